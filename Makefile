@@ -1,0 +1,56 @@
+# Molvane Calc: the commands of the README. Each target installs what is
+# missing, configures with CMake + Ninja and builds.
+.PHONY: all deps test bench fuzz run format clean
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 120
+TEST_DIR := build/test
+BENCH_DIR := build/release
+FUZZ_DIR := build/fuzz
+
+all: test
+
+deps:
+	@./scripts/install-deps
+
+# Debug build under AddressSanitizer and UndefinedBehaviorSanitizer; every
+# test through CTest.
+test: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DMOLVANE_SANITIZE=ON -DMOLVANE_TESTS=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# Release build of the benchmarks; run them with build/release/bench/<name>.
+bench: deps
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DMOLVANE_TESTS=OFF -DMOLVANE_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS)
+	@echo "benchmarks built in $(BENCH_DIR)/bench"
+
+# libFuzzer targets built with clang, each run for FUZZ_SECONDS over a copy of
+# its seed corpus.
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMOLVANE_TESTS=OFF -DMOLVANE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@set -e; while IFS='|' read -r target corpus; do \
+	  [ -n "$$target" ] || continue; \
+	  work=$(FUZZ_DIR)/corpus/$$target; mkdir -p $$work; \
+	  if [ -d "$$corpus" ]; then cp -r "$$corpus"/. $$work/; fi; \
+	  echo "fuzz: $$target for $(FUZZ_SECONDS)s"; \
+	  $(FUZZ_DIR)/$$(find $(FUZZ_DIR) -name $$target -type f -executable -printf '%P\n' | head -n1) \
+	    -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/ $$work; \
+	done < $(FUZZ_DIR)/fuzz_targets.txt
+
+run:
+	@echo "Molvane Calc cannot be started yet: the program and its windows are still being built."
+	@echo "The libraries and their tests build with 'make test'."
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf build
