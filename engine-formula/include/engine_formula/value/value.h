@@ -1,0 +1,210 @@
+// Value and Array: what a cell or a formula holds, and the fixed conversions
+// between numbers, texts and booleans, the worksheet ordering and the General
+// text of a number (namespace engine_formula::value).
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine_formula/value/error_kind.h"
+
+namespace engine_formula {
+
+class Array;
+
+// The largest number of elements an array built by a formula may have; the
+// builders give "#NUM!" beyond it.
+inline constexpr std::size_t kMaxArrayElements = 16'777'216;
+
+enum class ValueKind : std::uint8_t { Empty, Number, Text, Bool, Error, Array };
+
+// The value of a cell or a formula: Empty, Number (always finite), Text
+// (UTF-8), Bool, Error or Array.
+//
+// Arrays are held as an immutable shared array: copying a Value copies a
+// pointer, and value semantics hold because no code ever mutates an array once
+// it is shared (build a new one instead). Texts are held inline, so read cells
+// through `const Value&` to avoid copying them.
+//
+// Equality is structural: the same variant with equal payloads (numbers by
+// float equality, so 0 == -0; texts byte for byte; arrays element by
+// element). It is not the worksheet ordering: see value::compare.
+class Value {
+ public:
+  struct Empty {
+    friend bool operator==(const Empty&, const Empty&) = default;
+  };
+  struct Number {
+    double value = 0;
+    friend bool operator==(const Number&, const Number&) = default;
+  };
+  struct Text {
+    std::string value;
+    friend bool operator==(const Text&, const Text&) = default;
+  };
+  struct Bool {
+    bool value = false;
+    friend bool operator==(const Bool&, const Bool&) = default;
+  };
+  struct Error {
+    ErrorKind kind = ErrorKind::Value;
+    friend bool operator==(const Error&, const Error&) = default;
+  };
+  // Never null once inside a Value (a null pointer is replaced by an empty
+  // array). Compared by the arrays' contents.
+  struct Array {
+    std::shared_ptr<const engine_formula::Array> array;
+    friend bool operator==(const Array& a, const Array& b);
+  };
+  using Variant = std::variant<Empty, Number, Text, Bool, Error, Array>;
+
+  Value() noexcept = default;
+  Value(Empty) noexcept {}
+  // A non-finite number becomes an Error of kind Num, as in Value::number.
+  Value(Number n) noexcept;
+  Value(Text t) noexcept : v_(std::move(t)) {}
+  Value(Bool b) noexcept : v_(b) {}
+  Value(Error e) noexcept : v_(e) {}
+  Value(Array a);
+
+  // A Number holding x when x is finite, else an Error of kind Num.
+  static Value number(double x) noexcept { return Value(Number{x}); }
+  static Value from_text(std::string s) noexcept { return Value(Text{std::move(s)}); }
+  static Value from_bool(bool b) noexcept { return Value(Bool{b}); }
+  static Value from_error(ErrorKind k) noexcept { return Value(Error{k}); }
+  static Value from_array(engine_formula::Array a);
+  static Value from_array(std::shared_ptr<const engine_formula::Array> a);
+
+  ValueKind kind() const noexcept { return static_cast<ValueKind>(v_.index()); }
+  const Variant& variant() const noexcept { return v_; }
+
+  bool is_empty() const noexcept { return kind() == ValueKind::Empty; }
+  bool is_number() const noexcept { return kind() == ValueKind::Number; }
+  bool is_text() const noexcept { return kind() == ValueKind::Text; }
+  bool is_bool() const noexcept { return kind() == ValueKind::Bool; }
+  bool is_error() const noexcept { return kind() == ValueKind::Error; }
+  bool is_array() const noexcept { return kind() == ValueKind::Array; }
+
+  // The payload when the value is of that variant, else null.
+  const double* if_number() const noexcept;
+  const std::string* if_text() const noexcept;
+  const bool* if_bool() const noexcept;
+  const ErrorKind* if_error() const noexcept;
+  const engine_formula::Array* if_array() const noexcept;
+  // The shared array itself (to keep it alive or hand it on), else null.
+  std::shared_ptr<const engine_formula::Array> shared_array() const noexcept;
+
+  // An Array gives its element (0, 0), or an Error of kind Value when it has
+  // no elements; any other value is returned unchanged.
+  Value into_scalar() &&;
+  Value into_scalar() const&;
+  // The same reduction without copying: a reference into this value, its
+  // array, or a shared constant #VALUE! for an empty array.
+  const Value& scalar() const noexcept;
+
+  // "Empty", "Number(1.5)", "Text(\"a\")", "Bool(true)", "Error(Div0)",
+  // "Array(Array { rows: 1, cols: 2, data: [...] })".
+  std::string debug() const;
+
+  friend bool operator==(const Value& a, const Value& b) = default;
+
+ private:
+  Variant v_;
+};
+
+// A rectangular array value, row-major: element (r, c) is data()[r * cols + c].
+// No element is itself an array. 0 rows or 0 columns is possible.
+class Array {
+ public:
+  // The 0 x 0 array.
+  Array() = default;
+
+  // Nothing when rows * cols overflows or differs from data.size(); else the
+  // array, each element reduced with Value::into_scalar.
+  [[nodiscard]] static std::optional<Array> make(std::size_t rows, std::size_t cols,
+                                                 std::vector<Value> data);
+  // cols is the length of the first row (0 without rows); nothing when any
+  // row has another length.
+  [[nodiscard]] static std::optional<Array> from_rows(std::vector<std::vector<Value>> rows);
+  // rows x cols copies of `fill` (reduced to a scalar). The caller keeps the
+  // size within kMaxArrayElements; nothing when rows * cols overflows.
+  [[nodiscard]] static std::optional<Array> filled(std::size_t rows, std::size_t cols,
+                                                   const Value& fill);
+
+  std::size_t rows() const noexcept { return rows_; }
+  std::size_t cols() const noexcept { return cols_; }
+  std::size_t size() const noexcept { return data_.size(); }
+  bool empty() const noexcept { return data_.empty(); }
+  const std::vector<Value>& data() const noexcept { return data_; }
+  // Element (r, c); r < rows() and c < cols() are the caller's to check.
+  const Value& at(std::size_t r, std::size_t c) const noexcept { return data_[r * cols_ + c]; }
+
+  // The first element, or an Error of kind Value when empty.
+  Value top_left() &&;
+  Value top_left() const&;
+
+  // "Array { rows: 1, cols: 2, data: [Number(1), Empty] }".
+  std::string debug() const;
+
+  friend bool operator==(const Array&, const Array&) = default;
+
+ private:
+  Array(std::size_t rows, std::size_t cols, std::vector<Value> data) noexcept
+      : rows_(rows), cols_(cols), data_(std::move(data)) {}
+
+  std::size_t rows_ = 0;
+  std::size_t cols_ = 0;
+  std::vector<Value> data_;
+};
+
+namespace value {
+
+// x rounded to 15 significant digits (correctly rounded, exact ties to even),
+// read back as the nearest double. Zeros, infinities and NaN are unchanged.
+double round_15(double x) noexcept;
+
+// The General text of a number, without a width limit: round_15, then
+// positional notation for 1e-9 <= |r| < 1e15 ("1234.5", "0.000000001"),
+// else exponent form ("1E+15", "-2.5E-10", "5E-324"); "0" for either zero.
+// A non-finite x (never a Number) gives "#NUM!".
+std::string format_general(double x);
+
+// The number a text denotes: ASCII white space trimmed, optional sign, "$",
+// thousands groups, fraction, exponent and a trailing "%". Nothing for any
+// other text and for a value that overflows; an underflow gives 0.
+std::optional<double> parse_number_text(std::string_view text) noexcept;
+
+// Conversions of one value (arrays by their top-left element, an empty array
+// giving Value). Text to number through parse_number_text only (no dates);
+// text to bool accepts "true"/"false" in any ASCII case, nothing trimmed.
+std::expected<double, ErrorKind> to_number(const Value& v) noexcept;
+std::expected<std::string, ErrorKind> to_text(const Value& v);
+std::expected<bool, ErrorKind> to_bool(const Value& v) noexcept;
+
+// The worksheet ordering: errors first (left, then right), Empty as the empty
+// value of the other side's type, numbers after round_15, texts by their full
+// upper-case mapping compared code point by code point, FALSE < TRUE, and
+// otherwise number < text < bool. The result is less, equivalent or greater.
+std::expected<std::weak_ordering, ErrorKind> compare(const Value& left, const Value& right);
+
+// The number ordering of compare alone (both finite).
+std::weak_ordering compare_numbers(double a, double b) noexcept;
+
+// List forms: each element converted in order; the first failure is the
+// result.
+std::expected<std::vector<double>, ErrorKind> to_numbers(std::span<const Value> values);
+std::expected<std::vector<std::string>, ErrorKind> to_texts(std::span<const Value> values);
+// Each float through Value::number.
+std::vector<Value> from_numbers(std::span<const double> numbers);
+
+}  // namespace value
+}  // namespace engine_formula

@@ -1,0 +1,168 @@
+// Value and Array: construction, reduction to a scalar, equality and debug
+// forms.
+#include "engine_formula/value/value.h"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "engine_formula/value/digits.h"
+
+namespace engine_formula {
+namespace {
+
+const Value& value_error() noexcept {
+  static const Value v = Value::from_error(ErrorKind::Value);
+  return v;
+}
+
+const std::shared_ptr<const Array>& empty_array() {
+  static const std::shared_ptr<const Array> a = std::make_shared<const Array>();
+  return a;
+}
+
+bool mul_overflows(std::size_t a, std::size_t b, std::size_t& out) noexcept {
+  return __builtin_mul_overflow(a, b, &out);
+}
+
+}  // namespace
+
+bool operator==(const Value::Array& a, const Value::Array& b) {
+  if (a.array == b.array) return true;
+  if (!a.array || !b.array) return false;
+  return *a.array == *b.array;
+}
+
+Value::Value(Number n) noexcept {
+  if (std::isfinite(n.value))
+    v_ = n;
+  else
+    v_ = Error{ErrorKind::Num};
+}
+
+Value::Value(Array a) : v_(a.array ? std::move(a) : Array{empty_array()}) {}
+
+Value Value::from_array(engine_formula::Array a) {
+  return Value(Array{std::make_shared<const engine_formula::Array>(std::move(a))});
+}
+
+Value Value::from_array(std::shared_ptr<const engine_formula::Array> a) {
+  return Value(Array{std::move(a)});
+}
+
+const double* Value::if_number() const noexcept {
+  const auto* n = std::get_if<Number>(&v_);
+  return n ? &n->value : nullptr;
+}
+const std::string* Value::if_text() const noexcept {
+  const auto* t = std::get_if<Text>(&v_);
+  return t ? &t->value : nullptr;
+}
+const bool* Value::if_bool() const noexcept {
+  const auto* b = std::get_if<Bool>(&v_);
+  return b ? &b->value : nullptr;
+}
+const ErrorKind* Value::if_error() const noexcept {
+  const auto* e = std::get_if<Error>(&v_);
+  return e ? &e->kind : nullptr;
+}
+const engine_formula::Array* Value::if_array() const noexcept {
+  const auto* a = std::get_if<Array>(&v_);
+  return a ? a->array.get() : nullptr;
+}
+std::shared_ptr<const engine_formula::Array> Value::shared_array() const noexcept {
+  const auto* a = std::get_if<Array>(&v_);
+  return a ? a->array : nullptr;
+}
+
+const Value& Value::scalar() const noexcept {
+  const engine_formula::Array* a = if_array();
+  if (!a) return *this;
+  if (a->empty()) return value_error();
+  return a->data().front();
+}
+
+Value Value::into_scalar() const& { return scalar(); }
+
+Value Value::into_scalar() && {
+  if (!is_array()) return std::move(*this);
+  return scalar();
+}
+
+std::string Value::debug() const {
+  switch (kind()) {
+    case ValueKind::Empty:
+      return "Empty";
+    case ValueKind::Number: {
+      const value::Digits d = value::shortest_digits(*if_number());
+      return fmt::format("Number({})", value::positional_text(d));
+    }
+    case ValueKind::Text: {
+      std::string out = "Text(\"";
+      for (char c : *if_text()) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+      }
+      out += "\")";
+      return out;
+    }
+    case ValueKind::Bool:
+      return *if_bool() ? "Bool(true)" : "Bool(false)";
+    case ValueKind::Error:
+      return fmt::format("Error({})", error_debug_name(*if_error()));
+    case ValueKind::Array:
+      return fmt::format("Array({})", if_array()->debug());
+  }
+  std::unreachable();
+}
+
+std::optional<Array> Array::make(std::size_t rows, std::size_t cols, std::vector<Value> data) {
+  std::size_t n = 0;
+  if (mul_overflows(rows, cols, n) || n != data.size()) return std::nullopt;
+  for (Value& v : data)
+    if (v.is_array()) v = std::move(v).into_scalar();
+  return Array(rows, cols, std::move(data));
+}
+
+std::optional<Array> Array::from_rows(std::vector<std::vector<Value>> rows) {
+  const std::size_t cols = rows.empty() ? 0 : rows.front().size();
+  std::size_t total = 0;
+  for (const auto& r : rows) {
+    if (r.size() != cols) return std::nullopt;
+    total += cols;
+  }
+  std::vector<Value> data;
+  data.reserve(total);
+  for (auto& r : rows)
+    for (Value& v : r) data.push_back(std::move(v));
+  return make(rows.size(), cols, std::move(data));
+}
+
+std::optional<Array> Array::filled(std::size_t rows, std::size_t cols, const Value& fill) {
+  std::size_t n = 0;
+  if (mul_overflows(rows, cols, n) || n > std::vector<Value>().max_size()) return std::nullopt;
+  return Array(rows, cols, std::vector<Value>(n, fill.scalar()));
+}
+
+Value Array::top_left() && {
+  if (data_.empty()) return value_error();
+  return std::move(data_.front());
+}
+
+Value Array::top_left() const& {
+  if (data_.empty()) return value_error();
+  return data_.front();
+}
+
+std::string Array::debug() const {
+  std::string out = fmt::format("Array {{ rows: {}, cols: {}, data: [", rows_, cols_);
+  for (std::size_t i = 0; i < data_.size(); ++i) {
+    if (i) out += ", ";
+    out += data_[i].debug();
+  }
+  out += "] }";
+  return out;
+}
+
+}  // namespace engine_formula
