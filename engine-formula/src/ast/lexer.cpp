@@ -1,0 +1,383 @@
+// The formula lexer: one pass over UTF-8 text producing tokens with byte
+// spans, and the bracket scan that finds where a structured reference ends.
+#include "engine_formula/ast/lexer.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace engine_formula {
+
+std::string ParseError::to_string() const { return fmt::format("{} at position {}", message, position); }
+
+bool Token::same_kind(const Token& other) const noexcept {
+  if (kind != other.kind) return false;
+  switch (kind) {
+    case TokenKind::NumberLit:
+      return number == other.number;
+    case TokenKind::StringLit:
+    case TokenKind::Ident:
+    case TokenKind::SheetPrefix:
+      return text == other.text;
+    case TokenKind::ErrorLit:
+      return error == other.error;
+    case TokenKind::Structured:
+      return table == other.table && text == other.text;
+    default:
+      return true;
+  }
+}
+
+std::string_view token_kind_text(TokenKind kind) noexcept {
+  static constexpr std::array<std::string_view, kTokenKindCount> kTexts = {
+      "",  "",  "",  "",  "",  "!", ":", ",",  ";", "(", ")",  "{", "}", "$", "+",
+      "-", "*", "/", "^", "&", "=", "<>", "<", "<=", ">", ">=", "%", "@", "#", ""};
+  return kTexts[static_cast<std::size_t>(kind)];
+}
+
+namespace lexer {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool starts_with_ci(std::string_view text, std::size_t pos, std::string_view word) {
+  if (text.size() - pos < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (ascii_upper(text[pos + i]) != word[i]) return false;
+  return true;
+}
+
+ParseError error_at(std::string message, std::size_t position) {
+  return ParseError{std::move(message), position};
+}
+
+// Decimal magnitude of the first significant digit of a number text (digits,
+// optional fraction, optional exponent): tells overflow from underflow when
+// the conversion reports a value out of range.
+bool overflows(std::string_view number) {
+  std::size_t i = 0;
+  long long magnitude = 0;
+  bool seen_point = false;
+  bool found = false;
+  long long int_digits = 0;
+  long long leading_fraction_zeros = 0;
+  for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+    const char c = number[i];
+    if (c == '.') {
+      seen_point = true;
+      continue;
+    }
+    if (!found) {
+      if (c != '0') {
+        found = true;
+        magnitude = seen_point ? -leading_fraction_zeros - 1 : 0;
+      } else if (seen_point) {
+        ++leading_fraction_zeros;
+      }
+    }
+    if (found && !seen_point) ++int_digits;
+  }
+  if (!found) return false;
+  if (int_digits > 0) magnitude = int_digits - 1;
+  long long exponent = 0;
+  if (i < number.size()) {
+    ++i;
+    bool negative = false;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+    for (; i < number.size(); ++i) {
+      exponent = exponent * 10 + (number[i] - '0');
+      if (exponent > 1'000'000'000LL) break;  // far past any double either way
+    }
+    if (negative) exponent = -exponent;
+  }
+  return magnitude + exponent > 0;
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+
+  std::expected<std::vector<Token>, ParseError> run() {
+    while (true) {
+      skip_white_space();
+      if (pos_ >= text_.size()) return std::move(tokens_);
+      if (auto r = next(); !r) return std::unexpected(std::move(r.error()));
+    }
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::vector<Token> tokens_;
+
+  void skip_white_space() {
+    while (pos_ < text_.size()) {
+      const Decoded d = decode_utf8(text_, pos_);
+      if (!is_white_space(d.cp)) return;
+      pos_ += d.len;
+    }
+  }
+
+  void push(TokenKind kind, std::size_t start, std::size_t end) {
+    Token t;
+    t.kind = kind;
+    t.start = start;
+    t.end = end;
+    tokens_.push_back(std::move(t));
+  }
+
+  void push_text(TokenKind kind, std::size_t start, std::size_t end, std::string text) {
+    Token t;
+    t.kind = kind;
+    t.start = start;
+    t.end = end;
+    t.text = std::move(text);
+    tokens_.push_back(std::move(t));
+  }
+
+  bool ident_start_at(std::size_t p) const {
+    return p < text_.size() && is_ident_start(decode_utf8(text_, p).cp);
+  }
+
+  std::size_t scan_ident(std::size_t p) const {
+    p += decode_utf8(text_, p).len;
+    while (p < text_.size()) {
+      const Decoded d = decode_utf8(text_, p);
+      if (!is_ident_continue(d.cp)) break;
+      p += d.len;
+    }
+    return p;
+  }
+
+  std::expected<void, ParseError> next() {
+    const std::size_t start = pos_;
+    const char c = text_[pos_];
+    switch (c) {
+      case '!': return single(TokenKind::Bang);
+      case '$': return single(TokenKind::Dollar);
+      case '%': return single(TokenKind::PercentSign);
+      case '&': return single(TokenKind::Amp);
+      case '(': return single(TokenKind::LParen);
+      case ')': return single(TokenKind::RParen);
+      case '*': return single(TokenKind::Star);
+      case '+': return single(TokenKind::PlusSign);
+      case ',': return single(TokenKind::Comma);
+      case '-': return single(TokenKind::MinusSign);
+      case '/': return single(TokenKind::Slash);
+      case ':': return single(TokenKind::Colon);
+      case ';': return single(TokenKind::Semicolon);
+      case '=': return single(TokenKind::Equals);
+      case '@': return single(TokenKind::At);
+      case '^': return single(TokenKind::Caret);
+      case '{': return single(TokenKind::LBrace);
+      case '}': return single(TokenKind::RBrace);
+      case '<':
+        if (start + 1 < text_.size() && text_[start + 1] == '=') return pair(TokenKind::LessEq);
+        if (start + 1 < text_.size() && text_[start + 1] == '>') return pair(TokenKind::NotEquals);
+        return single(TokenKind::Less);
+      case '>':
+        if (start + 1 < text_.size() && text_[start + 1] == '=') return pair(TokenKind::GreaterEq);
+        return single(TokenKind::Greater);
+      case '"': return string_literal();
+      case '\'': return quoted_sheet();
+      case '#': return hash();
+      case '[': return structured(start, std::nullopt);
+      default: break;
+    }
+    if (is_digit(c) || (c == '.' && start + 1 < text_.size() && is_digit(text_[start + 1])))
+      return number();
+    if (ident_start_at(start)) return identifier();
+    const Decoded d = decode_utf8(text_, start);
+    std::string shown = d.cp == 0xFFFD && d.len == 1 ? std::string("\xEF\xBF\xBD")
+                                                     : std::string(text_.substr(start, d.len));
+    return std::unexpected(error_at(fmt::format("unexpected character `{}`", shown), start));
+  }
+
+  std::expected<void, ParseError> single(TokenKind kind) {
+    push(kind, pos_, pos_ + 1);
+    pos_ += 1;
+    return {};
+  }
+
+  std::expected<void, ParseError> pair(TokenKind kind) {
+    push(kind, pos_, pos_ + 2);
+    pos_ += 2;
+    return {};
+  }
+
+  std::expected<void, ParseError> number() {
+    const std::size_t start = pos_;
+    std::size_t p = pos_;
+    while (p < text_.size() && is_digit(text_[p])) ++p;
+    if (p < text_.size() && text_[p] == '.') {
+      ++p;
+      while (p < text_.size() && is_digit(text_[p])) ++p;
+    }
+    if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
+      std::size_t q = p + 1;
+      if (q < text_.size() && (text_[q] == '+' || text_[q] == '-')) ++q;
+      if (q < text_.size() && is_digit(text_[q])) {
+        while (q < text_.size() && is_digit(text_[q])) ++q;
+        p = q;
+      }
+    }
+    const std::string_view taken = text_.substr(start, p - start);
+    std::string converted(taken);
+    for (std::string_view mark : {std::string_view(".e"), std::string_view(".E")})
+      if (auto at = converted.find(mark); at != std::string::npos) converted.erase(at, 1);
+    if (!converted.empty() && converted.back() == '.') converted.pop_back();
+
+    double value = 0;
+    const char* first = converted.data();
+    const char* last = first + converted.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range) {
+      if (overflows(converted))
+        return std::unexpected(error_at(fmt::format("number out of range `{}`", taken), start));
+      value = 0;  // the nearest double to a vanishing magnitude
+    } else if (ec != std::errc() || ptr != last) {
+      return std::unexpected(error_at(fmt::format("invalid number `{}`", taken), start));
+    }
+    if (!std::isfinite(value))
+      return std::unexpected(error_at(fmt::format("number out of range `{}`", taken), start));
+    Token t;
+    t.kind = TokenKind::NumberLit;
+    t.start = start;
+    t.end = p;
+    t.number = value;
+    tokens_.push_back(std::move(t));
+    pos_ = p;
+    return {};
+  }
+
+  // Reads a run closed by `quote`, a doubled quote standing for one. Gives
+  // the offset just past the closing quote, or none at the end of the text.
+  std::optional<std::size_t> quoted(char quote, std::string& out) const {
+    std::size_t p = pos_ + 1;
+    while (p < text_.size()) {
+      const std::size_t next = text_.find(quote, p);
+      if (next == std::string_view::npos) return std::nullopt;
+      out.append(text_.substr(p, next - p));
+      if (next + 1 < text_.size() && text_[next + 1] == quote) {
+        out.push_back(quote);
+        p = next + 2;
+        continue;
+      }
+      return next + 1;
+    }
+    return std::nullopt;
+  }
+
+  std::expected<void, ParseError> string_literal() {
+    std::string value;
+    const auto end = quoted('"', value);
+    if (!end) return std::unexpected(error_at("unterminated string literal", pos_));
+    push_text(TokenKind::StringLit, pos_, *end, std::move(value));
+    pos_ = *end;
+    return {};
+  }
+
+  std::expected<void, ParseError> quoted_sheet() {
+    std::string name;
+    const auto end = quoted('\'', name);
+    if (!end) return std::unexpected(error_at("unterminated quoted sheet name", pos_));
+    if (name.empty()) return std::unexpected(error_at("empty sheet name", pos_));
+    if (*end >= text_.size() || text_[*end] != '!')
+      return std::unexpected(error_at("expected `!` after quoted sheet name", *end));
+    push_text(TokenKind::SheetPrefix, pos_, *end, std::move(name));
+    pos_ = *end;
+    return {};
+  }
+
+  std::expected<void, ParseError> hash() {
+    for (int i = 0; i < kErrorKindCount; ++i) {
+      const auto kind = static_cast<ErrorKind>(i);
+      const std::string_view literal = error_text(kind);
+      if (starts_with_ci(text_, pos_, literal)) {
+        Token t;
+        t.kind = TokenKind::ErrorLit;
+        t.start = pos_;
+        t.end = pos_ + literal.size();
+        t.error = kind;
+        tokens_.push_back(std::move(t));
+        pos_ += literal.size();
+        return {};
+      }
+    }
+    return single(TokenKind::Hash);
+  }
+
+  std::expected<void, ParseError> structured(std::size_t start, std::optional<std::string> table) {
+    const std::size_t open = table ? start + table->size() : start;
+    const auto end = bracket_end(text_, open);
+    if (!end) return std::unexpected(end.error());
+    Token t;
+    t.kind = TokenKind::Structured;
+    t.start = start;
+    t.end = *end;
+    t.text = std::string(text_.substr(open, *end - open));
+    t.table = std::move(table);
+    tokens_.push_back(std::move(t));
+    pos_ = *end;
+    return {};
+  }
+
+  std::expected<void, ParseError> identifier() {
+    const std::size_t start = pos_;
+    const std::size_t end = scan_ident(start);
+    const std::string_view ident = text_.substr(start, end - start);
+    const char after = end < text_.size() ? text_[end] : '\0';
+    if (after == '!') {
+      push_text(TokenKind::SheetPrefix, start, end, std::string(ident));
+      pos_ = end;
+      return {};
+    }
+    if (after == '[') return structured(start, std::string(ident));
+    // Sheet1:Sheet3! is one 3-D prefix, but right after "!" (Sheet1!A1:B2)
+    // the identifier is an ordinary cell.
+    if (after == ':' && (tokens_.empty() || tokens_.back().kind != TokenKind::Bang) &&
+        ident_start_at(end + 1)) {
+      const std::size_t second_end = scan_ident(end + 1);
+      if (second_end < text_.size() && text_[second_end] == '!') {
+        push_text(TokenKind::SheetPrefix, start, second_end,
+                  std::string(text_.substr(start, second_end - start)));
+        pos_ = second_end;
+        return {};
+      }
+    }
+    push_text(TokenKind::Ident, start, end, std::string(ident));
+    pos_ = end;
+    return {};
+  }
+};
+
+}  // namespace
+
+std::expected<std::vector<Token>, ParseError> tokenize(std::string_view text) {
+  return Lexer(text).run();
+}
+
+std::expected<std::size_t, ParseError> bracket_end(std::string_view text, std::size_t start) {
+  std::size_t depth = 0;
+  for (std::size_t p = start; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '\'') {
+      if (p + 1 >= text.size()) break;
+      ++p;  // the escaped character never counts as a bracket
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      if (depth == 1) return p + 1;
+      if (depth > 0) --depth;
+    }
+  }
+  return std::unexpected(ParseError{"unterminated structured reference", start});
+}
+
+}  // namespace lexer
+}  // namespace engine_formula
