@@ -1,0 +1,144 @@
+// DependencyGraph: which cells and ranges every formula cell reads, the
+// reverse index that finds the formulas reading a cell, spill areas, and the
+// deterministic evaluation order with the cells caught in circular references.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine_formula/value/coord.h"
+
+namespace engine_formula {
+
+class Expr;
+
+// One thing a formula reads.
+struct Precedent {
+  struct Cell {
+    CellCoord cell;
+    friend bool operator==(const Cell&, const Cell&) = default;
+  };
+  // A rectangle with r0 <= r1 and c0 <= c1 (a one-cell area stays a range).
+  struct Range {
+    RangeRef range;
+    friend bool operator==(const Range&, const Range&) = default;
+  };
+  // A reference to a sheet that did not exist at registration, by the name
+  // as written; it indexes nothing.
+  struct MissingSheet {
+    std::string name;
+    friend bool operator==(const MissingSheet&, const MissingSheet&) = default;
+  };
+  using Variant = std::variant<Cell, Range, MissingSheet>;
+
+  Variant v;
+
+  friend bool operator==(const Precedent&, const Precedent&) = default;
+};
+
+// An evaluation order over a set of formula cells.
+struct Schedule {
+  // Every requested cell in evaluation order, cells on cycles included.
+  std::vector<CellCoord> order;
+  // None without a circular reference; else one circular chain, its smallest
+  // cell first, each cell reading the next and the last reading the first.
+  std::optional<std::vector<CellCoord>> cycle;
+  // Every cell on a circular reference, ascending; empty without a cycle.
+  std::vector<CellCoord> cyclic;
+
+  bool is_cyclic(const CellCoord& cell) const noexcept;
+};
+
+// Turns a sheet name written in a reference into a sheet id.
+class SheetResolver {
+ public:
+  virtual ~SheetResolver() = default;
+  virtual std::optional<SheetId> sheet_id(std::string_view name) const = 0;
+};
+
+namespace graph {
+class SheetIndex;
+
+// The precedents of a formula: its references left to right, each resolved
+// (no sheet written means `own_sheet`), shaped (whole columns and rows become
+// full-height or full-width ranges) and listed once. An unknown sheet name
+// gives one MissingSheet per distinct written name and nothing else.
+std::vector<Precedent> precedents_of(const Expr& formula, const SheetResolver& sheets,
+                                     SheetId own_sheet);
+}  // namespace graph
+
+// The graph owned by the engine. Every list it hands out is sorted or in
+// registration order; nothing depends on hash-map iteration order.
+class DependencyGraph {
+ public:
+  DependencyGraph();
+  ~DependencyGraph();
+  DependencyGraph(DependencyGraph&&) noexcept;
+  DependencyGraph& operator=(DependencyGraph&&) noexcept;
+  DependencyGraph(const DependencyGraph&) = delete;
+  DependencyGraph& operator=(const DependencyGraph&) = delete;
+
+  // Replaces the registration of `cell` with the precedents of `formula`
+  // (already expanded: no names, table references or 3-D spans).
+  void set_formula(const CellCoord& cell, const Expr& formula, const SheetResolver& sheets,
+                   SheetId own_sheet);
+  // Replaces the registration of `cell` with a ready precedent list; repeats
+  // are dropped and ranges with their corners out of order are put in order.
+  void set_precedents(const CellCoord& cell, std::vector<Precedent> precedents);
+  // Removes the registration; nothing happens for a cell that has none.
+  void remove_formula(const CellCoord& cell);
+
+  bool is_formula(const CellCoord& cell) const;
+  // The registered precedent list (null for a cell that is not registered).
+  const std::vector<Precedent>* precedent_list(const CellCoord& cell) const;
+  // The precedents as ranges, in list order: a cell as a one-cell range,
+  // MissingSheet left out; empty for a cell that is not registered.
+  std::vector<RangeRef> precedents(const CellCoord& cell) const;
+  // Every registered formula cell, ascending.
+  std::vector<CellCoord> formula_cells() const;
+  std::size_t formula_count() const noexcept { return formulas_.size(); }
+
+  // The formula cells that read `cell` directly (through a cell, a range, or
+  // the spill area `cell` anchors), ascending, without repeats.
+  std::vector<CellCoord> direct_dependents(const CellCoord& cell) const;
+
+  // The changed cells that are formula cells and every formula that reads a
+  // changed cell directly or through other formulas, ascending. Closed under
+  // direct dependents.
+  std::vector<CellCoord> affected(std::span<const CellCoord> changed) const;
+
+  // The evaluation order of a set closed under direct dependents (as
+  // `affected` gives it). Cells outside the set that a member points to are
+  // ignored.
+  Schedule schedule(std::span<const CellCoord> cells) const;
+  // The schedule of every formula cell.
+  Schedule full_schedule() const;
+
+  // Removes every formula on the sheet, the sheet's index and the spills
+  // anchored there; returns the removed formula cells, ascending.
+  std::vector<CellCoord> remove_sheet(SheetId sheet);
+
+  // Records (present) or forgets (absent) the area the anchor's result
+  // spills into.
+  void set_spill(const CellCoord& anchor, std::optional<RangeRef> area);
+  std::optional<RangeRef> spill_area(const CellCoord& anchor) const;
+
+  // Whether the sheet still has an index (some precedent on it is indexed).
+  bool has_sheet_index(SheetId sheet) const;
+
+ private:
+  void index_precedents(const CellCoord& cell, const std::vector<Precedent>& list);
+
+  std::unordered_map<CellCoord, std::vector<Precedent>> formulas_;
+  std::unordered_map<SheetId, std::unique_ptr<graph::SheetIndex>> indexes_;
+  std::unordered_map<CellCoord, RangeRef> spill_areas_;
+};
+
+}  // namespace engine_formula

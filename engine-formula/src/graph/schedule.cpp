@@ -1,0 +1,241 @@
+// The affected set after a change and the evaluation order: a topological
+// pass in cell order, and when cells are left over, one reported cycle and an
+// order over strongly connected components.
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine_formula/graph/dependency_graph.h"
+
+namespace engine_formula {
+
+namespace {
+
+using Node = std::uint32_t;
+using MinHeap = std::priority_queue<Node, std::vector<Node>, std::greater<Node>>;
+
+// Successor lists by node number; nodes are numbered in ascending cell order,
+// so comparing numbers is comparing cells.
+struct Adjacency {
+  std::vector<CellCoord> cells;
+  std::vector<std::vector<Node>> succ;
+};
+
+Adjacency build(const DependencyGraph& g, std::span<const CellCoord> set) {
+  Adjacency a;
+  a.cells.assign(set.begin(), set.end());
+  std::sort(a.cells.begin(), a.cells.end());
+  a.cells.erase(std::unique(a.cells.begin(), a.cells.end()), a.cells.end());
+  std::unordered_map<CellCoord, Node> number;
+  number.reserve(a.cells.size());
+  for (Node i = 0; i < a.cells.size(); ++i) number.emplace(a.cells[i], i);
+  a.succ.resize(a.cells.size());
+  for (Node i = 0; i < a.cells.size(); ++i) {
+    for (const CellCoord& d : g.direct_dependents(a.cells[i])) {
+      if (auto it = number.find(d); it != number.end()) a.succ[i].push_back(it->second);
+    }
+  }
+  return a;
+}
+
+// The topological pass; `left` marks the nodes it could not take.
+std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
+  const std::size_t n = a.cells.size();
+  std::vector<std::uint32_t> indegree(n, 0);
+  for (const auto& s : a.succ) {
+    for (Node v : s) ++indegree[v];
+  }
+  MinHeap ready;
+  for (Node i = 0; i < n; ++i) {
+    if (indegree[i] == 0) ready.push(i);
+  }
+  std::vector<Node> order;
+  order.reserve(n);
+  while (!ready.empty()) {
+    const Node u = ready.top();
+    ready.pop();
+    order.push_back(u);
+    for (Node v : a.succ[u]) {
+      if (--indegree[v] == 0) ready.push(v);
+    }
+  }
+  left.assign(n, false);
+  for (Node i = 0; i < n; ++i) left[i] = indegree[i] > 0;
+  return order;
+}
+
+// Walks from the smallest left node to its smallest left precedent until a
+// node repeats; the repeated stretch, rotated to start at its smallest cell.
+std::vector<CellCoord> find_cycle(const Adjacency& a, const std::vector<bool>& left) {
+  const std::size_t n = a.cells.size();
+  std::vector<Node> smallest_pred(n, static_cast<Node>(n));
+  // Visiting sources in ascending order makes the first pred seen the smallest.
+  for (Node u = 0; u < n; ++u) {
+    if (!left[u]) continue;
+    for (Node v : a.succ[u]) {
+      if (left[v] && smallest_pred[v] == n) smallest_pred[v] = u;
+    }
+  }
+  Node start = 0;
+  while (!left[start]) ++start;
+  std::vector<Node> path{start};
+  std::vector<std::size_t> on_path(n, SIZE_MAX);
+  on_path[start] = 0;
+  Node cur = start;
+  for (;;) {
+    const Node p = smallest_pred[cur];
+    if (on_path[p] != SIZE_MAX) {
+      std::vector<Node> cyc(path.begin() + static_cast<std::ptrdiff_t>(on_path[p]), path.end());
+      std::rotate(cyc.begin(), std::min_element(cyc.begin(), cyc.end()), cyc.end());
+      std::vector<CellCoord> out;
+      out.reserve(cyc.size());
+      for (Node v : cyc) out.push_back(a.cells[v]);
+      return out;
+    }
+    on_path[p] = path.size();
+    path.push_back(p);
+    cur = p;
+  }
+}
+
+// Tarjan's strongly connected components with an explicit stack; components
+// are numbered in completion order, members ascending.
+std::vector<std::vector<Node>> components(const Adjacency& a, std::vector<std::uint32_t>& comp_of) {
+  const std::size_t n = a.cells.size();
+  constexpr std::uint32_t kUnvisited = UINT32_MAX;
+  std::vector<std::uint32_t> index(n, kUnvisited), low(n, 0);
+  std::vector<bool> on_stack(n, false);
+  std::vector<Node> stack;
+  std::vector<std::pair<Node, std::size_t>> work;
+  std::vector<std::vector<Node>> comps;
+  comp_of.assign(n, 0);
+  std::uint32_t next_index = 0;
+  for (Node root = 0; root < n; ++root) {
+    if (index[root] != kUnvisited) continue;
+    work.emplace_back(root, 0);
+    index[root] = low[root] = next_index++;
+    stack.push_back(root);
+    on_stack[root] = true;
+    while (!work.empty()) {
+      auto& [v, next] = work.back();
+      if (next < a.succ[v].size()) {
+        const Node w = a.succ[v][next++];
+        if (index[w] == kUnvisited) {
+          index[w] = low[w] = next_index++;
+          stack.push_back(w);
+          on_stack[w] = true;
+          work.emplace_back(w, 0);
+        } else if (on_stack[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      const Node done = v;
+      work.pop_back();
+      if (!work.empty()) low[work.back().first] = std::min(low[work.back().first], low[done]);
+      if (low[done] == index[done]) {
+        std::vector<Node> comp;
+        Node w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          on_stack[w] = false;
+          comp_of[w] = static_cast<std::uint32_t>(comps.size());
+          comp.push_back(w);
+        } while (w != done);
+        std::sort(comp.begin(), comp.end());
+        comps.push_back(std::move(comp));
+      }
+    }
+  }
+  return comps;
+}
+
+void component_order(const Adjacency& a, Schedule& out) {
+  std::vector<std::uint32_t> comp_of;
+  const auto comps = components(a, comp_of);
+  const std::size_t k = comps.size();
+  std::vector<std::vector<std::uint32_t>> edges(k);
+  std::vector<std::uint32_t> indegree(k, 0);
+  for (std::uint32_t c = 0; c < k; ++c) {
+    for (Node u : comps[c]) {
+      for (Node v : a.succ[u]) {
+        if (comp_of[v] != c) edges[c].push_back(comp_of[v]);
+      }
+    }
+    std::sort(edges[c].begin(), edges[c].end());
+    edges[c].erase(std::unique(edges[c].begin(), edges[c].end()), edges[c].end());
+    for (std::uint32_t d : edges[c]) ++indegree[d];
+  }
+  for (std::uint32_t c = 0; c < k; ++c) {
+    const bool self_loop =
+        comps[c].size() == 1 &&
+        std::find(a.succ[comps[c][0]].begin(), a.succ[comps[c][0]].end(), comps[c][0]) !=
+            a.succ[comps[c][0]].end();
+    if (comps[c].size() >= 2 || self_loop) {
+      for (Node u : comps[c]) out.cyclic.push_back(a.cells[u]);
+    }
+  }
+  std::sort(out.cyclic.begin(), out.cyclic.end());
+  using Key = std::pair<Node, std::uint32_t>;  // (smallest member, component)
+  std::priority_queue<Key, std::vector<Key>, std::greater<Key>> ready;
+  for (std::uint32_t c = 0; c < k; ++c) {
+    if (indegree[c] == 0) ready.emplace(comps[c][0], c);
+  }
+  out.order.clear();
+  out.order.reserve(a.cells.size());
+  while (!ready.empty()) {
+    const std::uint32_t c = ready.top().second;
+    ready.pop();
+    for (Node u : comps[c]) out.order.push_back(a.cells[u]);
+    for (std::uint32_t d : edges[c]) {
+      if (--indegree[d] == 0) ready.emplace(comps[d][0], d);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<CellCoord> DependencyGraph::affected(std::span<const CellCoord> changed) const {
+  std::unordered_set<CellCoord> result;
+  std::vector<CellCoord> stack;
+  auto add = [&](const CellCoord& c) {
+    if (result.insert(c).second) stack.push_back(c);
+  };
+  for (const CellCoord& c : changed) {
+    if (is_formula(c)) add(c);
+    for (const CellCoord& d : direct_dependents(c)) add(d);
+  }
+  while (!stack.empty()) {
+    const CellCoord c = stack.back();
+    stack.pop_back();
+    for (const CellCoord& d : direct_dependents(c)) add(d);
+  }
+  std::vector<CellCoord> out(result.begin(), result.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Schedule DependencyGraph::schedule(std::span<const CellCoord> cells) const {
+  const Adjacency a = build(*this, cells);
+  std::vector<bool> left;
+  const std::vector<Node> order = topological(a, left);
+  Schedule out;
+  if (order.size() == a.cells.size()) {
+    out.order.reserve(order.size());
+    for (Node v : order) out.order.push_back(a.cells[v]);
+    return out;
+  }
+  out.cycle = find_cycle(a, left);
+  component_order(a, out);
+  return out;
+}
+
+Schedule DependencyGraph::full_schedule() const {
+  const std::vector<CellCoord> all = formula_cells();
+  return schedule(all);
+}
+
+}  // namespace engine_formula

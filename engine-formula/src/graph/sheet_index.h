@@ -1,0 +1,135 @@
+// SheetIndex: the reverse index of one sheet, from cells and blocks of cells
+// to the formulas that read them. Private to the dependency graph.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine_formula/value/coord.h"
+
+namespace engine_formula::graph {
+
+// A range precedent and the formula cell that owns it.
+struct RangeEntry {
+  RangeRef range;
+  CellCoord formula;
+  friend bool operator==(const RangeEntry&, const RangeEntry&) = default;
+};
+
+struct RangeEntryHash {
+  std::size_t operator()(const RangeEntry& e) const noexcept {
+    return coord::mix(coord::hash_value(e.range) ^ (coord::hash_value(e.formula) << 1));
+  }
+};
+
+// An unordered list of distinct items with O(1) removal: small lists are
+// scanned, long ones get a position map, because one popular cell may be
+// read by a hundred thousand formulas and each removal must not rescan them.
+// Order is irrelevant: every query result is sorted afterwards.
+template <typename T, typename Hash = std::hash<T>>
+class Bucket {
+ public:
+  void add(const T& item) {
+    items_.push_back(item);
+    if (!pos_.empty()) {
+      pos_.emplace(item, items_.size() - 1);
+    } else if (items_.size() > kScanLimit) {
+      for (std::size_t i = 0; i < items_.size(); ++i) pos_.emplace(items_[i], i);
+    }
+  }
+  void remove(const T& item) {
+    std::size_t i = items_.size();
+    if (!pos_.empty()) {
+      auto it = pos_.find(item);
+      if (it == pos_.end()) return;
+      i = it->second;
+      pos_.erase(it);
+    } else {
+      for (std::size_t k = 0; k < items_.size(); ++k) {
+        if (items_[k] == item) {
+          i = k;
+          break;
+        }
+      }
+      if (i == items_.size()) return;
+    }
+    if (i + 1 != items_.size()) {
+      items_[i] = items_.back();
+      if (!pos_.empty()) pos_[items_[i]] = i;
+    }
+    items_.pop_back();
+    if (items_.size() <= kScanLimit / 2) pos_.clear();
+  }
+  bool empty() const noexcept { return items_.empty(); }
+  const std::vector<T>& items() const noexcept { return items_; }
+
+ private:
+  static constexpr std::size_t kScanLimit = 16;
+  std::vector<T> items_;
+  std::unordered_map<T, std::size_t, Hash> pos_;
+};
+
+using CellBucket = Bucket<CellCoord>;
+using RangeBucket = Bucket<RangeEntry, RangeEntryHash>;
+
+// Where a range goes. Small ranges (at most 16 blocks of 64 x 64) go to
+// blocks, tall ones over at most 16 column blocks to bands; the rest, which
+// a plain list would make every lookup scan, go to the coarsest-fitting
+// level of a pyramid of larger square blocks (256, 1024, ... cells wide)
+// where they again touch at most 16 blocks. Anything beyond the grid lands
+// in the overflow list.
+inline constexpr std::uint32_t kBlock = 64;
+inline constexpr std::uint32_t kMaxBlocks = 16;
+inline constexpr int kWideLevels = 6;
+
+constexpr std::uint32_t wide_block_size(int level) noexcept {
+  return kBlock << (2 * (level + 1));  // 256, 1024, ..., 262144
+}
+constexpr std::uint64_t block_key(std::uint32_t rb, std::uint32_t cb) noexcept {
+  return (std::uint64_t{rb} << 32) | cb;
+}
+
+struct Placement {
+  enum class Kind { Block, Band, Wide, Overflow } kind;
+  int level = 0;  // for Wide
+};
+
+inline Placement place(const RangeRef& r) noexcept {
+  const std::uint64_t rbs = r.r1 / kBlock - r.r0 / kBlock + 1;
+  const std::uint64_t cbs = r.c1 / kBlock - r.c0 / kBlock + 1;
+  if (rbs * cbs <= kMaxBlocks) return {Placement::Kind::Block};
+  if (cbs <= kMaxBlocks) return {Placement::Kind::Band};
+  for (int level = 0; level < kWideLevels; ++level) {
+    const std::uint32_t s = wide_block_size(level);
+    const std::uint64_t n = std::uint64_t{r.r1 / s - r.r0 / s + 1} * (r.c1 / s - r.c0 / s + 1);
+    if (n <= kMaxBlocks) return {Placement::Kind::Wide, level};
+  }
+  return {Placement::Kind::Overflow};
+}
+
+constexpr std::uint64_t cell_key(std::uint32_t row, std::uint32_t col) noexcept {
+  return (std::uint64_t{row} << 32) | col;
+}
+
+class SheetIndex {
+ public:
+  std::unordered_map<std::uint64_t, CellBucket> by_cell;    // cell_key(row, col)
+  std::unordered_map<std::uint64_t, RangeBucket> by_block;  // block_key(row block, col block)
+  std::unordered_map<std::uint32_t, RangeBucket> by_band;   // column block
+  std::array<std::unordered_map<std::uint64_t, RangeBucket>, kWideLevels> wide;
+  RangeBucket overflow;
+
+  bool empty() const noexcept {
+    if (!by_cell.empty() || !by_block.empty() || !by_band.empty() || !overflow.empty()) {
+      return false;
+    }
+    for (const auto& level : wide) {
+      if (!level.empty()) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace engine_formula::graph

@@ -1,0 +1,260 @@
+// The indexed graph against a literal model on small random graphs: every
+// query scans every formula, the order is found by repeatedly taking the
+// smallest ready cell, and components come from a reachability closure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "engine_formula/graph/dependency_graph.h"
+
+namespace engine_formula {
+namespace {
+
+using Cells = std::vector<CellCoord>;
+
+bool intersects(const RangeRef& a, const RangeRef& s) {
+  return a.sheet == s.sheet && !(a.r0 > s.r1 || a.r1 < s.r0 || a.c0 > s.c1 || a.c1 < s.c0);
+}
+
+struct Literal {
+  std::map<CellCoord, std::vector<Precedent>> formulas;
+  std::map<CellCoord, RangeRef> spills;
+  // (formula, sheet): entries that went with a removed sheet's index; the
+  // formula keeps its list but is no longer found through that sheet.
+  std::set<std::pair<CellCoord, std::uint32_t>> dropped;
+
+  void set(const CellCoord& f, std::vector<Precedent> list) {
+    std::erase_if(dropped, [&](const auto& d) { return d.first == f; });
+    formulas[f] = std::move(list);
+  }
+  void remove(const CellCoord& f) {
+    std::erase_if(dropped, [&](const auto& d) { return d.first == f; });
+    formulas.erase(f);
+  }
+  void remove_sheet(SheetId s) {
+    std::erase_if(formulas, [&](const auto& kv) { return kv.first.sheet == s; });
+    std::erase_if(dropped, [&](const auto& d) { return d.first.sheet == s; });
+    std::erase_if(spills, [&](const auto& kv) { return kv.first.sheet == s; });
+    for (const auto& [f, list] : formulas) dropped.emplace(f, s.id);
+  }
+
+  Cells direct_dependents(const CellCoord& x) const {
+    Cells out;
+    const auto spill = spills.find(x);
+    for (const auto& [f, list] : formulas) {
+      if (dropped.contains({f, x.sheet.id})) continue;
+      for (const Precedent& p : list) {
+        bool reads = false;
+        if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
+          reads = c->cell == x || (spill != spills.end() && spill->second.contains(c->cell));
+        } else if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
+          reads = r->range.contains(x) ||
+                  (spill != spills.end() && intersects(r->range, spill->second));
+        }
+        if (reads) {
+          out.push_back(f);
+          break;
+        }
+      }
+    }
+    return out;
+  }
+
+  Schedule schedule(const Cells& nodes) const {
+    const std::size_t n = nodes.size();
+    std::vector<Cells> succ(n);
+    std::vector<std::vector<bool>> edge(n, std::vector<bool>(n, false));
+    for (std::size_t i = 0; i < n; ++i) {
+      succ[i] = direct_dependents(nodes[i]);
+      for (const CellCoord& d : succ[i]) {
+        const auto j = std::lower_bound(nodes.begin(), nodes.end(), d) - nodes.begin();
+        edge[i][static_cast<std::size_t>(j)] = true;
+      }
+    }
+    Schedule s;
+    std::vector<bool> taken(n, false);
+    for (;;) {
+      std::size_t pick = n;
+      for (std::size_t v = 0; v < n && pick == n; ++v) {
+        if (taken[v]) continue;
+        bool ready = true;
+        for (std::size_t u = 0; u < n; ++u) ready = ready && (taken[u] || !edge[u][v]);
+        if (ready) pick = v;
+      }
+      if (pick == n) break;
+      taken[pick] = true;
+      s.order.push_back(nodes[pick]);
+    }
+    if (s.order.size() == n) return s;
+    // The cycle: from the smallest left node, always to its smallest left precedent.
+    std::size_t cur = 0;
+    while (taken[cur]) ++cur;
+    std::vector<std::size_t> path{cur};
+    for (;;) {
+      std::size_t p = 0;
+      while (taken[p] || !edge[p][cur]) ++p;
+      auto seen = std::find(path.begin(), path.end(), p);
+      if (seen != path.end()) {
+        std::vector<std::size_t> cyc(seen, path.end());
+        std::rotate(cyc.begin(), std::min_element(cyc.begin(), cyc.end()), cyc.end());
+        s.cycle.emplace();
+        for (std::size_t v : cyc) s.cycle->push_back(nodes[v]);
+        break;
+      }
+      path.push_back(p);
+      cur = p;
+    }
+    auto reach = edge;
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) reach[i][j] = reach[i][j] || (reach[i][k] && reach[k][j]);
+    std::vector<std::size_t> comp(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      comp[i] = i;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (reach[i][j] && reach[j][i]) {
+          comp[i] = comp[j];
+          break;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool shared = std::count(comp.begin(), comp.end(), comp[i]) > 1;
+      if (shared || edge[i][i]) s.cyclic.push_back(nodes[i]);
+    }
+    // Components by their smallest member (comp[i] is that member's index).
+    s.order.clear();
+    std::vector<bool> done(n, false);
+    for (;;) {
+      std::size_t pick = n;
+      for (std::size_t c = 0; c < n && pick == n; ++c) {
+        if (comp[c] != c || done[c]) continue;
+        bool ready = true;
+        for (std::size_t u = 0; u < n; ++u) {
+          for (std::size_t v = 0; v < n; ++v) {
+            if (comp[v] == c && comp[u] != c && edge[u][v] && !done[comp[u]]) ready = false;
+          }
+        }
+        if (ready) pick = c;
+      }
+      if (pick == n) break;
+      done[pick] = true;
+      for (std::size_t v = 0; v < n; ++v) {
+        if (comp[v] == pick) s.order.push_back(nodes[v]);
+      }
+    }
+    return s;
+  }
+
+  Cells affected(const Cells& changed) const {
+    std::set<CellCoord> result;
+    Cells work;
+    for (const CellCoord& c : changed) {
+      if (formulas.contains(c) && result.insert(c).second) work.push_back(c);
+      for (const CellCoord& d : direct_dependents(c)) {
+        if (result.insert(d).second) work.push_back(d);
+      }
+    }
+    while (!work.empty()) {
+      const CellCoord c = work.back();
+      work.pop_back();
+      for (const CellCoord& d : direct_dependents(c)) {
+        if (result.insert(d).second) work.push_back(d);
+      }
+    }
+    return Cells(result.begin(), result.end());
+  }
+};
+
+// Rows and columns on both sides of the block, band and level boundaries.
+constexpr std::uint32_t kRows[] = {0, 1, 63, 64, 200, 1023, 1024, 70000, LAST_ROW};
+constexpr std::uint32_t kCols[] = {0, 1, 63, 64, 1023, 1024, 1088, 16383};
+
+class RandomGraphs : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomGraphs, IndexedGraphMatchesLiteralModel) {
+  std::mt19937 rng(GetParam());
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  auto any_cell = [&] {
+    return CellCoord{SheetId{static_cast<std::uint32_t>(pick(2))}, kRows[pick(std::size(kRows))],
+                     kCols[pick(std::size(kCols))]};
+  };
+  // Formula cells come from a few positions so that cycles appear often.
+  auto formula_cell = [&] {
+    return CellCoord{SheetId{static_cast<std::uint32_t>(pick(2))}, kRows[pick(4)], kCols[pick(4)]};
+  };
+  DependencyGraph g;
+  Literal lit;
+  for (int step = 0; step < 60; ++step) {
+    const std::size_t op = pick(10);
+    if (op < 6) {
+      const CellCoord f = formula_cell();
+      std::vector<Precedent> list;
+      for (std::size_t k = pick(4); k > 0; --k) {
+        const CellCoord a = any_cell();
+        if (pick(2) == 0) {
+          list.push_back({Precedent::Cell{a}});
+        } else {
+          const CellCoord b = any_cell();
+          list.push_back({Precedent::Range{RangeRef(a.sheet, a.row, a.col, b.row, b.col)}});
+        }
+      }
+      g.set_precedents(f, list);
+      std::vector<Precedent> dedup;
+      for (const Precedent& p : list) {
+        if (std::find(dedup.begin(), dedup.end(), p) == dedup.end()) dedup.push_back(p);
+      }
+      lit.set(f, dedup);
+    } else if (op < 8) {
+      const CellCoord f = formula_cell();
+      g.remove_formula(f);
+      lit.remove(f);
+    } else if (op < 9) {
+      const CellCoord a = formula_cell();
+      const CellCoord b = any_cell();
+      if (pick(3) == 0) {
+        g.set_spill(a, std::nullopt);
+        lit.spills.erase(a);
+      } else {
+        const RangeRef area(a.sheet, a.row, a.col, std::max(a.row, b.row), std::max(a.col, b.col));
+        g.set_spill(a, area);
+        lit.spills[a] = area;
+      }
+    } else if (pick(4) == 0) {
+      const SheetId s{static_cast<std::uint32_t>(pick(2))};
+      Cells expect;
+      for (const auto& [f, l] : lit.formulas) {
+        if (f.sheet == s) expect.push_back(f);
+      }
+      EXPECT_EQ(g.remove_sheet(s), expect);
+      lit.remove_sheet(s);
+    }
+
+    for (std::uint32_t s = 0; s < 2; ++s) {
+      for (std::uint32_t r : kRows) {
+        for (std::uint32_t c : kCols) {
+          const CellCoord x{SheetId{s}, r, c};
+          ASSERT_EQ(g.direct_dependents(x), lit.direct_dependents(x)) << x.debug();
+        }
+      }
+    }
+    const Cells changed{any_cell(), any_cell(), formula_cell()};
+    const Cells affected = g.affected(changed);
+    ASSERT_EQ(affected, lit.affected(changed));
+    for (const Cells& set : {affected, g.formula_cells()}) {
+      const Schedule fast = g.schedule(set);
+      const Schedule slow = lit.schedule(set);
+      ASSERT_EQ(fast.order, slow.order);
+      ASSERT_EQ(fast.cycle, slow.cycle);
+      ASSERT_EQ(fast.cyclic, slow.cyclic);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomGraphs, ::testing::Range(1u, 41u));
+
+}  // namespace
+}  // namespace engine_formula
