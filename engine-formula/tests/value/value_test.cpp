@@ -1,18 +1,134 @@
-// Values and arrays: construction, reduction to a scalar, equality.
+// Values and arrays: construction, reduction to a scalar, equality, sharing
+// and debug forms.
 #include "engine_formula/value/value.h"
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
 namespace engine_formula {
 namespace {
 
+Value num(double x) { return Value::number(x); }
+Value txt(const char* s) { return Value::from_text(s); }
+Value err(ErrorKind k) { return Value::from_error(k); }
+
 TEST(Value, NumberRefusesNonFinite) {
-  EXPECT_EQ(Value::number(1.5), Value(Value::Number{1.5}));
-  EXPECT_EQ(Value::number(HUGE_VAL), Value::from_error(ErrorKind::Num));
-  EXPECT_EQ(Value(Value::Number{-HUGE_VAL}), Value::from_error(ErrorKind::Num));
-  EXPECT_EQ(Value::number(0.0), Value::number(-0.0));
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(num(1.5), Value(Value::Number{1.5}));
+  for (double bad : {inf, -inf, nan}) {
+    EXPECT_EQ(num(bad), err(ErrorKind::Num));
+    EXPECT_EQ(Value(Value::Number{bad}), err(ErrorKind::Num));
+  }
+  EXPECT_EQ(num(0.0), num(-0.0));
+}
+
+TEST(Value, EqualityIsStructural) {
+  EXPECT_EQ(Value(), Value(Value::Empty{}));
+  EXPECT_NE(txt("abc"), txt("ABC"));
+  EXPECT_NE(num(0), Value());
+  EXPECT_NE(num(1), Value::from_bool(true));
+  EXPECT_NE(err(ErrorKind::NA), err(ErrorKind::Div0));
+  // Arrays compare by content, not by identity.
+  auto a = Array::make(1, 2, {num(1), txt("x")});
+  auto b = Array::make(1, 2, {num(1), txt("x")});
+  auto c = Array::make(2, 1, {num(1), txt("x")});
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(Value::from_array(*a), Value::from_array(*b));
+  EXPECT_NE(Value::from_array(*a), Value::from_array(*c));
+}
+
+TEST(Value, CopiesShareTheArray) {
+  auto a = Array::make(1, 1, {txt("payload")});
+  ASSERT_TRUE(a);
+  const Value v = Value::from_array(std::move(*a));
+  const Value copy = v;  // NOLINT(performance-unnecessary-copy-initialization)
+  EXPECT_EQ(v.if_array(), copy.if_array());
+  const auto held = v.shared_array();
+  EXPECT_EQ(held.use_count(), 3);  // v, copy and held
+}
+
+TEST(Value, NullArrayPointerBecomesEmptyArray) {
+  const Value v(Value::Array{nullptr});
+  ASSERT_NE(v.if_array(), nullptr);
+  EXPECT_EQ(v.if_array()->rows(), 0u);
+  EXPECT_EQ(v.scalar(), err(ErrorKind::Value));
+}
+
+TEST(Value, IntoScalar) {
+  auto a = Array::make(2, 2, {txt("tl"), num(2), num(3), num(4)});
+  ASSERT_TRUE(a);
+  const Value arr = Value::from_array(*a);
+  EXPECT_EQ(arr.into_scalar(), txt("tl"));
+  EXPECT_EQ(Value(arr).into_scalar(), txt("tl"));
+  EXPECT_EQ(&arr.scalar(), &arr.if_array()->data().front());
+  EXPECT_EQ(Value::from_array(Array()).into_scalar(), err(ErrorKind::Value));
+  for (const Value& v : {Value(), num(7), txt("a"), Value::from_bool(false), err(ErrorKind::Ref)}) {
+    EXPECT_EQ(v.into_scalar(), v);
+    EXPECT_EQ(&v.scalar(), &v);
+  }
+}
+
+TEST(Array, MakeChecksShape) {
+  EXPECT_FALSE(Array::make(2, 3, std::vector<Value>(5)));
+  EXPECT_FALSE(Array::make(std::numeric_limits<std::size_t>::max(), 2, {}));
+  auto zero_cols = Array::make(3, 0, {});
+  ASSERT_TRUE(zero_cols);
+  EXPECT_EQ(zero_cols->rows(), 3u);
+  EXPECT_TRUE(zero_cols->empty());
+  EXPECT_EQ(Array(*zero_cols).top_left(), err(ErrorKind::Value));
+}
+
+TEST(Array, NestedArraysBecomeTheirTopLeft) {
+  auto inner = Array::make(1, 2, {num(9), num(8)});
+  ASSERT_TRUE(inner);
+  auto outer = Array::make(1, 3, {Value::from_array(*inner), Value::from_array(Array()), num(1)});
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(outer->at(0, 0), num(9));
+  EXPECT_EQ(outer->at(0, 1), err(ErrorKind::Value));
+  for (const Value& v : outer->data()) EXPECT_FALSE(v.is_array());
+}
+
+TEST(Array, FromRows) {
+  auto none = Array::from_rows({});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->rows(), 0u);
+  EXPECT_EQ(none->cols(), 0u);
+  EXPECT_FALSE(Array::from_rows({{num(1), num(2)}, {num(3)}}));
+  auto ok = Array::from_rows({{num(1), num(2)}, {num(3), num(4)}, {num(5), num(6)}});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->rows(), 3u);
+  EXPECT_EQ(ok->cols(), 2u);
+  EXPECT_EQ(ok->at(2, 0), num(5));
+  EXPECT_EQ(ok->at(1, 1), num(4));
+}
+
+TEST(Array, Filled) {
+  auto f = Array::filled(2, 3, txt("z"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->size(), 6u);
+  EXPECT_EQ(f->at(1, 2), txt("z"));
+  EXPECT_FALSE(Array::filled(std::numeric_limits<std::size_t>::max(), 3, Value()));
+}
+
+TEST(Value, DebugForms) {
+  auto a = Array::make(1, 2, {num(1), Value()});
+  ASSERT_TRUE(a);
+  struct Case {
+    Value v;
+    const char* debug;
+  } cases[] = {
+      {Value(), "Empty"},
+      {num(1.5), "Number(1.5)"},
+      {num(-0.25), "Number(-0.25)"},
+      {txt("a\"b"), "Text(\"a\\\"b\")"},
+      {Value::from_bool(true), "Bool(true)"},
+      {err(ErrorKind::Div0), "Error(Div0)"},
+      {Value::from_array(*a), "Array(Array { rows: 1, cols: 2, data: [Number(1), Empty] })"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.v.debug(), c.debug);
 }
 
 }  // namespace
