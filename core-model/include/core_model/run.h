@@ -1,0 +1,63 @@
+// Rich-text run properties: the character formatting of a cell font or of one
+// run of rich text. Every member is optional so that a record can describe a
+// complete font or only the differences to lay over another one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core_model/color.h"
+#include "core_model/font.h"
+
+namespace core_model {
+
+// None states explicitly that there is no underline (unlike an unset one).
+enum class Underline : std::uint8_t { None = 0, Single, Double, Dotted, Dashed, Wavy, Words };
+
+// Baseline states the normal position explicitly (unlike an unset one).
+enum class VerticalAlign : std::uint8_t { Baseline = 0, Superscript, Subscript };
+
+struct RunProperties {
+  std::optional<FontFace> font;
+  std::optional<FontSize> size;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::optional<Underline> underline;
+  std::optional<bool> strike;
+  std::optional<Color> color;
+  std::optional<Color> highlight;
+  std::optional<VerticalAlign> vertical_align;
+  std::optional<bool> small_caps;
+  std::optional<bool> all_caps;
+  std::optional<bool> double_strike;
+  std::optional<std::int32_t> char_spacing;
+  std::optional<std::uint16_t> scale;
+  std::optional<FontSize> kerning;
+  std::optional<std::int32_t> position;
+  std::optional<bool> outline;
+  std::optional<bool> shadow;
+  std::optional<bool> emboss;
+  std::optional<bool> imprint;
+  std::optional<bool> hidden;
+  std::optional<bool> rtl;
+
+  bool operator==(const RunProperties&) const = default;
+
+  // Copies into this record every member that `other` sets; never unsets.
+  void apply(const RunProperties& other);
+
+  // A copy of this record with `other` applied: every member `other` sets wins.
+  RunProperties merged_with(const RunProperties& other) const;
+
+  // True when no member is set (false, None and Baseline count as set).
+  bool is_empty() const;
+};
+
+namespace run {
+
+std::string_view json_name(Underline u) noexcept;
+std::string_view json_name(VerticalAlign v) noexcept;
+
+}  // namespace run
+}  // namespace core_model

@@ -1,0 +1,162 @@
+// The cell style record: font, fill, borders, alignment, number format and
+// protection of a cell, every member optional so that one record serves as a
+// stored style and as a partial style laid over others.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core_model/color.h"
+#include "core_model/run.h"
+
+namespace model_sheet {
+
+using core_model::Color;
+using core_model::RunProperties;
+
+// Fill patterns other than "none" and "solid" (those are Fill variants). The
+// JSON name is also the file format's patternType name.
+enum class PatternType : std::uint8_t {
+  DarkGray = 0,
+  MediumGray,
+  LightGray,
+  Gray125,
+  Gray0625,
+  DarkHorizontal,
+  DarkVertical,
+  DarkDown,
+  DarkUp,
+  DarkGrid,
+  DarkTrellis,
+  LightHorizontal,
+  LightVertical,
+  LightDown,
+  LightUp,
+  LightGrid,
+  LightTrellis,
+};
+inline constexpr std::size_t kPatternTypeCount = 17;
+
+enum class BorderStyle : std::uint8_t { Thin = 0, Medium, Thick, Dashed, Dotted, Double, Hair };
+inline constexpr std::size_t kBorderStyleCount = 7;
+
+enum class HAlign : std::uint8_t { General = 0, Left, Center, Right, Fill, Justify };
+inline constexpr std::size_t kHAlignCount = 6;
+
+enum class VAlign : std::uint8_t { Top = 0, Center, Bottom };
+inline constexpr std::size_t kVAlignCount = 3;
+
+struct PatternFill {
+  PatternType pattern = PatternType::Gray125;
+  std::optional<Color> fg;  // the pattern's lines and dots
+  std::optional<Color> bg;  // behind the pattern
+  bool operator==(const PatternFill&) const = default;
+};
+
+// A cell background. None is an explicit "no fill": laid over another style it
+// removes that style's fill, unlike an unset fill.
+struct Fill {
+  struct None {
+    bool operator==(const None&) const = default;
+  };
+  struct Solid {
+    Color color;
+    bool operator==(const Solid&) const = default;
+  };
+  using Pattern = PatternFill;
+
+  std::variant<None, Solid, Pattern> value;
+
+  static Fill none() { return Fill{None{}}; }
+  static Fill solid(Color c) { return Fill{Solid{std::move(c)}}; }
+  static Fill pattern(PatternFill p) { return Fill{std::move(p)}; }
+
+  bool operator==(const Fill&) const = default;
+};
+
+struct BorderSide {
+  BorderStyle style = BorderStyle::Thin;
+  Color color;
+  bool operator==(const BorderSide&) const = default;
+};
+
+// An unset side has no border.
+struct Borders {
+  std::optional<BorderSide> left;
+  std::optional<BorderSide> right;
+  std::optional<BorderSide> top;
+  std::optional<BorderSide> bottom;
+  std::optional<BorderSide> diagonal_up;
+  std::optional<BorderSide> diagonal_down;
+
+  bool operator==(const Borders&) const = default;
+  bool is_default() const;
+
+  // The six sides in the order left, right, top, bottom, diagonal up, down.
+  std::array<const std::optional<BorderSide>*, 6> sides() const {
+    return {&left, &right, &top, &bottom, &diagonal_up, &diagonal_down};
+  }
+};
+
+// No range is enforced beyond the member widths.
+struct Alignment {
+  std::optional<HAlign> horizontal;
+  std::optional<VAlign> vertical;
+  std::optional<bool> wrap_text;
+  std::optional<std::uint8_t> indent;
+  std::optional<bool> shrink_to_fit;
+  std::optional<std::int16_t> text_rotation;
+
+  bool operator==(const Alignment&) const = default;
+  bool is_default() const;
+};
+
+// An unset `locked` counts as locked wherever protection is checked.
+struct Protection {
+  std::optional<bool> locked;
+  std::optional<bool> hidden;
+  bool operator==(const Protection&) const = default;
+};
+
+struct StyleKey;
+
+// Default construction gives the default style (every member unset), style 0
+// of every style table.
+struct CellStyle {
+  RunProperties font;
+  std::optional<Fill> fill;
+  Borders borders;
+  Alignment alignment;
+  std::optional<std::string> number_format;
+  Protection protection;
+  std::optional<bool> underline_accounting;
+
+  // The identity of this style in a style table; borrows from the style.
+  StyleKey key() const;
+
+  // This style overlaid with every member `patch` sets (fonts member by member,
+  // fills whole, borders side by side); never unsets anything.
+  CellStyle merged_with(const CellStyle& patch) const;
+
+  // Equality and hashing go through the key: font members outside the key do
+  // not count, theme tints compare by their bits.
+  bool operator==(const CellStyle& other) const;
+};
+
+namespace style {
+
+std::string_view json_name(PatternType p) noexcept;
+std::string_view json_name(BorderStyle s) noexcept;
+std::string_view json_name(HAlign h) noexcept;
+std::string_view json_name(VAlign v) noexcept;
+
+// The pattern whose name is exactly `name` (the file format's patternType
+// value); "none", "solid" and every other text give nothing.
+std::optional<PatternType> pattern_type_from_xml_name(std::string_view name) noexcept;
+
+}  // namespace style
+}  // namespace model_sheet

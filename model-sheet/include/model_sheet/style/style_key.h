@@ -1,0 +1,53 @@
+// The identity of a cell style: the parts of a CellStyle that make two styles
+// the same entry of a style table, borrowed from the style, with its hash.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "model_sheet/style/cell_style.h"
+
+namespace model_sheet {
+
+// A colour, or its absence, as identity: a theme tint counts by its 64 bits,
+// so 0 and -0 differ and a NaN tint equals itself.
+struct ColorKey {
+  enum : std::uint8_t { kUnset = 0, kAuto, kRgb, kTheme };
+  std::uint8_t kind = kUnset;
+  std::uint8_t a = 0;  // red, or the theme slot
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  std::uint64_t tint_bits = 0;
+
+  static ColorKey of(const Color& c) noexcept;
+  static ColorKey of(const std::optional<Color>& c) noexcept { return c ? of(*c) : ColorKey{}; }
+  bool operator==(const ColorKey&) const = default;
+};
+
+// Valid while the style it was taken from is. Only the font's face, size,
+// bold, italic, strike, underline, vertical alignment and two colours belong to
+// the key; the other font members do not. Small optional members are packed
+// one byte each (0 for unset, 1 + the value otherwise) so that comparing and
+// hashing touch few words.
+struct StyleKey {
+  std::uint64_t face_and_size = 0;  // face kind and theme slot, has-format flag, size
+  std::uint64_t flags = 0;          // bold, italic, strike, underline, vertical align, locked, hidden, accounting
+  std::uint64_t alignment = 0;      // horizontal, vertical, wrap, shrink, indent, rotation
+  std::uint64_t fill_and_sides = 0; // fill kind, pattern, six border styles
+  ColorKey color;
+  ColorKey highlight;
+  ColorKey fill_first;   // solid colour, or pattern fg
+  ColorKey fill_second;  // pattern bg
+  std::array<ColorKey, 6> border_colors;  // left, right, top, bottom, diagonal up, diagonal down
+  // Last, so that equality compares the words before any text.
+  std::string_view family;  // a named font face
+  std::string_view number_format;
+
+  bool operator==(const StyleKey&) const = default;
+
+  // Equal keys give equal hashes.
+  std::uint64_t hash() const noexcept;
+};
+
+}  // namespace model_sheet
