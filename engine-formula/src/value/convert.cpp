@@ -76,15 +76,23 @@ double round_15(double x) noexcept {
 
 std::string format_general(double x) {
   if (!std::isfinite(x)) return std::string(error_text(ErrorKind::Num));
-  const double r = round_15(x);
-  if (r == 0) return "0";
-  const double a = std::fabs(r);
-  if (a < 1e15 && r == std::trunc(r)) {
+  if (x == 0) return "0";
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
     char buf[32];
-    const auto w = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(r));
+    const auto w = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
     return std::string(buf, w.ptr);
   }
-  const Digits d = shortest_digits(r);
+  // A number whose shortest digits number 15 or fewer lies on the 15-digit
+  // grid already, so it is its own round_15 and the precise (slower)
+  // conversion is needed only for longer digit strings.
+  Digits d = shortest_digits(x);
+  double r = x;
+  if (d.count > 15) {
+    r = round_15(x);
+    if (r == 0) return "0";
+    d = shortest_digits(r);
+  }
+  const double a = std::fabs(r);
   if (a >= 1e-9 && a < 1e15) return positional_text(d);
   return exponent_text(d);
 }

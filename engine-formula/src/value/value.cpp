@@ -51,37 +51,12 @@ Value Value::from_array(std::shared_ptr<const engine_formula::Array> a) {
   return Value(Array{std::move(a)});
 }
 
-const double* Value::if_number() const noexcept {
-  const auto* n = std::get_if<Number>(&v_);
-  return n ? &n->value : nullptr;
-}
-const std::string* Value::if_text() const noexcept {
-  const auto* t = std::get_if<Text>(&v_);
-  return t ? &t->value : nullptr;
-}
-const bool* Value::if_bool() const noexcept {
-  const auto* b = std::get_if<Bool>(&v_);
-  return b ? &b->value : nullptr;
-}
-const ErrorKind* Value::if_error() const noexcept {
-  const auto* e = std::get_if<Error>(&v_);
-  return e ? &e->kind : nullptr;
-}
-const engine_formula::Array* Value::if_array() const noexcept {
-  const auto* a = std::get_if<Array>(&v_);
-  return a ? a->array.get() : nullptr;
-}
 std::shared_ptr<const engine_formula::Array> Value::shared_array() const noexcept {
   const auto* a = std::get_if<Array>(&v_);
   return a ? a->array : nullptr;
 }
 
-const Value& Value::scalar() const noexcept {
-  const engine_formula::Array* a = if_array();
-  if (!a) return *this;
-  if (a->empty()) return value_error();
-  return a->data().front();
-}
+const Value& Value::empty_array_scalar() noexcept { return value_error(); }
 
 Value Value::into_scalar() const& { return scalar(); }
 

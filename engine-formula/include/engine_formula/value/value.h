@@ -118,6 +118,9 @@ class Value {
   friend bool operator==(const Value& a, const Value& b) = default;
 
  private:
+  // The shared #VALUE! that an empty array reduces to.
+  static const Value& empty_array_scalar() noexcept;
+
   Variant v_;
 };
 
@@ -165,6 +168,34 @@ class Array {
   std::size_t cols_ = 0;
   std::vector<Value> data_;
 };
+
+// Inline because every evaluation step reads values through them.
+inline const double* Value::if_number() const noexcept {
+  const auto* n = std::get_if<Number>(&v_);
+  return n ? &n->value : nullptr;
+}
+inline const std::string* Value::if_text() const noexcept {
+  const auto* t = std::get_if<Text>(&v_);
+  return t ? &t->value : nullptr;
+}
+inline const bool* Value::if_bool() const noexcept {
+  const auto* b = std::get_if<Bool>(&v_);
+  return b ? &b->value : nullptr;
+}
+inline const ErrorKind* Value::if_error() const noexcept {
+  const auto* e = std::get_if<Error>(&v_);
+  return e ? &e->kind : nullptr;
+}
+inline const engine_formula::Array* Value::if_array() const noexcept {
+  const auto* a = std::get_if<Array>(&v_);
+  return a ? a->array.get() : nullptr;
+}
+inline const Value& Value::scalar() const noexcept {
+  const engine_formula::Array* a = if_array();
+  if (!a) return *this;
+  if (a->empty()) return empty_array_scalar();
+  return a->data().front();
+}
 
 namespace value {
 
