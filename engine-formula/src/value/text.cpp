@@ -22,25 +22,81 @@ constexpr char upper_ascii(char c) noexcept {
 
 enum class Mapping { Lower, Upper };
 
-// One code point through the full mapping with the root locale. The mapping
-// sees the character alone, so no context rule (final sigma, soft-dotted
-// letters) can apply.
-void append_mapped(std::string& out, UChar32 c, Mapping m) {
+// One code point through the full mapping with the root locale, into `out`
+// (at most 8 code points; full mappings have at most 3). The mapping sees the
+// character alone, so no context rule (final sigma, soft-dotted letters) can
+// apply.
+int map_code_point(char32_t c, Mapping m, char32_t* out) {
   UChar src[2];
   std::int32_t src_len = 0;
-  U16_APPEND_UNSAFE(src, src_len, c);
+  U16_APPEND_UNSAFE(src, src_len, static_cast<UChar32>(c));
   UChar dst[16];
   UErrorCode err = U_ZERO_ERROR;
-  std::int32_t n = m == Mapping::Lower ? u_strToLower(dst, 16, src, src_len, "", &err)
-                                       : u_strToUpper(dst, 16, src, src_len, "", &err);
+  const std::int32_t n = m == Mapping::Lower ? u_strToLower(dst, 16, src, src_len, "", &err)
+                                             : u_strToUpper(dst, 16, src, src_len, "", &err);
   if (U_FAILURE(err) || n > 16) {
-    utf8::append(out, static_cast<char32_t>(c));
-    return;
+    out[0] = c;
+    return 1;
   }
-  for (std::int32_t i = 0; i < n;) {
+  int count = 0;
+  for (std::int32_t i = 0; i < n && count < 8;) {
     UChar32 mc;
     U16_NEXT(dst, i, n, mc);
-    utf8::append(out, static_cast<char32_t>(mc));
+    out[count++] = static_cast<char32_t>(mc);
+  }
+  return count;
+}
+
+void append_mapped(std::string& out, char32_t c, Mapping m) {
+  char32_t mapped[8];
+  const int n = map_code_point(c, m, mapped);
+  for (int k = 0; k < n; ++k) utf8::append(out, mapped[k]);
+}
+
+// The mapped code points of a text, one at a time, so two texts can be
+// compared under a mapping without building either mapped text.
+class MappedStream {
+ public:
+  MappedStream(std::string_view s, Mapping m) noexcept : s_(s), m_(m) {}
+
+  // False at the end of the text.
+  bool next(char32_t& out) {
+    if (k_ < n_) {
+      out = buf_[k_++];
+      return true;
+    }
+    if (i_ >= s_.size()) return false;
+    const char b = s_[i_];
+    if (static_cast<unsigned char>(b) < 0x80) {
+      ++i_;
+      out = static_cast<unsigned char>(m_ == Mapping::Lower ? lower_ascii(b) : upper_ascii(b));
+      return true;
+    }
+    n_ = map_code_point(utf8::next(s_, i_), m_, buf_);
+    k_ = 0;
+    out = buf_[k_++];
+    return true;
+  }
+
+ private:
+  std::string_view s_;
+  Mapping m_;
+  std::size_t i_ = 0;
+  char32_t buf_[8] = {};
+  int n_ = 0;
+  int k_ = 0;
+};
+
+std::weak_ordering compare_mapped(std::string_view a, std::string_view b, Mapping m) {
+  MappedStream sa(a, m);
+  MappedStream sb(b, m);
+  for (;;) {
+    char32_t x = 0;
+    char32_t y = 0;
+    const bool has_x = sa.next(x);
+    const bool has_y = sb.next(y);
+    if (!has_x || !has_y) return has_x <=> has_y;
+    if (x != y) return x < y ? std::weak_ordering::less : std::weak_ordering::greater;
   }
 }
 
@@ -54,7 +110,7 @@ std::string map_text(std::string_view s, Mapping m) {
       ++i;
       continue;
     }
-    append_mapped(out, static_cast<UChar32>(utf8::next(s, i)), m);
+    append_mapped(out, utf8::next(s, i), m);
   }
   return out;
 }
@@ -73,7 +129,7 @@ std::string fold_name(std::string_view s) { return map_text(s, Mapping::Lower); 
 
 bool name_eq(std::string_view a, std::string_view b) {
   if (is_ascii(a) && is_ascii(b)) return ascii_ieq(a, b);
-  return fold_name(a) == fold_name(b);
+  return compare_mapped(a, b, Mapping::Lower) == 0;
 }
 
 std::weak_ordering compare_upper(std::string_view a, std::string_view b) {
@@ -86,12 +142,7 @@ std::weak_ordering compare_upper(std::string_view a, std::string_view b) {
     }
     return a.size() <=> b.size();
   }
-  // UTF-8 byte order is code point order, and the mapped texts are well formed.
-  const std::string ua = to_upper_full(a);
-  const std::string ub = to_upper_full(b);
-  const int c = ua.compare(ub);
-  return c < 0 ? std::weak_ordering::less
-               : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+  return compare_mapped(a, b, Mapping::Upper);
 }
 
 std::string_view trim_unicode(std::string_view s) noexcept {

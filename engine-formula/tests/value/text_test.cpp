@@ -2,7 +2,9 @@
 // ordering, trimming and ASCII case-insensitive equality.
 #include "engine_formula/value/text.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,39 @@ TEST(Text, CompareUpper) {
   for (const Case& c : cases) {
     EXPECT_EQ(sign(compare_upper(c.a, c.b)), c.order) << c.a << " / " << c.b;
     EXPECT_EQ(sign(compare_upper(c.b, c.a)), -c.order) << c.b << " / " << c.a;
+  }
+}
+
+// The streaming comparisons agree with mapping both texts in full first.
+TEST(Text, StreamingComparisonsAgreeWithFullMapping) {
+  const std::vector<std::string> pieces = {
+      "a", "A", "s", "S", "ss", "SS", "fi", "FI", "i", "k", "K", "z", "_",
+      "\xc3\x9f",          // ß
+      "\xce\xa3",          // Σ
+      "\xcf\x83",          // σ
+      "\xcf\x82",          // ς
+      "\xc4\xb0",          // İ
+      "\xe2\x84\xaa",      // Kelvin sign
+      "\xef\xac\x81",      // ﬁ
+      "\xc3\xa9",          // é
+      "\xf0\x9f\x98\x80",  // emoji
+      "\xff",              // ill-formed
+  };
+  std::mt19937 rng(5);
+  auto random_text = [&] {
+    std::string t;
+    const int n = static_cast<int>(rng() % 5);
+    for (int k = 0; k < n; ++k) t += pieces[rng() % pieces.size()];
+    return t;
+  };
+  for (int i = 0; i < 5000; ++i) {
+    const std::string a = random_text();
+    const std::string b = random_text();
+    const int literal = to_upper_full(a).compare(to_upper_full(b));
+    const auto fast = compare_upper(a, b);
+    ASSERT_EQ(fast < 0, literal < 0) << a << " / " << b;
+    ASSERT_EQ(fast == 0, literal == 0) << a << " / " << b;
+    ASSERT_EQ(name_eq(a, b), fold_name(a) == fold_name(b)) << a << " / " << b;
   }
 }
 
