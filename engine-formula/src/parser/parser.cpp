@@ -1,0 +1,753 @@
+// The formula parser: precedence climbing over the lexer's tokens. Chains of
+// one level (1+1+…+1) are built in a loop, nesting is bounded by kMaxNesting,
+// and every sub-expression leaves one span node on a stack that the
+// combining steps pop and push.
+#include "engine_formula/parser/parser.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine_formula/value/coord.h"
+#include "engine_formula/value/text.h"
+
+namespace engine_formula::parser {
+namespace {
+
+using K = TokenKind;
+using Result = std::expected<Expr, ParseError>;
+
+constexpr std::string_view kTooDeep = "formula is nested too deeply";
+
+std::unexpected<ParseError> fail(std::string message, std::size_t position) {
+  return std::unexpected(ParseError{std::move(message), position});
+}
+
+bool is_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Bijective base-26 letters (1 to 3 of them) to a 0-based column; none past
+// the last column.
+std::optional<std::uint32_t> column_of(std::string_view letters) {
+  std::uint32_t n = 0;
+  for (char c : letters) n = n * 26 + static_cast<std::uint32_t>((c | 0x20) - 'a' + 1);
+  if (n == 0 || n > MAX_COLS) return std::nullopt;
+  return n - 1;
+}
+
+struct BinaryInfo {
+  BinaryOp op;
+  int power;
+};
+
+std::optional<BinaryInfo> binary_of(K kind) {
+  switch (kind) {
+    case K::Equals: return BinaryInfo{BinaryOp::Eq, 1};
+    case K::NotEquals: return BinaryInfo{BinaryOp::Ne, 1};
+    case K::Less: return BinaryInfo{BinaryOp::Lt, 1};
+    case K::LessEq: return BinaryInfo{BinaryOp::Le, 1};
+    case K::Greater: return BinaryInfo{BinaryOp::Gt, 1};
+    case K::GreaterEq: return BinaryInfo{BinaryOp::Ge, 1};
+    case K::Amp: return BinaryInfo{BinaryOp::Concat, 3};
+    case K::PlusSign: return BinaryInfo{BinaryOp::Add, 5};
+    case K::MinusSign: return BinaryInfo{BinaryOp::Sub, 5};
+    case K::Star: return BinaryInfo{BinaryOp::Mul, 7};
+    case K::Slash: return BinaryInfo{BinaryOp::Div, 7};
+    case K::Caret: return BinaryInfo{BinaryOp::Pow, 9};
+    case K::Colon: return BinaryInfo{BinaryOp::Range, 15};
+    default: return std::nullopt;
+  }
+}
+
+// "#REF!" stands where a reference was lost in a rewrite, so it is accepted
+// wherever a reference is: printed formulas with lost references parse back.
+bool is_ref_error(const Expr& e) {
+  const auto* err = e.as<Expr::Error>();
+  return err && err->kind == ErrorKind::Ref;
+}
+
+bool is_reference_like(const Expr& e) {
+  if (e.is<Reference>() || e.is<Expr::Name>() || e.is<Expr::SheetName>() ||
+      e.is<Expr::StructuredRef>() || e.is<Expr::Call>() || is_ref_error(e))
+    return true;
+  if (const auto* u = e.as<Expr::Unary>()) return u->op == UnaryOp::SpillRef;
+  if (const auto* b = e.as<Expr::Binary>())
+    return b->op == BinaryOp::Range || b->op == BinaryOp::Intersect || b->op == BinaryOp::Union;
+  return false;
+}
+
+bool is_spill(const Expr& e) {
+  const auto* u = e.as<Expr::Unary>();
+  return u && u->op == UnaryOp::SpillRef;
+}
+
+bool is_union(const Expr& e) {
+  const auto* b = e.as<Expr::Binary>();
+  return b && b->op == BinaryOp::Union;
+}
+
+// A piece of a reference read from one to three tokens.
+struct Atom {
+  enum class Kind { None, Cell, Col, Row } kind = Kind::None;
+  CellRef cell;
+  std::string_view text;  // the column letters or the row digits
+  bool abs = false;
+  std::size_t first_start = 0;  // start of the atom's first token ("$" included)
+  std::size_t piece_start = 0;  // start of the letters or digits token
+  std::size_t end_index = 0;    // token index just past the atom
+};
+
+class Parser {
+ public:
+  Parser(std::string_view source, const std::vector<Token>& tokens, bool spans)
+      : source_(source), tokens_(tokens), spans_on_(spans) {}
+
+  Result run() {
+    Result e = expr(0);
+    if (!e) return e;
+    if (pos_ < tokens_.size())
+      return fail(fmt::format("unexpected {} after expression", describe(tokens_[pos_])),
+                  tokens_[pos_].start);
+    if (nesting_depth(*e) > kMaxNesting) return fail(std::string(kTooDeep), 0);
+    return e;
+  }
+
+  SpanTree take_root() {
+    if (spans_.empty()) return {};
+    SpanTree root = std::move(spans_.back());
+    spans_.pop_back();
+    return root;
+  }
+
+ private:
+  // ---- tokens -----------------------------------------------------------
+  bool at_end() const { return pos_ >= tokens_.size(); }
+  const Token* peek(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
+  bool is(std::size_t i, K kind) const { return i < tokens_.size() && tokens_[i].kind == kind; }
+  bool cur_is(K kind) const { return is(pos_, kind); }
+  std::size_t cur_start() const { return at_end() ? source_.size() : tokens_[pos_].start; }
+  std::size_t last_end() const { return pos_ == 0 ? 0 : tokens_[pos_ - 1].end; }
+  // Whether token i follows token i-1 with nothing between them.
+  bool adjacent(std::size_t i) const {
+    return i > 0 && i < tokens_.size() && tokens_[i - 1].end == tokens_[i].start;
+  }
+  std::string_view text(const Token& t) const { return source_.substr(t.start, t.end - t.start); }
+  std::string found() const { return at_end() ? "end of formula" : describe(tokens_[pos_]); }
+
+  std::unexpected<ParseError> unexpected() const {
+    if (at_end()) return fail("unexpected end of formula", source_.size());
+    return fail(fmt::format("unexpected {}", describe(tokens_[pos_])), tokens_[pos_].start);
+  }
+
+  std::expected<void, ParseError> expect(K kind) {
+    if (cur_is(kind)) {
+      ++pos_;
+      return {};
+    }
+    return fail(fmt::format("expected `{}`, found {}", token_kind_text(kind), found()), cur_start());
+  }
+
+  // ---- span nodes -------------------------------------------------------
+  void leaf(std::size_t start, std::size_t end) {
+    if (spans_on_) spans_.emplace_back(start, end);
+  }
+  // Replaces the top `n` nodes by one node holding them as children.
+  void combine(std::size_t n, std::size_t start, std::size_t end) {
+    if (!spans_on_) return;
+    SpanTree node(start, end);
+    node.children.reserve(n);
+    for (std::size_t i = spans_.size() - n; i < spans_.size(); ++i)
+      node.children.push_back(std::move(spans_[i]));
+    spans_.resize(spans_.size() - n);
+    spans_.push_back(std::move(node));
+  }
+  std::size_t top_start() const { return spans_on_ ? spans_.back().start : 0; }
+  void widen_top(std::size_t start, std::size_t end) {
+    if (!spans_on_) return;
+    spans_.back().start = start;
+    spans_.back().end = end;
+  }
+
+  // ---- grammar ----------------------------------------------------------
+  Result expr(int min_power) {
+    if (depth_ >= kMaxNesting) return fail(std::string(kTooDeep), cur_start());
+    ++depth_;
+    Result r = expr_body(min_power);
+    --depth_;
+    return r;
+  }
+
+  Result expr_body(int min_power) {
+    const std::size_t start = cur_start();
+    Result left_r = prefix_or_primary();
+    if (!left_r) return left_r;
+    Expr left = std::move(*left_r);
+
+    while (!at_end()) {
+      const Token& tok = tokens_[pos_];
+      if (begins_reference(tok) && !adjacent(pos_) && is_reference_like(left)) {
+        if (min_power > 14) break;
+        const std::size_t right_start = tok.start;
+        Result right = expr(15);
+        if (!right) return right;
+        if (!is_reference_like(*right))
+          return fail("the intersection operator needs references on both sides", right_start);
+        left = Expr::binary(BinaryOp::Intersect, std::move(left), std::move(*right));
+        combine(2, start, last_end());
+        continue;
+      }
+      if (const auto info = binary_of(tok.kind)) {
+        if (info->power < min_power) break;
+        ++pos_;
+        Result right = expr(info->power + 1);
+        if (!right) return right;
+        left = Expr::binary(info->op, std::move(left), std::move(*right));
+        combine(2, start, last_end());
+        continue;
+      }
+      if (tok.kind == K::PercentSign) {
+        if (min_power > 13) break;
+        ++pos_;
+        left = Expr::unary(UnaryOp::Percent, std::move(left));
+        combine(1, start, last_end());
+        continue;
+      }
+      if (tok.kind == K::Hash) {
+        if (is_spill(left)) return unexpected();
+        ++pos_;
+        left = Expr::unary(UnaryOp::SpillRef, std::move(left));
+        combine(1, start, last_end());
+        continue;
+      }
+      break;
+    }
+    return left;
+  }
+
+  bool begins_reference(const Token& t) const {
+    switch (t.kind) {
+      case K::NumberLit:
+      case K::Ident:
+      case K::SheetPrefix:
+      case K::LParen:
+      case K::Dollar:
+      case K::Structured:
+        return true;
+      case K::ErrorLit:
+        return t.error == ErrorKind::Ref;
+      default:
+        return false;
+    }
+  }
+
+  Result prefix_or_primary() {
+    if (at_end()) return primary();
+    const K kind = tokens_[pos_].kind;
+    if (kind != K::MinusSign && kind != K::PlusSign && kind != K::At) return primary();
+    const std::size_t start = tokens_[pos_].start;
+    ++pos_;
+    const UnaryOp op = kind == K::MinusSign  ? UnaryOp::Neg
+                       : kind == K::PlusSign ? UnaryOp::Plus
+                                             : UnaryOp::ImplicitIntersection;
+    Result operand = expr(kind == K::At ? 14 : 11);
+    if (!operand) return operand;
+    combine(1, start, last_end());
+    return Expr::unary(op, std::move(*operand));
+  }
+
+  Result primary() {
+    if (at_end()) return unexpected();
+    const Token& tok = tokens_[pos_];
+    switch (tok.kind) {
+      case K::StringLit:
+        ++pos_;
+        leaf(tok.start, tok.end);
+        return Expr::text(tok.text);
+      case K::ErrorLit:
+        ++pos_;
+        leaf(tok.start, tok.end);
+        return Expr::error(tok.error);
+      case K::Ident:
+        if (is(pos_ + 1, K::LParen)) return call_chain();
+        [[fallthrough]];
+      case K::NumberLit:
+      case K::Dollar:
+        return reference_or_constant();
+      case K::SheetPrefix:
+        return sheet_qualified();
+      case K::LParen:
+        return parenthesised();
+      case K::LBrace:
+        return array();
+      case K::Structured:
+        return structured();
+      default:
+        return unexpected();
+    }
+  }
+
+  Result reference_or_constant() {
+    const Token& tok = tokens_[pos_];
+    auto ref = reference(std::nullopt);
+    if (!ref) return std::unexpected(ref.error());
+    if (*ref) {
+      leaf(tok.start, last_end());
+      return Expr(std::move(**ref));
+    }
+    if (tok.kind == K::NumberLit) {
+      ++pos_;
+      leaf(tok.start, tok.end);
+      return Expr::number(tok.number);
+    }
+    if (tok.kind == K::Dollar) return fail("expected a reference after `$`", tok.start);
+    ++pos_;
+    leaf(tok.start, tok.end);
+    if (value::ascii_ieq(tok.text, "TRUE")) return Expr::boolean(true);
+    if (value::ascii_ieq(tok.text, "FALSE")) return Expr::boolean(false);
+    return Expr::name(tok.text);
+  }
+
+  // name(args) and any directly following (args) lists, each of which calls
+  // the result of the previous call.
+  Result call_chain() {
+    const Token& name_tok = tokens_[pos_];
+    std::string name = value::ascii_upper(name_tok.text);
+    pos_ += 2;  // the name and "("
+    const std::size_t first_arg = cur_start();
+    auto args = call_args(name);
+    if (!args) return std::unexpected(args.error());
+    // Its text would begin with "()", which reads back as nothing.
+    if (name == "_XLINVOKE" && !args->empty() && args->front().is<Expr::Missing>())
+      return fail("the called expression of _XLINVOKE is missing", first_arg);
+    combine(args->size(), name_tok.start, last_end());
+    return invocations(Expr::call(std::move(name), std::move(*args)), name_tok.start);
+  }
+
+  Result invocations(Expr callee, std::size_t start) {
+    while (cur_is(K::LParen) && adjacent(pos_)) {
+      ++pos_;
+      auto args = call_args("_XLINVOKE");
+      if (!args) return std::unexpected(args.error());
+      args->insert(args->begin(), std::move(callee));
+      combine(args->size(), start, last_end());
+      callee = Expr::call("_XLINVOKE", std::move(*args));
+    }
+    return callee;
+  }
+
+  // The arguments after "(" up to and including ")".
+  std::expected<std::vector<Expr>, ParseError> call_args(std::string_view name) {
+    std::vector<Expr> args;
+    if (cur_is(K::RParen)) {
+      ++pos_;
+      return args;
+    }
+    for (;;) {
+      if (cur_is(K::Comma) || cur_is(K::RParen)) {
+        leaf(tokens_[pos_].start, tokens_[pos_].start);
+        args.push_back(Expr::missing());
+      } else {
+        Result arg = expr(0);
+        if (!arg) return std::unexpected(arg.error());
+        args.push_back(std::move(*arg));
+      }
+      if (cur_is(K::Comma)) {
+        ++pos_;
+        continue;
+      }
+      if (cur_is(K::RParen)) {
+        ++pos_;
+        return args;
+      }
+      return fail(fmt::format("expected `,` or `)` in call to {}, found {}", name, found()),
+                  cur_start());
+    }
+  }
+
+  Result sheet_qualified() {
+    const Token& prefix = tokens_[pos_];
+    ++pos_;
+    if (auto bang = expect(K::Bang); !bang) return std::unexpected(bang.error());
+    const std::string_view sheet = prefix.text;
+    if (const std::size_t colon = sheet.find(':'); colon != std::string_view::npos) {
+      const std::string_view first = sheet.substr(0, colon);
+      const std::string_view last = sheet.substr(colon + 1);
+      if (first.empty() || last.empty()) return fail("empty sheet name", prefix.start);
+      auto ref = reference(first);
+      if (!ref) return std::unexpected(ref.error());
+      if (!*ref)
+        return fail("expected a cell, column or row reference after sheet name", cur_start());
+      Reference r = std::move(**ref);
+      if (!value::ascii_ieq(first, last)) r.sheet_end = std::string(last);
+      leaf(prefix.start, last_end());
+      return Expr(std::move(r));
+    }
+    auto ref = reference(sheet);
+    if (ref && *ref) {
+      leaf(prefix.start, last_end());
+      return Expr(std::move(**ref));
+    }
+    if (cur_is(K::Ident) && !is(pos_ + 1, K::LParen) && ast::is_valid_name(tokens_[pos_].text)) {
+      const Token& name = tokens_[pos_];
+      ++pos_;
+      leaf(prefix.start, name.end);
+      return Expr(Expr::SheetName{std::string(sheet), name.text});
+    }
+    if (!ref) return std::unexpected(ref.error());
+    return fail("expected a cell, column or row reference after sheet name", cur_start());
+  }
+
+  Result parenthesised() {
+    const std::size_t open = tokens_[pos_].start;
+    ++pos_;
+    Result first = expr(0);
+    if (!first) return first;
+    Expr inner = std::move(*first);
+    while (cur_is(K::Comma)) {
+      const std::size_t comma = tokens_[pos_].start;
+      ++pos_;
+      Result next = expr(0);
+      if (!next) return next;
+      if (!is_reference_like(inner) || !is_reference_like(*next))
+        return fail("the union operator needs references on both sides", comma);
+      inner = join_union(std::move(inner), std::move(*next));
+    }
+    if (auto close = expect(K::RParen); !close) return std::unexpected(close.error());
+    widen_top(open, last_end());
+    if (cur_is(K::LParen) && adjacent(pos_)) return invocations(std::move(inner), open);
+    return inner;
+  }
+
+  // left , right, with a right operand that is itself a union spread out so
+  // that unions always nest to the left, as their text reads back.
+  Expr join_union(Expr left, Expr right) {
+    if (!is_union(right)) {
+      if (spans_on_) combine(2, spans_[spans_.size() - 2].start, spans_.back().end);
+      return Expr::binary(BinaryOp::Union, std::move(left), std::move(right));
+    }
+    std::vector<Expr> operands;
+    std::vector<SpanTree> operand_spans;
+    flatten_union(std::move(right), operands, operand_spans);
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      if (spans_on_) {
+        spans_.push_back(std::move(operand_spans[i]));
+        combine(2, spans_[spans_.size() - 2].start, spans_.back().end);
+      }
+      left = Expr::binary(BinaryOp::Union, std::move(left), std::move(operands[i]));
+    }
+    return left;
+  }
+
+  // The operands of a union in order, with their span nodes (the union's
+  // own node is on top of the span stack and is consumed).
+  void flatten_union(Expr u, std::vector<Expr>& operands, std::vector<SpanTree>& spans) {
+    SpanTree top;
+    if (spans_on_) {
+      top = std::move(spans_.back());
+      spans_.pop_back();
+    }
+    std::vector<std::pair<Expr, SpanTree>> work;
+    work.emplace_back(std::move(u), std::move(top));
+    while (!work.empty()) {
+      auto [e, s] = std::move(work.back());
+      work.pop_back();
+      if (auto* b = e.as<Expr::Binary>(); b && b->op == BinaryOp::Union) {
+        SpanTree ls, rs;
+        if (spans_on_ && s.children.size() == 2) {
+          ls = std::move(s.children[0]);
+          rs = std::move(s.children[1]);
+        }
+        work.emplace_back(std::move(*b->right), std::move(rs));
+        work.emplace_back(std::move(*b->left), std::move(ls));
+        continue;
+      }
+      operands.push_back(std::move(e));
+      spans.push_back(std::move(s));
+    }
+  }
+
+  Result array() {
+    const std::size_t open = tokens_[pos_].start;
+    ++pos_;
+    constexpr std::string_view kElements =
+        "array elements must be numbers, strings, booleans or error literals";
+    std::vector<std::vector<Expr>> rows(1);
+    std::size_t count = 0;
+    for (;;) {
+      const std::size_t elem_start = cur_start();
+      double sign = 0;
+      if (cur_is(K::PlusSign) || cur_is(K::MinusSign)) {
+        sign = cur_is(K::MinusSign) ? -1 : 1;
+        ++pos_;
+        if (!cur_is(K::NumberLit)) return fail(std::string(kElements), cur_start());
+      }
+      if (at_end()) return fail(std::string(kElements), cur_start());
+      const Token& t = tokens_[pos_];
+      Expr element;
+      if (t.kind == K::NumberLit)
+        element = Expr::number(sign == 0 ? t.number : sign * t.number);
+      else if (t.kind == K::StringLit)
+        element = Expr::text(t.text);
+      else if (t.kind == K::ErrorLit)
+        element = Expr::error(t.error);
+      else if (t.kind == K::Ident && value::ascii_ieq(t.text, "TRUE"))
+        element = Expr::boolean(true);
+      else if (t.kind == K::Ident && value::ascii_ieq(t.text, "FALSE"))
+        element = Expr::boolean(false);
+      else
+        return fail(std::string(kElements), t.start);
+      ++pos_;
+      leaf(elem_start, t.end);
+      rows.back().push_back(std::move(element));
+      ++count;
+      if (cur_is(K::Comma)) {
+        ++pos_;
+      } else if (cur_is(K::Semicolon)) {
+        ++pos_;
+        rows.emplace_back();
+      } else if (cur_is(K::RBrace)) {
+        ++pos_;
+        break;
+      } else {
+        return fail(fmt::format("expected `,`, `;` or `}}` in array, found {}", found()),
+                    cur_start());
+      }
+    }
+    for (const auto& row : rows)
+      if (row.size() != rows.front().size()) return fail("array rows have different lengths", open);
+    combine(count, open, last_end());
+    return Expr(Expr::Array{std::move(rows)});
+  }
+
+  Result structured() {
+    const Token& tok = tokens_[pos_];
+    if (tok.table && !ast::is_valid_name(*tok.table)) return fail("invalid table name", tok.start);
+    auto ref = StructRef::parse(tok.table, tok.text, tok.start);
+    if (!ref) return std::unexpected(ref.error());
+    ++pos_;
+    leaf(tok.start, tok.end);
+    return Expr(std::move(*ref));
+  }
+
+  // ---- references -------------------------------------------------------
+  std::expected<Atom, ParseError> atom(std::size_t i) const {
+    Atom a;
+    if (i >= tokens_.size()) return a;
+    a.first_start = tokens_[i].start;
+    if (tokens_[i].kind == K::Dollar) {
+      if (!adjacent(i + 1)) return a;
+      a.abs = true;
+      ++i;
+    }
+    const Token& t = tokens_[i];
+    a.piece_start = t.start;
+    if (t.kind == K::NumberLit) {
+      const std::string_view digits = text(t);
+      if (!is_digits(digits)) return a;
+      a.kind = Atom::Kind::Row;
+      a.text = digits;
+      a.end_index = i + 1;
+      return a;
+    }
+    if (t.kind != K::Ident) return a;
+    const std::string_view s = t.text;
+    std::size_t letters = 0;
+    while (letters < s.size() && is_letter(s[letters])) ++letters;
+    if (letters == 0 || letters > 3) return a;
+    const std::string_view cols = s.substr(0, letters);
+    if (letters == s.size()) {
+      if (is(i + 1, K::Dollar) && adjacent(i + 1) && is(i + 2, K::NumberLit) && adjacent(i + 2) &&
+          is_digits(text(tokens_[i + 2]))) {
+        auto cell = make_cell(cols, text(tokens_[i + 2]), t.start);
+        if (!cell) return std::unexpected(cell.error());
+        a.kind = Atom::Kind::Cell;
+        a.cell = *cell;
+        a.cell.col_abs = a.abs;
+        a.cell.row_abs = true;
+        a.end_index = i + 3;
+        return a;
+      }
+      if (is(i + 1, K::LParen)) return a;
+      a.kind = Atom::Kind::Col;
+      a.text = cols;
+      a.end_index = i + 1;
+      return a;
+    }
+    const std::string_view digits = s.substr(letters);
+    if (!is_digits(digits) || is(i + 1, K::LParen)) return a;
+    auto cell = make_cell(cols, digits, t.start);
+    if (!cell) return std::unexpected(cell.error());
+    a.kind = Atom::Kind::Cell;
+    a.cell = *cell;
+    a.cell.col_abs = a.abs;
+    a.end_index = i + 1;
+    return a;
+  }
+
+  static std::expected<CellRef, ParseError> make_cell(std::string_view letters,
+                                                      std::string_view digits, std::size_t at) {
+    const auto col = column_of(letters);
+    if (!col) return fail(fmt::format("column `{}` out of range", letters), at);
+    const auto row = ast::parse_row(digits);
+    if (!row) return fail(fmt::format("row `{}` out of range", digits), at);
+    return CellRef{*col, *row, false, false};
+  }
+
+  // A cell, area, whole-column or whole-row reference at the current token,
+  // none when there is none (nothing is consumed then).
+  std::expected<std::optional<Reference>, ParseError> reference(
+      std::optional<std::string_view> sheet) {
+    auto a1 = atom(pos_);
+    if (!a1) return std::unexpected(a1.error());
+    if (a1->kind == Atom::Kind::None) return std::nullopt;
+    Reference ref;
+    if (sheet) ref.sheet = std::string(*sheet);
+
+    const std::size_t colon = a1->end_index;
+    if (is(colon, K::Colon)) {
+      Atom a2;
+      const std::size_t k = colon + 1;
+      if (is(k, K::SheetPrefix)) {
+        if (sheet) {
+          if (!value::ascii_ieq(tokens_[k].text, *sheet))
+            return fail("ranges spanning different sheets are not supported", tokens_[k].start);
+          if (is(k + 1, K::Bang)) {
+            auto r = atom(k + 2);
+            if (!r) return std::unexpected(r.error());
+            a2 = *r;
+          }
+        }
+      } else {
+        auto r = atom(k);
+        if (!r) return std::unexpected(r.error());
+        a2 = *r;
+      }
+      using AK = Atom::Kind;
+      if (a1->kind == AK::Cell && a2.kind == AK::Cell) {
+        ref.kind = RangeKind::Area{ordered(a1->cell, a2.cell)};
+        pos_ = a2.end_index;
+        return ref;
+      }
+      if (a1->kind == AK::Col && a2.kind == AK::Col) {
+        const auto first = column_of(a1->text);
+        if (!first) return fail(fmt::format("column `{}` out of range", a1->text), a1->first_start);
+        const auto last = column_of(a2.text);
+        if (!last) return fail(fmt::format("column `{}` out of range", a2.text), a2.piece_start);
+        ref.kind = ordered_span(RangeKind::Cols{*first, *last, a1->abs, a2.abs});
+        pos_ = a2.end_index;
+        return ref;
+      }
+      if (a1->kind == AK::Row && a2.kind == AK::Row) {
+        const auto first = ast::parse_row(a1->text);
+        if (!first) return fail(fmt::format("row `{}` out of range", a1->text), a1->first_start);
+        const auto last = ast::parse_row(a2.text);
+        if (!last) return fail(fmt::format("row `{}` out of range", a2.text), a2.piece_start);
+        ref.kind = ordered_span(RangeKind::Rows{*first, *last, a1->abs, a2.abs});
+        pos_ = a2.end_index;
+        return ref;
+      }
+    }
+    if (a1->kind == Atom::Kind::Cell) {
+      ref.kind = RangeKind::Cell{a1->cell};
+      pos_ = a1->end_index;
+      return ref;
+    }
+    if (!sheet) return std::nullopt;
+    return fail("expected a cell, column or row reference", a1->first_start);
+  }
+
+  // Smaller column and smaller row first, each flag travelling with its
+  // value; on a tie the corner written first keeps its place.
+  static RangeKind::Area ordered(CellRef a, CellRef b) {
+    if (b.col < a.col) {
+      std::swap(a.col, b.col);
+      std::swap(a.col_abs, b.col_abs);
+    }
+    if (b.row < a.row) {
+      std::swap(a.row, b.row);
+      std::swap(a.row_abs, b.row_abs);
+    }
+    return {a, b};
+  }
+
+  template <class Span>
+  static Span ordered_span(Span s) {
+    if (s.last < s.first) {
+      std::swap(s.first, s.last);
+      std::swap(s.first_abs, s.last_abs);
+    }
+    return s;
+  }
+
+  std::string_view source_;
+  const std::vector<Token>& tokens_;
+  bool spans_on_;
+  std::size_t pos_ = 0;
+  std::uint32_t depth_ = 0;
+  std::vector<SpanTree> spans_;
+};
+
+std::expected<Parsed, ParseError> run(std::string_view text, bool spans) {
+  const std::size_t skipped = (!text.empty() && text.front() == '=') ? 1 : 0;
+  const std::string_view body = text.substr(skipped);
+  auto shifted = [skipped](ParseError e) {
+    e.position += skipped;
+    return std::unexpected(std::move(e));
+  };
+  auto tokens = lexer::tokenize(body);
+  if (!tokens) return shifted(std::move(tokens.error()));
+  if (tokens->empty()) return shifted(ParseError{"empty formula", 0});
+  Parser p(body, *tokens, spans);
+  Result e = p.run();
+  if (!e) return shifted(std::move(e.error()));
+  Parsed out{std::move(*e), p.take_root()};
+  if (skipped) out.spans.shift(skipped);
+  return out;
+}
+
+}  // namespace
+
+std::expected<Expr, ParseError> parse(std::string_view text) {
+  auto r = run(text, false);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::move(r->expr);
+}
+
+std::expected<Parsed, ParseError> parse_with_spans(std::string_view text) {
+  return run(text, true);
+}
+
+std::string describe(const Token& token) {
+  switch (token.kind) {
+    case K::NumberLit: {
+      // Plain decimal, never an exponent: 1E+20 reads 100000000000000000000.
+      std::array<char, 400> buf;
+      const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), token.number,
+                                   std::chars_format::fixed);
+      return fmt::format("number `{}`", std::string_view(buf.data(), r.ptr - buf.data()));
+    }
+    case K::StringLit:
+      return "string";
+    case K::Ident:
+      return fmt::format("identifier `{}`", token.text);
+    case K::ErrorLit:
+      return fmt::format("error literal `{}`", error_text(token.error));
+    case K::SheetPrefix:
+      return fmt::format("sheet name `{}`", token.text);
+    case K::Structured:
+      return "structured reference";
+    default:
+      return fmt::format("`{}`", token_kind_text(token.kind));
+  }
+}
+
+}  // namespace engine_formula::parser
