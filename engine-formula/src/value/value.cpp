@@ -70,8 +70,12 @@ std::string Value::debug() const {
     case ValueKind::Empty:
       return "Empty";
     case ValueKind::Number: {
+      // Positional for everyday magnitudes, else "1e300", so huge and tiny
+      // numbers stay short.
       const value::Digits d = value::shortest_digits(*if_number());
-      return fmt::format("Number({})", value::positional_text(d));
+      const bool positional = d.exponent >= -5 && d.exponent < 17;
+      return fmt::format("Number({})", positional ? value::positional_text(d)
+                                                  : value::exponent_text(d, 'e', false, 1));
     }
     case ValueKind::Text: {
       std::string out = "Text(\"";

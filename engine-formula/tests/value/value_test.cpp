@@ -123,6 +123,8 @@ TEST(Value, DebugForms) {
       {Value(), "Empty"},
       {num(1.5), "Number(1.5)"},
       {num(-0.25), "Number(-0.25)"},
+      {num(1e300), "Number(1e300)"},
+      {num(-2.5e-10), "Number(-2.5e-10)"},
       {txt("a\"b"), "Text(\"a\\\"b\")"},
       {Value::from_bool(true), "Bool(true)"},
       {err(ErrorKind::Div0), "Error(Div0)"},
