@@ -1,0 +1,86 @@
+// Fuzz target of the JSON reader: any bytes are parsed and read as a few
+// declared records in both modes; whatever reads must write, and what is
+// written must parse back to an equal tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "codec/base64.h"
+#include "codec/json.h"
+
+namespace {
+
+namespace cj = codec::json;
+
+struct Rect {
+  std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+  static constexpr auto json = cj::members("Rect", cj::required("r0", &Rect::r0), cj::required("c0", &Rect::c0),
+                                           cj::required("r1", &Rect::r1), cj::required("c1", &Rect::c1));
+};
+
+enum class Mode { Off, On, Auto };
+constexpr auto json_description(cj::type_t<Mode>) { return cj::enumeration<Mode>("Mode", "off", "on", "auto"); }
+
+struct Put {
+  std::int64_t at = 0;
+  std::optional<double> width;
+  std::vector<Rect> areas;
+  Mode mode = Mode::Off;
+  static constexpr auto json =
+      cj::members("Put", cj::required("at", &Put::at), cj::optional("width", &Put::width),
+                  cj::defaulted("areas", &Put::areas), cj::defaulted("mode", &Put::mode).skip_if_default());
+};
+
+struct Clear {};
+
+struct Command : std::variant<Put, Clear> {
+  using variant::variant;
+  static constexpr auto json = cj::tagged<Command>("Command", "type", cj::alt<Put>("put"), cj::alt<Clear>("clear"));
+};
+
+struct Batch {
+  std::vector<Command> commands;
+  std::optional<std::string> name;
+  static constexpr auto json =
+      cj::members("Batch", cj::defaulted("commands", &Batch::commands), cj::optional("name", &Batch::name));
+};
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+template <class T>
+void round_trip(const T& value) {
+  auto text = cj::write(value);
+  check(text.has_value());
+  auto again = cj::read<T>(*text);
+  check(again.has_value());
+  auto text2 = cj::write(*again);
+  check(text2.has_value() && *text2 == *text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto tree = cj::parse(text);
+  if (tree) {
+    std::string out;
+    check(cj::write_to(out, *tree).has_value());
+    auto back = cj::parse(out);
+    check(back.has_value() && *back == *tree);
+    if (auto b = cj::read_value<Batch>(*tree)) round_trip(*b);
+  } else {
+    check(tree.error().position.has_value());
+  }
+  if (auto b = cj::read<Batch>(text)) round_trip(*b);
+  if (auto c = cj::read<Command>(text)) round_trip(*c);
+  (void)codec::base64::decode(text);
+  (void)codec::base64::decode_lenient(text);
+  return 0;
+}

@@ -1,0 +1,84 @@
+// codec::json: the program's one JSON reader and writer. Parse text into an
+// order-preserving tree, read declared records from text or from a buffered
+// value, and write records straight into a buffer. See codec/README.md.
+#pragma once
+
+#include <exception>
+#include <expected>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "codec/json/error.h"
+#include "codec/json/reader.h"
+#include "codec/json/record.h"
+#include "codec/json/value.h"
+#include "codec/json/writer.h"
+
+namespace codec::json {
+
+// Reads one T from a whole JSON text. Syntax faults and faults in T's
+// members carry their position ("missing field `c1` at line 1 column 30").
+template <class T>
+[[nodiscard]] std::expected<T, JsonError> read(std::string_view text) {
+  try {
+    auto tree = parse(text);
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    T out{};
+    Reader reader = Reader::from_text(text);
+    if (Status s = read_into(reader, *tree, out); !s) return std::unexpected(std::move(s.error()));
+    return out;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::length_error&) {
+    return std::unexpected(detail::out_of_memory());
+  }
+}
+
+// Reads one T from a buffered value (a value taken in whole by an enclosing
+// reader): failures carry no position.
+template <class T>
+[[nodiscard]] std::expected<T, JsonError> read_value(const Value& v, const Reader& reader = Reader::buffered()) {
+  try {
+    T out{};
+    if (Status s = read_into(reader, v, out); !s) return std::unexpected(std::move(s.error()));
+    return out;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::length_error&) {
+    return std::unexpected(detail::out_of_memory());
+  }
+}
+
+// Appends the compact JSON text of `v` to `out`. On failure (a custom codec
+// that refused its value, exhausted memory) `out` is restored to what it was.
+template <class T>
+[[nodiscard]] Status write_to(std::string& out, const T& v) {
+  const std::size_t before = out.size();
+  try {
+    Writer w(out);
+    write_value(w, v);
+    if (w.failed()) {
+      out.resize(before);
+      return std::unexpected(*w.error());
+    }
+    return {};
+  } catch (const std::bad_alloc&) {
+    out.resize(before);
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::length_error&) {
+    out.resize(before);
+    return std::unexpected(detail::out_of_memory());
+  }
+}
+
+// The compact JSON text of `v`.
+template <class T>
+[[nodiscard]] std::expected<std::string, JsonError> write(const T& v) {
+  std::string out;
+  out.reserve(128);
+  if (Status s = write_to(out, v); !s) return std::unexpected(std::move(s.error()));
+  return out;
+}
+
+}  // namespace codec::json

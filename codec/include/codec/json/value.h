@@ -1,0 +1,106 @@
+// codec::json::Value: the order-preserving JSON value tree (duplicate members
+// kept, integers told apart from floats, each value's end offset in its source
+// text kept for messages), and the strict parser that builds it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "codec/json/error.h"
+
+namespace codec::json {
+
+// The JSON kind of a value. A number is Unsigned when written without sign,
+// fraction or exponent and fitting 64 bits, Signed when written with a minus
+// sign and fitting 64 bits, and Float otherwise.
+enum class ValueKind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
+
+struct Member;
+
+class Value {
+ public:
+  using Array = std::vector<Value>;
+  using Object = std::vector<Member>;
+
+  Value() = default;
+  explicit Value(std::nullptr_t) {}
+  explicit Value(bool b) : data_(b) {}
+  explicit Value(std::uint64_t u) : data_(u) {}
+  // Always Signed (the kind of a number written with a minus sign).
+  explicit Value(std::int64_t i) : data_(i) {}
+  explicit Value(double d) : data_(d) {}
+  explicit Value(std::string s) : data_(std::move(s)) {}
+  explicit Value(std::string_view s) : data_(std::string(s)) {}
+  explicit Value(const char* s) : data_(std::string(s)) {}
+  explicit Value(Array a) : data_(std::move(a)) {}
+  explicit Value(Object o);
+
+  [[nodiscard]] ValueKind kind() const noexcept { return static_cast<ValueKind>(data_.index()); }
+  [[nodiscard]] bool is_null() const noexcept { return kind() == ValueKind::Null; }
+  [[nodiscard]] bool is_bool() const noexcept { return kind() == ValueKind::Bool; }
+  [[nodiscard]] bool is_number() const noexcept;
+  [[nodiscard]] bool is_integer() const noexcept;
+  [[nodiscard]] bool is_string() const noexcept { return kind() == ValueKind::String; }
+  [[nodiscard]] bool is_array() const noexcept { return kind() == ValueKind::Array; }
+  [[nodiscard]] bool is_object() const noexcept { return kind() == ValueKind::Object; }
+
+  // Accessors; each requires the matching kind.
+  [[nodiscard]] bool as_bool() const { return std::get<bool>(data_); }
+  [[nodiscard]] std::uint64_t as_unsigned() const { return std::get<std::uint64_t>(data_); }
+  [[nodiscard]] std::int64_t as_signed() const { return std::get<std::int64_t>(data_); }
+  [[nodiscard]] double as_float() const { return std::get<double>(data_); }
+  // Any number as a double (integers converted).
+  [[nodiscard]] double as_double() const;
+  [[nodiscard]] const std::string& as_string() const { return std::get<std::string>(data_); }
+  [[nodiscard]] std::string& as_string() { return std::get<std::string>(data_); }
+  [[nodiscard]] const Array& as_array() const { return std::get<Array>(data_); }
+  [[nodiscard]] Array& as_array() { return std::get<Array>(data_); }
+  [[nodiscard]] const Object& as_object() const { return std::get<Object>(data_); }
+  [[nodiscard]] Object& as_object() { return std::get<Object>(data_); }
+
+  // The first member named `key` of an object, or null when there is none or
+  // this is not an object.
+  [[nodiscard]] const Value* find(std::string_view key) const;
+
+  // One past the offset of the value's last byte in the text it was parsed
+  // from; 0 for values built in code.
+  [[nodiscard]] std::size_t end_offset() const noexcept { return end_; }
+  void set_end_offset(std::size_t end) noexcept { end_ = static_cast<std::uint32_t>(end); }
+
+  // Equal content (integers compared by value across Signed and Unsigned);
+  // source offsets are not compared.
+  friend bool operator==(const Value& a, const Value& b);
+
+ private:
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
+  std::uint32_t end_ = 0;
+};
+
+struct Member {
+  std::string key;
+  Value value;
+  friend bool operator==(const Member&, const Member&) = default;
+};
+
+// Nesting bound of arrays and objects: a text nested this deep fails with
+// "recursion limit exceeded" (the outermost value counts as level 1, so
+// kMaxDepth - 1 levels are accepted).
+inline constexpr std::size_t kMaxDepth = 128;
+
+// Parses one complete JSON text: one value, with only blank, tab, line feed
+// and carriage return around it. Failures carry their position ("EOF while
+// parsing a value at line 1 column 0", "trailing characters", "expected `:`",
+// ...). Strings must be valid UTF-8. Texts of 4 GiB or more and exhausted
+// memory are refused with a failure, never an exception.
+[[nodiscard]] std::expected<Value, JsonError> parse(std::string_view text);
+
+// Line and column of byte `offset` of `text`, as failures report them.
+[[nodiscard]] Position position_of(std::string_view text, std::size_t offset);
+
+}  // namespace codec::json

@@ -1,2 +1,0 @@
-// Placeholder translation unit until the codec sources land.
-namespace codec {}

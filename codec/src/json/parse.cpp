@@ -1,0 +1,424 @@
+// The strict JSON parser: one pass over the text into a Value tree, with the
+// fixed syntax-error texts and positions (the column of the offending byte).
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "codec/json/reader.h"
+#include "codec/json/value.h"
+
+namespace codec::json {
+namespace {
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text) {}
+
+  std::expected<Value, JsonError> run() {
+    Value root;
+    skip_ws();
+    if (!parse_value(root, kMaxDepth)) return std::unexpected(std::move(error_));
+    skip_ws();
+    if (pos_ < text_.size()) {
+      fail_at("trailing characters", pos_);
+      return std::unexpected(std::move(error_));
+    }
+    return root;
+  }
+
+ private:
+  // A fault at byte `at` (the text's end for EOF faults).
+  bool fail_at(const char* message, std::size_t at) {
+    std::size_t col_end = at < text_.size() ? at + 1 : text_.size();
+    error_ = JsonError{message, position_of(text_, col_end)};
+    return false;
+  }
+  bool fail_eof(const char* message) { return fail_at(message, text_.size()); }
+
+  void skip_ws() {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      ++pos_;
+    }
+  }
+
+  bool parse_value(Value& out, std::size_t depth) {
+    if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
+    char c = text_[pos_];
+    switch (c) {
+      case '{':
+        if (!parse_object(out, depth)) return false;
+        break;
+      case '[':
+        if (!parse_array(out, depth)) return false;
+        break;
+      case '"': {
+        std::string s;
+        if (!parse_string(s)) return false;
+        out = Value(std::move(s));
+        break;
+      }
+      case 't':
+        if (!parse_ident("true")) return false;
+        out = Value(true);
+        break;
+      case 'f':
+        if (!parse_ident("false")) return false;
+        out = Value(false);
+        break;
+      case 'n':
+        if (!parse_ident("null")) return false;
+        out = Value();
+        break;
+      default:
+        if (c == '-' || (c >= '0' && c <= '9')) {
+          if (!parse_number(out)) return false;
+          break;
+        }
+        return fail_at("expected value", pos_);
+    }
+    out.set_end_offset(pos_);
+    return true;
+  }
+
+  bool parse_ident(std::string_view word) {
+    for (char w : word) {
+      if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
+      if (text_[pos_] != w) return fail_at("expected ident", pos_);
+      ++pos_;
+    }
+    return true;
+  }
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  bool parse_number(Value& out) {
+    const std::size_t start = pos_;
+    bool negative = false;
+    if (text_[pos_] == '-') {
+      negative = true;
+      ++pos_;
+      if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
+      if (!is_digit(text_[pos_])) return fail_at("invalid number", pos_);
+    }
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    if (text_[pos_] == '0') {
+      ++pos_;
+      if (pos_ < text_.size() && is_digit(text_[pos_])) return fail_at("invalid number", pos_);
+    } else {
+      while (pos_ < text_.size() && is_digit(text_[pos_])) {
+        auto d = static_cast<std::uint64_t>(text_[pos_] - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
+        if (!overflow) magnitude = magnitude * 10 + d;
+        ++pos_;
+      }
+    }
+    bool is_float = false;
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      is_float = true;
+      ++pos_;
+      if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
+      if (!is_digit(text_[pos_])) return fail_at("invalid number", pos_);
+      while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      is_float = true;
+      ++pos_;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
+      if (!is_digit(text_[pos_])) return fail_at("invalid number", pos_);
+      while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    }
+    if (!is_float && !overflow) {
+      if (!negative) {
+        out = Value(magnitude);
+        return true;
+      }
+      constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+      if (magnitude <= kMinMagnitude) {
+        // Written with a sign, so Signed, zero included ("-0" is integer 0).
+        std::int64_t v = magnitude == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                                    : -static_cast<std::int64_t>(magnitude);
+        out = Value(v);
+        return true;
+      }
+    }
+    return parse_float(out, start, negative);
+  }
+
+  bool parse_float(Value& out, std::size_t start, bool negative) {
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + pos_;
+    double d = 0;
+    auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+      if (decimal_magnitude(start) > 0) return fail_at("number out of range", pos_ - 1);
+      d = negative ? -0.0 : 0.0;  // underflow reads as zero
+    } else if (ec != std::errc() || ptr != last) {
+      return fail_at("invalid number", start);
+    }
+    out = Value(d);
+    return true;
+  }
+
+  // The power of ten of the number's leading digit (positive for numbers of
+  // at least 10), to tell overflow from underflow.
+  long long decimal_magnitude(std::size_t start) const {
+    std::size_t i = start;
+    if (text_[i] == '-') ++i;
+    long long int_digits = 0;
+    long long leading_zeros = 0;
+    bool seen_nonzero = false;
+    while (i < pos_ && is_digit(text_[i])) {
+      if (text_[i] != '0') seen_nonzero = true;
+      if (seen_nonzero) ++int_digits;
+      ++i;
+    }
+    if (i < pos_ && text_[i] == '.') {
+      ++i;
+      while (i < pos_ && is_digit(text_[i])) {
+        if (!seen_nonzero) {
+          if (text_[i] != '0') seen_nonzero = true;
+          else ++leading_zeros;
+        }
+        ++i;
+      }
+    }
+    long long exp = 0;
+    if (i < pos_ && (text_[i] == 'e' || text_[i] == 'E')) {
+      ++i;
+      bool neg = false;
+      if (text_[i] == '+' || text_[i] == '-') neg = text_[i++] == '-';
+      while (i < pos_ && exp < 1'000'000'000) exp = exp * 10 + (text_[i++] - '0');
+      if (neg) exp = -exp;
+    }
+    long long lead = int_digits > 0 ? int_digits - 1 : -(leading_zeros + 1);
+    return lead + exp;
+  }
+
+  bool parse_hex4(std::uint32_t& out) {
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
+      char c = text_[pos_];
+      std::uint32_t d;
+      if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
+      else return fail_at("invalid escape", pos_);
+      out = out * 16 + d;
+      ++pos_;
+    }
+    return true;
+  }
+
+  static void append_utf8(std::string& s, std::uint32_t cp) {
+    if (cp < 0x80) {
+      s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      s += static_cast<char>(0xC0 | (cp >> 6));
+      s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      s += static_cast<char>(0xE0 | (cp >> 12));
+      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (cp >> 18));
+      s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  bool parse_escape(std::string& s) {
+    // pos_ is just past the backslash.
+    if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
+    char c = text_[pos_];
+    switch (c) {
+      case '"': s += '"'; break;
+      case '\\': s += '\\'; break;
+      case '/': s += '/'; break;
+      case 'b': s += '\b'; break;
+      case 'f': s += '\f'; break;
+      case 'n': s += '\n'; break;
+      case 'r': s += '\r'; break;
+      case 't': s += '\t'; break;
+      case 'u': {
+        ++pos_;
+        std::uint32_t n = 0;
+        if (!parse_hex4(n)) return false;
+        if (n >= 0xDC00 && n <= 0xDFFF) return fail_at("lone leading surrogate in hex escape", pos_ - 1);
+        if (n >= 0xD800 && n <= 0xDBFF) {
+          if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
+          if (text_[pos_] != '\\') return fail_at("unexpected end of hex escape", pos_);
+          ++pos_;
+          if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
+          if (text_[pos_] != 'u') return fail_at("unexpected end of hex escape", pos_);
+          ++pos_;
+          std::uint32_t n2 = 0;
+          if (!parse_hex4(n2)) return false;
+          if (n2 < 0xDC00 || n2 > 0xDFFF) return fail_at("lone leading surrogate in hex escape", pos_ - 1);
+          n = 0x10000 + ((n - 0xD800) << 10) + (n2 - 0xDC00);
+        }
+        append_utf8(s, n);
+        return true;
+      }
+      default: return fail_at("invalid escape", pos_);
+    }
+    ++pos_;
+    return true;
+  }
+
+  // Length of the well-formed UTF-8 sequence at pos_ (a lead byte >= 0x80),
+  // or 0.
+  std::size_t utf8_length() const {
+    auto at = [&](std::size_t k) -> unsigned {
+      return pos_ + k < text_.size() ? static_cast<unsigned char>(text_[pos_ + k]) : 0x100;
+    };
+    auto cont = [](unsigned b) { return b >= 0x80 && b <= 0xBF; };
+    unsigned b0 = at(0);
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(at(1)) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+      unsigned b1 = at(1);
+      bool ok = (b0 == 0xE0) ? (b1 >= 0xA0 && b1 <= 0xBF) : (b0 == 0xED) ? (b1 >= 0x80 && b1 <= 0x9F) : cont(b1);
+      return ok && cont(at(2)) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+      unsigned b1 = at(1);
+      bool ok = (b0 == 0xF0) ? (b1 >= 0x90 && b1 <= 0xBF) : (b0 == 0xF4) ? (b1 >= 0x80 && b1 <= 0x8F) : cont(b1);
+      return ok && cont(at(2)) && cont(at(3)) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  bool parse_string(std::string& s) {
+    ++pos_;  // opening quote
+    for (;;) {
+      std::size_t run = pos_;
+      while (pos_ < text_.size()) {
+        auto b = static_cast<unsigned char>(text_[pos_]);
+        if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
+        ++pos_;
+      }
+      s.append(text_.data() + run, pos_ - run);
+      if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
+      auto b = static_cast<unsigned char>(text_[pos_]);
+      if (b == '"') {
+        ++pos_;
+        return true;
+      }
+      if (b == '\\') {
+        ++pos_;
+        if (!parse_escape(s)) return false;
+        continue;
+      }
+      if (b < 0x20) return fail_at("control character (\\u0000-\\u001F) found while parsing a string", pos_);
+      std::size_t n = utf8_length();
+      if (n == 0) {
+        // A sequence cut short by the end of the text is an unterminated string.
+        if (pos_ + 4 > text_.size() && truncated_utf8()) return fail_eof("EOF while parsing a string");
+        return fail_at("invalid unicode code point", pos_);
+      }
+      s.append(text_.data() + pos_, n);
+      pos_ += n;
+    }
+  }
+
+  // Whether the bytes from pos_ to the end are a valid but incomplete
+  // UTF-8 sequence.
+  bool truncated_utf8() const {
+    auto b0 = static_cast<unsigned char>(text_[pos_]);
+    std::size_t need = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
+    if (need == 0 || pos_ + need <= text_.size()) return false;
+    for (std::size_t k = pos_ + 1; k < text_.size(); ++k) {
+      auto b = static_cast<unsigned char>(text_[k]);
+      if (b < 0x80 || b > 0xBF) return false;
+    }
+    return true;
+  }
+
+  bool parse_array(Value& out, std::size_t depth) {
+    if (depth <= 1) return fail_at("recursion limit exceeded", pos_ + 1);
+    ++pos_;
+    Value::Array items;
+    skip_ws();
+    if (pos_ >= text_.size()) return fail_eof("EOF while parsing a list");
+    if (text_[pos_] != ']') {
+      for (;;) {
+        items.emplace_back();
+        if (!parse_value(items.back(), depth - 1)) return false;
+        skip_ws();
+        if (pos_ >= text_.size()) return fail_eof("EOF while parsing a list");
+        char c = text_[pos_];
+        if (c == ']') break;
+        if (c != ',') return fail_at("expected `,` or `]`", pos_);
+        ++pos_;
+        skip_ws();
+        if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
+        if (text_[pos_] == ']') return fail_at("trailing comma", pos_);
+      }
+    }
+    ++pos_;
+    out = Value(std::move(items));
+    return true;
+  }
+
+  bool parse_object(Value& out, std::size_t depth) {
+    if (depth <= 1) return fail_at("recursion limit exceeded", pos_ + 1);
+    ++pos_;
+    Value::Object members;
+    skip_ws();
+    if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
+    if (text_[pos_] != '}') {
+      for (;;) {
+        if (text_[pos_] != '"') return fail_at("key must be a string", pos_);
+        members.emplace_back();
+        Member& m = members.back();
+        if (!parse_string(m.key)) return false;
+        skip_ws();
+        if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
+        if (text_[pos_] != ':') return fail_at("expected `:`", pos_);
+        ++pos_;
+        skip_ws();
+        if (!parse_value(m.value, depth - 1)) return false;
+        skip_ws();
+        if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
+        char c = text_[pos_];
+        if (c == '}') break;
+        if (c != ',') return fail_at("expected `,` or `}`", pos_);
+        ++pos_;
+        skip_ws();
+        if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
+        if (text_[pos_] == '}') return fail_at("trailing comma", pos_);
+      }
+    }
+    ++pos_;
+    out = Value(std::move(members));
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  JsonError error_;
+};
+
+}  // namespace
+
+std::expected<Value, JsonError> parse(std::string_view text) {
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+    return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
+  try {
+    return Parser(text).run();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::length_error&) {
+    return std::unexpected(detail::out_of_memory());
+  }
+}
+
+}  // namespace codec::json

@@ -1,0 +1,53 @@
+// The JSON value tree's small operations and source positions.
+#include "codec/json/value.h"
+
+#include <algorithm>
+
+namespace codec::json {
+
+Value::Value(Object o) : data_(std::move(o)) {}
+
+bool Value::is_number() const noexcept {
+  ValueKind k = kind();
+  return k == ValueKind::Unsigned || k == ValueKind::Signed || k == ValueKind::Float;
+}
+
+bool Value::is_integer() const noexcept {
+  ValueKind k = kind();
+  return k == ValueKind::Unsigned || k == ValueKind::Signed;
+}
+
+double Value::as_double() const {
+  switch (kind()) {
+    case ValueKind::Unsigned: return static_cast<double>(as_unsigned());
+    case ValueKind::Signed: return static_cast<double>(as_signed());
+    default: return as_float();
+  }
+}
+
+const Value* Value::find(std::string_view key) const {
+  if (!is_object()) return nullptr;
+  for (const Member& m : as_object())
+    if (m.key == key) return &m.value;
+  return nullptr;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.is_integer() && b.is_integer() && a.kind() != b.kind()) {
+    const Value& s = a.kind() == ValueKind::Signed ? a : b;
+    const Value& u = a.kind() == ValueKind::Signed ? b : a;
+    return s.as_signed() >= 0 && static_cast<std::uint64_t>(s.as_signed()) == u.as_unsigned();
+  }
+  return a.data_ == b.data_;
+}
+
+Position position_of(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::string_view before = text.substr(0, offset);
+  std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  std::size_t nl = before.rfind('\n');
+  std::size_t column = nl == std::string_view::npos ? offset : offset - nl - 1;
+  return {line, column};
+}
+
+}  // namespace codec::json

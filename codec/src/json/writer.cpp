@@ -1,0 +1,195 @@
+// The compact JSON writer and its fixed number and escape forms.
+#include "codec/json/writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "codec/json/value.h"
+
+namespace codec::json {
+
+void append_integer(std::string& out, std::int64_t i) {
+  char buf[24];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, i);
+  out.append(buf, p);
+}
+
+void append_unsigned(std::string& out, std::uint64_t u) {
+  char buf[24];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, u);
+  out.append(buf, p);
+}
+
+std::string format_double(double d) {
+  std::string out;
+  append_double(out, d);
+  return out;
+}
+
+void append_double(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
+  // The shortest round-trip digits come from to_chars in scientific form;
+  // they are then laid out with the fixed thresholds of our number form.
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const char* p = buf;
+  if (*p == '-') {
+    out += '-';
+    ++p;
+  }
+  char digits[24];
+  int n = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  int exp10 = 0;
+  if (p < end) std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exp10);
+  const int k = exp10 - (n - 1);  // power of ten of the last digit
+  const int kk = n + k;           // digits before the decimal point
+  std::string_view ds(digits, static_cast<std::size_t>(n));
+  if (k >= 0 && kk <= 16) {
+    out += ds;
+    out.append(static_cast<std::size_t>(k), '0');
+    out += ".0";
+  } else if (kk > 0 && kk <= 16) {
+    out += ds.substr(0, static_cast<std::size_t>(kk));
+    out += '.';
+    out += ds.substr(static_cast<std::size_t>(kk));
+  } else if (kk > -5 && kk <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-kk), '0');
+    out += ds;
+  } else {
+    out += ds[0];
+    if (n > 1) {
+      out += '.';
+      out += ds.substr(1);
+    }
+    out += 'e';
+    append_integer(out, kk - 1);
+  }
+}
+
+void append_quoted(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out += '"';
+}
+
+void Writer::separate() {
+  if (need_comma_) out_ += ',';
+  need_comma_ = true;
+}
+
+void Writer::null() {
+  separate();
+  out_ += "null";
+}
+
+void Writer::boolean(bool b) {
+  separate();
+  out_ += b ? "true" : "false";
+}
+
+void Writer::integer(std::int64_t i) {
+  separate();
+  append_integer(out_, i);
+}
+
+void Writer::unsigned_integer(std::uint64_t u) {
+  separate();
+  append_unsigned(out_, u);
+}
+
+void Writer::number(double d) {
+  separate();
+  append_double(out_, d);
+}
+
+void Writer::string(std::string_view s) {
+  separate();
+  append_quoted(out_, s);
+}
+
+void Writer::begin_object() {
+  separate();
+  out_ += '{';
+  need_comma_ = false;
+}
+
+void Writer::key(std::string_view k) {
+  if (need_comma_) out_ += ',';
+  append_quoted(out_, k);
+  out_ += ':';
+  need_comma_ = false;
+}
+
+void Writer::end_object() {
+  out_ += '}';
+  need_comma_ = true;
+}
+
+void Writer::begin_array() {
+  separate();
+  out_ += '[';
+  need_comma_ = false;
+}
+
+void Writer::end_array() {
+  out_ += ']';
+  need_comma_ = true;
+}
+
+void Writer::value(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::Null: null(); break;
+    case ValueKind::Bool: boolean(v.as_bool()); break;
+    case ValueKind::Unsigned: unsigned_integer(v.as_unsigned()); break;
+    case ValueKind::Signed: integer(v.as_signed()); break;
+    case ValueKind::Float: number(v.as_float()); break;
+    case ValueKind::String: string(v.as_string()); break;
+    case ValueKind::Array:
+      begin_array();
+      for (const Value& e : v.as_array()) value(e);
+      end_array();
+      break;
+    case ValueKind::Object:
+      begin_object();
+      for (const Member& m : v.as_object()) {
+        key(m.key);
+        value(m.value);
+      }
+      end_object();
+      break;
+  }
+}
+
+void Writer::fail(JsonError error) {
+  if (!error_) error_ = std::move(error);
+}
+
+}  // namespace codec::json

@@ -1,0 +1,135 @@
+// The JSON parser: accepted texts and their trees, and every syntax error
+// text with its position.
+#include "codec/json/value.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace codec::json {
+namespace {
+
+TEST(JsonParse, KeepsOrderDuplicatesAndNumberKinds) {
+  auto v = parse(R"( {"b":1,"a":-2,"b":2.5,"s":"x\u00e9\ud83d\ude00\n","n":null,"t":[true,false]} )");
+  ASSERT_TRUE(v) << v.error().text();
+  const auto& o = v->as_object();
+  ASSERT_EQ(o.size(), 6u);
+  EXPECT_EQ(o[0].key, "b");
+  EXPECT_EQ(o[0].value.kind(), ValueKind::Unsigned);
+  EXPECT_EQ(o[1].value.kind(), ValueKind::Signed);
+  EXPECT_EQ(o[1].value.as_signed(), -2);
+  EXPECT_EQ(o[2].key, "b");
+  EXPECT_EQ(o[2].value.kind(), ValueKind::Float);
+  EXPECT_EQ(o[3].value.as_string(), "x\xc3\xa9\xf0\x9f\x98\x80\n");
+  EXPECT_TRUE(o[4].value.is_null());
+  EXPECT_EQ(v->find("b")->as_unsigned(), 1u);
+}
+
+TEST(JsonParse, NumberKinds) {
+  struct Case {
+    const char* text;
+    ValueKind kind;
+    double as_double;
+  } cases[] = {
+      {"0", ValueKind::Unsigned, 0},
+      {"-0", ValueKind::Signed, 0},
+      {"18446744073709551615", ValueKind::Unsigned, 18446744073709551615.0},
+      {"18446744073709551616", ValueKind::Float, 18446744073709551616.0},
+      {"-9223372036854775808", ValueKind::Signed, -9223372036854775808.0},
+      {"-9223372036854775809", ValueKind::Float, -9223372036854775809.0},
+      {"5.0", ValueKind::Float, 5},
+      {"5e0", ValueKind::Float, 5},
+      {"1E+2", ValueKind::Float, 100},
+      {"1e-400", ValueKind::Float, 0},
+      {"-1.5e-3", ValueKind::Float, -0.0015},
+  };
+  for (const Case& c : cases) {
+    auto v = parse(c.text);
+    ASSERT_TRUE(v) << c.text << ": " << v.error().text();
+    EXPECT_EQ(v->kind(), c.kind) << c.text;
+    EXPECT_EQ(v->as_double(), c.as_double) << c.text;
+  }
+  EXPECT_EQ(parse("-9223372036854775808")->as_signed(), INT64_MIN);
+}
+
+TEST(JsonParse, SyntaxErrorsWithPositions) {
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"   ", "EOF while parsing a value at line 1 column 3"},
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {"[", "EOF while parsing a list at line 1 column 1"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+      {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"\"abc", "EOF while parsing a string at line 1 column 4"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+      {"tru", "EOF while parsing a value at line 1 column 3"},
+      {"trux", "expected ident at line 1 column 4"},
+      {"nul", "EOF while parsing a value at line 1 column 3"},
+      {"x", "expected value at line 1 column 1"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"{\"a\":1,2}", "key must be a string at line 1 column 8"},
+      {"\"\\x\"", "invalid escape at line 1 column 3"},
+      {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
+      {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
+      {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+      {"\"\\ud800x\"", "unexpected end of hex escape at line 1 column 8"},
+      {"\"\\ud800\\n\"", "unexpected end of hex escape at line 1 column 9"},
+      {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"\xff\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xc3(\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 2"},
+      {"-", "EOF while parsing a value at line 1 column 1"},
+      {"-a", "invalid number at line 1 column 2"},
+      {"01", "invalid number at line 1 column 2"},
+      {"1.", "EOF while parsing a value at line 1 column 2"},
+      {"1.e5", "invalid number at line 1 column 3"},
+      {"1e", "EOF while parsing a value at line 1 column 2"},
+      {"1e+x", "invalid number at line 1 column 4"},
+      {"1e400", "number out of range at line 1 column 5"},
+      {"-1e400", "number out of range at line 1 column 6"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"1 2", "trailing characters at line 1 column 3"},
+      {"[\n1,\n  ]", "trailing comma at line 3 column 3"},
+      {"{\n\"a\":\n@}", "expected value at line 3 column 1"},
+  };
+  for (const Case& c : cases) {
+    auto v = parse(c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_EQ(v.error().text(), c.error) << c.text;
+  }
+}
+
+TEST(JsonParse, DepthLimit) {
+  auto nested = [](std::size_t n, char open, char close) { return std::string(n, open) + std::string(n, close); };
+  EXPECT_TRUE(parse(nested(127, '[', ']')));
+  auto deep = parse(nested(128, '[', ']'));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message, "recursion limit exceeded");
+  std::string objects;
+  for (int i = 0; i < 127; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(127, '}');
+  EXPECT_TRUE(parse(objects));
+  EXPECT_FALSE(parse("{\"a\":" + objects + "}"));
+  // Far deeper than the limit fails cleanly instead of exhausting the stack.
+  EXPECT_FALSE(parse(nested(100000, '[', ']')));
+}
+
+TEST(JsonParse, WhitespaceIsOnlyTheFourJsonBytes) {
+  EXPECT_TRUE(parse(" \t\r\n1 \t\r\n"));
+  EXPECT_FALSE(parse("\f1"));
+  EXPECT_FALSE(parse("1\v"));
+}
+
+}  // namespace
+}  // namespace codec::json

@@ -1,0 +1,105 @@
+// The JSON writer's number and escape forms, and tree round trips.
+#include "codec/json/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "codec/json/value.h"
+
+namespace codec::json {
+namespace {
+
+TEST(JsonWriter, NumberForms) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1.0, "1.0"},
+      {1200.0, "1200.0"},
+      {1.5, "1.5"},
+      {0.1, "0.1"},
+      {-2.25, "-2.25"},
+      {1e15, "1000000000000000.0"},
+      {1234567890123456.0, "1234567890123456.0"},
+      {1e16, "1e16"},
+      {1.5e17, "1.5e17"},
+      {12345678901234567890.0, "1.2345678901234567e19"},
+      {0.0001, "0.0001"},
+      {0.00001, "0.00001"},
+      {0.000012, "0.000012"},
+      {1e-6, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {123.456, "123.456"},
+      {1e300, "1e300"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {std::nan(""), "null"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    append_double(out, c.value);
+    EXPECT_EQ(out, c.text) << c.text;
+    if (std::isfinite(c.value)) {
+      auto back = parse(out);
+      ASSERT_TRUE(back) << out;
+      EXPECT_EQ(back->as_double(), c.value) << out;
+    }
+  }
+}
+
+TEST(JsonWriter, EscapesTheMinimalSet) {
+  std::string out;
+  append_quoted(out, std::string("a\"b\\c/d\b\f\n\r\t\x01\x1f\x7f\xc3\xa9", 17));
+  EXPECT_EQ(out, "\"a\\\"b\\\\c/d\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xc3\xa9\"");
+  std::string nul;
+  append_quoted(nul, std::string_view("\0", 1));
+  EXPECT_EQ(nul, "\"\\u0000\"");
+}
+
+TEST(JsonWriter, PlacesCommasAndWritesCompactly) {
+  std::string out;
+  Writer w(out);
+  w.begin_object();
+  w.key("a");
+  w.begin_array();
+  w.integer(-1);
+  w.unsigned_integer(18446744073709551615u);
+  w.begin_object();
+  w.end_object();
+  w.begin_array();
+  w.end_array();
+  w.null();
+  w.end_array();
+  w.key("b");
+  w.boolean(true);
+  w.key("c");
+  w.string("x");
+  w.end_object();
+  EXPECT_EQ(out, R"({"a":[-1,18446744073709551615,{},[],null],"b":true,"c":"x"})");
+}
+
+TEST(JsonWriter, TreeRoundTripKeepsOrderAndDuplicates) {
+  const char* texts[] = {
+      R"({"b":1,"a":[true,false,null],"b":-3,"f":2.0,"g":1e-7,"s":"\"\\\n\u0001/é"})",
+      R"([])",
+      R"({})",
+      R"("")",
+      R"([[[{"":{"":[]}}]]])",
+  };
+  for (const char* t : texts) {
+    auto v = parse(t);
+    ASSERT_TRUE(v) << t;
+    std::string out;
+    Writer w(out);
+    w.value(*v);
+    EXPECT_EQ(out, t);
+  }
+}
+
+}  // namespace
+}  // namespace codec::json
