@@ -1,0 +1,73 @@
+// The formula evaluator: a tree and an EvalContext in, a Value out; every
+// problem becomes an error value. Array mode applies operators and lifted
+// calls element by element, operand mode keeps references, reference mode
+// asks reference-returning functions for their reference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine_formula/ast/expr.h"
+#include "engine_formula/eval/context.h"
+#include "engine_formula/eval/operand.h"
+#include "engine_formula/eval/provider.h"
+
+namespace engine_formula::eval {
+
+// Defined names being evaluated inside each other on this thread; 32 deep
+// gives "#NAME?".
+inline constexpr std::uint32_t kMaxNameDepth = 32;
+std::uint32_t name_depth() noexcept;
+// Name expansions allowed within one outermost name use (X = X+X must not
+// take 2^32 steps); past it a name gives "#NAME?".
+inline constexpr std::uint32_t kNameWorkBudget = 100'000;
+// Nested evaluation frames on this thread (tree levels, names, lambdas)
+// before evaluation gives "#NUM!" instead of exhausting the stack.
+inline constexpr std::uint32_t kMaxEvalDepth = 2'000;
+
+// A cell's result: array mode; a range read (one cell's value or an array);
+// Empty made 0; a 1 x 1 array unwrapped; an array without elements "#CALC!";
+// other arrays kept for spilling with Empty elements made 0.
+Value evaluate_formula(const Expr& e, const EvalContext& ctx);
+// One scalar (rules, tools): operand mode, implicit intersection, Empty as 0.
+Value evaluate(const Expr& e, const EvalContext& ctx);
+
+Operand eval_array(const Expr& e, const EvalContext& ctx);
+Operand eval_operand(const Expr& e, const EvalContext& ctx);
+Operand eval_ref(const Expr& e, const EvalContext& ctx);
+Value eval_scalar(const Expr& e, const EvalContext& ctx);
+
+// Implicit intersection against the formula cell.
+Value scalar(const Operand& op, const EvalContext& ctx);
+// The value as an Array (a non-array becomes 1 x 1).
+Value as_array(const Value& v);
+// A range read into an Array (whole columns and rows cut to the used range);
+// values unchanged. More than kMaxArrayElements cells gives "#NUM!".
+Operand materialize(const Operand& op, const CellProvider& provider);
+// One cell's value (top-left of an array value), else the materialised array.
+Value range_value(const RangeRef& range, const EvalContext& ctx);
+// A reference to its rectangle; a 3-D reference "#VALUE!", an unknown sheet
+// "#REF!".
+std::expected<RangeRef, ErrorKind> resolve(const Reference& ref, const EvalContext& ctx);
+// The areas of a union, 3-D references split per sheet ("#REF!" literal for
+// an unknown span).
+std::vector<Expr> areas_of(const Expr& e, const CellProvider& provider);
+// The definition as it applies to the formula cell: null when the stored one
+// applies unchanged, else the rewritten copy.
+std::optional<Expr> name_definition_at(const Expr& definition, const CellCoord& cell);
+// A table name or a defined name; `sheet` for a sheet-qualified name.
+Operand name_operand(std::string_view name, std::optional<SheetId> sheet, const EvalContext& ctx);
+
+Value apply_unary(UnaryOp op, const Value& v);
+Value apply_binary(BinaryOp op, const Value& left, const Value& right);
+Operand range_op(const Operand& left, const Operand& right);
+Operand intersect_op(const Operand& left, const Operand& right);
+// What an operand contributes at (row, col) of a lifted call.
+Value lift_element(const Operand& op, std::size_t row, std::size_t col,
+                   const CellProvider& provider);
+
+}  // namespace engine_formula::eval

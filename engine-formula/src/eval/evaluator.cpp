@@ -1,0 +1,567 @@
+// The evaluator's three modes over a formula tree: references, names, calls,
+// lifted calls, implicit intersection and reading ranges into arrays.
+#include "engine_formula/eval/evaluator.h"
+
+#include <cmath>
+
+#include "engine_formula/functions/lambda/scope.h"
+#include "engine_formula/functions/lift.h"
+#include "engine_formula/functions/registry.h"
+#include "engine_formula/parser/transform.h"
+#include "engine_formula/value/text.h"
+#include "eval/internal.h"
+
+namespace engine_formula::eval {
+
+namespace {
+
+thread_local std::uint32_t g_name_depth = 0;
+thread_local std::uint32_t g_name_work = 0;
+thread_local std::uint32_t g_eval_depth = 0;
+
+// One nested evaluation frame; past the limit evaluation gives "#NUM!"
+// instead of exhausting the stack.
+class Frame {
+ public:
+  Frame() noexcept : ok_(++g_eval_depth <= kMaxEvalDepth) {}
+  ~Frame() { --g_eval_depth; }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+  bool ok() const noexcept { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+Operand err(ErrorKind k) { return Operand::error(k); }
+
+const Value& cell_value(const CellProvider& p, SheetId sheet, std::uint32_t row, std::uint32_t col) {
+  return p.value(CellCoord{sheet, row, col});
+}
+
+// The size of a multi-cell range for sizing: whole columns and rows cut as in
+// materialize; an empty cut counts as 1 x 1.
+std::pair<std::uint64_t, std::uint64_t> sized(const RangeRef& r, const CellProvider& p) {
+  const auto cut = clipped(r, p);
+  if (!cut) return {1, 1};
+  return {cut->row_count(), cut->col_count()};
+}
+
+bool is_multi(const Operand& op) {
+  if (const RangeRef* r = op.if_range()) return r->cell_count() > 1;
+  const Array* a = op.if_value()->if_array();
+  return a && a->size() >= 2;
+}
+
+bool is_3d(const Expr& e) {
+  const Reference* r = e.as<Reference>();
+  return r && r->sheet_end.has_value();
+}
+
+bool is_union(const Expr& e) {
+  const auto* b = e.as<Expr::Binary>();
+  return b && b->op == BinaryOp::Union;
+}
+
+constexpr std::string_view kFlattening[] = {
+    "SUM",   "AVERAGE", "AVERAGEA", "COUNT",   "COUNTA", "MAX",   "MAXA",  "MIN",
+    "MINA",  "PRODUCT", "SUMSQ",    "STDEV",   "STDEV.S", "STDEV.P", "STDEVA", "STDEVP",
+    "STDEVPA", "VAR",   "VAR.S",    "VAR.P",   "VARA",   "VARP",  "VARPA", "MEDIAN"};
+
+bool flattens(std::string_view name) {
+  for (std::string_view f : kFlattening) {
+    if (value::ascii_ieq(f, name)) return true;
+  }
+  return false;
+}
+
+Value finish(Value v) { return v; }  // Value never holds a non-finite number
+
+Value call_function(const Function& f, Args args, const EvalContext& ctx) {
+  if (!f.arity().accepts(args.size())) return Value::from_error(ErrorKind::Value);
+  return finish(f.call(args, CallContext(ctx)));
+}
+
+Operand call_operand(const Expr::Call& call, const EvalContext& ctx) {
+  namespace lambda = functions::lambda;
+  const Args args(call.args);
+  if (call.name == "_XLINVOKE") {
+    if (args.empty()) return err(ErrorKind::Value);
+    auto fn = lambda::lambda_of(args[0], ctx);
+    if (!fn) return err(ErrorKind::Value);
+    return finish(lambda::invoke(*fn, args.subspan(1), ctx));
+  }
+  const Function* f = ctx.registry.get(call.name);
+  if (!f) {
+    if (auto fn = lambda::named_lambda(call.name, ctx)) return finish(lambda::invoke(*fn, args, ctx));
+    return err(ErrorKind::Name);
+  }
+  if (flattens(call.name)) {
+    bool any = false;
+    for (const Expr& a : args) any = any || is_union(a) || is_3d(a);
+    if (any) {
+      std::vector<Expr> flat;
+      for (const Expr& a : args) {
+        if (is_union(a) || is_3d(a)) {
+          for (Expr& part : areas_of(a, ctx.provider)) flat.push_back(std::move(part));
+        } else {
+          flat.push_back(a);
+        }
+      }
+      return call_function(*f, flat, ctx);
+    }
+  }
+  return call_function(*f, args, ctx);
+}
+
+Value post_lift(Value v) {
+  if (const Array* a = v.if_array()) {
+    if (a->size() >= 2) return Value::from_error(ErrorKind::Calc);
+    return std::move(v).into_scalar();
+  }
+  return v;
+}
+
+Operand lifted_call(const Expr::Call& call, const Lift& rule, const EvalContext& ctx) {
+  const Function* f = ctx.registry.get(call.name);
+  if (!f) return err(ErrorKind::Name);
+  const Args args(call.args);
+  if (!f->arity().accepts(args.size())) return err(ErrorKind::Value);
+  std::vector<Bound> kept;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (rule.lifts(i) && !args[i].is<Expr::Missing>()) kept.push_back({&args[i], eval_array(args[i], ctx)});
+  }
+  if (rule.kind == Lift::Kind::First && !kept.empty() && kept[0].expr == &args[0] &&
+      is_multi(kept[0].operand)) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (!args[i].is<Expr::Missing>()) kept.push_back({&args[i], eval_array(args[i], ctx)});
+    }
+  }
+  std::uint64_t rows = 0, cols = 0;
+  for (const Bound& b : kept) {
+    if (!is_multi(b.operand)) continue;
+    std::uint64_t r, c;
+    if (const RangeRef* range = b.operand.if_range()) {
+      std::tie(r, c) = sized(*range, ctx.provider);
+    } else {
+      r = b.operand.if_value()->if_array()->rows();
+      c = b.operand.if_value()->if_array()->cols();
+    }
+    rows = std::max(rows, r);
+    cols = std::max(cols, c);
+  }
+  if (rows == 0) return finish(f->call(args, CallContext(ctx, kept)));
+  if (!fits_array(rows, cols)) return err(ErrorKind::Num);
+  std::vector<Bound> element(kept.size());
+  std::vector<Value> data;
+  data.reserve(rows * cols);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < cols; ++c) {
+      for (std::size_t k = 0; k < kept.size(); ++k) {
+        element[k].expr = kept[k].expr;
+        element[k].operand = is_multi(kept[k].operand)
+                                 ? Operand(lift_element(kept[k].operand, r, c, ctx.provider))
+                                 : kept[k].operand;
+      }
+      data.push_back(post_lift(f->call(args, CallContext(ctx, element))));
+    }
+  }
+  return make_array(rows, cols, std::move(data));
+}
+
+Operand array_literal(const Expr::Array& a, const EvalContext& ctx) {
+  std::vector<std::vector<Value>> rows;
+  rows.reserve(a.rows.size());
+  std::size_t total = 0;
+  for (const auto& row : a.rows) {
+    total += row.size();
+    if (total > kMaxArrayElements) return err(ErrorKind::Num);
+    std::vector<Value> out;
+    out.reserve(row.size());
+    for (const Expr& e : row) out.push_back(eval_scalar(e, ctx));
+    rows.push_back(std::move(out));
+  }
+  auto arr = Array::from_rows(std::move(rows));
+  if (!arr) return err(ErrorKind::Value);
+  return Value::from_array(std::move(*arr));
+}
+
+Operand name_binding(std::string_view name, const EvalContext& ctx) {
+  namespace lambda = functions::lambda;
+  if (!lambda::scope_empty()) {
+    if (auto b = lambda::lookup(name)) {
+      if (auto* v = std::get_if<lambda::Binding::Value>(&b->v)) return std::move(v->value);
+      if (auto* r = std::get_if<lambda::Binding::Reference>(&b->v)) return r->range;
+      if (std::holds_alternative<lambda::Binding::Lambda>(b->v)) return err(ErrorKind::Calc);
+      return Value();
+    }
+  }
+  return name_operand(name, std::nullopt, ctx);
+}
+
+Operand spill_ref(const Expr& operand, const EvalContext& ctx) {
+  Operand op = eval_ref(operand, ctx);
+  if (const ErrorKind* e = op.if_error()) return err(*e);
+  const RangeRef* r = op.if_range();
+  if (!r || r->cell_count() != 1) return err(ErrorKind::Ref);
+  const auto ext = ctx.provider.spill_extent(r->top_left());
+  if (!ext || ext->rows == 0 || ext->cols == 0) return err(ErrorKind::Ref);
+  const std::uint32_t r1 = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(std::uint64_t{r->r0} + ext->rows - 1, LAST_ROW));
+  const std::uint32_t c1 = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(std::uint64_t{r->c0} + ext->cols - 1, LAST_COL));
+  return RangeRef(r->sheet, r->r0, r->c0, std::max(r1, r->r0), std::max(c1, r->c0));
+}
+
+bool has_relative_part(const Expr& e) {
+  for (const Reference* ref : e.references()) {
+    const auto& s = ref->kind.shape;
+    if (const auto* c = std::get_if<RangeKind::Cell>(&s)) {
+      if (!c->cell.col_abs || !c->cell.row_abs) return true;
+    } else if (const auto* a = std::get_if<RangeKind::Area>(&s)) {
+      if (!a->first.col_abs || !a->first.row_abs || !a->last.col_abs || !a->last.row_abs) return true;
+    } else if (const auto* k = std::get_if<RangeKind::Cols>(&s)) {
+      if (!k->first_abs || !k->last_abs) return true;
+    } else if (const auto* w = std::get_if<RangeKind::Rows>(&s)) {
+      if (!w->first_abs || !w->last_abs) return true;
+    }
+  }
+  return false;
+}
+
+bool is_ref_op(BinaryOp op) { return op == BinaryOp::Range || op == BinaryOp::Intersect; }
+
+// Operators of one precedence chain to the left however long the formula
+// (1+1+...+1), and the parser accepts such chains at any length: the left
+// spine is walked with a list, only right operands recurse.
+Operand operand_chain(const Expr::Binary& top, const EvalContext& ctx) {
+  std::vector<const Expr::Binary*> spine{&top};
+  const Expr* leaf = top.left.get();
+  while (const auto* b = leaf->as<Expr::Binary>()) {
+    if (b->op == BinaryOp::Union) break;
+    spine.push_back(b);
+    leaf = b->left.get();
+  }
+  Operand acc = is_ref_op(spine.back()->op) ? eval_ref(*leaf, ctx) : eval_operand(*leaf, ctx);
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    const Expr::Binary& n = **it;
+    switch (n.op) {
+      case BinaryOp::Range:
+        acc = range_op(acc, eval_ref(*n.right, ctx));
+        break;
+      case BinaryOp::Intersect:
+        acc = intersect_op(acc, eval_ref(*n.right, ctx));
+        break;
+      case BinaryOp::Union:
+        acc = err(ErrorKind::Value);
+        break;
+      default: {
+        Value l = scalar(acc, ctx);
+        acc = apply_binary(n.op, l, eval_scalar(*n.right, ctx));
+        break;
+      }
+    }
+  }
+  return acc;
+}
+
+Value combine_array(BinaryOp op, const Value& l, const Value& r) {
+  if (!l.is_array() && !r.is_array()) return apply_binary(op, l, r);
+  return broadcast(op, l, r);
+}
+
+Operand array_chain(const Expr::Binary& top, const EvalContext& ctx) {
+  std::vector<const Expr::Binary*> spine{&top};
+  const Expr* leaf = top.left.get();
+  while (const auto* b = leaf->as<Expr::Binary>()) {
+    if (b->op > BinaryOp::Ge) break;
+    spine.push_back(b);
+    leaf = b->left.get();
+  }
+  Value acc = std::move(*materialize(eval_array(*leaf, ctx), ctx.provider).if_value());
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    Operand r = materialize(eval_array(*(*it)->right, ctx), ctx.provider);
+    acc = combine_array((*it)->op, acc, *r.if_value());
+  }
+  return acc;
+}
+
+}  // namespace
+
+std::uint32_t name_depth() noexcept { return g_name_depth; }
+
+Operand eval_operand(const Expr& e, const EvalContext& ctx) {
+  Frame frame;
+  if (!frame.ok()) return err(ErrorKind::Num);
+  return std::visit(
+      [&](const auto& n) -> Operand {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, Expr::Number>) {
+          return Value::number(n.value);
+        } else if constexpr (std::is_same_v<T, Expr::Text>) {
+          return Value::from_text(n.value);
+        } else if constexpr (std::is_same_v<T, Expr::Bool>) {
+          return Value::from_bool(n.value);
+        } else if constexpr (std::is_same_v<T, Expr::Error>) {
+          return err(n.kind);
+        } else if constexpr (std::is_same_v<T, Expr::Missing>) {
+          return Value();
+        } else if constexpr (std::is_same_v<T, Reference>) {
+          auto r = resolve(n, ctx);
+          if (!r) return err(r.error());
+          return *r;
+        } else if constexpr (std::is_same_v<T, Expr::Name>) {
+          return name_binding(n.name, ctx);
+        } else if constexpr (std::is_same_v<T, Expr::SheetName>) {
+          const auto sheet = ctx.provider.sheet_id(n.sheet);
+          if (!sheet) return err(ErrorKind::Ref);
+          return name_operand(n.name, sheet, ctx);
+        } else if constexpr (std::is_same_v<T, StructRef>) {
+          auto r = ctx.provider.structured_ref(n, ctx.cell);
+          if (!r) return err(ErrorKind::Ref);
+          if (!*r) return err(r->error());
+          return **r;
+        } else if constexpr (std::is_same_v<T, Expr::Array>) {
+          return array_literal(n, ctx);
+        } else if constexpr (std::is_same_v<T, Expr::Call>) {
+          return call_operand(n, ctx);
+        } else if constexpr (std::is_same_v<T, Expr::Unary>) {
+          switch (n.op) {
+            case UnaryOp::ImplicitIntersection:
+              return scalar(eval_operand(*n.operand, ctx), ctx).into_scalar();
+            case UnaryOp::SpillRef:
+              return spill_ref(*n.operand, ctx);
+            case UnaryOp::Neg:
+            case UnaryOp::Plus:
+            case UnaryOp::Percent:
+              return apply_unary(n.op, eval_scalar(*n.operand, ctx));
+          }
+          return err(ErrorKind::Value);
+        } else {
+          static_assert(std::is_same_v<T, Expr::Binary>);
+          return operand_chain(n, ctx);
+        }
+      },
+      e.node);
+}
+
+Operand eval_array(const Expr& e, const EvalContext& ctx) {
+  Frame frame;
+  if (!frame.ok()) return err(ErrorKind::Num);
+  if (const auto* call = e.as<Expr::Call>()) {
+    if (auto rule = lift::lift_spec(call->name)) return lifted_call(*call, *rule, ctx);
+    return call_operand(*call, ctx);
+  }
+  if (const auto* u = e.as<Expr::Unary>()) {
+    if (u->op == UnaryOp::Neg || u->op == UnaryOp::Plus || u->op == UnaryOp::Percent) {
+      Operand op = materialize(eval_array(*u->operand, ctx), ctx.provider);
+      const Value& v = *op.if_value();
+      const Array* a = v.if_array();
+      if (!a) return apply_unary(u->op, v);
+      std::vector<Value> data;
+      data.reserve(a->size());
+      for (const Value& x : a->data()) data.push_back(apply_unary(u->op, x).into_scalar());
+      return make_array(a->rows(), a->cols(), std::move(data));
+    }
+  }
+  if (const auto* b = e.as<Expr::Binary>()) {
+    if (b->op <= BinaryOp::Ge) return array_chain(*b, ctx);
+  }
+  return eval_operand(e, ctx);
+}
+
+Operand eval_ref(const Expr& e, const EvalContext& ctx) {
+  const auto* call = e.as<Expr::Call>();
+  if (!call) return eval_operand(e, ctx);
+  Frame frame;
+  if (!frame.ok()) return err(ErrorKind::Num);
+  const Function* f = ctx.registry.get(call->name);
+  if (!f) return err(ErrorKind::Name);
+  const Args args(call->args);
+  if (!f->arity().accepts(args.size())) return err(ErrorKind::Value);
+  if (auto r = f->call_ref(args, CallContext(ctx))) return std::move(*r);
+  return finish(f->call(args, CallContext(ctx)));
+}
+
+Value eval_scalar(const Expr& e, const EvalContext& ctx) { return scalar(eval_operand(e, ctx), ctx); }
+
+Value scalar(const Operand& op, const EvalContext& ctx) {
+  if (const Value* v = op.if_value()) return v->scalar();
+  const RangeRef& r = *op.if_range();
+  const CellProvider& p = ctx.provider;
+  if (r.r0 == r.r1 && r.c0 == r.c1) return cell_value(p, r.sheet, r.r0, r.c0).scalar();
+  if (r.c0 == r.c1) {
+    if (ctx.cell.row >= r.r0 && ctx.cell.row <= r.r1) {
+      return cell_value(p, r.sheet, ctx.cell.row, r.c0).scalar();
+    }
+  } else if (r.r0 == r.r1) {
+    if (ctx.cell.col >= r.c0 && ctx.cell.col <= r.c1) {
+      return cell_value(p, r.sheet, r.r0, ctx.cell.col).scalar();
+    }
+  }
+  return Value::from_error(ErrorKind::Value);
+}
+
+Value as_array(const Value& v) {
+  if (v.is_array()) return v;
+  auto a = Array::make(1, 1, {v});
+  return Value::from_array(std::move(*a));
+}
+
+Operand materialize(const Operand& op, const CellProvider& provider) {
+  const RangeRef* in = op.if_range();
+  if (!in) return op;
+  RangeRef r = *in;
+  if (r.is_whole_column() || r.is_whole_row()) {
+    const auto used = provider.used_range(r.sheet);
+    if (r.is_whole_column()) r.r1 = used ? std::min(used->last_row, LAST_ROW) : 0;
+    if (r.is_whole_row()) r.c1 = used ? std::min(used->last_col, LAST_COL) : 0;
+    r.r1 = std::max(r.r1, r.r0);
+    r.c1 = std::max(r.c1, r.c0);
+  }
+  const std::uint64_t rows = r.row_count(), cols = r.col_count();
+  if (!fits_array(rows, cols)) return err(ErrorKind::Num);
+  std::vector<Value> data(static_cast<std::size_t>(rows * cols));
+  // Only the cells the provider may hold are read; the rest stay Empty.
+  CellCoord pos = r.top_left();
+  while (auto at = provider.next_stored(r, pos)) {
+    if (!r.contains(*at) || *at < pos) break;
+    data[(at->row - r.r0) * cols + (at->col - r.c0)] = provider.value(*at).scalar();
+    if (at->col < r.c1) {
+      pos = CellCoord{r.sheet, at->row, at->col + 1};
+    } else if (at->row < r.r1) {
+      pos = CellCoord{r.sheet, at->row + 1, r.c0};
+    } else {
+      break;
+    }
+  }
+  return make_array(rows, cols, std::move(data));
+}
+
+Value range_value(const RangeRef& range, const EvalContext& ctx) {
+  if (range.cell_count() == 1) return ctx.provider.value(range.top_left()).scalar();
+  return std::move(*materialize(Operand(range), ctx.provider).if_value());
+}
+
+std::expected<RangeRef, ErrorKind> resolve(const Reference& ref, const EvalContext& ctx) {
+  if (ref.sheet_end) return std::unexpected(ErrorKind::Value);
+  SheetId sheet = ctx.cell.sheet;
+  if (ref.sheet) {
+    const auto id = ctx.provider.sheet_id(*ref.sheet);
+    if (!id) return std::unexpected(ErrorKind::Ref);
+    sheet = *id;
+  }
+  const auto& s = ref.kind.shape;
+  if (const auto* c = std::get_if<RangeKind::Cell>(&s)) {
+    return RangeRef(sheet, c->cell.row, c->cell.col, c->cell.row, c->cell.col);
+  }
+  if (const auto* a = std::get_if<RangeKind::Area>(&s)) {
+    return RangeRef(sheet, a->first.row, a->first.col, a->last.row, a->last.col);
+  }
+  if (const auto* k = std::get_if<RangeKind::Cols>(&s)) {
+    return RangeRef(sheet, 0, k->first, LAST_ROW, k->last);
+  }
+  const auto& w = std::get<RangeKind::Rows>(s);
+  return RangeRef(sheet, w.first, 0, w.last, LAST_COL);
+}
+
+std::vector<Expr> areas_of(const Expr& e, const CellProvider& provider) {
+  std::vector<Expr> out;
+  for (const Expr* part : e.union_operands()) {
+    const Reference* ref = part->as<Reference>();
+    if (!ref || !ref->sheet_end) {
+      out.push_back(*part);
+      continue;
+    }
+    const auto names = provider.sheet_span(ref->sheet, *ref->sheet_end);
+    if (!names) {
+      out.push_back(Expr::error(ErrorKind::Ref));
+      continue;
+    }
+    for (const std::string& name : *names) {
+      Reference one{name, std::nullopt, ref->kind};
+      out.push_back(Expr::ref(std::move(one)));
+    }
+  }
+  return out;
+}
+
+std::optional<Expr> name_definition_at(const Expr& definition, const CellCoord& cell) {
+  if ((cell.row == 0 && cell.col == 0) || !has_relative_part(definition)) return std::nullopt;
+  return transform::offset_relative_wrapping(definition, cell.row, cell.col);
+}
+
+Operand name_operand(std::string_view name, std::optional<SheetId> sheet, const EvalContext& ctx) {
+  if (!sheet) {
+    StructRef table;
+    table.table = std::string(name);
+    if (auto r = ctx.provider.structured_ref(table, ctx.cell)) {
+      if (!*r) return err(r->error());
+      return **r;
+    }
+  }
+  const Expr* def = ctx.provider.defined_name(name, sheet.value_or(ctx.cell.sheet));
+  if (!def) return err(ErrorKind::Name);
+  if (g_name_depth >= kMaxNameDepth) return err(ErrorKind::Name);
+  // Each outermost name use gets a fresh budget; nested uses draw on it.
+  if (g_name_depth == 0) g_name_work = 0;
+  if (++g_name_work > kNameWorkBudget) return err(ErrorKind::Name);
+  const std::uint32_t saved = g_name_depth;
+  g_name_depth = saved + 1;
+  const std::optional<Expr> adapted = name_definition_at(*def, ctx.cell);
+  Operand result = eval_array(adapted ? *adapted : *def, ctx);
+  g_name_depth = saved;
+  return result;
+}
+
+Value lift_element(const Operand& op, std::size_t row, std::size_t col, const CellProvider& provider) {
+  static const Value kNA = Value::from_error(ErrorKind::NA);
+  if (const Value* v = op.if_value()) {
+    const Array* a = v->if_array();
+    if (!a) return *v;
+    const std::size_t r = a->rows() == 1 ? 0 : row;
+    const std::size_t c = a->cols() == 1 ? 0 : col;
+    if (r >= a->rows() || c >= a->cols()) return kNA;
+    return a->at(r, c);
+  }
+  const RangeRef& range = *op.if_range();
+  const std::uint64_t r = range.row_count() == 1 ? 0 : row;
+  const std::uint64_t c = range.col_count() == 1 ? 0 : col;
+  if (r >= range.row_count() || c >= range.col_count()) return kNA;
+  return provider.value(CellCoord{range.sheet, static_cast<std::uint32_t>(range.r0 + r),
+                                  static_cast<std::uint32_t>(range.c0 + c)});
+}
+
+Value evaluate_formula(const Expr& e, const EvalContext& ctx) {
+  Operand op = eval_array(e, ctx);
+  Value v;
+  if (const RangeRef* r = op.if_range()) {
+    v = range_value(*r, ctx);
+  } else {
+    v = std::move(*op.if_value());
+  }
+  if (v.is_empty()) return Value::number(0);
+  const Array* a = v.if_array();
+  if (!a) return v;
+  if (a->empty()) return Value::from_error(ErrorKind::Calc);
+  if (a->size() == 1) {
+    Value one = a->at(0, 0);
+    return one.is_empty() ? Value::number(0) : one;
+  }
+  bool has_empty = false;
+  for (const Value& x : a->data()) has_empty = has_empty || x.is_empty();
+  if (!has_empty) return v;
+  std::vector<Value> data;
+  data.reserve(a->size());
+  for (const Value& x : a->data()) data.push_back(x.is_empty() ? Value::number(0) : x);
+  return make_array(a->rows(), a->cols(), std::move(data));
+}
+
+Value evaluate(const Expr& e, const EvalContext& ctx) {
+  Operand op = eval_operand(e, ctx);
+  Value v = scalar(op, ctx);
+  if (v.is_empty()) return Value::number(0);
+  return v;
+}
+
+}  // namespace engine_formula::eval
