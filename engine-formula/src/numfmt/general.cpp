@@ -1,0 +1,209 @@
+// The digit source of every number rendering (15 significant digits, half-up
+// rounding on the decimal form) and the General text, plain and fitted.
+#include <charconv>
+#include <cmath>
+
+#include "engine_formula/numfmt/format.h"
+#include "engine_formula/value/value.h"
+#include "numfmt/render.h"
+
+namespace engine_formula::numfmt {
+
+namespace detail {
+
+double pow10(std::int64_t e) noexcept {
+  std::uint64_t n = e < 0 ? static_cast<std::uint64_t>(-(e + 1)) + 1 : static_cast<std::uint64_t>(e);
+  double result = 1, base = 10;
+  while (n != 0 && result != HUGE_VAL) {
+    if (n & 1) result *= base;
+    base *= base;
+    n >>= 1;
+  }
+  return e < 0 ? 1 / result : result;
+}
+
+double scale_down(double v, std::int64_t e) noexcept {
+  constexpr std::int64_t kStep = 300;
+  if (e > kStep) return v / pow10(kStep) / pow10(e - kStep);
+  if (e < -kStep) return v / pow10(-kStep) / pow10(e + kStep);
+  return v / pow10(e);
+}
+
+std::int64_t floor_log10(double v) noexcept {
+  if (!std::isfinite(v) || v <= 0) return 0;
+  return clamp_i32(std::floor(std::log10(v)));
+}
+
+bool has_ascii_digit(std::string_view s) noexcept {
+  for (char c : s)
+    if (c >= '0' && c <= '9') return true;
+  return false;
+}
+
+}  // namespace detail
+
+using detail::floor_log10;
+using detail::scale_down;
+
+DecimalDigits decimal_digits(double v, std::size_t c) {
+  DecimalDigits out;
+  if (v == 0 || !std::isfinite(v)) {
+    out.fraction.assign(c, '0');
+    return out;
+  }
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  // buf: d.dddddddddddddde±x
+  const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t epos = text.find('e');
+  int e = 0;
+  std::string_view exp = text.substr(epos + 1);
+  if (!exp.empty() && exp.front() == '+') exp.remove_prefix(1);
+  std::from_chars(exp.data(), exp.data() + exp.size(), e);
+
+  std::int64_t int_n = static_cast<std::int64_t>(e) + 1;
+  std::string ds;
+  if (int_n < 0) {
+    ds.assign(static_cast<std::size_t>(-int_n), '0');
+    int_n = 0;
+  }
+  ds += text[0];
+  ds.append(text.substr(2, epos - 2));
+  const std::size_t keep = static_cast<std::size_t>(int_n) + c;
+  ds.resize(keep + 1, '0');
+  const char dropped = ds[keep];
+  ds.resize(keep);
+  if (dropped >= '5') {
+    std::size_t k = keep;
+    bool carry = true;
+    while (carry && k > 0) {
+      --k;
+      if (ds[k] == '9') {
+        ds[k] = '0';
+      } else {
+        ++ds[k];
+        carry = false;
+      }
+    }
+    if (carry) {
+      ds.insert(ds.begin(), '1');
+      ++int_n;
+    }
+  }
+  const std::size_t n = static_cast<std::size_t>(int_n);
+  std::size_t lead = 0;
+  while (lead < n && ds[lead] == '0') ++lead;
+  out.integer = ds.substr(lead, n - lead);
+  out.fraction = ds.substr(n);
+  return out;
+}
+
+namespace {
+
+void strip_trailing_zeros(std::string& s) {
+  while (!s.empty() && s.back() == '0') s.pop_back();
+}
+
+// Sign, integer digits and a fraction without trailing zeros, or none when
+// the value rounds to zero at these decimals or the integer part is too wide.
+std::optional<std::string> positional(double r, std::size_t d, std::size_t limit) {
+  const bool neg = r < 0;
+  DecimalDigits dd = decimal_digits(std::fabs(r), d);
+  if ((neg ? 1 : 0) + std::max<std::size_t>(dd.integer.size(), 1) > limit) return std::nullopt;
+  strip_trailing_zeros(dd.fraction);
+  if (dd.integer.empty()) dd.integer = "0";
+  if (dd.integer == "0" && dd.fraction.empty()) return std::nullopt;
+  std::string t;
+  if (neg) t += '-';
+  t += dd.integer;
+  if (!dd.fraction.empty()) {
+    t += '.';
+    t += dd.fraction;
+  }
+  return t;
+}
+
+std::size_t integer_digit_count(double a) {
+  return std::max<std::size_t>(decimal_digits(a, 0).integer.size(), 1);
+}
+
+}  // namespace
+
+std::string scientific(double x, int d) {
+  const std::size_t decimals = d < 0 ? 0 : static_cast<std::size_t>(d);
+  std::int64_t e = 0;
+  double m = 0;
+  if (x != 0) {
+    const double a = std::fabs(x);
+    e = floor_log10(a);
+    m = scale_down(a, e);
+    if (m >= 10) {
+      e += 1;
+      m /= 10;
+    } else if (m < 1) {
+      e -= 1;
+      m *= 10;
+    }
+  }
+  DecimalDigits dd = decimal_digits(m, decimals);
+  if (dd.integer.size() > 1) {
+    dd = decimal_digits(m / 10, decimals);
+    e += 1;
+  }
+  strip_trailing_zeros(dd.fraction);
+  std::string t;
+  if (x < 0) t += '-';
+  t += dd.integer.empty() ? std::string_view("0") : std::string_view(dd.integer);
+  if (!dd.fraction.empty()) {
+    t += '.';
+    t += dd.fraction;
+  }
+  t += 'E';
+  t += e < 0 ? '-' : '+';
+  const std::uint64_t mag = e < 0 ? static_cast<std::uint64_t>(-e) : static_cast<std::uint64_t>(e);
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, mag);
+  if (res.ptr - buf < 2) t += '0';
+  t.append(buf, res.ptr);
+  return t;
+}
+
+std::string general(double x) {
+  const double r = value::round_15(x);
+  if (r == 0 || !std::isfinite(r)) return "0";
+  const double a = std::fabs(r);
+  if (a >= 0.0001) {
+    const std::size_t s = r < 0 ? 1 : 0;
+    const std::size_t n = integer_digit_count(a);
+    if (s + n <= 11) {
+      const std::size_t d = 10 >= s + n ? 10 - s - n : 0;
+      if (auto t = positional(r, d, 11)) return *t;
+    }
+  }
+  for (int d = 9; d >= 0; --d) {
+    std::string t = scientific(r, d);
+    if (t.size() <= 11) return t;
+  }
+  return scientific(r, 0);
+}
+
+std::optional<std::string> general_fit(double x, std::size_t w) {
+  std::string t = general(x);
+  if (t.size() <= w) return t;
+  const double r = value::round_15(x);
+  const double a = std::fabs(r);
+  if (a >= 0.0001 && std::isfinite(r)) {
+    const std::size_t n = (r < 0 ? 1 : 0) + integer_digit_count(a);
+    if (w >= n) {
+      const std::size_t d = w > n ? w - n - 1 : 0;
+      if (auto fit = positional(r, d, w)) return fit;
+    }
+  }
+  for (int d = 9; d >= 0; --d) {
+    std::string sc = scientific(r, d);
+    if (sc.size() <= w) return sc;
+  }
+  return std::nullopt;
+}
+
+}  // namespace engine_formula::numfmt

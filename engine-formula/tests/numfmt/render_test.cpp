@@ -1,0 +1,134 @@
+// Rendering beyond the case files: the digit source, fitted General text,
+// fill markers, hostile values and codes, and formatting from several threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_formula/numfmt/format.h"
+
+namespace engine_formula::numfmt {
+namespace {
+
+TEST(Render, DecimalDigits) {
+  struct Case {
+    double v;
+    std::size_t c;
+    const char* integer;
+    const char* fraction;
+  } cases[] = {
+      {0, 3, "", "000"},           {2.675, 2, "2", "68"},   {0.5, 0, "1", ""},
+      {0.4, 0, "", ""},            {9.995, 2, "10", "00"},   {9.9951, 2, "10", "00"},
+      {0.000123, 2, "", "00"},     {0.000123, 6, "", "000123"}, {1e20, 0, "100000000000000000000", ""},
+      {123.456, 1, "123", "5"},    {0.999999999999999, 3, "1", "000"},
+      {std::numeric_limits<double>::infinity(), 2, "", "00"},
+      {std::nan(""), 1, "", "0"},
+  };
+  for (const Case& c : cases) {
+    const DecimalDigits d = decimal_digits(c.v, c.c);
+    EXPECT_EQ(d.integer, c.integer) << c.v << " " << c.c;
+    EXPECT_EQ(d.fraction, c.fraction) << c.v << " " << c.c;
+  }
+  EXPECT_EQ(decimal_digits(1e-300, 310).fraction.size(), 310u);
+  EXPECT_EQ(decimal_digits(1.7976931348623157e308, 0).integer.size(), 309u);
+}
+
+TEST(Render, GeneralFit) {
+  struct Case {
+    double x;
+    std::size_t w;
+    std::optional<std::string> want;
+  } cases[] = {
+      {3.14159265, 5, "3.142"}, {123456, 3, std::nullopt}, {123456, 5, "1E+05"},
+      {123456, 6, "123456"},    {-1.5, 2, "-2"},          {0.5, 1, "1"},
+      {0, 1, "0"},              {0, 0, std::nullopt},      {1e-10, 5, "1E-10"},
+      {-123456789, 8, "-1.2E+08"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(general_fit(c.x, c.w), c.want) << c.x << " " << c.w;
+}
+
+TEST(Render, Scientific) {
+  EXPECT_EQ(scientific(1.5e20, 5), "1.5E+20");
+  EXPECT_EQ(scientific(1e-5, 3), "1E-05");
+  EXPECT_EQ(scientific(1.2e100, 3), "1.2E+100");
+  EXPECT_EQ(scientific(9.9999, 2), "1E+01");
+  EXPECT_EQ(scientific(0, 2), "0E+00");
+  EXPECT_EQ(scientific(-2.5e-310, 2), "-2.5E-310");
+}
+
+TEST(Render, Finish) {
+  const std::string m = std::string(kFillMarker);
+  const Formatted a = finish("ab" + m + "xc" + m + "y", 0x123456, true);
+  EXPECT_EQ(a.text, "abc");
+  EXPECT_EQ(a.fill, (FillAt{2, "x"}));
+  EXPECT_EQ(a.color, 0x123456u);
+  EXPECT_TRUE(a.general);
+  const Formatted b = finish("\xC3\xA9" + m, std::nullopt, false);
+  EXPECT_EQ(b.text, "\xC3\xA9");
+  EXPECT_EQ(b.fill, (FillAt{1, " "}));
+  const Formatted c = finish(m + "\xE2\x82\xAC" "5", std::nullopt, false);
+  EXPECT_EQ(c.text, "5");
+  EXPECT_EQ(c.fill, (FillAt{0, "\xE2\x82\xAC"}));
+}
+
+// Values and codes at the edges must render without overflow (the sanitizers
+// check the arithmetic) and keep the sign rule.
+TEST(Render, HostileValuesAndCodes) {
+  const double values[] = {0, -0.0, 1, -1, 1e15, 9.999999999999999e14, 1e308, -1e308,
+                           5e-324, -5e-324, std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::nan(""), 2958465.9999,
+                           1e19, 1.8446744073709552e19, 4.5e15};
+  const char* codes[] = {"0", "#,##0.00", "0.00E+00", "##0.0E+0", "# ?/?", "?/???????", "# ?\?/16",
+                         "0 ?/99999999999999999999", "# ?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?/?", "0%%%%%%%%%%",
+                         "0,,,,,,,,,,,,", "[h]:mm:ss.000", "yyyy mmmm dddd", "@", "General",
+                         "[>1e300]0;[<-1e300]0;0", "0.0000000000000000000000000000E+0000",
+                         "0E+0;0E-0", "\xEE\x80\x80", "*", "\\", "[", "\"", "[$-de]dddd"};
+  for (const char* code : codes) {
+    for (double x : values) {
+      const auto r = format_cell(code, x);
+      if (r) {
+        EXPECT_LT(r->text.size(), 2000u) << code << " " << x;
+      }
+    }
+  }
+  const std::string long_code(5000, '0');
+  const auto r = format_cell(long_code + ".0", 1);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->text.size(), 5002u);
+  EXPECT_EQ(format_cell("0", 4.5e15)->text, "4500000000000000");
+  EXPECT_EQ(format_cell("# ?/?", 1e19)->text, "10000000000000000000    ");
+}
+
+// Formatting from several threads at once goes through per-thread caches and
+// gives the same texts as on one thread.
+TEST(Render, ThreadsShareNoState) {
+  const char* codes[] = {"0.00", "#,##0", "m/d/yyyy", "0%", "# ?/?", "[Red]0;[Blue]-0"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 600; ++i) expected.push_back(*format_number(codes[i % 6], i * 1.25));
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 600; ++i)
+          if (*format_number(codes[i % 6], i * 1.25) != expected[static_cast<std::size_t>(i)])
+            ++mismatches[static_cast<std::size_t>(t)];
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
+// More distinct codes than the cache holds still format correctly.
+TEST(Render, CacheOverflow) {
+  for (int i = 0; i < 1200; ++i) {
+    const std::string code = "0\"" + std::to_string(i) + "\"";
+    EXPECT_EQ(*format_number(code, 7), "7" + std::to_string(i));
+  }
+}
+
+}  // namespace
+}  // namespace engine_formula::numfmt
