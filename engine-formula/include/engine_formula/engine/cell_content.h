@@ -1,0 +1,85 @@
+// CellContent: what one cell holds as the engine stores it (nothing, a
+// constant, a formula with its text and tree, or a place in another formula's
+// spilled array), and the shared empty content that lookups answer.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "engine_formula/ast/expr.h"
+#include "engine_formula/value/coord.h"
+#include "engine_formula/value/value.h"
+
+namespace engine_formula {
+
+class CellContent {
+ public:
+  // An empty cell; passed in and answered, never stored.
+  struct Empty {};
+  // A constant; once stored never Empty, never an array, never non-finite.
+  struct Value {
+    engine_formula::Value value;
+  };
+  // The text exactly as entered (leading "=" and spaces kept) and its tree.
+  struct Formula {
+    std::string text;
+    Expr expr;
+  };
+  // The cell lies in the spill area of the formula at `anchor`; its value is
+  // kept with the computed values.
+  struct Spilled {
+    CellCoord anchor;
+  };
+  using Variant = std::variant<Empty, Value, Formula, Spilled>;
+
+  CellContent() = default;
+  CellContent(Empty) {}
+  CellContent(Value v) : v_(std::move(v)) {}
+  CellContent(Formula f) : v_(std::move(f)) {}
+  CellContent(Spilled s) : v_(s) {}
+
+  static CellContent empty() { return CellContent(); }
+  static CellContent constant(engine_formula::Value v) { return CellContent(Value{std::move(v)}); }
+  static CellContent formula(std::string text, Expr expr) {
+    return CellContent(Formula{std::move(text), std::move(expr)});
+  }
+  static CellContent spilled(CellCoord anchor) { return CellContent(Spilled{anchor}); }
+
+  // Copies are explicit: a formula's tree can be large.
+  CellContent(CellContent&&) noexcept = default;
+  CellContent& operator=(CellContent&&) noexcept = default;
+  // A deep copy: text, tree and value duplicated.
+  CellContent clone() const;
+
+  const Variant& variant() const noexcept { return v_; }
+  Variant& variant() noexcept { return v_; }
+
+  bool is_empty() const noexcept { return std::holds_alternative<Empty>(v_); }
+  bool is_value() const noexcept { return std::holds_alternative<Value>(v_); }
+  bool is_formula() const noexcept { return std::holds_alternative<Formula>(v_); }
+  bool is_spilled() const noexcept { return std::holds_alternative<Spilled>(v_); }
+
+  // The payload when the content is of that variant, else null.
+  const engine_formula::Value* if_value() const noexcept {
+    const Value* v = std::get_if<Value>(&v_);
+    return v ? &v->value : nullptr;
+  }
+  const Formula* if_formula() const noexcept { return std::get_if<Formula>(&v_); }
+  const Spilled* if_spilled() const noexcept { return std::get_if<Spilled>(&v_); }
+
+  // "Empty", "Value(Number(1))", "Formula(\"=A1+1\")", "Spilled(CellCoord {...})".
+  std::string debug() const;
+
+ private:
+  CellContent(const CellContent&) = default;
+
+  Variant v_;
+};
+
+namespace engine {
+// The one shared empty content that lookups answer for a cell without entry.
+extern const CellContent EMPTY;
+}  // namespace engine
+
+}  // namespace engine_formula

@@ -1,0 +1,55 @@
+// Free functions of the engine that need no engine: typed text to cell
+// content, the change test of recalculation, the function-flag walks over a
+// formula tree and the sheets a 3-D span covers.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine_formula/ast/expr.h"
+#include "engine_formula/ast/parse_error.h"
+#include "engine_formula/engine/cell_content.h"
+#include "engine_formula/value/coord.h"
+#include "engine_formula/value/value.h"
+
+namespace engine_formula {
+
+class FunctionRegistry;
+class Sheet;
+
+namespace engine {
+
+// Typed text to content, first rule that applies: "" empty; "'x" the text x;
+// "=…" a formula (the parse error is the failure); true/false in any ASCII
+// case; an error literal; text with Unicode white space at either end stays
+// text; a plain number; a recognised everyday number, date or time; else text.
+[[nodiscard]] std::expected<CellContent, ParseError> parse_input(std::string_view text);
+
+// Change detection: numbers by bit pattern (0 and -0 differ), otherwise the
+// same variant with equal payloads; arrays element by element with ordinary
+// equality.
+bool same_value(const Value& a, const Value& b) noexcept;
+
+// Whether the tree calls, at any depth, a registered function with the flag
+// set. Unknown function names add nothing.
+bool is_volatile(const Expr& formula, const FunctionRegistry& registry);
+bool reads_row_visibility(const Expr& formula, const FunctionRegistry& registry);
+
+// Whether the tree holds a defined name, a sheet-qualified name or a
+// structured reference anywhere (such formulas are expanded before they are
+// registered).
+bool uses_names(const Expr& formula);
+
+// The names of the live sheets from `first` to `last` in tab order, the ends
+// found case-insensitively among the sheets that are not removed and given in
+// either order; none when an end names no live sheet in the order.
+std::optional<std::vector<std::string>> span_names(std::span<const Sheet> sheets,
+                                                   std::span<const SheetId> sheet_order,
+                                                   std::string_view first, std::string_view last);
+
+}  // namespace engine
+}  // namespace engine_formula

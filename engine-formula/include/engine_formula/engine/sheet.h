@@ -1,0 +1,136 @@
+// Sheet: one sheet's sparse cell storage (contents, computed values, spill
+// records, hidden rows) and its used extent, kept current in constant time
+// per stored cell without rescanning the stored cells.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine_formula/engine/cell_content.h"
+#include "engine_formula/engine/recalc.h"
+#include "engine_formula/eval/provider.h"
+#include "engine_formula/value/coord.h"
+#include "engine_formula/value/value.h"
+
+namespace engine_formula {
+
+namespace engine {
+
+// (row, column) packed into one word: the key of every per-sheet cell map.
+constexpr std::uint64_t cell_key(std::uint32_t row, std::uint32_t col) noexcept {
+  return (std::uint64_t{row} << 32) | col;
+}
+constexpr std::uint32_t key_row(std::uint64_t key) noexcept {
+  return static_cast<std::uint32_t>(key >> 32);
+}
+constexpr std::uint32_t key_col(std::uint64_t key) noexcept {
+  return static_cast<std::uint32_t>(key & 0xFFFF'FFFFu);
+}
+struct KeyHash {
+  std::size_t operator()(std::uint64_t key) const noexcept { return coord::mix(key); }
+};
+
+// How many stored cells each row (or each column) holds, and the largest line
+// that holds any. Counts are grouped in blocks of 1,024 lines so that losing
+// the last cell of the largest line finds the next one in at most a block
+// scan and a scan within one block, whatever the number of cells.
+class LineCounts {
+ public:
+  void add(std::uint32_t line);
+  void remove(std::uint32_t line);
+  // The largest line with a count; none when every count is zero.
+  std::optional<std::uint32_t> largest() const noexcept;
+  std::uint32_t count(std::uint32_t line) const noexcept;
+  void clear() noexcept;
+
+ private:
+  static constexpr std::uint32_t kBlock = 1024;
+  std::unordered_map<std::uint32_t, std::uint32_t, KeyHash> counts_;
+  std::vector<std::uint32_t> blocks_;  // stored cells per block of kBlock lines
+  std::uint64_t total_ = 0;
+  std::uint32_t largest_ = 0;
+};
+
+}  // namespace engine
+
+class Sheet {
+ public:
+  using ContentMap = std::unordered_map<std::uint64_t, CellContent, engine::KeyHash>;
+  using ValueMap = std::unordered_map<std::uint64_t, Value, engine::KeyHash>;
+  using SpillMap = std::unordered_map<std::uint64_t, Spill, engine::KeyHash>;
+
+  explicit Sheet(std::string name);
+
+  std::string name;
+  bool removed = false;
+
+  // ---- contents ----------------------------------------------------------
+  // The cell's content, or engine::EMPTY.
+  const CellContent& content(std::uint32_t row, std::uint32_t col) const;
+  const CellContent* find_content(std::uint32_t row, std::uint32_t col) const;
+  // Stores a content that is not Empty, replacing any earlier one.
+  void put_content(std::uint32_t row, std::uint32_t col, CellContent content);
+  // Removes the cell's entry; false when there was none.
+  bool erase_content(std::uint32_t row, std::uint32_t col);
+  const ContentMap& contents() const noexcept { return contents_; }
+  std::size_t content_count() const noexcept { return contents_.size(); }
+
+  // The largest row and, independently, the largest column among the stored
+  // cells; none when nothing is stored.
+  std::optional<UsedRange> used() const noexcept;
+  // The same as used(): the extent is never stale, so there is nothing to
+  // recompute; kept for the callers that shrink it after removing cells.
+  std::optional<UsedRange> shrink_used() const noexcept { return used(); }
+
+  // ---- computed values ----------------------------------------------------
+  const Value* find_value(std::uint32_t row, std::uint32_t col) const;
+  void put_value(std::uint32_t row, std::uint32_t col, Value v);
+  void erase_value(std::uint32_t row, std::uint32_t col);
+  const ValueMap& values() const noexcept { return values_; }
+
+  // ---- spill records --------------------------------------------------------
+  const Spill* find_spill(std::uint32_t row, std::uint32_t col) const;
+  void put_spill(std::uint32_t row, std::uint32_t col, Spill s);
+  // The removed record, if there was one.
+  std::optional<Spill> take_spill(std::uint32_t row, std::uint32_t col);
+  const SpillMap& spills() const noexcept { return spills_; }
+
+  // Empties the cells of the rows x cols area at `anchor` (the anchor itself
+  // excepted, and the kept top-left area when given) that hold Spilled of this
+  // very anchor, with their values. The freed cells, row by row.
+  std::vector<CellCoord> free_spill(const CellCoord& anchor, std::uint64_t rows,
+                                    std::uint64_t cols,
+                                    std::optional<std::pair<std::uint64_t, std::uint64_t>> kept);
+  // The anchors (with `sheet`) of the blocked records whose wanted area holds
+  // one of the cells; each once, ascending.
+  std::vector<CellCoord> blocked_over(SheetId sheet, std::span<const CellCoord> cells) const;
+  bool has_blocked_spills() const noexcept { return !blocked_.empty(); }
+
+  // ---- hidden rows --------------------------------------------------------
+  std::optional<RowHidden> row_hidden(std::uint32_t row) const;
+  // Stores (or, with none, removes) the row's state; the earlier state.
+  std::optional<RowHidden> set_row_hidden(std::uint32_t row, std::optional<RowHidden> state);
+  const std::map<std::uint32_t, RowHidden>& hidden_rows() const noexcept { return hidden_rows_; }
+
+  // Forgets every content, value, spill record and hidden row (a removed
+  // sheet's record is emptied this way).
+  void clear_all();
+
+ private:
+  ContentMap contents_;
+  ValueMap values_;
+  SpillMap spills_;
+  std::unordered_set<std::uint64_t, engine::KeyHash> blocked_;  // keys of blocked records
+  std::map<std::uint32_t, RowHidden> hidden_rows_;
+  engine::LineCounts rows_;
+  engine::LineCounts cols_;
+};
+
+}  // namespace engine_formula

@@ -1,0 +1,193 @@
+// The Engine's construction, cell input, registration of formulas and read
+// accessors. Recalculation and spills are in recalc.cpp, row visibility,
+// pivot data and the provider answers in provider.cpp.
+#include "engine_formula/engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine_formula/eval/clock.h"
+#include "engine_formula/value/text.h"
+
+namespace engine_formula {
+
+Engine::Engine() : Engine(FunctionRegistry::with_builtins()) {}
+
+Engine::Engine(FunctionRegistry registry)
+    : registry_(std::make_unique<FunctionRegistry>(std::move(registry))),
+      clock_(&eval::default_now) {
+  sheets_.emplace_back("Sheet1");
+  sheet_order_.push_back(SheetId{0});
+}
+
+Engine::Engine(Engine&&) noexcept = default;
+Engine& Engine::operator=(Engine&&) noexcept = default;
+Engine::~Engine() = default;
+
+std::optional<SheetId> Engine::Names::sheet_id(std::string_view name) const {
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    if (!sheets_[i].removed && value::name_eq(sheets_[i].name, name)) {
+      return SheetId{static_cast<std::uint32_t>(i)};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<EngineError> Engine::check_cell(const CellCoord& cell) const {
+  const Sheet* s = sheet(cell.sheet);
+  if (!s || s->removed) return EngineError{EngineError::UnknownSheet{cell.sheet}};
+  if (cell.row >= MAX_ROWS || cell.col >= MAX_COLS) return EngineError{EngineError::OutOfRange{}};
+  return std::nullopt;
+}
+
+const Sheet* Engine::sheet(SheetId id) const noexcept {
+  return id.id < sheets_.size() ? &sheets_[id.id] : nullptr;
+}
+
+Sheet* Engine::sheet_mut(SheetId id) noexcept {
+  return id.id < sheets_.size() ? &sheets_[id.id] : nullptr;
+}
+
+std::expected<Recalc, EngineError> Engine::set_input(const CellCoord& cell, std::string_view text) {
+  if (auto err = check_cell(cell)) return std::unexpected(std::move(*err));
+  auto content = engine::parse_input(text);
+  if (!content) return std::unexpected(EngineError{EngineError::Parse{std::move(content.error())}});
+  return set_content(cell, std::move(*content));
+}
+
+namespace {
+
+// Constants are stored as scalars, finite, and never as Empty; a Spilled
+// content is only ever made by spilling.
+CellContent normalise(CellContent content) {
+  if (content.is_spilled()) return CellContent::empty();
+  auto* v = std::get_if<CellContent::Value>(&content.variant());
+  if (!v) return content;
+  Value scalar = std::move(v->value).into_scalar();
+  if (scalar.is_empty()) return CellContent::empty();
+  if (const double* n = scalar.if_number(); n && !std::isfinite(*n)) {
+    scalar = Value::from_error(ErrorKind::Num);
+  }
+  return CellContent::constant(std::move(scalar));
+}
+
+}  // namespace
+
+std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, CellContent content) {
+  if (auto err = check_cell(cell)) return std::unexpected(std::move(*err));
+  content = normalise(std::move(content));
+  Sheet& s = sheets_[cell.sheet.id];
+
+  std::vector<CellCoord> roots{cell};
+  if (const CellContent* current = s.find_content(cell.row, cell.col)) {
+    if (const auto* spilled = current->if_spilled()) {
+      if (content.is_empty()) return Recalc{};  // clearing a spilled cell does nothing
+      // The anchor must find out that it is now blocked.
+      roots.push_back(spilled->anchor);
+      s.erase_content(cell.row, cell.col);
+      s.erase_value(cell.row, cell.col);
+    }
+  }
+
+  if (const auto* f = content.if_formula()) {
+    // An existing spill of the cell stays until the cell is evaluated.
+    register_(cell, f->expr);
+  } else {
+    const std::vector<CellCoord> freed = clear_spill(cell);
+    roots.insert(roots.end(), freed.begin(), freed.end());
+    unregister(cell);
+  }
+
+  if (content.is_empty()) {
+    s.erase_content(cell.row, cell.col);
+  } else {
+    s.put_content(cell.row, cell.col, std::move(content));
+  }
+
+  // A spill that waited for these cells is tried again.
+  const std::vector<CellCoord> waiting = s.blocked_over(cell.sheet, roots);
+  roots.insert(roots.end(), waiting.begin(), waiting.end());
+
+  if (batch_) {
+    batch_->insert(batch_->end(), roots.begin(), roots.end());
+    return Recalc{};
+  }
+  return recalc(std::move(roots));
+}
+
+void Engine::register_(const CellCoord& cell, const Expr& formula) {
+  // Defined names, structured references and 3-D spans are expanded into
+  // plain references here once the name and sheet layers provide the
+  // expansion; until then the graph sees the tree as written (names index
+  // nothing, a 3-D span indexes its first sheet).
+  graph_.set_formula(cell, formula, Names(sheets_), cell.sheet);
+  if (engine::is_volatile(formula, *registry_)) {
+    volatile_.insert(cell);
+  } else {
+    volatile_.erase(cell);
+  }
+  // The stored tree decides (not an expanded one), as is_subtotal_cell asks.
+  if (engine::reads_row_visibility(formula, *registry_)) {
+    visibility_readers_.insert(cell);
+  } else {
+    visibility_readers_.erase(cell);
+  }
+}
+
+void Engine::unregister(const CellCoord& cell) {
+  graph_.remove_formula(cell);
+  volatile_.erase(cell);
+  visibility_readers_.erase(cell);
+  if (Sheet* s = sheet_mut(cell.sheet)) s->erase_value(cell.row, cell.col);
+}
+
+const CellContent& Engine::content(const CellCoord& cell) const {
+  const Sheet* s = sheet(cell.sheet);
+  return s ? s->content(cell.row, cell.col) : engine::EMPTY;
+}
+
+const Value& Engine::value(const CellCoord& cell) const {
+  static const Value kEmpty;
+  const Sheet* s = sheet(cell.sheet);
+  if (!s) return kEmpty;
+  const CellContent* c = s->find_content(cell.row, cell.col);
+  if (!c) return kEmpty;
+  if (const Value* v = c->if_value()) return *v;
+  const Value* computed = s->find_value(cell.row, cell.col);
+  return computed ? *computed : kEmpty;
+}
+
+std::optional<std::string_view> Engine::formula_text(const CellCoord& cell) const {
+  const auto* f = content(cell).if_formula();
+  if (!f) return std::nullopt;
+  return std::string_view(f->text);
+}
+
+std::vector<std::pair<CellCoord, const CellContent*>> Engine::cells(SheetId id) const {
+  std::vector<std::pair<CellCoord, const CellContent*>> out;
+  const Sheet* s = sheet(id);
+  if (!s) return out;
+  out.reserve(s->content_count());
+  for (const auto& [key, c] : s->contents()) {
+    out.emplace_back(CellCoord{id, engine::key_row(key), engine::key_col(key)}, &c);
+  }
+  return out;
+}
+
+std::optional<SheetId> Engine::sheet_id(std::string_view name) const {
+  return Names(sheets_).sheet_id(name);
+}
+
+std::optional<std::string_view> Engine::sheet_name(SheetId id) const {
+  const Sheet* s = sheet(id);
+  if (!s || s->removed) return std::nullopt;
+  return std::string_view(s->name);
+}
+
+std::optional<std::size_t> Engine::sheet_position(SheetId id) const {
+  auto it = std::find(sheet_order_.begin(), sheet_order_.end(), id);
+  if (it == sheet_order_.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - sheet_order_.begin());
+}
+
+}  // namespace engine_formula

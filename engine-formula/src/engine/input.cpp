@@ -1,0 +1,105 @@
+// Typed text to cell content, the change test of recalculation, the
+// function-flag walks and the sheets of a 3-D span.
+#include "engine_formula/engine/input.h"
+
+#include <bit>
+#include <cstring>
+
+#include "engine_formula/engine/sheet.h"
+#include "engine_formula/functions/registry.h"
+#include "engine_formula/numfmt/entry.h"
+#include "engine_formula/parser/parser.h"
+#include "engine_formula/value/text.h"
+
+namespace engine_formula::engine {
+
+std::expected<CellContent, ParseError> parse_input(std::string_view text) {
+  if (text.empty()) return CellContent::empty();
+  if (text.front() == '\'') return CellContent::constant(Value::from_text(std::string(text.substr(1))));
+  if (text.front() == '=') {
+    auto parsed = parser::parse_with_spans(text);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    return CellContent::formula(std::string(text), std::move(parsed->expr));
+  }
+  if (text.size() == 4 && value::ascii_ieq(text, "true")) {
+    return CellContent::constant(Value::from_bool(true));
+  }
+  if (text.size() == 5 && value::ascii_ieq(text, "false")) {
+    return CellContent::constant(Value::from_bool(false));
+  }
+  if (auto kind = error_from_str(text)) return CellContent::constant(Value::from_error(*kind));
+  // " 12" stays the text it was typed as.
+  if (value::trim_unicode(text).size() != text.size()) {
+    return CellContent::constant(Value::from_text(std::string(text)));
+  }
+  if (auto n = value::parse_number_text(text)) return CellContent::constant(Value::number(*n));
+  if (auto r = entry::recognize(text)) return CellContent::constant(Value::number(r->value));
+  return CellContent::constant(Value::from_text(std::string(text)));
+}
+
+bool same_value(const Value& a, const Value& b) noexcept {
+  const double* x = a.if_number();
+  const double* y = b.if_number();
+  if (x && y) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(*y);
+  return a == b;
+}
+
+namespace {
+
+template <class Flag>
+bool any_call_with(const Expr& formula, const FunctionRegistry& registry, Flag flag) {
+  bool found = false;
+  ast::for_each_node(formula, [&](const Expr& e) {
+    if (found) return;
+    if (const auto* call = e.as<Expr::Call>()) {
+      const Function* f = registry.get(call->name);
+      if (f && flag(*f)) found = true;
+    }
+  });
+  return found;
+}
+
+}  // namespace
+
+bool is_volatile(const Expr& formula, const FunctionRegistry& registry) {
+  return any_call_with(formula, registry, [](const Function& f) { return f.is_volatile(); });
+}
+
+bool reads_row_visibility(const Expr& formula, const FunctionRegistry& registry) {
+  return any_call_with(formula, registry,
+                       [](const Function& f) { return f.reads_row_visibility(); });
+}
+
+bool uses_names(const Expr& formula) {
+  bool found = false;
+  ast::for_each_node(formula, [&](const Expr& e) {
+    if (e.is<Expr::Name>() || e.is<Expr::SheetName>() || e.is<Expr::StructuredRef>()) found = true;
+  });
+  return found;
+}
+
+std::optional<std::vector<std::string>> span_names(std::span<const Sheet> sheets,
+                                                   std::span<const SheetId> sheet_order,
+                                                   std::string_view first, std::string_view last) {
+  auto position_of = [&](std::string_view name) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (sheets[i].removed || !value::name_eq(sheets[i].name, name)) continue;
+      for (std::size_t p = 0; p < sheet_order.size(); ++p) {
+        if (sheet_order[p].id == i) return p;
+      }
+      return std::nullopt;
+    }
+    return std::nullopt;
+  };
+  const auto a = position_of(first);
+  const auto b = position_of(last);
+  if (!a || !b) return std::nullopt;
+  std::vector<std::string> names;
+  for (std::size_t p = std::min(*a, *b); p <= std::max(*a, *b); ++p) {
+    const std::uint32_t id = sheet_order[p].id;
+    if (id < sheets.size()) names.push_back(sheets[id].name);
+  }
+  return names;
+}
+
+}  // namespace engine_formula::engine

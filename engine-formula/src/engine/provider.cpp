@@ -1,0 +1,86 @@
+// Row visibility, pivot data, and the engine's answers as the evaluator's
+// CellProvider.
+#include <algorithm>
+
+#include "engine_formula/engine/engine.h"
+
+namespace engine_formula {
+
+std::expected<Recalc, EngineError> Engine::set_row_hidden(SheetId id, std::uint32_t row,
+                                                          std::optional<RowHidden> state) {
+  Sheet* s = sheet_mut(id);
+  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (row >= MAX_ROWS) return std::unexpected(EngineError{EngineError::OutOfRange{}});
+  const std::optional<RowHidden> earlier = s->set_row_hidden(row, state);
+  if (earlier == state) return Recalc{};
+  if (batch_) {
+    visibility_changed_ = true;
+    return Recalc{};
+  }
+  return recalc(row_visibility_cells());
+}
+
+std::vector<CellCoord> Engine::row_visibility_cells() const {
+  std::vector<CellCoord> cells(visibility_readers_.begin(), visibility_readers_.end());
+  std::sort(cells.begin(), cells.end());
+  return cells;
+}
+
+void Engine::set_pivot_data(SheetId id, std::vector<PivotData> pivots) {
+  if (pivots.empty()) {
+    pivots_.erase(id);
+  } else {
+    pivots_.insert_or_assign(id, std::move(pivots));
+  }
+}
+
+std::optional<UsedRange> Engine::used_range(SheetId id) const {
+  const Sheet* s = sheet(id);
+  return s ? s->used() : std::nullopt;
+}
+
+std::optional<RowHidden> Engine::row_hidden(SheetId id, std::uint32_t row) const {
+  const Sheet* s = sheet(id);
+  return s ? s->row_hidden(row) : std::nullopt;
+}
+
+bool Engine::is_subtotal_cell(const CellCoord& cell) const {
+  return visibility_readers_.contains(cell);
+}
+
+std::optional<Extent> Engine::spill_extent(const CellCoord& anchor) const {
+  const Sheet* s = sheet(anchor.sheet);
+  if (!s || !s->content(anchor.row, anchor.col).is_formula()) return std::nullopt;
+  const Spill* sp = s->find_spill(anchor.row, anchor.col);
+  if (!sp) return Extent{1, 1};
+  if (sp->blocked) return std::nullopt;
+  return Extent{sp->rows, sp->cols};
+}
+
+std::optional<std::vector<std::string>> Engine::sheet_span(std::optional<std::string_view> first,
+                                                           std::string_view last) const {
+  return engine::span_names(sheets_, sheet_order_, first.value_or(last), last);
+}
+
+const Expr* Engine::defined_name(std::string_view, SheetId) const {
+  // Defined names live in the name layer of the engine; none is defined yet.
+  return nullptr;
+}
+
+std::optional<std::expected<RangeRef, ErrorKind>> Engine::structured_ref(const StructRef&,
+                                                                         const CellCoord&) const {
+  // Table definitions live in the table layer of the engine; none is known yet.
+  return std::nullopt;
+}
+
+std::optional<Value> Engine::pivot_data(const CellCoord& cell, std::string_view data_field,
+                                        std::span<const PivotPair> pairs) const {
+  auto it = pivots_.find(cell.sheet);
+  if (it == pivots_.end()) return std::nullopt;
+  for (const PivotData& p : it->second) {
+    if (p.area_contains(cell.row, cell.col)) return p.lookup(data_field, pairs);
+  }
+  return std::nullopt;
+}
+
+}  // namespace engine_formula

@@ -1,0 +1,212 @@
+// Sheet storage: the sparse maps of one sheet, the per-line counts behind its
+// used extent, spill freeing and the blocked-spill lookup.
+#include "engine_formula/engine/sheet.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace engine_formula {
+
+namespace engine {
+
+void LineCounts::add(std::uint32_t line) {
+  ++counts_[line];
+  const std::size_t block = line / kBlock;
+  if (blocks_.size() <= block) blocks_.resize(block + 1, 0);
+  ++blocks_[block];
+  if (total_ == 0 || line > largest_) largest_ = line;
+  ++total_;
+}
+
+void LineCounts::remove(std::uint32_t line) {
+  auto it = counts_.find(line);
+  if (it == counts_.end()) return;
+  --total_;
+  --blocks_[line / kBlock];
+  if (--it->second != 0) return;
+  counts_.erase(it);
+  if (line != largest_ || total_ == 0) return;
+  // The largest line lost its last cell: find the next one below it, first
+  // the block, then the line within the block.
+  std::size_t block = line / kBlock;
+  while (blocks_[block] == 0) --block;  // total_ > 0 guarantees a hit
+  blocks_.resize(block + 1);
+  std::uint32_t candidate = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      std::uint64_t{block} * kBlock + (kBlock - 1), line));
+  while (counts_.find(candidate) == counts_.end()) --candidate;
+  largest_ = candidate;
+}
+
+std::optional<std::uint32_t> LineCounts::largest() const noexcept {
+  if (total_ == 0) return std::nullopt;
+  return largest_;
+}
+
+std::uint32_t LineCounts::count(std::uint32_t line) const noexcept {
+  auto it = counts_.find(line);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+void LineCounts::clear() noexcept {
+  counts_.clear();
+  blocks_.clear();
+  total_ = 0;
+  largest_ = 0;
+}
+
+}  // namespace engine
+
+using engine::cell_key;
+
+Sheet::Sheet(std::string n) : name(std::move(n)) {}
+
+const CellContent& Sheet::content(std::uint32_t row, std::uint32_t col) const {
+  const CellContent* c = find_content(row, col);
+  return c ? *c : engine::EMPTY;
+}
+
+const CellContent* Sheet::find_content(std::uint32_t row, std::uint32_t col) const {
+  auto it = contents_.find(cell_key(row, col));
+  return it == contents_.end() ? nullptr : &it->second;
+}
+
+void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent content) {
+  auto [it, inserted] = contents_.try_emplace(cell_key(row, col), std::move(content));
+  if (!inserted) {
+    it->second = std::move(content);
+    return;
+  }
+  rows_.add(row);
+  cols_.add(col);
+}
+
+bool Sheet::erase_content(std::uint32_t row, std::uint32_t col) {
+  if (contents_.erase(cell_key(row, col)) == 0) return false;
+  rows_.remove(row);
+  cols_.remove(col);
+  return true;
+}
+
+std::optional<UsedRange> Sheet::used() const noexcept {
+  const auto r = rows_.largest();
+  const auto c = cols_.largest();
+  if (!r || !c) return std::nullopt;
+  return UsedRange{*r, *c};
+}
+
+const Value* Sheet::find_value(std::uint32_t row, std::uint32_t col) const {
+  auto it = values_.find(cell_key(row, col));
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+void Sheet::put_value(std::uint32_t row, std::uint32_t col, Value v) {
+  values_.insert_or_assign(cell_key(row, col), std::move(v));
+}
+
+void Sheet::erase_value(std::uint32_t row, std::uint32_t col) {
+  values_.erase(cell_key(row, col));
+}
+
+const Spill* Sheet::find_spill(std::uint32_t row, std::uint32_t col) const {
+  auto it = spills_.find(cell_key(row, col));
+  return it == spills_.end() ? nullptr : &it->second;
+}
+
+void Sheet::put_spill(std::uint32_t row, std::uint32_t col, Spill s) {
+  const std::uint64_t key = cell_key(row, col);
+  if (s.blocked) {
+    blocked_.insert(key);
+  } else {
+    blocked_.erase(key);
+  }
+  spills_.insert_or_assign(key, s);
+}
+
+std::optional<Spill> Sheet::take_spill(std::uint32_t row, std::uint32_t col) {
+  const std::uint64_t key = cell_key(row, col);
+  auto it = spills_.find(key);
+  if (it == spills_.end()) return std::nullopt;
+  const Spill s = it->second;
+  spills_.erase(it);
+  blocked_.erase(key);
+  return s;
+}
+
+std::vector<CellCoord> Sheet::free_spill(
+    const CellCoord& anchor, std::uint64_t rows, std::uint64_t cols,
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> kept) {
+  std::vector<CellCoord> freed;
+  // A laid area always lies inside the grid; the clamp only guards callers.
+  rows = std::min<std::uint64_t>(rows, std::uint64_t{MAX_ROWS} - anchor.row);
+  cols = std::min<std::uint64_t>(cols, std::uint64_t{MAX_COLS} - anchor.col);
+  auto free_one = [&](std::uint32_t r, std::uint32_t c) {
+    auto it = contents_.find(cell_key(r, c));
+    if (it == contents_.end()) return;
+    const CellContent::Spilled* s = it->second.if_spilled();
+    if (!s || s->anchor != anchor) return;
+    contents_.erase(it);
+    rows_.remove(r);
+    cols_.remove(c);
+    values_.erase(cell_key(r, c));
+    freed.push_back(CellCoord{anchor.sheet, r, c});
+  };
+  for (std::uint64_t i = 0; i < rows; ++i) {
+    // Offsets inside the kept area stay; on those rows only the columns to
+    // its right are freed.
+    const bool row_kept = kept && i < kept->first;
+    const std::uint64_t j0 = row_kept ? kept->second : 0;
+    for (std::uint64_t j = j0; j < cols; ++j) {
+      if (i == 0 && j == 0) continue;
+      free_one(static_cast<std::uint32_t>(anchor.row + i),
+               static_cast<std::uint32_t>(anchor.col + j));
+    }
+  }
+  return freed;
+}
+
+std::vector<CellCoord> Sheet::blocked_over(SheetId sheet, std::span<const CellCoord> cells) const {
+  std::vector<CellCoord> out;
+  if (blocked_.empty() || cells.empty()) return out;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+  for (const std::uint64_t key : blocked_) {
+    const Spill& s = spills_.at(key);
+    const std::uint64_t r0 = engine::key_row(key), c0 = engine::key_col(key);
+    const std::uint64_t r1 = std::min(kMax, r0 + s.rows - (s.rows ? 1 : 0));
+    const std::uint64_t c1 = std::min(kMax, c0 + s.cols - (s.cols ? 1 : 0));
+    const bool hit = std::any_of(cells.begin(), cells.end(), [&](const CellCoord& c) {
+      return c.sheet == sheet && r0 <= c.row && c.row <= r1 && c0 <= c.col && c.col <= c1;
+    });
+    if (hit) out.push_back(CellCoord{sheet, static_cast<std::uint32_t>(r0),
+                                     static_cast<std::uint32_t>(c0)});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::optional<RowHidden> Sheet::row_hidden(std::uint32_t row) const {
+  auto it = hidden_rows_.find(row);
+  if (it == hidden_rows_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<RowHidden> Sheet::set_row_hidden(std::uint32_t row, std::optional<RowHidden> state) {
+  const std::optional<RowHidden> earlier = row_hidden(row);
+  if (state) {
+    hidden_rows_.insert_or_assign(row, *state);
+  } else {
+    hidden_rows_.erase(row);
+  }
+  return earlier;
+}
+
+void Sheet::clear_all() {
+  contents_.clear();
+  values_.clear();
+  spills_.clear();
+  blocked_.clear();
+  hidden_rows_.clear();
+  rows_.clear();
+  cols_.clear();
+}
+
+}  // namespace engine_formula

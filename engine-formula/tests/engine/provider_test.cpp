@@ -1,0 +1,129 @@
+// Row visibility, pivot data and the engine's answers as a CellProvider.
+#include <gtest/gtest.h>
+
+#include "engine_formula/engine/engine.h"
+#include "engine_test_util.h"
+
+namespace engine_formula {
+namespace {
+
+using test::at;
+using test::cells;
+using test::num;
+using test::put;
+
+constexpr SheetId S0{0};
+
+TEST(RowHidden, RealChangesRecalculateVisibilityReaders) {
+  Engine e = test::test_engine();
+  put(e, "A1", "1");
+  put(e, "A2", "2");
+  put(e, "B1", "=VISIBLESUM(A1:A2)");
+  put(e, "C1", "=B1*10");
+  EXPECT_EQ(e.row_visibility_cells(), cells({"B1"}));
+
+  auto r = e.set_row_hidden(S0, 1, RowHidden::Manual);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(e.row_hidden(S0, 1), RowHidden::Manual);
+  EXPECT_EQ(e.value(at("B1")), num(1));
+  EXPECT_EQ(r->changed, cells({"B1", "C1"}));
+  // The same state again recalculates nothing; another reason does.
+  r = e.set_row_hidden(S0, 1, RowHidden::Manual);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->empty());
+  r = e.set_row_hidden(S0, 1, RowHidden::Filtered);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(e.row_hidden(S0, 1), RowHidden::Filtered);
+  r = e.set_row_hidden(S0, 1, std::nullopt);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(e.row_hidden(S0, 1).has_value());
+  EXPECT_EQ(e.value(at("B1")), num(3));
+}
+
+TEST(RowHidden, FailuresChangeNothing) {
+  Engine e = test::test_engine();
+  auto r = e.set_row_hidden(SheetId{2}, 0, RowHidden::Manual);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().fmt(), "unknown sheet SheetId(2)");
+  r = e.set_row_hidden(S0, MAX_ROWS, RowHidden::Manual);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().fmt(), "cell coordinate out of range");
+  EXPECT_FALSE(e.row_hidden(S0, LAST_ROW).has_value());
+  EXPECT_FALSE(e.row_hidden(SheetId{2}, 0).has_value());
+}
+
+TEST(RowHidden, BatchRecalculatesOnceAtTheEnd) {
+  Engine e = test::test_engine();
+  for (int i = 1; i <= 10; ++i) put(e, "A" + std::to_string(i), "1");
+  put(e, "B1", "=VISIBLESUM(A1:A10)");
+  e.begin_batch();
+  for (std::uint32_t row = 0; row < 10; ++row) {
+    auto r = e.set_row_hidden(S0, row, RowHidden::Filtered);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->empty());
+  }
+  EXPECT_EQ(e.value(at("B1")), num(10));
+  Recalc r = e.end_batch();
+  EXPECT_EQ(r.changed, cells({"B1"}));
+  EXPECT_EQ(e.value(at("B1")), num(0));
+}
+
+TEST(Provider, SubtotalCellsAndSpillExtents) {
+  Engine e = test::test_engine();
+  put(e, "A1", "=ID(VISIBLESUM(B1:B2))");
+  put(e, "A2", "=A1");
+  put(e, "A3", "5");
+  put(e, "A4", "=1+1");
+  put(e, "C1", "={1,2;3,4;5,6}");
+  put(e, "E1", "={1;2}");
+  put(e, "E2", "x");
+  EXPECT_TRUE(e.is_subtotal_cell(at("A1")));
+  EXPECT_FALSE(e.is_subtotal_cell(at("A2")));
+  EXPECT_FALSE(e.is_subtotal_cell(CellCoord{SheetId{5}, 0, 0}));
+  EXPECT_EQ(e.row_visibility_cells(), cells({"A1"}));
+  EXPECT_FALSE(e.spill_extent(at("A3")).has_value());
+  EXPECT_EQ(e.spill_extent(at("A4")), (Extent{1, 1}));
+  EXPECT_EQ(e.spill_extent(at("C1")), (Extent{3, 2}));
+  EXPECT_FALSE(e.spill_extent(at("D1")).has_value());  // a spilled cell
+  EXPECT_FALSE(e.spill_extent(at("E1")).has_value());  // blocked
+  EXPECT_FALSE(e.spill_extent(at("Z9")).has_value());
+}
+
+TEST(Provider, SheetSpanAndUnresolvedNames) {
+  Engine e = test::test_engine();
+  EXPECT_EQ(e.sheet_span("sheet1", "Sheet1"), (std::vector<std::string>{"Sheet1"}));
+  EXPECT_FALSE(e.sheet_span("Sheet1", "Nope").has_value());
+  EXPECT_EQ(e.defined_name("Tax", S0), nullptr);
+  EXPECT_FALSE(e.used_range(SheetId{4}).has_value());
+  put(e, "A1", "1");
+  put(e, "A1", "");
+  EXPECT_FALSE(e.used_range(S0).has_value());
+}
+
+PivotData pivot_at(std::uint32_t r0, std::uint32_t c0, std::uint32_t r1, std::uint32_t c1,
+                   double total) {
+  PivotData p;
+  p.data_fields = {"Sum of Amount"};
+  p.entries.push_back(PivotEntry{0, {}, num(total)});
+  p.first_row = r0;
+  p.first_col = c0;
+  p.last_row = r1;
+  p.last_col = c1;
+  return p;
+}
+
+TEST(Provider, PivotDataByArea) {
+  Engine e = test::test_engine();
+  std::vector<PivotData> list;
+  list.push_back(pivot_at(0, 0, 4, 2, 10));
+  list.push_back(pivot_at(10, 0, 14, 2, 20));
+  e.set_pivot_data(S0, std::move(list));
+  EXPECT_EQ(e.pivot_data(at("B2"), "sum of amount", {}), num(10));
+  EXPECT_EQ(e.pivot_data(at("C15"), "Sum of Amount", {}), num(20));
+  EXPECT_FALSE(e.pivot_data(at("D1"), "Sum of Amount", {}).has_value());
+  e.set_pivot_data(S0, {});
+  EXPECT_FALSE(e.pivot_data(at("B2"), "Sum of Amount", {}).has_value());
+}
+
+}  // namespace
+}  // namespace engine_formula

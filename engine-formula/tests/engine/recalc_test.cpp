@@ -1,0 +1,290 @@
+// Recalculation: what a change reports, spills (laid, blocked, shrinking,
+// growing), circular references, manual mode and batches.
+#include <gtest/gtest.h>
+
+#include "engine_formula/engine/engine.h"
+#include "engine_test_util.h"
+
+namespace engine_formula {
+namespace {
+
+using test::at;
+using test::cells;
+using test::num;
+using test::put;
+
+TEST(Recalc, ReportsChangedFormulasSortedOnce) {
+  Engine e;
+  put(e, "A1", "1");
+  put(e, "B1", "=A1+1");
+  put(e, "A2", "=A1*2");
+  put(e, "C3", "=B1+A2");
+  put(e, "D4", "=A1*0");
+  Recalc r = put(e, "A1", "2");
+  // D4 stays 0 and is not reported; the edited constant is not reported.
+  EXPECT_EQ(r.changed, cells({"B1", "A2", "C3"}));
+  EXPECT_FALSE(r.cycle.has_value());
+  EXPECT_EQ(e.value(at("C3")), num(7));
+  // A new formula with the value its cell showed before is still new.
+  r = put(e, "E1", "=1");
+  EXPECT_EQ(r.changed, cells({"E1"}));
+  // Re-entering a formula with the same value reports nothing.
+  r = put(e, "E1", "=2-1");
+  EXPECT_TRUE(r.changed.empty());
+}
+
+TEST(Recalc, NegativeZeroIsAChange) {
+  Engine e;
+  put(e, "A1", "0");
+  put(e, "C1", "1");
+  put(e, "B1", "=A1*C1");
+  Recalc r = put(e, "C1", "-1");  // 0 becomes -0
+  EXPECT_EQ(r.changed, cells({"B1"}));
+}
+
+TEST(Recalc, CircularReferencesGiveZeroAndOneChain) {
+  Engine e;
+  put(e, "A2", "5");
+  Recalc r = put(e, "B5", "=A7+1");
+  EXPECT_FALSE(r.cycle.has_value());
+  r = put(e, "A7", "=B5+A2");
+  ASSERT_TRUE(r.cycle.has_value());
+  EXPECT_EQ(*r.cycle, cells({"B5", "A7"}));
+  EXPECT_EQ(e.value(at("B5")), num(0));
+  EXPECT_EQ(e.value(at("A7")), num(0));
+  r = put(e, "C1", "=C1");
+  ASSERT_TRUE(r.cycle.has_value());
+  EXPECT_EQ(*r.cycle, cells({"C1"}));
+  EXPECT_EQ(e.cycle_through(cells({"A2"})), cells({"B5", "A7"}));
+  // Breaking the cycle computes both again.
+  r = put(e, "A7", "3");
+  EXPECT_FALSE(r.cycle.has_value());
+  EXPECT_EQ(e.value(at("B5")), num(4));
+}
+
+TEST(Recalc, LongChainRunsWithoutDeepRecursion) {
+  Engine e;
+  constexpr std::uint32_t kRows = 20'000;
+  e.begin_batch();
+  ASSERT_TRUE(e.set_input(CellCoord{SheetId{0}, 0, 0}, "1"));
+  for (std::uint32_t r = 1; r < kRows; ++r) {
+    ASSERT_TRUE(e.set_input(CellCoord{SheetId{0}, r, 0}, "=A" + std::to_string(r) + "+1"));
+  }
+  e.end_batch();
+  EXPECT_EQ(e.value(CellCoord{SheetId{0}, kRows - 1, 0}), num(kRows));
+  Recalc r = put(e, "A1", "2");
+  EXPECT_EQ(r.changed.size(), kRows - 1);
+  EXPECT_EQ(e.value(CellCoord{SheetId{0}, kRows - 1, 0}), num(kRows + 1));
+}
+
+TEST(Spill, LaysOutBelowAndRightOfTheAnchor) {
+  Engine e;
+  Recalc r = put(e, "A1", "={1;2;3}");
+  EXPECT_EQ(r.changed, cells({"A1", "A2", "A3"}));
+  EXPECT_EQ(e.value(at("A1")), num(1));
+  EXPECT_EQ(e.value(at("A3")), num(3));
+  ASSERT_TRUE(e.content(at("A2")).is_spilled());
+  EXPECT_EQ(e.spill_anchor(at("A3")), at("A1"));
+  EXPECT_FALSE(e.spill_anchor(at("A1")).has_value());
+  EXPECT_EQ(e.spill_range(at("A1")), RangeRef(SheetId{0}, 0, 0, 2, 0));
+  EXPECT_EQ(e.spill_extent(at("A1")), (Extent{3, 1}));
+  EXPECT_EQ(e.used_range(SheetId{0}), (UsedRange{2, 0}));
+  put(e, "C1", "={1,2;3,4;5,6}");
+  EXPECT_EQ(e.spill_extent(at("C1")), (Extent{3, 2}));
+  EXPECT_EQ(e.value(at("D3")), num(6));
+  ASSERT_EQ(e.spills(SheetId{0}).size(), 2u);
+  EXPECT_EQ(e.spills(SheetId{0})[0].first, at("A1"));
+}
+
+TEST(Spill, ReaderOfASpilledCellGetsItsValueInTheSameRun) {
+  Engine e;
+  put(e, "B1", "=A3*10");
+  Recalc r = put(e, "A1", "={1;2;3}");
+  EXPECT_EQ(e.value(at("B1")), num(30));
+  EXPECT_EQ(r.changed, cells({"A1", "B1", "A2", "A3"}));
+}
+
+TEST(Spill, BlockedByAConstantAndLaidAgainWhenItGoes) {
+  Engine e;
+  put(e, "A1", "={1;2;3}");
+  Recalc r = put(e, "A2", "x");
+  EXPECT_EQ(e.value(at("A1")), test::err(ErrorKind::Spill));
+  EXPECT_TRUE(e.content(at("A3")).is_empty());
+  EXPECT_EQ(r.changed, cells({"A1", "A3"}));
+  EXPECT_EQ(e.spill(at("A1")), (Spill{3, 1, true}));
+  EXPECT_FALSE(e.spill_range(at("A1")).has_value());
+  EXPECT_FALSE(e.spill_extent(at("A1")).has_value());
+  r = put(e, "A2", "");
+  EXPECT_EQ(e.value(at("A1")), num(1));
+  EXPECT_EQ(e.value(at("A2")), num(2));
+  EXPECT_EQ(r.changed, cells({"A1", "A2", "A3"}));
+}
+
+TEST(Spill, ClearingASpilledCellDoesNothing) {
+  Engine e;
+  put(e, "A1", "={1;2;3}");
+  auto r = e.clear(at("A2"));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(r->empty());
+  EXPECT_TRUE(e.content(at("A2")).is_spilled());
+  EXPECT_EQ(e.value(at("A2")), num(2));
+}
+
+TEST(Spill, PastTheGridEdgeIsBlocked) {
+  struct Case {
+    const char* cell;
+    const char* formula;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"A1048575", "={1;2}", true},
+      {"A1048576", "={1;2}", false},
+      {"XFC1", "={1,2}", true},
+      {"XFD1", "={1,2}", false},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    put(e, c.cell, c.formula);
+    EXPECT_EQ(e.value(at(c.cell)), c.fits ? num(1) : test::err(ErrorKind::Spill)) << c.cell;
+  }
+}
+
+TEST(Spill, ShrinksFreeingOnlyTheTailAndGrowsReportingOnlyNewCells) {
+  Engine e;
+  put(e, "A1", "={1;2;3}");
+  Recalc r = put(e, "A1", "={1;2}");
+  EXPECT_EQ(r.changed, cells({"A3"}));
+  EXPECT_TRUE(e.content(at("A3")).is_empty());
+  EXPECT_EQ(e.used_range(SheetId{0}), (UsedRange{1, 0}));
+  r = put(e, "A1", "={1;2;3}");
+  EXPECT_EQ(r.changed, cells({"A3"}));
+  r = put(e, "A1", "={1;5;3}");
+  EXPECT_EQ(r.changed, cells({"A2"}));
+}
+
+TEST(Spill, ScalarResultOrConstantAtTheAnchorFreesTheArea) {
+  Engine e;
+  put(e, "A1", "={1;2;3}");
+  put(e, "B1", "=A3");
+  Recalc r = put(e, "A1", "=7");
+  EXPECT_EQ(r.changed, cells({"A1", "B1", "A2", "A3"}));
+  EXPECT_FALSE(e.spill(at("A1")).has_value());
+  EXPECT_EQ(e.value(at("B1")), num(0));
+  put(e, "A1", "={1;2;3}");
+  r = put(e, "A1", "5");
+  EXPECT_EQ(r.changed, cells({"B1", "A2", "A3"}));
+  EXPECT_TRUE(e.content(at("A2")).is_empty());
+  EXPECT_EQ(e.spill_extent(at("A1")), std::nullopt);
+}
+
+TEST(Spill, FirstLaidWinsAndTheOtherSpillsWhenItGoes) {
+  Engine e;
+  put(e, "A2", "={1,2,3}");  // A2:C2
+  put(e, "B1", "={7;8}");    // wants B1:B2
+  EXPECT_EQ(e.value(at("B1")), test::err(ErrorKind::Spill));
+  EXPECT_EQ(e.value(at("B2")), num(2));
+  Recalc r = put(e, "A2", "");
+  EXPECT_EQ(e.value(at("B1")), num(7));
+  EXPECT_EQ(e.value(at("B2")), num(8));
+  EXPECT_EQ(e.spill_anchor(at("B2")), at("B1"));
+  EXPECT_EQ(r.changed, cells({"B1", "B2", "C2"}));
+}
+
+TEST(Manual, EditsWaitForCalculateNow) {
+  Engine e;
+  put(e, "A1", "1");
+  put(e, "B1", "=A1+1");
+  EXPECT_TRUE(e.set_manual(true).empty());
+  Recalc r = put(e, "A1", "5");
+  EXPECT_TRUE(r.changed.empty());
+  EXPECT_EQ(e.value(at("B1")), num(2));
+  // A formula entered now runs at once, reading its own cell's old value.
+  put(e, "C1", "7");
+  r = put(e, "C1", "=C1+A1");
+  EXPECT_FALSE(r.cycle.has_value());
+  EXPECT_EQ(e.value(at("C1")), num(5));
+  EXPECT_EQ(e.pending(), cells({"A1", "C1"}));
+  r = e.calculate_now();
+  EXPECT_EQ(e.value(at("B1")), num(6));
+  EXPECT_TRUE(e.pending().empty());
+  EXPECT_TRUE(e.is_manual());
+  put(e, "A1", "9");
+  r = e.set_manual(false);
+  EXPECT_EQ(e.value(at("B1")), num(10));
+  EXPECT_FALSE(e.is_manual());
+}
+
+TEST(Manual, CalculateSheetLeavesOtherSheetsPending) {
+  Engine e;
+  // A second sheet comes with the sheet layer; until then SheetId 0 alone
+  // shows the split between pending cells of the named sheet and the rest.
+  put(e, "A1", "1");
+  put(e, "B1", "=A1");
+  e.set_manual(true);
+  put(e, "A1", "2");
+  Recalc r = e.calculate_sheet(SheetId{1});
+  EXPECT_TRUE(r.changed.empty());
+  EXPECT_EQ(e.pending(), cells({"A1", "B1"}));
+  r = e.calculate_sheet(SheetId{0});
+  EXPECT_EQ(r.changed, cells({"B1"}));
+  EXPECT_TRUE(e.pending().empty());
+}
+
+TEST(Batch, DefersRecalculationToTheEnd) {
+  Engine e;
+  put(e, "B1", "=A1+A2+A3+A4+A5+A6+A7+A8+A9+A10");
+  e.begin_batch();
+  e.begin_batch();  // batches do not nest
+  for (int i = 1; i <= 10; ++i) {
+    auto r = e.set_input(at("A" + std::to_string(i)), std::to_string(i));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->empty());
+  }
+  EXPECT_EQ(e.value(at("B1")), num(0));
+  Recalc r = e.end_batch();
+  EXPECT_FALSE(e.in_batch());
+  EXPECT_EQ(r.changed, cells({"B1"}));
+  EXPECT_EQ(e.value(at("B1")), num(55));
+  EXPECT_TRUE(e.end_batch().empty());
+}
+
+TEST(Batch, SpillFreedInABatchIsReportedAtItsEnd) {
+  Engine e;
+  put(e, "A1", "={1;2;3}");
+  e.begin_batch();
+  ASSERT_TRUE(e.set_input(at("A1"), ""));
+  Recalc r = e.end_batch();
+  EXPECT_EQ(r.changed, cells({"A2", "A3"}));
+}
+
+TEST(Recalc, VolatileFormulasRunOnEveryEditButNotInManualMode) {
+  Engine e = test::test_engine();
+  put(e, "A1", "=TICK()");
+  put(e, "B1", "=A1*0+1");
+  put(e, "C1", "=A1");
+  Recalc r = put(e, "Z9", "1");  // unrelated
+  EXPECT_EQ(r.changed, cells({"A1", "C1"}));
+  e.set_manual(true);
+  const Value before = e.value(at("A1"));
+  r = put(e, "Z9", "2");
+  EXPECT_TRUE(r.changed.empty());
+  EXPECT_EQ(e.value(at("A1")), before);
+  // Calculating now runs the volatile cells even with nothing pending.
+  r = e.calculate_now();
+  EXPECT_EQ(r.changed, cells({"A1", "C1"}));
+  e.set_manual(false);
+  put(e, "A1", "5");
+  r = put(e, "Z9", "3");
+  EXPECT_TRUE(r.changed.empty());
+}
+
+TEST(Recalc, RecalcAllRecomputesEveryFormula) {
+  Engine e;
+  put(e, "A1", "=1+1");
+  put(e, "A2", "=A1*3");
+  EXPECT_TRUE(e.recalc_all().changed.empty());
+  EXPECT_EQ(e.value(at("A2")), num(6));
+}
+
+}  // namespace
+}  // namespace engine_formula
