@@ -50,6 +50,27 @@ template <class T>
   }
 }
 
+// Reads a whole JSON text by `description` (a record, enumeration, tagged
+// enumeration or custom description) instead of the type's own: for a reader
+// that a type has in one place only, such as a request framing.
+template <class D>
+[[nodiscard]] std::expected<typename D::value_type, JsonError> read_with(const D& description, std::string_view text) {
+  using T = typename D::value_type;
+  try {
+    auto tree = parse(text);
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    T out{};
+    Reader reader = Reader::from_text(text);
+    if (Status s = description.read(reader, *tree, out); !s)
+      return std::unexpected(reader.locate(std::move(s.error()), *tree));
+    return out;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::length_error&) {
+    return std::unexpected(detail::out_of_memory());
+  }
+}
+
 // Appends the compact JSON text of `v` to `out`. On failure (a custom codec
 // that refused its value, exhausted memory) `out` is restored to what it was.
 template <class T>

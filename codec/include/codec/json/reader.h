@@ -151,7 +151,7 @@ Status read_tuple(const Reader& r, const Value& v, Tuple& out, std::string_view 
   if (a.size() < n) return std::unexpected(errors::invalid_length(a.size(), expect));
   if (a.size() > n) return std::unexpected(errors::invalid_length(a.size(), errors::elements_in_sequence(n)));
   Status s;
-  ((s = read_into(r, a[I], std::get<I>(out)), s.has_value()) && ...);
+  (void)((s = read_into(r, a[I], std::get<I>(out)), s.has_value()) && ...);
   return s;
 }
 

@@ -229,6 +229,7 @@ constexpr FlattenField<T, M> flatten(M T::*ptr) {
 
 template <class T, class V, class... F>
 struct Record {
+  using value_type = T;
   static constexpr std::size_t count = sizeof...(F);
   static constexpr bool has_flatten = (F::is_flatten || ...);
   static constexpr std::size_t positional_count = (std::size_t{0} + ... + (F::is_flatten ? 0 : 1));
@@ -311,7 +312,7 @@ struct Record {
   Status read_elements(const Reader& r, std::span<const Value> elems, T& out, std::string_view expect) const {
     Status s;
     std::size_t pos = 0;
-    std::apply([&](const F&... f) { ((s = read_element(r, f, elems, pos, out, expect), s.has_value()) && ...); },
+    std::apply([&](const F&... f) { (void)((s = read_element(r, f, elems, pos, out, expect), s.has_value()) && ...); },
                fields);
     if (!s) return s;
     if (elems.size() > positional_count)
@@ -380,7 +381,7 @@ struct Record {
   Status settle(const Reader& r, T& out, const std::array<bool, count + 1>& seen, const Value::Object& rest,
                 std::index_sequence<I...>) const {
     Status s;
-    ((s = settle_one<I>(r, out, seen, rest), s.has_value()) && ...);
+    (void)((s = settle_one<I>(r, out, seen, rest), s.has_value()) && ...);
     return s;
   }
 
@@ -451,6 +452,7 @@ constexpr auto no_members(std::string_view name) {
 
 template <class E, std::size_t N>
 struct Enumeration {
+  using value_type = E;
   std::string_view name;
   std::array<std::string_view, N> names;
 
@@ -607,6 +609,7 @@ struct AltTable {
 // without members). The members are read as a buffered value.
 template <class V, class... A>
 struct Tagged {
+  using value_type = V;
   std::string_view name;
   std::string_view tag_name;
   detail::AltTable<A...> table;
@@ -697,6 +700,7 @@ constexpr Tagged<V, A...> tagged(std::string_view name, std::string_view tag_nam
 // buffered value.
 template <class V, class... A>
 struct Adjacent {
+  using value_type = V;
   std::string_view name;
   std::string_view tag_name;
   std::string_view content_name;
@@ -784,6 +788,7 @@ constexpr Adjacent<V, A...> adjacent(std::string_view name, std::string_view tag
 
 template <class T, class R, class W>
 struct Custom {
+  using value_type = T;
   std::string_view expect;
   R read_fn;
   W write_fn;
