@@ -111,7 +111,7 @@ std::optional<std::string> positional(double r, std::size_t d, std::size_t limit
   DecimalDigits dd = decimal_digits(std::fabs(r), d);
   if ((neg ? 1 : 0) + std::max<std::size_t>(dd.integer.size(), 1) > limit) return std::nullopt;
   strip_trailing_zeros(dd.fraction);
-  if (dd.integer.empty()) dd.integer = "0";
+  if (dd.integer.empty()) dd.integer.push_back('0');
   if (dd.integer == "0" && dd.fraction.empty()) return std::nullopt;
   std::string t;
   if (neg) t += '-';
