@@ -67,19 +67,19 @@ namespace {
 
 class TableFunction final : public Function {
  public:
-  explicit TableFunction(const Builtin& row) noexcept : row_(&row) {}
-  std::string_view name() const noexcept override { return row_->name; }
-  Arity arity() const noexcept override { return row_->arity; }
-  Value call(Args args, const CallContext& ctx) const override { return row_->call(args, ctx); }
-  bool is_volatile() const noexcept override { return row_->is_volatile; }
-  bool reads_row_visibility() const noexcept override { return row_->reads_row_visibility; }
+  explicit TableFunction(const Builtin& row) noexcept : row_(row) {}
+  std::string_view name() const noexcept override { return row_.name; }
+  Arity arity() const noexcept override { return row_.arity; }
+  Value call(Args args, const CallContext& ctx) const override { return row_.call(args, ctx); }
+  bool is_volatile() const noexcept override { return row_.is_volatile; }
+  bool reads_row_visibility() const noexcept override { return row_.reads_row_visibility; }
   std::optional<Operand> call_ref(Args args, const CallContext& ctx) const override {
-    if (!row_->call_ref) return std::nullopt;
-    return row_->call_ref(args, ctx);
+    if (!row_.call_ref) return std::nullopt;
+    return row_.call_ref(args, ctx);
   }
 
  private:
-  const Builtin* row_;
+  Builtin row_;  // a copy: the name is static text, the rest plain data
 };
 
 }  // namespace

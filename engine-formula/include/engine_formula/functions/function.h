@@ -111,7 +111,7 @@ struct Builtin {
   bool reads_row_visibility = false;
 };
 
-// A Function over a table row; the row must outlive it (tables are static).
+// A Function over a copy of a table row; the name must be static text.
 std::unique_ptr<Function> make_function(const Builtin& row);
 
 }  // namespace engine_formula
