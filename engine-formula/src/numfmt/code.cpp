@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine_formula/value/text.h"
+#include "numfmt/cache.h"
 #include "numfmt/utf8.h"
 
 namespace engine_formula::numfmt {
@@ -362,16 +363,16 @@ bool is_general(std::string_view code) noexcept {
 
 bool is_date_code(std::string_view code) {
   if (is_general(code)) return false;
-  const Format f = parse(code);
-  for (const Section& s : f.sections)
+  const auto f = detail::cached_parse(code);
+  for (const Section& s : f->sections)
     if (s.has_date_token()) return true;
   return false;
 }
 
 bool has_text_section(std::string_view code) {
-  const Format f = parse(code);
-  if (f.text) return true;
-  for (const Section& s : f.sections)
+  const auto f = detail::cached_parse(code);
+  if (f->text) return true;
+  for (const Section& s : f->sections)
     if (s.has<Tok::Text>() && !s.has_date_token()) return true;
   return false;
 }

@@ -1,6 +1,8 @@
 // Date and time sections: the serial range, rounding of times to the shown
 // fraction of a second, the 1900 calendar, the minute-or-month rule, the
 // 12-hour clock, elapsed time and English and German names.
+#include "engine_formula/numfmt/format.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "engine_formula/functions/datetime/serial.h"
-#include "engine_formula/numfmt/format.h"
 #include "numfmt/render.h"
 #include "numfmt/utf8.h"
 

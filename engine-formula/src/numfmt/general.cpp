@@ -1,9 +1,10 @@
 // The digit source of every number rendering (15 significant digits, half-up
 // rounding on the decimal form) and the General text, plain and fitted.
+#include "engine_formula/numfmt/format.h"
+
 #include <charconv>
 #include <cmath>
 
-#include "engine_formula/numfmt/format.h"
 #include "engine_formula/value/value.h"
 #include "numfmt/render.h"
 

@@ -1,12 +1,13 @@
 // Numeric sections: percent and comma handling, decimal placeholders,
 // scientific notation (plain and engineering) and fractions.
+#include "engine_formula/numfmt/format.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "engine_formula/numfmt/format.h"
 #include "numfmt/render.h"
 
 namespace engine_formula::numfmt {
