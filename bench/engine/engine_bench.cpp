@@ -1,0 +1,213 @@
+// Engine workloads: an edit at the head of a long chain, the corner of a
+// grid of =left+up, a batch load, volatile formulas under an unrelated edit,
+// clearing an edge block, hiding rows in a batch, and a large spill.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine_formula/engine/engine.h"
+
+namespace engine_formula {
+namespace {
+
+constexpr SheetId S0{0};
+
+CellCoord cell(std::uint32_t row, std::uint32_t col) { return CellCoord{S0, row, col}; }
+
+std::string a1(std::uint32_t row, std::uint32_t col) {
+  return ast::col_to_letters(col) + std::to_string(row + 1);
+}
+
+void set(Engine& e, std::uint32_t row, std::uint32_t col, const std::string& text) {
+  if (!e.set_input(cell(row, col), text)) std::abort();
+}
+
+// A2=A1+1 ... down to row n; each iteration edits A1.
+void BM_RecalcChainEditHead(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  Engine e;
+  e.begin_batch();
+  set(e, 0, 0, "1");
+  for (std::uint32_t r = 1; r < n; ++r) set(e, r, 0, "=A" + std::to_string(r) + "+1");
+  e.end_batch();
+  int v = 0;
+  for (auto _ : state) {
+    Recalc r = *e.set_input(cell(0, 0), std::to_string(++v));
+    benchmark::DoNotOptimize(r.changed.size());
+  }
+}
+BENCHMARK(BM_RecalcChainEditHead)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// n x n cells, each =left+up below the first row and column; edit the corner.
+void BM_RecalcGridEditCorner(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < n; ++r) {
+    for (std::uint32_t c = 0; c < n; ++c) {
+      if (r == 0 || c == 0) {
+        set(e, r, c, "1");
+      } else {
+        set(e, r, c, "=" + a1(r, c - 1) + "+" + a1(r - 1, c));
+      }
+    }
+  }
+  e.end_batch();
+  int v = 0;
+  for (auto _ : state) {
+    Recalc r = *e.set_input(cell(0, 0), std::to_string(++v % 7));
+    benchmark::DoNotOptimize(r.changed.size());
+  }
+}
+BENCHMARK(BM_RecalcGridEditCorner)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// One batch: 1,000,000 constants in A, 200,000 formulas =A<r>*2 in B.
+void BM_BatchLoadConstantsAndFormulas(benchmark::State& state) {
+  const auto constants = static_cast<std::uint32_t>(state.range(0));
+  const auto formulas = static_cast<std::uint32_t>(state.range(1));
+  for (auto _ : state) {
+    Engine e;
+    e.begin_batch();
+    for (std::uint32_t r = 0; r < constants; ++r) {
+      if (!e.set_content(cell(r, 0), CellContent::constant(Value::number(r)))) std::abort();
+    }
+    for (std::uint32_t r = 0; r < formulas; ++r) set(e, r, 1, "=A" + std::to_string(r + 1) + "*2");
+    Recalc rc = e.end_batch();
+    benchmark::DoNotOptimize(rc.changed.size());
+    state.PauseTiming();
+    { Engine gone = std::move(e); }  // freeing is not the workload
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BatchLoadConstantsAndFormulas)
+    ->Args({1'000'000, 200'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// n volatile formulas =RAND() in A, n dependents =A<r>+1 in B; edit Z1.
+void BM_VolatileFormulasUnrelatedEdit(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < n; ++r) {
+    set(e, r, 0, "=RAND()");
+    set(e, r, 1, "=A" + std::to_string(r + 1) + "+1");
+  }
+  e.end_batch();
+  if (!e.is_volatile_cell(cell(0, 0))) {
+    state.SkipWithError("RAND is not a volatile built-in");
+    return;
+  }
+  int v = 0;
+  for (auto _ : state) {
+    Recalc r = *e.set_input(cell(0, 25), std::to_string(++v));
+    benchmark::DoNotOptimize(r.changed.size());
+  }
+}
+BENCHMARK(BM_VolatileFormulasUnrelatedEdit)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// A 100,000-row sheet (column A, plus a 1,000 x 20 block at its bottom
+// edge); clear the block in one batch.
+void BM_ClearEdgeBlockInBatch(benchmark::State& state) {
+  constexpr std::uint32_t kRows = 100'000, kBlockRows = 1'000, kBlockCols = 20;
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < kRows - kBlockRows; ++r) {
+    if (!e.set_content(cell(r, 0), CellContent::constant(Value::number(r)))) std::abort();
+  }
+  e.end_batch();
+  auto fill = [&] {
+    e.begin_batch();
+    for (std::uint32_t r = kRows - kBlockRows; r < kRows; ++r) {
+      for (std::uint32_t c = 0; c < kBlockCols; ++c) {
+        if (!e.set_content(cell(r, c), CellContent::constant(Value::number(c)))) std::abort();
+      }
+    }
+    e.end_batch();
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    fill();
+    state.ResumeTiming();
+    e.begin_batch();
+    for (std::uint32_t r = kRows - kBlockRows; r < kRows; ++r) {
+      for (std::uint32_t c = 0; c < kBlockCols; ++c) {
+        if (!e.clear(cell(r, c))) std::abort();
+      }
+    }
+    Recalc rc = e.end_batch();
+    benchmark::DoNotOptimize(rc.changed.size());
+  }
+  if (e.used_range(S0) != UsedRange{kRows - kBlockRows - 1, 0}) state.SkipWithError("used range");
+}
+BENCHMARK(BM_ClearEdgeBlockInBatch)->Unit(benchmark::kMillisecond);
+
+// Hide (then show) 50,000 rows in one batch with 1,000 formulas
+// =SUBTOTAL(109,A<r>:A<r+99>) reading visibility.
+void BM_HideRowsInBatchWithVisibilityReaders(benchmark::State& state) {
+  constexpr std::uint32_t kHidden = 50'000, kReaders = 1'000;
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < kHidden; ++r) {
+    if (!e.set_content(cell(r, 0), CellContent::constant(Value::number(1)))) std::abort();
+  }
+  for (std::uint32_t i = 0; i < kReaders; ++i) {
+    const std::uint32_t top = i * 50;
+    set(e, i, 1,
+        "=SUBTOTAL(109,A" + std::to_string(top + 1) + ":A" + std::to_string(top + 100) + ")");
+  }
+  e.end_batch();
+  if (!e.is_subtotal_cell(cell(0, 1))) {
+    state.SkipWithError("SUBTOTAL does not read row visibility");
+    return;
+  }
+  bool hide = true;
+  for (auto _ : state) {
+    e.begin_batch();
+    const std::optional<RowHidden> s =
+        hide ? std::optional<RowHidden>(RowHidden::Filtered) : std::nullopt;
+    for (std::uint32_t r = 0; r < kHidden; ++r) {
+      if (!e.set_row_hidden(S0, r, s)) std::abort();
+    }
+    Recalc rc = e.end_batch();
+    benchmark::DoNotOptimize(rc.changed.size());
+    hide = !hide;
+  }
+}
+BENCHMARK(BM_HideRowsInBatchWithVisibilityReaders)->Unit(benchmark::kMillisecond);
+
+// A formula reading B1:B<n> spills n x 1 into A; then it shrinks to B1:B10.
+void BM_SpillLargeArrayAndShrink(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  const bool shrink = state.range(1) != 0;
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < n; ++r) {
+    if (!e.set_content(cell(r, 1), CellContent::constant(Value::number(r)))) std::abort();
+  }
+  e.end_batch();
+  const std::string big = "=B1:B" + std::to_string(n);
+  for (auto _ : state) {
+    if (shrink) {
+      state.PauseTiming();
+      set(e, 0, 0, big);
+      state.ResumeTiming();
+      set(e, 0, 0, "=B1:B10");
+    } else {
+      state.PauseTiming();
+      set(e, 0, 0, "=B1:B10");
+      state.ResumeTiming();
+      set(e, 0, 0, big);
+    }
+  }
+  if (!e.spill_range(cell(0, 0))) state.SkipWithError("no spill");
+}
+BENCHMARK(BM_SpillLargeArrayAndShrink)
+    ->ArgNames({"rows", "shrink"})
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace engine_formula
