@@ -164,6 +164,20 @@ Rgb apply_tint(Rgb base, double tint) noexcept {
              to_channel(hue_to_fraction(p, q, h - 1.0 / 3.0))};
 }
 
+namespace detail {
+
+codec::json::Status read_hex(const codec::json::Reader&, const codec::json::Value& v, Rgb& out) {
+  if (!v.is_string()) return std::unexpected(codec::json::errors::invalid_type(v, "a string"));
+  auto rgb = Rgb::from_hex(v.as_string());
+  if (!rgb) return std::unexpected(codec::json::errors::custom(rgb.error().message()));
+  out = *rgb;
+  return {};
+}
+
+void write_hex(codec::json::Writer& w, const Rgb& c) { w.string(c.to_hex()); }
+
+}  // namespace detail
+
 std::string debug_quote(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "codec/json/record.h"
+#include "core_model/json_forms.h"
+
 namespace core_model {
 
 // Why a hex colour text was refused. `input` is the whole text as given.
@@ -139,4 +142,39 @@ Rgb apply_tint(Rgb base, double tint) noexcept;
 std::string debug_quote(std::string_view text);
 
 }  // namespace color
+// JSON forms. A colour is {"kind":"auto"}, {"kind":"rgb","value":"4472C4"} or
+// {"kind":"theme","value":{"slot":"accent1","tint":0.4}}; kind and value may
+// come in either order, other members are ignored, and [kind, value] is the
+// array form. An RGB value is read with Rgb::from_hex (its refusal text is the
+// read's message) and always written as six upper-case digits; a tint is
+// always written, a non-finite one as null.
+
+namespace color::detail {
+[[nodiscard]] codec::json::Status read_hex(const codec::json::Reader& r, const codec::json::Value& v, Rgb& out);
+void write_hex(codec::json::Writer& w, const Rgb& c);
+}  // namespace color::detail
+
+constexpr auto json_description(codec::json::type_t<Rgb>) {
+  return codec::json::custom<Rgb>("a hex color string", color::detail::read_hex, color::detail::write_hex);
+}
+
+constexpr auto json_description(codec::json::type_t<ThemeColorSlot>) {
+  return codec::json::enumeration<ThemeColorSlot>("ThemeColorSlot", "dark1", "light1", "dark2", "light2", "accent1",
+                                                  "accent2", "accent3", "accent4", "accent5", "accent6", "hyperlink",
+                                                  "followedHyperlink");
+}
+
+constexpr auto json_description(codec::json::type_t<Color::Theme>) {
+  using namespace codec::json;
+  return members("ThemeColor", required("slot", &Color::Theme::slot), required("tint", &Color::Theme::tint))
+      .object_only();
+}
+
+constexpr auto json_description(codec::json::type_t<Color>) {
+  using namespace codec::json;
+  return json_forms::kind_tagged(
+      &Color::value, adjacent<decltype(Color::value)>("Color", "kind", "value", alt<Color::Auto>("auto"),
+                                                      alt<Rgb>("rgb"), alt<Color::Theme>("theme")));
+}
+
 }  // namespace core_model

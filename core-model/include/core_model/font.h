@@ -8,6 +8,9 @@
 #include <string_view>
 #include <variant>
 
+#include "codec/json/record.h"
+#include "core_model/json_forms.h"
+
 namespace core_model {
 
 // The theme's six font roles, in slot order.
@@ -59,4 +62,30 @@ std::string_view json_name(ThemeFontSlot slot) noexcept;
 std::optional<ThemeFontSlot> theme_font_slot_from_json_name(std::string_view name) noexcept;
 
 }  // namespace font
+// JSON forms: a face is {"kind":"named","value":"Arial"} or
+// {"kind":"theme","value":"minorLatin"} (either order, [kind, value] as an
+// array); a size is the bare number of hundredths, 0 to 4294967295.
+
+constexpr auto json_description(codec::json::type_t<ThemeFontSlot>) {
+  return codec::json::enumeration<ThemeFontSlot>("ThemeFontSlot", "majorLatin", "minorLatin", "majorEastAsian",
+                                                 "minorEastAsian", "majorComplexScript", "minorComplexScript");
+}
+
+constexpr auto json_description(codec::json::type_t<FontFace::Named>) {
+  return json_forms::newtype(&FontFace::Named::family);
+}
+
+constexpr auto json_description(codec::json::type_t<FontFace::Theme>) {
+  return json_forms::newtype(&FontFace::Theme::slot);
+}
+
+constexpr auto json_description(codec::json::type_t<FontFace>) {
+  using namespace codec::json;
+  return json_forms::kind_tagged(&FontFace::value, adjacent<decltype(FontFace::value)>(
+                                                       "FontFace", "kind", "value", alt<FontFace::Named>("named"),
+                                                       alt<FontFace::Theme>("theme")));
+}
+
+constexpr auto json_description(codec::json::type_t<FontSize>) { return json_forms::newtype(&FontSize::hundredths); }
+
 }  // namespace core_model

@@ -11,26 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/base64.h"
+#include "codec/json/record.h"
+
 namespace core_model {
 
-// Why a base64 text was refused.
-struct Base64Error {
-  enum class Kind : std::uint8_t { BadLength, BadCharacter, BadPadding };
-  Kind kind = Kind::BadPadding;
-  std::size_t value = 0;  // BadLength: input length; BadCharacter: byte offset
+// Why a base64 text was refused: BadLength ("base64 length 2 is not a
+// multiple of 4"), BadCharacter ("invalid base64 character at offset 4") or
+// BadPadding ("invalid base64 padding").
+using Base64Error = codec::base64::Base64Error;
+using Base64ErrorKind = codec::base64::Base64ErrorKind;
 
-  bool operator==(const Base64Error&) const = default;
-
-  // "base64 length 2 is not a multiple of 4", "invalid base64 character at
-  // offset 4", "invalid base64 padding".
-  std::string message() const;
-};
+using MediaBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 // Raw bytes with their media type. The bytes are shared and immutable, so
 // copies of a picture (undo entries, snapshots) do not copy them.
 struct Media {
   std::string content_type;
-  std::shared_ptr<const std::vector<std::uint8_t>> data;
+  MediaBytes data;
 
   Media() = default;
   Media(std::string type, std::vector<std::uint8_t> bytes);
@@ -39,6 +37,9 @@ struct Media {
 
   // Equal media types and equal bytes.
   bool operator==(const Media& other) const;
+
+  // Refuses a content type outside the picture allow-list.
+  [[nodiscard]] static codec::json::Status validate(const Media& m);
 };
 
 namespace media {
@@ -46,14 +47,31 @@ namespace media {
 // Standard alphabet with '=' padding, no line breaks; empty input gives "".
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
-// Strict decoding: the length must be a multiple of 4, padding only at the end
-// of the last group, nothing outside the alphabet; non-zero pad bits are
-// accepted. The first faulty group decides; no partial output.
+// Padding required, nothing outside the alphabet skipped, non-zero bits below
+// the last byte accepted. The first faulty group decides (padding checked
+// before characters); no partial output.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, Base64Error> base64_decode(std::string_view text);
 
 // True for the image types a picture may carry (PNG, JPEG, GIF, BMP, TIFF,
 // WebP, EMF, WMF); parameters after ';' and letter case are ignored.
 bool is_allowed_image_type(std::string_view content_type) noexcept;
 
+// The "data" member: a base64 string, decoded by base64_decode.
+struct Base64Data {
+  [[nodiscard]] static codec::json::Status read(const codec::json::Reader&, const codec::json::Value& v,
+                                                MediaBytes& out);
+  static void write(codec::json::Writer& w, const MediaBytes& bytes);
+  static std::string expecting() { return "a base64 string"; }
+};
+
 }  // namespace media
+
+// JSON form: {"contentType":"image/png","data":"<base64>"}, both required,
+// either order; also [contentType, data].
+constexpr auto json_description(codec::json::type_t<Media>) {
+  using namespace codec::json;
+  return members("Media", required("contentType", &Media::content_type),
+                 required("data", &Media::data).with<media::Base64Data>());
+}
+
 }  // namespace core_model

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "codec/json/record.h"
+
 #include "core_model/color.h"
 #include "core_model/font.h"
 
@@ -60,4 +62,45 @@ std::string_view json_name(Underline u) noexcept;
 std::string_view json_name(VerticalAlign v) noexcept;
 
 }  // namespace run
+// JSON form: an object of the set members in declaration order ({} when
+// empty); reading takes any order, null as unset, ignores other keys, and also
+// takes an array of up to 22 members by position.
+
+constexpr auto json_description(codec::json::type_t<Underline>) {
+  return codec::json::enumeration<Underline>("Underline", "none", "single", "double", "dotted", "dashed", "wavy",
+                                             "words");
+}
+
+constexpr auto json_description(codec::json::type_t<VerticalAlign>) {
+  return codec::json::enumeration<VerticalAlign>("VerticalAlign", "baseline", "superscript", "subscript");
+}
+
+constexpr auto json_description(codec::json::type_t<RunProperties>) {
+  using namespace codec::json;
+  using R = RunProperties;
+  return members("RunProperties",
+                 optional_trailing("font", &R::font).skip_if_empty(),
+                 optional_trailing("size", &R::size).skip_if_empty(),
+                 optional_trailing("bold", &R::bold).skip_if_empty(),
+                 optional_trailing("italic", &R::italic).skip_if_empty(),
+                 optional_trailing("underline", &R::underline).skip_if_empty(),
+                 optional_trailing("strike", &R::strike).skip_if_empty(),
+                 optional_trailing("color", &R::color).skip_if_empty(),
+                 optional_trailing("highlight", &R::highlight).skip_if_empty(),
+                 optional_trailing("verticalAlign", &R::vertical_align).skip_if_empty(),
+                 optional_trailing("smallCaps", &R::small_caps).skip_if_empty(),
+                 optional_trailing("allCaps", &R::all_caps).skip_if_empty(),
+                 optional_trailing("doubleStrike", &R::double_strike).skip_if_empty(),
+                 optional_trailing("charSpacing", &R::char_spacing).skip_if_empty(),
+                 optional_trailing("scale", &R::scale).skip_if_empty(),
+                 optional_trailing("kerning", &R::kerning).skip_if_empty(),
+                 optional_trailing("position", &R::position).skip_if_empty(),
+                 optional_trailing("outline", &R::outline).skip_if_empty(),
+                 optional_trailing("shadow", &R::shadow).skip_if_empty(),
+                 optional_trailing("emboss", &R::emboss).skip_if_empty(),
+                 optional_trailing("imprint", &R::imprint).skip_if_empty(),
+                 optional_trailing("hidden", &R::hidden).skip_if_empty(),
+                 optional_trailing("rtl", &R::rtl).skip_if_empty());
+}
+
 }  // namespace core_model

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "codec/json/record.h"
 #include "core_model/color.h"
+#include "core_model/json_forms.h"
 #include "core_model/run.h"
 
 namespace model_sheet {
@@ -159,4 +161,90 @@ std::string_view json_name(VAlign v) noexcept;
 std::optional<PatternType> pattern_type_from_xml_name(std::string_view name) noexcept;
 
 }  // namespace style
+// JSON forms. Records are objects of their set members in declaration order
+// (a default style is {}); reading takes any order, skips unknown keys, takes
+// null as unset for optional members, refuses a member given twice, and also
+// takes the array form by position. A fill is {"kind":"none"},
+// {"kind":"solid","color":<Color>} or {"kind":"pattern","color":<PatternFill>}.
+
+constexpr auto json_description(codec::json::type_t<PatternType>) {
+  return codec::json::enumeration<PatternType>(
+      "PatternType", "darkGray", "mediumGray", "lightGray", "gray125", "gray0625", "darkHorizontal", "darkVertical",
+      "darkDown", "darkUp", "darkGrid", "darkTrellis", "lightHorizontal", "lightVertical", "lightDown", "lightUp",
+      "lightGrid", "lightTrellis");
+}
+
+constexpr auto json_description(codec::json::type_t<BorderStyle>) {
+  return codec::json::enumeration<BorderStyle>("BorderStyle", "thin", "medium", "thick", "dashed", "dotted", "double",
+                                               "hair");
+}
+
+constexpr auto json_description(codec::json::type_t<HAlign>) {
+  return codec::json::enumeration<HAlign>("HAlign", "general", "left", "center", "right", "fill", "justify");
+}
+
+constexpr auto json_description(codec::json::type_t<VAlign>) {
+  return codec::json::enumeration<VAlign>("VAlign", "top", "center", "bottom");
+}
+
+constexpr auto json_description(codec::json::type_t<PatternFill>) {
+  using namespace codec::json;
+  return members("PatternFill", required("pattern", &PatternFill::pattern),
+                 optional_trailing("fg", &PatternFill::fg).skip_if_empty(),
+                 optional_trailing("bg", &PatternFill::bg).skip_if_empty());
+}
+
+constexpr auto json_description(codec::json::type_t<Fill::Solid>) {
+  return core_model::json_forms::newtype(&Fill::Solid::color);
+}
+
+constexpr auto json_description(codec::json::type_t<Fill>) {
+  using namespace codec::json;
+  return core_model::json_forms::kind_tagged(
+      &Fill::value, adjacent<decltype(Fill::value)>("Fill", "kind", "color", alt<Fill::None>("none"),
+                                                    alt<Fill::Solid>("solid"), alt<Fill::Pattern>("pattern")));
+}
+
+constexpr auto json_description(codec::json::type_t<BorderSide>) {
+  using namespace codec::json;
+  return members("BorderSide", required("style", &BorderSide::style), required("color", &BorderSide::color));
+}
+
+constexpr auto json_description(codec::json::type_t<Borders>) {
+  using namespace codec::json;
+  return members("Borders", optional_trailing("left", &Borders::left).skip_if_empty(),
+                 optional_trailing("right", &Borders::right).skip_if_empty(),
+                 optional_trailing("top", &Borders::top).skip_if_empty(),
+                 optional_trailing("bottom", &Borders::bottom).skip_if_empty(),
+                 optional_trailing("diagonalUp", &Borders::diagonal_up).skip_if_empty(),
+                 optional_trailing("diagonalDown", &Borders::diagonal_down).skip_if_empty());
+}
+
+constexpr auto json_description(codec::json::type_t<Alignment>) {
+  using namespace codec::json;
+  return members("Alignment", optional_trailing("horizontal", &Alignment::horizontal).skip_if_empty(),
+                 optional_trailing("vertical", &Alignment::vertical).skip_if_empty(),
+                 optional_trailing("wrapText", &Alignment::wrap_text).skip_if_empty(),
+                 optional_trailing("indent", &Alignment::indent).skip_if_empty(),
+                 optional_trailing("shrinkToFit", &Alignment::shrink_to_fit).skip_if_empty(),
+                 optional_trailing("textRotation", &Alignment::text_rotation).skip_if_empty());
+}
+
+constexpr auto json_description(codec::json::type_t<Protection>) {
+  using namespace codec::json;
+  return members("Protection", optional_trailing("locked", &Protection::locked).skip_if_empty(),
+                 optional_trailing("hidden", &Protection::hidden).skip_if_empty());
+}
+
+constexpr auto json_description(codec::json::type_t<CellStyle>) {
+  using namespace codec::json;
+  return members("CellStyle", defaulted("font", &CellStyle::font).skip_if_default(),
+                 optional_trailing("fill", &CellStyle::fill).skip_if_empty(),
+                 defaulted("borders", &CellStyle::borders).skip_if_default(),
+                 defaulted("alignment", &CellStyle::alignment).skip_if_default(),
+                 optional_trailing("numberFormat", &CellStyle::number_format).skip_if_empty(),
+                 defaulted("protection", &CellStyle::protection).skip_if_default(),
+                 optional_trailing("underlineAccounting", &CellStyle::underline_accounting).skip_if_empty());
+}
+
 }  // namespace model_sheet
