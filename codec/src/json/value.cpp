@@ -5,7 +5,23 @@
 
 namespace codec::json {
 
-Value::Value(Object o) : data_(std::move(o)) {}
+Value::Value() noexcept = default;
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+Value::~Value() = default;
+
+Value::Value(std::nullptr_t) noexcept {}
+Value::Value(bool b) noexcept : data_(b) {}
+Value::Value(std::uint64_t u) noexcept : data_(u) {}
+Value::Value(std::int64_t i) noexcept : data_(i) {}
+Value::Value(double d) noexcept : data_(d) {}
+Value::Value(std::string s) noexcept : data_(std::move(s)) {}
+Value::Value(std::string_view s) : data_(std::string(s)) {}
+Value::Value(const char* s) : data_(std::string(s)) {}
+Value::Value(Array a) noexcept : data_(std::move(a)) {}
+Value::Value(Object o) noexcept : data_(std::move(o)) {}
 
 bool Value::is_number() const noexcept {
   ValueKind k = kind();

@@ -27,8 +27,13 @@ namespace codec::json {
 template <class T>
 inline constexpr type_t<T> type{};
 
+// A static data member `json` (a non-static member of that name, such as the
+// text member of a reply, is not a description).
 template <class T>
-concept has_member_description = requires { T::json; };
+concept has_member_description = requires {
+  requires std::is_pointer_v<decltype(&T::json)>;
+  typename std::remove_cvref_t<decltype(T::json)>::value_type;
+};
 
 template <class T>
 concept has_adl_description = requires { json_description(type_t<T>{}); };
@@ -263,14 +268,13 @@ struct Record {
 
   // Reads an object or, unless object_only, an array by position.
   Status read(const Reader& r, const Value& v, T& out) const {
-    std::string expect = expecting();
     Status s;
     if (v.is_object())
       s = read_object(r, v.as_object(), out, nullptr);
     else if (v.is_array() && array_form)
-      s = read_elements(r, std::span<const Value>(v.as_array()), out, expect);
+      s = read_elements(r, std::span<const Value>(v.as_array()), out, [this] { return expecting(); });
     else
-      return std::unexpected(errors::invalid_type(v, expect));
+      return std::unexpected(errors::invalid_type(v, expecting()));
     if (!s) return s;
     return check(out);
   }
@@ -307,9 +311,10 @@ struct Record {
     return settle(r, out, seen, rest, std::index_sequence_for<F...>{});
   }
 
-  // Array form over `elems`; `expect` names the record in length messages
+  // Array form over `elems`; `expect()` names the record in length messages
   // ("struct StyleRename", "struct variant CalcCommand::SetInput").
-  Status read_elements(const Reader& r, std::span<const Value> elems, T& out, std::string_view expect) const {
+  template <class ExpectFn>
+  Status read_elements(const Reader& r, std::span<const Value> elems, T& out, const ExpectFn& expect) const {
     Status s;
     std::size_t pos = 0;
     std::apply([&](const F&... f) { (void)((s = read_element(r, f, elems, pos, out, expect), s.has_value()) && ...); },
@@ -401,9 +406,9 @@ struct Record {
     }
   }
 
-  template <class Fi>
+  template <class Fi, class ExpectFn>
   static Status read_element(const Reader& r, const Fi& f, std::span<const Value> elems, std::size_t& pos, T& out,
-                             std::string_view expect) {
+                             const ExpectFn& expect) {
     if constexpr (Fi::is_flatten) {
       return {};
     } else {
@@ -413,7 +418,7 @@ struct Record {
         f.set_default(out);
         return {};
       }
-      return std::unexpected(errors::invalid_length(i, errors::with_elements(expect, positional_count)));
+      return std::unexpected(errors::invalid_length(i, errors::with_elements(expect(), positional_count)));
     }
   }
 
@@ -677,8 +682,8 @@ struct Tagged {
         if (obj) {
           s = rec.read_object(r, *obj, held, &tag_name);
         } else {
-          std::string expect = "struct variant " + std::string(name) + "::" + table.variant_name(I);
-          s = rec.read_elements(r, elems, held, expect);
+          s = rec.read_elements(r, elems, held,
+                                [this] { return "struct variant " + std::string(name) + "::" + table.variant_name(I); });
         }
         if (s) s = rec.check(held);
       }

@@ -28,18 +28,26 @@ class Value {
   using Array = std::vector<Value>;
   using Object = std::vector<Member>;
 
-  Value() = default;
-  explicit Value(std::nullptr_t) {}
-  explicit Value(bool b) : data_(b) {}
-  explicit Value(std::uint64_t u) : data_(u) {}
+  // Special members and constructors are defined where Member is complete,
+  // so the header never instantiates the tree's destructor early.
+  Value() noexcept;
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+  ~Value();
+
+  explicit Value(std::nullptr_t) noexcept;
+  explicit Value(bool b) noexcept;
+  explicit Value(std::uint64_t u) noexcept;
   // Always Signed (the kind of a number written with a minus sign).
-  explicit Value(std::int64_t i) : data_(i) {}
-  explicit Value(double d) : data_(d) {}
-  explicit Value(std::string s) : data_(std::move(s)) {}
-  explicit Value(std::string_view s) : data_(std::string(s)) {}
-  explicit Value(const char* s) : data_(std::string(s)) {}
-  explicit Value(Array a) : data_(std::move(a)) {}
-  explicit Value(Object o);
+  explicit Value(std::int64_t i) noexcept;
+  explicit Value(double d) noexcept;
+  explicit Value(std::string s) noexcept;
+  explicit Value(std::string_view s);
+  explicit Value(const char* s);
+  explicit Value(Array a) noexcept;
+  explicit Value(Object o) noexcept;
 
   [[nodiscard]] ValueKind kind() const noexcept { return static_cast<ValueKind>(data_.index()); }
   [[nodiscard]] bool is_null() const noexcept { return kind() == ValueKind::Null; }
