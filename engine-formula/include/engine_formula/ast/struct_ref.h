@@ -71,10 +71,13 @@ std::optional<TableItem> table_item_from_keyword(std::string_view text);
 namespace structured {
 
 // One part of a bracket list: a bracketed text (unescaped, untrimmed) or a
-// colon.
+// colon. `literal_start` records that the first non-blank character of the
+// text was written escaped, so that a column named "#x" (written '#x) is
+// not taken for an item keyword.
 struct Part {
   bool is_colon = false;
   std::string text;
+  bool literal_start = false;
 
   bool operator==(const Part&) const = default;
 };
@@ -83,8 +86,8 @@ struct Part {
 // characters.
 std::optional<std::vector<Part>> split_parts(std::string_view text);
 
-// A single column part, or column, colon, column. Texts starting with "#" are
-// not columns. Anything else gives none.
+// A single column part, or column, colon, column. Texts starting with an
+// unescaped "#" are not columns. Anything else gives none.
 struct ColumnSpec {
   std::string column;
   std::optional<std::string> column_end;
