@@ -32,8 +32,9 @@ bench: deps
 
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS over a copy of
 # its seed corpus.
-fuzz: deps
-	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+fuzz:
+	@./scripts/install-deps --fuzz
+	@CXX=clang++-19 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DMOLVANE_TESTS=OFF -DMOLVANE_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@set -e; while IFS='|' read -r target corpus; do \
