@@ -216,6 +216,16 @@ struct ColSnapshot {
       cj::members("ColSnapshot", cj::required("col", &ColSnapshot::col), cj::flatten(&ColSnapshot::info));
 };
 
+// Untagged: a number or a text.
+struct ChartValue : std::variant<double, std::string> {
+  using variant::variant;
+  static constexpr auto json = cj::untagged<ChartValue>("ChartValue");
+};
+struct Series {
+  std::vector<std::optional<ChartValue>> values;
+  static constexpr auto json = cj::members("Series", cj::required("values", &Series::values));
+};
+
 struct Strict {
   bool a = false;
   bool b = false;
@@ -478,6 +488,11 @@ const Case kCases[] = {
     {"deny unknown", run<demo::Strict>, B, R"({"a":true,"c":1})", "!unknown field `c`, expected `a` or `b`"},
     {"validate hook", run<demo::Strict>, B, R"({"a":true,"b":true})", "!a and b exclude each other"},
     {"validate passes", run<demo::Strict>, B, R"({"b":true})", R"(={"a":false,"b":true})"},
+
+    // Untagged alternatives, tried in order.
+    {"untagged", run<demo::Series>, B, R"({"values":[1,"a",null,2.5]})", R"(={"values":[1.0,"a",null,2.5]})"},
+    {"untagged none matches", run<demo::Series>, T, R"({"values":[1,true]})",
+     "!data did not match any variant of untagged enum ChartValue at line 1 column 17"},
 
     // Syntax faults come from the parser, with positions.
     {"syntax", run<demo::Rect>, T, R"({"r0":1,})", "!trailing comma at line 1 column 9"},

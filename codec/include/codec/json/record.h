@@ -784,6 +784,43 @@ constexpr Adjacent<V, A...> adjacent(std::string_view name, std::string_view tag
   return {name, tag_name, content_name, {std::tuple<Alt<A>...>{alts...}}};
 }
 
+// No tag: the alternatives of the variant are tried in their order, each on
+// the value as a buffered value, and the first that reads wins; when none
+// does: "data did not match any variant of untagged enum {name}". Written as
+// the held alternative.
+template <class V>
+struct Untagged {
+  using value_type = V;
+  std::string_view name;
+
+  [[nodiscard]] std::string expecting() const { return "untagged enum " + std::string(name); }
+
+  Status read(const Reader& r, const Value& v, V& out) const {
+    using Var = detail::variant_of<V>;
+    bool done = false;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      auto attempt = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+        std::variant_alternative_t<J, Var> held{};
+        if (!read_into(r.as_buffered(), v, held)) return false;
+        detail::variant_base(out).template emplace<J>(std::move(held));
+        return true;
+      };
+      done = (attempt(std::integral_constant<std::size_t, I>{}) || ...);
+    }(std::make_index_sequence<std::variant_size_v<Var>>{});
+    if (done) return {};
+    return std::unexpected(errors::custom("data did not match any variant of untagged enum " + std::string(name)));
+  }
+
+  void write(Writer& w, const V& v) const {
+    std::visit([&]<class H>(const H& held) { Codec<H>::write(w, held); }, detail::variant_base(v));
+  }
+};
+
+template <class V>
+constexpr Untagged<V> untagged(std::string_view name) {
+  return {name};
+}
+
 // ---------------------------------------------------------------------------
 // Custom codecs for a type that fits no other description:
 //   read(const Reader&, const Value&, T&) -> Status
