@@ -124,7 +124,8 @@ class Printer {
   void print(const Expr::Error& err, const Expr&) { buf_ += error_text(err.kind); }
   void print(const Reference& r, const Expr&) {
     ast::append_ref_prefix(buf_, r);
-    buf_ += r.kind.to_a1();
+    if (style_.r1c1) buf_ += ast::range_to_r1c1(r.kind, style_.row, style_.col);
+    else buf_ += r.kind.to_a1();
   }
   void print(const Expr::Name& n, const Expr&) { buf_ += n.name; }
   void print(const Expr::SheetName& s, const Expr&) {

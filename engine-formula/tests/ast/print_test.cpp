@@ -179,3 +179,20 @@ TEST(Print, SinkFailureStopsAndIsPassedOn) {
 
 }  // namespace
 }  // namespace engine_formula
+
+namespace engine_formula {
+namespace {
+
+TEST(Print, R1C1StyleWritesReferencesRelativeToTheBase) {
+  // Base C5 (row 4, column 2): only references change, everything else is
+  // printed as in A1.
+  const Expr tree = Expr::call(
+      "SUM", {Expr::ref(Reference{std::nullopt, std::nullopt, RangeKind::Cell{CellRef{3, 2}}}),
+              Expr::ref(Reference{"My Sheet", std::nullopt, RangeKind::Cell{CellRef{0, 0, true, true}}}),
+              Expr::number(1e15)});
+  EXPECT_EQ(tree.to_r1c1(4, 2), "SUM(R[-2]C[1],'My Sheet'!R1C1,1E+15)");
+  EXPECT_EQ(tree.to_string(), "SUM(D3,'My Sheet'!$A$1,1E+15)");
+}
+
+}  // namespace
+}  // namespace engine_formula
