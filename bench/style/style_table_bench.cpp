@@ -18,7 +18,8 @@ std::vector<CellStyle> distinct_styles(int count) {
     s.font.font = core_model::FontFace::named(i % 3 == 0 ? "Arial" : "Calibri");
     s.font.size = core_model::FontSize{static_cast<std::uint32_t>(800 + (i % 20) * 50)};
     s.font.bold = (i & 1) != 0;
-    s.fill = Fill::solid(core_model::Color::theme(core_model::ThemeColorSlot::Accent1, (i / 20) * 0.01));
+    s.fill =
+        Fill::solid(core_model::Color::theme(core_model::ThemeColorSlot::Accent1, (i / 20) * 0.01));
     s.borders.bottom = BorderSide{BorderStyle::Thin, core_model::Color::auto_()};
     s.number_format = i % 2 ? "0.00" : "General";
     out.push_back(std::move(s));

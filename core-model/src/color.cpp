@@ -79,7 +79,8 @@ std::expected<Rgb, ColorParseError> Rgb::from_hex(std::string_view text) {
   if (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
   for (char c : digits) {
     if (hex_digit(c) < 0) {
-      return std::unexpected(ColorParseError{ColorParseError::Kind::BadCharacter, std::string(text), 0});
+      return std::unexpected(
+          ColorParseError{ColorParseError::Kind::BadCharacter, std::string(text), 0});
     }
   }
   if (digits.size() != 6 && digits.size() != 8) {
@@ -93,7 +94,9 @@ std::expected<Rgb, ColorParseError> Rgb::from_hex(std::string_view text) {
   return Rgb{pair(0), pair(2), pair(4)};
 }
 
-std::string Rgb::to_hex() const { return fmt::format("{:02X}{:02X}{:02X}", r, g, b); }
+std::string Rgb::to_hex() const {
+  return fmt::format("{:02X}{:02X}{:02X}", r, g, b);
+}
 
 Rgb Color::resolve(const ColorScheme& scheme, Rgb fallback) const {
   if (const Rgb* c = as_rgb()) return *c;
@@ -117,7 +120,8 @@ std::optional<ThemeColorSlot> theme_color_slot_from_json_name(std::string_view n
 std::optional<ThemeColorSlot> theme_color_slot_from_ooxml_name(std::string_view name) noexcept {
   if (name.empty()) return std::nullopt;
   for (std::size_t i = 0; i < kSlots.size(); ++i) {
-    if (kSlots[i].ooxml == name || kSlots[i].ooxml_alias == name) return static_cast<ThemeColorSlot>(i);
+    if (kSlots[i].ooxml == name || kSlots[i].ooxml_alias == name)
+      return static_cast<ThemeColorSlot>(i);
   }
   return std::nullopt;
 }
@@ -174,7 +178,9 @@ codec::json::Status read_hex(const codec::json::Reader&, const codec::json::Valu
   return {};
 }
 
-void write_hex(codec::json::Writer& w, const Rgb& c) { w.string(c.to_hex()); }
+void write_hex(codec::json::Writer& w, const Rgb& c) {
+  w.string(c.to_hex());
+}
 
 }  // namespace detail
 
@@ -185,12 +191,24 @@ std::string debug_quote(std::string_view text) {
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += fmt::format("\\u{{{:x}}}", c);

@@ -15,7 +15,9 @@ const std::vector<std::uint8_t>& empty_bytes() {
   return empty;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -23,7 +25,9 @@ Media::Media(std::string type, std::vector<std::uint8_t> bytes)
     : content_type(std::move(type)),
       data(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
 
-std::span<const std::uint8_t> Media::bytes() const { return data ? *data : empty_bytes(); }
+std::span<const std::uint8_t> Media::bytes() const {
+  return data ? *data : empty_bytes();
+}
 
 bool Media::operator==(const Media& other) const {
   auto a = bytes();
@@ -39,7 +43,9 @@ codec::json::Status Media::validate(const Media& m) {
 
 namespace media {
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) { return codec::base64::encode(bytes); }
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  return codec::base64::encode(bytes);
+}
 
 std::expected<std::vector<std::uint8_t>, Base64Error> base64_decode(std::string_view text) {
   return codec::base64::decode_lenient(text);
@@ -49,7 +55,7 @@ bool is_allowed_image_type(std::string_view content_type) noexcept {
   // Only raster and metafile types the drawing layers can show; SVG is left
   // out because it can carry script.
   static constexpr std::array<std::string_view, 11> kAllowed = {
-      "image/png", "image/jpeg", "image/jpg", "image/gif", "image/bmp", "image/tiff",
+      "image/png",  "image/jpeg",  "image/jpg",   "image/gif", "image/bmp", "image/tiff",
       "image/webp", "image/x-emf", "image/x-wmf", "image/emf", "image/wmf",
   };
   std::string_view type = content_type.substr(0, content_type.find(';'));
@@ -61,7 +67,8 @@ bool is_allowed_image_type(std::string_view content_type) noexcept {
   return std::find(kAllowed.begin(), kAllowed.end(), folded) != kAllowed.end();
 }
 
-codec::json::Status Base64Data::read(const codec::json::Reader&, const codec::json::Value& v, MediaBytes& out) {
+codec::json::Status Base64Data::read(const codec::json::Reader&, const codec::json::Value& v,
+                                     MediaBytes& out) {
   if (!v.is_string()) return std::unexpected(codec::json::errors::invalid_type(v, expecting()));
   auto bytes = base64_decode(v.as_string());
   if (!bytes) return std::unexpected(codec::json::errors::custom(bytes.error().message()));

@@ -11,14 +11,15 @@ namespace {
 template <class R>
 auto members(R& p) {
   return std::tie(p.font, p.size, p.bold, p.italic, p.underline, p.strike, p.color, p.highlight,
-                  p.vertical_align, p.small_caps, p.all_caps, p.double_strike, p.char_spacing, p.scale,
-                  p.kerning, p.position, p.outline, p.shadow, p.emboss, p.imprint, p.hidden, p.rtl);
+                  p.vertical_align, p.small_caps, p.all_caps, p.double_strike, p.char_spacing,
+                  p.scale, p.kerning, p.position, p.outline, p.shadow, p.emboss, p.imprint,
+                  p.hidden, p.rtl);
 }
 
 static_assert(std::tuple_size_v<decltype(members(std::declval<RunProperties&>()))> == 22);
 
-constexpr std::array<std::string_view, 7> kUnderline = {"none", "single", "double", "dotted",
-                                                        "dashed", "wavy", "words"};
+constexpr std::array<std::string_view, 7> kUnderline = {"none",   "single", "double", "dotted",
+                                                        "dashed", "wavy",   "words"};
 constexpr std::array<std::string_view, 3> kVertical = {"baseline", "superscript", "subscript"};
 
 }  // namespace
@@ -44,8 +45,12 @@ bool RunProperties::is_empty() const {
 
 namespace run {
 
-std::string_view json_name(Underline u) noexcept { return kUnderline[static_cast<std::size_t>(u)]; }
-std::string_view json_name(VerticalAlign v) noexcept { return kVertical[static_cast<std::size_t>(v)]; }
+std::string_view json_name(Underline u) noexcept {
+  return kUnderline[static_cast<std::size_t>(u)];
+}
+std::string_view json_name(VerticalAlign v) noexcept {
+  return kVertical[static_cast<std::size_t>(v)];
+}
 
 }  // namespace run
 }  // namespace core_model

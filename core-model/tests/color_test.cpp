@@ -80,8 +80,9 @@ TEST(ColorResolve, EachVariant) {
   EXPECT_EQ(Color::auto_().resolve(scheme, fallback), fallback);
   EXPECT_EQ(Color::rgb(9, 8, 7).resolve(scheme, fallback), (Rgb{9, 8, 7}));
   EXPECT_EQ(Color::theme(ThemeColorSlot::Accent2).resolve(scheme, fallback).to_hex(), "ED7D31");
-  EXPECT_EQ(Color::theme(ThemeColorSlot::Accent1, 0.3999755851924192).resolve(scheme, fallback).to_hex(),
-            "8FAADC");
+  EXPECT_EQ(
+      Color::theme(ThemeColorSlot::Accent1, 0.3999755851924192).resolve(scheme, fallback).to_hex(),
+      "8FAADC");
 }
 
 TEST(ColorScheme, OfficeDefaults) {
@@ -89,7 +90,8 @@ TEST(ColorScheme, OfficeDefaults) {
   EXPECT_EQ(scheme.name, "Office");
   const std::string_view expected[] = {"000000", "FFFFFF", "44546A", "E7E6E6", "4472C4", "ED7D31",
                                        "A5A5A5", "FFC000", "5B9BD5", "70AD47", "0563C1", "954F72"};
-  for (std::size_t i = 0; i < kThemeColorSlotCount; ++i) EXPECT_EQ(scheme.colors[i].to_hex(), expected[i]) << i;
+  for (std::size_t i = 0; i < kThemeColorSlotCount; ++i)
+    EXPECT_EQ(scheme.colors[i].to_hex(), expected[i]) << i;
 }
 
 TEST(ThemeColorSlot, OoxmlAndJsonNames) {
@@ -112,7 +114,8 @@ TEST(ThemeColorSlot, OoxmlAndJsonNames) {
 TEST(ColorEquality, PlainFloatingPointTints) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_NE(Color::theme(ThemeColorSlot::Accent1, nan), Color::theme(ThemeColorSlot::Accent1, nan));
-  EXPECT_EQ(Color::theme(ThemeColorSlot::Accent1, 0.0), Color::theme(ThemeColorSlot::Accent1, -0.0));
+  EXPECT_EQ(Color::theme(ThemeColorSlot::Accent1, 0.0),
+            Color::theme(ThemeColorSlot::Accent1, -0.0));
   EXPECT_NE(Color::theme(ThemeColorSlot::Accent1, 0.0), Color::theme(ThemeColorSlot::Accent2, 0.0));
   EXPECT_EQ(Color::auto_(), Color::auto_());
   EXPECT_NE(Color::auto_(), Color::rgb(0, 0, 0));

@@ -59,30 +59,34 @@ const Case kCases[] = {
     {kColor, R"({"value":null,"kind":"auto"})", R"({"kind":"auto"})", ""},
     {kColor, R"({"kind":"auto","value":0})", "error: invalid type: integer `0`, expected unit", ""},
     {kColor, R"({"value":"#ff8000","kind":"rgb"})", R"({"kind":"rgb","value":"FF8000"})", ""},
-    {kColor, R"({"kind":"rgb","value":"80FF8000","alpha":1})", R"({"kind":"rgb","value":"FF8000"})", ""},
+    {kColor, R"({"kind":"rgb","value":"80FF8000","alpha":1})", R"({"kind":"rgb","value":"FF8000"})",
+     ""},
     {kColor, R"({"kind":"rgb","value":"#FFF"})",
      R"(error: invalid hex color length 3 in "#FFF": expected 6 or 8 hex digits)", ""},
-    {kColor, R"({"kind":"rgb","value":"#12G"})", R"(error: invalid character in hex color "#12G")", ""},
-    {kColor, R"({"kind":"rgb","value":""})", R"(error: invalid hex color length 0 in "": expected 6 or 8 hex digits)",
+    {kColor, R"({"kind":"rgb","value":"#12G"})", R"(error: invalid character in hex color "#12G")",
      ""},
+    {kColor, R"({"kind":"rgb","value":""})",
+     R"(error: invalid hex color length 0 in "": expected 6 or 8 hex digits)", ""},
     {kColor, R"({"kind":"rgb"})", "error: missing field `value`", ""},
     {kColor, R"({"value":"FF0000"})", "error: missing field `kind`", ""},
     {kColor, R"({})", "error: missing field `kind`", ""},
-    {kColor, R"({"kind":"rgb","kind":"rgb","value":"FF0000"})", "error: duplicate field `kind`", ""},
-    {kColor, R"({"kind":"RGB","value":"FF0000"})", "error: unknown variant `RGB`, expected one of `auto`, `rgb`, `theme`",
+    {kColor, R"({"kind":"rgb","kind":"rgb","value":"FF0000"})", "error: duplicate field `kind`",
      ""},
+    {kColor, R"({"kind":"RGB","value":"FF0000"})",
+     "error: unknown variant `RGB`, expected one of `auto`, `rgb`, `theme`", ""},
     {kColor, R"({"kind":"theme","value":{"slot":"accent1","tint":0}})",
      R"({"kind":"theme","value":{"slot":"accent1","tint":0.0}})", ""},
     {kColor, R"({"kind":"theme","value":{"tint":5,"slot":"dark2","x":[]}})",
      R"({"kind":"theme","value":{"slot":"dark2","tint":5.0}})", ""},
     {kColor, R"({"kind":"theme","value":{"slot":"accent1"}})", "error: missing field `tint`", ""},
     {kColor, R"({"kind":"theme","value":{}})", "error: missing field `slot`", ""},
-    {kColor, R"({"kind":"theme","value":{"slot":"accent1","tint":null}})", "error: invalid type: null, expected f64",
-     ""},
+    {kColor, R"({"kind":"theme","value":{"slot":"accent1","tint":null}})",
+     "error: invalid type: null, expected f64", ""},
     {kColor, R"({"kind":"theme","value":["accent1",0.5]})",
      "error: invalid type: sequence, expected struct ThemeColor", ""},
     {kColor, R"({"kind":"theme","value":{"slot":"accent7","tint":0}})",
-     "error: unknown variant `accent7`, expected one of `dark1`, `light1`, `dark2`, `light2`, `accent1`, `accent2`, "
+     "error: unknown variant `accent7`, expected one of `dark1`, `light1`, `dark2`, `light2`, "
+     "`accent1`, `accent2`, "
      "`accent3`, `accent4`, `accent5`, `accent6`, `hyperlink`, `followedHyperlink`",
      ""},
     {kColor, R"(["rgb","FF0000"])", R"({"kind":"rgb","value":"FF0000"})", ""},
@@ -94,18 +98,23 @@ const Case kCases[] = {
     // Shapes only a buffered value may take: the kind's index, {} for null.
     {kColor, R"([1,"00FF00"])", "error: invalid type: integer `1`, expected variant identifier",
      R"({"kind":"rgb","value":"00FF00"})"},
-    {kColor, R"({"kind":{"auto":{}}})", "error: invalid type: map, expected unit", R"({"kind":"auto"})"},
+    {kColor, R"({"kind":{"auto":{}}})", "error: invalid type: map, expected unit",
+     R"({"kind":"auto"})"},
     // Font faces.
     {kFace, R"({"value":"Cambria","kind":"named"})", R"({"kind":"named","value":"Cambria"})", ""},
     {kFace, R"({"kind":"named","value":""})", R"({"kind":"named","value":""})", ""},
-    {kFace, R"({"kind":"named","value":"Noto Sans ✓ 明朝"})", R"({"kind":"named","value":"Noto Sans ✓ 明朝"})", ""},
-    {kFace, R"({"kind":"theme","value":"majorLatin"})", R"({"kind":"theme","value":"majorLatin"})", ""},
+    {kFace, R"({"kind":"named","value":"Noto Sans ✓ 明朝"})",
+     R"({"kind":"named","value":"Noto Sans ✓ 明朝"})", ""},
+    {kFace, R"({"kind":"theme","value":"majorLatin"})", R"({"kind":"theme","value":"majorLatin"})",
+     ""},
     {kFace, R"({"kind":"theme","value":"MinorLatin"})",
-     "error: unknown variant `MinorLatin`, expected one of `majorLatin`, `minorLatin`, `majorEastAsian`, "
+     "error: unknown variant `MinorLatin`, expected one of `majorLatin`, `minorLatin`, "
+     "`majorEastAsian`, "
      "`minorEastAsian`, `majorComplexScript`, `minorComplexScript`",
      ""},
     {kFace, R"({"kind":"theme"})", "error: missing field `value`", ""},
-    {kFace, R"({"kind":"named","value":5})", "error: invalid type: integer `5`, expected a string", ""},
+    {kFace, R"({"kind":"named","value":5})", "error: invalid type: integer `5`, expected a string",
+     ""},
     {kFace, R"([0,"Arial"])", "error: invalid type: integer `0`, expected variant identifier",
      R"({"kind":"named","value":"Arial"})"},
     // Run properties.
@@ -113,42 +122,58 @@ const Case kCases[] = {
     {kRun, R"([])", R"({})", ""},
     {kRun, R"({"bold":null,"italic":true,"extra":1,"Bold":true})", R"({"italic":true})", ""},
     {kRun, R"({"bold":null,"bold":true})", "error: duplicate field `bold`", ""},
-    {kRun, R"({"rtl":false,"size":1100,"underline":"none","verticalAlign":"baseline","scale":65535})",
-     R"({"size":1100,"underline":"none","verticalAlign":"baseline","scale":65535,"rtl":false})", ""},
+    {kRun,
+     R"({"rtl":false,"size":1100,"underline":"none","verticalAlign":"baseline","scale":65535})",
+     R"({"size":1100,"underline":"none","verticalAlign":"baseline","scale":65535,"rtl":false})",
+     ""},
     {kRun, R"({"size":1100.0})", "error: invalid type: floating point `1100.0`, expected u32", ""},
     {kRun, R"({"size":-1})", "error: invalid value: integer `-1`, expected u32", ""},
-    {kRun, R"({"size":4294967296})", "error: invalid value: integer `4294967296`, expected u32", ""},
+    {kRun, R"({"size":4294967296})", "error: invalid value: integer `4294967296`, expected u32",
+     ""},
     {kRun, R"({"scale":65536})", "error: invalid value: integer `65536`, expected u16", ""},
     {kRun, R"({"charSpacing":-2147483648,"position":2147483647,"kerning":0})",
      R"({"charSpacing":-2147483648,"kerning":0,"position":2147483647})", ""},
-    {kRun, R"({"position":2147483648})", "error: invalid value: integer `2147483648`, expected i32", ""},
+    {kRun, R"({"position":2147483648})", "error: invalid value: integer `2147483648`, expected i32",
+     ""},
     {kRun, R"({"bold":1})", "error: invalid type: integer `1`, expected a boolean", ""},
     {kRun, R"({"verticalAlign":"Superscript"})",
-     "error: unknown variant `Superscript`, expected one of `baseline`, `superscript`, `subscript`", ""},
-    {kRun, R"({"color":{"kind":"rgb","value":"zz"}})", R"(error: invalid character in hex color "zz")", ""},
+     "error: unknown variant `Superscript`, expected one of `baseline`, `superscript`, `subscript`",
+     ""},
+    {kRun, R"({"color":{"kind":"rgb","value":"zz"}})",
+     R"(error: invalid character in hex color "zz")", ""},
     {kRun, R"(null)", "error: invalid type: null, expected struct RunProperties", ""},
     {kRun, R"([null,null,true])", R"({"bold":true})", ""},
-    {kRun, R"([null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,true,1])",
+    {kRun,
+     R"([null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,true,1])",
      "error: invalid length 23, expected 22 elements in sequence", ""},
     {kRun, R"({"underline":{"double":null}})", R"({"underline":"double"})", ""},
-    {kRun, R"({"underline":{"double":{}}})", "error: invalid type: map, expected unit", R"({"underline":"double"})"},
+    {kRun, R"({"underline":{"double":{}}})", "error: invalid type: map, expected unit",
+     R"({"underline":"double"})"},
     // Media.
-    {kMedia, R"({"data":"","contentType":"image/png"})", R"({"contentType":"image/png","data":""})", ""},
-    {kMedia, R"({"contentType":"image/png","data":"QR==","x":1})", R"({"contentType":"image/png","data":"QQ=="})", ""},
-    {kMedia, R"(["image/gif","YWJj"])", R"({"contentType":"image/gif","data":"YWJj"})", ""},
-    {kMedia, R"({"contentType":"image/png","data":"QQ="})", "error: base64 length 3 is not a multiple of 4", ""},
-    {kMedia, R"({"contentType":"image/png","data":"QQ==QQ=="})", "error: invalid base64 padding", ""},
-    {kMedia, R"({"contentType":"image/png","data":"Q==="})", "error: invalid base64 padding", ""},
-    {kMedia, R"({"contentType":"image/png","data":"QQ$="})", "error: invalid base64 character at offset 2", ""},
-    {kMedia, R"({"contentType":"image/png","data":"=QQQ"})", "error: invalid base64 character at offset 0", ""},
-    {kMedia, R"({"contentType":"image/png","data":"YWJj\nYWJ"})", "error: invalid base64 character at offset 4", ""},
-    {kMedia, R"({"contentType":"image/png","data":5})", "error: invalid type: integer `5`, expected a base64 string",
+    {kMedia, R"({"data":"","contentType":"image/png"})", R"({"contentType":"image/png","data":""})",
      ""},
+    {kMedia, R"({"contentType":"image/png","data":"QR==","x":1})",
+     R"({"contentType":"image/png","data":"QQ=="})", ""},
+    {kMedia, R"(["image/gif","YWJj"])", R"({"contentType":"image/gif","data":"YWJj"})", ""},
+    {kMedia, R"({"contentType":"image/png","data":"QQ="})",
+     "error: base64 length 3 is not a multiple of 4", ""},
+    {kMedia, R"({"contentType":"image/png","data":"QQ==QQ=="})", "error: invalid base64 padding",
+     ""},
+    {kMedia, R"({"contentType":"image/png","data":"Q==="})", "error: invalid base64 padding", ""},
+    {kMedia, R"({"contentType":"image/png","data":"QQ$="})",
+     "error: invalid base64 character at offset 2", ""},
+    {kMedia, R"({"contentType":"image/png","data":"=QQQ"})",
+     "error: invalid base64 character at offset 0", ""},
+    {kMedia, R"({"contentType":"image/png","data":"YWJj\nYWJ"})",
+     "error: invalid base64 character at offset 4", ""},
+    {kMedia, R"({"contentType":"image/png","data":5})",
+     "error: invalid type: integer `5`, expected a base64 string", ""},
     {kMedia, R"({})", "error: missing field `contentType`", ""},
     {kMedia, R"({"contentType":"image/png"})", "error: missing field `data`", ""},
-    {kMedia, R"({"contentType":"image/png","data":"","data":""})", "error: duplicate field `data`", ""},
-    {kMedia, R"({"contentType":"text/html","data":""})", R"(error: unsupported picture content type "text/html")",
+    {kMedia, R"({"contentType":"image/png","data":"","data":""})", "error: duplicate field `data`",
      ""},
+    {kMedia, R"({"contentType":"text/html","data":""})",
+     R"(error: unsupported picture content type "text/html")", ""},
     {kMedia, R"({"contentType":"image/svg+xml","data":""})",
      R"(error: unsupported picture content type "image/svg+xml")", ""},
 };
@@ -174,18 +199,22 @@ void expect_round_trip(const T& value, std::string_view expected) {
 TEST(CoreModelJson, RoundTrips) {
   expect_round_trip(Color::auto_(), R"({"kind":"auto"})");
   expect_round_trip(Color::rgb(0x44, 0x72, 0xC4), R"({"kind":"rgb","value":"4472C4"})");
-  expect_round_trip(Color::theme(ThemeColorSlot::Accent1, 0.4), R"({"kind":"theme","value":{"slot":"accent1","tint":0.4}})");
+  expect_round_trip(Color::theme(ThemeColorSlot::Accent1, 0.4),
+                    R"({"kind":"theme","value":{"slot":"accent1","tint":0.4}})");
   expect_round_trip(Color::theme(ThemeColorSlot::FollowedHyperlink, -0.25),
                     R"({"kind":"theme","value":{"slot":"followedHyperlink","tint":-0.25}})");
-  expect_round_trip(FontFace::named("Segoe \"UI\" 游ゴシック"), R"({"kind":"named","value":"Segoe \"UI\" 游ゴシック"})");
-  expect_round_trip(FontFace::theme(ThemeFontSlot::MinorLatin), R"({"kind":"theme","value":"minorLatin"})");
+  expect_round_trip(FontFace::named("Segoe \"UI\" 游ゴシック"),
+                    R"({"kind":"named","value":"Segoe \"UI\" 游ゴシック"})");
+  expect_round_trip(FontFace::theme(ThemeFontSlot::MinorLatin),
+                    R"({"kind":"theme","value":"minorLatin"})");
   expect_round_trip(FontSize{1100}, "1100");
 
   RunProperties bold_red;
   bold_red.size = FontSize{1100};
   bold_red.bold = true;
   bold_red.color = Color::rgb(255, 0, 0);
-  expect_round_trip(bold_red, R"({"size":1100,"bold":true,"color":{"kind":"rgb","value":"FF0000"}})");
+  expect_round_trip(bold_red,
+                    R"({"size":1100,"bold":true,"color":{"kind":"rgb","value":"FF0000"}})");
   RunProperties marks;
   marks.underline = Underline::Double;
   marks.vertical_align = VerticalAlign::Superscript;
@@ -208,12 +237,13 @@ TEST(CoreModelJson, RoundTrips) {
   all.scale = 90;
   all.kerning = FontSize{1200};
   all.position = 3;
-  expect_round_trip(all,
-                    R"({"font":{"kind":"named","value":"Arial"},"size":1050,"bold":true,"italic":true,)"
-                    R"("underline":"words","strike":true,"color":{"kind":"theme","value":{"slot":"dark1","tint":0.5}},)"
-                    R"("highlight":{"kind":"auto"},"verticalAlign":"subscript","smallCaps":true,"allCaps":true,)"
-                    R"("doubleStrike":true,"charSpacing":-20,"scale":90,"kerning":1200,"position":3,"outline":false,)"
-                    R"("shadow":false,"emboss":false,"imprint":false,"hidden":false,"rtl":false})");
+  expect_round_trip(
+      all,
+      R"({"font":{"kind":"named","value":"Arial"},"size":1050,"bold":true,"italic":true,)"
+      R"("underline":"words","strike":true,"color":{"kind":"theme","value":{"slot":"dark1","tint":0.5}},)"
+      R"("highlight":{"kind":"auto"},"verticalAlign":"subscript","smallCaps":true,"allCaps":true,)"
+      R"("doubleStrike":true,"charSpacing":-20,"scale":90,"kerning":1200,"position":3,"outline":false,)"
+      R"("shadow":false,"emboss":false,"imprint":false,"hidden":false,"rtl":false})");
 
   expect_round_trip(Media("image/png", {}), R"({"contentType":"image/png","data":""})");
   std::vector<std::uint8_t> bytes;

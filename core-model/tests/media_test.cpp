@@ -6,7 +6,9 @@
 namespace core_model {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
 TEST(Base64, Encode) {
   EXPECT_EQ(media::base64_encode(bytes_of("abc")), "YWJj");
@@ -23,7 +25,8 @@ TEST(Base64, DecodeAccepts) {
     std::string_view bytes;
   };
   const Case cases[] = {
-      {"YWJj", "abc"}, {"YQ==", "a"}, {"YR==", "a"}, {"QQ==", "A"}, {"QR==", "A"}, {"YWI=", "ab"}, {"", ""},
+      {"YWJj", "abc"}, {"YQ==", "a"},  {"YR==", "a"}, {"QQ==", "A"},
+      {"QR==", "A"},   {"YWI=", "ab"}, {"", ""},
   };
   for (const Case& c : cases) {
     auto out = media::base64_decode(c.text);
@@ -50,7 +53,8 @@ TEST(Base64, DecodeRefusals) {
       {"YWJj\nYWJ", "invalid base64 character at offset 4"},
       {"YW-j", "invalid base64 character at offset 2"},
       {"YW_j", "invalid base64 character at offset 2"},
-      {"Y$==YWJj", "invalid base64 padding"},  // the first faulty group decides; padding before characters
+      {"Y$==YWJj",
+       "invalid base64 padding"},  // the first faulty group decides; padding before characters
   };
   for (const Case& c : cases) {
     auto out = media::base64_decode(c.text);
@@ -74,8 +78,9 @@ TEST(Media, ImageTypeAllowList) {
                               "image/png; charset=binary", "image/webp", "image/tiff"}) {
     EXPECT_TRUE(media::is_allowed_image_type(ok)) << ok;
   }
-  for (std::string_view bad : {"", "text/html", "image/svg+xml", "application/octet-stream", "image/",
-                               "image/png\n", "image/pngx", "image/png-and-something-long"}) {
+  for (std::string_view bad :
+       {"", "text/html", "image/svg+xml", "application/octet-stream", "image/", "image/png\n",
+        "image/pngx", "image/png-and-something-long"}) {
     EXPECT_FALSE(media::is_allowed_image_type(bad)) << bad;
   }
 }

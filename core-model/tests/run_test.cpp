@@ -65,7 +65,8 @@ TEST(Theme, DefaultsAreOfficeAndIndependent) {
 
 TEST(ThemeFontSlot, JsonNamesAreCaseSensitive) {
   EXPECT_EQ(font::theme_font_slot_from_json_name("minorLatin"), ThemeFontSlot::MinorLatin);
-  EXPECT_EQ(font::theme_font_slot_from_json_name("minorComplexScript"), ThemeFontSlot::MinorComplexScript);
+  EXPECT_EQ(font::theme_font_slot_from_json_name("minorComplexScript"),
+            ThemeFontSlot::MinorComplexScript);
   EXPECT_FALSE(font::theme_font_slot_from_json_name("MinorLatin").has_value());
 }
 

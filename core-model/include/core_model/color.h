@@ -150,31 +150,35 @@ std::string debug_quote(std::string_view text);
 // always written, a non-finite one as null.
 
 namespace color::detail {
-[[nodiscard]] codec::json::Status read_hex(const codec::json::Reader& r, const codec::json::Value& v, Rgb& out);
+[[nodiscard]] codec::json::Status read_hex(const codec::json::Reader& r,
+                                           const codec::json::Value& v, Rgb& out);
 void write_hex(codec::json::Writer& w, const Rgb& c);
 }  // namespace color::detail
 
 constexpr auto json_description(codec::json::type_t<Rgb>) {
-  return codec::json::custom<Rgb>("a hex color string", color::detail::read_hex, color::detail::write_hex);
+  return codec::json::custom<Rgb>("a hex color string", color::detail::read_hex,
+                                  color::detail::write_hex);
 }
 
 constexpr auto json_description(codec::json::type_t<ThemeColorSlot>) {
-  return codec::json::enumeration<ThemeColorSlot>("ThemeColorSlot", "dark1", "light1", "dark2", "light2", "accent1",
-                                                  "accent2", "accent3", "accent4", "accent5", "accent6", "hyperlink",
-                                                  "followedHyperlink");
+  return codec::json::enumeration<ThemeColorSlot>(
+      "ThemeColorSlot", "dark1", "light1", "dark2", "light2", "accent1", "accent2", "accent3",
+      "accent4", "accent5", "accent6", "hyperlink", "followedHyperlink");
 }
 
 constexpr auto json_description(codec::json::type_t<Color::Theme>) {
   using namespace codec::json;
-  return members("ThemeColor", required("slot", &Color::Theme::slot), required("tint", &Color::Theme::tint))
+  return members("ThemeColor", required("slot", &Color::Theme::slot),
+                 required("tint", &Color::Theme::tint))
       .object_only();
 }
 
 constexpr auto json_description(codec::json::type_t<Color>) {
   using namespace codec::json;
   return json_forms::kind_tagged(
-      &Color::value, adjacent<decltype(Color::value)>("Color", "kind", "value", alt<Color::Auto>("auto"),
-                                                      alt<Rgb>("rgb"), alt<Color::Theme>("theme")));
+      &Color::value,
+      adjacent<decltype(Color::value)>("Color", "kind", "value", alt<Color::Auto>("auto"),
+                                       alt<Rgb>("rgb"), alt<Color::Theme>("theme")));
 }
 
 }  // namespace core_model

@@ -67,8 +67,9 @@ std::optional<ThemeFontSlot> theme_font_slot_from_json_name(std::string_view nam
 // array); a size is the bare number of hundredths, 0 to 4294967295.
 
 constexpr auto json_description(codec::json::type_t<ThemeFontSlot>) {
-  return codec::json::enumeration<ThemeFontSlot>("ThemeFontSlot", "majorLatin", "minorLatin", "majorEastAsian",
-                                                 "minorEastAsian", "majorComplexScript", "minorComplexScript");
+  return codec::json::enumeration<ThemeFontSlot>("ThemeFontSlot", "majorLatin", "minorLatin",
+                                                 "majorEastAsian", "minorEastAsian",
+                                                 "majorComplexScript", "minorComplexScript");
 }
 
 constexpr auto json_description(codec::json::type_t<FontFace::Named>) {
@@ -81,11 +82,14 @@ constexpr auto json_description(codec::json::type_t<FontFace::Theme>) {
 
 constexpr auto json_description(codec::json::type_t<FontFace>) {
   using namespace codec::json;
-  return json_forms::kind_tagged(&FontFace::value, adjacent<decltype(FontFace::value)>(
-                                                       "FontFace", "kind", "value", alt<FontFace::Named>("named"),
-                                                       alt<FontFace::Theme>("theme")));
+  return json_forms::kind_tagged(
+      &FontFace::value, adjacent<decltype(FontFace::value)>("FontFace", "kind", "value",
+                                                            alt<FontFace::Named>("named"),
+                                                            alt<FontFace::Theme>("theme")));
 }
 
-constexpr auto json_description(codec::json::type_t<FontSize>) { return json_forms::newtype(&FontSize::hundredths); }
+constexpr auto json_description(codec::json::type_t<FontSize>) {
+  return json_forms::newtype(&FontSize::hundredths);
+}
 
 }  // namespace core_model

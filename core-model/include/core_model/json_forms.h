@@ -19,7 +19,9 @@ struct Newtype {
   M T::*ptr;
 
   [[nodiscard]] std::string expecting() const { return cj::expecting<M>(); }
-  cj::Status read(const cj::Reader& r, const cj::Value& v, T& out) const { return cj::read_into(r, v, out.*ptr); }
+  cj::Status read(const cj::Reader& r, const cj::Value& v, T& out) const {
+    return cj::read_into(r, v, out.*ptr);
+  }
   void write(cj::Writer& w, const T& v) const { cj::write_value(w, v.*ptr); }
 };
 
@@ -34,8 +36,8 @@ namespace detail {
 // the kind ({"rgb":null}, or {"rgb":{}} from a buffered value) replaced by the
 // plain name; null when `v` has no such member. A one-member object whose value
 // is something else is a wrong type.
-cj::Status normalise_unit_tags(const cj::Reader& r, const cj::Value& v, std::string_view tag, cj::Value& copy,
-                               bool& changed);
+cj::Status normalise_unit_tags(const cj::Reader& r, const cj::Value& v, std::string_view tag,
+                               cj::Value& copy, bool& changed);
 
 }  // namespace detail
 
@@ -53,7 +55,8 @@ struct KindTagged {
     if (v.is_object()) {
       cj::Value copy;
       bool changed = false;
-      if (cj::Status s = detail::normalise_unit_tags(r, v, inner.tag_name, copy, changed); !s) return s;
+      if (cj::Status s = detail::normalise_unit_tags(r, v, inner.tag_name, copy, changed); !s)
+        return s;
       if (changed) return inner.read(r, copy, out.*ptr);
     }
     return inner.read(r, v, out.*ptr);

@@ -50,7 +50,8 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 // Padding required, nothing outside the alphabet skipped, non-zero bits below
 // the last byte accepted. The first faulty group decides (padding checked
 // before characters); no partial output.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, Base64Error> base64_decode(std::string_view text);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, Base64Error> base64_decode(
+    std::string_view text);
 
 // True for the image types a picture may carry (PNG, JPEG, GIF, BMP, TIFF,
 // WebP, EMF, WMF); parameters after ';' and letter case are ignored.
@@ -58,8 +59,8 @@ bool is_allowed_image_type(std::string_view content_type) noexcept;
 
 // The "data" member: a base64 string, decoded by base64_decode.
 struct Base64Data {
-  [[nodiscard]] static codec::json::Status read(const codec::json::Reader&, const codec::json::Value& v,
-                                                MediaBytes& out);
+  [[nodiscard]] static codec::json::Status read(const codec::json::Reader&,
+                                                const codec::json::Value& v, MediaBytes& out);
   static void write(codec::json::Writer& w, const MediaBytes& bytes);
   static std::string expecting() { return "a base64 string"; }
 };

@@ -67,19 +67,19 @@ std::string_view json_name(VerticalAlign v) noexcept;
 // takes an array of up to 22 members by position.
 
 constexpr auto json_description(codec::json::type_t<Underline>) {
-  return codec::json::enumeration<Underline>("Underline", "none", "single", "double", "dotted", "dashed", "wavy",
-                                             "words");
+  return codec::json::enumeration<Underline>("Underline", "none", "single", "double", "dotted",
+                                             "dashed", "wavy", "words");
 }
 
 constexpr auto json_description(codec::json::type_t<VerticalAlign>) {
-  return codec::json::enumeration<VerticalAlign>("VerticalAlign", "baseline", "superscript", "subscript");
+  return codec::json::enumeration<VerticalAlign>("VerticalAlign", "baseline", "superscript",
+                                                 "subscript");
 }
 
 constexpr auto json_description(codec::json::type_t<RunProperties>) {
   using namespace codec::json;
   using R = RunProperties;
-  return members("RunProperties",
-                 optional_trailing("font", &R::font).skip_if_empty(),
+  return members("RunProperties", optional_trailing("font", &R::font).skip_if_empty(),
                  optional_trailing("size", &R::size).skip_if_empty(),
                  optional_trailing("bold", &R::bold).skip_if_empty(),
                  optional_trailing("italic", &R::italic).skip_if_empty(),

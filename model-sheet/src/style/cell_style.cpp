@@ -10,12 +10,12 @@ namespace model_sheet {
 namespace {
 
 constexpr std::array<std::string_view, kPatternTypeCount> kPatternNames = {
-    "darkGray",        "mediumGray",    "lightGray", "gray125",   "gray0625",  "darkHorizontal",
-    "darkVertical",    "darkDown",      "darkUp",    "darkGrid",  "darkTrellis", "lightHorizontal",
-    "lightVertical",   "lightDown",     "lightUp",   "lightGrid", "lightTrellis",
+    "darkGray",      "mediumGray", "lightGray", "gray125",   "gray0625",     "darkHorizontal",
+    "darkVertical",  "darkDown",   "darkUp",    "darkGrid",  "darkTrellis",  "lightHorizontal",
+    "lightVertical", "lightDown",  "lightUp",   "lightGrid", "lightTrellis",
 };
-constexpr std::array<std::string_view, kBorderStyleCount> kBorderNames = {"thin",   "medium", "thick", "dashed",
-                                                                          "dotted", "double", "hair"};
+constexpr std::array<std::string_view, kBorderStyleCount> kBorderNames = {
+    "thin", "medium", "thick", "dashed", "dotted", "double", "hair"};
 constexpr std::array<std::string_view, kHAlignCount> kHAlignNames = {"general", "left", "center",
                                                                      "right",   "fill", "justify"};
 constexpr std::array<std::string_view, kVAlignCount> kVAlignNames = {"top", "center", "bottom"};
@@ -58,14 +58,24 @@ CellStyle CellStyle::merged_with(const CellStyle& patch) const {
   return out;
 }
 
-bool CellStyle::operator==(const CellStyle& other) const { return key() == other.key(); }
+bool CellStyle::operator==(const CellStyle& other) const {
+  return key() == other.key();
+}
 
 namespace style {
 
-std::string_view json_name(PatternType p) noexcept { return kPatternNames[static_cast<std::size_t>(p)]; }
-std::string_view json_name(BorderStyle s) noexcept { return kBorderNames[static_cast<std::size_t>(s)]; }
-std::string_view json_name(HAlign h) noexcept { return kHAlignNames[static_cast<std::size_t>(h)]; }
-std::string_view json_name(VAlign v) noexcept { return kVAlignNames[static_cast<std::size_t>(v)]; }
+std::string_view json_name(PatternType p) noexcept {
+  return kPatternNames[static_cast<std::size_t>(p)];
+}
+std::string_view json_name(BorderStyle s) noexcept {
+  return kBorderNames[static_cast<std::size_t>(s)];
+}
+std::string_view json_name(HAlign h) noexcept {
+  return kHAlignNames[static_cast<std::size_t>(h)];
+}
+std::string_view json_name(VAlign v) noexcept {
+  return kVAlignNames[static_cast<std::size_t>(v)];
+}
 
 std::optional<PatternType> pattern_type_from_xml_name(std::string_view name) noexcept {
   for (std::size_t i = 0; i < kPatternNames.size(); ++i) {

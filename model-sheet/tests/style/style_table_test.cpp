@@ -29,7 +29,8 @@ CellStyle theme_fill(double tint) {
 TEST(StyleTable, NewTableAnswersEveryIdWithTheDefault) {
   const StyleTable t;
   EXPECT_EQ(t.len(), 1u);
-  for (StyleId id : {0u, 5u, std::numeric_limits<StyleId>::max()}) EXPECT_EQ(t.get(id), CellStyle{});
+  for (StyleId id : {0u, 5u, std::numeric_limits<StyleId>::max()})
+    EXPECT_EQ(t.get(id), CellStyle{});
   ASSERT_EQ(t.iter().size(), 1u);
 }
 
@@ -41,15 +42,18 @@ TEST(StyleTable, InternGivesOneIdPerKey) {
   EXPECT_EQ(t.intern(bold()), 1u);
   EXPECT_EQ(t.len(), 2u);
 
-  // Members outside the key do not make a new style; the stored one stays.
+  // Every font member counts: a style with small capitals or an outline is
+  // not the default style, and interning it keeps what it sets.
   CellStyle caps;
   caps.font.small_caps = true;
-  EXPECT_EQ(t.intern(caps), 0u);
+  EXPECT_EQ(t.intern(caps), 2u);
+  EXPECT_EQ(t.get(2).font.small_caps, true);
   EXPECT_FALSE(t.get(0).font.small_caps.has_value());
-  CellStyle bold_caps = bold();
-  bold_caps.font.all_caps = true;
-  EXPECT_EQ(t.intern(bold_caps), 1u);
-  EXPECT_FALSE(t.get(1).font.all_caps.has_value());
+  CellStyle bold_outline = bold();
+  bold_outline.font.outline = true;
+  EXPECT_EQ(t.intern(bold_outline), 3u);
+  EXPECT_FALSE(t.get(1).font.outline.has_value());
+  EXPECT_EQ(t.intern(bold()), 1u);
 }
 
 TEST(StyleTable, TintsCompareByBits) {
@@ -76,7 +80,9 @@ TEST(StyleTable, DistinctKeysForEveryPart) {
   };
   add([](CellStyle& s) { s.font.font = core_model::FontFace::named("Arial"); });
   add([](CellStyle& s) { s.font.font = core_model::FontFace::named("Arial "); });
-  add([](CellStyle& s) { s.font.font = core_model::FontFace::theme(core_model::ThemeFontSlot::MajorLatin); });
+  add([](CellStyle& s) {
+    s.font.font = core_model::FontFace::theme(core_model::ThemeFontSlot::MajorLatin);
+  });
   add([](CellStyle& s) { s.font.size = core_model::FontSize{1100}; });
   add([](CellStyle& s) { s.font.bold = false; });
   add([](CellStyle& s) { s.font.italic = true; });
@@ -85,14 +91,33 @@ TEST(StyleTable, DistinctKeysForEveryPart) {
   add([](CellStyle& s) { s.font.vertical_align = core_model::VerticalAlign::Baseline; });
   add([](CellStyle& s) { s.font.color = Color::auto_(); });
   add([](CellStyle& s) { s.font.highlight = Color::auto_(); });
+  add([](CellStyle& s) { s.font.small_caps = false; });
+  add([](CellStyle& s) { s.font.all_caps = true; });
+  add([](CellStyle& s) { s.font.double_strike = true; });
+  add([](CellStyle& s) { s.font.char_spacing = 0; });
+  add([](CellStyle& s) { s.font.char_spacing = -1; });
+  add([](CellStyle& s) { s.font.scale = 0; });
+  add([](CellStyle& s) { s.font.kerning = core_model::FontSize{0}; });
+  add([](CellStyle& s) { s.font.position = 0; });
+  add([](CellStyle& s) { s.font.position = -1; });
+  add([](CellStyle& s) { s.font.outline = true; });
+  add([](CellStyle& s) { s.font.shadow = true; });
+  add([](CellStyle& s) { s.font.emboss = true; });
+  add([](CellStyle& s) { s.font.imprint = true; });
+  add([](CellStyle& s) { s.font.hidden = true; });
+  add([](CellStyle& s) { s.font.rtl = false; });
   add([](CellStyle& s) { s.fill = Fill::none(); });
   add([](CellStyle& s) { s.fill = Fill::solid(Color::auto_()); });
   add([](CellStyle& s) { s.fill = Fill::pattern({PatternType::Gray125, {}, {}}); });
   add([](CellStyle& s) { s.fill = Fill::pattern({PatternType::Gray125, {}, Color::auto_()}); });
   add([](CellStyle& s) { s.fill = Fill::pattern({PatternType::Gray125, Color::auto_(), {}}); });
   add([](CellStyle& s) { s.borders.left = BorderSide{BorderStyle::Thin, Color::auto_()}; });
-  add([](CellStyle& s) { s.borders.diagonal_down = BorderSide{BorderStyle::Thin, Color::auto_()}; });
-  add([](CellStyle& s) { s.borders.diagonal_down = BorderSide{BorderStyle::Hair, Color::auto_()}; });
+  add([](CellStyle& s) {
+    s.borders.diagonal_down = BorderSide{BorderStyle::Thin, Color::auto_()};
+  });
+  add([](CellStyle& s) {
+    s.borders.diagonal_down = BorderSide{BorderStyle::Hair, Color::auto_()};
+  });
   add([](CellStyle& s) { s.alignment.horizontal = HAlign::General; });
   add([](CellStyle& s) { s.alignment.indent = 0; });
   add([](CellStyle& s) { s.alignment.text_rotation = -90; });
@@ -132,7 +157,7 @@ TEST(StyleTable, IndexAgreesWithLinearScan) {
     if (r & 8) s.fill = Fill::solid(Color::theme(ThemeColorSlot::Accent1, ((r >> 12) % 3) * 0.25));
     if (r & 16) s.borders.top = BorderSide{static_cast<BorderStyle>((r >> 16) % 3), Color::auto_()};
     if (r & 32) s.number_format = std::string(1, static_cast<char>('a' + (r >> 20) % 3));
-    if (r & 64) s.font.small_caps = true;  // outside the key
+    if (r & 64) s.font.kerning = core_model::FontSize{(r >> 24) % 2};
     pool.push_back(std::move(s));
   }
   StyleTable t;

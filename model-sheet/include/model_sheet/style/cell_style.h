@@ -144,8 +144,8 @@ struct CellStyle {
   // fills whole, borders side by side); never unsets anything.
   CellStyle merged_with(const CellStyle& patch) const;
 
-  // Equality and hashing go through the key: font members outside the key do
-  // not count, theme tints compare by their bits.
+  // Equality and hashing go through the key: every member counts, theme
+  // tints compare by their bits (0 and -0 differ, a NaN tint equals itself).
   bool operator==(const CellStyle& other) const;
 };
 
@@ -169,18 +169,19 @@ std::optional<PatternType> pattern_type_from_xml_name(std::string_view name) noe
 
 constexpr auto json_description(codec::json::type_t<PatternType>) {
   return codec::json::enumeration<PatternType>(
-      "PatternType", "darkGray", "mediumGray", "lightGray", "gray125", "gray0625", "darkHorizontal", "darkVertical",
-      "darkDown", "darkUp", "darkGrid", "darkTrellis", "lightHorizontal", "lightVertical", "lightDown", "lightUp",
-      "lightGrid", "lightTrellis");
+      "PatternType", "darkGray", "mediumGray", "lightGray", "gray125", "gray0625", "darkHorizontal",
+      "darkVertical", "darkDown", "darkUp", "darkGrid", "darkTrellis", "lightHorizontal",
+      "lightVertical", "lightDown", "lightUp", "lightGrid", "lightTrellis");
 }
 
 constexpr auto json_description(codec::json::type_t<BorderStyle>) {
-  return codec::json::enumeration<BorderStyle>("BorderStyle", "thin", "medium", "thick", "dashed", "dotted", "double",
-                                               "hair");
+  return codec::json::enumeration<BorderStyle>("BorderStyle", "thin", "medium", "thick", "dashed",
+                                               "dotted", "double", "hair");
 }
 
 constexpr auto json_description(codec::json::type_t<HAlign>) {
-  return codec::json::enumeration<HAlign>("HAlign", "general", "left", "center", "right", "fill", "justify");
+  return codec::json::enumeration<HAlign>("HAlign", "general", "left", "center", "right", "fill",
+                                          "justify");
 }
 
 constexpr auto json_description(codec::json::type_t<VAlign>) {
@@ -201,13 +202,15 @@ constexpr auto json_description(codec::json::type_t<Fill::Solid>) {
 constexpr auto json_description(codec::json::type_t<Fill>) {
   using namespace codec::json;
   return core_model::json_forms::kind_tagged(
-      &Fill::value, adjacent<decltype(Fill::value)>("Fill", "kind", "color", alt<Fill::None>("none"),
-                                                    alt<Fill::Solid>("solid"), alt<Fill::Pattern>("pattern")));
+      &Fill::value,
+      adjacent<decltype(Fill::value)>("Fill", "kind", "color", alt<Fill::None>("none"),
+                                      alt<Fill::Solid>("solid"), alt<Fill::Pattern>("pattern")));
 }
 
 constexpr auto json_description(codec::json::type_t<BorderSide>) {
   using namespace codec::json;
-  return members("BorderSide", required("style", &BorderSide::style), required("color", &BorderSide::color));
+  return members("BorderSide", required("style", &BorderSide::style),
+                 required("color", &BorderSide::color));
 }
 
 constexpr auto json_description(codec::json::type_t<Borders>) {
@@ -222,7 +225,8 @@ constexpr auto json_description(codec::json::type_t<Borders>) {
 
 constexpr auto json_description(codec::json::type_t<Alignment>) {
   using namespace codec::json;
-  return members("Alignment", optional_trailing("horizontal", &Alignment::horizontal).skip_if_empty(),
+  return members("Alignment",
+                 optional_trailing("horizontal", &Alignment::horizontal).skip_if_empty(),
                  optional_trailing("vertical", &Alignment::vertical).skip_if_empty(),
                  optional_trailing("wrapText", &Alignment::wrap_text).skip_if_empty(),
                  optional_trailing("indent", &Alignment::indent).skip_if_empty(),
@@ -238,13 +242,14 @@ constexpr auto json_description(codec::json::type_t<Protection>) {
 
 constexpr auto json_description(codec::json::type_t<CellStyle>) {
   using namespace codec::json;
-  return members("CellStyle", defaulted("font", &CellStyle::font).skip_if_default(),
-                 optional_trailing("fill", &CellStyle::fill).skip_if_empty(),
-                 defaulted("borders", &CellStyle::borders).skip_if_default(),
-                 defaulted("alignment", &CellStyle::alignment).skip_if_default(),
-                 optional_trailing("numberFormat", &CellStyle::number_format).skip_if_empty(),
-                 defaulted("protection", &CellStyle::protection).skip_if_default(),
-                 optional_trailing("underlineAccounting", &CellStyle::underline_accounting).skip_if_empty());
+  return members(
+      "CellStyle", defaulted("font", &CellStyle::font).skip_if_default(),
+      optional_trailing("fill", &CellStyle::fill).skip_if_empty(),
+      defaulted("borders", &CellStyle::borders).skip_if_default(),
+      defaulted("alignment", &CellStyle::alignment).skip_if_default(),
+      optional_trailing("numberFormat", &CellStyle::number_format).skip_if_empty(),
+      defaulted("protection", &CellStyle::protection).skip_if_default(),
+      optional_trailing("underlineAccounting", &CellStyle::underline_accounting).skip_if_empty());
 }
 
 }  // namespace model_sheet
