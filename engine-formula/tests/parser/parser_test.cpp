@@ -84,6 +84,10 @@ TEST(Parser, CanonicalTextRoundTrips) {
       {"=(A1,(B1,C1))", "(A1,B1,C1)"},
       {"=((A1,B1),C1)", "(A1,B1,C1)"},
       {"=SUM((A1,B1) C1)", "SUM((A1,B1) C1)"},
+      {"=(B1,C1) A1", "(B1,C1) A1"},
+      {"=1:3 (A1,B1)", "1:3 (A1,B1)"},
+      {"=A1 SUM(B1)", "A1 SUM(B1)"},
+      {"=A1 (B1)", "A1(B1)"},
       // names, calls, arrays, structured references
       {"=A", "A"},
       {"=A1B1", "A1B1"},
@@ -203,6 +207,11 @@ TEST(Parser, Errors) {
       {"=x y 1", "the intersection operator needs references on both sides", 5},
       {"=1b[x]", "unexpected structured reference after expression", 2},
       {"=_xlinvoke(,2)", "the called expression of _XLINVOKE is missing", 11},
+      {"=_xlinvoke(f,)", "_XLINVOKE cannot pass one empty argument", 11},
+      // Printed, these would read as a call of A1 (or of y).
+      {"=(A1) (B1,C1)", "this intersection would read as a call: put its right side first", 6},
+      {"=(A1) ((B1 C1))", "this intersection would read as a call: put its right side first", 6},
+      {"=y _xlinvoke(f,1)", "this intersection would read as a call: put its right side first", 3},
   };
   for (const Case& c : cases) {
     auto e = parser::parse(c.in);
