@@ -6,6 +6,7 @@
 #include <exception>
 #include <expected>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,8 @@ template <class T>
     return out;
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
-  } catch (const std::length_error&) {
-    return std::unexpected(detail::out_of_memory());
+  } catch (const std::exception& e) {
+    return std::unexpected(detail::internal_error(e));
   }
 }
 
@@ -45,8 +46,8 @@ template <class T>
     return out;
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
-  } catch (const std::length_error&) {
-    return std::unexpected(detail::out_of_memory());
+  } catch (const std::exception& e) {
+    return std::unexpected(detail::internal_error(e));
   }
 }
 
@@ -66,8 +67,8 @@ template <class D>
     return out;
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
-  } catch (const std::length_error&) {
-    return std::unexpected(detail::out_of_memory());
+  } catch (const std::exception& e) {
+    return std::unexpected(detail::internal_error(e));
   }
 }
 
@@ -87,9 +88,9 @@ template <class T>
   } catch (const std::bad_alloc&) {
     out.resize(before);
     return std::unexpected(detail::out_of_memory());
-  } catch (const std::length_error&) {
+  } catch (const std::exception& e) {
     out.resize(before);
-    return std::unexpected(detail::out_of_memory());
+    return std::unexpected(detail::internal_error(e));
   }
 }
 

@@ -416,8 +416,8 @@ std::expected<Value, JsonError> parse(std::string_view text) {
     return Parser(text).run();
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
-  } catch (const std::length_error&) {
-    return std::unexpected(detail::out_of_memory());
+  } catch (const std::exception& e) {
+    return std::unexpected(detail::internal_error(e));
   }
 }
 

@@ -28,6 +28,10 @@ namespace detail {
 
 JsonError out_of_memory() { return errors::custom("out of memory while reading or writing JSON"); }
 
+JsonError internal_error(const std::exception& e) {
+  return errors::custom(std::string("internal error while reading or writing JSON: ") + e.what());
+}
+
 std::string upper_first(std::string_view s) {
   std::string out(s);
   if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');

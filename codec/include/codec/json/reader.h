@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <limits>
 #include <map>
@@ -95,6 +96,9 @@ template <class T>
 namespace detail {
 
 [[nodiscard]] JsonError out_of_memory();
+// A library exception met while reading or writing (a valueless variant, a
+// length beyond a container's limit), turned into a failure.
+[[nodiscard]] JsonError internal_error(const std::exception& e);
 
 template <class T>
 concept integer_type = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&

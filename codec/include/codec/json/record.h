@@ -576,6 +576,18 @@ struct AltTable {
     }
     return std::unexpected(errors::invalid_type(v, "variant identifier"));
   }
+  // A tag that may also be written as a one-member object naming the kind
+  // ({"rgb":null}, and {"rgb":{}} from a buffered value).
+  Status read_tag_or_map(const Reader& r, const Value& v, std::size_t& index) const {
+    if (!v.is_object()) return read_tag(r, v, index);
+    const auto& o = v.as_object();
+    if (o.size() != 1) return std::unexpected(errors::invalid_value("map", "map with a single key"));
+    Value name(o[0].key);
+    if (Status s = read_tag(r, name, index); !s) return s;
+    const Value& unit = o[0].value;
+    if (unit.is_null() || (r.is_buffered() && unit.is_object() && unit.as_object().empty())) return {};
+    return std::unexpected(r.locate(errors::invalid_type(unit, "unit"), unit));
+  }
   // Calls fn(alt, index_constant) for alternative `i`.
   template <class Fn>
   void with_alt(std::size_t i, Fn&& fn) const {
@@ -588,6 +600,7 @@ struct AltTable {
   void with_active(const Var& v, Fn&& fn) const {
     std::visit(
         [&]<class H>(const H& held) {
+          static_assert((std::is_same_v<H, A> || ...), "every alternative of the variant needs a tag in the table");
           [&]<std::size_t... I>(std::index_sequence<I...>) {
             auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
               using Aj = std::tuple_element_t<J, std::tuple<A...>>;
@@ -699,7 +712,8 @@ constexpr Tagged<V, A...> tagged(std::string_view name, std::string_view tag_nam
 
 // The kind stands in a tag member and the payload in a content member of the
 // same object: {"kind":"rgb","value":"FF8000"}; as an array, exactly
-// [kind, payload]. Other members are skipped. The payload is read by its
+// [kind, payload]; the kind may also be a one-member object {"rgb":null}.
+// Other members are skipped. The payload is read by its
 // alternative type's codec; an empty-class alternative takes no payload
 // (absent or null). A payload that stands before its tag is read as a
 // buffered value.
@@ -723,7 +737,7 @@ struct Adjacent {
         if (m.key == tag_name) {
           if (tag) return std::unexpected(r.locate(errors::duplicate_field(tag_name), m.value));
           tag = &m.value;
-          if (Status s = table.read_tag(r, *tag, index); !s)
+          if (Status s = table.read_tag_or_map(r, *tag, index); !s)
             return std::unexpected(r.locate(std::move(s.error()), *tag));
         } else if (m.key == content_name) {
           if (content) return std::unexpected(r.locate(errors::duplicate_field(content_name), m.value));
@@ -737,7 +751,7 @@ struct Adjacent {
     if (v.is_array()) {
       const auto& a = v.as_array();
       if (a.empty()) return std::unexpected(errors::invalid_length(0, expecting()));
-      if (Status s = table.read_tag(r, a[0], index); !s) return std::unexpected(r.locate(std::move(s.error()), a[0]));
+      if (Status s = table.read_tag_or_map(r, a[0], index); !s) return std::unexpected(r.locate(std::move(s.error()), a[0]));
       if (a.size() < 2) return std::unexpected(errors::invalid_length(1, expecting()));
       if (a.size() > 2) return std::unexpected(errors::invalid_length(a.size(), errors::elements_in_sequence(2)));
       return read_content(r, index, &a[1], out);
