@@ -38,15 +38,20 @@ void BM_RecalcChainEditHead(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcChainEditHead)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// n x n cells, each =left+up below the first row and column; edit the corner.
+// n x n cells: A1 a constant, the first row =left, the first column =up,
+// every other cell =left+up; edit A1, which every cell depends on.
 void BM_RecalcGridEditCorner(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   Engine e;
   e.begin_batch();
   for (std::uint32_t r = 0; r < n; ++r) {
     for (std::uint32_t c = 0; c < n; ++c) {
-      if (r == 0 || c == 0) {
+      if (r == 0 && c == 0) {
         set(e, r, c, "1");
+      } else if (r == 0) {
+        set(e, r, c, "=" + a1(r, c - 1));
+      } else if (c == 0) {
+        set(e, r, c, "=" + a1(r - 1, c));
       } else {
         set(e, r, c, "=" + a1(r, c - 1) + "+" + a1(r - 1, c));
       }

@@ -150,11 +150,10 @@ const Value& Engine::value(const CellCoord& cell) const {
   static const Value kEmpty;
   const Sheet* s = sheet(cell.sheet);
   if (!s) return kEmpty;
-  const CellContent* c = s->find_content(cell.row, cell.col);
-  if (!c) return kEmpty;
-  if (const Value* v = c->if_value()) return *v;
-  const Value* computed = s->find_value(cell.row, cell.col);
-  return computed ? *computed : kEmpty;
+  const Sheet::Entry* entry = s->find_entry(cell.row, cell.col);
+  if (!entry) return kEmpty;
+  if (const Value* v = entry->content.if_value()) return *v;
+  return entry->value ? *entry->value : kEmpty;
 }
 
 std::optional<std::string_view> Engine::formula_text(const CellCoord& cell) const {
@@ -168,8 +167,8 @@ std::vector<std::pair<CellCoord, const CellContent*>> Engine::cells(SheetId id) 
   const Sheet* s = sheet(id);
   if (!s) return out;
   out.reserve(s->content_count());
-  for (const auto& [key, c] : s->contents()) {
-    out.emplace_back(CellCoord{id, engine::key_row(key), engine::key_col(key)}, &c);
+  for (const auto& [key, entry] : s->contents()) {
+    out.emplace_back(CellCoord{id, engine::key_row(key), engine::key_col(key)}, &entry.content);
   }
   return out;
 }

@@ -98,8 +98,8 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     if (!state.cyclic.empty() && state.cyclic.contains(c)) {
       result = Value::number(0);
     } else {
-      const CellContent* content = s->find_content(c.row, c.col);
-      const auto* f = content ? content->if_formula() : nullptr;
+      const Sheet::Entry* entry = s->find_entry(c.row, c.col);
+      const auto* f = entry ? entry->content.if_formula() : nullptr;
       if (!f) continue;
       const EvalContext ctx{*this, *registry_, clock_, c};
       result = eval::evaluate_formula(f->expr, ctx);
@@ -111,7 +111,7 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     }
     if (result.is_array()) {
       result = lay_out_spill(c, result, state);
-    } else if (s->find_spill(c.row, c.col)) {
+    } else if (!s->spills().empty() && s->find_spill(c.row, c.col)) {
       graph_.set_spill(c, std::nullopt);
       const std::optional<Spill> old = s->take_spill(c.row, c.col);
       if (old && !old->blocked) {
@@ -123,12 +123,14 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     if (!report.first_volatile && !volatile_.empty() && volatile_.contains(c)) {
       report.first_volatile = i;
     }
-    const Value* previous = s->find_value(c.row, c.col);
-    if (!previous || !engine::same_value(*previous, result)) {
+    // Laying out a spill may have rehashed the map: look the entry up again.
+    Sheet::Entry* entry = s->find_entry(c.row, c.col);
+    if (!entry) continue;
+    if (!entry->value || !engine::same_value(*entry->value, result)) {
       state.changed.push_back(c);
       report.last_change = i;
     }
-    s->put_value(c.row, c.col, std::move(result));
+    entry->value = std::move(result);
   }
   return report;
 }
@@ -155,12 +157,12 @@ bool area_is_free(const Sheet& s, const CellCoord& anchor, std::uint64_t rows, s
   };
   const std::uint64_t area = rows * cols;  // both within the grid here
   if (s.content_count() < area) {
-    for (const auto& [key, content] : s.contents()) {
+    for (const auto& [key, entry] : s.contents()) {
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
       if (r < anchor.row || r - anchor.row >= rows || c < anchor.col || c - anchor.col >= cols) {
         continue;
       }
-      if (blocks(r, c, content)) return false;
+      if (blocks(r, c, entry.content)) return false;
     }
     return true;
   }
@@ -204,17 +206,17 @@ Value Engine::lay_out_spill(const CellCoord& anchor, const Value& array_value, R
     const auto r = static_cast<std::uint32_t>(anchor.row + k / cols);
     const auto c = static_cast<std::uint32_t>(anchor.col + k % cols);
     const CellCoord cell{anchor.sheet, r, c};
-    if (!s.find_content(r, c)) {
+    Sheet::Entry* entry = s.find_entry(r, c);
+    if (!entry) {
       s.put_content(r, c, CellContent::spilled(anchor));
+      s.put_value(r, c, data[k]);
       state.spilled.push_back(cell);
       state.changed.push_back(cell);
-      s.put_value(r, c, data[k]);
       continue;
     }
-    const Value* previous = s.find_value(r, c);
-    if (!previous || !engine::same_value(*previous, data[k])) {
+    if (!entry->value || !engine::same_value(*entry->value, data[k])) {
       state.changed.push_back(cell);
-      s.put_value(r, c, data[k]);
+      entry->value = data[k];
     }
   }
   graph_.set_spill(anchor, RangeRef(anchor.sheet, anchor.row, anchor.col, anchor.row + rows - 1,

@@ -67,15 +67,25 @@ const CellContent& Sheet::content(std::uint32_t row, std::uint32_t col) const {
 
 const CellContent* Sheet::find_content(std::uint32_t row, std::uint32_t col) const {
   auto it = contents_.find(cell_key(row, col));
+  return it == contents_.end() ? nullptr : &it->second.content;
+}
+
+const Sheet::Entry* Sheet::find_entry(std::uint32_t row, std::uint32_t col) const {
+  auto it = contents_.find(cell_key(row, col));
+  return it == contents_.end() ? nullptr : &it->second;
+}
+
+Sheet::Entry* Sheet::find_entry(std::uint32_t row, std::uint32_t col) {
+  auto it = contents_.find(cell_key(row, col));
   return it == contents_.end() ? nullptr : &it->second;
 }
 
 void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent content) {
-  auto [it, inserted] = contents_.try_emplace(cell_key(row, col), std::move(content));
-  if (!inserted) {
-    it->second = std::move(content);
-    return;
-  }
+  // A replaced content keeps the computed value: a formula shows its old
+  // value until it is evaluated again.
+  auto [it, inserted] = contents_.try_emplace(cell_key(row, col));
+  it->second.content = std::move(content);
+  if (!inserted) return;
   rows_.add(row);
   cols_.add(col);
 }
@@ -95,16 +105,16 @@ std::optional<UsedRange> Sheet::used() const noexcept {
 }
 
 const Value* Sheet::find_value(std::uint32_t row, std::uint32_t col) const {
-  auto it = values_.find(cell_key(row, col));
-  return it == values_.end() ? nullptr : &it->second;
+  const Entry* e = find_entry(row, col);
+  return e && e->value ? &*e->value : nullptr;
 }
 
 void Sheet::put_value(std::uint32_t row, std::uint32_t col, Value v) {
-  values_.insert_or_assign(cell_key(row, col), std::move(v));
+  if (Entry* e = find_entry(row, col)) e->value = std::move(v);
 }
 
 void Sheet::erase_value(std::uint32_t row, std::uint32_t col) {
-  values_.erase(cell_key(row, col));
+  if (Entry* e = find_entry(row, col)) e->value.reset();
 }
 
 const Spill* Sheet::find_spill(std::uint32_t row, std::uint32_t col) const {
@@ -142,12 +152,11 @@ std::vector<CellCoord> Sheet::free_spill(
   auto free_one = [&](std::uint32_t r, std::uint32_t c) {
     auto it = contents_.find(cell_key(r, c));
     if (it == contents_.end()) return;
-    const CellContent::Spilled* s = it->second.if_spilled();
+    const CellContent::Spilled* s = it->second.content.if_spilled();
     if (!s || s->anchor != anchor) return;
     contents_.erase(it);
     rows_.remove(r);
     cols_.remove(c);
-    values_.erase(cell_key(r, c));
     freed.push_back(CellCoord{anchor.sheet, r, c});
   };
   for (std::uint64_t i = 0; i < rows; ++i) {
@@ -201,7 +210,6 @@ std::optional<RowHidden> Sheet::set_row_hidden(std::uint32_t row, std::optional<
 
 void Sheet::clear_all() {
   contents_.clear();
-  values_.clear();
   spills_.clear();
   blocked_.clear();
   hidden_rows_.clear();

@@ -33,8 +33,15 @@ constexpr std::uint32_t key_row(std::uint64_t key) noexcept {
 constexpr std::uint32_t key_col(std::uint64_t key) noexcept {
   return static_cast<std::uint32_t>(key & 0xFFFF'FFFFu);
 }
+// Cells of one 16 x 16 block get neighbouring hashes, so that walking a
+// column or a row touches neighbouring buckets. Distinct cells of the grid
+// get distinct hashes.
 struct KeyHash {
-  std::size_t operator()(std::uint64_t key) const noexcept { return coord::mix(key); }
+  std::size_t operator()(std::uint64_t key) const noexcept {
+    const std::uint64_t row = key >> 32, col = key & 0xFFFF'FFFFu;
+    const std::uint64_t block = ((row >> 4) << 32) | (col >> 4);
+    return static_cast<std::size_t>((block << 8) | ((row & 15) << 4) | (col & 15));
+  }
 };
 
 // How many stored cells each row (or each column) holds, and the largest line
@@ -62,8 +69,14 @@ class LineCounts {
 
 class Sheet {
  public:
-  using ContentMap = std::unordered_map<std::uint64_t, CellContent, engine::KeyHash>;
-  using ValueMap = std::unordered_map<std::uint64_t, Value, engine::KeyHash>;
+  // A stored cell: its content and, for a formula or spilled cell, its last
+  // computed value. One entry holds both so that reading a computed value
+  // costs one lookup.
+  struct Entry {
+    CellContent content;
+    std::optional<Value> value;
+  };
+  using ContentMap = std::unordered_map<std::uint64_t, Entry, engine::KeyHash>;
   using SpillMap = std::unordered_map<std::uint64_t, Spill, engine::KeyHash>;
 
   explicit Sheet(std::string name);
@@ -89,11 +102,14 @@ class Sheet {
   // recompute; kept for the callers that shrink it after removing cells.
   std::optional<UsedRange> shrink_used() const noexcept { return used(); }
 
-  // ---- computed values ----------------------------------------------------
+  // ---- computed values (kept only for formula and spilled cells) -----------
   const Value* find_value(std::uint32_t row, std::uint32_t col) const;
+  // The cell's entry must exist (values are never kept without a content).
   void put_value(std::uint32_t row, std::uint32_t col, Value v);
   void erase_value(std::uint32_t row, std::uint32_t col);
-  const ValueMap& values() const noexcept { return values_; }
+  // The stored entry, for reading content and value with one lookup.
+  const Entry* find_entry(std::uint32_t row, std::uint32_t col) const;
+  Entry* find_entry(std::uint32_t row, std::uint32_t col);
 
   // ---- spill records --------------------------------------------------------
   const Spill* find_spill(std::uint32_t row, std::uint32_t col) const;
@@ -125,7 +141,6 @@ class Sheet {
 
  private:
   ContentMap contents_;
-  ValueMap values_;
   SpillMap spills_;
   std::unordered_set<std::uint64_t, engine::KeyHash> blocked_;  // keys of blocked records
   std::map<std::uint32_t, RowHidden> hidden_rows_;
