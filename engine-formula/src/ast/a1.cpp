@@ -18,12 +18,13 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void append_row_number(std::string& out, std::uint32_t row) {
-  out += fmt::format_int(static_cast<std::uint64_t>(row) + 1).str();
+  const fmt::format_int digits(static_cast<std::uint64_t>(row) + 1);
+  out.append(digits.data(), digits.size());
 }
 
 void append_cell(std::string& out, const CellRef& c) {
   if (c.col_abs) out += '$';
-  out += ast::col_to_letters(c.col);
+  ast::append_col_letters(out, c.col);
   if (c.row_abs) out += '$';
   append_row_number(out, c.row);
 }
@@ -85,6 +86,11 @@ std::expected<CellRef, std::string> CellRef::parse(std::string_view text) {
 
 std::string RangeKind::to_a1() const {
   std::string out;
+  append_a1(out);
+  return out;
+}
+
+void RangeKind::append_a1(std::string& out) const {
   std::visit(
       [&](const auto& k) {
         using T = std::decay_t<decltype(k)>;
@@ -96,10 +102,10 @@ std::string RangeKind::to_a1() const {
           append_cell(out, k.last);
         } else if constexpr (std::is_same_v<T, Cols>) {
           if (k.first_abs) out += '$';
-          out += ast::col_to_letters(k.first);
+          ast::append_col_letters(out, k.first);
           out += ':';
           if (k.last_abs) out += '$';
-          out += ast::col_to_letters(k.last);
+          ast::append_col_letters(out, k.last);
         } else {
           if (k.first_abs) out += '$';
           append_row_number(out, k.first);
@@ -109,28 +115,31 @@ std::string RangeKind::to_a1() const {
         }
       },
       shape);
-  return out;
 }
 
 std::string Reference::to_string() const {
   std::string out;
   ast::append_ref_prefix(out, *this);
-  out += kind.to_a1();
+  kind.append_a1(out);
   return out;
 }
 
 namespace ast {
 
-std::string col_to_letters(std::uint32_t col) {
-  char buf[8];
+void append_col_letters(std::string& out, std::uint32_t col) {
+  char buf[8];  // 26^7 > 2^32: seven letters cover every u32
   std::size_t n = 0;
   std::uint64_t v = static_cast<std::uint64_t>(col) + 1;
   while (v > 0) {
-    buf[n++] = static_cast<char>('A' + (v - 1) % 26);
+    buf[sizeof buf - 1 - n++] = static_cast<char>('A' + (v - 1) % 26);
     v = (v - 1) / 26;
   }
-  std::string out(n, 'A');
-  for (std::size_t i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
+  out.append(buf + sizeof buf - n, n);
+}
+
+std::string col_to_letters(std::uint32_t col) {
+  std::string out;
+  append_col_letters(out, col);
   return out;
 }
 

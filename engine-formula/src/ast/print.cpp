@@ -65,48 +65,85 @@ bool is_range_right_wrapped(const Expr& e) {
   return u && u->op == UnaryOp::SpillRef;
 }
 
+// Work stacks kept per thread between prints, so that printing a small
+// formula allocates nothing but its text. A print started from inside a
+// sink's write (the only way to re-enter) uses stacks of its own.
+struct Scratch {
+  std::vector<Task> stack;
+  std::vector<Task> seq;
+  bool busy = false;
+};
+
 class Printer {
  public:
-  Printer(TextSink& sink, const RefStyle& style) : sink_(sink), style_(style) {}
+  // With a sink, text goes to it in blocks; without one it is appended to
+  // `out` directly.
+  Printer(std::string& out, TextSink* sink, const RefStyle& style)
+      : out_(out), sink_(sink), style_(style) {
+    thread_local Scratch scratch;
+    if (!scratch.busy) {
+      scratch_ = &scratch;
+      scratch.busy = true;
+    } else {
+      scratch_ = &own_;
+    }
+    scratch_->stack.clear();
+    scratch_->seq.clear();
+  }
+  ~Printer() {
+    if (scratch_ == &own_) return;
+    // A very deep tree should not leave its stacks behind for the thread's
+    // lifetime.
+    if (scratch_->stack.capacity() > 4096) std::vector<Task>().swap(scratch_->stack);
+    if (scratch_->seq.capacity() > 4096) std::vector<Task>().swap(scratch_->seq);
+    scratch_->busy = false;
+  }
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
 
   Sunk run(const Expr& root, bool wrap) {
-    stack_.push_back(Task{&root, {}, wrap});
-    while (!stack_.empty()) {
-      const Task t = stack_.back();
-      stack_.pop_back();
+    auto& stack = scratch_->stack;
+    stack.push_back(Task{&root, {}, wrap});
+    while (!stack.empty()) {
+      const Task t = stack.back();
+      stack.pop_back();
       if (!t.e) {
-        buf_ += t.text;
+        out_ += t.text;
       } else if (t.wrap) {
-        buf_ += '(';
-        stack_.push_back(Task{nullptr, ")", false});
-        stack_.push_back(Task{t.e, {}, false});
+        out_ += '(';
+        stack.push_back(Task{nullptr, ")", false});
+        stack.push_back(Task{t.e, {}, false});
       } else {
         node(*t.e);
       }
-      if (buf_.size() >= 4096)
+      if (sink_ && out_.size() >= 4096)
         if (auto r = flush(); !r) return r;
     }
     return flush();
   }
 
  private:
-  TextSink& sink_;
+  std::string& out_;
+  TextSink* sink_;
   const RefStyle& style_;
-  std::vector<Task> stack_;
-  std::vector<Task> seq_;
-  std::string buf_;  // written through to the sink in blocks
+  Scratch* scratch_ = nullptr;
+  Scratch own_;
 
   Sunk flush() {
-    if (buf_.empty()) return {};
-    auto r = sink_.write(buf_);
-    buf_.clear();
+    if (!sink_ || out_.empty()) return {};
+    auto r = sink_->write(out_);
+    out_.clear();
     return r;
   }
 
-  // Queues `seq_` so that it is printed in order.
+  void push(const Task& t) { scratch_->stack.push_back(t); }
+  void add(const Task& t) { scratch_->seq.push_back(t); }
+
+  // Queues the collected sequence so that it prints in order.
   void push_seq() {
-    for (auto it = seq_.rbegin(); it != seq_.rend(); ++it) stack_.push_back(*it);
-    seq_.clear();
+    auto& seq = scratch_->seq;
+    for (auto it = seq.rbegin(); it != seq.rend(); ++it) push(*it);
+    seq.clear();
   }
 
   static const Expr& child(const ExprBox& box) {
@@ -118,50 +155,50 @@ class Printer {
     std::visit([&](const auto& n) { print(n, e); }, e.node);
   }
 
-  void print(const Expr::Number& n, const Expr&) { append_number(buf_, n.value); }
-  void print(const Expr::Text& t, const Expr&) { append_quoted(buf_, t.value, '"'); }
-  void print(const Expr::Bool& b, const Expr&) { buf_ += b.value ? "TRUE" : "FALSE"; }
-  void print(const Expr::Error& err, const Expr&) { buf_ += error_text(err.kind); }
+  void print(const Expr::Number& n, const Expr&) { append_number(out_, n.value); }
+  void print(const Expr::Text& t, const Expr&) { append_quoted(out_, t.value, '"'); }
+  void print(const Expr::Bool& b, const Expr&) { out_ += b.value ? "TRUE" : "FALSE"; }
+  void print(const Expr::Error& err, const Expr&) { out_ += error_text(err.kind); }
   void print(const Reference& r, const Expr&) {
-    ast::append_ref_prefix(buf_, r);
-    if (style_.r1c1) buf_ += ast::range_to_r1c1(r.kind, style_.row, style_.col);
-    else buf_ += r.kind.to_a1();
+    ast::append_ref_prefix(out_, r);
+    if (style_.r1c1) out_ += ast::range_to_r1c1(r.kind, style_.row, style_.col);
+    else r.kind.append_a1(out_);
   }
-  void print(const Expr::Name& n, const Expr&) { buf_ += n.name; }
+  void print(const Expr::Name& n, const Expr&) { out_ += n.name; }
   void print(const Expr::SheetName& s, const Expr&) {
-    ast::append_sheet_prefix(buf_, s.sheet);
-    buf_ += s.name;
+    ast::append_sheet_prefix(out_, s.sheet);
+    out_ += s.name;
   }
-  void print(const StructRef& s, const Expr&) { buf_ += s.to_string(); }
+  void print(const StructRef& s, const Expr&) { out_ += s.to_string(); }
   void print(const Expr::Missing&, const Expr&) {}
 
   void print(const Expr::Array& a, const Expr&) {
-    seq_.push_back(Task{nullptr, "{", false});
+    add(Task{nullptr, "{", false});
     for (std::size_t r = 0; r < a.rows.size(); ++r) {
-      if (r > 0) seq_.push_back(Task{nullptr, ";", false});
+      if (r > 0) add(Task{nullptr, ";", false});
       for (std::size_t c = 0; c < a.rows[r].size(); ++c) {
-        if (c > 0) seq_.push_back(Task{nullptr, ",", false});
-        seq_.push_back(Task{&a.rows[r][c], {}, false});
+        if (c > 0) add(Task{nullptr, ",", false});
+        add(Task{&a.rows[r][c], {}, false});
       }
     }
-    seq_.push_back(Task{nullptr, "}", false});
+    add(Task{nullptr, "}", false});
     push_seq();
   }
 
   void print(const Expr::Call& c, const Expr&) {
     std::size_t first = 0;
     if (c.name == "_XLINVOKE" && !c.args.empty()) {
-      seq_.push_back(Task{&c.args[0], {}, !c.args[0].is<Expr::Call>()});
+      add(Task{&c.args[0], {}, !c.args[0].is<Expr::Call>()});
       first = 1;
     } else {
-      seq_.push_back(Task{nullptr, c.name, false});
+      add(Task{nullptr, c.name, false});
     }
-    seq_.push_back(Task{nullptr, "(", false});
+    add(Task{nullptr, "(", false});
     for (std::size_t i = first; i < c.args.size(); ++i) {
-      if (i > first) seq_.push_back(Task{nullptr, ",", false});
-      seq_.push_back(Task{&c.args[i], {}, false});
+      if (i > first) add(Task{nullptr, ",", false});
+      add(Task{&c.args[i], {}, false});
     }
-    seq_.push_back(Task{nullptr, ")", false});
+    add(Task{nullptr, ")", false});
     push_seq();
   }
 
@@ -172,34 +209,34 @@ class Printer {
     switch (u.op) {
       case UnaryOp::Neg:
       case UnaryOp::Plus:
-        buf_ += text;
-        stack_.push_back(Task{&operand, {}, p < 6});
+        out_ += text;
+        push(Task{&operand, {}, p < 6});
         return;
       case UnaryOp::ImplicitIntersection:
-        buf_ += text;
-        stack_.push_back(Task{&operand, {}, p < 8});
+        out_ += text;
+        push(Task{&operand, {}, p < 8});
         return;
       case UnaryOp::Percent:
-        stack_.push_back(Task{nullptr, text, false});
-        stack_.push_back(Task{&operand, {}, p < 7});
+        push(Task{nullptr, text, false});
+        push(Task{&operand, {}, p < 7});
         return;
       case UnaryOp::SpillRef:
-        stack_.push_back(Task{nullptr, text, false});
-        stack_.push_back(Task{&operand, {}, p < 11});
+        push(Task{nullptr, text, false});
+        push(Task{&operand, {}, p < 11});
         return;
     }
   }
 
   void print(const Expr::Binary& b, const Expr& e) {
     if (b.op == BinaryOp::Union) {
-      seq_.push_back(Task{nullptr, "(", false});
+      add(Task{nullptr, "(", false});
       bool first = true;
       for (const Expr* operand : e.union_operands()) {
-        if (!first) seq_.push_back(Task{nullptr, ",", false});
-        seq_.push_back(Task{operand, {}, false});
+        if (!first) add(Task{nullptr, ",", false});
+        add(Task{operand, {}, false});
         first = false;
       }
-      seq_.push_back(Task{nullptr, ")", false});
+      add(Task{nullptr, ")", false});
       push_seq();
       return;
     }
@@ -208,9 +245,9 @@ class Printer {
     const Expr& right = child(b.right);
     const bool wrap_right =
         right.precedence() <= q || (b.op == BinaryOp::Range && is_range_right_wrapped(right));
-    stack_.push_back(Task{&right, {}, wrap_right});
-    stack_.push_back(Task{nullptr, ast::binary_op_text(b.op), false});
-    stack_.push_back(Task{&left, {}, left.precedence() < q});
+    push(Task{&right, {}, wrap_right});
+    push(Task{nullptr, ast::binary_op_text(b.op), false});
+    push(Task{&left, {}, left.precedence() < q});
   }
 };
 
@@ -219,26 +256,27 @@ class Printer {
 namespace ast {
 
 Sunk fmt_expr(TextSink& sink, const Expr& e, const RefStyle& style) {
-  return Printer(sink, style).run(e, false);
+  std::string block;
+  return Printer(block, &sink, style).run(e, false);
 }
 
 Sunk write_wrapped(TextSink& sink, const Expr& e, bool wrap, const RefStyle& style) {
-  return Printer(sink, style).run(e, wrap);
+  std::string block;
+  return Printer(block, &sink, style).run(e, wrap);
 }
 
 }  // namespace ast
 
 std::string Expr::to_string() const {
   std::string out;
-  StringSink sink(out);
-  (void)ast::fmt_expr(sink, *this, RefStyle::a1());  // a string sink never fails
+  out.reserve(64);
+  (void)Printer(out, nullptr, RefStyle::a1()).run(*this, false);  // no sink: cannot fail
   return out;
 }
 
 std::string Expr::to_r1c1(std::uint32_t row, std::uint32_t col) const {
   std::string out;
-  StringSink sink(out);
-  (void)ast::fmt_expr(sink, *this, RefStyle{true, row, col});
+  (void)Printer(out, nullptr, RefStyle{true, row, col}).run(*this, false);
   return out;
 }
 

@@ -111,6 +111,7 @@ struct RangeKind {
 
   // A1:C5, A:A, $2:$5: both ends are always written.
   std::string to_a1() const;
+  void append_a1(std::string& out) const;
 
   bool operator==(const RangeKind&) const = default;
 };
@@ -307,6 +308,7 @@ using Sunk = std::expected<void, SinkError>;
 
 // Bijective base 26: 0 → A, 25 → Z, 26 → AA, 16383 → XFD. Any u32.
 std::string col_to_letters(std::uint32_t col);
+void append_col_letters(std::string& out, std::uint32_t col);
 
 // "1".."1048576" (leading zeros allowed) → 0-based row; anything else none.
 std::optional<std::uint32_t> parse_row(std::string_view text);
