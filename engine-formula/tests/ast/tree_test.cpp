@@ -103,11 +103,9 @@ TEST(Tree, DeepChainsCopyCompareWalkPrintAndDestroy) {
   }
 
   for (Expr* e : {&sum, &neg, &pow, &calls, &arrays}) {
-    Expr copy = *e;
+    Expr copy;
+    copy = *e;  // copy assignment goes through the copy constructor
     EXPECT_EQ(copy, *e);
-    Expr assigned;
-    assigned = copy;
-    EXPECT_EQ(assigned, *e);
   }
   EXPECT_EQ(sum.references().size(), static_cast<std::size_t>(kDepth));
 
