@@ -190,7 +190,11 @@ class Parser {
     if (pos_ < tokens_.size())
       return fail(fmt::format("unexpected {} after expression", describe(tokens_[pos_])),
                   tokens_[pos_].start);
-    if (nesting_depth(*e) > kMaxNesting) return fail(std::string(kTooDeep), 0);
+    // Every node takes a token of its own, except intersections and empty
+    // arguments (at most one per token each), and each node adds at most two
+    // levels: short formulas cannot reach the limit and skip the walk.
+    if (6 * tokens_.size() > kMaxNesting && nesting_depth(*e) > kMaxNesting)
+      return fail(std::string(kTooDeep), 0);
     return e;
   }
 
