@@ -10,31 +10,32 @@ namespace engine_formula {
 namespace engine {
 
 void LineCounts::add(std::uint32_t line) {
-  ++counts_[line];
-  const std::size_t block = line / kBlock;
-  if (blocks_.size() <= block) blocks_.resize(block + 1, 0);
-  ++blocks_[block];
+  const std::size_t b = line / kBlock;
+  if (blocks_.size() <= b) blocks_.resize(b + 1);
+  Block& block = blocks_[b];
+  if (!block.counts) block.counts = std::make_unique<std::uint32_t[]>(kBlock);
+  ++block.counts[line % kBlock];
+  ++block.total;
   if (total_ == 0 || line > largest_) largest_ = line;
   ++total_;
 }
 
 void LineCounts::remove(std::uint32_t line) {
-  auto it = counts_.find(line);
-  if (it == counts_.end()) return;
+  const std::size_t b = line / kBlock;
+  if (b >= blocks_.size() || !blocks_[b].counts || blocks_[b].counts[line % kBlock] == 0) return;
+  --blocks_[b].counts[line % kBlock];
+  --blocks_[b].total;
   --total_;
-  --blocks_[line / kBlock];
-  if (--it->second != 0) return;
-  counts_.erase(it);
-  if (line != largest_ || total_ == 0) return;
+  if (blocks_[b].total == 0) blocks_[b].counts.reset();
+  if (line != largest_ || total_ == 0 || count(line) != 0) return;
   // The largest line lost its last cell: find the next one below it, first
   // the block, then the line within the block.
-  std::size_t block = line / kBlock;
-  while (blocks_[block] == 0) --block;  // total_ > 0 guarantees a hit
+  std::size_t block = b;
+  while (blocks_[block].total == 0) --block;  // total_ > 0 guarantees a hit
   blocks_.resize(block + 1);
-  std::uint32_t candidate = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-      std::uint64_t{block} * kBlock + (kBlock - 1), line));
-  while (counts_.find(candidate) == counts_.end()) --candidate;
-  largest_ = candidate;
+  std::uint32_t offset = block == b ? line % kBlock : kBlock - 1;
+  while (blocks_[block].counts[offset] == 0) --offset;
+  largest_ = static_cast<std::uint32_t>(block * kBlock + offset);
 }
 
 std::optional<std::uint32_t> LineCounts::largest() const noexcept {
@@ -43,12 +44,12 @@ std::optional<std::uint32_t> LineCounts::largest() const noexcept {
 }
 
 std::uint32_t LineCounts::count(std::uint32_t line) const noexcept {
-  auto it = counts_.find(line);
-  return it == counts_.end() ? 0 : it->second;
+  const std::size_t b = line / kBlock;
+  if (b >= blocks_.size() || !blocks_[b].counts) return 0;
+  return blocks_[b].counts[line % kBlock];
 }
 
 void LineCounts::clear() noexcept {
-  counts_.clear();
   blocks_.clear();
   total_ = 0;
   largest_ = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,9 +46,10 @@ struct KeyHash {
 };
 
 // How many stored cells each row (or each column) holds, and the largest line
-// that holds any. Counts are grouped in blocks of 1,024 lines so that losing
-// the last cell of the largest line finds the next one in at most a block
-// scan and a scan within one block, whatever the number of cells.
+// that holds any. Counts live in blocks of 1,024 lines allocated on first use
+// (a cell in the last row costs one block), each with its total, so losing
+// the last cell of the largest line finds the next one in at most a scan of
+// the block totals and a scan within one block, whatever the number of cells.
 class LineCounts {
  public:
   void add(std::uint32_t line);
@@ -59,8 +61,11 @@ class LineCounts {
 
  private:
   static constexpr std::uint32_t kBlock = 1024;
-  std::unordered_map<std::uint32_t, std::uint32_t, KeyHash> counts_;
-  std::vector<std::uint32_t> blocks_;  // stored cells per block of kBlock lines
+  struct Block {
+    std::uint32_t total = 0;
+    std::unique_ptr<std::uint32_t[]> counts;  // kBlock entries
+  };
+  std::vector<Block> blocks_;
   std::uint64_t total_ = 0;
   std::uint32_t largest_ = 0;
 };
