@@ -464,6 +464,8 @@ const Case kCases[] = {
      "!unknown variant `red`, expected one of `auto`, `rgb`, `theme`"},
     {"adjacent tag map two keys", run<demo::Styled>, B, R"({"color":{"kind":{"auto":null,"rgb":null}}})",
      "!invalid value: map, expected map with a single key"},
+    {"adjacent array tag not a map", run<demo::Styled>, B, R"({"highlight":[{"auto":null},null]})",
+     "!invalid type: map, expected variant identifier"},
     {"adjacent array", run<demo::Styled>, B, R"({"highlight":["rgb","000000"]})",
      R"(={"highlight":{"kind":"rgb","value":"000000"}})"},
     {"adjacent array index buffered", run<demo::Styled>, B, R"({"highlight":[0,null]})",

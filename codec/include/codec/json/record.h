@@ -712,8 +712,8 @@ constexpr Tagged<V, A...> tagged(std::string_view name, std::string_view tag_nam
 
 // The kind stands in a tag member and the payload in a content member of the
 // same object: {"kind":"rgb","value":"FF8000"}; as an array, exactly
-// [kind, payload]; the kind may also be a one-member object {"rgb":null}.
-// Other members are skipped. The payload is read by its
+// [kind, payload]. In the object form the kind may also be a one-member
+// object {"rgb":null}. Other members are skipped. The payload is read by its
 // alternative type's codec; an empty-class alternative takes no payload
 // (absent or null). A payload that stands before its tag is read as a
 // buffered value.
@@ -751,7 +751,7 @@ struct Adjacent {
     if (v.is_array()) {
       const auto& a = v.as_array();
       if (a.empty()) return std::unexpected(errors::invalid_length(0, expecting()));
-      if (Status s = table.read_tag_or_map(r, a[0], index); !s) return std::unexpected(r.locate(std::move(s.error()), a[0]));
+      if (Status s = table.read_tag(r, a[0], index); !s) return std::unexpected(r.locate(std::move(s.error()), a[0]));
       if (a.size() < 2) return std::unexpected(errors::invalid_length(1, expecting()));
       if (a.size() > 2) return std::unexpected(errors::invalid_length(a.size(), errors::elements_in_sequence(2)));
       return read_content(r, index, &a[1], out);
