@@ -94,6 +94,10 @@ const Case kCases[] = {
     {kColor, R"(["auto"])", "error: invalid length 1, expected adjacently tagged enum Color", ""},
     {kColor, R"(["auto",null,1])", "error: invalid length 3, expected 2 elements in sequence", ""},
     {kColor, R"({"kind":{"rgb":null},"value":"FF0000"})", R"({"kind":"rgb","value":"FF0000"})", ""},
+    {kColor, R"({"kind":{"rgb":1},"value":"FF0000"})",
+     "error: invalid type: integer `1`, expected unit", ""},
+    {kColor, R"([{"rgb":null},"FF0000"])", "error: invalid type: map, expected variant identifier",
+     ""},
     {kColor, R"(null)", "error: invalid type: null, expected adjacently tagged enum Color", ""},
     // Shapes only a buffered value may take: the kind's index, {} for null.
     {kColor, R"([1,"00FF00"])", "error: invalid type: integer `1`, expected variant identifier",

@@ -34,8 +34,8 @@ namespace detail {
 
 // The copy of `v` with every tag member given as a one-member object naming
 // the kind ({"rgb":null}, or {"rgb":{}} from a buffered value) replaced by the
-// plain name; null when `v` has no such member. A one-member object whose value
-// is something else is a wrong type.
+// plain name; `changed` tells whether there was one. A one-member object whose
+// value is something else is a wrong type.
 cj::Status normalise_unit_tags(const cj::Reader& r, const cj::Value& v, std::string_view tag,
                                cj::Value& copy, bool& changed);
 
@@ -43,7 +43,8 @@ cj::Status normalise_unit_tags(const cj::Reader& r, const cj::Value& v, std::str
 
 // The variant member `ptr` of T in the adjacently tagged form `inner`; the tag
 // of the object form may also be the one-member object form of a unit
-// enumeration value. The array form keeps the plain tag only.
+// enumeration value, while the array form takes only the plain tag (or, from
+// a buffered value, the kind's index).
 template <class T, class V, class... A>
 struct KindTagged {
   V T::*ptr;
@@ -58,6 +59,9 @@ struct KindTagged {
       if (cj::Status s = detail::normalise_unit_tags(r, v, inner.tag_name, copy, changed); !s)
         return s;
       if (changed) return inner.read(r, copy, out.*ptr);
+    } else if (v.is_array() && !v.as_array().empty() && v.as_array()[0].is_object()) {
+      const cj::Value& tag = v.as_array()[0];
+      return std::unexpected(r.locate(cj::errors::invalid_type(tag, "variant identifier"), tag));
     }
     return inner.read(r, v, out.*ptr);
   }
