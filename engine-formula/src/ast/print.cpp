@@ -65,6 +65,70 @@ bool is_range_right_wrapped(const Expr& e) {
   return u && u->op == UnaryOp::SpillRef;
 }
 
+bool is_prefix(UnaryOp op) {
+  return op == UnaryOp::Neg || op == UnaryOp::Plus || op == UnaryOp::ImplicitIntersection;
+}
+
+bool operand_wrapped(const Expr::Unary& u, const Expr& operand) {
+  const std::uint8_t p = operand.precedence();
+  switch (u.op) {
+    case UnaryOp::Neg:
+    case UnaryOp::Plus: return p < 6;
+    case UnaryOp::Percent: return p < 7;
+    case UnaryOp::ImplicitIntersection: return p < 8;
+    case UnaryOp::SpillRef: return p < 11;
+  }
+  return false;
+}
+
+bool right_wrapped(const Expr::Binary& b, const Expr& right) {
+  return right.precedence() <= ast::binary_op_precedence(b.op) ||
+         (b.op == BinaryOp::Range && is_range_right_wrapped(right));
+}
+
+// Whether the text of `e` ends in an identifier token (a cell, column, name
+// or boolean), following the rightmost printed operand down.
+bool ends_in_identifier(const Expr* e) {
+  while (e) {
+    if (const auto* b = e->as<Expr::Binary>()) {
+      if (b->op == BinaryOp::Union || !b->right.get() || right_wrapped(*b, *b->right)) return false;
+      e = b->right.get();
+    } else if (const auto* u = e->as<Expr::Unary>()) {
+      if (!is_prefix(u->op) || !u->operand.get() || operand_wrapped(*u, *u->operand)) return false;
+      e = u->operand.get();
+    } else if (const auto* r = e->as<Reference>()) {
+      return !std::holds_alternative<RangeKind::Rows>(r->kind.shape);
+    } else {
+      return e->is<Expr::Name>() || e->is<Expr::SheetName>() || e->is<Expr::Bool>();
+    }
+  }
+  return false;
+}
+
+// Whether the text of `e` begins with "(", following the leftmost printed
+// operand down.
+bool begins_with_paren(const Expr* e) {
+  while (e) {
+    if (const auto* b = e->as<Expr::Binary>()) {
+      if (b->op == BinaryOp::Union) return true;
+      if (!b->left.get()) return false;
+      if (b->left->precedence() < ast::binary_op_precedence(b->op)) return true;
+      e = b->left.get();
+    } else if (const auto* u = e->as<Expr::Unary>()) {
+      if (is_prefix(u->op) || !u->operand.get()) return false;
+      if (operand_wrapped(*u, *u->operand)) return true;
+      e = u->operand.get();
+    } else if (const auto* c = e->as<Expr::Call>()) {
+      if (c->name != "_XLINVOKE" || c->args.empty()) return false;
+      if (!c->args[0].is<Expr::Call>()) return true;
+      e = &c->args[0];
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
 // Work stacks kept per thread between prints, so that printing a small
 // formula allocates nothing but its text. A print started from inside a
 // sink's write (the only way to re-enter) uses stacks of its own.
@@ -243,11 +307,16 @@ class Printer {
     const std::uint8_t q = ast::binary_op_precedence(b.op);
     const Expr& left = child(b.left);
     const Expr& right = child(b.right);
-    const bool wrap_right =
-        right.precedence() <= q || (b.op == BinaryOp::Range && is_range_right_wrapped(right));
+    const bool wrap_right = right_wrapped(b, right);
+    bool wrap_left = left.precedence() < q;
+    // An identifier, a blank and "(" read back as a call (A1 (B1,C1) calls
+    // A1), so such a left operand of an intersection gets parentheses.
+    if (b.op == BinaryOp::Intersect && !wrap_left && ends_in_identifier(&left) &&
+        (wrap_right || begins_with_paren(&right)))
+      wrap_left = true;
     push(Task{&right, {}, wrap_right});
     push(Task{nullptr, ast::binary_op_text(b.op), false});
-    push(Task{&left, {}, left.precedence() < q});
+    push(Task{&left, {}, wrap_left});
   }
 };
 
