@@ -175,23 +175,12 @@ struct Styled {
                   cj::optional("highlight", &Styled::highlight).skip_if_empty());
 };
 
-// A member with its own codec: bytes carried as strict base64.
-struct Base64Bytes {
-  static cj::Status read(const cj::Reader&, const cj::Value& v, std::vector<std::uint8_t>& out) {
-    if (!v.is_string()) return std::unexpected(cj::errors::invalid_type(v, "a string"));
-    auto bytes = codec::base64::decode(v.as_string());
-    if (!bytes) return std::unexpected(cj::errors::custom(bytes.error().message()));
-    out = std::move(*bytes);
-    return {};
-  }
-  static void write(cj::Writer& w, const std::vector<std::uint8_t>& b) { w.string(codec::base64::encode(b)); }
-  static std::string expecting() { return "a string"; }
-};
+// A member with its own codec: bytes carried as base64.
 struct Media {
   std::string content_type;
-  std::vector<std::uint8_t> data;
+  std::shared_ptr<const std::vector<std::uint8_t>> data;
   static constexpr auto json = cj::members("Media", cj::required("contentType", &Media::content_type),
-                                           cj::required("data", &Media::data).with<Base64Bytes>());
+                                           cj::required("data", &Media::data).with<cj::Base64Lenient>());
 };
 
 // Flattened members, a conditional writer and a check after reading.
@@ -484,6 +473,10 @@ const Case kCases[] = {
      R"(={"contentType":"image/png","data":"YWJj"})"},
     {"member codec failure", run<demo::Media>, B, R"({"contentType":"x","data":"YQ"})",
      "!base64 length 2 is not a multiple of 4"},
+    {"member codec lenient", run<demo::Media>, B, R"({"contentType":"x","data":"QR=="})",
+     R"(={"contentType":"x","data":"QQ=="})"},
+    {"member codec type", run<demo::Media>, B, R"({"contentType":"x","data":[]})",
+     "!invalid type: sequence, expected a string"},
     {"member codec missing first", run<demo::Media>, B, "{}", "!missing field `contentType`"},
 
     // Flattened members, conditional writing and checks.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/json/bytes.h"
 #include "codec/json/error.h"
 #include "codec/json/reader.h"
 #include "codec/json/record.h"
