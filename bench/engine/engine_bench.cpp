@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine_formula/engine/engine.h"
+#include "engine_formula/functions/function.h"
+#include "engine_formula/functions/registry.h"
 
 namespace engine_formula {
 namespace {
@@ -16,6 +18,31 @@ CellCoord cell(std::uint32_t row, std::uint32_t col) { return CellCoord{S0, row,
 
 std::string a1(std::uint32_t row, std::uint32_t col) {
   return ast::col_to_letters(col) + std::to_string(row + 1);
+}
+
+// Two trivial functions beside the built-ins, so that the volatile and the
+// row-visibility workloads measure the engine rather than one worksheet
+// function: BVOLATILE() is volatile and gives 1; BVISIBLE(range) reads row
+// visibility and counts the visible rows of its range.
+Value bvolatile(Args, const CallContext&) { return Value::number(1); }
+Value bvisible(Args args, const CallContext& ctx) {
+  const Operand op = ctx.eval(args[0]);
+  const RangeRef* r = op.if_range();
+  if (!r) return Value::from_error(ErrorKind::Value);
+  double n = 0;
+  for (std::uint32_t row = r->r0; row <= r->r1; ++row) {
+    if (!ctx.provider().row_hidden(r->sheet, row)) ++n;
+  }
+  return Value::number(n);
+}
+constexpr Builtin kBenchFunctions[] = {
+    {"BVOLATILE", {0, 0}, bvolatile, nullptr, true, false},
+    {"BVISIBLE", {1, 1}, bvisible, nullptr, false, true},
+};
+Engine bench_engine() {
+  FunctionRegistry registry = FunctionRegistry::with_builtins();
+  for (const Builtin& b : kBenchFunctions) registry.register_(b);
+  return Engine::with_registry(std::move(registry));
 }
 
 void set(Engine& e, std::uint32_t row, std::uint32_t col, const std::string& text) {
@@ -89,18 +116,18 @@ BENCHMARK(BM_BatchLoadConstantsAndFormulas)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// n volatile formulas =RAND() in A, n dependents =A<r>+1 in B; edit Z1.
+// n volatile formulas =BVOLATILE() in A, n dependents =A<r>+1 in B; edit Z1.
 void BM_VolatileFormulasUnrelatedEdit(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
-  Engine e;
+  Engine e = bench_engine();
   e.begin_batch();
   for (std::uint32_t r = 0; r < n; ++r) {
-    set(e, r, 0, "=RAND()");
+    set(e, r, 0, "=BVOLATILE()");
     set(e, r, 1, "=A" + std::to_string(r + 1) + "+1");
   }
   e.end_batch();
   if (!e.is_volatile_cell(cell(0, 0))) {
-    state.SkipWithError("RAND is not a volatile built-in");
+    state.SkipWithError("BVOLATILE is not volatile");
     return;
   }
   int v = 0;
@@ -148,10 +175,10 @@ void BM_ClearEdgeBlockInBatch(benchmark::State& state) {
 BENCHMARK(BM_ClearEdgeBlockInBatch)->Unit(benchmark::kMillisecond);
 
 // Hide (then show) 50,000 rows in one batch with 1,000 formulas
-// =SUBTOTAL(109,A<r>:A<r+99>) reading visibility.
+// =BVISIBLE(A<r>:A<r+99>) reading visibility.
 void BM_HideRowsInBatchWithVisibilityReaders(benchmark::State& state) {
   constexpr std::uint32_t kHidden = 50'000, kReaders = 1'000;
-  Engine e;
+  Engine e = bench_engine();
   e.begin_batch();
   for (std::uint32_t r = 0; r < kHidden; ++r) {
     if (!e.set_content(cell(r, 0), CellContent::constant(Value::number(1)))) std::abort();
@@ -159,11 +186,11 @@ void BM_HideRowsInBatchWithVisibilityReaders(benchmark::State& state) {
   for (std::uint32_t i = 0; i < kReaders; ++i) {
     const std::uint32_t top = i * 50;
     set(e, i, 1,
-        "=SUBTOTAL(109,A" + std::to_string(top + 1) + ":A" + std::to_string(top + 100) + ")");
+        "=BVISIBLE(A" + std::to_string(top + 1) + ":A" + std::to_string(top + 100) + ")");
   }
   e.end_batch();
   if (!e.is_subtotal_cell(cell(0, 1))) {
-    state.SkipWithError("SUBTOTAL does not read row visibility");
+    state.SkipWithError("BVISIBLE does not read row visibility");
     return;
   }
   bool hide = true;
