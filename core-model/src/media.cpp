@@ -19,6 +19,10 @@ char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string unsupported_type_message(std::string_view type) {
+  return "unsupported picture content type " + color::debug_quote(type);
+}
+
 }  // namespace
 
 Media::Media(std::string type, std::vector<std::uint8_t> bytes)
@@ -35,10 +39,14 @@ bool Media::operator==(const Media& other) const {
   return content_type == other.content_type && std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
+std::expected<Media, std::string> Media::picture(std::string type, std::vector<std::uint8_t> bytes) {
+  if (!media::is_allowed_image_type(type)) return std::unexpected(unsupported_type_message(type));
+  return Media(std::move(type), std::move(bytes));
+}
+
 codec::json::Status Media::validate(const Media& m) {
   if (media::is_allowed_image_type(m.content_type)) return {};
-  return std::unexpected(codec::json::errors::custom("unsupported picture content type " +
-                                                     color::debug_quote(m.content_type)));
+  return std::unexpected(codec::json::errors::custom(unsupported_type_message(m.content_type)));
 }
 
 namespace media {

@@ -85,6 +85,15 @@ TEST(Media, ImageTypeAllowList) {
   }
 }
 
+TEST(Media, PictureChecksTheType) {
+  auto png = Media::picture("image/png", {1, 2});
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->bytes().size(), 2u);
+  auto html = Media::picture("text/html", {});
+  ASSERT_FALSE(html.has_value());
+  EXPECT_EQ(html.error(), "unsupported picture content type \"text/html\"");
+}
+
 TEST(Media, CopiesShareTheBytes) {
   const Media a("image/png", {1, 2, 3});
   const Media b = a;

@@ -38,7 +38,13 @@ struct Media {
   // Equal media types and equal bytes.
   bool operator==(const Media& other) const;
 
-  // Refuses a content type outside the picture allow-list.
+  // A picture's media: refused with "unsupported picture content type
+  // \"text/html\"" when the type is not an allowed image type. Readers of
+  // files build pictures through this.
+  [[nodiscard]] static std::expected<Media, std::string> picture(std::string type, std::vector<std::uint8_t> bytes);
+
+  // Refuses a content type outside the picture allow-list (run after every
+  // JSON read).
   [[nodiscard]] static codec::json::Status validate(const Media& m);
 };
 
