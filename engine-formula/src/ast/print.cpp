@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace engine_formula {
 namespace {
@@ -81,9 +82,52 @@ bool operand_wrapped(const Expr::Unary& u, const Expr& operand) {
   return false;
 }
 
-bool right_wrapped(const Expr::Binary& b, const Expr& right) {
-  return right.precedence() <= ast::binary_op_precedence(b.op) ||
-         (b.op == BinaryOp::Range && is_range_right_wrapped(right));
+bool is_ascii_letters(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+// Letters then digits: the parser reads such an identifier after ":" as a
+// cell (or fails on it as one out of the grid).
+bool is_cell_shaped(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && ((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) ++i;
+  if (i == 0 || i == s.size()) return false;
+  for (; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// The identifier the text of `e` begins with when it is a boolean or a
+// call's name.
+std::optional<std::string_view> leading_identifier(const Expr* e) {
+  if (const auto* b = e->as<Expr::Bool>()) return b->value ? "TRUE" : "FALSE";
+  while (const auto* c = e->as<Expr::Call>()) {
+    if (c->name != "_XLINVOKE" || c->args.empty()) return std::string_view(c->name);
+    if (!c->args[0].is<Expr::Call>()) return std::nullopt;
+    e = &c->args[0];
+  }
+  return std::nullopt;
+}
+
+// Whether the text of `e` is, or ends in, a letters-only identifier that
+// the parser would take for a column before ":".
+bool ends_in_column_letters(const Expr& e) {
+  if (const auto* n = e.as<Expr::Name>()) return is_ascii_letters(n->name);
+  if (const auto* s = e.as<Expr::SheetName>()) return is_ascii_letters(s->name);
+  return e.is<Expr::Bool>();
+}
+
+bool right_wrapped(const Expr::Binary& b, const Expr& left, const Expr& right) {
+  if (right.precedence() <= ast::binary_op_precedence(b.op)) return true;
+  if (b.op != BinaryOp::Range) return false;
+  if (is_range_right_wrapped(right)) return true;
+  // After ":" a call or boolean whose identifier reads as the second corner
+  // of a reference (A1:B2(1), A:F(1), A:TRUE) would merge into it.
+  const auto lead = leading_identifier(&right);
+  return lead && (is_cell_shaped(*lead) || (is_ascii_letters(*lead) && ends_in_column_letters(left)));
 }
 
 // Whether the text of `e` ends in an identifier token (a cell, column, name
@@ -91,7 +135,9 @@ bool right_wrapped(const Expr::Binary& b, const Expr& right) {
 bool ends_in_identifier(const Expr* e) {
   while (e) {
     if (const auto* b = e->as<Expr::Binary>()) {
-      if (b->op == BinaryOp::Union || !b->right.get() || right_wrapped(*b, *b->right)) return false;
+      if (b->op == BinaryOp::Union || !b->left.get() || !b->right.get() ||
+          right_wrapped(*b, *b->left, *b->right))
+        return false;
       e = b->right.get();
     } else if (const auto* u = e->as<Expr::Unary>()) {
       if (!is_prefix(u->op) || !u->operand.get() || operand_wrapped(*u, *u->operand)) return false;
@@ -307,7 +353,7 @@ class Printer {
     const std::uint8_t q = ast::binary_op_precedence(b.op);
     const Expr& left = child(b.left);
     const Expr& right = child(b.right);
-    const bool wrap_right = right_wrapped(b, right);
+    const bool wrap_right = right_wrapped(b, left, right);
     bool wrap_left = left.precedence() < q;
     // An identifier, a blank and "(" read back as a call (A1 (B1,C1) calls
     // A1), so such a left operand of an intersection gets parentheses.

@@ -80,6 +80,15 @@ TEST(Print, PrecedenceAndParentheses) {
       {"A1:(B2)", bin(B::Range, cell("A1"), cell("B2"))},
       {"A1:(B1#)", bin(B::Range, cell("A1"), un(U::SpillRef, cell("B1")))},
       {"A1:B2:(C3)", bin(B::Range, area("A1", "B2"), cell("C3"))},
+      // After ":" an identifier that would join the reference is wrapped.
+      {"A1:(B2(1))", bin(B::Range, cell("A1"), Expr::call("B2", {num(1)}))},
+      {"A1:(B2(1)(2))", bin(B::Range, cell("A1"), Expr::call("_XLINVOKE", {Expr::call("B2", {num(1)}), num(2)}))},
+      {"A:(F(1))", bin(B::Range, Expr::name("A"), Expr::call("F", {num(1)}))},
+      {"A:(TRUE)", bin(B::Range, Expr::name("A"), Expr::boolean(true))},
+      {"TRUE:(F(1))", bin(B::Range, Expr::boolean(true), Expr::call("F", {num(1)}))},
+      {"A1:INDEX(B1)", bin(B::Range, cell("A1"), Expr::call("INDEX", {cell("B1")}))},
+      {"A1:TRUE", bin(B::Range, cell("A1"), Expr::boolean(true))},
+      {"x_1:F(1)", bin(B::Range, Expr::name("x_1"), Expr::call("F", {num(1)}))},
       {"A1:B2 B1:C3", bin(B::Intersect, area("A1", "B2"), area("B1", "C3"))},
       // A blank then "(" after an identifier would read as a call.
       {"(A1) (B1 C1)", bin(B::Intersect, cell("A1"), bin(B::Intersect, cell("B1"), cell("C1")))},
