@@ -1,0 +1,97 @@
+// How a type's JSON description is found (a static member `json`, or
+// json_description(type_t<T>) by argument-dependent lookup) and the codec that
+// serves every described type.
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "codec/json/error.h"
+#include "codec/json/reader.h"
+#include "codec/json/value.h"
+#include "codec/json/writer.h"
+
+namespace codec::json {
+
+// ---------------------------------------------------------------------------
+// Finding a type's description.
+
+template <class T>
+inline constexpr type_t<T> type{};
+
+// A static data member `json` (a non-static member of that name, such as the
+// text member of a reply, is not a description).
+template <class T>
+concept has_member_description = requires {
+  requires std::is_pointer_v<decltype(&T::json)>;
+  typename std::remove_cvref_t<decltype(T::json)>::value_type;
+};
+
+template <class T>
+concept has_adl_description = requires { json_description(type_t<T>{}); };
+
+template <class T>
+concept described = has_member_description<T> || has_adl_description<T>;
+
+namespace detail {
+
+template <class T>
+constexpr auto adl_description() {
+  return json_description(type_t<T>{});
+}
+
+template <class T>
+inline constexpr auto adl_description_v = adl_description<T>();
+
+template <class T>
+constexpr const auto& description_of() {
+  if constexpr (has_member_description<T>)
+    return T::json;
+  else
+    return adl_description_v<T>;
+}
+
+// An empty class without a description: a unit alternative of a tagged
+// enumeration (a kind with no members).
+template <class T>
+concept unit_type = std::is_class_v<T> && std::is_empty_v<T> && !described<T>;
+
+template <class T>
+concept has_static_validate = requires(const T& t) {
+  { T::validate(t) } -> std::same_as<Status>;
+};
+
+// std::variant behind a type that is one or derives from one.
+template <class... A>
+std::variant<A...>& variant_base(std::variant<A...>& v) {
+  return v;
+}
+template <class... A>
+const std::variant<A...>& variant_base(const std::variant<A...>& v) {
+  return v;
+}
+
+template <class V>
+using variant_of = std::remove_cvref_t<decltype(variant_base(std::declval<V&>()))>;
+
+std::string upper_first(std::string_view s);
+
+}  // namespace detail
+
+// Every described type is read and written by its description.
+template <described T>
+struct Codec<T, void> {
+  static Status read(const Reader& r, const Value& v, T& out) { return detail::description_of<T>().read(r, v, out); }
+  static void write(Writer& w, const T& v) { detail::description_of<T>().write(w, v); }
+  static std::string expecting() { return detail::description_of<T>().expecting(); }
+};
+
+}  // namespace codec::json

@@ -1,0 +1,341 @@
+// Enumerations with payload over a std::variant: the tag beside the members
+// (tagged), a tag and a content member (adjacent), or no tag (untagged).
+#pragma once
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "codec/json/description.h"
+
+namespace codec::json {
+
+// ---------------------------------------------------------------------------
+// Tagged enumerations over a std::variant (or a type derived from one).
+
+// One kind: its tag on the wire and the alternative type that holds it. The
+// variant name in messages ("struct variant CalcCommand::SetInput") is the
+// tag with its first letter in upper case unless named() gives another.
+template <class A>
+struct Alt {
+  using type = A;
+  std::string_view tag;
+  std::string_view variant_name{};
+  constexpr Alt named(std::string_view n) const { return {tag, n}; }
+};
+
+template <class A>
+constexpr Alt<A> alt(std::string_view tag) {
+  return {tag};
+}
+
+namespace detail {
+
+template <class... A>
+struct AltTable {
+  std::tuple<Alt<A>...> alts;
+  static constexpr std::size_t count = sizeof...(A);
+
+  std::array<std::string_view, count> tags() const {
+    return std::apply([](const Alt<A>&... a) { return std::array<std::string_view, count>{a.tag...}; }, alts);
+  }
+  std::string variant_name(std::size_t i) const {
+    std::string out;
+    std::size_t k = 0;
+    std::apply(
+        [&](const Alt<A>&... a) {
+          ((k++ == i ? (void)(out = a.variant_name.empty() ? upper_first(a.tag) : std::string(a.variant_name))
+                     : (void)0),
+           ...);
+        },
+        alts);
+    return out;
+  }
+  // Reads a tag: its name, or from a buffered value also its index.
+  Status read_tag(const Reader& r, const Value& v, std::size_t& index) const {
+    if (v.is_string()) {
+      auto t = tags();
+      for (std::size_t i = 0; i < count; ++i)
+        if (t[i] == v.as_string()) {
+          index = i;
+          return {};
+        }
+      return std::unexpected(errors::unknown_variant(v.as_string(), t));
+    }
+    if (r.is_buffered() && v.kind() == ValueKind::Unsigned) {
+      if (v.as_unsigned() < count) {
+        index = static_cast<std::size_t>(v.as_unsigned());
+        return {};
+      }
+      return std::unexpected(
+          errors::invalid_value(v, "variant index 0 <= i < " + std::to_string(count)));
+    }
+    return std::unexpected(errors::invalid_type(v, "variant identifier"));
+  }
+  // A tag that may also be written as a one-member object naming the kind
+  // ({"rgb":null}, and {"rgb":{}} from a buffered value).
+  Status read_tag_or_map(const Reader& r, const Value& v, std::size_t& index) const {
+    if (!v.is_object()) return read_tag(r, v, index);
+    const auto& o = v.as_object();
+    if (o.size() != 1) return std::unexpected(errors::invalid_value("map", "map with a single key"));
+    Value name(o[0].key);
+    if (Status s = read_tag(r, name, index); !s) return s;
+    const Value& unit = o[0].value;
+    if (unit.is_null() || (r.is_buffered() && unit.is_object() && unit.as_object().empty())) return {};
+    return std::unexpected(r.locate(errors::invalid_type(unit, "unit"), unit));
+  }
+  // Calls fn(alt, index_constant) for alternative `i`.
+  template <class Fn>
+  void with_alt(std::size_t i, Fn&& fn) const {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((I == i ? (fn(std::get<I>(alts), std::integral_constant<std::size_t, I>{}), 0) : 0), ...);
+    }(std::index_sequence_for<A...>{});
+  }
+  // The table entry of the alternative type held by `v`.
+  template <class Var, class Fn>
+  void with_active(const Var& v, Fn&& fn) const {
+    std::visit(
+        [&]<class H>(const H& held) {
+          static_assert((std::is_same_v<H, A> || ...), "every alternative of the variant needs a tag in the table");
+          [&]<std::size_t... I>(std::index_sequence<I...>) {
+            auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+              using Aj = std::tuple_element_t<J, std::tuple<A...>>;
+              if constexpr (std::is_same_v<H, Aj>) {
+                fn(std::get<J>(alts), held, J);
+                return true;
+              } else {
+                return false;
+              }
+            };
+            (one(std::integral_constant<std::size_t, I>{}) || ...);
+          }(std::index_sequence_for<A...>{});
+        },
+        variant_base(v));
+  }
+};
+
+}  // namespace detail
+
+// The kind stands in a tag member ("type" or "kind") of the same object as
+// the kind's members: {"type":"setInput","sheet":0,...}; or, as an array,
+// the tag first and the members by position: ["setInput",0,...]. Each
+// alternative is a described record (its members) or an empty class (a kind
+// without members). The members are read as a buffered value.
+template <class V, class... A>
+struct Tagged {
+  using value_type = V;
+  std::string_view name;
+  std::string_view tag_name;
+  detail::AltTable<A...> table;
+  bool locate_payload = true;
+
+  [[nodiscard]] std::string expecting() const { return "internally tagged enum " + std::string(name); }
+
+  // Failures in the kind's members carry no position even when reading from
+  // text (only the tag's faults and the text's syntax do).
+  constexpr Tagged payload_unpositioned() const {
+    Tagged t = *this;
+    t.locate_payload = false;
+    return t;
+  }
+
+  Status read(const Reader& r, const Value& v, V& out) const {
+    std::size_t index = 0;
+    if (v.is_object()) {
+      const Value* tag = nullptr;
+      for (const Member& m : v.as_object()) {
+        if (m.key != tag_name) continue;
+        if (tag) return std::unexpected(r.locate(errors::duplicate_field(tag_name), m.value));
+        tag = &m.value;
+        if (Status s = table.read_tag(r, *tag, index); !s) return std::unexpected(r.locate(std::move(s.error()), *tag));
+      }
+      if (!tag) return std::unexpected(errors::missing_field(tag_name));
+      return finish(read_payload(r.as_buffered(), index, &v.as_object(), {}, out));
+    }
+    if (v.is_array()) {
+      const auto& a = v.as_array();
+      if (a.empty()) return std::unexpected(errors::missing_field(tag_name));
+      if (Status s = table.read_tag(r, a[0], index); !s) return std::unexpected(r.locate(std::move(s.error()), a[0]));
+      return finish(read_payload(r.as_buffered(), index, nullptr, std::span<const Value>(a).subspan(1), out));
+    }
+    return std::unexpected(errors::invalid_type(v, expecting()));
+  }
+
+  void write(Writer& w, const V& v) const {
+    table.with_active(v, [&]<class H>(const Alt<H>& a, const H& held, std::size_t) {
+      w.begin_object();
+      w.key(tag_name);
+      w.string(a.tag);
+      if constexpr (!detail::unit_type<H>) detail::description_of<H>().write_members(w, held);
+      w.end_object();
+    });
+  }
+
+ private:
+  Status finish(Status s) const {
+    if (!s && !locate_payload) s.error().keep_unpositioned = true;
+    return s;
+  }
+
+  Status read_payload(const Reader& r, std::size_t index, const Value::Object* obj, std::span<const Value> elems,
+                      V& out) const {
+    Status s;
+    table.with_alt(index, [&]<class H, std::size_t I>(const Alt<H>&, std::integral_constant<std::size_t, I>) {
+      auto& var = detail::variant_base(out);
+      H& held = var.template emplace<H>();
+      if constexpr (detail::unit_type<H>) {
+        if (!obj && !elems.empty())
+          s = std::unexpected(errors::invalid_length(elems.size(), errors::elements_in_sequence(0)));
+      } else {
+        const auto& rec = detail::description_of<H>();
+        if (obj) {
+          s = rec.read_object(r, *obj, held, &tag_name);
+        } else {
+          s = rec.read_elements(r, elems, held,
+                                [this] { return "struct variant " + std::string(name) + "::" + table.variant_name(I); });
+        }
+        if (s) s = rec.check(held);
+      }
+    });
+    return s;
+  }
+};
+
+template <class V, class... A>
+constexpr Tagged<V, A...> tagged(std::string_view name, std::string_view tag_name, Alt<A>... alts) {
+  return {name, tag_name, {std::tuple<Alt<A>...>{alts...}}};
+}
+
+// The kind stands in a tag member and the payload in a content member of the
+// same object: {"kind":"rgb","value":"FF8000"}; as an array, exactly
+// [kind, payload]. In the object form the kind may also be a one-member
+// object {"rgb":null}. Other members are skipped. The payload is read by its
+// alternative type's codec; an empty-class alternative takes no payload
+// (absent or null). A payload that stands before its tag is read as a
+// buffered value.
+template <class V, class... A>
+struct Adjacent {
+  using value_type = V;
+  std::string_view name;
+  std::string_view tag_name;
+  std::string_view content_name;
+  detail::AltTable<A...> table;
+
+  [[nodiscard]] std::string expecting() const { return "adjacently tagged enum " + std::string(name); }
+
+  Status read(const Reader& r, const Value& v, V& out) const {
+    std::size_t index = 0;
+    if (v.is_object()) {
+      const Value* tag = nullptr;
+      const Value* content = nullptr;
+      bool content_first = false;
+      for (const Member& m : v.as_object()) {
+        if (m.key == tag_name) {
+          if (tag) return std::unexpected(r.locate(errors::duplicate_field(tag_name), m.value));
+          tag = &m.value;
+          if (Status s = table.read_tag_or_map(r, *tag, index); !s)
+            return std::unexpected(r.locate(std::move(s.error()), *tag));
+        } else if (m.key == content_name) {
+          if (content) return std::unexpected(r.locate(errors::duplicate_field(content_name), m.value));
+          content = &m.value;
+          content_first = tag == nullptr;
+        }
+      }
+      if (!tag) return std::unexpected(errors::missing_field(tag_name));
+      return read_content(content_first ? r.as_buffered() : r, index, content, out);
+    }
+    if (v.is_array()) {
+      const auto& a = v.as_array();
+      if (a.empty()) return std::unexpected(errors::invalid_length(0, expecting()));
+      if (Status s = table.read_tag(r, a[0], index); !s) return std::unexpected(r.locate(std::move(s.error()), a[0]));
+      if (a.size() < 2) return std::unexpected(errors::invalid_length(1, expecting()));
+      if (a.size() > 2) return std::unexpected(errors::invalid_length(a.size(), errors::elements_in_sequence(2)));
+      return read_content(r, index, &a[1], out);
+    }
+    return std::unexpected(errors::invalid_type(v, expecting()));
+  }
+
+  void write(Writer& w, const V& v) const {
+    table.with_active(v, [&]<class H>(const Alt<H>& a, const H& held, std::size_t) {
+      w.begin_object();
+      w.key(tag_name);
+      w.string(a.tag);
+      if constexpr (!detail::unit_type<H>) {
+        w.key(content_name);
+        Codec<H>::write(w, held);
+      }
+      w.end_object();
+    });
+  }
+
+ private:
+  Status read_content(const Reader& r, std::size_t index, const Value* content, V& out) const {
+    Status s;
+    table.with_alt(index, [&]<class H, std::size_t I>(const Alt<H>&, std::integral_constant<std::size_t, I>) {
+      auto& var = detail::variant_base(out);
+      H& held = var.template emplace<H>();
+      if constexpr (detail::unit_type<H>) {
+        if (content && !content->is_null())
+          s = std::unexpected(r.locate(errors::invalid_type(*content, "unit"), *content));
+      } else {
+        if (!content)
+          s = std::unexpected(errors::missing_field(content_name));
+        else
+          s = read_into(r, *content, held);
+      }
+    });
+    return s;
+  }
+};
+
+template <class V, class... A>
+constexpr Adjacent<V, A...> adjacent(std::string_view name, std::string_view tag_name, std::string_view content_name,
+                                     Alt<A>... alts) {
+  return {name, tag_name, content_name, {std::tuple<Alt<A>...>{alts...}}};
+}
+
+// No tag: the alternatives of the variant are tried in their order, each on
+// the value as a buffered value, and the first that reads wins; when none
+// does: "data did not match any variant of untagged enum {name}". Written as
+// the held alternative.
+template <class V>
+struct Untagged {
+  using value_type = V;
+  std::string_view name;
+
+  [[nodiscard]] std::string expecting() const { return "untagged enum " + std::string(name); }
+
+  Status read(const Reader& r, const Value& v, V& out) const {
+    using Var = detail::variant_of<V>;
+    bool done = false;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      auto attempt = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+        std::variant_alternative_t<J, Var> held{};
+        if (!read_into(r.as_buffered(), v, held)) return false;
+        detail::variant_base(out).template emplace<J>(std::move(held));
+        return true;
+      };
+      done = (attempt(std::integral_constant<std::size_t, I>{}) || ...);
+    }(std::make_index_sequence<std::variant_size_v<Var>>{});
+    if (done) return {};
+    return std::unexpected(errors::custom("data did not match any variant of untagged enum " + std::string(name)));
+  }
+
+  void write(Writer& w, const V& v) const {
+    std::visit([&]<class H>(const H& held) { Codec<H>::write(w, held); }, detail::variant_base(v));
+  }
+};
+
+template <class V>
+constexpr Untagged<V> untagged(std::string_view name) {
+  return {name};
+}
+
+}  // namespace codec::json
