@@ -79,20 +79,24 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   Sheet& s = sheets_[cell.sheet.id];
 
   std::vector<CellCoord> roots{cell};
+  // Only a formula cell has a registration, a spill or a computed value, so
+  // an empty or constant cell skips their removal (the common case of
+  // loading constants).
+  bool was_formula = false;
   if (const CellContent* current = s.find_content(cell.row, cell.col)) {
+    was_formula = current->is_formula();
     if (const auto* spilled = current->if_spilled()) {
       if (content.is_empty()) return Recalc{};  // clearing a spilled cell does nothing
       // The anchor must find out that it is now blocked.
       roots.push_back(spilled->anchor);
       s.erase_content(cell.row, cell.col);
-      s.erase_value(cell.row, cell.col);
     }
   }
 
   if (const auto* f = content.if_formula()) {
     // An existing spill of the cell stays until the cell is evaluated.
     register_(cell, f->expr);
-  } else {
+  } else if (was_formula) {
     const std::vector<CellCoord> freed = clear_spill(cell);
     roots.insert(roots.end(), freed.begin(), freed.end());
     unregister(cell);
