@@ -229,6 +229,9 @@ class Expr {
   static Expr ref(Reference r) { return Expr(std::move(r)); }
   static Expr name(std::string n) { return Expr(Name{std::move(n)}); }
   static Expr missing() { return Expr(Missing{}); }
+  // The argument list is moved in. Build it with push_back(std::move(..)):
+  // a braced list copies every element, which is quadratic when a tree is
+  // built up level by level.
   static Expr call(std::string n, std::vector<Expr> args) {
     return Expr(Call{std::move(n), std::move(args)});
   }
