@@ -52,6 +52,18 @@ TEST(JsonWriter, NumberForms) {
   }
 }
 
+TEST(JsonWriter, FloatsUseTheirOwnShortestForm) {
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {{1.1f, "1.1"}, {0.1f, "0.1"}, {16777216.0f, "16777216.0"}, {1e20f, "1e20"}, {-0.0f, "-0.0"}};
+  for (const Case& c : cases) {
+    std::string out;
+    append_float(out, c.value);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
 TEST(JsonWriter, EscapesTheMinimalSet) {
   std::string out;
   append_quoted(out, std::string("a\"b\\c/d\b\f\n\r\t\x01\x1f\x7f\xc3\xa9", 17));

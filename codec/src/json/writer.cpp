@@ -27,13 +27,16 @@ std::string format_double(double d) {
   return out;
 }
 
-void append_double(std::string& out, double d) {
+namespace {
+
+// The shortest round-trip digits come from to_chars in scientific form; they
+// are then laid out with the fixed thresholds of our number form.
+template <class F>
+void append_floating(std::string& out, F d) {
   if (!std::isfinite(d)) {
     out += "null";
     return;
   }
-  // The shortest round-trip digits come from to_chars in scientific form;
-  // they are then laid out with the fixed thresholds of our number form.
   char buf[40];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
   const char* p = buf;
@@ -72,6 +75,12 @@ void append_double(std::string& out, double d) {
     append_integer(out, kk - 1);
   }
 }
+
+}  // namespace
+
+void append_double(std::string& out, double d) { append_floating(out, d); }
+
+void append_float(std::string& out, float f) { append_floating(out, f); }
 
 void append_quoted(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -128,6 +137,11 @@ void Writer::unsigned_integer(std::uint64_t u) {
 void Writer::number(double d) {
   separate();
   append_double(out_, d);
+}
+
+void Writer::number_f32(float f) {
+  separate();
+  append_float(out_, f);
 }
 
 void Writer::string(std::string_view s) {

@@ -199,7 +199,7 @@ struct Codec<double> {
 template <>
 struct Codec<float> {
   static Status read(const Reader&, const Value& v, float& out);
-  static void write(Writer& w, float f) { w.number(static_cast<double>(f)); }
+  static void write(Writer& w, float f) { w.number_f32(f); }
   static std::string expecting() { return "f32"; }
 };
 

@@ -28,6 +28,8 @@ class Writer {
   void unsigned_integer(std::uint64_t u);
   // Shortest text that reads back to the same double; non-finite as null.
   void number(double d);
+  // The shortest text that reads back to the same float (1.1f is "1.1").
+  void number_f32(float f);
   void string(std::string_view s);
   void begin_object();
   // A member name; the member's value follows with the next write.
@@ -58,6 +60,7 @@ void append_quoted(std::string& out, std::string_view s);
 
 // Appends the number forms the writer uses.
 void append_double(std::string& out, double d);
+void append_float(std::string& out, float f);
 void append_integer(std::string& out, std::int64_t i);
 void append_unsigned(std::string& out, std::uint64_t u);
 
