@@ -83,4 +83,12 @@ std::optional<Value> Engine::pivot_data(const CellCoord& cell, std::string_view 
   return std::nullopt;
 }
 
+std::optional<CellCoord> Engine::next_stored(const RangeRef& range, const CellCoord& from) const {
+  const Sheet* s = sheet(range.sheet);
+  if (!s || from.sheet != range.sheet || !range.contains(from)) return std::nullopt;
+  const auto at = s->next_stored(range, from);
+  if (!at) return std::nullopt;
+  return CellCoord{range.sheet, at->first, at->second};
+}
+
 }  // namespace engine_formula

@@ -49,6 +49,17 @@ std::uint32_t LineCounts::count(std::uint32_t line) const noexcept {
   return blocks_[b].counts[line % kBlock];
 }
 
+std::optional<std::uint32_t> LineCounts::next_at_or_after(std::uint32_t line) const noexcept {
+  for (std::size_t b = line / kBlock; b < blocks_.size(); ++b) {
+    if (blocks_[b].total == 0) continue;
+    const std::uint32_t first = b == line / kBlock ? line % kBlock : 0;
+    for (std::uint32_t offset = first; offset < kBlock; ++offset) {
+      if (blocks_[b].counts[offset] != 0) return static_cast<std::uint32_t>(b * kBlock + offset);
+    }
+  }
+  return std::nullopt;
+}
+
 void LineCounts::clear() noexcept {
   blocks_.clear();
   total_ = 0;
@@ -103,6 +114,27 @@ std::optional<UsedRange> Sheet::used() const noexcept {
   const auto c = cols_.largest();
   if (!r || !c) return std::nullopt;
   return UsedRange{*r, *c};
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
+    const RangeRef& range, const CellCoord& from) const {
+  std::uint32_t row = from.row;
+  std::uint32_t col = from.col;
+  while (row <= range.r1) {
+    const std::optional<std::uint32_t> next_row = rows_.next_at_or_after(row);
+    if (!next_row || *next_row > range.r1) return std::nullopt;
+    if (*next_row != row) col = range.c0;
+    row = *next_row;
+    // A row with stored cells is walked over the range's columns: never more
+    // lookups than reading the row's part of the range cell by cell.
+    for (std::uint32_t c = col; c <= range.c1; ++c) {
+      if (contents_.contains(engine::cell_key(row, c))) return std::pair{row, c};
+    }
+    if (row == range.r1) break;
+    ++row;
+    col = range.c0;
+  }
+  return std::nullopt;
 }
 
 const Value* Sheet::find_value(std::uint32_t row, std::uint32_t col) const {

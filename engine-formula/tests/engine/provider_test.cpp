@@ -100,6 +100,35 @@ TEST(Provider, SheetSpanAndUnresolvedNames) {
   EXPECT_FALSE(e.used_range(S0).has_value());
 }
 
+// Sparse reading against the literal walk over every cell of the range.
+TEST(Provider, NextStoredMatchesACellByCellWalk) {
+  Engine e = test::test_engine();
+  std::uint64_t seed = 99;
+  auto next = [&](std::uint32_t bound) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>((seed >> 33) % bound);
+  };
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(e.set_input(CellCoord{S0, next(3000), next(12)}, "1"));
+  }
+  put(e, "A1", "={1;2;3}");  // spilled cells are stored cells
+  for (int trial = 0; trial < 200; ++trial) {
+    const RangeRef range(S0, next(3000), next(12), next(3000), next(12));
+    const CellCoord from{S0, range.r0 + next(static_cast<std::uint32_t>(range.row_count())),
+                         range.c0 + next(static_cast<std::uint32_t>(range.col_count()))};
+    std::optional<CellCoord> expect;
+    for (std::uint32_t r = from.row; r <= range.r1 && !expect; ++r) {
+      for (std::uint32_t c = r == from.row ? from.col : range.c0; c <= range.c1; ++c) {
+        if (!e.content(CellCoord{S0, r, c}).is_empty()) {
+          expect = CellCoord{S0, r, c};
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(e.next_stored(range, from), expect) << "trial " << trial;
+  }
+}
+
 PivotData pivot_at(std::uint32_t r0, std::uint32_t c0, std::uint32_t r1, std::uint32_t c1,
                    double total) {
   PivotData p;

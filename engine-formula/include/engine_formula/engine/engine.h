@@ -137,6 +137,9 @@ class Engine final : public CellProvider {
       const StructRef& ref, const CellCoord& formula_cell) const override;
   std::optional<Value> pivot_data(const CellCoord& cell, std::string_view data_field,
                                   std::span<const PivotPair> pairs) const override;
+  // Skips the rows of the range that hold no stored cell, so that reading a
+  // tall sparse range costs its stored rows, not its area.
+  std::optional<CellCoord> next_stored(const RangeRef& range, const CellCoord& from) const override;
 
  private:
   // The sheet resolver the graph registers formulas with: live sheets by

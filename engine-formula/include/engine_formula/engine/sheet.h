@@ -57,6 +57,9 @@ class LineCounts {
   // The largest line with a count; none when every count is zero.
   std::optional<std::uint32_t> largest() const noexcept;
   std::uint32_t count(std::uint32_t line) const noexcept;
+  // The first line at or after `line` with a count; empty blocks are skipped
+  // whole.
+  std::optional<std::uint32_t> next_at_or_after(std::uint32_t line) const noexcept;
   void clear() noexcept;
 
  private:
@@ -103,6 +106,11 @@ class Sheet {
   // The largest row and, independently, the largest column among the stored
   // cells; none when nothing is stored.
   std::optional<UsedRange> used() const noexcept;
+  // The first stored cell at or after `from` in row-major order inside
+  // `range` (`from` inside it); none when the rest of the range is empty.
+  // Rows without stored cells are skipped without looking at their cells.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> next_stored(const RangeRef& range,
+                                                                     const CellCoord& from) const;
   // The same as used(): the extent is never stale, so there is nothing to
   // recompute; kept for the callers that shrink it after removing cells.
   std::optional<UsedRange> shrink_used() const noexcept { return used(); }
