@@ -56,12 +56,10 @@ class Parser {
       case '[':
         if (!parse_array(out, depth)) return false;
         break;
-      case '"': {
-        std::string s;
-        if (!parse_string(s)) return false;
-        out = Value(std::move(s));
+      case '"':
+        out = Value(std::string());
+        if (!parse_string(out.as_string())) return false;
         break;
-      }
       case 't':
         if (!parse_ident("true")) return false;
         out = Value(true);
@@ -375,6 +373,7 @@ class Parser {
     skip_ws();
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
     if (text_[pos_] != '}') {
+      members.reserve(4);
       for (;;) {
         if (text_[pos_] != '"') return fail_at("key must be a string", pos_);
         members.emplace_back();
