@@ -322,8 +322,14 @@ class Parser {
       case K::Dollar:
       case K::Structured:
         return true;
+      // Beyond the tokens that start references: a range or spill whose
+      // printed text starts with a constant ("x"#, #N/A:A1, {1}:A1) is still
+      // a reference and may stand right of an intersection. Nothing else can
+      // follow white space after an operand, so only error texts change.
       case K::ErrorLit:
-        return t.error == ErrorKind::Ref;
+      case K::StringLit:
+      case K::LBrace:
+        return true;
       default:
         return false;
     }

@@ -114,6 +114,10 @@ TEST(Parser, CanonicalTextRoundTrips) {
       {"=A1:B2 #REF!", "A1:B2 #REF!"},
       {"=#REF! #REF!", "#REF! #REF!"},
       {"=#REF!:A1", "#REF!:(A1)"},
+      // ranges and spills that print starting with a constant
+      {"=(A1) (\"s\")#", "A1 \"s\"#"},
+      {"=(A1) (#N/A:B1)", "A1 #N/A:(B1)"},
+      {"=(A1) ({1}:B1)", "A1 {1}:(B1)"},
   };
   for (const Case& c : cases) {
     const std::string once = print(c.in);
@@ -205,6 +209,7 @@ TEST(Parser, Errors) {
       {"=\"abc", "unterminated string literal", 1},
       {"=1+1E+20 2", "unexpected number `2` after expression", 9},
       {"=x y 1", "the intersection operator needs references on both sides", 5},
+      {"=A1 \"s\"", "the intersection operator needs references on both sides", 4},
       {"=1b[x]", "unexpected structured reference after expression", 2},
       {"=_xlinvoke(,2)", "the called expression of _XLINVOKE is missing", 11},
       {"=_xlinvoke(f,)", "_XLINVOKE cannot pass one empty argument", 11},
@@ -312,13 +317,14 @@ TEST(Parser, NestingLimit) {
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error().message, "formula is nested too deeply");
 
-  // Everything accepted prints to text that is accepted again.
+  // "@-" opens two levels as typed and three as printed, @(-…): 80 pairs
+  // print within the limit, 100 would not and are refused as typed.
+  EXPECT_FALSE(parser::parse(nested(100, "@-", "")));
   const std::string texts[] = {nested(parser::kMaxNesting - 1, "(", ")"),
-                               nested(parser::kMaxNesting - 2, "@-", ""),
-                               nested(parser::kMaxNesting - 2, "A1:F(", ")")};
+                               nested(80, "@-", ""), nested(120, "A1:F(", ")")};
   for (const std::string& t : texts) {
     auto e = parser::parse(t);
-    if (!e) continue;
+    ASSERT_TRUE(e) << e.error().to_string();
     auto again = parser::parse(e->to_string());
     ASSERT_TRUE(again) << again.error().to_string();
     EXPECT_EQ(*again, *e);
