@@ -116,6 +116,10 @@ std::optional<UsedRange> Sheet::used() const noexcept {
   return UsedRange{*r, *c};
 }
 
+namespace {
+constexpr std::uint32_t kNarrow = 4;
+}  // namespace
+
 std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
     const RangeRef& range, const CellCoord& from) const {
   std::uint32_t row = from.row;
@@ -125,8 +129,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
     if (!next_row || *next_row > range.r1) return std::nullopt;
     if (*next_row != row) col = range.c0;
     row = *next_row;
-    // A row with stored cells is walked over the range's columns: never more
-    // lookups than reading the row's part of the range cell by cell.
+    // A narrow range's row is handed back as it is (the caller reads the cell
+    // anyway); a wider one is walked over the range's columns. Either way no
+    // more lookups than reading that part of the range cell by cell.
+    if (range.c1 - col < kNarrow) return std::pair{row, col};
     for (std::uint32_t c = col; c <= range.c1; ++c) {
       if (contents_.contains(engine::cell_key(row, c))) return std::pair{row, c};
     }

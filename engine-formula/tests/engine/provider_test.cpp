@@ -116,16 +116,27 @@ TEST(Provider, NextStoredMatchesACellByCellWalk) {
     const RangeRef range(S0, next(3000), next(12), next(3000), next(12));
     const CellCoord from{S0, range.r0 + next(static_cast<std::uint32_t>(range.row_count())),
                          range.c0 + next(static_cast<std::uint32_t>(range.col_count()))};
-    std::optional<CellCoord> expect;
-    for (std::uint32_t r = from.row; r <= range.r1 && !expect; ++r) {
+    std::vector<CellCoord> expect;
+    for (std::uint32_t r = from.row; r <= range.r1; ++r) {
       for (std::uint32_t c = r == from.row ? from.col : range.c0; c <= range.c1; ++c) {
-        if (!e.content(CellCoord{S0, r, c}).is_empty()) {
-          expect = CellCoord{S0, r, c};
-          break;
-        }
+        if (!e.content(CellCoord{S0, r, c}).is_empty()) expect.push_back(CellCoord{S0, r, c});
       }
     }
-    ASSERT_EQ(e.next_stored(range, from), expect) << "trial " << trial;
+    // The reader's loop: every stored cell is met, in order, none skipped.
+    std::vector<CellCoord> met;
+    CellCoord pos = from;
+    while (auto at = e.next_stored(range, pos)) {
+      ASSERT_TRUE(range.contains(*at) && !(*at < pos)) << "trial " << trial;
+      if (!e.content(*at).is_empty()) met.push_back(*at);
+      if (at->col < range.c1) {
+        pos = CellCoord{S0, at->row, at->col + 1};
+      } else if (at->row < range.r1) {
+        pos = CellCoord{S0, at->row + 1, range.c0};
+      } else {
+        break;
+      }
+    }
+    ASSERT_EQ(met, expect) << "trial " << trial;
   }
 }
 

@@ -106,9 +106,10 @@ class Sheet {
   // The largest row and, independently, the largest column among the stored
   // cells; none when nothing is stored.
   std::optional<UsedRange> used() const noexcept;
-  // The first stored cell at or after `from` in row-major order inside
-  // `range` (`from` inside it); none when the rest of the range is empty.
-  // Rows without stored cells are skipped without looking at their cells.
+  // A cell at or after `from` in row-major order inside `range` (`from`
+  // inside it) that may be stored, with no stored cell skipped before it;
+  // none when the rest of the range is empty. Rows without stored cells are
+  // skipped without looking at their cells.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> next_stored(const RangeRef& range,
                                                                      const CellCoord& from) const;
   // The same as used(): the extent is never stale, so there is nothing to
