@@ -50,12 +50,16 @@ std::uint64_t finish(std::uint64_t x) noexcept {
 }  // namespace
 
 ColorKey ColorKey::of(const Color& c) noexcept {
-  if (const core_model::Rgb* rgb = c.as_rgb()) return ColorKey{kRgb, rgb->r, rgb->g, rgb->b, 0, 0};
-  if (const Color::Theme* t = c.as_theme()) {
-    return ColorKey{kTheme, static_cast<std::uint8_t>(t->slot),   0, 0,
-                    0,      std::bit_cast<std::uint64_t>(t->tint)};
+  if (const core_model::Rgb* rgb = c.as_rgb()) {
+    return ColorKey{kRgb | std::uint64_t{rgb->r} << 8 | std::uint64_t{rgb->g} << 16 |
+                        std::uint64_t{rgb->b} << 24,
+                    0};
   }
-  return ColorKey{kAuto, 0, 0, 0, 0, 0};
+  if (const Color::Theme* t = c.as_theme()) {
+    return ColorKey{kTheme | std::uint64_t{static_cast<std::uint8_t>(t->slot)} << 8,
+                    std::bit_cast<std::uint64_t>(t->tint)};
+  }
+  return ColorKey{kAuto, 0};
 }
 
 StyleKey CellStyle::key() const {

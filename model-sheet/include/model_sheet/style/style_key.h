@@ -14,11 +14,9 @@ namespace model_sheet {
 // so 0 and -0 differ and a NaN tint equals itself.
 struct ColorKey {
   enum : std::uint8_t { kUnset = 0, kAuto, kRgb, kTheme };
-  std::uint8_t kind = kUnset;
-  std::uint8_t a = 0;  // red, or the theme slot
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  std::uint32_t zero = 0;  // keeps the record free of padding, so it hashes as plain words
+  // The kind in the low byte, then red, green and blue or the theme slot;
+  // held as whole words so that the key is written and hashed word by word.
+  std::uint64_t head = kUnset;
   std::uint64_t tint_bits = 0;
 
   static ColorKey of(const Color& c) noexcept;
