@@ -94,11 +94,14 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     const CellCoord c = order[i];
     Sheet* s = sheet_mut(c.sheet);
     if (!s) continue;
+    // Pointers to map entries survive rehashing, and laying out or freeing
+    // a spill never removes the anchor's own entry.
+    Sheet::Entry* entry = s->find_entry(c.row, c.col);
     Value result;
     if (!state.cyclic.empty() && state.cyclic.contains(c)) {
+      if (!entry) continue;
       result = Value::number(0);
     } else {
-      const Sheet::Entry* entry = s->find_entry(c.row, c.col);
       const auto* f = entry ? entry->content.if_formula() : nullptr;
       if (!f) continue;
       const EvalContext ctx{*this, *registry_, clock_, c};
@@ -123,9 +126,6 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     if (!report.first_volatile && !volatile_.empty() && volatile_.contains(c)) {
       report.first_volatile = i;
     }
-    // Laying out a spill may have rehashed the map: look the entry up again.
-    Sheet::Entry* entry = s->find_entry(c.row, c.col);
-    if (!entry) continue;
     if (!entry->value || !engine::same_value(*entry->value, result)) {
       state.changed.push_back(c);
       report.last_change = i;
