@@ -4,75 +4,81 @@
 #include "engine_formula/functions/families.h"
 #include "engine_formula/functions/registry.h"
 #include "aggregates.h"
+#include "combinatorics.h"
+#include "matrix.h"
+#include "powers.h"
+#include "products.h"
+#include "random.h"
+#include "rounding.h"
 
 namespace engine_formula::functions::math {
 
 namespace {
 constexpr Builtin kTable[] = {
     // AGGREGATE
-    // MMULT
-    // MINVERSE
-    // MDETERM
-    // MUNIT
+    {"MMULT", {2, 2}, mmult},
+    {"MINVERSE", {1, 1}, minverse},
+    {"MDETERM", {1, 1}, mdeterm},
+    {"MUNIT", {1, 1}, munit},
     {"SUM", {1, 255}, sum},
     {"AVERAGE", {1, 255}, average},
     {"MIN", {1, 255}, min},
     {"MAX", {1, 255}, max},
     {"COUNT", {1, 255}, count},
     {"COUNTA", {1, 255}, counta},
-    // ROUND
-    // ROUNDUP
-    // ROUNDDOWN
-    // INT
-    // MOD
-    // ABS
-    // SQRT
-    // POWER
-    // PI
+    {"ROUND", {2, 2}, round},
+    {"ROUNDUP", {2, 2}, roundup},
+    {"ROUNDDOWN", {2, 2}, rounddown},
+    {"INT", {1, 1}, int_},
+    {"MOD", {2, 2}, mod},
+    {"ABS", {1, 1}, abs},
+    {"SQRT", {1, 1}, sqrt},
+    {"POWER", {2, 2}, power},
+    {"PI", {0, 0}, pi},
     {"PRODUCT", {1, 255}, product},
     // SUMIF
     // COUNTIF
-    // SUMPRODUCT
-    // CEILING
-    // TRUNC
-    // CEILING.MATH
-    // FLOOR.MATH
-    // FLOOR
-    // MROUND
-    // EXP
-    // LN
-    // LOG10
-    // LOG
-    // SIGN
-    // RAND
-    // RANDBETWEEN
+    {"SUMPRODUCT", {1, 255}, sumproduct},
+    {"CEILING", {2, 2}, ceiling},
+    {"TRUNC", {1, 2}, trunc},
+    {"CEILING.MATH", {1, 3}, ceiling_math},
+    {"FLOOR.MATH", {1, 3}, floor_math},
+    {"FLOOR", {2, 2}, floor},
+    {"MROUND", {2, 2}, mround},
+    {"EXP", {1, 1}, exp},
+    {"LN", {1, 1}, ln},
+    {"LOG10", {1, 1}, log10},
+    {"LOG", {1, 2}, log},
+    {"SIGN", {1, 1}, sign},
+    {.name = "RAND", .arity = {0, 0}, .call = rand_, .is_volatile = true},
+    {.name = "RANDBETWEEN", .arity = {2, 2}, .call = randbetween, .is_volatile = true},
     {"SUMSQ", {1, 255}, sumsq},
-    // SQRTPI
-    // FACT
-    // FACTDOUBLE
-    // COMBIN
-    // PERMUT
-    // GCD
-    // LCM
-    // QUOTIENT
-    // EVEN
-    // ODD
-    // SIN
-    // COS
-    // TAN
-    // ASIN
-    // ACOS
-    // ATAN
-    // ATAN2
-    // SINH
-    // COSH
-    // TANH
-    // DEGREES
-    // RADIANS
-    // SUMX2MY2
+    {"SQRTPI", {1, 1}, sqrtpi},
+    {"FACT", {1, 1}, fact},
+    {"FACTDOUBLE", {1, 1}, factdouble},
+    {"COMBIN", {2, 2}, combin},
+    {"PERMUT", {2, 2}, permut},
+    {"GCD", {1, 255}, gcd},
+    {"LCM", {1, 255}, lcm},
+    {"QUOTIENT", {2, 2}, quotient},
+    {"EVEN", {1, 1}, even},
+    {"ODD", {1, 1}, odd},
+    {"SIN", {1, 1}, sin},
+    {"COS", {1, 1}, cos},
+    {"TAN", {1, 1}, tan},
+    {"ASIN", {1, 1}, asin},
+    {"ACOS", {1, 1}, acos},
+    {"ATAN", {1, 1}, atan},
+    {"ATAN2", {2, 2}, atan2},
+    {"SINH", {1, 1}, sinh},
+    {"COSH", {1, 1}, cosh},
+    {"TANH", {1, 1}, tanh},
+    {"DEGREES", {1, 1}, degrees},
+    {"RADIANS", {1, 1}, radians},
+    {"SUMX2MY2", {2, 2}, sumx2my2},
     // SUBTOTAL
-    // SUMX2PY2
-    // SUMXMY2
+    {"SUMX2PY2", {2, 2}, sumx2py2},
+    {"SUMXMY2", {2, 2}, sumxmy2},
     {"COUNTBLANK", {1, 1}, countblank},
     // SUMIFS
     // COUNTIFS

@@ -1,0 +1,135 @@
+// FACT, FACTDOUBLE, COMBIN, PERMUT, GCD and LCM. Products run in 64-bit
+// floats and stop once they overflow, so a huge count answers "#NUM!" after a
+// few hundred steps instead of looping over every factor.
+#include "combinatorics.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "args.h"
+#include "engine_formula/functions/helpers.h"
+
+namespace engine_formula::functions::math {
+
+namespace {
+
+// GCD and LCM take whole numbers in [0, 2^53).
+constexpr double kIntegerLimit = 9007199254740992.0;
+constexpr std::uint64_t kIntegerBound = std::uint64_t{1} << 53;
+
+std::uint64_t euclid(std::uint64_t a, std::uint64_t b) noexcept {
+  while (b != 0) {
+    const std::uint64_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+// Streams the numbers of the argument list into `step` as whole numbers. An
+// error item is the result even after an out-of-range number, because the
+// list is collected before it is checked; `step` answers false to report an
+// overflow, which like a range failure gives "#NUM!" once the list is done.
+template <class Step>
+std::optional<ErrorKind> each_integer(Args args, const CallContext& ctx, Step step) {
+  Aggregator items(args, ctx);
+  bool failed = false;
+  while (std::optional<Value> item = items.next()) {
+    if (const ErrorKind* e = item->if_error()) return *e;
+    if (failed) continue;
+    const double t = std::trunc(*item->if_number());
+    if (t < 0 || t >= kIntegerLimit) {
+      failed = true;
+      continue;
+    }
+    failed = !step(static_cast<std::uint64_t>(t));
+  }
+  if (failed) return ErrorKind::Num;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// FACT(number)
+Value fact(Args args, const CallContext& ctx) {
+  return map1(args, ctx, [](double x) {
+    const double n = std::trunc(x);
+    if (n < 0 || n > 170) return Value::from_error(ErrorKind::Num);
+    double p = 1;
+    for (double m = 2; m <= n; ++m) p *= m;
+    return number_result(p);
+  });
+}
+
+// FACTDOUBLE(number): n * (n - 2) * ...; -1, 0 and 1 give 1.
+Value factdouble(Args args, const CallContext& ctx) {
+  return map1(args, ctx, [](double x) {
+    const double n = std::trunc(x);
+    if (n < -1 || n > 300) return Value::from_error(ErrorKind::Num);
+    double p = 1;
+    for (double m = n; m > 1; m -= 2) p *= m;
+    return number_result(p);
+  });
+}
+
+// COMBIN(number, number_chosen)
+Value combin(Args args, const CallContext& ctx) {
+  return map2(args, ctx, [](double nx, double kx) {
+    const double n = std::trunc(nx);
+    const double k = std::trunc(kx);
+    if (n < k || n < 0 || k < 0) return Value::from_error(ErrorKind::Num);
+    const double h = std::fmin(k, n - k);
+    const double f = n - h;
+    double c = 1;
+    // Each step at least doubles c (f >= h >= m), so an overflow ends the
+    // loop within about 1100 steps however large h is.
+    for (double m = 1; m <= h && std::isfinite(c); ++m) c = std::round((f + m) * c / m);
+    return number_result(c);
+  });
+}
+
+// PERMUT(number, number_chosen)
+Value permut(Args args, const CallContext& ctx) {
+  return map2(args, ctx, [](double nx, double kx) {
+    const double n = std::trunc(nx);
+    const double k = std::trunc(kx);
+    if (n < k || n < 0 || k < 0) return Value::from_error(ErrorKind::Num);
+    double p = 1;
+    // Every factor but the last is at least 2, so an overflow ends the loop.
+    for (double l = 0; l < k && std::isfinite(p); ++l) p *= n - l;
+    return number_result(p);
+  });
+}
+
+// GCD(number1, [number2], ...): no numbers at all give 0.
+Value gcd(Args args, const CallContext& ctx) {
+  std::uint64_t g = 0;
+  if (auto e = each_integer(args, ctx, [&](std::uint64_t t) {
+        g = euclid(g, t);
+        return true;
+      })) {
+    return Value::from_error(*e);
+  }
+  return number_result(static_cast<double>(g));
+}
+
+// LCM(number1, [number2], ...): no numbers at all give 1; a zero makes 0.
+Value lcm(Args args, const CallContext& ctx) {
+  std::uint64_t l = 1;
+  if (auto e = each_integer(args, ctx, [&](std::uint64_t t) {
+        if (l == 0 || t == 0) {
+          l = 0;
+          return true;
+        }
+        std::uint64_t next = 0;
+        if (__builtin_mul_overflow(l / euclid(l, t), t, &next)) return false;
+        l = next;
+        return l < kIntegerBound;
+      })) {
+    return Value::from_error(*e);
+  }
+  return number_result(static_cast<double>(l));
+}
+
+}  // namespace engine_formula::functions::math
