@@ -79,6 +79,15 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   Sheet& s = sheets_[cell.sheet.id];
 
   std::vector<CellCoord> roots{cell};
+  // A cell that held nothing has no spill, registration or value to undo.
+  if (!content.is_empty()) {
+    const bool formula = content.is_formula();
+    if (s.put_new_content(cell.row, cell.col, content)) {
+      if (formula) register_(cell, s.find_content(cell.row, cell.col)->if_formula()->expr);
+      return finish_edit(s, std::move(roots));
+    }
+  }
+
   // Only a formula cell has a registration, a spill or a computed value, so
   // an empty or constant cell skips their removal (the common case of
   // loading constants).
@@ -108,8 +117,12 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
     s.put_content(cell.row, cell.col, std::move(content));
   }
 
+  return finish_edit(s, std::move(roots));
+}
+
+Recalc Engine::finish_edit(const Sheet& s, std::vector<CellCoord> roots) {
   // A spill that waited for these cells is tried again.
-  const std::vector<CellCoord> waiting = s.blocked_over(cell.sheet, roots);
+  const std::vector<CellCoord> waiting = s.blocked_over(roots.front().sheet, roots);
   roots.insert(roots.end(), waiting.begin(), waiting.end());
 
   if (batch_) {

@@ -102,6 +102,15 @@ void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent conten
   cols_.add(col);
 }
 
+bool Sheet::put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content) {
+  auto [it, inserted] = contents_.try_emplace(cell_key(row, col));
+  if (!inserted) return false;
+  it->second.content = std::move(content);
+  rows_.add(row);
+  cols_.add(col);
+  return true;
+}
+
 bool Sheet::erase_content(std::uint32_t row, std::uint32_t col) {
   if (contents_.erase(cell_key(row, col)) == 0) return false;
   rows_.remove(row);

@@ -157,6 +157,9 @@ class Engine final : public CellProvider {
   std::optional<EngineError> check_cell(const CellCoord& cell) const;
   Sheet* sheet_mut(SheetId id) noexcept;
 
+  // The end of every cell edit: blocked spills over the roots are tried
+  // again, then the roots are recalculated or added to the open batch.
+  Recalc finish_edit(const Sheet& sheet, std::vector<CellCoord> roots);
   // Registers a formula in the graph and in or out of the volatile set.
   void register_(const CellCoord& cell, const Expr& formula);
   // Forgets a formula cell's registration, volatility and computed value.

@@ -98,6 +98,10 @@ class Sheet {
   const CellContent* find_content(std::uint32_t row, std::uint32_t col) const;
   // Stores a content that is not Empty, replacing any earlier one.
   void put_content(std::uint32_t row, std::uint32_t col, CellContent content);
+  // Stores a content that is not Empty only when the cell has no entry; true
+  // when it was stored (one lookup either way). On false `content` is left
+  // untouched.
+  bool put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content);
   // Removes the cell's entry; false when there was none.
   bool erase_content(std::uint32_t row, std::uint32_t col);
   const ContentMap& contents() const noexcept { return contents_; }
