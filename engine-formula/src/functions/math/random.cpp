@@ -54,9 +54,11 @@ Value randbetween(Args args, const CallContext& ctx) {
     const double hi = std::floor(top);
     if (lo > hi) return Value::from_error(ErrorKind::Num);
     const double u = rand::next_unit(ctx);
+    const double count = hi - lo + 1;
+    // An overflowing count would otherwise be clamped to hi on every draw.
+    if (!std::isfinite(count)) return Value::from_error(ErrorKind::Num);
     // u * count may round up to count itself.
-    const double r = std::min(std::floor(u * (hi - lo + 1)) + lo, hi);
-    return number_result(r);
+    return number_result(std::min(std::floor(u * count) + lo, hi));
   });
 }
 
