@@ -272,7 +272,8 @@ std::optional<Reference> move_reference(const Reference& ref, const ReferenceMov
 
   const std::string& home = move.formula_moves ? move.to_sheet : move.formula_sheet;
   if (moves && !value::name_eq(move.to_sheet, move.from_sheet)) {
-    if (value::name_eq(move.to_sheet, home))
+    // A 3-D span keeps a first sheet: its last sheet cannot stand alone.
+    if (value::name_eq(move.to_sheet, home) && !out.sheet_end)
       out.sheet.reset();
     else
       out.sheet = move.to_sheet;

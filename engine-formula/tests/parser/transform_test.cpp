@@ -126,7 +126,8 @@ TEST(Transform, CutAndPaste) {
   ReferenceMove moving = across;
   moving.formula_moves = true;
   check("to Sheet2 with the formula",
-        {{"B2", "E10"}, {"D4", "Sheet1!D4"}, {"Sheet3!A1", "Sheet3!A1"}},
+        {{"B2", "E10"}, {"D4", "Sheet1!D4"}, {"Sheet3!A1", "Sheet3!A1"},
+         {"Sheet1:Sheet3!B2", "Sheet2:Sheet3!E10"}},
         [&](const Expr& e) { return transform::adjust_references_for_move(e, moving); });
 
   ReferenceMove off{"S", "S", "S", CellRect{0, 0, 0, 0}, -1, 0, false};

@@ -69,7 +69,9 @@ Expr offset_relative_wrapping(const Expr& e, std::uint32_t rows, std::uint32_t c
 // The reference after a cut-and-paste move. A cell or area wholly inside the
 // cut block moves with it (absolute parts too) and names the paste sheet when
 // that differs; a formula that moves to another sheet keeps pointing at its
-// old sheet for everything else. None when a moved part leaves the grid.
+// old sheet for everything else. A 3-D span whose first sheet is the cut
+// sheet moves too and always keeps a first sheet. None when a moved part
+// leaves the grid.
 std::optional<Reference> move_reference(const Reference& ref, const ReferenceMove& move);
 
 // map_references with move_reference.

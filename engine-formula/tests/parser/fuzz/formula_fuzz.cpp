@@ -70,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_round_trip(transform::adjust_references_shift(e, "Sheet1", "Sheet1", shift), text);
   check_round_trip(transform::offset_relative(e, -static_cast<std::int64_t>(size % 5), 2), text);
   check_round_trip(transform::offset_relative_wrapping(e, LAST_ROW, 1), text);
+  const ReferenceMove move{"Sheet1", "Sheet1", (size % 2) ? "Sheet1" : "My Sheet",
+                           CellRect{0, 0, 9, 3}, 2 - static_cast<std::int64_t>(size % 4), 1,
+                           size % 3 == 0};
+  check_round_trip(transform::adjust_references_for_move(e, move), text);
 
   const std::string r1c1 = e.to_r1c1(static_cast<std::uint32_t>(size % 11), 3);
   (void)r1c1::parse_r1c1(r1c1, static_cast<std::uint32_t>(size % 11), 3);
