@@ -104,20 +104,18 @@ struct AltTable {
     std::visit(
         [&]<class H>(const H& held) {
           static_assert((std::is_same_v<H, A> || ...), "every alternative of the variant needs a tag in the table");
-          [&]<std::size_t... I>(std::index_sequence<I...>) {
-            auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
-              using Aj = std::tuple_element_t<J, std::tuple<A...>>;
-              if constexpr (std::is_same_v<H, Aj>) {
-                fn(std::get<J>(alts), held, J);
-                return true;
-              } else {
-                return false;
-              }
-            };
-            (one(std::integral_constant<std::size_t, I>{}) || ...);
-          }(std::index_sequence_for<A...>{});
+          constexpr std::size_t j = index_of<H>();
+          fn(std::get<j>(alts), held, j);
         },
         variant_base(v));
+  }
+
+  template <class H>
+  static constexpr std::size_t index_of() {
+    constexpr bool same[] = {std::is_same_v<H, A>...};
+    for (std::size_t i = 0; i < count; ++i)
+      if (same[i]) return i;
+    return count;
   }
 };
 
