@@ -43,11 +43,44 @@ struct Command : std::variant<Put, Clear> {
   static constexpr auto json = cj::tagged<Command>("Command", "type", cj::alt<Put>("put"), cj::alt<Clear>("clear"));
 };
 
+struct Auto {};
+struct Shade : std::variant<Auto, Mode, Rect> {
+  using variant::variant;
+  static constexpr auto json =
+      cj::adjacent<Shade>("Shade", "kind", "value", cj::alt<Auto>("auto"), cj::alt<Mode>("mode"), cj::alt<Rect>("rect"));
+};
+
+struct Cell : std::variant<double, std::string, bool> {
+  using variant::variant;
+  static constexpr auto json = cj::untagged<Cell>("Cell");
+};
+
+struct Info {
+  std::optional<std::uint8_t> level;
+  bool hidden = false;
+  static constexpr auto json = cj::members("Info", cj::optional_trailing("level", &Info::level).skip_if_empty(),
+                                           cj::defaulted("hidden", &Info::hidden).skip_if_default());
+};
+
+struct Column {
+  std::uint32_t col = 0;
+  Info info;
+  static constexpr auto json = cj::members("Column", cj::required("col", &Column::col), cj::flatten(&Column::info));
+};
+
 struct Batch {
   std::vector<Command> commands;
   std::optional<std::string> name;
+  std::optional<Shade> shade;
+  std::vector<Cell> cells;
+  std::vector<Column> columns;
+  std::vector<std::uint8_t> bytes;
   static constexpr auto json =
-      cj::members("Batch", cj::defaulted("commands", &Batch::commands), cj::optional("name", &Batch::name));
+      cj::members("Batch", cj::defaulted("commands", &Batch::commands), cj::optional("name", &Batch::name),
+                  cj::optional_trailing("shade", &Batch::shade).skip_if_empty(),
+                  cj::defaulted("cells", &Batch::cells).skip_if_empty(),
+                  cj::defaulted("columns", &Batch::columns).skip_if_empty(),
+                  cj::defaulted("bytes", &Batch::bytes).with<cj::Base64Strict>().skip_if_empty());
 };
 
 void check(bool ok) {
@@ -80,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto b = cj::read<Batch>(text)) round_trip(*b);
   if (auto c = cj::read<Command>(text)) round_trip(*c);
+  if (auto c = cj::read<std::vector<Shade>>(text)) round_trip(*c);
   (void)codec::base64::decode(text);
   (void)codec::base64::decode_lenient(text);
   return 0;
