@@ -116,11 +116,14 @@ Value mmult(Args args, const CallContext& ctx) {
     return Value::from_error(ErrorKind::Num);
   }
   std::vector<double> out(static_cast<std::size_t>(cells), 0.0);
+  // Rows of B are walked contiguously; each element still adds its terms in
+  // the order of the inner index, starting from zero.
   for (std::size_t i = 0; i < a->rows; ++i) {
-    for (std::size_t j = 0; j < b->cols; ++j) {
-      double s = 0;
-      for (std::size_t k = 0; k < a->cols; ++k) s += a->at(i, k) * b->at(k, j);
-      out[i * b->cols + j] = s;
+    double* row = out.data() + i * b->cols;
+    for (std::size_t k = 0; k < a->cols; ++k) {
+      const double x = a->at(i, k);
+      const double* brow = b->a.data() + k * b->cols;
+      for (std::size_t j = 0; j < b->cols; ++j) row[j] += x * brow[j];
     }
   }
   return from_numbers(std::move(out), a->rows, b->cols);
