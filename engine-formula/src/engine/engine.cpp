@@ -18,6 +18,7 @@ Engine::Engine(FunctionRegistry registry)
       clock_(&eval::default_now) {
   sheets_.emplace_back("Sheet1");
   sheet_order_.push_back(SheetId{0});
+  touch_all_columns();
 }
 
 Engine::Engine(Engine&&) noexcept = default;
@@ -77,6 +78,7 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   if (auto err = check_cell(cell)) return std::unexpected(std::move(*err));
   content = normalise(std::move(content));
   Sheet& s = sheets_[cell.sheet.id];
+  touch_column(cell);
 
   std::vector<CellCoord> roots{cell};
   // A cell that held nothing has no spill, registration or value to undo.

@@ -1,6 +1,7 @@
 // Row visibility, pivot data, and the engine's answers as the evaluator's
 // CellProvider.
 #include <algorithm>
+#include <atomic>
 
 #include "engine_formula/engine/engine.h"
 
@@ -89,6 +90,31 @@ std::optional<CellCoord> Engine::next_stored(const RangeRef& range, const CellCo
   const auto at = s->next_stored(range, from);
   if (!at) return std::nullopt;
   return CellCoord{range.sheet, at->first, at->second};
+}
+
+namespace {
+// Process-wide, so that no two engines (nor one engine before and after a
+// move or at a reused address) ever hand out the same stamp.
+std::atomic<std::uint64_t> g_next_stamp{1};
+std::uint64_t column_key(SheetId sheet, std::uint32_t col) {
+  return (std::uint64_t{sheet.id} << 32) | col;
+}
+}  // namespace
+
+std::optional<std::uint64_t> Engine::column_stamp(SheetId sheet, std::uint32_t col) const {
+  if (base_stamp_ == 0) return std::nullopt;  // not stamped yet: set at construction
+  auto it = column_stamps_.find(column_key(sheet, col));
+  return it == column_stamps_.end() ? base_stamp_ : it->second;
+}
+
+void Engine::touch_column(const CellCoord& cell) {
+  column_stamps_.insert_or_assign(column_key(cell.sheet, cell.col),
+                                  g_next_stamp.fetch_add(1, std::memory_order_relaxed));
+}
+
+void Engine::touch_all_columns() {
+  column_stamps_.clear();
+  base_stamp_ = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace engine_formula

@@ -128,6 +128,7 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     }
     if (!entry->value || !engine::same_value(*entry->value, result)) {
       state.changed.push_back(c);
+      touch_column(c);
       report.last_change = i;
     }
     entry->value = std::move(result);
@@ -137,6 +138,7 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
 
 void Engine::note_freed(SheetId sheet_id, const std::vector<CellCoord>& freed, RunState& state) {
   if (freed.empty()) return;
+  for (const CellCoord& c : freed) touch_column(c);
   const Sheet* s = sheet(sheet_id);
   const std::vector<CellCoord> waiting = s->blocked_over(sheet_id, freed);
   state.spilled.insert(state.spilled.end(), waiting.begin(), waiting.end());
@@ -212,10 +214,12 @@ Value Engine::lay_out_spill(const CellCoord& anchor, const Value& array_value, R
       s.put_value(r, c, data[k]);
       state.spilled.push_back(cell);
       state.changed.push_back(cell);
+      touch_column(cell);
       continue;
     }
     if (!entry->value || !engine::same_value(*entry->value, data[k])) {
       state.changed.push_back(cell);
+      touch_column(cell);
       entry->value = data[k];
     }
   }
@@ -231,6 +235,7 @@ std::vector<CellCoord> Engine::clear_spill(const CellCoord& anchor) {
   const std::optional<Spill> old = s->take_spill(anchor.row, anchor.col);
   if (!old || old->blocked) return {};
   std::vector<CellCoord> freed = s->free_spill(anchor, old->rows, old->cols, std::nullopt);
+  for (const CellCoord& c : freed) touch_column(c);
   changed_.insert(changed_.end(), freed.begin(), freed.end());
   return freed;
 }

@@ -25,6 +25,9 @@ std::optional<Value> CellProvider::pivot_data(const CellCoord&, std::string_view
 std::optional<CellCoord> CellProvider::next_stored(const RangeRef&, const CellCoord& from) const {
   return from;
 }
+std::optional<std::uint64_t> CellProvider::column_stamp(SheetId, std::uint32_t) const {
+  return std::nullopt;
+}
 
 std::optional<RangeRef> clipped(const RangeRef& range, const CellProvider& provider) {
   const bool whole_col = range.is_whole_column();

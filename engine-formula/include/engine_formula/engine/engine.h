@@ -140,6 +140,8 @@ class Engine final : public CellProvider {
   // Skips the rows of the range that hold no stored cell, so that reading a
   // tall sparse range costs its stored rows, not its area.
   std::optional<CellCoord> next_stored(const RangeRef& range, const CellCoord& from) const override;
+  // Changes with every stored or computed value of the column that changes.
+  std::optional<std::uint64_t> column_stamp(SheetId sheet, std::uint32_t col) const override;
 
  private:
   // The sheet resolver the graph registers formulas with: live sheets by
@@ -181,6 +183,11 @@ class Engine final : public CellProvider {
   std::vector<CellCoord> clear_spill(const CellCoord& anchor);
   // The freed cells and the blocked anchors over them go to the next pass.
   void note_freed(SheetId sheet, const std::vector<CellCoord>& freed, RunState& state);
+  // A value of the cell's column changed (column_stamp); every operation
+  // that changes values must call it, or touch_all_columns for wholesale
+  // changes (structural edits, removed sheets).
+  void touch_column(const CellCoord& cell);
+  void touch_all_columns();
 
   std::vector<Sheet> sheets_;
   std::vector<SheetId> sheet_order_;
@@ -199,6 +206,10 @@ class Engine final : public CellProvider {
   std::unordered_set<CellCoord> pending_;
   bool visibility_changed_ = false;
   bool manual_ = false;
+  // Column stamps: (sheet << 32 | column) to its last stamp, and the stamp
+  // every column has at least.
+  std::unordered_map<std::uint64_t, std::uint64_t> column_stamps_;
+  std::uint64_t base_stamp_ = 0;
 };
 
 }  // namespace engine_formula

@@ -77,6 +77,13 @@ class CellProvider {
   // every cell may; a provider with sparse storage skips its gaps so that
   // aggregates over big ranges cost only the stored cells.
   virtual std::optional<CellCoord> next_stored(const RangeRef& range, const CellCoord& from) const;
+
+  // A stamp of the values in one column of a sheet: the same stamp at two
+  // moments promises that no value of that column changed in between, so an
+  // index built over the column (the lookups' exact-match cache) may be used
+  // again. Stamps are unique across providers and never repeat. The default,
+  // none, promises nothing: nothing is cached.
+  virtual std::optional<std::uint64_t> column_stamp(SheetId sheet, std::uint32_t col) const;
 };
 
 // A whole-column range cut to the sheet's last used row, a whole-row range to
