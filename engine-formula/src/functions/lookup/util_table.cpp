@@ -14,4 +14,10 @@ Table::Table(RangeArg arg) : arg_(std::move(arg)) {
   cols_ = cut ? cut->col_count() : 0;
 }
 
+const Value& Table::at(std::uint64_t row, std::uint64_t col) const {
+  static const Value kEmpty;
+  const Value* v = arg_.at(row, col);
+  return v ? *v : kEmpty;
+}
+
 }  // namespace engine_formula::functions::lookup::util

@@ -20,6 +20,12 @@ class Table {
   std::uint64_t rows() const noexcept { return rows_; }  // clipped
   std::uint64_t cols() const noexcept { return cols_; }  // clipped
 
+  // The element at that offset of the full extent; Empty outside it.
+  const Value& at(std::uint64_t row, std::uint64_t col) const;
+  // Shape questions look at the full extent: one column is searched by rows.
+  bool is_column() const noexcept { return full_cols_ == 1; }
+  bool is_two_dimensional() const noexcept { return full_rows_ >= 2 && full_cols_ >= 2; }
+
  private:
   RangeArg arg_;
   std::uint64_t full_rows_ = 0;

@@ -1,0 +1,158 @@
+// The exact-match index: a hash of each indexed column's values to their
+// first and last positions, built on the second search of a column with the
+// same stamp, so a column of lookups into one table costs one pass over it
+// instead of one per lookup.
+#include "exact_index.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine_formula/eval/provider.h"
+#include "engine_formula/value/text.h"
+
+namespace engine_formula::functions::lookup::exact_index {
+
+namespace {
+
+// Bounds the memory of the index: a few columns, none beyond 4M cells.
+constexpr std::size_t kMaxEntries = 8;
+constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 22;
+
+struct Entry {
+  const CellProvider* provider = nullptr;
+  SheetId sheet;
+  std::uint32_t col = 0;
+  std::uint32_t r0 = 0;
+  std::uint64_t count = 0;
+  std::uint64_t stamp = 0;
+  std::uint64_t last_use = 0;
+  bool built = false;
+  std::unordered_map<double, Hit> numbers;
+  std::unordered_map<std::string, Hit> texts;
+  std::optional<Hit> bools[2];
+
+  void reset(std::uint64_t new_stamp) {
+    stamp = new_stamp;
+    built = false;
+    numbers.clear();
+    texts.clear();
+    bools[0].reset();
+    bools[1].reset();
+  }
+};
+
+struct Cache {
+  std::vector<std::unique_ptr<Entry>> entries;
+  std::uint64_t clock = 0;
+};
+
+thread_local Cache t_cache;
+
+// Equal under the worksheet comparison exactly when the keys are equal:
+// numbers after rounding to 15 digits (zero of either sign as +0), texts by
+// their full upper-case form.
+double number_key(double x) { return value::round_15(x) + 0.0; }
+std::string text_key(const std::string& s) {
+  return value::is_ascii(s) ? value::ascii_upper(s) : value::to_upper_full(s);
+}
+
+void note(std::optional<Hit>& slot, std::uint64_t pos) {
+  if (!slot) {
+    slot = Hit{pos, pos};
+  } else {
+    slot->last = pos;
+  }
+}
+
+void build(Entry& e) {
+  const RangeRef column(e.sheet, e.r0, e.col, static_cast<std::uint32_t>(e.r0 + e.count - 1),
+                        e.col);
+  CellCoord at{e.sheet, e.r0, e.col};
+  while (true) {
+    const std::optional<CellCoord> next = e.provider->next_stored(column, at);
+    if (!next) break;
+    const Value& v = e.provider->value(*next);
+    const std::uint64_t pos = next->row - e.r0;
+    if (const double* n = v.if_number()) {
+      auto [it, fresh] = e.numbers.try_emplace(number_key(*n), Hit{pos, pos});
+      if (!fresh) it->second.last = pos;
+    } else if (const std::string* t = v.if_text()) {
+      auto [it, fresh] = e.texts.try_emplace(text_key(*t), Hit{pos, pos});
+      if (!fresh) it->second.last = pos;
+    } else if (const bool* b = v.if_bool()) {
+      note(e.bools[*b ? 1 : 0], pos);
+    }
+    if (next->row >= column.r1) break;
+    at = CellCoord{e.sheet, next->row + 1, e.col};
+  }
+  e.built = true;
+}
+
+std::optional<Hit> answer(const Entry& e, const Value& needle) {
+  if (const double* n = needle.if_number()) {
+    auto it = e.numbers.find(number_key(*n));
+    if (it == e.numbers.end()) return std::nullopt;
+    return it->second;
+  }
+  if (const std::string* t = needle.if_text()) {
+    auto it = e.texts.find(text_key(*t));
+    if (it == e.texts.end()) return std::nullopt;
+    return it->second;
+  }
+  if (const bool* b = needle.if_bool()) return e.bools[*b ? 1 : 0];
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::optional<Hit>> lookup(const Value& needle, const util::Table& table,
+                                         std::uint64_t count, util::Orientation orientation) {
+  const RangeArg::Range* r = table.arg().if_range();
+  if (!r || !r->provider || orientation != util::Orientation::ByRows) return std::nullopt;
+  if (count == 0 || count > kMaxCount || count > r->range.row_count()) return std::nullopt;
+  if (util::search_class(needle) == util::SearchClass::None) return std::nullopt;
+  const std::optional<std::uint64_t> stamp = r->provider->column_stamp(r->range.sheet, r->range.c0);
+  if (!stamp) return std::nullopt;
+
+  Cache& cache = t_cache;
+  ++cache.clock;
+  for (const auto& e : cache.entries) {
+    if (e->provider != r->provider || e->sheet != r->range.sheet || e->col != r->range.c0 ||
+        e->r0 != r->range.r0 || e->count != count) {
+      continue;
+    }
+    e->last_use = cache.clock;
+    if (e->stamp != *stamp) {
+      e->reset(*stamp);
+      return std::nullopt;
+    }
+    if (!e->built) build(*e);
+    return answer(*e, needle);
+  }
+
+  // First search of this column: remember it, search it literally.
+  auto fresh = std::make_unique<Entry>();
+  fresh->provider = r->provider;
+  fresh->sheet = r->range.sheet;
+  fresh->col = r->range.c0;
+  fresh->r0 = r->range.r0;
+  fresh->count = count;
+  fresh->stamp = *stamp;
+  fresh->last_use = cache.clock;
+  if (cache.entries.size() < kMaxEntries) {
+    cache.entries.push_back(std::move(fresh));
+  } else {
+    auto oldest = cache.entries.begin();
+    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
+      if ((*it)->last_use < (*oldest)->last_use) oldest = it;
+    }
+    *oldest = std::move(fresh);
+  }
+  return std::nullopt;
+}
+
+void clear() noexcept { t_cache.entries.clear(); }
+
+}  // namespace engine_formula::functions::lookup::exact_index

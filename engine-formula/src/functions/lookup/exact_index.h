@@ -1,0 +1,29 @@
+// The exact-match index of the lookups: per thread, a few sheet columns
+// indexed by value (first and last position of each), reused while the
+// provider's column stamp for that column stays the same.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine_formula/functions/lookup/search.h"
+
+namespace engine_formula::functions::lookup::exact_index {
+
+struct Hit {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+};
+
+// The positions of elements equal to the needle (Number, Text or Bool, never
+// a pattern) among the first `count` of the table searched by rows. None
+// when the index cannot answer: an array, a search by columns, a provider
+// without column stamps, or a column seen for the first time with this stamp
+// (a single search is cheaper than building the index).
+std::optional<std::optional<Hit>> lookup(const Value& needle, const util::Table& table,
+                                         std::uint64_t count, util::Orientation orientation);
+
+// Forgets every index of this thread.
+void clear() noexcept;
+
+}  // namespace engine_formula::functions::lookup::exact_index
