@@ -6,19 +6,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine_formula/value/utf8.h"
+
 namespace engine_formula::numfmt::detail {
 
 // Byte length of the character starting at s[i] (i < s.size()).
 inline std::size_t char_len(std::string_view s, std::size_t i) noexcept {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t n = 1;
-  if (b >= 0xC2 && b <= 0xDF) n = 2;
-  else if (b >= 0xE0 && b <= 0xEF) n = 3;
-  else if (b >= 0xF0 && b <= 0xF4) n = 4;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
+  std::size_t next = i;
+  value::utf8::next(s, next);
+  return next - i;
 }
 
 // Number of characters.

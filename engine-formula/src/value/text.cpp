@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "utf8.h"
+#include "engine_formula/value/utf8.h"
 
 namespace engine_formula::value {
 namespace {

@@ -1,5 +1,6 @@
-// Private UTF-8 stepping for the text helpers: decode one code point (an
-// ill-formed sequence gives U+FFFD and consumes one byte), encode one.
+// UTF-8 stepping shared by every text walk of the program: decode one code
+// point (an ill-formed sequence gives U+FFFD and consumes one byte), step
+// back, encode one.
 #pragma once
 
 #include <cstddef>
