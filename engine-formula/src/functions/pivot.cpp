@@ -34,8 +34,16 @@ std::optional<Value> PivotData::lookup(std::string_view data_field,
                                        std::span<const PivotPair> pairs) const {
   const std::string wanted = value::to_lower_full(value::trim_unicode(data_field));
   std::size_t field = data_fields.size();
+  auto names_field = [&](std::size_t i) {
+    if (value::to_lower_full(data_fields[i]) == wanted) return true;
+    if (i >= data_field_names.size()) return false;
+    for (const std::string& name : data_field_names[i]) {
+      if (value::to_lower_full(name) == wanted) return true;
+    }
+    return false;
+  };
   for (std::size_t i = 0; i < data_fields.size(); ++i) {
-    if (value::to_lower_full(data_fields[i]) == wanted) {
+    if (names_field(i)) {
       field = i;
       break;
     }

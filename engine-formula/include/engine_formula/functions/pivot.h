@@ -41,6 +41,9 @@ struct PivotEntry {
 
 struct PivotData {
   std::vector<std::string> data_fields;
+  // Further names of each data field, by the same index (the pivot engine
+  // gives the source field's name beside the caption); may be shorter.
+  std::vector<std::vector<std::string>> data_field_names;
   std::vector<PivotCoordinate> page_fields;  // report filters with one selected item
   std::vector<PivotEntry> entries;
   std::uint32_t first_row = 0;
@@ -52,10 +55,11 @@ struct PivotData {
     return first_row <= row && row <= last_row && first_col <= col && col <= last_col;
   }
 
-  // The value for a data field name (trimmed, case-insensitive) and (field,
-  // item) pairs: page-field pairs must match their selection, the rest pick
-  // the first entry with exactly that many matching coordinates (none left:
-  // the grand total). None when nothing matches or the value is Empty.
+  // The value for a data field name (trimmed, case-insensitive; the caption
+  // or any further name of the field) and (field, item) pairs: page-field
+  // pairs must match their selection, the rest pick the first entry with
+  // exactly that many matching coordinates (none left: the grand total).
+  // None when nothing matches or the value is Empty.
   std::optional<Value> lookup(std::string_view data_field, std::span<const PivotPair> pairs) const;
 };
 
