@@ -38,5 +38,42 @@ std::string upper_first(std::string_view s) {
   return out;
 }
 
+Status located(const Reader& r, Status s, const Value& at) {
+  if (!s) return std::unexpected(r.locate(std::move(s.error()), at));
+  return s;
+}
+
+std::size_t find_name(std::span<const std::string_view> names, std::string_view key) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == key && !names[i].empty()) return i;
+  return names.size();
+}
+
+Status fail_invalid_type(const Value& found, const std::string& expected) {
+  return std::unexpected(errors::invalid_type(found, expected));
+}
+
+Status fail_invalid_type(std::string_view found, const std::string& expected) {
+  return std::unexpected(errors::invalid_type(found, expected));
+}
+
+Status fail_duplicate(const Reader& r, std::string_view name, const Value& at) {
+  return std::unexpected(r.locate(errors::duplicate_field(name), at));
+}
+
+Status fail_missing(std::string_view name) { return std::unexpected(errors::missing_field(name)); }
+
+Status fail_unknown(const Reader& r, std::string_view key, std::span<const std::string_view> names, const Value& at) {
+  return std::unexpected(r.locate(errors::unknown_field(key, names), at));
+}
+
+Status fail_too_short(std::size_t position, const std::string& expect, std::size_t count) {
+  return std::unexpected(errors::invalid_length(position, errors::with_elements(expect, count)));
+}
+
+Status fail_too_long(std::size_t length, std::size_t count) {
+  return std::unexpected(errors::invalid_length(length, errors::elements_in_sequence(count)));
+}
+
 }  // namespace detail
 }  // namespace codec::json

@@ -84,6 +84,19 @@ using variant_of = std::remove_cvref_t<decltype(variant_base(std::declval<V&>())
 
 std::string upper_first(std::string_view s);
 
+// Out-of-line pieces of the generic readers, so each record's instantiation
+// stays small.
+[[nodiscard]] Status located(const Reader& r, Status s, const Value& at);
+[[nodiscard]] std::size_t find_name(std::span<const std::string_view> names, std::string_view key);
+[[nodiscard]] Status fail_invalid_type(const Value& found, const std::string& expected);
+[[nodiscard]] Status fail_invalid_type(std::string_view found, const std::string& expected);
+[[nodiscard]] Status fail_duplicate(const Reader& r, std::string_view name, const Value& at);
+[[nodiscard]] Status fail_missing(std::string_view name);
+[[nodiscard]] Status fail_unknown(const Reader& r, std::string_view key, std::span<const std::string_view> names,
+                                  const Value& at);
+[[nodiscard]] Status fail_too_short(std::size_t position, const std::string& expect, std::size_t count);
+[[nodiscard]] Status fail_too_long(std::size_t length, std::size_t count);
+
 }  // namespace detail
 
 // Every described type is read and written by its description.

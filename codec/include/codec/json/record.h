@@ -196,14 +196,14 @@ struct Record {
 
   // Reads an object or, unless object_only, an array by position.
   Status read(const Reader& r, const Value& v, T& out) const {
-    Status s;
-    if (v.is_object())
-      s = read_object(r, v.as_object(), out, nullptr);
-    else if (v.is_array() && array_form)
-      s = read_elements(r, std::span<const Value>(v.as_array()), out, [this] { return expecting(); });
-    else
-      return std::unexpected(errors::invalid_type(v, expecting()));
-    if (!s) return s;
+    if (v.is_object()) {
+      if (Status s = read_object(r, v.as_object(), out, nullptr); !s) return s;
+    } else if (v.is_array() && array_form) {
+      if (Status s = read_elements(r, std::span<const Value>(v.as_array()), out, [this] { return expecting(); }); !s)
+        return s;
+    } else {
+      return detail::fail_invalid_type(v, expecting());
+    }
     return check(out);
   }
 
@@ -215,42 +215,55 @@ struct Record {
 
   // The record's members as "key":value pairs, without the braces (the
   // payload of a tagged enumeration, a flattened member).
-  void write_members(Writer& w, const T& v) const {
-    std::apply([&](const F&... f) { (write_member(w, f, v), ...); }, fields);
-  }
+  void write_members(Writer& w, const T& v) const { write_all(w, v, std::index_sequence_for<F...>{}); }
 
   // Object form. `skip_key`, when given, names a member that belongs to an
   // enclosing reader (the tag of a tagged enumeration).
   Status read_object(const Reader& r, const Value::Object& obj, T& out, const std::string_view* skip_key) const {
+    const std::array<std::string_view, count + 1> keys = member_names();
     std::array<bool, count + 1> seen{};
-    Value::Object rest;
+    [[maybe_unused]] std::conditional_t<has_flatten, Value::Object, char> rest{};
     for (const Member& m : obj) {
       if (skip_key && m.key == *skip_key) continue;
-      Status s;
-      bool matched = match(r, m, out, seen, s, std::index_sequence_for<F...>{});
-      if (!s) return s;
-      if (matched) continue;
-      if constexpr (has_flatten) {
+      std::size_t i = detail::find_name(std::span<const std::string_view>(keys.data(), count), m.key);
+      if (i < count) {
+        if (seen[i]) return detail::fail_duplicate(r, keys[i], m.value);
+        seen[i] = true;
+        if (Status s = (this->*kReaders[i])(r, m.value, out); !s) return s;
+      } else if constexpr (has_flatten) {
         rest.push_back(m);
       } else if (deny_unknown) {
-        return std::unexpected(r.locate(errors::unknown_field(m.key, names()), m.value));
+        return detail::fail_unknown(r, m.key, names(), m.value);
       }
     }
-    return settle(r, out, seen, rest, std::index_sequence_for<F...>{});
+    for (std::size_t i = 0; i < count; ++i) {
+      if (seen[i] || kFlatten[i]) continue;
+      if (presence_of(i) == Presence::Required) return detail::fail_missing(keys[i]);
+      (this->*kDefaults[i])(out);
+    }
+    if constexpr (has_flatten) return read_flattened(r, std::move(rest), out, std::index_sequence_for<F...>{});
+    return {};
   }
 
   // Array form over `elems`; `expect()` names the record in length messages
   // ("struct StyleRename", "struct variant CalcCommand::SetInput").
   template <class ExpectFn>
   Status read_elements(const Reader& r, std::span<const Value> elems, T& out, const ExpectFn& expect) const {
-    Status s;
-    std::size_t pos = 0;
-    std::apply([&](const F&... f) { (void)((s = read_element(r, f, elems, pos, out, expect), s.has_value()) && ...); },
-               fields);
-    if (!s) return s;
-    if (elems.size() > positional_count)
-      return std::unexpected(errors::invalid_length(elems.size(), errors::elements_in_sequence(positional_count)));
-    return {};
+    if constexpr (has_flatten) {
+      return detail::fail_invalid_type("sequence", expecting());
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i < elems.size()) {
+          if (Status s = (this->*kReaders[i])(r, elems[i], out); !s) return s;
+        } else if (has_trailing_default(i)) {
+          (this->*kDefaults[i])(out);
+        } else {
+          return detail::fail_too_short(i, expect(), count);
+        }
+      }
+      if (elems.size() > count) return detail::fail_too_long(elems.size(), count);
+      return {};
+    }
   }
 
   Status check(const T& out) const {
@@ -262,94 +275,107 @@ struct Record {
   }
 
  private:
-  static std::array<std::string_view, positional_count> names_of(const std::tuple<F...>& fs) {
+  using Reader_ = Status (Record::*)(const Reader&, const Value&, T&) const;
+  using Defaulter = void (Record::*)(T&) const;
+
+  // Per-member entry points, one small function each, reached through tables
+  // so the walk itself is written once per record rather than per member.
+  template <std::size_t I>
+  Status read_member(const Reader& r, const Value& v, T& out) const {
+    const auto& f = std::get<I>(fields);
+    using Fi = std::remove_cvref_t<decltype(f)>;
+    if constexpr (Fi::is_flatten) {
+      return {};
+    } else {
+      return detail::located(r, Fi::codec_type::read(r, v, out.*(f.ptr)), v);
+    }
+  }
+  template <std::size_t I>
+  void default_member(T& out) const {
+    const auto& f = std::get<I>(fields);
+    using Fi = std::remove_cvref_t<decltype(f)>;
+    if constexpr (!Fi::is_flatten) f.set_default(out);
+  }
+  template <std::size_t... I>
+  static constexpr std::array<Reader_, count + 1> readers(std::index_sequence<I...>) {
+    return {&Record::template read_member<I>..., nullptr};
+  }
+  template <std::size_t... I>
+  static constexpr std::array<Defaulter, count + 1> defaulters(std::index_sequence<I...>) {
+    return {&Record::template default_member<I>..., nullptr};
+  }
+  static constexpr std::array<Reader_, count + 1> kReaders = readers(std::index_sequence_for<F...>{});
+  static constexpr std::array<Defaulter, count + 1> kDefaults = defaulters(std::index_sequence_for<F...>{});
+  static constexpr std::array<bool, count + 1> kFlatten = {F::is_flatten..., false};
+
+  template <std::size_t... I>
+  std::array<std::string_view, count + 1> member_names_of(std::index_sequence<I...>) const {
+    return {name_of<I>()..., std::string_view{}};
+  }
+  template <std::size_t I>
+  std::string_view name_of() const {
+    const auto& f = std::get<I>(fields);
+    if constexpr (std::remove_cvref_t<decltype(f)>::is_flatten)
+      return {};
+    else
+      return f.name;
+  }
+  // Every member's name by position (empty for a flattened member).
+  std::array<std::string_view, count + 1> member_names() const {
+    return member_names_of(std::index_sequence_for<F...>{});
+  }
+  // The names of the members other than flattened ones, for messages.
+  std::array<std::string_view, positional_count> names() const {
     std::array<std::string_view, positional_count> out{};
-    std::size_t i = 0;
-    std::apply(
-        [&](const F&... f) {
-          (
-              [&] {
-                if constexpr (!F::is_flatten) out[i++] = f.name;
-              }(),
-              ...);
-        },
-        fs);
+    auto all = member_names();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < count; ++i)
+      if (!kFlatten[i]) out[k++] = all[i];
     return out;
   }
-  std::array<std::string_view, positional_count> names() const { return names_of(fields); }
-
   template <std::size_t... I>
-  bool match(const Reader& r, const Member& m, T& out, std::array<bool, count + 1>& seen, Status& s,
-             std::index_sequence<I...>) const {
-    return (match_one<I>(r, m, out, seen, s) || ...);
+  Presence presence_of_impl(std::size_t i, std::index_sequence<I...>) const {
+    Presence p = Presence::Required;
+    (void)((i == I ? (p = presence_at<I>(), true) : false) || ...);
+    return p;
   }
-
   template <std::size_t I>
-  bool match_one(const Reader& r, const Member& m, T& out, std::array<bool, count + 1>& seen, Status& s) const {
+  Presence presence_at() const {
     const auto& f = std::get<I>(fields);
-    using Fi = std::remove_cvref_t<decltype(f)>;
-    if constexpr (Fi::is_flatten) {
-      return false;
-    } else {
-      if (m.key != f.name) return false;
-      if (seen[I]) {
-        s = std::unexpected(r.locate(errors::duplicate_field(f.name), m.value));
-        return true;
-      }
-      seen[I] = true;
-      s = read_field(r, f, m.value, out);
-      return true;
-    }
+    if constexpr (std::remove_cvref_t<decltype(f)>::is_flatten)
+      return Presence::Optional;
+    else
+      return f.presence;
+  }
+  Presence presence_of(std::size_t i) const { return presence_of_impl(i, std::index_sequence_for<F...>{}); }
+  bool has_trailing_default(std::size_t i) const {
+    Presence p = presence_of(i);
+    return p == Presence::Defaulted || p == Presence::OptionalTrailing;
   }
 
-  template <class Fi>
-  static Status read_field(const Reader& r, const Fi& f, const Value& v, T& out) {
-    using C = typename Fi::codec_type;
-    Status s = C::read(r, v, out.*(f.ptr));
-    if (!s) return std::unexpected(r.locate(std::move(s.error()), v));
-    return s;
-  }
-
+  // The members no other member took were taken in whole, so the flattened
+  // record reads them as a buffered value.
   template <std::size_t... I>
-  Status settle(const Reader& r, T& out, const std::array<bool, count + 1>& seen, const Value::Object& rest,
-                std::index_sequence<I...>) const {
+  Status read_flattened(const Reader& r, Value::Object rest, T& out, std::index_sequence<I...>) const {
+    Value held(std::move(rest));
     Status s;
-    (void)((s = settle_one<I>(r, out, seen, rest), s.has_value()) && ...);
+    (void)((s = read_flat<I>(r, held, out), s.has_value()) && ...);
     return s;
   }
-
   template <std::size_t I>
-  Status settle_one(const Reader& r, T& out, const std::array<bool, count + 1>& seen, const Value::Object& rest) const {
+  Status read_flat(const Reader& r, const Value& held, T& out) const {
     const auto& f = std::get<I>(fields);
     using Fi = std::remove_cvref_t<decltype(f)>;
-    if constexpr (Fi::is_flatten) {
-      // The nested members were taken in whole, as the other members were met.
-      using M = typename Fi::member_type;
-      return Codec<M>::read(r.as_buffered(), Value(rest), out.*(f.ptr));
-    } else {
-      if (seen[I]) return {};
-      if (f.presence == Presence::Required) return std::unexpected(errors::missing_field(f.name));
-      f.set_default(out);
+    if constexpr (Fi::is_flatten)
+      return Codec<typename Fi::member_type>::read(r.as_buffered(), held, out.*(f.ptr));
+    else
       return {};
-    }
   }
 
-  template <class Fi, class ExpectFn>
-  static Status read_element(const Reader& r, const Fi& f, std::span<const Value> elems, std::size_t& pos, T& out,
-                             const ExpectFn& expect) {
-    if constexpr (Fi::is_flatten) {
-      return {};
-    } else {
-      std::size_t i = pos++;
-      if (i < elems.size()) return read_field(r, f, elems[i], out);
-      if (f.has_trailing_default()) {
-        f.set_default(out);
-        return {};
-      }
-      return std::unexpected(errors::invalid_length(i, errors::with_elements(expect(), positional_count)));
-    }
+  template <std::size_t... I>
+  void write_all(Writer& w, const T& v, std::index_sequence<I...>) const {
+    (write_member(w, std::get<I>(fields), v), ...);
   }
-
   template <class Fi>
   static void write_member(Writer& w, const Fi& f, const T& v) {
     if constexpr (Fi::is_flatten) {
