@@ -275,7 +275,7 @@ struct Record {
   }
 
  private:
-  using Reader_ = Status (Record::*)(const Reader&, const Value&, T&) const;
+  using MemberReader = Status (Record::*)(const Reader&, const Value&, T&) const;
   using Defaulter = void (Record::*)(T&) const;
 
   // Per-member entry points, one small function each, reached through tables
@@ -297,14 +297,14 @@ struct Record {
     if constexpr (!Fi::is_flatten) f.set_default(out);
   }
   template <std::size_t... I>
-  static constexpr std::array<Reader_, count + 1> readers(std::index_sequence<I...>) {
+  static constexpr std::array<MemberReader, count + 1> readers(std::index_sequence<I...>) {
     return {&Record::template read_member<I>..., nullptr};
   }
   template <std::size_t... I>
   static constexpr std::array<Defaulter, count + 1> defaulters(std::index_sequence<I...>) {
     return {&Record::template default_member<I>..., nullptr};
   }
-  static constexpr std::array<Reader_, count + 1> kReaders = readers(std::index_sequence_for<F...>{});
+  static constexpr std::array<MemberReader, count + 1> kReaders = readers(std::index_sequence_for<F...>{});
   static constexpr std::array<Defaulter, count + 1> kDefaults = defaulters(std::index_sequence_for<F...>{});
   static constexpr std::array<bool, count + 1> kFlatten = {F::is_flatten..., false};
 
