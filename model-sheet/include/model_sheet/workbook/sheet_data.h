@@ -1,0 +1,86 @@
+// SheetData: everything the workbook keeps for one sheet beside the engine's
+// cells (cell and line styles, line settings, merges, view and format, page
+// breaks, protection, outline settings, and the sheet objects of the feature
+// areas), and DEFAULT_SHEET, the shared empty sheet that readers of sheets
+// without data see.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core_model/color.h"
+#include "model_sheet/protection/protection.h"
+#include "model_sheet/workbook/cell_style_map.h"
+#include "model_sheet/workbook/lines.h"
+#include "model_sheet/workbook/merge.h"
+#include "model_sheet/workbook/object_kinds.h"
+#include "model_sheet/workbook/view.h"
+
+namespace model_sheet {
+
+// Where outline summary lines lie.
+struct OutlineProps {
+  bool summary_below = true;
+  bool summary_right = true;
+  friend bool operator==(const OutlineProps&, const OutlineProps&) = default;
+};
+
+struct SheetData {
+  // Styles of single cells, with the per-row and per-column counts that give
+  // the style extent (CellStyleMap::last_row / last_col).
+  CellStyleMap cell_styles;
+  std::map<std::uint32_t, ColInfo> cols;  // never a default record
+  std::map<std::uint32_t, RowInfo> rows;  // never a default record
+  std::vector<MergeRect> merges;          // ascending, no two intersecting
+
+  // Sheet objects of the feature areas; sheet_objects.h moves them.
+  std::optional<AutoFilter> auto_filter;
+  std::optional<SortState> sort_state;
+  std::vector<CfRule> cf_rules;
+  std::vector<DataValidation> validations;
+  std::vector<ChartObject> charts;
+  std::vector<SparklineGroup> sparklines;
+  std::vector<annotations::Note> notes;
+  std::vector<Thread> threads;
+  std::vector<annotations::Hyperlink> hyperlinks;
+  std::vector<PivotTable> pivots;
+  std::unordered_map<std::uint32_t, PivotOutput> pivot_outputs;
+  std::vector<tables::Table> tables;
+  std::vector<Slicer> slicers;
+
+  std::vector<std::uint32_t> row_breaks;  // ascending, 1..LAST_ROW
+  std::vector<std::uint32_t> col_breaks;  // ascending, 1..LAST_COL
+  std::vector<Picture> pictures;
+  std::optional<SheetProtection> protection;
+
+  std::optional<core_model::Color> tab_color;
+  SheetFormat format;
+  SheetView view;
+  OutlineProps outline;
+  bool hidden = false;
+  bool very_hidden = false;  // set only together with hidden
+  bool chart_sheet = false;
+
+  // The cell's own style (0 removes it); no checks, the caller has made them.
+  void set_cell_style(std::uint32_t row, std::uint32_t col, StyleId id) {
+    cell_styles.set(row, col, id);
+  }
+  // Takes over a complete new map of cell styles.
+  void replace_cell_styles(CellStyleMap styles) { cell_styles = std::move(styles); }
+  // Store without checks; a default record removes the line's entry.
+  void set_col(std::uint32_t col, const ColInfo& info);
+  void set_row(std::uint32_t row, const RowInfo& info);
+
+  // The row's, then the column's line style; none when neither has one.
+  std::optional<StyleId> line_style(std::uint32_t row, std::uint32_t col) const;
+  // Own style, else the row's, else the column's, else 0.
+  StyleId effective_style(std::uint32_t row, std::uint32_t col) const;
+};
+
+// The shared, never written empty sheet, built once on first use.
+const SheetData& default_sheet() noexcept;
+
+}  // namespace model_sheet

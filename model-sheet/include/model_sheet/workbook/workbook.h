@@ -1,0 +1,263 @@
+// Workbook: the document model. It owns the calculation engine (cell
+// contents, values, sheet names and order) and keeps everything else of a
+// sheet in one SheetData per sheet id, plus the workbook-wide records (style
+// table, protection, calculation settings, and the feature areas' records).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "codec/json/record.h"
+#include "engine_formula/engine/engine.h"
+#include "model_sheet/protection/protection.h"
+#include "model_sheet/style/style_table.h"
+#include "model_sheet/workbook/error.h"
+#include "model_sheet/workbook/object_kinds.h"
+#include "model_sheet/workbook/sheet_data.h"
+
+namespace model_sheet {
+
+using engine_formula::CellContent;
+using engine_formula::CellCoord;
+using engine_formula::Engine;
+using engine_formula::RangeRef;
+using engine_formula::Recalc;
+using engine_formula::UsedRange;
+
+enum class CalcMode : std::uint8_t { Automatic = 0, AutomaticNoTables, Manual };
+
+struct CalcSettings {
+  CalcMode mode = CalcMode::Automatic;
+  bool full_calc_on_load = true;
+  bool r1c1 = false;
+  friend bool operator==(const CalcSettings&, const CalcSettings&) = default;
+};
+
+namespace calc {
+// The file's calcMode value: exactly "autoNoTable" or "manual", anything
+// else automatic.
+CalcMode mode_from_file_name(std::string_view name) noexcept;
+}  // namespace calc
+
+constexpr auto json_description(codec::json::type_t<CalcMode>) {
+  return codec::json::enumeration<CalcMode>("CalcMode", "automatic", "automaticNoTables", "manual");
+}
+constexpr auto json_description(codec::json::type_t<CalcSettings>) {
+  using namespace codec::json;
+  return members("CalcSettings", defaulted("mode", &CalcSettings::mode),
+                 defaulted("fullCalcOnLoad", &CalcSettings::full_calc_on_load, true),
+                 defaulted("r1c1", &CalcSettings::r1c1));
+}
+
+// The key of defined-name metadata: the lower-cased name and its scope
+// (none: the workbook).
+struct NameKey {
+  std::string lower_name;
+  std::optional<SheetId> scope;
+  friend bool operator==(const NameKey&, const NameKey&) = default;
+};
+struct NameKeyHash {
+  std::size_t operator()(const NameKey& k) const noexcept;
+};
+
+// One cell handed out by a walk: its own style, never a line style.
+struct CellItem {
+  CellCoord coord;
+  const CellContent* content = nullptr;  // valid while the workbook is unchanged
+  StyleId style = 0;
+};
+
+class Workbook;
+
+// The cells of a range that hold content or an own style, row by row, left
+// to right, found from the stored cells only. Lazy: each next() does the work
+// up to the next cell.
+class CellWalk {
+ public:
+  std::optional<CellItem> next();
+
+ private:
+  friend class Workbook;
+  CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> rect);
+  std::optional<CellCoord> next_content();
+  std::optional<CellCoord> next_styled();
+
+  const Workbook* wb_;
+  SheetId sheet_;
+  std::optional<CellRect> rect_;  // clipped; none: nothing to walk
+  std::uint32_t row_ = 0, col_ = 0;  // the next position to consider
+  bool done_ = false;
+  // Contents come from a sorted list of the stored cells when the range is
+  // far larger than the sheet's stored cells, else by stepping through the
+  // engine's stored rows.
+  bool listed_ = false;
+  std::vector<std::uint64_t> list_;
+  std::size_t list_at_ = 0;
+};
+
+// Which page breaks: above rows, or left of columns.
+enum class BreakAxis : std::uint8_t { Rows, Cols };
+
+class Workbook {
+ public:
+  // One sheet "Sheet1" (SheetId 0) with one default SheetData, style 0 only,
+  // no active sheet, default calculation settings.
+  Workbook();
+  Workbook(Workbook&&) noexcept = default;
+  Workbook& operator=(Workbook&&) noexcept = default;
+
+  Engine engine;
+  // By SheetId value, removed sheets included (the member behind sheets()).
+  std::vector<SheetData> sheets_;
+  StyleTable styles;
+  std::unordered_map<NameKey, NameMeta, NameKeyHash> name_meta;
+  std::vector<Person> persons;
+  std::vector<PivotCache> pivot_caches;
+  std::optional<PivotJournal> pivot_journal;
+  std::optional<WorkbookProtection> protection;
+  TableStyles table_styles;
+  std::vector<SlicerCache> slicer_caches;
+  std::optional<SheetId> active;
+  CalcSettings calc;
+
+  // ---- per-sheet data ---------------------------------------------------------
+  // The sheet's data, or the shared empty sheet past the end of the list.
+  const SheetData& sheet_data(SheetId sheet) const noexcept;
+  // UnknownSheet unless the engine holds the sheet live; grows the list.
+  [[nodiscard]] std::expected<SheetData*, Error> sheet_data_mut(SheetId sheet);
+
+  // ---- calculation --------------------------------------------------------------
+  // Manual mode exactly for CalcMode::Manual; ending manual mode gives the
+  // pending cells' recalculation.
+  Recalc set_calc_settings(const CalcSettings& settings);
+  Recalc recalc_all() { return engine.recalc_all(); }
+  Recalc calculate_now() { return engine.calculate_now(); }
+  Recalc calculate_sheet(SheetId sheet) { return engine.calculate_sheet(sheet); }
+  void begin_batch() { engine.begin_batch(); }
+  Recalc end_batch() { return engine.end_batch(); }
+
+  // ---- cell contents (engine failures come back as FromEngine) --------------
+  [[nodiscard]] std::expected<Recalc, Error> set_input(const CellCoord& cell,
+                                                       std::string_view text);
+  [[nodiscard]] std::expected<Recalc, Error> set_content(const CellCoord& cell,
+                                                         CellContent content);
+  // Empties the content; the cell's style stays.
+  [[nodiscard]] std::expected<Recalc, Error> clear(const CellCoord& cell);
+  engine_formula::Value value(const CellCoord& cell) const;
+  const CellContent& content(const CellCoord& cell) const { return engine.content(cell); }
+  std::optional<std::string> formula_text(const CellCoord& cell) const;
+
+  // ---- cell styles --------------------------------------------------------------
+  StyleId cell_style_id(const CellCoord& cell) const noexcept;
+  // Own style, else the row's, else the column's, else 0.
+  StyleId style_id(const CellCoord& cell) const noexcept;
+  // The effective style's entry; an id past the table's end reads style 0.
+  const CellStyle& style(const CellCoord& cell) const noexcept;
+  // Checks the coordinate, then the id, then the sheet; 0 removes the style.
+  [[nodiscard]] std::expected<void, Error> set_style(const CellCoord& cell, StyleId id);
+  StyleId intern_style(const CellStyle& style) { return styles.intern(style); }
+  // Lays `patch` over the effective style of every cell of the range (at
+  // most 4,194,304 cells) and gives the cells whose own style changed, row by
+  // row. InvalidRange, RangeTooLarge, UnknownSheet, in that order.
+  [[nodiscard]] std::expected<std::vector<CellCoord>, Error> apply_style_patch(
+      const RangeRef& range, const CellStyle& patch);
+
+  // ---- extent and walks -----------------------------------------------------------
+  // Last row and column over contents and own styles; none for an empty or
+  // unknown sheet.
+  std::optional<UsedRange> used_range(SheetId sheet) const;
+  // The cells of the range with content or an own style, cut at the used
+  // range. The workbook must not change while the walk is used.
+  CellWalk cells_in(const RangeRef& range) const;
+
+  // ---- sheets by name and position --------------------------------------------------
+  // Live sheets in tab order.
+  std::vector<std::pair<SheetId, std::string>> sheets() const;
+  std::optional<SheetId> sheet_id(std::string_view name) const { return engine.sheet_id(name); }
+  std::optional<std::size_t> sheet_position(SheetId sheet) const {
+    return engine.sheet_position(sheet);
+  }
+
+  // ---- rows and columns -------------------------------------------------------------
+  // Coordinate, dimension, style, then sheet.
+  [[nodiscard]] std::expected<void, Error> set_col_info(SheetId sheet, std::uint32_t col,
+                                                        const ColInfo& info);
+  // Also tells the engine the row's hidden state; gives its recalculation.
+  [[nodiscard]] std::expected<Recalc, Error> set_row_info(SheetId sheet, std::uint32_t row,
+                                                          const RowInfo& info);
+  ColInfo col_info(SheetId sheet, std::uint32_t col) const;
+  RowInfo row_info(SheetId sheet, std::uint32_t row) const;
+  // Stored entries, ascending.
+  const std::map<std::uint32_t, ColInfo>& cols(SheetId sheet) const noexcept {
+    return sheet_data(sheet).cols;
+  }
+  const std::map<std::uint32_t, RowInfo>& rows(SheetId sheet) const noexcept {
+    return sheet_data(sheet).rows;
+  }
+
+  // ---- merged cells -----------------------------------------------------------------
+  // Merges the range, absorbing areas inside it and clearing the other
+  // cells' contents in one engine batch (inside an open batch, in that one).
+  [[nodiscard]] std::expected<Recalc, Error> merge_cells(const RangeRef& range);
+  // Removes and gives the areas meeting the range, in list order.
+  [[nodiscard]] std::expected<std::vector<MergeRect>, Error> unmerge_cells(const RangeRef& range);
+  // One area as a file gives it: no clearing, no spill check, no overlap.
+  [[nodiscard]] std::expected<void, Error> add_merge(SheetId sheet, const MergeRect& area);
+  // Replaces the list (sorted here); on failure the old list stays.
+  [[nodiscard]] std::expected<void, Error> set_merges(SheetId sheet, std::vector<MergeRect> areas);
+  std::optional<MergeRect> merge_at(const CellCoord& cell) const;
+  std::span<const MergeRect> merges(SheetId sheet) const noexcept {
+    return sheet_data(sheet).merges;
+  }
+
+  // ---- view and format ----------------------------------------------------------------
+  SheetView sheet_view(SheetId sheet) const { return sheet_data(sheet).view; }
+  // Checks zoom and panes, normalises the panes, then stores.
+  [[nodiscard]] std::expected<void, Error> set_sheet_view(SheetId sheet, const SheetView& view);
+  [[nodiscard]] std::expected<void, Error> set_frozen_at(SheetId sheet, std::uint32_t rows,
+                                                         std::uint32_t cols, std::uint32_t top_row,
+                                                         std::uint32_t left_col);
+  SheetFormat sheet_format(SheetId sheet) const { return sheet_data(sheet).format; }
+  [[nodiscard]] std::expected<void, Error> set_sheet_format(SheetId sheet,
+                                                            const SheetFormat& format);
+
+  // ---- page breaks --------------------------------------------------------------------
+  std::span<const std::uint32_t> page_breaks(SheetId sheet, BreakAxis axis) const noexcept;
+  // Drops indices outside the axis (0 included), sorts, removes repeats.
+  [[nodiscard]] std::expected<void, Error> set_page_breaks(SheetId sheet, BreakAxis axis,
+                                                           std::vector<std::uint32_t> breaks);
+
+  // ---- spills -------------------------------------------------------------------------
+  // SpillPart when the range covers part of a laid spill other than exactly
+  // its anchor.
+  [[nodiscard]] std::expected<void, Error> check_spill_edit(const RangeRef& range) const;
+
+  // ---- protection ---------------------------------------------------------------------
+  const std::optional<SheetProtection>& sheet_protection(SheetId sheet) const noexcept {
+    return sheet_data(sheet).protection;
+  }
+  // The record only while its `sheet` flag is on.
+  std::optional<SheetProtection> active_protection(SheetId sheet) const;
+  [[nodiscard]] std::expected<void, Error> set_sheet_protection(
+      SheetId sheet, std::optional<SheetProtection> protection);
+  void set_workbook_protection(std::optional<WorkbookProtection> p) { protection = std::move(p); }
+  // Whether the range may hold a locked cell: cell by cell up to 65,536
+  // cells, above that from the stored style, row and column entries alone.
+  bool range_has_locked(const RangeRef& range) const;
+  // A style without an explicit `locked` false is locked; ids past the
+  // table's end read style 0.
+  bool is_locked_style(StyleId id) const noexcept;
+
+ private:
+  // The first check of every single-cell writer.
+  static std::expected<void, Error> check_coord(std::uint32_t row, std::uint32_t col);
+};
+
+}  // namespace model_sheet

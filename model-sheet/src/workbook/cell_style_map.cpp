@@ -1,0 +1,229 @@
+// The compact per-cell style map: tiles of runs, their counts, and the walks.
+#include "model_sheet/workbook/cell_style_map.h"
+
+#include <algorithm>
+
+namespace model_sheet {
+
+using engine_formula::CellRect;
+using engine_formula::LAST_COL;
+using engine_formula::LAST_ROW;
+using engine_formula::MAX_COLS;
+
+StyleId CellStyleMap::Tile::get(std::uint32_t r, std::uint32_t c) const noexcept {
+  if (!dense.empty()) return dense[r * kTileCols + c];
+  // The last run starting at or before (r, c).
+  auto it = std::upper_bound(runs.begin(), runs.end(), std::pair{r, c},
+                             [](const std::pair<std::uint32_t, std::uint32_t>& key, const Run& run) {
+                               return key.first < run.row ||
+                                      (key.first == run.row && key.second < run.c0);
+                             });
+  if (it == runs.begin()) return 0;
+  --it;
+  return it->row == r && it->c1 >= c ? it->id : 0;
+}
+
+StyleId CellStyleMap::Tile::set(std::uint32_t r, std::uint32_t c, StyleId id) {
+  if (!dense.empty()) {
+    StyleId& slot = dense[r * kTileCols + c];
+    const StyleId old = slot;
+    slot = id;
+    count = count + (old == 0 && id != 0) - (old != 0 && id == 0);
+    return old;
+  }
+  const auto row8 = static_cast<std::uint8_t>(r);
+  const auto col8 = static_cast<std::uint8_t>(c);
+  // pos: the first run starting after (r, c).
+  std::size_t pos = static_cast<std::size_t>(
+      std::upper_bound(runs.begin(), runs.end(), std::pair{r, c},
+                       [](const std::pair<std::uint32_t, std::uint32_t>& key, const Run& run) {
+                         return key.first < run.row ||
+                                (key.first == run.row && key.second < run.c0);
+                       }) -
+      runs.begin());
+  StyleId old = 0;
+  if (pos > 0 && runs[pos - 1].row == r && runs[pos - 1].c1 >= c) {
+    Run& cover = runs[pos - 1];
+    old = cover.id;
+    if (old == id) return old;
+    // Take the cell out of its run; pos becomes where the cell goes.
+    if (cover.c0 == c && cover.c1 == c) {
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pos - 1));
+      pos -= 1;
+    } else if (cover.c0 == c) {
+      cover.c0 = static_cast<std::uint8_t>(c + 1);
+      pos -= 1;
+    } else if (cover.c1 == c) {
+      cover.c1 = static_cast<std::uint8_t>(c - 1);
+    } else {
+      const Run rest{row8, static_cast<std::uint8_t>(c + 1), cover.c1, cover.id};
+      cover.c1 = static_cast<std::uint8_t>(c - 1);
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), rest);
+    }
+  } else if (id == 0) {
+    return 0;
+  }
+  if (id != 0) {
+    const bool left = pos > 0 && runs[pos - 1].row == r && runs[pos - 1].id == id &&
+                      std::uint32_t{runs[pos - 1].c1} + 1 == c;
+    const bool right = pos < runs.size() && runs[pos].row == r && runs[pos].id == id &&
+                       std::uint32_t{runs[pos].c0} == c + 1;
+    if (left && right) {
+      runs[pos - 1].c1 = runs[pos].c1;
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pos));
+    } else if (left) {
+      runs[pos - 1].c1 = col8;
+    } else if (right) {
+      runs[pos].c0 = col8;
+    } else {
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), Run{row8, col8, col8, id});
+    }
+  }
+  count = count + (old == 0 && id != 0) - (old != 0 && id == 0);
+  if (runs.size() > kDenseRuns) {
+    dense.assign(std::size_t{kBandRows} * kTileCols, 0);
+    for (const Run& run : runs)
+      std::fill(dense.begin() + run.row * kTileCols + run.c0,
+                dense.begin() + run.row * kTileCols + run.c1 + 1, run.id);
+    std::vector<Run>().swap(runs);
+  }
+  return old;
+}
+
+StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
+  if (col > LAST_COL) return 0;
+  const auto it = bands_.find(row / kBandRows);
+  if (it == bands_.end()) return 0;
+  const std::uint32_t block = col / kTileCols;
+  for (const Tile& t : it->second.tiles) {
+    if (t.block == block) return t.get(row % kBandRows, col % kTileCols);
+    if (t.block > block) break;
+  }
+  return 0;
+}
+
+StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
+  if (row > LAST_ROW || col > LAST_COL) return 0;
+  const std::uint32_t band_index = row / kBandRows;
+  auto it = bands_.find(band_index);
+  if (it == bands_.end()) {
+    if (id == 0) return 0;
+    it = bands_.emplace(band_index, Band{}).first;
+  }
+  Band& band = it->second;
+  const std::uint32_t block = col / kTileCols;
+  auto tile = std::lower_bound(band.tiles.begin(), band.tiles.end(), block,
+                               [](const Tile& t, std::uint32_t b) { return t.block < b; });
+  if (tile == band.tiles.end() || tile->block != block) {
+    if (id == 0) return 0;
+    tile = band.tiles.insert(tile, Tile{});
+    tile->block = block;
+  }
+  const std::uint32_t r = row % kBandRows;
+  const StyleId old = tile->set(r, col % kTileCols, id);
+  if (old == id) return old;
+  if (old != 0) count_id(old, -1);
+  if (id != 0) count_id(id, +1);
+  if (old == 0) {
+    ++size_;
+    ++band.total;
+    ++band.row_counts[r];
+    count_column(col, +1);
+  } else if (id == 0) {
+    --size_;
+    --band.total;
+    --band.row_counts[r];
+    count_column(col, -1);
+    if (tile->count == 0) band.tiles.erase(tile);
+    if (band.total == 0) bands_.erase(it);
+  }
+  return old;
+}
+
+void CellStyleMap::count_column(std::uint32_t col, int delta) {
+  if (col_counts_.empty()) col_counts_.assign(MAX_COLS, 0);
+  if (delta > 0) {
+    if (col_counts_[col]++ == 0 && (size_ == 1 || col > last_col_)) last_col_ = col;
+    return;
+  }
+  --col_counts_[col];
+  if (col == last_col_ && col_counts_[col] == 0) {
+    while (last_col_ > 0 && col_counts_[last_col_] == 0) --last_col_;
+  }
+}
+
+void CellStyleMap::count_id(StyleId id, int delta) {
+  auto it = id_counts_.try_emplace(id, 0).first;
+  if (delta > 0) {
+    ++it->second;
+  } else if (--it->second == 0) {
+    id_counts_.erase(it);
+  }
+}
+
+std::optional<std::uint32_t> CellStyleMap::last_row() const noexcept {
+  if (bands_.empty()) return std::nullopt;
+  const auto& [index, band] = *bands_.rbegin();
+  for (std::uint32_t r = kBandRows; r-- > 0;)
+    if (band.row_counts[r] != 0) return index * kBandRows + r;
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> CellStyleMap::last_col() const noexcept {
+  if (size_ == 0) return std::nullopt;
+  return last_col_;
+}
+
+std::uint32_t CellStyleMap::row_count(std::uint32_t row) const noexcept {
+  const auto it = bands_.find(row / kBandRows);
+  return it == bands_.end() ? 0 : it->second.row_counts[row % kBandRows];
+}
+
+std::uint32_t CellStyleMap::col_count(std::uint32_t col) const noexcept {
+  return col < col_counts_.size() ? col_counts_[col] : 0;
+}
+
+std::optional<CellStyleMap::Styled> CellStyleMap::next_at_or_after(const CellRect& rect,
+                                                                   std::uint32_t row,
+                                                                   std::uint32_t col) const {
+  std::optional<Styled> found;
+  auto take = [&](std::uint32_t r, std::uint32_t c0, std::uint32_t, StyleId id) {
+    found = Styled{r, c0, id};
+    return false;
+  };
+  for_each_run(CellRect{row, col, row, rect.c1}, take);
+  if (!found && row < rect.r1) for_each_run(CellRect{row + 1, rect.c0, rect.r1, rect.c1}, take);
+  return found;
+}
+
+std::vector<CellStyleMap::Styled> CellStyleMap::entries() const {
+  std::vector<Styled> out;
+  out.reserve(size_);
+  for_each_run(CellRect{0, 0, LAST_ROW, LAST_COL},
+               [&](std::uint32_t r, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+                 for (std::uint32_t c = c0; c <= c1; ++c) out.push_back(Styled{r, c, id});
+                 return true;
+               });
+  return out;
+}
+
+void CellStyleMap::clear() noexcept {
+  bands_.clear();
+  col_counts_.clear();
+  last_col_ = 0;
+  size_ = 0;
+  id_counts_.clear();
+}
+
+bool operator==(const CellStyleMap& a, const CellStyleMap& b) {
+  if (a.size_ != b.size_ || a.id_counts_ != b.id_counts_) return false;
+  bool same = true;
+  a.for_each_run(CellRect{0, 0, LAST_ROW, LAST_COL},
+                 [&](std::uint32_t r, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+                   for (std::uint32_t c = c0; c <= c1 && same; ++c) same = b.get(r, c) == id;
+                   return same;
+                 });
+  return same;
+}
+
+}  // namespace model_sheet

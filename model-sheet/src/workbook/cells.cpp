@@ -1,0 +1,223 @@
+// Cell styles on the workbook: own and effective styles, the style patch over
+// a range, the used range, the sparse walk over a range's cells, and the
+// spill guard.
+#include <algorithm>
+
+#include "model_sheet/workbook/workbook.h"
+
+namespace model_sheet {
+
+using engine_formula::LAST_COL;
+using engine_formula::LAST_ROW;
+namespace engine = engine_formula::engine;
+
+namespace {
+
+constexpr std::uint64_t kMaxPatchCells = 4'194'304;
+
+}  // namespace
+
+StyleId Workbook::cell_style_id(const CellCoord& cell) const noexcept {
+  return sheet_data(cell.sheet).cell_styles.get(cell.row, cell.col);
+}
+
+StyleId Workbook::style_id(const CellCoord& cell) const noexcept {
+  return sheet_data(cell.sheet).effective_style(cell.row, cell.col);
+}
+
+const CellStyle& Workbook::style(const CellCoord& cell) const noexcept {
+  return styles.get(style_id(cell));
+}
+
+std::expected<void, Error> Workbook::set_style(const CellCoord& cell, StyleId id) {
+  if (auto ok = check_coord(cell.row, cell.col); !ok) return ok;
+  if (id >= styles.len()) return std::unexpected(Error::unknown_style(id));
+  auto data = sheet_data_mut(cell.sheet);
+  if (!data) return std::unexpected(std::move(data.error()));
+  (*data)->set_cell_style(cell.row, cell.col, id);
+  return {};
+}
+
+std::expected<std::vector<CellCoord>, Error> Workbook::apply_style_patch(const RangeRef& range,
+                                                                         const CellStyle& patch) {
+  if (range.r1 < range.r0 || range.c1 > LAST_COL || range.r1 > LAST_ROW || range.c1 < range.c0)
+    return std::unexpected(Error::of(Error::Kind::InvalidRange));
+  const std::uint64_t nrows = std::uint64_t{range.r1} - range.r0 + 1;
+  const std::uint64_t ncols = std::uint64_t{range.c1} - range.c0 + 1;
+  if (nrows * ncols > kMaxPatchCells) return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
+  auto data_or = sheet_data_mut(range.sheet);
+  if (!data_or) return std::unexpected(std::move(data_or.error()));
+  SheetData& data = **data_or;
+
+  // The overlay of a style and the patch depends on the style alone, so each
+  // distinct current style is overlaid and interned once per call; the
+  // result is the same as doing it cell by cell.
+  const StyleId known = static_cast<StyleId>(styles.len());
+  constexpr StyleId kUnset = UINT32_MAX;
+  std::vector<StyleId> memo(known, kUnset);
+  auto patched = [&](StyleId current) {
+    const StyleId base = current < known ? current : 0;
+    StyleId& slot = memo[base];
+    if (slot == kUnset) slot = styles.intern(styles.get(base).merged_with(patch));
+    return slot;
+  };
+  // Column styles of the range, looked up once per column.
+  std::vector<StyleId> col_style;
+  if (!data.cols.empty()) {
+    col_style.assign(ncols, 0);
+    for (auto it = data.cols.lower_bound(range.c0); it != data.cols.end() && it->first <= range.c1;
+         ++it)
+      col_style[it->first - range.c0] = it->second.style.value_or(0);
+  }
+
+  std::vector<CellCoord> changed;
+  for (std::uint32_t row = range.r0;; ++row) {
+    std::optional<StyleId> row_style;
+    if (!data.rows.empty()) {
+      const auto r = data.rows.find(row);
+      if (r != data.rows.end()) row_style = r->second.style;
+    }
+    for (std::uint32_t col = range.c0;; ++col) {
+      StyleId current = data.cell_styles.get(row, col);
+      if (current == 0) {
+        current = row_style ? *row_style : col_style.empty() ? 0 : col_style[col - range.c0];
+      }
+      const StyleId next = patched(current);
+      if (next != current) {
+        data.set_cell_style(row, col, next);
+        changed.push_back(CellCoord{range.sheet, row, col});
+      }
+      if (col == range.c1) break;
+    }
+    if (row == range.r1) break;
+  }
+  return changed;
+}
+
+std::optional<UsedRange> Workbook::used_range(SheetId sheet) const {
+  const CellStyleMap& styled = sheet_data(sheet).cell_styles;
+  std::optional<UsedRange> out = engine.used_range(sheet);
+  if (const auto r = styled.last_row(), c = styled.last_col(); r && c) {
+    if (!out) return UsedRange{*r, *c};
+    out->last_row = std::max(out->last_row, *r);
+    out->last_col = std::max(out->last_col, *c);
+  }
+  return out;
+}
+
+CellWalk Workbook::cells_in(const RangeRef& range) const {
+  std::optional<CellRect> rect;
+  if (const std::optional<UsedRange> used = used_range(range.sheet)) {
+    const CellRect r{range.r0, range.c0, std::min(range.r1, used->last_row),
+                     std::min(range.c1, used->last_col)};
+    if (r.r1 >= r.r0 && r.c1 >= r.c0) rect = r;
+  }
+  return CellWalk(*this, range.sheet, rect);
+}
+
+CellWalk::CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> rect)
+    : wb_(&wb), sheet_(sheet), rect_(rect) {
+  if (!rect_) {
+    done_ = true;
+    return;
+  }
+  row_ = rect_->r0;
+  col_ = rect_->c0;
+  const engine_formula::Sheet* s = wb.engine.sheet(sheet);
+  if (!s) return;
+  const std::uint64_t area =
+      (std::uint64_t{rect_->r1} - rect_->r0 + 1) * (std::uint64_t{rect_->c1} - rect_->c0 + 1);
+  // Listing the sheet's stored cells costs their number; stepping through
+  // the engine's rows costs about the range's rows that hold cells times its
+  // width. A range much larger than the stored cells is listed.
+  if (s->content_count() <= area / 16) {
+    listed_ = true;
+    for (const auto& [key, entry] : s->contents()) {
+      if (rect_->contains(engine::key_row(key), engine::key_col(key)) && !entry.content.is_empty())
+        list_.push_back(key);
+    }
+    std::sort(list_.begin(), list_.end());
+  }
+}
+
+std::optional<CellCoord> CellWalk::next_content() {
+  if (listed_) {
+    const std::uint64_t from = engine::cell_key(row_, col_);
+    while (list_at_ < list_.size() && list_[list_at_] < from) ++list_at_;
+    if (list_at_ == list_.size()) return std::nullopt;
+    const std::uint64_t key = list_[list_at_];
+    return CellCoord{sheet_, engine::key_row(key), engine::key_col(key)};
+  }
+  const engine_formula::Sheet* s = wb_->engine.sheet(sheet_);
+  if (!s) return std::nullopt;
+  const engine_formula::RangeRef range(sheet_, rect_->r0, rect_->c0, rect_->r1, rect_->c1);
+  std::uint32_t row = row_, col = col_;
+  while (true) {
+    const auto at = s->next_stored(range, CellCoord{sheet_, row, col});
+    if (!at) return std::nullopt;
+    const auto [r, c] = *at;
+    if (const engine_formula::CellContent* content = s->find_content(r, c);
+        content && !content->is_empty())
+      return CellCoord{sheet_, r, c};
+    if (c < rect_->c1) {
+      row = r;
+      col = c + 1;
+    } else if (r < rect_->r1) {
+      row = r + 1;
+      col = rect_->c0;
+    } else {
+      return std::nullopt;
+    }
+  }
+}
+
+std::optional<CellCoord> CellWalk::next_styled() {
+  const auto s = wb_->sheet_data(sheet_).cell_styles.next_at_or_after(*rect_, row_, col_);
+  if (!s) return std::nullopt;
+  return CellCoord{sheet_, s->row, s->col};
+}
+
+std::optional<CellItem> CellWalk::next() {
+  if (done_) return std::nullopt;
+  const std::optional<CellCoord> a = next_content();
+  const std::optional<CellCoord> b = next_styled();
+  if (!a && !b) {
+    done_ = true;
+    return std::nullopt;
+  }
+  const CellCoord at = !a ? *b : !b ? *a : std::min(*a, *b);
+  if (at.col < rect_->c1) {
+    row_ = at.row;
+    col_ = at.col + 1;
+  } else if (at.row < rect_->r1) {
+    row_ = at.row + 1;
+    col_ = rect_->c0;
+  } else {
+    done_ = true;
+  }
+  return CellItem{at, &wb_->engine.content(at),
+                  wb_->sheet_data(sheet_).cell_styles.get(at.row, at.col)};
+}
+
+std::expected<void, Error> Workbook::check_spill_edit(const RangeRef& range) const {
+  for (const auto& [anchor, spill] : engine.spills(range.sheet)) {
+    if (spill.blocked || spill.rows == 0 || spill.cols == 0) continue;
+    const std::uint64_t r1 = std::uint64_t{anchor.row} + spill.rows - 1;
+    const std::uint64_t c1 = std::uint64_t{anchor.col} + spill.cols - 1;
+    const bool meets = anchor.row <= range.r1 && range.r0 <= r1 && anchor.col <= range.c1 &&
+                       range.c0 <= c1;
+    if (!meets) continue;
+    const bool whole = range.r0 <= anchor.row && r1 <= range.r1 && range.c0 <= anchor.col &&
+                       c1 <= range.c1;
+    if (whole) continue;
+    // The intersection is the anchor alone when the range starts at the
+    // anchor and reaches no further into the area.
+    const bool anchor_only = range.contains(anchor) &&
+                             (range.r1 == anchor.row || spill.rows == 1) &&
+                             (range.c1 == anchor.col || spill.cols == 1);
+    if (!anchor_only) return std::unexpected(Error::of(Error::Kind::SpillPart));
+  }
+  return {};
+}
+
+}  // namespace model_sheet
