@@ -4,8 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string_view>
+
+#include "engine_formula/value/error_kind.h"
+
+namespace engine_formula {
+class CallContext;
+class Expr;
+}  // namespace engine_formula
 
 namespace engine_formula::functions::datetime::serial {
 
@@ -43,5 +51,11 @@ struct Ymd {
 
 // A date, a date followed by a space or "T" and a time, or a time alone.
 [[nodiscard]] std::optional<double> parse_date_text(std::string_view text) noexcept;
+
+// A function's date argument as a serial: its single value, Empty as 0, a
+// Number unchanged (range checks are the caller's), a text read as a number or
+// else as date text; TRUE, FALSE, an array and other text give "#VALUE!", an
+// error value is returned.
+[[nodiscard]] std::expected<double, ErrorKind> date_arg(const CallContext& ctx, const Expr& arg);
 
 }  // namespace engine_formula::functions::datetime::serial
