@@ -5,17 +5,19 @@
 #include "engine_formula/functions/registry.h"
 #include "aggregates.h"
 #include "combinatorics.h"
+#include "conditional.h"
 #include "matrix.h"
 #include "powers.h"
 #include "products.h"
 #include "random.h"
 #include "rounding.h"
+#include "subtotal.h"
 
 namespace engine_formula::functions::math {
 
 namespace {
 constexpr Builtin kTable[] = {
-    // AGGREGATE
+    {.name = "AGGREGATE", .arity = {3, 255}, .call = aggregate, .reads_row_visibility = true},
     {"MMULT", {2, 2}, mmult},
     {"MINVERSE", {1, 1}, minverse},
     {"MDETERM", {1, 1}, mdeterm},
@@ -36,8 +38,8 @@ constexpr Builtin kTable[] = {
     {"POWER", {2, 2}, power},
     {"PI", {0, 0}, pi},
     {"PRODUCT", {1, 255}, product},
-    // SUMIF
-    // COUNTIF
+    {"SUMIF", {2, 3}, sumif},
+    {"COUNTIF", {2, 2}, countif},
     {"SUMPRODUCT", {1, 255}, sumproduct},
     {"CEILING", {2, 2}, ceiling},
     {"TRUNC", {1, 2}, trunc},
@@ -76,16 +78,16 @@ constexpr Builtin kTable[] = {
     {"DEGREES", {1, 1}, degrees},
     {"RADIANS", {1, 1}, radians},
     {"SUMX2MY2", {2, 2}, sumx2my2},
-    // SUBTOTAL
+    {.name = "SUBTOTAL", .arity = {2, 255}, .call = subtotal, .reads_row_visibility = true},
     {"SUMX2PY2", {2, 2}, sumx2py2},
     {"SUMXMY2", {2, 2}, sumxmy2},
     {"COUNTBLANK", {1, 1}, countblank},
-    // SUMIFS
-    // COUNTIFS
-    // AVERAGEIFS
-    // AVERAGEIF
-    // MAXIFS
-    // MINIFS
+    {"SUMIFS", {3, 255}, sumifs},
+    {"COUNTIFS", {2, 254}, countifs},
+    {"AVERAGEIFS", {3, 255}, averageifs},
+    {"AVERAGEIF", {2, 3}, averageif},
+    {"MAXIFS", {3, 255}, maxifs},
+    {"MINIFS", {3, 255}, minifs},
 };
 }  // namespace
 

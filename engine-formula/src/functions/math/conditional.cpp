@@ -1,0 +1,242 @@
+// COUNTIF, SUMIF, AVERAGEIF, COUNTIFS, SUMIFS, AVERAGEIFS, MAXIFS and MINIFS.
+// Positions a range never stored are Empty on every side, so they are
+// counted by arithmetic, never visited: whole columns cost their stored cells.
+#include "conditional.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "args.h"
+#include "cells.h"
+#include "engine_formula/functions/criteria.h"
+
+namespace engine_formula::functions::math {
+
+namespace {
+
+using criteria::Criteria;
+
+struct Pair {
+  RangeArg range;
+  Criteria criterion;
+};
+
+// The range-criterion pairs of a multi-criteria call, checked against the
+// shape rows x cols (none: the first range's); the first failure in argument
+// order is the error.
+std::expected<std::vector<Pair>, ErrorKind> read_pairs(Args pairs, const CallContext& ctx,
+                                                       std::optional<std::pair<std::uint64_t, std::uint64_t>> shape) {
+  if (pairs.empty() || pairs.size() % 2 != 0) return std::unexpected(ErrorKind::Value);
+  std::vector<Pair> out;
+  out.reserve(pairs.size() / 2);
+  for (std::size_t i = 0; i < pairs.size(); i += 2) {
+    auto range = ctx.range(pairs[i]);
+    if (!range) return std::unexpected(range.error());
+    if (!shape) shape = std::pair{range->rows(), range->cols()};
+    if (range->rows() != shape->first || range->cols() != shape->second) {
+      return std::unexpected(ErrorKind::Value);
+    }
+    auto c = Criteria::parse(ctx.scalar(pairs[i + 1]));
+    if (!c) return std::unexpected(c.error());
+    out.push_back(Pair{std::move(*range), std::move(*c)});
+  }
+  return out;
+}
+
+// Whether every pair other than `skip` matches at the offsets.
+bool others_match(const std::vector<Pair>& pairs, const std::vector<Cells>& cells, std::size_t skip,
+                  std::uint64_t row, std::uint64_t col) {
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (k != skip && !pairs[k].criterion.matches(cells[k].at(row, col))) return false;
+  }
+  return true;
+}
+
+// Numbers of the value range at the offsets where every pair matches, in
+// row-major order; the first Error there ends the walk.
+struct Accumulate {
+  double sum = 0;
+  std::uint64_t count = 0;
+  double best_max = -INFINITY;
+  double best_min = INFINITY;
+  std::optional<ErrorKind> error;
+
+  // Answers false once an error has ended the walk.
+  bool add(const Value& v) {
+    if (const double* n = v.if_number()) {
+      sum += *n;
+      ++count;
+      best_max = std::max(best_max, *n);
+      best_min = std::min(best_min, *n);
+    } else if (const ErrorKind* e = v.if_error()) {
+      error = *e;
+      return false;
+    }
+    return true;
+  }
+};
+
+// The multi-criteria walk behind SUMIFS, AVERAGEIFS, MAXIFS and MINIFS: the
+// value range's stored cells inside the first criteria range's listed extent
+// are the only positions that can add anything.
+std::expected<Accumulate, ErrorKind> accumulate_ifs(Args args, const CallContext& ctx) {
+  auto values = ctx.range(args[0]);
+  if (!values) return std::unexpected(values.error());
+  auto pairs = read_pairs(args.subspan(1), ctx, std::pair{values->rows(), values->cols()});
+  if (!pairs) return std::unexpected(pairs.error());
+  std::vector<Cells> cells;
+  cells.reserve(pairs->size());
+  for (const Pair& p : *pairs) cells.emplace_back(p.range);
+  const Cells value_cells(*values);
+  Accumulate acc;
+  value_cells.for_each_stored(cells[0].listed_rows(), cells[0].listed_cols(),
+                              [&](std::uint64_t r, std::uint64_t c, const Value& v) {
+                                if (!v.is_number() && !v.is_error()) return true;
+                                if (!others_match(*pairs, cells, SIZE_MAX, r, c)) return true;
+                                return acc.add(v);
+                              });
+  if (acc.error) return std::unexpected(*acc.error);
+  return acc;
+}
+
+// SUMIF and AVERAGEIF: the criteria range, its criterion, the optional sum
+// range anchored at its top-left cell and extended to the criteria range.
+std::expected<Accumulate, ErrorKind> accumulate_if(Args args, const CallContext& ctx) {
+  auto range = ctx.range(args[0]);
+  if (!range) return std::unexpected(range.error());
+  auto c = Criteria::parse(ctx.scalar(args[1]));
+  if (!c) return std::unexpected(c.error());
+  std::optional<RangeArg> sum_range;
+  if (!is_omitted(args, 2, ctx)) {
+    auto s = ctx.range(args[2]);
+    if (!s) return std::unexpected(s.error());
+    sum_range = std::move(*s);
+  }
+  const Cells cells(*range);
+  Accumulate acc;
+  if (!sum_range) {
+    cells.for_each_stored(cells.listed_rows(), cells.listed_cols(),
+                          [&](std::uint64_t, std::uint64_t, const Value& v) {
+                            return !c->matches(v) || acc.add(v);
+                          });
+  } else if (c->matches_empty()) {
+    // Blank criteria cells match too: walk the summed cells instead.
+    const Cells sums(*sum_range);
+    sums.for_each_stored(cells.listed_rows(), cells.listed_cols(),
+                         [&](std::uint64_t r, std::uint64_t col, const Value& v) {
+                           if (!v.is_number() && !v.is_error()) return true;
+                           return !c->matches(cells.at(r, col)) || acc.add(v);
+                         });
+  } else {
+    const Cells sums(*sum_range);
+    cells.for_each_stored(cells.listed_rows(), cells.listed_cols(),
+                          [&](std::uint64_t r, std::uint64_t col, const Value& v) {
+                            return !c->matches(v) || acc.add(sums.at(r, col));
+                          });
+  }
+  if (acc.error) return std::unexpected(*acc.error);
+  return acc;
+}
+
+Value mean(const std::expected<Accumulate, ErrorKind>& acc) {
+  if (!acc) return Value::from_error(acc.error());
+  if (acc->count == 0) return Value::from_error(ErrorKind::Div0);
+  return Value::number(acc->sum / static_cast<double>(acc->count));
+}
+
+}  // namespace
+
+// COUNTIF(range, criterion)
+Value countif(Args args, const CallContext& ctx) {
+  auto range = ctx.range(args[0]);
+  if (!range) return Value::from_error(range.error());
+  auto c = Criteria::parse(ctx.scalar(args[1]));
+  if (!c) return Value::from_error(c.error());
+  const Cells cells(*range);
+  std::uint64_t n = 0;
+  const std::uint64_t visited = cells.for_each_stored(
+      cells.listed_rows(), cells.listed_cols(), [&](std::uint64_t, std::uint64_t, const Value& v) {
+        n += c->matches(v) ? 1 : 0;
+        return true;
+      });
+  if (c->matches_empty()) n += cells.listed_rows() * cells.listed_cols() - visited;
+  return Value::number(static_cast<double>(n));
+}
+
+// SUMIF(range, criterion, [sum_range])
+Value sumif(Args args, const CallContext& ctx) {
+  auto acc = accumulate_if(args, ctx);
+  if (!acc) return Value::from_error(acc.error());
+  return Value::number(acc->sum);
+}
+
+// AVERAGEIF(range, criterion, [average_range])
+Value averageif(Args args, const CallContext& ctx) { return mean(accumulate_if(args, ctx)); }
+
+// COUNTIFS(range1, criterion1, [range2, criterion2], ...)
+Value countifs(Args args, const CallContext& ctx) {
+  auto pairs = read_pairs(args, ctx, std::nullopt);
+  if (!pairs) return Value::from_error(pairs.error());
+  std::vector<Cells> cells;
+  cells.reserve(pairs->size());
+  for (const Pair& p : *pairs) cells.emplace_back(p.range);
+  const std::uint64_t rows = cells[0].listed_rows(), cols = cells[0].listed_cols();
+
+  // A criterion that refuses Empty limits the candidates to its range's
+  // stored cells; the others are tested there only.
+  const auto driver = std::find_if(pairs->begin(), pairs->end(),
+                                   [](const Pair& p) { return !p.criterion.matches_empty(); });
+  std::uint64_t n = 0;
+  if (driver != pairs->end()) {
+    const std::size_t k = static_cast<std::size_t>(driver - pairs->begin());
+    cells[k].for_each_stored(rows, cols, [&](std::uint64_t r, std::uint64_t c, const Value& v) {
+      n += driver->criterion.matches(v) && others_match(*pairs, cells, k, r, c) ? 1 : 0;
+      return true;
+    });
+    return Value::number(static_cast<double>(n));
+  }
+  // Every criterion accepts Empty: the positions no range stores all match,
+  // the stored ones (of any range) are tested.
+  std::vector<std::uint64_t> stored;
+  for (const Cells& c : cells) {
+    c.for_each_stored(rows, cols, [&](std::uint64_t r, std::uint64_t col, const Value&) {
+      stored.push_back(r * cols + col);
+      return true;
+    });
+  }
+  std::sort(stored.begin(), stored.end());
+  stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
+  for (const std::uint64_t at : stored) {
+    n += others_match(*pairs, cells, SIZE_MAX, at / cols, at % cols) ? 1 : 0;
+  }
+  n += rows * cols - stored.size();
+  return Value::number(static_cast<double>(n));
+}
+
+// SUMIFS(sum_range, criteria_range1, criterion1, ...)
+Value sumifs(Args args, const CallContext& ctx) {
+  auto acc = accumulate_ifs(args, ctx);
+  if (!acc) return Value::from_error(acc.error());
+  return Value::number(acc->sum);
+}
+
+// AVERAGEIFS(average_range, criteria_range1, criterion1, ...)
+Value averageifs(Args args, const CallContext& ctx) { return mean(accumulate_ifs(args, ctx)); }
+
+// MAXIFS(max_range, criteria_range1, criterion1, ...)
+Value maxifs(Args args, const CallContext& ctx) {
+  auto acc = accumulate_ifs(args, ctx);
+  if (!acc) return Value::from_error(acc.error());
+  return Value::number(acc->count == 0 ? 0.0 : acc->best_max);
+}
+
+// MINIFS(min_range, criteria_range1, criterion1, ...)
+Value minifs(Args args, const CallContext& ctx) {
+  auto acc = accumulate_ifs(args, ctx);
+  if (!acc) return Value::from_error(acc.error());
+  return Value::number(acc->count == 0 ? 0.0 : acc->best_min);
+}
+
+}  // namespace engine_formula::functions::math
