@@ -46,4 +46,16 @@ Grid Grid::transpose() const {
   return t;
 }
 
+Grid Grid::pick_rows(std::span<const std::size_t> list) const {
+  Grid g;
+  g.rows = list.size();
+  g.cols = cols;
+  g.data.reserve(list.size() * cols);
+  for (std::size_t r : list) {
+    const auto first = data.begin() + static_cast<std::ptrdiff_t>(r * cols);
+    g.data.insert(g.data.end(), first, first + static_cast<std::ptrdiff_t>(cols));
+  }
+  return g;
+}
+
 }  // namespace engine_formula::functions::array

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <vector>
 
 #include "engine_formula/functions/function.h"
@@ -26,6 +27,10 @@ struct Grid {
 
   // Rows and columns swapped; this grid is unchanged.
   Grid transpose() const;
+
+  // The listed rows (each below `rows`) copied in list order, repeats
+  // included; `cols` unchanged.
+  Grid pick_rows(std::span<const std::size_t> list) const;
 
   const Value& at(std::size_t r, std::size_t c) const noexcept { return data[r * cols + c]; }
 };
