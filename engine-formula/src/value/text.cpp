@@ -125,6 +125,40 @@ bool is_ascii(std::string_view s) noexcept {
 
 std::string to_lower_full(std::string_view s) { return map_text(s, Mapping::Lower); }
 std::string to_upper_full(std::string_view s) { return map_text(s, Mapping::Upper); }
+
+std::string to_lower_text(std::string_view s) {
+  if (is_ascii(s)) return ascii_lower(s);
+  // The whole text goes through ICU at once so that the context rule can see
+  // the neighbours of each sigma.
+  std::u16string src;
+  src.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<UChar32>(utf8::next(s, i));
+    if (U_IS_BMP(c)) {
+      src.push_back(static_cast<char16_t>(c));
+    } else {
+      src.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      src.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    }
+  }
+  if (src.size() > 0x7FFFFFFF / 3 - 1) return to_lower_full(s);
+  const auto len = static_cast<std::int32_t>(src.size());
+  // Full mappings grow a character to at most three.
+  std::u16string dst(src.size() * 3 + 1, u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  const std::int32_t n = u_strToLower(reinterpret_cast<UChar*>(dst.data()),
+                                      static_cast<std::int32_t>(dst.size()),
+                                      reinterpret_cast<const UChar*>(src.data()), len, "", &err);
+  if (U_FAILURE(err) || n > static_cast<std::int32_t>(dst.size())) return to_lower_full(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::int32_t i = 0; i < n;) {
+    UChar32 c;
+    U16_NEXT(dst.data(), i, n, c);
+    utf8::append(out, static_cast<char32_t>(c));
+  }
+  return out;
+}
 std::string fold_name(std::string_view s) { return map_text(s, Mapping::Lower); }
 
 bool name_eq(std::string_view a, std::string_view b) {

@@ -28,6 +28,11 @@ std::string to_lower_full(std::string_view s);
 // its own (ß becomes SS).
 std::string to_upper_full(std::string_view s);
 
+// The full lower-case mapping of a running text, with the root locale's
+// context rule: a capital sigma after a cased letter and not before one
+// becomes the final sigma. For texts shown to users (LOWER), never for names.
+std::string to_lower_text(std::string_view s);
+
 // to_upper_full(a) against to_upper_full(b) code point by code point, a
 // proper prefix being less; no locale collation. Allocates nothing when both
 // are ASCII.

@@ -1,27 +1,25 @@
-// The nine functions of the LAMBDA family that the built-in set registers
-// after the families. Their bodies are placeholders that give "#NAME?" (as an
-// unknown function would) until the LET/LAMBDA scope machinery fills them.
+// The nine functions of the LET/LAMBDA family, registered after the families
+// in this order.
 #include <array>
 
 #include "engine_formula/functions/families.h"
 #include "engine_formula/functions/registry.h"
+#include "lambda.h"
 
 namespace engine_formula::functions::lambda {
 
 namespace {
 
-Value not_available(Args, const CallContext&) { return Value::from_error(ErrorKind::Name); }
-
 constexpr std::array<Builtin, 9> kTable{{
-    {"LET", {3, 253}, not_available},
-    {"LAMBDA", {1, 254}, not_available},
-    {"ISOMITTED", {1, 1}, not_available},
-    {"MAP", {2, 254}, not_available},
-    {"REDUCE", {3, 3}, not_available},
-    {"SCAN", {3, 3}, not_available},
-    {"BYROW", {2, 2}, not_available},
-    {"BYCOL", {2, 2}, not_available},
-    {"MAKEARRAY", {3, 3}, not_available},
+    {"LET", {3, 253}, let_::let},
+    {"LAMBDA", {1, 254}, let_::lambda},
+    {"ISOMITTED", {1, 1}, let_::is_omitted},
+    {"MAP", {2, 254}, helpers::map},
+    {"REDUCE", {3, 3}, helpers::reduce},
+    {"SCAN", {3, 3}, helpers::scan},
+    {"BYROW", {2, 2}, helpers::by_row},
+    {"BYCOL", {2, 2}, helpers::by_col},
+    {"MAKEARRAY", {3, 3}, helpers::make_array},
 }};
 
 }  // namespace
