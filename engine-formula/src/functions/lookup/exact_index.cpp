@@ -1,7 +1,7 @@
 // The exact-match index: a hash of each indexed column's values to their
-// first and last positions, built on the second search of a column with the
-// same stamp, so a column of lookups into one table costs one pass over it
-// instead of one per lookup.
+// first and last positions, and a copy of the column for bisections, each
+// built on the second search of a column with the same stamp, so a column of
+// lookups into one table costs one pass over it instead of one per lookup.
 #include "exact_index.h"
 
 #include <memory>
@@ -19,6 +19,7 @@ namespace {
 // Bounds the memory of the index: a few columns, none beyond 4M cells.
 constexpr std::size_t kMaxEntries = 8;
 constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 22;
+constexpr std::uint64_t kMaxSnapshot = std::uint64_t{1} << 20;
 
 struct Entry {
   const CellProvider* provider = nullptr;
@@ -32,10 +33,15 @@ struct Entry {
   std::unordered_map<double, Hit> numbers;
   std::unordered_map<std::string, Hit> texts;
   std::optional<Hit> bools[2];
+  // The column's values in order, for repeated bisections.
+  std::vector<Value> snapshot;
+  bool snapshot_built = false;
 
   void reset(std::uint64_t new_stamp) {
     stamp = new_stamp;
     built = false;
+    snapshot_built = false;
+    snapshot.clear();
     numbers.clear();
     texts.clear();
     bools[0].reset();
@@ -66,15 +72,23 @@ void note(std::optional<Hit>& slot, std::uint64_t pos) {
   }
 }
 
-void build(Entry& e) {
+// Calls f(position, value) for every stored cell of the entry's column.
+template <class F>
+void for_each_stored(const Entry& e, F f) {
   const RangeRef column(e.sheet, e.r0, e.col, static_cast<std::uint32_t>(e.r0 + e.count - 1),
                         e.col);
   CellCoord at{e.sheet, e.r0, e.col};
   while (true) {
     const std::optional<CellCoord> next = e.provider->next_stored(column, at);
     if (!next) break;
-    const Value& v = e.provider->value(*next);
-    const std::uint64_t pos = next->row - e.r0;
+    f(std::uint64_t{next->row} - e.r0, e.provider->value(*next));
+    if (next->row >= column.r1) break;
+    at = CellCoord{e.sheet, next->row + 1, e.col};
+  }
+}
+
+void build(Entry& e) {
+  for_each_stored(e, [&](std::uint64_t pos, const Value& v) {
     if (const double* n = v.if_number()) {
       auto [it, fresh] = e.numbers.try_emplace(number_key(*n), Hit{pos, pos});
       if (!fresh) it->second.last = pos;
@@ -84,9 +98,7 @@ void build(Entry& e) {
     } else if (const bool* b = v.if_bool()) {
       note(e.bools[*b ? 1 : 0], pos);
     }
-    if (next->row >= column.r1) break;
-    at = CellCoord{e.sheet, next->row + 1, e.col};
-  }
+  });
   e.built = true;
 }
 
@@ -105,16 +117,15 @@ std::optional<Hit> answer(const Entry& e, const Value& needle) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::optional<Hit>> lookup(const Value& needle, const util::Table& table,
-                                         std::uint64_t count, util::Orientation orientation) {
+// The entry of the table's searched column when it was seen before with the
+// same stamp; else the column is remembered (or its entry reset) and null
+// comes back, so that a single search never pays for building anything.
+Entry* entry_for(const util::Table& table, std::uint64_t count, util::Orientation orientation) {
   const RangeArg::Range* r = table.arg().if_range();
-  if (!r || !r->provider || orientation != util::Orientation::ByRows) return std::nullopt;
-  if (count == 0 || count > kMaxCount || count > r->range.row_count()) return std::nullopt;
-  if (util::search_class(needle) == util::SearchClass::None) return std::nullopt;
+  if (!r || !r->provider || orientation != util::Orientation::ByRows) return nullptr;
+  if (count == 0 || count > kMaxCount || count > r->range.row_count()) return nullptr;
   const std::optional<std::uint64_t> stamp = r->provider->column_stamp(r->range.sheet, r->range.c0);
-  if (!stamp) return std::nullopt;
+  if (!stamp) return nullptr;
 
   Cache& cache = t_cache;
   ++cache.clock;
@@ -126,13 +137,11 @@ std::optional<std::optional<Hit>> lookup(const Value& needle, const util::Table&
     e->last_use = cache.clock;
     if (e->stamp != *stamp) {
       e->reset(*stamp);
-      return std::nullopt;
+      return nullptr;
     }
-    if (!e->built) build(*e);
-    return answer(*e, needle);
+    return e.get();
   }
 
-  // First search of this column: remember it, search it literally.
   auto fresh = std::make_unique<Entry>();
   fresh->provider = r->provider;
   fresh->sheet = r->range.sheet;
@@ -150,7 +159,31 @@ std::optional<std::optional<Hit>> lookup(const Value& needle, const util::Table&
     }
     *oldest = std::move(fresh);
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::optional<Hit>> lookup(const Value& needle, const util::Table& table,
+                                         std::uint64_t count, util::Orientation orientation) {
+  if (util::search_class(needle) == util::SearchClass::None) return std::nullopt;
+  Entry* e = entry_for(table, count, orientation);
+  if (!e) return std::nullopt;
+  if (!e->built) build(*e);
+  return answer(*e, needle);
+}
+
+std::span<const Value> snapshot(const util::Table& table, std::uint64_t count,
+                                util::Orientation orientation) {
+  if (count > kMaxSnapshot) return {};
+  Entry* e = entry_for(table, count, orientation);
+  if (!e) return {};
+  if (!e->snapshot_built) {
+    e->snapshot.assign(static_cast<std::size_t>(count), Value());
+    for_each_stored(*e, [&](std::uint64_t pos, const Value& v) { e->snapshot[pos] = v; });
+    e->snapshot_built = true;
+  }
+  return e->snapshot;
 }
 
 void clear() noexcept { t_cache.entries.clear(); }

@@ -1,10 +1,11 @@
 // The exact-match index of the lookups: per thread, a few sheet columns
-// indexed by value (first and last position of each), reused while the
-// provider's column stamp for that column stays the same.
+// indexed by value (first and last position of each) or copied for
+// bisection, reused while the provider's column stamp stays the same.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine_formula/functions/lookup/search.h"
 
@@ -22,6 +23,12 @@ struct Hit {
 // (a single search is cheaper than building the index).
 std::optional<std::optional<Hit>> lookup(const Value& needle, const util::Table& table,
                                          std::uint64_t count, util::Orientation orientation);
+
+// The values of the table's searched column in order (Empty for empty
+// cells), under the same conditions as lookup; empty when it cannot answer.
+// Valid until the next call of lookup or snapshot on this thread.
+std::span<const Value> snapshot(const util::Table& table, std::uint64_t count,
+                                util::Orientation orientation);
 
 // Forgets every index of this thread.
 void clear() noexcept;

@@ -84,13 +84,44 @@ std::uint64_t next_candidate(const Table& t, std::uint64_t j, std::uint64_t end,
                                   : std::uint64_t{next->col} - g.c0;
 }
 
+// Ascending stops at greater elements, descending at smaller; elements of
+// other classes are stepped over.
+template <class Get, class Next>
+std::optional<std::uint64_t> bisect(const Value& needle, SearchClass cls, FindMode mode,
+                                    std::uint64_t count, Get get, Next next) {
+  const std::weak_ordering stop =
+      mode == FindMode::Ascending ? std::weak_ordering::greater : std::weak_ordering::less;
+  std::uint64_t lo = 0, hi = count;
+  std::optional<std::uint64_t> best;
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    std::uint64_t j = next(mid, hi);
+    while (j < hi && search_class(get(j)) != cls) j = next(j + 1, hi);
+    if (j >= hi) {
+      hi = mid;
+      continue;
+    }
+    if (order(get(j), needle) == stop) {
+      hi = mid;
+    } else {
+      best = j;
+      lo = j + 1;
+    }
+  }
+  return best;
+}
+
 template <bool kSkip>
 std::optional<std::uint64_t> search(const Value& needle, std::uint64_t count, const Table& table,
                                     FindMode mode, Orientation o) {
   const SearchClass cls = search_class(needle);
   if (cls == SearchClass::None) return std::nullopt;
+  // The position after j to look at: a gap of empty cells is jumped over
+  // through the provider, a stored cell is never passed.
   auto next = [&](std::uint64_t j, std::uint64_t end) {
-    if constexpr (kSkip) return next_candidate(table, j, end, o);
+    if constexpr (kSkip) {
+      if (j < end && element(table, j, o).is_empty()) return next_candidate(table, j, end, o);
+    }
     return j;
   };
   if (mode == FindMode::Exact) {
@@ -116,27 +147,16 @@ std::optional<std::uint64_t> search(const Value& needle, std::uint64_t count, co
     return std::nullopt;
   }
 
-  // Bisection: ascending stops at greater elements, descending at smaller.
-  const std::weak_ordering stop =
-      mode == FindMode::Ascending ? std::weak_ordering::greater : std::weak_ordering::less;
-  std::uint64_t lo = 0, hi = count;
-  std::optional<std::uint64_t> best;
-  while (lo < hi) {
-    const std::uint64_t mid = lo + (hi - lo) / 2;
-    std::uint64_t j = next(mid, hi);
-    while (j < hi && search_class(element(table, j, o)) != cls) j = next(j + 1, hi);
-    if (j >= hi) {
-      hi = mid;
-      continue;
-    }
-    if (order(element(table, j, o), needle) == stop) {
-      hi = mid;
-    } else {
-      best = j;
-      lo = j + 1;
+  if constexpr (kSkip) {
+    // A column bisected again and again is read from its copy.
+    const std::span<const Value> copy = exact_index::snapshot(table, count, o);
+    if (!copy.empty()) {
+      return bisect(needle, cls, mode, count, [&](std::uint64_t j) -> const Value& { return copy[j]; },
+                    [](std::uint64_t j, std::uint64_t) { return j; });
     }
   }
-  return best;
+  return bisect(needle, cls, mode, count,
+                [&](std::uint64_t j) -> const Value& { return element(table, j, o); }, next);
 }
 
 }  // namespace

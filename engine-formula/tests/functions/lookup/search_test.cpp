@@ -1,7 +1,7 @@
 // The lookup searches against their literal definitions: the exact-match
-// index against a plain walk on random columns (also after edits and across
-// engines), the bisection against a linear reference on sorted data with
-// cells of other kinds in between, and wildcard patterns.
+// index and the column copies against a plain walk on random columns (also
+// after edits and across engines), the bisection against a linear reference
+// on sorted data with cells of other kinds in between, and wildcard patterns.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -76,6 +76,15 @@ TEST(ExactIndex, AgreesWithTheLiteralWalkOnRandomColumns) {
           EXPECT_EQ(util::find(needle, n, t, FindMode::Exact, Orientation::ByRows), literal)
               << "round " << round << " edit " << edit << " pass " << pass << " needle "
               << needle.debug();
+        }
+        // Unsorted data: the bisection over the column's copy settles where
+        // the bisection over the cells does.
+        for (FindMode mode : {FindMode::Ascending, FindMode::Descending}) {
+          const auto walk = util::find_literal(needle, n, t, mode, Orientation::ByRows);
+          for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(util::find(needle, n, t, mode, Orientation::ByRows), walk)
+                << "round " << round << " edit " << edit << " needle " << needle.debug();
+          }
         }
         expect_xmatch_agrees(needle, t, "round " + std::to_string(round));
       }
