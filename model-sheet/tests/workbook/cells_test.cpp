@@ -227,6 +227,49 @@ TEST(Cells, StylePatch) {
   EXPECT_EQ(wb.styles.len(), 3u);
 }
 
+// The patch overlays each distinct style once; laying it over every cell on
+// its own must give the same ids, table and changed cells.
+TEST(Cells, StylePatchMatchesCellByCell) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    Workbook fast, slow;
+    for (Workbook* wb : {&fast, &slow}) {
+      std::uint32_t x = seed;
+      auto next = [&](std::uint32_t n) { return x = x * 1103515245u + 12345u, (x >> 16) % n; };
+      for (int i = 0; i < 4; ++i) {
+        CellStyle s;
+        s.font.size = core_model::FontSize{900 + 100 * static_cast<std::uint32_t>(i)};
+        if (i % 2) s.font.bold = true;
+        wb->intern_style(s);
+      }
+      for (int i = 0; i < 30; ++i) ASSERT_TRUE(wb->set_style(at(next(12), next(12)), next(5)));
+      RowInfo row;
+      row.style = next(5);
+      ASSERT_TRUE(wb->set_row_info(S0, next(12), row));
+      ColInfo col;
+      col.style = next(5);
+      ASSERT_TRUE(wb->set_col_info(S0, next(12), col));
+      wb->sheets_[0].set_cell_style(next(12), next(12), 77);  // past the table's end
+    }
+    const CellStyle patch = seed % 2 ? bold() : solid_fill();
+    const RangeRef range(S0, 1, 2, 10, 11);
+    auto got = fast.apply_style_patch(range, patch);
+    ASSERT_TRUE(got);
+    std::vector<CellCoord> want;
+    for (std::uint32_t r = range.r0; r <= range.r1; ++r)
+      for (std::uint32_t c = range.c0; c <= range.c1; ++c) {
+        const StyleId current = slow.style_id(at(r, c));
+        const StyleId next = slow.styles.intern(slow.styles.get(current).merged_with(patch));
+        if (next != current) {
+          slow.sheets_[0].set_cell_style(r, c, next);
+          want.push_back(at(r, c));
+        }
+      }
+    EXPECT_EQ(*got, want) << seed;
+    EXPECT_EQ(fast.styles.len(), slow.styles.len()) << seed;
+    EXPECT_TRUE(fast.sheets_[0].cell_styles == slow.sheets_[0].cell_styles) << seed;
+  }
+}
+
 TEST(Cells, SpillGuard) {
   Workbook wb;
   ASSERT_TRUE(wb.set_input(at(0, 0), "={1,2;3,4;5,6}"));  // 3 rows by 2 columns

@@ -209,6 +209,8 @@ class Workbook {
   // Removes and gives the areas meeting the range, in list order.
   [[nodiscard]] std::expected<std::vector<MergeRect>, Error> unmerge_cells(const RangeRef& range);
   // One area as a file gives it: no clearing, no spill check, no overlap.
+  // Each call scans the areas above the new one; a reader with many areas
+  // collects them and calls set_merges once instead (n log n).
   [[nodiscard]] std::expected<void, Error> add_merge(SheetId sheet, const MergeRect& area);
   // Replaces the list (sorted here); on failure the old list stays.
   [[nodiscard]] std::expected<void, Error> set_merges(SheetId sheet, std::vector<MergeRect> areas);
