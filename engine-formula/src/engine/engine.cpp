@@ -135,12 +135,22 @@ Recalc Engine::finish_edit(const Sheet& s, std::vector<CellCoord> roots) {
 }
 
 void Engine::register_(const CellCoord& cell, const Expr& formula) {
-  // Defined names, structured references and 3-D spans are expanded into
-  // plain references here once the name and sheet layers provide the
-  // expansion; until then the graph sees the tree as written (names index
-  // nothing, a 3-D span indexes its first sheet).
-  graph_.set_formula(cell, formula, Names(sheets_), cell.sheet);
-  if (engine::is_volatile(formula, *registry_)) {
+  const bool expand = engine::uses_names(formula) || engine::has_3d(formula);
+  std::optional<Expr> expanded;
+  std::vector<std::string> waiting;
+  if (expand) expanded = expand_for_registration(cell, formula, waiting);
+  const Expr& tree = expanded ? *expanded : formula;
+  if (waiting.empty()) {
+    graph_.set_formula(cell, tree, Names(sheets_), cell.sheet);
+  } else {
+    // A sheet the expansion could not find leaves no reference behind (a
+    // sheet-qualified name becomes "#NAME?", a span loses its end), so the
+    // wait is recorded here for the sheet operations to find.
+    std::vector<Precedent> list = graph::precedents_of(tree, Names(sheets_), cell.sheet);
+    for (std::string& name : waiting) list.push_back(Precedent{Precedent::MissingSheet{std::move(name)}});
+    graph_.set_precedents(cell, std::move(list));
+  }
+  if (engine::is_volatile(tree, *registry_)) {
     volatile_.insert(cell);
   } else {
     volatile_.erase(cell);

@@ -63,15 +63,23 @@ std::optional<std::vector<std::string>> Engine::sheet_span(std::optional<std::st
   return engine::span_names(sheets_, sheet_order_, first.value_or(last), last);
 }
 
-const Expr* Engine::defined_name(std::string_view, SheetId) const {
-  // Defined names live in the name layer of the engine; none is defined yet.
-  return nullptr;
-}
-
-std::optional<std::expected<RangeRef, ErrorKind>> Engine::structured_ref(const StructRef&,
-                                                                         const CellCoord&) const {
-  // Table definitions live in the table layer of the engine; none is known yet.
-  return std::nullopt;
+std::optional<std::expected<RangeRef, ErrorKind>> Engine::structured_ref(
+    const StructRef& ref, const CellCoord& formula_cell) const {
+  const TableDef* t = nullptr;
+  if (ref.table) {
+    t = structured::find_table(tables_, *ref.table);
+  } else {
+    for (const TableDef& d : tables_) {
+      if (d.sheet == formula_cell.sheet && formula_cell.row >= d.top &&
+          formula_cell.row <= d.bottom && formula_cell.col >= d.left &&
+          formula_cell.col <= d.right) {
+        t = &d;
+        break;
+      }
+    }
+  }
+  if (!t) return std::nullopt;
+  return t->resolve(ref, formula_cell);
 }
 
 std::optional<Value> Engine::pivot_data(const CellCoord& cell, std::string_view data_field,

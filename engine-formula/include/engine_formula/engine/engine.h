@@ -2,7 +2,8 @@
 // with their contents, computed values, spills and hidden rows), the
 // dependency graph and the function registry, cell input, recalculation with
 // spills, manual mode and batches, and the engine as the evaluator's
-// CellProvider.
+// CellProvider. Defined names, sheet operations, structural edits and table
+// definitions extend it (names.cpp, sheets.cpp, structural.cpp, tables.cpp).
 #pragma once
 
 #include <cstdint>
@@ -20,14 +21,33 @@
 #include "engine_formula/engine/cell_content.h"
 #include "engine_formula/engine/engine_error.h"
 #include "engine_formula/engine/input.h"
+#include "engine_formula/engine/names.h"
 #include "engine_formula/engine/recalc.h"
 #include "engine_formula/engine/sheet.h"
 #include "engine_formula/eval/provider.h"
 #include "engine_formula/functions/pivot.h"
 #include "engine_formula/functions/registry.h"
 #include "engine_formula/graph/dependency_graph.h"
+#include "engine_formula/ast/table_def.h"
+#include "engine_formula/parser/structural.h"
+#include "engine_formula/parser/transform.h"
 
 namespace engine_formula {
+
+// A sheet that was added or duplicated, and the cells whose values changed
+// because it appeared (formulas that waited for its name, 3-D spans that now
+// cover it).
+struct SheetAdded {
+  SheetId sheet;
+  Recalc recalc;
+};
+
+// A renamed sheet: the formula cells whose text changed, ascending, and the
+// cells whose values changed (formulas that waited for the new name).
+struct SheetRenamed {
+  std::vector<CellCoord> rewritten;
+  Recalc recalc;
+};
 
 class Engine final : public CellProvider {
  public:
@@ -125,6 +145,100 @@ class Engine final : public CellProvider {
   // is recalculated.
   void set_pivot_data(SheetId sheet, std::vector<PivotData> pivots);
 
+  // ---- defined names ----------------------------------------------------------
+  // The list in the callers' order; every entry carries its stable id.
+  std::span<const NameEntry> names() const noexcept { return names_; }
+  // The entry's current position, none once it is deleted.
+  std::optional<std::size_t> name_position(NameId id) const;
+  // The first entry with that scope and an equal name.
+  const NameEntry* find_name(std::string_view name, const NameScope& scope) const;
+  // Defines a name at `position` (at the end when past it). Fails with
+  // InvalidName, UnknownSheet, NameExists or Parse, changing nothing.
+  [[nodiscard]] std::expected<Recalc, EngineError> insert_name(std::size_t position,
+                                                               std::string_view name,
+                                                               const NameScope& scope,
+                                                               std::string_view formula);
+  // Changes one entry in place; it keeps its position and its id.
+  [[nodiscard]] std::expected<Recalc, EngineError> update_name(
+      std::string_view old_name, const NameScope& old_scope, std::string_view new_name,
+      const NameScope& new_scope, std::string_view formula);
+  [[nodiscard]] std::expected<Recalc, EngineError> remove_name(std::string_view name,
+                                                               const NameScope& scope);
+  // Replaces the whole list (duplicates kept, the first wins in lookups);
+  // every new entry gets a new id.
+  [[nodiscard]] std::expected<Recalc, EngineError> replace_names(
+      std::span<const NameDefinition> definitions);
+  // The entry a definition would make; its id stays zero.
+  [[nodiscard]] std::expected<NameEntry, ParseError> name_entry(std::string_view name,
+                                                                const NameScope& scope,
+                                                                std::string_view formula) const;
+  // The formula cells that use any of the names, directly or through other
+  // names, ascending.
+  std::vector<CellCoord> name_users(std::span<const std::string> names) const;
+  // Registers the users of the names again and recalculates them.
+  Recalc names_changed(std::span<const std::string> names);
+  // The range of a name whose formula is one plain reference.
+  std::optional<RangeRef> name_range(const NameEntry& entry, SheetId own_sheet) const;
+  // The name's formula evaluated as if written in `cell`.
+  Value name_value(const NameEntry& entry, const CellCoord& cell) const;
+
+  // ---- sheets ------------------------------------------------------------------
+  // Appends a live sheet (last in tab order). Fails with SheetExists.
+  [[nodiscard]] std::expected<SheetAdded, EngineError> add_sheet(std::string_view name);
+  // Turns references to the sheet into "#REF!", deletes its names and
+  // empties its record. Fails with UnknownSheet or LastSheet.
+  [[nodiscard]] std::expected<Recalc, EngineError> remove_sheet(SheetId sheet);
+  // Makes a removed sheet live again, empty, at `position` of the tab order.
+  [[nodiscard]] std::expected<Recalc, EngineError> restore_sheet(SheetId sheet,
+                                                                 std::string_view name,
+                                                                 std::size_t position);
+  [[nodiscard]] std::expected<SheetRenamed, EngineError> rename_sheet(SheetId sheet,
+                                                                      std::string_view name);
+  // Moves the sheet to `position` of the tab order (below the live count).
+  [[nodiscard]] std::expected<Recalc, EngineError> move_sheet(SheetId sheet,
+                                                              std::size_t position);
+  // A copy of the sheet's contents, hidden rows and sheet-scoped names, placed
+  // right after the source in tab order.
+  [[nodiscard]] std::expected<SheetAdded, EngineError> duplicate_sheet(SheetId source,
+                                                                       std::string_view name);
+
+  // ---- structural edits --------------------------------------------------------
+  [[nodiscard]] std::expected<Recalc, EngineError> insert_rows(SheetId sheet, std::uint32_t at,
+                                                               std::uint32_t count);
+  [[nodiscard]] std::expected<Recalc, EngineError> delete_rows(SheetId sheet, std::uint32_t at,
+                                                               std::uint32_t count);
+  [[nodiscard]] std::expected<Recalc, EngineError> insert_cols(SheetId sheet, std::uint32_t at,
+                                                               std::uint32_t count);
+  [[nodiscard]] std::expected<Recalc, EngineError> delete_cols(SheetId sheet, std::uint32_t at,
+                                                               std::uint32_t count);
+  // A row edit inside columns a..b, or a column edit inside rows a..b (the
+  // bounds in either order).
+  [[nodiscard]] std::expected<Recalc, EngineError> shift_cells(SheetId sheet, StructuralOp op,
+                                                               std::uint32_t a, std::uint32_t b);
+  // Moves contents, values and hidden rows, rewrites every formula and name
+  // and recalculates. Fails with UnknownSheet or OutOfRange, changing nothing.
+  [[nodiscard]] std::expected<Recalc, EngineError> structural(SheetId sheet,
+                                                              const CellShift& shift);
+  // Passes every formula (of one sheet, or of all sheets and every defined
+  // name) through the node rewrite; changed formulas get canonical text and
+  // are registered again and recalculated.
+  Recalc rewrite_formulas(bool one_sheet, SheetId sheet, const transform::NodeRewrite& rewrite);
+  Recalc rewrite_formulas_with(const transform::NodeRewrite& rewrite) {
+    return rewrite_formulas(false, SheetId{0}, rewrite);
+  }
+  // Registers the formula cells again and recalculates the list.
+  Recalc reregister(std::vector<CellCoord> cells);
+
+  // ---- tables ------------------------------------------------------------------
+  // Takes the caller's table list; an equal list recalculates nothing.
+  Recalc set_tables(std::vector<TableDef> tables);
+  std::span<const TableDef> tables() const noexcept { return tables_; }
+  const TableDef* table(std::string_view name) const;
+  // Writes the table's structured references as plain references.
+  Recalc table_refs_to_a1(std::string_view name);
+  Recalc rename_table_refs_in(bool one_sheet, SheetId sheet, std::string_view old_name,
+                              std::string_view new_name);
+
   // ---- CellProvider ---------------------------------------------------------
   std::optional<UsedRange> used_range(SheetId sheet) const override;
   std::optional<RowHidden> row_hidden(SheetId sheet, std::uint32_t row) const override;
@@ -189,13 +303,35 @@ class Engine final : public CellProvider {
   void touch_column(const CellCoord& cell);
   void touch_all_columns();
 
+  // The entry a name used on `sheet` means: the sheet's own, else the
+  // workbook's.
+  const NameEntry* lookup_name(std::string_view name, SheetId sheet) const;
+  // The tree the graph sees: names, structured references and 3-D spans
+  // expanded; sheet names the tree waits for are added to `waiting`.
+  Expr expand_for_registration(const CellCoord& cell, const Expr& formula,
+                               std::vector<std::string>& waiting) const;
+  // Checks shared by the name operations.
+  std::optional<EngineError> check_scope(const NameScope& scope) const;
+  // The names of the live sheets in tab order.
+  std::vector<std::string> order_names() const;
+  // The name of a scope's sheet, empty for the workbook.
+  std::string scope_sheet_name(const NameScope& scope) const;
+  // Formulas waiting for a sheet of this name, and formulas with 3-D spans,
+  // registered again; the cells.
+  std::vector<CellCoord> reresolve(std::string_view name);
+  std::vector<CellCoord> reregister_3d();
+  // Recalculates the cells and reports them with the values that changed, or
+  // appends them to the open batch.
+  Recalc settle(std::vector<CellCoord> cells);
+
   std::vector<Sheet> sheets_;
   std::vector<SheetId> sheet_order_;
   // Cells freed from a spill outside a pass, reported by the next run.
   std::vector<CellCoord> changed_;
-  // Defined names and table definitions are added here by the name and table
-  // layers; until then every name and structured reference is unresolved.
   std::optional<std::vector<CellCoord>> batch_;
+  std::vector<NameEntry> names_;
+  std::uint64_t next_name_id_ = 1;
+  std::vector<TableDef> tables_;
   DependencyGraph graph_;
   std::unique_ptr<FunctionRegistry> registry_;
   std::unordered_set<CellCoord> volatile_;

@@ -157,6 +157,16 @@ class Sheet {
   // sheet's record is emptied this way).
   void clear_all();
 
+  // ---- wholesale moves (structural edits) ----------------------------------
+  // Hands every stored entry out and leaves the sheet without contents
+  // (spill records and hidden rows stay).
+  ContentMap take_contents();
+  // Room for `n` entries before a rebuild.
+  void reserve(std::size_t n) { contents_.reserve(n); }
+  // Stores an entry at a cell that has none.
+  void put_entry(std::uint32_t row, std::uint32_t col, Entry entry);
+  void set_hidden_rows(std::map<std::uint32_t, RowHidden> rows) { hidden_rows_ = std::move(rows); }
+
  private:
   ContentMap contents_;
   SpillMap spills_;

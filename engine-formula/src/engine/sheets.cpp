@@ -1,0 +1,290 @@
+// Sheets in the engine: adding, removing, restoring, renaming, moving and
+// duplicating sheets, with the formula rewrites they cause and the formulas
+// that waited for a sheet name or follow a 3-D span. Every operation reports
+// the cells whose values changed, including those of formulas that
+// re-registration brought to life.
+#include <algorithm>
+
+#include "engine_formula/engine/engine.h"
+#include "engine_formula/value/text.h"
+
+namespace engine_formula {
+
+namespace {
+
+void sort_unique(std::vector<CellCoord>& cells) {
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+}
+
+void append_unique(std::vector<CellCoord>& to, const std::vector<CellCoord>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+  sort_unique(to);
+}
+
+std::string formula_text_of(const Expr& e) { return "=" + e.to_string(); }
+
+}  // namespace
+
+std::vector<std::string> Engine::order_names() const {
+  std::vector<std::string> out;
+  out.reserve(sheet_order_.size());
+  for (SheetId id : sheet_order_) out.push_back(sheets_[id.id].name);
+  return out;
+}
+
+std::vector<CellCoord> Engine::reresolve(std::string_view name) {
+  std::vector<CellCoord> cells;
+  for (const CellCoord& c : graph_.formula_cells()) {
+    const std::vector<Precedent>* list = graph_.precedent_list(c);
+    if (!list) continue;
+    const bool waits = std::any_of(list->begin(), list->end(), [&](const Precedent& p) {
+      const auto* m = std::get_if<Precedent::MissingSheet>(&p.v);
+      return m && value::name_eq(m->name, name);
+    });
+    if (waits) cells.push_back(c);
+  }
+  for (const CellCoord& c : cells) {
+    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+  }
+  return cells;
+}
+
+std::vector<CellCoord> Engine::reregister_3d() {
+  std::vector<CellCoord> cells;
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    for (const auto& [key, entry] : sheets_[i].contents()) {
+      const auto* f = entry.content.if_formula();
+      if (f && engine::has_3d(f->expr)) {
+        cells.push_back(CellCoord{SheetId{static_cast<std::uint32_t>(i)}, engine::key_row(key),
+                                  engine::key_col(key)});
+      }
+    }
+  }
+  sort_unique(cells);
+  for (const CellCoord& c : cells) register_(c, content(c).if_formula()->expr);
+  return cells;
+}
+
+std::expected<SheetAdded, EngineError> Engine::add_sheet(std::string_view name) {
+  if (sheet_id(name)) return std::unexpected(EngineError{EngineError::SheetExists{std::string(name)}});
+  const SheetId id{static_cast<std::uint32_t>(sheets_.size())};
+  sheets_.emplace_back(std::string(name));
+  sheet_order_.push_back(id);
+  touch_all_columns();
+  std::vector<CellCoord> cells = reresolve(name);
+  append_unique(cells, reregister_3d());
+  return SheetAdded{id, settle(std::move(cells))};
+}
+
+std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
+  Sheet* s = sheet_mut(id);
+  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (sheet_order_.size() <= 1) return std::unexpected(EngineError{EngineError::LastSheet{}});
+  touch_all_columns();
+  const std::string removed = s->name;
+  const std::vector<std::string> order = order_names();
+
+  std::vector<CellCoord> work;
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    if (i == id.id || sheets_[i].removed) continue;
+    Sheet& sh = sheets_[i];
+    std::vector<std::pair<std::uint64_t, Expr>> changes;
+    for (const auto& [key, entry] : sh.contents()) {
+      const auto* f = entry.content.if_formula();
+      if (!f) continue;
+      if (auto out = engine::drop_sheet_refs(f->expr, removed, order)) {
+        changes.emplace_back(key, std::move(*out));
+      }
+    }
+    for (auto& [key, expr] : changes) {
+      const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
+      auto& formula = std::get<CellContent::Formula>(sh.find_entry(r, c)->content.variant());
+      formula.text = formula_text_of(expr);
+      formula.expr = std::move(expr);
+      work.push_back(CellCoord{SheetId{static_cast<std::uint32_t>(i)}, r, c});
+    }
+  }
+
+  std::vector<std::string> kept;
+  std::erase_if(names_, [&](const NameEntry& n) {
+    if (n.scope.sheet() != id) return false;
+    kept.push_back(n.name);
+    return true;
+  });
+  for (NameEntry& n : names_) {
+    if (auto out = engine::drop_sheet_refs(n.expr, removed, order)) {
+      n.expr = std::move(*out);
+      n.text = engine::name_formula_text(n.expr);
+      kept.push_back(n.name);
+    }
+  }
+  for (const CellCoord& c : name_users(kept)) {
+    if (c.sheet != id) work.push_back(c);
+  }
+
+  for (const CellCoord& c : graph_.remove_sheet(id)) {
+    volatile_.erase(c);
+    visibility_readers_.erase(c);
+  }
+  std::erase_if(pending_, [&](const CellCoord& c) { return c.sheet == id; });
+  if (batch_) std::erase_if(*batch_, [&](const CellCoord& c) { return c.sheet == id; });
+  sort_unique(work);
+  for (const CellCoord& c : work) {
+    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+  }
+  s->clear_all();
+  s->removed = true;
+  std::erase_if(changed_, [&](const CellCoord& c) { return c.sheet == id; });
+  std::erase(sheet_order_, id);
+  append_unique(work, reregister_3d());
+
+  if (batch_) {
+    batch_->insert(batch_->end(), work.begin(), work.end());
+    return Recalc{std::move(work), std::nullopt};
+  }
+  return settle(std::move(work));
+}
+
+std::expected<Recalc, EngineError> Engine::restore_sheet(SheetId id, std::string_view name,
+                                                         std::size_t position) {
+  if (id.id >= sheets_.size() || !sheets_[id.id].removed) {
+    return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  }
+  if (position > sheet_order_.size()) {
+    return std::unexpected(EngineError{EngineError::BadPosition{position}});
+  }
+  if (sheet_id(name)) return std::unexpected(EngineError{EngineError::SheetExists{std::string(name)}});
+  sheets_[id.id] = Sheet(std::string(name));
+  sheet_order_.insert(sheet_order_.begin() + static_cast<std::ptrdiff_t>(position), id);
+  touch_all_columns();
+  std::vector<CellCoord> cells = reresolve(name);
+  append_unique(cells, reregister_3d());
+  return settle(std::move(cells));
+}
+
+std::expected<SheetRenamed, EngineError> Engine::rename_sheet(SheetId id, std::string_view name) {
+  Sheet* s = sheet_mut(id);
+  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (const auto other = sheet_id(name); other && *other != id) {
+    return std::unexpected(EngineError{EngineError::SheetExists{std::string(name)}});
+  }
+  const std::string old_name = s->name;
+  s->name = std::string(name);
+  if (value::name_eq(old_name, name)) return SheetRenamed{};
+  touch_all_columns();
+
+  SheetRenamed out;
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    Sheet& sh = sheets_[i];
+    std::vector<std::pair<std::uint64_t, Expr>> changes;
+    for (const auto& [key, entry] : sh.contents()) {
+      const auto* f = entry.content.if_formula();
+      if (!f) continue;
+      if (auto e = engine::rename_refs(f->expr, old_name, name)) changes.emplace_back(key, std::move(*e));
+    }
+    for (auto& [key, expr] : changes) {
+      const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
+      auto& formula = std::get<CellContent::Formula>(sh.find_entry(r, c)->content.variant());
+      formula.text = formula_text_of(expr);
+      formula.expr = std::move(expr);
+      out.rewritten.push_back(CellCoord{SheetId{static_cast<std::uint32_t>(i)}, r, c});
+    }
+  }
+  for (NameEntry& n : names_) {
+    if (auto e = engine::rename_refs(n.expr, old_name, name)) {
+      n.expr = std::move(*e);
+      n.text = engine::name_formula_text(n.expr);
+    }
+  }
+  sort_unique(out.rewritten);
+  // Formulas that waited for the new name now read this sheet; 3-D spans
+  // whose end had that name cover new sheets.
+  std::vector<CellCoord> cells = reresolve(name);
+  append_unique(cells, reregister_3d());
+  out.recalc = settle(std::move(cells));
+  return out;
+}
+
+std::expected<Recalc, EngineError> Engine::move_sheet(SheetId id, std::size_t position) {
+  const Sheet* s = sheet(id);
+  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (position >= sheet_order_.size()) {
+    return std::unexpected(EngineError{EngineError::BadPosition{position}});
+  }
+  std::erase(sheet_order_, id);
+  sheet_order_.insert(sheet_order_.begin() + static_cast<std::ptrdiff_t>(position), id);
+  touch_all_columns();
+  return settle(reregister_3d());
+}
+
+std::expected<SheetAdded, EngineError> Engine::duplicate_sheet(SheetId source,
+                                                               std::string_view name) {
+  const Sheet* src = sheet(source);
+  if (!src || src->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{source}});
+  const std::size_t position = *sheet_position(source) + 1;
+  std::vector<std::pair<std::uint64_t, CellContent>> copies;
+  copies.reserve(src->content_count());
+  for (const auto& [key, entry] : src->contents()) {
+    if (!entry.content.is_spilled()) copies.emplace_back(key, entry.content.clone());
+  }
+  std::sort(copies.begin(), copies.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::map<std::uint32_t, RowHidden> hidden = src->hidden_rows();
+  const std::string source_name = src->name;
+  if (sheet_id(name)) return std::unexpected(EngineError{EngineError::SheetExists{std::string(name)}});
+
+  // The new sheet is added without recalculating: everything it causes is
+  // calculated once with its copied contents below.
+  const bool opened = !batch_;
+  begin_batch();
+  auto added = add_sheet(name);
+  if (!added) {
+    if (opened) batch_.reset();
+    return std::unexpected(std::move(added.error()));
+  }
+  const SheetId copy = added->sheet;
+  sheets_[copy.id].set_hidden_rows(std::move(hidden));
+  const std::size_t count = names_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (names_[i].scope.sheet() != source) continue;
+    NameEntry n;
+    n.name = names_[i].name;
+    n.scope = NameScope::sheet_scope(copy);
+    auto renamed = engine::rename_refs(names_[i].expr, source_name, name);
+    n.expr = renamed ? std::move(*renamed) : names_[i].expr;
+    n.text = engine::name_formula_text(n.expr);
+    n.id = NameId{next_name_id_++};
+    names_.push_back(std::move(n));
+  }
+  std::vector<std::string> copied_names;
+  for (std::size_t i = count; i < names_.size(); ++i) copied_names.push_back(names_[i].name);
+  // Formulas elsewhere that name the copy's names were registered by
+  // add_sheet before those names existed.
+  (void)names_changed(copied_names);
+  std::erase(sheet_order_, copy);
+  sheet_order_.insert(sheet_order_.begin() + static_cast<std::ptrdiff_t>(position), copy);
+  const std::vector<CellCoord> spans = reregister_3d();
+  batch_->insert(batch_->end(), spans.begin(), spans.end());
+
+  std::optional<EngineError> failure;
+  for (auto& [key, content] : copies) {
+    if (auto* f = std::get_if<CellContent::Formula>(&content.variant())) {
+      if (auto e = engine::rename_refs(f->expr, source_name, name)) {
+        f->text = formula_text_of(*e);
+        f->expr = std::move(*e);
+      }
+    }
+    auto r = set_content(CellCoord{copy, engine::key_row(key), engine::key_col(key)},
+                         std::move(content));
+    if (!r) {
+      failure = std::move(r.error());
+      break;
+    }
+  }
+  Recalc recalc = opened ? end_batch() : Recalc{};
+  if (failure) return std::unexpected(std::move(*failure));
+  return SheetAdded{copy, std::move(recalc)};
+}
+
+}  // namespace engine_formula

@@ -1,0 +1,274 @@
+// Row, column and cell edits inside the engine (contents, values and hidden
+// rows move, every formula and defined name is rewritten, the graph follows),
+// and the general formula-rewriting service that table operations use.
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine_formula/engine/engine.h"
+#include "engine_formula/value/text.h"
+
+namespace engine_formula {
+
+namespace {
+
+void sort_unique(std::vector<CellCoord>& cells) {
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+}
+
+bool is_known_kind(StructuralOp::Kind k) {
+  switch (k) {
+    case StructuralOp::Kind::InsertRows:
+    case StructuralOp::Kind::DeleteRows:
+    case StructuralOp::Kind::InsertCols:
+    case StructuralOp::Kind::DeleteCols:
+      return true;
+  }
+  return false;
+}
+
+std::string formula_text_of(const Expr& e) { return "=" + e.to_string(); }
+
+}  // namespace
+
+std::expected<Recalc, EngineError> Engine::insert_rows(SheetId sheet, std::uint32_t at,
+                                                       std::uint32_t count) {
+  return structural(sheet, CellShift(StructuralOp{StructuralOp::Kind::InsertRows, at, count}));
+}
+
+std::expected<Recalc, EngineError> Engine::delete_rows(SheetId sheet, std::uint32_t at,
+                                                       std::uint32_t count) {
+  return structural(sheet, CellShift(StructuralOp{StructuralOp::Kind::DeleteRows, at, count}));
+}
+
+std::expected<Recalc, EngineError> Engine::insert_cols(SheetId sheet, std::uint32_t at,
+                                                       std::uint32_t count) {
+  return structural(sheet, CellShift(StructuralOp{StructuralOp::Kind::InsertCols, at, count}));
+}
+
+std::expected<Recalc, EngineError> Engine::delete_cols(SheetId sheet, std::uint32_t at,
+                                                       std::uint32_t count) {
+  return structural(sheet, CellShift(StructuralOp{StructuralOp::Kind::DeleteCols, at, count}));
+}
+
+std::expected<Recalc, EngineError> Engine::shift_cells(SheetId sheet, StructuralOp op,
+                                                       std::uint32_t a, std::uint32_t b) {
+  // A row edit's band is a range of columns, and the other way round.
+  const std::uint32_t band_last = op.is_row_kind() ? LAST_COL : LAST_ROW;
+  if (std::max(a, b) > band_last) return std::unexpected(EngineError{EngineError::OutOfRange{}});
+  return structural(sheet, CellShift(op, a, b));
+}
+
+std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShift& shift) {
+  Sheet* s = sheet_mut(id);
+  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  const StructuralOp& op = shift.op;
+  if (!is_known_kind(op.kind)) return Recalc{};
+  const bool row_kind = op.is_row_kind();
+  const std::uint32_t last = op.axis_last();
+  if (op.at > last) return std::unexpected(EngineError{EngineError::OutOfRange{}});
+  if (op.count == 0) return Recalc{};
+  auto index_of = [&](std::uint32_t row, std::uint32_t col) { return row_kind ? row : col; };
+  auto cross_of = [&](std::uint32_t row, std::uint32_t col) { return row_kind ? col : row; };
+  if (op.is_insert()) {
+    for (const auto& [key, entry] : s->contents()) {
+      if (entry.content.is_spilled()) continue;
+      const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
+      if (!shift.in_band(cross_of(r, c))) continue;
+      const std::uint64_t index = index_of(r, c);
+      if (index >= op.at && index + op.count > last) {
+        return std::unexpected(EngineError{EngineError::OutOfRange{}});
+      }
+    }
+  }
+  if (std::uint64_t{op.at} + op.count > std::uint64_t{last} + 1) {
+    return std::unexpected(EngineError{EngineError::OutOfRange{}});
+  }
+  touch_all_columns();
+
+  // Spills are laid again at their new places by the recalculation.
+  std::vector<CellCoord> anchors;
+  for (const auto& [key, sp] : s->spills()) {
+    anchors.push_back(CellCoord{id, engine::key_row(key), engine::key_col(key)});
+  }
+  std::sort(anchors.begin(), anchors.end());
+  std::vector<CellCoord> freed;
+  for (const CellCoord& a : anchors) {
+    const std::vector<CellCoord> f = clear_spill(a);
+    freed.insert(freed.end(), f.begin(), f.end());
+  }
+
+  std::vector<CellCoord> old_cells, new_cells, rewritten, to_unregister, to_register;
+  {
+    Sheet::ContentMap taken = s->take_contents();
+    s->reserve(taken.size());
+    for (auto& [key, entry] : taken) {
+      const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
+      const auto moved = shift.map_cell(r, c);
+      if (moved && moved->first == r && moved->second == c) {
+        s->put_entry(r, c, std::move(entry));
+        continue;
+      }
+      const bool formula = entry.content.is_formula();
+      old_cells.push_back(CellCoord{id, r, c});
+      if (formula) to_unregister.push_back(CellCoord{id, r, c});
+      if (!moved) continue;
+      const CellCoord to{id, moved->first, moved->second};
+      new_cells.push_back(to);
+      if (formula) to_register.push_back(to);
+      s->put_entry(to.row, to.col, std::move(entry));
+    }
+  }
+
+  if (!shift.band && row_kind) {
+    std::map<std::uint32_t, RowHidden> hidden;
+    for (const auto& [row, state] : s->hidden_rows()) {
+      if (const auto to = op.map_index(row)) hidden.emplace(*to, state);
+    }
+    s->set_hidden_rows(std::move(hidden));
+  }
+
+  const std::string edited = s->name;
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    Sheet& sh = sheets_[i];
+    if (sh.removed) continue;
+    const SheetId sid{static_cast<std::uint32_t>(i)};
+    std::vector<std::pair<std::uint64_t, Expr>> changes;
+    for (const auto& [key, entry] : sh.contents()) {
+      const auto* f = entry.content.if_formula();
+      if (!f) continue;
+      Expr adjusted = transform::adjust_references_shift(f->expr, sh.name, edited, shift);
+      if (!(adjusted == f->expr)) changes.emplace_back(key, std::move(adjusted));
+    }
+    for (auto& [key, expr] : changes) {
+      const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
+      auto& formula = std::get<CellContent::Formula>(sh.find_entry(r, c)->content.variant());
+      formula.text = formula_text_of(expr);
+      formula.expr = std::move(expr);
+      const CellCoord cell{sid, r, c};
+      rewritten.push_back(cell);
+      to_register.push_back(cell);
+      to_unregister.push_back(cell);
+    }
+  }
+
+  sort_unique(to_unregister);
+  for (const CellCoord& c : to_unregister) {
+    // Not unregister(): the value at that position may belong to a content
+    // that moved there.
+    graph_.remove_formula(c);
+    volatile_.erase(c);
+    visibility_readers_.erase(c);
+  }
+
+  std::vector<std::string> changed_names;
+  for (NameEntry& n : names_) {
+    const std::string holder = scope_sheet_name(n.scope);
+    Expr adjusted = transform::adjust_references_shift(n.expr, holder, edited, shift);
+    if (adjusted == n.expr) continue;
+    n.expr = std::move(adjusted);
+    n.text = engine::name_formula_text(n.expr);
+    changed_names.push_back(n.name);
+  }
+  const std::vector<CellCoord> users = name_users(changed_names);
+  rewritten.insert(rewritten.end(), users.begin(), users.end());
+  to_register.insert(to_register.end(), users.begin(), users.end());
+
+  sort_unique(to_register);
+  for (const CellCoord& c : to_register) {
+    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+  }
+
+  // Cells waiting in manual mode or in the open batch follow their contents.
+  auto follow = [&](const CellCoord& c) -> std::optional<CellCoord> {
+    if (c.sheet != id) return c;
+    const auto to = shift.map_cell(c.row, c.col);
+    if (!to) return std::nullopt;
+    return CellCoord{id, to->first, to->second};
+  };
+  if (!pending_.empty()) {
+    std::unordered_set<CellCoord> moved;
+    for (const CellCoord& c : pending_) {
+      if (const auto to = follow(c)) moved.insert(*to);
+    }
+    pending_ = std::move(moved);
+  }
+
+  std::vector<CellCoord> edit = old_cells;
+  edit.insert(edit.end(), new_cells.begin(), new_cells.end());
+  edit.insert(edit.end(), rewritten.begin(), rewritten.end());
+  edit.insert(edit.end(), freed.begin(), freed.end());
+  for (const CellCoord& a : anchors) {
+    if (const auto to = follow(a)) edit.push_back(*to);
+  }
+  sort_unique(edit);
+
+  if (batch_) {
+    const std::size_t n = batch_->size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const auto to = follow((*batch_)[i]); to && *to != (*batch_)[i]) batch_->push_back(*to);
+    }
+    batch_->insert(batch_->end(), edit.begin(), edit.end());
+    return Recalc{std::move(edit), std::nullopt};
+  }
+  Recalc r = recalc(edit);
+  r.changed.insert(r.changed.end(), edit.begin(), edit.end());
+  sort_unique(r.changed);
+  return r;
+}
+
+std::string Engine::scope_sheet_name(const NameScope& scope) const {
+  const auto id = scope.sheet();
+  if (!id) return std::string();
+  const Sheet* s = sheet(*id);
+  return s ? s->name : std::string();
+}
+
+Recalc Engine::rewrite_formulas(bool one_sheet, SheetId only, const transform::NodeRewrite& rewrite) {
+  std::vector<CellCoord> collected;
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    const SheetId sid{static_cast<std::uint32_t>(i)};
+    if (one_sheet && sid != only) continue;
+    Sheet& sh = sheets_[i];
+    std::vector<std::pair<std::uint64_t, Expr>> changes;
+    for (const auto& [key, entry] : sh.contents()) {
+      const auto* f = entry.content.if_formula();
+      if (!f) continue;
+      const CellCoord cell{sid, engine::key_row(key), engine::key_col(key)};
+      std::optional<Expr> out = transform::rewrite_nodes(f->expr, cell, rewrite);
+      if (out && !(*out == f->expr)) changes.emplace_back(key, std::move(*out));
+    }
+    for (auto& [key, expr] : changes) {
+      const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
+      auto& formula = std::get<CellContent::Formula>(sh.find_entry(r, c)->content.variant());
+      formula.text = formula_text_of(expr);
+      formula.expr = std::move(expr);
+      collected.push_back(CellCoord{sid, r, c});
+    }
+  }
+  if (!one_sheet) {
+    std::vector<std::string> changed_names;
+    const SheetId first = sheet_order_.empty() ? SheetId{0} : sheet_order_.front();
+    for (NameEntry& n : names_) {
+      const CellCoord at{n.scope.sheet().value_or(first), 0, 0};
+      std::optional<Expr> out = transform::rewrite_nodes(n.expr, at, rewrite);
+      if (!out || *out == n.expr) continue;
+      n.expr = std::move(*out);
+      n.text = engine::name_formula_text(n.expr);
+      changed_names.push_back(n.name);
+    }
+    const std::vector<CellCoord> users = name_users(changed_names);
+    collected.insert(collected.end(), users.begin(), users.end());
+  }
+  sort_unique(collected);
+  return reregister(std::move(collected));
+}
+
+Recalc Engine::reregister(std::vector<CellCoord> cells) {
+  for (const CellCoord& c : cells) {
+    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+  }
+  return settle(std::move(cells));
+}
+
+}  // namespace engine_formula

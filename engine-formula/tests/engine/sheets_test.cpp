@@ -1,0 +1,230 @@
+// Sheets in the engine: adding, removing, restoring, renaming, moving and
+// duplicating, the formula texts they rewrite, 3-D spans that follow the tab
+// order, and formulas that wait for a sheet name and come alive when it
+// appears (with their values reported).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_test_util.h"
+
+namespace engine_formula {
+namespace {
+
+using test::at;
+using test::err;
+using test::num;
+using test::put;
+
+constexpr SheetId S0{0}, S1{1}, S2{2};
+
+// Sheet1, Sheet2, Sheet3 with A1 = 1, 10, 100.
+Engine three_sheets() {
+  Engine e;
+  EXPECT_TRUE(e.add_sheet("Sheet2").has_value());
+  EXPECT_TRUE(e.add_sheet("Sheet3").has_value());
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(e.set_input(at("A1", SheetId{i}), std::to_string(i == 0 ? 1 : i == 1 ? 10 : 100)));
+  }
+  return e;
+}
+
+std::string text(const Engine& e, const CellCoord& c) {
+  return std::string(e.formula_text(c).value_or("<none>"));
+}
+
+bool contains(const std::vector<CellCoord>& cells, const CellCoord& c) {
+  return std::find(cells.begin(), cells.end(), c) != cells.end();
+}
+
+TEST(SheetOpsTest, ErrorsAndIds) {
+  Engine e;
+  EXPECT_EQ(e.remove_sheet(S0).error().fmt(), "a workbook needs at least one sheet");
+  auto dup = e.add_sheet("sheet1");
+  ASSERT_FALSE(dup.has_value());
+  EXPECT_EQ(dup.error().fmt(), "a sheet named `sheet1` already exists");
+  ASSERT_TRUE(e.add_sheet("Sheet2").has_value());
+  ASSERT_TRUE(e.remove_sheet(S0).has_value());
+  EXPECT_EQ(e.remove_sheet(S1).error().fmt(), "a workbook needs at least one sheet");
+  EXPECT_EQ(e.remove_sheet(S0).error().fmt(), "unknown sheet SheetId(0)");
+  auto again = e.add_sheet("sheet1");  // the removed name no longer blocks
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->sheet, S2);
+  EXPECT_EQ(e.move_sheet(S1, 2).error().fmt(), "sheet position 2 out of range");
+  EXPECT_EQ(e.restore_sheet(S1, "X", 0).error().fmt(), "unknown sheet SheetId(1)");
+  EXPECT_EQ(e.restore_sheet(S0, "X", 3).error().fmt(), "sheet position 3 out of range");
+  EXPECT_EQ(e.restore_sheet(S0, "SHEET2", 0).error().fmt(), "a sheet named `SHEET2` already exists");
+  ASSERT_TRUE(e.restore_sheet(S0, "Back", 2).has_value());  // the end is allowed
+  EXPECT_EQ(e.sheet_order().back(), S0);
+  EXPECT_EQ(e.rename_sheet(S1, "back").error().fmt(), "a sheet named `back` already exists");
+}
+
+TEST(SheetOpsTest, RemovalRewritesReferencesSpansAndNames) {
+  Engine e = three_sheets();
+  put(e, "B1", "=Sheet2!A1+1");
+  put(e, "B2", "=SUM(Sheet1:Sheet3!A1)");
+  put(e, "B3", "=SUM(Sheet3:Sheet1!A1)");
+  put(e, "B4", "=SUM(Sheet2:Sheet3!A1)");
+  put(e, "B5", "=Wide");
+  ASSERT_TRUE(e.insert_name(0, "Wide", NameScope::workbook(), "=Sheet3!A1").has_value());
+  ASSERT_TRUE(e.insert_name(1, "Mine", NameScope::sheet_scope(S2), "=1").has_value());
+  EXPECT_EQ(e.value(at("B2")), num(111));
+
+  auto r = e.remove_sheet(S2);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(text(e, at("B1")), "=Sheet2!A1+1");
+  EXPECT_EQ(text(e, at("B2")), "=SUM(Sheet1:Sheet2!A1)");
+  EXPECT_EQ(text(e, at("B3")), "=SUM(Sheet1:Sheet2!A1)");
+  EXPECT_EQ(text(e, at("B4")), "=SUM(Sheet2!A1)");
+  EXPECT_EQ(e.value(at("B2")), num(11));
+  EXPECT_EQ(e.value(at("B5")), err(ErrorKind::Ref));
+  EXPECT_EQ(e.names().size(), 1u);
+  EXPECT_EQ(e.names()[0].text, "#REF!");
+  for (const char* c : {"B2", "B3", "B4", "B5"}) EXPECT_TRUE(contains(r->changed, at(c))) << c;
+
+  ASSERT_TRUE(e.remove_sheet(S1).has_value());
+  EXPECT_EQ(text(e, at("B1")), "=#REF!+1");
+  EXPECT_EQ(text(e, at("B4")), "=SUM(#REF!)");
+  EXPECT_EQ(e.value(at("B1")), err(ErrorKind::Ref));
+}
+
+TEST(SheetOpsTest, RemovingAMiddleSheetKeepsTheSpanText) {
+  Engine e = three_sheets();
+  put(e, "B1", "=SUM(Sheet1:Sheet3!A1)");
+  auto r = e.remove_sheet(S1);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(text(e, at("B1")), "=SUM(Sheet1:Sheet3!A1)");
+  EXPECT_EQ(e.value(at("B1")), num(101));
+  EXPECT_TRUE(contains(r->changed, at("B1")));
+}
+
+TEST(SheetOpsTest, RenameRewritesTextAndCaseOnlyChangesNothing) {
+  Engine e = three_sheets();
+  ASSERT_TRUE(e.rename_sheet(S1, "Data").has_value());
+  put(e, "B1", "=Data!A1");
+  ASSERT_TRUE(e.set_input(at("B2", S2), "=SUM(Data:Sheet3!A1)").has_value());
+  put(e, "B3", "=A1");
+  auto same = e.rename_sheet(S1, "DATA");
+  ASSERT_TRUE(same.has_value());
+  EXPECT_TRUE(same->rewritten.empty());
+  EXPECT_EQ(e.sheet_name(S1), "DATA");
+  EXPECT_EQ(text(e, at("B1")), "=Data!A1");
+
+  auto r = e.rename_sheet(S1, "Input");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->rewritten, (std::vector<CellCoord>{at("B1"), at("B2", S2)}));
+  EXPECT_EQ(text(e, at("B1")), "=Input!A1");
+  EXPECT_EQ(text(e, at("B2", S2)), "=SUM(Input:Sheet3!A1)");
+  // Still connected: an edit on the renamed sheet reaches both.
+  auto edit = e.set_input(at("A1", S1), "20");
+  ASSERT_TRUE(edit.has_value());
+  EXPECT_EQ(e.value(at("B1")), num(20));
+  EXPECT_EQ(e.value(at("B2", S2)), num(120));
+}
+
+// Formulas that name a sheet that does not exist yet get their value (and
+// their dependencies) as soon as the sheet appears, whichever way it appears,
+// and the operation reports the cells whose values changed.
+TEST(SheetOpsTest, WaitingFormulasComeAliveAndAreReported) {
+  const char* formulas[] = {"=Later!A1+1", "=Later!Rate+1", "=SUM(Sheet1:Later!A1)+1"};
+  enum class How { Add, Rename, Restore };
+  for (const char* formula : formulas) {
+    for (How how : {How::Add, How::Rename, How::Restore}) {
+      SCOPED_TRACE(std::string(formula) + " way " + std::to_string(static_cast<int>(how)));
+      Engine e;
+      ASSERT_TRUE(e.add_sheet("Gone").has_value());
+      ASSERT_TRUE(e.remove_sheet(S1).has_value());
+      ASSERT_TRUE(e.insert_name(0, "Rate", NameScope::workbook(), "=Later!$A$1").has_value());
+      put(e, "B1", formula);
+      const Value before = e.value(at("B1"));
+      std::vector<CellCoord> reported;
+      SheetId later{};
+      if (how == How::Add) {
+        auto r = e.add_sheet("later");
+        ASSERT_TRUE(r.has_value());
+        later = r->sheet;
+        reported = r->recalc.changed;
+      } else if (how == How::Rename) {
+        later = e.add_sheet("Tmp")->sheet;
+        auto r = e.rename_sheet(later, "LATER");
+        ASSERT_TRUE(r.has_value());
+        reported = r->recalc.changed;
+      } else {
+        later = S1;
+        auto r = e.restore_sheet(S1, "Later", 1);
+        ASSERT_TRUE(r.has_value());
+        reported = r->changed;
+      }
+      EXPECT_EQ(e.value(at("B1")), num(1));
+      if (before != num(1)) EXPECT_TRUE(contains(reported, at("B1")));
+      auto edit = e.set_input(CellCoord{later, 0, 0}, "41");
+      ASSERT_TRUE(edit.has_value());
+      EXPECT_EQ(e.value(at("B1")), num(42));
+      EXPECT_TRUE(contains(edit->changed, at("B1")));
+    }
+  }
+}
+
+TEST(SheetOpsTest, AddReportsValueChangesNotOnlyTextChanges) {
+  Engine e;
+  put(e, "B1", "=ISREF(Later!A1)");
+  put(e, "B2", "=SUM(Sheet1:Later!C1)");
+  put(e, "C1", "3");
+  const Value before = e.value(at("B1"));
+  auto r = e.add_sheet("Later");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_NE(e.value(at("B1")), before);
+  EXPECT_TRUE(contains(r->recalc.changed, at("B1")));
+  ASSERT_TRUE(e.set_input(at("C1", r->sheet), "4").has_value());
+  EXPECT_EQ(e.value(at("B2")), num(7));
+}
+
+TEST(SheetOpsTest, MovingIntoAndOutOfASpanChangesItsSheets) {
+  Engine e = three_sheets();
+  ASSERT_TRUE(e.add_sheet("Outside").has_value());
+  ASSERT_TRUE(e.set_input(at("A1", SheetId{3}), "1000").has_value());
+  put(e, "B1", "=SUM(Sheet1:Sheet3!A1)");
+  EXPECT_EQ(e.value(at("B1")), num(111));
+  auto in = e.move_sheet(SheetId{3}, 1);  // Sheet1, Outside, Sheet2, Sheet3
+  ASSERT_TRUE(in.has_value());
+  EXPECT_EQ(e.value(at("B1")), num(1111));
+  EXPECT_TRUE(contains(in->changed, at("B1")));
+  EXPECT_EQ(text(e, at("B1")), "=SUM(Sheet1:Sheet3!A1)");
+  ASSERT_TRUE(e.move_sheet(S1, 3).has_value());  // Sheet1, Outside, Sheet3, Sheet2
+  EXPECT_EQ(e.value(at("B1")), num(1101));
+  ASSERT_TRUE(e.set_input(at("A1", S1), "5").has_value());
+  EXPECT_EQ(e.value(at("B1")), num(1101));
+}
+
+TEST(SheetOpsTest, DuplicateCopiesContentsNamesHiddenRowsAndJoinsSpans) {
+  Engine e;
+  ASSERT_TRUE(e.add_sheet("Sheet2").has_value());
+  put(e, "A1", "2");
+  put(e, "A2", "3");
+  put(e, "B1", "=Sheet1!A1+A2");
+  put(e, "B2", "=Local*10");
+  ASSERT_TRUE(e.insert_name(0, "Local", NameScope::sheet_scope(S0), "=Sheet1!$A$1").has_value());
+  ASSERT_TRUE(e.set_row_hidden(S0, 4, RowHidden::Manual).has_value());
+  ASSERT_TRUE(e.set_input(at("C1", S1), "=SUM(Sheet1:Sheet2!A1)").has_value());
+
+  auto r = e.duplicate_sheet(S0, "Copy");
+  ASSERT_TRUE(r.has_value());
+  const SheetId copy = r->sheet;
+  EXPECT_EQ(e.sheet_order()[1], copy);
+  EXPECT_EQ(text(e, at("B1", copy)), "=Copy!A1+A2");
+  EXPECT_EQ(e.value(at("B1", copy)), num(5));
+  EXPECT_EQ(e.row_hidden(copy, 4), RowHidden::Manual);
+  const NameEntry* local = e.find_name("Local", NameScope::sheet_scope(copy));
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->text, "Copy!$A$1");
+  EXPECT_EQ(e.value(at("C1", S1)), num(4));
+  EXPECT_TRUE(contains(r->recalc.changed, at("C1", S1)));
+  ASSERT_TRUE(e.set_input(at("A1", copy), "7").has_value());
+  EXPECT_EQ(e.value(at("B2", copy)), num(70));
+  EXPECT_EQ(e.value(at("B2")), num(20));
+  EXPECT_EQ(e.value(at("C1", S1)), num(9));
+  EXPECT_EQ(e.duplicate_sheet(S0, "copy").error().fmt(), "a sheet named `copy` already exists");
+}
+
+}  // namespace
+}  // namespace engine_formula
