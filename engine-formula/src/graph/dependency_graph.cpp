@@ -104,7 +104,7 @@ void collect_intersecting(const graph::RangeBucket& bucket, const RangeRef& s,
 
 // Entries of a block map under the blocks that `s` touches, walking
 // whichever is smaller: the map or the blocks of `s`.
-void collect_blocks(const std::unordered_map<std::uint64_t, graph::RangeBucket>& map,
+void collect_blocks(const graph::FlatMap<std::uint64_t, graph::RangeBucket>& map,
                     const RangeRef& s, std::uint32_t size, std::vector<CellCoord>& out) {
   if (map.empty()) return;
   if (block_count(s, size) <= map.size()) {
@@ -186,21 +186,25 @@ void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Preceden
 void DependencyGraph::index_precedents(const CellCoord& cell, const std::vector<Precedent>& list) {
   for (const Precedent& p : list) {
     if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
-      auto& idx = indexes_[c->cell.sheet];
-      if (!idx) idx = std::make_unique<SheetIndex>();
-      idx->by_cell[cell_key(c->cell.row, c->cell.col)].add(cell);
+      index_of(c->cell.sheet).by_cell[cell_key(c->cell.row, c->cell.col)].add(cell);
     } else if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
-      auto& idx = indexes_[r->range.sheet];
-      if (!idx) idx = std::make_unique<SheetIndex>();
-      index_range(*idx, RangeEntry{r->range, cell});
+      index_range(index_of(r->range.sheet), RangeEntry{r->range, cell});
     }
   }
 }
 
+SheetIndex& DependencyGraph::index_of(SheetId sheet) {
+  auto& idx = indexes_[sheet];
+  if (!idx) idx = std::make_unique<SheetIndex>();
+  return *idx;
+}
+
 void DependencyGraph::remove_formula(const CellCoord& cell) {
-  auto node = formulas_.extract(cell);
-  if (node.empty()) return;
-  for (const Precedent& p : node.mapped()) {
+  auto found = formulas_.find(cell);
+  if (found == formulas_.end()) return;
+  const std::vector<Precedent> list = std::move(found->second);
+  formulas_.erase(found);
+  for (const Precedent& p : list) {
     SheetId sheet;
     if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
       sheet = c->cell.sheet;
@@ -258,31 +262,46 @@ std::vector<CellCoord> DependencyGraph::formula_cells() const {
 
 std::vector<CellCoord> DependencyGraph::direct_dependents(const CellCoord& x) const {
   std::vector<CellCoord> out;
+  append_direct_dependents(x, out);
+  sort_unique(out);
+  return out;
+}
+
+void DependencyGraph::append_direct_dependents(const CellCoord& x,
+                                               std::vector<CellCoord>& out) const {
   auto it = indexes_.find(x.sheet);
-  if (it == indexes_.end()) return out;
+  if (it == indexes_.end()) return;
   const SheetIndex& idx = *it->second;
-  if (auto bc = idx.by_cell.find(cell_key(x.row, x.col)); bc != idx.by_cell.end()) {
-    out.insert(out.end(), bc->second.items().begin(), bc->second.items().end());
+  if (!idx.by_cell.empty()) {
+    if (auto bc = idx.by_cell.find(cell_key(x.row, x.col)); bc != idx.by_cell.end()) {
+      out.insert(out.end(), bc->second.items().begin(), bc->second.items().end());
+    }
   }
-  if (auto bb = idx.by_block.find(block_key(x.row / kBlock, x.col / kBlock));
-      bb != idx.by_block.end()) {
-    collect_containing(bb->second, x, out);
+  if (!idx.by_block.empty()) {
+    if (auto bb = idx.by_block.find(block_key(x.row / kBlock, x.col / kBlock));
+        bb != idx.by_block.end()) {
+      collect_containing(bb->second, x, out);
+    }
   }
-  if (auto bd = idx.by_band.find(x.col / kBlock); bd != idx.by_band.end()) {
-    collect_containing(bd->second, x, out);
+  if (!idx.by_band.empty()) {
+    if (auto bd = idx.by_band.find(x.col / kBlock); bd != idx.by_band.end()) {
+      collect_containing(bd->second, x, out);
+    }
   }
   for (int level = 0; level < graph::kWideLevels; ++level) {
+    const auto& wide = idx.wide[level];
+    if (wide.empty()) continue;
     const std::uint32_t s = graph::wide_block_size(level);
-    if (auto w = idx.wide[level].find(block_key(x.row / s, x.col / s)); w != idx.wide[level].end()) {
+    if (auto w = wide.find(block_key(x.row / s, x.col / s)); w != wide.end()) {
       collect_containing(w->second, x, out);
     }
   }
-  collect_containing(idx.overflow, x, out);
-  if (auto sp = spill_areas_.find(x); sp != spill_areas_.end()) {
-    collect_spill_readers(idx, sp->second, out);
+  if (!idx.overflow.empty()) collect_containing(idx.overflow, x, out);
+  if (!spill_areas_.empty()) {
+    if (auto sp = spill_areas_.find(x); sp != spill_areas_.end()) {
+      collect_spill_readers(idx, sp->second, out);
+    }
   }
-  sort_unique(out);
-  return out;
 }
 
 std::vector<CellCoord> DependencyGraph::remove_sheet(SheetId sheet) {
@@ -293,7 +312,11 @@ std::vector<CellCoord> DependencyGraph::remove_sheet(SheetId sheet) {
   std::sort(removed.begin(), removed.end());
   for (const CellCoord& cell : removed) remove_formula(cell);
   indexes_.erase(sheet);
-  std::erase_if(spill_areas_, [&](const auto& kv) { return kv.first.sheet == sheet; });
+  std::vector<CellCoord> anchors;
+  for (const auto& [anchor, area] : spill_areas_) {
+    if (anchor.sheet == sheet) anchors.push_back(anchor);
+  }
+  for (const CellCoord& anchor : anchors) spill_areas_.erase(anchor);
   return removed;
 }
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <functional>
 #include <queue>
-#include <unordered_map>
-#include <unordered_set>
+#include <span>
 
 #include "engine_formula/graph/dependency_graph.h"
+#include "engine_formula/graph/flat_map.h"
 
 namespace engine_formula {
 
@@ -16,27 +16,48 @@ namespace {
 using Node = std::uint32_t;
 using MinHeap = std::priority_queue<Node, std::vector<Node>, std::greater<Node>>;
 
-// Successor lists by node number; nodes are numbered in ascending cell order,
-// so comparing numbers is comparing cells.
+// Successor lists by node number, packed one after another (node i's list is
+// succ[first[i]] .. succ[first[i + 1]]); nodes are numbered in ascending cell
+// order, so comparing numbers is comparing cells.
 struct Adjacency {
   std::vector<CellCoord> cells;
-  std::vector<std::vector<Node>> succ;
+  std::vector<std::size_t> first;
+  std::vector<Node> succ;
+
+  std::span<const Node> of(Node i) const noexcept {
+    return std::span<const Node>(succ).subspan(first[i], first[i + 1] - first[i]);
+  }
 };
 
-Adjacency build(const DependencyGraph& g, std::span<const CellCoord> set) {
+// `deps(cell, out)` appends the direct dependents of a cell, unsorted and
+// possibly repeated; each list is put in order and deduplicated here.
+template <typename Deps>
+Adjacency build(std::span<const CellCoord> set, Deps&& deps) {
   Adjacency a;
   a.cells.assign(set.begin(), set.end());
-  std::sort(a.cells.begin(), a.cells.end());
+  if (!std::is_sorted(a.cells.begin(), a.cells.end())) std::sort(a.cells.begin(), a.cells.end());
   a.cells.erase(std::unique(a.cells.begin(), a.cells.end()), a.cells.end());
-  std::unordered_map<CellCoord, Node> number;
+  graph::FlatMap<CellCoord, Node> number;
   number.reserve(a.cells.size());
-  for (Node i = 0; i < a.cells.size(); ++i) number.emplace(a.cells[i], i);
-  a.succ.resize(a.cells.size());
+  for (Node i = 0; i < a.cells.size(); ++i) number.try_emplace(a.cells[i], i);
+  a.first.reserve(a.cells.size() + 1);
+  a.succ.reserve(a.cells.size());
+  std::vector<CellCoord> scratch;
   for (Node i = 0; i < a.cells.size(); ++i) {
-    for (const CellCoord& d : g.direct_dependents(a.cells[i])) {
-      if (auto it = number.find(d); it != number.end()) a.succ[i].push_back(it->second);
+    a.first.push_back(a.succ.size());
+    scratch.clear();
+    deps(a.cells[i], scratch);
+    const std::size_t from = a.succ.size();
+    for (const CellCoord& d : scratch) {
+      if (auto it = number.find(d); it != number.end()) a.succ.push_back(it->second);
+    }
+    if (a.succ.size() - from > 1) {
+      const auto b = a.succ.begin() + static_cast<std::ptrdiff_t>(from);
+      std::sort(b, a.succ.end());
+      a.succ.erase(std::unique(b, a.succ.end()), a.succ.end());
     }
   }
+  a.first.push_back(a.succ.size());
   return a;
 }
 
@@ -44,9 +65,7 @@ Adjacency build(const DependencyGraph& g, std::span<const CellCoord> set) {
 std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
   const std::size_t n = a.cells.size();
   std::vector<std::uint32_t> indegree(n, 0);
-  for (const auto& s : a.succ) {
-    for (Node v : s) ++indegree[v];
-  }
+  for (Node v : a.succ) ++indegree[v];
   MinHeap ready;
   for (Node i = 0; i < n; ++i) {
     if (indegree[i] == 0) ready.push(i);
@@ -57,7 +76,7 @@ std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
     const Node u = ready.top();
     ready.pop();
     order.push_back(u);
-    for (Node v : a.succ[u]) {
+    for (Node v : a.of(u)) {
       if (--indegree[v] == 0) ready.push(v);
     }
   }
@@ -74,7 +93,7 @@ std::vector<CellCoord> find_cycle(const Adjacency& a, const std::vector<bool>& l
   // Visiting sources in ascending order makes the first pred seen the smallest.
   for (Node u = 0; u < n; ++u) {
     if (!left[u]) continue;
-    for (Node v : a.succ[u]) {
+    for (Node v : a.of(u)) {
       if (left[v] && smallest_pred[v] == n) smallest_pred[v] = u;
     }
   }
@@ -120,8 +139,8 @@ std::vector<std::vector<Node>> components(const Adjacency& a, std::vector<std::u
     on_stack[root] = true;
     while (!work.empty()) {
       auto& [v, next] = work.back();
-      if (next < a.succ[v].size()) {
-        const Node w = a.succ[v][next++];
+      if (next < a.of(v).size()) {
+        const Node w = a.of(v)[next++];
         if (index[w] == kUnvisited) {
           index[w] = low[w] = next_index++;
           stack.push_back(w);
@@ -161,7 +180,7 @@ void component_order(const Adjacency& a, Schedule& out) {
   std::vector<std::uint32_t> indegree(k, 0);
   for (std::uint32_t c = 0; c < k; ++c) {
     for (Node u : comps[c]) {
-      for (Node v : a.succ[u]) {
+      for (Node v : a.of(u)) {
         if (comp_of[v] != c) edges[c].push_back(comp_of[v]);
       }
     }
@@ -170,10 +189,9 @@ void component_order(const Adjacency& a, Schedule& out) {
     for (std::uint32_t d : edges[c]) ++indegree[d];
   }
   for (std::uint32_t c = 0; c < k; ++c) {
+    const auto own = a.of(comps[c][0]);
     const bool self_loop =
-        comps[c].size() == 1 &&
-        std::find(a.succ[comps[c][0]].begin(), a.succ[comps[c][0]].end(), comps[c][0]) !=
-            a.succ[comps[c][0]].end();
+        comps[c].size() == 1 && std::find(own.begin(), own.end(), comps[c][0]) != own.end();
     if (comps[c].size() >= 2 || self_loop) {
       for (Node u : comps[c]) out.cyclic.push_back(a.cells[u]);
     }
@@ -199,27 +217,37 @@ void component_order(const Adjacency& a, Schedule& out) {
 }  // namespace
 
 std::vector<CellCoord> DependencyGraph::affected(std::span<const CellCoord> changed) const {
-  std::unordered_set<CellCoord> result;
-  std::vector<CellCoord> stack;
-  auto add = [&](const CellCoord& c) {
-    if (result.insert(c).second) stack.push_back(c);
-  };
+  graph::FlatSet<CellCoord> seen;
+  std::vector<CellCoord> out;
+  std::vector<CellCoord> deps;
+  // `out` doubles as the work list: everything before `next` has had its
+  // dependents added.
   for (const CellCoord& c : changed) {
-    if (is_formula(c)) add(c);
-    for (const CellCoord& d : direct_dependents(c)) add(d);
+    if (is_formula(c)) {
+      if (seen.insert(c)) out.push_back(c);  // its dependents follow from the list
+      continue;
+    }
+    deps.clear();
+    append_direct_dependents(c, deps);
+    for (const CellCoord& d : deps) {
+      if (seen.insert(d)) out.push_back(d);
+    }
   }
-  while (!stack.empty()) {
-    const CellCoord c = stack.back();
-    stack.pop_back();
-    for (const CellCoord& d : direct_dependents(c)) add(d);
+  for (std::size_t next = 0; next < out.size(); ++next) {
+    deps.clear();
+    append_direct_dependents(out[next], deps);
+    for (const CellCoord& d : deps) {
+      if (seen.insert(d)) out.push_back(d);
+    }
   }
-  std::vector<CellCoord> out(result.begin(), result.end());
   std::sort(out.begin(), out.end());
   return out;
 }
 
 Schedule DependencyGraph::schedule(std::span<const CellCoord> cells) const {
-  const Adjacency a = build(*this, cells);
+  const Adjacency a = build(cells, [this](const CellCoord& c, std::vector<CellCoord>& out) {
+    append_direct_dependents(c, out);
+  });
   std::vector<bool> left;
   const std::vector<Node> order = topological(a, left);
   Schedule out;

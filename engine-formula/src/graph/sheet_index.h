@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "engine_formula/graph/flat_map.h"
 #include "engine_formula/value/coord.h"
 
 namespace engine_formula::graph {
@@ -28,15 +28,15 @@ struct RangeEntryHash {
 // scanned, long ones get a position map, because one popular cell may be
 // read by a hundred thousand formulas and each removal must not rescan them.
 // Order is irrelevant: every query result is sorted afterwards.
-template <typename T, typename Hash = std::hash<T>>
+template <typename T, typename Hash = KeyHash>
 class Bucket {
  public:
   void add(const T& item) {
     items_.push_back(item);
     if (!pos_.empty()) {
-      pos_.emplace(item, items_.size() - 1);
+      pos_.try_emplace(item, items_.size() - 1);
     } else if (items_.size() > kScanLimit) {
-      for (std::size_t i = 0; i < items_.size(); ++i) pos_.emplace(items_[i], i);
+      for (std::size_t i = 0; i < items_.size(); ++i) pos_.try_emplace(items_[i], i);
     }
   }
   void remove(const T& item) {
@@ -68,7 +68,7 @@ class Bucket {
  private:
   static constexpr std::size_t kScanLimit = 16;
   std::vector<T> items_;
-  std::unordered_map<T, std::size_t, Hash> pos_;
+  FlatMap<T, std::size_t, Hash> pos_;
 };
 
 using CellBucket = Bucket<CellCoord>;
@@ -115,10 +115,10 @@ constexpr std::uint64_t cell_key(std::uint32_t row, std::uint32_t col) noexcept 
 
 class SheetIndex {
  public:
-  std::unordered_map<std::uint64_t, CellBucket> by_cell;    // cell_key(row, col)
-  std::unordered_map<std::uint64_t, RangeBucket> by_block;  // block_key(row block, col block)
-  std::unordered_map<std::uint32_t, RangeBucket> by_band;   // column block
-  std::array<std::unordered_map<std::uint64_t, RangeBucket>, kWideLevels> wide;
+  FlatMap<std::uint64_t, CellBucket> by_cell;    // cell_key(row, col)
+  FlatMap<std::uint64_t, RangeBucket> by_block;  // block_key(row block, col block)
+  FlatMap<std::uint32_t, RangeBucket> by_band;   // column block
+  std::array<FlatMap<std::uint64_t, RangeBucket>, kWideLevels> wide;
   RangeBucket overflow;
 
   bool empty() const noexcept {

@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "engine_formula/graph/flat_map.h"
 #include "engine_formula/value/coord.h"
 
 namespace engine_formula {
@@ -135,10 +135,14 @@ class DependencyGraph {
 
  private:
   void index_precedents(const CellCoord& cell, const std::vector<Precedent>& list);
+  graph::SheetIndex& index_of(SheetId sheet);
+  // The direct dependents of `cell` appended to `out` unsorted, possibly
+  // with repeats; the walks dedupe with their own visited sets.
+  void append_direct_dependents(const CellCoord& cell, std::vector<CellCoord>& out) const;
 
-  std::unordered_map<CellCoord, std::vector<Precedent>> formulas_;
-  std::unordered_map<SheetId, std::unique_ptr<graph::SheetIndex>> indexes_;
-  std::unordered_map<CellCoord, RangeRef> spill_areas_;
+  graph::FlatMap<CellCoord, std::vector<Precedent>> formulas_;
+  graph::FlatMap<SheetId, std::unique_ptr<graph::SheetIndex>> indexes_;
+  graph::FlatMap<CellCoord, RangeRef> spill_areas_;
 };
 
 }  // namespace engine_formula

@@ -1,0 +1,209 @@
+// FlatMap and FlatSet: open-addressing hash tables with linear probing for
+// small trivially copyable keys (cells, packed block keys, sheet ids). The
+// graph probes them once per edge on every recalculation, where node-based
+// maps spend their time in the allocator and in cache misses.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine_formula/value/coord.h"
+
+namespace engine_formula::graph {
+
+// Spreads a key over the word; slots are taken from the low bits, so the
+// finaliser must mix the high bits down (sequential rows must not cluster).
+struct KeyHash {
+  std::size_t operator()(std::uint64_t k) const noexcept { return coord::mix(k); }
+  std::size_t operator()(std::uint32_t k) const noexcept { return coord::mix(k); }
+  std::size_t operator()(const SheetId& s) const noexcept { return coord::mix(s.id); }
+  std::size_t operator()(const CellCoord& c) const noexcept {
+    return coord::mix((std::uint64_t{c.row} << 32 | c.col) ^ (std::uint64_t{c.sheet.id} * 0x9E3779B97F4A7C15ULL));
+  }
+};
+
+// Iteration order is the slot order: callers that list keys sort them.
+// Erasing moves later entries of a probe run back (no tombstones), so an
+// iterator is invalid after any insertion or erasure.
+template <typename K, typename V, typename Hash = KeyHash>
+class FlatMap {
+  static_assert(std::is_trivially_copyable_v<K>);
+
+ public:
+  struct Slot {
+    K first;
+    V second;
+  };
+
+  template <bool Const>
+  class Iter {
+    using Owner = std::conditional_t<Const, const FlatMap, FlatMap>;
+
+   public:
+    Iter(Owner* m, std::size_t i) noexcept : m_(m), i_(i) { skip(); }
+    auto& operator*() const noexcept { return m_->slots_[i_]; }
+    auto* operator->() const noexcept { return &m_->slots_[i_]; }
+    Iter& operator++() noexcept {
+      ++i_;
+      skip();
+      return *this;
+    }
+    friend bool operator==(const Iter& a, const Iter& b) noexcept { return a.i_ == b.i_; }
+    std::size_t index() const noexcept { return i_; }
+
+   private:
+    void skip() noexcept {
+      while (i_ < m_->used_.size() && !m_->used_[i_]) ++i_;
+    }
+    Owner* m_;
+    std::size_t i_;
+  };
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+
+  FlatMap() = default;
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+
+  iterator begin() noexcept { return iterator(this, 0); }
+  iterator end() noexcept { return iterator(this, used_.size()); }
+  const_iterator begin() const noexcept { return const_iterator(this, 0); }
+  const_iterator end() const noexcept { return const_iterator(this, used_.size()); }
+
+  void clear() noexcept {
+    slots_.clear();
+    used_.clear();
+    size_ = 0;
+    mask_ = 0;
+  }
+
+  // Room for `n` entries without growing.
+  void reserve(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap * 7 / 8 < n) cap *= 2;
+    if (cap > used_.size()) rehash(cap);
+  }
+
+  iterator find(const K& key) noexcept {
+    const std::size_t i = locate(key);
+    return iterator(this, i == kNone ? used_.size() : i);
+  }
+  const_iterator find(const K& key) const noexcept {
+    const std::size_t i = locate(key);
+    return const_iterator(this, i == kNone ? used_.size() : i);
+  }
+  bool contains(const K& key) const noexcept { return locate(key) != kNone; }
+
+  // The value under `key`, default-constructed when new.
+  V& operator[](const K& key) { return slots_[insert_slot(key).first].second; }
+
+  // Inserts when absent; true when it did.
+  std::pair<iterator, bool> try_emplace(const K& key, V value = V()) {
+    const auto [i, fresh] = insert_slot(key);
+    if (fresh) slots_[i].second = std::move(value);
+    return {iterator(this, i), fresh};
+  }
+  void insert_or_assign(const K& key, V value) {
+    slots_[insert_slot(key).first].second = std::move(value);
+  }
+
+  bool erase(const K& key) {
+    const std::size_t i = locate(key);
+    if (i == kNone) return false;
+    erase_slot(i);
+    return true;
+  }
+  void erase(iterator it) { erase_slot(it.index()); }
+
+ private:
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  std::size_t home(const K& key) const noexcept { return Hash{}(key) & mask_; }
+
+  std::size_t locate(const K& key) const noexcept {
+    if (size_ == 0) return kNone;
+    for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+      if (!used_[i]) return kNone;
+      if (slots_[i].first == key) return i;
+    }
+  }
+
+  std::pair<std::size_t, bool> insert_slot(const K& key) {
+    if ((size_ + 1) * 8 > used_.size() * 7) rehash(used_.empty() ? 16 : used_.size() * 2);
+    std::size_t i = home(key);
+    for (; used_[i]; i = (i + 1) & mask_) {
+      if (slots_[i].first == key) return {i, false};
+    }
+    used_[i] = 1;
+    slots_[i].first = key;
+    slots_[i].second = V();
+    ++size_;
+    return {i, true};
+  }
+
+  // Backward-shift deletion: every later entry of the run whose home lies
+  // cyclically at or before the hole moves into it.
+  void erase_slot(std::size_t hole) {
+    std::size_t j = hole;
+    for (;;) {
+      j = (j + 1) & mask_;
+      if (!used_[j]) break;
+      const std::size_t h = home(slots_[j].first);
+      const bool movable = hole <= j ? (h <= hole || h > j) : (h <= hole && h > j);
+      if (movable) {
+        slots_[hole].first = slots_[j].first;
+        slots_[hole].second = std::move(slots_[j].second);
+        hole = j;
+      }
+    }
+    used_[hole] = 0;
+    slots_[hole].second = V();
+    --size_;
+  }
+
+  void rehash(std::size_t cap) {
+    std::vector<Slot> old_slots = std::move(slots_);
+    std::vector<std::uint8_t> old_used = std::move(used_);
+    slots_ = std::vector<Slot>(cap);
+    used_.assign(cap, 0);
+    mask_ = cap - 1;
+    for (std::size_t i = 0; i < old_used.size(); ++i) {
+      if (!old_used[i]) continue;
+      std::size_t k = home(old_slots[i].first);
+      while (used_[k]) k = (k + 1) & mask_;
+      used_[k] = 1;
+      slots_[k].first = old_slots[i].first;
+      slots_[k].second = std::move(old_slots[i].second);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint8_t> used_;
+  std::size_t size_ = 0;
+  std::size_t mask_ = 0;
+};
+
+// A set of keys on the same table.
+template <typename K, typename Hash = KeyHash>
+class FlatSet {
+ public:
+  struct Unit {};
+  std::size_t size() const noexcept { return map_.size(); }
+  bool empty() const noexcept { return map_.empty(); }
+  void reserve(std::size_t n) { map_.reserve(n); }
+  void clear() noexcept { map_.clear(); }
+  // True when the key was not there yet.
+  bool insert(const K& key) { return map_.try_emplace(key).second; }
+  bool contains(const K& key) const noexcept { return map_.contains(key); }
+  bool erase(const K& key) { return map_.erase(key); }
+
+ private:
+  FlatMap<K, Unit, Hash> map_;
+};
+
+}  // namespace engine_formula::graph

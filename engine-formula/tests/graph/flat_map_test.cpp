@@ -1,0 +1,86 @@
+// The open-addressing map against std::map under random inserts and erases,
+// with a deliberately poor hash so that probe runs collide and wrap around
+// the end of the table, which is where backward-shift erasure can go wrong.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "engine_formula/graph/flat_map.h"
+
+namespace engine_formula::graph {
+namespace {
+
+struct Clumping {
+  std::size_t operator()(std::uint64_t k) const noexcept { return (k % 5) * 3 + 13; }
+};
+
+template <typename Map>
+void expect_same(const Map& flat, const std::map<std::uint64_t, int>& model) {
+  ASSERT_EQ(flat.size(), model.size());
+  std::map<std::uint64_t, int> listed;
+  for (const auto& [k, v] : flat) listed.emplace(k, v);
+  EXPECT_EQ(listed, model);
+  for (const auto& [k, v] : model) {
+    auto it = flat.find(k);
+    ASSERT_NE(it, flat.end()) << k;
+    EXPECT_EQ(it->second, v);
+  }
+}
+
+template <typename Hash>
+void random_walk(unsigned seed, std::uint64_t key_range) {
+  std::mt19937 rng(seed);
+  FlatMap<std::uint64_t, int, Hash> flat;
+  std::map<std::uint64_t, int> model;
+  for (int step = 0; step < 3000; ++step) {
+    const std::uint64_t k = rng() % key_range;
+    switch (rng() % 4) {
+      case 0:
+      case 1:
+        flat[k] = step;
+        model[k] = step;
+        break;
+      case 2:
+        EXPECT_EQ(flat.erase(k), model.erase(k) == 1);
+        break;
+      default:
+        EXPECT_EQ(flat.contains(k), model.contains(k));
+        EXPECT_EQ(flat.try_emplace(k, -step).second, model.try_emplace(k, -step).second);
+        break;
+    }
+    if (step % 97 == 0) expect_same(flat, model);
+  }
+  expect_same(flat, model);
+  while (!model.empty()) {
+    flat.erase(flat.begin());
+    ASSERT_EQ(flat.size(), model.size() - 1);
+    model.clear();
+    for (const auto& [k, v] : flat) model.emplace(k, v);
+  }
+  EXPECT_TRUE(flat.empty());
+  EXPECT_EQ(flat.begin(), flat.end());
+}
+
+TEST(FlatMap, MatchesOrderedMapUnderCollidingHash) {
+  for (unsigned seed = 1; seed <= 8; ++seed) random_walk<Clumping>(seed, 40);
+}
+
+TEST(FlatMap, MatchesOrderedMapUnderRealHash) {
+  for (unsigned seed = 1; seed <= 4; ++seed) random_walk<KeyHash>(seed, 600);
+}
+
+TEST(FlatMap, CellKeysOnOtherSheetsAreDistinct) {
+  FlatSet<CellCoord> seen;
+  for (std::uint32_t sheet = 0; sheet < 3; ++sheet) {
+    for (std::uint32_t row = 0; row < 200; ++row) {
+      EXPECT_TRUE(seen.insert(CellCoord{SheetId{sheet}, row, row % 7}));
+    }
+  }
+  EXPECT_EQ(seen.size(), 600u);
+  EXPECT_FALSE(seen.insert(CellCoord{SheetId{2}, 5, 5}));
+  EXPECT_FALSE(seen.contains(CellCoord{SheetId{3}, 5, 5}));
+}
+
+}  // namespace
+}  // namespace engine_formula::graph
