@@ -112,6 +112,24 @@ void BM_RangeHasLockedWholeSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_RangeHasLockedWholeSheet)->Unit(benchmark::kMillisecond);
 
+// The walk a save makes: every cell of the sheet with content or an own
+// style, here A:D bold (4,194,304 cells) and 10,000 numbers beside them.
+void BM_WalkWholeSheet(benchmark::State& state) {
+  Workbook wb;
+  (void)wb.apply_style_patch(RangeRef(kSheet, 0, 0, LAST_ROW, 3), bold());
+  wb.begin_batch();
+  for (std::uint32_t r = 0; r < 10000; ++r)
+    (void)wb.set_input(CellCoord{kSheet, r * 100, 2 + r % 4}, "1");
+  (void)wb.end_batch();
+  for (auto _ : state) {
+    std::uint64_t n = 0;
+    CellWalk w = wb.cells_in(RangeRef(kSheet, 0, 0, LAST_ROW, LAST_COL));
+    while (w.next()) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_WalkWholeSheet)->Unit(benchmark::kMillisecond);
+
 void BM_NewPassword(benchmark::State& state) {
   const std::string salt(16, '\x5a');
   for (auto _ : state) benchmark::DoNotOptimize(Password::make("correct horse", salt));

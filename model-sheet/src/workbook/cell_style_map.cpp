@@ -14,7 +14,7 @@ StyleId CellStyleMap::Tile::get(std::uint32_t r, std::uint32_t c) const noexcept
   if (!dense.empty()) return dense[r * kTileCols + c];
   // The last run starting at or before (r, c).
   auto it = std::upper_bound(runs.begin(), runs.end(), std::pair{r, c},
-                             [](const std::pair<std::uint32_t, std::uint32_t>& key, const Run& run) {
+                             [](const std::pair<std::uint32_t, std::uint32_t>& key, const TileRun& run) {
                                return key.first < run.row ||
                                       (key.first == run.row && key.second < run.c0);
                              });
@@ -36,14 +36,14 @@ StyleId CellStyleMap::Tile::set(std::uint32_t r, std::uint32_t c, StyleId id) {
   // pos: the first run starting after (r, c).
   std::size_t pos = static_cast<std::size_t>(
       std::upper_bound(runs.begin(), runs.end(), std::pair{r, c},
-                       [](const std::pair<std::uint32_t, std::uint32_t>& key, const Run& run) {
+                       [](const std::pair<std::uint32_t, std::uint32_t>& key, const TileRun& run) {
                          return key.first < run.row ||
                                 (key.first == run.row && key.second < run.c0);
                        }) -
       runs.begin());
   StyleId old = 0;
   if (pos > 0 && runs[pos - 1].row == r && runs[pos - 1].c1 >= c) {
-    Run& cover = runs[pos - 1];
+    TileRun& cover = runs[pos - 1];
     old = cover.id;
     if (old == id) return old;
     // Take the cell out of its run; pos becomes where the cell goes.
@@ -56,7 +56,7 @@ StyleId CellStyleMap::Tile::set(std::uint32_t r, std::uint32_t c, StyleId id) {
     } else if (cover.c1 == c) {
       cover.c1 = static_cast<std::uint8_t>(c - 1);
     } else {
-      const Run rest{row8, static_cast<std::uint8_t>(c + 1), cover.c1, cover.id};
+      const TileRun rest{row8, static_cast<std::uint8_t>(c + 1), cover.c1, cover.id};
       cover.c1 = static_cast<std::uint8_t>(c - 1);
       runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), rest);
     }
@@ -76,16 +76,16 @@ StyleId CellStyleMap::Tile::set(std::uint32_t r, std::uint32_t c, StyleId id) {
     } else if (right) {
       runs[pos].c0 = col8;
     } else {
-      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), Run{row8, col8, col8, id});
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), TileRun{row8, col8, col8, id});
     }
   }
   count = count + (old == 0 && id != 0) - (old != 0 && id == 0);
   if (runs.size() > kDenseRuns) {
     dense.assign(std::size_t{kBandRows} * kTileCols, 0);
-    for (const Run& run : runs)
+    for (const TileRun& run : runs)
       std::fill(dense.begin() + run.row * kTileCols + run.c0,
                 dense.begin() + run.row * kTileCols + run.c1 + 1, run.id);
-    std::vector<Run>().swap(runs);
+    std::vector<TileRun>().swap(runs);
   }
   return old;
 }
@@ -186,9 +186,26 @@ std::uint32_t CellStyleMap::col_count(std::uint32_t col) const noexcept {
 std::optional<CellStyleMap::Styled> CellStyleMap::next_at_or_after(const CellRect& rect,
                                                                    std::uint32_t row,
                                                                    std::uint32_t col) const {
-  std::optional<Styled> found;
-  auto take = [&](std::uint32_t r, std::uint32_t c0, std::uint32_t, StyleId id) {
-    found = Styled{r, c0, id};
+  const std::optional<Run> run = next_run_at_or_after(rect, row, col);
+  if (!run) return std::nullopt;
+  return Styled{run->row, run->col, run->id};
+}
+
+std::optional<CellStyleMap::Run> CellStyleMap::next_run_at_or_after(const CellRect& rect,
+                                                                    std::uint32_t row,
+                                                                    std::uint32_t col) const {
+  std::optional<Run> found;
+  // A run is cut at tile edges: the runs that continue it in the next tiles
+  // are joined, so that a walk sees each stretch of equal cells once.
+  auto take = [&](std::uint32_t r, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+    if (!found) {
+      found = Run{r, c0, c1, id};
+      return true;
+    }
+    if (r == found->row && id == found->id && c0 == found->last_col + 1) {
+      found->last_col = c1;
+      return true;
+    }
     return false;
   };
   for_each_run(CellRect{row, col, row, rect.c1}, take);

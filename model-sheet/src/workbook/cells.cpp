@@ -171,21 +171,27 @@ std::optional<CellCoord> CellWalk::next_content() {
   }
 }
 
-std::optional<CellCoord> CellWalk::next_styled() {
-  const auto s = wb_->sheet_data(sheet_).cell_styles.next_at_or_after(*rect_, row_, col_);
-  if (!s) return std::nullopt;
-  return CellCoord{sheet_, s->row, s->col};
+std::optional<std::pair<CellCoord, StyleId>> CellWalk::next_styled() {
+  const bool in_run = run_ && (run_->row > row_ || (run_->row == row_ && run_->last_col >= col_));
+  if (!in_run) {
+    run_ = wb_->sheet_data(sheet_).cell_styles.next_run_at_or_after(*rect_, row_, col_);
+    if (!run_) return std::nullopt;
+  }
+  // The cursor may stand inside the run or before it.
+  const std::uint32_t col = run_->row == row_ && run_->col < col_ ? col_ : run_->col;
+  return std::pair{CellCoord{sheet_, run_->row, col}, run_->id};
 }
 
 std::optional<CellItem> CellWalk::next() {
   if (done_) return std::nullopt;
   const std::optional<CellCoord> a = next_content();
-  const std::optional<CellCoord> b = next_styled();
+  const std::optional<std::pair<CellCoord, StyleId>> b = next_styled();
   if (!a && !b) {
     done_ = true;
     return std::nullopt;
   }
-  const CellCoord at = !a ? *b : !b ? *a : std::min(*a, *b);
+  const CellCoord at = !a ? b->first : !b ? *a : std::min(*a, b->first);
+  const StyleId style = b && b->first == at ? b->second : 0;
   if (at.col < rect_->c1) {
     row_ = at.row;
     col_ = at.col + 1;
@@ -195,8 +201,10 @@ std::optional<CellItem> CellWalk::next() {
   } else {
     done_ = true;
   }
-  return CellItem{at, &wb_->engine.content(at),
-                  wb_->sheet_data(sheet_).cell_styles.get(at.row, at.col)};
+  // A cell that is not the next stored one holds nothing: no lookup needed.
+  const CellContent* content =
+      a && *a == at ? &wb_->engine.content(at) : &engine_formula::engine::EMPTY;
+  return CellItem{at, content, style};
 }
 
 std::expected<void, Error> Workbook::check_spill_edit(const RangeRef& range) const {

@@ -160,10 +160,16 @@ TEST(Cells, WalkMatchesACellByCellScan) {
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 40; };
   for (int i = 0; i < 120; ++i) ASSERT_TRUE(wb.set_input(at(next(), next()), "1"));
   for (int i = 0; i < 120; ++i) ASSERT_TRUE(wb.set_style(at(next(), next()), b));
-  for (const RangeRef& r : {RangeRef(S0, 0, 0, 39, 39), RangeRef(S0, 5, 3, 30, 17), kAll}) {
+  // Runs of equal cells across a tile edge, with contents inside them.
+  for (std::uint32_t row = 3; row < 6; ++row)
+    for (std::uint32_t col = 250; col < 262; ++col) ASSERT_TRUE(wb.set_style(at(row, col), b));
+  ASSERT_TRUE(wb.set_input(at(4, 256), "2"));
+  ASSERT_TRUE(wb.set_input(at(4, 270), "3"));
+  for (const RangeRef& r : {RangeRef(S0, 0, 0, 39, 299), RangeRef(S0, 4, 3, 30, 257),
+                            RangeRef(S0, 5, 3, 30, 17), kAll}) {
     std::vector<Walked> scan;
     for (std::uint32_t row = r.r0; row <= std::min(r.r1, 39u); ++row)
-      for (std::uint32_t col = r.c0; col <= std::min(r.c1, 39u); ++col) {
+      for (std::uint32_t col = r.c0; col <= std::min(r.c1, 299u); ++col) {
         const bool content = !wb.content(at(row, col)).is_empty();
         const StyleId s = wb.cell_style_id(at(row, col));
         if (content || s != 0) scan.push_back({at(row, col), content, s});

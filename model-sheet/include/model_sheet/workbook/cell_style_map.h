@@ -57,6 +57,16 @@ class CellStyleMap {
   // row-major order, (row, col) lying inside the rectangle.
   std::optional<Styled> next_at_or_after(const engine_formula::CellRect& rect, std::uint32_t row,
                                          std::uint32_t col) const;
+  // The same cell with the rest of its run of equal cells inside the
+  // rectangle: cells (row, col) to (row, last_col) all carry id.
+  struct Run {
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+    std::uint32_t last_col = 0;
+    StyleId id = 0;
+  };
+  std::optional<Run> next_run_at_or_after(const engine_formula::CellRect& rect, std::uint32_t row,
+                                          std::uint32_t col) const;
 
   // Every styled cell in row-major order.
   std::vector<Styled> entries() const;
@@ -73,7 +83,7 @@ class CellStyleMap {
   // 16 KiB of array), so edits in a crowded tile never move long vectors.
   static constexpr std::size_t kDenseRuns = 1024;
 
-  struct Run {
+  struct TileRun {
     std::uint8_t row = 0;  // within the band
     std::uint8_t c0 = 0;   // within the tile
     std::uint8_t c1 = 0;
@@ -82,7 +92,7 @@ class CellStyleMap {
   struct Tile {
     std::uint32_t block = 0;  // column / kTileCols
     std::uint32_t count = 0;  // styled cells
-    std::vector<Run> runs;    // sorted by (row, c0), when sparse
+    std::vector<TileRun> runs;  // sorted by (row, c0), when sparse
     std::vector<StyleId> dense;  // kBandRows * kTileCols ids, when crowded
 
     StyleId get(std::uint32_t r, std::uint32_t c) const noexcept;
@@ -126,12 +136,12 @@ bool CellStyleMap::Tile::row_runs(std::uint32_t r, std::uint32_t c0, std::uint32
   std::size_t lo = 0, hi = runs.size();
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    const Run& m = runs[mid];
+    const TileRun& m = runs[mid];
     if (m.row < r || (m.row == r && m.c1 < c0)) lo = mid + 1;
     else hi = mid;
   }
   for (std::size_t i = lo; i < runs.size() && runs[i].row == r && runs[i].c0 <= c1; ++i) {
-    const Run& run = runs[i];
+    const TileRun& run = runs[i];
     if (!fn(run.c0 < c0 ? c0 : std::uint32_t{run.c0}, run.c1 > c1 ? c1 : std::uint32_t{run.c1},
             run.id))
       return false;

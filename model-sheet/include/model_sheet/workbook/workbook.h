@@ -87,7 +87,9 @@ class CellWalk {
   friend class Workbook;
   CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> rect);
   std::optional<CellCoord> next_content();
-  std::optional<CellCoord> next_styled();
+  // The next styled cell and its id; a run of equal cells found once serves
+  // every cell of it.
+  std::optional<std::pair<CellCoord, StyleId>> next_styled();
 
   const Workbook* wb_;
   SheetId sheet_;
@@ -100,6 +102,7 @@ class CellWalk {
   bool listed_ = false;
   std::vector<std::uint64_t> list_;
   std::size_t list_at_ = 0;
+  std::optional<CellStyleMap::Run> run_;
 };
 
 // Which page breaks: above rows, or left of columns.
