@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,6 +21,11 @@ namespace engine_formula::functions::criteria {
 // itself); letters compare without regard to case. An empty pattern matches
 // only the empty text. Never fails.
 bool wildcard_match(std::string_view pattern, std::string_view text);
+
+// The text with every character replaced by the first character of its
+// upper-case mapping: two texts equal under the pattern match without
+// wildcards fold to the same string.
+std::string fold_text(std::string_view text);
 
 // The order of two numbers after rounding both to 15 significant digits.
 std::weak_ordering cmp_num(double a, double b) noexcept;
@@ -52,6 +58,10 @@ class Criteria {
   bool matches(const Value& v) const;
   // matches(Empty), computed once at parse: positions never stored need no visit.
   bool matches_empty() const noexcept { return matches_empty_; }
+  // For "equal to this text" without wildcards, the fold_text form a
+  // matching text has; none for any other criterion. Lets an index of a
+  // column's texts answer the criterion.
+  const std::optional<std::string>& exact_text() const noexcept { return exact_text_; }
 
  private:
   Criteria(CriteriaOp op, Target target);
@@ -62,6 +72,7 @@ class Criteria {
   std::vector<char32_t> pattern_;  // text target: folded tokens
   bool has_wildcards_ = false;
   bool matches_empty_ = false;
+  std::optional<std::string> exact_text_;
 };
 
 }  // namespace engine_formula::functions::criteria

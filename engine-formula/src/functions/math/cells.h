@@ -1,11 +1,18 @@
 // Cells: a range-or-array argument read by offsets from its top-left cell,
 // with a walk over only its stored cells, so that the conditional aggregates
 // and the statistical readers over whole columns cost what the sheet stores.
+// A one-column reference reads through the column's snapshot when the
+// provider stamps its columns, which also finds exact texts by index.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
+
+#include "column_cache.h"
+#include "engine_formula/functions/criteria.h"
 
 #include "engine_formula/eval/provider.h"
 #include "engine_formula/functions/range_arg.h"
@@ -14,8 +21,13 @@ namespace engine_formula::functions::math {
 
 class Cells {
  public:
-  explicit Cells(const RangeArg& arg) noexcept : arg_(&arg) {
+  // `snapshots`: read one-column references through column snapshots.
+  explicit Cells(const RangeArg& arg, bool snapshots = false) : arg_(&arg) {
     if (const RangeArg::Range* r = arg.if_range()) {
+      // Short ranges read their cells directly: a snapshot copies the column.
+      if (snapshots && r->range.c0 == r->range.c1 && r->range.row_count() >= 64) {
+        column_ = column_snapshot(*r->provider, r->range.sheet, r->range.c0);
+      }
       if (const auto cut = clipped(r->range, *r->provider)) {
         listed_rows_ = cut->row_count();
         listed_cols_ = cut->col_count();
@@ -40,6 +52,7 @@ class Cells {
     if (const RangeArg::Range* r = arg_->if_range()) {
       const std::uint64_t rr = r->range.r0 + row, cc = r->range.c0 + col;
       if (rr > LAST_ROW || cc > LAST_COL) return kEmpty;
+      if (column_ && col == 0) return column_->at(static_cast<std::uint32_t>(rr));
       return r->provider->value(
           CellCoord{r->range.sheet, static_cast<std::uint32_t>(rr), static_cast<std::uint32_t>(cc)});
     }
@@ -60,6 +73,14 @@ class Cells {
       const auto r1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(g.r0 + rows - 1, LAST_ROW));
       const auto c1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(g.c0 + cols - 1, LAST_COL));
       const RangeRef box(g.sheet, g.r0, g.c0, r1, c1);
+      if (column_) {
+        const auto& at_rows = column_->rows();
+        for (std::size_t i = column_->lower(g.r0); i < at_rows.size() && at_rows[i] <= r1; ++i) {
+          ++visited;
+          if (!f(std::uint64_t{at_rows[i]} - g.r0, std::uint64_t{0}, column_->values()[i])) break;
+        }
+        return visited;
+      }
       CellCoord from = box.top_left();
       for (;;) {
         const auto at = r->provider->next_stored(box, from);
@@ -87,8 +108,26 @@ class Cells {
     return visited;
   }
 
+ // The row offsets, ascending, inside the first `rows` rows of a one-column
+  // snapshot whose texts meet an exact-text criterion; none when no index
+  // can answer (then walk the cells).
+  std::optional<std::vector<std::uint64_t>> exact_text_offsets(const criteria::Criteria& c,
+                                                               std::uint64_t rows) const {
+    if (!column_ || !c.exact_text()) return std::nullopt;
+    const RangeRef& g = arg_->if_range()->range;
+    std::vector<std::uint64_t> out;
+    for (const std::uint32_t i : column_->text_positions(*c.exact_text())) {
+      const std::uint64_t row = column_->rows()[i];
+      if (row < g.r0) continue;
+      if (row - g.r0 >= rows) break;
+      out.push_back(row - g.r0);
+    }
+    return out;
+  }
+
  private:
   const RangeArg* arg_;
+  std::shared_ptr<const ColumnSnapshot> column_;
   std::uint64_t listed_rows_ = 0;
   std::uint64_t listed_cols_ = 0;
 };

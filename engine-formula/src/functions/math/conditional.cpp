@@ -88,9 +88,20 @@ std::expected<Accumulate, ErrorKind> accumulate_ifs(Args args, const CallContext
   if (!pairs) return std::unexpected(pairs.error());
   std::vector<Cells> cells;
   cells.reserve(pairs->size());
-  for (const Pair& p : *pairs) cells.emplace_back(p.range);
-  const Cells value_cells(*values);
+  for (const Pair& p : *pairs) cells.emplace_back(p.range, true);
+  const Cells value_cells(*values, true);
   Accumulate acc;
+  // An indexed exact-text criterion names its candidate rows directly.
+  for (std::size_t k = 0; k < pairs->size(); ++k) {
+    auto hits = cells[k].exact_text_offsets((*pairs)[k].criterion, cells[0].listed_rows());
+    if (!hits) continue;
+    for (const std::uint64_t r : *hits) {
+      if (!others_match(*pairs, cells, k, r, 0)) continue;
+      if (!acc.add(value_cells.at(r, 0))) break;
+    }
+    if (acc.error) return std::unexpected(*acc.error);
+    return acc;
+  }
   value_cells.for_each_stored(cells[0].listed_rows(), cells[0].listed_cols(),
                               [&](std::uint64_t r, std::uint64_t c, const Value& v) {
                                 if (!v.is_number() && !v.is_error()) return true;
@@ -114,23 +125,29 @@ std::expected<Accumulate, ErrorKind> accumulate_if(Args args, const CallContext&
     if (!s) return std::unexpected(s.error());
     sum_range = std::move(*s);
   }
-  const Cells cells(*range);
+  const Cells cells(*range, true);
   Accumulate acc;
-  if (!sum_range) {
+  if (auto hits = cells.exact_text_offsets(*c, cells.listed_rows())) {
+    // A text criterion names its rows; the criteria range is one column.
+    const std::optional<Cells> sums = sum_range ? std::optional<Cells>(std::in_place, *sum_range, true) : std::nullopt;
+    for (const std::uint64_t r : *hits) {
+      if (!acc.add(sums ? sums->at(r, 0) : cells.at(r, 0))) break;
+    }
+  } else if (!sum_range) {
     cells.for_each_stored(cells.listed_rows(), cells.listed_cols(),
                           [&](std::uint64_t, std::uint64_t, const Value& v) {
                             return !c->matches(v) || acc.add(v);
                           });
   } else if (c->matches_empty()) {
     // Blank criteria cells match too: walk the summed cells instead.
-    const Cells sums(*sum_range);
+    const Cells sums(*sum_range, true);
     sums.for_each_stored(cells.listed_rows(), cells.listed_cols(),
                          [&](std::uint64_t r, std::uint64_t col, const Value& v) {
                            if (!v.is_number() && !v.is_error()) return true;
                            return !c->matches(cells.at(r, col)) || acc.add(v);
                          });
   } else {
-    const Cells sums(*sum_range);
+    const Cells sums(*sum_range, true);
     cells.for_each_stored(cells.listed_rows(), cells.listed_cols(),
                           [&](std::uint64_t r, std::uint64_t col, const Value& v) {
                             return !c->matches(v) || acc.add(sums.at(r, col));
@@ -154,7 +171,10 @@ Value countif(Args args, const CallContext& ctx) {
   if (!range) return Value::from_error(range.error());
   auto c = Criteria::parse(ctx.scalar(args[1]));
   if (!c) return Value::from_error(c.error());
-  const Cells cells(*range);
+  const Cells cells(*range, true);
+  if (auto hits = cells.exact_text_offsets(*c, cells.listed_rows())) {
+    return Value::number(static_cast<double>(hits->size()));
+  }
   std::uint64_t n = 0;
   const std::uint64_t visited = cells.for_each_stored(
       cells.listed_rows(), cells.listed_cols(), [&](std::uint64_t, std::uint64_t, const Value& v) {
@@ -181,14 +201,20 @@ Value countifs(Args args, const CallContext& ctx) {
   if (!pairs) return Value::from_error(pairs.error());
   std::vector<Cells> cells;
   cells.reserve(pairs->size());
-  for (const Pair& p : *pairs) cells.emplace_back(p.range);
+  for (const Pair& p : *pairs) cells.emplace_back(p.range, true);
   const std::uint64_t rows = cells[0].listed_rows(), cols = cells[0].listed_cols();
+  std::uint64_t n = 0;
+  for (std::size_t k = 0; k < pairs->size(); ++k) {
+    auto hits = cells[k].exact_text_offsets((*pairs)[k].criterion, rows);
+    if (!hits) continue;
+    for (const std::uint64_t r : *hits) n += others_match(*pairs, cells, k, r, 0) ? 1 : 0;
+    return Value::number(static_cast<double>(n));
+  }
 
   // A criterion that refuses Empty limits the candidates to its range's
   // stored cells; the others are tested there only.
   const auto driver = std::find_if(pairs->begin(), pairs->end(),
                                    [](const Pair& p) { return !p.criterion.matches_empty(); });
-  std::uint64_t n = 0;
   if (driver != pairs->end()) {
     const std::size_t k = static_cast<std::size_t>(driver - pairs->begin());
     cells[k].for_each_stored(rows, cols, [&](std::uint64_t r, std::uint64_t c, const Value& v) {

@@ -88,6 +88,13 @@ bool is_ordering(CriteriaOp op) { return op != CriteriaOp::Eq && op != CriteriaO
 
 }  // namespace
 
+std::string fold_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) value::utf8::append(out, fold(value::utf8::next(text, i)));
+  return out;
+}
+
 bool wildcard_match(std::string_view pattern, std::string_view text) {
   bool has_wildcards = false;
   return match_tokens(compile(pattern, has_wildcards), text);
@@ -103,7 +110,14 @@ std::weak_ordering cmp_num(double a, double b) noexcept {
 }
 
 Criteria::Criteria(CriteriaOp op, Target target) : op_(op), target_(std::move(target)) {
-  if (const std::string* p = std::get_if<std::string>(&target_)) pattern_ = compile(*p, has_wildcards_);
+  if (const std::string* p = std::get_if<std::string>(&target_)) {
+    pattern_ = compile(*p, has_wildcards_);
+    if (op_ == CriteriaOp::Eq && !has_wildcards_) {
+      std::string key;
+      for (char32_t c : pattern_) value::utf8::append(key, c);
+      exact_text_ = std::move(key);
+    }
+  }
   matches_empty_ = matches(Value());
 }
 

@@ -1,7 +1,8 @@
 // COUNTIF(S), SUMIF(S), AVERAGEIFS and MAXIFS visit only stored cells and
 // count never-stored positions by arithmetic: on small random sheets of
 // mixed kinds their results must equal the literal position-by-position
-// reading of the listed cells.
+// reading of the listed cells, read cell by cell or through column
+// snapshots and their text index (a provider that stamps its columns).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -16,10 +17,27 @@ namespace {
 
 using functions::criteria::Criteria;
 
-const char* const kCriteria[] = {"1",  ">1", "<2",  "<>x", "",     "=",    "<>",   "a*",  "?",
-                                 "TRUE", "#N/A", ">=b", "0",  "<>1", "=a", "x"};
+const char* const kCriteria[] = {"1",    ">1",   "<2", "<>x", "",   "=",  "<>", "a*", "?",  "TRUE",
+                                 "#N/A", ">=b", "0",  "<>1", "=a", "x", "A",  "ab", "~a", "B"};
 
-class Conditional : public ::testing::Test {
+// Stamps every column with the fill's number when asked to; numbers never
+// repeat in the process, as the provider contract asks.
+std::uint64_t next_fill() {
+  static std::uint64_t n = 0;
+  return ++n;
+}
+
+class StampedProvider : public testing::MapProvider {
+ public:
+  bool stamped = false;
+  std::uint64_t fill = 0;
+  std::optional<std::uint64_t> column_stamp(SheetId, std::uint32_t) const override {
+    if (!stamped) return std::nullopt;
+    return fill;
+  }
+};
+
+class Conditional : public ::testing::TestWithParam<bool> {
  protected:
   Conditional() : registry_(FunctionRegistry::with_builtins()), ctx_{p_, registry_, testing::fixed_clock, {}} {}
 
@@ -33,6 +51,8 @@ class Conditional : public ::testing::Test {
   // texts and gaps.
   void fill(std::mt19937& rng) {
     p_.cells.clear();
+    p_.stamped = GetParam();
+    p_.fill = next_fill();
     for (std::uint32_t r = 0; r < 6; ++r) {
       for (std::uint32_t c = 0; c < 4; ++c) {
         switch (rng() % 12) {
@@ -61,10 +81,16 @@ class Conditional : public ::testing::Test {
     return p_.value(CellCoord{SheetId{0}, static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)});
   }
 
-  testing::MapProvider p_;
+  StampedProvider p_;
   FunctionRegistry registry_;
   EvalContext ctx_;
 };
+
+// Whole columns (0), short ranges, and one long enough for a snapshot.
+std::uint32_t pick_rows(std::mt19937& rng) {
+  const auto k = rng() % 6;
+  return k == 0 ? 0 : k == 5 ? 70 : static_cast<std::uint32_t>(k);
+}
 
 struct Ref {
   std::uint32_t col = 0;
@@ -79,11 +105,11 @@ std::uint64_t listed(std::uint32_t rows, const CellProvider& p) {
   return used ? used->last_row + 1 : 0;
 }
 
-TEST_F(Conditional, MultiCriteriaMatchTheLiteralReading) {
+TEST_P(Conditional, MultiCriteriaMatchTheLiteralReading) {
   std::mt19937 rng(20240316);
   for (int round = 0; round < 400; ++round) {
     fill(rng);
-    const std::uint32_t rows = rng() % 4 == 0 ? 0 : 1 + static_cast<std::uint32_t>(rng() % 4);
+    const std::uint32_t rows = pick_rows(rng);
     const std::size_t pairs = 1 + rng() % 3;
     std::vector<Ref> refs;
     std::vector<Criteria> crits;
@@ -133,11 +159,11 @@ TEST_F(Conditional, MultiCriteriaMatchTheLiteralReading) {
   }
 }
 
-TEST_F(Conditional, SingleCriterionMatchesTheLiteralReading) {
+TEST_P(Conditional, SingleCriterionMatchesTheLiteralReading) {
   std::mt19937 rng(20240317);
   for (int round = 0; round < 300; ++round) {
     fill(rng);
-    const std::uint32_t rows = rng() % 4 == 0 ? 0 : 1 + static_cast<std::uint32_t>(rng() % 4);
+    const std::uint32_t rows = pick_rows(rng);
     const Ref ref{static_cast<std::uint32_t>(rng() % 4), rows == 0 ? 0 : static_cast<std::uint32_t>(rng() % 3)};
     // A sum range written as one cell extends to the criteria range's shape.
     const Ref sum{static_cast<std::uint32_t>(rng() % 4), static_cast<std::uint32_t>(rng() % 3)};
@@ -161,6 +187,9 @@ TEST_F(Conditional, SingleCriterionMatchesTheLiteralReading) {
     EXPECT_EQ(eval(sumif), error ? Value::from_error(*error) : Value::number(total)) << sumif;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reading, Conditional, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Snapshots" : "CellByCell"; });
 
 }  // namespace
 }  // namespace engine_formula

@@ -1,0 +1,66 @@
+// Conditional aggregates over whole columns: 1,000 SUMIFS formulas with two
+// criteria each over a 100,000-row sheet, and COUNTIFS whose criteria
+// accept blanks, on a sheet whose last row is in use.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_formula/engine/engine.h"
+#include "engine_formula/eval/evaluator.h"
+#include "engine_formula/parser/parser.h"
+
+namespace ef = engine_formula;
+
+namespace {
+
+double clock() { return 45000; }
+
+// Column A holds one of 50 region texts, B a number 0..999, C the amount.
+std::unique_ptr<ef::Engine> book(std::uint32_t n) {
+  auto engine = std::make_unique<ef::Engine>();
+  for (std::uint32_t r = 0; r < n; ++r) {
+    (void)engine->set_input(ef::CellCoord{ef::SheetId{0}, r, 0}, "r" + std::to_string(r % 50));
+    (void)engine->set_input(ef::CellCoord{ef::SheetId{0}, r, 1}, std::to_string((r * 7919) % 1000));
+    (void)engine->set_input(ef::CellCoord{ef::SheetId{0}, r, 2}, std::to_string(r % 97));
+  }
+  return engine;
+}
+
+void run_all(benchmark::State& state, const ef::Engine& engine, const std::vector<std::string>& formulas) {
+  std::vector<ef::Expr> parsed;
+  for (const std::string& f : formulas) {
+    auto e = ef::parser::parse(f);
+    if (!e) {
+      state.SkipWithError("formula does not parse");
+      return;
+    }
+    parsed.push_back(std::move(*e));
+  }
+  const ef::EvalContext ctx{engine, engine.registry(), &clock, ef::CellCoord{ef::SheetId{0}, 0, 5}};
+  for (auto _ : state) {
+    for (const ef::Expr& e : parsed) benchmark::DoNotOptimize(ef::eval::evaluate_formula(e, ctx));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(parsed.size()));
+}
+
+// Items per second is formulas per second.
+void BM_SumIfsWholeColumns(benchmark::State& state) {
+  const auto engine = book(static_cast<std::uint32_t>(state.range(0)));
+  std::vector<std::string> formulas;
+  for (int i = 0; i < 1000; ++i) {
+    formulas.push_back("=SUMIFS(C:C,A:A,\"r" + std::to_string(i % 50) + "\",B:B,\">" +
+                       std::to_string(i) + "\")");
+  }
+  run_all(state, *engine, formulas);
+}
+BENCHMARK(BM_SumIfsWholeColumns)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_CountIfsBlanksWholeColumns(benchmark::State& state) {
+  auto engine = book(static_cast<std::uint32_t>(state.range(0)));
+  (void)engine->set_input(ef::CellCoord{ef::SheetId{0}, ef::LAST_ROW, 5}, "1");
+  run_all(state, *engine, {"=COUNTIFS(A:A,\"<>r1\",D:D,\"\")"});
+}
+BENCHMARK(BM_CountIfsBlanksWholeColumns)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
