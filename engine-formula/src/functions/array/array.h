@@ -58,6 +58,14 @@ class Source {
   std::size_t cols_ = 0;
 };
 
+// The argument as Grid::of reads it, with only the stored cells of a range
+// visited.
+inline std::expected<Grid, ErrorKind> read_grid(const CallContext& ctx, const Expr& arg) {
+  auto src = Source::read(ctx, arg);
+  if (!src) return std::unexpected(src.error());
+  return src->grid();
+}
+
 // SORT, SORTBY, FILTER, UNIQUE.
 Value sort_(Args args, const CallContext& ctx);
 Value sortby(Args args, const CallContext& ctx);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "array.h"
 #include "engine_formula/value/text.h"
 
 namespace engine_formula::functions::array {
@@ -187,7 +188,7 @@ std::vector<Distinct> distinct_rows(const Grid& grid) {
 }
 
 std::expected<std::vector<double>, ErrorKind> numbers(const CallContext& ctx, const Expr& arg) {
-  auto g = Grid::of(ctx, arg);
+  auto g = read_grid(ctx, arg);
   if (!g) return std::unexpected(g.error());
   std::vector<double> out;
   out.reserve(g->data.size());

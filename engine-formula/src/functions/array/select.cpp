@@ -1,5 +1,6 @@
 // SORT, SORTBY, FILTER and UNIQUE: functions that reorder or select the rows
 // of an array (its columns after a transpose).
+#include <algorithm>
 #include <utility>
 
 #include "array.h"
@@ -41,7 +42,7 @@ Value finish(Grid g, bool transposed) {
 
 // SORT(array, [sort_index], [sort_order], [by_col])
 Value sort_(Args args, const CallContext& ctx) {
-  auto g = Grid::of(ctx, args[0]);
+  auto g = read_grid(ctx, args[0]);
   if (!g) return error_value(g.error());
   auto by_col = flag_or_false(args, 3, ctx);
   if (!by_col) return error_value(by_col.error());
@@ -72,14 +73,14 @@ Value sort_(Args args, const CallContext& ctx) {
 
 // SORTBY(array, by_array1, [sort_order1], ...)
 Value sortby(Args args, const CallContext& ctx) {
-  auto g = Grid::of(ctx, args[0]);
+  auto g = read_grid(ctx, args[0]);
   if (!g) return error_value(g.error());
   Orientation orientation = Orientation::Undecided;
   std::vector<Grid> by;
   by.reserve((args.size() + 1) / 2);
   std::vector<bool> descending;
   for (std::size_t i = 1; i < args.size(); i += 2) {
-    auto key = Grid::of(ctx, args[i]);
+    auto key = read_grid(ctx, args[i]);
     if (!key) return error_value(key.error());
     if (key->cols == 1 && key->rows == g->rows) {
       if (orientation == Orientation::Cols) return error_value(ErrorKind::Value);
@@ -116,9 +117,9 @@ Value sortby(Args args, const CallContext& ctx) {
 
 // FILTER(array, include, [if_empty])
 Value filter(Args args, const CallContext& ctx) {
-  auto g = Grid::of(ctx, args[0]);
+  auto g = read_grid(ctx, args[0]);
   if (!g) return error_value(g.error());
-  auto include = Grid::of(ctx, args[1]);
+  auto include = read_grid(ctx, args[1]);
   if (!include) return error_value(include.error());
   bool by_col = false;
   if (include->cols == 1 && include->rows == g->rows) {
@@ -139,7 +140,7 @@ Value filter(Args args, const CallContext& ctx) {
   }
   if (kept.empty()) {
     if (is_omitted(args, 2, ctx)) return error_value(ErrorKind::Calc);
-    auto fallback = Grid::of(ctx, args[2]);
+    auto fallback = read_grid(ctx, args[2]);
     if (!fallback) return error_value(fallback.error());
     return std::move(*fallback).into_value();
   }
@@ -149,7 +150,7 @@ Value filter(Args args, const CallContext& ctx) {
 
 // UNIQUE(array, [by_col], [exactly_once])
 Value unique(Args args, const CallContext& ctx) {
-  auto g = Grid::of(ctx, args[0]);
+  auto g = read_grid(ctx, args[0]);
   if (!g) return error_value(g.error());
   auto by_col = flag_or_false(args, 1, ctx);
   if (!by_col) return error_value(by_col.error());

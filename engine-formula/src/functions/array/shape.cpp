@@ -106,22 +106,27 @@ Value stack(Args args, const CallContext& ctx, bool vertical) {
   g.data.reserve(g.rows * g.cols);
   if (vertical) {
     for (const Source& s : sources) {
-      for (std::size_t r = 0; r < s.rows(); ++r) {
-        for (std::size_t c = 0; c < g.cols; ++c) g.data.push_back(c < s.cols() ? s.at(r, c) : not_available());
+      const Grid part = s.grid();
+      for (std::size_t r = 0; r < part.rows; ++r) {
+        for (std::size_t c = 0; c < g.cols; ++c) g.data.push_back(c < part.cols ? part.at(r, c) : not_available());
       }
     }
-  } else {
-    for (std::size_t r = 0; r < g.rows; ++r) {
-      for (const Source& s : sources) {
-        for (std::size_t c = 0; c < s.cols(); ++c) g.data.push_back(r < s.rows() ? s.at(r, c) : not_available());
-      }
+    return std::move(g).into_value();
+  }
+  g.data.assign(g.rows * g.cols, not_available());
+  std::size_t first_col = 0;
+  for (const Source& s : sources) {
+    const Grid part = s.grid();
+    for (std::size_t r = 0; r < part.rows; ++r) {
+      for (std::size_t c = 0; c < part.cols; ++c) g.data[r * g.cols + first_col + c] = part.at(r, c);
     }
+    first_col += part.cols;
   }
   return std::move(g).into_value();
 }
 
 Value choose(Args args, const CallContext& ctx, bool pick_rows) {
-  auto g = Grid::of(ctx, args[0]);
+  auto g = read_grid(ctx, args[0]);
   if (!g) return error_value(g.error());
   Grid grid = pick_rows ? std::move(*g) : g->transpose();
   const auto n = static_cast<std::int64_t>(grid.rows);
@@ -168,13 +173,14 @@ Value flatten(Args args, const CallContext& ctx, bool to_col) {
   }
   const bool skip_empty = ignore == 1 || ignore == 3;
   const bool skip_errors = ignore == 2 || ignore == 3;
+  const Grid all = src->grid();
   std::vector<Value> kept;
-  kept.reserve(src->rows() * src->cols());
-  const std::size_t outer = by_column ? src->cols() : src->rows();
-  const std::size_t inner = by_column ? src->rows() : src->cols();
+  kept.reserve(all.data.size());
+  const std::size_t outer = by_column ? all.cols : all.rows;
+  const std::size_t inner = by_column ? all.rows : all.cols;
   for (std::size_t i = 0; i < outer; ++i) {
     for (std::size_t j = 0; j < inner; ++j) {
-      const Value& v = by_column ? src->at(j, i) : src->at(i, j);
+      const Value& v = by_column ? all.at(j, i) : all.at(i, j);
       if ((skip_empty && v.is_empty()) || (skip_errors && v.is_error())) continue;
       kept.push_back(v);
     }
@@ -200,12 +206,8 @@ Value wrap(Args args, const CallContext& ctx, bool wrap_rows) {
   const std::size_t w = std::min(n, static_cast<std::size_t>(std::min<std::int64_t>(k, kMaxCount)));
   const std::size_t lines = (n + w - 1) / w;
   if (static_cast<std::uint64_t>(w) * lines > kMaxArrayElements) return error_value(ErrorKind::Num);
-  // The vector's values in order; a single row or column reads the same
-  // either way.
-  const auto element = [&](std::size_t i) -> const Value& {
-    if (i >= n) return pad;
-    return src->rows() == 1 ? src->at(0, i) : src->at(i, 0);
-  };
+  const Grid values = src->grid();
+  const auto element = [&](std::size_t i) -> const Value& { return i < n ? values.data[i] : pad; };
   Grid g;
   g.rows = wrap_rows ? lines : w;
   g.cols = wrap_rows ? w : lines;
@@ -234,14 +236,13 @@ Value expand(Args args, const CallContext& ctx) {
   if (!cols) return error_value(cols.error());
   if (static_cast<std::uint64_t>(*rows) * *cols > kMaxArrayElements) return error_value(ErrorKind::Num);
   const Value pad = pad_arg(args, 3, ctx);
+  const Grid old = src->grid();
   Grid g;
   g.rows = *rows;
   g.cols = *cols;
   g.data.reserve(g.rows * g.cols);
   for (std::size_t r = 0; r < g.rows; ++r) {
-    for (std::size_t c = 0; c < g.cols; ++c) {
-      g.data.push_back(r < src->rows() && c < src->cols() ? src->at(r, c) : pad);
-    }
+    for (std::size_t c = 0; c < g.cols; ++c) g.data.push_back(r < old.rows && c < old.cols ? old.at(r, c) : pad);
   }
   return std::move(g).into_value();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "array.h"
+#include "engine_formula/eval/provider.h"
 
 namespace engine_formula::functions::array {
 
@@ -24,9 +25,33 @@ Grid Source::block(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c
   Grid g;
   g.rows = r1 - r0;
   g.cols = c1 - c0;
-  g.data.reserve(g.rows * g.cols);
-  for (std::size_t r = r0; r < r1; ++r) {
-    for (std::size_t c = c0; c < c1; ++c) g.data.push_back(at(r, c));
+  const RangeArg::Range* range = table_.arg().if_range();
+  if (!range || g.rows == 0 || g.cols == 0) {
+    g.data.reserve(g.rows * g.cols);
+    for (std::size_t r = r0; r < r1; ++r) {
+      for (std::size_t c = c0; c < c1; ++c) g.data.push_back(at(r, c));
+    }
+    return g;
+  }
+  // Only stored cells are read: a tall block with few cells costs its cells,
+  // not its area.
+  g.data.assign(g.rows * g.cols, Value());
+  const RangeRef& whole = range->range;
+  const RangeRef part(whole.sheet, static_cast<std::uint32_t>(whole.r0 + r0),
+                      static_cast<std::uint32_t>(whole.c0 + c0), static_cast<std::uint32_t>(whole.r0 + r1 - 1),
+                      static_cast<std::uint32_t>(whole.c0 + c1 - 1));
+  CellCoord from{part.sheet, part.r0, part.c0};
+  for (;;) {
+    const auto cell = range->provider->next_stored(part, from);
+    if (!cell || !part.contains(*cell) || *cell < from) break;
+    g.data[(cell->row - part.r0) * g.cols + (cell->col - part.c0)] = range->provider->value(*cell);
+    if (cell->col < part.c1) {
+      from = CellCoord{part.sheet, cell->row, cell->col + 1};
+    } else if (cell->row < part.r1) {
+      from = CellCoord{part.sheet, cell->row + 1, part.c0};
+    } else {
+      break;
+    }
   }
   return g;
 }

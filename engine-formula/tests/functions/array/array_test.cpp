@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_test_util.h"
+#include "engine_formula/engine/engine.h"
+#include "eval/fixture.h"
 #include "engine_formula/eval/evaluator.h"
 #include "engine_formula/functions/array/order.h"
 #include "engine_formula/functions/math/rand.h"
@@ -18,11 +19,18 @@ namespace engine_formula {
 namespace {
 
 namespace arr = functions::array;
-using test::at;
-using test::err;
-using test::num;
-using test::put;
-using test::txt;
+CellCoord at(std::string_view a1) {
+  auto ref = CellRef::parse(a1);
+  EXPECT_TRUE(ref.has_value()) << a1;
+  return ref ? CellCoord{SheetId{0}, ref->row, ref->col} : CellCoord{SheetId{0}, 0, 0};
+}
+void put(Engine& e, std::string_view a1, std::string_view text) {
+  auto r = e.set_input(at(a1), text);
+  EXPECT_TRUE(r.has_value()) << a1 << " <- " << text;
+}
+Value num(double x) { return Value::number(x); }
+Value txt(std::string s) { return Value::from_text(std::move(s)); }
+Value err(ErrorKind k) { return Value::from_error(k); }
 
 // Values chosen to collide under the equalities: case variants, a full
 // upper-case mapping that grows, zeros of both signs, numbers one bit apart,
@@ -196,6 +204,45 @@ TEST_F(ArrayEval, HugeArgumentsAnswerAtOnce) {
   for (const char* f : formulas) EXPECT_EQ(eval(f), err(ErrorKind::Num)) << f;
   // Whole columns read only down to the last used row.
   EXPECT_EQ(eval("=ROWS(TAKE(A:B,-2))"), num(2));
+}
+
+// Counts the cells read one by one.
+class CountingProvider : public testing::MapProvider {
+ public:
+  const Value& value(const CellCoord& c) const override {
+    ++reads;
+    return MapProvider::value(c);
+  }
+  mutable std::size_t reads = 0;
+};
+
+TEST(ArraySparse, TallRangesReadOnlyTheirStoredCells) {
+  CountingProvider p;
+  p.set(0, 0, num(3));
+  p.set(2, 0, num(3));
+  p.set(29'999, 0, num(1));
+  p.set(5, 1, num(1));
+  const FunctionRegistry registry = FunctionRegistry::with_builtins();
+  const EvalContext ctx{p, registry, &fixed_clock, at("Z1")};
+  const struct {
+    const char* formula;
+    Value expected;
+  } cases[] = {
+      {"=ROWS(UNIQUE(A:A))", num(3)},
+      {"=INDEX(SORT(A:A,,-1),1)", num(3)},
+      {"=ROWS(FILTER(A:A,B:B))", num(1)},
+      {"=ROWS(TOCOL(A:B,1))", num(4)},
+      {"=ROWS(VSTACK(A:A,B:B))", num(60'000)},
+      {"=ROWS(HSTACK(A:A,B:B))", num(30'000)},
+      {"=ROWS(TAKE(A:A,-5))", num(5)},
+  };
+  for (const auto& c : cases) {
+    p.reads = 0;
+    auto e = parser::parse(c.formula);
+    ASSERT_TRUE(e.has_value()) << c.formula;
+    EXPECT_EQ(eval::evaluate_formula(*e, ctx), c.expected) << c.formula;
+    EXPECT_LE(p.reads, 20u) << c.formula;
+  }
 }
 
 TEST(ArraySpill, ResultsSpillAreBlockedAndShrink) {
