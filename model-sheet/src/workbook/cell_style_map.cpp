@@ -10,96 +10,103 @@ using engine_formula::LAST_COL;
 using engine_formula::LAST_ROW;
 using engine_formula::MAX_COLS;
 
-StyleId CellStyleMap::Tile::get(std::uint32_t r, std::uint32_t c) const noexcept {
-  if (!dense.empty()) return dense[r * kTileCols + c];
-  // The last run starting at or before (r, c).
-  auto it = std::upper_bound(runs.begin(), runs.end(), std::pair{r, c},
-                             [](const std::pair<std::uint32_t, std::uint32_t>& key, const TileRun& run) {
-                               return key.first < run.row ||
-                                      (key.first == run.row && key.second < run.c0);
-                             });
-  if (it == runs.begin()) return 0;
-  --it;
-  return it->row == r && it->c1 >= c ? it->id : 0;
+const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t block) const noexcept {
+  for (const DenseBlock& d : dense) {
+    if (d.block == block) return &d;
+    if (d.block > block) break;
+  }
+  return nullptr;
 }
 
-StyleId CellStyleMap::Tile::set(std::uint32_t r, std::uint32_t c, StyleId id) {
-  if (!dense.empty()) {
-    StyleId& slot = dense[r * kTileCols + c];
-    const StyleId old = slot;
-    slot = id;
-    count = count + (old == 0 && id != 0) - (old != 0 && id == 0);
-    return old;
-  }
-  const auto row8 = static_cast<std::uint8_t>(r);
-  const auto col8 = static_cast<std::uint8_t>(c);
-  // pos: the first run starting after (r, c).
-  std::size_t pos = static_cast<std::size_t>(
-      std::upper_bound(runs.begin(), runs.end(), std::pair{r, c},
-                       [](const std::pair<std::uint32_t, std::uint32_t>& key, const TileRun& run) {
-                         return key.first < run.row ||
-                                (key.first == run.row && key.second < run.c0);
-                       }) -
-      runs.begin());
-  StyleId old = 0;
-  if (pos > 0 && runs[pos - 1].row == r && runs[pos - 1].c1 >= c) {
-    TileRun& cover = runs[pos - 1];
-    old = cover.id;
-    if (old == id) return old;
-    // Take the cell out of its run; pos becomes where the cell goes.
-    if (cover.c0 == c && cover.c1 == c) {
-      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pos - 1));
-      pos -= 1;
-    } else if (cover.c0 == c) {
-      cover.c0 = static_cast<std::uint8_t>(c + 1);
-      pos -= 1;
-    } else if (cover.c1 == c) {
-      cover.c1 = static_cast<std::uint8_t>(c - 1);
-    } else {
-      const TileRun rest{row8, static_cast<std::uint8_t>(c + 1), cover.c1, cover.id};
-      cover.c1 = static_cast<std::uint8_t>(c - 1);
-      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), rest);
-    }
-  } else if (id == 0) {
-    return 0;
-  }
-  if (id != 0) {
-    const bool left = pos > 0 && runs[pos - 1].row == r && runs[pos - 1].id == id &&
-                      std::uint32_t{runs[pos - 1].c1} + 1 == c;
-    const bool right = pos < runs.size() && runs[pos].row == r && runs[pos].id == id &&
-                       std::uint32_t{runs[pos].c0} == c + 1;
-    if (left && right) {
-      runs[pos - 1].c1 = runs[pos].c1;
-      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pos));
-    } else if (left) {
-      runs[pos - 1].c1 = col8;
-    } else if (right) {
-      runs[pos].c0 = col8;
-    } else {
-      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), TileRun{row8, col8, col8, id});
-    }
-  }
-  count = count + (old == 0 && id != 0) - (old != 0 && id == 0);
-  if (runs.size() > kDenseRuns) {
-    dense.assign(std::size_t{kBandRows} * kTileCols, 0);
-    for (const TileRun& run : runs)
-      std::fill(dense.begin() + run.row * kTileCols + run.c0,
-                dense.begin() + run.row * kTileCols + run.c1 + 1, run.id);
-    std::vector<TileRun>().swap(runs);
-  }
-  return old;
+std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
+  // Runs of a row are disjoint and sorted, so their ends are sorted too.
+  const auto it = std::partition_point(runs.begin(), runs.end(), [&](const BandRun& m) {
+    return m.row < r || (m.row == r && m.c1 < c);
+  });
+  return static_cast<std::size_t>(it - runs.begin());
 }
 
 StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
   if (col > LAST_COL) return 0;
   const auto it = bands_.find(row / kBandRows);
   if (it == bands_.end()) return 0;
-  const std::uint32_t block = col / kTileCols;
-  for (const Tile& t : it->second.tiles) {
-    if (t.block == block) return t.get(row % kBandRows, col % kTileCols);
-    if (t.block > block) break;
-  }
+  const Band& band = it->second;
+  const std::uint32_t r = row % kBandRows;
+  if (const DenseBlock* d = band.find_dense(col / kBlockCols))
+    return d->ids[r * kBlockCols + col % kBlockCols];
+  const std::size_t i = band.first_run(r, col);
+  if (i < band.runs.size() && band.runs[i].row == r && band.runs[i].c0 <= col)
+    return band.runs[i].id;
   return 0;
+}
+
+StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id) {
+  std::vector<BandRun>& runs = band.runs;
+  const std::size_t before = runs.size();
+  const auto row8 = static_cast<std::uint8_t>(r);
+  const auto col16 = static_cast<std::uint16_t>(c);
+  // pos: where a run for the cell alone would go.
+  std::size_t pos = band.first_run(r, c);
+  StyleId old = 0;
+  if (pos < runs.size() && runs[pos].row == r && runs[pos].c0 <= c) {
+    BandRun& cover = runs[pos];
+    old = cover.id;
+    if (old == id) return old;
+    // Take the cell out of its run.
+    if (cover.c0 == c && cover.c1 == c) {
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pos));
+    } else if (cover.c0 == c) {
+      cover.c0 = static_cast<std::uint16_t>(c + 1);
+    } else if (cover.c1 == c) {
+      cover.c1 = static_cast<std::uint16_t>(c - 1);
+      pos += 1;
+    } else {
+      const BandRun rest{static_cast<std::uint16_t>(c + 1), cover.c1, row8, cover.id};
+      cover.c1 = static_cast<std::uint16_t>(c - 1);
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos + 1), rest);
+      pos += 1;
+    }
+  } else if (id == 0) {
+    return 0;
+  }
+  if (id != 0) {
+    // Neighbours join only within the cell's block.
+    const bool left = c % kBlockCols != 0 && pos > 0 && runs[pos - 1].row == r &&
+                      runs[pos - 1].id == id && std::uint32_t{runs[pos - 1].c1} + 1 == c;
+    const bool right = (c + 1) % kBlockCols != 0 && pos < runs.size() && runs[pos].row == r &&
+                       runs[pos].id == id && std::uint32_t{runs[pos].c0} == c + 1;
+    if (left && right) {
+      runs[pos - 1].c1 = runs[pos].c1;
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pos));
+    } else if (left) {
+      runs[pos - 1].c1 = col16;
+    } else if (right) {
+      runs[pos].c0 = col16;
+    } else {
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), BandRun{col16, col16, row8, id});
+    }
+  }
+  std::uint16_t& count = band.block_runs[c / kBlockCols];
+  count = static_cast<std::uint16_t>(count + runs.size() - before);
+  return old;
+}
+
+void CellStyleMap::make_dense(Band& band, std::uint32_t block) {
+  DenseBlock d;
+  d.block = block;
+  d.ids.assign(std::size_t{kBandRows} * kBlockCols, 0);
+  const std::uint32_t base = block * kBlockCols;
+  std::erase_if(band.runs, [&](const BandRun& run) {
+    if (run.c0 / kBlockCols != block) return false;
+    const std::size_t at = std::size_t{run.row} * kBlockCols + (run.c0 - base);
+    std::fill_n(d.ids.begin() + static_cast<std::ptrdiff_t>(at), run.c1 - run.c0 + 1, run.id);
+    d.count += run.c1 - run.c0 + 1u;
+    return true;
+  });
+  band.block_runs[block] = 0;
+  const auto place = std::lower_bound(band.dense.begin(), band.dense.end(), block,
+                                      [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
+  band.dense.insert(place, std::move(d));
 }
 
 StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
@@ -111,16 +118,21 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
     it = bands_.emplace(band_index, Band{}).first;
   }
   Band& band = it->second;
-  const std::uint32_t block = col / kTileCols;
-  auto tile = std::lower_bound(band.tiles.begin(), band.tiles.end(), block,
-                               [](const Tile& t, std::uint32_t b) { return t.block < b; });
-  if (tile == band.tiles.end() || tile->block != block) {
-    if (id == 0) return 0;
-    tile = band.tiles.insert(tile, Tile{});
-    tile->block = block;
-  }
   const std::uint32_t r = row % kBandRows;
-  const StyleId old = tile->set(r, col % kTileCols, id);
+  const std::uint32_t block = col / kBlockCols;
+  StyleId old = 0;
+  auto dense = std::find_if(band.dense.begin(), band.dense.end(),
+                            [&](const DenseBlock& d) { return d.block == block; });
+  if (dense != band.dense.end()) {
+    StyleId& slot = dense->ids[r * kBlockCols + col % kBlockCols];
+    old = slot;
+    slot = id;
+    dense->count = dense->count + (old == 0 && id != 0) - (old != 0 && id == 0);
+    if (dense->count == 0) band.dense.erase(dense);
+  } else {
+    old = set_sparse(band, r, col, id);
+    if (band.block_runs[block] > kDenseRuns) make_dense(band, block);
+  }
   if (old == id) return old;
   if (old != 0) count_id(old, -1);
   if (id != 0) count_id(id, +1);
@@ -134,7 +146,6 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
     --band.total;
     --band.row_counts[r];
     count_column(col, -1);
-    if (tile->count == 0) band.tiles.erase(tile);
     if (band.total == 0) bands_.erase(it);
   }
   return old;

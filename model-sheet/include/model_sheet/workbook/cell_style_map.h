@@ -1,7 +1,7 @@
 // CellStyleMap: the styles set on single cells of one sheet, kept compact
-// (runs of equal neighbouring cells in tiles of 16 rows by 256 columns, a
-// tile turning into a plain array once it is crowded) with the counts of
-// styled cells per row and per column that give a sheet's style extent.
+// (runs of equal neighbouring cells in bands of 16 rows, a block of 256
+// columns of a band turning into a plain array once it is crowded) with the
+// counts of styled cells per row and per column that give the style extent.
 #pragma once
 
 #include <array>
@@ -78,35 +78,44 @@ class CellStyleMap {
 
  private:
   static constexpr std::uint32_t kBandRows = 16;
-  static constexpr std::uint32_t kTileCols = 256;
-  // A tile with more runs than this becomes an array (8 KiB of runs against
-  // 16 KiB of array), so edits in a crowded tile never move long vectors.
-  static constexpr std::size_t kDenseRuns = 1024;
+  static constexpr std::uint32_t kBlockCols = 256;
+  static constexpr std::uint32_t kBlocks = engine_formula::MAX_COLS / kBlockCols;
+  // A block of 16 x 256 cells with more runs than this becomes an array
+  // (12 KiB of runs against 16 KiB of ids), so that edits in crowded parts of
+  // a sheet never move long vectors.
+  static constexpr std::uint16_t kDenseRuns = 1024;
 
-  struct TileRun {
+  // A run never crosses a block edge, so that a block's runs can be counted
+  // and moved into an array on their own.
+  struct BandRun {
+    std::uint16_t c0 = 0;
+    std::uint16_t c1 = 0;
     std::uint8_t row = 0;  // within the band
-    std::uint8_t c0 = 0;   // within the tile
-    std::uint8_t c1 = 0;
     StyleId id = 0;
   };
-  struct Tile {
-    std::uint32_t block = 0;  // column / kTileCols
-    std::uint32_t count = 0;  // styled cells
-    std::vector<TileRun> runs;  // sorted by (row, c0), when sparse
-    std::vector<StyleId> dense;  // kBandRows * kTileCols ids, when crowded
-
-    StyleId get(std::uint32_t r, std::uint32_t c) const noexcept;
-    StyleId set(std::uint32_t r, std::uint32_t c, StyleId id);
-    // The runs of row r between c0 and c1 (within the tile), left to right.
-    template <class Fn>
-    bool row_runs(std::uint32_t r, std::uint32_t c0, std::uint32_t c1, Fn&& fn) const;
+  struct DenseBlock {
+    std::uint32_t block = 0;
+    std::uint32_t count = 0;     // styled cells
+    std::vector<StyleId> ids;    // kBandRows * kBlockCols, row by row
   };
   struct Band {
     std::array<std::uint32_t, kBandRows> row_counts{};
+    std::array<std::uint16_t, kBlocks> block_runs{};  // runs per sparse block
     std::uint32_t total = 0;
-    std::vector<Tile> tiles;  // ascending by block
+    std::vector<BandRun> runs;       // sorted by (row, c0), outside dense blocks
+    std::vector<DenseBlock> dense;   // ascending by block
+
+    const DenseBlock* find_dense(std::uint32_t block) const noexcept;
+    // The first run of row r that reaches column c or lies after it.
+    std::size_t first_run(std::uint32_t r, std::uint32_t c) const noexcept;
+    template <class Fn>
+    bool row_runs(std::uint32_t r, std::uint32_t c0, std::uint32_t c1, std::uint32_t row,
+                  Fn&& fn) const;
   };
 
+  // Edits the band's runs; gives the previous id.
+  static StyleId set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id);
+  static void make_dense(Band& band, std::uint32_t block);
   void count_column(std::uint32_t col, int delta);
   void count_id(StyleId id, int delta);
 
@@ -118,41 +127,41 @@ class CellStyleMap {
 };
 
 template <class Fn>
-bool CellStyleMap::Tile::row_runs(std::uint32_t r, std::uint32_t c0, std::uint32_t c1,
-                                  Fn&& fn) const {
-  if (!dense.empty()) {
-    const StyleId* line = dense.data() + r * kTileCols;
-    std::uint32_t c = c0;
-    while (c <= c1) {
-      const StyleId id = line[c];
-      std::uint32_t end = c;
-      while (end < c1 && line[end + 1] == id) ++end;
-      if (id != 0 && !fn(c, end, id)) return false;
-      c = end + 1;
+bool CellStyleMap::Band::row_runs(std::uint32_t r, std::uint32_t c0, std::uint32_t c1,
+                                  std::uint32_t row, Fn&& fn) const {
+  // Sparse runs and dense blocks of the row, merged by column.
+  std::size_t i = first_run(r, c0);
+  auto d = dense.begin();
+  while (d != dense.end() && (d->block + 1) * kBlockCols <= c0) ++d;
+  while (true) {
+    const bool run_left = i < runs.size() && runs[i].row == r && runs[i].c0 <= c1;
+    const bool dense_left = d != dense.end() && d->block * kBlockCols <= c1;
+    if (!run_left && !dense_left) return true;
+    if (run_left && (!dense_left || runs[i].c0 < d->block * kBlockCols)) {
+      const BandRun& run = runs[i++];
+      if (!fn(row, run.c0 < c0 ? c0 : std::uint32_t{run.c0},
+              run.c1 > c1 ? c1 : std::uint32_t{run.c1}, run.id))
+        return false;
+      continue;
     }
-    return true;
+    const std::uint32_t base = d->block * kBlockCols;
+    const StyleId* line = d->ids.data() + r * kBlockCols;
+    std::uint32_t c = c0 > base ? c0 - base : 0;
+    const std::uint32_t end = c1 - base < kBlockCols - 1 ? c1 - base : kBlockCols - 1;
+    while (c <= end) {
+      const StyleId id = line[c];
+      std::uint32_t last = c;
+      while (last < end && line[last + 1] == id) ++last;
+      if (id != 0 && !fn(row, base + c, base + last, id)) return false;
+      c = last + 1;
+    }
+    ++d;
   }
-  // First run of the row that may reach c0.
-  std::size_t lo = 0, hi = runs.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    const TileRun& m = runs[mid];
-    if (m.row < r || (m.row == r && m.c1 < c0)) lo = mid + 1;
-    else hi = mid;
-  }
-  for (std::size_t i = lo; i < runs.size() && runs[i].row == r && runs[i].c0 <= c1; ++i) {
-    const TileRun& run = runs[i];
-    if (!fn(run.c0 < c0 ? c0 : std::uint32_t{run.c0}, run.c1 > c1 ? c1 : std::uint32_t{run.c1},
-            run.id))
-      return false;
-  }
-  return true;
 }
 
 template <class Fn>
 bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) const {
   if (rect.r0 > rect.r1 || rect.c0 > rect.c1) return true;
-  const std::uint32_t b0 = rect.c0 / kTileCols, b1 = rect.c1 / kTileCols;
   for (auto it = bands_.lower_bound(rect.r0 / kBandRows); it != bands_.end(); ++it) {
     const std::uint64_t base = std::uint64_t{it->first} * kBandRows;
     if (base > rect.r1) break;
@@ -162,18 +171,8 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
     const auto last = static_cast<std::uint32_t>(last64);
     for (std::uint32_t r = first; r <= last; ++r) {
       if (band.row_counts[r] == 0) continue;
-      const auto row = static_cast<std::uint32_t>(base + r);
-      for (const Tile& t : band.tiles) {
-        if (t.block < b0) continue;
-        if (t.block > b1) break;
-        const std::uint32_t tbase = t.block * kTileCols;
-        const std::uint32_t lo = t.block == b0 ? rect.c0 - tbase : 0;
-        const std::uint32_t hi = t.block == b1 ? rect.c1 - tbase : kTileCols - 1;
-        const bool go = t.row_runs(r, lo, hi, [&](std::uint32_t a, std::uint32_t b, StyleId id) {
-          return fn(row, tbase + a, tbase + b, id);
-        });
-        if (!go) return false;
-      }
+      if (!band.row_runs(r, rect.c0, rect.c1, static_cast<std::uint32_t>(base + r), fn))
+        return false;
     }
   }
   return true;
