@@ -1,6 +1,7 @@
 // Conditional aggregates over whole columns: 1,000 SUMIFS formulas with two
-// criteria each over a 100,000-row sheet, and COUNTIFS whose criteria
-// accept blanks, on a sheet whose last row is in use.
+// criteria each over a 100,000-row sheet (one criterion an exact text, or
+// none), and COUNTIFS whose criteria accept blanks, on a sheet whose last
+// row is in use.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,6 +56,17 @@ void BM_SumIfsWholeColumns(benchmark::State& state) {
   run_all(state, *engine, formulas);
 }
 BENCHMARK(BM_SumIfsWholeColumns)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Criteria no index answers: every stored amount is probed.
+void BM_SumIfsNumericWholeColumns(benchmark::State& state) {
+  const auto engine = book(static_cast<std::uint32_t>(state.range(0)));
+  std::vector<std::string> formulas;
+  for (int i = 0; i < 100; ++i) {
+    formulas.push_back("=SUMIFS(C:C,B:B,\">" + std::to_string(i) + "\",A:A,\"<>r" + std::to_string(i % 50) + "\")");
+  }
+  run_all(state, *engine, formulas);
+}
+BENCHMARK(BM_SumIfsNumericWholeColumns)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CountIfsBlanksWholeColumns(benchmark::State& state) {
   auto engine = book(static_cast<std::uint32_t>(state.range(0)));

@@ -47,11 +47,17 @@ std::vector<char32_t> compile(std::string_view pattern, bool& has_wildcards) {
   return tokens;
 }
 
+bool is_ascii(std::string_view s) noexcept {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Greedy with backtracking to the last run token; anchored at both ends.
-bool match_tokens(const std::vector<char32_t>& p, std::string_view text) {
-  thread_local std::vector<char32_t> t;  // reused: one pattern tests many cells
-  t.clear();
-  for (std::size_t i = 0; i < text.size();) t.push_back(fold(value::utf8::next(text, i)));
+// `t` gives the folded text's characters by position.
+template <class Text>
+bool match_folded(const std::vector<char32_t>& p, const Text& t) {
   std::size_t pi = 0, ti = 0;
   std::size_t star = SIZE_MAX, mark = 0;
   while (ti < t.size()) {
@@ -70,6 +76,21 @@ bool match_tokens(const std::vector<char32_t>& p, std::string_view text) {
   }
   while (pi < p.size() && p[pi] == kRun) ++pi;
   return pi == p.size();
+}
+
+// An ASCII text folds byte by byte, without a copy.
+struct AsciiFolded {
+  std::string_view s;
+  std::size_t size() const noexcept { return s.size(); }
+  char32_t operator[](std::size_t i) const noexcept { return fold(static_cast<unsigned char>(s[i])); }
+};
+
+bool match_tokens(const std::vector<char32_t>& p, std::string_view text) {
+  if (is_ascii(text)) return match_folded(p, AsciiFolded{text});
+  thread_local std::vector<char32_t> t;  // reused: one pattern tests many cells
+  t.clear();
+  for (std::size_t i = 0; i < text.size();) t.push_back(fold(value::utf8::next(text, i)));
+  return match_folded(p, t);
 }
 
 bool holds(std::weak_ordering order, CriteriaOp op) {
