@@ -7,6 +7,11 @@
 
 namespace engine_formula::functions::array {
 
+namespace {
+// Blocks up to this wide are read row by row.
+constexpr std::size_t kNarrowColumns = 16;
+}  // namespace
+
 std::expected<Source, ErrorKind> Source::read(const CallContext& ctx, const Expr& arg) {
   auto range = ctx.range(arg);
   if (!range) return std::unexpected(range.error());
@@ -40,11 +45,37 @@ Grid Source::block(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c
   const RangeRef part(whole.sheet, static_cast<std::uint32_t>(whole.r0 + r0),
                       static_cast<std::uint32_t>(whole.c0 + c0), static_cast<std::uint32_t>(whole.r0 + r1 - 1),
                       static_cast<std::uint32_t>(whole.c0 + c1 - 1));
+  const CellProvider& provider = *range->provider;
+  const auto put = [&](const CellCoord& cell) -> const Value& {
+    Value& slot = g.data[(cell.row - part.r0) * g.cols + (cell.col - part.c0)];
+    slot = provider.value(cell);
+    return slot;
+  };
+  if (g.cols <= kNarrowColumns) {
+    // Narrow rows are read whole; the provider is asked for the next stored
+    // row only after a row without values, so dense data costs no searches.
+    bool search = true;
+    for (std::uint32_t row = part.r0; row <= part.r1;) {
+      if (search) {
+        const auto cell = provider.next_stored(part, CellCoord{part.sheet, row, part.c0});
+        if (!cell || !part.contains(*cell) || cell->row < row) break;
+        row = cell->row;
+      }
+      bool any = false;
+      for (std::uint32_t col = part.c0; col <= part.c1; ++col) {
+        any = !put(CellCoord{part.sheet, row, col}).is_empty() || any;
+      }
+      search = !any;
+      if (row == part.r1) break;
+      ++row;
+    }
+    return g;
+  }
   CellCoord from{part.sheet, part.r0, part.c0};
   for (;;) {
-    const auto cell = range->provider->next_stored(part, from);
+    const auto cell = provider.next_stored(part, from);
     if (!cell || !part.contains(*cell) || *cell < from) break;
-    g.data[(cell->row - part.r0) * g.cols + (cell->col - part.c0)] = range->provider->value(*cell);
+    put(*cell);
     if (cell->col < part.c1) {
       from = CellCoord{part.sheet, cell->row, cell->col + 1};
     } else if (cell->row < part.r1) {

@@ -235,6 +235,8 @@ TEST(ArraySparse, TallRangesReadOnlyTheirStoredCells) {
       {"=ROWS(VSTACK(A:A,B:B))", num(60'000)},
       {"=ROWS(HSTACK(A:A,B:B))", num(30'000)},
       {"=ROWS(TAKE(A:A,-5))", num(5)},
+      {"=SUM(TOCOL(A1:Z300,1))", num(7)},
+      {"=SUM(DROP(A1:Z300,1,1))", num(1)},
   };
   for (const auto& c : cases) {
     p.reads = 0;
