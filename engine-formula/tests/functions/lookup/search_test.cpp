@@ -24,10 +24,12 @@ namespace util = functions::lookup::util;
 namespace xmatch = functions::lookup::xmatch;
 
 // Inputs whose worksheet comparison is subtle: 15-digit rounding, signed
-// zero, full case mapping (ß against SS), numeric texts, booleans, errors.
+// zero, full case mapping (ß against SS), ill-formed UTF-8, numeric texts,
+// booleans, errors.
 const std::vector<std::string> kInputs = {
     "1", "2", "0.3", "=0.1+0.2", "=-0", "0", "1.00000000000001", "'1", "a", "A", "b",
-    "ß", "SS", "ss", "Straße", "STRASSE", "TRUE", "FALSE", "#N/A", "=1/0", "x*", ""};
+    "ß", "SS", "ss", "Straße", "STRASSE", "TRUE", "FALSE", "#N/A", "=1/0", "x*",
+    "\xff", "\xfe", "\xef\xbf\xbd", "İ", "i\xcc\x87", ""};
 
 Value needle_of(const std::string& input) {
   if (input == "TRUE" || input == "FALSE") return Value::from_bool(input == "TRUE");
