@@ -60,12 +60,19 @@ Value sort_(Args args, const CallContext& ctx) {
     order = std::move(*n);
   }
   std::vector<SortKey> keys;
+  // A column's second key is only reached when its first found the values
+  // equal, so it never decides: each column is kept once, which bounds the
+  // keys by the grid however long the index list is.
+  std::vector<bool> used(grid.cols, false);
   for (std::size_t j = 0; j < index.size(); ++j) {
     const std::int64_t k = truncate(index[j]);
     if (k < 1 || static_cast<std::uint64_t>(k) > grid.cols) return error_value(ErrorKind::Value);
     auto descending = descending_of(order[std::min(j, order.size() - 1)]);
     if (!descending) return error_value(descending.error());
-    keys.push_back(SortKey{column_of(grid, static_cast<std::size_t>(k - 1)), *descending});
+    const auto col = static_cast<std::size_t>(k - 1);
+    if (used[col]) continue;
+    used[col] = true;
+    keys.push_back(SortKey{column_of(grid, col), *descending});
   }
   const std::vector<std::size_t> sorted = sorted_rows(grid.rows, keys);
   return finish(grid.pick_rows(sorted), *by_col);
@@ -79,6 +86,7 @@ Value sortby(Args args, const CallContext& ctx) {
   std::vector<Grid> by;
   by.reserve((args.size() + 1) / 2);
   std::vector<bool> descending;
+  std::size_t key_values = 0;
   for (std::size_t i = 1; i < args.size(); i += 2) {
     auto key = read_grid(ctx, args[i]);
     if (!key) return error_value(key.error());
@@ -98,6 +106,9 @@ Value sortby(Args args, const CallContext& ctx) {
       if (!d) return error_value(d.error());
       down = *d;
     }
+    // The keys together are held like one more array, under the same cap.
+    key_values += key->data.size();
+    if (key_values > kMaxArrayElements) return error_value(ErrorKind::Num);
     by.push_back(std::move(*key));
     descending.push_back(down);
   }
