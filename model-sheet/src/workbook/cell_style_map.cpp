@@ -131,7 +131,12 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
     if (dense->count == 0) band.dense.erase(dense);
   } else {
     old = set_sparse(band, r, col, id);
-    if (band.block_runs[block] > kDenseRuns) make_dense(band, block);
+    if (band.block_runs[block] > kDenseRuns) {
+      make_dense(band, block);
+    } else if (band.runs.size() > kBandRuns) {
+      const auto most = std::max_element(band.block_runs.begin(), band.block_runs.end());
+      make_dense(band, static_cast<std::uint32_t>(most - band.block_runs.begin()));
+    }
   }
   if (old == id) return old;
   if (old != 0) count_id(old, -1);

@@ -46,6 +46,7 @@ TEST(CellStyleMap, RandomEditsMatchAPlainMap) {
       {"one crowded tile", 16, 256, 3, 20000},  // turns into an array
       {"a few tiles, runs merging and splitting", 40, 600, 2, 20000},
       {"a single row", 1, 700, 2, 5000},
+      {"a wide band, arrays for its busiest blocks", 16, 16384, 4, 12000},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(11);

@@ -84,6 +84,9 @@ class CellStyleMap {
   // (12 KiB of runs against 16 KiB of ids), so that edits in crowded parts of
   // a sheet never move long vectors.
   static constexpr std::uint16_t kDenseRuns = 1024;
+  // A band with more runs than this turns its most crowded block into an
+  // array, so that no edit moves more than 48 KiB of runs.
+  static constexpr std::size_t kBandRuns = 4096;
 
   // A run never crosses a block edge, so that a block's runs can be counted
   // and moved into an array on their own.
