@@ -100,7 +100,9 @@ bool overflows(std::string_view number) {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  // A token takes at least one byte and typical formulas average about two
+  // bytes a token, so one reservation usually covers the whole list.
+  explicit Lexer(std::string_view text) : text_(text) { tokens_.reserve(text.size() / 2 + 2); }
 
   std::expected<std::vector<Token>, ParseError> run() {
     while (true) {
@@ -227,10 +229,17 @@ class Lexer {
       }
     }
     const std::string_view taken = text_.substr(start, p - start);
-    std::string converted(taken);
-    for (std::string_view mark : {std::string_view(".e"), std::string_view(".E")})
-      if (auto at = converted.find(mark); at != std::string::npos) converted.erase(at, 1);
-    if (!converted.empty() && converted.back() == '.') converted.pop_back();
+    // "1." and "1.e5" are numbers here but not to from_chars: the bare point
+    // is dropped, in a copy only when there is one.
+    std::string_view converted = taken;
+    std::string edited;
+    const std::size_t point = taken.find('.');
+    if (point != std::string_view::npos &&
+        (point + 1 == taken.size() || taken[point + 1] == 'e' || taken[point + 1] == 'E')) {
+      edited.assign(taken);
+      edited.erase(point, 1);
+      converted = edited;
+    }
 
     double value = 0;
     const char* first = converted.data();

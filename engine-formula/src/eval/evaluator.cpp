@@ -96,10 +96,10 @@ Operand call_operand(const Expr::Call& call, const EvalContext& ctx) {
     if (auto fn = lambda::named_lambda(call.name, ctx)) return finish(lambda::invoke(*fn, args, ctx));
     return err(ErrorKind::Name);
   }
-  if (flattens(call.name)) {
-    bool any = false;
-    for (const Expr& a : args) any = any || is_union(a) || is_3d(a);
-    if (any) {
+  bool any = false;
+  for (const Expr& a : args) any = any || is_union(a) || is_3d(a);
+  if (any && flattens(call.name)) {
+    {
       std::vector<Expr> flat;
       for (const Expr& a : args) {
         if (is_union(a) || is_3d(a)) {
@@ -270,7 +270,23 @@ Value combine_array(BinaryOp op, const Value& l, const Value& r) {
   return broadcast(op, l, r);
 }
 
-Operand array_chain(const Expr::Binary& top, const EvalContext& ctx) {
+// An operand of an arithmetic chain as a plain value when that gives the
+// same element as materializing it: a non-array value, or a one-cell range
+// (a 1 x 1 array, which `one_cell` reports).
+std::optional<Value> chain_scalar(const Operand& op, const EvalContext& ctx, bool& one_cell) {
+  if (const Value* v = op.if_value()) {
+    if (v->is_array()) return std::nullopt;
+    return *v;
+  }
+  const RangeRef& r = *op.if_range();
+  if (r.r0 != r.r1 || r.c0 != r.c1) return std::nullopt;
+  one_cell = true;
+  return ctx.provider.value(r.top_left()).scalar();
+}
+
+// `collapse`: the caller turns a 1 x 1 result into its element anyway, so
+// the chain may hand the element back without wrapping it.
+Operand array_chain(const Expr::Binary& top, const EvalContext& ctx, bool collapse = false) {
   std::vector<const Expr::Binary*> spine{&top};
   const Expr* leaf = top.left.get();
   while (const auto* b = leaf->as<Expr::Binary>()) {
@@ -278,8 +294,36 @@ Operand array_chain(const Expr::Binary& top, const EvalContext& ctx) {
     spine.push_back(b);
     leaf = b->left.get();
   }
-  Value acc = std::move(*materialize(eval_array(*leaf, ctx), ctx.provider).if_value());
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+  // While every operand is one element, the chain is worked on elements: a
+  // 1 x 1 array combined with anything of one element is the 1 x 1 array of
+  // the combined elements, so only the result needs its shape back.
+  auto it = spine.rbegin();
+  Operand first = eval_array(*leaf, ctx);
+  bool one_cell = false;
+  std::optional<Value> elem = chain_scalar(first, ctx, one_cell);
+  Value acc;
+  if (elem) {
+    for (; it != spine.rend(); ++it) {
+      Operand r = eval_array(*(*it)->right, ctx);
+      std::optional<Value> re = chain_scalar(r, ctx, one_cell);
+      if (!re) {
+        acc = one_cell ? as_array(*elem) : std::move(*elem);
+        elem.reset();
+        Operand rm = materialize(r, ctx.provider);
+        acc = combine_array((*it)->op, acc, *rm.if_value());
+        ++it;
+        break;
+      }
+      elem = apply_binary((*it)->op, *elem, *re);
+    }
+    if (it == spine.rend() && elem) {
+      if (one_cell && !collapse) return as_array(*elem);
+      return std::move(*elem);
+    }
+  } else {
+    acc = std::move(*materialize(first, ctx.provider).if_value());
+  }
+  for (; it != spine.rend(); ++it) {
     Operand r = materialize(eval_array(*(*it)->right, ctx), ctx.provider);
     acc = combine_array((*it)->op, acc, *r.if_value());
   }
@@ -532,8 +576,20 @@ Value lift_element(const Operand& op, std::size_t row, std::size_t col, const Ce
                                   static_cast<std::uint32_t>(range.c0 + c)});
 }
 
+namespace {
+// eval_array, except that a chain of operators on single elements may give
+// its element where eval_array gives a 1 x 1 array.
+Operand eval_top(const Expr& e, const EvalContext& ctx) {
+  const auto* b = e.as<Expr::Binary>();
+  if (!b || b->op > BinaryOp::Ge) return eval_array(e, ctx);
+  Frame frame;
+  if (!frame.ok()) return err(ErrorKind::Num);
+  return array_chain(*b, ctx, true);
+}
+}  // namespace
+
 Value evaluate_formula(const Expr& e, const EvalContext& ctx) {
-  Operand op = eval_array(e, ctx);
+  Operand op = eval_top(e, ctx);
   Value v;
   if (const RangeRef* r = op.if_range()) {
     v = range_value(*r, ctx);

@@ -91,6 +91,41 @@ TEST_F(Eval, OperatorsCoercionsAndPrecedence) {
   for (const Case& c : cases) EXPECT_EQ(run(c.formula), c.expected) << c.formula;
 }
 
+// Chains over single elements are worked on elements; a one-cell reference
+// still makes the chain's value a 1 x 1 array where it is an operand, and
+// only the formula's own result gives it up.
+TEST_F(Eval, OneElementChainsKeepTheirShapeAsOperands) {
+  struct ShapeCase {
+    std::string_view formula;
+    Value result;   // evaluate_formula
+    Value operand;  // eval_array
+  };
+  const Value one_two = arr(2, 1, {num(2), num(3)});
+  const ShapeCase cases[] = {
+      {"=A1+1", num(2), arr(1, 1, {num(2)})},
+      {"=1+2", num(3), num(3)},
+      {"=A4&\"\"", txt(""), arr(1, 1, {txt("")})},
+      {"=A4*1", num(0), arr(1, 1, {num(0)})},
+      {"=B3+A1", error(ErrorKind::Div0), arr(1, 1, {error(ErrorKind::Div0)})},
+      {"=A1+B1*2-A2", num(5), arr(1, 1, {num(5)})},
+      {"=1+{1}", num(2), arr(1, 1, {num(2)})},
+      {"={1}+A1", num(2), arr(1, 1, {num(2)})},
+      {"=A1+A1:A2", one_two, one_two},
+      {"=A1:A2+A1", one_two, one_two},
+      {"=A1+1+A1:A2*2", arr(2, 1, {num(4), num(6)}), arr(2, 1, {num(4), num(6)})},
+      {"=A1+{1,2}", arr(1, 2, {num(2), num(3)}), arr(1, 2, {num(2), num(3)})},
+  };
+  const EvalContext ctx{p_, registry_, testing::fixed_clock, CellCoord{SheetId{0}, 9, 9}};
+  for (const ShapeCase& c : cases) {
+    EXPECT_EQ(run(c.formula), c.result) << c.formula;
+    auto e = parser::parse(c.formula);
+    ASSERT_TRUE(e.has_value()) << c.formula;
+    const Operand op = eval::eval_array(*e, ctx);
+    ASSERT_TRUE(op.if_value()) << c.formula;
+    EXPECT_EQ(*op.if_value(), c.operand) << c.formula;
+  }
+}
+
 TEST_F(Eval, ImplicitIntersectionFollowsTheFormulaCell) {
   const CellCoord row5{SheetId{0}, 4, 3}, row12{SheetId{0}, 11, 3};
   EXPECT_EQ(run("=@A1:A10", row5), num(5));
