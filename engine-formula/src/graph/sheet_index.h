@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine_formula/graph/flat_map.h"
@@ -27,47 +28,75 @@ struct RangeEntryHash {
 // An unordered list of distinct items with O(1) removal: small lists are
 // scanned, long ones get a position map, because one popular cell may be
 // read by a hundred thousand formulas and each removal must not rescan them.
+// Most cells are read by one formula, so a single item is held inline and
+// the list allocates only from the second.
 // Order is irrelevant: every query result is sorted afterwards.
 template <typename T, typename Hash = KeyHash>
 class Bucket {
  public:
   void add(const T& item) {
-    items_.push_back(item);
+    if (count_ == 0) {
+      one_ = item;
+      count_ = 1;
+      return;
+    }
+    if (count_ == 1) {
+      many_.reserve(2);
+      many_.push_back(one_);
+    }
+    many_.push_back(item);
+    count_ = many_.size();
     if (!pos_.empty()) {
-      pos_.try_emplace(item, items_.size() - 1);
-    } else if (items_.size() > kScanLimit) {
-      for (std::size_t i = 0; i < items_.size(); ++i) pos_.try_emplace(items_[i], i);
+      pos_.try_emplace(item, many_.size() - 1);
+    } else if (many_.size() > kScanLimit) {
+      for (std::size_t i = 0; i < many_.size(); ++i) pos_.try_emplace(many_[i], i);
     }
   }
   void remove(const T& item) {
-    std::size_t i = items_.size();
+    if (count_ <= 1) {
+      if (count_ == 1 && one_ == item) count_ = 0;
+      return;
+    }
+    std::size_t i = many_.size();
     if (!pos_.empty()) {
       auto it = pos_.find(item);
       if (it == pos_.end()) return;
       i = it->second;
       pos_.erase(it);
     } else {
-      for (std::size_t k = 0; k < items_.size(); ++k) {
-        if (items_[k] == item) {
+      for (std::size_t k = 0; k < many_.size(); ++k) {
+        if (many_[k] == item) {
           i = k;
           break;
         }
       }
-      if (i == items_.size()) return;
+      if (i == many_.size()) return;
     }
-    if (i + 1 != items_.size()) {
-      items_[i] = items_.back();
-      if (!pos_.empty()) pos_[items_[i]] = i;
+    if (i + 1 != many_.size()) {
+      many_[i] = many_.back();
+      if (!pos_.empty()) pos_[many_[i]] = i;
     }
-    items_.pop_back();
-    if (items_.size() <= kScanLimit / 2) pos_.clear();
+    many_.pop_back();
+    if (many_.size() <= kScanLimit / 2) pos_.clear();
+    count_ = many_.size();
+    if (count_ == 1) {
+      one_ = many_[0];
+      many_ = std::vector<T>();
+    }
   }
-  bool empty() const noexcept { return items_.empty(); }
-  const std::vector<T>& items() const noexcept { return items_; }
+  bool empty() const noexcept { return count_ == 0; }
+  std::span<const T> items() const noexcept {
+    if (count_ == 1) return std::span<const T>(&one_, 1);
+    return std::span<const T>(many_);
+  }
 
  private:
   static constexpr std::size_t kScanLimit = 16;
-  std::vector<T> items_;
+  // count_ <= 1: the item, if any, is one_ and many_ is empty; else every
+  // item is in many_.
+  std::size_t count_ = 0;
+  T one_{};
+  std::vector<T> many_;
   FlatMap<T, std::size_t, Hash> pos_;
 };
 
