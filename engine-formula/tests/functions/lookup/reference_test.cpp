@@ -1,5 +1,5 @@
-// GETPIVOTDATA over stored pivot tables, and the reference-text helpers of
-// INDIRECT and ADDRESS as tables of cases.
+// GETPIVOTDATA over stored pivot tables, INDIRECT across sheets, and the
+// reference-text helpers of INDIRECT and ADDRESS as tables of cases.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +87,35 @@ TEST(GetPivotData, ReportFilterSelectsOrRefuses) {
   EXPECT_EQ(eval_at(e, "=GETPIVOTDATA(\"Sales\",A3,\"Region\",\"East\")"), Value::number(10));
   EXPECT_EQ(eval_at(e, "=GETPIVOTDATA(\"Sales\",A3,\"Region\",\"West\")"),
             Value::from_error(ErrorKind::Ref));
+}
+
+TEST(Indirect, ReadsOtherSheetsByName) {
+  Engine e;
+  ASSERT_TRUE(e.add_sheet("Sheet2").has_value());
+  ASSERT_TRUE(e.add_sheet("My Sheet").has_value());
+  for (std::uint32_t r = 0; r < 3; ++r) {
+    for (std::uint32_t c = 0; c < 2; ++c) {
+      ASSERT_TRUE(e.set_input({SheetId{1}, r, c}, std::to_string(r * 2 + c)).has_value());
+    }
+  }
+  ASSERT_TRUE(e.set_input({SheetId{2}, 3, 2}, "seven").has_value());
+  struct Case {
+    const char* formula;
+    Value expected;
+  } const cases[] = {
+      {R"(=ROWS(INDIRECT("Sheet2!A1:B3"))*10+COLUMNS(INDIRECT("Sheet2!A1:B3")))",
+       Value::number(32)},
+      {R"(=SUM(INDIRECT("sheet2!A1:B3")))", Value::number(15)},
+      {R"(=INDIRECT("'My Sheet'!C4"))", Value::from_text("seven")},
+      {R"(=INDIRECT("Sheet2!R2C2",FALSE))", Value::number(3)},
+      {R"(=INDIRECT("Sheet9!A1"))", Value::from_error(ErrorKind::Ref)},
+      {R"(=INDIRECT("Sheet1:Sheet2!A1"))", Value::from_error(ErrorKind::Value)},
+      {R"(=AREAS('Sheet1:My Sheet'!A1))", Value::number(3)},
+      {R"(=AREAS((Sheet2!A1,'Sheet1:My Sheet'!A1:B2)))", Value::number(4)},
+      {R"(=ADDRESS(1,1,1,TRUE,"My Sheet"))", Value::from_text("'My Sheet'!$A$1")},
+      {R"(=INDIRECT(ADDRESS(4,3,1,TRUE,"My Sheet")))", Value::from_text("seven")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval_at(e, c.formula), c.expected) << c.formula;
 }
 
 TEST(R1C1Cell, RelativeAndAbsoluteParts) {
