@@ -119,27 +119,34 @@ class Lexer {
 
   void skip_white_space() {
     while (pos_ < text_.size()) {
+      const auto b = static_cast<unsigned char>(text_[pos_]);
+      if (b < 0x80) {
+        if (b != ' ' && (b < 0x09 || b > 0x0D)) return;
+        ++pos_;
+        continue;
+      }
       const Decoded d = decode_utf8(text_, pos_);
       if (!is_white_space(d.cp)) return;
       pos_ += d.len;
     }
   }
 
-  void push(TokenKind kind, std::size_t start, std::size_t end) {
-    Token t;
+  // Tokens are built in place: a Token is large, and moving one in moves
+  // its strings too.
+  Token& push(TokenKind kind, std::size_t start, std::size_t end) {
+    Token& t = tokens_.emplace_back();
     t.kind = kind;
     t.start = start;
     t.end = end;
-    tokens_.push_back(std::move(t));
+    return t;
   }
 
   void push_text(TokenKind kind, std::size_t start, std::size_t end, std::string text) {
-    Token t;
-    t.kind = kind;
-    t.start = start;
-    t.end = end;
-    t.text = std::move(text);
-    tokens_.push_back(std::move(t));
+    push(kind, start, end).text = std::move(text);
+  }
+
+  void push_view(TokenKind kind, std::size_t start, std::size_t end, std::string_view text) {
+    push(kind, start, end).text.assign(text);
   }
 
   bool ident_start_at(std::size_t p) const {
@@ -149,6 +156,12 @@ class Lexer {
   std::size_t scan_ident(std::size_t p) const {
     p += decode_utf8(text_, p).len;
     while (p < text_.size()) {
+      const auto b = static_cast<unsigned char>(text_[p]);
+      if (b < 0x80) {
+        if (!is_ident_continue(b)) break;
+        ++p;
+        continue;
+      }
       const Decoded d = decode_utf8(text_, p);
       if (!is_ident_continue(d.cp)) break;
       p += d.len;
@@ -254,12 +267,7 @@ class Lexer {
     }
     if (!std::isfinite(value))
       return std::unexpected(error_at(fmt::format("number out of range `{}`", taken), start));
-    Token t;
-    t.kind = TokenKind::NumberLit;
-    t.start = start;
-    t.end = p;
-    t.number = value;
-    tokens_.push_back(std::move(t));
+    push(TokenKind::NumberLit, start, p).number = value;
     pos_ = p;
     return {};
   }
@@ -308,12 +316,7 @@ class Lexer {
       const auto kind = static_cast<ErrorKind>(i);
       const std::string_view literal = error_text(kind);
       if (starts_with_ci(text_, pos_, literal)) {
-        Token t;
-        t.kind = TokenKind::ErrorLit;
-        t.start = pos_;
-        t.end = pos_ + literal.size();
-        t.error = kind;
-        tokens_.push_back(std::move(t));
+        push(TokenKind::ErrorLit, pos_, pos_ + literal.size()).error = kind;
         pos_ += literal.size();
         return {};
       }
@@ -325,13 +328,9 @@ class Lexer {
     const std::size_t open = table ? start + table->size() : start;
     const auto end = bracket_end(text_, open);
     if (!end) return std::unexpected(end.error());
-    Token t;
-    t.kind = TokenKind::Structured;
-    t.start = start;
-    t.end = *end;
-    t.text = std::string(text_.substr(open, *end - open));
+    Token& t = push(TokenKind::Structured, start, *end);
+    t.text.assign(text_.substr(open, *end - open));
     t.table = std::move(table);
-    tokens_.push_back(std::move(t));
     pos_ = *end;
     return {};
   }
@@ -342,7 +341,7 @@ class Lexer {
     const std::string_view ident = text_.substr(start, end - start);
     const char after = end < text_.size() ? text_[end] : '\0';
     if (after == '!') {
-      push_text(TokenKind::SheetPrefix, start, end, std::string(ident));
+      push_view(TokenKind::SheetPrefix, start, end, ident);
       pos_ = end;
       return {};
     }
@@ -353,13 +352,13 @@ class Lexer {
         ident_start_at(end + 1)) {
       const std::size_t second_end = scan_ident(end + 1);
       if (second_end < text_.size() && text_[second_end] == '!') {
-        push_text(TokenKind::SheetPrefix, start, second_end,
-                  std::string(text_.substr(start, second_end - start)));
+        push_view(TokenKind::SheetPrefix, start, second_end,
+                  text_.substr(start, second_end - start));
         pos_ = second_end;
         return {};
       }
     }
-    push_text(TokenKind::Ident, start, end, std::string(ident));
+    push_view(TokenKind::Ident, start, end, ident);
     pos_ = end;
     return {};
   }
