@@ -6,8 +6,8 @@ the cell editor) and formulas ("=SUM(A1:A3)"), one per line. The tables are
 written into one XLSX workbook, one sheet per table, which a headless
 LibreOffice with a private profile loads and recalculates through UNO; its
 results are compared with this program's (crosscheck_eval): numbers to 1e-12
-relative, texts and error texts exactly, TRUE and FALSE as 1 and 0 (LibreOffice
-has no boolean type). Formulas in skips.txt are evaluated but not compared.
+relative (or a row's own tolerance), texts and error texts exactly, TRUE and
+FALSE as 1 and 0 (LibreOffice has no boolean type). Formulas in skips.txt are evaluated but not compared.
 
 Exit status: 0 all agree, 1 a difference or a failure, 77 LibreOffice or its
 Python bridge is missing.
@@ -29,6 +29,7 @@ from xml.sax.saxutils import escape
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
 FORMULA_COL = 701  # ZZ; crosscheck_eval puts formula k at row k + 1 of it
 DEADLINE_SECONDS = 50
+TOLERANCE = 1e-12  # relative, unless a row gives its own
 
 # Functions that the file format stores with the _xlfn. prefix (added after
 # the first version of the format).
@@ -38,7 +39,7 @@ XLFN = {
     "STDEV.S", "STDEV.P", "RANK.EQ", "RANK.AVG", "PERCENTILE.INC",
     "PERCENTILE.EXC", "QUARTILE.INC", "QUARTILE.EXC", "PERCENTRANK.INC",
     "COVARIANCE.P", "COVARIANCE.S", "FORECAST.LINEAR", "DAYS", "ISOWEEKNUM",
-    "NETWORKDAYS.INTL", "WORKDAY.INTL", "UNICHAR", "UNICODE", "NUMBERVALUE",
+    "UNICHAR", "UNICODE", "NUMBERVALUE",
     "XLOOKUP", "XMATCH", "FILTER", "SORT", "SORTBY", "UNIQUE", "SEQUENCE",
     "RANDARRAY", "LET", "LAMBDA", "MAP", "REDUCE", "SCAN", "BYROW", "BYCOL",
     "MAKEARRAY", "ISOMITTED", "TAKE", "DROP", "VSTACK", "HSTACK", "CHOOSECOLS",
@@ -117,14 +118,28 @@ def cell_xml(ref, text):
     return f'<c r="{ref}" t="inlineStr"><is><t xml:space="preserve">{escape(text)}</t></is></c>'
 
 
+def split_tolerance(line):
+    """A formula line and its relative tolerance: "=F()<tab>tolerance 1e-9"."""
+    formula, tab, rest = line.partition("\t")
+    if not tab:
+        return line.strip(), TOLERANCE
+    word, _, value = rest.strip().partition(" ")
+    if word != "tolerance":
+        raise ValueError(f"unknown suffix {rest!r}")
+    return formula.strip(), float(value)
+
+
 def read_table(path):
-    """Setup cells {(row, col): text} and formulas [(line number, text)]."""
+    """Setup cells {(row, col): text} and formulas [(line number, text, tolerance)]."""
     setup, formulas = {}, []
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         if not line or line.startswith("#"):
             continue
         if line.startswith("="):
-            formulas.append((number, line.strip()))
+            try:
+                formulas.append((number, *split_tolerance(line)))
+            except ValueError as e:
+                raise SystemExit(f"{path.name}:{number}: {e}")
             continue
         ref, sep, text = line.partition(": ")
         cell = parse_cell(ref)
@@ -138,7 +153,7 @@ def sheet_xml(setup, formulas):
     rows = {}
     for (r, c), text in setup.items():
         rows.setdefault(r, {})[c] = cell_xml(col_letters(c) + str(r + 1), text)
-    for k, (_, text) in enumerate(formulas):
+    for k, (_, text, _) in enumerate(formulas):
         ref = col_letters(FORMULA_COL) + str(k + 1)
         rows.setdefault(k, {})[FORMULA_COL] = f'<c r="{ref}"><f>{escape(with_prefixes(text))}</f></c>'
     body = []
@@ -257,14 +272,14 @@ def engine_results(engine, tables):
     return out
 
 
-def agree(mine, theirs):
+def agree(mine, theirs, tolerance):
     kind, value = mine
     other_kind, other = theirs
     if kind in ("n", "b"):
         if other_kind != "n":
             return False
         a, b = float(value), float(other)
-        return a == b or abs(a - b) <= 1e-12 * max(abs(a), abs(b))
+        return a == b or abs(a - b) <= tolerance * max(abs(a), abs(b))
     return kind == other_kind and value == other
 
 
@@ -306,7 +321,7 @@ def main():
     compared = skipped = 0
     failures = []
     for table, (_, formulas), results in zip(tables, parsed, theirs):
-        for (number, formula), other in zip(formulas, results):
+        for (number, formula, tolerance), other in zip(formulas, results):
             where = f"{table}:{number}"
             if formula in skips:
                 skipped += 1
@@ -314,7 +329,7 @@ def main():
             compared += 1
             if where not in mine:
                 failures.append(f"{table.name}:{number}: {formula}: no result from this program")
-            elif not agree(mine[where], other):
+            elif not agree(mine[where], other, tolerance):
                 failures.append(f"{table.name}:{number}: {formula}: this program {mine[where][1]!r}, "
                                 f"LibreOffice {other[1]!r}")
     for f in failures:

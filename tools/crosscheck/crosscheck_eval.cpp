@@ -61,6 +61,9 @@ int run_table(const char* path) {
     if (line.empty() || line.front() == '#') continue;
     const std::string where = std::string(path) + ":" + std::to_string(number);
     if (line.front() == '=') {
+      // A tab ends the formula; what follows (a row's tolerance) is for the
+      // comparison alone.
+      line = line.substr(0, line.find('\t'));
       const CellCoord cell{SheetId{0}, formulas++, kFormulaCol};
       auto v = book.evaluate(line, cell);
       if (!v) {
