@@ -256,21 +256,6 @@ std::optional<RowHidden> Sheet::set_row_hidden(std::uint32_t row, std::optional<
   return earlier;
 }
 
-Sheet::ContentMap Sheet::take_contents() {
-  ContentMap out = std::move(contents_);
-  contents_ = ContentMap();
-  rows_.clear();
-  cols_.clear();
-  return out;
-}
-
-void Sheet::put_entry(std::uint32_t row, std::uint32_t col, Entry entry) {
-  auto [it, inserted] = contents_.try_emplace(cell_key(row, col), std::move(entry));
-  if (!inserted) return;
-  rows_.add(row);
-  cols_.add(col);
-}
-
 void Sheet::clear_all() {
   contents_.clear();
   spills_.clear();

@@ -2,6 +2,7 @@
 // rows move, every formula and defined name is rewritten, the graph follows),
 // and the general formula-rewriting service that table operations use.
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "engine_formula/engine/engine.h"
@@ -70,7 +71,11 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
   if (op.count == 0) return Recalc{};
   auto index_of = [&](std::uint32_t row, std::uint32_t col) { return row_kind ? row : col; };
   auto cross_of = [&](std::uint32_t row, std::uint32_t col) { return row_kind ? col : row; };
-  if (op.is_insert()) {
+  // Only a sheet whose stored cells reach the last `count` lines can refuse
+  // an insert; the walk over its cells is skipped otherwise.
+  const std::optional<UsedRange> used = s->used();
+  const std::uint64_t reach = !used ? 0 : row_kind ? used->last_row : used->last_col;
+  if (op.is_insert() && used && reach + op.count > last) {
     for (const auto& [key, entry] : s->contents()) {
       if (entry.content.is_spilled()) continue;
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
@@ -99,27 +104,18 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
   }
 
   std::vector<CellCoord> old_cells, new_cells, rewritten, to_unregister, to_register;
-  {
-    Sheet::ContentMap taken = s->take_contents();
-    s->reserve(taken.size());
-    for (auto& [key, entry] : taken) {
-      const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
-      const auto moved = shift.map_cell(r, c);
-      if (moved && moved->first == r && moved->second == c) {
-        s->put_entry(r, c, std::move(entry));
-        continue;
-      }
-      const bool formula = entry.content.is_formula();
-      old_cells.push_back(CellCoord{id, r, c});
-      if (formula) to_unregister.push_back(CellCoord{id, r, c});
-      if (!moved) continue;
-      const CellCoord to{id, moved->first, moved->second};
-      new_cells.push_back(to);
-      if (formula) to_register.push_back(to);
-      s->put_entry(to.row, to.col, std::move(entry));
-    }
-  }
-
+  s->move_entries(
+      [&](std::uint32_t r, std::uint32_t c) { return shift.map_cell(r, c); },
+      [&](std::uint64_t key, const std::optional<std::pair<std::uint32_t, std::uint32_t>>& to,
+          const Sheet::Entry& entry) {
+        const CellCoord from{id, engine::key_row(key), engine::key_col(key)};
+        const bool formula = entry.content.is_formula();
+        old_cells.push_back(from);
+        if (formula) to_unregister.push_back(from);
+        if (!to) return;
+        new_cells.push_back(CellCoord{id, to->first, to->second});
+        if (formula) to_register.push_back(new_cells.back());
+      });
   if (!shift.band && row_kind) {
     std::map<std::uint32_t, RowHidden> hidden;
     for (const auto& [row, state] : s->hidden_rows()) {
@@ -212,8 +208,13 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     return Recalc{std::move(edit), std::nullopt};
   }
   Recalc r = recalc(edit);
-  r.changed.insert(r.changed.end(), edit.begin(), edit.end());
-  sort_unique(r.changed);
+  // Both lists are sorted: a merge, not a sort of millions of moved cells.
+  std::vector<CellCoord> merged;
+  merged.reserve(r.changed.size() + edit.size());
+  std::merge(r.changed.begin(), r.changed.end(), edit.begin(), edit.end(),
+             std::back_inserter(merged));
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  r.changed = std::move(merged);
   return r;
 }
 

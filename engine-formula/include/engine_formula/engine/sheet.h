@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -158,13 +159,11 @@ class Sheet {
   void clear_all();
 
   // ---- wholesale moves (structural edits) ----------------------------------
-  // Hands every stored entry out and leaves the sheet without contents
-  // (spill records and hidden rows stay).
-  ContentMap take_contents();
-  // Room for `n` entries before a rebuild.
-  void reserve(std::size_t n) { contents_.reserve(n); }
-  // Stores an entry at a cell that has none.
-  void put_entry(std::uint32_t row, std::uint32_t col, Entry entry);
+  // Moves every stored entry to where `to` sends its cell (none: deleted),
+  // reusing the entries' storage; no two entries may land on one cell. The
+  // callback sees each moved or deleted entry with its old and new cell.
+  template <class Map, class Seen>
+  void move_entries(const Map& to, const Seen& seen);
   void set_hidden_rows(std::map<std::uint32_t, RowHidden> rows) { hidden_rows_ = std::move(rows); }
 
  private:
@@ -175,5 +174,50 @@ class Sheet {
   engine::LineCounts rows_;
   engine::LineCounts cols_;
 };
+
+template <class Map, class Seen>
+void Sheet::move_entries(const Map& to, const Seen& seen) {
+  // Counting many moves one by one would rescan for the largest line each
+  // time it empties; recounting once is linear.
+  const std::size_t before = contents_.size();
+  std::vector<std::pair<ContentMap::node_type, std::uint64_t>> moved;
+  for (auto it = contents_.begin(); it != contents_.end();) {
+    const std::uint64_t key = it->first;
+    const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
+    const auto target = to(r, c);
+    if (target && target->first == r && target->second == c) {
+      ++it;
+      continue;
+    }
+    const auto next = std::next(it);
+    ContentMap::node_type node = contents_.extract(it);
+    it = next;
+    seen(key, target, node.mapped());
+    if (!target) {
+      rows_.remove(r);
+      cols_.remove(c);
+      continue;
+    }
+    moved.emplace_back(std::move(node), engine::cell_key(target->first, target->second));
+  }
+  const bool recount = moved.size() > before / 4;
+  for (auto& [node, key] : moved) {
+    if (!recount) {
+      rows_.remove(engine::key_row(node.key()));
+      cols_.remove(engine::key_col(node.key()));
+      rows_.add(engine::key_row(key));
+      cols_.add(engine::key_col(key));
+    }
+    node.key() = key;
+    contents_.insert(std::move(node));
+  }
+  if (!recount) return;
+  rows_.clear();
+  cols_.clear();
+  for (const auto& [key, entry] : contents_) {
+    rows_.add(engine::key_row(key));
+    cols_.add(engine::key_col(key));
+  }
+}
 
 }  // namespace engine_formula
