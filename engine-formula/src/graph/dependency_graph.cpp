@@ -169,18 +169,23 @@ DependencyGraph& DependencyGraph::operator=(DependencyGraph&&) noexcept = defaul
 
 void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Precedent> precedents) {
   remove_formula(cell);
-  std::vector<Precedent> list;
-  list.reserve(precedents.size());
-  for (Precedent& p : precedents) {
+  // Compacted in place: the first `kept` entries are the distinct ones.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < precedents.size(); ++i) {
+    Precedent& p = precedents[i];
     if (auto* r = std::get_if<Precedent::Range>(&p.v)) {
       r->range = RangeRef(r->range.sheet, r->range.r0, r->range.c0, r->range.r1, r->range.c1);
     }
     // Lists are short (one entry per reference of one formula), so a scan
     // keeps first-occurrence order without a side table.
-    if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(std::move(p));
+    const auto done = precedents.begin() + static_cast<std::ptrdiff_t>(kept);
+    if (std::find(precedents.begin(), done, p) != done) continue;
+    if (kept != i) precedents[kept] = std::move(p);
+    ++kept;
   }
-  index_precedents(cell, list);
-  formulas_.insert_or_assign(cell, std::move(list));
+  precedents.resize(kept);
+  index_precedents(cell, precedents);
+  formulas_.insert_or_assign(cell, std::move(precedents));
 }
 
 void DependencyGraph::index_precedents(const CellCoord& cell, const std::vector<Precedent>& list) {

@@ -66,15 +66,24 @@ std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
   const std::size_t n = a.cells.size();
   std::vector<std::uint32_t> indegree(n, 0);
   for (Node v : a.succ) ++indegree[v];
-  MinHeap ready;
+  // Always the smallest ready node: the nodes ready from the start are
+  // already ascending, so only those freed later go through the heap.
+  std::vector<Node> initial;
   for (Node i = 0; i < n; ++i) {
-    if (indegree[i] == 0) ready.push(i);
+    if (indegree[i] == 0) initial.push_back(i);
   }
+  MinHeap ready;
+  std::size_t next_initial = 0;
   std::vector<Node> order;
   order.reserve(n);
-  while (!ready.empty()) {
-    const Node u = ready.top();
-    ready.pop();
+  while (next_initial < initial.size() || !ready.empty()) {
+    Node u;
+    if (ready.empty() || (next_initial < initial.size() && initial[next_initial] < ready.top())) {
+      u = initial[next_initial++];
+    } else {
+      u = ready.top();
+      ready.pop();
+    }
     order.push_back(u);
     for (Node v : a.of(u)) {
       if (--indegree[v] == 0) ready.push(v);
