@@ -1,0 +1,54 @@
+// Widths of texts in digit units and the fitting of a cell's text to its
+// column, shortening General numbers.
+#include "model_sheet/numfmt/numfmt.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine_formula/value/utf8.h"
+
+namespace model_sheet::numfmt {
+namespace {
+
+double char_units(char32_t c) {
+  if (c < 0x80) {
+    const char ch = static_cast<char>(c);
+    auto in = [ch](std::string_view set) { return set.find(ch) != std::string_view::npos; };
+    if (in("!',.:;Iijl|")) return 0.5;
+    if (in(" ()-/frt")) return 0.6;
+    if (in("%@MWmw")) return 1.5;
+    return ch >= 'A' && ch <= 'Z' ? 1.2 : 1.0;
+  }
+  if (c >= 0xC0 && u_isupper(static_cast<UChar32>(c))) return 1.2;
+  return 1.0;
+}
+
+}  // namespace
+
+double text_units(std::string_view text) {
+  double sum = 0;
+  std::size_t i = 0;
+  while (i < text.size()) sum += char_units(engine_formula::value::utf8::next(text, i));
+  return sum;
+}
+
+FittedText fit_number(double value, const CellText& cell, double width, double font_size) {
+  if (cell.overflow) return {cell.text, true};
+  // A NaN size falls to the smallest scale as well.
+  const double scale = font_size / 11 >= 0.1 ? font_size / 11 : 0.1;
+  const double room = width + 0.01;
+  if (room >= text_units(cell.text) * scale) return {cell.text, false};
+  if (!cell.general) return {cell.text, true};
+  const double budget = std::floor(width / scale);
+  // Clamped before the cast: a NaN or huge width must not reach it.
+  const int n = budget >= 11 ? 11 : budget >= 0 ? static_cast<int>(budget) : 0;
+  for (int count = n; count >= 1; --count) {
+    auto text = engine_formula::numfmt::general_fit(value, static_cast<std::size_t>(count));
+    if (text && room >= text_units(*text) * scale) return {std::move(*text), false};
+  }
+  return {cell.text, true};
+}
+
+}  // namespace model_sheet::numfmt
