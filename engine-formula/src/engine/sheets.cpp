@@ -61,7 +61,12 @@ std::vector<CellCoord> Engine::reregister_3d() {
       }
     }
   }
-  sort_unique(cells);
+  // A 3-D span inside a defined name moves its users just the same.
+  std::vector<std::string> spanning;
+  for (const NameEntry& n : names_) {
+    if (engine::has_3d(n.expr)) spanning.push_back(n.name);
+  }
+  append_unique(cells, name_users(spanning));
   for (const CellCoord& c : cells) register_(c, content(c).if_formula()->expr);
   return cells;
 }

@@ -190,10 +190,20 @@ TEST(SheetOpsTest, MovingIntoAndOutOfASpanChangesItsSheets) {
   EXPECT_EQ(e.value(at("B1")), num(1111));
   EXPECT_TRUE(contains(in->changed, at("B1")));
   EXPECT_EQ(text(e, at("B1")), "=SUM(Sheet1:Sheet3!A1)");
+  ASSERT_TRUE(e.insert_name(0, "Span", NameScope::workbook(), "=Sheet1:Sheet3!$A$1").has_value());
+  put(e, "B2", "=SUM(Span)");
   ASSERT_TRUE(e.move_sheet(S1, 3).has_value());  // Sheet1, Outside, Sheet3, Sheet2
   EXPECT_EQ(e.value(at("B1")), num(1101));
   ASSERT_TRUE(e.set_input(at("A1", S1), "5").has_value());
   EXPECT_EQ(e.value(at("B1")), num(1101));
+  // Both follow the new span (B2 through its name): Outside is inside it,
+  // Sheet2 is not.
+  ASSERT_TRUE(e.set_input(at("A1", SheetId{3}), "2000").has_value());
+  EXPECT_EQ(e.value(at("B1")), num(2101));
+  const std::vector<RangeRef> spanned = e.precedents(at("B2"));
+  EXPECT_EQ(spanned.size(), 3u);
+  EXPECT_TRUE(std::find(spanned.begin(), spanned.end(), RangeRef(SheetId{3}, 0, 0, 0, 0)) != spanned.end());
+  EXPECT_TRUE(std::find(spanned.begin(), spanned.end(), RangeRef(S1, 0, 0, 0, 0)) == spanned.end());
 }
 
 TEST(SheetOpsTest, DuplicateCopiesContentsNamesHiddenRowsAndJoinsSpans) {
