@@ -135,18 +135,7 @@ std::expected<Recalc, EngineError> Engine::replace_names(
 std::vector<CellCoord> Engine::name_users(std::span<const std::string> names) const {
   std::vector<CellCoord> users;
   if (names.empty()) return users;
-  engine::NameSet set;
-  for (const std::string& n : names) set.insert(value::fold_name(n));
-  // Names defined through a changed name count as changed, to a fixed point.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const NameEntry& e : names_) {
-      std::string key = value::fold_name(e.name);
-      if (set.contains(key) || !engine::mentions(e.expr, set)) continue;
-      set.insert(std::move(key));
-      grew = true;
-    }
-  }
+  const engine::NameSet set = engine::closure_of_names(names_, names);
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     const SheetId id{static_cast<std::uint32_t>(i)};
     for (const auto& [key, entry] : sheets_[i].contents()) {

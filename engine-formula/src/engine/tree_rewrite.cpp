@@ -3,6 +3,8 @@
 // Every walk uses an explicit stack: formula trees can be very deep.
 #include "engine_formula/engine/names.h"
 
+#include <unordered_map>
+
 #include "engine_formula/parser/parser.h"
 #include "engine_formula/value/text.h"
 
@@ -113,6 +115,46 @@ bool mentions(const Expr& e, const NameSet& names) {
     ast::detail::push_children(*node, stack);
   }
   return found;
+}
+
+NameSet closure_of_names(std::span<const NameEntry> entries, std::span<const std::string> names) {
+  NameSet set;
+  std::vector<std::string> work;
+  for (const std::string& n : names) {
+    if (set.insert(value::fold_name(n)).second) work.push_back(value::fold_name(n));
+  }
+  if (work.empty()) return set;
+  // Who mentions whom: a mentioned name to the names of the entries that
+  // mention it.
+  std::unordered_map<std::string, std::vector<std::string>> mentioned_by;
+  for (const NameEntry& e : entries) {
+    const std::string self = value::fold_name(e.name);
+    NameSet seen;
+    ast::for_each_node(e.expr, [&](const Expr& node) {
+      std::string_view m;
+      if (const auto* n = node.as<Expr::Name>()) {
+        m = n->name;
+      } else if (const auto* s = node.as<Expr::SheetName>()) {
+        m = s->name;
+      } else if (const auto* c = node.as<Expr::Call>()) {
+        m = c->name;
+      } else {
+        return;
+      }
+      std::string key = value::fold_name(m);
+      if (seen.insert(key).second) mentioned_by[std::move(key)].push_back(self);
+    });
+  }
+  while (!work.empty()) {
+    const std::string name = std::move(work.back());
+    work.pop_back();
+    auto it = mentioned_by.find(name);
+    if (it == mentioned_by.end()) continue;
+    for (const std::string& user : it->second) {
+      if (set.insert(user).second) work.push_back(user);
+    }
+  }
+  return set;
 }
 
 bool uses_tables(const Expr& e, const NameSet& tables) {

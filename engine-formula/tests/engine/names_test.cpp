@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
+#include "engine_formula/value/text.h"
 #include "engine_test_util.h"
 
 namespace engine_formula {
@@ -184,6 +186,41 @@ TEST(NameQueriesTest, RangeAndValue) {
   EXPECT_EQ(e.name_value(*entry, at("A1")), num(8));
   EXPECT_EQ(engine::span_names(e.sheets(), e.sheet_order(), "sheet2", "SHEET1"),
             (std::vector<std::string>{"Sheet1", "Sheet2"}));
+}
+
+// The closure of changed names against the literal rule: pass over the list
+// adding every entry that mentions the set until a pass adds nothing.
+TEST(NameUsersTest, ClosureMatchesTheRepeatedPassOnRandomLists) {
+  std::mt19937 rng(11);
+  const char* pool[] = {"Alpha", "beta", "GAMMA", "Delta", "eps", "Zeta", "Eta", "theta"};
+  Engine e;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<NameEntry> entries;
+    const int n = 1 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < n; ++i) {
+      std::string formula = "=1";
+      for (int k = static_cast<int>(rng() % 3); k > 0; --k) {
+        const char* m = pool[rng() % 8];
+        formula += (rng() % 3 == 0) ? std::string("+Sheet1!") + m : (rng() % 2 ? std::string("+") + m
+                                                                            : std::string("+") + m + "(1)");
+      }
+      auto entry = e.name_entry(pool[rng() % 8], kBook, formula);
+      ASSERT_TRUE(entry.has_value()) << formula;
+      entries.push_back(std::move(*entry));
+    }
+    const std::vector<std::string> changed = {pool[rng() % 8]};
+    engine::NameSet literal = {value::fold_name(changed[0])};
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const NameEntry& entry : entries) {
+        const std::string key = value::fold_name(entry.name);
+        if (literal.contains(key) || !engine::mentions(entry.expr, literal)) continue;
+        literal.insert(key);
+        grew = true;
+      }
+    }
+    EXPECT_EQ(engine::closure_of_names(entries, changed), literal) << "round " << round;
+  }
 }
 
 // The caller keeps its own attributes per name; ids keep them on the right

@@ -92,6 +92,12 @@ Expr map_expr(const Expr& e, const NodeMap& f);
 // count.
 bool mentions(const Expr& e, const NameSet& names);
 
+// The given names (lower-cased) and every entry's name whose formula
+// mentions one of them, directly or through a chain of entries, to a fixed
+// point; scope plays no part. Linear in the entries' sizes: one walk per
+// entry, then a search over who mentions whom.
+NameSet closure_of_names(std::span<const NameEntry> entries, std::span<const std::string> names);
+
 // Whether the tree holds any structured reference, or a plain name that is,
 // lower-cased, in the set of table names.
 bool uses_tables(const Expr& e, const NameSet& tables);
