@@ -2,6 +2,7 @@
 // spans, and the bracket scan that finds where a structured reference ends.
 #include "engine_formula/ast/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -100,9 +101,12 @@ bool overflows(std::string_view number) {
 
 class Lexer {
  public:
-  // A token takes at least one byte and typical formulas average about two
-  // bytes a token, so one reservation usually covers the whole list.
-  explicit Lexer(std::string_view text) : text_(text) { tokens_.reserve(text.size() / 2 + 2); }
+  // Typical formulas average about two bytes a token, so one reservation
+  // covers the whole list of a short formula; long ones grow as usual
+  // (reserving for them up front only moved the cost into page faults).
+  explicit Lexer(std::string_view text) : text_(text) {
+    tokens_.reserve(std::min<std::size_t>(text.size() / 2 + 2, 128));
+  }
 
   std::expected<std::vector<Token>, ParseError> run() {
     while (true) {
