@@ -13,9 +13,15 @@ namespace engine_formula {
 namespace {
 
 constexpr std::uint32_t kMaxNameDepth = 32;
-// Name uses one registration may expand; a chain of names that doubles at
-// every level would otherwise build a tree of 2^32 nodes.
-constexpr std::size_t kNameBudget = 10'000;
+// Definition nodes one registration may copy in; a chain of names that
+// doubles at every level would otherwise build a tree of 2^32 nodes.
+constexpr std::size_t kNodeBudget = 100'000;
+
+std::size_t node_count(const Expr& e) {
+  std::size_t n = 0;
+  ast::for_each_node(e, [&](const Expr&) { ++n; });
+  return n;
+}
 
 Expr absolute_area(std::string sheet, const RangeRef& r) {
   Reference out;
@@ -39,7 +45,7 @@ const NameEntry* Engine::lookup_name(std::string_view name, SheetId sheet) const
 
 Expr Engine::expand_for_registration(const CellCoord& cell, const Expr& formula,
                                      std::vector<std::string>& waiting) const {
-  std::size_t budget = kNameBudget;
+  std::size_t budget = kNodeBudget;
 
   auto table_expr = [&](const TableDef& t, const StructRef& ref) -> Expr {
     const Sheet* s = sheet(t.sheet);
@@ -51,8 +57,13 @@ Expr Engine::expand_for_registration(const CellCoord& cell, const Expr& formula,
 
   std::function<Expr(const Expr&, std::uint32_t)> expand;
   auto expand_entry = [&](const NameEntry* entry, std::uint32_t depth) -> Expr {
-    if (!entry || depth >= kMaxNameDepth || budget == 0) return Expr::error(ErrorKind::Name);
-    --budget;
+    if (!entry || depth >= kMaxNameDepth) return Expr::error(ErrorKind::Name);
+    const std::size_t size = node_count(entry->expr);
+    if (size > budget) {
+      budget = 0;
+      return Expr::error(ErrorKind::Name);
+    }
+    budget -= size;
     const std::optional<Expr> moved = eval::name_definition_at(entry->expr, cell);
     return expand(moved ? *moved : entry->expr, depth + 1);
   };
