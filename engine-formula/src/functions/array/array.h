@@ -12,26 +12,13 @@
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/functions/array/grid.h"
 #include "engine_formula/functions/function.h"
+#include "functions/args.h"
 #include "engine_formula/functions/lookup/table.h"
 
 namespace engine_formula::functions::array {
 
-// An optional argument left out or written empty; a bound operand (a lifted
-// call) is never omitted.
-inline bool is_omitted(Args args, std::size_t index, const CallContext& ctx) {
-  if (index >= args.size()) return true;
-  return args[index].is<Expr::Missing>() && ctx.bound_operand(args[index]) == nullptr;
-}
-
-// Truncated toward zero and clamped to +-2^53, so that no cast overflows and
-// every grid size still compares correctly.
-inline std::int64_t truncate(double x) noexcept {
-  constexpr double kLimit = 9007199254740992.0;
-  const double t = std::trunc(x);
-  if (!(t > -kLimit)) return -static_cast<std::int64_t>(kLimit);
-  if (!(t < kLimit)) return static_cast<std::int64_t>(kLimit);
-  return static_cast<std::int64_t>(t);
-}
+using functions::is_omitted;
+using functions::truncate;
 
 inline Value error_value(ErrorKind e) noexcept { return Value::from_error(e); }
 

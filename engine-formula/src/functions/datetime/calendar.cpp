@@ -190,11 +190,11 @@ Value shift(Args args, const CallContext& ctx, bool to_month_end) {
 
 // TODAY()
 Value today(Args, const CallContext& ctx) {
-  return math::number_result(std::floor(ctx.context().clock()));
+  return functions::number_result(std::floor(ctx.context().clock()));
 }
 
 // NOW()
-Value now(Args, const CallContext& ctx) { return math::number_result(ctx.context().clock()); }
+Value now(Args, const CallContext& ctx) { return functions::number_result(ctx.context().clock()); }
 
 // DATE(year, month, day)
 Value date(Args args, const CallContext& ctx) {
@@ -227,7 +227,7 @@ Value day(Args args, const CallContext& ctx) {
 Value weekday(Args args, const CallContext& ctx) {
   const auto d = serial::date_arg(ctx, args[0]);
   if (!d) return Value::from_error(d.error());
-  const auto type = math::number_or(args, 1, ctx, 1);
+  const auto type = functions::number_or(args, 1, ctx, 1);
   if (!type) return Value::from_error(type.error());
   return result(calendar::weekday(*d, *type));
 }
@@ -238,7 +238,7 @@ Value days(Args args, const CallContext& ctx) {
   if (!end) return Value::from_error(end.error());
   const auto start = serial::date_arg(ctx, args[1]);
   if (!start) return Value::from_error(start.error());
-  return math::number_result(std::floor(*end) - std::floor(*start));
+  return functions::number_result(std::floor(*end) - std::floor(*start));
 }
 
 // TIME(hour, minute, second)
@@ -278,7 +278,7 @@ Value eomonth(Args args, const CallContext& ctx) { return shift(args, ctx, true)
 Value weeknum(Args args, const CallContext& ctx) {
   const auto d = valid_date_arg(ctx, args[0]);
   if (!d) return Value::from_error(d.error());
-  const auto type = math::number_or(args, 1, ctx, 1);
+  const auto type = functions::number_or(args, 1, ctx, 1);
   if (!type) return Value::from_error(type.error());
   return result(calendar::week_num(*d, *type));
 }

@@ -144,7 +144,7 @@ Value yearfrac(Args args, const CallContext& ctx) {
   if (!start) return Value::from_error(start.error());
   const auto end = valid_day_arg(ctx, args[1]);
   if (!end) return Value::from_error(end.error());
-  const auto basis = math::number_or(args, 2, ctx, 0);
+  const auto basis = functions::number_or(args, 2, ctx, 0);
   if (!basis) return Value::from_error(basis.error());
   return result(calendar::year_frac(*start, *end, *basis));
 }

@@ -6,7 +6,7 @@
 #include <expected>
 #include <limits>
 
-#include "../math/args.h"
+#include "functions/args.h"
 #include "engine_formula/functions/function.h"
 
 namespace engine_formula::functions::datetime {
@@ -29,10 +29,7 @@ inline std::int64_t floor_mod(std::int64_t a, std::int64_t b) noexcept {
   return a - floor_div(a, b) * b;
 }
 
-inline Value result(const std::expected<double, ErrorKind>& r) noexcept {
-  if (!r) return Value::from_error(r.error());
-  return math::number_result(*r);
-}
+using functions::result;
 
 Value today(Args args, const CallContext& ctx);
 Value now(Args args, const CallContext& ctx);

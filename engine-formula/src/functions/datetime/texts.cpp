@@ -65,7 +65,7 @@ Value datevalue(Args args, const CallContext& ctx) {
   if (!text) return Value::from_error(text.error());
   const auto serial = serial::parse_date_text(*text);
   if (!serial) return Value::from_error(ErrorKind::Value);
-  return math::number_result(std::floor(*serial));
+  return functions::number_result(std::floor(*serial));
 }
 
 // TIMEVALUE(time_text): a date in the text is dropped.
@@ -73,10 +73,10 @@ Value timevalue(Args args, const CallContext& ctx) {
   const auto text = text_only(args, ctx);
   if (!text) return Value::from_error(text.error());
   const std::string upper = value::ascii_upper(value::trim_ascii(*text));
-  if (const auto t = parse_am_pm(upper)) return math::number_result(*t);
+  if (const auto t = parse_am_pm(upper)) return functions::number_result(*t);
   const auto serial = serial::parse_date_text(*text);
   if (!serial) return Value::from_error(ErrorKind::Value);
-  return math::number_result(*serial - std::floor(*serial));
+  return functions::number_result(*serial - std::floor(*serial));
 }
 
 }  // namespace engine_formula::functions::datetime

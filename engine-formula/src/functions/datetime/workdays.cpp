@@ -152,14 +152,14 @@ std::expected<std::int64_t, ErrorKind> valid_day_arg(const CallContext& ctx, con
 
 std::expected<std::vector<double>, ErrorKind> optional_holidays(Args args, std::size_t index,
                                                                 const CallContext& ctx) {
-  if (math::is_omitted(args, index, ctx)) return std::vector<double>{};
+  if (functions::is_omitted(args, index, ctx)) return std::vector<double>{};
   return calendar::holidays_arg(ctx, args[index]);
 }
 
 // The weekend argument at `index`, read before the dates.
 std::expected<calendar::Weekend, ErrorKind> optional_weekend(Args args, std::size_t index,
                                                              const CallContext& ctx) {
-  if (math::is_omitted(args, index, ctx)) return calendar::kSaturdaySunday;
+  if (functions::is_omitted(args, index, ctx)) return calendar::kSaturdaySunday;
   return calendar::weekend_arg(ctx, args[index]);
 }
 

@@ -121,7 +121,7 @@ Value pmt(Args args, const CallContext& ctx) {
   const auto a = read_numbers<5>(args, ctx, {0, 0, 0, 0, 0});
   if (!a) return Value::from_error(a.error());
   const auto& [r, n, p, f, type] = *a;
-  return math::number_result(pmt(r, n, p, f, type != 0));
+  return functions::number_result(pmt(r, n, p, f, type != 0));
 }
 
 namespace {
@@ -140,14 +140,14 @@ std::expected<std::pair<double, double>, ErrorKind> read_split(Args args, const 
 Value ipmt(Args args, const CallContext& ctx) {
   const auto s = read_split(args, ctx);
   if (!s) return Value::from_error(s.error());
-  return math::number_result(s->first);
+  return functions::number_result(s->first);
 }
 
 // PPMT(rate, per, nper, pv, [fv], [type])
 Value ppmt(Args args, const CallContext& ctx) {
   const auto s = read_split(args, ctx);
   if (!s) return Value::from_error(s.error());
-  return math::number_result(s->second - s->first);
+  return functions::number_result(s->second - s->first);
 }
 
 // FV(rate, nper, pmt, [pv], [type])
@@ -155,7 +155,7 @@ Value fv(Args args, const CallContext& ctx) {
   const auto a = read_numbers<5>(args, ctx, {0, 0, 0, 0, 0});
   if (!a) return Value::from_error(a.error());
   const auto& [r, n, payment, p, type] = *a;
-  return math::number_result(fv(r, n, payment, p, type != 0));
+  return functions::number_result(fv(r, n, payment, p, type != 0));
 }
 
 // PV(rate, nper, pmt, [fv], [type])
@@ -163,7 +163,7 @@ Value pv(Args args, const CallContext& ctx) {
   const auto a = read_numbers<5>(args, ctx, {0, 0, 0, 0, 0});
   if (!a) return Value::from_error(a.error());
   const auto& [r, n, payment, f, type] = *a;
-  return math::number_result(pv(r, n, payment, f, type != 0));
+  return functions::number_result(pv(r, n, payment, f, type != 0));
 }
 
 // NPER(rate, pmt, pv, [fv], [type])

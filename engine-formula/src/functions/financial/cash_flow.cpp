@@ -143,14 +143,14 @@ Value npv(Args args, const CallContext& ctx) {
     if (const ErrorKind* e = v->if_error()) return Value::from_error(*e);
     sum += *v->if_number() / pow_int(1 + *r, ++period);
   }
-  return math::number_result(sum);
+  return functions::number_result(sum);
 }
 
 // IRR(values, [guess])
 Value irr(Args args, const CallContext& ctx) {
   const auto values = helpers::range_numbers(ctx, args[0]);
   if (!values) return Value::from_error(values.error());
-  const auto guess = math::number_or(args, 1, ctx, 0.1);
+  const auto guess = functions::number_or(args, 1, ctx, 0.1);
   if (!guess) return Value::from_error(guess.error());
   return result(irr_solve(*values, *guess));
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <expected>
 
-#include "../math/args.h"
+#include "functions/args.h"
 #include "engine_formula/functions/function.h"
 
 namespace engine_formula::functions::financial {
@@ -18,18 +18,14 @@ template <std::size_t N>
 std::expected<std::array<double, N>, ErrorKind> read_numbers(Args args, const CallContext& ctx,
                                                              std::array<double, N> defaults) {
   for (std::size_t i = 0; i < N; ++i) {
-    auto x = math::number_or(args, i, ctx, defaults[i]);
+    auto x = functions::number_or(args, i, ctx, defaults[i]);
     if (!x) return std::unexpected(x.error());
     defaults[i] = *x;
   }
   return defaults;
 }
 
-// A result that may have failed or be non-finite ("#NUM!"), as a Value.
-inline Value result(const std::expected<double, ErrorKind>& r) noexcept {
-  if (!r) return Value::from_error(r.error());
-  return math::number_result(*r);
-}
+using functions::result;
 
 Value pmt(Args args, const CallContext& ctx);
 Value ipmt(Args args, const CallContext& ctx);

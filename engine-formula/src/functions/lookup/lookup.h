@@ -9,25 +9,12 @@
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/functions/function.h"
+#include "functions/args.h"
 
 namespace engine_formula::functions::lookup {
 
-// An optional argument left out or written empty; a bound operand (a lifted
-// call) is never omitted.
-inline bool is_omitted(Args args, std::size_t index, const CallContext& ctx) {
-  if (index >= args.size()) return true;
-  return args[index].is<Expr::Missing>() && ctx.bound_operand(args[index]) == nullptr;
-}
-
-// Truncated toward zero and clamped to +-2^53, far beyond any grid offset,
-// so sums with row and column numbers cannot overflow.
-inline std::int64_t truncate(double x) noexcept {
-  constexpr double kLimit = 9007199254740992.0;
-  const double t = std::trunc(x);
-  if (!(t > -kLimit)) return -static_cast<std::int64_t>(kLimit);
-  if (!(t < kLimit)) return static_cast<std::int64_t>(kLimit);
-  return static_cast<std::int64_t>(t);
-}
+using functions::is_omitted;
+using functions::truncate;
 
 // Truncated toward zero and clamped to the 32-bit signed range.
 inline std::int32_t truncate32(double x) noexcept {

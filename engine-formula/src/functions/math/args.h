@@ -7,26 +7,13 @@
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/functions/function.h"
+#include "functions/args.h"
 
 namespace engine_formula::functions::math {
 
-// An optional argument left out of the call or written empty, as in TRUNC(A1,);
-// a bound operand (a lifted call) is never omitted.
-inline bool is_omitted(Args args, std::size_t index, const CallContext& ctx) {
-  if (index >= args.size()) return true;
-  return args[index].is<Expr::Missing>() && ctx.bound_operand(args[index]) == nullptr;
-}
-
-// The number at `index`, or `fallback` without evaluating when it is omitted.
-inline std::expected<double, ErrorKind> number_or(Args args, std::size_t index,
-                                                  const CallContext& ctx, double fallback) {
-  if (is_omitted(args, index, ctx)) return fallback;
-  return ctx.number(args[index]);
-}
-
-// A Number for x with any negative zero made positive; "#NUM!" when x is not
-// finite.
-inline Value number_result(double x) noexcept { return Value::number(x + 0.0); }
+using functions::is_omitted;
+using functions::number_or;
+using functions::number_result;
 
 // The first argument as a number, then `op` on it; an argument error is the
 // result.
