@@ -16,6 +16,7 @@
 
 #include "codec/json/record.h"
 #include "engine_formula/engine/engine.h"
+#include "model_sheet/outline/outline.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/style/style_table.h"
 #include "model_sheet/workbook/error.h"
@@ -238,6 +239,35 @@ class Workbook {
   // Drops indices outside the axis (0 included), sorts, removes repeats.
   [[nodiscard]] std::expected<void, Error> set_page_breaks(SheetId sheet, BreakAxis axis,
                                                            std::vector<std::uint32_t> breaks);
+
+  // ---- outline (outline/outline.cpp, outline/auto_outline.cpp) ------------------------
+  // Readers never fail; an unknown sheet reads as an empty one.
+  OutlineProps outline_props(SheetId sheet) const noexcept { return sheet_data(sheet).outline; }
+  OutlineState outline_state(SheetId sheet, outline::Axis axis, std::uint32_t line) const;
+  // Lines whose entry has a level above 0 or is collapsed, ascending.
+  std::vector<std::uint32_t> outlined(SheetId sheet, outline::Axis axis) const;
+  std::uint8_t max_outline_level(SheetId sheet, outline::Axis axis) const noexcept;
+  // The adjacent lines deeper than `summary` on its detail side, ascending.
+  std::vector<std::uint32_t> outline_detail(SheetId sheet, outline::Axis axis,
+                                            std::uint32_t summary) const;
+  [[nodiscard]] std::expected<void, Error> set_outline_props(SheetId sheet, bool summary_below,
+                                                             bool summary_right);
+  // The planners change nothing and do not check the sheet. Grouping fails
+  // with InvalidRange when last < first, when last lies past the axis, or
+  // when a line of the span is already at level 7.
+  [[nodiscard]] std::expected<OutlinePlan, Error> group_plan(SheetId sheet, outline::Axis axis,
+                                                             std::uint32_t first,
+                                                             std::uint32_t last,
+                                                             bool ungroup) const;
+  // Shows the outline down to `level` (0 is taken as 1).
+  OutlinePlan level_plan(SheetId sheet, outline::Axis axis, std::uint8_t level) const;
+  // Collapses or expands the group whose summary line is `summary`; empty
+  // when the line has no detail lines.
+  OutlinePlan collapse_plan(SheetId sheet, outline::Axis axis, std::uint32_t summary,
+                            bool collapse) const;
+  OutlinePlan clear_outline_plan(SheetId sheet, outline::Axis axis) const;
+  // Outline levels planned from the formulas of the range: (rows, columns).
+  std::pair<OutlinePlan, OutlinePlan> auto_outline_plan(const RangeRef& range) const;
 
   // ---- spills -------------------------------------------------------------------------
   // SpillPart when the range covers part of a laid spill other than exactly
