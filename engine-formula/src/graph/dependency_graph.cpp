@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graph/sheet_index.h"
+#include "graph/sort_cells.h"
 
 namespace engine_formula {
 
@@ -152,7 +153,7 @@ void collect_spill_readers(const SheetIndex& idx, const RangeRef& s, std::vector
 }
 
 void sort_unique(std::vector<CellCoord>& v) {
-  std::sort(v.begin(), v.end());
+  graph::sort_cells(v);
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
@@ -261,7 +262,7 @@ std::vector<CellCoord> DependencyGraph::formula_cells() const {
   std::vector<CellCoord> out;
   out.reserve(formulas_.size());
   for (const auto& [cell, list] : formulas_) out.push_back(cell);
-  std::sort(out.begin(), out.end());
+  graph::sort_cells(out);
   return out;
 }
 

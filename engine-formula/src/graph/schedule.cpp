@@ -8,6 +8,7 @@
 
 #include "engine_formula/graph/dependency_graph.h"
 #include "engine_formula/graph/flat_map.h"
+#include "graph/sort_cells.h"
 
 namespace engine_formula {
 
@@ -35,7 +36,7 @@ template <typename Deps>
 Adjacency build(std::span<const CellCoord> set, Deps&& deps) {
   Adjacency a;
   a.cells.assign(set.begin(), set.end());
-  if (!std::is_sorted(a.cells.begin(), a.cells.end())) std::sort(a.cells.begin(), a.cells.end());
+  if (!std::is_sorted(a.cells.begin(), a.cells.end())) graph::sort_cells(a.cells);
   a.cells.erase(std::unique(a.cells.begin(), a.cells.end()), a.cells.end());
   graph::FlatMap<CellCoord, Node> number;
   number.reserve(a.cells.size());
@@ -249,7 +250,7 @@ std::vector<CellCoord> DependencyGraph::affected(std::span<const CellCoord> chan
       if (seen.insert(d)) out.push_back(d);
     }
   }
-  std::sort(out.begin(), out.end());
+  graph::sort_cells(out);
   return out;
 }
 
