@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace engine_formula {
 namespace {
 
@@ -176,6 +179,31 @@ TEST(DependencyGraph, PopularCellSurvivesManyRemovals) {
   for (std::uint32_t k = 0; k < 100; ++k) EXPECT_EQ(deps[k], at(2 * (k + 1), 0));
   for (std::uint32_t i = 2; i <= 200; i += 2) g.remove_formula(at(i, 0));
   EXPECT_FALSE(g.has_sheet_index(S0));
+}
+
+// Long lists are sorted through packed keys when they hold one sheet; the
+// lists handed out must still be in CellCoord order, on one sheet and on
+// several, with rows and columns at the grid's ends.
+TEST(DependencyGraph, LongListsComeOutInCellOrder) {
+  for (const bool mixed : {false, true}) {
+    DependencyGraph g;
+    std::mt19937 rng(mixed ? 7 : 3);
+    Cells registered;
+    for (int i = 0; i < 300; ++i) {
+      const std::uint32_t row = i % 3 == 0 ? LAST_ROW - rng() % 4 : 1 + rng() % 5000;
+      const std::uint32_t col = i % 5 == 0 ? LAST_COL - rng() % 3 : rng() % 40;
+      const CellCoord f = at(row, col, mixed && i % 2 ? S1 : S0);
+      g.set_precedents(f, {cell(0, 0), range(0, 0, 0, 0, S1)});
+      registered.push_back(f);
+    }
+    std::sort(registered.begin(), registered.end());
+    registered.erase(std::unique(registered.begin(), registered.end()), registered.end());
+    EXPECT_EQ(g.formula_cells(), registered);
+    EXPECT_EQ(g.affected(Cells{at(0, 0)}), registered);
+    EXPECT_EQ(g.full_schedule().order, registered);
+    const Cells both = g.direct_dependents(at(0, 0, S1));
+    EXPECT_EQ(both, registered);
+  }
 }
 
 }  // namespace
