@@ -141,6 +141,9 @@ OutlinePlan plan_collapse(const Map& lines, bool after, std::uint32_t s, bool co
   std::array<bool, 257> nearest_collapsed{};
   nearest_collapsed.fill(top.collapsed);
   std::vector<std::optional<OutlineState>> planned(details.size());
+  // Levels above the deepest detail line are never asked for.
+  int deepest = 0;
+  for (std::uint32_t x : details) deepest = std::max<int>(deepest, state_at(lines, x).level);
   for (std::size_t step = 0; step < details.size(); ++step) {
     const std::size_t i = after ? details.size() - 1 - step : step;
     const OutlineState state = state_at(lines, details[i]);
@@ -151,7 +154,7 @@ OutlinePlan plan_collapse(const Map& lines, bool after, std::uint32_t s, bool co
       for (int k = direct_below; k <= state.level && !hidden; ++k) hidden = nearest_collapsed[k];
       if (hidden != state.hidden) planned[i] = OutlineState{hidden, state.collapsed, state.level};
     }
-    for (int k = state.level + 1; k <= 256; ++k) nearest_collapsed[k] = state.collapsed;
+    for (int k = state.level + 1; k <= deepest; ++k) nearest_collapsed[k] = state.collapsed;
   }
   for (std::size_t i = 0; i < details.size(); ++i) {
     if (planned[i]) plan.emplace_back(details[i], *planned[i]);
