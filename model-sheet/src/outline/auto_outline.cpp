@@ -167,6 +167,9 @@ std::pair<OutlinePlan, OutlinePlan> Workbook::auto_outline_plan(const RangeRef& 
     const bool rows = axis == Axis::Rows;
     const std::uint32_t first = rows ? range.r0 : range.c0;
     const std::uint32_t last = rows ? range.r1 : range.c1;
+    // Corners out of order cover no line (and would turn the entry walk
+    // below around).
+    if (last < first) return OutlinePlan{};
     const bool after = summary_after(data, axis);
     std::map<std::uint32_t, Block> blocks;
     std::vector<LineSpan> spans;

@@ -241,6 +241,15 @@ TEST(AutoOutline, UnknownSheet) {
   const auto [rows, cols] = wb.auto_outline_plan(RangeRef{SheetId{7}, 0, 0, 9, 9});
   EXPECT_TRUE(rows.empty());
   EXPECT_TRUE(cols.empty());
+  // Corners out of order: nothing, not even the outlined lines between them.
+  RowInfo grouped;
+  grouped.outline_level = 1;
+  ASSERT_TRUE(wb.set_row_info(S0, 2, grouped));
+  RangeRef turned;  // set member by member: the constructor orders the corners
+  turned.r0 = turned.c0 = 9;
+  const auto [back, none] = wb.auto_outline_plan(turned);
+  EXPECT_TRUE(back.empty());
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace
