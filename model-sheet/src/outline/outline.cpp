@@ -15,12 +15,12 @@ using outline::Axis;
 
 namespace {
 
-// The detail lines of `s`: the adjacent lines on the detail side whose level
-// is above that of s. Each has an entry (its level is above 0), so the walk
-// costs the group's size.
+// The detail lines of `s` with their states: the adjacent lines on the
+// detail side whose level is above that of s. Each has an entry (its level
+// is above 0), so the walk costs the group's size.
 template <class Map>
-std::vector<std::uint32_t> detail_lines(const Map& lines, bool after, std::uint32_t s) {
-  std::vector<std::uint32_t> out;
+OutlinePlan detail_states(const Map& lines, bool after, std::uint32_t s) {
+  OutlinePlan out;
   const std::uint8_t level = state_at(lines, s).level;
   if (after) {
     auto it = lines.lower_bound(s);
@@ -29,7 +29,7 @@ std::vector<std::uint32_t> detail_lines(const Map& lines, bool after, std::uint3
       --it;
       --expect;
       if (it->first != expect || it->second.outline_level <= level) break;
-      out.push_back(expect);
+      out.emplace_back(expect, state_of(it->second));
     }
     std::reverse(out.begin(), out.end());
   } else {
@@ -38,7 +38,7 @@ std::vector<std::uint32_t> detail_lines(const Map& lines, bool after, std::uint3
     while (expect < UINT32_MAX && it != lines.end()) {
       ++expect;
       if (it->first != expect || it->second.outline_level <= level) break;
-      out.push_back(expect);
+      out.emplace_back(expect, state_of(it->second));
       ++it;
     }
   }
@@ -117,15 +117,14 @@ OutlinePlan plan_level(const Map& lines, bool after, std::uint8_t n, std::uint32
 
 template <class Map>
 OutlinePlan plan_collapse(const Map& lines, bool after, std::uint32_t s, bool collapse) {
-  const std::vector<std::uint32_t> details = detail_lines(lines, after, s);
+  const OutlinePlan details = detail_states(lines, after, s);
   OutlinePlan plan;
   if (details.empty()) return plan;
   OutlineState top = state_at(lines, s);
   top.collapsed = collapse;
   plan.emplace_back(s, top);
   if (collapse) {
-    for (std::uint32_t x : details) {
-      OutlineState state = state_at(lines, x);
+    for (auto [x, state] : details) {
       if (state.hidden) continue;
       state.hidden = true;
       plan.emplace_back(x, state);
@@ -143,10 +142,10 @@ OutlinePlan plan_collapse(const Map& lines, bool after, std::uint32_t s, bool co
   std::vector<std::optional<OutlineState>> planned(details.size());
   // Levels above the deepest detail line are never asked for.
   int deepest = 0;
-  for (std::uint32_t x : details) deepest = std::max<int>(deepest, state_at(lines, x).level);
+  for (const auto& d : details) deepest = std::max<int>(deepest, d.second.level);
   for (std::size_t step = 0; step < details.size(); ++step) {
     const std::size_t i = after ? details.size() - 1 - step : step;
-    const OutlineState state = state_at(lines, details[i]);
+    const OutlineState& state = details[i].second;
     if (state.level < direct_below) {
       if (state.hidden) planned[i] = OutlineState{false, state.collapsed, state.level};
     } else {
@@ -157,7 +156,7 @@ OutlinePlan plan_collapse(const Map& lines, bool after, std::uint32_t s, bool co
     for (int k = state.level + 1; k <= deepest; ++k) nearest_collapsed[k] = state.collapsed;
   }
   for (std::size_t i = 0; i < details.size(); ++i) {
-    if (planned[i]) plan.emplace_back(details[i], *planned[i]);
+    if (planned[i]) plan.emplace_back(details[i].first, *planned[i]);
   }
   return plan;
 }
@@ -190,9 +189,13 @@ std::uint8_t Workbook::max_outline_level(SheetId sheet, Axis axis) const noexcep
 std::vector<std::uint32_t> Workbook::outline_detail(SheetId sheet, Axis axis,
                                                     std::uint32_t summary) const {
   const SheetData& data = sheet_data(sheet);
-  return with_lines(data, axis, [&](const auto& lines) {
-    return detail_lines(lines, summary_after(data, axis), summary);
+  const OutlinePlan details = with_lines(data, axis, [&](const auto& lines) {
+    return detail_states(lines, summary_after(data, axis), summary);
   });
+  std::vector<std::uint32_t> out;
+  out.reserve(details.size());
+  for (const auto& d : details) out.push_back(d.first);
+  return out;
 }
 
 std::expected<void, Error> Workbook::set_outline_props(SheetId sheet, bool summary_below,
