@@ -114,7 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto b = cj::read<Batch>(text)) round_trip(*b);
   if (auto c = cj::read<Command>(text)) round_trip(*c);
   if (auto c = cj::read<std::vector<Shade>>(text)) round_trip(*c);
-  (void)codec::base64::decode(text);
-  (void)codec::base64::decode_lenient(text);
+  // Strict text is canonical: it is exactly the encoding of its bytes, and
+  // the lenient reader agrees with it. Lenient bytes encode to strict text.
+  namespace b64 = codec::base64;
+  auto strict = b64::decode(text);
+  auto lenient = b64::decode_lenient(text);
+  if (strict) {
+    check(b64::encode(*strict) == text);
+    check(lenient.has_value() && *lenient == *strict);
+  }
+  if (lenient) {
+    auto again = b64::decode(b64::encode(*lenient));
+    check(again.has_value() && *again == *lenient);
+  } else {
+    check(!strict.has_value() && !lenient.error().message().empty());
+  }
   return 0;
 }
