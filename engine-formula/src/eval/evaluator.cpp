@@ -82,6 +82,39 @@ Value call_function(const Function& f, Args args, const EvalContext& ctx) {
   return finish(f.call(args, CallContext(ctx)));
 }
 
+// The definition of a defined name used as an argument, adapted to the
+// formula cell, when it is a union or a 3-D reference; else none. A name bound
+// by LET or LAMBDA is not a defined name.
+std::optional<Expr> spreading_definition(const Expr& arg, const EvalContext& ctx) {
+  std::string_view name;
+  std::optional<SheetId> sheet;
+  if (const auto* n = arg.as<Expr::Name>()) {
+    if (!functions::lambda::scope_empty() && functions::lambda::lookup(n->name)) return std::nullopt;
+    name = n->name;
+  } else if (const auto* q = arg.as<Expr::SheetName>()) {
+    sheet = ctx.provider.sheet_id(q->sheet);
+    if (!sheet) return std::nullopt;
+    name = q->name;
+  } else {
+    return std::nullopt;
+  }
+  const Expr* def = ctx.provider.defined_name(name, sheet.value_or(ctx.cell.sheet));
+  if (!def) return std::nullopt;
+  std::optional<Expr> adapted = name_definition_at(*def, ctx.cell);
+  Expr out = adapted ? std::move(*adapted) : *def;
+  // A name defined as a list of references is stored as a call of _XLUNION:
+  // spread it as the union it stands for.
+  if (const auto* list = out.as<Expr::Call>(); list && list->name == "_XLUNION") {
+    if (list->args.empty()) return std::nullopt;
+    Expr chain = list->args[0];
+    for (std::size_t i = 1; i < list->args.size(); ++i)
+      chain = Expr::binary(BinaryOp::Union, std::move(chain), list->args[i]);
+    out = std::move(chain);
+  }
+  if (!(is_union(out) || is_3d(out))) return std::nullopt;
+  return out;
+}
+
 Operand call_operand(const Expr::Call& call, const EvalContext& ctx) {
   namespace lambda = functions::lambda;
   const Args args(call.args);
@@ -96,22 +129,27 @@ Operand call_operand(const Expr::Call& call, const EvalContext& ctx) {
     if (auto fn = lambda::named_lambda(call.name, ctx)) return finish(lambda::invoke(*fn, args, ctx));
     return err(ErrorKind::Name);
   }
+  if (!flattens(call.name)) return call_function(*f, args, ctx);
+  // A defined name whose definition is a union or a 3-D reference spreads
+  // into its areas exactly as if the definition were written in its place.
+  std::vector<std::optional<Expr>> spread(args.size());
   bool any = false;
-  for (const Expr& a : args) any = any || is_union(a) || is_3d(a);
-  if (any && flattens(call.name)) {
-    {
-      std::vector<Expr> flat;
-      for (const Expr& a : args) {
-        if (is_union(a) || is_3d(a)) {
-          for (Expr& part : areas_of(a, ctx.provider)) flat.push_back(std::move(part));
-        } else {
-          flat.push_back(a);
-        }
-      }
-      return call_function(*f, flat, ctx);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    spread[i] = spreading_definition(args[i], ctx);
+    const Expr& a = spread[i] ? *spread[i] : args[i];
+    any = any || is_union(a) || is_3d(a);
+  }
+  if (!any) return call_function(*f, args, ctx);
+  std::vector<Expr> flat;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const Expr& a = spread[i] ? *spread[i] : args[i];
+    if (is_union(a) || is_3d(a)) {
+      for (Expr& part : areas_of(a, ctx.provider)) flat.push_back(std::move(part));
+    } else {
+      flat.push_back(args[i]);
     }
   }
-  return call_function(*f, args, ctx);
+  return call_function(*f, flat, ctx);
 }
 
 Value post_lift(Value v) {

@@ -258,3 +258,40 @@ TEST(NameIdsTest, AttributesStayPairedWithTheirNames) {
 
 }  // namespace
 }  // namespace engine_formula
+
+namespace engine_formula {
+namespace {
+
+// A name standing for a union or a 3-D reference spreads into its areas in the
+// aggregates, as the definition written in place would.
+TEST(NameEvalTest, UnionAndSpanNamesSpreadIntoAggregates) {
+  Engine e;
+  auto s2 = e.add_sheet("Sheet2");
+  auto s3 = e.add_sheet("Sheet3");
+  ASSERT_TRUE(s2.has_value() && s3.has_value());
+  ASSERT_TRUE(e.set_input(at("A1"), "1").has_value());
+  ASSERT_TRUE(e.set_input(at("A1", s2->sheet), "2").has_value());
+  ASSERT_TRUE(e.set_input(at("A1", s3->sheet), "4").has_value());
+  define(e, "Span", "=Sheet1:Sheet3!$A$1");
+  define(e, "Pair", "=Sheet1!$A$1,Sheet2!$A$1");
+  struct Case {
+    const char* cell;
+    const char* formula;
+    double expected;
+  } cases[] = {
+      {"B1", "=SUM(Span)", 7},
+      {"B2", "=SUM(Pair)", 3},
+      {"B3", "=COUNT(Span,Sheet1!A1)", 4},
+      {"B4", "=SUM(Sheet1:Sheet3!$A$1)", 7},
+  };
+  for (const Case& c : cases) {
+    put(e, c.cell, c.formula);
+    EXPECT_EQ(e.value(at(c.cell)), num(c.expected)) << c.formula;
+  }
+  // The spread follows the cells it names.
+  ASSERT_TRUE(e.set_input(at("A1", s3->sheet), "10").has_value());
+  EXPECT_EQ(e.value(at("B1")), num(13));
+}
+
+}  // namespace
+}  // namespace engine_formula
