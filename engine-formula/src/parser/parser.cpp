@@ -95,78 +95,6 @@ bool is_union(const Expr& e) {
   return b && b->op == BinaryOp::Union;
 }
 
-bool is_prefix(UnaryOp op) {
-  return op == UnaryOp::Neg || op == UnaryOp::Plus || op == UnaryOp::ImplicitIntersection;
-}
-
-bool operand_wraps(const Expr::Unary& u) {
-  const std::uint8_t p = u.operand->precedence();
-  switch (u.op) {
-    case UnaryOp::Neg:
-    case UnaryOp::Plus: return p < 6;
-    case UnaryOp::Percent: return p < 7;
-    case UnaryOp::ImplicitIntersection: return p < 8;
-    case UnaryOp::SpillRef: return p < 11;
-  }
-  return false;
-}
-
-bool right_wraps(const Expr::Binary& b) {
-  const Expr& r = *b.right;
-  if (r.precedence() <= ast::binary_op_precedence(b.op)) return true;
-  if (b.op != BinaryOp::Range) return false;
-  return r.is<Expr::Number>() || r.is<Reference>() || r.is<Expr::Name>() ||
-         r.is<Expr::SheetName>() || is_spill(r);
-}
-
-// Whether the canonical text of `e` ends with an identifier (a cell, column,
-// name or boolean), walking down the rightmost printed operand.
-bool prints_ending_in_identifier(const Expr* e) {
-  for (;;) {
-    if (const auto* b = e->as<Expr::Binary>()) {
-      if (b->op == BinaryOp::Union || right_wraps(*b)) return false;
-      e = b->right.get();
-    } else if (const auto* u = e->as<Expr::Unary>()) {
-      if (!is_prefix(u->op) || operand_wraps(*u)) return false;
-      e = u->operand.get();
-    } else if (const auto* r = e->as<Reference>()) {
-      return !std::holds_alternative<RangeKind::Rows>(r->kind.shape);
-    } else {
-      return e->is<Expr::Name>() || e->is<Expr::SheetName>() || e->is<Expr::Bool>();
-    }
-  }
-}
-
-// Whether the canonical text of `e` begins with "(".
-bool prints_beginning_with_paren(const Expr* e) {
-  for (;;) {
-    if (const auto* b = e->as<Expr::Binary>()) {
-      if (b->op == BinaryOp::Union) return true;
-      if (b->left->precedence() < ast::binary_op_precedence(b->op)) return true;
-      e = b->left.get();
-    } else if (const auto* u = e->as<Expr::Unary>()) {
-      if (is_prefix(u->op)) return false;
-      if (operand_wraps(*u)) return true;
-      e = u->operand.get();
-    } else if (const auto* c = e->as<Expr::Call>()) {
-      if (c->name != "_XLINVOKE" || c->args.empty()) return false;
-      if (!c->args[0].is<Expr::Call>()) return true;
-      e = &c->args[0];
-    } else {
-      return false;
-    }
-  }
-}
-
-// The intersection of `left` and `right` prints as left, a space and right.
-// When that reads as an identifier, white space and "(", the text would be a
-// call instead, so such a pair cannot be written and is refused.
-bool intersection_prints_as_call(const Expr& left, const Expr& right) {
-  constexpr std::uint8_t q = 9;  // the intersection's precedence
-  if (left.precedence() < q) return false;
-  if (!prints_ending_in_identifier(&left)) return false;
-  return right.precedence() <= q || prints_beginning_with_paren(&right);
-}
 
 // A piece of a reference read from one to three tokens.
 struct Atom {
@@ -278,9 +206,6 @@ class Parser {
         if (!right) return right;
         if (!is_reference_like(*right))
           return fail("the intersection operator needs references on both sides", right_start);
-        if (intersection_prints_as_call(left, *right))
-          return fail("this intersection would read as a call: put its right side first",
-                      right_start);
         left = Expr::binary(BinaryOp::Intersect, std::move(left), std::move(*right));
         combine(2, start, last_end());
         continue;

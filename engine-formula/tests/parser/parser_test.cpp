@@ -78,6 +78,11 @@ TEST(Parser, CanonicalTextRoundTrips) {
       {"=@-1", "@(-1)"},
       {"=1%#", "(1%)#"},
       {"=A1 B1", "A1 B1"},
+      // An identifier, a blank and "(" would read as a call: the left side is
+      // written in parentheses.
+      {"=(A1) (B1,C1)", "(A1) (B1,C1)"},
+      {"=(A1) ((B1 C1))", "(A1) (B1 C1)"},
+      {"=y _xlinvoke(f,1)", "(y) (f)(1)"},
       {"=A1:B2 B1:C3", "A1:B2 B1:C3"},
       {"=-A1 B1", "-A1 B1"},
       {"=(A1,B1)", "(A1,B1)"},
@@ -213,10 +218,6 @@ TEST(Parser, Errors) {
       {"=1b[x]", "unexpected structured reference after expression", 2},
       {"=_xlinvoke(,2)", "the called expression of _XLINVOKE is missing", 11},
       {"=_xlinvoke(f,)", "_XLINVOKE cannot pass one empty argument", 11},
-      // Printed, these would read as a call of A1 (or of y).
-      {"=(A1) (B1,C1)", "this intersection would read as a call: put its right side first", 6},
-      {"=(A1) ((B1 C1))", "this intersection would read as a call: put its right side first", 6},
-      {"=y _xlinvoke(f,1)", "this intersection would read as a call: put its right side first", 3},
   };
   for (const Case& c : cases) {
     auto e = parser::parse(c.in);
