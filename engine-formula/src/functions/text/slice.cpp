@@ -8,6 +8,26 @@ namespace {
 
 Value err(ErrorKind k) { return Value::from_error(k); }
 
+// The text and the character count of LEFT and RIGHT: the count defaults to
+// 1 and may not be negative.
+struct TextAndCount {
+  std::string text;
+  std::size_t count;
+};
+
+std::expected<TextAndCount, ErrorKind> text_and_count(Args args, const CallContext& ctx) {
+  auto t = ctx.text(args[0]);
+  if (!t) return std::unexpected(t.error());
+  double n = 1;
+  if (args.size() > 1) {
+    auto given = truncated(ctx, args[1]);
+    if (!given) return std::unexpected(given.error());
+    n = *given;
+  }
+  if (n < 0) return std::unexpected(ErrorKind::Value);
+  return TextAndCount{std::move(*t), to_count(n)};
+}
+
 }  // namespace
 
 // LEN(text)
@@ -19,34 +39,19 @@ Value len(Args args, const CallContext& ctx) {
 
 // LEFT(text, [num_chars])
 Value left(Args args, const CallContext& ctx) {
-  auto t = ctx.text(args[0]);
-  if (!t) return err(t.error());
-  double n = 1;
-  if (args.size() > 1) {
-    auto given = truncated(ctx, args[1]);
-    if (!given) return err(given.error());
-    n = *given;
-  }
-  if (n < 0) return err(ErrorKind::Value);
-  t->resize(byte_offset(*t, to_count(n)));
-  return Value::from_text(std::move(*t));
+  auto a = text_and_count(args, ctx);
+  if (!a) return err(a.error());
+  a->text.resize(byte_offset(a->text, a->count));
+  return Value::from_text(std::move(a->text));
 }
 
 // RIGHT(text, [num_chars])
 Value right(Args args, const CallContext& ctx) {
-  auto t = ctx.text(args[0]);
-  if (!t) return err(t.error());
-  double n = 1;
-  if (args.size() > 1) {
-    auto given = truncated(ctx, args[1]);
-    if (!given) return err(given.error());
-    n = *given;
-  }
-  if (n < 0) return err(ErrorKind::Value);
-  const std::size_t total = char_count(*t);
-  const std::size_t keep = to_count(n);
-  if (keep >= total) return Value::from_text(std::move(*t));
-  return Value::from_text(t->substr(byte_offset(*t, total - keep)));
+  auto a = text_and_count(args, ctx);
+  if (!a) return err(a.error());
+  const std::size_t total = char_count(a->text);
+  if (a->count >= total) return Value::from_text(std::move(a->text));
+  return Value::from_text(a->text.substr(byte_offset(a->text, total - a->count)));
 }
 
 // MID(text, start_num, num_chars): start_num is checked before num_chars is
