@@ -17,7 +17,7 @@ CalcMode calc::mode_from_file_name(std::string_view name) noexcept {
 
 std::size_t NameKeyHash::operator()(const NameKey& k) const noexcept {
   const std::size_t h = std::hash<std::string>{}(k.lower_name);
-  const std::uint64_t scope = k.scope ? std::uint64_t{k.scope->id} + 1 : 0;
+  const std::uint64_t scope = std::hash<NameScope>{}(k.scope);
   return engine_formula::coord::mix(h ^ (scope << 1));
 }
 

@@ -75,9 +75,4 @@ struct TableStyles {
 struct SlicerCache {
   friend bool operator==(const SlicerCache&, const SlicerCache&) = default;
 };
-// Comment, hidden flag and built-in kind of a defined name.
-struct NameMeta {
-  friend bool operator==(const NameMeta&, const NameMeta&) = default;
-};
-
 }  // namespace model_sheet

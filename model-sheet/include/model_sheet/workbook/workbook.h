@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "codec/json/record.h"
+#include "core_model/color.h"
 #include "engine_formula/engine/engine.h"
+#include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/style/style_table.h"
@@ -30,6 +32,9 @@ using engine_formula::CellCoord;
 using engine_formula::Engine;
 using engine_formula::RangeRef;
 using engine_formula::Recalc;
+using engine_formula::SheetAdded;
+using engine_formula::SheetRenamed;
+using engine_formula::StructuralOp;
 using engine_formula::UsedRange;
 
 enum class CalcMode : std::uint8_t { Automatic = 0, AutomaticNoTables, Manual };
@@ -57,11 +62,11 @@ constexpr auto json_description(codec::json::type_t<CalcSettings>) {
                  defaulted("r1c1", &CalcSettings::r1c1));
 }
 
-// The key of defined-name metadata: the lower-cased name and its scope
-// (none: the workbook).
+// The key of defined-name metadata: the name after full Unicode lower-casing
+// and its scope.
 struct NameKey {
   std::string lower_name;
-  std::optional<SheetId> scope;
+  NameScope scope;
   friend bool operator==(const NameKey&, const NameKey&) = default;
 };
 struct NameKeyHash {
@@ -104,6 +109,14 @@ class CellWalk {
   std::vector<std::uint64_t> list_;
   std::size_t list_at_ = 0;
   std::optional<CellStyleMap::Run> run_;
+};
+
+// A name taken out by Workbook::delete_name: the record as it was listed,
+// its position in the list before the removal, and the recalculation.
+struct DeletedName {
+  DefinedName name;
+  std::size_t position = 0;
+  Recalc recalc;
 };
 
 // Which page breaks: above rows, or left of columns.
@@ -188,6 +201,77 @@ class Workbook {
   std::optional<std::size_t> sheet_position(SheetId sheet) const {
     return engine.sheet_position(sheet);
   }
+
+  // ---- sheet management (sheet/sheets.cpp) ----------------------------------------
+  // The engine's checks come first; the workbook's own come before any
+  // change. Adding, renaming, moving and restoring give the engine's
+  // recalculation too, so callers can show values that waited for a sheet.
+  [[nodiscard]] std::expected<SheetAdded, Error> add_sheet(std::string_view name);
+  // `rewritten`: the cells whose formula text changed, ascending.
+  [[nodiscard]] std::expected<SheetRenamed, Error> rename_sheet(SheetId sheet,
+                                                                std::string_view name);
+  [[nodiscard]] std::expected<Recalc, Error> move_sheet(SheetId sheet, std::size_t position);
+  [[nodiscard]] std::expected<Recalc, Error> remove_sheet(SheetId sheet);
+  [[nodiscard]] std::expected<Recalc, Error> restore_sheet(SheetId sheet, std::string_view name,
+                                                           std::size_t position);
+  [[nodiscard]] std::expected<void, Error> set_sheet_visibility(SheetId sheet, bool hidden,
+                                                                bool very_hidden);
+  bool is_sheet_hidden(SheetId sheet) const noexcept { return sheet_data(sheet).hidden; }
+  bool is_sheet_very_hidden(SheetId sheet) const noexcept { return sheet_data(sheet).very_hidden; }
+  [[nodiscard]] std::expected<void, Error> set_tab_color(SheetId sheet,
+                                                         std::optional<core_model::Color> color);
+  std::optional<core_model::Color> tab_color(SheetId sheet) const {
+    return sheet_data(sheet).tab_color;
+  }
+  SheetId active_sheet() const;
+  // A copy of the sheet right after it in tab order, with fresh ids and names
+  // where they must be unique (sheet/duplicate.cpp).
+  [[nodiscard]] std::expected<SheetAdded, Error> duplicate_sheet(SheetId source,
+                                                                 std::string_view name);
+
+  // ---- defined names (names/names.cpp) ----------------------------------------------
+  // In the engine's order, with the workbook's metadata.
+  std::vector<DefinedName> names() const;
+  // Same scope exactly, names compared lower-cased; no fallback to the
+  // workbook scope.
+  std::optional<DefinedName> name(std::string_view name, const NameScope& scope) const;
+  std::optional<DefinedName> builtin_name(SheetId sheet, BuiltinName kind) const;
+  // The references the name stands for, resolved as if written in A1 of its
+  // sheet (the first sheet for a workbook-wide name).
+  std::vector<RangeRef> name_ranges(const DefinedName& name) const;
+  [[nodiscard]] std::expected<Recalc, Error> define_name(const DefinedName& name);
+  [[nodiscard]] std::expected<Recalc, Error> update_name(std::string_view old_name,
+                                                         const NameScope& old_scope,
+                                                         const DefinedName& name);
+  [[nodiscard]] std::expected<DeletedName, Error> delete_name(std::string_view name,
+                                                              const NameScope& scope);
+  // Replaces the whole list (undo); on refusal nothing changes.
+  [[nodiscard]] std::expected<Recalc, Error> set_names(std::span<const DefinedName> names);
+  // Sets (text) or clears (none) the sheet's built-in name of that kind.
+  [[nodiscard]] std::expected<Recalc, Error> set_builtin_name(
+      SheetId sheet, BuiltinName kind, std::optional<std::string_view> refers_to);
+  // Records one name's metadata (an entry only while it carries something).
+  void put_meta(const DefinedName& name);
+  // With (from, to), copies the metadata of from's names to to's; then drops
+  // every entry whose name the engine no longer holds.
+  void sync_name_meta(std::optional<std::pair<SheetId, SheetId>> copy);
+
+  // ---- structural edits (workbook/structural.cpp) -----------------------------------
+  // Whole rows or columns, fanned out over every sheet object; the changed
+  // cells come back sorted without repeats.
+  [[nodiscard]] std::expected<Recalc, Error> insert_rows(SheetId sheet, std::uint32_t at,
+                                                         std::uint32_t count);
+  [[nodiscard]] std::expected<Recalc, Error> delete_rows(SheetId sheet, std::uint32_t at,
+                                                         std::uint32_t count);
+  [[nodiscard]] std::expected<Recalc, Error> insert_cols(SheetId sheet, std::uint32_t at,
+                                                         std::uint32_t count);
+  [[nodiscard]] std::expected<Recalc, Error> delete_cols(SheetId sheet, std::uint32_t at,
+                                                         std::uint32_t count);
+  [[nodiscard]] std::expected<Recalc, Error> structural(SheetId sheet, const StructuralOp& op);
+  // Cells shift within the band between a and b (either order): down or up
+  // for a row edit, right or left for a column edit.
+  [[nodiscard]] std::expected<Recalc, Error> shift_cells(SheetId sheet, const StructuralOp& op,
+                                                         std::uint32_t a, std::uint32_t b);
 
   // ---- rows and columns -------------------------------------------------------------
   // Coordinate, dimension, style, then sheet.
