@@ -273,6 +273,16 @@ class Workbook {
   [[nodiscard]] std::expected<Recalc, Error> shift_cells(SheetId sheet, const StructuralOp& op,
                                                          std::uint32_t a, std::uint32_t b);
 
+  // ---- snapshot (snapshot/convert.cpp) ----------------------------------------------
+  // The whole document as records that share nothing with the workbook.
+  snapshot::WorkbookSnapshot to_snapshot() const;
+  // One sheet under the given name; an unknown sheet reads as an empty one.
+  snapshot::SheetSnapshot sheet_snapshot(SheetId sheet, std::string_view name) const;
+  // A new workbook built from the records, checked step by step; this
+  // workbook is never touched.
+  [[nodiscard]] static std::expected<Workbook, Error> from_snapshot(
+      const snapshot::WorkbookSnapshot& snap);
+
   // ---- rows and columns -------------------------------------------------------------
   // Coordinate, dimension, style, then sheet.
   [[nodiscard]] std::expected<void, Error> set_col_info(SheetId sheet, std::uint32_t col,
