@@ -82,6 +82,11 @@ struct CellItem {
 
 class Workbook;
 
+namespace snapshot {
+struct WorkbookSnapshot;
+struct SheetSnapshot;
+}  // namespace snapshot
+
 // The cells of a range that hold content or an own style, row by row, left
 // to right, found from the stored cells only. Lazy: each next() does the work
 // up to the next cell.
