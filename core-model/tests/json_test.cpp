@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/json.h"
+#include "codec/json/testing.h"
 #include "core_model/color.h"
 #include "core_model/font.h"
 #include "core_model/media.h"
@@ -17,42 +18,16 @@ namespace {
 
 namespace cj = codec::json;
 
-// The written form of what was read, or "error: " and the message.
-template <class T>
-std::string read_as(std::string_view input, bool buffered) {
-  std::expected<T, cj::JsonError> r;
-  if (buffered) {
-    auto tree = cj::parse(input);
-    if (!tree) return "parse error: " + tree.error().message;
-    r = cj::read_value<T>(*tree);
-  } else {
-    r = cj::read<T>(input);
-  }
-  if (!r) {
-    // Faults found while reading text say where they are; buffered ones cannot.
-    EXPECT_EQ(r.error().position.has_value(), !buffered) << input;
-    return "error: " + r.error().message;
-  }
-  auto written = cj::write(*r);
-  if (!written) return "write error: " + written.error().message;
-  return *written;
-}
-
-using Runner = std::string (*)(std::string_view, bool);
-
-struct Case {
-  Runner run;
-  std::string_view input;
-  std::string_view from_text;
-  std::string_view from_buffer;  // empty: same as from_text
-};
+using cj::testing::ModeCase;
+using cj::testing::read_as;
+using cj::testing::Runner;
 
 constexpr Runner kColor = read_as<Color>;
 constexpr Runner kFace = read_as<FontFace>;
 constexpr Runner kRun = read_as<RunProperties>;
 constexpr Runner kMedia = read_as<Media>;
 
-const Case kCases[] = {
+const ModeCase kCases[] = {
     // Colours.
     {kColor, R"({"kind":"auto"})", R"({"kind":"auto"})", ""},
     {kColor, R"({"kind":"auto","value":null})", R"({"kind":"auto"})", ""},
@@ -183,11 +158,7 @@ const Case kCases[] = {
 };
 
 TEST(CoreModelJson, BothReadingModes) {
-  for (const Case& c : kCases) {
-    const std::string_view buffered = c.from_buffer.empty() ? c.from_text : c.from_buffer;
-    EXPECT_EQ(c.run(c.input, false), c.from_text) << "from text: " << c.input;
-    EXPECT_EQ(c.run(c.input, true), buffered) << "from a buffered value: " << c.input;
-  }
+  cj::testing::expect_both_modes(kCases);
 }
 
 template <class T>

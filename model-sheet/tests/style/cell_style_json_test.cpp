@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/json.h"
+#include "codec/json/testing.h"
 #include "model_sheet/style/cell_style.h"
 #include "model_sheet/style/style_table.h"
 
@@ -16,34 +17,9 @@ namespace {
 namespace cj = codec::json;
 using core_model::ThemeColorSlot;
 
-// The written form of what was read, or "error: " and the message.
-template <class T>
-std::string read_as(std::string_view input, bool buffered) {
-  std::expected<T, cj::JsonError> r;
-  if (buffered) {
-    auto tree = cj::parse(input);
-    if (!tree) return "parse error: " + tree.error().message;
-    r = cj::read_value<T>(*tree);
-  } else {
-    r = cj::read<T>(input);
-  }
-  if (!r) {
-    EXPECT_EQ(r.error().position.has_value(), !buffered) << input;
-    return "error: " + r.error().message;
-  }
-  auto written = cj::write(*r);
-  if (!written) return "write error: " + written.error().message;
-  return *written;
-}
-
-using Runner = std::string (*)(std::string_view, bool);
-
-struct Case {
-  Runner run;
-  std::string_view input;
-  std::string_view from_text;
-  std::string_view from_buffer;  // empty: same as from_text
-};
+using cj::testing::ModeCase;
+using cj::testing::read_as;
+using cj::testing::Runner;
 
 constexpr Runner kStyle = read_as<CellStyle>;
 constexpr Runner kFill = read_as<Fill>;
@@ -54,7 +30,7 @@ constexpr Runner kAlign = read_as<Alignment>;
 constexpr Runner kProtection = read_as<Protection>;
 constexpr Runner kList = read_as<std::vector<CellStyle>>;
 
-const Case kCases[] = {
+const ModeCase kCases[] = {
     // Whole styles.
     {kStyle, R"({})", "{}", ""},
     {kStyle, R"([])", "{}", ""},
@@ -179,11 +155,7 @@ const Case kCases[] = {
 };
 
 TEST(CellStyleJson, BothReadingModes) {
-  for (const Case& c : kCases) {
-    const std::string_view buffered = c.from_buffer.empty() ? c.from_text : c.from_buffer;
-    EXPECT_EQ(c.run(c.input, false), c.from_text) << "from text: " << c.input;
-    EXPECT_EQ(c.run(c.input, true), buffered) << "from a buffered value: " << c.input;
-  }
+  cj::testing::expect_both_modes(kCases);
 }
 
 // Members compared one by one (CellStyle's own equality is by key).
