@@ -9,12 +9,13 @@
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/eval/evaluator.h"
 #include "engine_formula/parser/parser.h"
+#include "formula_run.h"
 
 namespace ef = engine_formula;
 
 namespace {
 
-double clock() { return 45000; }
+using bench_functions::run;
 
 // Column A holds n texts of mixed case in shuffled order, column B n numbers;
 // `distinct` of them differ, the rest repeat.
@@ -33,15 +34,6 @@ std::unique_ptr<ef::Engine> book(std::uint32_t n, std::uint32_t distinct) {
   return engine;
 }
 
-void run(benchmark::State& state, const ef::Engine& engine, const std::string& formula) {
-  const auto e = ef::parser::parse(formula);
-  if (!e) {
-    state.SkipWithError("formula does not parse");
-    return;
-  }
-  const ef::EvalContext ctx{engine, engine.registry(), &clock, ef::CellCoord{ef::SheetId{0}, 0, 5}};
-  for (auto _ : state) benchmark::DoNotOptimize(ef::eval::evaluate_formula(*e, ctx));
-}
 
 std::string rows_of(const benchmark::State& state, const char* cols) {
   return std::string(cols) + std::to_string(state.range(0));

@@ -10,12 +10,14 @@
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/eval/evaluator.h"
 #include "engine_formula/parser/parser.h"
+#include "formula_run.h"
 
 namespace ef = engine_formula;
 
 namespace {
 
-double clock() { return 45000; }
+using bench_functions::run;
+using bench_functions::run_all;
 
 // Column A holds one of 50 region texts, B a number 0..999, C the amount.
 std::unique_ptr<ef::Engine> book(std::uint32_t n) {
@@ -28,22 +30,6 @@ std::unique_ptr<ef::Engine> book(std::uint32_t n) {
   return engine;
 }
 
-void run_all(benchmark::State& state, const ef::Engine& engine, const std::vector<std::string>& formulas) {
-  std::vector<ef::Expr> parsed;
-  for (const std::string& f : formulas) {
-    auto e = ef::parser::parse(f);
-    if (!e) {
-      state.SkipWithError("formula does not parse");
-      return;
-    }
-    parsed.push_back(std::move(*e));
-  }
-  const ef::EvalContext ctx{engine, engine.registry(), &clock, ef::CellCoord{ef::SheetId{0}, 0, 5}};
-  for (auto _ : state) {
-    for (const ef::Expr& e : parsed) benchmark::DoNotOptimize(ef::eval::evaluate_formula(e, ctx));
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(parsed.size()));
-}
 
 // Items per second is formulas per second.
 void BM_SumIfsWholeColumns(benchmark::State& state) {

@@ -8,12 +8,13 @@
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/eval/evaluator.h"
 #include "engine_formula/parser/parser.h"
+#include "formula_run.h"
 
 namespace ef = engine_formula;
 
 namespace {
 
-double clock() { return 45000; }
+using bench_functions::run;
 
 // Column A holds 1..n and column B 2..n+1; XFD1048576 is used so that whole
 // columns reach the last row.
@@ -27,15 +28,6 @@ std::unique_ptr<ef::Engine> book(std::uint32_t n) {
   return engine;
 }
 
-void run(benchmark::State& state, const ef::Engine& engine, const std::string& formula) {
-  const auto e = ef::parser::parse(formula);
-  if (!e) {
-    state.SkipWithError("formula does not parse");
-    return;
-  }
-  const ef::EvalContext ctx{engine, engine.registry(), &clock, ef::CellCoord{ef::SheetId{0}, 0, 5}};
-  for (auto _ : state) benchmark::DoNotOptimize(ef::eval::evaluate_formula(*e, ctx));
-}
 
 void BM_SumProductWholeColumns(benchmark::State& state) {
   const auto engine = book(static_cast<std::uint32_t>(state.range(0)));

@@ -68,12 +68,12 @@ const std::unordered_map<std::string, Lift>& specs() {
     auto add = [&](std::span<const std::string_view> names, Lift rule) {
       for (std::string_view n : names) t.emplace(std::string(n), rule);
     };
-    add(kFirst, Lift{Lift::Kind::First});
+    add(kFirst, Lift{.kind = Lift::Kind::First, .positions = {}});
     add(kOnly0, Lift{Lift::Kind::Only, kPos0});
     add(kOnly1, Lift{Lift::Kind::Only, kPos1});
     add(kOnly12, Lift{Lift::Kind::Only, kPos12});
     add(kOnly02, Lift{Lift::Kind::Only, kPos02});
-    add(kAll, Lift{Lift::Kind::All});
+    add(kAll, Lift{.kind = Lift::Kind::All, .positions = {}});
     return t;
   }();
   return table;
