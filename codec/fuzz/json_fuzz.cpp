@@ -83,6 +83,23 @@ struct Batch {
                   cj::defaulted("bytes", &Batch::bytes).with<cj::Base64Strict>().skip_if_empty());
 };
 
+// Batch with its lists read element by element: it must read exactly as
+// Batch does, failures included.
+struct StreamBatch {
+  std::vector<Command> commands;
+  std::optional<std::string> name;
+  std::optional<Shade> shade;
+  std::vector<Cell> cells;
+  std::vector<Column> columns;
+  std::vector<std::uint8_t> bytes;
+  static constexpr auto json = cj::members(
+      "Batch", cj::defaulted("commands", &StreamBatch::commands).streamed(), cj::optional("name", &StreamBatch::name),
+      cj::optional_trailing("shade", &StreamBatch::shade).skip_if_empty(),
+      cj::defaulted("cells", &StreamBatch::cells).streamed().skip_if_empty(),
+      cj::defaulted("columns", &StreamBatch::columns).streamed().skip_if_empty(),
+      cj::defaulted("bytes", &StreamBatch::bytes).with<cj::Base64Strict>().skip_if_empty());
+};
+
 void check(bool ok) {
   if (!ok) std::abort();
 }
@@ -111,7 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     check(tree.error().position.has_value());
   }
-  if (auto b = cj::read<Batch>(text)) round_trip(*b);
+  auto whole = cj::read<Batch>(text);
+  auto streamed = cj::read<StreamBatch>(text);
+  check(whole.has_value() == streamed.has_value());
+  if (whole) {
+    round_trip(*whole);
+    check(*cj::write(*whole) == *cj::write(*streamed));
+  } else {
+    check(whole.error().text() == streamed.error().text());
+  }
   if (auto c = cj::read<Command>(text)) round_trip(*c);
   if (auto c = cj::read<std::vector<Shade>>(text)) round_trip(*c);
   // Strict text is canonical: it is exactly the encoding of its bytes, and

@@ -21,10 +21,11 @@ namespace codec::json {
 
 // Reads one T from a whole JSON text. Syntax faults and faults in T's
 // members carry their position ("missing field `c1` at line 1 column 30").
+// T's streamed members are read element by element from the text.
 template <class T>
 [[nodiscard]] std::expected<T, JsonError> read(std::string_view text) {
   try {
-    auto tree = parse(text);
+    auto tree = parse(text, detail::deferred_keys<T>());
     if (!tree) return std::unexpected(std::move(tree.error()));
     T out{};
     Reader reader = Reader::from_text(text);
@@ -59,7 +60,8 @@ template <class D>
 [[nodiscard]] std::expected<typename D::value_type, JsonError> read_with(const D& description, std::string_view text) {
   using T = typename D::value_type;
   try {
-    auto tree = parse(text);
+    const auto keys = detail::streamed_names_of(description);
+    auto tree = parse(text, std::span<const std::string_view>(keys));
     if (!tree) return std::unexpected(std::move(tree.error()));
     T out{};
     Reader reader = Reader::from_text(text);

@@ -27,7 +27,8 @@ std::string describe(const Value& v) {
       append_quoted(out, v.as_string());
       return out;
     }
-    case ValueKind::Array: return "sequence";
+    case ValueKind::Array:
+    case ValueKind::Deferred: return "sequence";
     case ValueKind::Object: return "map";
   }
   return "value";

@@ -1,5 +1,7 @@
 // The strict JSON parser: one pass over the text into a Value tree, with the
-// fixed syntax-error texts and positions (the column of the offending byte).
+// fixed syntax-error texts and positions (the column of the offending byte);
+// a checking pass that builds nothing; and the deferred arrays read element
+// by element.
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -13,9 +15,16 @@
 namespace codec::json {
 namespace {
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  // `build` false only checks the text: nothing is kept, so memory does not
+  // grow with it. `deferred` names the direct members of a root object whose
+  // arrays are kept as spans; the text must have been checked before.
+  explicit Parser(std::string_view text, std::size_t pos = 0, bool build = true,
+                  std::span<const std::string_view> deferred = {})
+      : text_(text), pos_(pos), build_(build), deferred_(deferred) {}
 
   std::expected<Value, JsonError> run() {
     Value root;
@@ -28,6 +37,11 @@ class Parser {
     }
     return root;
   }
+
+  // One value from the current position (an element of a deferred array).
+  bool parse_one(Value& out) { return parse_value(out, kMaxDepth); }
+  std::size_t pos() const noexcept { return pos_; }
+  JsonError take_error() { return std::move(error_); }
 
  private:
   // A fault at byte `at` (the text's end for EOF faults).
@@ -57,8 +71,13 @@ class Parser {
         if (!parse_array(out, depth)) return false;
         break;
       case '"':
-        out = Value(std::string());
-        if (!parse_string(out.as_string())) return false;
+        if (build_) {
+          out = Value(std::string());
+          if (!parse_string(out.as_string())) return false;
+        } else {
+          scratch_.clear();
+          if (!parse_string(scratch_)) return false;
+        }
         break;
       case 't':
         if (!parse_ident("true")) return false;
@@ -344,12 +363,14 @@ class Parser {
     if (depth <= 1) return fail_at("recursion limit exceeded", pos_ + 1);
     ++pos_;
     Value::Array items;
+    Value unkept;
     skip_ws();
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing a list");
     if (text_[pos_] != ']') {
       for (;;) {
-        items.emplace_back();
-        if (!parse_value(items.back(), depth - 1)) return false;
+        Value* item = &unkept;
+        if (build_) item = &items.emplace_back();
+        if (!parse_value(*item, depth - 1)) return false;
         skip_ws();
         if (pos_ >= text_.size()) return fail_eof("EOF while parsing a list");
         char c = text_[pos_];
@@ -370,21 +391,30 @@ class Parser {
     if (depth <= 1) return fail_at("recursion limit exceeded", pos_ + 1);
     ++pos_;
     Value::Object members;
+    Member unkept;
+    const bool defer_here = build_ && !deferred_.empty() && depth == kMaxDepth;
     skip_ws();
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
     if (text_[pos_] != '}') {
-      members.reserve(4);
+      if (build_) members.reserve(4);
       for (;;) {
         if (text_[pos_] != '"') return fail_at("key must be a string", pos_);
-        members.emplace_back();
-        Member& m = members.back();
+        Member& m = build_ ? members.emplace_back() : unkept;
+        m.key.clear();
         if (!parse_string(m.key)) return false;
         skip_ws();
         if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
         if (text_[pos_] != ':') return fail_at("expected `:`", pos_);
         ++pos_;
         skip_ws();
-        if (!parse_value(m.value, depth - 1)) return false;
+        if (defer_here && pos_ < text_.size() && text_[pos_] == '[' && is_deferred(m.key)) {
+          const std::size_t begin = pos_;
+          if (!skip_checked_array()) return false;
+          m.value = Value(DeferredSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(pos_)});
+          m.value.set_end_offset(pos_);
+        } else if (!parse_value(m.value, depth - 1)) {
+          return false;
+        }
         skip_ws();
         if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
         char c = text_[pos_];
@@ -401,8 +431,37 @@ class Parser {
     return true;
   }
 
+  bool is_deferred(std::string_view key) const {
+    for (std::string_view k : deferred_)
+      if (k == key) return true;
+    return false;
+  }
+
+  // Steps over an array of a text already checked, without building it.
+  bool skip_checked_array() {
+    std::size_t depth = 0;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
+      if (c == '"') {
+        while (pos_ < text_.size()) {
+          const char d = text_[pos_++];
+          if (d == '\\') ++pos_;
+          else if (d == '"') break;
+        }
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if ((c == ']' || c == '}') && --depth == 0) {
+        return true;
+      }
+    }
+    return fail_eof("EOF while parsing a list");
+  }
+
   std::string_view text_;
   std::size_t pos_ = 0;
+  bool build_ = true;
+  std::span<const std::string_view> deferred_;
+  std::string scratch_;
   JsonError error_;
 };
 
@@ -413,6 +472,55 @@ std::expected<Value, JsonError> parse(std::string_view text) {
     return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
   try {
     return Parser(text).run();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::exception& e) {
+    return std::unexpected(detail::internal_error(e));
+  }
+}
+
+std::expected<Value, JsonError> parse(std::string_view text, std::span<const std::string_view> deferred_keys) {
+  if (deferred_keys.empty()) return parse(text);
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+    return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
+  try {
+    if (auto checked = Parser(text, 0, false).run(); !checked) return std::unexpected(std::move(checked.error()));
+    return Parser(text, 0, true, deferred_keys).run();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::exception& e) {
+    return std::unexpected(detail::internal_error(e));
+  }
+}
+
+ElementStream::ElementStream(std::string_view text, DeferredSpan span,
+                             std::span<const std::string_view> deferred_keys) noexcept
+    : text_(text), pos_(std::size_t{span.begin} + 1), end_(span.end), keys_(deferred_keys) {
+  const bool valid = span.begin < span.end && span.end <= text.size() && text[span.begin] == '[' &&
+                     text[span.end - 1] == ']';
+  if (!valid) pos_ = end_ = 0;
+}
+
+std::expected<bool, JsonError> ElementStream::next(Value& out) {
+  auto blank = [&] {
+    while (pos_ < end_ && is_blank(text_[pos_])) ++pos_;
+  };
+  auto broken = [] { return std::unexpected(errors::custom("a deferred array does not match its source text")); };
+  blank();
+  if (pos_ >= end_) return broken();
+  if (text_[pos_] == ']') return false;
+  if (!first_) {
+    if (text_[pos_] != ',') return broken();
+    ++pos_;
+    blank();
+    if (pos_ >= end_) return broken();
+  }
+  first_ = false;
+  try {
+    Parser p(text_.substr(0, end_), pos_, true, keys_);
+    if (!p.parse_one(out)) return std::unexpected(p.take_error());
+    pos_ = p.pos();
+    return true;
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
   } catch (const std::exception& e) {

@@ -22,6 +22,7 @@ Value::Value(std::string_view s) : data_(std::string(s)) {}
 Value::Value(const char* s) : data_(std::string(s)) {}
 Value::Value(Array a) noexcept : data_(std::move(a)) {}
 Value::Value(Object o) noexcept : data_(std::move(o)) {}
+Value::Value(DeferredSpan d) noexcept : data_(d) {}
 
 bool Value::is_number() const noexcept {
   ValueKind k = kind();

@@ -199,6 +199,11 @@ void Writer::value(const Value& v) {
       }
       end_object();
       break;
+    case ValueKind::Deferred:
+      // Only its source text holds the elements, and the writer has none.
+      fail(errors::custom("a deferred array cannot be written without its source text"));
+      null();
+      break;
   }
 }
 

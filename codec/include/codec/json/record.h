@@ -34,6 +34,41 @@ enum class Presence : std::uint8_t {
   Defaulted,         // absent: the default; may be left off the end of the array form
 };
 
+// The codec of a list member read element by element (Field::streamed): a
+// Deferred array is parsed one element at a time from the source text, each
+// element read and its tree dropped before the next; any other value is read
+// as the list type reads it. Written as the list type writes it.
+template <class M>
+struct Streamed;
+
+namespace detail {
+// The names of T's streamed members, when T is a record that has any: the
+// arrays a parse of a T keeps deferred.
+template <class T>
+std::span<const std::string_view> deferred_keys();
+}  // namespace detail
+
+template <class E, class A>
+struct Streamed<std::vector<E, A>> {
+  static constexpr bool is_streamed = true;
+  static Status read(const Reader& r, const Value& v, std::vector<E, A>& out) {
+    if (!v.is_deferred()) return Codec<std::vector<E, A>>::read(r, v, out);
+    out.clear();
+    ElementStream elements(r.text(), v.as_deferred(), detail::deferred_keys<E>());
+    Value element;
+    for (;;) {
+      std::expected<bool, JsonError> more = elements.next(element);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) return {};
+      E item{};
+      if (Status s = read_into(r, element, item); !s) return s;
+      out.push_back(std::move(item));
+    }
+  }
+  static void write(Writer& w, const std::vector<E, A>& v) { Codec<std::vector<E, A>>::write(w, v); }
+  static std::string expecting() { return Codec<std::vector<E, A>>::expecting(); }
+};
+
 struct NoDefault {};
 struct NoSkip {};
 struct SkipEmpty {};
@@ -73,6 +108,10 @@ struct Field {
   constexpr Field<T, M, D, S, C2> with() const {
     return {name, ptr, presence, default_value, skip};
   }
+  // A large list read element by element straight from the text (see
+  // Streamed): a read of the record keeps this member's array as a checked
+  // span of the text and never holds a tree of all its elements.
+  constexpr Field<T, M, D, S, Streamed<M>> streamed() const { return {name, ptr, presence, default_value, skip}; }
 
   void set_default(T& obj) const {
     if constexpr (std::is_same_v<D, NoDefault>)
@@ -160,10 +199,16 @@ constexpr FlattenField<T, M> flatten(M T::*ptr) {
 // ---------------------------------------------------------------------------
 // Records.
 
+namespace detail {
+template <class F>
+concept streamed_field = !F::is_flatten && requires { F::codec_type::is_streamed; };
+}  // namespace detail
+
 template <class T, class V, class... F>
 struct Record {
   using value_type = T;
   static constexpr std::size_t count = sizeof...(F);
+  static constexpr std::size_t streamed_count = (std::size_t{0} + ... + (detail::streamed_field<F> ? 1 : 0));
   static constexpr bool has_flatten = (F::is_flatten || ...);
   static constexpr std::size_t positional_count = (std::size_t{0} + ... + (F::is_flatten ? 0 : 1));
 
@@ -266,6 +311,19 @@ struct Record {
     }
   }
 
+  // The names of the members declared streamed, in declared order.
+  std::array<std::string_view, streamed_count> streamed_names() const {
+    std::array<std::string_view, streamed_count> out{};
+    std::size_t k = 0;
+    std::apply(
+        [&](const auto&... f) {
+          ((detail::streamed_field<std::remove_cvref_t<decltype(f)>> ? (void)(out[k++] = field_name(f)) : (void)0),
+           ...);
+        },
+        fields);
+    return out;
+  }
+
   Status check(const T& out) const {
     if constexpr (!std::is_same_v<V, NoValidate>) {
       if (Status s = validate_fn(out); !s) return s;
@@ -307,6 +365,14 @@ struct Record {
   static constexpr std::array<MemberReader, count + 1> kReaders = readers(std::index_sequence_for<F...>{});
   static constexpr std::array<Defaulter, count + 1> kDefaults = defaulters(std::index_sequence_for<F...>{});
   static constexpr std::array<bool, count + 1> kFlatten = {F::is_flatten..., false};
+
+  template <class Fi>
+  static std::string_view field_name(const Fi& f) {
+    if constexpr (Fi::is_flatten)
+      return {};
+    else
+      return f.name;
+  }
 
   template <std::size_t... I>
   std::array<std::string_view, count + 1> member_names_of(std::index_sequence<I...>) const {
@@ -404,6 +470,32 @@ template <class T>
 constexpr auto no_members(std::string_view name) {
   return Record<T, NoValidate>{name, std::tuple<>{}};
 }
+
+namespace detail {
+template <class T>
+std::span<const std::string_view> deferred_keys() {
+  if constexpr (described<T>) {
+    using D = std::remove_cvref_t<decltype(description_of<T>())>;
+    if constexpr (requires { D::streamed_count; }) {
+      if constexpr (D::streamed_count > 0) {
+        static const auto names = description_of<T>().streamed_names();
+        return names;
+      }
+    }
+  }
+  return {};
+}
+
+// A description's streamed member names (none for descriptions other than
+// records).
+template <class D>
+auto streamed_names_of(const D& d) {
+  if constexpr (requires { D::streamed_count; })
+    return d.streamed_names();
+  else
+    return std::array<std::string_view, 0>{};
+}
+}  // namespace detail
 
 }  // namespace codec::json
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,10 +19,20 @@ namespace codec::json {
 
 // The JSON kind of a value. A number is Unsigned when written without sign,
 // fraction or exponent and fitting 64 bits, Signed when written with a minus
-// sign and fitting 64 bits, and Float otherwise.
-enum class ValueKind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
+// sign and fitting 64 bits, and Float otherwise. Deferred is an array that
+// the parser checked but kept as its span of the source text, for a reader
+// that takes it element by element (parse with deferred keys, below).
+enum class ValueKind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object, Deferred };
 
 struct Member;
+
+// The byte span of a checked array in its source text, from its "[" to one
+// past its "]".
+struct DeferredSpan {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  friend bool operator==(const DeferredSpan&, const DeferredSpan&) = default;
+};
 
 class Value {
  public:
@@ -48,6 +59,7 @@ class Value {
   explicit Value(const char* s);
   explicit Value(Array a) noexcept;
   explicit Value(Object o) noexcept;
+  explicit Value(DeferredSpan d) noexcept;
 
   [[nodiscard]] ValueKind kind() const noexcept { return static_cast<ValueKind>(data_.index()); }
   [[nodiscard]] bool is_null() const noexcept { return kind() == ValueKind::Null; }
@@ -57,6 +69,7 @@ class Value {
   [[nodiscard]] bool is_string() const noexcept { return kind() == ValueKind::String; }
   [[nodiscard]] bool is_array() const noexcept { return kind() == ValueKind::Array; }
   [[nodiscard]] bool is_object() const noexcept { return kind() == ValueKind::Object; }
+  [[nodiscard]] bool is_deferred() const noexcept { return kind() == ValueKind::Deferred; }
 
   // Accessors; each requires the matching kind.
   [[nodiscard]] bool as_bool() const { return std::get<bool>(data_); }
@@ -71,6 +84,7 @@ class Value {
   [[nodiscard]] Array& as_array() { return std::get<Array>(data_); }
   [[nodiscard]] const Object& as_object() const { return std::get<Object>(data_); }
   [[nodiscard]] Object& as_object() { return std::get<Object>(data_); }
+  [[nodiscard]] DeferredSpan as_deferred() const { return std::get<DeferredSpan>(data_); }
 
   // The first member named `key` of an object, or null when there is none or
   // this is not an object.
@@ -86,7 +100,9 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object,
+               DeferredSpan>
+      data_;
   std::uint32_t end_ = 0;
 };
 
@@ -107,6 +123,33 @@ inline constexpr std::size_t kMaxDepth = 128;
 // ...). Strings must be valid UTF-8. Texts of 4 GiB or more and exhausted
 // memory are refused with a failure, never an exception.
 [[nodiscard]] std::expected<Value, JsonError> parse(std::string_view text);
+
+// The same, keeping the arrays that are direct members of the root object
+// under one of `deferred_keys` as Deferred spans. The whole text is checked
+// first, so a syntax fault anywhere is still reported, at the same place,
+// before any reader sees a value; the check builds nothing, so memory follows
+// the values kept, not the text.
+[[nodiscard]] std::expected<Value, JsonError> parse(std::string_view text,
+                                                    std::span<const std::string_view> deferred_keys);
+
+// The elements of a Deferred array, parsed one at a time from the text it
+// came from (each element's own direct members under `deferred_keys`
+// deferred in turn). Offsets stay those of the whole text, so failures found
+// in an element carry the same positions as in a tree parsed whole.
+class ElementStream {
+ public:
+  ElementStream(std::string_view text, DeferredSpan span, std::span<const std::string_view> deferred_keys) noexcept;
+  // Parses the next element into `out`: true, or false after the last one.
+  // Fails only for a span that is not a checked array of `text`.
+  [[nodiscard]] std::expected<bool, JsonError> next(Value& out);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_;
+  std::size_t end_;
+  std::span<const std::string_view> keys_;
+  bool first_ = true;
+};
 
 // Line and column of byte `offset` of `text`, as failures report them.
 [[nodiscard]] Position position_of(std::string_view text, std::size_t offset);

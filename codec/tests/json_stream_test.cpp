@@ -1,0 +1,183 @@
+// Deferred arrays and streamed members: a parse that keeps chosen arrays as
+// checked spans, and records that read such arrays element by element, with
+// the same results, failure texts and positions as a read of the whole tree.
+#include "codec/json.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace demo_stream {
+
+namespace cj = codec::json;
+
+struct Item {
+  std::uint32_t at = 0;
+  std::string text;
+  std::optional<double> width;
+  static constexpr auto json =
+      cj::members("Item", cj::required("at", &Item::at), cj::defaulted("text", &Item::text).skip_if_empty(),
+                  cj::optional_trailing("width", &Item::width).skip_if_empty());
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+// The same records twice: once with the lists streamed, once read whole.
+struct Page {
+  std::string name;
+  std::vector<Item> items;
+  std::vector<std::uint32_t> marks;
+  static constexpr auto json =
+      cj::members("Page", cj::required("name", &Page::name), cj::defaulted("items", &Page::items).streamed(),
+                  cj::defaulted("marks", &Page::marks).skip_if_empty());
+  friend bool operator==(const Page&, const Page&) = default;
+};
+struct Book {
+  std::vector<Page> pages;
+  std::uint32_t version = 0;
+  static constexpr auto json = cj::members("Book", cj::required("pages", &Book::pages).streamed(),
+                                           cj::defaulted("version", &Book::version).skip_if_default());
+  friend bool operator==(const Book&, const Book&) = default;
+};
+
+struct PlainPage {
+  std::string name;
+  std::vector<Item> items;
+  std::vector<std::uint32_t> marks;
+  static constexpr auto json =
+      cj::members("Page", cj::required("name", &PlainPage::name), cj::defaulted("items", &PlainPage::items),
+                  cj::defaulted("marks", &PlainPage::marks).skip_if_empty());
+};
+struct PlainBook {
+  std::vector<PlainPage> pages;
+  std::uint32_t version = 0;
+  static constexpr auto json = cj::members("Book", cj::required("pages", &PlainBook::pages),
+                                           cj::defaulted("version", &PlainBook::version).skip_if_default());
+};
+
+TEST(JsonStream, ParseKeepsOnlyRootMembersDeferred) {
+  const std::string text = R"({"pages":[{"pages":[1]}, 2],"other":[3],"n":{"pages":[4]}})";
+  constexpr std::array<std::string_view, 1> keys{"pages"};
+  auto v = cj::parse(text, keys);
+  ASSERT_TRUE(v) << v.error().text();
+  const cj::Value* pages = v->find("pages");
+  ASSERT_TRUE(pages && pages->is_deferred());
+  const cj::DeferredSpan span = pages->as_deferred();
+  EXPECT_EQ(text.substr(span.begin, span.end - span.begin), R"([{"pages":[1]}, 2])");
+  EXPECT_EQ(pages->end_offset(), span.end);
+  EXPECT_TRUE(v->find("other")->is_array());
+  EXPECT_TRUE(v->find("n")->find("pages")->is_array());
+
+  // Each element is parsed on its own, its own root members deferred in turn.
+  cj::ElementStream elements(text, span, keys);
+  cj::Value e;
+  ASSERT_EQ(elements.next(e), true);
+  EXPECT_TRUE(e.find("pages")->is_deferred());
+  ASSERT_EQ(elements.next(e), true);
+  EXPECT_EQ(e.as_unsigned(), 2u);
+  EXPECT_EQ(elements.next(e), false);
+
+  cj::ElementStream empty("[ ]", cj::DeferredSpan{0, 3}, keys);
+  EXPECT_EQ(empty.next(e), false);
+  cj::ElementStream wrong("{}", cj::DeferredSpan{0, 2}, keys);
+  EXPECT_FALSE(wrong.next(e).has_value());
+}
+
+TEST(JsonStream, SyntaxFaultsComeFirstAndAtTheSamePlace) {
+  constexpr std::array<std::string_view, 1> keys{"pages"};
+  const char* texts[] = {
+      R"({"pages":[{"a":1},{"a":]})",
+      R"({"pages":[1,2,]})",
+      R"({"pages":[1,2)",
+      R"({"pages":["\x"]})",
+      "{\"pages\":[\"\xff\"]}",
+      R"({"pages":[1],"x":tru})",
+      R"({"pages":[1]} [])",
+      R"({"x":{"a":1},"pages":[[[[1]]]], "y":-})",
+  };
+  for (const char* text : texts) {
+    auto whole = cj::parse(text);
+    auto deferred = cj::parse(text, keys);
+    ASSERT_FALSE(whole) << text;
+    ASSERT_FALSE(deferred) << text;
+    EXPECT_EQ(deferred.error().text(), whole.error().text()) << text;
+  }
+  // The depth bound holds inside a deferred array as in a whole tree.
+  const std::string deep = R"({"pages":)" + std::string(130, '[') + std::string(130, ']') + "}";
+  EXPECT_EQ(cj::parse(deep, keys).error().text(), cj::parse(deep).error().text());
+}
+
+TEST(JsonStream, StreamedReadsEqualWholeReads) {
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: the read succeeds
+  } cases[] = {
+      {R"({"pages":[]})", nullptr},
+      {R"({"version":3,"pages":[{"name":"a","items":[{"at":1,"text":"x"},{"at":2,"width":1.5}]},{"name":"b"}]})",
+       nullptr},
+      {R"({"pages":[{"name":"a","items":[{"at":1}],"marks":[4,5],"extra":[1,{}]}]})", nullptr},
+      // Array forms of the elements.
+      {R"({"pages":[["a",[[7,"t"]]]]})", nullptr},
+      {R"({"pages":[{"name":"a","items":null}]})", "invalid type: null, expected a sequence at line 1 column 34"},
+      {R"({"pages":{}})", "invalid type: map, expected a sequence at line 1 column 11"},
+      {R"({"pages":[{"name":"a","items":[{"at":1},{"at":-1}]}]})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 48"},
+      {"{\"pages\":[{\"name\":\"a\",\n\"items\":[{\"at\":1},\n{\"text\":\"x\"}]}]}",
+       "missing field `at` at line 3 column 12"},
+      {R"({"pages":[{"name":"a","items":[],"items":[1]}]})", "duplicate field `items` at line 1 column 44"},
+      {R"({"pages":[1],"pages":[]})", "invalid type: integer `1`, expected struct Page at line 1 column 11"},
+      {R"({"pages":[],"pages":[]})", "duplicate field `pages` at line 1 column 22"},
+      {R"({"pages":[{"name":"a"},{"items":[]}]})", "missing field `name` at line 1 column 35"},
+      {R"({"version":1})", "missing field `pages` at line 1 column 13"},
+      {R"({"pages":[{"name":"a","items":[{"at":1,"width":"w"}]}]})",
+       "invalid type: string \"w\", expected f64 at line 1 column 50"},
+  };
+  for (const Case& c : cases) {
+    auto streamed = cj::read<Book>(c.text);
+    auto whole = cj::read<PlainBook>(c.text);
+    if (!c.error) {
+      ASSERT_TRUE(streamed) << c.text << ": " << streamed.error().text();
+      ASSERT_TRUE(whole) << c.text;
+      // Both write the same text, and what the streamed record writes reads
+      // back equal.
+      auto out = cj::write(*streamed);
+      ASSERT_TRUE(out);
+      EXPECT_EQ(*out, *cj::write(*whole)) << c.text;
+      auto again = cj::read<Book>(*out);
+      ASSERT_TRUE(again) << *out;
+      EXPECT_EQ(*again, *streamed) << c.text;
+    } else {
+      ASSERT_FALSE(streamed) << c.text;
+      ASSERT_FALSE(whole) << c.text;
+      EXPECT_EQ(streamed.error().text(), c.error) << c.text;
+      EXPECT_EQ(whole.error().text(), c.error) << c.text;
+    }
+  }
+}
+
+TEST(JsonStream, BufferedValuesAndDescriptionsReadTheSame) {
+  const char* text = R"({"pages":[{"name":"a","items":[{"at":1}]}]})";
+  // A tree parsed whole (no deferred arrays) reads through the same members.
+  auto tree = cj::parse(text);
+  ASSERT_TRUE(tree);
+  auto buffered = cj::read_value<Book>(*tree);
+  ASSERT_TRUE(buffered) << buffered.error().text();
+  auto direct = cj::read_with(Book::json, text);
+  ASSERT_TRUE(direct) << direct.error().text();
+  EXPECT_EQ(*buffered, *direct);
+  ASSERT_EQ(direct->pages.size(), 1u);
+  EXPECT_EQ(direct->pages[0].items, (std::vector<Item>{{1, "", std::nullopt}}));
+}
+
+TEST(JsonStream, DeferredValuesAreNotWrittenWithoutTheirText) {
+  cj::Value v(cj::DeferredSpan{0, 2});
+  EXPECT_EQ(cj::describe(v), "sequence");
+  auto out = cj::write(v);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().text(), "a deferred array cannot be written without its source text");
+}
+
+}  // namespace demo_stream
