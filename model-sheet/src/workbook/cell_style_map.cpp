@@ -1,4 +1,5 @@
-// The compact per-cell style map: tiles of runs, their counts, and the walks.
+// The compact per-cell style map: tiles of runs, their counts, the walks, and
+// moving every entry through a row, column or cell edit.
 #include "model_sheet/workbook/cell_style_map.h"
 
 #include <algorithm>
@@ -6,9 +7,11 @@
 namespace model_sheet {
 
 using engine_formula::CellRect;
+using engine_formula::CellShift;
 using engine_formula::LAST_COL;
 using engine_formula::LAST_ROW;
 using engine_formula::MAX_COLS;
+using engine_formula::StructuralOp;
 
 const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t block) const noexcept {
   for (const DenseBlock& d : dense) {
@@ -107,6 +110,31 @@ void CellStyleMap::make_dense(Band& band, std::uint32_t block) {
   const auto place = std::lower_bound(band.dense.begin(), band.dense.end(), block,
                                       [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
   band.dense.insert(place, std::move(d));
+}
+
+void CellStyleMap::make_dense(Band& band, const std::array<bool, kBlocks>& blocks) {
+  std::array<DenseBlock*, kBlocks> made{};
+  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+    if (!blocks[b]) continue;
+    DenseBlock d;
+    d.block = b;
+    d.ids.assign(std::size_t{kBandRows} * kBlockCols, 0);
+    const auto place = std::lower_bound(band.dense.begin(), band.dense.end(), b,
+                                        [](const DenseBlock& x, std::uint32_t v) { return x.block < v; });
+    band.dense.insert(place, std::move(d));
+    band.block_runs[b] = 0;
+  }
+  // Pointers only once the list has stopped growing.
+  for (DenseBlock& d : band.dense)
+    if (blocks[d.block]) made[d.block] = &d;
+  std::erase_if(band.runs, [&](const BandRun& run) {
+    DenseBlock* d = made[run.c0 / kBlockCols];
+    if (d == nullptr) return false;
+    const std::size_t at = std::size_t{run.row} * kBlockCols + (run.c0 - d->block * kBlockCols);
+    std::fill_n(d->ids.begin() + static_cast<std::ptrdiff_t>(at), run.c1 - run.c0 + 1, run.id);
+    d->count += run.c1 - run.c0 + 1u;
+    return true;
+  });
 }
 
 StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
@@ -257,6 +285,199 @@ bool operator==(const CellStyleMap& a, const CellStyleMap& b) {
                    return same;
                  });
   return same;
+}
+
+}  // namespace model_sheet
+
+namespace model_sheet {
+
+// Lays out a map from runs in row-major order: each run is cut at block
+// edges and joined to the run before it where they touch inside a block, and
+// a band is given its arrays once it is complete, by the same thresholds that
+// single edits keep. The caller supplies the id counts.
+class CellStyleMap::Builder {
+ public:
+  explicit Builder(CellStyleMap& out) : out_(out), col_diff_(std::size_t{MAX_COLS} + 1, 0) {}
+
+  void add(std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+    while (true) {
+      const std::uint32_t edge = (c0 / kBlockCols + 1) * kBlockCols - 1;
+      const std::uint32_t last = c1 < edge ? c1 : edge;
+      push(row, c0, last, id);
+      if (last == c1) return;
+      c0 = last + 1;
+    }
+  }
+
+  void finish() {
+    close_band();
+    if (out_.size_ == 0) return;
+    // Column counts from the differences at run ends: one pass over the
+    // columns instead of one step per cell.
+    out_.col_counts_.assign(MAX_COLS, 0);
+    std::int64_t running = 0;
+    for (std::uint32_t c = 0; c < MAX_COLS; ++c) {
+      running += col_diff_[c];
+      out_.col_counts_[c] = static_cast<std::uint32_t>(running);
+      if (running != 0) out_.last_col_ = c;
+    }
+  }
+
+ private:
+  void push(std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+    const std::uint32_t index = row / kBandRows;
+    if (!open_ || index != index_) {
+      close_band();
+      open_ = true;
+      index_ = index;
+      band_ = Band{};
+    }
+    const auto r = static_cast<std::uint8_t>(row % kBandRows);
+    const std::uint32_t len = c1 - c0 + 1;
+    BandRun* last = band_.runs.empty() ? nullptr : &band_.runs.back();
+    if (last && last->row == r && last->id == id && std::uint32_t{last->c1} + 1 == c0 &&
+        c0 % kBlockCols != 0) {
+      last->c1 = static_cast<std::uint16_t>(c1);
+    } else {
+      band_.runs.push_back(
+          BandRun{static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(c1), r, id});
+      ++band_.block_runs[c0 / kBlockCols];
+    }
+    band_.row_counts[r] += len;
+    band_.total += len;
+    out_.size_ += len;
+    ++col_diff_[c0];
+    --col_diff_[c1 + 1];
+  }
+
+  void close_band() {
+    if (!open_) return;
+    open_ = false;
+    std::array<bool, kBlocks> dense{};
+    bool any = false;
+    std::size_t sparse = band_.runs.size();
+    for (std::uint32_t b = 0; b < kBlocks; ++b) {
+      if (band_.block_runs[b] > kDenseRuns) {
+        dense[b] = any = true;
+        sparse -= band_.block_runs[b];
+      }
+    }
+    while (sparse > kBandRuns) {
+      std::uint32_t most = 0;
+      for (std::uint32_t b = 1; b < kBlocks; ++b)
+        if (!dense[b] && (dense[most] || band_.block_runs[b] > band_.block_runs[most])) most = b;
+      dense[most] = any = true;
+      sparse -= band_.block_runs[most];
+    }
+    if (any) make_dense(band_, dense);
+    out_.bands_.emplace_hint(out_.bands_.end(), index_, std::move(band_));
+  }
+
+  CellStyleMap& out_;
+  std::vector<std::int64_t> col_diff_;
+  bool open_ = false;
+  std::uint32_t index_ = 0;
+  Band band_;
+};
+
+CellStyleMap CellStyleMap::shifted(const CellShift& shift) const {
+  const StructuralOp& op = shift.op;
+  if (size_ == 0 || op.count == 0 || (!op.is_row_kind() && !op.is_col_kind())) return *this;
+  CellStyleMap out;
+  out.id_counts_ = id_counts_;
+  auto drop = [&](StyleId id, std::uint64_t n) {
+    const auto it = out.id_counts_.find(id);
+    if (it == out.id_counts_.end()) return;
+    it->second -= n;
+    if (it->second == 0) out.id_counts_.erase(it);
+  };
+  Builder build(out);
+  const CellRect all{0, 0, LAST_ROW, LAST_COL};
+
+  if (op.is_row_kind() && !shift.band) {
+    for_each_run(all, [&](std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+      if (const auto to = op.map_index(row)) {
+        build.add(*to, c0, c1, id);
+      } else {
+        drop(id, c1 - c0 + 1);
+      }
+      return true;
+    });
+  } else if (op.is_col_kind()) {
+    // Columns keep their order within a row, so the runs stay row-major.
+    const std::uint64_t end = std::uint64_t{op.at} + op.count;
+    for_each_run(all, [&](std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+      if (!shift.in_band(row) || c1 < op.at) {
+        build.add(row, c0, c1, id);
+        return true;
+      }
+      if (c0 < op.at) build.add(row, c0, op.at - 1, id);
+      const std::uint32_t from = std::max(c0, op.at);
+      if (op.is_insert()) {
+        const std::uint64_t first = std::uint64_t{from} + op.count;
+        const std::uint64_t last = std::uint64_t{c1} + op.count;
+        if (first > LAST_COL) {
+          drop(id, c1 - from + 1);
+        } else {
+          if (last > LAST_COL) drop(id, last - LAST_COL);
+          build.add(row, static_cast<std::uint32_t>(first),
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(last, LAST_COL)), id);
+        }
+        return true;
+      }
+      if (from < end) drop(id, std::min<std::uint64_t>(c1, end - 1) - from + 1);
+      if (c1 >= end) {
+        const auto kept = static_cast<std::uint32_t>(std::max<std::uint64_t>(c0, end));
+        build.add(row, kept - op.count, c1 - op.count, id);
+      }
+      return true;
+    });
+  } else {
+    // Rows move inside the band only: the moved part and the part that stays
+    // are each row-major, and meet in one merge.
+    const std::uint32_t lo = shift.band->first;
+    const std::uint32_t hi = std::min(shift.band->second, LAST_COL);
+    struct Moved {
+      std::uint32_t row, c0, c1;
+      StyleId id;
+    };
+    std::vector<Moved> moved;
+    if (lo <= hi) {
+      for_each_run(CellRect{op.at, lo, LAST_ROW, hi},
+                   [&](std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+                     if (const auto to = op.map_index(row)) {
+                       moved.push_back(Moved{*to, c0, c1, id});
+                     } else {
+                       drop(id, c1 - c0 + 1);
+                     }
+                     return true;
+                   });
+    }
+    std::size_t next = 0;
+    auto flush_before = [&](std::uint32_t row, std::uint32_t col) {
+      while (next < moved.size() &&
+             (moved[next].row < row || (moved[next].row == row && moved[next].c0 < col))) {
+        build.add(moved[next].row, moved[next].c0, moved[next].c1, moved[next].id);
+        ++next;
+      }
+    };
+    auto stay = [&](std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+      flush_before(row, c0);
+      build.add(row, c0, c1, id);
+    };
+    for_each_run(all, [&](std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+      if (row < op.at || lo > hi || c1 < lo || c0 > hi) {
+        stay(row, c0, c1, id);
+        return true;
+      }
+      if (c0 < lo) stay(row, c0, lo - 1, id);
+      if (c1 > hi) stay(row, hi + 1, c1, id);
+      return true;
+    });
+    flush_before(LAST_ROW + 1, 0);
+  }
+  build.finish();
+  return out;
 }
 
 }  // namespace model_sheet

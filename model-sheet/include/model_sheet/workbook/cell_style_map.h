@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine_formula/parser/structural.h"
 #include "engine_formula/value/coord.h"
 #include "model_sheet/style/style_table.h"
 
@@ -71,6 +72,12 @@ class CellStyleMap {
   // Every styled cell in row-major order.
   std::vector<Styled> entries() const;
 
+  // The map after a row or column edit or a cell shift: each entry where
+  // CellShift::map_cell puts its cell, entries whose cell is deleted or
+  // pushed off the sheet dropped. Built from the runs, so the cost follows
+  // the number of runs and never the area they cover.
+  CellStyleMap shifted(const engine_formula::CellShift& shift) const;
+
   void clear() noexcept;
 
   // Same cells with the same ids, however they are laid out inside.
@@ -116,9 +123,14 @@ class CellStyleMap {
                   Fn&& fn) const;
   };
 
+  // Builds a map from runs handed over in row-major order (shifted()).
+  class Builder;
+
   // Edits the band's runs; gives the previous id.
   static StyleId set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id);
   static void make_dense(Band& band, std::uint32_t block);
+  // Turns the blocks whose flag is set into arrays, in one pass over the runs.
+  static void make_dense(Band& band, const std::array<bool, kBlocks>& blocks);
   void count_column(std::uint32_t col, int delta);
   void count_id(StyleId id, int delta);
 
