@@ -66,7 +66,8 @@ std::vector<RangeRef> Workbook::name_ranges(const DefinedName& name) const {
   const NameEntry* e = engine.find_name(name.name, name.scope);
   if (!e) return out;
   std::vector<const engine_formula::Expr*> parts;
-  if (const auto* call = e->expr.as<engine_formula::Expr::Call>(); call && call->name == "_XLUNION") {
+  if (const auto* call = e->expr.as<engine_formula::Expr::Call>();
+      call && call->name == "_XLUNION") {
     for (const engine_formula::Expr& arg : call->args) parts.push_back(&arg);
   } else {
     parts.push_back(&e->expr);
@@ -77,8 +78,8 @@ std::vector<RangeRef> Workbook::name_ranges(const DefinedName& name) const {
   } else if (!engine.sheet_order().empty()) {
     context = engine.sheet_order().front();
   }
-  const engine_formula::EvalContext ctx{engine, engine.registry(), engine_formula::eval::default_now,
-                                        CellCoord{context, 0, 0}};
+  const engine_formula::EvalContext ctx{
+      engine, engine.registry(), engine_formula::eval::default_now, CellCoord{context, 0, 0}};
   for (const engine_formula::Expr* part : parts) {
     const auto* ref = part->as<engine_formula::Reference>();
     if (!ref) continue;
@@ -159,7 +160,8 @@ void Workbook::put_meta(const DefinedName& name) {
     name_meta.erase(key);
     return;
   }
-  name_meta.insert_or_assign(std::move(key), NameMeta{std::move(comment), name.hidden, name.builtin});
+  name_meta.insert_or_assign(std::move(key),
+                             NameMeta{std::move(comment), name.hidden, name.builtin});
 }
 
 void Workbook::sync_name_meta(std::optional<std::pair<SheetId, SheetId>> copy) {

@@ -5,6 +5,8 @@
 
 namespace model_sheet::sheet_tables {
 
-engine_formula::Recalc sync_tables(Workbook&) { return {}; }
+engine_formula::Recalc sync_tables(Workbook&) {
+  return {};
+}
 
 }  // namespace model_sheet::sheet_tables

@@ -16,7 +16,9 @@ namespace {
 namespace json = codec::json;
 
 const NameScope kBook = NameScope::workbook();
-NameScope on(std::uint32_t sheet) { return NameScope::sheet_scope(SheetId{sheet}); }
+NameScope on(std::uint32_t sheet) {
+  return NameScope::sheet_scope(SheetId{sheet});
+}
 
 DefinedName named(std::string_view name, NameScope scope, std::string_view refers_to,
                   std::optional<std::string> comment = std::nullopt, bool hidden = false) {
@@ -59,10 +61,10 @@ TEST(NameText, SheetPrefix) {
     const char* sheet;
     const char* prefix;
   } cases[] = {
-      {"Data", "Data!"},       {"Sheet1", "Sheet1!"},     {"Q1 Plan", "'Q1 Plan'!"},
-      {"Bob's", "'Bob''s'!"},  {"A1", "'A1'!"},           {"R1C1", "'R1C1'!"},
-      {"2024", "'2024'!"},     {"", "''!"},               {"Données", "'Données'!"},
-      {"''", "''''''!"},       {"_x.y", "_x.y!"},
+      {"Data", "Data!"},      {"Sheet1", "Sheet1!"}, {"Q1 Plan", "'Q1 Plan'!"},
+      {"Bob's", "'Bob''s'!"}, {"A1", "'A1'!"},       {"R1C1", "'R1C1'!"},
+      {"2024", "'2024'!"},    {"", "''!"},           {"Données", "'Données'!"},
+      {"''", "''''''!"},      {"_x.y", "_x.y!"},
   };
   for (const Case& c : cases) EXPECT_EQ(names::sheet_prefix(c.sheet), c.prefix) << c.sheet;
 }
@@ -261,7 +263,8 @@ TEST_F(Names, RefusalsChangeNothing) {
   for (const Case& c : cases) {
     auto r = c.run(wb);
     ASSERT_FALSE(r) << c.what;
-    EXPECT_TRUE(r.error().to_string().starts_with(c.text)) << c.what << ": " << r.error().to_string();
+    EXPECT_TRUE(r.error().to_string().starts_with(c.text))
+        << c.what << ": " << r.error().to_string();
     EXPECT_EQ(wb.names(), names) << c.what;
     EXPECT_EQ(wb.name_meta, meta) << c.what;
   }
@@ -314,8 +317,8 @@ TEST_F(Names, Ranges) {
   ASSERT_TRUE(wb.define_name(named("Mixed", kBook, "Nope!$A$1,$B$2,Sheet1:Sheet2!$A$1")));
   ASSERT_TRUE(wb.define_name(named("Num", kBook, "42")));
 
-  EXPECT_EQ(ranges_of("both", kBook),
-            (std::vector<RangeRef>{RangeRef(SheetId{0}, 0, 0, 2, 0), RangeRef(SheetId{1}, 1, 1, 1, 1)}));
+  EXPECT_EQ(ranges_of("both", kBook), (std::vector<RangeRef>{RangeRef(SheetId{0}, 0, 0, 2, 0),
+                                                             RangeRef(SheetId{1}, 1, 1, 1, 1)}));
   EXPECT_TRUE(ranges_of("Off", kBook).empty());
   EXPECT_TRUE(ranges_of("Num", kBook).empty());
   EXPECT_TRUE(ranges_of("Missing", kBook).empty());

@@ -11,7 +11,9 @@ namespace {
 using engine_formula::Value;
 
 const NameScope kBook = NameScope::workbook();
-NameScope on(std::uint32_t sheet) { return NameScope::sheet_scope(SheetId{sheet}); }
+NameScope on(std::uint32_t sheet) {
+  return NameScope::sheet_scope(SheetId{sheet});
+}
 
 TEST(Duplicate, CopiesEveryMemberOfTheSheet) {
   Workbook wb;
@@ -128,7 +130,7 @@ TEST(Duplicate, RefusalsChangeNothing) {
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error().to_string(), c.text);
     EXPECT_EQ(wb.sheets(), (std::vector<std::pair<SheetId, std::string>>{{SheetId{0}, "Sheet1"},
-                                                                        {SheetId{1}, "Data"}}));
+                                                                         {SheetId{1}, "Data"}}));
     EXPECT_EQ(wb.engine.sheets().size(), 2u);
     EXPECT_EQ(wb.sheets_.size(), 2u);
     EXPECT_EQ(wb.names(), names);
