@@ -104,24 +104,33 @@ namespace {
 // Process-wide, so that no two engines (nor one engine before and after a
 // move or at a reused address) ever hand out the same stamp.
 std::atomic<std::uint64_t> g_next_stamp{1};
-std::uint64_t column_key(SheetId sheet, std::uint32_t col) {
-  return (std::uint64_t{sheet.id} << 32) | col;
+std::uint64_t line_key(SheetId sheet, std::uint32_t line) {
+  return (std::uint64_t{sheet.id} << 32) | line;
 }
 }  // namespace
 
 std::optional<std::uint64_t> Engine::column_stamp(SheetId sheet, std::uint32_t col) const {
   if (base_stamp_ == 0) return std::nullopt;  // not stamped yet: set at construction
-  auto it = column_stamps_.find(column_key(sheet, col));
+  auto it = column_stamps_.find(line_key(sheet, col));
   return it == column_stamps_.end() ? base_stamp_ : it->second;
 }
 
+std::optional<std::uint64_t> Engine::row_stamp(SheetId sheet, std::uint32_t row) const {
+  if (base_stamp_ == 0) return std::nullopt;
+  auto it = row_stamps_.find(line_key(sheet, row));
+  return it == row_stamps_.end() ? base_stamp_ : it->second;
+}
+
 void Engine::touch_column(const CellCoord& cell) {
-  column_stamps_.insert_or_assign(column_key(cell.sheet, cell.col),
-                                  g_next_stamp.fetch_add(1, std::memory_order_relaxed));
+  // One stamp for both lines: stamps only need to be new, not distinct.
+  const std::uint64_t stamp = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
+  column_stamps_.insert_or_assign(line_key(cell.sheet, cell.col), stamp);
+  row_stamps_.insert_or_assign(line_key(cell.sheet, cell.row), stamp);
 }
 
 void Engine::touch_all_columns() {
   column_stamps_.clear();
+  row_stamps_.clear();
   base_stamp_ = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
 }
 

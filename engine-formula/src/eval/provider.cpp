@@ -28,6 +28,9 @@ std::optional<CellCoord> CellProvider::next_stored(const RangeRef&, const CellCo
 std::optional<std::uint64_t> CellProvider::column_stamp(SheetId, std::uint32_t) const {
   return std::nullopt;
 }
+std::optional<std::uint64_t> CellProvider::row_stamp(SheetId, std::uint32_t) const {
+  return std::nullopt;
+}
 
 std::optional<RangeRef> clipped(const RangeRef& range, const CellProvider& provider) {
   const bool whole_col = range.is_whole_column();

@@ -84,6 +84,9 @@ class CellProvider {
   // again. Stamps are unique across providers and never repeat. The default,
   // none, promises nothing: nothing is cached.
   virtual std::optional<std::uint64_t> column_stamp(SheetId sheet, std::uint32_t col) const;
+  // The same promise for the values in one row of a sheet (the index of
+  // lookups across a row). The default, none, caches nothing.
+  virtual std::optional<std::uint64_t> row_stamp(SheetId sheet, std::uint32_t row) const;
 };
 
 // A whole-column range cut to the sheet's last used row, a whole-row range to

@@ -1,6 +1,6 @@
-// The exact-match index: a hash of each indexed column's values to their
-// first and last positions, and a copy of the column for bisections, each
-// built on the second search of a column with the same stamp, so a column of
+// The exact-match index: a hash of each indexed column's or row's values to
+// their first and last positions, and a copy of the line for bisections, each
+// built on the second search of a line with the same stamp, so a column of
 // lookups into one table costs one pass over it instead of one per lookup.
 #include "exact_index.h"
 
@@ -16,17 +16,35 @@ namespace engine_formula::functions::lookup::exact_index {
 
 namespace {
 
-// Bounds the memory of the index: a few columns, none beyond 4M cells.
+// Bounds the memory of the index: a few lines, none beyond 4M cells.
 constexpr std::size_t kMaxEntries = 8;
 constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 22;
 constexpr std::uint64_t kMaxSnapshot = std::uint64_t{1} << 20;
 
-struct Entry {
+// The searched line of a sheet: a column from `start` down (searched by
+// rows) or a row from `start` rightwards (by columns).
+struct Line {
   const CellProvider* provider = nullptr;
   SheetId sheet;
-  std::uint32_t col = 0;
-  std::uint32_t r0 = 0;
+  util::Orientation orientation = util::Orientation::ByRows;
+  std::uint32_t index = 0;  // the column, or the row
+  std::uint32_t start = 0;  // the first row, or the first column
   std::uint64_t count = 0;
+  friend bool operator==(const Line&, const Line&) = default;
+
+  bool by_rows() const noexcept { return orientation == util::Orientation::ByRows; }
+  RangeRef range() const {
+    const auto end = static_cast<std::uint32_t>(start + count - 1);
+    return by_rows() ? RangeRef(sheet, start, index, end, index)
+                     : RangeRef(sheet, index, start, index, end);
+  }
+  std::optional<std::uint64_t> stamp() const {
+    return by_rows() ? provider->column_stamp(sheet, index) : provider->row_stamp(sheet, index);
+  }
+};
+
+struct Entry {
+  Line line;
   std::uint64_t stamp = 0;
   std::uint64_t last_use = 0;
   bool built = false;
@@ -72,18 +90,25 @@ void note(std::optional<Hit>& slot, std::uint64_t pos) {
   }
 }
 
-// Calls f(position, value) for every stored cell of the entry's column.
+// Calls f(position, value) for every stored cell of the entry's line.
 template <class F>
 void for_each_stored(const Entry& e, F f) {
-  const RangeRef column(e.sheet, e.r0, e.col, static_cast<std::uint32_t>(e.r0 + e.count - 1),
-                        e.col);
-  CellCoord at{e.sheet, e.r0, e.col};
+  const Line& l = e.line;
+  const RangeRef range = l.range();
+  const CellProvider& p = *l.provider;
+  CellCoord at{l.sheet, range.r0, range.c0};
   while (true) {
-    const std::optional<CellCoord> next = e.provider->next_stored(column, at);
+    const std::optional<CellCoord> next = p.next_stored(range, at);
     if (!next) break;
-    f(std::uint64_t{next->row} - e.r0, e.provider->value(*next));
-    if (next->row >= column.r1) break;
-    at = CellCoord{e.sheet, next->row + 1, e.col};
+    if (l.by_rows()) {
+      f(std::uint64_t{next->row} - l.start, p.value(*next));
+      if (next->row >= range.r1) break;
+      at = CellCoord{l.sheet, next->row + 1, l.index};
+    } else {
+      f(std::uint64_t{next->col} - l.start, p.value(*next));
+      if (next->col >= range.c1) break;
+      at = CellCoord{l.sheet, l.index, next->col + 1};
+    }
   }
 }
 
@@ -117,23 +142,25 @@ std::optional<Hit> answer(const Entry& e, const Value& needle) {
   return std::nullopt;
 }
 
-// The entry of the table's searched column when it was seen before with the
-// same stamp; else the column is remembered (or its entry reset) and null
-// comes back, so that a single search never pays for building anything.
+// The entry of the table's searched line (its first column searched by
+// rows, its first row by columns) when it was seen before with the same
+// stamp; else the line is remembered (or its entry reset) and null comes
+// back, so that a single search never pays for building anything.
 Entry* entry_for(const util::Table& table, std::uint64_t count, util::Orientation orientation) {
   const RangeArg::Range* r = table.arg().if_range();
-  if (!r || !r->provider || orientation != util::Orientation::ByRows) return nullptr;
-  if (count == 0 || count > kMaxCount || count > r->range.row_count()) return nullptr;
-  const std::optional<std::uint64_t> stamp = r->provider->column_stamp(r->range.sheet, r->range.c0);
+  if (!r || !r->provider || count == 0 || count > kMaxCount) return nullptr;
+  const RangeRef& g = r->range;
+  const bool by_rows = orientation == util::Orientation::ByRows;
+  if (count > (by_rows ? g.row_count() : g.col_count())) return nullptr;
+  const Line line{r->provider,           g.sheet, orientation, by_rows ? g.c0 : g.r0,
+                  by_rows ? g.r0 : g.c0, count};
+  const std::optional<std::uint64_t> stamp = line.stamp();
   if (!stamp) return nullptr;
 
   Cache& cache = t_cache;
   ++cache.clock;
   for (const auto& e : cache.entries) {
-    if (e->provider != r->provider || e->sheet != r->range.sheet || e->col != r->range.c0 ||
-        e->r0 != r->range.r0 || e->count != count) {
-      continue;
-    }
+    if (e->line != line) continue;
     e->last_use = cache.clock;
     if (e->stamp != *stamp) {
       e->reset(*stamp);
@@ -143,11 +170,7 @@ Entry* entry_for(const util::Table& table, std::uint64_t count, util::Orientatio
   }
 
   auto fresh = std::make_unique<Entry>();
-  fresh->provider = r->provider;
-  fresh->sheet = r->range.sheet;
-  fresh->col = r->range.c0;
-  fresh->r0 = r->range.r0;
-  fresh->count = count;
+  fresh->line = line;
   fresh->stamp = *stamp;
   fresh->last_use = cache.clock;
   if (cache.entries.size() < kMaxEntries) {
@@ -186,6 +209,8 @@ std::span<const Value> snapshot(const util::Table& table, std::uint64_t count,
   return e->snapshot;
 }
 
-void clear() noexcept { t_cache.entries.clear(); }
+void clear() noexcept {
+  t_cache.entries.clear();
+}
 
 }  // namespace engine_formula::functions::lookup::exact_index

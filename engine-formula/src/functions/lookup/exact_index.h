@@ -1,6 +1,6 @@
-// The exact-match index of the lookups: per thread, a few sheet columns
-// indexed by value (first and last position of each) or copied for
-// bisection, reused while the provider's column stamp stays the same.
+// The exact-match index of the lookups: per thread, a few sheet columns and
+// rows indexed by value (first and last position of each) or copied for
+// bisection, reused while the provider's column or row stamp stays the same.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +17,15 @@ struct Hit {
 };
 
 // The positions of elements equal to the needle (Number, Text or Bool, never
-// a pattern) among the first `count` of the table searched by rows. None
-// when the index cannot answer: an array, a search by columns, a provider
-// without column stamps, or a column seen for the first time with this stamp
-// (a single search is cheaper than building the index).
+// a pattern) among the first `count` of the table's first column (searched
+// by rows) or first row (by columns). None when the index cannot answer: an
+// array, a provider without stamps for that line, or a line seen for the
+// first time with this stamp (a single search is cheaper than building the
+// index).
 std::optional<std::optional<Hit>> lookup(const Value& needle, const util::Table& table,
                                          std::uint64_t count, util::Orientation orientation);
 
-// The values of the table's searched column in order (Empty for empty
+// The values of the table's searched line in order (Empty for empty
 // cells), under the same conditions as lookup; empty when it cannot answer.
 // Valid until the next call of lookup or snapshot on this thread.
 std::span<const Value> snapshot(const util::Table& table, std::uint64_t count,

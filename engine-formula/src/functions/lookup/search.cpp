@@ -148,7 +148,7 @@ std::optional<std::uint64_t> search(const Value& needle, std::uint64_t count, co
   }
 
   if constexpr (kSkip) {
-    // A column bisected again and again is read from its copy.
+    // A column or row bisected again and again is read from its copy.
     const std::span<const Value> copy = exact_index::snapshot(table, count, o);
     if (!copy.empty()) {
       return bisect(needle, cls, mode, count, [&](std::uint64_t j) -> const Value& { return copy[j]; },

@@ -1,7 +1,9 @@
 // The lookup searches against their literal definitions: the exact-match
-// index and the column copies against a plain walk on random columns (also
-// after edits and across engines), the bisection against a linear reference
-// on sorted data with cells of other kinds in between, and wildcard patterns.
+// index and the line copies against a plain walk on random columns and rows
+// (also after edits and across engines), the lookup functions over indexed
+// rows against a provider that gives no stamps, the bisection against a
+// linear reference on sorted data with cells of other kinds in between, and
+// wildcard patterns.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -10,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "engine_formula/ast/expr.h"
 #include "engine_formula/engine/engine.h"
+#include "engine_formula/eval/evaluator.h"
 #include "engine_formula/functions/lookup/search.h"
+#include "engine_formula/parser/parser.h"
 
 namespace engine_formula {
 namespace {
@@ -47,6 +52,22 @@ Table column_table(const Engine& e, std::uint32_t col, std::uint32_t r0, std::ui
   return Table(RangeArg(RangeArg::Range{RangeRef(SheetId{0}, r0, col, r1, col), &e}));
 }
 
+// Position i of line `index` along the orientation: row i of that column
+// (by rows) or column i of that row (by columns).
+CellCoord on_line(Orientation o, std::uint32_t index, std::uint32_t i) {
+  return o == Orientation::ByRows ? CellCoord{SheetId{0}, i, index}
+                                  : CellCoord{SheetId{0}, index, i};
+}
+
+// The line from position `start`, `count` long, `depth` lines deep: a
+// one-column or one-row table, or a two-line table searched along its first.
+Table line_table(const Engine& e, Orientation o, std::uint32_t index, std::uint32_t start,
+                 std::uint32_t count, std::uint32_t depth) {
+  const CellCoord a = on_line(o, index, start);
+  const CellCoord b = on_line(o, index + depth - 1, start + count - 1);
+  return Table(RangeArg(RangeArg::Range{RangeRef(SheetId{0}, a.row, a.col, b.row, b.col), &e}));
+}
+
 // Every mode of XMATCH over the same table: from the column index and from
 // the copied list.
 void expect_xmatch_agrees(const Value& needle, const Table& t, const std::string& where) {
@@ -59,40 +80,134 @@ void expect_xmatch_agrees(const Value& needle, const Table& t, const std::string
   }
 }
 
-TEST(ExactIndex, AgreesWithTheLiteralWalkOnRandomColumns) {
-  std::mt19937 rng(7);
+class ExactIndexLine : public ::testing::TestWithParam<Orientation> {};
+
+// Columns searched by rows and rows searched by columns, alone or as the
+// first line of a two-line table (VLOOKUP's and HLOOKUP's search); edits
+// inside the line, beside it and in the next line.
+TEST_P(ExactIndexLine, AgreesWithTheLiteralWalkOnRandomLines) {
+  const Orientation o = GetParam();
+  std::mt19937 rng(o == Orientation::ByRows ? 7 : 8);
   for (int round = 0; round < 60; ++round) {
     Engine e;
     const std::uint32_t n = 1 + rng() % 40;
-    for (std::uint32_t r = 0; r < n; ++r) {
-      const std::string& input = kInputs[rng() % kInputs.size()];
-      if (!input.empty()) ASSERT_TRUE(e.set_input({SheetId{0}, r + 2, 1}, input).has_value());
+    const std::uint32_t depth = 1 + round % 2;
+    for (std::uint32_t d = 0; d < depth + 1; ++d) {
+      for (std::uint32_t i = 0; i < n + 2; ++i) {
+        const std::string& input = kInputs[rng() % kInputs.size()];
+        if (!input.empty()) ASSERT_TRUE(e.set_input(on_line(o, 1 + d, 1 + i), input).has_value());
+      }
     }
-    for (int edit = 0; edit < 3; ++edit) {
-      const Table t = column_table(e, 1, 2, 2 + n - 1);
+    for (int edit = 0; edit < 4; ++edit) {
+      const Table t = line_table(e, o, 1, 2, n, depth);
       for (const std::string& input : kInputs) {
         const Value needle = needle_of(input);
-        const auto literal = util::find_literal(needle, n, t, FindMode::Exact, Orientation::ByRows);
+        const auto literal = util::find_literal(needle, n, t, FindMode::Exact, o);
         // The first search walks, the second builds the index, the third uses it.
         for (int pass = 0; pass < 3; ++pass) {
-          EXPECT_EQ(util::find(needle, n, t, FindMode::Exact, Orientation::ByRows), literal)
+          EXPECT_EQ(util::find(needle, n, t, FindMode::Exact, o), literal)
               << "round " << round << " edit " << edit << " pass " << pass << " needle "
               << needle.debug();
         }
-        // Unsorted data: the bisection over the column's copy settles where
+        // Unsorted data: the bisection over the line's copy settles where
         // the bisection over the cells does.
         for (FindMode mode : {FindMode::Ascending, FindMode::Descending}) {
-          const auto walk = util::find_literal(needle, n, t, mode, Orientation::ByRows);
+          const auto walk = util::find_literal(needle, n, t, mode, o);
           for (int pass = 0; pass < 2; ++pass) {
-            EXPECT_EQ(util::find(needle, n, t, mode, Orientation::ByRows), walk)
+            EXPECT_EQ(util::find(needle, n, t, mode, o), walk)
                 << "round " << round << " edit " << edit << " needle " << needle.debug();
           }
         }
-        expect_xmatch_agrees(needle, t, "round " + std::to_string(round));
+        if (depth == 1) expect_xmatch_agrees(needle, t, "round " + std::to_string(round));
       }
-      // An edit inside the column must reach the next search.
+      // Inside the searched line, past its end, or in the next line: only
+      // the first must reach the next search, but none may break it.
       const std::string& input = kInputs[rng() % kInputs.size()];
-      const CellCoord cell{SheetId{0}, 2 + static_cast<std::uint32_t>(rng() % n), 1};
+      const std::uint32_t line = 1 + static_cast<std::uint32_t>(rng() % 2);
+      const std::uint32_t pos = 2 + static_cast<std::uint32_t>(rng() % (n + 1));
+      const CellCoord cell = on_line(o, line, pos);
+      ASSERT_TRUE((input.empty() ? e.clear(cell) : e.set_input(cell, input)).has_value());
+    }
+  }
+}
+
+// Reads the engine's cells but promises nothing about them, so every lookup
+// through it walks its line.
+class Unstamped final : public CellProvider {
+ public:
+  explicit Unstamped(const Engine& e) : e_(e) {}
+  std::optional<SheetId> sheet_id(std::string_view name) const override {
+    return e_.sheet_id(name);
+  }
+  const Value& value(const CellCoord& cell) const override { return e_.value(cell); }
+  std::optional<UsedRange> used_range(SheetId sheet) const override { return e_.used_range(sheet); }
+  std::optional<CellCoord> next_stored(const RangeRef& range,
+                                       const CellCoord& from) const override {
+    return e_.next_stored(range, from);
+  }
+
+ private:
+  const Engine& e_;
+};
+
+double fixed_clock() { return 45000; }
+
+// HLOOKUP, MATCH, XMATCH and XLOOKUP over random rows, each formula
+// evaluated three times against the engine (walk, build, use the index) and
+// once against the unstamped reading of the same cells, after every edit.
+TEST(RowLookups, AgreeWithTheWalkAcrossEdits) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 12; ++round) {
+    Engine e;
+    const std::uint32_t n = 1 + rng() % 30;
+    // Rows 1 and 2 from column B: keys and answers; row 4: the needles.
+    for (std::uint32_t c = 1; c <= n; ++c) {
+      for (std::uint32_t r : {0u, 1u}) {
+        const std::string& input = kInputs[rng() % kInputs.size()];
+        if (!input.empty()) ASSERT_TRUE(e.set_input({SheetId{0}, r, c}, input).has_value());
+      }
+    }
+    for (std::uint32_t k = 0; k < kInputs.size(); ++k) {
+      if (!kInputs[k].empty()) ASSERT_TRUE(e.set_input({SheetId{0}, 3, k}, kInputs[k]).has_value());
+    }
+    const std::string last = ast::col_to_letters(n);
+    const std::string keys = "$B$1:$" + last + "$1";
+    const std::string table = "$B$1:$" + last + "$2";
+    const std::string answers = "$B$2:$" + last + "$2";
+    const Unstamped walk(e);
+    for (int edit = 0; edit < 3; ++edit) {
+      for (std::uint32_t k = 0; k < kInputs.size(); ++k) {
+        const std::string needle = ast::col_to_letters(k) + "4";
+        std::vector<std::string> formulas = {
+            "=HLOOKUP(" + needle + "," + table + ",2,FALSE)",
+            "=HLOOKUP(" + needle + "," + table + ",2)",
+            "=MATCH(" + needle + "," + keys + ",0)",
+        };
+        for (int mm : {-1, 0, 1, 2}) {
+          for (int sm : {1, -1}) {
+            const std::string modes = std::to_string(mm) + "," + std::to_string(sm);
+            formulas.push_back("=XMATCH(" + needle + "," + keys + "," + modes + ")");
+            formulas.push_back("=XLOOKUP(" + needle + "," + keys + "," + answers + ",\"none\"," +
+                               modes + ")");
+          }
+        }
+        for (const std::string& f : formulas) {
+          auto expr = parser::parse(f);
+          ASSERT_TRUE(expr.has_value()) << f;
+          const CellCoord at{SheetId{0}, 6, 0};
+          const Value expected =
+              eval::evaluate_formula(*expr, EvalContext{walk, e.registry(), &fixed_clock, at});
+          for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_EQ(eval::evaluate_formula(*expr, EvalContext{e, e.registry(), &fixed_clock, at}),
+                      expected)
+                << "round " << round << " edit " << edit << " pass " << pass << " " << f
+                << " needle " << kInputs[k];
+          }
+        }
+      }
+      const std::string& input = kInputs[rng() % kInputs.size()];
+      const CellCoord cell{SheetId{0}, static_cast<std::uint32_t>(rng() % 2),
+                           1 + static_cast<std::uint32_t>(rng() % n)};
       ASSERT_TRUE((input.empty() ? e.clear(cell) : e.set_input(cell, input)).has_value());
     }
   }
@@ -115,31 +230,39 @@ TEST(ExactIndex, ForgetsColumnsOfADestroyedEngine) {
   }
 }
 
+// The A1 text of a cell.
+std::string a1(const CellCoord& c) {
+  return ast::col_to_letters(c.col) + std::to_string(c.row + 1);
+}
+
 // Formula cells of the table recomputed in the same recalculation as the
-// lookups that read them.
-TEST(ExactIndex, FollowsTableFormulasThroughRecalculation) {
+// lookups that read them. Lines (columns, or rows when searched by columns):
+// 0 the table, 2 the lookups, 3 the needles, 4 the inputs of the table.
+TEST_P(ExactIndexLine, FollowsTableFormulasThroughRecalculation) {
+  const Orientation o = GetParam();
   Engine e;
-  constexpr std::uint32_t kRows = 30;
-  for (std::uint32_t r = 0; r < kRows; ++r) {
-    const std::string row = std::to_string(r + 1);
-    ASSERT_TRUE(e.set_input({SheetId{0}, r, 4}, std::to_string(r)).has_value());  // E
-    ASSERT_TRUE(e.set_input({SheetId{0}, r, 0}, "=MOD(E" + row + ",7)").has_value());  // A
-    ASSERT_TRUE(e.set_input({SheetId{0}, r, 2}, "=MATCH(D" + row + ",A$1:A$30,0)").has_value());
-    ASSERT_TRUE(e.set_input({SheetId{0}, r, 3}, std::to_string(r % 9)).has_value());  // D
+  constexpr std::uint32_t kCount = 30;
+  const std::string table = a1(on_line(o, 0, 0)) + ":" + a1(on_line(o, 0, kCount - 1));
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(e.set_input(on_line(o, 4, i), std::to_string(i)).has_value());
+    ASSERT_TRUE(e.set_input(on_line(o, 0, i), "=MOD(" + a1(on_line(o, 4, i)) + ",7)").has_value());
+    const std::string match = "=MATCH(" + a1(on_line(o, 3, i)) + "," + table + ",0)";
+    ASSERT_TRUE(e.set_input(on_line(o, 2, i), match).has_value());
+    ASSERT_TRUE(e.set_input(on_line(o, 3, i), std::to_string(i % 9)).has_value());
   }
   std::mt19937 rng(3);
   for (int step = 0; step < 20; ++step) {
-    const std::uint32_t r = rng() % kRows;
-    ASSERT_TRUE(e.set_input({SheetId{0}, r, 4}, std::to_string(rng() % 20)).has_value());
-    for (std::uint32_t k = 0; k < kRows; ++k) {
-      const double wanted = e.value({SheetId{0}, k, 3}).if_number() ? *e.value({SheetId{0}, k, 3}).if_number() : -1;
+    const std::uint32_t i = rng() % kCount;
+    ASSERT_TRUE(e.set_input(on_line(o, 4, i), std::to_string(rng() % 20)).has_value());
+    for (std::uint32_t k = 0; k < kCount; ++k) {
+      const double* wanted = e.value(on_line(o, 3, k)).if_number();
       std::optional<std::uint32_t> first;
-      for (std::uint32_t i = 0; i < kRows && !first; ++i) {
-        const double* a = e.value({SheetId{0}, i, 0}).if_number();
-        if (a && *a == wanted) first = i;
+      for (std::uint32_t j = 0; j < kCount && wanted && !first; ++j) {
+        const double* x = e.value(on_line(o, 0, j)).if_number();
+        if (x && *x == *wanted) first = j;
       }
       const Value expected = first ? Value::number(*first + 1) : Value::from_error(ErrorKind::NA);
-      EXPECT_EQ(e.value({SheetId{0}, k, 2}), expected) << "step " << step << " row " << k;
+      EXPECT_EQ(e.value(on_line(o, 2, k)), expected) << "step " << step << " at " << k;
     }
   }
 }
@@ -219,6 +342,12 @@ TEST(Pattern, WholeTextMatchesIgnoringCase) {
     EXPECT_EQ(Pattern(c.pattern).is_match(c.text), c.match) << c.pattern << " / " << c.text;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, ExactIndexLine,
+                         ::testing::Values(Orientation::ByRows, Orientation::ByColumns),
+                         [](const auto& info) {
+                           return info.param == Orientation::ByRows ? "Columns" : "Rows";
+                         });
 
 }  // namespace
 }  // namespace engine_formula

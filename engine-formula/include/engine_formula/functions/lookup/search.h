@@ -1,8 +1,8 @@
 // The searches of the lookup functions: search classes, wildcard patterns,
 // the exact and the bisecting search over one row or column of a Table, and
 // the linear search with next-smaller and next-larger matching of XMATCH and
-// XLOOKUP. Exact searches over a sheet column go through a per-thread index
-// that is reused while the provider's column stamp stays the same.
+// XLOOKUP. Exact searches over a sheet column or row go through a per-thread
+// index that is reused while the provider's stamp of that line stays the same.
 #pragma once
 
 #include <cstdint>
@@ -82,8 +82,8 @@ std::vector<Value> items(const util::Table& table);
 // Search modes 2 and -2 visit like 1 and -1.
 std::optional<std::uint64_t> locate(const Value& needle, std::span<const Value> items,
                                     std::int32_t match_mode, std::int32_t search_mode);
-// locate over the table's items, answered from the column index where the
-// table is a sheet column (same result, no copy of the column).
+// locate over the table's items, answered from the line index where the
+// table is a sheet column or row (same result, no copy of the line).
 std::optional<std::uint64_t> locate_in(const Value& needle, const util::Table& table,
                                        std::int32_t match_mode, std::int32_t search_mode);
 
