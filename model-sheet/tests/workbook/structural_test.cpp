@@ -16,7 +16,6 @@ namespace {
 using engine_formula::CellShift;
 using engine_formula::LAST_COL;
 using engine_formula::LAST_ROW;
-using engine_formula::NameScope;
 using Kind = StructuralOp::Kind;
 constexpr SheetId S0{0};
 
@@ -78,7 +77,9 @@ Workbook furnished() {
   EXPECT_TRUE(wb.set_frozen_at(S0, 1, 1, 0, 0));
   EXPECT_TRUE(wb.set_input(CellCoord{S0, 0, 0}, "1"));
   EXPECT_TRUE(wb.set_input(CellCoord{S0, 6, 0}, "=A1*2"));
-  EXPECT_TRUE(wb.engine.insert_name(0, "Data", NameScope::workbook(), "Sheet1!$A$1:$A$3"));
+  DefinedName data_name = DefinedName::make("Data", NameScope::workbook(), "Sheet1!$A$1:$A$3");
+  data_name.comment = "first rows";
+  EXPECT_TRUE(wb.define_name(data_name));
   return wb;
 }
 
@@ -315,14 +316,16 @@ TEST(StructuralEdits, FormulasAndNamesFollowThroughTheEngine) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(std::is_sorted(r->changed.begin(), r->changed.end()));
   EXPECT_EQ(std::adjacent_find(r->changed.begin(), r->changed.end()), r->changed.end());
-  EXPECT_EQ(wb.engine.names()[0].text, "Sheet1!$A$1:$A$5");
+  ASSERT_EQ(wb.names().size(), 1u);
+  EXPECT_EQ(wb.names()[0].refers_to, "Sheet1!$A$1:$A$5");
+  EXPECT_EQ(wb.names()[0].comment, "first rows");  // the metadata stays beside it
   EXPECT_EQ(wb.formula_text(CellCoord{S0, 5, 1}), "=A4+C1");
   EXPECT_EQ(wb.formula_text(CellCoord{S0, 8, 0}), "=A1*2");
 
   ASSERT_TRUE(wb.delete_rows(S0, 0, 1));
-  EXPECT_EQ(wb.engine.names()[0].text, "Sheet1!$A$1:$A$4");
+  EXPECT_EQ(wb.names()[0].refers_to, "Sheet1!$A$1:$A$4");
   ASSERT_TRUE(wb.delete_cols(S0, 0, 1));
-  EXPECT_EQ(wb.engine.names()[0].text, "#REF!");
+  EXPECT_EQ(wb.names()[0].refers_to, "#REF!");
 }
 
 TEST(StructuralEdits, AnEmptyEditCallsTheEngineAndMovesNothing) {
