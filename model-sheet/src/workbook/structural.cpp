@@ -16,8 +16,8 @@ using Kind = StructuralOp::Kind;
 bool is_line_edit(const StructuralOp& op) { return op.is_row_kind() || op.is_col_kind(); }
 
 // An insert below a table's first line and inside it, or a deletion that
-// touches it at all, would cut the table into pieces.
-bool cuts_table(std::uint32_t lo, std::uint32_t hi, const StructuralOp& op) {
+// touches it at all, would cut a pivot table into pieces.
+bool cuts_pivot(std::uint32_t lo, std::uint32_t hi, const StructuralOp& op) {
   if (op.is_insert()) return lo < op.at && op.at <= hi;
   return std::uint64_t{op.at} + op.count > lo && op.at <= hi;
 }
@@ -29,7 +29,7 @@ std::vector<CellRect> pivot_locations(const SheetData&) { return {}; }
 std::expected<void, Error> guard_pivots(const SheetData& data, const StructuralOp& op) {
   for (const CellRect& at : pivot_locations(data)) {
     const bool rows = op.is_row_kind();
-    if (cuts_table(rows ? at.r0 : at.c0, rows ? at.r1 : at.c1, op))
+    if (cuts_pivot(rows ? at.r0 : at.c0, rows ? at.r1 : at.c1, op))
       return std::unexpected(Error::of(Error::Kind::PivotCellEdit));
   }
   return {};
