@@ -196,11 +196,38 @@ Expr& Expr::operator=(Expr&& other) noexcept {
   // `other` may live inside this node (a node replaced by its own child), so
   // it is taken out before the old node is destroyed.
   Expr taken(std::move(other));
-  std::swap(node, taken.node);
+  node = std::move(taken.node);
   return *this;
 }
 
+namespace {
+// How many ~Expr calls are running on this thread. Shallow trees are
+// destroyed by ordinary recursion, which needs no allocation; past this
+// depth the rest of a tree is taken apart over a work stack.
+thread_local std::uint32_t t_destroy_depth = 0;
+constexpr std::uint32_t kRecursiveDestroyDepth = 64;
+
+bool has_child_slots(const Expr& e) noexcept {
+  switch (e.node.index()) {
+    case 8:   // Array
+    case 9:   // Call
+    case 11:  // Unary
+    case 12:  // Binary
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 Expr::~Expr() {
+  if (!has_child_slots(*this)) return;
+  if (t_destroy_depth < kRecursiveDestroyDepth) {
+    ++t_destroy_depth;
+    node.emplace<Missing>();  // the children's destructors count themselves in
+    --t_destroy_depth;
+    return;
+  }
   if (!has_grandchildren(*this)) return;
   std::vector<Expr> stack;
   move_children(*this, stack);

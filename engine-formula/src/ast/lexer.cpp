@@ -2,10 +2,13 @@
 // spans, and the bracket scan that finds where a structured reference ends.
 #include "engine_formula/ast/lexer.h"
 
+#include "ast/lexeme.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -99,27 +102,46 @@ bool overflows(std::string_view number) {
   return magnitude + exponent > 0;
 }
 
+// ASCII identifier characters after the first: letters, digits, ".", "?",
+// "\" and "_".
+constexpr std::array<bool, 128> kIdentContinue = [] {
+  std::array<bool, 128> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  t['.'] = t['?'] = t['\\'] = t['_'] = true;
+  return t;
+}();
+
 class Lexer {
  public:
   // Typical formulas average about two bytes a token, so one reservation
   // covers the whole list of a short formula; long ones grow as usual
   // (reserving for them up front only moved the cost into page faults).
-  explicit Lexer(std::string_view text) : text_(text) {
-    tokens_.reserve(std::min<std::size_t>(text.size() / 2 + 2, 128));
+  Lexer(std::string_view text, std::size_t from, std::vector<Lexeme>& out)
+      : text_(text), pos_(from), tokens_(out) {
+    tokens_.clear();
+    tokens_.reserve(std::min<std::size_t>((text.size() - from) / 2 + 2, 128));
   }
 
-  std::expected<std::vector<Token>, ParseError> run() {
+  std::expected<void, ParseError> run() {
     while (true) {
       skip_white_space();
-      if (pos_ >= text_.size()) return std::move(tokens_);
-      if (auto r = next(); !r) return std::unexpected(std::move(r.error()));
+      if (pos_ >= text_.size()) return {};
+      if (auto r = next(); !r) return r;
     }
   }
 
  private:
+  // Open "(" and "{" lexemes by index, for the argument-count hints; deeper
+  // levels go untracked and keep the default hint.
+  static constexpr std::size_t kTracked = 64;
+
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::vector<Token> tokens_;
+  std::vector<Lexeme>& tokens_;
+  std::array<std::size_t, kTracked> open_{};
+  std::size_t open_depth_ = 0;
 
   void skip_white_space() {
     while (pos_ < text_.size()) {
@@ -135,26 +157,19 @@ class Lexer {
     }
   }
 
-  // Tokens are built in place: a Token is large, and moving one in moves
-  // its strings too.
-  Token& push(TokenKind kind, std::size_t start, std::size_t end) {
-    Token& t = tokens_.emplace_back();
+  Lexeme& push(TokenKind kind, std::size_t start, std::size_t end) {
+    Lexeme& t = tokens_.emplace_back();
     t.kind = kind;
     t.start = start;
     t.end = end;
     return t;
   }
 
-  void push_text(TokenKind kind, std::size_t start, std::size_t end, std::string text) {
-    push(kind, start, end).text = std::move(text);
-  }
-
-  void push_view(TokenKind kind, std::size_t start, std::size_t end, std::string_view text) {
-    push(kind, start, end).text.assign(text);
-  }
-
   bool ident_start_at(std::size_t p) const {
-    return p < text_.size() && is_ident_start(decode_utf8(text_, p).cp);
+    if (p >= text_.size()) return false;
+    const auto b = static_cast<unsigned char>(text_[p]);
+    if (b < 0x80) return is_ident_start(b);
+    return is_ident_start(decode_utf8(text_, p).cp);
   }
 
   std::size_t scan_ident(std::size_t p) const {
@@ -162,7 +177,7 @@ class Lexer {
     while (p < text_.size()) {
       const auto b = static_cast<unsigned char>(text_[p]);
       if (b < 0x80) {
-        if (!is_ident_continue(b)) break;
+        if (!kIdentContinue[b]) break;
         ++p;
         continue;
       }
@@ -173,6 +188,28 @@ class Lexer {
     return p;
   }
 
+  void open(TokenKind kind) {
+    if (open_depth_ < kTracked) open_[open_depth_] = tokens_.size();
+    ++open_depth_;
+    push(kind, pos_, pos_ + 1).aux = 1;
+    pos_ += 1;
+  }
+
+  void close(TokenKind kind) {
+    if (open_depth_ > 0) --open_depth_;
+    push(kind, pos_, pos_ + 1);
+    pos_ += 1;
+  }
+
+  void comma() {
+    if (open_depth_ > 0 && open_depth_ <= kTracked) {
+      Lexeme& o = tokens_[open_[open_depth_ - 1]];
+      if (o.kind == TokenKind::LParen) ++o.aux;
+    }
+    push(TokenKind::Comma, pos_, pos_ + 1);
+    pos_ += 1;
+  }
+
   std::expected<void, ParseError> next() {
     const std::size_t start = pos_;
     const char c = text_[pos_];
@@ -181,11 +218,11 @@ class Lexer {
       case '$': return single(TokenKind::Dollar);
       case '%': return single(TokenKind::PercentSign);
       case '&': return single(TokenKind::Amp);
-      case '(': return single(TokenKind::LParen);
-      case ')': return single(TokenKind::RParen);
+      case '(': open(TokenKind::LParen); return {};
+      case ')': close(TokenKind::RParen); return {};
       case '*': return single(TokenKind::Star);
       case '+': return single(TokenKind::PlusSign);
-      case ',': return single(TokenKind::Comma);
+      case ',': comma(); return {};
       case '-': return single(TokenKind::MinusSign);
       case '/': return single(TokenKind::Slash);
       case ':': return single(TokenKind::Colon);
@@ -193,8 +230,8 @@ class Lexer {
       case '=': return single(TokenKind::Equals);
       case '@': return single(TokenKind::At);
       case '^': return single(TokenKind::Caret);
-      case '{': return single(TokenKind::LBrace);
-      case '}': return single(TokenKind::RBrace);
+      case '{': open(TokenKind::LBrace); return {};
+      case '}': close(TokenKind::RBrace); return {};
       case '<':
         if (start + 1 < text_.size() && text_[start + 1] == '=') return pair(TokenKind::LessEq);
         if (start + 1 < text_.size() && text_[start + 1] == '>') return pair(TokenKind::NotEquals);
@@ -205,7 +242,7 @@ class Lexer {
       case '"': return string_literal();
       case '\'': return quoted_sheet();
       case '#': return hash();
-      case '[': return structured(start, std::nullopt);
+      case '[': return structured(start, start);
       default: break;
     }
     if (is_digit(c) || (c == '.' && start + 1 < text_.size() && is_digit(text_[start + 1])))
@@ -233,6 +270,7 @@ class Lexer {
     const std::size_t start = pos_;
     std::size_t p = pos_;
     while (p < text_.size() && is_digit(text_[p])) ++p;
+    const std::size_t int_end = p;
     if (p < text_.size() && text_[p] == '.') {
       ++p;
       while (p < text_.size() && is_digit(text_[p])) ++p;
@@ -246,6 +284,16 @@ class Lexer {
       }
     }
     const std::string_view taken = text_.substr(start, p - start);
+    double value = 0;
+    // Plain integers of up to 15 digits, by far the most common numbers, are
+    // exact in a double and need no general conversion.
+    if (p == int_end && taken.size() <= 15) {
+      std::uint64_t n = 0;
+      for (char d : taken) n = n * 10 + static_cast<std::uint64_t>(d - '0');
+      push(TokenKind::NumberLit, start, p).number = static_cast<double>(n);
+      pos_ = p;
+      return {};
+    }
     // "1." and "1.e5" are numbers here but not to from_chars: the bare point
     // is dropped, in a copy only when there is one.
     std::string_view converted = taken;
@@ -258,7 +306,6 @@ class Lexer {
       converted = edited;
     }
 
-    double value = 0;
     const char* first = converted.data();
     const char* last = first + converted.size();
     const auto [ptr, ec] = std::from_chars(first, last, value);
@@ -276,16 +323,16 @@ class Lexer {
     return {};
   }
 
-  // Reads a run closed by `quote`, a doubled quote standing for one. Gives
-  // the offset just past the closing quote, or none at the end of the text.
-  std::optional<std::size_t> quoted(char quote, std::string& out) const {
+  // Finds the end of a run closed by `quote`, a doubled quote standing for
+  // one: the offset just past the closing quote, or none at the end of the
+  // text. `escaped` tells whether a doubled quote was met.
+  std::optional<std::size_t> quoted(char quote, bool& escaped) const {
     std::size_t p = pos_ + 1;
     while (p < text_.size()) {
       const std::size_t next = text_.find(quote, p);
       if (next == std::string_view::npos) return std::nullopt;
-      out.append(text_.substr(p, next - p));
       if (next + 1 < text_.size() && text_[next + 1] == quote) {
-        out.push_back(quote);
+        escaped = true;
         p = next + 2;
         continue;
       }
@@ -295,22 +342,25 @@ class Lexer {
   }
 
   std::expected<void, ParseError> string_literal() {
-    std::string value;
-    const auto end = quoted('"', value);
+    bool escaped = false;
+    const auto end = quoted('"', escaped);
     if (!end) return std::unexpected(error_at("unterminated string literal", pos_));
-    push_text(TokenKind::StringLit, pos_, *end, std::move(value));
+    push(TokenKind::StringLit, pos_, *end).escaped = escaped;
     pos_ = *end;
     return {};
   }
 
   std::expected<void, ParseError> quoted_sheet() {
-    std::string name;
-    const auto end = quoted('\'', name);
+    bool escaped = false;
+    const auto end = quoted('\'', escaped);
     if (!end) return std::unexpected(error_at("unterminated quoted sheet name", pos_));
-    if (name.empty()) return std::unexpected(error_at("empty sheet name", pos_));
+    // Only '' itself is empty: any doubled apostrophe inside stands for one.
+    if (*end - pos_ == 2) return std::unexpected(error_at("empty sheet name", pos_));
     if (*end >= text_.size() || text_[*end] != '!')
       return std::unexpected(error_at("expected `!` after quoted sheet name", *end));
-    push_text(TokenKind::SheetPrefix, pos_, *end, std::move(name));
+    Lexeme& t = push(TokenKind::SheetPrefix, pos_, *end);
+    t.escaped = escaped;
+    t.quoted = true;
     pos_ = *end;
     return {};
   }
@@ -328,13 +378,11 @@ class Lexer {
     return single(TokenKind::Hash);
   }
 
-  std::expected<void, ParseError> structured(std::size_t start, std::optional<std::string> table) {
-    const std::size_t open = table ? start + table->size() : start;
+  // A structured reference starting at `start` whose "[" is at `open`.
+  std::expected<void, ParseError> structured(std::size_t start, std::size_t open) {
     const auto end = bracket_end(text_, open);
     if (!end) return std::unexpected(end.error());
-    Token& t = push(TokenKind::Structured, start, *end);
-    t.text.assign(text_.substr(open, *end - open));
-    t.table = std::move(table);
+    push(TokenKind::Structured, start, *end).aux = open;
     pos_ = *end;
     return {};
   }
@@ -342,27 +390,25 @@ class Lexer {
   std::expected<void, ParseError> identifier() {
     const std::size_t start = pos_;
     const std::size_t end = scan_ident(start);
-    const std::string_view ident = text_.substr(start, end - start);
     const char after = end < text_.size() ? text_[end] : '\0';
     if (after == '!') {
-      push_view(TokenKind::SheetPrefix, start, end, ident);
+      push(TokenKind::SheetPrefix, start, end);
       pos_ = end;
       return {};
     }
-    if (after == '[') return structured(start, std::string(ident));
+    if (after == '[') return structured(start, end);
     // Sheet1:Sheet3! is one 3-D prefix, but right after "!" (Sheet1!A1:B2)
     // the identifier is an ordinary cell.
     if (after == ':' && (tokens_.empty() || tokens_.back().kind != TokenKind::Bang) &&
         ident_start_at(end + 1)) {
       const std::size_t second_end = scan_ident(end + 1);
       if (second_end < text_.size() && text_[second_end] == '!') {
-        push_view(TokenKind::SheetPrefix, start, second_end,
-                  text_.substr(start, second_end - start));
+        push(TokenKind::SheetPrefix, start, second_end);
         pos_ = second_end;
         return {};
       }
     }
-    push_view(TokenKind::Ident, start, end, ident);
+    push(TokenKind::Ident, start, end);
     pos_ = end;
     return {};
   }
@@ -370,8 +416,52 @@ class Lexer {
 
 }  // namespace
 
+std::string unescape(std::string_view raw, char quote) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    out.push_back(raw[i]);
+    if (raw[i] == quote) ++i;  // the second of a doubled pair
+  }
+  return out;
+}
+
+std::expected<void, ParseError> lex(std::string_view text, std::size_t from,
+                                    std::vector<Lexeme>& out) {
+  return Lexer(text, from, out).run();
+}
+
 std::expected<std::vector<Token>, ParseError> tokenize(std::string_view text) {
-  return Lexer(text).run();
+  std::vector<Lexeme> lexemes;
+  if (auto r = lex(text, 0, lexemes); !r) return std::unexpected(std::move(r.error()));
+  std::vector<Token> tokens(lexemes.size());
+  for (std::size_t i = 0; i < lexemes.size(); ++i) {
+    const Lexeme& l = lexemes[i];
+    Token& t = tokens[i];
+    t.kind = l.kind;
+    t.start = l.start;
+    t.end = l.end;
+    switch (l.kind) {
+      case TokenKind::NumberLit:
+        t.number = l.number;
+        break;
+      case TokenKind::ErrorLit:
+        t.error = l.error;
+        break;
+      case TokenKind::StringLit:
+      case TokenKind::Ident:
+      case TokenKind::SheetPrefix:
+        t.text = payload(text, l);
+        break;
+      case TokenKind::Structured:
+        t.text.assign(raw_payload(text, l));
+        if (l.aux != l.start) t.table.emplace(table_of(text, l));
+        break;
+      default:
+        break;
+    }
+  }
+  return tokens;
 }
 
 std::expected<std::size_t, ParseError> bracket_end(std::string_view text, std::size_t start) {

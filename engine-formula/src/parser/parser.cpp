@@ -1,7 +1,8 @@
-// The formula parser: precedence climbing over the lexer's tokens. Chains of
+// The formula parser: precedence climbing over the lexer's lexemes. Chains of
 // one level (1+1+…+1) are built in a loop, nesting is bounded by kMaxNesting,
 // and every sub-expression leaves one span node on a stack that the
-// combining steps pop and push.
+// combining steps pop and push. Each step builds its node in the place the
+// caller gives it, so a node is moved at most once (into its parent's box).
 #include "engine_formula/parser/parser.h"
 
 #include <array>
@@ -11,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "ast/lexeme.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/text.h"
 
@@ -18,7 +20,8 @@ namespace engine_formula::parser {
 namespace {
 
 using K = TokenKind;
-using Result = std::expected<Expr, ParseError>;
+using lexer::Lexeme;
+using Status = std::expected<void, ParseError>;
 
 constexpr std::string_view kTooDeep = "formula is nested too deeply";
 
@@ -42,6 +45,17 @@ std::optional<std::uint32_t> column_of(std::string_view letters) {
   for (char c : letters) n = n * 26 + static_cast<std::uint32_t>((c | 0x20) - 'a' + 1);
   if (n == 0 || n > MAX_COLS) return std::nullopt;
   return n - 1;
+}
+
+// "1".."1048576" (digits only, leading zeros allowed) to a 0-based row.
+std::optional<std::uint32_t> row_of(std::string_view digits) {
+  if (digits.size() <= 7) {
+    std::uint32_t n = 0;
+    for (char c : digits) n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    if (n == 0 || n > MAX_ROWS) return std::nullopt;
+    return n - 1;
+  }
+  return ast::parse_row(digits);
 }
 
 struct BinaryInfo {
@@ -95,6 +109,30 @@ bool is_union(const Expr& e) {
   return b && b->op == BinaryOp::Union;
 }
 
+// The text a message uses for a token, from its parts.
+std::string describe_parts(K kind, double number, std::string_view text, ErrorKind error) {
+  switch (kind) {
+    case K::NumberLit: {
+      // Plain decimal, never an exponent: 1E+20 reads 100000000000000000000.
+      std::array<char, 400> buf;
+      const auto r =
+          std::to_chars(buf.data(), buf.data() + buf.size(), number, std::chars_format::fixed);
+      return fmt::format("number `{}`", std::string_view(buf.data(), r.ptr - buf.data()));
+    }
+    case K::StringLit:
+      return "string";
+    case K::Ident:
+      return fmt::format("identifier `{}`", text);
+    case K::ErrorLit:
+      return fmt::format("error literal `{}`", error_text(error));
+    case K::SheetPrefix:
+      return fmt::format("sheet name `{}`", text);
+    case K::Structured:
+      return "structured reference";
+    default:
+      return fmt::format("`{}`", token_kind_text(kind));
+  }
+}
 
 // A piece of a reference read from one to three tokens.
 struct Atom {
@@ -109,21 +147,25 @@ struct Atom {
 
 class Parser {
  public:
-  Parser(std::string_view source, const std::vector<Token>& tokens, bool spans)
-      : source_(source), tokens_(tokens), spans_on_(spans) {}
+  // `source` is the whole formula text; the lexemes' offsets count from its
+  // start (a leading "=" included).
+  Parser(std::string_view source, const std::vector<Lexeme>& tokens, bool spans)
+      : source_(source), tokens_(tokens), spans_on_(spans) {
+    // The stack holds one node per pending operand: a few for most formulas.
+    if (spans_on_) spans_.reserve(16);
+  }
 
-  Result run() {
-    Result e = expr(0);
-    if (!e) return e;
+  Status run(Expr& out, std::size_t first) {
+    if (auto e = expr(0, out); !e) return e;
     if (pos_ < tokens_.size())
-      return fail(fmt::format("unexpected {} after expression", describe(tokens_[pos_])),
+      return fail(fmt::format("unexpected {} after expression", describe_at(pos_)),
                   tokens_[pos_].start);
     // Every node takes a token of its own, except intersections and empty
     // arguments (at most one per token each), and each node adds at most two
     // levels: short formulas cannot reach the limit and skip the walk.
-    if (6 * tokens_.size() > kMaxNesting && nesting_depth(*e) > kMaxNesting)
-      return fail(std::string(kTooDeep), 0);
-    return e;
+    if (6 * tokens_.size() > kMaxNesting && nesting_depth(out) > kMaxNesting)
+      return fail(std::string(kTooDeep), first);
+    return {};
   }
 
   SpanTree take_root() {
@@ -136,7 +178,6 @@ class Parser {
  private:
   // ---- tokens -----------------------------------------------------------
   bool at_end() const { return pos_ >= tokens_.size(); }
-  const Token* peek(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
   bool is(std::size_t i, K kind) const { return i < tokens_.size() && tokens_[i].kind == kind; }
   bool cur_is(K kind) const { return is(pos_, kind); }
   std::size_t cur_start() const { return at_end() ? source_.size() : tokens_[pos_].start; }
@@ -145,15 +186,30 @@ class Parser {
   bool adjacent(std::size_t i) const {
     return i > 0 && i < tokens_.size() && tokens_[i - 1].end == tokens_[i].start;
   }
-  std::string_view text(const Token& t) const { return source_.substr(t.start, t.end - t.start); }
-  std::string found() const { return at_end() ? "end of formula" : describe(tokens_[pos_]); }
+  std::string_view text(const Lexeme& t) const {
+    return source_.substr(t.start, t.end - t.start);
+  }
+  // The payload of a SheetPrefix, unescaped into `buf` only when needed.
+  std::string_view sheet_text(const Lexeme& t, std::string& buf) const {
+    if (!t.escaped) return lexer::raw_payload(source_, t);
+    buf = lexer::payload(source_, t);
+    return buf;
+  }
+  std::string describe_at(std::size_t i) const {
+    const Lexeme& t = tokens_[i];
+    std::string buf;
+    const std::string_view payload =
+        t.kind == K::SheetPrefix ? sheet_text(t, buf) : lexer::raw_payload(source_, t);
+    return describe_parts(t.kind, t.number, payload, t.error);
+  }
+  std::string found() const { return at_end() ? "end of formula" : describe_at(pos_); }
 
   std::unexpected<ParseError> unexpected() const {
     if (at_end()) return fail("unexpected end of formula", source_.size());
-    return fail(fmt::format("unexpected {}", describe(tokens_[pos_])), tokens_[pos_].start);
+    return fail(fmt::format("unexpected {}", describe_at(pos_)), tokens_[pos_].start);
   }
 
-  std::expected<void, ParseError> expect(K kind) {
+  Status expect(K kind) {
     if (cur_is(kind)) {
       ++pos_;
       return {};
@@ -175,7 +231,6 @@ class Parser {
     spans_.resize(spans_.size() - n);
     spans_.push_back(std::move(node));
   }
-  std::size_t top_start() const { return spans_on_ ? spans_.back().start : 0; }
   void widen_top(std::size_t start, std::size_t end) {
     if (!spans_on_) return;
     spans_.back().start = start;
@@ -183,62 +238,72 @@ class Parser {
   }
 
   // ---- grammar ----------------------------------------------------------
-  Result expr(int min_power) {
+  // Each rule builds its result into `out`, which holds Missing on entry.
+  Status expr(int min_power, Expr& out) {
     if (depth_ >= kMaxNesting) return fail(std::string(kTooDeep), cur_start());
     ++depth_;
-    Result r = expr_body(min_power);
+    Status r = expr_body(min_power, out);
     --depth_;
     return r;
   }
 
-  Result expr_body(int min_power) {
+  Status expr_body(int min_power, Expr& out) {
     const std::size_t start = cur_start();
-    Result left_r = prefix_or_primary();
-    if (!left_r) return left_r;
-    Expr left = std::move(*left_r);
+    if (auto r = prefix_or_primary(out); !r) return r;
 
     while (!at_end()) {
-      const Token& tok = tokens_[pos_];
-      if (begins_reference(tok) && !adjacent(pos_) && is_reference_like(left)) {
+      const Lexeme& tok = tokens_[pos_];
+      if (begins_reference(tok) && !adjacent(pos_) && is_reference_like(out)) {
         if (min_power > 14) break;
         const std::size_t right_start = tok.start;
-        Result right = expr(15);
-        if (!right) return right;
+        ExprBox right;
+        if (auto r = expr(15, *right); !r) return r;
         if (!is_reference_like(*right))
           return fail("the intersection operator needs references on both sides", right_start);
-        left = Expr::binary(BinaryOp::Intersect, std::move(left), std::move(*right));
+        wrap_binary(out, BinaryOp::Intersect, std::move(right));
         combine(2, start, last_end());
         continue;
       }
       if (const auto info = binary_of(tok.kind)) {
         if (info->power < min_power) break;
         ++pos_;
-        Result right = expr(info->power + 1);
-        if (!right) return right;
-        left = Expr::binary(info->op, std::move(left), std::move(*right));
+        ExprBox right;
+        if (auto r = expr(info->power + 1, *right); !r) return r;
+        wrap_binary(out, info->op, std::move(right));
         combine(2, start, last_end());
         continue;
       }
       if (tok.kind == K::PercentSign) {
         if (min_power > 13) break;
         ++pos_;
-        left = Expr::unary(UnaryOp::Percent, std::move(left));
+        wrap_unary(out, UnaryOp::Percent);
         combine(1, start, last_end());
         continue;
       }
       if (tok.kind == K::Hash) {
-        if (is_spill(left)) return unexpected();
+        if (is_spill(out)) return unexpected();
         ++pos_;
-        left = Expr::unary(UnaryOp::SpillRef, std::move(left));
+        wrap_unary(out, UnaryOp::SpillRef);
         combine(1, start, last_end());
         continue;
       }
       break;
     }
-    return left;
+    return {};
   }
 
-  bool begins_reference(const Token& t) const {
+  // `out` becomes `op` applied to its old content (left) and `right`.
+  static void wrap_binary(Expr& out, BinaryOp op, ExprBox right) {
+    ExprBox left(std::move(out));
+    out.node.emplace<Expr::Binary>(Expr::Binary{op, std::move(left), std::move(right)});
+  }
+
+  static void wrap_unary(Expr& out, UnaryOp op) {
+    ExprBox operand(std::move(out));
+    out.node.emplace<Expr::Unary>(Expr::Unary{op, std::move(operand)});
+  }
+
+  bool begins_reference(const Lexeme& t) const {
     switch (t.kind) {
       case K::NumberLit:
       case K::Ident:
@@ -260,122 +325,135 @@ class Parser {
     }
   }
 
-  Result prefix_or_primary() {
-    if (at_end()) return primary();
+  Status prefix_or_primary(Expr& out) {
+    if (at_end()) return primary(out);
     const K kind = tokens_[pos_].kind;
-    if (kind != K::MinusSign && kind != K::PlusSign && kind != K::At) return primary();
+    if (kind != K::MinusSign && kind != K::PlusSign && kind != K::At) return primary(out);
     const std::size_t start = tokens_[pos_].start;
     ++pos_;
     const UnaryOp op = kind == K::MinusSign  ? UnaryOp::Neg
                        : kind == K::PlusSign ? UnaryOp::Plus
                                              : UnaryOp::ImplicitIntersection;
-    Result operand = expr(kind == K::At ? 14 : 11);
-    if (!operand) return operand;
+    ExprBox operand;
+    if (auto r = expr(kind == K::At ? 14 : 11, *operand); !r) return r;
     combine(1, start, last_end());
-    return Expr::unary(op, std::move(*operand));
+    out.node.emplace<Expr::Unary>(Expr::Unary{op, std::move(operand)});
+    return {};
   }
 
-  Result primary() {
+  Status primary(Expr& out) {
     if (at_end()) return unexpected();
-    const Token& tok = tokens_[pos_];
+    const Lexeme& tok = tokens_[pos_];
     switch (tok.kind) {
       case K::StringLit:
         ++pos_;
         leaf(tok.start, tok.end);
-        return Expr::text(tok.text);
+        out.node.emplace<Expr::Text>(Expr::Text{lexer::payload(source_, tok)});
+        return {};
       case K::ErrorLit:
         ++pos_;
         leaf(tok.start, tok.end);
-        return Expr::error(tok.error);
+        out.node.emplace<Expr::Error>(Expr::Error{tok.error});
+        return {};
       case K::Ident:
-        if (is(pos_ + 1, K::LParen)) return call_chain();
+        if (is(pos_ + 1, K::LParen)) return call_chain(out);
         [[fallthrough]];
       case K::NumberLit:
       case K::Dollar:
-        return reference_or_constant();
+        return reference_or_constant(out);
       case K::SheetPrefix:
-        return sheet_qualified();
+        return sheet_qualified(out);
       case K::LParen:
-        return parenthesised();
+        return parenthesised(out);
       case K::LBrace:
-        return array();
+        return array(out);
       case K::Structured:
-        return structured();
+        return structured(out);
       default:
         return unexpected();
     }
   }
 
-  Result reference_or_constant() {
-    const Token& tok = tokens_[pos_];
-    auto ref = reference(std::nullopt);
-    if (!ref) return std::unexpected(ref.error());
+  Status reference_or_constant(Expr& out) {
+    const Lexeme& tok = tokens_[pos_];
+    auto ref = reference(std::nullopt, out.node.emplace<Reference>());
+    if (!ref) return std::unexpected(std::move(ref.error()));
     if (*ref) {
       leaf(tok.start, last_end());
-      return Expr(std::move(**ref));
+      return {};
     }
     if (tok.kind == K::NumberLit) {
       ++pos_;
       leaf(tok.start, tok.end);
-      return Expr::number(tok.number);
+      out.node.emplace<Expr::Number>(Expr::Number{tok.number});
+      return {};
     }
     if (tok.kind == K::Dollar) return fail("expected a reference after `$`", tok.start);
     ++pos_;
     leaf(tok.start, tok.end);
-    if (value::ascii_ieq(tok.text, "TRUE")) return Expr::boolean(true);
-    if (value::ascii_ieq(tok.text, "FALSE")) return Expr::boolean(false);
-    return Expr::name(tok.text);
+    const std::string_view word = text(tok);
+    if (value::ascii_ieq(word, "TRUE"))
+      out.node.emplace<Expr::Bool>(Expr::Bool{true});
+    else if (value::ascii_ieq(word, "FALSE"))
+      out.node.emplace<Expr::Bool>(Expr::Bool{false});
+    else
+      out.node.emplace<Expr::Name>(Expr::Name{std::string(word)});
+    return {};
   }
 
   // name(args) and any directly following (args) lists, each of which calls
   // the result of the previous call.
-  Result call_chain() {
-    const Token& name_tok = tokens_[pos_];
-    std::string name = value::ascii_upper(name_tok.text);
+  Status call_chain(Expr& out) {
+    const Lexeme& name_tok = tokens_[pos_];
+    const std::size_t hint = tokens_[pos_ + 1].aux;
+    Expr::Call& call = out.node.emplace<Expr::Call>();
+    call.name = value::ascii_upper(text(name_tok));
     pos_ += 2;  // the name and "("
     const std::size_t first_arg = cur_start();
-    auto args = call_args(name);
-    if (!args) return std::unexpected(args.error());
+    if (auto r = call_args(call.name, call.args, hint); !r) return r;
     // A call of a call's result prints as callee(args): an empty callee
     // would print as "()", and one empty argument as "()" too, which reads
     // back as no argument. Neither can be written, so neither is accepted.
-    if (name == "_XLINVOKE" && !args->empty()) {
-      if (args->front().is<Expr::Missing>())
+    if (call.name == "_XLINVOKE" && !call.args.empty()) {
+      if (call.args.front().is<Expr::Missing>())
         return fail("the called expression of _XLINVOKE is missing", first_arg);
-      if (args->size() == 2 && (*args)[1].is<Expr::Missing>())
+      if (call.args.size() == 2 && call.args[1].is<Expr::Missing>())
         return fail("_XLINVOKE cannot pass one empty argument", first_arg);
     }
-    combine(args->size(), name_tok.start, last_end());
-    return invocations(Expr::call(std::move(name), std::move(*args)), name_tok.start);
+    combine(call.args.size(), name_tok.start, last_end());
+    return invocations(out, name_tok.start);
   }
 
-  Result invocations(Expr callee, std::size_t start) {
+  Status invocations(Expr& callee, std::size_t start) {
     while (cur_is(K::LParen) && adjacent(pos_)) {
+      const std::size_t hint = tokens_[pos_].aux;
       ++pos_;
-      auto args = call_args("_XLINVOKE");
-      if (!args) return std::unexpected(args.error());
-      args->insert(args->begin(), std::move(callee));
-      combine(args->size(), start, last_end());
-      callee = Expr::call("_XLINVOKE", std::move(*args));
+      std::vector<Expr> args;
+      if (!cur_is(K::RParen)) args.reserve(hint + 1);
+      args.push_back(std::move(callee));
+      if (auto r = call_args("_XLINVOKE", args, hint); !r) return r;
+      combine(args.size(), start, last_end());
+      callee.node.emplace<Expr::Call>(Expr::Call{"_XLINVOKE", std::move(args)});
     }
-    return callee;
+    return {};
   }
 
-  // The arguments after "(" up to and including ")".
-  std::expected<std::vector<Expr>, ParseError> call_args(std::string_view name) {
-    std::vector<Expr> args;
+  // The arguments after "(" up to and including ")", appended to `args`.
+  // `hint` is the lexer's guess at their number.
+  Status call_args(std::string_view name, std::vector<Expr>& args, std::size_t hint) {
     if (cur_is(K::RParen)) {
       ++pos_;
-      return args;
+      return {};
     }
+    args.reserve(args.size() + hint);
     for (;;) {
       if (cur_is(K::Comma) || cur_is(K::RParen)) {
         leaf(tokens_[pos_].start, tokens_[pos_].start);
-        args.push_back(Expr::missing());
+        args.emplace_back();
       } else {
-        Result arg = expr(0);
-        if (!arg) return std::unexpected(arg.error());
-        args.push_back(std::move(*arg));
+        // Nothing else is added to `args` while its last element is built.
+        Expr& arg = args.emplace_back();
+        if (auto r = expr(0, arg); !r) return r;
       }
       if (cur_is(K::Comma)) {
         ++pos_;
@@ -383,65 +461,66 @@ class Parser {
       }
       if (cur_is(K::RParen)) {
         ++pos_;
-        return args;
+        return {};
       }
       return fail(fmt::format("expected `,` or `)` in call to {}, found {}", name, found()),
                   cur_start());
     }
   }
 
-  Result sheet_qualified() {
-    const Token& prefix = tokens_[pos_];
+  Status sheet_qualified(Expr& out) {
+    const Lexeme& prefix = tokens_[pos_];
     ++pos_;
-    if (auto bang = expect(K::Bang); !bang) return std::unexpected(bang.error());
-    const std::string_view sheet = prefix.text;
+    if (auto bang = expect(K::Bang); !bang) return bang;
+    std::string buf;
+    const std::string_view sheet = sheet_text(prefix, buf);
     if (const std::size_t colon = sheet.find(':'); colon != std::string_view::npos) {
       const std::string_view first = sheet.substr(0, colon);
       const std::string_view last = sheet.substr(colon + 1);
       if (first.empty() || last.empty()) return fail("empty sheet name", prefix.start);
-      auto ref = reference(first);
-      if (!ref) return std::unexpected(ref.error());
+      Reference& r = out.node.emplace<Reference>();
+      auto ref = reference(first, r);
+      if (!ref) return std::unexpected(std::move(ref.error()));
       if (!*ref)
         return fail("expected a cell, column or row reference after sheet name", cur_start());
-      Reference r = std::move(**ref);
       if (!value::ascii_ieq(first, last)) r.sheet_end = std::string(last);
       leaf(prefix.start, last_end());
-      return Expr(std::move(r));
+      return {};
     }
-    auto ref = reference(sheet);
+    auto ref = reference(sheet, out.node.emplace<Reference>());
     if (ref && *ref) {
       leaf(prefix.start, last_end());
-      return Expr(std::move(**ref));
+      return {};
     }
-    if (cur_is(K::Ident) && !is(pos_ + 1, K::LParen) && ast::is_valid_name(tokens_[pos_].text)) {
-      const Token& name = tokens_[pos_];
+    if (cur_is(K::Ident) && !is(pos_ + 1, K::LParen) &&
+        ast::is_valid_name(text(tokens_[pos_]))) {
+      const Lexeme& name = tokens_[pos_];
       ++pos_;
       leaf(prefix.start, name.end);
-      return Expr(Expr::SheetName{std::string(sheet), name.text});
+      out.node.emplace<Expr::SheetName>(Expr::SheetName{std::string(sheet), std::string(text(name))});
+      return {};
     }
-    if (!ref) return std::unexpected(ref.error());
+    if (!ref) return std::unexpected(std::move(ref.error()));
     return fail("expected a cell, column or row reference after sheet name", cur_start());
   }
 
-  Result parenthesised() {
+  Status parenthesised(Expr& out) {
     const std::size_t open = tokens_[pos_].start;
     ++pos_;
-    Result first = expr(0);
-    if (!first) return first;
-    Expr inner = std::move(*first);
+    if (auto r = expr(0, out); !r) return r;
     while (cur_is(K::Comma)) {
       const std::size_t comma = tokens_[pos_].start;
       ++pos_;
-      Result next = expr(0);
-      if (!next) return next;
-      if (!is_reference_like(inner) || !is_reference_like(*next))
+      Expr next;
+      if (auto r = expr(0, next); !r) return r;
+      if (!is_reference_like(out) || !is_reference_like(next))
         return fail("the union operator needs references on both sides", comma);
-      inner = join_union(std::move(inner), std::move(*next));
+      out = join_union(std::move(out), std::move(next));
     }
-    if (auto close = expect(K::RParen); !close) return std::unexpected(close.error());
+    if (auto close = expect(K::RParen); !close) return close;
     widen_top(open, last_end());
-    if (cur_is(K::LParen) && adjacent(pos_)) return invocations(std::move(inner), open);
-    return inner;
+    if (cur_is(K::LParen) && adjacent(pos_)) return invocations(out, open);
+    return {};
   }
 
   // left , right, with a right operand that is itself a union spread out so
@@ -492,7 +571,7 @@ class Parser {
     }
   }
 
-  Result array() {
+  Status array(Expr& out) {
     const std::size_t open = tokens_[pos_].start;
     ++pos_;
     constexpr std::string_view kElements =
@@ -508,17 +587,17 @@ class Parser {
         if (!cur_is(K::NumberLit)) return fail(std::string(kElements), cur_start());
       }
       if (at_end()) return fail(std::string(kElements), cur_start());
-      const Token& t = tokens_[pos_];
+      const Lexeme& t = tokens_[pos_];
       Expr element;
       if (t.kind == K::NumberLit)
         element = Expr::number(sign == 0 ? t.number : sign * t.number);
       else if (t.kind == K::StringLit)
-        element = Expr::text(t.text);
+        element = Expr::text(lexer::payload(source_, t));
       else if (t.kind == K::ErrorLit)
         element = Expr::error(t.error);
-      else if (t.kind == K::Ident && value::ascii_ieq(t.text, "TRUE"))
+      else if (t.kind == K::Ident && value::ascii_ieq(text(t), "TRUE"))
         element = Expr::boolean(true);
-      else if (t.kind == K::Ident && value::ascii_ieq(t.text, "FALSE"))
+      else if (t.kind == K::Ident && value::ascii_ieq(text(t), "FALSE"))
         element = Expr::boolean(false);
       else
         return fail(std::string(kElements), t.start);
@@ -542,17 +621,24 @@ class Parser {
     for (const auto& row : rows)
       if (row.size() != rows.front().size()) return fail("array rows have different lengths", open);
     combine(count, open, last_end());
-    return Expr(Expr::Array{std::move(rows)});
+    out.node.emplace<Expr::Array>(Expr::Array{std::move(rows)});
+    return {};
   }
 
-  Result structured() {
-    const Token& tok = tokens_[pos_];
-    if (tok.table && !ast::is_valid_name(*tok.table)) return fail("invalid table name", tok.start);
-    auto ref = StructRef::parse(tok.table, tok.text, tok.start);
-    if (!ref) return std::unexpected(ref.error());
+  Status structured(Expr& out) {
+    const Lexeme& tok = tokens_[pos_];
+    std::optional<std::string> table;
+    if (tok.aux != tok.start) {
+      const std::string_view name = lexer::table_of(source_, tok);
+      if (!ast::is_valid_name(name)) return fail("invalid table name", tok.start);
+      table.emplace(name);
+    }
+    auto ref = StructRef::parse(std::move(table), lexer::raw_payload(source_, tok), tok.start);
+    if (!ref) return std::unexpected(std::move(ref.error()));
     ++pos_;
     leaf(tok.start, tok.end);
-    return Expr(std::move(*ref));
+    out.node.emplace<StructRef>(std::move(*ref));
+    return {};
   }
 
   // ---- references -------------------------------------------------------
@@ -565,7 +651,7 @@ class Parser {
       a.abs = true;
       ++i;
     }
-    const Token& t = tokens_[i];
+    const Lexeme& t = tokens_[i];
     a.piece_start = t.start;
     if (t.kind == K::NumberLit) {
       const std::string_view digits = text(t);
@@ -576,7 +662,7 @@ class Parser {
       return a;
     }
     if (t.kind != K::Ident) return a;
-    const std::string_view s = t.text;
+    const std::string_view s = text(t);
     std::size_t letters = 0;
     while (letters < s.size() && is_letter(s[letters])) ++letters;
     if (letters == 0 || letters > 3) return a;
@@ -585,7 +671,7 @@ class Parser {
       if (is(i + 1, K::Dollar) && adjacent(i + 1) && is(i + 2, K::NumberLit) && adjacent(i + 2) &&
           is_digits(text(tokens_[i + 2]))) {
         auto cell = make_cell(cols, text(tokens_[i + 2]), t.start);
-        if (!cell) return std::unexpected(cell.error());
+        if (!cell) return std::unexpected(std::move(cell.error()));
         a.kind = Atom::Kind::Cell;
         a.cell = *cell;
         a.cell.col_abs = a.abs;
@@ -602,7 +688,7 @@ class Parser {
     const std::string_view digits = s.substr(letters);
     if (!is_digits(digits) || is(i + 1, K::LParen)) return a;
     auto cell = make_cell(cols, digits, t.start);
-    if (!cell) return std::unexpected(cell.error());
+    if (!cell) return std::unexpected(std::move(cell.error()));
     a.kind = Atom::Kind::Cell;
     a.cell = *cell;
     a.cell.col_abs = a.abs;
@@ -614,20 +700,25 @@ class Parser {
                                                       std::string_view digits, std::size_t at) {
     const auto col = column_of(letters);
     if (!col) return fail(fmt::format("column `{}` out of range", letters), at);
-    const auto row = ast::parse_row(digits);
+    const auto row = row_of(digits);
     if (!row) return fail(fmt::format("row `{}` out of range", digits), at);
     return CellRef{*col, *row, false, false};
   }
 
   // A cell, area, whole-column or whole-row reference at the current token,
-  // none when there is none (nothing is consumed then).
-  std::expected<std::optional<Reference>, ParseError> reference(
-      std::optional<std::string_view> sheet) {
+  // written into `ref`; false when there is none (nothing is consumed then,
+  // and `ref` is left unspecified).
+  std::expected<bool, ParseError> reference(std::optional<std::string_view> sheet,
+                                            Reference& ref) {
     auto a1 = atom(pos_);
-    if (!a1) return std::unexpected(a1.error());
-    if (a1->kind == Atom::Kind::None) return std::nullopt;
-    Reference ref;
-    if (sheet) ref.sheet = std::string(*sheet);
+    if (!a1) return std::unexpected(std::move(a1.error()));
+    if (a1->kind == Atom::Kind::None) return false;
+    const auto done = [&](RangeKind kind, std::size_t end_index) {
+      if (sheet) ref.sheet.emplace(*sheet);
+      ref.kind = kind;
+      pos_ = end_index;
+      return true;
+    };
 
     const std::size_t colon = a1->end_index;
     if (is(colon, K::Colon)) {
@@ -635,50 +726,40 @@ class Parser {
       const std::size_t k = colon + 1;
       if (is(k, K::SheetPrefix)) {
         if (sheet) {
-          if (!value::ascii_ieq(tokens_[k].text, *sheet))
+          std::string buf;
+          if (!value::ascii_ieq(sheet_text(tokens_[k], buf), *sheet))
             return fail("ranges spanning different sheets are not supported", tokens_[k].start);
           if (is(k + 1, K::Bang)) {
             auto r = atom(k + 2);
-            if (!r) return std::unexpected(r.error());
+            if (!r) return std::unexpected(std::move(r.error()));
             a2 = *r;
           }
         }
       } else {
         auto r = atom(k);
-        if (!r) return std::unexpected(r.error());
+        if (!r) return std::unexpected(std::move(r.error()));
         a2 = *r;
       }
       using AK = Atom::Kind;
-      if (a1->kind == AK::Cell && a2.kind == AK::Cell) {
-        ref.kind = RangeKind::Area{ordered(a1->cell, a2.cell)};
-        pos_ = a2.end_index;
-        return ref;
-      }
+      if (a1->kind == AK::Cell && a2.kind == AK::Cell)
+        return done(RangeKind::Area{ordered(a1->cell, a2.cell)}, a2.end_index);
       if (a1->kind == AK::Col && a2.kind == AK::Col) {
         const auto first = column_of(a1->text);
         if (!first) return fail(fmt::format("column `{}` out of range", a1->text), a1->first_start);
         const auto last = column_of(a2.text);
         if (!last) return fail(fmt::format("column `{}` out of range", a2.text), a2.piece_start);
-        ref.kind = ordered_span(RangeKind::Cols{*first, *last, a1->abs, a2.abs});
-        pos_ = a2.end_index;
-        return ref;
+        return done(ordered_span(RangeKind::Cols{*first, *last, a1->abs, a2.abs}), a2.end_index);
       }
       if (a1->kind == AK::Row && a2.kind == AK::Row) {
-        const auto first = ast::parse_row(a1->text);
+        const auto first = row_of(a1->text);
         if (!first) return fail(fmt::format("row `{}` out of range", a1->text), a1->first_start);
-        const auto last = ast::parse_row(a2.text);
+        const auto last = row_of(a2.text);
         if (!last) return fail(fmt::format("row `{}` out of range", a2.text), a2.piece_start);
-        ref.kind = ordered_span(RangeKind::Rows{*first, *last, a1->abs, a2.abs});
-        pos_ = a2.end_index;
-        return ref;
+        return done(ordered_span(RangeKind::Rows{*first, *last, a1->abs, a2.abs}), a2.end_index);
       }
     }
-    if (a1->kind == Atom::Kind::Cell) {
-      ref.kind = RangeKind::Cell{a1->cell};
-      pos_ = a1->end_index;
-      return ref;
-    }
-    if (!sheet) return std::nullopt;
+    if (a1->kind == Atom::Kind::Cell) return done(RangeKind::Cell{a1->cell}, a1->end_index);
+    if (!sheet) return false;
     return fail("expected a cell, column or row reference", a1->first_start);
   }
 
@@ -706,65 +787,76 @@ class Parser {
   }
 
   std::string_view source_;
-  const std::vector<Token>& tokens_;
+  const std::vector<Lexeme>& tokens_;
   bool spans_on_;
   std::size_t pos_ = 0;
   std::uint32_t depth_ = 0;
   std::vector<SpanTree> spans_;
 };
 
-std::expected<Parsed, ParseError> run(std::string_view text, bool spans) {
+// The lexemes of one parse. Each thread keeps one list and reuses it, so a
+// formula costs no allocation for its tokens; a parse that finds the list in
+// use (none does today) falls back to a list of its own.
+class LexemeBuffer {
+ public:
+  LexemeBuffer() {
+    if (!busy_) {
+      busy_ = true;
+      owner_ = true;
+    }
+  }
+  ~LexemeBuffer() {
+    if (!owner_) return;
+    // A very long formula's list is not kept for the rest of the thread.
+    constexpr std::size_t kKept = 4096;
+    if (shared_.capacity() > kKept) std::vector<Lexeme>().swap(shared_);
+    busy_ = false;
+  }
+  LexemeBuffer(const LexemeBuffer&) = delete;
+  LexemeBuffer& operator=(const LexemeBuffer&) = delete;
+
+  std::vector<Lexeme>& get() { return owner_ ? shared_ : own_; }
+
+ private:
+  static thread_local std::vector<Lexeme> shared_;
+  static thread_local bool busy_;
+  bool owner_ = false;
+  std::vector<Lexeme> own_;
+};
+
+thread_local std::vector<Lexeme> LexemeBuffer::shared_;
+thread_local bool LexemeBuffer::busy_ = false;
+
+// Parses `text` into `out`, with its span tree into `spans` when given.
+Status run(std::string_view text, Expr& out, SpanTree* spans) {
   const std::size_t skipped = (!text.empty() && text.front() == '=') ? 1 : 0;
-  const std::string_view body = text.substr(skipped);
-  auto shifted = [skipped](ParseError e) {
-    e.position += skipped;
-    return std::unexpected(std::move(e));
-  };
-  auto tokens = lexer::tokenize(body);
-  if (!tokens) return shifted(std::move(tokens.error()));
-  if (tokens->empty()) return shifted(ParseError{"empty formula", 0});
-  Parser p(body, *tokens, spans);
-  Result e = p.run();
-  if (!e) return shifted(std::move(e.error()));
-  Parsed out{std::move(*e), p.take_root()};
-  if (skipped) out.spans.shift(skipped);
-  return out;
+  LexemeBuffer buffer;
+  std::vector<Lexeme>& tokens = buffer.get();
+  if (auto r = lexer::lex(text, skipped, tokens); !r) return r;
+  if (tokens.empty()) return fail("empty formula", skipped);
+  Parser p(text, tokens, spans != nullptr);
+  if (auto r = p.run(out, skipped); !r) return r;
+  if (spans) *spans = p.take_root();
+  return {};
 }
 
 }  // namespace
 
 std::expected<Expr, ParseError> parse(std::string_view text) {
-  auto r = run(text, false);
-  if (!r) return std::unexpected(std::move(r.error()));
-  return std::move(r->expr);
+  std::expected<Expr, ParseError> result(std::in_place);
+  if (auto r = run(text, *result, nullptr); !r) result = std::unexpected(std::move(r.error()));
+  return result;
 }
 
 std::expected<Parsed, ParseError> parse_with_spans(std::string_view text) {
-  return run(text, true);
+  std::expected<Parsed, ParseError> result(std::in_place);
+  if (auto r = run(text, result->expr, &result->spans); !r)
+    result = std::unexpected(std::move(r.error()));
+  return result;
 }
 
 std::string describe(const Token& token) {
-  switch (token.kind) {
-    case K::NumberLit: {
-      // Plain decimal, never an exponent: 1E+20 reads 100000000000000000000.
-      std::array<char, 400> buf;
-      const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), token.number,
-                                   std::chars_format::fixed);
-      return fmt::format("number `{}`", std::string_view(buf.data(), r.ptr - buf.data()));
-    }
-    case K::StringLit:
-      return "string";
-    case K::Ident:
-      return fmt::format("identifier `{}`", token.text);
-    case K::ErrorLit:
-      return fmt::format("error literal `{}`", error_text(token.error));
-    case K::SheetPrefix:
-      return fmt::format("sheet name `{}`", token.text);
-    case K::Structured:
-      return "structured reference";
-    default:
-      return fmt::format("`{}`", token_kind_text(token.kind));
-  }
+  return describe_parts(token.kind, token.number, token.text, token.error);
 }
 
 }  // namespace engine_formula::parser

@@ -2,6 +2,7 @@
 // that the deep trees of long flat formulas never recurse per level.
 #include "engine_formula/parser/parser.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace engine_formula {
@@ -37,8 +38,22 @@ SpanTree& SpanTree::operator=(SpanTree&& other) noexcept {
   return *this;
 }
 
+namespace {
+// How many ~SpanTree calls are running on this thread: shallow trees go by
+// ordinary recursion, which allocates nothing; deeper levels are taken
+// apart over a work stack.
+thread_local std::uint32_t t_destroy_depth = 0;
+constexpr std::uint32_t kRecursiveDestroyDepth = 64;
+}  // namespace
+
 SpanTree::~SpanTree() {
   if (children.empty()) return;
+  if (t_destroy_depth < kRecursiveDestroyDepth) {
+    ++t_destroy_depth;
+    children.clear();
+    --t_destroy_depth;
+    return;
+  }
   std::vector<SpanTree> pending = std::move(children);
   while (!pending.empty()) {
     SpanTree last = std::move(pending.back());

@@ -227,6 +227,69 @@ TEST(Parser, Errors) {
   }
 }
 
+// The lexer counts the commas of each "(" only as a reservation hint; commas
+// inside arrays, parentheses and levels past its tracking depth must not
+// change any argument list.
+TEST(Parser, ArgumentListsWhateverTheirNesting) {
+  const std::string deep_calls = [] {
+    std::string s;
+    for (int i = 0; i < 80; ++i) s += "F(1,";
+    s += "G(1,2,3)";
+    for (int i = 0; i < 80; ++i) s += ",2)";
+    return s;
+  }();
+  const std::string cases[] = {
+      "F({1,2;3,4},(A1,B1),G(1,2,3),)",
+      "F(1,2)(3,4,5)",
+      "F()(1,2)()",
+      "IF((A1,B1) C1,{1,2,3},SUM(,,))",
+      deep_calls,
+  };
+  for (const std::string& text : cases) {
+    auto e = parser::parse("=" + text);
+    ASSERT_TRUE(e) << text << ": " << e.error().to_string();
+    EXPECT_EQ(e->to_string(), text);
+  }
+  auto chained = parser::parse("=F(1,2)(3,4,5)");
+  ASSERT_TRUE(chained);
+  const auto* invoke = chained->as<Expr::Call>();
+  ASSERT_TRUE(invoke);
+  EXPECT_EQ(invoke->name, "_XLINVOKE");
+  ASSERT_EQ(invoke->args.size(), 4u);
+  EXPECT_EQ(invoke->args[0].as<Expr::Call>()->args.size(), 2u);
+}
+
+// Payloads the lexer leaves escaped in the text are undone wherever the
+// parser uses them: values, sheet comparisons and messages.
+TEST(Parser, EscapedQuotesInPayloads) {
+  auto text = parser::parse("=\"a\"\"b\"&\"\"\"\"");
+  ASSERT_TRUE(text);
+  const auto* concat = text->as<Expr::Binary>();
+  ASSERT_TRUE(concat);
+  EXPECT_EQ(concat->left->as<Expr::Text>()->value, "a\"b");
+  EXPECT_EQ(concat->right->as<Expr::Text>()->value, "\"");
+
+  auto span = parser::parse("='It''s'!A1:'It''s'!B2");
+  ASSERT_TRUE(span);
+  const auto* ref = span->as<Reference>();
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(ref->sheet, "It's");
+  EXPECT_EQ(span->to_string(), "'It''s'!A1:B2");
+
+  auto name = parser::parse("='It''s'!Tax");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->as<Expr::SheetName>()->sheet, "It's");
+
+  auto other = parser::parse("='It''s'!A1:'Its'!B2");
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().message, "ranges spanning different sheets are not supported");
+
+  auto after = parser::parse("=1 'It''s'!A1");
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().message, "unexpected sheet name `It's` after expression");
+  EXPECT_EQ(after.error().position, 3u);
+}
+
 TEST(Parser, DescribesNumbersWithoutExponent) {
   Token t;
   t.kind = TokenKind::NumberLit;

@@ -144,7 +144,8 @@ class Expr;
 class ExprBox {
  public:
   ExprBox();  // holds Missing
-  ExprBox(Expr e);
+  ExprBox(const Expr& e);
+  ExprBox(Expr&& e);
   ExprBox(const ExprBox& other);
   ExprBox(ExprBox&&) noexcept = default;
   ExprBox& operator=(const ExprBox& other);
@@ -357,7 +358,8 @@ void for_each_node(Expr& root, F&& f);
 // ---- inline definitions -------------------------------------------------
 
 inline ExprBox::ExprBox() : p_(std::make_unique<Expr>()) {}
-inline ExprBox::ExprBox(Expr e) : p_(std::make_unique<Expr>(std::move(e))) {}
+inline ExprBox::ExprBox(const Expr& e) : p_(std::make_unique<Expr>(e)) {}
+inline ExprBox::ExprBox(Expr&& e) : p_(std::make_unique<Expr>(std::move(e))) {}
 inline ExprBox::ExprBox(const ExprBox& other)
     : p_(std::make_unique<Expr>(other.p_ ? *other.p_ : Expr())) {}
 inline ExprBox& ExprBox::operator=(const ExprBox& other) {
