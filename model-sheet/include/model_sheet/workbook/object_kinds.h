@@ -3,10 +3,14 @@
 // threads, hyperlinks, pivots, charts, pictures, slicers, sparklines, comment
 // authors, caches). Each is an empty stand-in until its area is built; an
 // area replaces its stand-ins here by an include of its own header, and
-// nothing else in the workbook changes.
+// nothing else in the workbook changes. Until then each reads any JSON
+// object (its members dropped) and writes {}, so the snapshot can carry the
+// lists.
 #pragma once
 
 #include <cstdint>
+
+#include "codec/json/record.h"
 
 namespace model_sheet {
 
@@ -75,4 +79,61 @@ struct TableStyles {
 struct SlicerCache {
   friend bool operator==(const SlicerCache&, const SlicerCache&) = default;
 };
+
+// JSON forms of the stand-ins: no members yet.
+constexpr auto json_description(codec::json::type_t<CfRule>) {
+  return codec::json::no_members<CfRule>("CfRule");
+}
+constexpr auto json_description(codec::json::type_t<DataValidation>) {
+  return codec::json::no_members<DataValidation>("DataValidation");
+}
+constexpr auto json_description(codec::json::type_t<AutoFilter>) {
+  return codec::json::no_members<AutoFilter>("AutoFilter");
+}
+constexpr auto json_description(codec::json::type_t<SortState>) {
+  return codec::json::no_members<SortState>("SortState");
+}
+constexpr auto json_description(codec::json::type_t<ChartObject>) {
+  return codec::json::no_members<ChartObject>("ChartObject");
+}
+constexpr auto json_description(codec::json::type_t<SparklineGroup>) {
+  return codec::json::no_members<SparklineGroup>("SparklineGroup");
+}
+constexpr auto json_description(codec::json::type_t<Thread>) {
+  return codec::json::no_members<Thread>("Thread");
+}
+constexpr auto json_description(codec::json::type_t<PivotTable>) {
+  return codec::json::no_members<PivotTable>("PivotTable");
+}
+constexpr auto json_description(codec::json::type_t<Slicer>) {
+  return codec::json::no_members<Slicer>("Slicer");
+}
+constexpr auto json_description(codec::json::type_t<Picture>) {
+  return codec::json::no_members<Picture>("Picture");
+}
+namespace annotations {
+constexpr auto json_description(codec::json::type_t<Note>) {
+  return codec::json::no_members<Note>("Note");
+}
+constexpr auto json_description(codec::json::type_t<Hyperlink>) {
+  return codec::json::no_members<Hyperlink>("Hyperlink");
+}
+}  // namespace annotations
+namespace tables {
+constexpr auto json_description(codec::json::type_t<Table>) {
+  return codec::json::no_members<Table>("Table");
+}
+}  // namespace tables
+constexpr auto json_description(codec::json::type_t<Person>) {
+  return codec::json::no_members<Person>("Person");
+}
+constexpr auto json_description(codec::json::type_t<PivotCache>) {
+  return codec::json::no_members<PivotCache>("PivotCache");
+}
+constexpr auto json_description(codec::json::type_t<TableStyles>) {
+  return codec::json::no_members<TableStyles>("TableStyles");
+}
+constexpr auto json_description(codec::json::type_t<SlicerCache>) {
+  return codec::json::no_members<SlicerCache>("SlicerCache");
+}
 }  // namespace model_sheet

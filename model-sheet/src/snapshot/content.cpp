@@ -1,0 +1,58 @@
+// A cell's content as the input text that gives it back: the inverse of the
+// engine's reading of typed input, with an apostrophe in front of any text
+// that typing bare would read as something else.
+#include <string>
+
+#include "engine_formula/numfmt/entry.h"
+#include "engine_formula/value/error_kind.h"
+#include "engine_formula/value/text.h"
+#include "engine_formula/value/value.h"
+#include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/workbook/error.h"
+
+namespace model_sheet::snapshot {
+namespace {
+
+namespace ef = engine_formula;
+
+// Whether typing `s` bare would give anything but the text `s`.
+bool needs_apostrophe(std::string_view s) {
+  if (s.empty()) return true;
+  if (s.front() == '\'' || s.front() == '=') return true;
+  if ((s.size() == 4 && ef::value::ascii_ieq(s, "true")) ||
+      (s.size() == 5 && ef::value::ascii_ieq(s, "false")))
+    return true;
+  if (ef::error_from_str(s)) return true;
+  // The engine keeps text with white space at either end as typed.
+  if (ef::value::trim_unicode(s).size() != s.size()) return false;
+  return ef::value::parse_number_text(s).has_value() || ef::entry::recognize(s).has_value();
+}
+
+std::string text_input(const std::string& s) {
+  if (!needs_apostrophe(s)) return s;
+  std::string out;
+  out.reserve(s.size() + 1);
+  out += '\'';
+  out += s;
+  return out;
+}
+
+}  // namespace
+
+std::string content_to_input(const engine_formula::CellContent& content) {
+  if (const auto* f = content.if_formula()) return f->text;
+  const ef::Value* v = content.if_value();
+  if (!v) return {};
+  switch (v->kind()) {
+    case ef::ValueKind::Empty:
+    case ef::ValueKind::Array: return {};
+    // Shortest round-trip digits, positional, no ".0": the form typing reads.
+    case ef::ValueKind::Number: return errors::dimension_text(*v->if_number());
+    case ef::ValueKind::Text: return text_input(*v->if_text());
+    case ef::ValueKind::Bool: return *v->if_bool() ? "TRUE" : "FALSE";
+    case ef::ValueKind::Error: return std::string(ef::error_text(*v->if_error()));
+  }
+  return {};
+}
+
+}  // namespace model_sheet::snapshot

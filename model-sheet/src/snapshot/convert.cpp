@@ -1,0 +1,262 @@
+// The workbook turned into snapshot records and a new workbook built from
+// them, step by step in a fixed order, every cell entered in one engine batch.
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "codec/json/writer.h"
+#include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace model_sheet {
+
+using engine_formula::LAST_COL;
+using engine_formula::LAST_ROW;
+using snapshot::CellSnapshot;
+using snapshot::SheetSnapshot;
+using snapshot::WorkbookSnapshot;
+
+namespace {
+
+bool is_dimension(double v) { return std::isfinite(v) && v >= 0; }
+
+// Style positions of the snapshot to the ids the workbook gave them.
+class StyleMap {
+ public:
+  explicit StyleMap(std::vector<StyleId> ids) : ids_(std::move(ids)) {}
+  std::expected<StyleId, Error> operator()(StyleId position) const {
+    if (position >= ids_.size()) return std::unexpected(Error::unknown_style(position));
+    return ids_[position];
+  }
+  std::expected<std::optional<StyleId>, Error> operator()(std::optional<StyleId> position) const {
+    if (!position) return std::nullopt;
+    auto id = (*this)(*position);
+    if (!id) return std::unexpected(id.error());
+    return *id;
+  }
+
+ private:
+  std::vector<StyleId> ids_;
+};
+
+std::expected<void, Error> from_engine(std::expected<Recalc, engine_formula::EngineError> r) {
+  if (!r) return std::unexpected(Error(std::move(r.error())));
+  return {};
+}
+
+// The per-sheet records, lines and cells of one snapshot sheet, in their
+// fixed order; runs inside the load's engine batch.
+std::expected<void, Error> load_sheet(Workbook& wb, SheetId id, const SheetSnapshot& s,
+                                      const StyleMap& style_of) {
+  auto data = [&]() -> SheetData& { return wb.sheets_[id.id]; };
+
+  if (!is_dimension(s.format.default_col_width))
+    return std::unexpected(Error::invalid_dimension(s.format.default_col_width));
+  if (!is_dimension(s.format.default_row_height))
+    return std::unexpected(Error::invalid_dimension(s.format.default_row_height));
+  data().format = s.format;
+  data().tab_color = s.tab_color;
+
+  if (auto r = wb.set_sheet_view(id, s.view); !r) return r;
+  if (auto r = wb.set_merges(id, s.merges); !r) return r;
+  data().auto_filter = s.auto_filter;
+  data().sort_state = s.sort_state;
+  data().cf_rules = s.conditional_formats;
+  data().validations = s.validations;
+  data().charts = s.charts;
+  data().chart_sheet = s.chart_sheet;
+  data().sparklines = s.sparklines;
+  data().notes = s.notes;
+  data().threads = s.threads;
+  data().hyperlinks = s.hyperlinks;
+  data().outline = s.outline;
+  if (auto r = wb.set_page_breaks(id, BreakAxis::Rows, s.row_breaks); !r) return r;
+  if (auto r = wb.set_page_breaks(id, BreakAxis::Cols, s.col_breaks); !r) return r;
+  data().pictures = s.pictures;
+  if (auto r = wb.set_sheet_protection(id, s.protection); !r) return r;
+
+  for (const snapshot::ColSnapshot& c : s.cols) {
+    ColInfo info = c.info;
+    auto style = style_of(info.style);
+    if (!style) return std::unexpected(style.error());
+    info.style = *style;
+    if (c.col > LAST_COL) return std::unexpected(Error::out_of_range());
+    if (info.width && !is_dimension(*info.width))
+      return std::unexpected(Error::invalid_dimension(*info.width));
+    data().set_col(c.col, info);
+  }
+  for (const snapshot::RowSnapshot& r : s.rows) {
+    RowInfo info = r.info;
+    auto style = style_of(info.style);
+    if (!style) return std::unexpected(style.error());
+    info.style = *style;
+    if (auto set = wb.set_row_info(id, r.row, info); !set) return std::unexpected(set.error());
+  }
+  for (const CellSnapshot& c : s.cells) {
+    const CellCoord at{id, c.row, c.col};
+    if (!c.input.empty()) {
+      if (auto r = from_engine(wb.engine.set_input(at, c.input)); !r) return r;
+    }
+    auto style = style_of(c.style);
+    if (!style) return std::unexpected(style.error());
+    if (c.row > LAST_ROW || c.col > LAST_COL) return std::unexpected(Error::out_of_range());
+    data().set_cell_style(c.row, c.col, *style);
+  }
+  data().pivots = s.pivots;
+  return {};
+}
+
+}  // namespace
+
+snapshot::SheetSnapshot Workbook::sheet_snapshot(SheetId sheet, std::string_view name) const {
+  const SheetData& d = sheet_data(sheet);
+  SheetSnapshot s;
+  s.name = std::string(name);
+  if (const engine_formula::Sheet* es = engine.sheet(sheet)) s.cells.reserve(es->content_count());
+  // The walk visits stored cells only, however far apart they lie.
+  CellWalk walk = cells_in(RangeRef(sheet, 0, 0, LAST_ROW, LAST_COL));
+  while (const std::optional<CellItem> item = walk.next()) {
+    std::string input = snapshot::content_to_input(*item->content);
+    // A cell inside another formula's spill holds no input of its own.
+    if (input.empty() && item->style == 0) continue;
+    s.cells.push_back(CellSnapshot{item->coord.row, item->coord.col, std::move(input), item->style});
+  }
+  s.cols.reserve(d.cols.size());
+  for (const auto& [col, info] : d.cols) s.cols.push_back({col, info});
+  s.rows.reserve(d.rows.size());
+  for (const auto& [row, info] : d.rows) s.rows.push_back({row, info});
+  s.format = d.format;
+  s.tab_color = d.tab_color;
+  s.view = d.view;
+  s.hidden = d.hidden;
+  s.very_hidden = d.very_hidden;
+  s.merges = d.merges;
+  s.auto_filter = d.auto_filter;
+  s.sort_state = d.sort_state;
+  s.conditional_formats = d.cf_rules;
+  s.validations = d.validations;
+  s.charts = d.charts;
+  s.notes = d.notes;
+  s.threads = d.threads;
+  s.hyperlinks = d.hyperlinks;
+  s.pivots = d.pivots;
+  s.tables = d.tables;
+  s.outline = d.outline;
+  s.row_breaks = d.row_breaks;
+  s.col_breaks = d.col_breaks;
+  s.pictures = d.pictures;
+  s.protection = d.protection;
+  s.slicers = d.slicers;
+  s.chart_sheet = d.chart_sheet;
+  s.sparklines = d.sparklines;
+  return s;
+}
+
+snapshot::WorkbookSnapshot Workbook::to_snapshot() const {
+  WorkbookSnapshot w;
+  const std::vector<std::pair<SheetId, std::string>> tabs = sheets();
+  w.sheets.reserve(tabs.size());
+  for (const auto& [id, name] : tabs) w.sheets.push_back(sheet_snapshot(id, name));
+  const std::span<const CellStyle> list = styles.iter();
+  w.styles.assign(list.begin(), list.end());
+  for (const DefinedName& n : names()) {
+    snapshot::NameSnapshot s{n.name, std::nullopt, n.refers_to, n.comment, n.hidden, n.builtin};
+    // A name of a sheet outside the tab order is written workbook-wide.
+    if (const std::optional<SheetId> scope = n.scope.sheet()) {
+      if (const std::optional<std::size_t> pos = sheet_position(*scope))
+        s.local_sheet = static_cast<std::uint32_t>(*pos);
+    }
+    w.names.push_back(std::move(s));
+  }
+  w.persons = persons;
+  w.pivot_caches = pivot_caches;
+  w.protection = protection;
+  w.table_styles = table_styles;
+  w.slicer_caches = slicer_caches;
+  w.calc = calc;
+  return w;
+}
+
+std::expected<Workbook, Error> Workbook::from_snapshot(const snapshot::WorkbookSnapshot& snap) {
+  if (snap.sheets.empty())
+    return std::unexpected(
+        Error::with_detail(Error::Kind::InvalidSnapshot, "a workbook needs at least one sheet"));
+  Workbook wb;
+  wb.persons = snap.persons;
+
+  StyleTable::FromList interned = StyleTable::from_list(snap.styles);
+  wb.styles = std::move(interned.table);
+  const StyleMap style_of(std::move(interned.ids));
+
+  std::vector<SheetId> ids;
+  ids.reserve(snap.sheets.size());
+  ids.push_back(SheetId{0});
+  if (auto r = wb.rename_sheet(SheetId{0}, snap.sheets[0].name); !r)
+    return std::unexpected(std::move(r.error()));
+  for (std::size_t i = 1; i < snap.sheets.size(); ++i) {
+    auto added = wb.engine.add_sheet(snap.sheets[i].name);
+    if (!added) return std::unexpected(Error(std::move(added.error())));
+    ids.push_back(added->sheet);
+    if (added->sheet.id >= wb.sheets_.size()) wb.sheets_.resize(std::size_t{added->sheet.id} + 1);
+  }
+
+  for (const snapshot::NameSnapshot& n : snap.names) {
+    NameScope scope = NameScope::workbook();
+    if (n.local_sheet) {
+      if (*n.local_sheet >= ids.size()) {
+        std::string quoted;
+        codec::json::append_quoted(quoted, n.name);
+        return std::unexpected(Error::with_detail(
+            Error::Kind::InvalidSnapshot, fmt::format("name {}: no sheet {}", quoted, *n.local_sheet)));
+      }
+      scope = NameScope::sheet_scope(ids[*n.local_sheet]);
+    }
+    if (auto r = from_engine(wb.engine.insert_name(std::numeric_limits<std::size_t>::max(), n.name,
+                                                   scope, n.refers_to));
+        !r)
+      return std::unexpected(std::move(r.error()));
+    DefinedName meta = DefinedName::make(n.name, scope, n.refers_to);
+    meta.comment = n.comment;
+    meta.hidden = n.hidden;
+    meta.builtin = n.builtin;
+    wb.put_meta(meta);
+  }
+
+  wb.pivot_caches = snap.pivot_caches;
+  wb.protection = snap.protection;
+  wb.table_styles = snap.table_styles;
+  // Tables stand before any cell, so that structured references resolve on
+  // first entry.
+  for (std::size_t i = 0; i < snap.sheets.size(); ++i)
+    if (!snap.sheets[i].tables.empty()) wb.sheets_[ids[i].id].tables = snap.sheets[i].tables;
+
+  wb.begin_batch();
+  std::expected<void, Error> loaded;
+  for (std::size_t i = 0; i < snap.sheets.size() && loaded; ++i)
+    loaded = load_sheet(wb, ids[i], snap.sheets[i], style_of);
+  // Closed on failure too; the recalculation of a failed load is dropped
+  // with the workbook.
+  (void)wb.end_batch();
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+
+  if (!snap.slicer_caches.empty()) {
+    wb.slicer_caches = snap.slicer_caches;
+    for (std::size_t i = 0; i < snap.sheets.size(); ++i)
+      wb.sheets_[ids[i].id].slicers = snap.sheets[i].slicers;
+  }
+  for (std::size_t i = 0; i < snap.sheets.size(); ++i) {
+    // The last visible sheet stays visible: that refusal is not a failure.
+    if (snap.sheets[i].hidden)
+      (void)wb.set_sheet_visibility(ids[i], true, snap.sheets[i].very_hidden);
+  }
+  // Manual mode applies only after the one full calculation of the batch.
+  (void)wb.set_calc_settings(snap.calc);
+  return wb;
+}
+
+}  // namespace model_sheet

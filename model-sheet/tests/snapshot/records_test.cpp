@@ -1,0 +1,162 @@
+// The snapshot records' JSON: the exact text of a new workbook, what each
+// member writes and leaves out, and the reader's leniency and refusals.
+#include "model_sheet/snapshot/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codec/json.h"
+
+namespace model_sheet::snapshot {
+namespace {
+
+constexpr const char* kNewWorkbook =
+    R"({"sheets":[{"name":"Sheet1","cells":[],"cols":[],"rows":[],)"
+    R"("format":{"defaultColWidth":8.43,"defaultRowHeight":15.0}}],"styles":[{}]})";
+
+TEST(SnapshotRecords, NewWorkbookTextAndBack) {
+  const WorkbookSnapshot snap = Workbook().to_snapshot();
+  EXPECT_EQ(write(snap), kNewWorkbook);
+  auto back = read(kNewWorkbook);
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(*back, snap);
+}
+
+TEST(SnapshotRecords, MembersWrittenOnlyWhenSet) {
+  struct Case {
+    const char* desc;
+    CellSnapshot cell;
+    const char* text;
+  } cells[] = {
+      {"style only", {3, 4, "", 2}, R"({"row":3,"col":4,"style":2})"},
+      {"input in style 0", {0, 1, "'12", 0}, R"({"row":0,"col":1,"input":"'12"})"},
+      {"both", {1, 0, "=A1", 1}, R"({"row":1,"col":0,"input":"=A1","style":1})"},
+  };
+  for (const Case& c : cells) {
+    EXPECT_EQ(*codec::json::write(c.cell), c.text) << c.desc;
+    EXPECT_EQ(*codec::json::read<CellSnapshot>(c.text), c.cell) << c.desc;
+  }
+
+  ColSnapshot col{7, ColInfo{20.0, true, 3, 2, true}};
+  EXPECT_EQ(*codec::json::write(col),
+            R"({"col":7,"width":20.0,"hidden":true,"style":3,"outlineLevel":2,"collapsed":true})");
+  RowSnapshot row{9, RowInfo{std::nullopt, true, std::nullopt, true, 1, false}};
+  EXPECT_EQ(*codec::json::write(row), R"({"row":9,"hidden":true,"filtered":true,"outlineLevel":1})");
+  EXPECT_EQ(*codec::json::write(RowSnapshot{4, {}}), R"({"row":4})");
+
+  NameSnapshot local{"Area", 2, "Data!$A$1", "why", true, BuiltinName::PrintArea};
+  EXPECT_EQ(*codec::json::write(local),
+            R"({"name":"Area","localSheet":2,"refersTo":"Data!$A$1","comment":"why","hidden":true,)"
+            R"("builtin":"printArea"})");
+  EXPECT_EQ(*codec::json::write(NameSnapshot{"Tax", std::nullopt, "0.2", {}, false, {}}),
+            R"({"name":"Tax","refersTo":"0.2"})");
+
+  WorkbookSnapshot w;
+  w.sheets.emplace_back();
+  w.sheets[0].name = "S";
+  w.sheets[0].hidden = w.sheets[0].very_hidden = w.sheets[0].chart_sheet = true;
+  w.sheets[0].outline.summary_below = false;
+  w.sheets[0].row_breaks = {5};
+  w.sheets[0].view.frozen_rows = 1;
+  w.sheets[0].tab_color = core_model::Color::rgb(255, 0, 0);
+  w.styles.emplace_back();
+  w.calc.mode = CalcMode::Manual;
+  w.protection = WorkbookProtection{true, false, {}};
+  EXPECT_EQ(write(w),
+            R"({"sheets":[{"name":"S","cells":[],"cols":[],"rows":[],)"
+            R"("format":{"defaultColWidth":8.43,"defaultRowHeight":15.0},)"
+            R"("tabColor":{"kind":"rgb","value":"FF0000"},)"
+            R"("view":{"frozenRows":1,"frozenCols":0,"zoom":100,"showGridlines":true,"showHeadings":true},)"
+            R"("hidden":true,"veryHidden":true,"outline":{"summaryBelow":false,"summaryRight":true},)"
+            R"("rowBreaks":[5],"chartSheet":true}],"styles":[{}],)"
+            R"("protection":{"lockStructure":true,"lockWindows":false},)"
+            R"("calc":{"mode":"manual","fullCalcOnLoad":true,"r1c1":false}})");
+  auto back = read(write(w));
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(*back, w);
+}
+
+TEST(SnapshotRecords, LenientReading) {
+  struct Case {
+    const char* desc;
+    const char* text;
+  } same_as_new[] = {
+      {"styles first", R"({"styles":[{}],"sheets":[{"name":"Sheet1"}]})"},
+      {"extra keys everywhere",
+       R"({"x":1,"sheets":[{"name":"Sheet1","y":[1,{"z":null}],"cells":[]}],"styles":[{}],"v":{}})"},
+      {"false flags", R"({"sheets":[{"name":"Sheet1","hidden":false,"veryHidden":false,)"
+                      R"("chartSheet":false}],"styles":[{}]})"},
+      {"nulls for optionals", R"({"sheets":[{"name":"Sheet1","tabColor":null,"autoFilter":null,)"
+                              R"("sortState":null,"protection":null}],"styles":[{}],"protection":null})"},
+      {"white space around", " \n\t{\"sheets\":[{\"name\":\"Sheet1\"}],\"styles\":[{}]}\r\n "},
+  };
+  for (const Case& c : same_as_new) {
+    auto r = read(c.text);
+    ASSERT_TRUE(r) << c.desc << ": " << r.error().text();
+    EXPECT_EQ(write(*r), kNewWorkbook) << c.desc;
+  }
+
+  auto cells = read(R"({"sheets":[{"name":"S","cells":[{"row":2,"col":3,"q":1},{"col":0,"row":1,)"
+                    R"("input":"x","style":4}]}],"styles":[],"names":[{"name":"N","refersTo":"1",)"
+                    R"("localSheet":null,"comment":null,"builtin":null,"extra":true}]})");
+  ASSERT_TRUE(cells) << cells.error().text();
+  EXPECT_EQ(cells->sheets[0].cells,
+            (std::vector<CellSnapshot>{{2, 3, "", 0}, {1, 0, "x", 4}}));
+  EXPECT_EQ(cells->names, (std::vector<NameSnapshot>{{"N", std::nullopt, "1", {}, false, {}}}));
+}
+
+TEST(SnapshotRecords, Refusals) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {R"({"sheets":[],"styles":[]} {})", "trailing characters at line 1 column 27"},
+      // A syntax fault late in the text comes before a member fault early in it.
+      {R"({"sheets":[{"cells":[]}],"styles":[}])", "expected value at line 1 column 36"},
+      {R"({"styles":[]})", "missing field `sheets` at line 1 column 13"},
+      {R"({"sheets":[]})", "missing field `styles` at line 1 column 13"},
+      {R"({"sheets":[{"cells":[]}],"styles":[]})", "missing field `name` at line 1 column 23"},
+      {R"({"sheets":[{"name":"a","cells":[{"col":1}]}],"styles":[]})",
+       "missing field `row` at line 1 column 41"},
+      {R"({"sheets":[{"name":"a","cols":[{"width":1}]}],"styles":[]})",
+       "missing field `col` at line 1 column 42"},
+      {R"({"sheets":[{"name":"a","rows":[{"height":1}]}],"styles":[]})",
+       "missing field `row` at line 1 column 43"},
+      {R"({"sheets":[],"styles":[],"names":[{"name":"n"}]})",
+       "missing field `refersTo` at line 1 column 46"},
+      {R"({"sheets":[],"styles":[],"names":[{"refersTo":"1"}]})",
+       "missing field `name` at line 1 column 50"},
+      {R"({"sheets":[],"sheets":[],"styles":[]})", "duplicate field `sheets` at line 1 column 24"},
+      {R"({"sheets":[{"name":"a","cells":[{"row":1,"row":2,"col":0}]}],"styles":[]})",
+       "duplicate field `row` at line 1 column 48"},
+      {R"({"sheets":[{"name":"a","cells":null}],"styles":[]})",
+       "invalid type: null, expected a sequence at line 1 column 35"},
+      {R"({"sheets":[{"name":"a","cells":[{"row":-1,"col":0}]}],"styles":[]})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 41"},
+      {R"({"sheets":[{"name":"a","cells":[{"row":1.5,"col":0}]}],"styles":[]})",
+       "invalid type: floating point `1.5`, expected u32 at line 1 column 42"},
+      {R"({"sheets":[{"name":"a","rows":[{"row":4294967296}]}],"styles":[]})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 48"},
+      {R"({"sheets":"a","styles":[]})", "invalid type: string \"a\", expected a sequence at line 1 column 13"},
+      {R"({"sheets":[7],"styles":[]})", "invalid type: integer `7`, expected struct SheetSnapshot at line 1 column 12"},
+      {R"({"sheets":[{"name":"a","cells":[true]}],"styles":[]})",
+       "invalid type: boolean `true`, expected struct CellSnapshot at line 1 column 36"},
+      {R"({"sheets":[],"styles":[],"names":[3]})",
+       "invalid type: integer `3`, expected struct NameSnapshot at line 1 column 35"},
+      {R"({"sheets":[{"name":"a","rows":[[1]]}],"styles":[]})",
+       "invalid type: sequence, expected struct RowSnapshot at line 1 column 34"},
+      {R"("x")", "invalid type: string \"x\", expected struct WorkbookSnapshot at line 1 column 3"},
+      {R"({"sheets":[{"name":"a","hidden":null}],"styles":[]})",
+       "invalid type: null, expected a boolean at line 1 column 36"},
+  };
+  for (const Case& c : cases) {
+    auto r = read(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().text(), c.error) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace model_sheet::snapshot
