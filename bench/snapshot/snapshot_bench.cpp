@@ -1,0 +1,118 @@
+// Snapshot workloads on 10 sheets of 100,000 mixed cells each (numbers,
+// texts, formulas, styled cells): the workbook to records and to text, the
+// text to records, and records to a new workbook (with its one recalculation).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace {
+
+using namespace model_sheet;
+
+constexpr std::uint32_t kSheets = 10;
+constexpr std::uint32_t kRows = 10'000;
+constexpr std::uint32_t kCols = 10;  // 100,000 cells a sheet
+
+// Each row: a number, a text, a text that needs an apostrophe, a formula on
+// the row, a styled number, a boolean, a decimal, a formula on another sheet,
+// a styled text and a cell with only a style.
+Workbook& big_workbook() {
+  static Workbook* wb = [] {
+    auto* w = new Workbook;
+    CellStyle bold;
+    bold.font.bold = true;
+    CellStyle money;
+    money.number_format = "#,##0.00";
+    const StyleId b = w->intern_style(bold), m = w->intern_style(money);
+    w->begin_batch();
+    for (std::uint32_t s = 0; s < kSheets; ++s) {
+      SheetId id{0};
+      if (s > 0) id = w->add_sheet("Sheet" + std::to_string(s + 1))->sheet;
+      for (std::uint32_t r = 0; r < kRows; ++r) {
+        const std::string row = std::to_string(r + 1);
+        const char* inputs[] = {nullptr, nullptr, "'007", nullptr, nullptr, "TRUE", nullptr, nullptr,
+                                "label", nullptr};
+        const std::string owned[] = {row,
+                                     "item " + row,
+                                     "",
+                                     "=A" + row + "*2+G" + row,
+                                     std::to_string(r * 3),
+                                     "",
+                                     std::to_string(r) + ".25",
+                                     s > 0 ? "=Sheet1!A" + row + "+1" : "=A" + row,
+                                     "",
+                                     ""};
+        for (std::uint32_t c = 0; c < kCols; ++c) {
+          const CellCoord at{id, r, c};
+          const std::string text = inputs[c] ? inputs[c] : owned[c];
+          if (!text.empty()) (void)w->set_input(at, text);
+          if (c == 4 || c == 9) (void)w->set_style(at, m);
+          if (c == 8) (void)w->set_style(at, b);
+        }
+      }
+    }
+    (void)w->end_batch();
+    return w;
+  }();
+  return *wb;
+}
+
+const std::string& big_text() {
+  static const std::string text = snapshot::write(big_workbook().to_snapshot());
+  return text;
+}
+
+void BM_SnapshotWrite_10x100000(benchmark::State& state) {
+  const Workbook& wb = big_workbook();
+  for (auto _ : state) {
+    std::string text = snapshot::write(wb.to_snapshot());
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["bytes"] = static_cast<double>(big_text().size());
+}
+BENCHMARK(BM_SnapshotWrite_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SnapshotRecords_10x100000(benchmark::State& state) {
+  const Workbook& wb = big_workbook();
+  for (auto _ : state) {
+    auto snap = wb.to_snapshot();
+    benchmark::DoNotOptimize(snap);
+  }
+}
+BENCHMARK(BM_SnapshotRecords_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SnapshotRead_10x100000(benchmark::State& state) {
+  const std::string& text = big_text();
+  for (auto _ : state) {
+    auto snap = snapshot::read(text);
+    if (!snap) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(snap);
+  }
+}
+BENCHMARK(BM_SnapshotRead_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SnapshotLoad_10x100000(benchmark::State& state) {
+  auto snap = snapshot::read(big_text());
+  for (auto _ : state) {
+    auto wb = Workbook::from_snapshot(*snap);
+    if (!wb) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(wb);
+  }
+}
+BENCHMARK(BM_SnapshotLoad_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SnapshotReadAndLoad_10x100000(benchmark::State& state) {
+  const std::string& text = big_text();
+  for (auto _ : state) {
+    auto snap = snapshot::read(text);
+    auto wb = Workbook::from_snapshot(*snap);
+    if (!wb) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(wb);
+  }
+}
+BENCHMARK(BM_SnapshotReadAndLoad_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
