@@ -267,6 +267,40 @@ TEST_P(ExactIndexLine, FollowsTableFormulasThroughRecalculation) {
   }
 }
 
+// The table laid out by a spilled array that grows, shrinks and shifts:
+// every cell it covers or frees must reach the lookups. Lines as above.
+TEST_P(ExactIndexLine, FollowsSpilledTables) {
+  const Orientation o = GetParam();
+  Engine e;
+  constexpr std::uint32_t kCount = 30;
+  const std::string table = a1(on_line(o, 0, 0)) + ":" + a1(on_line(o, 0, kCount - 1));
+  const std::string size = a1(on_line(o, 4, 0)), start = a1(on_line(o, 4, 1));
+  const std::string shape = o == Orientation::ByRows ? size + ",1," : "1," + size + ",";
+  ASSERT_TRUE(e.set_input(on_line(o, 4, 0), "10").has_value());
+  ASSERT_TRUE(e.set_input(on_line(o, 4, 1), "0").has_value());
+  ASSERT_TRUE(e.set_input(on_line(o, 0, 0), "=SEQUENCE(" + shape + start + ")").has_value());
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const std::string match = "=MATCH(" + a1(on_line(o, 3, i)) + "," + table + ",0)";
+    ASSERT_TRUE(e.set_input(on_line(o, 2, i), match).has_value());
+    ASSERT_TRUE(e.set_input(on_line(o, 3, i), std::to_string(i)).has_value());
+  }
+  std::mt19937 rng(4);
+  for (int step = 0; step < 20; ++step) {
+    const bool resize = rng() % 2 == 0;
+    const std::string input = std::to_string(resize ? 1 + rng() % kCount : rng() % 10);
+    ASSERT_TRUE(e.set_input(on_line(o, 4, resize ? 0 : 1), input).has_value());
+    for (std::uint32_t k = 0; k < kCount; ++k) {
+      std::optional<std::uint32_t> first;
+      for (std::uint32_t j = 0; j < kCount && !first; ++j) {
+        const double* x = e.value(on_line(o, 0, j)).if_number();
+        if (x && *x == k) first = j;
+      }
+      const Value expected = first ? Value::number(*first + 1) : Value::from_error(ErrorKind::NA);
+      EXPECT_EQ(e.value(on_line(o, 2, k)), expected) << "step " << step << " needle " << k;
+    }
+  }
+}
+
 // On data sorted for the needle's class, the bisection finds the last
 // element not greater (ascending) or not less (descending) than the needle,
 // whatever lies between.
