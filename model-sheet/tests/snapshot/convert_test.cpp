@@ -30,13 +30,13 @@ Workbook full_workbook() {
   const SheetId main{0};
   ok(wb.rename_sheet(main, "Main"));
   auto data = wb.add_sheet("Data");
-  auto plan = wb.add_sheet("Q1 Plan");
   auto gone = wb.add_sheet("Gone");
+  auto plan = wb.add_sheet("Q1 Plan");
   ok(data);
-  ok(plan);
   ok(gone);
+  ok(plan);
   const SheetId d = data->sheet, p = plan->sheet;
-  // A removed sheet leaves a gap in the ids; the load renumbers.
+  // A removed sheet leaves a gap in the ids (0, 1, 3); the load renumbers.
   ok(wb.remove_sheet(gone->sheet));
 
   CellStyle bold;
