@@ -100,16 +100,27 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
       if (content.is_empty()) return Recalc{};  // clearing a spilled cell does nothing
       // The anchor must find out that it is now blocked.
       roots.push_back(spilled->anchor);
-      s.erase_content(cell.row, cell.col);
+      s.punch(cell.row, cell.col);
     }
   }
 
+  std::vector<CellCoord> more;
   if (const auto* f = content.if_formula()) {
     // An existing spill of the cell stays until the cell is evaluated.
     register_(cell, f->expr);
   } else if (was_formula) {
-    const std::vector<CellCoord> freed = clear_spill(cell);
-    roots.insert(roots.end(), freed.begin(), freed.end());
+    std::optional<Sheet::SpillBlock> taken;
+    const std::vector<CellCoord> freed = clear_spill(cell, &taken);
+    if (taken && freed.size() > kListedCells && compact_roots()) {
+      // A large freed area goes on as the formulas that read it and the
+      // blocked spills waiting for it: the same recalculation.
+      const engine::SpillCells cells = taken->cells();
+      more = spill_readers(cell, cells);
+      const std::vector<CellCoord> waiting = s.blocked_over(cell.sheet, cells);
+      more.insert(more.end(), waiting.begin(), waiting.end());
+    } else {
+      roots.insert(roots.end(), freed.begin(), freed.end());
+    }
     unregister(cell);
   }
 
@@ -119,13 +130,15 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
     s.put_content(cell.row, cell.col, std::move(content));
   }
 
-  return finish_edit(s, std::move(roots));
+  return finish_edit(s, std::move(roots), std::move(more));
 }
 
-Recalc Engine::finish_edit(const Sheet& s, std::vector<CellCoord> roots) {
+Recalc Engine::finish_edit(const Sheet& s, std::vector<CellCoord> roots,
+                           std::vector<CellCoord> more) {
   // A spill that waited for these cells is tried again.
   const std::vector<CellCoord> waiting = s.blocked_over(roots.front().sheet, roots);
   roots.insert(roots.end(), waiting.begin(), waiting.end());
+  roots.insert(roots.end(), more.begin(), more.end());
 
   if (batch_) {
     batch_->insert(batch_->end(), roots.begin(), roots.end());
@@ -180,7 +193,10 @@ const Value& Engine::value(const CellCoord& cell) const {
   const Sheet* s = sheet(cell.sheet);
   if (!s) return kEmpty;
   const Sheet::Entry* entry = s->find_entry(cell.row, cell.col);
-  if (!entry) return kEmpty;
+  if (!entry) {
+    const Value* spilled = s->spilled_value(cell.row, cell.col);
+    return spilled ? *spilled : kEmpty;
+  }
   if (const Value* v = entry->content.if_value()) return *v;
   return entry->value ? *entry->value : kEmpty;
 }
@@ -195,10 +211,10 @@ std::vector<std::pair<CellCoord, const CellContent*>> Engine::cells(SheetId id) 
   std::vector<std::pair<CellCoord, const CellContent*>> out;
   const Sheet* s = sheet(id);
   if (!s) return out;
-  out.reserve(s->content_count());
-  for (const auto& [key, entry] : s->contents()) {
-    out.emplace_back(CellCoord{id, engine::key_row(key), engine::key_col(key)}, &entry.content);
-  }
+  out.reserve(s->stored_count());
+  s->for_each_stored([&](std::uint64_t key, const CellContent& content) {
+    out.emplace_back(CellCoord{id, engine::key_row(key), engine::key_col(key)}, &content);
+  });
   return out;
 }
 

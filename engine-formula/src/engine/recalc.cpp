@@ -2,11 +2,14 @@
 // schedule with the extra passes that spills and volatile formulas need, the
 // laying out and clearing of spills, manual mode and batches.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <limits>
 
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/eval/context.h"
 #include "engine_formula/eval/evaluator.h"
+#include "engine_formula/graph/dependency_graph.h"
 
 namespace engine_formula {
 
@@ -15,8 +18,30 @@ namespace {
 constexpr std::size_t kMaxExtraPasses = 16;
 constexpr std::size_t kMaxVolatilePasses = 3;
 
+// Sorts and removes repeats. A laid or freed spill adds its cells as one
+// ascending run, so a list of a few long runs is merged run by run instead
+// of sorted afresh.
 void sort_unique(std::vector<CellCoord>& cells) {
-  std::sort(cells.begin(), cells.end());
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 1; i < cells.size() && starts.size() <= 64; ++i) {
+    if (cells[i] < cells[i - 1]) starts.push_back(i);
+  }
+  if (starts.size() > 64) {
+    std::sort(cells.begin(), cells.end());
+  } else {
+    starts.push_back(cells.size());
+    while (starts.size() > 2) {
+      std::vector<std::size_t> next{0};
+      for (std::size_t k = 0; k + 2 < starts.size(); k += 2) {
+        const auto first = cells.begin() + static_cast<std::ptrdiff_t>(starts[k]);
+        std::inplace_merge(first, cells.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]),
+                           cells.begin() + static_cast<std::ptrdiff_t>(starts[k + 2]));
+        next.push_back(starts[k + 2]);
+      }
+      if (starts.size() % 2 == 0) next.push_back(starts.back());
+      starts = std::move(next);
+    }
+  }
   cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
 
@@ -25,7 +50,100 @@ std::uint32_t clamp_u32(std::size_t n) {
       std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
+// The columns of one sheet that some changed cell lies in, each touched once.
+class ColumnMarks {
+ public:
+  void mark(std::uint32_t col) { bits_[col / 64] |= std::uint64_t{1} << (col % 64); }
+  template <class F>
+  void for_each(F&& f) const {
+    for (std::uint32_t w = 0; w < bits_.size(); ++w) {
+      for (std::uint64_t b = bits_[w]; b != 0; b &= b - 1) {
+        f(w * 64 + static_cast<std::uint32_t>(std::countr_zero(b)));
+      }
+    }
+  }
+
+ private:
+  std::array<std::uint64_t, MAX_COLS / 64> bits_{};
+};
+
+engine::Rect rect_of(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols) {
+  return engine::Rect{anchor.row, anchor.col, anchor.row + rows - 1, anchor.col + cols - 1};
+}
+
+RangeRef range_of(SheetId sheet, const engine::Rect& r) {
+  return RangeRef(sheet, r.r0, r.c0, r.r1, r.c1);
+}
+
+// The precedent reads some cell of the set.
+bool reads(const Precedent& p, SheetId sheet, const engine::SpillCells& cells) {
+  if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
+    return c->cell.sheet == sheet &&
+           cells.meets(engine::Rect{c->cell.row, c->cell.col, c->cell.row, c->cell.col});
+  }
+  if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
+    return r->range.sheet == sheet &&
+           cells.meets(engine::Rect{r->range.r0, r->range.c0, r->range.r1, r->range.c1});
+  }
+  return false;
+}
+
 }  // namespace
+
+// The shape check the evaluator asks before it builds an array result: the
+// same test laying out makes.
+class Engine::SpillShapeCheck final : public eval::ResultShapeCheck {
+ public:
+  SpillShapeCheck(const Sheet& sheet, const CellCoord& anchor) : sheet_(sheet), anchor_(anchor) {}
+  bool fits(std::uint64_t rows, std::uint64_t cols) const override {
+    return spill_fits(sheet_, anchor_, clamp_u32(rows), clamp_u32(cols));
+  }
+
+ private:
+  const Sheet& sheet_;
+  CellCoord anchor_;
+};
+
+bool Engine::spill_fits(const Sheet& s, const CellCoord& anchor, std::uint32_t rows,
+                        std::uint32_t cols) {
+  return std::uint64_t{anchor.row} + rows <= MAX_ROWS &&
+         std::uint64_t{anchor.col} + cols <= MAX_COLS &&
+         s.area_free(anchor.row, anchor.col, rows, cols);
+}
+
+std::vector<CellCoord> Engine::spill_readers(const CellCoord& anchor,
+                                             const engine::SpillCells& cells) {
+  // With the set's bounding area recorded as the anchor's spill, the graph's
+  // dependents of the anchor are every formula that reads the area (and the
+  // readers of the anchor itself); those reading a cell of the set stay.
+  const std::optional<RangeRef> saved = graph_.spill_area(anchor);
+  graph_.set_spill(anchor, range_of(anchor.sheet, cells.area));
+  std::vector<CellCoord> found = graph_.direct_dependents(anchor);
+  graph_.set_spill(anchor, saved);
+  std::erase_if(found, [&](const CellCoord& f) {
+    const std::vector<Precedent>* list = graph_.precedent_list(f);
+    return !list || std::none_of(list->begin(), list->end(), [&](const Precedent& p) {
+      return reads(p, anchor.sheet, cells);
+    });
+  });
+  // One cell of the set itself, which adds nothing to what is recalculated:
+  // the list is empty only when the set is, and a pass runs exactly when it
+  // would run for the cells.
+  if (const auto cell = cells.first()) found.push_back(CellCoord{anchor.sheet, cell->first, cell->second});
+  return found;
+}
+
+std::vector<CellCoord> Engine::list_cells(const CellCoord& anchor,
+                                          const engine::SpillCells& cells) {
+  std::vector<CellCoord> out;
+  ColumnMarks touched;
+  cells.for_each([&](std::uint32_t r, std::uint32_t c) {
+    out.push_back(CellCoord{anchor.sheet, r, c});
+    touched.mark(c);
+  });
+  touched.for_each([&](std::uint32_t c) { touch_column(CellCoord{anchor.sheet, 0, c}); });
+  return out;
+}
 
 // What one run carries from pass to pass.
 struct Engine::RunState {
@@ -98,6 +216,7 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     // a spill never removes the anchor's own entry.
     Sheet::Entry* entry = s->find_entry(c.row, c.col);
     Value result;
+    bool refused = false;
     if (!state.cyclic.empty() && state.cyclic.contains(c)) {
       if (!entry) continue;
       result = Value::number(0);
@@ -105,7 +224,16 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
       const auto* f = entry ? entry->content.if_formula() : nullptr;
       if (!f) continue;
       const EvalContext ctx{*this, *registry_, clock_, c};
-      result = eval::evaluate_formula(f->expr, ctx);
+      const SpillShapeCheck check(*s, c);
+      eval::FormulaResult out = eval::evaluate_formula(f->expr, ctx, check);
+      if (out.refused) {
+        // The array would not have fitted: it was never built.
+        refused = true;
+        result = refuse_spill(c, clamp_u32(out.refused->first), clamp_u32(out.refused->second),
+                              state);
+      } else {
+        result = std::move(out.value);
+      }
     }
 
     // The builders cap arrays; one past the cap never reaches the grid.
@@ -114,13 +242,10 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     }
     if (result.is_array()) {
       result = lay_out_spill(c, result, state);
-    } else if (!s->spills().empty() && s->find_spill(c.row, c.col)) {
+    } else if (!refused && !s->spills().empty() && s->find_spill(c.row, c.col)) {
       graph_.set_spill(c, std::nullopt);
-      const std::optional<Spill> old = s->take_spill(c.row, c.col);
-      if (old && !old->blocked) {
-        const std::vector<CellCoord> freed = s->free_spill(c, old->rows, old->cols, std::nullopt);
-        note_freed(c.sheet, freed, state);
-      }
+      std::optional<Sheet::SpillBlock> old = s->take_spill(c.row, c.col);
+      if (old && old->laid()) note_freed(c, old->cells(), state);
     }
 
     if (!report.first_volatile && !volatile_.empty() && volatile_.contains(c)) {
@@ -136,107 +261,114 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   return report;
 }
 
-void Engine::note_freed(SheetId sheet_id, const std::vector<CellCoord>& freed, RunState& state) {
-  if (freed.empty()) return;
-  for (const CellCoord& c : freed) touch_column(c);
-  const Sheet* s = sheet(sheet_id);
-  const std::vector<CellCoord> waiting = s->blocked_over(sheet_id, freed);
+void Engine::note_freed(const CellCoord& anchor, const engine::SpillCells& freed,
+                        RunState& state) {
+  std::vector<CellCoord> cells = list_cells(anchor, freed);
+  if (cells.empty()) return;
+  const Sheet* s = sheet(anchor.sheet);
+  const std::vector<CellCoord> waiting = s->blocked_over(anchor.sheet, freed);
   state.spilled.insert(state.spilled.end(), waiting.begin(), waiting.end());
-  state.spilled.insert(state.spilled.end(), freed.begin(), freed.end());
-  state.changed.insert(state.changed.end(), freed.begin(), freed.end());
+  if (cells.size() <= kListedCells) {
+    state.spilled.insert(state.spilled.end(), cells.begin(), cells.end());
+  } else {
+    const std::vector<CellCoord> readers = spill_readers(anchor, freed);
+    state.spilled.insert(state.spilled.end(), readers.begin(), readers.end());
+  }
+  state.changed.insert(state.changed.end(), cells.begin(), cells.end());
 }
 
-namespace {
-
-// Whether a content in the area, other than the anchor and cells already
-// spilled from it, keeps the array from being laid out. Walks whichever is
-// smaller: the stored cells or the cells of the area.
-bool area_is_free(const Sheet& s, const CellCoord& anchor, std::uint64_t rows, std::uint64_t cols) {
-  auto blocks = [&](std::uint32_t r, std::uint32_t c, const CellContent& content) {
-    if (r == anchor.row && c == anchor.col) return false;
-    const auto* sp = content.if_spilled();
-    return !(sp && sp->anchor == anchor);
-  };
-  const std::uint64_t area = rows * cols;  // both within the grid here
-  if (s.content_count() < area) {
-    for (const auto& [key, entry] : s.contents()) {
-      const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
-      if (r < anchor.row || r - anchor.row >= rows || c < anchor.col || c - anchor.col >= cols) {
-        continue;
-      }
-      if (blocks(r, c, entry.content)) return false;
-    }
-    return true;
+Value Engine::refuse_spill(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols,
+                           RunState& state) {
+  Sheet& s = sheets_[anchor.sheet.id];
+  if (std::optional<Sheet::SpillBlock> old = s.take_spill(anchor.row, anchor.col);
+      old && old->laid()) {
+    note_freed(anchor, old->cells(), state);
   }
-  for (std::uint64_t i = 0; i < rows; ++i) {
-    for (std::uint64_t j = 0; j < cols; ++j) {
-      const auto r = static_cast<std::uint32_t>(anchor.row + i);
-      const auto c = static_cast<std::uint32_t>(anchor.col + j);
-      const CellContent* content = s.find_content(r, c);
-      if (content && blocks(r, c, *content)) return false;
-    }
-  }
-  return true;
+  s.block_spill(anchor, rows, cols);
+  graph_.set_spill(anchor, std::nullopt);
+  return Value::from_error(ErrorKind::Spill);
 }
-
-}  // namespace
 
 Value Engine::lay_out_spill(const CellCoord& anchor, const Value& array_value, RunState& state) {
   Sheet& s = sheets_[anchor.sheet.id];
   const Array& array = *array_value.if_array();
   const std::uint32_t rows = clamp_u32(array.rows());
   const std::uint32_t cols = clamp_u32(array.cols());
-  const bool fits = std::uint64_t{anchor.row} + rows <= MAX_ROWS &&
-                    std::uint64_t{anchor.col} + cols <= MAX_COLS &&
-                    area_is_free(s, anchor, rows, cols);
+  if (!spill_fits(s, anchor, rows, cols)) return refuse_spill(anchor, rows, cols, state);
 
-  if (const Spill* old = s.find_spill(anchor.row, anchor.col); old && !old->blocked) {
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> kept;
-    if (fits) kept = std::pair<std::uint64_t, std::uint64_t>{rows, cols};
-    const std::vector<CellCoord> freed = s.free_spill(anchor, old->rows, old->cols, kept);
-    note_freed(anchor.sheet, freed, state);
-  }
-  s.put_spill(anchor.row, anchor.col, Spill{rows, cols, !fits});
-
-  if (!fits) {
-    graph_.set_spill(anchor, std::nullopt);
-    return Value::from_error(ErrorKind::Spill);
+  const engine::Rect area = rect_of(anchor, rows, cols);
+  std::optional<Sheet::SpillBlock> old = s.take_spill(anchor.row, anchor.col);
+  if (old && !old->laid()) old.reset();
+  std::optional<engine::Rect> kept;
+  if (old) {
+    engine::SpillCells freed = old->cells();
+    freed.cut = freed.area.meet(area);
+    note_freed(anchor, freed, state);
+    kept = freed.cut;
   }
 
-  const std::vector<Value>& data = array.data();
-  for (std::size_t k = 1; k < data.size(); ++k) {
-    const auto r = static_cast<std::uint32_t>(anchor.row + k / cols);
-    const auto c = static_cast<std::uint32_t>(anchor.col + k % cols);
-    const CellCoord cell{anchor.sheet, r, c};
-    Sheet::Entry* entry = s.find_entry(r, c);
-    if (!entry) {
-      s.put_content(r, c, CellContent::spilled(anchor));
-      s.put_value(r, c, data[k]);
-      state.spilled.push_back(cell);
-      state.changed.push_back(cell);
-      touch_column(cell);
-      continue;
+  // Every cell of the new area but the anchor, in order: a cell the old
+  // spill already covered is reported when its element changed, any other
+  // is new.
+  const Array* before = old ? old->array.get() : nullptr;
+  const bool same_array = before == &array;
+  const engine::SpillHoles* holes = old ? old->holes.get() : nullptr;
+  std::uint64_t fresh = 0;
+  ColumnMarks touched;
+  for (std::uint32_t r = area.r0;; ++r) {
+    const bool kept_row = kept && kept->contains_rows(r);
+    for (std::uint32_t c = area.c0;; ++c) {
+      if (!(r == anchor.row && c == anchor.col)) {
+        const bool covered = kept_row && kept->contains(r, c) && !(holes && holes->contains(r, c));
+        bool changed = !covered;
+        if (covered && !same_array) {
+          const std::size_t i = r - anchor.row, j = c - anchor.col;
+          changed = !engine::same_value(before->at(i, j), array.at(i, j));
+        }
+        if (!covered) ++fresh;
+        if (changed) {
+          state.changed.push_back(CellCoord{anchor.sheet, r, c});
+          touched.mark(c);
+        }
+      }
+      if (c == area.c1) break;
     }
-    if (!entry->value || !engine::same_value(*entry->value, data[k])) {
-      state.changed.push_back(cell);
-      touch_column(cell);
-      entry->value = data[k];
+    if (r == area.r1) break;
+  }
+  touched.for_each([&](std::uint32_t c) { touch_column(CellCoord{anchor.sheet, 0, c}); });
+
+  graph_.set_spill(anchor, range_of(anchor.sheet, area));
+  if (fresh != 0) {
+    engine::SpillCells added;
+    added.area = area;
+    added.cut = kept;
+    added.anchor_row = anchor.row;
+    added.anchor_col = anchor.col;
+    added.holes = holes;
+    added.add_holes = true;
+    if (fresh <= kListedCells) {
+      added.for_each([&](std::uint32_t r, std::uint32_t c) {
+        state.spilled.push_back(CellCoord{anchor.sheet, r, c});
+      });
+    } else {
+      const std::vector<CellCoord> readers = spill_readers(anchor, added);
+      state.spilled.insert(state.spilled.end(), readers.begin(), readers.end());
     }
   }
-  graph_.set_spill(anchor, RangeRef(anchor.sheet, anchor.row, anchor.col, anchor.row + rows - 1,
-                                    anchor.col + cols - 1));
+  s.lay_spill(anchor, rows, cols, array_value.shared_array());
   return array.top_left();
 }
 
-std::vector<CellCoord> Engine::clear_spill(const CellCoord& anchor) {
+std::vector<CellCoord> Engine::clear_spill(const CellCoord& anchor,
+                                           std::optional<Sheet::SpillBlock>* taken) {
   Sheet* s = sheet_mut(anchor.sheet);
   if (!s) return {};
   graph_.set_spill(anchor, std::nullopt);
-  const std::optional<Spill> old = s->take_spill(anchor.row, anchor.col);
-  if (!old || old->blocked) return {};
-  std::vector<CellCoord> freed = s->free_spill(anchor, old->rows, old->cols, std::nullopt);
-  for (const CellCoord& c : freed) touch_column(c);
+  std::optional<Sheet::SpillBlock> old = s->take_spill(anchor.row, anchor.col);
+  if (!old || !old->laid()) return {};
+  std::vector<CellCoord> freed = list_cells(anchor, old->cells());
   changed_.insert(changed_.end(), freed.begin(), freed.end());
+  if (taken) *taken = std::move(old);
   return freed;
 }
 
@@ -325,8 +457,8 @@ std::vector<std::pair<CellCoord, Spill>> Engine::spills(SheetId id) const {
   std::vector<std::pair<CellCoord, Spill>> out;
   const Sheet* s = sheet(id);
   if (!s) return out;
-  for (const auto& [key, sp] : s->spills()) {
-    out.emplace_back(CellCoord{id, engine::key_row(key), engine::key_col(key)}, sp);
+  for (const auto& [key, block] : s->spills()) {
+    out.emplace_back(CellCoord{id, engine::key_row(key), engine::key_col(key)}, block.record);
   }
   std::sort(out.begin(), out.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -1,5 +1,6 @@
 // Sheet storage: the sparse maps of one sheet, the per-line counts behind its
-// used extent, spill freeing and the blocked-spill lookup.
+// used extent, the spill blocks with their index and the blocked-spill
+// lookup.
 #include "engine_formula/engine/sheet.h"
 
 #include <algorithm>
@@ -66,9 +67,90 @@ void LineCounts::clear() noexcept {
   largest_ = 0;
 }
 
+std::optional<Rect> Rect::meet(const Rect& o) const noexcept {
+  const Rect m{std::max(r0, o.r0), std::max(c0, o.c0), std::min(r1, o.r1), std::min(c1, o.c1)};
+  if (m.r0 > m.r1 || m.c0 > m.c1) return std::nullopt;
+  return m;
+}
+
+std::uint32_t SpillHoles::in_row(std::uint32_t r) const {
+  auto it = per_row.find(r);
+  return it == per_row.end() ? 0 : it->second;
+}
+
+std::uint32_t SpillHoles::in_col(std::uint32_t c) const {
+  auto it = per_col.find(c);
+  return it == per_col.end() ? 0 : it->second;
+}
+
+std::uint64_t SpillHoles::count_in(const Rect& r) const {
+  std::uint64_t n = 0;
+  if (cells.size() <= r.area()) {
+    for (const std::uint64_t key : cells) n += r.contains(key_row(key), key_col(key)) ? 1 : 0;
+    return n;
+  }
+  for (std::uint32_t row = r.r0;; ++row) {
+    if (in_row(row) != 0) {
+      for (std::uint32_t col = r.c0;; ++col) {
+        n += contains(row, col) ? 1 : 0;
+        if (col == r.c1) break;
+      }
+    }
+    if (row == r.r1) break;
+  }
+  return n;
+}
+
+bool SpillCells::meets(const Rect& r) const {
+  const std::optional<Rect> in = area.meet(r);
+  if (!in) return false;
+  const std::optional<Rect> in_cut = cut ? in->meet(*cut) : std::nullopt;
+  std::uint64_t n = in->area() - (in_cut ? in_cut->area() : 0);
+  const bool anchor_in = in->contains(anchor_row, anchor_col) &&
+                         !(in_cut && in_cut->contains(anchor_row, anchor_col));
+  if (anchor_in) --n;
+  if (holes && !add_holes && n != 0) {
+    // The holes of the old area lie inside it; those inside the cut are
+    // already out.
+    n -= holes->count_in(*in) - (in_cut ? holes->count_in(*in_cut) : 0);
+  }
+  if (n != 0) return true;
+  return holes && add_holes && in_cut && holes->count_in(*in_cut) != 0;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> SpillCells::first() const {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> out;
+  walk([&](std::uint32_t r, std::uint32_t c) {
+    out = std::pair{r, c};
+    return false;
+  });
+  return out;
+}
+
+
 }  // namespace engine
 
 using engine::cell_key;
+using engine::Rect;
+
+Rect Sheet::SpillBlock::area() const noexcept {
+  return Rect{row, col, static_cast<std::uint32_t>(row + std::max<std::uint32_t>(record.rows, 1) - 1),
+              static_cast<std::uint32_t>(col + std::max<std::uint32_t>(record.cols, 1) - 1)};
+}
+
+bool Sheet::SpillBlock::covers(std::uint32_t r, std::uint32_t c) const {
+  if (!laid() || (r == row && c == col) || !area().contains(r, c)) return false;
+  return !holes || !holes->contains(r, c);
+}
+
+engine::SpillCells Sheet::SpillBlock::cells() const {
+  engine::SpillCells out;
+  out.area = area();
+  out.anchor_row = row;
+  out.anchor_col = col;
+  out.holes = holes.get();
+  return out;
+}
 
 Sheet::Sheet(std::string n) : name(std::move(n)) {}
 
@@ -79,7 +161,9 @@ const CellContent& Sheet::content(std::uint32_t row, std::uint32_t col) const {
 
 const CellContent* Sheet::find_content(std::uint32_t row, std::uint32_t col) const {
   auto it = contents_.find(cell_key(row, col));
-  return it == contents_.end() ? nullptr : &it->second.content;
+  if (it != contents_.end()) return &it->second.content;
+  const SpillBlock* b = block_over(row, col);
+  return b ? &b->spilled : nullptr;
 }
 
 const Sheet::Entry* Sheet::find_entry(std::uint32_t row, std::uint32_t col) const {
@@ -103,6 +187,7 @@ void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent conten
 }
 
 bool Sheet::put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content) {
+  if (laid_count_ != 0 && block_over(row, col)) return false;
   auto [it, inserted] = contents_.try_emplace(cell_key(row, col));
   if (!inserted) return false;
   it->second.content = std::move(content);
@@ -119,8 +204,13 @@ bool Sheet::erase_content(std::uint32_t row, std::uint32_t col) {
 }
 
 std::optional<UsedRange> Sheet::used() const noexcept {
-  const auto r = rows_.largest();
-  const auto c = cols_.largest();
+  auto larger = [](std::optional<std::uint32_t> a, std::optional<std::uint32_t> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::optional<std::uint32_t>(std::max(*a, *b));
+  };
+  const auto r = larger(rows_.largest(), spill_rows_.largest());
+  const auto c = larger(cols_.largest(), spill_cols_.largest());
   if (!r || !c) return std::nullopt;
   return UsedRange{*r, *c};
 }
@@ -129,12 +219,20 @@ namespace {
 constexpr std::uint32_t kNarrow = 4;
 }  // namespace
 
+bool Sheet::stored_at(std::uint32_t row, std::uint32_t col) const {
+  return contents_.contains(cell_key(row, col)) || (laid_count_ != 0 && block_over(row, col));
+}
+
 std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
     const RangeRef& range, const CellCoord& from) const {
   std::uint32_t row = from.row;
   std::uint32_t col = from.col;
   while (row <= range.r1) {
-    const std::optional<std::uint32_t> next_row = rows_.next_at_or_after(row);
+    std::optional<std::uint32_t> next_row = rows_.next_at_or_after(row);
+    if (laid_count_ != 0) {
+      const std::optional<std::uint32_t> spilled = spill_rows_.next_at_or_after(row);
+      if (spilled && (!next_row || *spilled < *next_row)) next_row = spilled;
+    }
     if (!next_row || *next_row > range.r1) return std::nullopt;
     if (*next_row != row) col = range.c0;
     row = *next_row;
@@ -143,7 +241,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
     // more lookups than reading that part of the range cell by cell.
     if (range.c1 - col < kNarrow) return std::pair{row, col};
     for (std::uint32_t c = col; c <= range.c1; ++c) {
-      if (contents_.contains(engine::cell_key(row, c))) return std::pair{row, c};
+      if (stored_at(row, c)) return std::pair{row, c};
     }
     if (row == range.r1) break;
     ++row;
@@ -165,76 +263,255 @@ void Sheet::erase_value(std::uint32_t row, std::uint32_t col) {
   if (Entry* e = find_entry(row, col)) e->value.reset();
 }
 
+const Value* Sheet::spilled_value(std::uint32_t row, std::uint32_t col) const {
+  if (laid_count_ == 0) return nullptr;
+  const SpillBlock* b = block_over(row, col);
+  if (!b) return nullptr;
+  return &b->array->at(row - b->row, col - b->col);
+}
+
+// ---- the block index ---------------------------------------------------------
+
+int Sheet::class_of(const Rect& r) noexcept {
+  int a = 0, b = 0;
+  while (a + 1 < kRowClasses && (std::uint64_t{1} << (2 * a)) < r.rows()) ++a;
+  while (b + 1 < kColClasses && (std::uint64_t{1} << (2 * b)) < r.cols()) ++b;
+  return a * kColClasses + b;
+}
+
+std::uint64_t Sheet::tile_key(int cls, std::uint32_t row, std::uint32_t col) noexcept {
+  const int a = cls / kColClasses, b = cls % kColClasses;
+  return (std::uint64_t(cls) << 34) | (std::uint64_t{row >> (2 * a)} << 14) | (col >> (2 * b));
+}
+
+template <class F>
+void Sheet::for_each_tile(int cls, const Rect& r, F&& f) const {
+  const int a = cls / kColClasses, b = cls % kColClasses;
+  for (std::uint32_t tr = r.r0 >> (2 * a); tr <= r.r1 >> (2 * a); ++tr) {
+    for (std::uint32_t tc = r.c0 >> (2 * b); tc <= r.c1 >> (2 * b); ++tc) {
+      f((std::uint64_t(cls) << 34) | (std::uint64_t{tr} << 14) | tc);
+    }
+  }
+}
+
+void Sheet::index_add(const SpillBlock& b) {
+  const Rect r = b.area();
+  const int cls = class_of(r);
+  for_each_tile(cls, r, [&](std::uint64_t key) {
+    tiles_[key].push_back(Placed{r, &b});
+    ++index_entries_;
+  });
+  if (class_blocks_[cls]++ == 0) {
+    classes_in_use_.insert(std::lower_bound(classes_in_use_.begin(), classes_in_use_.end(), cls),
+                           cls);
+  }
+  ++laid_count_;
+}
+
+void Sheet::index_remove(const SpillBlock& b) {
+  const Rect r = b.area();
+  const int cls = class_of(r);
+  for_each_tile(cls, r, [&](std::uint64_t key) {
+    auto it = tiles_.find(key);
+    if (it == tiles_.end()) return;
+    std::erase_if(it->second, [&](const Placed& p) { return p.block == &b; });
+    --index_entries_;
+    if (it->second.empty()) tiles_.erase(it);
+  });
+  if (--class_blocks_[cls] == 0) std::erase(classes_in_use_, cls);
+  --laid_count_;
+}
+
+const Sheet::SpillBlock* Sheet::block_over(std::uint32_t row, std::uint32_t col) const {
+  if (laid_count_ == 0) return nullptr;
+  for (const int cls : classes_in_use_) {
+    auto it = tiles_.find(tile_key(cls, row, col));
+    if (it == tiles_.end()) continue;
+    for (const Placed& p : it->second) {
+      if (p.rect.contains(row, col) && p.block->covers(row, col)) return p.block;
+    }
+  }
+  return nullptr;
+}
+
+bool Sheet::row_has_cell(const SpillBlock& b, std::uint32_t r) {
+  const std::uint64_t cells = std::uint64_t{std::max<std::uint32_t>(b.record.cols, 1)} - (r == b.row ? 1 : 0);
+  return cells > (b.holes ? b.holes->in_row(r) : 0);
+}
+
+bool Sheet::col_has_cell(const SpillBlock& b, std::uint32_t c) {
+  const std::uint64_t cells = std::uint64_t{std::max<std::uint32_t>(b.record.rows, 1)} - (c == b.col ? 1 : 0);
+  return cells > (b.holes ? b.holes->in_col(c) : 0);
+}
+
+void Sheet::count_block(const SpillBlock& b, int sign) {
+  const Rect r = b.area();
+  for (std::uint32_t row = r.r0;; ++row) {
+    if (row_has_cell(b, row)) sign > 0 ? spill_rows_.add(row) : spill_rows_.remove(row);
+    if (row == r.r1) break;
+  }
+  for (std::uint32_t col = r.c0;; ++col) {
+    if (col_has_cell(b, col)) sign > 0 ? spill_cols_.add(col) : spill_cols_.remove(col);
+    if (col == r.c1) break;
+  }
+  const std::uint64_t cells = r.area() - 1 - (b.holes ? b.holes->cells.size() : 0);
+  if (sign > 0) {
+    spilled_count_ += cells;
+  } else {
+    spilled_count_ -= cells;
+  }
+}
+
+// ---- spill records -----------------------------------------------------------
+
 const Spill* Sheet::find_spill(std::uint32_t row, std::uint32_t col) const {
+  const SpillBlock* b = find_block(row, col);
+  return b ? &b->record : nullptr;
+}
+
+const Sheet::SpillBlock* Sheet::find_block(std::uint32_t row, std::uint32_t col) const {
   auto it = spills_.find(cell_key(row, col));
   return it == spills_.end() ? nullptr : &it->second;
 }
 
-void Sheet::put_spill(std::uint32_t row, std::uint32_t col, Spill s) {
-  const std::uint64_t key = cell_key(row, col);
-  if (s.blocked) {
-    blocked_.insert(key);
-  } else {
-    blocked_.erase(key);
-  }
-  spills_.insert_or_assign(key, s);
+void Sheet::lay_spill(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols,
+                      std::shared_ptr<const Array> array) {
+  (void)take_spill(anchor.row, anchor.col);
+  SpillBlock& b = spills_[cell_key(anchor.row, anchor.col)];
+  b.record = Spill{rows, cols, false};
+  b.spilled = CellContent::spilled(anchor);
+  b.row = anchor.row;
+  b.col = anchor.col;
+  b.array = std::move(array);
+  index_add(b);
+  count_block(b, +1);
 }
 
-std::optional<Spill> Sheet::take_spill(std::uint32_t row, std::uint32_t col) {
+void Sheet::block_spill(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols) {
+  (void)take_spill(anchor.row, anchor.col);
+  const std::uint64_t key = cell_key(anchor.row, anchor.col);
+  SpillBlock& b = spills_[key];
+  b.record = Spill{rows, cols, true};
+  b.spilled = CellContent::spilled(anchor);
+  b.row = anchor.row;
+  b.col = anchor.col;
+  blocked_.insert(key);
+}
+
+std::optional<Sheet::SpillBlock> Sheet::take_spill(std::uint32_t row, std::uint32_t col) {
   const std::uint64_t key = cell_key(row, col);
   auto it = spills_.find(key);
   if (it == spills_.end()) return std::nullopt;
-  const Spill s = it->second;
+  if (it->second.laid()) {
+    count_block(it->second, -1);
+    index_remove(it->second);
+  }
+  std::optional<SpillBlock> out(std::move(it->second));
   spills_.erase(it);
   blocked_.erase(key);
-  return s;
+  return out;
 }
 
-std::vector<CellCoord> Sheet::free_spill(
-    const CellCoord& anchor, std::uint64_t rows, std::uint64_t cols,
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> kept) {
-  std::vector<CellCoord> freed;
-  // A laid area always lies inside the grid; the clamp only guards callers.
-  rows = std::min<std::uint64_t>(rows, std::uint64_t{MAX_ROWS} - anchor.row);
-  cols = std::min<std::uint64_t>(cols, std::uint64_t{MAX_COLS} - anchor.col);
-  auto free_one = [&](std::uint32_t r, std::uint32_t c) {
-    auto it = contents_.find(cell_key(r, c));
-    if (it == contents_.end()) return;
-    const CellContent::Spilled* s = it->second.content.if_spilled();
-    if (!s || s->anchor != anchor) return;
-    contents_.erase(it);
-    rows_.remove(r);
-    cols_.remove(c);
-    freed.push_back(CellCoord{anchor.sheet, r, c});
-  };
-  for (std::uint64_t i = 0; i < rows; ++i) {
-    // Offsets inside the kept area stay; on those rows only the columns to
-    // its right are freed.
-    const bool row_kept = kept && i < kept->first;
-    const std::uint64_t j0 = row_kept ? kept->second : 0;
-    for (std::uint64_t j = j0; j < cols; ++j) {
-      if (i == 0 && j == 0) continue;
-      free_one(static_cast<std::uint32_t>(anchor.row + i),
-               static_cast<std::uint32_t>(anchor.col + j));
+void Sheet::punch(std::uint32_t row, std::uint32_t col) {
+  const SpillBlock* found = block_over(row, col);
+  if (!found) return;
+  SpillBlock& b = spills_.find(cell_key(found->row, found->col))->second;
+  if (!b.holes) b.holes = std::make_unique<engine::SpillHoles>();
+  b.holes->cells.insert(cell_key(row, col));
+  ++b.holes->per_row[row];
+  ++b.holes->per_col[col];
+  --spilled_count_;
+  if (!row_has_cell(b, row)) spill_rows_.remove(row);
+  if (!col_has_cell(b, col)) spill_cols_.remove(col);
+}
+
+bool Sheet::area_free(std::uint32_t row, std::uint32_t col, std::uint64_t rows,
+                      std::uint64_t cols) const {
+  const Rect area{row, col, static_cast<std::uint32_t>(row + rows - 1),
+                  static_cast<std::uint32_t>(col + cols - 1)};
+  const std::uint64_t anchor = cell_key(row, col);
+  if (contents_.size() < area.area()) {
+    for (const auto& [key, entry] : contents_) {
+      if (key != anchor && area.contains(engine::key_row(key), engine::key_col(key))) return false;
+    }
+  } else {
+    for (std::uint32_t r = area.r0;; ++r) {
+      for (std::uint32_t c = area.c0;; ++c) {
+        if (contents_.contains(cell_key(r, c)) && cell_key(r, c) != anchor) return false;
+        if (c == area.c1) break;
+      }
+      if (r == area.r1) break;
     }
   }
-  return freed;
+  if (laid_count_ == 0) return true;
+  // Cells of other spills: probe the tiles the area touches, or walk the
+  // blocks when there are fewer of them.
+  auto blocks_area = [&](const SpillBlock& b) {
+    return !(b.row == row && b.col == col) && b.cells().meets(area);
+  };
+  std::uint64_t probes = 0;
+  for (const int cls : classes_in_use_) {
+    const int a = cls / kColClasses, b = cls % kColClasses;
+    probes += ((std::uint64_t{area.r1} >> (2 * a)) - (area.r0 >> (2 * a)) + 1) *
+              ((std::uint64_t{area.c1} >> (2 * b)) - (area.c0 >> (2 * b)) + 1);
+  }
+  if (probes >= laid_count_) {
+    for (const auto& [key, b] : spills_) {
+      if (b.laid() && blocks_area(b)) return false;
+    }
+    return true;
+  }
+  for (const int cls : classes_in_use_) {
+    bool hit = false;
+    for_each_tile(cls, area, [&](std::uint64_t key) {
+      if (hit) return;
+      auto it = tiles_.find(key);
+      if (it == tiles_.end()) return;
+      for (const Placed& p : it->second) {
+        if (p.rect.meet(area) && blocks_area(*p.block)) {
+          hit = true;
+          return;
+        }
+      }
+    });
+    if (hit) return false;
+  }
+  return true;
 }
+
+namespace {
+
+// The wanted area of a blocked record, each end cut to the last u32.
+Rect wanted_area(std::uint64_t key, const Spill& s) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+  const std::uint64_t r0 = engine::key_row(key), c0 = engine::key_col(key);
+  const std::uint64_t r1 = std::min(kMax, r0 + s.rows - (s.rows ? 1 : 0));
+  const std::uint64_t c1 = std::min(kMax, c0 + s.cols - (s.cols ? 1 : 0));
+  return Rect{static_cast<std::uint32_t>(r0), static_cast<std::uint32_t>(c0),
+              static_cast<std::uint32_t>(r1), static_cast<std::uint32_t>(c1)};
+}
+
+}  // namespace
 
 std::vector<CellCoord> Sheet::blocked_over(SheetId sheet, std::span<const CellCoord> cells) const {
   std::vector<CellCoord> out;
   if (blocked_.empty() || cells.empty()) return out;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
   for (const std::uint64_t key : blocked_) {
-    const Spill& s = spills_.at(key);
-    const std::uint64_t r0 = engine::key_row(key), c0 = engine::key_col(key);
-    const std::uint64_t r1 = std::min(kMax, r0 + s.rows - (s.rows ? 1 : 0));
-    const std::uint64_t c1 = std::min(kMax, c0 + s.cols - (s.cols ? 1 : 0));
+    const Rect w = wanted_area(key, spills_.at(key).record);
     const bool hit = std::any_of(cells.begin(), cells.end(), [&](const CellCoord& c) {
-      return c.sheet == sheet && r0 <= c.row && c.row <= r1 && c0 <= c.col && c.col <= c1;
+      return c.sheet == sheet && w.contains(c.row, c.col);
     });
-    if (hit) out.push_back(CellCoord{sheet, static_cast<std::uint32_t>(r0),
-                                     static_cast<std::uint32_t>(c0)});
+    if (hit) out.push_back(CellCoord{sheet, w.r0, w.c0});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<CellCoord> Sheet::blocked_over(SheetId sheet, const engine::SpillCells& cells) const {
+  std::vector<CellCoord> out;
+  for (const std::uint64_t key : blocked_) {
+    const Rect w = wanted_area(key, spills_.at(key).record);
+    if (cells.meets(w)) out.push_back(CellCoord{sheet, w.r0, w.c0});
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -260,9 +537,17 @@ void Sheet::clear_all() {
   contents_.clear();
   spills_.clear();
   blocked_.clear();
+  tiles_.clear();
+  class_blocks_.fill(0);
+  classes_in_use_.clear();
+  laid_count_ = 0;
+  index_entries_ = 0;
+  spilled_count_ = 0;
   hidden_rows_.clear();
   rows_.clear();
   cols_.clear();
+  spill_rows_.clear();
+  spill_cols_.clear();
 }
 
 }  // namespace engine_formula

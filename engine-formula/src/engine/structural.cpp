@@ -98,9 +98,20 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
   }
   std::sort(anchors.begin(), anchors.end());
   std::vector<CellCoord> freed;
+  // Large freed areas are kept to find their readers once the formulas are
+  // registered at their new places; the cells of the others are listed.
+  std::vector<std::pair<CellCoord, Sheet::SpillBlock>> large;
+  std::vector<CellCoord> freed_listed;
+  const bool compact = compact_roots();
   for (const CellCoord& a : anchors) {
-    const std::vector<CellCoord> f = clear_spill(a);
+    std::optional<Sheet::SpillBlock> taken;
+    const std::vector<CellCoord> f = clear_spill(a, &taken);
     freed.insert(freed.end(), f.begin(), f.end());
+    if (compact && taken && f.size() > kListedCells) {
+      large.emplace_back(a, std::move(*taken));
+    } else {
+      freed_listed.insert(freed_listed.end(), f.begin(), f.end());
+    }
   }
 
   std::vector<CellCoord> old_cells, new_cells, rewritten, to_unregister, to_register;
@@ -193,10 +204,23 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
   std::vector<CellCoord> edit = old_cells;
   edit.insert(edit.end(), new_cells.begin(), new_cells.end());
   edit.insert(edit.end(), rewritten.begin(), rewritten.end());
-  edit.insert(edit.end(), freed.begin(), freed.end());
   for (const CellCoord& a : anchors) {
     if (const auto to = follow(a)) edit.push_back(*to);
   }
+  // What is recalculated: the cells of small freed areas, and for a large
+  // one the formulas that now read it (the same recalculation as from its
+  // cells, without listing them).
+  std::vector<CellCoord> roots;
+  if (!large.empty()) {
+    roots = edit;
+    roots.insert(roots.end(), freed_listed.begin(), freed_listed.end());
+    for (const auto& [a, block] : large) {
+      const std::vector<CellCoord> readers = spill_readers(a, block.cells());
+      roots.insert(roots.end(), readers.begin(), readers.end());
+    }
+    sort_unique(roots);
+  }
+  edit.insert(edit.end(), freed.begin(), freed.end());
   sort_unique(edit);
 
   if (batch_) {
@@ -207,7 +231,7 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     batch_->insert(batch_->end(), edit.begin(), edit.end());
     return Recalc{std::move(edit), std::nullopt};
   }
-  Recalc r = recalc(edit);
+  Recalc r = recalc(large.empty() ? edit : std::move(roots));
   // Both lists are sorted: a merge, not a sort of millions of moved cells.
   std::vector<CellCoord> merged;
   merged.reserve(r.changed.size() + edit.size());

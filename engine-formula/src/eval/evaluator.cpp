@@ -19,6 +19,36 @@ thread_local std::uint32_t g_name_depth = 0;
 thread_local std::uint32_t g_name_work = 0;
 thread_local std::uint32_t g_eval_depth = 0;
 
+// The shape check of the formula being evaluated by the checked
+// evaluate_formula: the arguments of its outermost call (the only call whose
+// result is the formula's own), and the shape it refused.
+struct ShapeGate {
+  const ResultShapeCheck* check = nullptr;
+  const Expr* args = nullptr;
+  std::size_t arg_count = 0;
+  bool open = true;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> refused;
+};
+thread_local ShapeGate* g_gate = nullptr;
+
+// Closes the gate for evaluations that reuse the outermost call's arguments
+// for other results (a lifted call, once per element).
+class GateClosed {
+ public:
+  GateClosed() noexcept : gate_(g_gate), was_(gate_ && gate_->open) {
+    if (gate_) gate_->open = false;
+  }
+  ~GateClosed() {
+    if (gate_) gate_->open = was_;
+  }
+  GateClosed(const GateClosed&) = delete;
+  GateClosed& operator=(const GateClosed&) = delete;
+
+ private:
+  ShapeGate* gate_;
+  bool was_;
+};
+
 // One nested evaluation frame; past the limit evaluation gives "#NUM!"
 // instead of exhausting the stack.
 class Frame {
@@ -193,6 +223,7 @@ Operand lifted_call(const Expr::Call& call, const Lift& rule, const EvalContext&
   std::vector<Bound> element(kept.size());
   std::vector<Value> data;
   data.reserve(rows * cols);
+  const GateClosed closed;
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < cols; ++c) {
       for (std::size_t k = 0; k < kept.size(); ++k) {
@@ -387,7 +418,7 @@ Operand eval_operand(const Expr& e, const EvalContext& ctx) {
         } else if constexpr (std::is_same_v<T, Expr::Error>) {
           return err(n.kind);
         } else if constexpr (std::is_same_v<T, Expr::Missing>) {
-          return Value();
+          return Operand();
         } else if constexpr (std::is_same_v<T, Reference>) {
           auto r = resolve(n, ctx);
           if (!r) return err(r.error());
@@ -490,10 +521,11 @@ Value as_array(const Value& v) {
   return Value::from_array(std::move(*a));
 }
 
-Operand materialize(const Operand& op, const CellProvider& provider) {
-  const RangeRef* in = op.if_range();
-  if (!in) return op;
-  RangeRef r = *in;
+namespace {
+
+// The rectangle materialize reads: whole columns and rows cut to the used
+// range.
+RangeRef materialized(RangeRef r, const CellProvider& provider) {
   if (r.is_whole_column() || r.is_whole_row()) {
     const auto used = provider.used_range(r.sheet);
     if (r.is_whole_column()) r.r1 = used ? std::min(used->last_row, LAST_ROW) : 0;
@@ -501,14 +533,22 @@ Operand materialize(const Operand& op, const CellProvider& provider) {
     r.r1 = std::max(r.r1, r.r0);
     r.c1 = std::max(r.c1, r.c0);
   }
+  return r;
+}
+
+// The range read into an array, each element as `fill` gives it from the
+// cell's value (empty cells give fill(Empty)).
+template <class Fill>
+Operand read_range(const RangeRef& r, const CellProvider& provider, Fill&& fill) {
   const std::uint64_t rows = r.row_count(), cols = r.col_count();
   if (!fits_array(rows, cols)) return err(ErrorKind::Num);
-  std::vector<Value> data(static_cast<std::size_t>(rows * cols));
+  static const Value kEmpty;
+  std::vector<Value> data(static_cast<std::size_t>(rows * cols), fill(kEmpty));
   // Only the cells the provider may hold are read; the rest stay Empty.
   CellCoord pos = r.top_left();
   while (auto at = provider.next_stored(r, pos)) {
     if (!r.contains(*at) || *at < pos) break;
-    data[(at->row - r.r0) * cols + (at->col - r.c0)] = provider.value(*at).scalar();
+    data[(at->row - r.r0) * cols + (at->col - r.c0)] = fill(provider.value(*at).scalar());
     if (at->col < r.c1) {
       pos = CellCoord{r.sheet, at->row, at->col + 1};
     } else if (at->row < r.r1) {
@@ -518,6 +558,14 @@ Operand materialize(const Operand& op, const CellProvider& provider) {
     }
   }
   return make_array(rows, cols, std::move(data));
+}
+
+}  // namespace
+
+Operand materialize(const Operand& op, const CellProvider& provider) {
+  const RangeRef* in = op.if_range();
+  if (!in) return op;
+  return read_range(materialized(*in, provider), provider, [](const Value& v) { return v; });
 }
 
 Value range_value(const RangeRef& range, const EvalContext& ctx) {
@@ -626,11 +674,29 @@ Operand eval_top(const Expr& e, const EvalContext& ctx) {
 }
 }  // namespace
 
-Value evaluate_formula(const Expr& e, const EvalContext& ctx) {
+namespace {
+
+// evaluate_formula, with the gate (if any) already in place.
+Value formula_value(const Expr& e, const EvalContext& ctx) {
   Operand op = eval_top(e, ctx);
   Value v;
   if (const RangeRef* r = op.if_range()) {
-    v = range_value(*r, ctx);
+    if (r->cell_count() == 1) {
+      v = ctx.provider.value(r->top_left()).scalar();
+    } else {
+      const RangeRef read = materialized(*r, ctx.provider);
+      const std::uint64_t rows = read.row_count(), cols = read.col_count();
+      if (g_gate && rows * cols >= 2 && fits_array(rows, cols) && !g_gate->check->fits(rows, cols)) {
+        g_gate->refused = std::pair{rows, cols};
+        return Value::from_error(ErrorKind::Spill);
+      }
+      // Empty cells are read as the 0 they become below, so that a large
+      // read is not copied a second time.
+      Operand read_op = read_range(read, ctx.provider, [](const Value& x) {
+        return x.is_empty() ? Value::number(0) : x;
+      });
+      v = std::move(*read_op.if_value());
+    }
   } else {
     v = std::move(*op.if_value());
   }
@@ -649,6 +715,45 @@ Value evaluate_formula(const Expr& e, const EvalContext& ctx) {
   data.reserve(a->size());
   for (const Value& x : a->data()) data.push_back(x.is_empty() ? Value::number(0) : x);
   return make_array(a->rows(), a->cols(), std::move(data));
+}
+
+}  // namespace
+
+Value evaluate_formula(const Expr& e, const EvalContext& ctx) {
+  // An unchecked evaluation inside a checked one (a name evaluated for a
+  // tool, say) must not answer for the outer formula.
+  ShapeGate* const outer = g_gate;
+  g_gate = nullptr;
+  Value v = formula_value(e, ctx);
+  g_gate = outer;
+  return v;
+}
+
+FormulaResult evaluate_formula(const Expr& e, const EvalContext& ctx,
+                               const ResultShapeCheck& check) {
+  ShapeGate gate;
+  gate.check = &check;
+  if (const auto* call = e.as<Expr::Call>()) {
+    gate.args = call->args.data();
+    gate.arg_count = call->args.size();
+  }
+  ShapeGate* const outer = g_gate;
+  g_gate = &gate;
+  FormulaResult out{formula_value(e, ctx), std::nullopt};
+  g_gate = outer;
+  out.refused = gate.refused;
+  return out;
+}
+
+bool result_shape_admitted(std::span<const Expr> args, std::uint64_t rows, std::uint64_t cols) {
+  ShapeGate* gate = g_gate;
+  if (!gate || !gate->open || !gate->args || args.data() != gate->args ||
+      args.size() != gate->arg_count || gate->refused) {
+    return true;
+  }
+  if (rows * cols < 2 || !fits_array(rows, cols) || gate->check->fits(rows, cols)) return true;
+  gate->refused = std::pair{rows, cols};
+  return false;
 }
 
 Value evaluate(const Expr& e, const EvalContext& ctx) {

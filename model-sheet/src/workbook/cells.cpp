@@ -130,12 +130,12 @@ CellWalk::CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> re
   // Listing the sheet's stored cells costs their number; stepping through
   // the engine's rows costs about the range's rows that hold cells times its
   // width. A range much larger than the stored cells is listed.
-  if (s->content_count() <= area / 16) {
+  if (s->stored_count() <= area / 16) {
     listed_ = true;
-    for (const auto& [key, entry] : s->contents()) {
-      if (rect_->contains(engine::key_row(key), engine::key_col(key)) && !entry.content.is_empty())
-        list_.push_back(key);
-    }
+    s->for_each_stored_in(engine::Rect{rect_->r0, rect_->c0, rect_->r1, rect_->c1},
+                          [&](std::uint64_t key, const CellContent& content) {
+                            if (!content.is_empty()) list_.push_back(key);
+                          });
     std::sort(list_.begin(), list_.end());
   }
 }

@@ -276,8 +276,10 @@ class Engine final : public CellProvider {
   Sheet* sheet_mut(SheetId id) noexcept;
 
   // The end of every cell edit: blocked spills over the roots are tried
-  // again, then the roots are recalculated or added to the open batch.
-  Recalc finish_edit(const Sheet& sheet, std::vector<CellCoord> roots);
+  // again, then the roots (and `more`, already complete) are recalculated or
+  // added to the open batch.
+  Recalc finish_edit(const Sheet& sheet, std::vector<CellCoord> roots,
+                     std::vector<CellCoord> more = {});
   // Registers a formula in the graph and in or out of the volatile set.
   void register_(const CellCoord& cell, const Expr& formula);
   // Forgets a formula cell's registration, volatility and computed value.
@@ -295,10 +297,34 @@ class Engine final : public CellProvider {
   PassReport eval_schedule(std::span<const CellCoord> order, RunState& state);
   // Lays an array result out from its anchor; the anchor's own value.
   Value lay_out_spill(const CellCoord& anchor, const Value& array, RunState& state);
-  // Removes the anchor's spill; the freed cells (also kept for the next run).
-  std::vector<CellCoord> clear_spill(const CellCoord& anchor);
-  // The freed cells and the blocked anchors over them go to the next pass.
-  void note_freed(SheetId sheet, const std::vector<CellCoord>& freed, RunState& state);
+  // The anchor's array of rows x cols does not fit: its old area is freed,
+  // the record is blocked; "#SPILL!".
+  Value refuse_spill(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols,
+                     RunState& state);
+  // Whether an array of rows x cols can be laid out from the anchor.
+  static bool spill_fits(const Sheet& sheet, const CellCoord& anchor, std::uint32_t rows,
+                         std::uint32_t cols);
+  class SpillShapeCheck;
+  // Removes the anchor's spill; the freed cells (also kept for the next
+  // run), and the removed laid block in `taken` when asked.
+  std::vector<CellCoord> clear_spill(const CellCoord& anchor,
+                                     std::optional<Sheet::SpillBlock>* taken = nullptr);
+  // The freed cells go to the changed list; they, or the formulas that read
+  // them, and the blocked anchors over them go to the next pass.
+  void note_freed(const CellCoord& anchor, const engine::SpillCells& freed, RunState& state);
+  // The cells of the set, ascending, their columns touched.
+  std::vector<CellCoord> list_cells(const CellCoord& anchor, const engine::SpillCells& cells);
+  // The formula cells that read some cell of the set (the set lies on the
+  // anchor's sheet) and the set's first cell: what recalculating the set's
+  // cells one by one starts from, found without listing them.
+  std::vector<CellCoord> spill_readers(const CellCoord& anchor, const engine::SpillCells& cells);
+  // Up to this many cells a freed or newly covered area is handed on cell
+  // by cell; past it, as the formulas that read it.
+  static constexpr std::size_t kListedCells = 256;
+  // Whether an edit's cells may be handed on as the formulas that read them:
+  // only when they go straight to a recalculation in automatic mode (manual
+  // mode and batches keep the cells themselves).
+  bool compact_roots() const noexcept { return !manual_ && !batch_; }
   // A value of the cell's column and row changed (column_stamp, row_stamp);
   // every operation that changes values must call it, or touch_all_columns
   // for wholesale changes (structural edits, removed sheets).

@@ -1,8 +1,9 @@
 // Sheet: one sheet's sparse cell storage (contents, computed values, spill
-// records, hidden rows) and its used extent, kept current in constant time
-// per stored cell without rescanning the stored cells.
+// blocks with the index that finds the block over a cell, hidden rows) and
+// its used extent, kept current without rescanning the stored cells.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -74,19 +75,106 @@ class LineCounts {
   std::uint32_t largest_ = 0;
 };
 
+// A rectangle of one sheet's cells, corners in order and inside the grid.
+struct Rect {
+  std::uint32_t r0 = 0;
+  std::uint32_t c0 = 0;
+  std::uint32_t r1 = 0;
+  std::uint32_t c1 = 0;
+
+  std::uint64_t rows() const noexcept { return std::uint64_t{r1} - r0 + 1; }
+  std::uint64_t cols() const noexcept { return std::uint64_t{c1} - c0 + 1; }
+  std::uint64_t area() const noexcept { return rows() * cols(); }
+  bool contains(std::uint32_t r, std::uint32_t c) const noexcept {
+    return r0 <= r && r <= r1 && c0 <= c && c <= c1;
+  }
+  bool contains_rows(std::uint32_t r) const noexcept { return r0 <= r && r <= r1; }
+  // The common part, none when the two do not meet.
+  std::optional<Rect> meet(const Rect& o) const noexcept;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The cells of a laid spill that something else was written into since it
+// was laid: they no longer belong to it. Counted per row and per column so
+// that a row or column losing its last spilled cell is seen at once.
+struct SpillHoles {
+  std::unordered_set<std::uint64_t, KeyHash> cells;
+  std::unordered_map<std::uint32_t, std::uint32_t> per_row;
+  std::unordered_map<std::uint32_t, std::uint32_t> per_col;
+
+  bool contains(std::uint32_t r, std::uint32_t c) const { return cells.contains(cell_key(r, c)); }
+  std::uint32_t in_row(std::uint32_t r) const;
+  std::uint32_t in_col(std::uint32_t c) const;
+  // How many holes lie in the rectangle; walks whichever is smaller, the
+  // holes or the rectangle's cells.
+  std::uint64_t count_in(const Rect& r) const;
+};
+
+// A set of cells a spill frees or newly covers, described rather than
+// listed: the cells of `area` outside `cut` and other than the anchor; the
+// holes of the old area are left out (`add_holes` false) or, lying inside
+// `cut`, added back (`add_holes` true).
+struct SpillCells {
+  Rect area;
+  std::optional<Rect> cut;
+  std::uint32_t anchor_row = 0;
+  std::uint32_t anchor_col = 0;
+  const SpillHoles* holes = nullptr;
+  bool add_holes = false;
+
+  // Whether some cell of the set lies in `r`.
+  bool meets(const Rect& r) const;
+  // Every cell of the set, row by row, ascending; the first one.
+  template <class F>
+  void for_each(F&& f) const;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> first() const;
+
+ private:
+  // for_each while `f` gives true; false when it stopped early.
+  template <class F>
+  bool walk(F&& f) const;
+};
+
 }  // namespace engine
 
 class Sheet {
  public:
-  // A stored cell: its content and, for a formula or spilled cell, its last
-  // computed value. One entry holds both so that reading a computed value
-  // costs one lookup.
+  // A stored cell: its content and, for a formula cell, its last computed
+  // value. One entry holds both so that reading a computed value costs one
+  // lookup. Spilled cells have no entry: they are answered by their spill's
+  // block.
   struct Entry {
     CellContent content;
     std::optional<Value> value;
   };
   using ContentMap = std::unordered_map<std::uint64_t, Entry, engine::KeyHash>;
-  using SpillMap = std::unordered_map<std::uint64_t, Spill, engine::KeyHash>;
+
+  // The spill record of one anchor and, while laid, the whole array it
+  // spills: one block however many cells it covers, so a large spill costs
+  // its array and nothing per cell.
+  struct SpillBlock {
+    Spill record;
+    // The anchor cell; the Spilled content that every cell of the area
+    // answers names it.
+    CellContent spilled;
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+    // The anchor's result, row-major, its own element first; null while
+    // blocked.
+    std::shared_ptr<const Array> array;
+    // Null until a cell of the laid area is written over.
+    std::unique_ptr<engine::SpillHoles> holes;
+
+    bool laid() const noexcept { return array != nullptr; }
+    // The laid area (rows x cols from the anchor).
+    engine::Rect area() const noexcept;
+    // Whether the block answers for the cell: inside the laid area, not the
+    // anchor, not written over.
+    bool covers(std::uint32_t r, std::uint32_t c) const;
+    // The cells the laid block answers for.
+    engine::SpillCells cells() const;
+  };
+  using SpillMap = std::unordered_map<std::uint64_t, SpillBlock, engine::KeyHash>;
 
   explicit Sheet(std::string name);
 
@@ -94,19 +182,32 @@ class Sheet {
   bool removed = false;
 
   // ---- contents ----------------------------------------------------------
-  // The cell's content, or engine::EMPTY.
+  // The cell's content (its own, or Spilled from the block that covers it),
+  // or engine::EMPTY.
   const CellContent& content(std::uint32_t row, std::uint32_t col) const;
   const CellContent* find_content(std::uint32_t row, std::uint32_t col) const;
-  // Stores a content that is not Empty, replacing any earlier one.
+  // Stores a content that is not Empty, replacing any earlier one (a spilled
+  // cell must be written over with punch() first).
   void put_content(std::uint32_t row, std::uint32_t col, CellContent content);
-  // Stores a content that is not Empty only when the cell has no entry; true
-  // when it was stored (one lookup either way). On false `content` is left
-  // untouched.
+  // Stores a content that is not Empty only when the cell holds nothing (no
+  // entry, no spill over it); true when it was stored. On false `content` is
+  // left untouched.
   bool put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content);
-  // Removes the cell's entry; false when there was none.
+  // Removes the cell's own entry; false when there was none.
   bool erase_content(std::uint32_t row, std::uint32_t col);
+  // The cells' own entries: constants and formulas. Spilled cells are not
+  // among them (for_each_stored lists those too).
   const ContentMap& contents() const noexcept { return contents_; }
   std::size_t content_count() const noexcept { return contents_.size(); }
+  // Every stored cell, spilled cells included.
+  std::uint64_t stored_count() const noexcept { return contents_.size() + spilled_count_; }
+  // Every stored cell as (key, content), spilled cells included: own entries
+  // first in no defined order, then each block's cells row by row. The
+  // second form keeps to the rectangle.
+  template <class F>
+  void for_each_stored(F&& f) const;
+  template <class F>
+  void for_each_stored_in(const engine::Rect& rect, F&& f) const;
 
   // The largest row and, independently, the largest column among the stored
   // cells; none when nothing is stored.
@@ -121,32 +222,50 @@ class Sheet {
   // recompute; kept for the callers that shrink it after removing cells.
   std::optional<UsedRange> shrink_used() const noexcept { return used(); }
 
-  // ---- computed values (kept only for formula and spilled cells) -----------
+  // ---- computed values ------------------------------------------------------
+  // A formula cell's own value.
   const Value* find_value(std::uint32_t row, std::uint32_t col) const;
   // The cell's entry must exist (values are never kept without a content).
   void put_value(std::uint32_t row, std::uint32_t col, Value v);
   void erase_value(std::uint32_t row, std::uint32_t col);
-  // The stored entry, for reading content and value with one lookup.
+  // The own entry, for reading content and value with one lookup.
   const Entry* find_entry(std::uint32_t row, std::uint32_t col) const;
   Entry* find_entry(std::uint32_t row, std::uint32_t col);
+  // The element a laid spill shows in a cell it covers, else null.
+  const Value* spilled_value(std::uint32_t row, std::uint32_t col) const;
 
   // ---- spill records --------------------------------------------------------
   const Spill* find_spill(std::uint32_t row, std::uint32_t col) const;
-  void put_spill(std::uint32_t row, std::uint32_t col, Spill s);
-  // The removed record, if there was one.
-  std::optional<Spill> take_spill(std::uint32_t row, std::uint32_t col);
+  const SpillBlock* find_block(std::uint32_t row, std::uint32_t col) const;
+  // The laid block that covers the cell (never the cell's own record).
+  const SpillBlock* block_over(std::uint32_t row, std::uint32_t col) const;
   const SpillMap& spills() const noexcept { return spills_; }
-
-  // Empties the cells of the rows x cols area at `anchor` (the anchor itself
-  // excepted, and the kept top-left area when given) that hold Spilled of this
-  // very anchor, with their values. The freed cells, row by row.
-  std::vector<CellCoord> free_spill(const CellCoord& anchor, std::uint64_t rows,
-                                    std::uint64_t cols,
-                                    std::optional<std::pair<std::uint64_t, std::uint64_t>> kept);
+  bool has_laid_spills() const noexcept { return laid_count_ != 0; }
+  // Lays the anchor's array over rows x cols from it (inside the grid),
+  // replacing any earlier record of the anchor.
+  void lay_spill(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols,
+                 std::shared_ptr<const Array> array);
+  // Stores a blocked record (the area it wanted), replacing any earlier one.
+  void block_spill(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols);
+  // The removed record with, when laid, its array and holes: the caller
+  // finds the freed cells in it.
+  std::optional<SpillBlock> take_spill(std::uint32_t row, std::uint32_t col);
+  // The spilled cell stops belonging to its block (something else is
+  // written there); nothing happens for a cell no block covers.
+  void punch(std::uint32_t row, std::uint32_t col);
+  // Whether nothing but the anchor and the anchor's own spilled cells lies
+  // in rows x cols from the anchor (inside the grid). Walks whichever is
+  // smaller, the own entries or the area's cells, and the blocks near it.
+  bool area_free(std::uint32_t row, std::uint32_t col, std::uint64_t rows,
+                 std::uint64_t cols) const;
   // The anchors (with `sheet`) of the blocked records whose wanted area holds
   // one of the cells; each once, ascending.
   std::vector<CellCoord> blocked_over(SheetId sheet, std::span<const CellCoord> cells) const;
+  std::vector<CellCoord> blocked_over(SheetId sheet, const engine::SpillCells& cells) const;
   bool has_blocked_spills() const noexcept { return !blocked_.empty(); }
+  // Entries of the index that finds the block over a cell (a handful per
+  // block, whatever its size).
+  std::size_t spill_index_entries() const noexcept { return index_entries_; }
 
   // ---- hidden rows --------------------------------------------------------
   std::optional<RowHidden> row_hidden(std::uint32_t row) const;
@@ -159,21 +278,121 @@ class Sheet {
   void clear_all();
 
   // ---- wholesale moves (structural edits) ----------------------------------
-  // Moves every stored entry to where `to` sends its cell (none: deleted),
+  // Moves every own entry to where `to` sends its cell (none: deleted),
   // reusing the entries' storage; no two entries may land on one cell. The
   // callback sees each moved or deleted entry with its old and new cell.
+  // Spills are cleared before, so no block is left to move.
   template <class Map, class Seen>
   void move_entries(const Map& to, const Seen& seen);
   void set_hidden_rows(std::map<std::uint32_t, RowHidden> rows) { hidden_rows_ = std::move(rows); }
 
  private:
+  // Laid blocks by tile. A block of h x w goes to the class of the smallest
+  // tiles of 4^a rows by 4^b columns that hold its height and width, so it
+  // lands in at most 2 x 2 tiles of that class and, spills being disjoint, a
+  // tile holds a few blocks of its class: finding the block over a cell costs
+  // one lookup per class in use, for many small spills as for a few huge ones.
+  struct Placed {
+    engine::Rect rect;
+    const SpillBlock* block;
+  };
+  static constexpr int kRowClasses = 11;  // 4^10 = every row
+  static constexpr int kColClasses = 8;   // 4^7 = every column
+  static constexpr int kClasses = kRowClasses * kColClasses;
+  static int class_of(const engine::Rect& r) noexcept;
+  static std::uint64_t tile_key(int cls, std::uint32_t row, std::uint32_t col) noexcept;
+  template <class F>
+  void for_each_tile(int cls, const engine::Rect& r, F&& f) const;
+  void index_add(const SpillBlock& b);
+  void index_remove(const SpillBlock& b);
+  // Adds (+1) or removes (-1) the block's rows, columns and cells from the
+  // line counts and the stored count.
+  void count_block(const SpillBlock& b, int sign);
+  // Whether the block has a cell (not the anchor, not a hole) on the line.
+  static bool row_has_cell(const SpillBlock& b, std::uint32_t r);
+  static bool col_has_cell(const SpillBlock& b, std::uint32_t c);
+  bool stored_at(std::uint32_t row, std::uint32_t col) const;
+
   ContentMap contents_;
   SpillMap spills_;
   std::unordered_set<std::uint64_t, engine::KeyHash> blocked_;  // keys of blocked records
+  std::unordered_map<std::uint64_t, std::vector<Placed>> tiles_;
+  std::array<std::uint32_t, kClasses> class_blocks_{};
+  std::vector<int> classes_in_use_;  // ascending
+  std::size_t laid_count_ = 0;
+  std::size_t index_entries_ = 0;
+  std::uint64_t spilled_count_ = 0;
   std::map<std::uint32_t, RowHidden> hidden_rows_;
+  // Own entries per line, and separately the lines that hold spilled cells.
   engine::LineCounts rows_;
   engine::LineCounts cols_;
+  engine::LineCounts spill_rows_;
+  engine::LineCounts spill_cols_;
 };
+
+namespace engine {
+
+template <class F>
+void SpillCells::for_each(F&& f) const {
+  walk([&](std::uint32_t r, std::uint32_t c) {
+    f(r, c);
+    return true;
+  });
+}
+
+template <class F>
+bool SpillCells::walk(F&& f) const {
+  for (std::uint32_t r = area.r0;; ++r) {
+    const bool in_cut = cut && cut->contains_rows(r);
+    const bool hole_row = holes && holes->in_row(r) != 0;
+    for (std::uint32_t c = area.c0;; ++c) {
+      if (in_cut && c == cut->c0) {
+        // Inside the cut only the added-back holes count.
+        if (add_holes && hole_row) {
+          for (std::uint32_t k = c;; ++k) {
+            if (holes->contains(r, k) && !f(r, k)) return false;
+            if (k == cut->c1) break;
+          }
+        }
+        c = cut->c1;
+      } else if (!(r == anchor_row && c == anchor_col) &&
+                 !(hole_row && !add_holes && holes->contains(r, c))) {
+        if (!f(r, c)) return false;
+      }
+      if (c >= area.c1) break;
+    }
+    if (r == area.r1) break;
+  }
+  return true;
+}
+
+}  // namespace engine
+
+template <class F>
+void Sheet::for_each_stored(F&& f) const {
+  for (const auto& [key, entry] : contents_) f(key, entry.content);
+  for (const auto& [key, block] : spills_) {
+    if (!block.laid()) continue;
+    block.cells().for_each(
+        [&](std::uint32_t r, std::uint32_t c) { f(engine::cell_key(r, c), block.spilled); });
+  }
+}
+
+template <class F>
+void Sheet::for_each_stored_in(const engine::Rect& rect, F&& f) const {
+  for (const auto& [key, entry] : contents_) {
+    if (rect.contains(engine::key_row(key), engine::key_col(key))) f(key, entry.content);
+  }
+  for (const auto& [key, block] : spills_) {
+    if (!block.laid()) continue;
+    const std::optional<engine::Rect> part = block.area().meet(rect);
+    if (!part) continue;
+    engine::SpillCells cells = block.cells();
+    cells.area = *part;
+    cells.for_each(
+        [&](std::uint32_t r, std::uint32_t c) { f(engine::cell_key(r, c), block.spilled); });
+  }
+}
 
 template <class Map, class Seen>
 void Sheet::move_entries(const Map& to, const Seen& seen) {

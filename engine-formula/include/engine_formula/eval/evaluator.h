@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,33 @@ inline constexpr std::uint32_t kMaxEvalDepth = 2'000;
 // Empty made 0; a 1 x 1 array unwrapped; an array without elements "#CALC!";
 // other arrays kept for spilling with Empty elements made 0.
 Value evaluate_formula(const Expr& e, const EvalContext& ctx);
+
+// Whether the formula cell can hold an array result of rows x cols (at
+// least two elements, within kMaxArrayElements): the engine answers whether
+// it could be laid out from the cell.
+class ResultShapeCheck {
+ public:
+  virtual ~ResultShapeCheck() = default;
+  virtual bool fits(std::uint64_t rows, std::uint64_t cols) const = 0;
+};
+
+// A cell's result as evaluate_formula gives it, or, when the result is an
+// array whose shape is known before its elements are built (a range read,
+// an array made from sizes alone) and the check refuses that shape, that
+// shape instead: the array is never built.
+struct FormulaResult {
+  Value value;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> refused;
+};
+FormulaResult evaluate_formula(const Expr& e, const EvalContext& ctx,
+                               const ResultShapeCheck& check);
+
+// For the functions that build an array from sizes alone: false when the
+// call with these arguments is the formula's own result, evaluate_formula
+// was given a check and the check refuses rows x cols. The function then
+// gives "#SPILL!" without building anything. Asked once the arguments are
+// known to be good and the size within kMaxArrayElements.
+bool result_shape_admitted(std::span<const Expr> args, std::uint64_t rows, std::uint64_t cols);
 // One scalar (rules, tools): operand mode, implicit intersection, Empty as 0.
 Value evaluate(const Expr& e, const EvalContext& ctx);
 

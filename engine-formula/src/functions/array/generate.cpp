@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "array.h"
+#include "engine_formula/eval/evaluator.h"
 #include "engine_formula/functions/math/rand.h"
 
 namespace engine_formula::functions::array {
@@ -47,6 +48,7 @@ Value sequence(Args args, const CallContext& ctx) {
   if (!step) return error_value(step.error());
   const std::size_t n = *rows * *cols;
   if (n > kMaxArrayElements) return error_value(ErrorKind::Num);
+  if (!eval::result_shape_admitted(args, *rows, *cols)) return error_value(ErrorKind::Spill);
   Grid g;
   g.rows = *rows;
   g.cols = *cols;

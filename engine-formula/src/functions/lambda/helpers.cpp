@@ -155,6 +155,7 @@ Value make_array(Args args, const CallContext& ctx) {
   if (*rows * *cols > kMaxArrayElements) return err(ErrorKind::Num);
   const auto fn = lambda_of(args[2], ctx.context());
   if (!fn) return err(ErrorKind::Value);
+  if (!eval::result_shape_admitted(args, *rows, *cols)) return err(ErrorKind::Spill);
   Grid out;
   out.rows = *rows;
   out.cols = *cols;
