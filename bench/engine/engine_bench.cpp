@@ -1,6 +1,7 @@
 // Engine workloads: an edit at the head of a long chain, the corner of a
 // grid of =left+up, a batch load, volatile formulas under an unrelated edit,
-// clearing an edge block, hiding rows in a batch, and a large spill.
+// clearing an edge block, hiding rows in a batch, large and hostile spills,
+// and many small ones.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -240,6 +241,53 @@ BENCHMARK(BM_SpillLargeArrayAndShrink)
     ->Args({1'000'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A whole-column read of ET:SHE (written =She:et) in A1; each iteration
+// inserts <rows> rows above it, so it reads and spills (rows + 1) x 12,908
+// cells over the columns it reads, meets itself and gives the area back.
+void BM_SpillWholeRows(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  Engine e;
+  set(e, 0, 0, "=She:et");
+  std::size_t changed = 0;
+  for (auto _ : state) {
+    auto r = e.insert_rows(S0, 0, rows);
+    if (!r) std::abort();
+    changed = r->changed.size();
+    state.PauseTiming();
+    r = {};
+    if (!e.delete_rows(S0, 0, rows)) std::abort();
+    state.ResumeTiming();
+  }
+  state.counters["changed"] = static_cast<double>(changed);
+}
+BENCHMARK(BM_SpillWholeRows)->Arg(1'048)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// =1:776 in B800 with a cell in XFD1: 776 x 16,384 from column B runs off
+// the sheet. Each iteration edits a cell it reads, so it is evaluated again.
+void BM_SpillWholeRowsBlocked(benchmark::State& state) {
+  Engine e;
+  set(e, 0, LAST_COL, "1");
+  set(e, 799, 1, "=1:776");
+  double x = 0;
+  for (auto _ : state) {
+    if (!e.set_content(cell(0, 2), CellContent::constant(Value::number(++x)))) std::abort();
+  }
+  if (!e.spill(cell(799, 1)) || !e.spill(cell(799, 1))->blocked) state.SkipWithError("not blocked");
+}
+BENCHMARK(BM_SpillWholeRowsBlocked)->Unit(benchmark::kMillisecond);
+
+// <n> formulas =SEQUENCE(1,3) down column A, all recalculated: many small
+// spills laid again over their own cells.
+void BM_ManySmallSpillsRecalcAll(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < n; ++r) set(e, r, 0, "=SEQUENCE(1,3)+" + std::to_string(r % 7));
+  e.end_batch();
+  for (auto _ : state) benchmark::DoNotOptimize(e.recalc_all().changed.size());
+}
+BENCHMARK(BM_ManySmallSpillsRecalcAll)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace engine_formula

@@ -133,16 +133,14 @@ std::vector<CellCoord> Engine::spill_readers(const CellCoord& anchor,
   return found;
 }
 
-std::vector<CellCoord> Engine::list_cells(const CellCoord& anchor,
-                                          const engine::SpillCells& cells) {
-  std::vector<CellCoord> out;
+void Engine::list_cells(const CellCoord& anchor, const engine::SpillCells& cells,
+                        std::vector<CellCoord>& out) {
   ColumnMarks touched;
   cells.for_each([&](std::uint32_t r, std::uint32_t c) {
     out.push_back(CellCoord{anchor.sheet, r, c});
     touched.mark(c);
   });
   touched.for_each([&](std::uint32_t c) { touch_column(CellCoord{anchor.sheet, 0, c}); });
-  return out;
 }
 
 // What one run carries from pass to pass.
@@ -263,18 +261,22 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
 
 void Engine::note_freed(const CellCoord& anchor, const engine::SpillCells& freed,
                         RunState& state) {
-  std::vector<CellCoord> cells = list_cells(anchor, freed);
-  if (cells.empty()) return;
+  // Listed straight into the changed list: a freed area can be millions of
+  // cells.
+  const std::size_t first = state.changed.size();
+  list_cells(anchor, freed, state.changed);
+  const std::size_t count = state.changed.size() - first;
+  if (count == 0) return;
   const Sheet* s = sheet(anchor.sheet);
   const std::vector<CellCoord> waiting = s->blocked_over(anchor.sheet, freed);
   state.spilled.insert(state.spilled.end(), waiting.begin(), waiting.end());
-  if (cells.size() <= kListedCells) {
-    state.spilled.insert(state.spilled.end(), cells.begin(), cells.end());
+  if (count <= kListedCells) {
+    const auto cells = state.changed.begin() + static_cast<std::ptrdiff_t>(first);
+    state.spilled.insert(state.spilled.end(), cells, state.changed.end());
   } else {
     const std::vector<CellCoord> readers = spill_readers(anchor, freed);
     state.spilled.insert(state.spilled.end(), readers.begin(), readers.end());
   }
-  state.changed.insert(state.changed.end(), cells.begin(), cells.end());
 }
 
 Value Engine::refuse_spill(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols,
@@ -366,7 +368,8 @@ std::vector<CellCoord> Engine::clear_spill(const CellCoord& anchor,
   graph_.set_spill(anchor, std::nullopt);
   std::optional<Sheet::SpillBlock> old = s->take_spill(anchor.row, anchor.col);
   if (!old || !old->laid()) return {};
-  std::vector<CellCoord> freed = list_cells(anchor, old->cells());
+  std::vector<CellCoord> freed;
+  list_cells(anchor, old->cells(), freed);
   changed_.insert(changed_.end(), freed.begin(), freed.end());
   if (taken) *taken = std::move(old);
   return freed;

@@ -312,8 +312,9 @@ class Engine final : public CellProvider {
   // The freed cells go to the changed list; they, or the formulas that read
   // them, and the blocked anchors over them go to the next pass.
   void note_freed(const CellCoord& anchor, const engine::SpillCells& freed, RunState& state);
-  // The cells of the set, ascending, their columns touched.
-  std::vector<CellCoord> list_cells(const CellCoord& anchor, const engine::SpillCells& cells);
+  // Appends the cells of the set, ascending, and touches their columns.
+  void list_cells(const CellCoord& anchor, const engine::SpillCells& cells,
+                  std::vector<CellCoord>& out);
   // The formula cells that read some cell of the set (the set lies on the
   // anchor's sheet) and the set's first cell: what recalculating the set's
   // cells one by one starts from, found without listing them.
