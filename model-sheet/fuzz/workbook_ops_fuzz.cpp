@@ -122,6 +122,28 @@ NameScope scope(Bytes& in, const Workbook& wb) {
   return NameScope::sheet_scope(sheet(in, wb));
 }
 
+// A name the workbook holds mostly, else one from the pool.
+std::pair<std::string, NameScope> held_name(Bytes& in, const Workbook& wb) {
+  const std::uint8_t b = in.byte();
+  const auto held = wb.engine.names();
+  if (b < 200 && !held.empty()) {
+    const auto& n = held[b % held.size()];
+    return {n.name, n.scope};
+  }
+  const std::string name(in.pick(kNames));
+  return {name, scope(in, wb)};
+}
+
+// A removed sheet mostly, else any id.
+SheetId removed_sheet(Bytes& in, const Workbook& wb) {
+  const std::uint8_t b = in.byte();
+  std::vector<SheetId> removed;
+  for (std::size_t i = 0; i < wb.engine.sheets().size(); ++i)
+    if (wb.engine.sheets()[i].removed) removed.push_back(SheetId{static_cast<std::uint32_t>(i)});
+  if (b < 200 && !removed.empty()) return removed[b % removed.size()];
+  return SheetId{static_cast<std::uint32_t>(b % (wb.engine.sheets().size() + 1))};
+}
+
 RangeRef range(Bytes& in, const Workbook& wb) {
   const SheetId s = sheet(in, wb);
   const std::uint32_t r0 = row(in), c0 = col(in), r1 = row(in), c1 = col(in);
@@ -251,6 +273,9 @@ void check_invariants(const Workbook& wb) {
       check(c <= LAST_COL, "column record past the grid");
       check(!info.is_default(), "default column record stored");
     }
+    for (const auto& e : d.cell_styles.entries())
+      check(e.row <= LAST_ROW && e.col <= LAST_COL && e.id != 0 && e.id < wb.styles.len(),
+            "cell style outside the grid or not in the table");
     for (const auto& [r, info] : d.rows) {
       check(r <= LAST_ROW, "row record past the grid");
       check(!info.is_default(), "default row record stored");
@@ -304,9 +329,17 @@ bool known_cycle_fault(const Workbook& wb) {
     const std::string_view t = n.refers_to;
     for (std::size_t bang = t.find('!'); bang != std::string_view::npos;
          bang = t.find('!', bang + 1)) {
-      std::size_t start = t.find_last_of("(,+-*/=&^<> ", bang);
-      start = start == std::string_view::npos ? 0 : start + 1;
-      const std::string_view prefix = t.substr(start, bang - start);
+      std::string_view prefix;
+      if (bang >= 2 && t[bang - 1] == '\'') {
+        // Quoted: up to the opening quote (doubled quotes do not matter here).
+        const std::size_t open = t.rfind('\'', bang - 2);
+        if (open == std::string_view::npos) continue;
+        prefix = t.substr(open + 1, bang - 2 - open);
+      } else {
+        std::size_t start = t.find_last_of("(,+-*/=&^<> ", bang);
+        start = start == std::string_view::npos ? 0 : start + 1;
+        prefix = t.substr(start, bang - start);
+      }
       const std::size_t colon = prefix.find(':');
       if (colon != std::string_view::npos &&
           ascii_iequal(prefix.substr(0, colon), prefix.substr(colon + 1)))
@@ -396,7 +429,14 @@ bool run_op(Workbook& wb, Bytes& in, std::uint8_t op, std::string& what) {
     case 8: {
       const RangeRef r = range(in, wb);
       what = fmt::format("merge_cells({}!{},{}:{},{})", r.sheet.id, r.r0, r.c0, r.r1, r.c1);
-      return ok(wb.merge_cells(r));
+      if (!ok(wb.merge_cells(r))) return false;
+      // Only the top-left cell of a merged area keeps its content.
+      for (const auto& [at, content] : wb.engine.cells(r.sheet)) {
+        if (content->is_spilled() || (at.row == r.r0 && at.col == r.c0)) continue;
+        check(at.row < r.r0 || at.row > r.r1 || at.col < r.c0 || at.col > r.c1,
+              "merge_cells left content inside the area");
+      }
+      return true;
     }
     case 9: {
       const RangeRef r = range(in, wb);
@@ -427,11 +467,14 @@ bool run_op(Workbook& wb, Bytes& in, std::uint8_t op, std::string& what) {
       n.hidden = (b & 2) != 0;
       what = fmt::format("define_name({}@{} = {}, comment={} hidden={})", n.name,
                          scope_text(n.scope), n.refers_to, n.comment.value_or("-"), n.hidden);
-      return ok(wb.define_name(n));
+      if (!ok(wb.define_name(n))) return false;
+      const auto held = wb.name(n.name, n.scope);
+      check(held && held->comment == n.comment && held->hidden == n.hidden,
+            "a defined name is not listed with its comment and flag");
+      return true;
     }
     case 14: {
-      const std::string_view old_name = in.pick(kNames);
-      const NameScope old_scope = scope(in, wb);
+      const auto [old_name, old_scope] = held_name(in, wb);
       DefinedName n = DefinedName::make(in.pick(kNames), scope(in, wb), in.pick(kNameTexts));
       const std::uint8_t b = in.byte();
       if (b & 1) n.comment = "changed";
@@ -439,13 +482,18 @@ bool run_op(Workbook& wb, Bytes& in, std::uint8_t op, std::string& what) {
       what = fmt::format("update_name({}@{} -> {}@{} = {}, comment={} hidden={})", old_name,
                          scope_text(old_scope), n.name, scope_text(n.scope), n.refers_to,
                          n.comment.value_or("-"), n.hidden);
-      return ok(wb.update_name(old_name, old_scope, n));
+      if (!ok(wb.update_name(old_name, old_scope, n))) return false;
+      const auto held = wb.name(n.name, n.scope);
+      check(held && held->comment == n.comment && held->hidden == n.hidden,
+            "an updated name is not listed with its comment and flag");
+      return true;
     }
     case 15: {
-      const std::string_view name = in.pick(kNames);
-      const NameScope s = scope(in, wb);
+      const auto [name, s] = held_name(in, wb);
       what = fmt::format("delete_name({}@{})", name, scope_text(s));
-      return ok(wb.delete_name(name, s));
+      if (!ok(wb.delete_name(name, s))) return false;
+      check(!wb.name(name, s), "a deleted name is still listed");
+      return true;
     }
     case 16: {
       const SheetId s = sheet(in, wb);
@@ -465,7 +513,9 @@ bool run_op(Workbook& wb, Bytes& in, std::uint8_t op, std::string& what) {
       const SheetId s = sheet(in, wb);
       const std::string_view name = in.pick(kSheetNames);
       what = fmt::format("rename_sheet({}, \"{}\")", s.id, name);
-      return ok(wb.rename_sheet(s, name));
+      if (!ok(wb.rename_sheet(s, name))) return false;
+      check(wb.engine.sheet_name(s) == name, "a renamed sheet does not bear its new name");
+      return true;
     }
     case 19: {
       const SheetId s = sheet(in, wb);
@@ -479,8 +529,7 @@ bool run_op(Workbook& wb, Bytes& in, std::uint8_t op, std::string& what) {
       return ok(wb.remove_sheet(s));
     }
     case 21: {
-      // Any id: mostly a removed one when there is one.
-      const SheetId s{static_cast<std::uint32_t>(in.byte() % (wb.engine.sheets().size() + 1))};
+      const SheetId s = removed_sheet(in, wb);
       const std::string_view name = in.pick(kSheetNames);
       const std::size_t pos = in.byte() % (wb.engine.sheet_order().size() + 2);
       what = fmt::format("restore_sheet({}, \"{}\", {})", s.id, name, pos);
