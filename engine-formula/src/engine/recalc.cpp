@@ -50,21 +50,32 @@ std::uint32_t clamp_u32(std::size_t n) {
       std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// The columns of one sheet that some changed cell lies in, each touched once.
-class ColumnMarks {
+// The columns and rows of one sheet that some changed cell lies in, each
+// stamped once however many of its cells changed. Cells come row by row.
+class LineMarks {
  public:
-  void mark(std::uint32_t col) { bits_[col / 64] |= std::uint64_t{1} << (col % 64); }
+  void mark(std::uint32_t row, std::uint32_t col) {
+    cols_[col / 64] |= std::uint64_t{1} << (col % 64);
+    if (rows_.empty() || rows_.back() != row) rows_.push_back(row);
+  }
+  // Calls f with one cell of every marked column and of every marked row.
   template <class F>
   void for_each(F&& f) const {
-    for (std::uint32_t w = 0; w < bits_.size(); ++w) {
-      for (std::uint64_t b = bits_[w]; b != 0; b &= b - 1) {
-        f(w * 64 + static_cast<std::uint32_t>(std::countr_zero(b)));
+    if (rows_.empty()) return;
+    for (std::uint32_t w = 0; w < cols_.size(); ++w) {
+      for (std::uint64_t b = cols_[w]; b != 0; b &= b - 1) {
+        f(rows_.front(), w * 64 + static_cast<std::uint32_t>(std::countr_zero(b)));
       }
     }
+    std::uint32_t any_col = 0;
+    while (cols_[any_col / 64] == 0) any_col += 64;
+    any_col += static_cast<std::uint32_t>(std::countr_zero(cols_[any_col / 64]));
+    for (const std::uint32_t r : rows_) f(r, any_col);
   }
 
  private:
-  std::array<std::uint64_t, MAX_COLS / 64> bits_{};
+  std::array<std::uint64_t, MAX_COLS / 64> cols_{};
+  std::vector<std::uint32_t> rows_;
 };
 
 engine::Rect rect_of(const CellCoord& anchor, std::uint32_t rows, std::uint32_t cols) {
@@ -135,12 +146,13 @@ std::vector<CellCoord> Engine::spill_readers(const CellCoord& anchor,
 
 void Engine::list_cells(const CellCoord& anchor, const engine::SpillCells& cells,
                         std::vector<CellCoord>& out) {
-  ColumnMarks touched;
+  LineMarks touched;
   cells.for_each([&](std::uint32_t r, std::uint32_t c) {
     out.push_back(CellCoord{anchor.sheet, r, c});
-    touched.mark(c);
+    touched.mark(r, c);
   });
-  touched.for_each([&](std::uint32_t c) { touch_column(CellCoord{anchor.sheet, 0, c}); });
+  touched.for_each(
+      [&](std::uint32_t r, std::uint32_t c) { touch_column(CellCoord{anchor.sheet, r, c}); });
 }
 
 // What one run carries from pass to pass.
@@ -316,7 +328,7 @@ Value Engine::lay_out_spill(const CellCoord& anchor, const Value& array_value, R
   const bool same_array = before == &array;
   const engine::SpillHoles* holes = old ? old->holes.get() : nullptr;
   std::uint64_t fresh = 0;
-  ColumnMarks touched;
+  LineMarks touched;
   for (std::uint32_t r = area.r0;; ++r) {
     const bool kept_row = kept && kept->contains_rows(r);
     for (std::uint32_t c = area.c0;; ++c) {
@@ -330,14 +342,15 @@ Value Engine::lay_out_spill(const CellCoord& anchor, const Value& array_value, R
         if (!covered) ++fresh;
         if (changed) {
           state.changed.push_back(CellCoord{anchor.sheet, r, c});
-          touched.mark(c);
+          touched.mark(r, c);
         }
       }
       if (c == area.c1) break;
     }
     if (r == area.r1) break;
   }
-  touched.for_each([&](std::uint32_t c) { touch_column(CellCoord{anchor.sheet, 0, c}); });
+  touched.for_each(
+      [&](std::uint32_t r, std::uint32_t c) { touch_column(CellCoord{anchor.sheet, r, c}); });
 
   graph_.set_spill(anchor, range_of(anchor.sheet, area));
   if (fresh != 0) {

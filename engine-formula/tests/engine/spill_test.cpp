@@ -435,5 +435,31 @@ TEST(SpillBlocks, IncrementalAgreesWithAFreshEngine) {
   }
 }
 
+// The lookups' line indexes are kept while a line's stamp stays: every row
+// and column with a changed spilled cell gets a new stamp, other lines keep
+// theirs.
+TEST(SpillBlocks, ChangedSpilledCellsRestampTheirRowsAndColumns) {
+  Engine e;
+  put(e, "J1", "1");
+  put(e, "A1", "=SEQUENCE(300,2)*J1");
+  put(e, "E1", "=SEQUENCE(2,3)");
+  const SheetId s{0};
+  auto stamps = [&] {
+    std::vector<std::optional<std::uint64_t>> out;
+    for (std::uint32_t r : {0u, 1u, 150u, 299u, 300u}) out.push_back(e.row_stamp(s, r));
+    for (std::uint32_t c : {0u, 1u, 4u, 5u}) out.push_back(e.column_stamp(s, c));
+    return out;
+  };
+  const auto before = stamps();
+  put(e, "J1", "2");
+  const auto after = stamps();
+  // Rows 1, 2, 151 and 300 and columns A and B changed; row 301 and columns
+  // E and F (E1's spill, unchanged) did not.
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u}) EXPECT_NE(before[i], after[i]) << i;
+  EXPECT_EQ(before[4], after[4]);
+  EXPECT_EQ(before[7], after[7]);
+  EXPECT_EQ(before[8], after[8]);
+}
+
 }  // namespace
 }  // namespace engine_formula
