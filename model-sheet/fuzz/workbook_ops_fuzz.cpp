@@ -280,6 +280,21 @@ void check_invariants(const Workbook& wb) {
       check(r <= LAST_ROW, "row record past the grid");
       check(!info.is_default(), "default row record stored");
     }
+    // The engine's hidden rows (what SUBTOTAL and AGGREGATE skip) are the
+    // hidden row records, filtered ones told apart.
+    const engine_formula::Sheet* es = wb.engine.sheet(id);
+    check(es != nullptr, "live sheet without an engine record");
+    std::size_t hidden_records = 0;
+    for (const auto& [r, info] : d.rows) {
+      if (!info.hidden) continue;
+      ++hidden_records;
+      const auto state = es->row_hidden(r);
+      check(state.has_value(), "hidden row record not hidden in the engine");
+      check(state == (info.filtered ? engine_formula::RowHidden::Filtered
+                                    : engine_formula::RowHidden::Manual),
+            "row hidden in the engine the other way");
+    }
+    check(es->hidden_rows().size() == hidden_records, "engine hides a row without a hidden record");
     for (const auto* list : {&d.row_breaks, &d.col_breaks}) {
       const std::uint32_t last = list == &d.row_breaks ? LAST_ROW : LAST_COL;
       for (std::size_t i = 0; i < list->size(); ++i) {
@@ -309,51 +324,11 @@ void check_invariants(const Workbook& wb) {
 }
 
 #ifdef MOLVANE_WB_FUZZ_SNAPSHOT
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-// Known open faults, kept out of the cycle check until they are fixed (each
-// has its input in the corpus):
-// - a rename that makes both ends of a 3-D span in a defined name the same
-//   sheet leaves "Data:Data!$A$1", which loads as "Data!$A$1";
-// - an empty sheet name is accepted, but references to it print as ''!A1,
-//   which does not parse, so the text cannot be loaded.
-bool known_cycle_fault(const Workbook& wb) {
-  for (const auto& [id, name] : wb.sheets())
-    if (name.empty()) return true;
-  for (const DefinedName& n : wb.names()) {
-    const std::string_view t = n.refers_to;
-    for (std::size_t bang = t.find('!'); bang != std::string_view::npos;
-         bang = t.find('!', bang + 1)) {
-      std::string_view prefix;
-      if (bang >= 2 && t[bang - 1] == '\'') {
-        // Quoted: up to the opening quote (doubled quotes do not matter here).
-        const std::size_t open = t.rfind('\'', bang - 2);
-        if (open == std::string_view::npos) continue;
-        prefix = t.substr(open + 1, bang - 2 - open);
-      } else {
-        std::size_t start = t.find_last_of("(,+-*/=&^<> ", bang);
-        start = start == std::string_view::npos ? 0 : start + 1;
-        prefix = t.substr(start, bang - start);
-      }
-      const std::size_t colon = prefix.find(':');
-      if (colon != std::string_view::npos &&
-          ascii_iequal(prefix.substr(0, colon), prefix.substr(colon + 1)))
-        return true;
-    }
-  }
-  return false;
-}
-
 void check_snapshot_cycle(const Workbook& wb) {
   const std::string text = model_sheet::snapshot::write(wb.to_snapshot());
   auto read = model_sheet::snapshot::read(text);
   check(read.has_value(), "snapshot text does not read back");
-  if (!read || known_cycle_fault(wb)) return;
+  if (!read) return;
   auto loaded = Workbook::from_snapshot(*read);
   if (!loaded) fmt::print(stderr, "from_snapshot: {}\n", loaded.error().to_string());
   check(loaded.has_value(), "snapshot does not load");
