@@ -354,8 +354,8 @@ class Lexer {
     bool escaped = false;
     const auto end = quoted('\'', escaped);
     if (!end) return std::unexpected(error_at("unterminated quoted sheet name", pos_));
-    // Only '' itself is empty: any doubled apostrophe inside stands for one.
-    if (*end - pos_ == 2) return std::unexpected(error_at("empty sheet name", pos_));
+    // '' is the sheet named by the empty text: sheets may carry that name,
+    // and the printer writes references to them this way.
     if (*end >= text_.size() || text_[*end] != '!')
       return std::unexpected(error_at("expected `!` after quoted sheet name", *end));
     Lexeme& t = push(TokenKind::SheetPrefix, pos_, *end);

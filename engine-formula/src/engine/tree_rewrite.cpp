@@ -240,6 +240,11 @@ std::optional<Expr> rename_refs(const Expr& e, std::string_view old_name,
     Reference out = *r;
     if (first) out.sheet = std::string(new_name);
     if (last) out.sheet_end = std::string(new_name);
+    // Both ends now naming one sheet is the plain reference the parser reads
+    // from the printed span (same comparison), so the stored tree is what
+    // its own text loads back as.
+    if (out.sheet && out.sheet_end && value::ascii_ieq(*out.sheet, *out.sheet_end))
+      out.sheet_end.reset();
     return Expr::ref(std::move(out));
   };
   bool changed = false;

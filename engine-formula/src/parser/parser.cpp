@@ -477,7 +477,8 @@ class Parser {
     if (const std::size_t colon = sheet.find(':'); colon != std::string_view::npos) {
       const std::string_view first = sheet.substr(0, colon);
       const std::string_view last = sheet.substr(colon + 1);
-      if (first.empty() || last.empty()) return fail("empty sheet name", prefix.start);
+      // Either end may be the empty name (':Data'!A1): the printer writes a
+      // span ending at a sheet named by the empty text that way.
       Reference& r = out.node.emplace<Reference>();
       auto ref = reference(first, r);
       if (!ref) return std::unexpected(std::move(ref.error()));

@@ -70,6 +70,7 @@ TEST(Lexer, TokenTable) {
       {"\"a\nb\"", "Str(a\nb)@0-5"},
       {"'It''s'!A1", "Sheet(It's)@0-7 Bang@7-8 Ident(A1)@8-10"},
       {"'Q1:Q4'!A1", "Sheet(Q1:Q4)@0-7 Bang@7-8 Ident(A1)@8-10"},
+      {"''!A1", "Sheet()@0-2 Bang@2-3 Ident(A1)@3-5"},
       {"Sheet1!A1", "Sheet(Sheet1)@0-6 Bang@6-7 Ident(A1)@7-9"},
       {"Sheet1:Sheet3!A1", "Sheet(Sheet1:Sheet3)@0-13 Bang@13-14 Ident(A1)@14-16"},
       {"Sheet1 :Sheet3!A1", "Ident(Sheet1)@0-6 Colon@7-8 Sheet(Sheet3)@8-14 Bang@14-15 Ident(A1)@15-17"},
@@ -115,7 +116,7 @@ TEST(Lexer, ErrorsWithPositions) {
   const Case cases[] = {
       {"\"abc", "ERROR unterminated string literal at position 0"},
       {"1+'abc", "ERROR unterminated quoted sheet name at position 2"},
-      {"''!A1", "ERROR empty sheet name at position 0"},
+      {"''A1", "ERROR expected `!` after quoted sheet name at position 2"},
       {"'Data' A1", "ERROR expected `!` after quoted sheet name at position 6"},
       {"'Data'", "ERROR expected `!` after quoted sheet name at position 6"},
       {"1e400", "ERROR number out of range `1e400` at position 0"},

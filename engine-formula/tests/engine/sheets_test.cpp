@@ -122,6 +122,40 @@ TEST(SheetOpsTest, RenameRewritesTextAndCaseOnlyChangesNothing) {
   EXPECT_EQ(e.value(at("B2", S2)), num(120));
 }
 
+// A rewritten text must load back as the tree it was printed from: entered
+// again it gives the same text and value. Sheet2 is renamed; Data does not
+// exist, so a span to it can end up with both ends on one sheet, and the
+// empty name is a name like any other.
+TEST(SheetOpsTest, RenamedTextsReadBackAsTheirTrees) {
+  struct Case {
+    const char* new_name;
+    const char* formula;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"data", "=SUM(Sheet2:Data!A1)", "=SUM(data!A1)"},
+      {"Data", "=SUM(Data:Sheet2!A1)", "=SUM(Data!A1)"},
+      {"", "=Sheet2!A1+1", "=''!A1+1"},
+      {"", "=SUM(Sheet2!A1:B2)", "=SUM(''!A1:B2)"},
+      {"", "=Sheet2!Tax*2", "=''!Tax*2"},
+      {"", "=SUM(Sheet2:Sheet3!A1)", "=SUM(':Sheet3'!A1)"},
+      {"", "=SUM(Sheet1:Sheet2!A1)", "=SUM('Sheet1:'!A1)"},
+      {"", "=SUM(Sheet2:Data!A1)", "=SUM(':Data'!A1)"},
+  };
+  for (const Case& c : cases) {
+    Engine e = three_sheets();
+    put(e, "B1", c.formula);
+    ASSERT_TRUE(e.insert_name(0, "Span", NameScope::workbook(), c.formula).has_value());
+    ASSERT_TRUE(e.rename_sheet(S1, c.new_name).has_value()) << c.formula;
+    const std::string stored = text(e, at("B1"));
+    EXPECT_EQ(stored, c.expected) << c.formula;
+    EXPECT_EQ(e.names()[0].text, stored.substr(1)) << c.formula;
+    put(e, "C1", stored);
+    EXPECT_EQ(text(e, at("C1")), stored) << c.formula;
+    EXPECT_EQ(e.value(at("C1")), e.value(at("B1"))) << c.formula;
+  }
+}
+
 // Formulas that name a sheet that does not exist yet get their value (and
 // their dependencies) as soon as the sheet appears, whichever way it appears,
 // and the operation reports the cells whose values changed.

@@ -70,6 +70,13 @@ TEST(Parser, CanonicalTextRoundTrips) {
       {"=Sheet1:Sheet3!A1", "Sheet1:Sheet3!A1"},
       {"=sheet1:SHEET1!A1", "sheet1!A1"},
       {"='Jan 1:Mar'!A1", "'Jan 1:Mar'!A1"},
+      // The empty text names a sheet too, also at either end of a span.
+      {"=''!A1", "''!A1"},
+      {"=''!$A$1:B2+''!Tax", "''!$A$1:B2+''!Tax"},
+      {"=''!A1:''!B2", "''!A1:B2"},
+      {"=SUM(':Data'!A1)", "SUM(':Data'!A1)"},
+      {"='Data:'!A:A", "'Data:'!A:A"},
+      {"=':'!A1", "''!A1"},
       {"=Sheet1!A:C", "Sheet1!A:C"},
       {"=Sheet1!Tax", "Sheet1!Tax"},
       {"=Sheet1!A", "Sheet1!A"},
@@ -153,6 +160,12 @@ TEST(Parser, TreeShapes) {
   ASSERT_TRUE(span3d);
   EXPECT_EQ(span3d->as<Reference>()->sheet_end, "Sheet3");
 
+  // The empty sheet name is a name, not the absence of one.
+  const auto empty = parser::parse("=':Data'!A1");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->as<Reference>()->sheet, "");
+  EXPECT_EQ(empty->as<Reference>()->sheet_end, "Data");
+
   const auto invoke = parser::parse("=LAMBDA(x,x+1)(2)");
   ASSERT_TRUE(invoke);
   const auto* call = invoke->as<Expr::Call>();
@@ -186,7 +199,8 @@ TEST(Parser, Errors) {
       {"=(A1,2)", "the union operator needs references on both sides", 4},
       {"=(1", "expected `)`, found end of formula", 3},
       {"=Sheet1!A1:Sheet2!B2", "ranges spanning different sheets are not supported", 11},
-      {"='A:'!A1", "empty sheet name", 1},
+      {"=''A1", "expected `!` after quoted sheet name", 3},
+      {"=''!", "expected a cell, column or row reference after sheet name", 4},
       {"=Sheet1!SUM(1)", "expected a cell, column or row reference after sheet name", 8},
       {"=Sheet1:Sheet2!Taxes", "expected a cell, column or row reference after sheet name", 15},
       {"=Sheet1:Sheet2!Tax", "expected a cell, column or row reference", 15},
