@@ -80,15 +80,21 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   Sheet& s = sheets_[cell.sheet.id];
   touch_column(cell);
 
-  std::vector<CellCoord> roots{cell};
   // A cell that held nothing has no spill, registration or value to undo.
   if (!content.is_empty()) {
-    const bool formula = content.is_formula();
-    if (s.put_new_content(cell.row, cell.col, content)) {
-      if (formula) register_(cell, s.find_content(cell.row, cell.col)->if_formula()->expr);
-      return finish_edit(s, std::move(roots));
+    if (const CellContent* stored = s.put_new_content(cell.row, cell.col, content)) {
+      if (const auto* f = stored->if_formula()) register_(cell, f->expr);
+      // Loading into a batch: no blocked spill can wait for the cell, so it
+      // goes straight to the batch's list.
+      if (batch_ && !s.has_blocked_spills()) {
+        batch_->push_back(cell);
+        return Recalc{};
+      }
+      return finish_edit(s, std::vector<CellCoord>{cell});
     }
   }
+
+  std::vector<CellCoord> roots{cell};
 
   // Only a formula cell has a registration, a spill or a computed value, so
   // an empty or constant cell skips their removal (the common case of
@@ -147,8 +153,39 @@ Recalc Engine::finish_edit(const Sheet& s, std::vector<CellCoord> roots,
   return recalc(std::move(roots));
 }
 
+namespace {
+
+// What registration asks of a stored tree, found in one walk: whether it
+// needs expanding (names, table references, 3-D spans) and which function
+// flags its calls carry.
+struct TreeTraits {
+  bool expand = false;
+  bool is_volatile = false;
+  bool reads_visibility = false;
+};
+
+TreeTraits traits_of(const Expr& formula, const FunctionRegistry& registry) {
+  TreeTraits t;
+  ast::for_each_node(formula, [&](const Expr& e) {
+    if (e.is<Expr::Name>() || e.is<Expr::SheetName>() || e.is<Expr::StructuredRef>()) {
+      t.expand = true;
+    } else if (const auto* r = e.as<Reference>(); r && r->sheet_end) {
+      t.expand = true;
+    } else if (const auto* call = e.as<Expr::Call>()) {
+      if (const Function* f = registry.get(call->name)) {
+        t.is_volatile = t.is_volatile || f->is_volatile();
+        t.reads_visibility = t.reads_visibility || f->reads_row_visibility();
+      }
+    }
+  });
+  return t;
+}
+
+}  // namespace
+
 void Engine::register_(const CellCoord& cell, const Expr& formula) {
-  const bool expand = engine::uses_names(formula) || engine::has_3d(formula);
+  const TreeTraits traits = traits_of(formula, *registry_);
+  const bool expand = traits.expand;
   std::optional<Expr> expanded;
   std::vector<std::string> waiting;
   if (expand) expanded = expand_for_registration(cell, formula, waiting);
@@ -163,13 +200,14 @@ void Engine::register_(const CellCoord& cell, const Expr& formula) {
     for (std::string& name : waiting) list.push_back(Precedent{Precedent::MissingSheet{std::move(name)}});
     graph_.set_precedents(cell, std::move(list));
   }
-  if (engine::is_volatile(tree, *registry_)) {
+  // An expanded tree may call what the stored one does not.
+  if (expanded ? engine::is_volatile(tree, *registry_) : traits.is_volatile) {
     volatile_.insert(cell);
   } else {
     volatile_.erase(cell);
   }
   // The stored tree decides (not an expanded one), as is_subtotal_cell asks.
-  if (engine::reads_row_visibility(formula, *registry_)) {
+  if (traits.reads_visibility) {
     visibility_readers_.insert(cell);
   } else {
     visibility_readers_.erase(cell);

@@ -110,22 +110,62 @@ std::uint64_t line_key(SheetId sheet, std::uint32_t line) {
 }  // namespace
 
 std::optional<std::uint64_t> Engine::column_stamp(SheetId sheet, std::uint32_t col) const {
-  if (base_stamp_ == 0) return std::nullopt;  // not stamped yet: set at construction
+  // Not stamped yet (set at construction), or changes of the open batch not
+  // stamped yet: no stamp, so nothing is cached on a stale one.
+  if (base_stamp_ == 0 || batch_lines_.touched) return std::nullopt;
   auto it = column_stamps_.find(line_key(sheet, col));
   return it == column_stamps_.end() ? base_stamp_ : it->second;
 }
 
 std::optional<std::uint64_t> Engine::row_stamp(SheetId sheet, std::uint32_t row) const {
-  if (base_stamp_ == 0) return std::nullopt;
+  if (base_stamp_ == 0 || batch_lines_.touched) return std::nullopt;
   auto it = row_stamps_.find(line_key(sheet, row));
   return it == row_stamps_.end() ? base_stamp_ : it->second;
 }
 
 void Engine::touch_column(const CellCoord& cell) {
+  if (batch_) {
+    // A batch stamps its lines once, at its end: a load of a million cells
+    // would otherwise write two stamp entries per cell.
+    BatchLines& b = batch_lines_;
+    b.touched = true;
+    if (b.all) return;
+    const std::uint64_t col = line_key(cell.sheet, cell.col);
+    const std::uint64_t row = line_key(cell.sheet, cell.row);
+    if (b.cols.empty() || b.cols.back() != col) b.cols.push_back(col);
+    if (b.rows.empty() || b.rows.back() != row) b.rows.push_back(row);
+    if (b.cols.size() + b.rows.size() > kBatchLines) {
+      for (std::vector<std::uint64_t>* v : {&b.cols, &b.rows}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+      }
+      // Past this many distinct lines, stamping everything anew is cheaper
+      // than stamping each.
+      if (b.cols.size() + b.rows.size() > kBatchLines / 2) {
+        b.all = true;
+        b.cols = {};
+        b.rows = {};
+      }
+    }
+    return;
+  }
   // One stamp for both lines: stamps only need to be new, not distinct.
   const std::uint64_t stamp = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
   column_stamps_.insert_or_assign(line_key(cell.sheet, cell.col), stamp);
   row_stamps_.insert_or_assign(line_key(cell.sheet, cell.row), stamp);
+}
+
+void Engine::stamp_batch_lines() {
+  BatchLines b = std::move(batch_lines_);
+  batch_lines_ = BatchLines{};
+  if (!b.touched) return;
+  if (b.all) {
+    touch_all_columns();
+    return;
+  }
+  const std::uint64_t stamp = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
+  for (const std::uint64_t key : b.cols) column_stamps_.insert_or_assign(key, stamp);
+  for (const std::uint64_t key : b.rows) row_stamps_.insert_or_assign(key, stamp);
 }
 
 void Engine::touch_all_columns() {

@@ -454,6 +454,7 @@ Recalc Engine::end_batch() {
   std::vector<CellCoord> cells;
   if (batch_) cells = std::move(*batch_);
   batch_.reset();
+  stamp_batch_lines();
   if (visibility_changed_) {
     visibility_changed_ = false;
     const std::vector<CellCoord> readers = row_visibility_cells();

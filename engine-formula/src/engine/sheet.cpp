@@ -186,14 +186,15 @@ void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent conten
   cols_.add(col);
 }
 
-bool Sheet::put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content) {
-  if (laid_count_ != 0 && block_over(row, col)) return false;
+const CellContent* Sheet::put_new_content(std::uint32_t row, std::uint32_t col,
+                                          CellContent& content) {
+  if (laid_count_ != 0 && block_over(row, col)) return nullptr;
   auto [it, inserted] = contents_.try_emplace(cell_key(row, col));
-  if (!inserted) return false;
+  if (!inserted) return nullptr;
   it->second.content = std::move(content);
   rows_.add(row);
   cols_.add(col);
-  return true;
+  return &it->second.content;
 }
 
 bool Sheet::erase_content(std::uint32_t row, std::uint32_t col) {

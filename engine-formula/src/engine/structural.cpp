@@ -30,6 +30,30 @@ bool is_known_kind(StructuralOp::Kind k) {
 
 std::string formula_text_of(const Expr& e) { return "=" + e.to_string(); }
 
+// Cells of one sheet in order, sorted as packed keys: an edit of a large
+// sheet sorts millions of moved cells, and one integer compare beats three.
+void sort_on_sheet(SheetId id, std::vector<CellCoord>& cells) {
+  std::vector<std::uint64_t> keys;
+  keys.reserve(cells.size());
+  for (const CellCoord& c : cells) keys.push_back(engine::cell_key(c.row, c.col));
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    cells[i] = CellCoord{id, engine::key_row(keys[i]), engine::key_col(keys[i])};
+  }
+}
+
+// The union of a sorted list without repeats and any list, sorted, without
+// repeats.
+std::vector<CellCoord> merge_unique(const std::vector<CellCoord>& sorted,
+                                    std::vector<CellCoord> more) {
+  sort_unique(more);
+  std::vector<CellCoord> out;
+  out.reserve(sorted.size() + more.size());
+  std::merge(sorted.begin(), sorted.end(), more.begin(), more.end(), std::back_inserter(out));
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 }  // namespace
 
 std::expected<Recalc, EngineError> Engine::insert_rows(SheetId sheet, std::uint32_t at,
@@ -201,27 +225,37 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     pending_ = std::move(moved);
   }
 
-  std::vector<CellCoord> edit = old_cells;
-  edit.insert(edit.end(), new_cells.begin(), new_cells.end());
-  edit.insert(edit.end(), rewritten.begin(), rewritten.end());
+  // The moved cells (distinct, on the edited sheet) are sorted apart and
+  // merged; the few others join them after.
+  sort_on_sheet(id, old_cells);
+  sort_on_sheet(id, new_cells);
+  std::vector<CellCoord> moved;
+  moved.reserve(old_cells.size() + new_cells.size());
+  std::merge(old_cells.begin(), old_cells.end(), new_cells.begin(), new_cells.end(),
+             std::back_inserter(moved));
+  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+  std::vector<CellCoord>().swap(old_cells);
+  std::vector<CellCoord>().swap(new_cells);
+  std::vector<CellCoord> others = rewritten;
   for (const CellCoord& a : anchors) {
-    if (const auto to = follow(a)) edit.push_back(*to);
+    if (const auto to = follow(a)) others.push_back(*to);
   }
+  std::vector<CellCoord> base = merge_unique(moved, std::move(others));
+  std::vector<CellCoord>().swap(moved);
   // What is recalculated: the cells of small freed areas, and for a large
   // one the formulas that now read it (the same recalculation as from its
   // cells, without listing them).
   std::vector<CellCoord> roots;
   if (!large.empty()) {
-    roots = edit;
-    roots.insert(roots.end(), freed_listed.begin(), freed_listed.end());
+    std::vector<CellCoord> extra = freed_listed;
     for (const auto& [a, block] : large) {
       const std::vector<CellCoord> readers = spill_readers(a, block.cells());
-      roots.insert(roots.end(), readers.begin(), readers.end());
+      extra.insert(extra.end(), readers.begin(), readers.end());
     }
-    sort_unique(roots);
+    roots = merge_unique(base, std::move(extra));
   }
-  edit.insert(edit.end(), freed.begin(), freed.end());
-  sort_unique(edit);
+  std::vector<CellCoord> edit = merge_unique(base, freed);
+  std::vector<CellCoord>().swap(base);
 
   if (batch_) {
     const std::size_t n = batch_->size();

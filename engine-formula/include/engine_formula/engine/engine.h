@@ -331,6 +331,8 @@ class Engine final : public CellProvider {
   // for wholesale changes (structural edits, removed sheets).
   void touch_column(const CellCoord& cell);
   void touch_all_columns();
+  // Gives the lines the open batch touched their new stamps.
+  void stamp_batch_lines();
 
   // The entry a name used on `sheet` means: the sheet's own, else the
   // workbook's.
@@ -377,6 +379,16 @@ class Engine final : public CellProvider {
   std::unordered_map<std::uint64_t, std::uint64_t> column_stamps_;
   std::unordered_map<std::uint64_t, std::uint64_t> row_stamps_;
   std::uint64_t base_stamp_ = 0;
+  // Lines touched inside the open batch, stamped when it ends (every line,
+  // once there are too many to list); no stamps are given out meanwhile.
+  struct BatchLines {
+    std::vector<std::uint64_t> cols;
+    std::vector<std::uint64_t> rows;
+    bool all = false;
+    bool touched = false;
+  };
+  static constexpr std::size_t kBatchLines = std::size_t{1} << 14;
+  BatchLines batch_lines_;
 };
 
 }  // namespace engine_formula

@@ -190,9 +190,9 @@ class Sheet {
   // cell must be written over with punch() first).
   void put_content(std::uint32_t row, std::uint32_t col, CellContent content);
   // Stores a content that is not Empty only when the cell holds nothing (no
-  // entry, no spill over it); true when it was stored. On false `content` is
-  // left untouched.
-  bool put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content);
+  // entry, no spill over it). When nothing was stored `content` is
+  // left untouched. The stored content, null when nothing was stored.
+  const CellContent* put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content);
   // Removes the cell's own entry; false when there was none.
   bool erase_content(std::uint32_t row, std::uint32_t col);
   // The cells' own entries: constants and formulas. Spilled cells are not

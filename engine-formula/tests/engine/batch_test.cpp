@@ -1,0 +1,110 @@
+// Batches: the line stamps a batch gives out only when it ends, and edits
+// entered in batches against the same edits entered one by one.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_test_util.h"
+
+namespace engine_formula {
+namespace {
+
+using test::put;
+
+constexpr SheetId S0{0};
+
+TEST(BatchStamps, NoStampWhileChangesWaitAndNewOnesForTheTouchedLinesAfter) {
+  Engine e;
+  put(e, "A1", "1");
+  const auto col_a = e.column_stamp(S0, 0), col_c = e.column_stamp(S0, 2);
+  const auto row_1 = e.row_stamp(S0, 0), row_5 = e.row_stamp(S0, 4);
+  ASSERT_TRUE(col_a && col_c && row_1 && row_5);
+
+  e.begin_batch();
+  // Nothing touched yet: the stamps stand.
+  EXPECT_EQ(e.column_stamp(S0, 0), col_a);
+  put(e, "A1", "2");
+  put(e, "B1", "3");
+  // A cache built now would be keyed on a stamp that the batch is about to
+  // make stale, so none is given out.
+  EXPECT_FALSE(e.column_stamp(S0, 2).has_value());
+  EXPECT_FALSE(e.row_stamp(S0, 4).has_value());
+  (void)e.end_batch();
+
+  EXPECT_NE(e.column_stamp(S0, 0), col_a);
+  EXPECT_NE(e.row_stamp(S0, 0), row_1);
+  EXPECT_EQ(e.column_stamp(S0, 2), col_c);
+  EXPECT_EQ(e.row_stamp(S0, 4), row_5);
+}
+
+TEST(BatchStamps, ABatchOfManyLinesRestampsEveryLine) {
+  Engine e;
+  const auto untouched = e.column_stamp(S0, 5);
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < 20'000; ++r) {
+    ASSERT_TRUE(e.set_content(CellCoord{S0, r, 0}, CellContent::constant(Value::number(r))));
+  }
+  (void)e.end_batch();
+  ASSERT_TRUE(e.column_stamp(S0, 5).has_value());
+  EXPECT_NE(e.column_stamp(S0, 5), untouched);
+}
+
+// Random edits over a small block: constants, texts, formulas that read
+// cells, columns through cached lookups and sums, and clears.
+std::string random_input(std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto cell = [&] {
+    return std::string(1, static_cast<char>('A' + pick(4))) + std::to_string(1 + pick(12));
+  };
+  switch (pick(9)) {
+    case 0:
+      return "";
+    case 1:
+      return "w" + std::to_string(pick(3));
+    case 2:
+      return "=" + cell() + "+" + cell();
+    case 3:
+      return "=MATCH(" + std::to_string(pick(6)) + ",A1:A12,0)";
+    case 4:
+      return "=SUM(B:B)";
+    case 5:
+      return "=VLOOKUP(" + std::to_string(pick(6)) + ",A1:C12,3,FALSE)";
+    case 6:
+      return "=COUNTIF(A1:D12,\"w1\")";
+    default:
+      return std::to_string(pick(6));
+  }
+}
+
+std::vector<Value> all_values(const Engine& e) {
+  std::vector<Value> out;
+  for (std::uint32_t r = 0; r < 12; ++r) {
+    for (std::uint32_t c = 0; c < 4; ++c) out.push_back(e.value(CellCoord{S0, r, c}));
+  }
+  return out;
+}
+
+TEST(BatchEntry, BatchesGiveTheValuesOfEditsEnteredOneByOne) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(seed);
+    Engine one, batched;
+    for (int round = 0; round < 8; ++round) {
+      batched.begin_batch();
+      const int edits = 1 + static_cast<int>(rng() % 12);
+      for (int i = 0; i < edits; ++i) {
+        const CellCoord at{S0, static_cast<std::uint32_t>(rng() % 12),
+                           static_cast<std::uint32_t>(rng() % 4)};
+        const std::string text = random_input(rng);
+        ASSERT_TRUE(one.set_input(at, text));
+        ASSERT_TRUE(batched.set_input(at, text));
+      }
+      (void)batched.end_batch();
+      ASSERT_EQ(all_values(one), all_values(batched)) << "seed " << seed << " round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine_formula
