@@ -1,6 +1,7 @@
 // Snapshot workloads on 10 sheets of 100,000 mixed cells each (numbers,
 // texts, formulas, styled cells): the workbook to records and to text, the
-// text to records, and records to a new workbook (with its one recalculation).
+// text to records, records to a new workbook (with its one recalculation),
+// and the whole-sheet cell walk.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -83,6 +84,22 @@ void BM_SnapshotRecords_10x100000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SnapshotRecords_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole-sheet walk other features use (merges, display, copy): every
+// stored cell and own style of the ten sheets.
+void BM_CellWalkWholeSheets_10x100000(benchmark::State& state) {
+  const Workbook& wb = big_workbook();
+  for (auto _ : state) {
+    std::size_t cells = 0;
+    for (std::uint32_t s = 0; s < kSheets; ++s) {
+      CellWalk w = wb.cells_in(RangeRef(SheetId{s}, 0, 0, engine_formula::LAST_ROW,
+                                        engine_formula::LAST_COL));
+      while (w.next()) ++cells;
+    }
+    benchmark::DoNotOptimize(cells);
+  }
+}
+BENCHMARK(BM_CellWalkWholeSheets_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SnapshotRead_10x100000(benchmark::State& state) {
   const std::string& text = big_text();

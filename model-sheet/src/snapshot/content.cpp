@@ -9,14 +9,16 @@
 #include "engine_formula/value/value.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/error.h"
+#include "snapshot/input_cells.h"
 
 namespace model_sheet::snapshot {
 namespace {
 
 namespace ef = engine_formula;
 
-// Whether typing `s` bare would give anything but the text `s`.
-bool needs_apostrophe(std::string_view s) {
+// Whether typing `s` bare would give anything but the text `s`; year 0
+// reads the clock.
+bool needs_apostrophe(std::string_view s, std::int32_t year) {
   if (s.empty()) return true;
   if (s.front() == '\'' || s.front() == '=') return true;
   if ((s.size() == 4 && ef::value::ascii_ieq(s, "true")) ||
@@ -25,11 +27,12 @@ bool needs_apostrophe(std::string_view s) {
   if (ef::error_from_str(s)) return true;
   // The engine keeps text with white space at either end as typed.
   if (ef::value::trim_unicode(s).size() != s.size()) return false;
-  return ef::value::parse_number_text(s).has_value() || ef::entry::recognize(s).has_value();
+  if (ef::value::parse_number_text(s)) return true;
+  return (year == 0 ? ef::entry::recognize(s) : ef::entry::recognize_in_year(s, year)).has_value();
 }
 
-std::string text_input(const std::string& s) {
-  if (!needs_apostrophe(s)) return s;
+std::string text_input(const std::string& s, std::int32_t year) {
+  if (!needs_apostrophe(s, year)) return s;
   std::string out;
   out.reserve(s.size() + 1);
   out += '\'';
@@ -40,6 +43,11 @@ std::string text_input(const std::string& s) {
 }  // namespace
 
 std::string content_to_input(const engine_formula::CellContent& content) {
+  return content_to_input_in_year(content, 0);
+}
+
+std::string content_to_input_in_year(const engine_formula::CellContent& content,
+                                     std::int32_t year) {
   if (const auto* f = content.if_formula()) return f->text;
   const ef::Value* v = content.if_value();
   if (!v) return {};
@@ -48,7 +56,7 @@ std::string content_to_input(const engine_formula::CellContent& content) {
     case ef::ValueKind::Array: return {};
     // Shortest round-trip digits, positional, no ".0": the form typing reads.
     case ef::ValueKind::Number: return errors::dimension_text(*v->if_number());
-    case ef::ValueKind::Text: return text_input(*v->if_text());
+    case ef::ValueKind::Text: return text_input(*v->if_text(), year);
     case ef::ValueKind::Bool: return *v->if_bool() ? "TRUE" : "FALSE";
     case ef::ValueKind::Error: return std::string(ef::error_text(*v->if_error()));
   }

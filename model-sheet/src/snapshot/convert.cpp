@@ -10,8 +10,10 @@
 #include <fmt/format.h>
 
 #include "codec/json/writer.h"
+#include "engine_formula/numfmt/entry.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
+#include "snapshot/input_cells.h"
 
 namespace model_sheet {
 
@@ -118,14 +120,14 @@ snapshot::SheetSnapshot Workbook::sheet_snapshot(SheetId sheet, std::string_view
   SheetSnapshot s;
   s.name = std::string(name);
   if (const engine_formula::Sheet* es = engine.sheet(sheet)) s.cells.reserve(es->content_count());
-  // The walk visits stored cells only, however far apart they lie.
-  CellWalk walk = cells_in(RangeRef(sheet, 0, 0, LAST_ROW, LAST_COL));
-  while (const std::optional<CellItem> item = walk.next()) {
-    std::string input = snapshot::content_to_input(*item->content);
-    // A cell inside another formula's spill holds no input of its own.
-    if (input.empty() && item->style == 0) continue;
-    s.cells.push_back(CellSnapshot{item->coord.row, item->coord.col, std::move(input), item->style});
-  }
+  // Built from the stored inputs only: a spilled cell carries no input, and
+  // listing a huge spill's cells would cost its area.
+  const std::int32_t year = engine_formula::entry::current_year();
+  snapshot::for_each_input_cell(*this, sheet, [&](const CellItem& item) {
+    std::string input = snapshot::content_to_input_in_year(*item.content, year);
+    if (input.empty() && item.style == 0) return;
+    s.cells.push_back(CellSnapshot{item.coord.row, item.coord.col, std::move(input), item.style});
+  });
   s.cols.reserve(d.cols.size());
   for (const auto& [col, info] : d.cols) s.cols.push_back({col, info});
   s.rows.reserve(d.rows.size());

@@ -124,30 +124,32 @@ CellWalk::CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> re
   row_ = rect_->r0;
   col_ = rect_->c0;
   const engine_formula::Sheet* s = wb.engine.sheet(sheet);
-  if (!s) return;
   const std::uint64_t area =
       (std::uint64_t{rect_->r1} - rect_->r0 + 1) * (std::uint64_t{rect_->c1} - rect_->c0 + 1);
   // Listing the sheet's stored cells costs their number; stepping through
   // the engine's rows costs about the range's rows that hold cells times its
-  // width. A range much larger than the stored cells is listed.
-  if (s->stored_count() <= area / 16) {
-    listed_ = true;
+  // width, and a query of the style map per run. A range much larger than
+  // the stored cells is listed.
+  if (s && s->stored_count() > area / 16) return;
+  listed_ = true;
+  if (s) {
+    list_.reserve(s->stored_count());
     s->for_each_stored_in(engine::Rect{rect_->r0, rect_->c0, rect_->r1, rect_->c1},
                           [&](std::uint64_t key, const CellContent& content) {
-                            if (!content.is_empty()) list_.push_back(key);
+                            if (!content.is_empty()) list_.push_back(Stored{key, &content});
                           });
-    std::sort(list_.begin(), list_.end());
+    std::sort(list_.begin(), list_.end(),
+              [](const Stored& a, const Stored& b) { return a.key < b.key; });
   }
+  wb.sheet_data(sheet).cell_styles.for_each_run(
+      *rect_, [&](std::uint32_t r, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+        runs_.push_back(CellStyleMap::Run{r, c0, c1, id});
+        return true;
+      });
+  if (!runs_.empty()) run_col_ = runs_.front().col;
 }
 
-std::optional<CellCoord> CellWalk::next_content() {
-  if (listed_) {
-    const std::uint64_t from = engine::cell_key(row_, col_);
-    while (list_at_ < list_.size() && list_[list_at_] < from) ++list_at_;
-    if (list_at_ == list_.size()) return std::nullopt;
-    const std::uint64_t key = list_[list_at_];
-    return CellCoord{sheet_, engine::key_row(key), engine::key_col(key)};
-  }
+std::optional<CellWalk::Stored> CellWalk::next_content() {
   const engine_formula::Sheet* s = wb_->engine.sheet(sheet_);
   if (!s) return std::nullopt;
   const engine_formula::RangeRef range(sheet_, rect_->r0, rect_->c0, rect_->r1, rect_->c1);
@@ -158,7 +160,7 @@ std::optional<CellCoord> CellWalk::next_content() {
     const auto [r, c] = *at;
     if (const engine_formula::CellContent* content = s->find_content(r, c);
         content && !content->is_empty())
-      return CellCoord{sheet_, r, c};
+      return Stored{engine::cell_key(r, c), content};
     if (c < rect_->c1) {
       row = r;
       col = c + 1;
@@ -184,27 +186,62 @@ std::optional<std::pair<CellCoord, StyleId>> CellWalk::next_styled() {
 
 std::optional<CellItem> CellWalk::next() {
   if (done_) return std::nullopt;
-  const std::optional<CellCoord> a = next_content();
+  return listed_ ? next_listed() : next_stepped();
+}
+
+std::optional<CellItem> CellWalk::next_listed() {
+  constexpr std::uint64_t kNone = UINT64_MAX;
+  const std::uint64_t a = list_at_ < list_.size() ? list_[list_at_].key : kNone;
+  const std::uint64_t b =
+      run_at_ < runs_.size() ? engine::cell_key(runs_[run_at_].row, run_col_) : kNone;
+  if (a == kNone && b == kNone) {
+    done_ = true;
+    return std::nullopt;
+  }
+  const std::uint64_t at = std::min(a, b);
+  CellItem item{CellCoord{sheet_, engine::key_row(at), engine::key_col(at)},
+                &engine_formula::engine::EMPTY, 0};
+  if (a == at) item.content = list_[list_at_++].content;
+  if (b == at) {
+    const CellStyleMap::Run& run = runs_[run_at_];
+    item.style = run.id;
+    if (run_col_ < run.last_col) {
+      ++run_col_;
+    } else if (++run_at_ < runs_.size()) {
+      run_col_ = runs_[run_at_].col;
+    }
+  }
+  return item;
+}
+
+std::optional<CellItem> CellWalk::next_stepped() {
+  const std::optional<Stored> a = next_content();
   const std::optional<std::pair<CellCoord, StyleId>> b = next_styled();
   if (!a && !b) {
     done_ = true;
     return std::nullopt;
   }
-  const CellCoord at = !a ? b->first : !b ? *a : std::min(*a, b->first);
+  const std::optional<CellCoord> a_at =
+      a ? std::optional(CellCoord{sheet_, engine::key_row(a->key), engine::key_col(a->key)})
+        : std::nullopt;
+  const CellCoord at = !a_at ? b->first : !b ? *a_at : std::min(*a_at, b->first);
   const StyleId style = b && b->first == at ? b->second : 0;
-  if (at.col < rect_->c1) {
-    row_ = at.row;
-    col_ = at.col + 1;
-  } else if (at.row < rect_->r1) {
-    row_ = at.row + 1;
+  advance_past(at.row, at.col);
+  // A cell that is not the next stored one holds nothing.
+  const CellContent* content = a_at && *a_at == at ? a->content : &engine_formula::engine::EMPTY;
+  return CellItem{at, content, style};
+}
+
+void CellWalk::advance_past(std::uint32_t row, std::uint32_t col) {
+  if (col < rect_->c1) {
+    row_ = row;
+    col_ = col + 1;
+  } else if (row < rect_->r1) {
+    row_ = row + 1;
     col_ = rect_->c0;
   } else {
     done_ = true;
   }
-  // A cell that is not the next stored one holds nothing: no lookup needed.
-  const CellContent* content =
-      a && *a == at ? &wb_->engine.content(at) : &engine_formula::engine::EMPTY;
-  return CellItem{at, content, style};
 }
 
 std::expected<void, Error> Workbook::check_spill_edit(const RangeRef& range) const {

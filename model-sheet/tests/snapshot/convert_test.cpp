@@ -1,6 +1,7 @@
 // Snapshot conversion: a workbook that uses every record survives write, read
 // and rebuild unchanged; the load's refusals with their texts; a failed load
-// leaves the caller's workbook alone; far-apart cells cost what they are.
+// leaves the caller's workbook alone; far-apart cells and huge spills cost
+// what is stored, and the cell list matches a scan of every position.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
+#include "snapshot/input_cells.h"
 
 namespace model_sheet {
 namespace {
@@ -313,6 +315,80 @@ TEST(SnapshotConvert, FarApartCellsCostTwoCells) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->value(at(SheetId{0}, LAST_ROW, LAST_COL)), engine_formula::Value::number(2));
   EXPECT_EQ(back->engine.cells(SheetId{0}).size(), 2u);
+}
+
+// The cells of a sheet's snapshot by a scan of every position of a block.
+std::vector<snapshot::CellSnapshot> scanned_cells(const Workbook& wb, SheetId s,
+                                                  std::uint32_t rows, std::uint32_t cols) {
+  std::vector<snapshot::CellSnapshot> out;
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < cols; ++c) {
+      std::string input = snapshot::content_to_input(wb.content(at(s, r, c)));
+      const StyleId style = wb.cell_style_id(at(s, r, c));
+      if (!input.empty() || style != 0) out.push_back({r, c, std::move(input), style});
+    }
+  return out;
+}
+
+TEST(SnapshotConvert, CellsMatchAScanOfEveryPosition) {
+  // Random constants, formulas, spills (some blocked, some written over) and
+  // styles on spilled and plain cells, in a block the scan can cover.
+  constexpr std::uint32_t kRows = 40, kCols = 300;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    Workbook wb;
+    CellStyle bold;
+    bold.font.bold = true;
+    const StyleId b = wb.intern_style(bold);
+    std::uint32_t state = seed;
+    auto next = [&](std::uint32_t n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    const SheetId s{0};
+    for (int i = 0; i < 60; ++i) {
+      const CellCoord cell = at(s, next(kRows), next(kCols));
+      switch (next(4)) {
+        case 0: ok(wb.set_input(cell, "7")); break;
+        case 1: ok(wb.set_input(cell, "'=x")); break;
+        case 2: ok(wb.set_input(cell, "=1+2")); break;
+        case 3:
+          (void)wb.set_input(cell, "=SEQUENCE(" + std::to_string(1 + next(6)) + "," +
+                                       std::to_string(1 + next(4)) + ")");
+          break;
+      }
+    }
+    for (int i = 0; i < 80; ++i) ok(wb.set_style(at(s, next(kRows), next(kCols)), b));
+    // A run of styles across a block edge, over cells with content.
+    for (std::uint32_t c = 250; c < 262; ++c) ok(wb.set_style(at(s, 7, c), b));
+    ok(wb.set_input(at(s, 7, 256), "x"));
+    const WorkbookSnapshot snap = wb.to_snapshot();
+    EXPECT_EQ(snap.sheets[0].cells, scanned_cells(wb, s, kRows, kCols)) << "seed " << seed;
+  }
+}
+
+TEST(SnapshotConvert, HugeSpillCostsItsAnchor) {
+  Workbook wb;
+  const SheetId s{0};
+  CellStyle bold;
+  bold.font.bold = true;
+  const StyleId b = wb.intern_style(bold);
+  ok(wb.set_input(at(s, 0, 0), "=SEQUENCE(1000000)"));
+  ok(wb.set_input(at(s, 1, 1), "2"));
+  ok(wb.set_style(at(s, 4, 0), b));  // a spilled cell with a style of its own
+  ASSERT_EQ(wb.value(at(s, 999'999, 0)), engine_formula::Value::number(1'000'000));
+
+  // The walk for the snapshot sees the stored inputs only, never the spill.
+  std::vector<CellCoord> walked;
+  snapshot::for_each_input_cell(wb, s, [&](const CellItem& item) {
+    walked.push_back(item.coord);
+    if (item.coord == at(s, 4, 0)) EXPECT_TRUE(item.content->is_empty());
+  });
+  EXPECT_EQ(walked, (std::vector<CellCoord>{at(s, 0, 0), at(s, 1, 1), at(s, 4, 0)}));
+
+  const WorkbookSnapshot snap = wb.to_snapshot();
+  EXPECT_EQ(snap.sheets[0].cells,
+            (std::vector<snapshot::CellSnapshot>{
+                {0, 0, "=SEQUENCE(1000000)", 0}, {1, 1, "2", 0}, {4, 0, "", b}}));
 }
 
 }  // namespace

@@ -178,6 +178,57 @@ TEST(Cells, WalkMatchesACellByCellScan) {
   }
 }
 
+TEST(Cells, WalkOverSpillsMatchesACellByCellScan) {
+  // Random sheets with contents, spills (laid, blocked, written over) and
+  // styles, some of them on spilled cells: every range, whichever way the
+  // walk goes, gives what a scan of each position gives.
+  constexpr std::uint32_t kRows = 48, kCols = 280;
+  const std::vector<RangeRef> ranges = {kAll,
+                                        RangeRef(S0, 0, 0, kRows - 1, kCols - 1),
+                                        RangeRef(S0, 2, 3, 20, 12),
+                                        RangeRef(S0, 5, 250, 9, 262),
+                                        RangeRef(S0, 10, 0, 10, LAST_COL),
+                                        RangeRef(S0, 0, 7, LAST_ROW, 7)};
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    Workbook wb;
+    const StyleId b = wb.intern_style(bold()), f = wb.intern_style(solid_fill());
+    std::uint32_t state = seed;
+    auto next = [&](std::uint32_t n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    // Dense in the corner, so that narrow ranges step through the engine's
+    // rows and wide ones list the stored cells.
+    const std::uint32_t spread = seed % 2 ? 16 : kCols;
+    for (int i = 0; i < 90; ++i) {
+      const CellCoord cell = at(next(kRows), next(spread));
+      if (next(3) == 0) {
+        (void)wb.set_input(cell, "=SEQUENCE(" + std::to_string(1 + next(8)) + "," +
+                                     std::to_string(1 + next(5)) + ")");
+      } else {
+        ASSERT_TRUE(wb.set_input(cell, "1"));
+      }
+    }
+    for (int i = 0; i < 120; ++i)
+      ASSERT_TRUE(wb.set_style(at(next(kRows), next(spread)), next(2) ? b : f));
+    for (std::uint32_t col = 250; col < 262; ++col) ASSERT_TRUE(wb.set_style(at(6, col), b));
+    for (const RangeRef& r : ranges) {
+      std::vector<Walked> scan;
+      for (std::uint32_t row = r.r0; row <= std::min(r.r1, kRows + 8); ++row)
+        for (std::uint32_t col = r.c0; col <= std::min(r.c1, kCols + 8); ++col) {
+          const bool content = !wb.content(at(row, col)).is_empty();
+          const StyleId s = wb.cell_style_id(at(row, col));
+          if (content || s != 0) scan.push_back({at(row, col), content, s});
+        }
+      EXPECT_EQ(walk(wb, r), scan) << "seed " << seed << " range " << r.r0 << "," << r.c0;
+    }
+    // Each item's content is the cell's own.
+    CellWalk w = wb.cells_in(kAll);
+    while (auto item = w.next())
+      if (!item->content->is_empty()) EXPECT_EQ(item->content, &wb.content(item->coord));
+  }
+}
+
 TEST(Cells, StylePatch) {
   Workbook wb;
   auto one = wb.apply_style_patch(RangeRef(S0, 0, 0, 0, 0), bold());

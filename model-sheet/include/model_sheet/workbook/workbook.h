@@ -97,22 +97,34 @@ class CellWalk {
  private:
   friend class Workbook;
   CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> rect);
-  std::optional<CellCoord> next_content();
+  // A stored cell, found by key.
+  struct Stored {
+    std::uint64_t key = 0;
+    const CellContent* content = nullptr;
+  };
+  std::optional<Stored> next_content();
   // The next styled cell and its id; a run of equal cells found once serves
   // every cell of it.
   std::optional<std::pair<CellCoord, StyleId>> next_styled();
+  std::optional<CellItem> next_listed();
+  std::optional<CellItem> next_stepped();
+  void advance_past(std::uint32_t row, std::uint32_t col);
 
   const Workbook* wb_;
   SheetId sheet_;
   std::optional<CellRect> rect_;  // clipped; none: nothing to walk
   std::uint32_t row_ = 0, col_ = 0;  // the next position to consider
   bool done_ = false;
-  // Contents come from a sorted list of the stored cells when the range is
-  // far larger than the sheet's stored cells, else by stepping through the
-  // engine's stored rows.
+  // When the range is far larger than the sheet's stored cells, its stored
+  // cells and its style runs are listed once, sorted row-major, and merged;
+  // else the walk steps through the engine's stored rows and asks the style
+  // map for each run.
   bool listed_ = false;
-  std::vector<std::uint64_t> list_;
+  std::vector<Stored> list_;
   std::size_t list_at_ = 0;
+  std::vector<CellStyleMap::Run> runs_;
+  std::size_t run_at_ = 0;
+  std::uint32_t run_col_ = 0;  // the next cell of runs_[run_at_]
   std::optional<CellStyleMap::Run> run_;
 };
 
