@@ -15,6 +15,12 @@ namespace {
 
 constexpr std::uint64_t kMaxPatchCells = 4'194'304;
 
+bool holds_every_stored(const engine_formula::Sheet& s, const CellRect& rect) {
+  const std::optional<UsedRange> used = s.used();
+  return !used || (rect.r0 == 0 && rect.c0 == 0 && rect.r1 >= used->last_row &&
+                   rect.c1 >= used->last_col);
+}
+
 }  // namespace
 
 StyleId Workbook::cell_style_id(const CellCoord& cell) const noexcept {
@@ -128,9 +134,10 @@ CellWalk::CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> re
       (std::uint64_t{rect_->r1} - rect_->r0 + 1) * (std::uint64_t{rect_->c1} - rect_->c0 + 1);
   // Listing the sheet's stored cells costs their number; stepping through
   // the engine's rows costs about the range's rows that hold cells times its
-  // width, and a query of the style map per run. A range much larger than
-  // the stored cells is listed.
-  if (s && s->stored_count() > area / 16) return;
+  // width, and a query of the style map and the engine per cell. A range
+  // that holds every stored cell (a whole-sheet walk), or one much larger
+  // than the stored cells, is listed.
+  if (s && s->stored_count() > area / 16 && !holds_every_stored(*s, *rect_)) return;
   listed_ = true;
   if (s) {
     list_.reserve(s->stored_count());
