@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine_formula/engine/input.h"
+#include "engine_formula/numfmt/entry.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace model_sheet::snapshot {
@@ -79,6 +80,24 @@ TEST(ContentToInput, Texts) {
     const std::string input = content_to_input(content);
     EXPECT_EQ(input, c.input) << c.text;
     expect_types_back(content, input);
+  }
+}
+
+TEST(ContentToInput, ShortcutsAgreeWithTheReaders) {
+  // Text without a digit skips the number, date and time readers: none of
+  // them takes such text, month names and symbols alone included.
+  for (const char* text : {"Jan", "january", "Jan-Feb", "Sep Oct", "$", "%", "-", "+", ".", "e",
+                           "(.)", "$-", "am", "pm", "a:b", ":", "/", "inf", "nan", "Infinity",
+                           "\xE2\x82\xAC", "\xC2\xA3.", "label", "x,y"}) {
+    EXPECT_FALSE(engine_formula::entry::recognize_in_year(text, 2024)) << text;
+    EXPECT_FALSE(engine_formula::value::parse_number_text(text)) << text;
+    EXPECT_EQ(content_to_input(CellContent::constant(Value::from_text(text))), text);
+  }
+  // Whole numbers print as the general form prints them.
+  for (const double v : {0.0, -0.0, 5.0, -7.0, 1e15, 9007199254740991.0, -9007199254740991.0,
+                         9007199254740992.0, 1e22, 0.25, -3.5}) {
+    EXPECT_EQ(content_to_input(CellContent::constant(Value::number(v))), errors::dimension_text(v))
+        << v;
   }
 }
 
