@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::size_t kMaxExtraPasses = 16;
 constexpr std::size_t kMaxVolatilePasses = 3;
+// From this many changed cells on, a recalculation checks whether they hold
+// every formula.
+constexpr std::size_t kWholeGraphList = 4096;
 
 // Sorts and removes repeats. A laid or freed spill adds its cells as one
 // ascending run, so a list of a few long runs is merged run by run instead
@@ -168,6 +171,15 @@ struct Engine::RunState {
 Recalc Engine::recalc(std::vector<CellCoord> changed) {
   if (!manual_) {
     changed.insert(changed.end(), volatile_.begin(), volatile_.end());
+    // A load that stored every formula itself affects exactly every formula
+    // (the set of all formulas is closed under dependents): counted on the
+    // list, that skips walking the dependents of a million constants.
+    if (changed.size() >= kWholeGraphList && changed.size() >= graph_.formula_count()) {
+      sort_unique(changed);
+      const auto formulas = static_cast<std::size_t>(std::count_if(
+          changed.begin(), changed.end(), [&](const CellCoord& c) { return graph_.is_formula(c); }));
+      if (formulas == graph_.formula_count()) return run(graph_.full_schedule());
+    }
     return run(graph_.schedule(graph_.affected(changed)));
   }
   pending_.insert(changed.begin(), changed.end());

@@ -106,5 +106,36 @@ TEST(BatchEntry, BatchesGiveTheValuesOfEditsEnteredOneByOne) {
   }
 }
 
+// Large batches (thousands of cells): holding every formula of the engine,
+// and leaving out formulas stored before the batch that read its cells.
+TEST(BatchEntry, LargeBatchesGiveTheValuesOfEditsEnteredOneByOne) {
+  for (const bool earlier_formulas : {false, true}) {
+    Engine one, batched;
+    auto both = [&](const CellCoord& at, const std::string& text) {
+      ASSERT_TRUE(one.set_input(at, text));
+      ASSERT_TRUE(batched.set_input(at, text));
+    };
+    if (earlier_formulas) {
+      both(CellCoord{S0, 0, 5}, "=SUM(A1:A100)");
+      both(CellCoord{S0, 1, 5}, "=B2999*2");
+    }
+    std::mt19937 rng(7);
+    batched.begin_batch();
+    for (std::uint32_t r = 0; r < 3000; ++r) {
+      const std::string row = std::to_string(r + 1), above = std::to_string(r);
+      both(CellCoord{S0, r, 0}, std::to_string(rng() % 100));
+      both(CellCoord{S0, r, 1}, r == 0 ? "=A1" : "=A" + row + "+B" + above);
+      if (r % 50 == 0) both(CellCoord{S0, r, 2}, "=MATCH(" + std::to_string(rng() % 100) + ",A1:A50,0)");
+    }
+    (void)batched.end_batch();
+    for (std::uint32_t r = 0; r < 3000; ++r) {
+      for (std::uint32_t c = 0; c < 6; ++c) {
+        const CellCoord at{S0, r, c};
+        ASSERT_EQ(one.value(at), batched.value(at)) << r << "," << c << " " << earlier_formulas;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine_formula
