@@ -20,10 +20,7 @@
 
 #include "model_sheet/workbook/workbook.h"
 
-#if __has_include("model_sheet/snapshot/snapshot.h")
 #include "model_sheet/snapshot/snapshot.h"
-#define MOLVANE_WB_FUZZ_SNAPSHOT 1
-#endif
 
 namespace {
 
@@ -247,9 +244,7 @@ std::string fingerprint(const Workbook& wb) {
                                m.builtin ? static_cast<int>(*m.builtin) : -1));
   std::sort(meta.begin(), meta.end());
   for (const std::string& m : meta) out += m;
-#ifdef MOLVANE_WB_FUZZ_SNAPSHOT
   out += model_sheet::snapshot::write(wb.to_snapshot());
-#endif
   return out;
 }
 
@@ -323,7 +318,6 @@ void check_invariants(const Workbook& wb) {
   }
 }
 
-#ifdef MOLVANE_WB_FUZZ_SNAPSHOT
 void check_snapshot_cycle(const Workbook& wb) {
   const std::string text = model_sheet::snapshot::write(wb.to_snapshot());
   auto read = model_sheet::snapshot::read(text);
@@ -337,7 +331,6 @@ void check_snapshot_cycle(const Workbook& wb) {
   if (again != text) fmt::print(stderr, "first:  {}\nsecond: {}\n", text, again);
   check(again == text, "snapshot text changes through write-read-load");
 }
-#endif
 
 constexpr std::uint8_t kOps = 28;
 // The operations that rewrite formula and name texts (names, sheets).
@@ -573,14 +566,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(after == before, "a refused operation changed the workbook");
     }
     check_invariants(wb);
-#ifdef MOLVANE_WB_FUZZ_SNAPSHOT
     // Loading builds a whole engine, the slowest part of a step: after the
     // edits that rewrite texts and once at the end.
     if (accepted && rewrites_texts(op)) check_snapshot_cycle(wb);
-#endif
   }
-#ifdef MOLVANE_WB_FUZZ_SNAPSHOT
   check_snapshot_cycle(wb);
-#endif
   return 0;
 }
