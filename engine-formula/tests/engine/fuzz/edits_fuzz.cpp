@@ -1,32 +1,26 @@
 // Edit sequences against one engine: typed input into a small grid (plus the
 // far corner), row hiding, batches, manual mode and full recalculation. After
 // every step the storage invariants must hold and reports must be sorted.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "engine_formula/engine/engine.h"
+#include "steps.h"
 
 namespace {
 
 using namespace engine_formula;
-
-void require(bool ok) {
-  if (!ok) std::abort();
-}
+using fuzz::require;
 
 void check(const Engine& e, const Recalc& r) {
-  require(std::is_sorted(r.changed.begin(), r.changed.end()));
-  require(std::adjacent_find(r.changed.begin(), r.changed.end()) == r.changed.end());
+  fuzz::check_report(r);
   const SheetId s{0};
   std::optional<UsedRange> used;
   for (const auto& [cell, content] : e.cells(s)) {
     require(!content->is_empty());
-    if (!used) used = UsedRange{cell.row, cell.col};
-    used->last_row = std::max(used->last_row, cell.row);
-    used->last_col = std::max(used->last_col, cell.col);
+    fuzz::extend(used, cell);
     if (const auto* sp = content->if_spilled()) {
       const std::optional<RangeRef> area = e.spill_range(sp->anchor);
       require(area && area->contains(cell) && cell != sp->anchor);
@@ -49,18 +43,11 @@ CellCoord pick(std::uint8_t b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine e;
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  int steps = 0;
-  while (!rest.empty() && steps++ < 64) {
-    const std::size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    if (line.size() < 2) continue;
-    const auto op = static_cast<std::uint8_t>(line[0]);
-    const CellCoord cell = pick(static_cast<std::uint8_t>(line[1]));
-    const std::string_view text = line.substr(2);
+  fuzz::for_each_step(data, size, [&](const fuzz::Step& step) {
+    const CellCoord cell = pick(step.cell);
+    const std::string_view text = step.text;
     Recalc r;
-    switch (op) {
+    switch (step.op) {
       case 'h': {
         auto res = e.set_row_hidden(cell.sheet, cell.row,
                                     text.empty() ? std::nullopt
@@ -80,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     check(e, r);
-  }
+  });
   check(e, e.end_batch());
   return 0;
 }

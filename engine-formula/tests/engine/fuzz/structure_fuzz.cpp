@@ -6,32 +6,26 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "engine_formula/engine/engine.h"
+#include "steps.h"
 
 namespace {
 
 using namespace engine_formula;
-
-void require(bool ok) {
-  if (!ok) std::abort();
-}
+using fuzz::require;
 
 void check(const Engine& e, const Recalc& r) {
-  require(std::is_sorted(r.changed.begin(), r.changed.end()));
-  require(std::adjacent_find(r.changed.begin(), r.changed.end()) == r.changed.end());
+  fuzz::check_report(r);
   std::size_t formulas = 0;
   for (std::uint32_t i = 0; i < e.sheets().size(); ++i) {
     const SheetId s{i};
     std::optional<UsedRange> used;
     for (const auto& [cell, content] : e.cells(s)) {
       require(!e.sheets()[i].removed);
-      if (!used) used = UsedRange{cell.row, cell.col};
-      used->last_row = std::max(used->last_row, cell.row);
-      used->last_col = std::max(used->last_col, cell.col);
+      fuzz::extend(used, cell);
       if (content->is_formula()) {
         ++formulas;
         require(e.graph().is_formula(cell));
@@ -64,22 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine e;
   (void)e.add_sheet("Sheet2");
   (void)e.add_sheet("Sheet3");
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  int steps = 0;
-  while (!rest.empty() && steps++ < 64) {
-    const std::size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    if (line.size() < 2) continue;
-    const auto op = static_cast<std::uint8_t>(line[0]);
-    const CellCoord cell = pick(static_cast<std::uint8_t>(line[1]));
-    const std::string_view text = line.substr(2);
+  fuzz::for_each_step(data, size, [&](const fuzz::Step& step) {
+    const CellCoord cell = pick(step.cell);
+    const std::string_view text = step.text;
     const std::uint32_t n = number(text);
     Recalc r;
     auto take = [&](auto res) {
       if (res) r = *res;
     };
-    switch (op) {
+    switch (step.op) {
       case 'r': take(e.insert_rows(cell.sheet, cell.row, n)); break;
       case 'R': take(e.delete_rows(cell.sheet, cell.row, n)); break;
       case 'c': take(e.insert_cols(cell.sheet, cell.col, n)); break;
@@ -107,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 'N': {
         const std::size_t eq = text.find('=');
         if (eq == std::string_view::npos) break;
-        const NameScope scope = (line[1] & 1) ? NameScope::sheet_scope(cell.sheet) : NameScope::workbook();
+        const NameScope scope = (step.cell & 1) ? NameScope::sheet_scope(cell.sheet) : NameScope::workbook();
         take(e.insert_name(cell.row, text.substr(0, eq), scope, text.substr(eq)));
         break;
       }
@@ -118,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: take(e.set_input(cell, text)); break;
     }
     check(e, r);
-  }
+  });
   check(e, e.end_batch());
   return 0;
 }
