@@ -1,9 +1,11 @@
 // Helpers shared by the engine tests: A1 text to cells, typed input that must
-// succeed, and value shorthands.
+// succeed, formula texts, and value shorthands.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/functions/function.h"
 #include "engine_formula/functions/registry.h"
+#include "eval/value_print.h"
 
 namespace engine_formula::test {
 
@@ -33,6 +36,15 @@ inline Recalc put(Engine& e, std::string_view a1, std::string_view text) {
   auto r = e.set_input(at(a1), text);
   EXPECT_TRUE(r.has_value()) << a1 << " <- " << text << ": " << (r ? "" : r.error().fmt());
   return r ? *r : Recalc{};
+}
+
+// The formula text stored at c, or "<none>" where there is no formula.
+inline std::string text(const Engine& e, const CellCoord& c) {
+  return std::string(e.formula_text(c).value_or("<none>"));
+}
+
+inline bool contains(const std::vector<CellCoord>& cells, const CellCoord& c) {
+  return std::find(cells.begin(), cells.end(), c) != cells.end();
 }
 
 inline Value num(double x) { return Value::number(x); }
@@ -77,8 +89,7 @@ inline Engine test_engine() {
 }  // namespace engine_formula::test
 
 namespace engine_formula {
-// Readable failure messages for the engine's value types.
-inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debug(); }
+// Readable failure messages for cells (values print through value_print.h).
 inline void PrintTo(const CellCoord& c, std::ostream* os) {
   *os << ast::col_to_letters(c.col) << (c.row + 1);
   if (c.sheet.id != 0) *os << "@" << c.sheet.id;

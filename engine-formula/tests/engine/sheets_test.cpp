@@ -12,9 +12,11 @@ namespace engine_formula {
 namespace {
 
 using test::at;
+using test::contains;
 using test::err;
 using test::num;
 using test::put;
+using test::text;
 
 constexpr SheetId S0{0}, S1{1}, S2{2};
 
@@ -27,14 +29,6 @@ Engine three_sheets() {
     EXPECT_TRUE(e.set_input(at("A1", SheetId{i}), std::to_string(i == 0 ? 1 : i == 1 ? 10 : 100)));
   }
   return e;
-}
-
-std::string text(const Engine& e, const CellCoord& c) {
-  return std::string(e.formula_text(c).value_or("<none>"));
-}
-
-bool contains(const std::vector<CellCoord>& cells, const CellCoord& c) {
-  return std::find(cells.begin(), cells.end(), c) != cells.end();
 }
 
 TEST(SheetOpsTest, ErrorsAndIds) {

@@ -3,7 +3,6 @@
 // batches, and the general rewriting service.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 #include "engine_test_util.h"
@@ -12,20 +11,14 @@ namespace engine_formula {
 namespace {
 
 using test::at;
+using test::contains;
 using test::err;
 using test::num;
 using test::put;
+using test::text;
 
 constexpr SheetId S0{0};
 using Kind = StructuralOp::Kind;
-
-std::string text(const Engine& e, const CellCoord& c) {
-  return std::string(e.formula_text(c).value_or("<none>"));
-}
-
-bool contains(const std::vector<CellCoord>& cells, const CellCoord& c) {
-  return std::find(cells.begin(), cells.end(), c) != cells.end();
-}
 
 TEST(StructuralTest, BoundsAreCheckedBeforeAnythingChanges) {
   Engine e;

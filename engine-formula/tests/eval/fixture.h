@@ -3,7 +3,6 @@
 #pragma once
 
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,7 @@
 #include "engine_formula/functions/registry.h"
 #include "engine_formula/parser/parser.h"
 #include "engine_formula/value/text.h"
-
-namespace engine_formula {
-inline void PrintTo(const Value& v, std::ostream* os) { *os << v.debug(); }
-}  // namespace engine_formula
+#include "eval/value_print.h"
 
 namespace engine_formula::testing {
 
