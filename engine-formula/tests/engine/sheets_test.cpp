@@ -184,7 +184,9 @@ TEST(SheetOpsTest, WaitingFormulasComeAliveAndAreReported) {
         reported = r->changed;
       }
       EXPECT_EQ(e.value(at("B1")), num(1));
-      if (before != num(1)) EXPECT_TRUE(contains(reported, at("B1")));
+      if (before != num(1)) {
+        EXPECT_TRUE(contains(reported, at("B1")));
+      }
       auto edit = e.set_input(CellCoord{later, 0, 0}, "41");
       ASSERT_TRUE(edit.has_value());
       EXPECT_EQ(e.value(at("B1")), num(42));

@@ -403,10 +403,12 @@ TEST(SpillBlocks, IncrementalAgreesWithAFreshEngine) {
     }
     for (int step = 0; step < 30; ++step) {
       const unsigned op = rng() % 10;
-      const CellCoord cell{SheetId{0}, rng() % 500, rng() % 8};
+      const CellCoord cell{SheetId{0}, static_cast<std::uint32_t>(rng() % 500),
+                           static_cast<std::uint32_t>(rng() % 8)};
       if (op < 4) {
         const std::uint32_t size = op == 3 ? 1 + rng() % 6 : 100 + rng() % 400;
-        ASSERT_TRUE(e.set_input(CellCoord{SheetId{0}, rng() % 3, 25}, std::to_string(size)));
+        ASSERT_TRUE(e.set_input(CellCoord{SheetId{0}, static_cast<std::uint32_t>(rng() % 3), 25},
+                                std::to_string(size)));
       } else if (op < 7) {
         ASSERT_TRUE(e.set_input(cell, rng() % 2 ? "" : "5"));
       } else if (op < 8) {
