@@ -3,27 +3,19 @@
 // formulas it can affect, conversion to plain references and renames.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "engine_test_util.h"
 
 namespace engine_formula {
 namespace {
 
 using test::at;
+using test::contains;
 using test::err;
 using test::num;
 using test::put;
+using test::text;
 
 constexpr SheetId S0{0}, S1{1};
-
-std::string text(const Engine& e, const CellCoord& c) {
-  return std::string(e.formula_text(c).value_or("<none>"));
-}
-
-bool contains(const std::vector<CellCoord>& cells, const CellCoord& c) {
-  return std::find(cells.begin(), cells.end(), c) != cells.end();
-}
 
 TableDef sales(std::string name = "Sales") {
   // A1:C4 on Sheet1, a header row and three data rows.
