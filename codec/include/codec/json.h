@@ -25,10 +25,11 @@ namespace codec::json {
 template <class T>
 [[nodiscard]] std::expected<T, JsonError> read(std::string_view text) {
   try {
-    auto tree = parse(text, detail::deferred_keys<T>());
+    ArrayIndex index;
+    auto tree = parse(text, detail::deferred_keys<T>(), &index);
     if (!tree) return std::unexpected(std::move(tree.error()));
     T out{};
-    Reader reader = Reader::from_text(text);
+    Reader reader = Reader::from_text(text, &index);
     if (Status s = read_into(reader, *tree, out); !s) return std::unexpected(std::move(s.error()));
     return out;
   } catch (const std::bad_alloc&) {
@@ -61,10 +62,11 @@ template <class D>
   using T = typename D::value_type;
   try {
     const auto keys = detail::streamed_names_of(description);
-    auto tree = parse(text, std::span<const std::string_view>(keys));
+    ArrayIndex index;
+    auto tree = parse(text, std::span<const std::string_view>(keys), &index);
     if (!tree) return std::unexpected(std::move(tree.error()));
     T out{};
-    Reader reader = Reader::from_text(text);
+    Reader reader = Reader::from_text(text, &index);
     if (Status s = description.read(reader, *tree, out); !s)
       return std::unexpected(reader.locate(std::move(s.error()), *tree));
     return out;

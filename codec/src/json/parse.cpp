@@ -1,30 +1,99 @@
 // The strict JSON parser: one pass over the text into a Value tree, with the
 // fixed syntax-error texts and positions (the column of the offending byte);
-// a checking pass that builds nothing; and the deferred arrays read element
-// by element.
+// deferred arrays checked in that pass without being built, then read
+// element by element, each element parsed over the storage of the last.
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "codec/json/reader.h"
 #include "codec/json/value.h"
 
 namespace codec::json {
+
+namespace detail {
+// In-place filling of values: a value parsed over an old one keeps the old
+// one's storage where the kinds agree (a reused element's member list and
+// strings), so reading a long list element by element allocates little.
+struct ValueAccess {
+  template <class T, class... A>
+  static void set(Value& v, A&&... args) {
+    v.data_.template emplace<T>(std::forward<A>(args)...);
+  }
+  // `v` as a T, kept as it was (contents included) when it already is one.
+  template <class T>
+  static T& reuse(Value& v) {
+    if (T* p = std::get_if<T>(&v.data_)) return *p;
+    return v.data_.template emplace<T>();
+  }
+};
+}  // namespace detail
+
 namespace {
 
+using detail::ValueAccess;
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// Eight bytes of text as one word, the first byte lowest in value.
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+// Whether any byte of `w` is zero (exact as a yes/no answer).
+constexpr bool has_zero_byte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
+constexpr bool has_byte(std::uint64_t w, char c) {
+  return has_zero_byte(w ^ (kOnes * static_cast<unsigned char>(c)));
+}
+// The bytes of `w` that end a plain run of string bytes (a quote, a
+// backslash, a control character or a byte of a multi-byte sequence), as
+// their high bits. Bits above the lowest may be false, but the lowest is
+// exact: a borrow out of a byte happens only below 0x20 or at a zero byte of
+// a comparison, both stops themselves.
+constexpr std::uint64_t string_stops(std::uint64_t w) {
+  const std::uint64_t quote = w ^ (kOnes * '"');
+  const std::uint64_t backslash = w ^ (kOnes * '\\');
+  return (w & kHighs) | ((w - kOnes * 0x20) & ~w & kHighs) | ((quote - kOnes) & ~quote & kHighs) |
+         ((backslash - kOnes) & ~backslash & kHighs);
+}
+
+// The offset of the byte that the lowest bit of a non-zero stop mask marks.
+std::size_t first_stop(std::uint64_t stops) { return static_cast<std::size_t>(std::countr_zero(stops)) / 8; }
 
 class Parser {
  public:
   // `build` false only checks the text: nothing is kept, so memory does not
-  // grow with it. `deferred` names the direct members of a root object whose
-  // arrays are kept as spans; the text must have been checked before.
-  explicit Parser(std::string_view text, std::size_t pos = 0, bool build = true,
-                  std::span<const std::string_view> deferred = {})
-      : text_(text), pos_(pos), build_(build), deferred_(deferred) {}
+  // grow with it.
+  explicit Parser(std::string_view text, std::size_t pos = 0, bool build = true) noexcept
+      : text_(text), pos_(pos), build_(build) {}
+
+  // `deferred` names the direct members of a root object whose arrays are
+  // kept as spans. With `index` the text is unchecked: the deferred arrays
+  // are checked without being built and the long arrays among them listed in
+  // `index`. With `lookup` the text was checked before: the deferred arrays
+  // are stepped over, found in `lookup` when listed there.
+  static Parser deferring(std::string_view text, std::size_t pos, std::span<const std::string_view> deferred,
+                          ArrayIndex* index, const ArrayIndex* lookup) noexcept {
+    Parser p(text, pos, true);
+    p.deferred_ = deferred;
+    p.record_ = index;
+    p.lookup_ = lookup;
+    p.checked_ = index == nullptr;
+    return p;
+  }
 
   std::expected<Value, JsonError> run() {
     Value root;
@@ -38,7 +107,8 @@ class Parser {
     return root;
   }
 
-  // One value from the current position (an element of a deferred array).
+  // One value from the current position (an element of a deferred array),
+  // parsed over what `out` held before.
   bool parse_one(Value& out) { return parse_value(out, kMaxDepth); }
   std::size_t pos() const noexcept { return pos_; }
   JsonError take_error() { return std::move(error_); }
@@ -60,6 +130,7 @@ class Parser {
     }
   }
 
+  // Parses the value at pos_ into `out` (left alone when only checking).
   bool parse_value(Value& out, std::size_t depth) {
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
     char c = text_[pos_];
@@ -70,26 +141,26 @@ class Parser {
       case '[':
         if (!parse_array(out, depth)) return false;
         break;
-      case '"':
+      case '"': {
+        std::string* s = nullptr;
         if (build_) {
-          out = Value(std::string());
-          if (!parse_string(out.as_string())) return false;
-        } else {
-          scratch_.clear();
-          if (!parse_string(scratch_)) return false;
+          s = &ValueAccess::reuse<std::string>(out);
+          s->clear();
         }
+        if (!parse_string(s)) return false;
         break;
+      }
       case 't':
         if (!parse_ident("true")) return false;
-        out = Value(true);
+        if (build_) ValueAccess::set<bool>(out, true);
         break;
       case 'f':
         if (!parse_ident("false")) return false;
-        out = Value(false);
+        if (build_) ValueAccess::set<bool>(out, false);
         break;
       case 'n':
         if (!parse_ident("null")) return false;
-        out = Value();
+        if (build_) ValueAccess::set<std::monostate>(out);
         break;
       default:
         if (c == '-' || (c >= '0' && c <= '9')) {
@@ -98,7 +169,7 @@ class Parser {
         }
         return fail_at("expected value", pos_);
     }
-    out.set_end_offset(pos_);
+    if (build_) out.set_end_offset(pos_);
     return true;
   }
 
@@ -135,7 +206,9 @@ class Parser {
         ++pos_;
       }
     }
+    const std::size_t int_digits = pos_ - start - (negative ? 1 : 0);
     bool is_float = false;
+    bool has_exponent = false;
     if (pos_ < text_.size() && text_[pos_] == '.') {
       is_float = true;
       ++pos_;
@@ -145,15 +218,23 @@ class Parser {
     }
     if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
       is_float = true;
+      has_exponent = true;
       ++pos_;
       if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
       if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
       if (!is_digit(text_[pos_])) return fail_at("invalid number", pos_);
       while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
     }
+    if (!build_) {
+      // Only an exponent or a few hundred integer digits can leave the range
+      // of a double; any other number needs no conversion to be checked.
+      if (!has_exponent && int_digits < 300) return true;
+      Value unkept;
+      return parse_float(unkept, start, negative);
+    }
     if (!is_float && !overflow) {
       if (!negative) {
-        out = Value(magnitude);
+        ValueAccess::set<std::uint64_t>(out, magnitude);
         return true;
       }
       constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
@@ -161,7 +242,7 @@ class Parser {
         // Written with a sign, so Signed, zero included ("-0" is integer 0).
         std::int64_t v = magnitude == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
                                                     : -static_cast<std::int64_t>(magnitude);
-        out = Value(v);
+        ValueAccess::set<std::int64_t>(out, v);
         return true;
       }
     }
@@ -179,7 +260,7 @@ class Parser {
     } else if (ec != std::errc() || ptr != last) {
       return fail_at("invalid number", start);
     }
-    out = Value(d);
+    ValueAccess::set<double>(out, d);
     return true;
   }
 
@@ -252,19 +333,21 @@ class Parser {
     }
   }
 
-  bool parse_escape(std::string& s) {
+  // The escape after a backslash, appended to `s` unless only checking.
+  bool parse_escape(std::string* s) {
     // pos_ is just past the backslash.
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
     char c = text_[pos_];
+    char plain;
     switch (c) {
-      case '"': s += '"'; break;
-      case '\\': s += '\\'; break;
-      case '/': s += '/'; break;
-      case 'b': s += '\b'; break;
-      case 'f': s += '\f'; break;
-      case 'n': s += '\n'; break;
-      case 'r': s += '\r'; break;
-      case 't': s += '\t'; break;
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
       case 'u': {
         ++pos_;
         std::uint32_t n = 0;
@@ -282,11 +365,12 @@ class Parser {
           if (n2 < 0xDC00 || n2 > 0xDFFF) return fail_at("lone leading surrogate in hex escape", pos_ - 1);
           n = 0x10000 + ((n - 0xD800) << 10) + (n2 - 0xDC00);
         }
-        append_utf8(s, n);
+        if (s) append_utf8(*s, n);
         return true;
       }
       default: return fail_at("invalid escape", pos_);
     }
+    if (s) *s += plain;
     ++pos_;
     return true;
   }
@@ -313,16 +397,37 @@ class Parser {
     return 0;
   }
 
-  bool parse_string(std::string& s) {
+  // Moves pos_ past the bytes that stand for themselves in a string (no
+  // quote, backslash, control character or multi-byte sequence), eight at
+  // a time where the text allows.
+  void skip_plain_run() {
+    const char* data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t at = pos_;
+    while (at + 8 <= size) {
+      const std::uint64_t stops = string_stops(load8(data + at));
+      if (stops != 0) {
+        pos_ = at + first_stop(stops);
+        return;
+      }
+      at += 8;
+    }
+    while (at < size) {
+      auto b = static_cast<unsigned char>(data[at]);
+      if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
+      ++at;
+    }
+    pos_ = at;
+  }
+
+  // The string at pos_ (its opening quote), decoded into `s` unless only
+  // checking; each run of plain bytes is appended in one go.
+  bool parse_string(std::string* s) {
     ++pos_;  // opening quote
     for (;;) {
       std::size_t run = pos_;
-      while (pos_ < text_.size()) {
-        auto b = static_cast<unsigned char>(text_[pos_]);
-        if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
-        ++pos_;
-      }
-      s.append(text_.data() + run, pos_ - run);
+      skip_plain_run();
+      if (s) s->append(text_.data() + run, pos_ - run);
       if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
       auto b = static_cast<unsigned char>(text_[pos_]);
       if (b == '"') {
@@ -341,7 +446,7 @@ class Parser {
         if (pos_ + 4 > text_.size() && truncated_utf8()) return fail_eof("EOF while parsing a string");
         return fail_at("invalid unicode code point", pos_);
       }
-      s.append(text_.data() + pos_, n);
+      if (s) s->append(text_.data() + pos_, n);
       pos_ += n;
     }
   }
@@ -359,17 +464,27 @@ class Parser {
     return true;
   }
 
+  // Arrays and objects parsed over a value of the same kind reuse its
+  // elements and members in place, then drop the ones left over.
   bool parse_array(Value& out, std::size_t depth) {
     if (depth <= 1) return fail_at("recursion limit exceeded", pos_ + 1);
+    const std::size_t begin = pos_;
+    // Arrays near the root take a place in the index when they start, so the
+    // index stays in the order of their starts; a short one gives it back.
+    const bool listed = !build_ && record_ && depth + ArrayIndex::kIndexedDepth > kMaxDepth;
+    if (listed) record_->spans.push_back(DeferredSpan{static_cast<std::uint32_t>(begin), 0, 0});
+    const std::size_t slot = listed ? record_->spans.size() - 1 : 0;
     ++pos_;
-    Value::Array items;
+    Value::Array* items = build_ ? &ValueAccess::reuse<Value::Array>(out) : nullptr;
+    std::size_t n = 0;
     Value unkept;
     skip_ws();
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing a list");
     if (text_[pos_] != ']') {
       for (;;) {
         Value* item = &unkept;
-        if (build_) item = &items.emplace_back();
+        if (items) item = n < items->size() ? &(*items)[n] : &items->emplace_back();
+        ++n;
         if (!parse_value(*item, depth - 1)) return false;
         skip_ws();
         if (pos_ >= text_.size()) return fail_eof("EOF while parsing a list");
@@ -383,36 +498,59 @@ class Parser {
       }
     }
     ++pos_;
-    out = Value(std::move(items));
+    if (items && items->size() > n) items->erase(items->begin() + static_cast<std::ptrdiff_t>(n), items->end());
+    last_count_ = static_cast<std::uint32_t>(n);
+    if (listed) {
+      // Arrays inside a short one are shorter still, so its place is the last.
+      if (pos_ - begin < ArrayIndex::kIndexedBytes)
+        record_->spans.pop_back();
+      else
+        record_->spans[slot] = DeferredSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(pos_), last_count_};
+    }
     return true;
   }
 
   bool parse_object(Value& out, std::size_t depth) {
     if (depth <= 1) return fail_at("recursion limit exceeded", pos_ + 1);
     ++pos_;
-    Value::Object members;
-    Member unkept;
+    Value::Object* members = build_ ? &ValueAccess::reuse<Value::Object>(out) : nullptr;
+    std::size_t n = 0;
+    Value unkept;
     const bool defer_here = build_ && !deferred_.empty() && depth == kMaxDepth;
     skip_ws();
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
     if (text_[pos_] != '}') {
-      if (build_) members.reserve(4);
+      if (members && members->capacity() == 0) members->reserve(4);
       for (;;) {
         if (text_[pos_] != '"') return fail_at("key must be a string", pos_);
-        Member& m = build_ ? members.emplace_back() : unkept;
-        m.key.clear();
-        if (!parse_string(m.key)) return false;
+        Member* m = nullptr;
+        if (members) {
+          m = n < members->size() ? &(*members)[n] : &members->emplace_back();
+          m->key.clear();
+        }
+        ++n;
+        if (!parse_string(m ? &m->key : nullptr)) return false;
         skip_ws();
         if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
         if (text_[pos_] != ':') return fail_at("expected `:`", pos_);
         ++pos_;
         skip_ws();
-        if (defer_here && pos_ < text_.size() && text_[pos_] == '[' && is_deferred(m.key)) {
+        if (defer_here && pos_ < text_.size() && text_[pos_] == '[' && is_deferred(m->key)) {
           const std::size_t begin = pos_;
-          if (!skip_checked_array()) return false;
-          m.value = Value(DeferredSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(pos_)});
-          m.value.set_end_offset(pos_);
-        } else if (!parse_value(m.value, depth - 1)) {
+          std::uint32_t count = 0;
+          if (checked_) {
+            if (!skip_checked_array(count)) return false;
+          } else {
+            build_ = false;
+            const bool ok = parse_array(unkept, depth - 1);
+            build_ = true;
+            if (!ok) return false;
+            count = last_count_;
+          }
+          ValueAccess::set<DeferredSpan>(
+              m->value, DeferredSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(pos_), count});
+          m->value.set_end_offset(pos_);
+        } else if (!parse_value(m ? m->value : unkept, depth - 1)) {
           return false;
         }
         skip_ws();
@@ -427,7 +565,8 @@ class Parser {
       }
     }
     ++pos_;
-    out = Value(std::move(members));
+    if (members && members->size() > n)
+      members->erase(members->begin() + static_cast<std::ptrdiff_t>(n), members->end());
     return true;
   }
 
@@ -437,21 +576,48 @@ class Parser {
     return false;
   }
 
-  // Steps over an array of a text already checked, without building it.
-  bool skip_checked_array() {
+  // Steps over an array of a text already checked, without building it,
+  // counting its elements (the commas at its own level, plus one).
+  bool skip_checked_array(std::uint32_t& count) {
+    if (lookup_) {
+      if (const DeferredSpan* listed = lookup_->find(pos_)) {
+        pos_ = listed->end;
+        count = listed->count;
+        return true;
+      }
+    }
+    const char* data = text_.data();
+    const std::size_t size = text_.size();
     std::size_t depth = 0;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_++];
+    std::uint32_t commas = 0;
+    bool empty = true;
+    while (pos_ < size) {
+      const char c = data[pos_++];
       if (c == '"') {
-        while (pos_ < text_.size()) {
-          const char d = text_[pos_++];
+        empty = false;
+        for (;;) {
+          while (pos_ + 8 <= size) {
+            const std::uint64_t w = load8(data + pos_);
+            if (has_byte(w, '"') || has_byte(w, '\\')) break;
+            pos_ += 8;
+          }
+          if (pos_ >= size) break;
+          const char d = data[pos_++];
           if (d == '\\') ++pos_;
           else if (d == '"') break;
         }
       } else if (c == '[' || c == '{') {
+        if (depth > 0) empty = false;
         ++depth;
-      } else if ((c == ']' || c == '}') && --depth == 0) {
-        return true;
+      } else if (c == ']' || c == '}') {
+        if (--depth == 0) {
+          count = empty ? 0 : commas + 1;
+          return true;
+        }
+      } else if (c == ',') {
+        if (depth == 1) ++commas;
+      } else if (!is_blank(c)) {
+        empty = false;
       }
     }
     return fail_eof("EOF while parsing a list");
@@ -460,8 +626,11 @@ class Parser {
   std::string_view text_;
   std::size_t pos_ = 0;
   bool build_ = true;
+  bool checked_ = false;
   std::span<const std::string_view> deferred_;
-  std::string scratch_;
+  ArrayIndex* record_ = nullptr;
+  const ArrayIndex* lookup_ = nullptr;
+  std::uint32_t last_count_ = 0;
   JsonError error_;
 };
 
@@ -479,13 +648,21 @@ std::expected<Value, JsonError> parse(std::string_view text) {
   }
 }
 
-std::expected<Value, JsonError> parse(std::string_view text, std::span<const std::string_view> deferred_keys) {
+const DeferredSpan* ArrayIndex::find(std::size_t begin) const noexcept {
+  auto it = std::lower_bound(spans.begin(), spans.end(), begin,
+                             [](const DeferredSpan& s, std::size_t b) { return s.begin < b; });
+  return it != spans.end() && it->begin == begin ? &*it : nullptr;
+}
+
+std::expected<Value, JsonError> parse(std::string_view text, std::span<const std::string_view> deferred_keys,
+                                      ArrayIndex* index) {
   if (deferred_keys.empty()) return parse(text);
   if (text.size() >= std::numeric_limits<std::uint32_t>::max())
     return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
   try {
-    if (auto checked = Parser(text, 0, false).run(); !checked) return std::unexpected(std::move(checked.error()));
-    return Parser(text, 0, true, deferred_keys).run();
+    ArrayIndex unkept;
+    if (index) index->spans.clear();
+    return Parser::deferring(text, 0, deferred_keys, index ? index : &unkept, nullptr).run();
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
   } catch (const std::exception& e) {
@@ -494,8 +671,8 @@ std::expected<Value, JsonError> parse(std::string_view text, std::span<const std
 }
 
 ElementStream::ElementStream(std::string_view text, DeferredSpan span,
-                             std::span<const std::string_view> deferred_keys) noexcept
-    : text_(text), pos_(std::size_t{span.begin} + 1), end_(span.end), keys_(deferred_keys) {
+                             std::span<const std::string_view> deferred_keys, const ArrayIndex* index) noexcept
+    : text_(text), pos_(std::size_t{span.begin} + 1), end_(span.end), keys_(deferred_keys), index_(index) {
   const bool valid = span.begin < span.end && span.end <= text.size() && text[span.begin] == '[' &&
                      text[span.end - 1] == ']';
   if (!valid) pos_ = end_ = 0;
@@ -517,7 +694,7 @@ std::expected<bool, JsonError> ElementStream::next(Value& out) {
   }
   first_ = false;
   try {
-    Parser p(text_.substr(0, end_), pos_, true, keys_);
+    Parser p = Parser::deferring(text_.substr(0, end_), pos_, keys_, nullptr, index_);
     if (!p.parse_one(out)) return std::unexpected(p.take_error());
     pos_ = p.pos();
     return true;

@@ -37,26 +37,33 @@ class Reader {
  public:
   // A buffered reader with no source text.
   Reader() = default;
-  // A reader of values parsed from `text`; `text` must outlive the reader.
-  static Reader from_text(std::string_view text) { return Reader(Source::Text, text); }
+  // A reader of values parsed from `text`; `text` must outlive the reader,
+  // and so must `index`, the long arrays of `text` when its parse listed
+  // them.
+  static Reader from_text(std::string_view text, const ArrayIndex* index = nullptr) {
+    return Reader(Source::Text, text, index);
+  }
   static Reader buffered() { return Reader(); }
 
   [[nodiscard]] Source source() const noexcept { return source_; }
   [[nodiscard]] bool is_text() const noexcept { return source_ == Source::Text; }
   [[nodiscard]] bool is_buffered() const noexcept { return source_ == Source::Buffered; }
   [[nodiscard]] std::string_view text() const noexcept { return text_; }
+  [[nodiscard]] const ArrayIndex* index() const noexcept { return index_; }
   // The reader for a value that was taken in whole before being read.
-  [[nodiscard]] Reader as_buffered() const noexcept { return Reader(Source::Buffered, text_); }
+  [[nodiscard]] Reader as_buffered() const noexcept { return Reader(Source::Buffered, text_, index_); }
 
   // Gives a failure without a position the position just after `at`, when
   // reading from text.
   [[nodiscard]] JsonError locate(JsonError error, const Value& at) const;
 
  private:
-  Reader(Source source, std::string_view text) : source_(source), text_(text) {}
+  Reader(Source source, std::string_view text, const ArrayIndex* index)
+      : source_(source), text_(text), index_(index) {}
 
   Source source_ = Source::Buffered;
   std::string_view text_;
+  const ArrayIndex* index_ = nullptr;
 };
 
 // The codec of one type:

@@ -54,15 +54,21 @@ struct Streamed<std::vector<E, A>> {
   static Status read(const Reader& r, const Value& v, std::vector<E, A>& out) {
     if (!v.is_deferred()) return Codec<std::vector<E, A>>::read(r, v, out);
     out.clear();
-    ElementStream elements(r.text(), v.as_deferred(), detail::deferred_keys<E>());
+    const DeferredSpan span = v.as_deferred();
+    ElementStream elements(r.text(), span, detail::deferred_keys<E>(), r.index());
+    // One value parsed over the last keeps its storage from element to
+    // element.
     Value element;
     for (;;) {
       std::expected<bool, JsonError> more = elements.next(element);
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) return {};
-      E item{};
+      E& item = out.emplace_back();
       if (Status s = read_into(r, element, item); !s) return s;
-      out.push_back(std::move(item));
+      // Once the first element reads, room for all of them is taken at once
+      // (no regrowth, no peak of two buffers), unless the elements would
+      // take far more memory than their text.
+      if (out.size() == 1 && span.count > 1 && span.count * sizeof(E) / 8 <= span.end - span.begin) out.reserve(span.count);
     }
   }
   static void write(Writer& w, const std::vector<E, A>& v) { Codec<std::vector<E, A>>::write(w, v); }

@@ -26,11 +26,16 @@ enum class ValueKind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, Strin
 
 struct Member;
 
+namespace detail {
+struct ValueAccess;
+}  // namespace detail
+
 // The byte span of a checked array in its source text, from its "[" to one
-// past its "]".
+// past its "]", and how many elements it holds (0 when not counted).
 struct DeferredSpan {
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
+  std::uint32_t count = 0;
   friend bool operator==(const DeferredSpan&, const DeferredSpan&) = default;
 };
 
@@ -100,6 +105,10 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  // The parser fills values in place, keeping the storage of the value it
+  // overwrites.
+  friend struct detail::ValueAccess;
+
   std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object,
                DeferredSpan>
       data_;
@@ -124,21 +133,38 @@ inline constexpr std::size_t kMaxDepth = 128;
 // memory are refused with a failure, never an exception.
 [[nodiscard]] std::expected<Value, JsonError> parse(std::string_view text);
 
+// The long arrays of a checked text, by the offset of their "[", so that an
+// element stream can step over the deferred arrays inside its elements
+// without scanning them again. Only arrays of kIndexedBytes or more near the
+// root are listed, so it stays small whatever the text.
+struct ArrayIndex {
+  static constexpr std::size_t kIndexedBytes = 4096;
+  static constexpr std::size_t kIndexedDepth = 8;
+  std::vector<DeferredSpan> spans;  // ascending by begin
+
+  // The span of the array starting at `begin`, or null when not listed.
+  [[nodiscard]] const DeferredSpan* find(std::size_t begin) const noexcept;
+};
+
 // The same, keeping the arrays that are direct members of the root object
-// under one of `deferred_keys` as Deferred spans. The whole text is checked
-// first, so a syntax fault anywhere is still reported, at the same place,
-// before any reader sees a value; the check builds nothing, so memory follows
-// the values kept, not the text.
+// under one of `deferred_keys` as Deferred spans. Those arrays are checked
+// without being built, in the same pass that builds the rest, so a syntax
+// fault anywhere is still reported, at the same place, before any reader
+// sees a value, and memory follows the values kept, not the text. `index`,
+// when given, receives the long arrays of the text.
 [[nodiscard]] std::expected<Value, JsonError> parse(std::string_view text,
-                                                    std::span<const std::string_view> deferred_keys);
+                                                    std::span<const std::string_view> deferred_keys,
+                                                    ArrayIndex* index = nullptr);
 
 // The elements of a Deferred array, parsed one at a time from the text it
 // came from (each element's own direct members under `deferred_keys`
 // deferred in turn). Offsets stay those of the whole text, so failures found
-// in an element carry the same positions as in a tree parsed whole.
+// in an element carry the same positions as in a tree parsed whole. `index`,
+// when given, is the index of `text` filled by its parse.
 class ElementStream {
  public:
-  ElementStream(std::string_view text, DeferredSpan span, std::span<const std::string_view> deferred_keys) noexcept;
+  ElementStream(std::string_view text, DeferredSpan span, std::span<const std::string_view> deferred_keys,
+                const ArrayIndex* index = nullptr) noexcept;
   // Parses the next element into `out`: true, or false after the last one.
   // Fails only for a span that is not a checked array of `text`.
   [[nodiscard]] std::expected<bool, JsonError> next(Value& out);
@@ -148,6 +174,7 @@ class ElementStream {
   std::size_t pos_;
   std::size_t end_;
   std::span<const std::string_view> keys_;
+  const ArrayIndex* index_;
   bool first_ = true;
 };
 

@@ -1,0 +1,194 @@
+// The parser's shortcuts against its plain paths: strings scanned eight bytes
+// at a time, numbers checked without conversion, deferred arrays checked in
+// the building pass, elements parsed over the storage of the one before and
+// long arrays found again through the index. Each must give the tree, the
+// failure text and the position that the whole-tree parse gives.
+#include "codec/json.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codec::json {
+namespace {
+
+// Elements whose text crosses every kind of shortcut: escapes, surrogate
+// pairs, multi-byte sequences, numbers at the edges of their kinds and of a
+// double's range, nesting and member lists of changing length.
+const std::vector<std::string>& good_elements() {
+  static const std::vector<std::string> elements = {
+      R"("")",
+      R"("plain text that runs over several words of eight bytes")",
+      R"("a\"b\\c\/d\be\ff\ng\rh\ti")",
+      R"("\u0041\u00e9\u20ac\ud83d\ude00 tail after the pair")",
+      "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 and more text to cross a word\"",
+      R"("12345678\"12345678\\12345678")",
+      "0", "-0", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "1.5", "-0.25e-3", "1E+2", "1e-400", "1e308", "-1.7976931348623157e308",
+      "1" + std::string(308, '0'),
+      "0." + std::string(400, '0') + "1",
+      "true", "false", "null", "[]", "{}",
+      R"({"row":1,"col":2,"input":"=A1*2","style":3})",
+      R"({"row":1})",
+      R"({"a":[1,[2,[3]],{"b":{}}],"a":"dup"})",
+      R"([1,"two",[3.5,{"four":null}],true])",
+      R"({"row":4,"col":5,"input":"x\u00e9y"})",
+  };
+  return elements;
+}
+
+// Element texts with a fault, one per kind of failure and place.
+const std::vector<std::string>& bad_elements() {
+  static const std::vector<std::string> elements = {
+      R"("abc)", R"("a\x")", R"("\u12G4")", R"("\u12)", R"("\udc00")", R"("\ud800x")", R"("\ud800\n")",
+      R"("\ud800\u0041")", "\"abcdefghij\x01\"", "\"abcdefghijkl\xff\"", "\"abcdefgh\xc3(\"",
+      "\"abcdefgh\xed\xa0\x80\"", "\"abcdefghijklmn\xe2\x82", "-", "-a", "01", "1.", "1.e5", "1e", "1e+x",
+      "1e400", "-1e400", "1" + std::string(309, '0'), "-1" + std::string(309, '0') + ".5", "tru", "trux",
+      "nul", "x", "[1,]", "[1 2]", R"({"a":1,})", R"({"a" 1})", R"({"a":1 "b":2})", "{1:2}", R"({"a":)",
+      std::string(130, '[') + std::string(130, ']'),
+  };
+  return elements;
+}
+
+constexpr std::array<std::string_view, 1> kListKey{"list"};
+
+// `{"list":[e0,e1,...],"after":1}` behind `pad` blanks, so the elements
+// start at each offset within a word.
+std::string wrap(const std::vector<std::string>& elements, std::size_t pad) {
+  std::string text(pad, ' ');
+  text += R"({"list":[)";
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i) text += ',';
+    text += elements[i];
+  }
+  text += R"(],"after":1})";
+  return text;
+}
+
+// The elements of the deferred "list" of `text`, streamed over one reused
+// value, each copied out.
+std::vector<Value> streamed_list(const std::string& text, const Value& root, const ArrayIndex* index) {
+  std::vector<Value> out;
+  const Value* list = root.find("list");
+  EXPECT_TRUE(list && list->is_deferred());
+  if (!list || !list->is_deferred()) return out;
+  ElementStream elements(text, list->as_deferred(), {}, index);
+  Value element;
+  for (;;) {
+    auto more = elements.next(element);
+    EXPECT_TRUE(more) << more.error().text();
+    if (!more || !*more) break;
+    EXPECT_EQ(element.end_offset() <= list->as_deferred().end, true);
+    out.push_back(element);
+  }
+  EXPECT_EQ(out.size(), list->as_deferred().count);
+  return out;
+}
+
+TEST(JsonFastPath, StreamedElementsEqualTheWholeTree) {
+  for (std::size_t pad = 0; pad < 9; ++pad) {
+    // Forwards and backwards, so each element is parsed over others of
+    // every kind.
+    std::vector<std::string> elements = good_elements();
+    for (int round = 0; round < 2; ++round) {
+      const std::string text = wrap(elements, pad);
+      auto whole = parse(text);
+      ASSERT_TRUE(whole) << whole.error().text();
+      ArrayIndex index;
+      auto deferred = parse(text, kListKey, &index);
+      ASSERT_TRUE(deferred) << deferred.error().text();
+      EXPECT_EQ(deferred->find("after")->as_unsigned(), 1u);
+      const Value::Array& expected = whole->find("list")->as_array();
+      for (const ArrayIndex* lookup : {static_cast<const ArrayIndex*>(&index), static_cast<const ArrayIndex*>(nullptr)}) {
+        std::vector<Value> got = streamed_list(text, *deferred, lookup);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+          EXPECT_EQ(got[i], expected[i]) << elements[i];
+          EXPECT_EQ(got[i].end_offset(), expected[i].end_offset()) << elements[i];
+          EXPECT_EQ(got[i].kind(), expected[i].kind()) << elements[i];
+        }
+      }
+      std::reverse(elements.begin(), elements.end());
+    }
+  }
+}
+
+TEST(JsonFastPath, FaultsInDeferredArraysMatchTheWholeParse) {
+  for (const std::string& bad : bad_elements()) {
+    for (std::size_t pad = 0; pad < 9; ++pad) {
+      // The fault after good elements, and alone.
+      for (const std::vector<std::string>& elements :
+           {std::vector<std::string>{R"({"row":1,"input":"text"})", bad}, std::vector<std::string>{bad}}) {
+        const std::string text = wrap(elements, pad);
+        auto whole = parse(text);
+        auto deferred = parse(text, kListKey);
+        ASSERT_FALSE(whole) << text;
+        ASSERT_FALSE(deferred) << text;
+        EXPECT_EQ(deferred.error().text(), whole.error().text()) << text;
+      }
+    }
+  }
+}
+
+// A string shifted by a plain prefix decodes to the prefix and the same
+// text, and fails with the same message one column further per byte.
+TEST(JsonFastPath, StringScanningAtEveryOffset) {
+  const char* bodies[] = {"", "ab", "\\\"", "\\u00e9", "\\ud83d\\ude00", "\xc3\xa9", "\\x", "\x1f", "\xff",
+                          "\xc3(", "\\ud800x"};
+  for (const char* body : bodies) {
+    auto reference = parse(std::string("\"") + body + "\"");
+    for (std::size_t shift = 1; shift < 20; ++shift) {
+      const std::string prefix(shift, 'p');
+      auto shifted = parse("\"" + prefix + body + "\"");
+      ASSERT_EQ(shifted.has_value(), reference.has_value()) << body << " " << shift;
+      if (reference) {
+        EXPECT_EQ(shifted->as_string(), prefix + reference->as_string()) << body << " " << shift;
+      } else {
+        EXPECT_EQ(shifted.error().message, reference.error().message) << body << " " << shift;
+        ASSERT_TRUE(shifted.error().position && reference.error().position);
+        EXPECT_EQ(shifted.error().position->column, reference.error().position->column + shift) << body;
+      }
+    }
+  }
+}
+
+// Arrays long enough to be listed: found again through the index at the
+// same span and count as a scan finds them, at every level elements defer.
+TEST(JsonFastPath, IndexedArraysMatchTheScan) {
+  std::string inner = "[";
+  for (int i = 0; i < 1500; ++i) inner += (i ? ",\"]" : "\"]") + std::to_string(i) + "\"";
+  inner += "]";
+  ASSERT_GE(inner.size(), ArrayIndex::kIndexedBytes);
+  const std::string text = R"({"list":[{"inner":)" + inner + R"(,"n":1},{"inner":[]},{"inner":)" + inner + "}]}";
+  ArrayIndex index;
+  auto root = parse(text, kListKey, &index);
+  ASSERT_TRUE(root) << root.error().text();
+  // The list and both long inner arrays are listed.
+  EXPECT_EQ(index.spans.size(), 3u);
+  constexpr std::array<std::string_view, 1> inner_key{"inner"};
+  const DeferredSpan list = root->find("list")->as_deferred();
+  EXPECT_EQ(list.count, 3u);
+  ElementStream indexed(text, list, inner_key, &index);
+  ElementStream scanned(text, list, inner_key);
+  Value a, b;
+  std::vector<std::uint32_t> counts;
+  for (;;) {
+    auto more_a = indexed.next(a);
+    auto more_b = scanned.next(b);
+    ASSERT_TRUE(more_a && more_b);
+    ASSERT_EQ(*more_a, *more_b);
+    if (!*more_a) break;
+    const DeferredSpan sa = a.find("inner")->as_deferred();
+    EXPECT_EQ(sa, b.find("inner")->as_deferred());
+    EXPECT_EQ(a, b);
+    counts.push_back(sa.count);
+  }
+  EXPECT_EQ(counts, (std::vector<std::uint32_t>{1500, 0, 1500}));
+}
+
+}  // namespace
+}  // namespace codec::json
