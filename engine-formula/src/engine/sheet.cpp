@@ -160,27 +160,26 @@ const CellContent& Sheet::content(std::uint32_t row, std::uint32_t col) const {
 }
 
 const CellContent* Sheet::find_content(std::uint32_t row, std::uint32_t col) const {
-  auto it = contents_.find(cell_key(row, col));
-  if (it != contents_.end()) return &it->second.content;
+  if (const auto* item = contents_.find(cell_key(row, col))) return &item->second.content;
   const SpillBlock* b = block_over(row, col);
   return b ? &b->spilled : nullptr;
 }
 
 const Sheet::Entry* Sheet::find_entry(std::uint32_t row, std::uint32_t col) const {
-  auto it = contents_.find(cell_key(row, col));
-  return it == contents_.end() ? nullptr : &it->second;
+  const auto* item = contents_.find(cell_key(row, col));
+  return item ? &item->second : nullptr;
 }
 
 Sheet::Entry* Sheet::find_entry(std::uint32_t row, std::uint32_t col) {
-  auto it = contents_.find(cell_key(row, col));
-  return it == contents_.end() ? nullptr : &it->second;
+  auto* item = contents_.find(cell_key(row, col));
+  return item ? &item->second : nullptr;
 }
 
 void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent content) {
   // A replaced content keeps the computed value: a formula shows its old
   // value until it is evaluated again.
-  auto [it, inserted] = contents_.try_emplace(cell_key(row, col));
-  it->second.content = std::move(content);
+  auto [item, inserted] = contents_.try_emplace(cell_key(row, col));
+  item->second.content = std::move(content);
   if (!inserted) return;
   rows_.add(row);
   cols_.add(col);
@@ -189,16 +188,16 @@ void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent conten
 const CellContent* Sheet::put_new_content(std::uint32_t row, std::uint32_t col,
                                           CellContent& content) {
   if (laid_count_ != 0 && block_over(row, col)) return nullptr;
-  auto [it, inserted] = contents_.try_emplace(cell_key(row, col));
+  auto [item, inserted] = contents_.try_emplace(cell_key(row, col));
   if (!inserted) return nullptr;
-  it->second.content = std::move(content);
+  item->second.content = std::move(content);
   rows_.add(row);
   cols_.add(col);
-  return &it->second.content;
+  return &item->second.content;
 }
 
 bool Sheet::erase_content(std::uint32_t row, std::uint32_t col) {
-  if (contents_.erase(cell_key(row, col)) == 0) return false;
+  if (!contents_.erase(cell_key(row, col))) return false;
   rows_.remove(row);
   cols_.remove(col);
   return true;

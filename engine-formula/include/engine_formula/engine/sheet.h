@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine_formula/engine/cell_content.h"
+#include "engine_formula/engine/cell_table.h"
 #include "engine_formula/engine/recalc.h"
 #include "engine_formula/eval/provider.h"
 #include "engine_formula/value/coord.h"
@@ -147,7 +148,7 @@ class Sheet {
     CellContent content;
     std::optional<Value> value;
   };
-  using ContentMap = std::unordered_map<std::uint64_t, Entry, engine::KeyHash>;
+  using ContentMap = engine::CellTable<Entry>;
 
   // The spill record of one anchor and, while laid, the whole array it
   // spills: one block however many cells it covers, so a large spill costs
@@ -195,14 +196,15 @@ class Sheet {
   const CellContent* put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content);
   // Removes the cell's own entry; false when there was none.
   bool erase_content(std::uint32_t row, std::uint32_t col);
-  // The cells' own entries: constants and formulas. Spilled cells are not
-  // among them (for_each_stored lists those too).
+  // The cells' own entries: constants and formulas, in the order they were
+  // first stored. Spilled cells are not among them (for_each_stored lists
+  // those too).
   const ContentMap& contents() const noexcept { return contents_; }
   std::size_t content_count() const noexcept { return contents_.size(); }
   // Every stored cell, spilled cells included.
   std::uint64_t stored_count() const noexcept { return contents_.size() + spilled_count_; }
   // Every stored cell as (key, content), spilled cells included: own entries
-  // first in no defined order, then each block's cells row by row. The
+  // first in storage order, then each block's cells row by row. The
   // second form keeps to the rectangle.
   template <class F>
   void for_each_stored(F&& f) const;
@@ -396,46 +398,54 @@ void Sheet::for_each_stored_in(const engine::Rect& rect, F&& f) const {
 
 template <class Map, class Seen>
 void Sheet::move_entries(const Map& to, const Seen& seen) {
-  // Counting many moves one by one would rescan for the largest line each
-  // time it empties; recounting once is linear.
+  // Entries stay where they are stored and take their new keys. Counting
+  // many moves one by one would rescan for the largest line each time it
+  // empties, and indexing them one by one costs a probe run each: past a
+  // quarter of the sheet both are redone in one linear pass.
   const std::size_t before = contents_.size();
-  std::vector<std::pair<ContentMap::node_type, std::uint64_t>> moved;
-  for (auto it = contents_.begin(); it != contents_.end();) {
-    const std::uint64_t key = it->first;
+  std::vector<std::pair<std::size_t, std::uint64_t>> moved;  // (place, new key)
+  std::vector<std::size_t> deleted;
+  contents_.for_each_place([&](std::size_t place, ContentMap::Item& item) {
+    const std::uint64_t key = item.first;
     const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
     const auto target = to(r, c);
-    if (target && target->first == r && target->second == c) {
-      ++it;
-      continue;
-    }
-    const auto next = std::next(it);
-    ContentMap::node_type node = contents_.extract(it);
-    it = next;
-    seen(key, target, node.mapped());
+    if (target && target->first == r && target->second == c) return;
+    seen(key, target, item.second);
     if (!target) {
-      rows_.remove(r);
-      cols_.remove(c);
-      continue;
+      deleted.push_back(place);
+      return;
     }
-    moved.emplace_back(std::move(node), engine::cell_key(target->first, target->second));
+    moved.emplace_back(place, engine::cell_key(target->first, target->second));
+  });
+  for (const std::size_t place : deleted) {
+    const std::uint64_t key = contents_.at(place)->first;
+    rows_.remove(engine::key_row(key));
+    cols_.remove(engine::key_col(key));
+    (void)contents_.unindex(key);
+    contents_.release(place);
   }
   const bool recount = moved.size() > before / 4;
-  for (auto& [node, key] : moved) {
-    if (!recount) {
-      rows_.remove(engine::key_row(node.key()));
-      cols_.remove(engine::key_col(node.key()));
+  if (recount) {
+    for (const auto& [place, key] : moved) contents_.at(place)->first = key;
+    contents_.rebuild_index();
+    rows_.clear();
+    cols_.clear();
+    for (const auto& [key, entry] : contents_) {
       rows_.add(engine::key_row(key));
       cols_.add(engine::key_col(key));
     }
-    node.key() = key;
-    contents_.insert(std::move(node));
+    return;
   }
-  if (!recount) return;
-  rows_.clear();
-  cols_.clear();
-  for (const auto& [key, entry] : contents_) {
+  for (const auto& [place, key] : moved) {
+    const std::uint64_t old = contents_.at(place)->first;
+    rows_.remove(engine::key_row(old));
+    cols_.remove(engine::key_col(old));
+    (void)contents_.unindex(old);
+  }
+  for (const auto& [place, key] : moved) {
     rows_.add(engine::key_row(key));
     cols_.add(engine::key_col(key));
+    contents_.reindex(place, key);
   }
 }
 

@@ -1,0 +1,305 @@
+// CellTable: one sheet's own cell entries by packed (row, column) key.
+// Entries live in fixed chunks that never move, so a pointer to an entry
+// stays valid until that entry is erased, as with a node map; the index that
+// finds them is a flat open-addressed array of (key, pointer) pairs. Growing
+// the index moves 16 bytes a cell and never touches an entry, a sheet of a
+// million cells costs a few thousand allocations instead of a million, and
+// re-keying an entry (a structural edit moving it) leaves it where it is.
+// Iteration runs in storage order: the order the cells were first stored,
+// freed places reused last-freed first. It follows from the edit history
+// alone, never from hashing.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine_formula/value/coord.h"
+
+namespace engine_formula::engine {
+
+template <class V>
+class CellTable {
+ public:
+  struct Item {
+    std::uint64_t first;
+    V second;
+  };
+
+ private:
+  static constexpr std::size_t kChunk = 512;
+  static constexpr std::uint64_t kFree = ~std::uint64_t{0};  // no grid cell's key
+
+  struct Chunk {
+    std::array<std::uint64_t, kChunk / 64> live{};
+    alignas(Item) unsigned char raw[kChunk * sizeof(Item)];
+
+    Item* at(std::size_t i) noexcept { return std::launder(reinterpret_cast<Item*>(raw) + i); }
+    const Item* at(std::size_t i) const noexcept {
+      return std::launder(reinterpret_cast<const Item*>(raw) + i);
+    }
+    bool is_live(std::size_t i) const noexcept { return (live[i / 64] >> (i % 64)) & 1u; }
+  };
+
+  // `place` is the entry's storage place: chunk place / kChunk, item
+  // place % kChunk.
+  struct Slot {
+    std::uint64_t key = kFree;
+    std::size_t place = 0;
+  };
+
+ public:
+  class const_iterator {
+   public:
+    using value_type = Item;
+    using reference = const Item&;
+    using pointer = const Item*;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+
+    const_iterator() = default;
+    const Item& operator*() const noexcept { return *t_->chunks_[i_ / kChunk]->at(i_ % kChunk); }
+    const Item* operator->() const noexcept { return &**this; }
+    const_iterator& operator++() noexcept {
+      ++i_;
+      skip();
+      return *this;
+    }
+    const_iterator operator++(int) noexcept {
+      const_iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.i_ == b.i_;
+    }
+
+   private:
+    friend class CellTable;
+    const_iterator(const CellTable* t, std::size_t i) noexcept : t_(t), i_(i) { skip(); }
+    void skip() noexcept {
+      while (i_ < t_->end_) {
+        const Chunk& c = *t_->chunks_[i_ / kChunk];
+        const std::size_t in = i_ % kChunk;
+        // The rest of this word of the live mask, skipped whole when empty.
+        const std::uint64_t word = c.live[in / 64] >> (in % 64);
+        if (word != 0) {
+          i_ += static_cast<std::size_t>(std::countr_zero(word));
+          if (i_ > t_->end_) i_ = t_->end_;
+          return;
+        }
+        i_ += 64 - in % 64;
+      }
+      i_ = t_->end_;
+    }
+    const CellTable* t_ = nullptr;
+    std::size_t i_ = 0;
+  };
+
+  CellTable() = default;
+  CellTable(CellTable&& o) noexcept { swap(o); }
+  CellTable& operator=(CellTable&& o) noexcept {
+    if (this != &o) {
+      clear();
+      swap(o);
+    }
+    return *this;
+  }
+  CellTable(const CellTable&) = delete;
+  CellTable& operator=(const CellTable&) = delete;
+  ~CellTable() { destroy_all(); }
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const_iterator begin() const noexcept { return const_iterator(this, 0); }
+  const_iterator end() const noexcept { return const_iterator(this, end_); }
+
+  Item* find(std::uint64_t key) noexcept {
+    // The free marker is a key no grid cell has, but a reader may ask for it.
+    if (size_ == 0 || key == kFree) return nullptr;
+    for (std::size_t i = home(key);; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (s.key == key) return at(s.place);
+      if (s.key == kFree) return nullptr;
+    }
+  }
+  const Item* find(std::uint64_t key) const noexcept {
+    return const_cast<CellTable*>(this)->find(key);
+  }
+  bool contains(std::uint64_t key) const noexcept { return find(key) != nullptr; }
+
+  // The entry of the key, made (value-initialised) when missing; whether it
+  // was made. The key is a grid cell's (every write checks its cell first).
+  std::pair<Item*, bool> try_emplace(std::uint64_t key) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    std::size_t i = home(key);
+    for (;; i = (i + 1) & mask()) {
+      if (slots_[i].key == key) return {at(slots_[i].place), false};
+      if (slots_[i].key == kFree) break;
+    }
+    const std::size_t place = make(key);
+    slots_[i] = Slot{key, place};
+    ++size_;
+    return {at(place), true};
+  }
+
+  bool erase(std::uint64_t key) noexcept {
+    const std::size_t place = unindex(key);
+    if (place == kNoPlace) return false;
+    release(place);
+    return true;
+  }
+
+  // Re-keying in place, for moving many entries at once: every old key is
+  // taken out of the index (unindex) before any new one goes in (reindex),
+  // so that no two entries ever share a key in between.
+  static constexpr std::size_t kNoPlace = ~std::size_t{0};
+  // Takes the key out of the index and gives its entry's place (the entry
+  // stays, unreachable by key), or kNoPlace.
+  std::size_t unindex(std::uint64_t key) noexcept {
+    if (size_ == 0 || key == kFree) return kNoPlace;
+    std::size_t i = home(key);
+    for (;; i = (i + 1) & mask()) {
+      if (slots_[i].key == key) break;
+      if (slots_[i].key == kFree) return kNoPlace;
+    }
+    const std::size_t place = slots_[i].place;
+    // Backward-shift deletion: later members of the probe run that may sit
+    // in the hole move into it, so no tombstones build up.
+    for (std::size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
+      if (slots_[j].key == kFree) break;
+      const std::size_t h = home(slots_[j].key);
+      // Slot j stays when its home lies cyclically in (i, j].
+      const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+      if (stays) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i] = Slot{};
+    --size_;
+    return place;
+  }
+  // Indexes an unindexed entry under `key` (which no entry holds).
+  void reindex(std::size_t place, std::uint64_t key) noexcept {
+    at(place)->first = key;
+    put(key, place);
+    ++size_;
+  }
+  // Destroys an unindexed entry.
+  void release(std::size_t place) noexcept {
+    const bool last = end_ - free_.size() == 1;
+    Chunk& c = *chunks_[place / kChunk];
+    c.live[place % kChunk / 64] &= ~(std::uint64_t{1} << (place % 64));
+    c.at(place % kChunk)->~Item();
+    if (last) {
+      clear();  // nothing left: the storage goes too, and iteration is free again
+      return;
+    }
+    free_.push_back(place);
+  }
+  Item* at(std::size_t place) noexcept { return chunks_[place / kChunk]->at(place % kChunk); }
+
+  // Calls f(place, item) for every indexed or unindexed live entry, in
+  // storage order.
+  template <class F>
+  void for_each_place(F&& f) {
+    for (std::size_t i = 0; i < end_; ++i) {
+      Chunk& c = *chunks_[i / kChunk];
+      if (c.is_live(i % kChunk)) f(i, *c.at(i % kChunk));
+    }
+  }
+
+  // Rebuilds the index from the live entries' own keys, after many of them
+  // were given new ones (`first`) through for_each_place.
+  void rebuild_index() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    size_ = 0;
+    for_each_place([&](std::size_t place, Item& item) {
+      put(item.first, place);
+      ++size_;
+    });
+  }
+
+  void clear() noexcept {
+    destroy_all();
+    chunks_.clear();
+    free_.clear();
+    slots_.clear();
+    end_ = 0;
+    size_ = 0;
+  }
+
+ private:
+  std::size_t mask() const noexcept { return slots_.size() - 1; }
+  // The four cells of a 2 x 2 square (rows 2i, 2i+1 by columns 2j, 2j+1)
+  // get neighbouring homes, one cache line of slots, so that walking a row
+  // or a column, or loading either way, touches half the lines it would
+  // with every cell on its own; the squares themselves are spread.
+  std::size_t home(std::uint64_t key) const noexcept {
+    const std::uint64_t row = key >> 32, col = key & 0xFFFF'FFFFu;
+    const std::uint64_t square = ((row >> 1) << 32) | (col >> 1);
+    return ((coord::mix(square) << 2) | ((row & 1) << 1) | (col & 1)) & mask();
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    for (const Slot& s : old) {
+      if (s.key != kFree) put(s.key, s.place);
+    }
+  }
+
+  void put(std::uint64_t key, std::size_t place) noexcept {
+    std::size_t i = home(key);
+    while (slots_[i].key != kFree) i = (i + 1) & mask();
+    slots_[i] = Slot{key, place};
+  }
+
+  std::size_t make(std::uint64_t key) {
+    std::size_t place;
+    if (!free_.empty()) {
+      place = free_.back();
+      free_.pop_back();
+    } else {
+      if (end_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
+      place = end_++;
+    }
+    Chunk& c = *chunks_[place / kChunk];
+    ::new (static_cast<void*>(c.raw + (place % kChunk) * sizeof(Item))) Item{key, V{}};
+    c.live[place % kChunk / 64] |= std::uint64_t{1} << (place % 64);
+    return place;
+  }
+
+  void destroy_all() noexcept {
+    if constexpr (!std::is_trivially_destructible_v<Item>) {
+      for (std::size_t i = 0; i < end_; ++i) {
+        Chunk& c = *chunks_[i / kChunk];
+        if (c.is_live(i % kChunk)) c.at(i % kChunk)->~Item();
+      }
+    }
+  }
+
+  void swap(CellTable& o) noexcept {
+    std::swap(chunks_, o.chunks_);
+    std::swap(free_, o.free_);
+    std::swap(slots_, o.slots_);
+    std::swap(end_, o.end_);
+    std::swap(size_, o.size_);
+  }
+
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<std::size_t> free_;
+  std::vector<Slot> slots_;
+  std::size_t end_ = 0;   // places handed out, live or freed
+  std::size_t size_ = 0;  // live entries
+};
+
+}  // namespace engine_formula::engine

@@ -1,0 +1,308 @@
+// The cell table behind each sheet against an ordered map under random
+// inserts, erases and moves, and the formulas with 3-D spans that sheet
+// operations re-register (kept in an index) against an engine rebuilt from
+// the final contents.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_formula/engine/cell_table.h"
+#include "engine_test_util.h"
+
+namespace engine_formula {
+namespace {
+
+using engine::CellTable;
+
+// One entry's payload: its own key and a counter, so that a moved entry can
+// be told from a fresh one.
+struct Payload {
+  std::uint64_t born = 0;
+  int serial = 0;
+};
+
+void expect_same(const CellTable<Payload>& t, const std::map<std::uint64_t, Payload>& model,
+                 const std::string& where) {
+  ASSERT_EQ(t.size(), model.size()) << where;
+  std::map<std::uint64_t, int> listed;
+  for (const auto& [key, p] : t) listed.emplace(key, p.serial);
+  ASSERT_EQ(listed.size(), model.size()) << where << ": a key listed twice";
+  for (const auto& [key, p] : model) {
+    const auto* item = t.find(key);
+    ASSERT_NE(item, nullptr) << where << " key " << key;
+    EXPECT_EQ(item->second.serial, p.serial) << where << " key " << key;
+    EXPECT_EQ(listed[key], p.serial) << where;
+  }
+}
+
+TEST(CellTable, RandomInsertsErasesAndMovesMatchAnOrderedMap) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    CellTable<Payload> t;
+    std::map<std::uint64_t, Payload> model;
+    int serial = 0;
+    // A small grid so that keys collide, and rows far apart so that probe
+    // runs wrap around the index.
+    auto key = [&] {
+      const std::uint32_t row = (rng() % 40) * (seed % 2 ? 1u : 26'000u), col = rng() % 9;
+      return engine::cell_key(row, col);
+    };
+    for (int step = 0; step < 3000; ++step) {
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      const unsigned op = rng() % 10;
+      if (op < 6) {
+        const std::uint64_t k = key();
+        auto [item, made] = t.try_emplace(k);
+        ASSERT_EQ(made, !model.contains(k)) << where;
+        if (made) item->second = Payload{k, ++serial};
+        model.try_emplace(k, item->second);
+        ASSERT_EQ(item->second.serial, model[k].serial) << where;
+      } else if (op < 9) {
+        const std::uint64_t k = key();
+        ASSERT_EQ(t.erase(k), model.erase(k) == 1) << where;
+      } else {
+        // Every entry one row down (a row inserted at the top), in place.
+        const Payload* before = model.empty() ? nullptr : &t.find(model.begin()->first)->second;
+        std::vector<std::pair<std::size_t, std::uint64_t>> moves;
+        t.for_each_place([&](std::size_t place, CellTable<Payload>::Item& item) {
+          moves.emplace_back(place, engine::cell_key(engine::key_row(item.first) + 1,
+                                                     engine::key_col(item.first)));
+        });
+        if (rng() % 2) {
+          for (const auto& [place, k] : moves) t.at(place)->first = k;
+          t.rebuild_index();
+        } else {
+          std::vector<std::pair<std::size_t, std::uint64_t>> taken;
+          for (const auto& [place, k] : moves) {
+            const std::uint64_t old = t.at(place)->first;
+            ASSERT_EQ(t.unindex(old), place) << where;
+          }
+          for (const auto& [place, k] : moves) t.reindex(place, k);
+        }
+        std::map<std::uint64_t, Payload> moved;
+        for (const auto& [k, p] : model) {
+          moved.emplace(engine::cell_key(engine::key_row(k) + 1, engine::key_col(k)), p);
+        }
+        model = std::move(moved);
+        // Entries do not move in memory when they change keys.
+        if (before) EXPECT_EQ(&t.find(model.begin()->first)->second, before) << where;
+      }
+      if (step % 97 == 0) expect_same(t, model, where);
+    }
+    expect_same(t, model, "seed " + std::to_string(seed) + " end");
+  }
+}
+
+TEST(CellTable, EntriesStayPutWhileOthersComeAndGo) {
+  CellTable<Payload> t;
+  auto [first, made] = t.try_emplace(engine::cell_key(5, 5));
+  ASSERT_TRUE(made);
+  first->second.serial = 42;
+  for (std::uint32_t r = 0; r < 20'000; ++r) (void)t.try_emplace(engine::cell_key(r + 10, 1));
+  for (std::uint32_t r = 0; r < 20'000; r += 2) ASSERT_TRUE(t.erase(engine::cell_key(r + 10, 1)));
+  EXPECT_EQ(t.find(engine::cell_key(5, 5)), first);
+  EXPECT_EQ(first->second.serial, 42);
+  EXPECT_EQ(t.size(), 10'001u);
+  // A cell outside the grid (the last key of all) is simply not there.
+  EXPECT_EQ(t.find(engine::cell_key(0xFFFF'FFFFu, 0xFFFF'FFFFu)), nullptr);
+  EXPECT_FALSE(t.erase(engine::cell_key(0xFFFF'FFFFu, 0xFFFF'FFFFu)));
+}
+
+TEST(CellTable, ReadingOutsideTheGridFindsNothing) {
+  Engine e;
+  test::put(e, "A1", "1");
+  EXPECT_TRUE(e.value(CellCoord{SheetId{0}, 0xFFFF'FFFFu, 0xFFFF'FFFFu}).is_empty());
+  EXPECT_TRUE(e.content(CellCoord{SheetId{0}, 0xFFFF'FFFFu, 0xFFFF'FFFFu}).is_empty());
+}
+
+TEST(CellTable, ListsInTheOrderCellsWereStoredAndEmptiesWhole) {
+  CellTable<Payload> t;
+  const std::vector<std::uint64_t> keys = {engine::cell_key(9, 0), engine::cell_key(0, 3),
+                                           engine::cell_key(4, 4), engine::cell_key(1, 1)};
+  for (std::uint64_t k : keys) (void)t.try_emplace(k);
+  std::vector<std::uint64_t> listed;
+  for (const auto& [k, p] : t) listed.push_back(k);
+  EXPECT_EQ(listed, keys);
+  // A freed place is reused by the next new cell.
+  ASSERT_TRUE(t.erase(keys[1]));
+  (void)t.try_emplace(engine::cell_key(7, 7));
+  listed.clear();
+  for (const auto& [k, p] : t) listed.push_back(k);
+  EXPECT_EQ(listed, (std::vector<std::uint64_t>{keys[0], engine::cell_key(7, 7), keys[2], keys[3]}));
+  for (std::uint64_t k : {keys[0], engine::cell_key(7, 7), keys[2], keys[3]}) ASSERT_TRUE(t.erase(k));
+  EXPECT_TRUE(t.empty());
+  EXPECT_TRUE(t.begin() == t.end());
+  EXPECT_EQ(t.find(keys[0]), nullptr);
+}
+
+// ---- formulas with 3-D spans -------------------------------------------------
+
+// Values by sheet name and cell, over the live sheets.
+std::map<std::pair<std::string, CellCoord>, Value> values_by_name(const Engine& e) {
+  std::map<std::pair<std::string, CellCoord>, Value> out;
+  for (const SheetId id : e.sheet_order()) {
+    for (const auto& [c, content] : e.cells(id)) {
+      const CellCoord plain{SheetId{0}, c.row, c.col};
+      out.emplace(std::pair{std::string(*e.sheet_name(id)), plain}, e.value(c));
+    }
+  }
+  return out;
+}
+
+// The same sheets in the same order, the same names and the same inputs,
+// entered in one go: every formula registered once against the final sheets.
+Engine rebuilt(const Engine& e) {
+  Engine out;
+  const auto order = e.sheet_order();
+  EXPECT_TRUE(out.rename_sheet(SheetId{0}, *e.sheet_name(order[0])));
+  std::vector<SheetId> ids{SheetId{0}};
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    auto added = out.add_sheet(*e.sheet_name(order[i]));
+    EXPECT_TRUE(added);
+    ids.push_back(added ? added->sheet : SheetId{0});
+  }
+  for (const NameEntry& n : e.names()) {
+    EXPECT_TRUE(out.insert_name(e.names().size(), n.name, NameScope::workbook(), "=" + n.text));
+  }
+  out.begin_batch();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    for (const auto& [c, content] : e.cells(order[i])) {
+      if (content->is_spilled()) continue;
+      EXPECT_TRUE(out.set_content(CellCoord{ids[i], c.row, c.col}, content->clone()));
+    }
+  }
+  (void)out.end_batch();
+  return out;
+}
+
+struct SpanCase {
+  const char* name;
+  std::function<void(Engine&)> run;
+};
+
+SheetId add(Engine& e, const char* name) {
+  auto r = e.add_sheet(name);
+  EXPECT_TRUE(r) << name;
+  return r ? r->sheet : SheetId{0};
+}
+
+void put_on(Engine& e, SheetId s, const char* a1, const char* text) {
+  EXPECT_TRUE(e.set_input(test::at(a1, s), text)) << a1 << " <- " << text;
+}
+
+TEST(SpanningFormulas, SheetOperationsGiveTheValuesOfARebuiltEngine) {
+  const std::vector<SpanCase> cases = {
+      {"sheet added inside a span after the formula",
+       [](Engine& e) {
+         const SheetId b = add(e, "B");
+         put_on(e, SheetId{0}, "A1", "1");
+         put_on(e, b, "A1", "2");
+         put_on(e, b, "C1", "=SUM(Sheet1:B!A1)");
+         (void)e.move_sheet(b, 0);
+         const SheetId c = add(e, "C");
+         put_on(e, c, "A1", "4");
+         (void)e.move_sheet(c, 1);
+       }},
+      {"span written before its end sheet exists",
+       [](Engine& e) {
+         put_on(e, SheetId{0}, "A1", "1");
+         put_on(e, SheetId{0}, "B1", "=SUM(Sheet1:Last!A1)");
+         const SheetId mid = add(e, "Mid");
+         put_on(e, mid, "A1", "10");
+         const SheetId last = add(e, "Last");
+         put_on(e, last, "A1", "100");
+       }},
+      {"span through a name",
+       [](Engine& e) {
+         const SheetId b = add(e, "B");
+         put_on(e, SheetId{0}, "A1", "1");
+         put_on(e, b, "A1", "2");
+         EXPECT_TRUE(e.insert_name(0, "Both", NameScope::workbook(), "=Sheet1:B!A1"));
+         put_on(e, SheetId{0}, "B2", "=SUM(Both)");
+         const SheetId c = add(e, "C");
+         put_on(e, c, "A1", "5");
+         (void)e.move_sheet(c, 1);
+       }},
+      {"rename collapses a span into one sheet",
+       [](Engine& e) {
+         const SheetId b = add(e, "B");
+         put_on(e, SheetId{0}, "A1", "1");
+         put_on(e, b, "A1", "2");
+         put_on(e, b, "B1", "=SUM(Sheet1:B!A1)");
+         ASSERT_TRUE(e.rename_sheet(b, "Sheet1x"));
+         ASSERT_TRUE(e.rename_sheet(b, "B"));
+         const SheetId c = add(e, "C");
+         put_on(e, c, "A1", "3");
+       }},
+      {"end sheet removed and another added",
+       [](Engine& e) {
+         const SheetId b = add(e, "B");
+         const SheetId c = add(e, "C");
+         put_on(e, SheetId{0}, "A1", "1");
+         put_on(e, b, "A1", "2");
+         put_on(e, c, "A1", "3");
+         put_on(e, SheetId{0}, "C3", "=SUM(Sheet1:C!A1)");
+         ASSERT_TRUE(e.remove_sheet(c));
+         const SheetId d = add(e, "D");
+         put_on(e, d, "A1", "7");
+         (void)e.move_sheet(d, 1);
+       }},
+      {"spanning formula moved by a row edit, then cleared and written again",
+       [](Engine& e) {
+         const SheetId b = add(e, "B");
+         put_on(e, SheetId{0}, "A1", "1");
+         put_on(e, b, "A1", "2");
+         put_on(e, SheetId{0}, "D5", "=SUM(Sheet1:B!A1)");
+         put_on(e, SheetId{0}, "D6", "=SUM(Sheet1:B!A1)*2");
+         ASSERT_TRUE(e.insert_rows(SheetId{0}, 2, 3));
+         ASSERT_TRUE(e.delete_rows(SheetId{0}, 8, 1));
+         ASSERT_TRUE(e.clear(test::at("D9")));
+         const SheetId c = add(e, "C");
+         put_on(e, c, "A1", "11");
+         (void)e.move_sheet(c, 1);
+         put_on(e, SheetId{0}, "D9", "=SUM(Sheet1:C!A1)");
+         (void)e.move_sheet(c, 2);
+       }},
+      {"spanning formulas of a removed sheet and a duplicated one",
+       [](Engine& e) {
+         const SheetId b = add(e, "B");
+         const SheetId c = add(e, "C");
+         put_on(e, SheetId{0}, "A1", "1");
+         put_on(e, b, "A1", "2");
+         put_on(e, c, "A1", "4");
+         put_on(e, b, "E1", "=SUM(Sheet1:C!A1)");
+         ASSERT_TRUE(e.duplicate_sheet(b, "B2"));
+         ASSERT_TRUE(e.remove_sheet(b));
+         const SheetId d = add(e, "D");
+         put_on(e, d, "A1", "8");
+         (void)e.move_sheet(d, 1);
+       }},
+      {"loaded in one batch, sheets added after",
+       [](Engine& e) {
+         const SheetId b = add(e, "B");
+         e.begin_batch();
+         for (int r = 1; r <= 30; ++r) {
+           const std::string row = std::to_string(r);
+           EXPECT_TRUE(e.set_input(test::at("A" + row, b), row));
+           EXPECT_TRUE(e.set_input(test::at("C" + row), "=SUM(Sheet1:B!A" + row + ")+1"));
+         }
+         (void)e.end_batch();
+         const SheetId c = add(e, "C");
+         put_on(e, c, "B3", "9");
+         (void)e.move_sheet(c, 1);
+       }},
+  };
+  for (const SpanCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    Engine e;
+    k.run(e);
+    EXPECT_EQ(values_by_name(e), values_by_name(rebuilt(e)));
+  }
+}
+
+}  // namespace
+}  // namespace engine_formula
