@@ -156,10 +156,11 @@ Recalc Engine::finish_edit(const Sheet& s, std::vector<CellCoord> roots,
 namespace {
 
 // What registration asks of a stored tree, found in one walk: whether it
-// needs expanding (names, table references, 3-D spans) and which function
-// flags its calls carry.
+// needs expanding (names, table references, 3-D spans), whether it spans
+// sheets, and which function flags its calls carry.
 struct TreeTraits {
   bool expand = false;
+  bool spans_sheets = false;
   bool is_volatile = false;
   bool reads_visibility = false;
 };
@@ -171,6 +172,7 @@ TreeTraits traits_of(const Expr& formula, const FunctionRegistry& registry) {
       t.expand = true;
     } else if (const auto* r = e.as<Reference>(); r && r->sheet_end) {
       t.expand = true;
+      t.spans_sheets = true;
     } else if (const auto* call = e.as<Expr::Call>()) {
       if (const Function* f = registry.get(call->name)) {
         t.is_volatile = t.is_volatile || f->is_volatile();
@@ -206,6 +208,11 @@ void Engine::register_(const CellCoord& cell, const Expr& formula) {
   } else {
     volatile_.erase(cell);
   }
+  if (traits.spans_sheets) {
+    spanning_.insert(cell);
+  } else {
+    spanning_.erase(cell);
+  }
   // The stored tree decides (not an expanded one), as is_subtotal_cell asks.
   if (traits.reads_visibility) {
     visibility_readers_.insert(cell);
@@ -217,6 +224,7 @@ void Engine::register_(const CellCoord& cell, const Expr& formula) {
 void Engine::unregister(const CellCoord& cell) {
   graph_.remove_formula(cell);
   volatile_.erase(cell);
+  spanning_.erase(cell);
   visibility_readers_.erase(cell);
   if (Sheet* s = sheet_mut(cell.sheet)) s->erase_value(cell.row, cell.col);
 }

@@ -52,14 +52,9 @@ std::vector<CellCoord> Engine::reresolve(std::string_view name) {
 
 std::vector<CellCoord> Engine::reregister_3d() {
   std::vector<CellCoord> cells;
-  for (std::size_t i = 0; i < sheets_.size(); ++i) {
-    for (const auto& [key, entry] : sheets_[i].contents()) {
-      const auto* f = entry.content.if_formula();
-      if (f && engine::has_3d(f->expr)) {
-        cells.push_back(CellCoord{SheetId{static_cast<std::uint32_t>(i)}, engine::key_row(key),
-                                  engine::key_col(key)});
-      }
-    }
+  for (const CellCoord& c : spanning_) {
+    const auto* f = content(c).if_formula();
+    if (f && engine::has_3d(f->expr)) cells.push_back(c);
   }
   // A 3-D span inside a defined name moves its users just the same.
   std::vector<std::string> spanning;
@@ -130,6 +125,7 @@ std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
 
   for (const CellCoord& c : graph_.remove_sheet(id)) {
     volatile_.erase(c);
+    spanning_.erase(c);
     visibility_readers_.erase(c);
   }
   std::erase_if(pending_, [&](const CellCoord& c) { return c.sheet == id; });

@@ -189,6 +189,7 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     // that moved there.
     graph_.remove_formula(c);
     volatile_.erase(c);
+    spanning_.erase(c);
     visibility_readers_.erase(c);
   }
 

@@ -368,6 +368,11 @@ class Engine final : public CellProvider {
   std::unordered_set<CellCoord> volatile_;
   // Formula cells whose stored formula reads row visibility.
   std::unordered_set<CellCoord> visibility_readers_;
+  // Formula cells whose stored formula held a 3-D span when last registered:
+  // what sheet operations re-register, without walking every formula. A
+  // rename may rewrite a span into a plain reference without registering
+  // the cell again, so the users check each member's stored formula.
+  std::unordered_set<CellCoord> spanning_;
   double (*clock_)();
   std::unordered_map<SheetId, std::vector<PivotData>> pivots_;
   std::unordered_set<CellCoord> pending_;
