@@ -169,7 +169,10 @@ DependencyGraph::DependencyGraph(DependencyGraph&&) noexcept = default;
 DependencyGraph& DependencyGraph::operator=(DependencyGraph&&) noexcept = default;
 
 void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Precedent> precedents) {
-  remove_formula(cell);
+  // One probe finds the cell's slot or makes it: a cell registered for the
+  // first time (every cell of a load) has nothing to take out first.
+  auto [slot, made] = formulas_.try_emplace(cell);
+  if (!made) unindex_precedents(cell, slot->second);
   // Compacted in place: the first `kept` entries are the distinct ones.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < precedents.size(); ++i) {
@@ -186,7 +189,7 @@ void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Preceden
   }
   precedents.resize(kept);
   index_precedents(cell, precedents);
-  formulas_.insert_or_assign(cell, std::move(precedents));
+  slot->second = std::move(precedents);
 }
 
 void DependencyGraph::index_precedents(const CellCoord& cell, const std::vector<Precedent>& list) {
@@ -210,6 +213,10 @@ void DependencyGraph::remove_formula(const CellCoord& cell) {
   if (found == formulas_.end()) return;
   const std::vector<Precedent> list = std::move(found->second);
   formulas_.erase(found);
+  unindex_precedents(cell, list);
+}
+
+void DependencyGraph::unindex_precedents(const CellCoord& cell, const std::vector<Precedent>& list) {
   for (const Precedent& p : list) {
     SheetId sheet;
     if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {

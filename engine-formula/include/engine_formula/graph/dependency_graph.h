@@ -135,6 +135,7 @@ class DependencyGraph {
 
  private:
   void index_precedents(const CellCoord& cell, const std::vector<Precedent>& list);
+  void unindex_precedents(const CellCoord& cell, const std::vector<Precedent>& list);
   graph::SheetIndex& index_of(SheetId sheet);
   // The direct dependents of `cell` appended to `out` unsorted, possibly
   // with repeats; the walks dedupe with their own visited sets.
