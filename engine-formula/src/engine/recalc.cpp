@@ -176,9 +176,13 @@ Recalc Engine::recalc(std::vector<CellCoord> changed) {
     // list, that skips walking the dependents of a million constants.
     if (changed.size() >= kWholeGraphList && changed.size() >= graph_.formula_count()) {
       sort_unique(changed);
-      const auto formulas = static_cast<std::size_t>(std::count_if(
-          changed.begin(), changed.end(), [&](const CellCoord& c) { return graph_.is_formula(c); }));
-      if (formulas == graph_.formula_count()) return run(graph_.full_schedule());
+      // Both lists sorted: one merge walk tells whether every formula is
+      // listed, where a lookup per listed cell would probe the graph a
+      // million times; the list of every formula is the schedule's input.
+      std::vector<CellCoord> all = graph_.formula_cells();
+      if (std::includes(changed.begin(), changed.end(), all.begin(), all.end())) {
+        return run(graph_.schedule(all));
+      }
     }
     return run(graph_.schedule(graph_.affected(changed)));
   }
