@@ -10,6 +10,7 @@
 #include "engine_formula/eval/context.h"
 #include "engine_formula/eval/evaluator.h"
 #include "engine_formula/graph/dependency_graph.h"
+#include "graph/sort_cells.h"
 
 namespace engine_formula {
 
@@ -21,32 +22,7 @@ constexpr std::size_t kMaxVolatilePasses = 3;
 // every formula.
 constexpr std::size_t kWholeGraphList = 4096;
 
-// Sorts and removes repeats. A laid or freed spill adds its cells as one
-// ascending run, so a list of a few long runs is merged run by run instead
-// of sorted afresh.
-void sort_unique(std::vector<CellCoord>& cells) {
-  std::vector<std::size_t> starts{0};
-  for (std::size_t i = 1; i < cells.size() && starts.size() <= 64; ++i) {
-    if (cells[i] < cells[i - 1]) starts.push_back(i);
-  }
-  if (starts.size() > 64) {
-    std::sort(cells.begin(), cells.end());
-  } else {
-    starts.push_back(cells.size());
-    while (starts.size() > 2) {
-      std::vector<std::size_t> next{0};
-      for (std::size_t k = 0; k + 2 < starts.size(); k += 2) {
-        const auto first = cells.begin() + static_cast<std::ptrdiff_t>(starts[k]);
-        std::inplace_merge(first, cells.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]),
-                           cells.begin() + static_cast<std::ptrdiff_t>(starts[k + 2]));
-        next.push_back(starts[k + 2]);
-      }
-      if (starts.size() % 2 == 0) next.push_back(starts.back());
-      starts = std::move(next);
-    }
-  }
-  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-}
+using graph::sort_unique_cells;
 
 std::uint32_t clamp_u32(std::size_t n) {
   return static_cast<std::uint32_t>(
@@ -175,7 +151,7 @@ Recalc Engine::recalc(std::vector<CellCoord> changed) {
     // (the set of all formulas is closed under dependents): counted on the
     // list, that skips walking the dependents of a million constants.
     if (changed.size() >= kWholeGraphList && changed.size() >= graph_.formula_count()) {
-      sort_unique(changed);
+      sort_unique_cells(changed);
       // Both lists sorted: one merge walk tells whether every formula is
       // listed, where a lookup per listed cell would probe the graph a
       // million times; the list of every formula is the schedule's input.
@@ -188,7 +164,7 @@ Recalc Engine::recalc(std::vector<CellCoord> changed) {
   }
   pending_.insert(changed.begin(), changed.end());
   std::erase_if(changed, [&](const CellCoord& c) { return !graph_.is_formula(c); });
-  sort_unique(changed);
+  sort_unique_cells(changed);
   // No cycle search in manual mode: an edited formula that reads itself runs
   // once with the values its precedents hold now.
   Schedule schedule;
@@ -228,7 +204,7 @@ Recalc Engine::run(const Schedule& schedule) {
     ++passes;
   }
 
-  sort_unique(state.changed);
+  sort_unique_cells(state.changed);
   return Recalc{std::move(state.changed), std::move(state.cycle)};
 }
 
@@ -407,7 +383,7 @@ std::vector<CellCoord> Engine::clear_spill(const CellCoord& anchor,
 Recalc Engine::calculate_now() {
   std::vector<CellCoord> cells(pending_.begin(), pending_.end());
   pending_.clear();
-  sort_unique(cells);
+  sort_unique_cells(cells);
   const bool was_manual = manual_;
   manual_ = false;
   Recalc r = recalc(std::move(cells));
@@ -419,7 +395,7 @@ Recalc Engine::calculate_sheet(SheetId sheet_id) {
   std::vector<CellCoord> cells(pending_.begin(), pending_.end());
   pending_.clear();
   cells.insert(cells.end(), volatile_.begin(), volatile_.end());
-  sort_unique(cells);
+  sort_unique_cells(cells);
   const Schedule full = graph_.schedule(graph_.affected(cells));
 
   Schedule own;

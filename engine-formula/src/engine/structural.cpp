@@ -7,15 +7,15 @@
 
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/value/text.h"
+#include "graph/sort_cells.h"
 
 namespace engine_formula {
 
 namespace {
 
-void sort_unique(std::vector<CellCoord>& cells) {
-  std::sort(cells.begin(), cells.end());
-  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-}
+// Lists gathered in storage order often come as a few ascending runs (a
+// sheet loaded row by row keeps that order).
+using graph::sort_unique_cells;
 
 bool is_known_kind(StructuralOp::Kind k) {
   switch (k) {
@@ -33,6 +33,7 @@ std::string formula_text_of(const Expr& e) { return "=" + e.to_string(); }
 // Cells of one sheet in order, sorted as packed keys: an edit of a large
 // sheet sorts millions of moved cells, and one integer compare beats three.
 void sort_on_sheet(SheetId id, std::vector<CellCoord>& cells) {
+  if (std::is_sorted(cells.begin(), cells.end())) return;
   std::vector<std::uint64_t> keys;
   keys.reserve(cells.size());
   for (const CellCoord& c : cells) keys.push_back(engine::cell_key(c.row, c.col));
@@ -43,10 +44,11 @@ void sort_on_sheet(SheetId id, std::vector<CellCoord>& cells) {
 }
 
 // The union of a sorted list without repeats and any list, sorted, without
-// repeats.
+// repeats; the sorted list itself when there is nothing to add.
 std::vector<CellCoord> merge_unique(const std::vector<CellCoord>& sorted,
                                     std::vector<CellCoord> more) {
-  sort_unique(more);
+  if (more.empty()) return sorted;
+  sort_unique_cells(more);
   std::vector<CellCoord> out;
   out.reserve(sorted.size() + more.size());
   std::merge(sorted.begin(), sorted.end(), more.begin(), more.end(), std::back_inserter(out));
@@ -139,6 +141,9 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
   }
 
   std::vector<CellCoord> old_cells, new_cells, rewritten, to_unregister, to_register;
+  // An edit near the top moves nearly every cell.
+  old_cells.reserve(s->content_count());
+  new_cells.reserve(s->content_count());
   s->move_entries(
       [&](std::uint32_t r, std::uint32_t c) { return shift.map_cell(r, c); },
       [&](std::uint64_t key, const std::optional<std::pair<std::uint32_t, std::uint32_t>>& to,
@@ -183,7 +188,7 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     }
   }
 
-  sort_unique(to_unregister);
+  sort_unique_cells(to_unregister);
   for (const CellCoord& c : to_unregister) {
     // Not unregister(): the value at that position may belong to a content
     // that moved there.
@@ -206,7 +211,7 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
   rewritten.insert(rewritten.end(), users.begin(), users.end());
   to_register.insert(to_register.end(), users.begin(), users.end());
 
-  sort_unique(to_register);
+  sort_unique_cells(to_register);
   for (const CellCoord& c : to_register) {
     if (const auto* f = content(c).if_formula()) register_(c, f->expr);
   }
@@ -255,7 +260,7 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     }
     roots = merge_unique(base, std::move(extra));
   }
-  std::vector<CellCoord> edit = merge_unique(base, freed);
+  std::vector<CellCoord> edit = freed.empty() ? std::move(base) : merge_unique(base, freed);
   std::vector<CellCoord>().swap(base);
 
   if (batch_) {
@@ -320,7 +325,7 @@ Recalc Engine::rewrite_formulas(bool one_sheet, SheetId only, const transform::N
     const std::vector<CellCoord> users = name_users(changed_names);
     collected.insert(collected.end(), users.begin(), users.end());
   }
-  sort_unique(collected);
+  sort_unique_cells(collected);
   return reregister(std::move(collected));
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,34 @@ inline void sort_cells(std::vector<CellCoord>& cells) {
     cells[i] = CellCoord{sheet, static_cast<std::uint32_t>(keys[i] >> 32),
                          static_cast<std::uint32_t>(keys[i] & 0xFFFFFFFFu)};
   }
+}
+
+// Sorts and removes repeats. Lists built in order a piece at a time (a laid
+// or freed spill adds its cells as one ascending run, a structural edit its
+// moved cells, then the rewritten ones) come as a few ascending runs, which
+// are merged run by run instead of sorted afresh.
+inline void sort_unique_cells(std::vector<CellCoord>& cells) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 1; i < cells.size() && starts.size() <= 64; ++i) {
+    if (cells[i] < cells[i - 1]) starts.push_back(i);
+  }
+  if (starts.size() > 64) {
+    sort_cells(cells);
+  } else {
+    starts.push_back(cells.size());
+    while (starts.size() > 2) {
+      std::vector<std::size_t> next{0};
+      for (std::size_t k = 0; k + 2 < starts.size(); k += 2) {
+        const auto first = cells.begin() + static_cast<std::ptrdiff_t>(starts[k]);
+        std::inplace_merge(first, cells.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]),
+                           cells.begin() + static_cast<std::ptrdiff_t>(starts[k + 2]));
+        next.push_back(starts[k + 2]);
+      }
+      if (starts.size() % 2 == 0) next.push_back(starts.back());
+      starts = std::move(next);
+    }
+  }
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
 
 }  // namespace engine_formula::graph
