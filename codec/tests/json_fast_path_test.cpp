@@ -9,9 +9,101 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace fast_path_demo {
+
+namespace cj = codec::json;
+
+// Records of every reading feature, read from lists streamed member by
+// member and from lists read whole.
+struct Info {
+  std::optional<double> width;
+  bool hidden = false;
+  static constexpr auto json = cj::members("Info", cj::optional("width", &Info::width).skip_if_empty(),
+                                           cj::defaulted("hidden", &Info::hidden).skip_if_default());
+};
+struct Col {
+  std::uint32_t col = 0;
+  Info info;
+  static cj::Status validate(const Col& c) {
+    if (c.info.width && (!std::isfinite(*c.info.width) || *c.info.width < 0))
+      return std::unexpected(cj::errors::custom("invalid width"));
+    return {};
+  }
+  static constexpr auto json = cj::members("Col", cj::required("col", &Col::col), cj::flatten(&Col::info));
+};
+struct Strict {
+  bool a = false;
+  std::string b;
+  std::vector<std::uint32_t> marks;
+  static constexpr auto json =
+      cj::members("Strict", cj::defaulted("a", &Strict::a), cj::defaulted("b", &Strict::b).skip_if_empty(),
+                  cj::defaulted("marks", &Strict::marks).skip_if_empty())
+          .deny_unknown_fields()
+          .validate([](const Strict& s) -> cj::Status {
+            if (s.a && s.b.empty()) return std::unexpected(cj::errors::custom("a needs b"));
+            return {};
+          });
+};
+struct Sheet {
+  std::vector<Col> cols;
+  std::vector<Strict> rows;
+  static constexpr auto json = cj::members("Sheet", cj::defaulted("cols", &Sheet::cols).streamed(),
+                                           cj::defaulted("rows", &Sheet::rows).streamed());
+};
+struct Book {
+  std::vector<Sheet> sheets;
+  static constexpr auto json = cj::members("Book", cj::required("sheets", &Book::sheets).streamed());
+};
+struct WholeSheet {
+  std::vector<Col> cols;
+  std::vector<Strict> rows;
+  static constexpr auto json = cj::members("Sheet", cj::defaulted("cols", &WholeSheet::cols),
+                                           cj::defaulted("rows", &WholeSheet::rows));
+};
+struct WholeBook {
+  std::vector<WholeSheet> sheets;
+  static constexpr auto json = cj::members("Book", cj::required("sheets", &WholeBook::sheets));
+};
+
+TEST(JsonFastPath, MemberWiseRecordsEqualWholeReads) {
+  const char* texts[] = {
+      R"({"sheets":[{"cols":[{"col":1,"width":2.5},{"hidden":true,"col":2}],"rows":[{"a":true,"b":"x"},{}]}]})",
+      R"({"sheets":[{"rows":[{"marks":[1,2,3]},[true,"b"]]},[[{"col":3}]]]})",
+      R"({"sheets":[{"cols":[{"col":1,"width":-1}]}]})",
+      R"({"sheets":[{"cols":[{"width":1}]}]})",
+      R"({"sheets":[{"cols":[{"col":1,"col":2}]}]})",
+      R"({"sheets":[{"cols":[{"col":1,"hidden":"no"}]}]})",
+      R"({"sheets":[{"rows":[{"a":true}]}]})",
+      R"({"sheets":[{"rows":[{"b":"x","c":1}]}]})",
+      R"({"sheets":[{"rows":[{"b":"x","b":"y"}]}]})",
+      R"({"sheets":[{"rows":[{"marks":[1,-2]}]}]})",
+      R"({"sheets":[{"rows":[{"marks":{}}]}]})",
+      R"({"sheets":[{"rows":[1]}]})",
+      R"({"sheets":[{"rows":[{"a":null}]}]})",
+      R"({"sheets":[{},{"cols":[],"cols":[]}]})",
+      R"({"sheets":[{"other":[{"x":1}],"rows":[{"b":"\u00e9\ud83d\ude00"}]}]})",
+      "{\"sheets\":[{\"rows\":[\n{\"b\":\"x\"},\n{\"a\":true}]}]}",
+      R"({"sheets":[1]})",
+  };
+  for (const char* text : texts) {
+    auto streamed = cj::read<Book>(text);
+    auto whole = cj::read<WholeBook>(text);
+    ASSERT_EQ(streamed.has_value(), whole.has_value()) << text;
+    if (!whole) {
+      EXPECT_EQ(streamed.error().text(), whole.error().text()) << text;
+      continue;
+    }
+    EXPECT_EQ(*cj::write(*streamed), *cj::write(*whole)) << text;
+  }
+}
+
+}  // namespace fast_path_demo
 
 namespace codec::json {
 namespace {

@@ -512,64 +512,115 @@ class Parser {
 
   bool parse_object(Value& out, std::size_t depth) {
     if (depth <= 1) return fail_at("recursion limit exceeded", pos_ + 1);
-    ++pos_;
     Value::Object* members = build_ ? &ValueAccess::reuse<Value::Object>(out) : nullptr;
     std::size_t n = 0;
     Value unkept;
     const bool defer_here = build_ && !deferred_.empty() && depth == kMaxDepth;
-    skip_ws();
-    if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
-    if (text_[pos_] != '}') {
-      if (members && members->capacity() == 0) members->reserve(4);
-      for (;;) {
-        if (text_[pos_] != '"') return fail_at("key must be a string", pos_);
-        Member* m = nullptr;
-        if (members) {
-          m = n < members->size() ? &(*members)[n] : &members->emplace_back();
-          m->key.clear();
-        }
-        ++n;
-        if (!parse_string(m ? &m->key : nullptr)) return false;
-        skip_ws();
-        if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
-        if (text_[pos_] != ':') return fail_at("expected `:`", pos_);
-        ++pos_;
-        skip_ws();
-        if (defer_here && pos_ < text_.size() && text_[pos_] == '[' && is_deferred(m->key)) {
-          const std::size_t begin = pos_;
-          std::uint32_t count = 0;
-          if (checked_) {
-            if (!skip_checked_array(count)) return false;
-          } else {
-            build_ = false;
-            const bool ok = parse_array(unkept, depth - 1);
-            build_ = true;
-            if (!ok) return false;
-            count = last_count_;
-          }
-          ValueAccess::set<DeferredSpan>(
-              m->value, DeferredSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(pos_), count});
-          m->value.set_end_offset(pos_);
-        } else if (!parse_value(m ? m->value : unkept, depth - 1)) {
-          return false;
-        }
-        skip_ws();
-        if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
-        char c = text_[pos_];
-        if (c == '}') break;
-        if (c != ',') return fail_at("expected `,` or `}`", pos_);
-        ++pos_;
-        skip_ws();
-        if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
-        if (text_[pos_] == '}') return fail_at("trailing comma", pos_);
-      }
+    bool more = false;
+    if (!object_open(more)) return false;
+    if (more && members && members->capacity() == 0) members->reserve(4);
+    while (more) {
+      Member* m = nullptr;
+      if (members) m = n < members->size() ? &(*members)[n] : &members->emplace_back();
+      ++n;
+      if (!object_member(m ? &m->key : nullptr, m ? m->value : unkept, depth, defer_here)) return false;
+      if (!object_next(more)) return false;
     }
-    ++pos_;
     if (members && members->size() > n)
       members->erase(members->begin() + static_cast<std::ptrdiff_t>(n), members->end());
     return true;
   }
 
+ public:
+  // An object taken a member at a time (parse_object, and the element
+  // streams that read records straight from the text). object_open steps
+  // over the "{" at pos_, object_member reads one "key":value pair (the key
+  // into `key` unless only checking, the value as a member of an object at
+  // `depth`, kept deferred when `defer` and its key is deferred), and
+  // object_next steps over the "," after it or over the closing "}"; `more`
+  // tells whether a member follows.
+  bool object_open(bool& more) {
+    ++pos_;
+    skip_ws();
+    if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
+    more = text_[pos_] != '}';
+    if (!more) ++pos_;
+    return true;
+  }
+
+  bool object_member(std::string* key, Value& value, std::size_t depth, bool defer) {
+    if (text_[pos_] != '"') return fail_at("key must be a string", pos_);
+    if (key) key->clear();
+    if (!parse_string(key)) return false;
+    return object_value(key ? std::string_view(*key) : std::string_view(), value, depth, defer && key);
+  }
+
+  // The same with the key borrowed from the text when it holds no escape,
+  // else decoded into `buffer`.
+  bool object_member(std::string_view& key, std::string& buffer, Value& value, std::size_t depth, bool defer) {
+    if (text_[pos_] != '"') return fail_at("key must be a string", pos_);
+    const std::size_t start = pos_ + 1;
+    pos_ = start;
+    skip_plain_run();
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      key = text_.substr(start, pos_ - start);
+      ++pos_;
+    } else {
+      pos_ = start - 1;
+      buffer.clear();
+      if (!parse_string(&buffer)) return false;
+      key = buffer;
+    }
+    return object_value(key, value, depth, defer);
+  }
+
+  // The ":" and value after a member's key.
+  bool object_value(std::string_view key, Value& value, std::size_t depth, bool defer) {
+    skip_ws();
+    if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
+    if (text_[pos_] != ':') return fail_at("expected `:`", pos_);
+    ++pos_;
+    skip_ws();
+    if (defer && pos_ < text_.size() && text_[pos_] == '[' && is_deferred(key)) {
+      const std::size_t begin = pos_;
+      std::uint32_t count = 0;
+      if (checked_) {
+        if (!skip_checked_array(count)) return false;
+      } else {
+        Value unkept;
+        build_ = false;
+        const bool ok = parse_array(unkept, depth - 1);
+        build_ = true;
+        if (!ok) return false;
+        count = last_count_;
+      }
+      ValueAccess::set<DeferredSpan>(
+          value, DeferredSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(pos_), count});
+      value.set_end_offset(pos_);
+      return true;
+    }
+    return parse_value(value, depth - 1);
+  }
+
+  bool object_next(bool& more) {
+    skip_ws();
+    if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
+    char c = text_[pos_];
+    if (c == '}') {
+      ++pos_;
+      more = false;
+      return true;
+    }
+    if (c != ',') return fail_at("expected `,` or `}`", pos_);
+    ++pos_;
+    skip_ws();
+    if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
+    if (text_[pos_] == '}') return fail_at("trailing comma", pos_);
+    more = true;
+    return true;
+  }
+
+ private:
   bool is_deferred(std::string_view key) const {
     for (std::string_view k : deferred_)
       if (k == key) return true;
@@ -679,10 +730,16 @@ ElementStream::ElementStream(std::string_view text, DeferredSpan span,
 }
 
 std::expected<bool, JsonError> ElementStream::next(Value& out) {
+  std::expected<bool, JsonError> more = advance();
+  if (!more || !*more) return more;
+  if (auto parsed = parse_element(out); !parsed) return std::unexpected(std::move(parsed.error()));
+  return true;
+}
+
+std::expected<bool, JsonError> ElementStream::advance() {
   auto blank = [&] {
     while (pos_ < end_ && is_blank(text_[pos_])) ++pos_;
   };
-  auto broken = [] { return std::unexpected(errors::custom("a deferred array does not match its source text")); };
   blank();
   if (pos_ >= end_) return broken();
   if (text_[pos_] == ']') return false;
@@ -693,11 +750,38 @@ std::expected<bool, JsonError> ElementStream::next(Value& out) {
     if (pos_ >= end_) return broken();
   }
   first_ = false;
+  member_ = 0;
+  return true;
+}
+
+std::unexpected<JsonError> ElementStream::broken() {
+  return std::unexpected(errors::custom("a deferred array does not match its source text"));
+}
+
+std::expected<void, JsonError> ElementStream::parse_element(Value& out) {
   try {
     Parser p = Parser::deferring(text_.substr(0, end_), pos_, keys_, nullptr, index_);
     if (!p.parse_one(out)) return std::unexpected(p.take_error());
     pos_ = p.pos();
-    return true;
+    return {};
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::exception& e) {
+    return std::unexpected(detail::internal_error(e));
+  }
+}
+
+std::expected<bool, JsonError> ElementStream::next_member(std::string_view& key, std::string& buffer, Value& value) {
+  if (member_ == 0 && !at_object()) return broken();
+  if (member_ == 2) return false;
+  try {
+    Parser p = Parser::deferring(text_.substr(0, end_), pos_, keys_, nullptr, index_);
+    bool more = false;
+    if (member_ == 0 ? !p.object_open(more) : !p.object_next(more)) return std::unexpected(p.take_error());
+    if (more && !p.object_member(key, buffer, value, kMaxDepth, !keys_.empty())) return std::unexpected(p.take_error());
+    pos_ = p.pos();
+    member_ = more ? 1 : 2;
+    return more;
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
   } catch (const std::exception& e) {

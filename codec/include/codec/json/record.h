@@ -57,22 +57,42 @@ struct Streamed<std::vector<E, A>> {
     const DeferredSpan span = v.as_deferred();
     ElementStream elements(r.text(), span, detail::deferred_keys<E>(), r.index());
     // One value parsed over the last keeps its storage from element to
-    // element.
+    // element (a whole element, or one member of it).
     Value element;
+    std::string key;
     for (;;) {
-      std::expected<bool, JsonError> more = elements.next(element);
+      std::expected<bool, JsonError> more = elements.advance();
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) return {};
       E& item = out.emplace_back();
-      if (Status s = read_into(r, element, item); !s) return s;
+      if (Status s = read_element(r, elements, element, key, item); !s) return s;
       // Once the first element reads, room for all of them is taken at once
       // (no regrowth, no peak of two buffers), unless the elements would
       // take far more memory than their text.
-      if (out.size() == 1 && span.count > 1 && span.count * sizeof(E) / 8 <= span.end - span.begin) out.reserve(span.count);
+      if (out.size() == 1 && span.count > 1 && span.count * sizeof(E) / 8 <= span.end - span.begin)
+        out.reserve(span.count);
     }
   }
   static void write(Writer& w, const std::vector<E, A>& v) { Codec<std::vector<E, A>>::write(w, v); }
   static std::string expecting() { return Codec<std::vector<E, A>>::expecting(); }
+
+ private:
+  // An object element of a record type is read member by member straight
+  // from the text, with no tree of the element; anything else is parsed
+  // whole and read as a value. Both give the same results and failures.
+  static Status read_element(const Reader& r, ElementStream& elements, Value& element, std::string& key, E& item) {
+    if constexpr (requires { detail::description_of<E>().read_streamed(r, elements, item, key, element); }) {
+      if (elements.at_object()) {
+        Status s = detail::description_of<E>().read_streamed(r, elements, item, key, element);
+        if (s) return s;
+        Value at;  // a failure of the whole element is placed at its end
+        at.set_end_offset(elements.position());
+        return std::unexpected(r.locate(std::move(s.error()), at));
+      }
+    }
+    if (auto parsed = elements.parse_element(element); !parsed) return std::unexpected(std::move(parsed.error()));
+    return read_into(r, element, item);
+  }
 };
 
 struct NoDefault {};
@@ -271,20 +291,62 @@ struct Record {
   // Object form. `skip_key`, when given, names a member that belongs to an
   // enclosing reader (the tag of a tagged enumeration).
   Status read_object(const Reader& r, const Value::Object& obj, T& out, const std::string_view* skip_key) const {
+    auto next = obj.begin();
+    return read_members(
+        r,
+        [&](std::string_view& key, const Value*& value) -> std::expected<bool, JsonError> {
+          if (next == obj.end()) return false;
+          key = next->key;
+          value = &next->value;
+          ++next;
+          return true;
+        },
+        out, skip_key);
+  }
+
+  // Object form, from the object element at `elements`' position, member by
+  // member over `buffer` and `value`; then the record's check, as read does.
+  Status read_streamed(const Reader& r, ElementStream& elements, T& out, std::string& buffer, Value& value) const {
+    Status s = read_members(
+        r,
+        [&](std::string_view& k, const Value*& v) {
+          v = &value;
+          return elements.next_member(k, buffer, value);
+        },
+        out, nullptr);
+    if (!s) return s;
+    return check(out);
+  }
+
+  // The object form over members given one at a time by `next(key, value)`
+  // (false after the last one).
+  template <class Next>
+  Status read_members(const Reader& r, Next&& next, T& out, const std::string_view* skip_key) const {
     const std::array<std::string_view, count + 1> keys = member_names();
     std::array<bool, count + 1> seen{};
     [[maybe_unused]] std::conditional_t<has_flatten, Value::Object, char> rest{};
-    for (const Member& m : obj) {
-      if (skip_key && m.key == *skip_key) continue;
-      std::size_t i = detail::find_name(std::span<const std::string_view>(keys.data(), count), m.key);
+    std::string_view key;
+    const Value* value = nullptr;
+    // Members usually come in their declared order: the one after the last
+    // found is tried first.
+    std::size_t expect = 0;
+    for (;;) {
+      std::expected<bool, JsonError> more = next(key, value);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      if (skip_key && key == *skip_key) continue;
+      std::size_t i = expect < count && !keys[expect].empty() && keys[expect] == key
+                          ? expect
+                          : detail::find_name(std::span<const std::string_view>(keys.data(), count), key);
+      expect = i + 1;
       if (i < count) {
-        if (seen[i]) return detail::fail_duplicate(r, keys[i], m.value);
+        if (seen[i]) return detail::fail_duplicate(r, keys[i], *value);
         seen[i] = true;
-        if (Status s = (this->*kReaders[i])(r, m.value, out); !s) return s;
+        if (Status s = (this->*kReaders[i])(r, *value, out); !s) return s;
       } else if constexpr (has_flatten) {
-        rest.push_back(m);
+        rest.push_back(Member{std::string(key), *value});
       } else if (deny_unknown) {
-        return detail::fail_unknown(r, m.key, names(), m.value);
+        return detail::fail_unknown(r, key, names(), *value);
       }
     }
     for (std::size_t i = 0; i < count; ++i) {
