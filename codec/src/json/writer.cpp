@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "codec/json/value.h"
@@ -82,13 +84,72 @@ void append_double(std::string& out, double d) { append_floating(out, d); }
 
 void append_float(std::string& out, float f) { append_floating(out, f); }
 
-void append_quoted(std::string& out, std::string_view s) {
+namespace {
+
+// Appends at most `most` bytes that `fill` writes from the pointer it is
+// given, giving back where it stopped: one capacity check for a whole token.
+template <class Fill>
+void append_raw(std::string& out, std::size_t most, Fill&& fill) {
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + most, [&](char* p, std::size_t) {
+    return static_cast<std::size_t>(fill(p + at) - p);
+  });
+}
+
+// Whether any of the 8 bytes is below 0x20, a quote or a backslash: the
+// usual word-at-a-time tests for a zero byte and for a byte below a bound,
+// which never miss one (they may only mark more bytes than the first).
+bool needs_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const std::uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+  const std::uint64_t found = ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+                              ((backslash - kOnes) & ~backslash);
+  return (found & kHigh) != 0;
+}
+
+bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// Whether `s` is written as it is. Whole words are tested, the last ones
+// overlapping the ones before, so that the short texts of member names and
+// cells take no loop over their bytes.
+bool is_plain(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  auto load = [](const char* at, std::size_t bytes) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, at, bytes);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (needs_escape(load(p + i, 8))) return false;
+    return !needs_escape(load(p + n - 8, 8));
+  }
+  if (n >= 4) return !needs_escape(load(p, 4) | (load(p + n - 4, 4) << 32));
+  if (n == 0) return true;
+  return !needs_escape(static_cast<unsigned char>(p[0])) &&
+         !needs_escape(static_cast<unsigned char>(p[n / 2])) &&
+         !needs_escape(static_cast<unsigned char>(p[n - 1]));
+}
+
+// `s` quoted, `s` needing no escape: the text most strings and every member
+// name take.
+char* put_quoted_plain(char* p, std::string_view s) {
+  *p++ = '"';
+  std::memcpy(p, s.data(), s.size());
+  p += s.size();
+  *p++ = '"';
+  return p;
+}
+
+// The general form of `s` and the closing quote, `out` holding the opening
+// one.
+void append_quoted_rest(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!needs_escape(c)) continue;
     out.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {
@@ -109,6 +170,36 @@ void append_quoted(std::string& out, std::string_view s) {
   out += '"';
 }
 
+// `s` quoted after an optional comma and before an optional colon.
+void append_token(std::string& out, bool comma, std::string_view s, bool colon) {
+  if (is_plain(s)) {
+    append_raw(out, s.size() + 4, [&](char* p) {
+      if (comma) *p++ = ',';
+      p = put_quoted_plain(p, s);
+      if (colon) *p++ = ':';
+      return p;
+    });
+    return;
+  }
+  if (comma) out += ',';
+  out += '"';
+  append_quoted_rest(out, s);
+  if (colon) out += ':';
+}
+
+// An integer after an optional comma.
+template <class I>
+void append_number_token(std::string& out, bool comma, I i) {
+  append_raw(out, 24, [&](char* p) {
+    if (comma) *p++ = ',';
+    return std::to_chars(p, p + 23, i).ptr;
+  });
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view s) { append_token(out, false, s, false); }
+
 void Writer::separate() {
   if (need_comma_) out_ += ',';
   need_comma_ = true;
@@ -125,13 +216,13 @@ void Writer::boolean(bool b) {
 }
 
 void Writer::integer(std::int64_t i) {
-  separate();
-  append_integer(out_, i);
+  append_number_token(out_, need_comma_, i);
+  need_comma_ = true;
 }
 
 void Writer::unsigned_integer(std::uint64_t u) {
-  separate();
-  append_unsigned(out_, u);
+  append_number_token(out_, need_comma_, u);
+  need_comma_ = true;
 }
 
 void Writer::number(double d) {
@@ -145,8 +236,8 @@ void Writer::number_f32(float f) {
 }
 
 void Writer::string(std::string_view s) {
-  separate();
-  append_quoted(out_, s);
+  append_token(out_, need_comma_, s, false);
+  need_comma_ = true;
 }
 
 void Writer::begin_object() {
@@ -156,9 +247,7 @@ void Writer::begin_object() {
 }
 
 void Writer::key(std::string_view k) {
-  if (need_comma_) out_ += ',';
-  append_quoted(out_, k);
-  out_ += ':';
+  append_token(out_, need_comma_, k, true);
   need_comma_ = false;
 }
 

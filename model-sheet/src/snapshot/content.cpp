@@ -21,6 +21,55 @@ namespace {
 
 namespace ef = engine_formula;
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Printable ASCII other than the space: never white space, and a whole
+// character at either end of the text.
+bool is_ascii_graphic(char c) { return c > ' ' && c < 0x7F; }
+
+bool has_white_space_end(std::string_view s) {
+  if (is_ascii_graphic(s.front()) && is_ascii_graphic(s.back())) return false;
+  return ef::value::trim_unicode(s).size() != s.size();
+}
+
+// A run of ASCII letters that a number, date or time typing reads may hold:
+// an exponent mark, the half of the day of a time, a month name.
+bool is_reader_word(std::string_view word) {
+  if (std::all_of(word.begin(), word.end(), [](char c) { return c == 'e' || c == 'E'; }))
+    return true;
+  const bool half = word.front() == 'a' || word.front() == 'A' || word.front() == 'p' ||
+                    word.front() == 'P';
+  if (half && (word.size() == 1 || (word.size() == 2 && (word[1] == 'm' || word[1] == 'M'))))
+    return true;
+  // Month names run from 3 to 9 letters; most words fail on the first one.
+  if (word.size() < 3 || word.size() > 9) return false;
+  switch (word.front() | 0x20) {
+    case 'j': case 'f': case 'm': case 'a': case 's': case 'o': case 'n': case 'd':
+      return ef::entry::month_name(word).has_value();
+    default: return false;
+  }
+}
+
+// Whether the readers of numbers, dates and times may take the text, from
+// its characters alone. Each of them takes an ASCII digit, and letters only
+// as whole words of is_reader_word (delimited by anything but a letter), so
+// text without a digit or with another word skips them, the bulk of a large
+// snapshot's cost.
+bool may_read_as_number(std::string_view s) {
+  if (std::none_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  for (std::size_t i = 0; i < s.size();) {
+    if (!is_ascii_letter(s[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < s.size() && is_ascii_letter(s[end])) ++end;
+    if (!is_reader_word(s.substr(i, end - i))) return false;
+    i = end;
+  }
+  return true;
+}
+
 // Whether typing `s` bare would give anything but the text `s`; year 0
 // reads the clock.
 bool needs_apostrophe(std::string_view s, std::int32_t year) {
@@ -29,12 +78,12 @@ bool needs_apostrophe(std::string_view s, std::int32_t year) {
   if ((s.size() == 4 && ef::value::ascii_ieq(s, "true")) ||
       (s.size() == 5 && ef::value::ascii_ieq(s, "false")))
     return true;
-  if (ef::error_from_str(s)) return true;
+  // Every error literal starts with "#"; asking the reader of them builds a
+  // message for each text it refuses.
+  if (s.front() == '#' && ef::error_from_str(s)) return true;
   // The engine keeps text with white space at either end as typed.
-  if (ef::value::trim_unicode(s).size() != s.size()) return false;
-  // Every number, date and time typing reads has an ASCII digit: text
-  // without one skips the readers, the bulk of a large snapshot's cost.
-  if (std::none_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  if (has_white_space_end(s)) return false;
+  if (!may_read_as_number(s)) return false;
   if (ef::value::parse_number_text(s)) return true;
   return (year == 0 ? ef::entry::recognize(s) : ef::entry::recognize_in_year(s, year)).has_value();
 }
@@ -48,8 +97,10 @@ std::string text_input(const std::string& s, std::int32_t year) {
   return out;
 }
 
-// Whole numbers below 2^53 print as their integer: each neighbour differs by
-// at most 1, so no shorter digits round-trip (what the general form gives).
+// Shortest round-trip digits in positional form, as errors::dimension_text
+// writes them, without its detour through a large zeroed buffer. Whole
+// numbers below 2^53 print as their integer: each neighbour differs by at
+// most 1, so no shorter digits round-trip.
 std::string number_input(double v) {
   constexpr double kExact = 9007199254740992.0;  // 2^53
   if (v > -kExact && v < kExact && v == std::trunc(v) && !(v == 0 && std::signbit(v))) {
@@ -57,7 +108,11 @@ std::string number_input(double v) {
     const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<std::int64_t>(v));
     return std::string(buf.data(), r.ptr);
   }
-  return errors::dimension_text(v);
+  if (!std::isfinite(v)) return errors::dimension_text(v);
+  // The fixed form of the largest doubles has 309 digits.
+  std::array<char, 400> buf;
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
+  return std::string(buf.data(), r.ptr);
 }
 
 }  // namespace

@@ -119,7 +119,11 @@ snapshot::SheetSnapshot Workbook::sheet_snapshot(SheetId sheet, std::string_view
   const SheetData& d = sheet_data(sheet);
   SheetSnapshot s;
   s.name = std::string(name);
-  if (const engine_formula::Sheet* es = engine.sheet(sheet)) s.cells.reserve(es->content_count());
+  // Each cell has an own content, an own style or both: enough room, so
+  // that a large sheet's list is never moved while it grows.
+  std::size_t most = d.cell_styles.size();
+  if (const engine_formula::Sheet* es = engine.sheet(sheet)) most += es->content_count();
+  s.cells.reserve(most);
   // Built from the stored inputs only: a spilled cell carries no input, and
   // listing a huge spill's cells would cost its area.
   const std::int32_t year = engine_formula::entry::current_year();

@@ -1,8 +1,8 @@
 // The walk over a sheet's own contents and own styles that the snapshot is
-// built from: the contents sorted once, merged with the style runs.
+// built from: the contents put in key order once, merged with the style runs.
 #include "snapshot/input_cells.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,24 +12,60 @@ namespace model_sheet::snapshot {
 
 namespace engine = engine_formula::engine;
 
+namespace {
+
+struct Own {
+  std::uint64_t key;
+  const CellContent* content;
+};
+
+// Puts the entries in ascending key order (row, then column), keys being
+// distinct: a least-significant-digit radix sort by bytes of the key, a byte
+// that is the same in every key (the high bytes of rows and columns, in
+// practice) costing no pass. Linear, where a comparison sort of a large
+// sheet costs more than the rest of its walk.
+void sort_by_key(std::vector<Own>& own) {
+  constexpr int kBytes = 8;
+  std::vector<std::array<std::size_t, 256>> counts(kBytes);
+  for (const Own& o : own)
+    for (int b = 0; b < kBytes; ++b) ++counts[b][(o.key >> (8 * b)) & 0xFF];
+  std::vector<Own> spare(own.size());
+  for (int b = 0; b < kBytes; ++b) {
+    std::array<std::size_t, 256>& count = counts[b];
+    if (count[(own.front().key >> (8 * b)) & 0xFF] == own.size()) continue;
+    std::size_t at = 0;
+    for (std::size_t& c : count) {
+      const std::size_t n = c;
+      c = at;
+      at += n;
+    }
+    for (const Own& o : own) spare[count[(o.key >> (8 * b)) & 0xFF]++] = o;
+    own.swap(spare);
+  }
+}
+
+}  // namespace
+
 void for_each_input_cell(const Workbook& wb, SheetId sheet,
                          const std::function<void(const CellItem&)>& fn) {
-  struct Own {
-    std::uint64_t key;
-    const CellContent* content;
-  };
   std::vector<Own> own;
   if (const engine_formula::Sheet* s = wb.engine.sheet(sheet)) {
     // Own entries are constants and formulas only: the cells a spill covers
-    // are answered by its block and never listed here.
+    // are answered by its block and never listed here. Cells stored in
+    // reading order (a load, a fill) come in order and need no sort. Only
+    // the keys are read here: the contents are read once, when handed out.
     own.reserve(s->content_count());
-    for (const auto& [key, entry] : s->contents())
-      if (!entry.content.is_empty()) own.push_back(Own{key, &entry.content});
-    std::sort(own.begin(), own.end(), [](const Own& a, const Own& b) { return a.key < b.key; });
+    bool ordered = true;
+    for (const auto& [key, entry] : s->contents()) {
+      if (!own.empty() && own.back().key > key) ordered = false;
+      own.push_back(Own{key, &entry.content});
+    }
+    if (!ordered) sort_by_key(own);
   }
   std::size_t at = 0;
   auto emit_own_before = [&](std::uint64_t key) {
     for (; at < own.size() && own[at].key < key; ++at) {
+      if (own[at].content->is_empty()) continue;
       const std::uint64_t k = own[at].key;
       fn(CellItem{CellCoord{sheet, engine::key_row(k), engine::key_col(k)}, own[at].content, 0});
     }
@@ -41,7 +77,10 @@ void for_each_input_cell(const Workbook& wb, SheetId sheet,
           const std::uint64_t key = engine::cell_key(r, c);
           emit_own_before(key);
           const CellContent* content = &engine::EMPTY;
-          if (at < own.size() && own[at].key == key) content = own[at++].content;
+          if (at < own.size() && own[at].key == key) {
+            if (!own[at].content->is_empty()) content = own[at].content;
+            ++at;
+          }
           fn(CellItem{CellCoord{sheet, r, c}, content, id});
           if (c == c1) break;
         }

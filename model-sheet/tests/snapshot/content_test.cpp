@@ -1,15 +1,27 @@
 // Content to input text: each kind of content, the apostrophe rules for
-// texts, and that entering the text gives the same content back.
+// texts, and that entering the text gives the same content back; the
+// shortcuts of the snapshot's writing (text rules, cell order, escapes)
+// against the plain rules they stand for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
+#include <fmt/format.h>
+
+#include "codec/json/writer.h"
 #include "engine_formula/engine/input.h"
 #include "engine_formula/numfmt/entry.h"
+#include "engine_formula/value/error_kind.h"
+#include "engine_formula/value/text.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/workbook/workbook.h"
+#include "snapshot/input_cells.h"
 
 namespace model_sheet::snapshot {
 namespace {
@@ -139,6 +151,202 @@ TEST(ContentToInput, OtherKinds) {
     auto content = engine_formula::engine::parse_input(formula);
     ASSERT_TRUE(content) << formula;
     EXPECT_EQ(content_to_input(*content), formula);
+  }
+}
+
+// The apostrophe rules for a text, checked one by one in their order with
+// every reader asked; `year` 0 reads the clock.
+bool needs_apostrophe_by_the_rules(std::string_view s, std::int32_t year) {
+  namespace ef = engine_formula;
+  if (s.empty()) return true;
+  if (s.front() == '\'' || s.front() == '=') return true;
+  if ((s.size() == 4 && ef::value::ascii_ieq(s, "true")) ||
+      (s.size() == 5 && ef::value::ascii_ieq(s, "false")))
+    return true;
+  if (ef::error_from_str(s)) return true;
+  if (ef::value::trim_unicode(s).size() != s.size()) return false;
+  if (ef::value::parse_number_text(s)) return true;
+  return (year == 0 ? ef::entry::recognize(s) : ef::entry::recognize_in_year(s, year)).has_value();
+}
+
+std::string text_input_by_the_rules(std::string_view s, std::int32_t year) {
+  return (needs_apostrophe_by_the_rules(s, year) ? "'" : "") + std::string(s);
+}
+
+TEST(ContentToInput, TextShortcutsAgreeWithTheRules) {
+  // Words the readers take (exponents, halves of the day, month names) next
+  // to words they do not, in every kind of typed value.
+  const std::vector<std::string> edges = {
+      "item 12", "12 items", "Jan 5", "5 Jan", "5-jan-24", "January 5, 2024", "Sept 2024",
+      "Sep-24", "Mayday 5", "5 mars", "dec 1", "decem 1", "12:30 pm", "12:30PM", "1:2:3.am",
+      "9 a", "9 p", "9 pa", "9 am.", "9 xm", "1e5", "1E5", "1ee5", "2e", "e2", "1.5e-3", "$1e3",
+      "1 1/2", "-3 1/4", "1/2/2024", "2024-01-05", "5.1.2024", "Jan 5 10:30", "5 Jan 24 9 am",
+      "1,000", "(12)", "12%", "12 %", "\xE2\x82\xAC" "12", "12 \xE2\x82\xAC", "\xC2\xA3" "5",
+      "\xC2\xA5" "5", "#N/A", "#n/a", "#DIV/0!", "#12", "x#N/A", "007", "0x1F", "12abc",
+      "abc12", "12\xC3\xA9", "\xC3\xA9" "12", "12\xC2\xA0", "\xC2\xA0" "12", "12\t", "\t12",
+      "12\x1f", "\x1f" "12", "TRUE1", "=12", "'12", "1 2", "Q1 2024", "mar5", "5mar",
+      "5:00 AM", "5:00 AMX", "10:00 p.m.", "inf1", "1nan"};
+  for (const std::string& text : edges)
+    for (const std::int32_t year : {0, 2024}) {
+      const CellContent content = CellContent::constant(Value::from_text(text));
+      EXPECT_EQ(content_to_input_in_year(content, year), text_input_by_the_rules(text, year))
+          << text << " in " << year;
+    }
+
+  // Random texts made of the pieces the readers look at.
+  const std::vector<std::string> pieces = {
+      "1", "12", "2024", "0", "5", ".", ",", "-", "+", "/", ":", " ", "e", "E", "am", "PM", "a",
+      "p", "Jan", "march", "Sept", "May", "item", "x", "ab", "$", "%", "(", ")", "#", "N/A",
+      "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA0", "'", "=", "TRUE", "\xC3\xA9", "\t"};
+  std::mt19937 rng(20240105);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int n = 1 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < n; ++k) text += pieces[rng() % pieces.size()];
+    const CellContent content = CellContent::constant(Value::from_text(text));
+    ASSERT_EQ(content_to_input_in_year(content, 2024), text_input_by_the_rules(text, 2024)) << text;
+  }
+}
+
+TEST(ContentToInput, NumbersAtTheEdgesMatchTheGeneralForm) {
+  // The shortcut for whole numbers and the positional form for the rest,
+  // against the general fixed form.
+  const double max = std::numeric_limits<double>::max();
+  const double min = std::numeric_limits<double>::denorm_min();
+  for (const double v : {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1e-300, min, -min, 9007199254740991.0,
+                         9007199254740992.0, 9007199254740993.0, -9007199254740992.0,
+                         4503599627370495.5, 1e21, 1e22, -1e22, max, -max, 123456.789, 0.1 + 0.2,
+                         std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0)}) {
+    const std::string input = content_to_input(CellContent::constant(Value::number(v)));
+    EXPECT_EQ(input, errors::dimension_text(v)) << v;
+    EXPECT_EQ(input.find_first_of("eE"), std::string::npos) << v;
+  }
+}
+
+// Escapes one byte at a time, as the writer's fixed escape set says: the
+// quote and the backslash behind a backslash, the five control characters
+// with a short name by it, the other ones below U+0020 as \u00xx.
+std::string quoted_by_the_rules(std::string_view s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    const std::string_view named = "\bb\tt\nn\ff\rr";
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (const std::size_t at = named.find(ch); c < 0x20 && at != std::string_view::npos) {
+      out += '\\';
+      out += named[at + 1];
+    } else if (c < 0x20) {
+      out += fmt::format("\\u{:04x}", c);
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+TEST(SnapshotWriting, EscapesAgreeWithTheByteRules) {
+  // One special byte at every place of texts of every length around the
+  // word sizes the writer tests at once, and its neighbours that need no
+  // escape; as strings, as member names and after a comma.
+  const unsigned char specials[] = {0x00, 0x01, 0x08, 0x1f, '"', '\\', 0x20, 0x21, 0x7f,
+                                    0x80, 0xc3, 0xff, '/', 'a', 0x22 ^ 0x80, 0x5c ^ 0x80};
+  for (std::size_t len = 0; len <= 40; ++len)
+    for (const unsigned char special : specials)
+      for (std::size_t at = 0; at < std::max<std::size_t>(len, 1); ++at) {
+        std::string s(len, 'x');
+        if (len > 0) s[at] = static_cast<char>(special);
+        std::string out;
+        codec::json::append_quoted(out, s);
+        ASSERT_EQ(out, quoted_by_the_rules(s)) << len << " " << at << " " << int{special};
+
+        std::string tokens;
+        codec::json::Writer w(tokens);
+        w.begin_array();
+        w.string(s);
+        w.begin_object();
+        w.key(s);
+        w.string(s);
+        w.key(s);
+        w.unsigned_integer(len);
+        w.end_object();
+        w.end_array();
+        const std::string q = quoted_by_the_rules(s);
+        ASSERT_EQ(tokens, "[" + q + ",{" + q + ":" + q + "," + q + ":" + std::to_string(len) + "}]")
+            << len << " " << at << " " << int{special};
+      }
+}
+
+TEST(SnapshotWriting, IntegersAtTheEdges) {
+  std::string out;
+  codec::json::Writer w(out);
+  w.begin_array();
+  for (const std::int64_t i : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min(),
+                               std::numeric_limits<std::int64_t>::max()})
+    w.integer(i);
+  for (const std::uint64_t u : {std::uint64_t{0}, std::uint64_t{4294967295u},
+                                std::numeric_limits<std::uint64_t>::max()})
+    w.unsigned_integer(u);
+  w.end_array();
+  EXPECT_EQ(out,
+            "[0,-1,-9223372036854775808,9223372036854775807,0,4294967295,18446744073709551615]");
+}
+
+TEST(SnapshotWriting, CellsEnteredOutOfOrderAreListedInOrder) {
+  // Every kind of content, at coordinates whose keys differ in each byte
+  // (row and column edges of the grid), entered and styled in a shuffled
+  // order, some cells emptied again: the snapshot lists them in reading
+  // order with the inputs of the plain rules, and its text loads back into
+  // a workbook that writes the same text.
+  using engine_formula::LAST_COL;
+  using engine_formula::LAST_ROW;
+  const std::vector<std::string> inputs = {
+      "0", "-0", "1e308", "-1.7976931348623157e308", "4.9e-324", "9007199254740993", "0.1",
+      "1/2/2024", "12:30", "50%", "$1,000", "'007", "'TRUE", "'#N/A", "'=1+2", "''x", "item 5",
+      "label", "TRUE", "#DIV/0!", "=1/0", "=A1+1", "=SEQUENCE(2,2)", "tab\there", "q\"uote",
+      "back\\slash", "\xC3\xA9t\xC3\xA9"};
+  const std::uint32_t rows[] = {0, 1, 255, 256, 65535, 65536, 1u << 19, LAST_ROW - 3, LAST_ROW};
+  const std::uint32_t cols[] = {0, 1, 3, 255, 256, 4095, LAST_COL - 3, LAST_COL};
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    Workbook wb;
+    CellStyle bold;
+    bold.font.bold = true;
+    const StyleId b = wb.intern_style(bold);
+    const SheetId s{0};
+    std::vector<CellCoord> cells;
+    for (const std::uint32_t r : rows)
+      for (const std::uint32_t c : cols) cells.push_back(CellCoord{s, r, c});
+    std::mt19937 rng(seed);
+    std::shuffle(cells.begin(), cells.end(), rng);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      (void)wb.set_input(cells[i], inputs[i % inputs.size()]);
+      if (i % 3 == 0) ASSERT_TRUE(wb.set_style(cells[i], b));
+    }
+    // Emptied cells free places that later entries reuse.
+    for (std::size_t i = 0; i < cells.size(); i += 7) ASSERT_TRUE(wb.set_input(cells[i], ""));
+    for (std::size_t i = 0; i < cells.size(); i += 7)
+      (void)wb.set_input(cells[(i + 3) % cells.size()], inputs[i % inputs.size()]);
+
+    std::vector<CellCoord> sorted = cells;
+    std::sort(sorted.begin(), sorted.end(), [](const CellCoord& x, const CellCoord& y) {
+      return std::pair{x.row, x.col} < std::pair{y.row, y.col};
+    });
+    std::vector<CellSnapshot> expected;
+    for (const CellCoord& c : sorted) {
+      std::string input = content_to_input(wb.content(c));
+      const StyleId style = wb.cell_style_id(c);
+      if (!input.empty() || style != 0) expected.push_back({c.row, c.col, std::move(input), style});
+    }
+    const WorkbookSnapshot snap = wb.to_snapshot();
+    ASSERT_EQ(snap.sheets[0].cells, expected) << "seed " << seed;
+
+    const std::string text = write(snap);
+    auto read_back = read(text);
+    ASSERT_TRUE(read_back) << read_back.error().text();
+    auto loaded = Workbook::from_snapshot(*read_back);
+    ASSERT_TRUE(loaded) << loaded.error().to_string();
+    EXPECT_EQ(write(loaded->to_snapshot()), text) << "seed " << seed;
   }
 }
 
