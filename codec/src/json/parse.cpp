@@ -123,6 +123,8 @@ class Parser {
   bool fail_eof(const char* message) { return fail_at(message, text_.size()); }
 
   void skip_ws() {
+    // Most tokens follow one another without blanks.
+    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') return;
     while (pos_ < text_.size()) {
       char c = text_[pos_];
       if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
@@ -199,6 +201,9 @@ class Parser {
       ++pos_;
       if (pos_ < text_.size() && is_digit(text_[pos_])) return fail_at("invalid number", pos_);
     } else {
+      // Nineteen digits always fit 64 bits; only longer runs need the check.
+      const std::size_t unchecked = std::min(text_.size(), pos_ + 19);
+      while (pos_ < unchecked && is_digit(text_[pos_])) magnitude = magnitude * 10 + static_cast<std::uint64_t>(text_[pos_++] - '0');
       while (pos_ < text_.size() && is_digit(text_[pos_])) {
         auto d = static_cast<std::uint64_t>(text_[pos_] - '0');
         if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;

@@ -413,7 +413,9 @@ struct Record {
     if constexpr (Fi::is_flatten) {
       return {};
     } else {
-      return detail::located(r, Fi::codec_type::read(r, v, out.*(f.ptr)), v);
+      Status s = Fi::codec_type::read(r, v, out.*(f.ptr));
+      if (s) return s;
+      return detail::located(r, std::move(s), v);
     }
   }
   template <std::size_t I>
