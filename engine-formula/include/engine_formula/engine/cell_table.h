@@ -240,9 +240,9 @@ class CellTable {
  private:
   std::size_t mask() const noexcept { return slots_.size() - 1; }
   // The four cells of a 2 x 2 square (rows 2i, 2i+1 by columns 2j, 2j+1)
-  // get neighbouring homes, one cache line of slots, so that walking a row
-  // or a column, or loading either way, touches half the lines it would
-  // with every cell on its own; the squares themselves are spread.
+  // get neighbouring homes, 64 bytes of slots, so that walking a row or a
+  // column, or loading either way, touches about half the cache lines it
+  // would with every cell on its own; the squares themselves are spread.
   std::size_t home(std::uint64_t key) const noexcept {
     const std::uint64_t row = key >> 32, col = key & 0xFFFF'FFFFu;
     const std::uint64_t square = ((row >> 1) << 32) | (col >> 1);
