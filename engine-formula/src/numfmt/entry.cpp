@@ -18,6 +18,24 @@ namespace serial_ns = functions::datetime::serial;
 
 namespace {
 
+// The year of dates typed without one, read from the clock the first time
+// such a date is met: most typed texts are not dates, and a clock read with
+// its time-zone lookup costs more than recognising the text.
+class YearOnDemand {
+ public:
+  YearOnDemand() = default;
+  explicit YearOnDemand(std::int32_t given) : year_(given) {}
+  std::int32_t get() {
+    if (!year_) year_ = current_year();
+    return *year_;
+  }
+
+ private:
+  std::optional<std::int32_t> year_;
+};
+
+std::optional<Recognized> date_with(std::string_view text, YearOnDemand& year);
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_digits(std::string_view s) {
@@ -79,7 +97,7 @@ std::optional<Recognized> dated(std::optional<double> serial, std::string_view c
   return Recognized{*serial, code};
 }
 
-std::optional<Recognized> numeric_date(const std::vector<std::string_view>& p, std::int32_t year) {
+std::optional<Recognized> numeric_date(const std::vector<std::string_view>& p, YearOnDemand& year) {
   if (p.size() == 2) {
     if (p[1].size() == 4) {
       const auto y = static_cast<std::int64_t>(digits_value(p[1]));
@@ -90,7 +108,7 @@ std::optional<Recognized> numeric_date(const std::vector<std::string_view>& p, s
     const auto m = digits(p[0]);
     const auto d = digits(p[1]);
     if (!m || !d) return std::nullopt;
-    return dated(serial(year, *m, *d), "d-mmm");
+    return dated(serial(year.get(), *m, *d), "d-mmm");
   }
   if (p.size() == 3) {
     std::optional<std::int64_t> y;
@@ -111,7 +129,7 @@ std::optional<Recognized> numeric_date(const std::vector<std::string_view>& p, s
   return std::nullopt;
 }
 
-std::optional<Recognized> named_date(std::string_view text, std::int32_t year) {
+std::optional<Recognized> named_date(std::string_view text, YearOnDemand& year) {
   std::string t;
   t.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -146,11 +164,11 @@ std::optional<Recognized> named_date(std::string_view text, std::int32_t year) {
   if (pieces.size() == 2) {
     const auto d = digits(pieces[0]);
     const auto m = month_name(pieces[1]);
-    if (d && m) return dated(serial(year, *m, *d), "d-mmm");
+    if (d && m) return dated(serial(year.get(), *m, *d), "d-mmm");
     const auto m2 = month_name(pieces[0]);
     if (!m2) return std::nullopt;
-    if (const auto d2 = digits(pieces[1]); d2 && serial_ns::is_valid_day(year, *m2, *d2))
-      return dated(serial(year, *m2, *d2), "d-mmm");
+    if (const auto d2 = digits(pieces[1]); d2 && serial_ns::is_valid_day(year.get(), *m2, *d2))
+      return dated(serial(year.get(), *m2, *d2), "d-mmm");
     const auto y = year_part(pieces[1]);
     if (!y) return std::nullopt;
     return dated(serial(*y, *m2, 1), "mmm-yy");
@@ -183,12 +201,12 @@ std::optional<Recognized> mixed_fraction(std::string_view s) {
   return Recognized{v, code};
 }
 
-std::optional<Recognized> date_time(std::string_view text, std::int32_t year) {
+std::optional<Recognized> date_time(std::string_view text, YearOnDemand& year) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const std::size_t sp = text.substr(0, colon).rfind(' ');
   if (sp == std::string_view::npos) return std::nullopt;
-  const auto d = date(trim_end(text.substr(0, sp)), year);
+  const auto d = date_with(trim_end(text.substr(0, sp)), year);
   if (!d) return std::nullopt;
   const auto t = time(text.substr(sp + 1));
   if (!t || !(t->value < 1)) return std::nullopt;
@@ -311,7 +329,9 @@ std::optional<Recognized> number(std::string_view text) {
   return Recognized{v, code};
 }
 
-std::optional<Recognized> date(std::string_view text, std::int32_t year) {
+namespace {
+
+std::optional<Recognized> date_with(std::string_view text, YearOnDemand& year) {
   for (const char sep : {'/', '-'}) {
     const auto parts = split(text, sep);
     if (all_digit_parts(parts)) return numeric_date(parts, year);
@@ -326,6 +346,22 @@ std::optional<Recognized> date(std::string_view text, std::int32_t year) {
     return dated(serial(*y, *m, *d), "dd.mm.yyyy");
   }
   return named_date(text, year);
+}
+
+std::optional<Recognized> recognize_with(std::string_view text, YearOnDemand& year) {
+  if (text.empty() || value::trim_unicode(text).size() != text.size()) return std::nullopt;
+  if (auto r = number(text)) return r;
+  if (auto r = mixed_fraction(text)) return r;
+  if (auto r = date_with(text, year); r && std::isfinite(r->value)) return r;
+  if (auto r = time(text); r && std::isfinite(r->value)) return r;
+  return date_time(text, year);
+}
+
+}  // namespace
+
+std::optional<Recognized> date(std::string_view text, std::int32_t year) {
+  YearOnDemand given(year);
+  return date_with(text, given);
 }
 
 std::optional<Recognized> time(std::string_view text) {
@@ -383,12 +419,8 @@ std::optional<Recognized> time(std::string_view text) {
 }
 
 std::optional<Recognized> recognize_in_year(std::string_view text, std::int32_t year) {
-  if (text.empty() || value::trim_unicode(text).size() != text.size()) return std::nullopt;
-  if (auto r = number(text)) return r;
-  if (auto r = mixed_fraction(text)) return r;
-  if (auto r = date(text, year); r && std::isfinite(r->value)) return r;
-  if (auto r = time(text); r && std::isfinite(r->value)) return r;
-  return date_time(text, year);
+  YearOnDemand given(year);
+  return recognize_with(text, given);
 }
 
 std::int32_t current_year() {
@@ -399,7 +431,8 @@ std::int32_t current_year() {
 }
 
 std::optional<Recognized> recognize(std::string_view text) {
-  return recognize_in_year(text, current_year());
+  YearOnDemand from_clock;
+  return recognize_with(text, from_clock);
 }
 
 }  // namespace engine_formula::entry

@@ -89,7 +89,9 @@ TEST(CellTable, RandomInsertsErasesAndMovesMatchAnOrderedMap) {
         }
         model = std::move(moved);
         // Entries do not move in memory when they change keys.
-        if (before) EXPECT_EQ(&t.find(model.begin()->first)->second, before) << where;
+        if (before) {
+          EXPECT_EQ(&t.find(model.begin()->first)->second, before) << where;
+        }
       }
       if (step % 97 == 0) expect_same(t, model, where);
     }
