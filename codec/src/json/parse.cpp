@@ -755,7 +755,6 @@ std::expected<bool, JsonError> ElementStream::advance() {
     if (pos_ >= end_) return broken();
   }
   first_ = false;
-  member_ = 0;
   return true;
 }
 
@@ -776,17 +775,20 @@ std::expected<void, JsonError> ElementStream::parse_element(Value& out) {
   }
 }
 
-std::expected<bool, JsonError> ElementStream::next_member(std::string_view& key, std::string& buffer, Value& value) {
-  if (member_ == 0 && !at_object()) return broken();
-  if (member_ == 2) return false;
+Status ElementStream::read_members(MemberSink take, void* context, std::string& buffer, Value& value) {
+  if (!at_object()) return broken();
   try {
     Parser p = Parser::deferring(text_.substr(0, end_), pos_, keys_, nullptr, index_);
     bool more = false;
-    if (member_ == 0 ? !p.object_open(more) : !p.object_next(more)) return std::unexpected(p.take_error());
-    if (more && !p.object_member(key, buffer, value, kMaxDepth, !keys_.empty())) return std::unexpected(p.take_error());
+    if (!p.object_open(more)) return std::unexpected(p.take_error());
+    while (more) {
+      std::string_view key;
+      if (!p.object_member(key, buffer, value, kMaxDepth, !keys_.empty())) return std::unexpected(p.take_error());
+      if (Status s = take(context, key, value); !s) return s;
+      if (!p.object_next(more)) return std::unexpected(p.take_error());
+    }
     pos_ = p.pos();
-    member_ = more ? 1 : 2;
-    return more;
+    return {};
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
   } catch (const std::exception& e) {

@@ -291,15 +291,12 @@ struct Record {
   // Object form. `skip_key`, when given, names a member that belongs to an
   // enclosing reader (the tag of a tagged enumeration).
   Status read_object(const Reader& r, const Value::Object& obj, T& out, const std::string_view* skip_key) const {
-    auto next = obj.begin();
     return read_members(
         r,
-        [&](std::string_view& key, const Value*& value) -> std::expected<bool, JsonError> {
-          if (next == obj.end()) return false;
-          key = next->key;
-          value = &next->value;
-          ++next;
-          return true;
+        [&](auto& take) -> Status {
+          for (const Member& m : obj)
+            if (Status s = take(m.key, m.value); !s) return s;
+          return {};
         },
         out, skip_key);
   }
@@ -309,46 +306,45 @@ struct Record {
   Status read_streamed(const Reader& r, ElementStream& elements, T& out, std::string& buffer, Value& value) const {
     Status s = read_members(
         r,
-        [&](std::string_view& k, const Value*& v) {
-          v = &value;
-          return elements.next_member(k, buffer, value);
+        [&](auto& take) {
+          using Take = std::remove_reference_t<decltype(take)>;
+          return elements.read_members(
+              [](void* context, std::string_view key, const Value& v) { return (*static_cast<Take*>(context))(key, v); },
+              &take, buffer, value);
         },
         out, nullptr);
     if (!s) return s;
     return check(out);
   }
 
-  // The object form over members given one at a time by `next(key, value)`
-  // (false after the last one).
-  template <class Next>
-  Status read_members(const Reader& r, Next&& next, T& out, const std::string_view* skip_key) const {
+  // The object form over the members that `for_each(take)` hands to
+  // `take(key, value)` one at a time, stopping at the first failure.
+  template <class ForEach>
+  Status read_members(const Reader& r, ForEach&& for_each, T& out, const std::string_view* skip_key) const {
     const std::array<std::string_view, count + 1> keys = member_names();
     std::array<bool, count + 1> seen{};
     [[maybe_unused]] std::conditional_t<has_flatten, Value::Object, char> rest{};
-    std::string_view key;
-    const Value* value = nullptr;
     // Members usually come in their declared order: the one after the last
     // found is tried first.
     std::size_t expect = 0;
-    for (;;) {
-      std::expected<bool, JsonError> more = next(key, value);
-      if (!more) return std::unexpected(std::move(more.error()));
-      if (!*more) break;
-      if (skip_key && key == *skip_key) continue;
+    auto take = [&](std::string_view key, const Value& value) -> Status {
+      if (skip_key && key == *skip_key) return {};
       std::size_t i = expect < count && !keys[expect].empty() && keys[expect] == key
                           ? expect
                           : detail::find_name(std::span<const std::string_view>(keys.data(), count), key);
       expect = i + 1;
       if (i < count) {
-        if (seen[i]) return detail::fail_duplicate(r, keys[i], *value);
+        if (seen[i]) return detail::fail_duplicate(r, keys[i], value);
         seen[i] = true;
-        if (Status s = (this->*kReaders[i])(r, *value, out); !s) return s;
+        return (this->*kReaders[i])(r, value, out);
       } else if constexpr (has_flatten) {
-        rest.push_back(Member{std::string(key), *value});
+        rest.push_back(Member{std::string(key), value});
       } else if (deny_unknown) {
-        return detail::fail_unknown(r, key, names(), *value);
+        return detail::fail_unknown(r, key, names(), value);
       }
-    }
+      return {};
+    };
+    if (Status s = for_each(take); !s) return s;
     for (std::size_t i = 0; i < count; ++i) {
       if (seen[i] || kFlatten[i]) continue;
       if (presence_of(i) == Presence::Required) return detail::fail_missing(keys[i]);

@@ -172,15 +172,17 @@ class ElementStream {
   // The same in steps, for a reader that takes an object element member by
   // member instead of as one tree: advance moves to the next element (false
   // after the last one); then parse_element parses it whole or, when it is
-  // an object, next_member parses its members one at a time, each value
-  // over the one before, the key borrowed from the text or, when it holds
-  // escapes, decoded into `buffer` (false after the last one, with
-  // position() one past the element). Offsets and failures are those of
-  // next.
+  // an object, read_members parses its members one at a time, each value
+  // over the one before and each key borrowed from the text or, when it
+  // holds escapes, decoded into `buffer`, and hands each to
+  // `take(context, key, value)`, stopping at the first failure; after the
+  // last one position() is one past the element. Offsets and failures are
+  // those of next.
+  using MemberSink = Status (*)(void* context, std::string_view key, const Value& value);
   [[nodiscard]] std::expected<bool, JsonError> advance();
   [[nodiscard]] bool at_object() const noexcept { return pos_ < end_ && text_[pos_] == '{'; }
   [[nodiscard]] std::expected<void, JsonError> parse_element(Value& out);
-  [[nodiscard]] std::expected<bool, JsonError> next_member(std::string_view& key, std::string& buffer, Value& value);
+  [[nodiscard]] Status read_members(MemberSink take, void* context, std::string& buffer, Value& value);
   [[nodiscard]] std::size_t position() const noexcept { return pos_; }
 
  private:
@@ -192,7 +194,6 @@ class ElementStream {
   std::span<const std::string_view> keys_;
   const ArrayIndex* index_;
   bool first_ = true;
-  std::uint8_t member_ = 0;  // 0: at the element, 1: inside it, 2: past it
 };
 
 // Line and column of byte `offset` of `text`, as failures report them.
