@@ -4,7 +4,10 @@
 // and the whole-sheet cell walk.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
@@ -100,6 +103,33 @@ void BM_CellWalkWholeSheets_10x100000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CellWalkWholeSheets_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One sheet of 100,000 numbers and texts entered in a shuffled order (as
+// edits all over a sheet leave it): the cells must be put in reading order.
+Workbook& shuffled_workbook() {
+  static Workbook* wb = [] {
+    auto* w = new Workbook;
+    std::vector<CellCoord> cells;
+    for (std::uint32_t r = 0; r < kRows; ++r)
+      for (std::uint32_t c = 0; c < kCols; ++c) cells.push_back(CellCoord{SheetId{0}, r * 7, c * 3});
+    std::shuffle(cells.begin(), cells.end(), std::mt19937(7));
+    w->begin_batch();
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      (void)w->set_input(cells[i], i % 2 ? std::to_string(i) : "text " + std::to_string(i));
+    (void)w->end_batch();
+    return w;
+  }();
+  return *wb;
+}
+
+void BM_SnapshotRecordsShuffled_1x100000(benchmark::State& state) {
+  const Workbook& wb = shuffled_workbook();
+  for (auto _ : state) {
+    auto snap = wb.to_snapshot();
+    benchmark::DoNotOptimize(snap);
+  }
+}
+BENCHMARK(BM_SnapshotRecordsShuffled_1x100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SnapshotRead_10x100000(benchmark::State& state) {
   const std::string& text = big_text();

@@ -63,11 +63,23 @@ void for_each_input_cell(const Workbook& wb, SheetId sheet,
     if (!ordered) sort_by_key(own);
   }
   std::size_t at = 0;
+  // The next entry in key order. Entries stored out of order lie scattered
+  // in memory: the contents a few entries ahead are asked for early, so
+  // that their reads overlap instead of waiting one after another.
+  constexpr std::size_t kAhead = 16;
+  auto take = [&]() -> const Own& {
+    if (at + kAhead < own.size()) {
+      const auto* ahead = reinterpret_cast<const char*>(own[at + kAhead].content);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(CellContent) - 1);
+    }
+    return own[at++];
+  };
   auto emit_own_before = [&](std::uint64_t key) {
-    for (; at < own.size() && own[at].key < key; ++at) {
-      if (own[at].content->is_empty()) continue;
-      const std::uint64_t k = own[at].key;
-      fn(CellItem{CellCoord{sheet, engine::key_row(k), engine::key_col(k)}, own[at].content, 0});
+    while (at < own.size() && own[at].key < key) {
+      const Own& o = take();
+      if (o.content->is_empty()) continue;
+      fn(CellItem{CellCoord{sheet, engine::key_row(o.key), engine::key_col(o.key)}, o.content, 0});
     }
   };
   const CellRect all{0, 0, engine_formula::LAST_ROW, engine_formula::LAST_COL};
@@ -78,8 +90,8 @@ void for_each_input_cell(const Workbook& wb, SheetId sheet,
           emit_own_before(key);
           const CellContent* content = &engine::EMPTY;
           if (at < own.size() && own[at].key == key) {
-            if (!own[at].content->is_empty()) content = own[at].content;
-            ++at;
+            const Own& o = take();
+            if (!o.content->is_empty()) content = o.content;
           }
           fn(CellItem{CellCoord{sheet, r, c}, content, id});
           if (c == c1) break;
