@@ -47,10 +47,11 @@ void expect_types_back(const CellContent& content, const std::string& input) {
   ASSERT_TRUE(typed->if_value()) << input;
   EXPECT_EQ(*typed->if_value(), *want) << input;
   // Typing "-0" gives 0: the reader drops the sign of zero.
-  if (const double* n = want->if_number(); n && *n != 0)
+  if (const double* n = want->if_number(); n && *n != 0) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(*typed->if_value()->if_number()),
               std::bit_cast<std::uint64_t>(*n))
         << input;
+  }
 }
 
 TEST(ContentToInput, Texts) {
@@ -141,9 +142,12 @@ TEST(ContentToInput, OtherKinds) {
   };
   for (Case& c : cases) {
     const std::string input = content_to_input(c.content);
-    if (c.input) EXPECT_EQ(input, c.input) << c.desc;
-    if (c.content.if_value() && c.content.if_value()->is_number())
+    if (c.input) {
+      EXPECT_EQ(input, c.input) << c.desc;
+    }
+    if (c.content.if_value() && c.content.if_value()->is_number()) {
       EXPECT_EQ(input.find_first_of("eE"), std::string::npos) << c.desc;
+    }
     if (!c.content.is_spilled()) expect_types_back(c.content, input);
   }
 
@@ -321,7 +325,9 @@ TEST(SnapshotWriting, CellsEnteredOutOfOrderAreListedInOrder) {
     std::shuffle(cells.begin(), cells.end(), rng);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       (void)wb.set_input(cells[i], inputs[i % inputs.size()]);
-      if (i % 3 == 0) ASSERT_TRUE(wb.set_style(cells[i], b));
+      if (i % 3 == 0) {
+        ASSERT_TRUE(wb.set_style(cells[i], b));
+      }
     }
     // Emptied cells free places that later entries reuse.
     for (std::size_t i = 0; i < cells.size(); i += 7) ASSERT_TRUE(wb.set_input(cells[i], ""));
