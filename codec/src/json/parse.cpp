@@ -186,7 +186,10 @@ class Parser {
 
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-  bool parse_number(Value& out) {
+  // The scanners of tokens and members are forced inline into the
+  // recursive parse: they run for every token of a large text, and their
+  // calls cost more than their bodies.
+  [[gnu::always_inline]] bool parse_number(Value& out) {
     const std::size_t start = pos_;
     bool negative = false;
     if (text_[pos_] == '-') {
@@ -405,7 +408,7 @@ class Parser {
   // Moves pos_ past the bytes that stand for themselves in a string (no
   // quote, backslash, control character or multi-byte sequence), eight at
   // a time where the text allows.
-  void skip_plain_run() {
+  [[gnu::always_inline]] void skip_plain_run() {
     const char* data = text_.data();
     const std::size_t size = text_.size();
     std::size_t at = pos_;
@@ -427,7 +430,7 @@ class Parser {
 
   // The string at pos_ (its opening quote), decoded into `s` unless only
   // checking; each run of plain bytes is appended in one go.
-  bool parse_string(std::string* s) {
+  [[gnu::always_inline]] bool parse_string(std::string* s) {
     ++pos_;  // opening quote
     for (;;) {
       std::size_t run = pos_;
@@ -580,7 +583,7 @@ class Parser {
   }
 
   // The ":" and value after a member's key.
-  bool object_value(std::string_view key, Value& value, std::size_t depth, bool defer) {
+  [[gnu::always_inline]] bool object_value(std::string_view key, Value& value, std::size_t depth, bool defer) {
     skip_ws();
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
     if (text_[pos_] != ':') return fail_at("expected `:`", pos_);
@@ -607,7 +610,7 @@ class Parser {
     return parse_value(value, depth - 1);
   }
 
-  bool object_next(bool& more) {
+  [[gnu::always_inline]] bool object_next(bool& more) {
     skip_ws();
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing an object");
     char c = text_[pos_];
