@@ -7,11 +7,16 @@
 namespace model_sheet::snapshot {
 
 std::string write(const WorkbookSnapshot& snap) {
-  // About 40 bytes a cell, so that a large sheet grows the buffer rarely.
-  std::size_t cells = 0;
-  for (const SheetSnapshot& s : snap.sheets) cells += s.cells.size();
+  // Room for the longest members of every cell besides its input, so that the
+  // buffer is never doubled and copied near the end of a large workbook. The
+  // pages a shorter text leaves untouched are never mapped.
+  std::size_t bytes = 256;
+  for (const SheetSnapshot& s : snap.sheets) {
+    bytes += 256 + (s.cols.size() + s.rows.size()) * 160;
+    for (const CellSnapshot& c : s.cells) bytes += 64 + c.input.size();
+  }
   std::string out;
-  out.reserve(256 + cells * 40);
+  out.reserve(bytes);
   codec::json::Writer w(out);
   codec::json::write_value(w, snap);
   return out;
