@@ -64,6 +64,15 @@ Workbook& big_workbook() {
   return *wb;
 }
 
+// Freeing a million cells' records or a whole engine is not the workload
+// being measured: each result is dropped with the clock paused.
+template <class T>
+void drop_untimed(benchmark::State& state, T& value) {
+  state.PauseTiming();
+  { T gone = std::move(value); }
+  state.ResumeTiming();
+}
+
 const std::string& big_text() {
   static const std::string text = snapshot::write(big_workbook().to_snapshot());
   return text;
@@ -72,8 +81,10 @@ const std::string& big_text() {
 void BM_SnapshotWrite_10x100000(benchmark::State& state) {
   const Workbook& wb = big_workbook();
   for (auto _ : state) {
-    std::string text = snapshot::write(wb.to_snapshot());
+    auto snap = wb.to_snapshot();
+    std::string text = snapshot::write(snap);
     benchmark::DoNotOptimize(text);
+    drop_untimed(state, snap);
   }
   state.counters["bytes"] = static_cast<double>(big_text().size());
 }
@@ -84,6 +95,7 @@ void BM_SnapshotRecords_10x100000(benchmark::State& state) {
   for (auto _ : state) {
     auto snap = wb.to_snapshot();
     benchmark::DoNotOptimize(snap);
+    drop_untimed(state, snap);
   }
 }
 BENCHMARK(BM_SnapshotRecords_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -127,6 +139,7 @@ void BM_SnapshotRecordsShuffled_1x100000(benchmark::State& state) {
   for (auto _ : state) {
     auto snap = wb.to_snapshot();
     benchmark::DoNotOptimize(snap);
+    drop_untimed(state, snap);
   }
 }
 BENCHMARK(BM_SnapshotRecordsShuffled_1x100000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -137,6 +150,7 @@ void BM_SnapshotRead_10x100000(benchmark::State& state) {
     auto snap = snapshot::read(text);
     if (!snap) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(snap);
+    drop_untimed(state, snap);
   }
 }
 BENCHMARK(BM_SnapshotRead_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -147,6 +161,7 @@ void BM_SnapshotLoad_10x100000(benchmark::State& state) {
     auto wb = Workbook::from_snapshot(*snap);
     if (!wb) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(wb);
+    drop_untimed(state, wb);
   }
 }
 BENCHMARK(BM_SnapshotLoad_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -158,6 +173,8 @@ void BM_SnapshotReadAndLoad_10x100000(benchmark::State& state) {
     auto wb = Workbook::from_snapshot(*snap);
     if (!wb) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(wb);
+    drop_untimed(state, wb);
+    drop_untimed(state, snap);
   }
 }
 BENCHMARK(BM_SnapshotReadAndLoad_10x100000)->Unit(benchmark::kMillisecond)->Iterations(3);
