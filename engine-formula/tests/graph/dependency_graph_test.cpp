@@ -156,10 +156,18 @@ TEST(DependencyGraph, RangesOfEverySizeFindTheirCorners) {
     for (auto [row, col] : {std::pair{r.r0, r.c0}, {r.r0, r.c1}, {r.r1, r.c0}, {r.r1, r.c1}}) {
       EXPECT_EQ(g.direct_dependents(at(row, col)), Cells{f});
     }
-    if (r.r0 > 0) EXPECT_TRUE(g.direct_dependents(at(r.r0 - 1, r.c0)).empty());
-    if (r.c0 > 0) EXPECT_TRUE(g.direct_dependents(at(r.r0, r.c0 - 1)).empty());
-    if (r.r1 < LAST_ROW) EXPECT_TRUE(g.direct_dependents(at(r.r1 + 1, r.c1)).empty());
-    if (r.c1 < LAST_COL) EXPECT_TRUE(g.direct_dependents(at(r.r1, r.c1 + 1)).empty());
+    if (r.r0 > 0) {
+      EXPECT_TRUE(g.direct_dependents(at(r.r0 - 1, r.c0)).empty());
+    }
+    if (r.c0 > 0) {
+      EXPECT_TRUE(g.direct_dependents(at(r.r0, r.c0 - 1)).empty());
+    }
+    if (r.r1 < LAST_ROW) {
+      EXPECT_TRUE(g.direct_dependents(at(r.r1 + 1, r.c1)).empty());
+    }
+    if (r.c1 < LAST_COL) {
+      EXPECT_TRUE(g.direct_dependents(at(r.r1, r.c1 + 1)).empty());
+    }
     EXPECT_TRUE(g.direct_dependents(at(r.r0, r.c0, S1)).empty());
     g.remove_formula(f);
     EXPECT_FALSE(g.has_sheet_index(S0));

@@ -189,7 +189,9 @@ TEST_F(LockedCells, EntryPathAgreesWithCellsOnStoredEntries) {
     for (std::uint32_t r = big.r0; r <= big.r1 && !locked; ++r)
       for (std::uint32_t c = big.c0; c <= big.c1 && !locked; ++c)
         locked = wb.is_locked_style(wb.style_id(CellCoord{SheetId{0}, r, c}));
-    if (big.cell_count() > 65536) EXPECT_EQ(wb.range_has_locked(big), locked) << t;
+    if (big.cell_count() > 65536) {
+      EXPECT_EQ(wb.range_has_locked(big), locked) << t;
+    }
   }
 }
 

@@ -183,10 +183,10 @@ TEST(SnapshotConvert, Refusals) {
          s.sheets[0].format.default_row_height = std::numeric_limits<double>::infinity();
        },
        "invalid width/height inf"},
-      {"column width", [](WorkbookSnapshot& s) { s.sheets[0].cols.push_back({0, ColInfo{-1.0}}); },
+      {"column width", [](WorkbookSnapshot& s) { s.sheets[0].cols.push_back({0, ColInfo{.width = -1.0}}); },
        "invalid width/height -1"},
       {"column past the grid",
-       [](WorkbookSnapshot& s) { s.sheets[0].cols.push_back({LAST_COL + 1, ColInfo{1.0}}); },
+       [](WorkbookSnapshot& s) { s.sheets[0].cols.push_back({LAST_COL + 1, ColInfo{.width = 1.0}}); },
        "cell coordinate out of range"},
       {"column style before its index",
        [](WorkbookSnapshot& s) {
@@ -195,7 +195,7 @@ TEST(SnapshotConvert, Refusals) {
        "unknown style StyleId(5)"},
       {"row style", [](WorkbookSnapshot& s) { s.sheets[0].rows.push_back({0, RowInfo{{}, false, 1}}); },
        "unknown style StyleId(1)"},
-      {"row past the grid", [](WorkbookSnapshot& s) { s.sheets[0].rows.push_back({LAST_ROW + 1, RowInfo{1.0}}); },
+      {"row past the grid", [](WorkbookSnapshot& s) { s.sheets[0].rows.push_back({LAST_ROW + 1, RowInfo{.height = 1.0}}); },
        "cell coordinate out of range"},
       {"cell style", [](WorkbookSnapshot& s) { s.sheets[0].cells.push_back({0, 0, "1", 1}); },
        "unknown style StyleId(1)"},
@@ -228,8 +228,8 @@ TEST(SnapshotConvert, EdgesThatLoad) {
   // Without "styles" entries, lines without a style still load.
   WorkbookSnapshot s = one_sheet();
   s.styles.clear();
-  s.sheets[0].cols.push_back({3, ColInfo{-0.0}});
-  s.sheets[0].rows.push_back({2, RowInfo{5.0}});
+  s.sheets[0].cols.push_back({3, ColInfo{.width = -0.0}});
+  s.sheets[0].rows.push_back({2, RowInfo{.height = 5.0}});
   auto r = Workbook::from_snapshot(s);
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_TRUE(std::signbit(*r->col_info(SheetId{0}, 3).width));
@@ -381,7 +381,9 @@ TEST(SnapshotConvert, HugeSpillCostsItsAnchor) {
   std::vector<CellCoord> walked;
   snapshot::for_each_input_cell(wb, s, [&](const CellItem& item) {
     walked.push_back(item.coord);
-    if (item.coord == at(s, 4, 0)) EXPECT_TRUE(item.content->is_empty());
+    if (item.coord == at(s, 4, 0)) {
+      EXPECT_TRUE(item.content->is_empty());
+    }
   });
   EXPECT_EQ(walked, (std::vector<CellCoord>{at(s, 0, 0), at(s, 1, 1), at(s, 4, 0)}));
 

@@ -225,7 +225,9 @@ TEST(Cells, WalkOverSpillsMatchesACellByCellScan) {
     // Each item's content is the cell's own.
     CellWalk w = wb.cells_in(kAll);
     while (auto item = w.next())
-      if (!item->content->is_empty()) EXPECT_EQ(item->content, &wb.content(item->coord));
+      if (!item->content->is_empty()) {
+        EXPECT_EQ(item->content, &wb.content(item->coord));
+      }
   }
 }
 

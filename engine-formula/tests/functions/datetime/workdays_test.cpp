@@ -71,7 +71,9 @@ TEST(Workdays, FastPathsAgreeWithTheDayByDayWalk) {
     const auto fast = cal::work_day(start, days, weekend, holidays);
     const auto slow = literal_step(start, days, weekend, holidays);
     ASSERT_EQ(fast.has_value(), slow.has_value()) << start << " " << days;
-    if (slow) EXPECT_EQ(*fast, *slow) << start << " " << days;
+    if (slow) {
+      EXPECT_EQ(*fast, *slow) << start << " " << days;
+    }
   }
 }
 

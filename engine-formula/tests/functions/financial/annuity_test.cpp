@@ -40,9 +40,10 @@ TEST(Annuity, InterestAndPrincipalPartsMakeThePayment) {
             EXPECT_EQ(s->second, payment);
             principal += s->second - s->first;
           }
-          if (n == std::floor(n))
+          if (n == std::floor(n)) {
             EXPECT_TRUE(near(principal, -(pv + (begin ? 50 / (1 + r) : 50))))
                 << r << " " << n << " " << pv << " " << begin;
+          }
         }
       }
 }
@@ -57,7 +58,9 @@ TEST(Annuity, PresentAndFutureValuesInvertEachOther) {
           if (!std::isfinite(pv)) continue;
           EXPECT_TRUE(near(fin::fv(r, n, payment, pv, begin), 1000)) << r << " " << n;
           // Paying PMT on the present value reaches the future value.
-          if (payment != 0) EXPECT_TRUE(near(fin::pmt(r, n, pv, 1000, begin), payment));
+          if (payment != 0) {
+            EXPECT_TRUE(near(fin::pmt(r, n, pv, 1000, begin), payment));
+          }
         }
     }
 }

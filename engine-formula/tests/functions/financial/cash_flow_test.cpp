@@ -80,7 +80,9 @@ TEST(Depreciation, DbStopsEarlyWithTheSameResult) {
           }
           const double slow = literal_db(1000, salvage, life, period, month);
           ASSERT_EQ(fast.has_value(), std::isfinite(slow)) << salvage << " " << life;
-          if (fast) EXPECT_EQ(*fast, slow) << salvage << " " << life << " " << period;
+          if (fast) {
+            EXPECT_EQ(*fast, slow) << salvage << " " << life << " " << period;
+          }
         }
   // A life of 1e15 periods ends at once.
   EXPECT_EQ(*fin::db(1000, 100, 1e15, 1e15, 12), 0);

@@ -165,7 +165,9 @@ TEST(LambdaBuild, ParametersMustBeUniqueValidNames) {
     ASSERT_TRUE(e) << c.formula;
     auto fn = lambda::build(e->as<Expr::Call>()->args);
     ASSERT_EQ(fn.has_value(), c.builds) << c.formula;
-    if (fn) EXPECT_EQ((*fn)->params.size(), c.params) << c.formula;
+    if (fn) {
+      EXPECT_EQ((*fn)->params.size(), c.params) << c.formula;
+    }
   }
   EXPECT_FALSE(lambda::build({}));
 }

@@ -95,7 +95,9 @@ TEST_P(ExactIndexLine, AgreesWithTheLiteralWalkOnRandomLines) {
     for (std::uint32_t d = 0; d < depth + 1; ++d) {
       for (std::uint32_t i = 0; i < n + 2; ++i) {
         const std::string& input = kInputs[rng() % kInputs.size()];
-        if (!input.empty()) ASSERT_TRUE(e.set_input(on_line(o, 1 + d, 1 + i), input).has_value());
+        if (!input.empty()) {
+          ASSERT_TRUE(e.set_input(on_line(o, 1 + d, 1 + i), input).has_value());
+        }
       }
     }
     for (int edit = 0; edit < 4; ++edit) {
@@ -164,11 +166,15 @@ TEST(RowLookups, AgreeWithTheWalkAcrossEdits) {
     for (std::uint32_t c = 1; c <= n; ++c) {
       for (std::uint32_t r : {0u, 1u}) {
         const std::string& input = kInputs[rng() % kInputs.size()];
-        if (!input.empty()) ASSERT_TRUE(e.set_input({SheetId{0}, r, c}, input).has_value());
+        if (!input.empty()) {
+          ASSERT_TRUE(e.set_input({SheetId{0}, r, c}, input).has_value());
+        }
       }
     }
     for (std::uint32_t k = 0; k < kInputs.size(); ++k) {
-      if (!kInputs[k].empty()) ASSERT_TRUE(e.set_input({SheetId{0}, 3, k}, kInputs[k]).has_value());
+      if (!kInputs[k].empty()) {
+        ASSERT_TRUE(e.set_input({SheetId{0}, 3, k}, kInputs[k]).has_value());
+      }
     }
     const std::string last = ast::col_to_letters(n);
     const std::string keys = "$B$1:$" + last + "$1";
@@ -324,7 +330,9 @@ TEST(Bisection, AgreesWithLinearReferenceOnSortedData) {
         input = std::to_string(static_cast<int>(v));
         numbers.push_back(v);
       }
-      if (!input.empty()) ASSERT_TRUE(e.set_input({SheetId{0}, r, 0}, input).has_value());
+      if (!input.empty()) {
+        ASSERT_TRUE(e.set_input({SheetId{0}, r, 0}, input).has_value());
+      }
     }
     const Table t = column_table(e, 0, 0, n - 1);
     for (int q = -2; q < 110; q += 1) {

@@ -13,10 +13,10 @@ namespace model_sheet {
 
 struct ColInfo {
   // In the sheet format's column-width unit; absent: the sheet's default.
-  std::optional<double> width;
+  std::optional<double> width{};
   bool hidden = false;
   // A present style counts as a setting even when it is 0.
-  std::optional<StyleId> style;
+  std::optional<StyleId> style{};
   std::uint8_t outline_level = 0;
   bool collapsed = false;
 
@@ -28,9 +28,9 @@ struct ColInfo {
 
 struct RowInfo {
   // In points; absent: the sheet's default.
-  std::optional<double> height;
+  std::optional<double> height{};
   bool hidden = false;
-  std::optional<StyleId> style;
+  std::optional<StyleId> style{};
   // Hidden by a filter; stored only together with `hidden`.
   bool filtered = false;
   std::uint8_t outline_level = 0;
