@@ -111,7 +111,8 @@ std::optional<Expr> drop_sheet_refs(const Expr& e, std::string_view removed,
                                     std::span<const std::string> order_names);
 
 // The tree with every sheet named `old_name` renamed `new_name` (spelled as
-// given); none when nothing changed.
+// given); a span whose two ends then name one sheet becomes a reference to
+// that sheet alone. None when nothing changed.
 std::optional<Expr> rename_refs(const Expr& e, std::string_view old_name,
                                 std::string_view new_name);
 
