@@ -27,11 +27,7 @@ std::expected<CellContent, ParseError> parse_input(std::string_view text) {
   if (text.size() == 5 && value::ascii_ieq(text, "false")) {
     return CellContent::constant(Value::from_bool(false));
   }
-  // Every error literal starts with '#'; the lookup's failure text is not
-  // worth building for every other input.
-  if (text.front() == '#') {
-    if (auto kind = error_from_str(text)) return CellContent::constant(Value::from_error(*kind));
-  }
+  if (auto kind = error_kind_of(text)) return CellContent::constant(Value::from_error(*kind));
   // " 12" stays the text it was typed as.
   if (value::trim_unicode(text).size() != text.size()) {
     return CellContent::constant(Value::from_text(std::string(text)));

@@ -44,9 +44,14 @@ std::string_view error_debug_name(ErrorKind kind) noexcept {
   return kErrors[static_cast<std::size_t>(kind)].debug;
 }
 
-std::expected<ErrorKind, std::string> error_from_str(std::string_view text) {
+std::optional<ErrorKind> error_kind_of(std::string_view text) noexcept {
   for (std::size_t i = 0; i < kErrors.size(); ++i)
     if (equals_ascii_ci(text, kErrors[i].text)) return static_cast<ErrorKind>(i);
+  return std::nullopt;
+}
+
+std::expected<ErrorKind, std::string> error_from_str(std::string_view text) {
+  if (auto kind = error_kind_of(text)) return *kind;
   return std::unexpected(fmt::format("unknown error literal `{}`", text));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,11 @@ std::string_view error_text(ErrorKind kind) noexcept;
 std::string_view error_debug_name(ErrorKind kind) noexcept;
 
 // The kind whose text equals `text` with ASCII letters compared without regard
-// to case; nothing is trimmed. Fails with "unknown error literal `…`".
+// to case; nothing is trimmed. None for any other text, without building a
+// message: typed input and criteria ask this of every text they see.
+[[nodiscard]] std::optional<ErrorKind> error_kind_of(std::string_view text) noexcept;
+
+// The same, failing with "unknown error literal `…`".
 [[nodiscard]] std::expected<ErrorKind, std::string> error_from_str(std::string_view text);
 
 }  // namespace engine_formula

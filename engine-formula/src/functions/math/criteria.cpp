@@ -174,9 +174,7 @@ std::expected<Criteria, ErrorKind> Criteria::parse(const Value& v) {
   if (auto n = value::parse_number_text(operand)) return Criteria(op, *n);
   if (value::ascii_ieq(operand, "TRUE")) return Criteria(op, true);
   if (value::ascii_ieq(operand, "FALSE")) return Criteria(op, false);
-  if (operand.front() == '#') {
-    if (auto e = error_from_str(operand)) return Criteria(op, *e);
-  }
+  if (auto e = error_kind_of(operand)) return Criteria(op, *e);
   return Criteria(op, std::string(operand));
 }
 
