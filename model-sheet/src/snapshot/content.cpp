@@ -2,9 +2,6 @@
 // engine's reading of typed input, with an apostrophe in front of any text
 // that typing bare would read as something else.
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -78,9 +75,7 @@ bool needs_apostrophe(std::string_view s, std::int32_t year) {
   if ((s.size() == 4 && ef::value::ascii_ieq(s, "true")) ||
       (s.size() == 5 && ef::value::ascii_ieq(s, "false")))
     return true;
-  // Every error literal starts with "#"; asking the reader of them builds a
-  // message for each text it refuses.
-  if (s.front() == '#' && ef::error_from_str(s)) return true;
+  if (ef::error_kind_of(s)) return true;
   // The engine keeps text with white space at either end as typed.
   if (has_white_space_end(s)) return false;
   if (!may_read_as_number(s)) return false;
@@ -95,24 +90,6 @@ std::string text_input(const std::string& s, std::int32_t year) {
   out += '\'';
   out += s;
   return out;
-}
-
-// Shortest round-trip digits in positional form, as errors::dimension_text
-// writes them, without its detour through a large zeroed buffer. Whole
-// numbers below 2^53 print as their integer: each neighbour differs by at
-// most 1, so no shorter digits round-trip.
-std::string number_input(double v) {
-  constexpr double kExact = 9007199254740992.0;  // 2^53
-  if (v > -kExact && v < kExact && v == std::trunc(v) && !(v == 0 && std::signbit(v))) {
-    std::array<char, 24> buf;
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<std::int64_t>(v));
-    return std::string(buf.data(), r.ptr);
-  }
-  if (!std::isfinite(v)) return errors::dimension_text(v);
-  // The fixed form of the largest doubles has 309 digits.
-  std::array<char, 400> buf;
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
-  return std::string(buf.data(), r.ptr);
 }
 
 }  // namespace
@@ -130,7 +107,7 @@ std::string content_to_input_in_year(const engine_formula::CellContent& content,
     case ef::ValueKind::Empty:
     case ef::ValueKind::Array: return {};
     // Shortest round-trip digits, positional, no ".0": the form typing reads.
-    case ef::ValueKind::Number: return number_input(*v->if_number());
+    case ef::ValueKind::Number: return errors::dimension_text(*v->if_number());
     case ef::ValueKind::Text: return text_input(*v->if_text(), year);
     case ef::ValueKind::Bool: return *v->if_bool() ? "TRUE" : "FALSE";
     case ef::ValueKind::Error: return std::string(ef::error_text(*v->if_error()));

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -113,8 +114,18 @@ namespace errors {
 std::string dimension_text(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  // Whole numbers below 2^53 print as their integer: each neighbour differs
+  // by at most 1, so no shorter digits round-trip. This is the common case of
+  // a snapshot's numbers.
+  constexpr double kExact = 9007199254740992.0;  // 2^53
+  if (v > -kExact && v < kExact && v == std::trunc(v) && !(v == 0 && std::signbit(v))) {
+    std::array<char, 24> digits;
+    const auto r =
+        std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int64_t>(v));
+    return std::string(digits.data(), r.ptr);
+  }
   // The fixed form of the largest doubles has 309 digits.
-  std::array<char, 400> buf{};
+  std::array<char, 400> buf;
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
   return std::string(buf.data(), r.ptr);
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -29,6 +31,14 @@ namespace {
 using engine_formula::CellContent;
 using engine_formula::ErrorKind;
 using engine_formula::Value;
+
+// The general positional form of a finite number, shortest round-trip digits,
+// that every shortcut for numbers must agree with.
+std::string fixed_form(double v) {
+  std::array<char, 400> buf;
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
+  return std::string(buf.data(), r.ptr);
+}
 
 // Typing the text back gives the content it came from (numbers bit for bit).
 void expect_types_back(const CellContent& content, const std::string& input) {
@@ -109,8 +119,7 @@ TEST(ContentToInput, ShortcutsAgreeWithTheReaders) {
   // Whole numbers print as the general form prints them.
   for (const double v : {0.0, -0.0, 5.0, -7.0, 1e15, 9007199254740991.0, -9007199254740991.0,
                          9007199254740992.0, 1e22, 0.25, -3.5}) {
-    EXPECT_EQ(content_to_input(CellContent::constant(Value::number(v))), errors::dimension_text(v))
-        << v;
+    EXPECT_EQ(content_to_input(CellContent::constant(Value::number(v))), fixed_form(v)) << v;
   }
 }
 
@@ -222,7 +231,7 @@ TEST(ContentToInput, NumbersAtTheEdgesMatchTheGeneralForm) {
                          4503599627370495.5, 1e21, 1e22, -1e22, max, -max, 123456.789, 0.1 + 0.2,
                          std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0)}) {
     const std::string input = content_to_input(CellContent::constant(Value::number(v)));
-    EXPECT_EQ(input, errors::dimension_text(v)) << v;
+    EXPECT_EQ(input, fixed_form(v)) << v;
     EXPECT_EQ(input.find_first_of("eE"), std::string::npos) << v;
   }
 }
