@@ -77,6 +77,13 @@ void BM_UndoSetInputCompoundOfCells(benchmark::State& state) {
     state.ResumeTiming();
     auto undone = doc.apply(*applied->inverse);
     benchmark::DoNotOptimize(undone);
+    state.PauseTiming();
+    {
+      auto gone = std::move(doc);
+      auto gone_too = std::move(applied);
+      auto gone_as_well = std::move(undone);
+    }
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_UndoSetInputCompoundOfCells)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -23,12 +23,14 @@ using engine_formula::StructuralOp;
 // far are applied newest first and the member's error is given. Object lists
 // that members changed beside their inverses are put back by the road.
 Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& commands) {
-  Applied out;
-  std::vector<std::optional<CalcCommand>> inverses;
+  PatchFold patch;
+  // The members' inverses in the order they were made; `whole` turns false
+  // at a member that cannot be undone (the whole then has no inverse).
+  std::vector<CalcCommand> inverses;
   inverses.reserve(commands.size());
+  bool whole = true;
   auto undo_gathered = [&] {
-    for (auto& inv : inverses | std::views::reverse)
-      if (inv) (void)apply_cmd(doc, *inv);
+    for (auto& inv : inverses | std::views::reverse) (void)apply_cmd(doc, inv);
   };
   for (std::size_t i = 0; i < commands.size(); ++i) {
     auto done = apply_cmd(doc, commands[i]);
@@ -36,20 +38,21 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
       undo_gathered();
       return std::unexpected(std::move(done.error()));
     }
-    out.patch.merge(std::move(done->patch));
-    inverses.push_back(std::move(done->inverse));
+    patch.add(std::move(done->patch));
+    if (done->inverse)
+      inverses.push_back(std::move(*done->inverse));
+    else
+      whole = false;
     if (auto fault = road::fault_at(doc, road::Point::CompoundMember, i)) [[unlikely]] {
       undo_gathered();
       return std::unexpected(std::move(*fault));
     }
   }
-  std::vector<CalcCommand> undo;
-  undo.reserve(inverses.size());
-  for (auto& inv : inverses | std::views::reverse) {
-    if (!inv) return out;  // a member that cannot be undone: the whole has no inverse
-    undo.push_back(std::move(*inv));
-  }
-  out.inverse = inverse::compound(std::move(undo));
+  Applied out;
+  out.patch = std::move(patch).take();
+  if (!whole) return out;
+  std::ranges::reverse(inverses);
+  out.inverse = inverse::compound(std::move(inverses));
   return out;
 }
 

@@ -1,9 +1,10 @@
 // Merging a later step's patch into an earlier one, and the patch's JSON
 // text. Each lookup that the merge makes (an id in a sheet-id list, a sheet's
-// group or entry, an item inside a group) goes through an index built once
-// per merge over the earlier patch's current list, so a merge costs the size
-// of both patches rather than their product; the result is exactly that of
-// scanning the lists for every item.
+// group or entry, an item inside a group) goes through an index over the
+// earlier patch's current list, so a merge costs the size of both patches
+// rather than their product; the result is exactly that of scanning the lists
+// for every item. A fold keeps the item index between steps, so a long run of
+// small steps costs the size of the run.
 #include "calc_core/document/patch.h"
 
 #include <algorithm>
@@ -55,55 +56,80 @@ inline std::uint64_t item_key(const CellView& v) { return (std::uint64_t{v.row} 
 inline std::uint64_t item_key(const ColView& v) { return v.col; }
 inline std::uint64_t item_key(const RowView& v) { return v.row; }
 
+// Per-item views: `items` is the list member of the group (cells, cols,
+// rows). Each of `later`'s views replaces the first view of the same item in
+// the earlier group of its sheet, or is appended to it; a group of a sheet
+// the earlier patch lacks is appended whole. `index` locates items in
+// `earlier`'s groups; a sheet it lacks is indexed when first met.
+// Starts the index of a group from its items as they stand.
 template <class V>
-bool strictly_ascending(const std::vector<V>& list) {
-  for (std::size_t i = 1; i < list.size(); ++i)
-    if (!(item_key(list[i - 1]) < item_key(list[i]))) return false;
-  return true;
+void index_items(PatchViewIndex::Items& index, const std::vector<V>& items) {
+  index = {};
+  bool ascending = true;
+  for (const V& view : items) {
+    const std::uint64_t key = item_key(view);
+    if (index.last && key <= *index.last) {
+      ascending = false;
+      break;
+    }
+    index.last = key;
+  }
+  if (ascending) return;
+  // Not ascending throughout: the first view of each key.
+  index.mapped = true;
+  for (std::size_t i = 0; i < items.size(); ++i) index.at.try_emplace(item_key(items[i]), i);
+}
+
+// Where the first view of `key` sits in `items`, or nothing; `items` is the
+// list the index describes.
+template <class V>
+std::optional<std::size_t> find_item(PatchViewIndex::Items& index, const std::vector<V>& items, std::uint64_t key) {
+  if (!index.mapped) {
+    if (!index.last || key > *index.last) return std::nullopt;
+    index.mapped = true;
+    for (std::size_t i = 0; i < items.size(); ++i) index.at.try_emplace(item_key(items[i]), i);
+  }
+  const auto it = index.at.find(key);
+  return it == index.at.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+}
+
+template <class V>
+void append_item(PatchViewIndex::Items& index, std::vector<V>& items, V&& view) {
+  const std::uint64_t key = item_key(view);
+  if (index.mapped)
+    index.at.try_emplace(key, items.size());
+  else
+    index.last = key;
+  items.push_back(std::move(view));
 }
 
 // Per-item views: `items` is the list member of the group (cells, cols,
 // rows). Each of `later`'s views replaces the first view of the same item in
 // the earlier group of its sheet, or is appended to it; a group of a sheet
-// the earlier patch lacks is appended whole.
+// the earlier patch lacks is appended whole. `index` locates items in
+// `earlier`'s groups; a sheet it lacks is indexed when first met.
 template <class G, class V>
-void merge_views(std::vector<G>& earlier, std::vector<G>& later, std::vector<V> G::*items) {
+void merge_views(std::vector<G>& earlier, std::vector<G>& later, std::vector<V> G::*items,
+                 std::unordered_map<SheetId, PatchViewIndex::Items>& index) {
   if (later.empty()) return;
   std::unordered_map<SheetId, std::size_t> first;
   for (std::size_t i = 0; i < earlier.size(); ++i) first.try_emplace(earlier[i].sheet, i);
   for (G& group : later) {
-    auto [it, fresh] = first.try_emplace(group.sheet, earlier.size());
-    if (fresh) {
+    auto [it, fresh_group] = first.try_emplace(group.sheet, earlier.size());
+    auto [at, fresh_index] = index.try_emplace(group.sheet);
+    if (fresh_group) {
+      // Appended whole, repeats included.
       earlier.push_back(std::move(group));
+      index_items(at->second, earlier.back().*items);
       continue;
     }
     std::vector<V>& into = earlier[it->second].*items;
-    std::vector<V>& from = group.*items;
-    if (from.empty()) continue;
-    if (strictly_ascending(into) && strictly_ascending(from)) {
-      // Both lists are ordered without repeats (as the changed-item rule
-      // builds them): one walk finds every match.
-      const std::size_t n = into.size();
-      std::size_t j = 0;
-      for (V& view : from) {
-        const std::uint64_t key = item_key(view);
-        while (j < n && item_key(into[j]) < key) ++j;
-        if (j < n && item_key(into[j]) == key)
-          into[j] = std::move(view);
-        else
-          into.push_back(std::move(view));
-      }
-      continue;
-    }
-    std::unordered_map<std::uint64_t, std::size_t> at;
-    at.reserve(into.size() + from.size());
-    for (std::size_t i = 0; i < into.size(); ++i) at.try_emplace(item_key(into[i]), i);
-    for (V& view : from) {
-      auto [slot, added] = at.try_emplace(item_key(view), into.size());
-      if (added)
-        into.push_back(std::move(view));
+    if (fresh_index) index_items(at->second, into);
+    for (V& view : group.*items) {
+      if (const auto slot = find_item(at->second, into, item_key(view)))
+        into[*slot] = std::move(view);
       else
-        into[slot->second] = std::move(view);
+        append_item(at->second, into, std::move(view));
     }
   }
 }
@@ -115,42 +141,57 @@ void drop_sheets(std::vector<G>& groups, const std::unordered_set<SheetId>& shee
 
 }  // namespace
 
-void CalcPatch::merge(CalcPatch&& later) {
-  CalcPatch& L = later;
-  take_if_present(sheets, L.sheets);
-  take_if_present(styles, L.styles);
-  take_if_present(cycle, L.cycle);
-  take_if_present(activate_sheet, L.activate_sheet);
-  take_if_present(names, L.names);
-  take_if_present(calc, L.calc);
-  take_if_present(persons, L.persons);
-  take_if_present(stale_pivots, L.stale_pivots);
-  take_if_present(duplicates, L.duplicates);
-  take_if_present(workbook_protection, L.workbook_protection);
-  take_if_present(table_styles, L.table_styles);
+namespace {
 
-  merge_ids(picture_sheets, L.picture_sheets);
-  merge_ids(pivot_sheets, L.pivot_sheets);
-  merge_per_sheet(annotations, L.annotations);
-  merge_per_sheet(merges, L.merges);
-  merge_ids(cf_sheets, L.cf_sheets);
-  merge_ids(chart_sheets, L.chart_sheets);
-  merge_ids(sparkline_sheets, L.sparkline_sheets);
+void fold(CalcPatch& into, CalcPatch& L, PatchViewIndex& index) {
+  take_if_present(into.sheets, L.sheets);
+  take_if_present(into.styles, L.styles);
+  take_if_present(into.cycle, L.cycle);
+  take_if_present(into.activate_sheet, L.activate_sheet);
+  take_if_present(into.names, L.names);
+  take_if_present(into.calc, L.calc);
+  take_if_present(into.persons, L.persons);
+  take_if_present(into.stale_pivots, L.stale_pivots);
+  take_if_present(into.duplicates, L.duplicates);
+  take_if_present(into.workbook_protection, L.workbook_protection);
+  take_if_present(into.table_styles, L.table_styles);
+
+  merge_ids(into.picture_sheets, L.picture_sheets);
+  merge_ids(into.pivot_sheets, L.pivot_sheets);
+  merge_per_sheet(into.annotations, L.annotations);
+  merge_per_sheet(into.merges, L.merges);
+  merge_ids(into.cf_sheets, L.cf_sheets);
+  merge_ids(into.chart_sheets, L.chart_sheets);
+  merge_ids(into.sparkline_sheets, L.sparkline_sheets);
 
   if (!L.structural.empty()) {
     std::unordered_set<SheetId> moved;
     for (const StructuralChange& s : L.structural) moved.insert(s.sheet);
-    drop_sheets(cells, moved);
-    drop_sheets(cols, moved);
-    drop_sheets(rows, moved);
-    structural.insert(structural.end(), std::make_move_iterator(L.structural.begin()),
-                      std::make_move_iterator(L.structural.end()));
+    drop_sheets(into.cells, moved);
+    drop_sheets(into.cols, moved);
+    drop_sheets(into.rows, moved);
+    for (SheetId sheet : moved) {
+      index.cells.erase(sheet);
+      index.cols.erase(sheet);
+      index.rows.erase(sheet);
+    }
+    into.structural.insert(into.structural.end(), std::make_move_iterator(L.structural.begin()),
+                           std::make_move_iterator(L.structural.end()));
   }
 
-  merge_views(cells, L.cells, &SheetCells::cells);
-  merge_views(cols, L.cols, &SheetCols::cols);
-  merge_views(rows, L.rows, &SheetRows::rows);
+  merge_views(into.cells, L.cells, &SheetCells::cells, index.cells);
+  merge_views(into.cols, L.cols, &SheetCols::cols, index.cols);
+  merge_views(into.rows, L.rows, &SheetRows::rows, index.rows);
 }
+
+}  // namespace
+
+void CalcPatch::merge(CalcPatch&& later) {
+  PatchViewIndex index;
+  fold(*this, later, index);
+}
+
+void PatchFold::add(CalcPatch&& later) { fold(patch_, later, index_); }
 
 bool CalcPatch::is_empty() const noexcept {
   return !sheets && cells.empty() && cols.empty() && rows.empty() && !styles && !cycle && structural.empty() &&

@@ -159,7 +159,15 @@ void roll_back(CalcDocument& doc, std::optional<CalcCommand> undo, Before& was) 
 }
 
 void normalise(std::optional<CalcCommand>& inverse) {
-  if (!inverse || !inverse::compound_commands(*inverse)) return;
+  if (!inverse) return;
+  const std::vector<CalcCommand>* members = inverse::compound_commands(*inverse);
+  if (!members) return;
+  // Already flat with nothing to drop (the inverse of a long run of cell
+  // edits): leave it, rather than move every member twice.
+  if (members->size() != 1 && std::ranges::none_of(*members, [](const CalcCommand& m) {
+        return inverse::compound_commands(m) != nullptr || dedupable(m);
+      }))
+    return;
   std::vector<CalcCommand> flat;
   flatten_into(std::move(*inverse), flat);
   // Walk from the end: a whole-list restore is dropped when the same one

@@ -1,6 +1,6 @@
-// Merging patches: a table of the rules' cases, and the indexed merge
-// compared with the literal rules (a linear scan of the earlier lists for
-// every item) on small random patches.
+// Merging patches: a table of the rules' cases, and the indexed merge and the
+// fold of many steps compared with the literal rules (a linear scan of the
+// earlier lists for every item) on small random patches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -273,6 +273,25 @@ TEST(PatchMerge, IndexedMergeMatchesTheLiteralRules) {
     fast.merge(std::move(later));
     literal_merge(slow, std::move(later_slow));
     ASSERT_EQ(json(fast), json(slow)) << "round " << round;
+  }
+}
+
+// A fold keeps its item index between steps: after structural edits drop a
+// sheet's groups, after groups appended whole with repeats, it must still
+// give what merging each step in turn gives.
+TEST(PatchMerge, FoldOfManyStepsMatchesTheLiteralRules) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::mt19937 copy = rng;
+    const int steps = 1 + static_cast<int>(rng() % 12);
+    copy.discard(1);
+    PatchFold fold;
+    CalcPatch slow;
+    for (int i = 0; i < steps; ++i) {
+      fold.add(random_patch(rng));
+      literal_merge(slow, random_patch(copy));
+    }
+    ASSERT_EQ(json(std::move(fold).take()), json(slow)) << "round " << round;
   }
 }
 

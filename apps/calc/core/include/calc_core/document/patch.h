@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "calc_core/document/feature_views.h"
@@ -81,6 +82,33 @@ struct CalcPatch {
                    optional("tableStyles", &P::table_styles).skip_if_empty(),
                    optional("calc", &P::calc).skip_if_empty());
   }();
+};
+
+// Where the first view of each item sits in its sheet's group (cells by
+// (row, col), columns and rows by line), per sheet.
+struct PatchViewIndex {
+  struct Items {
+    // While a group's keys have only ascended, a key above the last one is
+    // new and no map is needed; the map is built at the first key that is
+    // not, and then holds every key.
+    std::unordered_map<std::uint64_t, std::size_t> at;
+    bool mapped = false;
+    std::optional<std::uint64_t> last;
+  };
+  std::unordered_map<SheetId, Items> cells, cols, rows;
+};
+
+// Folds the patches of a run of steps into one, exactly as merging each into
+// the one before would. The index of the views folded so far is kept between
+// steps, so n single-cell steps cost O(n) rather than O(n²).
+class PatchFold {
+ public:
+  void add(CalcPatch&& later);
+  [[nodiscard]] CalcPatch take() && noexcept { return std::move(patch_); }
+
+ private:
+  CalcPatch patch_;
+  PatchViewIndex index_;
 };
 
 // The compact JSON text of the patch, written straight into `out`.
