@@ -13,6 +13,7 @@ async function gridOrigin(page) {
   return r;
 }
 
+// Notes, freezing and splitting are not in the back end yet: this one runs on the stand-in.
 test('values appear in their cells; mouse and keyboard select; a column resize reaches the model', async () => {
   const shell = new FakeShell();
   shell.document.seed = (d) => {
