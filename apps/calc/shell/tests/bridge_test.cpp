@@ -182,6 +182,38 @@ TEST(BridgeDocument, ANewDocumentIsEmptyCleanAndHasNothingToUndo) {
   EXPECT_EQ(cell(bridge, 3, 3), "-");
 }
 
+TEST(BridgeDocument, EachWindowHasADocumentOfItsOwnUntilItCloses) {
+  Bridge bridge;
+  const std::string used = R"({"type":"usedRange","sheet":0})";
+  auto in_window = [&](std::string_view label, std::string_view request) {
+    std::string line = R"({"id":2,"label":")" + std::string(label) + R"(","cmd":"dispatch","args":{"request":)";
+    json::append_quoted(line, request);
+    bridge.send(line + "}}");
+    auto v = json::parse(bridge.line());
+    const json::Value* ok = v && v->find("reply") ? v->find("reply")->find("ok") : nullptr;
+    return ok && ok->is_string() ? ok->as_string() : std::string("<no reply>");
+  };
+  bridge.send(R"({"id":1,"open":"doc-1"})");
+  EXPECT_EQ(bridge.line(), R"({"id":1,"reply":{"ok":true}})");
+  bridge.send(R"({"id":1,"open":"doc-1"})");
+  EXPECT_EQ(bridge.line(), R"({"id":1,"reply":{"err":"a window labelled doc-1 already exists"}})");
+
+  EXPECT_TRUE(in_window("main", set_input(1, 1, "x")).starts_with(R"({"ok")"));
+  EXPECT_EQ(in_window("doc-1", used), R"({"ok":{"type":"usedRange","last":null}})");
+  EXPECT_TRUE(in_window("doc-1", set_input(4, 2, "y")).starts_with(R"({"ok")"));
+  EXPECT_EQ(in_window("main", used), R"({"ok":{"type":"usedRange","last":[1,1]}})");
+  EXPECT_EQ(in_window("doc-1", used), R"({"ok":{"type":"usedRange","last":[4,2]}})");
+
+  // A window opened again under a closed one's label starts a new document.
+  bridge.send(R"({"id":3,"close":"doc-1"})");
+  EXPECT_EQ(bridge.line(), R"({"id":3,"reply":{"ok":true}})");
+  EXPECT_EQ(in_window("doc-1", used), "<no reply>");
+  bridge.send(R"({"id":4,"open":"doc-1"})");
+  EXPECT_EQ(bridge.line(), R"({"id":4,"reply":{"ok":true}})");
+  EXPECT_EQ(in_window("doc-1", used), R"({"ok":{"type":"usedRange","last":null}})");
+  EXPECT_EQ(in_window("main", used), R"({"ok":{"type":"usedRange","last":[1,1]}})");
+}
+
 // Transcripts: "> " lines go to the bridge, each followed by the "< " lines
 // it answers, in order; "#" lines are comments. After the last line the
 // input ends and the bridge must end with status 0.

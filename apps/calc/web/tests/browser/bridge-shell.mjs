@@ -47,6 +47,8 @@ export class BridgeShell {
       for (const [, w] of this.waiting) w.fail(new Error(`calc-bridge ended (${status}) before it answered`));
       this.waiting.clear();
     });
+    // The bridge starts with the window "main"; another label gets a window first.
+    if (label !== 'main') this.child.stdin.write(`${JSON.stringify({ id: 0, open: label })}\n`);
     createInterface({ input: this.child.stdout }).on('line', (line) => {
       let msg;
       try {

@@ -1,7 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { backendCell, cellBox, darkPixels, openWindow, until, useBrowser } from './harness.mjs';
-import { FakeShell } from './fake-bridge.mjs';
 
 const env = useBrowser();
 
@@ -30,10 +29,8 @@ test('the page starts, creates a document, and a typed cell is read back from th
   await page.close();
 });
 
-// The bridge has one window, "main": another label is the stand-in's.
 test('a label is read from the interface metadata and events listen on it', async () => {
-  const shell = new FakeShell();
-  const { page } = await openWindow(env.browser.context, env.server.url, { shell, label: 'doc-2' });
+  const { page, shell } = await openWindow(env.browser.context, env.server.url, { label: 'doc-2' });
   await until(() => shell.titles.length > 0, 'title set');
   const listener = await page.evaluate(async () => {
     const id = window.__MOLVANE_IPC__.transformCallback(() => {});
