@@ -213,7 +213,7 @@ class Harness:
 def typed_values_compute_and_undo(h):
     """2, Tab, 3, Tab, =A1+B1, Enter computes 5 in C1; Ctrl+Z and Ctrl+Y take
     it back and bring it again; C1 then shows exactly what a typed 5 shows."""
-    h.until(lambda: h.title().startswith("Untitled"), "the page's title")
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
     first = h.screen("start")
     grid = Grid(first)
     a1, b1, c1 = grid.cell("A1"), grid.cell("B1"), grid.cell("C1")
