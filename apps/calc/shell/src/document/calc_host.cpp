@@ -13,8 +13,10 @@ class CalcDocumentHost final : public DocumentHost {
  public:
   std::string dispatch(std::string_view request) override {
     std::string reply = calc_core::dispatch::dispatch(host_, request);
-    if (reply.starts_with(R"({"err":{"code":"not_implemented")") && request_type(request) == "newDocument")
-      return new_document();
+    if (reply.starts_with(R"({"err":{"code":"not_implemented")")) {
+      auto read = calc_core::dispatch::read_request(request);
+      if (read && read->kind() == calc_core::dispatch::RequestKind::NewDocument) return new_document();
+    }
     return reply;
   }
 
