@@ -254,9 +254,37 @@ def typed_values_compute_and_undo(h):
         )
 
 
+def clicked_references_build_a_formula(h):
+    """In point mode a click on a cell inserts its reference: in C1, which
+    holds 6, =, click A1, +, click B1, Enter computes what a typed 5 shows."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    grid = Grid(h.screen("start"))
+    a1, b1, c1 = grid.cell("A1"), grid.cell("B1"), grid.cell("C1")
+    centre = lambda box: ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+    h.focus()
+    h.click(*centre(a1))
+    for typed in ("2", "3", "5"):
+        h.type(typed)
+        h.key("Tab")
+    h.key("ctrl+Home")
+    h.until_screen(lambda s: s.dark(a1) and s.dark(b1) and s.dark(c1), "A1:C1 to show values", "typed")
+    five = h.screen().region(c1)
+    h.click(*centre(c1))
+    h.type("6")
+    h.key("Return", "ctrl+Home")
+    h.until_screen(lambda s: s.dark(c1) and s.region(c1) != five, "C1 to show 6", "typed-6")
+    h.click(*centre(c1))
+    h.type("=")
+    h.click(*centre(a1))
+    h.type("+")
+    h.click(*centre(b1))
+    h.key("Return", "ctrl+Home")
+    h.until_screen(lambda s: s.region(c1) == five, "C1 to show the pointed formula's 5", "pointed")
+
+
 # The open and save scenario (open a fixture workbook, edit, save, reopen)
 # joins this list once the program's file commands exist.
-SCENARIOS = [typed_values_compute_and_undo]
+SCENARIOS = [typed_values_compute_and_undo, clicked_references_build_a_formula]
 
 
 def main():
