@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace calc_shell::testing {
@@ -15,6 +17,11 @@ namespace calc_shell::testing {
 class Bridge {
  public:
   Bridge() {
+    // The per-user files go to a folder of the test's own, removed even when
+    // the bridge has to be killed.
+    std::string dir = (std::filesystem::temp_directory_path() / "calc-bridge-test-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) return;
+    data_dir_ = dir;
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     pid_ = fork();
@@ -22,7 +29,7 @@ class Bridge {
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-      execl(CALC_BRIDGE_PROGRAM, "calc-bridge", static_cast<char*>(nullptr));
+      execl(CALC_BRIDGE_PROGRAM, "calc-bridge", "--data-dir", data_dir_.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
@@ -37,6 +44,8 @@ class Bridge {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    std::error_code ec;
+    if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_, ec);
   }
 
   void send(const std::string& line) {
@@ -79,6 +88,7 @@ class Bridge {
   int out_ = -1;
   bool reaped_ = false;
   std::string buffer_;
+  std::string data_dir_;
 };
 
 }  // namespace calc_shell::testing
