@@ -59,7 +59,8 @@ web-build: web-deps
 	@cd $(WEB_DIR) && npm run --silent build
 
 web-test: web-build
-	@cd $(WEB_DIR) && npx vitest run && node tests/browser/run.mjs
+	@cd $(WEB_DIR) && npx vitest run && \
+	  MOLVANE_CALC_BRIDGE=$${MOLVANE_CALC_BRIDGE:-$(CURDIR)/$(TEST_DIR)/apps/calc/shell/calc-bridge} node tests/browser/run.mjs
 
 # Release build of the program with the page embedded; the page is built
 # first when its sources exist.

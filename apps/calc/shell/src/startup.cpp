@@ -112,7 +112,7 @@ int run(Platform& platform, const std::vector<std::string>& args, const std::str
   smoke->enabled = Smoke::requested(args);
   builder.manage(smoke);
   builder.on_page_load(page_load_hook);
-  auto docs = std::make_shared<windows::Docs>();
+  auto docs = std::make_shared<windows::Docs>(windows::calc_document_host);
   builder.manage(docs);
   builder.on_window_event(windows::desktop::on_window_event);
   builder.on_setup(setup_hook);

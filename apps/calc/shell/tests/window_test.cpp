@@ -149,7 +149,7 @@ TEST(Window, ThePageLoadsAnswersStaysInItsOriginAndTakesLaterLaunches) {
       {"href", "return location.href;"},
       {"ping", "return await window.__MOLVANE_IPC__.invoke('ping');"},
       {"unknown", "try { await window.__MOLVANE_IPC__.invoke('pong'); return 'resolved'; } catch (e) { return e; }"},
-      {"dispatch", "return await window.__MOLVANE_IPC__.invoke('dispatch', {request: '{}'});"},
+      {"dispatch", "return await window.__MOLVANE_IPC__.invoke('dispatch', {request: '{\"type\":\"documentState\"}'});"},
       {"label", "return window.__MOLVANE_IPC__.metadata.currentWindow.label;"},
       {"frozen",
        "try { window.__MOLVANE_IPC__ = null; } catch (e) {} try { delete window.__MOLVANE_IPC__; } catch (e) {}"
@@ -180,8 +180,9 @@ TEST(Window, ThePageLoadsAnswersStaysInItsOriginAndTakesLaterLaunches) {
   EXPECT_EQ(r["href"], "\"molvane://localhost/index.html\"");
   EXPECT_EQ(r["ping"], "\"Molvane Calc 3.14159.0\"");
   EXPECT_EQ(r["unknown"], "\"Command pong not found\"");
-  EXPECT_EQ(r["dispatch"],
-            R"("{\"err\":{\"code\":\"internal\",\"message\":\"document requests are not available yet\"}}")");
+  // The window's own document answers; the revision is 0, or 1 once the
+  // embedded page has started its new document.
+  EXPECT_TRUE(r["dispatch"].starts_with(R"("{\"ok\":{\"type\":\"documentState\",\"dirty\":false,)")) << r["dispatch"];
   EXPECT_EQ(r["label"], "\"main\"");
   EXPECT_EQ(r["size"], "[1200,800]");
   EXPECT_EQ(r["fallback"], "[\"text/html\",true]");

@@ -17,7 +17,7 @@ async function start() {
     show("ping", "failed: " + String(e));
   }
   try {
-    show("dispatch", await ipc.invoke("dispatch", { request: JSON.stringify({ type: "documentInfo" }) }));
+    show("dispatch", await ipc.invoke("dispatch", { request: JSON.stringify({ type: "documentState" }) }));
   } catch (e) {
     show("dispatch", "failed: " + String(e));
   }

@@ -4,6 +4,7 @@
 //
 //   in   {"id":1,"label":"main","cmd":"ping","args":{}}    a call from the page of window "main"
 //        {"id":2,"close":"main"}                         a close request of a window
+//        {"id":3,"open":"doc-1"}                         a new window with that label
 //   out  {"id":1,"reply":{"ok":"Molvane Calc 3.14159.0"}}  the call's reply
 //        {"label":"main","script":"…"}                     what the shell runs in that page (events)
 //        {"exit":0}                                      the program ended with this status
@@ -35,9 +36,11 @@ struct Line {
   std::optional<std::string> cmd;
   std::optional<json::Value> args;
   std::optional<std::string> close;
+  std::optional<std::string> open;
   static constexpr auto json = json::members(
       "BridgeLine", json::optional("id", &Line::id), json::defaulted("label", &Line::label, [] { return std::string("main"); }),
-      json::optional("cmd", &Line::cmd), json::optional("args", &Line::args), json::optional("close", &Line::close));
+      json::optional("cmd", &Line::cmd), json::optional("args", &Line::args), json::optional("close", &Line::close),
+      json::optional("open", &Line::open));
 };
 
 std::mutex out_mutex;
@@ -81,8 +84,17 @@ void handle(calc_shell::HeadlessPlatform& platform, const std::string& text) {
     write_reply(line->id, platform.close_window(*line->close) ? R"({"ok":true})" : R"({"ok":false})");
     return;
   }
+  if (line->open) {
+    calc_shell::WindowSpec spec;
+    spec.config.label = *line->open;
+    auto created = platform.create_window(spec);
+    std::string err;
+    if (!created) json::append_quoted(err, created.error());
+    write_reply(line->id, created ? R"({"ok":true})" : "{\"err\":" + err + "}");
+    return;
+  }
   if (!line->cmd) {
-    write_reply(line->id, R"({"err":"a line needs cmd or close"})");
+    write_reply(line->id, R"({"err":"a line needs cmd, close or open"})");
     return;
   }
   if (!exists(line->label)) {

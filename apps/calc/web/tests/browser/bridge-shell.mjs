@@ -2,31 +2,53 @@
 // back end of the browser tests: one JSON object a line each way.
 //   in   {"id":1,"label":"main","cmd":"ping","args":{}}
 //   out  {"id":1,"reply":{"ok":…}} | {"label":"main","script":"…"} | {"exit":0}
-// The bridge is started by the test and stopped by its process id.
+// The bridge is started by the test and stopped by its process id. What the
+// program would run in a window's page (event callbacks) is run in the page
+// the shell is attached to.
 
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { webRoot } from './harness.mjs';
+import { fileURLToPath } from 'node:url';
 
-/** The bridge program: $MOLVANE_CALC_BRIDGE, else the test build's. */
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', '..', '..');
+
+// How long one call may take before the test fails instead of hanging.
+const CALL_TIMEOUT_MS = 15000;
+
+/** The bridge program: $MOLVANE_CALC_BRIDGE, else the test build's; a clear failure when it is not built. */
 export function bridgePath() {
-  const env = process.env.MOLVANE_CALC_BRIDGE;
-  if (env) return existsSync(env) ? env : null;
-  const built = join(webRoot, '..', '..', '..', 'build', 'test', 'apps', 'calc', 'shell', 'calc-bridge');
-  return existsSync(built) ? built : null;
+  const path = process.env.MOLVANE_CALC_BRIDGE || join(repoRoot, 'build', 'test', 'apps', 'calc', 'shell', 'calc-bridge');
+  if (!existsSync(path))
+    throw new Error(
+      `the bridge program ${path} does not exist: build it first (make test, or cmake --build build/test --target calc-bridge), ` +
+        'or point MOLVANE_CALC_BRIDGE at it',
+    );
+  return path;
 }
 
 export class BridgeShell {
-  constructor(path, label = 'main') {
+  constructor(path = bridgePath(), label = 'main') {
     this.label = label;
     this.next = 1;
     this.waiting = new Map();
     this.scripts = [];
     this.titles = [];
-    this.child = spawn(path, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.exited = new Promise((resolve) => this.child.on('exit', resolve));
+    // The document requests sent, parsed (texts that are not JSON as they are).
+    this.requests = [];
+    this.page = null;
+    // The program's per-user files, removed here even when the bridge had to be killed.
+    this.dataDir = mkdtempSync(join(tmpdir(), 'molvane-bridge-'));
+    this.child = spawn(path, ['--data-dir', this.dataDir], { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.exited = new Promise((resolve) => this.child.on('exit', (code, signal) => resolve(code ?? signal)));
+    this.exited.then((status) => {
+      for (const [, w] of this.waiting) w.fail(new Error(`calc-bridge ended (${status}) before it answered`));
+      this.waiting.clear();
+    });
+    // The bridge starts with the window "main"; another label gets a window first.
+    if (label !== 'main') this.child.stdin.write(`${JSON.stringify({ id: 0, open: label })}\n`);
     createInterface({ input: this.child.stdout }).on('line', (line) => {
       let msg;
       try {
@@ -34,49 +56,57 @@ export class BridgeShell {
       } catch {
         return;
       }
-      if (msg.script !== undefined) this.scripts.push(msg);
-      else if (msg.id !== undefined && this.waiting.has(msg.id)) {
-        this.waiting.get(msg.id)(msg.reply);
+      if (msg.script !== undefined) {
+        this.scripts.push(msg);
+        if (this.page && msg.label === this.label) this.page.evaluate(msg.script).catch(() => {});
+      } else if (msg.id !== undefined && this.waiting.has(msg.id)) {
+        this.waiting.get(msg.id).done(msg.reply);
         this.waiting.delete(msg.id);
       }
     });
   }
 
-  /** Answers {ok} or {err}, as the shell's invoke handler does. */
+  /** Runs the scripts the program sends to this window in the page from now on. */
+  attach(page) {
+    this.page = page;
+  }
+
+  /** Answers {ok} or {err}, as the shell's invoke handler does; fails when the bridge does not answer in time. */
   invoke(cmd, args) {
     if (cmd === 'plugin:window|set_title') this.titles.push(args?.value);
+    if (cmd === 'dispatch' && typeof args?.request === 'string') {
+      try {
+        this.requests.push(JSON.parse(args.request));
+      } catch {
+        this.requests.push(args.request);
+      }
+    }
     const id = this.next++;
-    return new Promise((resolve) => {
-      this.waiting.set(id, resolve);
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.waiting.delete(id);
+        reject(new Error(`calc-bridge did not answer ${cmd} within ${CALL_TIMEOUT_MS} ms`));
+      }, CALL_TIMEOUT_MS);
+      this.waiting.set(id, {
+        done: (reply) => (clearTimeout(timer), resolve(reply)),
+        fail: (e) => (clearTimeout(timer), reject(e)),
+      });
       this.child.stdin.write(`${JSON.stringify({ id, label: this.label, cmd, args: args ?? {} })}\n`);
     });
   }
 
-  /** Whether the bridge's dispatch answers document requests (it is a stub until the document exists). */
-  async dispatchWorks() {
-    const reply = await this.invoke('dispatch', { request: JSON.stringify({ type: 'documentState' }) });
-    if (!reply || typeof reply.ok !== 'string') return false;
-    try {
-      return 'ok' in JSON.parse(reply.ok);
-    } catch {
-      return false;
-    }
-  }
-
+  /** Ends the bridge's input (it then ends with status 0); killed by its process id when it does not end in time. */
   async close() {
+    this.page = null;
+    if (this.child.exitCode !== null || this.child.signalCode !== null) {
+      rmSync(this.dataDir, { recursive: true, force: true });
+      return this.exited;
+    }
     this.child.stdin.end();
-    const timer = setTimeout(() => this.child.kill('SIGTERM'), 3000);
-    await this.exited;
+    const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+    const status = await this.exited;
     clearTimeout(timer);
+    rmSync(this.dataDir, { recursive: true, force: true });
+    return status;
   }
-}
-
-/** A bridge shell when the program is built and answers documents, else null. */
-export async function realShell(label = 'main') {
-  const path = bridgePath();
-  if (!path) return null;
-  const shell = new BridgeShell(path, label);
-  if (await shell.dispatchWorks()) return shell;
-  await shell.close();
-  return null;
 }

@@ -1,17 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { artifact, backendCell, cellBox, darkPixels, openWindow, until, useBrowser } from './harness.mjs';
-import { realShell } from './bridge-shell.mjs';
-import { FakeShell } from './fake-bridge.mjs';
 
 const env = useBrowser();
 
 const grid = '[data-testid=grid]';
 
 test('typing values and a formula computes it; undo and redo', async () => {
-  const real = await realShell();
-  const shell = real ?? new FakeShell();
-  const { page, errors } = await openWindow(env.browser.context, env.server.url, { shell });
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
   await page.focus('[data-calc-grid]');
@@ -32,6 +28,7 @@ test('typing values and a formula computes it; undo and redo', async () => {
 
   await page.keyboard.press('Control+z');
   await until(async () => (await backendCell(shell, 0, 2)) === null, 'undo removes the formula');
+  assert.equal((await backendCell(shell, 0, 1)).display, '3', 'one undo step takes back one commit');
   await until(async () => (await darkPixels(page, cellBox('C1'))) === 0, 'C1 blank after undo');
   await page.keyboard.press('Control+y');
   await until(async () => (await backendCell(shell, 0, 2))?.display === '5', 'redo brings it back');
@@ -48,19 +45,18 @@ test('typing values and a formula computes it; undo and redo', async () => {
   assert.equal(await backendCell(shell, 1, 2), null, 'nothing reached the back end');
   assert.deepEqual(errors, []);
   await page.close();
-  await real?.close();
 });
 
 test('point mode inserts clicked references; completion and the argument tip', async () => {
-  const shell = new FakeShell();
-  shell.document.seed = (d) => {
-    d.run({ type: 'setInput', sheet: 1, row: 0, col: 0, input: '4' });
-    d.run({ type: 'setInput', sheet: 1, row: 0, col: 1, input: '5' });
-    d.run({ type: 'setInput', sheet: 1, row: 0, col: 2, input: '6' });
-  };
-  const { page, errors } = await openWindow(env.browser.context, env.server.url, { shell });
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
-  await until(async () => (await darkPixels(page, cellBox('A1'))) > 5, 'seeded');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.focus('[data-calc-grid]');
+  for (const v of ['4', '5', '6']) {
+    await page.keyboard.type(v);
+    await page.keyboard.press('Tab');
+  }
+  await until(async () => (await backendCell(shell, 0, 2))?.display === '6', 'A1:C1 entered');
   const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
   const click = (col, row) => page.mouse.click(o.x + 46 + col * 64 + 30, o.y + 22 + row * 20 + 10);
   await click(3, 0); // D1
@@ -73,7 +69,8 @@ test('point mode inserts clicked references; completion and the argument tip', a
   await click(2, 0); // caret still at the end: replaces B1
   await until(async () => (await page.inputValue('[data-testid=cell-editor]')) === '=A1+C1', 'C1 replaces B1');
   await page.keyboard.press('Enter');
-  await until(() => shell.document.displayAt('Sheet1', 'D1') === '10', 'D1 computed');
+  await until(async () => (await backendCell(shell, 0, 3))?.display === '10', 'D1 computed by the back end');
+  assert.equal((await backendCell(shell, 0, 3)).input, '=A1+C1');
 
   // completion: =su lists SUBSTITUTE first; Tab writes it with its parenthesis
   await click(4, 0);

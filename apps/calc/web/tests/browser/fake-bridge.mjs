@@ -1,8 +1,8 @@
 // A stand-in for the program's command table, for the page's browser tests
-// while the headless bridge program is not built: the same transport
-// (command name and arguments in, {ok} or {err} out), a small in-memory
-// workbook behind `dispatch`, and canned answers for the other commands.
-// A later change points the transport at the bridge program instead.
+// of features the real back end (calc-bridge) does not have yet, and of a
+// window other than "main": the same transport (command name and arguments
+// in, {ok} or {err} out), a small in-memory workbook behind `dispatch`, and
+// canned answers for the other commands.
 
 const MAX_ROW = 1048575;
 const MAX_COL = 16383;

@@ -9,6 +9,7 @@ const tabNames = (page) => page.$$eval('[data-sheet-tab]', (els) => els.map((e) 
 const activeTab = (page) => page.$eval('[data-sheet-tab][aria-selected=true]', (e) => e.getAttribute('data-sheet-tab'));
 const names = (shell) => backendSheets(shell);
 
+// The back end does not add, rename or delete sheets yet: this one runs on the stand-in.
 test('sheets are added, renamed, switched and deleted from the tab strip, and undone', async () => {
   const shell = new FakeShell();
   const { page, errors } = await openWindow(env.browser.context, env.server.url, { shell });

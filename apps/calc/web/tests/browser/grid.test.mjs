@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifact, cellBox, colouredPixels, darkPixels, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, backendCell, cellBox, colouredPixels, darkPixels, openWindow, until, useBrowser } from './harness.mjs';
 import { FakeShell } from './fake-bridge.mjs';
 
 const env = useBrowser();
@@ -13,31 +13,32 @@ async function gridOrigin(page) {
   return r;
 }
 
-test('values appear in their cells; mouse and keyboard select; a column resize reaches the model', async () => {
-  const shell = new FakeShell();
-  shell.document.seed = (d) => {
-    d.run({ type: 'setInput', sheet: 1, row: 2, col: 1, input: 'hello' }); // B3
-    d.run({ type: 'setInput', sheet: 1, row: 4, col: 3, input: '12345' }); // D5
-    d.run({ type: 'setNote', sheet: 1, row: 6, col: 0 }); // A7
-  };
-  const { page, errors } = await openWindow(env.browser.context, env.server.url, { shell });
+test('values appear in their cells; mouse and keyboard select; a column resize reaches the back end', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
-  await until(async () => (await darkPixels(page, cellBox('B3'))) > 10, 'B3 painted');
-  assert.ok((await darkPixels(page, cellBox('D5'))) > 10, 'D5 painted');
-  for (const empty of ['A1', 'C3', 'B2', 'D4']) assert.equal(await darkPixels(page, cellBox(empty)), 0, `${empty} empty`);
-  // the note marker: a red triangle in A7's top-right corner
-  const a7 = cellBox('A7');
-  assert.ok((await colouredPixels(page, { x: a7.x + a7.w - 3, y: a7.y - 3, w: 6, h: 4 }, [208, 2, 27])) > 3, 'note marker');
-  await page.screenshot({ path: await artifact('grid.png') });
-
+  await until(() => shell.titles.length > 0, 'loaded');
   const o = await gridOrigin(page);
   const grid = '[data-testid=grid]';
   const attr = (name) => page.getAttribute(grid, name);
+  const click = (col, row) => page.mouse.click(o.x + 46 + col * 64 + 30, o.y + 22 + row * 20 + 10);
+  // B3 = hello, D5 = 12345, typed into the grid
+  await click(1, 2);
+  await page.keyboard.type('hello');
+  await page.keyboard.press('Enter');
+  await click(3, 4);
+  await page.keyboard.type('12345');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 4, 3))?.display === '12345', 'D5 in the back end');
+  await until(async () => (await darkPixels(page, cellBox('B3'))) > 10, 'B3 painted');
+  await until(async () => (await darkPixels(page, cellBox('D5'))) > 10, 'D5 painted');
+  for (const empty of ['A1', 'C3', 'B2', 'D4']) assert.equal(await darkPixels(page, cellBox(empty)), 0, `${empty} empty`);
+  await page.screenshot({ path: await artifact('grid.png') });
+
   // click C4, shift-click E6
-  await page.mouse.click(o.x + 46 + 2 * 64 + 30, o.y + 22 + 3 * 20 + 10);
+  await click(2, 3);
   await until(async () => (await attr('data-active-cell')) === 'C4', 'C4 selected');
   await page.keyboard.down('Shift');
-  await page.mouse.click(o.x + 46 + 4 * 64 + 30, o.y + 22 + 5 * 20 + 10);
+  await click(4, 5);
   await page.keyboard.up('Shift');
   await until(async () => (await attr('data-selection')) === 'C4:E6', 'C4:E6 selected');
   // drag from A1 to B2
@@ -46,7 +47,7 @@ test('values appear in their cells; mouse and keyboard select; a column resize r
   await page.mouse.move(o.x + 46 + 64 + 30, o.y + 22 + 20 + 10, { steps: 4 });
   await page.mouse.up();
   await until(async () => (await attr('data-selection')) === 'A1:B2', 'dragged A1:B2');
-  // keyboard: arrows, shift+arrows, Ctrl+End
+  // keyboard: arrows, shift+arrows, Ctrl+End (the back end's last used cell)
   await page.keyboard.press('ArrowRight');
   await page.keyboard.press('ArrowDown');
   await until(async () => (await attr('data-active-cell')) === 'B2', 'arrows to B2');
@@ -65,10 +66,38 @@ test('values appear in their cells; mouse and keyboard select; a column resize r
   await page.mouse.down();
   await page.mouse.move(o.x + 46 + 168, o.y + 11, { steps: 5 });
   await page.mouse.up();
-  await until(() => shell.document.doc.sheets[0].cols[1] !== undefined, 'column width sent');
-  assert.equal(shell.document.doc.sheets[0].cols[1], 14.14);
+  const widthOfB = async () => (await ask(shell, { type: 'snapshot', sheet: 0, r0: 0, c0: 1, r1: 0, c1: 1 })).snapshot.cols.find((c) => c.col === 1)?.width;
+  await until(async () => (await widthOfB()) !== undefined, 'column width in the back end');
+  assert.equal(await widthOfB(), 14.14);
   // the cells right of B moved: D5's text is now 40 px further right
   await until(async () => (await darkPixels(page, { ...cellBox('D5'), x: cellBox('D5').x + 40 })) > 10, 'D5 moved right');
+  // one undo gives column B its width back
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Control+z');
+  await until(async () => (await widthOfB()) === undefined || (await widthOfB()) === null, 'width undone');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Notes, freezing, zoom and splitting are not in the back end yet: this one runs on the stand-in.
+test('a note marker; frozen panes, zoom and split reach the model', async () => {
+  const shell = new FakeShell();
+  shell.document.seed = (d) => {
+    d.run({ type: 'setInput', sheet: 1, row: 2, col: 1, input: 'hello' }); // B3
+    d.run({ type: 'setInput', sheet: 1, row: 4, col: 3, input: '12345' }); // D5
+    d.run({ type: 'setNote', sheet: 1, row: 6, col: 0 }); // A7
+    d.run({ type: 'setColWidth', sheet: 1, col: 1, width: 14.14 }); // B: 104 px
+  };
+  const { page, errors } = await openWindow(env.browser.context, env.server.url, { shell });
+  await page.waitForSelector('[data-calc-grid]');
+  await until(async () => (await darkPixels(page, cellBox('B3'))) > 10, 'B3 painted');
+  // the note marker: a red triangle in A7's top-right corner
+  const a7 = cellBox('A7');
+  assert.ok((await colouredPixels(page, { x: a7.x + a7.w - 3, y: a7.y - 3, w: 6, h: 4 }, [208, 2, 27])) > 3, 'note marker');
+  const o = await gridOrigin(page);
+  const grid = '[data-testid=grid]';
+  const attr = (name) => page.getAttribute(grid, name);
+
   // freeze panes at C5: four rows and two columns; the frozen lines are drawn
   await page.keyboard.press('Escape');
   await page.mouse.click(o.x + 46 + 40 + 2 * 64 + 30, o.y + 22 + 4 * 20 + 10);

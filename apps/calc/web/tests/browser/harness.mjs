@@ -1,7 +1,7 @@
 // Browser-test harness: serves the built page on loopback, starts Debian's
 // Chromium through playwright-core, and installs the same script interface the
-// desktop shell injects, with its transport wired to a back end in this
-// process (the fake command table until the bridge program exists).
+// desktop shell injects, with its transport wired to a shell back end: the
+// program's own command table (calc-bridge) unless a test brings another.
 
 import { createServer } from 'node:http';
 import { after, before } from 'node:test';
@@ -12,7 +12,7 @@ import { extname, join, normalize, dirname } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { FakeShell } from './fake-bridge.mjs';
+import { BridgeShell } from './bridge-shell.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const webRoot = join(here, '..', '..');
@@ -115,9 +115,31 @@ export async function launch() {
   };
 }
 
-/** One window of the program: a page wired to its own shell back end. */
-export async function openWindow(context, url, { label = 'main', shell = new FakeShell() } = {}) {
+// Bridges started for windows, stopped when their page closes or, at the
+// latest, when the file's tests end.
+const bridges = new Set();
+
+async function stopBridges() {
+  await Promise.all([...bridges].map((b) => b.close()));
+  bridges.clear();
+}
+
+/**
+ * One window of the program: a page wired to a shell back end, by default a
+ * calc-bridge of its own that ends with the page.
+ */
+export async function openWindow(context, url, { label = 'main', shell } = {}) {
+  if (!shell) {
+    shell = new BridgeShell(undefined, label);
+    bridges.add(shell);
+  }
   const page = await context.newPage();
+  shell.attach?.(page);
+  if (bridges.has(shell))
+    page.on('close', () => {
+      bridges.delete(shell);
+      void shell.close();
+    });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => {
@@ -211,6 +233,7 @@ export function useBrowser() {
     env.browser = await launch();
   });
   after(async () => {
+    await stopBridges();
     await env.browser?.close();
     await env.server?.close();
   });

@@ -1,4 +1,5 @@
-// Runs the page's browser tests (node's test runner, one file at a time).
+// Runs the page's browser tests with node's test runner: up to four files at
+// once, each with its own page server, browser and bridge programs.
 import { run } from 'node:test';
 import { spec } from 'node:test/reporters';
 import { readdirSync } from 'node:fs';
@@ -12,7 +13,7 @@ const files = readdirSync(here)
   .filter((f) => only.length === 0 || only.some((o) => f.includes(o)))
   .map((f) => join(here, f));
 let failed = false;
-const stream = run({ files, concurrency: 2, timeout: 120000 });
+const stream = run({ files, concurrency: 4, timeout: 120000 });
 stream.on('test:fail', () => (failed = true));
 stream.compose(spec).pipe(process.stdout);
 stream.on('end', () => (process.exitCode = failed ? 1 : 0));

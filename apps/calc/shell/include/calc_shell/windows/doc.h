@@ -47,8 +47,8 @@ class DocPath {
 [[nodiscard]] std::optional<std::string> request_type(std::string_view request);
 
 // What runs a window's document requests: the document protocol over the
-// window's undo host once request dispatch exists, the unavailable host
-// until then. Called under the record's host lock only.
+// window's undo host (calc_document_host), or a stand-in in tests. Called
+// under the record's host lock only.
 class DocumentHost {
  public:
   virtual ~DocumentHost() = default;
@@ -59,6 +59,12 @@ class DocumentHost {
 // Answers every request with the protocol's error reply saying document
 // requests are not available yet.
 [[nodiscard]] std::unique_ptr<DocumentHost> unavailable_host();
+
+// A document window's host: a new empty document under an undo host that
+// keeps the window's 200 undo steps, clean at revision 0; each request runs
+// through the document protocol. Defined apart from the rest of the shell,
+// in the one place that sees the document core's types.
+[[nodiscard]] std::unique_ptr<DocumentHost> calc_document_host();
 
 // The window's document host behind its own mutex.
 class CalcState {

@@ -1,0 +1,317 @@
+#!/usr/bin/python3
+"""The real program under a virtual display, driven by real key presses.
+
+Run under xvfb-run and dbus-run-session (CTest does this). Starts the built
+molvane-calc with a private home and data directory, waits for its window and
+its page, types with xdotool (XTEST key events, as a keyboard sends them),
+reads what the grid shows from screenshots, and stops the program by its
+process id. Screenshots of every step stay in the artifacts folder.
+
+Each scenario is a function taking the Harness; add one to SCENARIOS to run
+it in a fresh program. Exit status 0 when all pass, 1 on a failure, 77 when
+the page is not embedded (only the placeholder page was built into the
+program).
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# How long the program may take to show its window and its page, and one
+# step to show its effect, before the scenario fails.
+WINDOW_TIMEOUT = 60.0
+STEP_TIMEOUT = 15.0
+POLL = 0.2
+
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+class Screen:
+    """One screenshot of the program's window as RGB rows."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return self.data[i : i + 3]
+
+    def region(self, box):
+        x0, y0, x1, y1 = box
+        return b"".join(self.data[(y * self.width + x0) * 3 : (y * self.width + x1) * 3] for y in range(y0, y1))
+
+    def dark(self, box):
+        r = self.region(box)
+        return sum(1 for i in range(0, len(r), 3) if r[i] + r[i + 1] + r[i + 2] < 300)
+
+
+def separators(values, step, min_count=8):
+    """Positions of a colour that repeats every `step` pixels at least
+    `min_count` times in a scan line: the grid's lines between headers."""
+    by_colour = {}
+    for pos, colour in enumerate(values):
+        by_colour.setdefault(colour, []).append(pos)
+    best = []
+    for positions in by_colour.values():
+        present = set(positions)
+        for start in positions:
+            run = [start]
+            while run[-1] + step in present:
+                run.append(run[-1] + step)
+            if len(run) > len(best) and len(run) >= min_count:
+                best = run
+    return best
+
+
+class Grid:
+    """Where the cells of the default grid (columns 64 px, rows 20 px wide at
+    100 %) are in a screenshot: found from the lines between the row headers
+    at the window's left edge and between the column headers."""
+
+    def __init__(self, screen):
+        column = [bytes(screen.pixel(5, y)) for y in range(screen.height)]
+        rows = separators(column, 20)
+        if not rows:
+            raise Failure("no row headers found at the window's left edge")
+        header_y = rows[0] - 11
+        line = [bytes(screen.pixel(x, header_y)) for x in range(screen.width)]
+        cols = separators(line, 64)
+        if not cols:
+            raise Failure("no column headers found")
+        self.rows, self.cols = rows, cols
+
+    def cell(self, ref):
+        """The inside of a cell such as "C1", inset by 3 px (away from the
+        selection's border)."""
+        letters = ref.rstrip("0123456789")
+        col = 0
+        for ch in letters:
+            col = col * 26 + ord(ch) - 64
+        row = int(ref[len(letters) :])
+        return (self.cols[col - 1] + 3, self.rows[row - 1] + 3, self.cols[col] - 3, self.rows[row] - 3)
+
+
+class Harness:
+    def __init__(self, program, artifacts, name, args=()):
+        self.program, self.artifacts, self.name = program, artifacts, name
+        self.args = list(args)
+        self.home = tempfile.mkdtemp(prefix="program-home-", dir=os.path.dirname(artifacts))
+        self.proc = None
+        self.window = None
+        self.shots = 0
+        self.log = open(os.path.join(artifacts, f"{name}.log"), "wb")
+
+    # ---- the program ----
+
+    def start(self):
+        env = dict(os.environ)
+        env.update(
+            HOME=self.home,
+            XDG_DATA_HOME=os.path.join(self.home, "data"),
+            XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+            XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+            WEBKIT_DISABLE_COMPOSITING_MODE="1",
+            GDK_BACKEND="x11",
+            NO_AT_BRIDGE="1",
+        )
+        self.proc = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=self.log)
+        self.window = self.until(self.find_window, "the program's window", WINDOW_TIMEOUT)
+
+    def find_window(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"the program ended with status {self.proc.returncode}")
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Molvane Calc"], capture_output=True, text=True)
+        ids = r.stdout.split()
+        return ids[0] if ids else None
+
+    def title(self):
+        r = subprocess.run(["xdotool", "getwindowname", self.window], capture_output=True, text=True)
+        return r.stdout.strip()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            os.kill(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.kill(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    # ---- input: real key and pointer events through XTEST ----
+
+    def focus(self):
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+
+    def click(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"], check=True)
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+
+    # ---- what the window shows ----
+
+    def screen(self, label=None):
+        """A screenshot of the window; kept as an artifact when labelled."""
+        raw = subprocess.run(
+            ["import", "-window", self.window, "-depth", "8", "rgb:-"], capture_output=True, check=True
+        ).stdout
+        geometry = subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", self.window], capture_output=True, text=True, check=True
+        ).stdout
+        size = dict(line.split("=") for line in geometry.split())
+        width, height = int(size["WIDTH"]), int(size["HEIGHT"])
+        if len(raw) != width * height * 3:
+            raise Failure(f"a screenshot of {len(raw)} bytes for a {width}x{height} window")
+        if label:
+            self.shots += 1
+            path = os.path.join(self.artifacts, f"{self.name}-{self.shots:02d}-{label}.png")
+            subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-", path], input=raw, check=True)
+        return Screen(width, height, raw)
+
+    def until(self, fn, what, timeout=STEP_TIMEOUT):
+        end = time.monotonic() + timeout
+        while True:
+            v = fn()
+            if v:
+                return v
+            if time.monotonic() > end:
+                raise Failure(f"timed out waiting for {what}")
+            time.sleep(POLL)
+
+    def until_screen(self, check, what, label):
+        """Polls screenshots until check(screen) holds; the last one is kept."""
+        last = [None]
+
+        def probe():
+            last[0] = self.screen()
+            return check(last[0])
+
+        try:
+            self.until(probe, what)
+        finally:
+            if last[0] is not None:
+                self.screen(label)
+
+
+# ---- scenarios ----
+
+
+def typed_values_compute_and_undo(h):
+    """2, Tab, 3, Tab, =A1+B1, Enter computes 5 in C1; Ctrl+Z and Ctrl+Y take
+    it back and bring it again; C1 then shows exactly what a typed 5 shows."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    first = h.screen("start")
+    grid = Grid(first)
+    a1, b1, c1 = grid.cell("A1"), grid.cell("B1"), grid.cell("C1")
+    for box in (a1, b1, c1):
+        if first.dark(box):
+            raise Failure("a fresh document shows something in A1:C1")
+
+    # A click inside the grid gives it the keyboard; Ctrl+Home goes to A1.
+    h.focus()
+    h.click(c1[0], grid.rows[12])
+    h.key("ctrl+Home")
+    h.type("2")
+    h.key("Tab")
+    h.type("3")
+    h.key("Tab")
+    h.type("=A1+B1")
+    h.key("Return", "ctrl+Home")
+    h.until_screen(lambda s: s.dark(a1) and s.dark(b1) and s.dark(c1), "A1:C1 to show values", "typed")
+    computed = h.screen().region(c1)
+    if "•" not in h.title():
+        raise Failure(f"the title does not show unsaved changes: {h.title()!r}")
+
+    h.key("ctrl+z")
+    h.until_screen(lambda s: s.dark(a1) and s.dark(b1) and not s.dark(c1), "undo to empty C1", "undone")
+    h.key("ctrl+y")
+    h.until_screen(lambda s: s.region(c1) == computed, "redo to show C1 again", "redone")
+
+    # Overwritten with the number 6, C1 looks different; with the number 5,
+    # exactly as the computed value did.
+    for typed, same in (("6", False), ("5", True)):
+        h.key("Right", "Right")
+        h.type(typed)
+        h.key("Return", "ctrl+Home")
+        h.until_screen(
+            lambda s: s.dark(c1) and (s.region(c1) == computed) == same,
+            f"C1 holding {typed} to look {'like' if same else 'unlike'} the computed value",
+            f"typed-{typed}",
+        )
+
+
+def clicked_references_build_a_formula(h):
+    """In point mode a click on a cell inserts its reference: in C1, which
+    holds 6, =, click A1, +, click B1, Enter computes what a typed 5 shows."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    grid = Grid(h.screen("start"))
+    a1, b1, c1 = grid.cell("A1"), grid.cell("B1"), grid.cell("C1")
+    centre = lambda box: ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+    h.focus()
+    h.click(*centre(a1))
+    for typed in ("2", "3", "5"):
+        h.type(typed)
+        h.key("Tab")
+    h.key("ctrl+Home")
+    h.until_screen(lambda s: s.dark(a1) and s.dark(b1) and s.dark(c1), "A1:C1 to show values", "typed")
+    five = h.screen().region(c1)
+    h.click(*centre(c1))
+    h.type("6")
+    h.key("Return", "ctrl+Home")
+    h.until_screen(lambda s: s.dark(c1) and s.region(c1) != five, "C1 to show 6", "typed-6")
+    h.click(*centre(c1))
+    h.type("=")
+    h.click(*centre(a1))
+    h.type("+")
+    h.click(*centre(b1))
+    h.key("Return", "ctrl+Home")
+    h.until_screen(lambda s: s.region(c1) == five, "C1 to show the pointed formula's 5", "pointed")
+
+
+# The open and save scenario (open a fixture workbook, edit, save, reopen)
+# joins this list once the program's file commands exist.
+SCENARIOS = [typed_values_compute_and_undo, clicked_references_build_a_formula]
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--program", required=True)
+    p.add_argument("--artifacts", required=True)
+    p.add_argument("--page-dir", required=True)
+    a = p.parse_args()
+    if not os.path.exists(os.path.join(a.page_dir, "index.html")):
+        print(f"skipped: the page is not built ({a.page_dir}/index.html is missing), so the program shows its placeholder")
+        return SKIP
+    shutil.rmtree(a.artifacts, ignore_errors=True)
+    os.makedirs(a.artifacts)
+    failed = 0
+    for scenario in SCENARIOS:
+        h = Harness(a.program, a.artifacts, scenario.__name__)
+        try:
+            h.start()
+            scenario(h)
+            print(f"ok {scenario.__name__}")
+        except (Failure, subprocess.CalledProcessError) as e:
+            failed += 1
+            print(f"FAILED {scenario.__name__}: {e} (screenshots and the program's output in {a.artifacts})")
+        finally:
+            h.stop()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
