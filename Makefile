@@ -15,8 +15,10 @@ deps:
 	@./scripts/install-deps
 
 # Debug build under AddressSanitizer and UndefinedBehaviorSanitizer; every
-# test through CTest.
+# test through CTest. The page is built first so that the program the tests
+# start shows it rather than its placeholder.
 test: deps
+	@if [ -f $(WEB_DIR)/package.json ]; then $(MAKE) --no-print-directory web-build; fi
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMOLVANE_SANITIZE=ON -DMOLVANE_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
