@@ -2,86 +2,14 @@
 // a table of calls and replies, an event for a guarded close, and the end of
 // the program with status 0 when its input ends.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
+
+#include "bridge_process.h"
 
 namespace {
 
-// calc-bridge started with pipes on its standard input and output, stopped
-// by its process id.
-class Bridge {
- public:
-  Bridge() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-      execl(CALC_BRIDGE_PROGRAM, "calc-bridge", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-  }
-  ~Bridge() {
-    if (in_ >= 0) close(in_);
-    if (out_ >= 0) close(out_);
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  void send(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  void end_input() {
-    close(in_);
-    in_ = -1;
-  }
-
-  // The next line, or "<timeout>" after 20 seconds.
-  std::string line() {
-    for (;;) {
-      const std::size_t nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        std::string l = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return l;
-      }
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 20000) <= 0) return "<timeout>";
-      char chunk[4096];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return "<eof>";
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  bool reaped_ = false;
-  std::string buffer_;
-};
+using calc_shell::testing::Bridge;
 
 TEST(Bridge, CallsRepliesEventsAndTheEnd) {
   Bridge bridge;

@@ -453,9 +453,15 @@ void run_file_dialog(GtkWindow* parent, GtkFileChooserAction action, const FileD
                          static_cast<std::function<void(std::optional<std::string>)>*>(data));
                      std::optional<std::string> chosen;
                      if (response == GTK_RESPONSE_ACCEPT) {
+                       // A location without a local path (a portal's remote
+                       // file) comes back as its URI, which the file
+                       // commands refuse.
                        if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
                          chosen = path;
                          g_free(path);
+                       } else if (char* uri = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(d))) {
+                         chosen = uri;
+                         g_free(uri);
                        }
                      }
                      g_object_unref(d);
