@@ -76,7 +76,7 @@ TEST_F(CommandsFixture, RepliesAndErrorTexts) {
 TEST_F(CommandsFixture, TaskCommandsAnswerFromThePool) {
   EXPECT_EQ(call("connector_list", R"({"target":{"baseUrl":"https://dav.example","auth":{"kind":"none"}},"path":"/"})"),
             R"({"err":"command `connector_list` is not available yet"})");
-  EXPECT_EQ(call("recent_list"), R"({"err":"command `recent_list` is not available yet"})");
+  EXPECT_EQ(call("window_new"), R"({"err":"command `window_new` is not available yet"})");
 }
 
 }  // namespace
@@ -97,7 +97,11 @@ TEST_F(CommandsFixture, ArgumentsAreFilledInOrderBeforeAnyBody) {
        R"({"err":"invalid args `saveAs` for command `save_file`: invalid type: string \"yes\", expected a boolean"})"},
       {"save_file", R"({"suggestedName":"a.xlsx","bytesBase64":"","saveAs":false,"dialog":{"title":5}})",
        R"({"err":"invalid args `dialog` for command `save_file`: invalid type: integer `5`, expected a string"})"},
-      {"open_file_dialog", R"({"dialog":null})", R"({"err":"command `open_file_dialog` is not available yet"})"},
+      {"open_file_dialog", R"({"dialog":null})", R"({"ok":null})"},
+      {"open_file_dialog", R"({"dialog":{"filterName":["x"]}})",
+       R"({"err":"invalid args `dialog` for command `open_file_dialog`: invalid type: sequence, expected a string"})"},
+      {"take_launch_documents", R"({})",
+       R"({"err":"invalid args `open` for command `take_launch_documents`: command take_launch_documents missing required key open"})"},
       {"set_close_guard", R"({"on":"true"})",
        R"({"err":"invalid args `on` for command `set_close_guard`: invalid type: string \"true\", expected a boolean"})"},
       {"export_pdf", R"({"suggestedName":"a.pdf","paper":{"widthMm":"210","heightMm":297}})",
