@@ -19,6 +19,7 @@
 namespace calc_shell {
 namespace {
 
+using app_common::testing::listing;
 using app_common::testing::mode_of;
 using app_common::testing::read_file;
 using app_common::testing::TempDir;
@@ -196,10 +197,7 @@ TEST(FileCommands, SaveWithDialogThenInPlaceKeepingTheMode) {
   EXPECT_EQ(recent_paths(bridge.call("recent_list")), (std::vector<std::string>{second.string(), first.string()}));
 
   // Saving never leaves a temporary file beside the workbook.
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(f.files.path())) names.push_back(e.path().filename());
-  std::ranges::sort(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"Book1.xlsx", "Renamed.xlsx"}));
+  EXPECT_EQ(listing(f.files.path()), (std::vector<std::string>{"Book1.xlsx", "Renamed.xlsx"}));
 }
 
 // A file-size limit stands in for a full disk: the save stops part-way, and
@@ -217,9 +215,7 @@ TEST(FileCommands, SaveOntoAFullDiskLeavesTheOriginalIntact) {
   EXPECT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64(std::string(200000, 'n')), false)),
             R"j({"err":"i/o error: File too large (os error 27)"})j");
   EXPECT_EQ(read_file(book), original);
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(f.files.path())) names.push_back(e.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"Book1.xlsx"});
+  EXPECT_EQ(listing(f.files.path()), std::vector<std::string>{"Book1.xlsx"});
   // Still bound to the file: a save that fits goes through.
   EXPECT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64("small"), false)), saved(book));
   EXPECT_EQ(read_file(book), "small");

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "calc_shell/windows/menu.h"
-#include "fake_platform.h"
+#include "command_app.h"
 #include "mobile_plugin/plugin.h"
 
 namespace calc_shell {
@@ -15,23 +15,12 @@ namespace {
 
 using testing::FakePlatform;
 
-struct CommandsFixture : ::testing::Test {
-  FakePlatform platform;
-  std::unique_ptr<App> app;
-
+struct CommandsFixture : ::testing::Test, testing::CommandApp {
   void SetUp() override {
-    Builder b;
-    b.manage(std::make_shared<windows::desktop::MenuState>());
-    b.manage(std::make_shared<mobile_plugin::MolvaneMobile>());
-    b.invoke_handler(command_handler());
-    auto built = b.build(platform, app_config(), {"molvane-calc"}, "/");
-    ASSERT_TRUE(built);
-    app = std::move(*built);
-    ASSERT_TRUE(app->create_window(main_window_config()));
-  }
-
-  std::string call(std::string_view cmd, std::string_view args = "{}") {
-    return platform.call("main", R"({"cmd":")" + std::string(cmd) + R"(","args":)" + std::string(args) + "}");
+    build([](Builder& b) {
+      b.manage(std::make_shared<windows::desktop::MenuState>());
+      b.manage(std::make_shared<mobile_plugin::MolvaneMobile>());
+    });
   }
 };
 

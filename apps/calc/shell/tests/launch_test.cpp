@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "calc_shell/commands.h"
 #include "calc_shell/session.h"
 #include "calc_shell/windows/docs.h"
 #include "codec/base64.h"
-#include "fake_platform.h"
+#include "command_app.h"
 #include "support/temp_dir.h"
 
 namespace calc_shell {
@@ -17,31 +16,21 @@ namespace {
 
 using app_common::testing::TempDir;
 using app_common::testing::write_file;
-using testing::FakePlatform;
 
-struct LaunchFixture : ::testing::Test {
+struct LaunchFixture : ::testing::Test, testing::CommandApp {
   TempDir data;
   TempDir files;
-  FakePlatform platform;
   std::shared_ptr<windows::Docs> docs = std::make_shared<windows::Docs>();
   std::shared_ptr<SessionState> session;
-  std::unique_ptr<App> app;
 
   void SetUp() override {
     session = std::make_shared<SessionState>(data.path());
-    Builder b;
-    b.manage(docs);
-    b.manage(session);
-    b.invoke_handler(command_handler());
-    auto built = b.build(platform, app_config(), {"molvane-calc"}, "/");
-    ASSERT_TRUE(built);
-    app = std::move(*built);
-    ASSERT_TRUE(app->create_window(main_window_config()));
+    build([this](Builder& b) {
+      b.manage(docs);
+      b.manage(session);
+    });
   }
 
-  std::string call(std::string_view cmd, std::string_view args = "{}") {
-    return platform.call("main", R"({"cmd":")" + std::string(cmd) + R"(","args":)" + std::string(args) + "}");
-  }
   void queue(const std::vector<std::string>& names) {
     std::vector<Path> paths;
     for (const std::string& n : names) paths.push_back(files / n);
