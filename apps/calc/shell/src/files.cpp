@@ -54,6 +54,14 @@ std::string file_name_text(const Path& path) {
   return path_text(name);
 }
 
+json::Value to_json(OpenedFile&& file) {
+  json::Value::Object members;
+  members.push_back({"path", json::Value(std::move(file.path))});
+  members.push_back({"name", json::Value(std::move(file.name))});
+  members.push_back({"bytesBase64", json::Value(std::move(file.bytesBase64))});
+  return json::Value(std::move(members));
+}
+
 FileDialogSpec xlsx_dialog(const std::optional<DialogText>& dialog, bool with_text) {
   FileDialogSpec spec;
   if (dialog && dialog->title) spec.title = *dialog->title;
@@ -167,7 +175,7 @@ Reply open_file_dialog(Call& call) {
   // The binding keeps the path's own bytes, so a name that is not UTF-8
   // is saved back to the same file, not to its shown form.
   current.doc->binding.opening(path.native());
-  return to_json(*opened);
+  return to_json(std::move(*opened));
 }
 
 Reply save_file(Call& call) {

@@ -8,6 +8,7 @@
 
 namespace calc_shell {
 
+namespace json = codec::json;
 namespace launch = app_common::launch;
 
 Reply launch_pending(Call& call) {
@@ -25,17 +26,23 @@ Reply take_launch_documents(Call& call) {
   if (session)
     for (const Path& p : taken.rest) (void)session->record(p);
   LaunchDocuments reply;
+  std::optional<OpenedFile> file;
   if (taken.first) {
     const Path first = *taken.first;
     auto opened = blocking_file<OpenedFile>(app.runtime(), [&first] { return read_file(first); });
     if (!opened) return opened.error().reply();
     if (session) (void)session->record(first);
     current.doc->binding.opening(first.native());
-    reply.file = std::move(*opened);
+    file = std::move(*opened);
   }
   for (const Path& p : taken.rest) reply.notOpened.push_back(file_name_text(p));
   for (const Path& p : taken.unsupported) reply.unsupported.push_back(file_name_text(p));
-  return to_json(reply);
+  // The file's contents go into the reply as they are.
+  json::Value value = to_json(reply);
+  if (file && value.is_object())
+    for (json::Member& m : value.as_object())
+      if (m.key == "file") m.value = to_json(std::move(*file));
+  return value;
 }
 
 }  // namespace calc_shell

@@ -105,7 +105,7 @@ Reply recent_open(Call& call) {
   auto opened = (*state)->open_recent(path);
   if (!opened) return opened.error().reply();
   windows::desktop::current_doc(call).doc->binding.opening(path);
-  return to_json(*opened);
+  return to_json(std::move(*opened));
 }
 
 Reply recovery_list(Call& call) {

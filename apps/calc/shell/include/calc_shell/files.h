@@ -92,6 +92,10 @@ template <class T>
   return value ? std::move(*value) : codec::json::Value(nullptr);
 }
 
+// An OpenedFile as a reply value, its texts moved rather than written out
+// and read back (the contents can be large).
+[[nodiscard]] codec::json::Value to_json(OpenedFile&& file);
+
 inline constexpr std::string_view kDefaultFilterName = "Excel workbook";
 
 // The workbook dialog: the title when one is given; the open dialog
