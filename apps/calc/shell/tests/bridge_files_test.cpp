@@ -69,7 +69,7 @@ std::string save_args(std::string_view name, std::string_view base64, bool save_
 struct Folders {
   TempDir data;
   TempDir files;
-  BridgeOptions options() const { return {{"--data-dir", data.path().string()}, std::nullopt}; }
+  BridgeOptions options() const { return {data.path(), {}, std::nullopt}; }
 };
 
 TEST(FileCommands, OpenDialogAnswersFiltersRefusalsAndRouting) {
@@ -282,7 +282,7 @@ TEST(RecentCommands, TenNewestFirstAndOpeningFromTheList) {
 TEST(RecoveryCommands, OwnershipByWindowAndStoreRefusals) {
   Folders f;
   Bridge bridge(f.options());
-  bridge.send(R"({"id":1,"window":"doc-9"})");
+  bridge.send(R"({"id":1,"open":"doc-9"})");
   ASSERT_EQ(bridge.reply("1"), R"({"ok":true})");
   const std::string x = R"({"entry":{"id":"x","name":"Book1","savedAt":20,"revision":3,"json":"{\"sheets\":[]}"}})";
   const std::string y = R"({"entry":{"id":"y","name":null,"savedAt":10,"revision":1,"json":"{}"}})";

@@ -1,6 +1,7 @@
 // calc-bridge started by a test with pipes on its standard input and
-// output, stopped by its process id: lines in, lines out, and the replies
-// told apart from what else the bridge writes (page scripts, dialogs shown).
+// output, one line at a time each way, stopped by its process id; calls
+// answered with their replies, told apart from what else the bridge writes
+// (page scripts, dialogs shown).
 #pragma once
 
 #include <poll.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +22,9 @@
 namespace calc_shell::testing {
 
 struct BridgeOptions {
+  // The per-user files' folder, kept; by default a folder of the test's own,
+  // removed even when the bridge has to be killed.
+  std::optional<std::filesystem::path> data_dir;
   std::vector<std::string> args;
   // A limit on the size of any file the bridge writes: a write past it
   // fails as on a full disk.
@@ -28,10 +34,20 @@ struct BridgeOptions {
 class Bridge {
  public:
   explicit Bridge(const BridgeOptions& options = {}) {
+    std::string dir;
+    if (options.data_dir) {
+      dir = options.data_dir->string();
+    } else {
+      dir = (std::filesystem::temp_directory_path() / "calc-bridge-test-XXXXXX").string();
+      if (mkdtemp(dir.data()) == nullptr) return;
+      own_data_dir_ = dir;
+    }
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("calc-bridge"));
+    argv.push_back(const_cast<char*>("--data-dir"));
+    argv.push_back(dir.data());
     for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_ = fork();
@@ -62,6 +78,8 @@ class Bridge {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    std::error_code ec;
+    if (!own_data_dir_.empty()) std::filesystem::remove_all(own_data_dir_, ec);
   }
 
   void send(const std::string& line) {
@@ -133,6 +151,7 @@ class Bridge {
   bool reaped_ = false;
   int next_id_ = 1000;
   std::string buffer_;
+  std::string own_data_dir_;
 };
 
 }  // namespace calc_shell::testing

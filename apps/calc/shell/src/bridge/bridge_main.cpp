@@ -4,7 +4,7 @@
 //
 //   in   {"id":1,"label":"main","cmd":"ping","args":{}}    a call from the page of window "main"
 //        {"id":2,"close":"main"}                         a close request of a window
-//        {"id":3,"window":"doc-9"}                       a new bare window with this label
+//        {"id":3,"open":"doc-1"}                         a new window with that label
 //        {"id":4,"dialogAnswers":["/tmp/a.xlsx",null]}   answers for the next file dialogs, in
 //                                                        order (null: cancelled); with none
 //                                                        queued a dialog is cancelled
@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "bridge/headless_platform.h"
-#include "calc_shell/config.h"
 #include "calc_shell/origin.h"
 #include "calc_shell/startup.h"
 #include "codec/json.h"
@@ -46,12 +45,12 @@ struct Line {
   std::optional<std::string> cmd;
   std::optional<json::Value> args;
   std::optional<std::string> close;
-  std::optional<std::string> window;
+  std::optional<std::string> open;
   std::optional<std::vector<std::optional<std::string>>> dialogAnswers;
   static constexpr auto json = json::members(
       "BridgeLine", json::optional("id", &Line::id), json::defaulted("label", &Line::label, [] { return std::string("main"); }),
       json::optional("cmd", &Line::cmd), json::optional("args", &Line::args), json::optional("close", &Line::close),
-      json::optional("window", &Line::window), json::optional("dialogAnswers", &Line::dialogAnswers));
+      json::optional("open", &Line::open), json::optional("dialogAnswers", &Line::dialogAnswers));
 };
 
 // What a shown file dialog reports.
@@ -125,19 +124,21 @@ void handle(calc_shell::HeadlessPlatform& platform, const std::string& text) {
     write_reply(line->id, "{\"ok\":" + std::to_string(queued) + "}");
     return;
   }
-  if (line->window) {
-    calc_shell::WindowSpec spec;
-    spec.config = calc_shell::main_window_config();
-    spec.config.label = *line->window;
-    write_reply(line->id, platform.create_window(spec) ? R"({"ok":true})" : R"({"ok":false})");
-    return;
-  }
   if (line->close) {
     write_reply(line->id, platform.close_window(*line->close) ? R"({"ok":true})" : R"({"ok":false})");
     return;
   }
+  if (line->open) {
+    calc_shell::WindowSpec spec;
+    spec.config.label = *line->open;
+    auto created = platform.create_window(spec);
+    std::string err;
+    if (!created) json::append_quoted(err, created.error());
+    write_reply(line->id, created ? R"({"ok":true})" : "{\"err\":" + err + "}");
+    return;
+  }
   if (!line->cmd) {
-    write_reply(line->id, R"({"err":"a line needs cmd or close"})");
+    write_reply(line->id, R"({"err":"a line needs cmd, close or open"})");
     return;
   }
   if (!exists(line->label)) {
