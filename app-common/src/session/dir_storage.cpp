@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "app_common/session/replace.h"
 #include "codec/utf8.h"
 
 namespace app_common::session {
@@ -20,36 +21,6 @@ namespace {
 using Failure = std::unexpected<SessionError>;
 
 Failure os_failure(int error_number = errno) { return Failure(SessionError::os(error_number)); }
-
-// A descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) noexcept : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  [[nodiscard]] int get() const noexcept { return fd_; }
-  [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
-  // Closes now; answers errno of a failed close (where a delayed write error
-  // shows up), or 0.
-  [[nodiscard]] int close_now() noexcept {
-    const int fd = std::exchange(fd_, -1);
-    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-  }
-
- private:
-  void reset() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_;
-};
 
 std::expected<void, SessionError> check_name(std::string_view name) {
   if (!is_storage_name(name)) return Failure(SessionError::invalid_name(name));
@@ -103,41 +74,6 @@ std::expected<void, SessionError> make_directories(const std::filesystem::path& 
     if (part.empty() || part == "/") continue;
     if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return os_failure();
   }
-  return {};
-}
-
-std::expected<void, SessionError> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), 1 << 30));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return os_failure();
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return {};
-}
-
-// Writes `bytes` into a new file `temporary` of the open directory, flushed
-// to disk, and renames it over `name`; the temporary file is removed on any
-// failure.
-std::expected<void, SessionError> replace_file(int directory, const std::string& temporary, const std::string& name,
-                                               std::string_view bytes) {
-  Fd file(::openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.valid()) return os_failure();
-  auto fail = [&](int error_number) {
-    ::unlinkat(directory, temporary.c_str(), 0);
-    return os_failure(error_number);
-  };
-  if (auto written = write_all(file.get(), bytes); !written) {
-    ::unlinkat(directory, temporary.c_str(), 0);
-    return written;
-  }
-  if (::fsync(file.get()) != 0) return fail(errno);
-  if (const int e = file.close_now(); e != 0) return fail(e);
-  if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) return fail(errno);
-  // The rename itself reaches the disk only with its directory.
-  if (::fsync(directory) != 0) return os_failure();
   return {};
 }
 
@@ -243,7 +179,9 @@ std::expected<void, SessionError> DirStorage::write(std::string_view name, std::
   // A temporary file left by a write that never finished (a crash, a full
   // disk) would block the exclusive create; it holds nothing worth keeping.
   if (::unlinkat(directory.get(), temporary.c_str(), 0) != 0 && errno != ENOENT) return os_failure();
-  return replace_file(directory.get(), temporary, std::string(name), bytes);
+  if (auto replaced = replace_in(directory.get(), temporary, std::string(name), bytes, 0600, std::nullopt); !replaced)
+    return os_failure(replaced.error());
+  return {};
 }
 
 std::expected<void, SessionError> DirStorage::remove(std::string_view name) {

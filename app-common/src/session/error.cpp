@@ -21,9 +21,11 @@ SessionError SessionError::invalid_name(std::string_view name) {
 
 SessionError SessionError::io(std::string text) { return {SessionErrorKind::Io, std::move(text), {}}; }
 
-SessionError SessionError::os(int error_number) {
-  return io(fmt::format("{} (os error {})", std::generic_category().message(error_number), error_number));
+std::string os_error_text(int error_number) {
+  return fmt::format("{} (os error {})", std::generic_category().message(error_number), error_number);
 }
+
+SessionError SessionError::os(int error_number) { return io(os_error_text(error_number)); }
 
 SessionError SessionError::corrupt(std::string_view name, std::string message) {
   return {SessionErrorKind::Corrupt, std::string(name), std::move(message)};

@@ -14,17 +14,11 @@
 namespace app_common::session {
 namespace {
 
+using testing::listing;
 using testing::mode_of;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
-
-std::vector<std::string> listing(const std::filesystem::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::ranges::sort(out);
-  return out;
-}
 
 TEST(StorageName, RefusedNamesTouchNothing) {
   struct Case {

@@ -34,6 +34,10 @@ struct SessionError {
   friend bool operator==(const SessionError&, const SessionError&) = default;
 };
 
+// The operating system's description of an error number and the number:
+// "Permission denied (os error 13)", the form every I/O failure shows.
+[[nodiscard]] std::string os_error_text(int error_number);
+
 // Which characters beyond the named escapes quote_text writes as \u{hex}.
 enum class QuoteStyle : std::uint8_t {
   Unprintable,  // controls and other characters a message would not show (format, separators, unassigned)

@@ -9,6 +9,9 @@
 #include "app_common/session/session.h"
 #include "calc_shell/command_args.h"
 #include "calc_shell/config.h"
+#include "calc_shell/files.h"
+#include "calc_shell/launch.h"
+#include "calc_shell/session.h"
 #include "calc_shell/windows/desktop.h"
 #include "calc_shell/windows/menu.h"
 #include "mobile_plugin/pdf.h"
@@ -86,14 +89,14 @@ constexpr std::array<CommandEntry, 38> kCommands = {{
     {"ping", M, none, ping},
     {"smoke_report", T, kSmoke, not_available},
     {"dispatch", M, kDispatch, dispatch},
-    {"open_file_dialog", T, kOpenDialog, not_available},
-    {"save_file", T, kSaveFile, not_available},
-    {"recent_list", M, none, not_available},
-    {"recent_open", T, kPath, not_available},
-    {"recovery_list", M, none, not_available},
-    {"recovery_get", M, kId, not_available},
-    {"recovery_put", M, kRecoveryPut, not_available},
-    {"recovery_remove", M, kId, not_available},
+    {"open_file_dialog", T, kOpenDialog, open_file_dialog},
+    {"save_file", T, kSaveFile, save_file},
+    {"recent_list", M, none, recent_list},
+    {"recent_open", T, kPath, recent_open},
+    {"recovery_list", M, none, recovery_list},
+    {"recovery_get", M, kId, recovery_get},
+    {"recovery_put", M, kRecoveryPut, recovery_put},
+    {"recovery_remove", M, kId, recovery_remove},
     {"set_close_guard", M, kCloseGuard, windows::desktop::set_close_guard},
     {"print_webview", M, none, not_available},
     {"connector_list", T, kTargetPath, not_available},
@@ -111,8 +114,8 @@ constexpr std::array<CommandEntry, 38> kCommands = {{
     {"share_pdf", T, kPdf, not_available},
     {"print_pdf", T, kPdf, not_available},
     {"export_pdf", T, kExportPdf, not_available},
-    {"take_launch_documents", T, kTakeLaunch, not_available},
-    {"launch_pending", M, none, not_available},
+    {"take_launch_documents", T, kTakeLaunch, take_launch_documents},
+    {"launch_pending", M, none, launch_pending},
     {"take_launch_document", T, none, mobile_without_picker},
     {"share_document", T, kDocumentBytes, mobile_with_picker},
     {"export_document", T, kDocumentBytes, mobile_with_picker},

@@ -12,6 +12,7 @@
 #include "calc_shell/app.h"
 #include "calc_shell/assets.h"
 #include "calc_shell/commands.h"
+#include "calc_shell/session.h"
 #include "calc_shell/windows/desktop.h"
 #include "calc_shell/windows/docs.h"
 #include "calc_shell/windows/menu.h"
@@ -81,6 +82,7 @@ void page_load_hook(App& app, const std::string& label, LoadPhase phase, const s
 void setup_hook(App& app) {
   auto dir = app_common::session::data_directory(app.config().identifier);
   app.state().manage(std::make_shared<StoreDirectory>(StoreDirectory{dir ? *dir : std::filesystem::path()}));
+  app.state().manage(std::make_shared<SessionState>(dir ? *dir : std::filesystem::path()));
   app.state().manage(std::make_shared<windows::desktop::MenuState>());
   if (auto docs = app.get<windows::Docs>()) {
     // The held paths go to the routing of opened files once it exists.

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "calc_shell/windows/menu.h"
-#include "fake_platform.h"
+#include "command_app.h"
 #include "mobile_plugin/plugin.h"
 
 namespace calc_shell {
@@ -15,23 +15,12 @@ namespace {
 
 using testing::FakePlatform;
 
-struct CommandsFixture : ::testing::Test {
-  FakePlatform platform;
-  std::unique_ptr<App> app;
-
+struct CommandsFixture : ::testing::Test, testing::CommandApp {
   void SetUp() override {
-    Builder b;
-    b.manage(std::make_shared<windows::desktop::MenuState>());
-    b.manage(std::make_shared<mobile_plugin::MolvaneMobile>());
-    b.invoke_handler(command_handler());
-    auto built = b.build(platform, app_config(), {"molvane-calc"}, "/");
-    ASSERT_TRUE(built);
-    app = std::move(*built);
-    ASSERT_TRUE(app->create_window(main_window_config()));
-  }
-
-  std::string call(std::string_view cmd, std::string_view args = "{}") {
-    return platform.call("main", R"({"cmd":")" + std::string(cmd) + R"(","args":)" + std::string(args) + "}");
+    build([](Builder& b) {
+      b.manage(std::make_shared<windows::desktop::MenuState>());
+      b.manage(std::make_shared<mobile_plugin::MolvaneMobile>());
+    });
   }
 };
 
@@ -76,7 +65,7 @@ TEST_F(CommandsFixture, RepliesAndErrorTexts) {
 TEST_F(CommandsFixture, TaskCommandsAnswerFromThePool) {
   EXPECT_EQ(call("connector_list", R"({"target":{"baseUrl":"https://dav.example","auth":{"kind":"none"}},"path":"/"})"),
             R"({"err":"command `connector_list` is not available yet"})");
-  EXPECT_EQ(call("recent_list"), R"({"err":"command `recent_list` is not available yet"})");
+  EXPECT_EQ(call("window_new"), R"({"err":"command `window_new` is not available yet"})");
 }
 
 }  // namespace
@@ -97,7 +86,11 @@ TEST_F(CommandsFixture, ArgumentsAreFilledInOrderBeforeAnyBody) {
        R"({"err":"invalid args `saveAs` for command `save_file`: invalid type: string \"yes\", expected a boolean"})"},
       {"save_file", R"({"suggestedName":"a.xlsx","bytesBase64":"","saveAs":false,"dialog":{"title":5}})",
        R"({"err":"invalid args `dialog` for command `save_file`: invalid type: integer `5`, expected a string"})"},
-      {"open_file_dialog", R"({"dialog":null})", R"({"err":"command `open_file_dialog` is not available yet"})"},
+      {"open_file_dialog", R"({"dialog":null})", R"({"ok":null})"},
+      {"open_file_dialog", R"({"dialog":{"filterName":["x"]}})",
+       R"({"err":"invalid args `dialog` for command `open_file_dialog`: invalid type: sequence, expected a string"})"},
+      {"take_launch_documents", R"({})",
+       R"({"err":"invalid args `open` for command `take_launch_documents`: command take_launch_documents missing required key open"})"},
       {"set_close_guard", R"({"on":"true"})",
        R"({"err":"invalid args `on` for command `set_close_guard`: invalid type: string \"true\", expected a boolean"})"},
       {"export_pdf", R"({"suggestedName":"a.pdf","paper":{"widthMm":"210","heightMm":297}})",

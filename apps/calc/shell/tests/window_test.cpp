@@ -3,11 +3,14 @@
 // answers and is frozen, navigation away is refused, events reach the page,
 // the page prints into an A4 PDF without a dialog, a second copy of the
 // program hands its files over and ends with status 0,
-// and closing the window ends the loop with status 0.
+// and closing the window ends the loop with status 0; the desktop's own file
+// dialogs open and save a file for the page.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +22,7 @@
 
 #include "calc_shell/app.h"
 #include "calc_shell/assets.h"
+#include "calc_shell/files.h"
 #include "calc_shell/startup.h"
 #include "gtk/gtk_platform.h"
 
@@ -40,13 +44,35 @@ class ProbePlatform : public GtkPlatform {
   // Without the single instance a second copy would run on its own.
   bool launch_second_copy = true;
 
+  // Answers the desktop's file dialogs as they appear: the first handler
+  // gets each dialog shown and answers true once it has responded to it.
+  std::deque<std::function<bool(GtkWidget*)>> dialog_handlers;
+
   int run(std::function<void()> ready) override {
     // A hang fails the test rather than the whole run.
-    g_timeout_add_seconds(90, +[](gpointer self) -> gboolean {
+    // Both sources go with this run: the main context outlives the platform.
+    const guint watchdog = g_timeout_add_seconds(90, +[](gpointer self) -> gboolean {
       static_cast<ProbePlatform*>(self)->exit(3);
-      return G_SOURCE_REMOVE;
+      return G_SOURCE_CONTINUE;
     }, this);
-    return GtkPlatform::run(std::move(ready));
+    const guint dialogs = g_timeout_add(100, +[](gpointer self) -> gboolean {
+      auto* me = static_cast<ProbePlatform*>(self);
+      if (me->dialog_handlers.empty()) return G_SOURCE_CONTINUE;
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w != nullptr; w = w->next) {
+        auto* widget = GTK_WIDGET(w->data);
+        if (GTK_IS_FILE_CHOOSER_DIALOG(widget) && gtk_widget_get_visible(widget) && me->dialog_handlers.front()(widget)) {
+          me->dialog_handlers.pop_front();
+          break;
+        }
+      }
+      g_list_free(windows);
+      return G_SOURCE_CONTINUE;
+    }, this);
+    const int status = GtkPlatform::run(std::move(ready));
+    g_source_remove(watchdog);
+    g_source_remove(dialogs);
+    return status;
   }
 
   void set_sink(PlatformSink* sink) override {
@@ -222,6 +248,104 @@ TEST(Window, TheSelfTestModeStartsWithoutTheSingleInstance) {
   EXPECT_EQ(platform.results["ping"], "\"Molvane Calc 3.14159.0\"");
   EXPECT_EQ(platform.results["pdf"], "true");
   EXPECT_EQ(platform.loads.size(), 1u);
+}
+
+// The names of a chooser's filters and, for each, whether it shows a file
+// of the given name.
+std::string filters_showing(GtkFileChooser* chooser, const char* name) {
+  std::string out;
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  for (GSList* f = filters; f != nullptr; f = f->next) {
+    auto* filter = GTK_FILE_FILTER(f->data);
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    out += std::string(out.empty() ? "" : "|") + gtk_file_filter_get_name(filter) + "=" +
+           (gtk_file_filter_filter(filter, &info) ? "shown" : "hidden");
+  }
+  g_slist_free(filters);
+  return out;
+}
+
+TEST(Window, TheFileDialogsAreTheDesktopsOwn) {
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "dialogs";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path report = folder / "REPORT.XLSX";
+  const std::filesystem::path saved = folder / "Saved.xlsx";
+  std::ofstream(report, std::ios::binary) << "hello";
+
+  ProbePlatform platform;
+  platform.launch_second_copy = false;
+  platform.steps = {
+      {"open", "return await window.__MOLVANE_IPC__.invoke('open_file_dialog', {dialog: {title: 'Pick one'}});"},
+      {"save",
+       "return await window.__MOLVANE_IPC__.invoke('save_file',"
+       " {suggestedName: 'Suggested.xlsx', bytesBase64: 'c2F2ZWQ=', saveAs: true});"},
+  };
+  std::map<std::string, std::string> seen;
+  // The open dialog: its title and filters (the kind tells it from the
+  // save dialog); the file is accepted once the chooser has selected it.
+  bool picked = false;
+  platform.dialog_handlers.push_back([&](GtkWidget* w) {
+    auto* chooser = GTK_FILE_CHOOSER(w);
+    if (gtk_file_chooser_get_action(chooser) != GTK_FILE_CHOOSER_ACTION_OPEN) return false;
+    if (!picked) {
+      seen["open.title"] = gtk_window_get_title(GTK_WINDOW(w)) ? gtk_window_get_title(GTK_WINDOW(w)) : "";
+      seen["open.upper"] = filters_showing(chooser, "REPORT.XLSX");
+      seen["open.pdf"] = filters_showing(chooser, "notes.pdf");
+      gtk_file_chooser_select_filename(chooser, report.c_str());
+      picked = true;
+    }
+    char* chosen = gtk_file_chooser_get_filename(chooser);
+    const bool ready = chosen != nullptr && report == chosen;
+    g_free(chosen);
+    if (ready) gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+    return ready;
+  });
+  // The save dialog: the suggested name, one filter, overwrite confirmation.
+  // The chooser takes a new folder in its own time: it is answered once it
+  // names the file, and again at each look while it is still shown.
+  bool named = false;
+  platform.dialog_handlers.push_back([&](GtkWidget* w) {
+    auto* chooser = GTK_FILE_CHOOSER(w);
+    // The open dialog may still be on its way out.
+    if (gtk_file_chooser_get_action(chooser) != GTK_FILE_CHOOSER_ACTION_SAVE) return false;
+    if (!named) {
+      char* name = gtk_file_chooser_get_current_name(chooser);
+      seen["save.name"] = name ? name : "";
+      g_free(name);
+      seen["save.confirm"] = gtk_file_chooser_get_do_overwrite_confirmation(chooser) ? "yes" : "no";
+      seen["save.filters"] = filters_showing(chooser, "Book.xlsx");
+      gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+      gtk_file_chooser_set_current_name(chooser, "Saved.xlsx");
+      named = true;
+    }
+    char* chosen = gtk_file_chooser_get_filename(chooser);
+    if (chosen != nullptr && saved == chosen) gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+    g_free(chosen);
+    return false;
+  });
+  EXPECT_EQ(run(platform, {"molvane-calc", "--smoke"}, "/"), 0);
+  EXPECT_EQ(seen["open.title"], "Pick one");
+  EXPECT_EQ(seen["open.upper"], "Excel workbook, CSV, TXT=shown|Excel workbook=shown|CSV / TXT=hidden");
+  EXPECT_EQ(seen["open.pdf"], "Excel workbook, CSV, TXT=hidden|Excel workbook=hidden|CSV / TXT=hidden");
+  // The page's own serialisation of the reply; members compared by name.
+  auto file = codec::json::read<OpenedFile>(platform.results["open"]);
+  ASSERT_TRUE(file) << platform.results["open"];
+  EXPECT_EQ(file->path, report.string());
+  EXPECT_EQ(file->name, "REPORT.XLSX");
+  EXPECT_EQ(file->bytesBase64, "aGVsbG8=");
+  EXPECT_EQ(seen["save.name"], "Suggested.xlsx");
+  EXPECT_EQ(seen["save.confirm"], "yes");
+  EXPECT_EQ(seen["save.filters"], "Excel workbook=shown");
+  auto written = codec::json::read<SavedFile>(platform.results["save"]);
+  ASSERT_TRUE(written) << platform.results["save"];
+  EXPECT_EQ(written->path, saved.string());
+  EXPECT_EQ(written->name, "Saved.xlsx");
+  std::ifstream in(saved, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "saved");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

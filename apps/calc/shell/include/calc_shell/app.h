@@ -149,6 +149,8 @@ class App final : public PlatformSink {
     return result.get();
   }
   [[nodiscard]] bool on_main_thread() const noexcept { return std::this_thread::get_id() == main_thread_; }
+  // Whether the loop has ended: work waiting on the main thread gives up.
+  [[nodiscard]] bool ending() const noexcept { return ending_.load(); }
 
   // PlatformSink.
   void on_invoke(const std::string& label, const std::string& page_uri, const std::string& message,

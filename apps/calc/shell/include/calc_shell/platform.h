@@ -34,7 +34,7 @@ enum class LoadPhase { Started, Finished };
 // it suggests (save dialogs) and named filters, each with its extensions
 // (matched without regard to letter case).
 struct FileDialogSpec {
-  std::string title;
+  std::string title;  // empty: the platform's default title
   std::optional<std::string> start_directory;
   std::optional<std::string> suggested_name;
   std::vector<std::pair<std::string, std::vector<std::string>>> filters;

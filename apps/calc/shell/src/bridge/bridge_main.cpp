@@ -5,15 +5,24 @@
 //   in   {"id":1,"label":"main","cmd":"ping","args":{}}    a call from the page of window "main"
 //        {"id":2,"close":"main"}                         a close request of a window
 //        {"id":3,"open":"doc-1"}                         a new window with that label
+//        {"id":4,"dialogAnswers":["/tmp/a.xlsx",null]}   answers for the next file dialogs, in
+//                                                        order (null: cancelled); with none
+//                                                        queued a dialog is cancelled
 //   out  {"id":1,"reply":{"ok":"Molvane Calc 3.14159.0"}}  the call's reply
 //        {"label":"main","script":"…"}                     what the shell runs in that page (events)
+//        {"dialog":{"kind":"open","label":"main",…}}    a file dialog shown: its title, start
+//                                                        folder, suggested name, filters (name,
+//                                                        patterns) and the answer it gave
 //        {"exit":0}                                      the program ended with this status
 //
 // The per-user files go to a temporary folder removed at the end, or to the
-// folder given with --data-dir. End of input ends the program with status 0.
+// folder given with --data-dir. --dialog-answers FILE queues the answers of
+// a JSON array in FILE before the first call. End of input ends the program
+// with status 0.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -37,10 +46,40 @@ struct Line {
   std::optional<json::Value> args;
   std::optional<std::string> close;
   std::optional<std::string> open;
+  std::optional<std::vector<std::optional<std::string>>> dialogAnswers;
   static constexpr auto json = json::members(
       "BridgeLine", json::optional("id", &Line::id), json::defaulted("label", &Line::label, [] { return std::string("main"); }),
       json::optional("cmd", &Line::cmd), json::optional("args", &Line::args), json::optional("close", &Line::close),
-      json::optional("open", &Line::open));
+      json::optional("open", &Line::open), json::optional("dialogAnswers", &Line::dialogAnswers));
+};
+
+// What a shown file dialog reports.
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> patterns;
+  static constexpr auto json =
+      json::members("DialogFilter", json::required("name", &DialogFilter::name),
+                    json::required("patterns", &DialogFilter::patterns));
+};
+
+struct DialogShown {
+  std::string kind;
+  std::string label;
+  std::string title;
+  std::optional<std::string> start;
+  std::optional<std::string> suggested;
+  std::vector<DialogFilter> filters;
+  std::optional<std::string> answer;
+  static constexpr auto json = json::members(
+      "DialogShown", json::required("kind", &DialogShown::kind), json::required("label", &DialogShown::label),
+      json::required("title", &DialogShown::title), json::optional("start", &DialogShown::start),
+      json::optional("suggested", &DialogShown::suggested), json::required("filters", &DialogShown::filters),
+      json::optional("answer", &DialogShown::answer));
+};
+
+struct DialogLine {
+  DialogShown dialog;
+  static constexpr auto json = json::members("DialogLine", json::required("dialog", &DialogLine::dialog));
 };
 
 std::mutex out_mutex;
@@ -80,6 +119,11 @@ void handle(calc_shell::HeadlessPlatform& platform, const std::string& text) {
   }
   const auto labels = platform.window_labels();
   const auto exists = [&](const std::string& l) { return std::find(labels.begin(), labels.end(), l) != labels.end(); };
+  if (line->dialogAnswers) {
+    const std::size_t queued = platform.script_dialogs(std::move(*line->dialogAnswers));
+    write_reply(line->id, "{\"ok\":" + std::to_string(queued) + "}");
+    return;
+  }
   if (line->close) {
     write_reply(line->id, platform.close_window(*line->close) ? R"({"ok":true})" : R"({"ok":false})");
     return;
@@ -128,9 +172,23 @@ void handle(calc_shell::HeadlessPlatform& platform, const std::string& text) {
 
 int main(int argc, char** argv) {
   std::optional<std::filesystem::path> data_dir;
+  std::optional<std::filesystem::path> answers_file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data-dir" && i + 1 < argc) data_dir = argv[++i];
+    if (a == "--dialog-answers" && i + 1 < argc) answers_file = argv[++i];
+  }
+  std::optional<std::vector<std::optional<std::string>>> answers;
+  if (answers_file) {
+    std::ifstream in(*answers_file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = json::read<std::vector<std::optional<std::string>>>(text);
+    if (!in || !read) {
+      std::fprintf(stderr, "calc-bridge: --dialog-answers %s: %s\n", answers_file->c_str(),
+                   read ? "cannot be read" : read.error().text().c_str());
+      return 2;
+    }
+    answers = std::move(*read);
   }
   std::optional<std::filesystem::path> temporary;
   if (!data_dir) {
@@ -152,6 +210,17 @@ int main(int argc, char** argv) {
     out += "}";
     write_line(out);
   });
+  platform.on_dialog = [](std::string_view kind, const std::string& label, const calc_shell::FileDialogSpec& spec,
+                          const std::optional<std::string>& answer) {
+    DialogLine out{{std::string(kind), label, spec.title, spec.start_directory, spec.suggested_name, {}, answer}};
+    for (const auto& [name, extensions] : spec.filters) {
+      DialogFilter f{name, {}};
+      for (const std::string& e : extensions) f.patterns.push_back(calc_shell::any_case_pattern(e));
+      out.dialog.filters.push_back(std::move(f));
+    }
+    if (auto text = json::write(out)) write_line(*text);
+  };
+  if (answers) (void)platform.script_dialogs(std::move(*answers));
   std::thread reader([&platform] {
     std::string text;
     while (std::getline(std::cin, text)) {

@@ -73,4 +73,24 @@ bool HeadlessPlatform::eval_script(const std::string& label, const std::string& 
   return true;
 }
 
+std::size_t HeadlessPlatform::script_dialogs(std::vector<std::optional<std::string>> answers) {
+  std::lock_guard lock(mutex_);
+  for (auto& a : answers) dialog_answers_.push_back(std::move(a));
+  return dialog_answers_.size();
+}
+
+void HeadlessPlatform::answer_dialog(std::string_view kind, const std::string& parent, const FileDialogSpec& spec,
+                                     std::function<void(std::optional<std::string>)> done) {
+  std::optional<std::string> answer;
+  {
+    std::lock_guard lock(mutex_);
+    if (!dialog_answers_.empty()) {
+      answer = std::move(dialog_answers_.front());
+      dialog_answers_.pop_front();
+    }
+  }
+  if (on_dialog) on_dialog(kind, parent, spec, answer);
+  done(std::move(answer));
+}
+
 }  // namespace calc_shell

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "calc_shell/platform.h"
 
@@ -38,23 +40,34 @@ class HeadlessPlatform : public Platform {
   bool focus_window(const std::string& label) override;
   bool eval_script(const std::string& label, const std::string& script) override;
   void open_external(const std::string&) override {}
-  // No dialogs or printing without a display: dialogs answer cancelled,
-  // printing fails.
-  void open_file_dialog(const std::string&, const FileDialogSpec&,
+  // File dialogs take their answers, in order, from the scripted queue
+  // (a path or URL, or none for "cancelled"); with nothing queued a dialog
+  // is cancelled. Each dialog shown is reported with its answer.
+  void open_file_dialog(const std::string& parent, const FileDialogSpec& spec,
                         std::function<void(std::optional<std::string>)> done) override {
-    done(std::nullopt);
+    answer_dialog("open", parent, spec, std::move(done));
   }
-  void save_file_dialog(const std::string&, const FileDialogSpec&,
+  void save_file_dialog(const std::string& parent, const FileDialogSpec& spec,
                         std::function<void(std::optional<std::string>)> done) override {
-    done(std::nullopt);
+    answer_dialog("save", parent, spec, std::move(done));
   }
+  // Queues answers for the next dialogs; answers how many wait.
+  std::size_t script_dialogs(std::vector<std::optional<std::string>> answers);
+  // Receives (kind, parent, spec, answer) for every dialog shown.
+  std::function<void(std::string_view, const std::string&, const FileDialogSpec&, const std::optional<std::string>&)>
+      on_dialog;
+  // No printing without a display.
   bool print_dialog(const std::string&) override { return false; }
   void print_to_pdf(const std::string&, const PdfJob&, std::function<void(std::optional<std::string>)> done) override {
     done(std::string("printing needs a display"));
   }
 
  private:
+  void answer_dialog(std::string_view kind, const std::string& parent, const FileDialogSpec& spec,
+                     std::function<void(std::optional<std::string>)> done);
+
   std::function<void(const std::string&, const std::string&)> write_script_;
+  std::deque<std::optional<std::string>> dialog_answers_;
   PlatformSink* sink_ = nullptr;
   std::mutex mutex_;
   std::condition_variable posted_;

@@ -434,8 +434,9 @@ namespace {
 
 void run_file_dialog(GtkWindow* parent, GtkFileChooserAction action, const FileDialogSpec& spec,
                      std::function<void(std::optional<std::string>)> done) {
+  // Without a title of the page's the platform's own default shows.
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      spec.title.c_str(), parent, action, action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open", "_Cancel");
+      spec.title.empty() ? nullptr : spec.title.c_str(), parent, action, action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   if (spec.start_directory) gtk_file_chooser_set_current_folder(chooser, spec.start_directory->c_str());
@@ -453,9 +454,15 @@ void run_file_dialog(GtkWindow* parent, GtkFileChooserAction action, const FileD
                          static_cast<std::function<void(std::optional<std::string>)>*>(data));
                      std::optional<std::string> chosen;
                      if (response == GTK_RESPONSE_ACCEPT) {
+                       // A location without a local path (a portal's remote
+                       // file) comes back as its URI, which the file
+                       // commands refuse.
                        if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
                          chosen = path;
                          g_free(path);
+                       } else if (char* uri = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(d))) {
+                         chosen = uri;
+                         g_free(uri);
                        }
                      }
                      g_object_unref(d);

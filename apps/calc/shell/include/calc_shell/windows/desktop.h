@@ -4,11 +4,15 @@
 // window is held while its page is asked.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "calc_shell/invoke.h"
 #include "calc_shell/platform.h"
 #include "calc_shell/windows/doc.h"
+#include "calc_shell/windows/docs.h"
 
 namespace calc_shell {
 class App;
@@ -31,5 +35,22 @@ void on_window_event(App& app, const std::string& label, WindowEvent& event);
 // The body of `close_cancelled`: the calling window's page kept it open, so
 // a running quit sequence ends.
 [[nodiscard]] Reply close_cancelled(Call& call);
+
+// The registry after making sure every open document window has a record.
+// From any thread: the window list is read on the main thread.
+[[nodiscard]] std::shared_ptr<Docs> registry(App& app);
+
+// Routes one path the user picked in window `label` (the open dialog, the
+// recent list): true when that window is to open the file itself; false when
+// a window holding the file was brought to the front (the calling one
+// included) or a new window was made with the path queued.
+[[nodiscard]] bool open_here(App& app, const std::string& label, const std::filesystem::path& path);
+
+// Un-minimises, shows and focuses the window (on the main thread).
+void bring_to_front(App& app, const std::string& label);
+
+// Creates, in one background task, one document window for each list, with
+// those paths in its launch queue; a window that cannot be made is skipped.
+void spawn_create(App& app, std::vector<std::vector<std::filesystem::path>> windows);
 
 }  // namespace calc_shell::windows::desktop

@@ -1,0 +1,142 @@
+// calc_shell files: what the shell's file-handling commands share: their
+// one error type and its texts, the records of a file handed to the page or
+// written for it, the workbook dialogs' filters, the reading and the
+// whole-file writing of a user's file, and the running of dialogs and file
+// work on the pool for blocking work. The document never passes through
+// here: the page turns bytes into a workbook and back with its own requests.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app_common/session/error.h"
+#include "calc_shell/command_args.h"
+#include "calc_shell/invoke.h"
+#include "calc_shell/platform.h"
+#include "calc_shell/runtime.h"
+#include "codec/json/record.h"
+
+namespace calc_shell {
+
+class App;
+
+using Path = std::filesystem::path;
+
+// The failure of the file, dialog, recent, recovery, launch, mobile-document
+// and PDF commands; the page receives exactly its text as a JSON string.
+struct FileError {
+  enum class Kind { Plugin, Io, Base64, NotAFile, Dialog, Store, NotRecent };
+  Kind kind = Kind::Io;
+  std::string text;
+  // Io: the operating system's error number.
+  int error_number = 0;
+
+  // The plug-in's own text, unchanged.
+  [[nodiscard]] static FileError plugin(std::string text);
+  // "i/o error: Permission denied (os error 13)".
+  [[nodiscard]] static FileError io(int error_number);
+  // "invalid base64: " and the decoder's description of the fault.
+  [[nodiscard]] static FileError base64(std::string_view message);
+  // "the dialog returned a non-file path".
+  [[nodiscard]] static FileError not_a_file();
+  // `failure` already reads "file dialog failed: …" (as blocking() words it)
+  // or is the bare reason, which gets that beginning.
+  [[nodiscard]] static FileError dialog(std::string_view failure);
+  // The store error's own text.
+  [[nodiscard]] static FileError store(const app_common::session::SessionError& error);
+  // "not a recent file: " and the path as given.
+  [[nodiscard]] static FileError not_recent(std::string_view path);
+
+  // The rejection of a command: the text as a JSON string.
+  [[nodiscard]] Reply reply() const { return reject(text); }
+};
+
+// A path as text for the page: bytes that are not UTF-8 replaced by U+FFFD.
+[[nodiscard]] std::string path_text(const Path& path);
+// The last component as text, or the empty text when there is none.
+[[nodiscard]] std::string file_name_text(const Path& path);
+
+// A file handed to the page.
+struct OpenedFile {
+  std::string path;
+  std::string name;
+  std::string bytesBase64;
+
+  static constexpr auto json =
+      codec::json::members("OpenedFile", codec::json::required("path", &OpenedFile::path),
+                           codec::json::required("name", &OpenedFile::name),
+                           codec::json::required("bytesBase64", &OpenedFile::bytesBase64));
+};
+
+// A file written for the page.
+struct SavedFile {
+  std::string path;
+  std::string name;
+
+  [[nodiscard]] static SavedFile of(const Path& path) { return {path_text(path), file_name_text(path)}; }
+
+  static constexpr auto json = codec::json::members("SavedFile", codec::json::required("path", &SavedFile::path),
+                                                    codec::json::required("name", &SavedFile::name));
+};
+
+// A record in its JSON form, as a reply value.
+template <class T>
+[[nodiscard]] codec::json::Value to_json(const T& record) {
+  auto text = codec::json::write(record);
+  if (!text) return codec::json::Value(nullptr);
+  auto value = codec::json::parse(*text);
+  return value ? std::move(*value) : codec::json::Value(nullptr);
+}
+
+// An OpenedFile as a reply value, its texts moved rather than written out
+// and read back (the contents can be large).
+[[nodiscard]] codec::json::Value to_json(OpenedFile&& file);
+
+inline constexpr std::string_view kDefaultFilterName = "Excel workbook";
+
+// The workbook dialog: the title when one is given; the open dialog
+// (`with_text`) filters "{name}, CSV, TXT" (xlsx, csv, txt, tsv), "{name}"
+// (xlsx) and "CSV / TXT" (csv, txt, tsv); the save dialog only "{name}"
+// (xlsx). No start folder, no suggested name.
+[[nodiscard]] FileDialogSpec xlsx_dialog(const std::optional<DialogText>& dialog, bool with_text);
+
+// The dialog's answer as a path: a file-system path as it is, a local file
+// URL as its path; anything else is NotAFile.
+[[nodiscard]] std::expected<Path, FileError> into_path(std::string_view answer);
+
+// The whole file, read in one go, as handed to the page.
+[[nodiscard]] std::expected<OpenedFile, FileError> read_file(const Path& path);
+
+// Decodes the page's base64 (standard alphabet, canonical padding) and
+// replaces the file at `path` whole: a temporary file in its folder, flushed
+// and renamed over it, so a failure (a full disk) leaves the old file as it
+// was. Nothing is touched when the base64 is refused.
+[[nodiscard]] std::expected<void, FileError> write_file(const Path& path, std::string_view bytes_base64);
+
+// Runs `work` on the pool for blocking work and waits for it; a job that
+// never completes is the Dialog failure.
+template <class T>
+[[nodiscard]] std::expected<T, FileError> blocking_file(Runtime& runtime,
+                                                        std::function<std::expected<T, FileError>()> work) {
+  auto done = blocking<std::expected<T, FileError>>(runtime, std::move(work));
+  if (!done) return std::unexpected(FileError::dialog(done.error()));
+  return std::move(*done);
+}
+
+// Shows a file dialog over window `parent` on the main thread and waits for
+// the user (call from a pool thread): the chosen path or URL, or none when
+// cancelled. Fails when the program ends while the dialog is open.
+[[nodiscard]] std::expected<std::optional<std::string>, FileError> show_file_dialog(App& app,
+                                                                                   const std::string& parent,
+                                                                                   const FileDialogSpec& spec,
+                                                                                   bool save);
+
+// The bodies of `open_file_dialog` and `save_file`.
+[[nodiscard]] Reply open_file_dialog(Call& call);
+[[nodiscard]] Reply save_file(Call& call);
+
+}  // namespace calc_shell

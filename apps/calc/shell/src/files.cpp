@@ -1,0 +1,228 @@
+// The file commands' shared parts, and `open_file_dialog` and `save_file`.
+#include "calc_shell/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "app_common/launch/launch.h"
+#include "app_common/session/replace.h"
+#include "calc_shell/app.h"
+#include "calc_shell/session.h"
+#include "calc_shell/windows/desktop.h"
+#include "codec/base64.h"
+#include "codec/utf8.h"
+
+namespace calc_shell {
+
+namespace json = codec::json;
+using app_common::session::os_error_text;
+
+FileError FileError::plugin(std::string text) { return {Kind::Plugin, std::move(text)}; }
+FileError FileError::io(int error_number) {
+  return {Kind::Io, "i/o error: " + os_error_text(error_number), error_number};
+}
+FileError FileError::base64(std::string_view message) {
+  return {Kind::Base64, "invalid base64: " + std::string(message)};
+}
+FileError FileError::not_a_file() { return {Kind::NotAFile, "the dialog returned a non-file path"}; }
+FileError FileError::dialog(std::string_view failure) {
+  constexpr std::string_view kPrefix = "file dialog failed: ";
+  if (failure.starts_with(kPrefix)) return {Kind::Dialog, std::string(failure)};
+  return {Kind::Dialog, std::string(kPrefix) + std::string(failure)};
+}
+FileError FileError::store(const app_common::session::SessionError& error) { return {Kind::Store, error.text()}; }
+FileError FileError::not_recent(std::string_view path) {
+  return {Kind::NotRecent, "not a recent file: " + std::string(path)};
+}
+
+std::string path_text(const Path& path) {
+  std::string out;
+  codec::utf8::append_valid(out, path.native());
+  return out;
+}
+
+std::string file_name_text(const Path& path) {
+  // "a/b/" has no last component; "a/.." names the folder, not a file.
+  const Path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return std::string();
+  return path_text(name);
+}
+
+json::Value to_json(OpenedFile&& file) {
+  json::Value::Object members;
+  members.push_back({"path", json::Value(std::move(file.path))});
+  members.push_back({"name", json::Value(std::move(file.name))});
+  members.push_back({"bytesBase64", json::Value(std::move(file.bytesBase64))});
+  return json::Value(std::move(members));
+}
+
+FileDialogSpec xlsx_dialog(const std::optional<DialogText>& dialog, bool with_text) {
+  FileDialogSpec spec;
+  if (dialog && dialog->title) spec.title = *dialog->title;
+  const std::string name =
+      dialog && dialog->filterName ? *dialog->filterName : std::string(kDefaultFilterName);
+  if (with_text) {
+    spec.filters.push_back({name + ", CSV, TXT", {"xlsx", "csv", "txt", "tsv"}});
+    spec.filters.push_back({name, {"xlsx"}});
+    spec.filters.push_back({"CSV / TXT", {"csv", "txt", "tsv"}});
+  } else {
+    spec.filters.push_back({name, {"xlsx"}});
+  }
+  return spec;
+}
+
+std::expected<Path, FileError> into_path(std::string_view answer) {
+  if (answer.starts_with('/')) return Path(answer);
+  if (auto local = app_common::launch::file_url_path(answer)) return *local;
+  return std::unexpected(FileError::not_a_file());
+}
+
+std::expected<OpenedFile, FileError> read_file(const Path& path) {
+  // Opening never waits on a named pipe; anything but a regular file is
+  // refused before a byte is read.
+  app_common::session::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return std::unexpected(FileError::io(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(FileError::io(errno));
+  if (S_ISDIR(st.st_mode)) return std::unexpected(FileError::io(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError::io(EINVAL));
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return std::unexpected(FileError::io(errno));
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return OpenedFile{path_text(path), file_name_text(path), codec::base64::encode(bytes)};
+}
+
+std::expected<void, FileError> write_file(const Path& path, std::string_view bytes_base64) {
+  auto bytes = codec::base64::decode(bytes_base64);
+  if (!bytes) return std::unexpected(FileError::base64(bytes.error().message()));
+  const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (auto written = app_common::session::replace_file(path, view); !written)
+    return std::unexpected(FileError::io(written.error()));
+  return {};
+}
+
+std::expected<std::optional<std::string>, FileError> show_file_dialog(App& app, const std::string& parent,
+                                                                      const FileDialogSpec& spec, bool save) {
+  using Answer = std::optional<std::string>;
+  auto answer = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> chosen = answer->get_future();
+  auto shown = app.on_main<bool>([&app, parent, spec, save, answer] {
+    auto done = [answer](Answer a) { answer->set_value(std::move(a)); };
+    if (save)
+      app.platform().save_file_dialog(parent, spec, done);
+    else
+      app.platform().open_file_dialog(parent, spec, done);
+    return true;
+  });
+  if (!shown) return std::unexpected(FileError::dialog(shown.error()));
+  while (chosen.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    if (app.ending()) return std::unexpected(FileError::dialog("the program is ending"));
+  try {
+    return chosen.get();
+  } catch (const std::future_error& e) {
+    return std::unexpected(FileError::dialog(e.what()));
+  }
+}
+
+namespace {
+
+std::optional<DialogText> dialog_argument(const Call& call) {
+  auto dialog = Args(call.command, call.args).optional<DialogText>("dialog");
+  return dialog ? *dialog : std::nullopt;
+}
+
+}  // namespace
+
+Reply open_file_dialog(Call& call) {
+  App& app = *call.app;
+  auto session = app.get<SessionState>();
+  const auto current = windows::desktop::current_doc(call);
+  const FileDialogSpec spec = xlsx_dialog(dialog_argument(call), true);
+  const std::string label = call.label;
+
+  auto picked = blocking_file<std::optional<Path>>(app.runtime(), [&]() -> std::expected<std::optional<Path>, FileError> {
+    auto answer = show_file_dialog(app, label, spec, false);
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    if (!*answer) return std::optional<Path>();
+    auto path = into_path(**answer);
+    if (!path) return std::unexpected(std::move(path.error()));
+    return std::optional<Path>(std::move(*path));
+  });
+  if (!picked) return picked.error().reply();
+  if (!*picked) return json::Value(nullptr);
+  const Path path = std::move(**picked);
+
+  if (!windows::desktop::open_here(app, label, path)) return json::Value(nullptr);
+
+  auto opened = blocking_file<OpenedFile>(app.runtime(), [&path] { return read_file(path); });
+  if (!opened) return opened.error().reply();
+  if (session) (void)session->record(path);
+  // The binding keeps the path's own bytes, so a name that is not UTF-8
+  // is saved back to the same file, not to its shown form.
+  current.doc->binding.opening(path.native());
+  return to_json(std::move(*opened));
+}
+
+Reply save_file(Call& call) {
+  App& app = *call.app;
+  auto session = app.get<SessionState>();
+  const auto current = windows::desktop::current_doc(call);
+  const Args args(call.command, call.args);
+  // The channel has checked the arguments before the body runs.
+  const std::string suggested = args.required<std::string>("suggestedName").value_or(std::string());
+  const std::string base64 = args.required<std::string>("bytesBase64").value_or(std::string());
+  const bool save_as = args.required<bool>("saveAs").value_or(true);
+
+  std::optional<Path> target;
+  if (!save_as) {
+    if (auto bound = current.doc->binding.current()) target = Path(*bound);
+  }
+  std::expected<std::optional<Path>, FileError> written;
+  if (target) {
+    written = blocking_file<std::optional<Path>>(app.runtime(), [&]() -> std::expected<std::optional<Path>, FileError> {
+      if (auto w = write_file(*target, base64); !w) return std::unexpected(std::move(w.error()));
+      return target;
+    });
+  } else {
+    FileDialogSpec spec = xlsx_dialog(dialog_argument(call), false);
+    spec.suggested_name = suggested;
+    if (auto bound = current.doc->binding.current()) {
+      const Path folder = Path(*bound).parent_path();
+      if (!folder.empty()) spec.start_directory = folder.string();
+    }
+    const std::string label = call.label;
+    written = blocking_file<std::optional<Path>>(app.runtime(), [&]() -> std::expected<std::optional<Path>, FileError> {
+      auto answer = show_file_dialog(app, label, spec, true);
+      if (!answer) return std::unexpected(std::move(answer.error()));
+      if (!*answer) return std::optional<Path>();
+      auto path = into_path(**answer);
+      if (!path) return std::unexpected(std::move(path.error()));
+      if (auto w = write_file(*path, base64); !w) return std::unexpected(std::move(w.error()));
+      return std::optional<Path>(std::move(*path));
+    });
+  }
+  if (!written) return written.error().reply();
+  if (!*written) return json::Value(nullptr);
+  const Path& path = **written;
+  current.doc->binding.set(path.native());
+  const SavedFile saved = SavedFile::of(path);
+  if (session) (void)session->record(path);
+  return to_json(saved);
+}
+
+}  // namespace calc_shell

@@ -1,0 +1,328 @@
+// The file, recent and recovery commands through the bridge program on a
+// temporary data folder, with scripted dialog answers: what each answers,
+// what lands on disk, and what the recent list and the recovery copies hold
+// afterwards.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app_common/session/session.h"
+#include "bridge_process.h"
+#include "codec/base64.h"
+#include "codec/json.h"
+#include "support/temp_dir.h"
+
+namespace calc_shell {
+namespace {
+
+using app_common::testing::listing;
+using app_common::testing::mode_of;
+using app_common::testing::read_file;
+using app_common::testing::TempDir;
+using app_common::testing::write_file;
+using testing::Bridge;
+using testing::BridgeOptions;
+
+namespace json = codec::json;
+
+std::string b64(std::string_view bytes) { return codec::base64::encode(bytes); }
+
+std::string jq(std::string_view text) {
+  std::string out;
+  json::append_quoted(out, text);
+  return out;
+}
+
+// The paths of a recent_list reply, newest first.
+std::vector<std::string> recent_paths(const std::string& reply) {
+  std::vector<std::string> out;
+  const std::string head = R"({"ok":)";
+  if (!reply.starts_with(head)) return {"<" + reply + ">"};
+  auto list = json::read<std::vector<app_common::session::RecentEntry>>(reply.substr(head.size(), reply.size() - head.size() - 1));
+  if (!list) return {"<" + reply + ">"};
+  for (const auto& e : *list) out.push_back(e.path.value_or("<none>"));
+  return out;
+}
+
+// The OpenedFile of a file, and the reply holding it.
+std::string opened_file(const std::filesystem::path& p, std::string_view bytes) {
+  return R"({"path":)" + jq(p.string()) + R"(,"name":)" + jq(p.filename().string()) +
+         R"(,"bytesBase64":)" + jq(b64(bytes)) + "}";
+}
+std::string opened(const std::filesystem::path& p, std::string_view bytes) {
+  return R"({"ok":)" + opened_file(p, bytes) + "}";
+}
+
+std::string saved(const std::filesystem::path& p) {
+  return R"({"ok":{"path":)" + jq(p.string()) + R"(,"name":)" + jq(p.filename().string()) + "}}";
+}
+
+std::string save_args(std::string_view name, std::string_view base64, bool save_as) {
+  return R"({"suggestedName":)" + jq(name) + R"(,"bytesBase64":)" + jq(base64) +
+         R"(,"saveAs":)" + (save_as ? "true" : "false") + "}";
+}
+
+struct Folders {
+  TempDir data;
+  TempDir files;
+  BridgeOptions options() const { return {data.path(), {}, std::nullopt}; }
+};
+
+TEST(FileCommands, OpenDialogAnswersFiltersRefusalsAndRouting) {
+  Folders f;
+  const auto book = f.files / "Quarter report.xlsx";
+  const auto other = f.files / "other.csv";
+  write_file(book, "PK workbook bytes");
+  write_file(other, "a,b\n1,2\n");
+  Bridge bridge(f.options());
+
+  EXPECT_EQ(bridge.call("recent_list"), R"({"ok":[]})");
+  EXPECT_EQ(bridge.call("recovery_list"), R"({"ok":[]})");
+
+  // Nothing scripted: the dialog is cancelled; it showed the default filters.
+  EXPECT_EQ(bridge.call("open_file_dialog"), R"({"ok":null})");
+  ASSERT_EQ(bridge.others.size(), 1u);
+  EXPECT_EQ(bridge.others.back(),
+            R"({"dialog":{"kind":"open","label":"main","title":"","start":null,"suggested":null,"filters":[)"
+            R"({"name":"Excel workbook, CSV, TXT","patterns":["*.[xX][lL][sS][xX]","*.[cC][sS][vV]","*.[tT][xX][tT]","*.[tT][sS][vV]"]},)"
+            R"({"name":"Excel workbook","patterns":["*.[xX][lL][sS][xX]"]},)"
+            R"({"name":"CSV / TXT","patterns":["*.[cC][sS][vV]","*.[tT][xX][tT]","*.[tT][sS][vV]"]}],"answer":null}})");
+
+  struct Case {
+    std::string answer, reply_start;
+  } refused[] = {
+      {"https://example.com/a.xlsx", R"({"err":"the dialog returned a non-file path"})"},
+      {"file://elsewhere/a.xlsx", R"({"err":"the dialog returned a non-file path"})"},
+      {"relative/a.xlsx", R"({"err":"the dialog returned a non-file path"})"},
+      {(f.files / "missing.xlsx").string(), R"j({"err":"i/o error: No such file or directory (os error 2)"})j"},
+      {f.files.path().string(), R"j({"err":"i/o error: Is a directory (os error 21)"})j"},
+  };
+  for (const Case& c : refused) {
+    bridge.answer_dialogs("[" + jq(c.answer) + "]");
+    EXPECT_EQ(bridge.call("open_file_dialog", R"({"dialog":{"title":"Öffnen","filterName":"Excel-Arbeitsmappe"}})"),
+              c.reply_start)
+        << c.answer;
+  }
+  EXPECT_NE(bridge.others.back().find(R"("title":"Öffnen","start":null,"suggested":null,"filters":[{"name":"Excel-Arbeitsmappe, CSV, TXT")"),
+            std::string::npos)
+      << bridge.others.back();
+  EXPECT_NE(bridge.others.back().find(R"({"name":"Excel-Arbeitsmappe","patterns")"), std::string::npos);
+  EXPECT_EQ(bridge.call("recent_list"), R"({"ok":[]})");
+
+  // A file URL of this machine is its path; the file is read, recorded and
+  // the window now counts as holding it.
+  bridge.answer_dialogs("[" + jq("file://" + book.string()) + "]");
+  EXPECT_EQ(bridge.call("open_file_dialog"), opened(book, "PK workbook bytes"));
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")), std::vector<std::string>{book.string()});
+
+  // The same file again: the window holding it comes forward, nothing is read.
+  const std::string before = bridge.call("recent_list");
+  bridge.answer_dialogs("[" + jq(book.string()) + "]");
+  EXPECT_EQ(bridge.call("open_file_dialog"), R"({"ok":null})");
+  EXPECT_EQ(bridge.call("recent_list"), before);
+
+  // Another file while this window holds one: a new window gets it queued.
+  bridge.answer_dialogs("[" + jq(other.string()) + "]");
+  EXPECT_EQ(bridge.call("open_file_dialog"), R"({"ok":null})");
+  std::string pending;
+  for (int i = 0; i < 200 && pending != R"({"ok":true})"; ++i) {
+    pending = bridge.call("launch_pending", "{}", "doc-1");
+    if (pending != R"({"ok":true})") ::usleep(20000);
+  }
+  EXPECT_EQ(pending, R"({"ok":true})");
+  EXPECT_EQ(bridge.call("take_launch_documents", R"({"open":true})", "doc-1"),
+            R"({"ok":{"file":)" + opened_file(other, "a,b\n1,2\n") + R"(,"notOpened":[],"unsupported":[]}})");
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")), (std::vector<std::string>{other.string(), book.string()}));
+}
+
+TEST(FileCommands, SaveWithDialogThenInPlaceKeepingTheMode) {
+  Folders f;
+  const auto first = f.files / "Book1.xlsx";
+  const auto second = f.files / "Renamed.xlsx";
+  Bridge bridge(f.options());
+
+  // Unbound and nothing scripted: the save dialog shows with the suggested
+  // name and only the workbook filter, and is cancelled; nothing is written.
+  EXPECT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64("v1"), false)), R"({"ok":null})");
+  ASSERT_FALSE(bridge.others.empty());
+  EXPECT_EQ(bridge.others.back(),
+            R"({"dialog":{"kind":"save","label":"main","title":"","start":null,"suggested":"Book1.xlsx","filters":[)"
+            R"({"name":"Excel workbook","patterns":["*.[xX][lL][sS][xX]"]}],"answer":null}})");
+  EXPECT_FALSE(std::filesystem::exists(first));
+
+  // Bad base64 with a dialog: refused after the dialog, before any write.
+  bridge.answer_dialogs("[" + jq(first.string()) + "]");
+  EXPECT_EQ(bridge.call("save_file", save_args("Book1.xlsx", "abc", false)),
+            R"({"err":"invalid base64: base64 length 3 is not a multiple of 4"})");
+  EXPECT_FALSE(std::filesystem::exists(first));
+
+  bridge.answer_dialogs("[" + jq(first.string()) + "]");
+  EXPECT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64("v1"), false)), saved(first));
+  EXPECT_EQ(read_file(first), "v1");
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")), std::vector<std::string>{first.string()});
+
+  // Bound: saved in place without a dialog, the file's mode kept.
+  ::chmod(first.c_str(), 0640);
+  const std::size_t dialogs = bridge.others.size();
+  EXPECT_EQ(bridge.call("save_file", save_args("ignored.xlsx", b64("version two"), false)), saved(first));
+  EXPECT_EQ(bridge.others.size(), dialogs);
+  EXPECT_EQ(read_file(first), "version two");
+  EXPECT_EQ(mode_of(first), 0640u);
+
+  struct Case {
+    std::string base64, reply;
+  } refused[] = {
+      {"abc", R"({"err":"invalid base64: base64 length 3 is not a multiple of 4"})"},
+      {"ab!=", R"({"err":"invalid base64: invalid base64 character at offset 2"})"},
+      {"QR==", R"j({"err":"invalid base64: invalid last base64 symbol at offset 1 (non-zero bits beyond the data)"})j"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(bridge.call("save_file", save_args("Book1.xlsx", c.base64, false)), c.reply) << c.base64;
+    EXPECT_EQ(read_file(first), "version two");
+  }
+
+  // Save As starts in the bound file's folder; afterwards the window is
+  // bound to the new file.
+  bridge.answer_dialogs("[" + jq(second.string()) + "]");
+  EXPECT_EQ(bridge.call("save_file", save_args("Renamed.xlsx", b64("v3"), true)), saved(second));
+  EXPECT_NE(bridge.others.back().find(R"("start":)" + jq(f.files.path().string())), std::string::npos)
+      << bridge.others.back();
+  EXPECT_EQ(bridge.call("save_file", save_args("x.xlsx", b64("v4"), false)), saved(second));
+  EXPECT_EQ(read_file(second), "v4");
+  EXPECT_EQ(read_file(first), "version two");
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")), (std::vector<std::string>{second.string(), first.string()}));
+
+  // Saving never leaves a temporary file beside the workbook.
+  EXPECT_EQ(listing(f.files.path()), (std::vector<std::string>{"Book1.xlsx", "Renamed.xlsx"}));
+}
+
+// A file-size limit stands in for a full disk: the save stops part-way, and
+// the workbook on disk is the old one, whole.
+TEST(FileCommands, SaveOntoAFullDiskLeavesTheOriginalIntact) {
+  Folders f;
+  const auto book = f.files / "Book1.xlsx";
+  BridgeOptions options = f.options();
+  options.file_size_limit = 64 * 1024;
+  Bridge bridge(options);
+  const std::string original(10000, 'o');
+  bridge.answer_dialogs("[" + jq(book.string()) + "]");
+  ASSERT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64(original), true)), saved(book));
+
+  EXPECT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64(std::string(200000, 'n')), false)),
+            R"j({"err":"i/o error: File too large (os error 27)"})j");
+  EXPECT_EQ(read_file(book), original);
+  EXPECT_EQ(listing(f.files.path()), std::vector<std::string>{"Book1.xlsx"});
+  // Still bound to the file: a save that fits goes through.
+  EXPECT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64("small"), false)), saved(book));
+  EXPECT_EQ(read_file(book), "small");
+}
+
+TEST(RecentCommands, TenNewestFirstAndOpeningFromTheList) {
+  Folders f;
+  std::vector<std::filesystem::path> books;
+  for (int i = 0; i < 11; ++i) {
+    books.push_back(f.files / ("f" + std::to_string(i) + ".xlsx"));
+    write_file(books.back(), "book " + std::to_string(i));
+  }
+  {
+    Bridge bridge(f.options());
+    for (const auto& b : books) {
+      bridge.answer_dialogs("[" + jq(b.string()) + "]");
+      ASSERT_EQ(bridge.call("save_file", save_args("x.xlsx", b64("book " + b.stem().string().substr(1)), true)),
+                saved(b));
+    }
+    std::vector<std::string> want;
+    for (int i = 10; i >= 1; --i) want.push_back(books[i].string());
+    EXPECT_EQ(recent_paths(bridge.call("recent_list")), want);
+
+    // One entry per file: saving f3 again moves it to the top.
+    bridge.answer_dialogs("[" + jq(books[3].string()) + "]");
+    ASSERT_EQ(bridge.call("save_file", save_args("x.xlsx", b64("book 3"), true)), saved(books[3]));
+    auto list = recent_paths(bridge.call("recent_list"));
+    ASSERT_EQ(list.size(), 10u);
+    EXPECT_EQ(list.front(), books[3].string());
+    EXPECT_EQ(std::count(list.begin(), list.end(), books[3].string()), 1);
+
+    // The window holds f3 now: opening it from the list brings it forward.
+    EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[3].string()) + "}"), R"({"ok":null})");
+  }
+
+  // A later run with an empty window opens from the list.
+  std::filesystem::remove(books[5]);
+  ::chmod(books[6].c_str(), 0);
+  Bridge bridge(f.options());
+  struct Case {
+    std::string path, reply;
+  } cases[] = {
+      {"/never/recorded.xlsx", R"({"err":"not a recent file: /never/recorded.xlsx"})"},
+      {books[0].string(), R"({"err":"not a recent file: )" + books[0].string() + R"("})"},
+      {books[5].string(), R"j({"err":"i/o error: No such file or directory (os error 2)"})j"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(c.path) + "}"), c.reply);
+  auto list = recent_paths(bridge.call("recent_list"));
+  EXPECT_EQ(list.size(), 9u);
+  EXPECT_EQ(std::count(list.begin(), list.end(), books[5].string()), 0) << "a vanished file leaves the list";
+
+  if (::geteuid() != 0) {
+    // Unreadable but there: the entry stays.
+    EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[6].string()) + "}"),
+              R"j({"err":"i/o error: Permission denied (os error 13)"})j");
+    EXPECT_EQ(recent_paths(bridge.call("recent_list")).size(), 9u);
+  }
+
+  EXPECT_EQ(bridge.call("recent_open", R"({"path":)" + jq(books[8].string()) + "}"), opened(books[8], "book 8"));
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")).front(), books[8].string());
+  ::chmod(books[6].c_str(), 0600);
+}
+
+TEST(RecoveryCommands, OwnershipByWindowAndStoreRefusals) {
+  Folders f;
+  Bridge bridge(f.options());
+  bridge.send(R"({"id":1,"open":"doc-9"})");
+  ASSERT_EQ(bridge.reply("1"), R"({"ok":true})");
+  const std::string x = R"({"entry":{"id":"x","name":"Book1","savedAt":20,"revision":3,"json":"{\"sheets\":[]}"}})";
+  const std::string y = R"({"entry":{"id":"y","name":null,"savedAt":10,"revision":1,"json":"{}"}})";
+  ASSERT_EQ(bridge.call("recovery_put", x), R"({"ok":null})");
+  ASSERT_EQ(bridge.call("recovery_put", y, "doc-9"), R"({"ok":null})");
+
+  const std::string info_x = R"({"id":"x","name":"Book1","savedAt":20.0,"revision":3})";
+  const std::string info_y = R"({"id":"y","name":null,"savedAt":10.0,"revision":1})";
+  struct Case {
+    std::string cmd, args, label, reply;
+  } cases[] = {
+      // Each window lists its own copies and those nobody owns, newest first.
+      {"recovery_list", "{}", "main", R"({"ok":[)" + info_x + "]}"},
+      {"recovery_list", "{}", "doc-9", R"({"ok":[)" + info_y + "]}"},
+      {"recovery_get", R"({"id":"x"})", "doc-9",
+       R"({"ok":{"id":"x","name":"Book1","savedAt":20.0,"revision":3,"json":"{\"sheets\":[]}"}})"},
+      {"recovery_get", R"({"id":"never"})", "main", R"({"ok":null})"},
+      {"recovery_get", R"({"id":"a/b"})", "main", R"({"err":"invalid document id \"a/b\""})"},
+      {"recovery_get", R"({"id":""})", "main", R"({"err":"invalid document id \"\""})"},
+      {"recovery_remove", R"({"id":"never"})", "main", R"({"ok":null})"},
+      {"recovery_remove", R"({"id":"../recent"})", "main", R"({"err":"invalid document id \"../recent\""})"},
+      {"recovery_put", R"({"entry":{"id":"bad id","name":null,"savedAt":1,"revision":1,"json":"{}"}})", "main",
+       R"({"err":"invalid document id \"bad id\""})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bridge.call(c.cmd, c.args, c.label), c.reply) << c.cmd << " " << c.args;
+
+  // The last window to store a copy owns it.
+  ASSERT_EQ(bridge.call("recovery_put", x, "doc-9"), R"({"ok":null})");
+  EXPECT_EQ(bridge.call("recovery_list", "{}", "main"), R"({"ok":[]})");
+  EXPECT_EQ(bridge.call("recovery_list", "{}", "doc-9"), R"({"ok":[)" + info_x + "," + info_y + "]}");
+
+  // Once its owner has closed, every window lists the copy.
+  bridge.send(R"({"id":2,"close":"doc-9"})");
+  ASSERT_EQ(bridge.reply("2"), R"({"ok":true})");
+  EXPECT_EQ(bridge.call("recovery_list"), R"({"ok":[)" + info_x + "," + info_y + "]}");
+
+  EXPECT_EQ(bridge.call("recovery_remove", R"({"id":"x"})"), R"({"ok":null})");
+  EXPECT_EQ(bridge.call("recovery_get", R"({"id":"x"})"), R"({"ok":null})");
+  EXPECT_EQ(bridge.call("recovery_list"), R"({"ok":[)" + info_y + "]}");
+}
+
+}  // namespace
+}  // namespace calc_shell
