@@ -102,6 +102,12 @@ TEST(Package, ChecksumAndArchiveFaults) {
   const std::string bad_crc = zip_test::build({{"[Content_Types].xml", kTypes}, {"a.xml", "abc", true, {}, 1234}});
   const std::string t = opened(bad_crc);
   EXPECT_EQ(t.rfind("i/o error: a.xml: ", 0), 0u) << t;
+  // A deflated entry whose first block has the reserved type: it does not
+  // inflate.
+  std::string corrupt = zip_test::build({{"[Content_Types].xml", kTypes}, {"a.xml", std::string(500, 'q'), true}});
+  const std::size_t at = corrupt.find("a.xml") + 5;  // the local header's name, then the data
+  corrupt[at] = '\x07';
+  EXPECT_EQ(opened(corrupt), "i/o error: a.xml: Compressed data invalid");
   EXPECT_EQ(opened("not a zip at all, just some text that is long enough").rfind("zip error: ", 0), 0u);
   EXPECT_EQ(opened(""), "zip error: not a zip archive");
 }

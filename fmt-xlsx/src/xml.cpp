@@ -237,14 +237,36 @@ std::string encode_x_escapes(std::string_view text) {
   return out;
 }
 
-std::string fmt_num(double x) {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  if (x == 0) return "0";
-  const auto d = ev::shortest_digits(x);
+void append_num(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x > 0 ? "inf" : "-inf";
+    return;
+  }
+  if (x == 0) {
+    out += '0';
+    return;
+  }
   const double m = std::fabs(x);
-  if (m >= 1e-5 && m < 1e15) return ev::positional_text(d);
-  return ev::exponent_text(d, 'e', false, 1);
+  if (m >= 1e-5 && m < 1e15) {
+    // Below 1e15 every double is finer than a unit, so the shortest fixed
+    // form has the shortest round-trip digits placed positionally: the same
+    // text as the digits laid out one by one, written in one step.
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    out.append(buf, r.ptr);
+    return;
+  }
+  out += ev::exponent_text(ev::shortest_digits(x), 'e', false, 1);
+}
+
+std::string fmt_num(double x) {
+  std::string out;
+  append_num(out, x);
+  return out;
 }
 
 }  // namespace fmt_xlsx::xml

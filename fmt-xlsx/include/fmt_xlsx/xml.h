@@ -64,6 +64,8 @@ std::string decode_x_escapes(std::string_view text);
 // Zero as "0"; 1e-5 <= |x| < 1e15 positional; else shortest digits with an
 // exponent ("1e15", "1.5e-7"); "NaN", "inf", "-inf".
 std::string fmt_num(double x);
+// The same text appended to `out`, without a string of its own.
+void append_num(std::string& out, double x);
 
 // Turns the tokenizer's error into Error::Xml for the part.
 struct XmlErr {
