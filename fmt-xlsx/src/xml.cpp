@@ -133,9 +133,20 @@ std::optional<T> parse_integer(std::string_view t) {
 
 }  // namespace
 
+std::string_view trim(std::string_view text) noexcept {
+  // The ASCII characters with the White_Space property: tab to carriage
+  // return, and the space.
+  auto plain = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && b != ' ' && (b < '\t' || b > '\r');
+  };
+  if (!text.empty() && plain(text.front()) && plain(text.back())) return text;
+  return ev::trim_unicode(text);
+}
+
 template <class T>
 std::optional<T> parse_number(std::string_view text) {
-  const std::string_view t = ev::trim_unicode(text);
+  const std::string_view t = trim(text);
   if constexpr (std::is_floating_point_v<T>) {
     return parse_double(t);
   } else {
@@ -178,7 +189,7 @@ void push_ref(std::string& out, const Tag& event) {
 
 bool needs_preserve(std::string_view text) {
   if (text.empty()) return false;
-  return ev::trim_unicode(text).size() != text.size() || text.find('\n') != std::string_view::npos;
+  return trim(text).size() != text.size() || text.find('\n') != std::string_view::npos;
 }
 
 std::string decode_x_escapes(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_formula/value/digits.h"
+#include "engine_formula/value/text.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/error.h"
 
@@ -127,6 +128,16 @@ TEST(XlsxXml, NumberText) {
   };
   for (const auto& [x, want] : cases) EXPECT_EQ(xml::fmt_num(x), want) << x;
   EXPECT_EQ(xml::fmt_num(NAN), "NaN");
+}
+
+// The ASCII fast path of the trim gives what the full Unicode trim gives,
+// at both ends and for each kind of white space.
+TEST(XlsxXml, TrimMatchesUnicodeTrim) {
+  const std::string_view cases[] = {
+      "", "1", " 1", "1 ", "\t12\r\n", "\x0B7\x0C", "\x01" "5\x01", "\xC2\xA0" "42", "42\xC2\xA0",
+      "\xE3\x80\x80x\xE3\x80\x80", "\xC2\x85", "a b", "   ", "\xE2\x80\x8B" "9", "x\xCC\x81",
+  };
+  for (const std::string_view t : cases) EXPECT_EQ(xml::trim(t), engine_formula::value::trim_unicode(t)) << t;
 }
 
 // The positional range is written in one step by the shortest fixed form;

@@ -53,6 +53,10 @@ void push_text(std::string& out, const Tag& event);
 // Appends what a reference stands for; nothing for an unknown one.
 void push_ref(std::string& out, const Tag& event);
 
+// The text without leading and trailing Unicode white space: at once when
+// it starts and ends with ASCII that is not white space (every number and
+// index in a cell), else through the full Unicode trim.
+std::string_view trim(std::string_view text) noexcept;
 // True when the text is not empty and starts or ends with Unicode white
 // space, or holds a line feed.
 bool needs_preserve(std::string_view text);
