@@ -3,6 +3,7 @@
 // merged on the fly with the stored row entries, so a sheet holding A1 and
 // XFD1048576 costs two cells, not the area between them.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <deque>
 #include <iterator>
@@ -153,13 +154,8 @@ void cols(XmlOut& out, const SheetData& d) {
 
 void append_uint(std::string& s, std::uint64_t v) {
   char buf[24];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  s.append(p, end);
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
 }
 
 // The rows and cells, written into one buffer that goes to the part a row
