@@ -205,6 +205,31 @@ TEST(Package, WriteOrderDeterminismAndRoundTrip) {
   EXPECT_EQ(entry_order(*bytes), (std::vector<std::string>{"[Content_Types].xml", "a.xml"}));
 }
 
+// Entries are deflated whole ahead of the archive: an empty part, one that
+// deflating makes no smaller, and one of several megabytes read back the
+// same (sizes and CRC-32 are checked on opening), and write the same bytes
+// again.
+TEST(Package, DeflatedEntriesOfEverySize) {
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7919 % 100003) + "</v></c>";
+  std::string noise(5000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  Package p;
+  p.insert_part(name("/empty.xml"), "application/xml", "");
+  p.insert_part(name("/noise.bin"), "application/octet-stream", noise);
+  p.insert_part(name("/big.xml"), "application/xml", big);
+  auto bytes = p.write();
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().text();
+  EXPECT_LT(bytes->size(), big.size() / 4);
+  auto back = Package::open(*bytes);
+  ASSERT_TRUE(back.has_value()) << back.error().text();
+  EXPECT_EQ(back->parts(), p.parts());
+  auto again = back->write();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, *bytes);
+}
+
 TEST(Package, PartsAndRelationships) {
   Package p = sample();
   auto old = p.insert_part(name("/XL/workbook.xml"), "other", "<new/>");
