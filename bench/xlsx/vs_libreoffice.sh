@@ -8,7 +8,8 @@
 #
 #   bench/xlsx/vs_libreoffice.sh [FILE.xlsx] [ROUNDS]
 #
-# Without FILE (or with "-") the 1M-cell workbook is made first by this program's writer.
+# Without FILE (or with "-") the 1M-cell workbook is made first by this
+# program's writer.
 # Needs a release build (make bench), soffice and /usr/bin/time. The other
 # engineers' builds share the machine: the load average is printed with the
 # figures, and CPU time is the fairer comparison.
@@ -24,12 +25,14 @@ command -v soffice >/dev/null || { echo "soffice is not installed" >&2; exit 2; 
 work="$(mktemp -d "${TMPDIR:-/tmp}/molvane-vs-lo-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
+label="1M-cell workbook"
 if [ -n "${1:-}" ] && [ "$1" != "-" ]; then
   cp "$1" "$work/book.xlsx"
+  label="$1"
 else
   "$prog" make "$work/book.xlsx"
 fi
-echo "file: ${1:-1M-cell workbook} ($(du -h "$work/book.xlsx" | cut -f1) zipped), $rounds rounds, $(nproc) cores"
+echo "file: $label ($(du -h "$work/book.xlsx" | cut -f1) zipped), $rounds rounds, $(nproc) cores"
 
 # One whole-process measurement: "wall cpu peak_mb" on stdout.
 measure() {
