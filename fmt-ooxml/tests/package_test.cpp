@@ -108,6 +108,17 @@ TEST(Package, ChecksumAndArchiveFaults) {
   const std::size_t at = corrupt.find("a.xml") + 5;  // the local header's name, then the data
   corrupt[at] = '\x07';
   EXPECT_EQ(opened(corrupt), "i/o error: a.xml: Compressed data invalid");
+  // A compressed size far past the archive's end, in both headers: never an
+  // allocation of that size; the library's stream reads the entry, whose
+  // data ends where its Deflate stream does.
+  std::string lying = zip_test::build({{"[Content_Types].xml", kTypes}, {"a.xml", std::string(500, 'q'), true}});
+  for (const std::string_view sig : {std::string_view("PK\x03\x04", 4), std::string_view("PK\x01\x02", 4)}) {
+    const std::size_t header = lying.find(sig, lying.find(sig) + 1);  // a.xml's, the second of its kind
+    ASSERT_NE(header, std::string::npos);
+    const std::size_t field = header + (sig[2] == '\x03' ? 18 : 20);
+    for (int i = 0; i < 4; ++i) lying[field + i] = '\xF0';
+  }
+  EXPECT_EQ(opened(lying), "/a.xml[application/xml]=" + std::string(500, 'q') + ";");
   EXPECT_EQ(opened("not a zip at all, just some text that is long enough").rfind("zip error: ", 0), 0u);
   EXPECT_EQ(opened(""), "zip error: not a zip archive");
 }

@@ -91,8 +91,8 @@ std::expected<std::string, error::Error> inflate_entry(zip_t* za, zip_uint64_t i
                                                       std::string_view name, libdeflate_decompressor* inflater) {
   std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(za, index, ZIP_FL_COMPRESSED));
   if (!f) return zip_error(zip_strerror(za));
-  // The compressed bytes lie inside the archive, which is in memory: their
-  // size is bounded by it.
+  // The compressed bytes lie inside the archive, which is in memory: the
+  // caller has checked their size against it.
   std::string packed;
   std::uint64_t got = 0;
   bool failed = false;
@@ -183,8 +183,10 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
     }
     constexpr zip_uint64_t kRaw = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                                   ZIP_STAT_ENCRYPTION_METHOD;
+    // A compressed size past the archive's own is a lie the library's
+    // stream reports as such; only a plausible one is read raw.
     const bool raw_deflate = (st.valid & kRaw) == kRaw && st.comp_method == ZIP_CM_DEFLATE &&
-                             st.encryption_method == ZIP_EM_NONE;
+                             st.encryption_method == ZIP_EM_NONE && st.comp_size <= bytes.size();
     auto data = raw_deflate ? inflate_entry(za.get(), i, st, name, inflater.get())
                             : read_entry(za.get(), i, declared, name);
     if (!data) return std::unexpected(data.error());
