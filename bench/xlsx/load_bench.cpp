@@ -1,13 +1,14 @@
 // The whole load of an XLSX file from its bytes: a workbook of one sheet of
 // 1M cells (100k rows of 10: 60 % numbers, 40 % shared strings out of 100k
 // distinct texts, every tenth row styled), zipped like a saved file (about
-// 8 MB). The counter peak_rss_mb is the process's high-water mark after
-// the loads, an upper bound of what one load needs.
+// 8 MB). base_rss_mb is the process before the first load (the file's bytes
+// made, everything else of the fixture freed); peak_rss_mb its high-water
+// mark over the loads, each loaded workbook freed before the next.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <string>
+
+#include "rss.h"
 
 #include <fmt/format.h>
 
@@ -72,6 +73,8 @@ std::string million_cells_file() {
 
 void BM_XlsxLoad_1MCells_8MBZipped(benchmark::State& state) {
   static const std::string file = million_cells_file();
+  bench_rss::reset_peak();
+  const double base = bench_rss::status_mb("VmRSS");
   for (auto _ : state) {
     auto loaded = fmt_xlsx::read::read_with_context(file);
     if (!loaded) state.SkipWithError("load failed");
@@ -80,10 +83,9 @@ void BM_XlsxLoad_1MCells_8MBZipped(benchmark::State& state) {
     { auto gone = std::move(loaded); }
     state.ResumeTiming();
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   state.counters["zipped_mb"] = static_cast<double>(file.size()) / (1 << 20);
-  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["base_rss_mb"] = base;
+  state.counters["peak_rss_mb"] = bench_rss::status_mb("VmHWM");
 }
 BENCHMARK(BM_XlsxLoad_1MCells_8MBZipped)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,7 +1,9 @@
 // The save side: the worksheet part of 1M cells (100k rows of 10, 60 %
 // numbers, 40 % texts from 1,000 distinct ones, every tenth row's cells
 // styled) before compression, the same sheet saved as a whole file, and a
-// sheet holding only its two corner cells.
+// sheet holding only its two corner cells. For the whole file, model_rss_mb
+// is the process holding the workbook before the saves and peak_rss_mb its
+// high-water mark over them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "fmt_xlsx/write.h"
+#include "rss.h"
 
 namespace {
 
@@ -57,11 +60,18 @@ BENCHMARK(BM_SheetWrite_1MCells_60Numbers40Strings)->Unit(benchmark::kMillisecon
 
 void BM_Save_1MCellWorkbook_Deflate6(benchmark::State& state) {
   const Workbook& wb = shared_million();
+  bench_rss::reset_peak();
+  const double base = bench_rss::status_mb("VmRSS");
+  std::size_t zipped = 0;
   for (auto _ : state) {
     auto bytes = fmt_xlsx::write::write_with_context(wb, {});
     if (!bytes) state.SkipWithError("save failed");
+    zipped = bytes ? bytes->size() : 0;
     benchmark::DoNotOptimize(bytes);
   }
+  state.counters["zipped_mb"] = static_cast<double>(zipped) / (1 << 20);
+  state.counters["model_rss_mb"] = base;
+  state.counters["peak_rss_mb"] = bench_rss::status_mb("VmHWM");
 }
 BENCHMARK(BM_Save_1MCellWorkbook_Deflate6)->Unit(benchmark::kMillisecond)->Iterations(3);
 

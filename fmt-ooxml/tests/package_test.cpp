@@ -102,6 +102,23 @@ TEST(Package, ChecksumAndArchiveFaults) {
   const std::string bad_crc = zip_test::build({{"[Content_Types].xml", kTypes}, {"a.xml", "abc", true, {}, 1234}});
   const std::string t = opened(bad_crc);
   EXPECT_EQ(t.rfind("i/o error: a.xml: ", 0), 0u) << t;
+  // A deflated entry whose first block has the reserved type: it does not
+  // inflate.
+  std::string corrupt = zip_test::build({{"[Content_Types].xml", kTypes}, {"a.xml", std::string(500, 'q'), true}});
+  const std::size_t at = corrupt.find("a.xml") + 5;  // the local header's name, then the data
+  corrupt[at] = '\x07';
+  EXPECT_EQ(opened(corrupt), "i/o error: a.xml: Compressed data invalid");
+  // A compressed size far past the archive's end, in both headers: never an
+  // allocation of that size; the library's stream reads the entry, whose
+  // data ends where its Deflate stream does.
+  std::string lying = zip_test::build({{"[Content_Types].xml", kTypes}, {"a.xml", std::string(500, 'q'), true}});
+  for (const std::string_view sig : {std::string_view("PK\x03\x04", 4), std::string_view("PK\x01\x02", 4)}) {
+    const std::size_t header = lying.find(sig, lying.find(sig) + 1);  // a.xml's, the second of its kind
+    ASSERT_NE(header, std::string::npos);
+    const std::size_t field = header + (sig[2] == '\x03' ? 18 : 20);
+    for (int i = 0; i < 4; ++i) lying[field + i] = '\xF0';
+  }
+  EXPECT_EQ(opened(lying), "/a.xml[application/xml]=" + std::string(500, 'q') + ";");
   EXPECT_EQ(opened("not a zip at all, just some text that is long enough").rfind("zip error: ", 0), 0u);
   EXPECT_EQ(opened(""), "zip error: not a zip archive");
 }
@@ -197,6 +214,31 @@ TEST(Package, WriteOrderDeterminismAndRoundTrip) {
   auto bytes = no_rels.write();
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(entry_order(*bytes), (std::vector<std::string>{"[Content_Types].xml", "a.xml"}));
+}
+
+// Entries are deflated whole ahead of the archive: an empty part, one that
+// deflating makes no smaller, and one of several megabytes read back the
+// same (sizes and CRC-32 are checked on opening), and write the same bytes
+// again.
+TEST(Package, DeflatedEntriesOfEverySize) {
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7919 % 100003) + "</v></c>";
+  std::string noise(5000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  Package p;
+  p.insert_part(name("/empty.xml"), "application/xml", "");
+  p.insert_part(name("/noise.bin"), "application/octet-stream", noise);
+  p.insert_part(name("/big.xml"), "application/xml", big);
+  auto bytes = p.write();
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().text();
+  EXPECT_LT(bytes->size(), big.size() / 4);
+  auto back = Package::open(*bytes);
+  ASSERT_TRUE(back.has_value()) << back.error().text();
+  EXPECT_EQ(back->parts(), p.parts());
+  auto again = back->write();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, *bytes);
 }
 
 TEST(Package, PartsAndRelationships) {

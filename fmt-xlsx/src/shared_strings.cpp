@@ -1,7 +1,9 @@
 // Shared strings: the streamed reader and the intern table with its writer.
 #include "fmt_xlsx/shared_strings.h"
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "codec/xml.h"
 #include "fmt_ooxml/xml.h"
@@ -76,11 +78,33 @@ namespace write {
 
 std::uint32_t SharedStrings::intern(std::string_view text) {
   ++count_;
-  if (const auto it = index_.find(text); it != index_.end()) return it->second;
-  const auto position = static_cast<std::uint32_t>(strings_.size());
-  strings_.emplace_back(text);
-  index_.emplace(std::string(text), position);
-  return position;
+  // At most half the slots in use: probe runs stay short.
+  if ((strings_.size() + 1) * 2 > slots_.size()) grow();
+  const std::uint64_t h = std::hash<std::string_view>{}(text);
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.position_plus_one == 0) {
+      const auto position = static_cast<std::uint32_t>(strings_.size());
+      strings_.emplace_back(text);
+      slot = Slot{position + 1, tag};
+      return position;
+    }
+    if (slot.tag == tag && strings_[slot.position_plus_one - 1] == text) return slot.position_plus_one - 1;
+  }
+}
+
+void SharedStrings::grow() {
+  std::vector<Slot> slots(slots_.empty() ? 1024 : slots_.size() * 2);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t p = 0; p < strings_.size(); ++p) {
+    const std::uint64_t h = std::hash<std::string_view>{}(strings_[p]);
+    std::size_t i = h & mask;
+    while (slots[i].position_plus_one != 0) i = (i + 1) & mask;
+    slots[i] = Slot{static_cast<std::uint32_t>(p + 1), static_cast<std::uint32_t>(h >> 32)};
+  }
+  slots_ = std::move(slots);
 }
 
 std::string SharedStrings::to_xml() const {

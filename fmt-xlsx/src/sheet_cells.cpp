@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::uint32_t kLeaves = ef::MAX_ROWS;  // a power of two
 
-std::string_view trimmed(std::string_view s) { return ef::value::trim_unicode(s); }
+std::string_view trimmed(std::string_view s) { return xml::trim(s); }
 
 Error model_error(model_sheet::Error e) { return Error(Error::Model{std::move(e)}); }
 
@@ -172,7 +172,7 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
 
   // 6. A constant from the cached value.
   std::optional<Value> value;
-  const std::string& type = cell.cell_type;
+  const std::string_view type = cell.cell_type;
   if (type == "inlineStr") {
     if (cell.inline_text) {
       value = Value::from_text(xml::decode_x_escapes(*cell.inline_text));

@@ -114,9 +114,10 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
   std::vector<std::string> merge_refs;
   // Ordered by label: the warnings come in that order, once each.
   std::map<std::string_view, std::string_view> dropped_features;
-  std::optional<CellBuf> cell;
-  // One buffer reused for every cell: its strings keep their capacity.
+  // One buffer reused for every cell, so its strings keep their capacity;
+  // `cell` points at it while a "c" element is open.
   CellBuf spare;
+  CellBuf* cell = nullptr;
 
   auto style_of = [&](std::optional<std::uint64_t> s) -> std::optional<StyleId> {
     if (!s) return std::nullopt;
@@ -127,8 +128,7 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
   auto finish_open = [&]() -> std::expected<void, Error> {
     if (!cell) return {};
     auto r = finish_cell(*cell);
-    spare = std::move(*cell);
-    cell.reset();
+    cell = nullptr;
     return r;
   };
 
@@ -160,7 +160,7 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           spare.format_index = a.num<std::uint64_t>(1).value_or(0);
           spare.row = row;
           spare.col = col;
-          cell = std::move(spare);
+          cell = &spare;
           collect = Collect::None;
           if (empty) {
             if (auto r = finish_open(); !r) return r;

@@ -3,6 +3,7 @@
 // merged on the fly with the stored row entries, so a sheet holding A1 and
 // XFD1048576 costs two cells, not the area between them.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <deque>
 #include <iterator>
@@ -153,13 +154,8 @@ void cols(XmlOut& out, const SheetData& d) {
 
 void append_uint(std::string& s, std::uint64_t v) {
   char buf[24];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  s.append(p, end);
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
 }
 
 // The rows and cells, written into one buffer that goes to the part a row
@@ -258,17 +254,29 @@ class SheetDataWriter {
       buf_ += '"';
     }
 
+    // Constant numbers and texts, nearly every cell of a large sheet, go
+    // straight into the row: no text of their own, nothing to escape.
+    const Value* constant = content.if_value();
+    if (constant) {
+      if (const double* x = constant->if_number()) {
+        buf_ += "><v>";
+        xml::append_num(buf_, *x);
+        buf_ += "</v></c>";
+        return;
+      }
+      if (const std::string* t = constant->if_text()) {
+        buf_ += " t=\"s\"><v>";
+        append_uint(buf_, state_.strings.intern(*t));
+        buf_ += "</v></c>";
+        return;
+      }
+    }
+
     std::optional<std::string_view> type;
     std::string value;
     bool has_value = false;
-    if (const Value* v = content.if_value()) {
-      if (const std::string* t = v->if_text()) {
-        type = "s";
-        append_uint(value, state_.strings.intern(*t));
-        has_value = true;
-      } else {
-        has_value = scalar_value(*v, type, value);
-      }
+    if (constant) {
+      has_value = scalar_value(*constant, type, value);
     } else if (content.is_formula() || content.is_spilled()) {
       has_value = scalar_value(wb_.engine.value(at).scalar(), type, value);
     }
@@ -390,6 +398,8 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
                       const SheetRelIds& rel_ids) {
   const SheetData& d = wb.sheet_data(sheet);
   XmlOut out;
+  // About 40 bytes a cell: the part is built without being copied as it grows.
+  if (const ef::Sheet* s = wb.engine.sheet(sheet)) out.reserve(4096 + s->stored_count() * 40);
   out.start("worksheet", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
                           {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}});
   sheet_pr(out, d);

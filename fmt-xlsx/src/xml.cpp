@@ -133,9 +133,20 @@ std::optional<T> parse_integer(std::string_view t) {
 
 }  // namespace
 
+std::string_view trim(std::string_view text) noexcept {
+  // The ASCII characters with the White_Space property: tab to carriage
+  // return, and the space.
+  auto plain = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && b != ' ' && (b < '\t' || b > '\r');
+  };
+  if (!text.empty() && plain(text.front()) && plain(text.back())) return text;
+  return ev::trim_unicode(text);
+}
+
 template <class T>
 std::optional<T> parse_number(std::string_view text) {
-  const std::string_view t = ev::trim_unicode(text);
+  const std::string_view t = trim(text);
   if constexpr (std::is_floating_point_v<T>) {
     return parse_double(t);
   } else {
@@ -178,7 +189,7 @@ void push_ref(std::string& out, const Tag& event) {
 
 bool needs_preserve(std::string_view text) {
   if (text.empty()) return false;
-  return ev::trim_unicode(text).size() != text.size() || text.find('\n') != std::string_view::npos;
+  return trim(text).size() != text.size() || text.find('\n') != std::string_view::npos;
 }
 
 std::string decode_x_escapes(std::string_view text) {
@@ -237,14 +248,36 @@ std::string encode_x_escapes(std::string_view text) {
   return out;
 }
 
-std::string fmt_num(double x) {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  if (x == 0) return "0";
-  const auto d = ev::shortest_digits(x);
+void append_num(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x > 0 ? "inf" : "-inf";
+    return;
+  }
+  if (x == 0) {
+    out += '0';
+    return;
+  }
   const double m = std::fabs(x);
-  if (m >= 1e-5 && m < 1e15) return ev::positional_text(d);
-  return ev::exponent_text(d, 'e', false, 1);
+  if (m >= 1e-5 && m < 1e15) {
+    // Below 1e15 every double is finer than a unit, so the shortest fixed
+    // form has the shortest round-trip digits placed positionally: the same
+    // text as the digits laid out one by one, written in one step.
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    out.append(buf, r.ptr);
+    return;
+  }
+  out += ev::exponent_text(ev::shortest_digits(x), 'e', false, 1);
+}
+
+std::string fmt_num(double x) {
+  std::string out;
+  append_num(out, x);
+  return out;
 }
 
 }  // namespace fmt_xlsx::xml

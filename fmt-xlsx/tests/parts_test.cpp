@@ -1,7 +1,9 @@
 // Tests of shared strings, colour elements and protection elements.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "fmt_xlsx/color.h"
 #include "fmt_xlsx/protection.h"
@@ -61,6 +63,27 @@ TEST(SharedStrings, InternAndWrite) {
   auto back = fmt_xlsx::read::parse_sst(t.to_xml(), "/xl/sharedStrings.xml");
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, t.strings());
+}
+
+// The intern table against the plain meaning of interning (the first
+// position a text was given, a new one at the end), over many texts that
+// collide in every way a short text can: through several growths of the
+// table, with repeats, prefixes and the empty text.
+TEST(SharedStrings, InternMatchesFirstSeenPositions) {
+  fmt_xlsx::write::SharedStrings t;
+  std::map<std::string, std::uint32_t> first;
+  std::vector<std::string> order;
+  std::uint32_t x = 7;
+  for (int i = 0; i < 60000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    const std::uint32_t n = (x >> 8) % 5000;
+    std::string text = n % 7 == 0 ? std::string() : "t" + std::to_string(n) + std::string(n % 3, ' ');
+    const auto [it, added] = first.emplace(text, static_cast<std::uint32_t>(order.size()));
+    if (added) order.push_back(text);
+    ASSERT_EQ(t.intern(text), it->second) << i;
+  }
+  EXPECT_EQ(t.strings(), order);
+  EXPECT_EQ(t.count(), 60000u);
 }
 
 std::optional<Color> color(const std::string& doc) {

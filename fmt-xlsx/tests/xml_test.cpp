@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "engine_formula/value/digits.h"
+#include "engine_formula/value/text.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/error.h"
 
@@ -124,6 +128,55 @@ TEST(XlsxXml, NumberText) {
   };
   for (const auto& [x, want] : cases) EXPECT_EQ(xml::fmt_num(x), want) << x;
   EXPECT_EQ(xml::fmt_num(NAN), "NaN");
+}
+
+// The ASCII fast path of the trim gives what the full Unicode trim gives,
+// at both ends and for each kind of white space.
+TEST(XlsxXml, TrimMatchesUnicodeTrim) {
+  const std::string_view cases[] = {
+      "", "1", " 1", "1 ", "\t12\r\n", "\x0B7\x0C", "\x01" "5\x01", "\xC2\xA0" "42", "42\xC2\xA0",
+      "\xE3\x80\x80x\xE3\x80\x80", "\xC2\x85", "a b", "   ", "\xE2\x80\x8B" "9", "x\xCC\x81",
+  };
+  for (const std::string_view t : cases) EXPECT_EQ(xml::trim(t), engine_formula::value::trim_unicode(t)) << t;
+}
+
+// The positional range is written in one step by the shortest fixed form;
+// it must give the text of the shortest digits laid out one by one, at the
+// range's ends, around powers of ten and over random doubles of every size.
+TEST(XlsxXml, NumberTextMatchesShortestDigits) {
+  namespace ev = engine_formula::value;
+  auto literal = [](double x) {
+    if (x == 0) return std::string("0");
+    const auto d = ev::shortest_digits(x);
+    const double m = std::fabs(x);
+    if (m >= 1e-5 && m < 1e15) return ev::positional_text(d);
+    return ev::exponent_text(d, 'e', false, 1);
+  };
+  std::vector<double> xs = {1e-5, std::nextafter(1e-5, 0.0), std::nextafter(1e-5, 1.0), std::nextafter(1e15, 0.0),
+                            1e15, 999999999999999.9, 123456789012345.6, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 5e-324,
+                            1.7976931348623157e308, 4503599627370495.5, 0.000123456789012345678};
+  for (int e = -6; e <= 15; ++e) {
+    const double p = std::pow(10.0, e);
+    for (const double x : {p, std::nextafter(p, 0.0), std::nextafter(p, 2 * p), p * 1.5, p * 9.999999999999999})
+      xs.push_back(x);
+  }
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-7, 16);
+  for (int i = 0; i < 200000; ++i) xs.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+  std::uniform_int_distribution<std::uint64_t> bits(0, 0x7FEFFFFFFFFFFFFFull);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t b = bits(rng);
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    xs.push_back(x);
+  }
+  for (const double x : xs) {
+    for (const double v : {x, -x}) ASSERT_EQ(xml::fmt_num(v), literal(v)) << v;
+  }
+  std::string appended = "x=";
+  xml::append_num(appended, 2.5);
+  EXPECT_EQ(appended, "x=2.5");
 }
 
 TEST(XlsxXml, ErrorTexts) {

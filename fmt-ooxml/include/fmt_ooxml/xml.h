@@ -137,6 +137,8 @@ class XmlOut {
   void text_el(const Head& head, std::string_view text);
   // Appends bytes exactly as given: ready-made XML.
   void raw(std::string_view bytes) { buf_.append(bytes); }
+  // Room for `bytes` in all, so a large part grows without copies.
+  void reserve(std::size_t bytes) { buf_.reserve(bytes); }
   static Head el(std::string_view name, std::span<const Attr> attrs);
   static Head el(std::string_view name, std::initializer_list<Attr> attrs) { return el(name, std::span(attrs)); }
 

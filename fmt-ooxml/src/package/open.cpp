@@ -1,9 +1,13 @@
 // Package::open: the archive is opened from memory without the ZIP
 // library's consistency check (duplicates are found here, by part name),
 // its entries are read in central-directory order within the bounds of
-// OpenLimits, then classified into parts and relationship parts.
+// OpenLimits, then classified into parts and relationship parts. A
+// deflated entry is read raw and inflated whole by libdeflate straight into
+// its part's buffer (a few times faster than the library's stream); other
+// methods go through the library.
 #include "fmt_ooxml/package.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -24,6 +28,9 @@ struct ZipCloser {
 };
 struct FileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct DecompressorFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
 std::unexpected<error::Error> zip_error(std::string message) { return std::unexpected(error::Error(error::Zip{std::move(message)})); }
@@ -76,6 +83,53 @@ std::expected<std::string, error::Error> read_entry(zip_t* za, zip_uint64_t inde
   return data;
 }
 
+// A deflated entry: its compressed bytes read raw, inflated into a buffer of
+// exactly the declared size, then checked against the declared CRC-32. The
+// same errors as the streamed read: more data than declared is "longer",
+// less is "shorter".
+std::expected<std::string, error::Error> inflate_entry(zip_t* za, zip_uint64_t index, const zip_stat_t& st,
+                                                      std::string_view name, libdeflate_decompressor* inflater) {
+  std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(za, index, ZIP_FL_COMPRESSED));
+  if (!f) return zip_error(zip_strerror(za));
+  // The compressed bytes lie inside the archive, which is in memory: the
+  // caller has checked their size against it.
+  std::string packed;
+  std::uint64_t got = 0;
+  bool failed = false;
+  packed.resize_and_overwrite(static_cast<std::size_t>(st.comp_size), [&](char* p, std::size_t n) {
+    while (got < n) {
+      const zip_int64_t r = zip_fread(f.get(), p + got, n - got);
+      if (r < 0) {
+        failed = true;
+        break;
+      }
+      if (r == 0) break;
+      got += static_cast<std::uint64_t>(r);
+    }
+    return static_cast<std::size_t>(got);
+  });
+  if (failed) return io_error(fmt::format("{}: {}", name, zip_file_strerror(f.get())));
+  std::string data;
+  libdeflate_result result = LIBDEFLATE_SUCCESS;
+  data.resize_and_overwrite(static_cast<std::size_t>(st.size), [&](char* p, std::size_t n) {
+    std::size_t out = 0;
+    result = libdeflate_deflate_decompress_ex(inflater, packed.data(), packed.size(), p, n, nullptr, &out);
+    return result == LIBDEFLATE_SUCCESS ? out : 0;
+  });
+  switch (result) {
+    case LIBDEFLATE_SUCCESS:
+      if (data.size() < st.size)
+        return io_error(fmt::format("entry {} is shorter than the {} bytes it declares", name, st.size));
+      break;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+      return io_error(fmt::format("entry {} is longer than the {} bytes it declares", name, st.size));
+    case LIBDEFLATE_BAD_DATA:
+    default: return io_error(fmt::format("{}: Compressed data invalid", name));
+  }
+  if (libdeflate_crc32(0, data.data(), data.size()) != st.crc) return io_error(fmt::format("{}: CRC error", name));
+  return data;
+}
+
 }  // namespace
 
 std::expected<Package, error::Error> Package::open(std::string_view bytes, const OpenLimits& limits) {
@@ -107,6 +161,8 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
     return zip_error("inconsistent central directory");
   }
 
+  std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
+  if (!inflater) return zip_error("cannot allocate the decompressor");
   std::optional<ContentTypes> types;
   std::vector<Entry> retained;
   std::uint64_t total = 0;
@@ -125,7 +181,14 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
     if (declared > limits.max_total_size - total) {
       return zip_error(fmt::format("the entries inflate to more than {} bytes", limits.max_total_size));
     }
-    auto data = read_entry(za.get(), i, declared, name);
+    constexpr zip_uint64_t kRaw = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                                  ZIP_STAT_ENCRYPTION_METHOD;
+    // A compressed size past the archive's own is a lie the library's
+    // stream reports as such; only a plausible one is read raw.
+    const bool raw_deflate = (st.valid & kRaw) == kRaw && st.comp_method == ZIP_CM_DEFLATE &&
+                             st.encryption_method == ZIP_EM_NONE && st.comp_size <= bytes.size();
+    auto data = raw_deflate ? inflate_entry(za.get(), i, st, name, inflater.get())
+                            : read_entry(za.get(), i, declared, name);
     if (!data) return std::unexpected(data.error());
     total += data->size();
     if (part_name::equals_ascii_ci(name, content_types::kPartName)) {

@@ -6,7 +6,6 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "fmt_xlsx/error.h"
@@ -43,12 +42,17 @@ class SharedStrings {
   std::uint64_t count() const { return count_; }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  // The index: open addressing over the texts' positions, so each text is
+  // held once (in strings_) and a lookup touches one slot and, on a likely
+  // match, its text. A slot holds the position + 1 (0: free) and the hash's
+  // high half, compared before the text.
+  struct Slot {
+    std::uint32_t position_plus_one = 0;
+    std::uint32_t tag = 0;
   };
+  void grow();
   std::vector<std::string> strings_;
-  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> index_;
+  std::vector<Slot> slots_;
   std::uint64_t count_ = 0;
 };
 

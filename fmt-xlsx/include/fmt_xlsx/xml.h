@@ -53,6 +53,10 @@ void push_text(std::string& out, const Tag& event);
 // Appends what a reference stands for; nothing for an unknown one.
 void push_ref(std::string& out, const Tag& event);
 
+// The text without leading and trailing Unicode white space: at once when
+// it starts and ends with ASCII that is not white space (every number and
+// index in a cell), else through the full Unicode trim.
+std::string_view trim(std::string_view text) noexcept;
 // True when the text is not empty and starts or ends with Unicode white
 // space, or holds a line feed.
 bool needs_preserve(std::string_view text);
@@ -64,6 +68,8 @@ std::string decode_x_escapes(std::string_view text);
 // Zero as "0"; 1e-5 <= |x| < 1e15 positional; else shortest digits with an
 // exponent ("1e15", "1.5e-7"); "NaN", "inf", "-inf".
 std::string fmt_num(double x);
+// The same text appended to `out`, without a string of its own.
+void append_num(std::string& out, double x);
 
 // Turns the tokenizer's error into Error::Xml for the part.
 struct XmlErr {
