@@ -303,6 +303,20 @@ std::vector<Case> cases() {
            .json(),
        "",
        {{"A1", "1"}}},
+      {"an operation with parts formats writes nothing",
+       Paste{"G1", "D5", R"([{"dr":0,"dc":0,"input":"2","style":0}])", "all", false, 1, 1,
+             special + R"({"parts":"formats","operation":"add"})"}
+           .json(),
+       "",
+       {{"G1", "x"}},
+       [](const CalcDocument& doc) { EXPECT_EQ(own_style(doc, "G1"), kBold); }},
+      {"an operation with parts all writes no style",
+       Paste{"A2", "D5", R"([{"dr":0,"dc":0,"input":"2","style":0}])", "all", false, 1, 1,
+             special + R"({"operation":"add"})"}
+           .json(),
+       "",
+       {{"A2", "4"}},
+       [](const CalcDocument& doc) { EXPECT_EQ(own_style(doc, "A2"), kBold); }},
       {"multiplying by blank copied cells gives 0, dividing #DIV/0!",
        R"({"type":"compound","commands":[)" +
            Paste{"A3", "D5:D6", "[]", "all", false, 1, 1, special + R"({"operation":"multiply"})"}.json() + "," +

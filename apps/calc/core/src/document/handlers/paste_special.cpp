@@ -119,7 +119,9 @@ std::expected<Applied, CalcError> paste_special(CalcDocument& doc, const PasteRa
                              : model_sheet::names::sheet_prefix(wb.engine.sheet_name(source->sheet).value_or(""));
   const std::size_t style_count = wb.styles.len();
   const PasteParts parts = special.parts;
-  const bool operate = special.operation != PasteOperation::None && !writes_no_content_part(parts);
+  // With an operation only combined numbers are written, never a style;
+  // parts that paste no content then write nothing at all.
+  const bool operate = special.operation != PasteOperation::None;
   // Styles made for a (target style, copied style) pair, made once.
   std::unordered_map<std::uint64_t, StyleId> made;
   const auto make_style = [&](StyleId own, StyleId copied) {
@@ -169,6 +171,7 @@ std::expected<Applied, CalcError> paste_special(CalcDocument& doc, const PasteRa
                               : WriteContent{WriteContent::Input{std::string(input)}};
           }
           if (operate) {
+            if (!content) continue;
             content.reset();
             if (auto x = operand(wb, input, from)) content = combined(wb.content(target), special.operation, *x);
             if (content) writes.push_back(Write{target, std::move(content), std::nullopt});
