@@ -6,10 +6,13 @@
 
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app_common/undo/host.h"
+#include "document/handlers.h"
 #include "calc_core/dispatch/dispatch.h"
 #include "doc_support.h"
 #include "document/handlers/paste_family.h"
@@ -427,6 +430,97 @@ TEST(Paste, CommandsLeaveTheirInputsAndUndoToTheSameSheets) {
     auto redone = host.redo();
     ASSERT_TRUE(redone && *redone) << "redo";
     EXPECT_EQ(testing::sheets_snapshot(host.document()), after) << "redo";
+  }
+}
+
+// ---- the plain paste against its literal rule ------------------------------------------
+
+// What a plain paste of constants leaves, worked out write by write as the
+// rule states it: the cut source cleared first, then every clip cell of every
+// tile in list order, then every occupied cell of the block that no clip cell
+// reached cleared as the mode says.
+using Cells = std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<std::string, StyleId>>;
+
+Cells literal_paste(Cells cells, const PasteRange& p) {
+  const std::uint32_t h = p.src.r1 - p.src.r0 + 1;
+  const std::uint32_t w = p.src.c1 - p.src.c0 + 1;
+  const std::uint32_t last_row = p.r0 + h * p.repeat_rows - 1;
+  const std::uint32_t last_col = p.c0 + w * p.repeat_cols - 1;
+  const auto in_block = [&](std::uint32_t r, std::uint32_t c) {
+    return r >= p.r0 && r <= last_row && c >= p.c0 && c <= last_col;
+  };
+  const Cells before = cells;
+  if (p.cut)
+    for (const auto& [at, cell] : before)
+      if (at.first >= p.src.r0 && at.first <= p.src.r1 && at.second >= p.src.c0 && at.second <= p.src.c1 &&
+          !in_block(at.first, at.second))
+        cells[at] = {"", 0};
+  std::set<std::pair<std::uint32_t, std::uint32_t>> written;
+  for (std::uint32_t i = 0; i < p.repeat_rows; ++i)
+    for (std::uint32_t j = 0; j < p.repeat_cols; ++j)
+      for (const ClipCell& c : p.cells) {
+        const std::pair at{p.r0 + i * h + c.dr, p.c0 + j * w + c.dc};
+        written.insert(at);
+        auto& [input, style] = cells[at];
+        if (p.mode != PasteMode::FormatsOnly) input = c.input;
+        if (p.mode != PasteMode::ValuesOnly && c.style) style = *c.style;
+      }
+  for (const auto& [at, cell] : before) {
+    if (!in_block(at.first, at.second) || written.contains(at)) continue;
+    if (cell.first.empty() && cell.second == 0) continue;
+    if (p.mode != PasteMode::FormatsOnly) cells[at].first = "";
+    if (p.mode != PasteMode::ValuesOnly) cells[at].second = 0;
+  }
+  return cells;
+}
+
+TEST(Paste, PlainPastesOfConstantsFollowTheLiteralRule) {
+  std::mt19937 rng(7);
+  const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    CalcDocument doc;
+    CellStyle bold;
+    bold.font.bold = true;
+    ASSERT_EQ(doc.workbook.intern_style(bold), 1u);
+    Cells cells;
+    for (std::uint32_t r = 0; r < 8; ++r)
+      for (std::uint32_t c = 0; c < 8; ++c) {
+        if (pick(3) != 0) continue;
+        const std::string text = pick(4) == 0 ? "" : "v" + std::to_string(r) + std::to_string(c);
+        const StyleId style = pick(2);
+        if (text.empty() && style == 0) continue;
+        testing::input(doc, at(0, r, c), text);
+        ASSERT_TRUE(doc.workbook.set_style(at(0, r, c), style));
+        cells[{r, c}] = {text, style};
+      }
+    PasteRange p;
+    p.src = SheetRect{0, pick(4), pick(4), 0, 0};
+    p.src.r1 = p.src.r0 + pick(3);
+    p.src.c1 = p.src.c0 + pick(3);
+    p.cut = pick(3) == 0;
+    p.mode = static_cast<PasteMode>(pick(3));
+    p.repeat_rows = p.cut ? 1 : 1 + pick(2);
+    p.repeat_cols = p.cut ? 1 : 1 + pick(2);
+    p.r0 = pick(6);
+    p.c0 = pick(6);
+    for (std::uint32_t n = pick(6); n > 0; --n) {
+      ClipCell c{pick(p.src.r1 - p.src.r0 + 1), pick(p.src.c1 - p.src.c0 + 1), pick(4) == 0 ? "" : "c" + std::to_string(n),
+                 std::nullopt};
+      if (pick(2)) c.style = pick(2);
+      p.cells.push_back(std::move(c));
+    }
+    const Cells expected = literal_paste(cells, p);
+    auto done = handlers::apply_cmd(doc, CalcCommand{p});
+    ASSERT_TRUE(done) << done.error().to_string();
+    for (std::uint32_t r = 0; r < 16; ++r)
+      for (std::uint32_t c = 0; c < 16; ++c) {
+        const auto it = expected.find({r, c});
+        const std::string input = it == expected.end() ? "" : it->second.first;
+        const StyleId style = it == expected.end() ? 0 : it->second.second;
+        EXPECT_EQ(model_sheet::snapshot::content_to_input(doc.workbook.content(at(0, r, c))), input) << r << "," << c;
+        EXPECT_EQ(doc.workbook.cell_style_id(at(0, r, c)), style) << r << "," << c;
+      }
   }
 }
 

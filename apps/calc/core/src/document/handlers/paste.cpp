@@ -98,15 +98,29 @@ std::expected<Applied, CalcError> plain_paste(CalcDocument& doc, const PasteRang
   const RangeRef block(sheet, cmd.r0, cmd.c0, static_cast<std::uint32_t>(cmd.last_row()),
                        static_cast<std::uint32_t>(cmd.last_col()));
 
-  // Of clip cells at the same offsets the later one wins; keeping only it
-  // also bounds the writes by the block's size, however long the list.
+  // Clip cells at the same offsets are folded into one, as writing them in
+  // turn would leave it: the later input, the last style given. So the
+  // writes stay bounded by the block's size however long the list is.
+  struct Folded {
+    std::uint32_t dr = 0;
+    std::uint32_t dc = 0;
+    const std::string* input = nullptr;
+    std::optional<StyleId> style;
+  };
   std::unordered_map<std::uint64_t, std::size_t> last_at;
   last_at.reserve(cmd.cells.size());
-  for (std::size_t i = 0; i < cmd.cells.size(); ++i) last_at[offset_key(cmd.cells[i].dr, cmd.cells[i].dc)] = i;
-  std::vector<const ClipCell*> clip;
-  clip.reserve(last_at.size());
-  for (std::size_t i = 0; i < cmd.cells.size(); ++i)
-    if (last_at[offset_key(cmd.cells[i].dr, cmd.cells[i].dc)] == i) clip.push_back(&cmd.cells[i]);
+  std::vector<Folded> clip;
+  clip.reserve(cmd.cells.size());
+  for (const ClipCell& c : cmd.cells) {
+    auto [it, fresh] = last_at.try_emplace(offset_key(c.dr, c.dc), clip.size());
+    if (fresh) {
+      clip.push_back(Folded{c.dr, c.dc, &c.input, c.style});
+      continue;
+    }
+    Folded& f = clip[it->second];
+    f.input = &c.input;
+    if (c.style) f.style = c.style;
+  }
 
   std::vector<Write> writes;
   writes.reserve(std::min<std::uint64_t>(cmd.block_cells(), clip.size() * std::uint64_t{cmd.repeat_rows} * cmd.repeat_cols));
@@ -126,7 +140,9 @@ std::expected<Applied, CalcError> plain_paste(CalcDocument& doc, const PasteRang
 
   for (std::uint64_t i = 0; i < cmd.repeat_rows; ++i) {
     for (std::uint64_t j = 0; j < cmd.repeat_cols; ++j) {
-      for (const ClipCell* c : clip) {
+      for (const Folded& folded : clip) {
+        const Folded* c = &folded;
+        const std::string& input = *c->input;
         const CellCoord target{sheet, static_cast<std::uint32_t>(cmd.r0 + i * h + c->dr),
                                static_cast<std::uint32_t>(cmd.c0 + j * w + c->dc)};
         const CellCoord from{source->sheet, src.r0 + c->dr, src.c0 + c->dc};
@@ -134,19 +150,19 @@ std::expected<Applied, CalcError> plain_paste(CalcDocument& doc, const PasteRang
         switch (cmd.mode) {
           case PasteMode::All:
             if (move) {
-              auto moved = fill::move_input(c->input, *move);
-              out.content = WriteContent{WriteContent::Input{moved ? std::move(*moved) : c->input}};
+              auto moved = fill::move_input(input, *move);
+              out.content = WriteContent{WriteContent::Input{moved ? std::move(*moved) : input}};
             } else {
               out.content = WriteContent{WriteContent::Input{
-                  fill::shift_input(c->input, std::int64_t{target.row} - from.row, std::int64_t{target.col} - from.col)}};
+                  fill::shift_input(input, std::int64_t{target.row} - from.row, std::int64_t{target.col} - from.col)}};
             }
             out.style = c->style;
             break;
           case PasteMode::ValuesOnly:
-            if (!c->input.empty() && c->input.front() == '=')
+            if (!input.empty() && input.front() == '=')
               out.content = value_content(wb.value(from).into_scalar());
             else
-              out.content = WriteContent{WriteContent::Input{c->input}};
+              out.content = WriteContent{WriteContent::Input{input}};
             break;
           case PasteMode::FormatsOnly:
             out.style = c->style;
