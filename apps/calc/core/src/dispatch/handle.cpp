@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calc_core/dispatch/dispatch.h"
+#include "document/handlers/paste_family.h"
 #include "model_sheet/numfmt/numfmt.h"
 #include "steps.h"
 
@@ -81,6 +82,12 @@ struct Handler {
     auto values = doc().filter_values(r.sheet, r.col);
     if (!values) return fail(values.error());
     return reply::FilterValues{std::move(*values)};
+  }
+
+  Outcome operator()(request::FillPreview&& r) {
+    auto text = handlers::detail::fill_preview(doc(), r.sheet, r.src, r.dst, r.mode);
+    if (!text) return fail(text.error());
+    return reply::FillPreview{std::move(*text)};
   }
 
   // ---- objects the workbook cannot hold yet -------------------------------------------

@@ -63,7 +63,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"saveCsv", not_yet("saveCsv")},
       {"sheetPictures", R"({"ok":{"type":"pictures","pictures":[]}})"},
       {"goToSpecial", not_yet("goToSpecial")},
-      {"fillPreview", not_yet("fillPreview")},
   };
   ASSERT_EQ(samples().size(), kRequestKindCount);
   std::size_t rows = 0;

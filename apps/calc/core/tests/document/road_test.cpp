@@ -97,11 +97,10 @@ TEST(Routing, PivotGuard) {
   } cases[] = {
       {"unknown sheet, no cache: the handler reports", false, input(0, 0, "1", 7), "unknown sheet 7"},
       {"unknown sheet, cache: the guard reports", true, input(0, 0, "1", 7), "unknown sheet 7"},
-      {"formatsOnly is not checked on its target", true, CalcCommand{target_unknown},
-       "command `pasteRange` is not available yet"},
+      // The guard lets these pass; the paste handler itself refuses them.
+      {"formatsOnly is not checked on its target", true, CalcCommand{target_unknown}, "unknown sheet 7"},
       {"a cut is checked on its source", true, CalcCommand{cut_from_unknown}, "unknown sheet 9"},
-      {"a paste past the last row is checked clipped", true, CalcCommand{huge},
-       "command `pasteRange` is not available yet"},
+      {"a paste past the last row is checked clipped", true, CalcCommand{huge}, "invalid range"},
       {"fill checks its target sheet", true, CalcCommand{FillRange{5, Rect{}, Rect{}, FillMode::Auto}},
        "unknown sheet 5"},
       {"kinds outside the list are not checked", true, CalcCommand{InsertRows{5, 0, 1}}, ""},

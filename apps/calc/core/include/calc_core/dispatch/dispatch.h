@@ -58,7 +58,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 39> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 38> kPendingKinds = {{
     {RequestKind::NewDocument, Standing::NotImplemented},
     {RequestKind::LoadSnapshotJson, Standing::NotImplemented},
     {RequestKind::SaveSnapshotJson, Standing::NotImplemented},
@@ -97,7 +97,6 @@ inline constexpr std::array<PendingKind, 39> kPendingKinds = {{
     {RequestKind::SaveCsv, Standing::NotImplemented},
     {RequestKind::SheetPictures, Standing::NoObjects},
     {RequestKind::GoToSpecial, Standing::NotImplemented},
-    {RequestKind::FillPreview, Standing::NotImplemented},
 }};
 
 // The row of a kind, or none when its back end is built.

@@ -101,12 +101,18 @@ struct PivotAt {
   static constexpr auto json = members("PivotAt", required("pivot", &PivotAt::pivot));
 };
 
+// The text the farthest filled cell would show; null when it shows none.
+struct FillPreview {
+  std::optional<std::string> text;
+  static constexpr auto json = members("FillPreview", required("text", &FillPreview::text));
+};
+
 }  // namespace reply
 
 using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
-                 reply::Comments, reply::PivotAt>;
+                 reply::Comments, reply::PivotAt, reply::FillPreview>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -118,7 +124,7 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::UsedRange>("usedRange"), codec::json::alt<reply::FilterValues>("filterValues"),
       codec::json::alt<reply::Charts>("charts"), codec::json::alt<reply::Sparklines>("sparklines"),
       codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::Comments>("comments"),
-      codec::json::alt<reply::PivotAt>("pivotAt"));
+      codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::FillPreview>("fillPreview"));
 };
 
 }  // namespace calc_core::dispatch
