@@ -70,7 +70,6 @@ constexpr FormulaCase kFormulas[] = {
     {"B14", "=SUMPRODUCT(A1:A2,A1:A2)", "n:1683.25"},
     {"B15", "=DATE(2024,2,29)", "n:45351.0"},
     {"B16", "=AND(A4,A1>0)", "b:1"},
-    {"B17", "=Local+0.5", "n:7.5"},
 };
 
 Workbook interop_book() {
@@ -84,6 +83,8 @@ Workbook interop_book() {
   input(wb, other, "A3", "2");
   input(wb, other, "B3", "two");
   input(wb, hidden, "A1", "secret");
+  // A name of the sheet's own, read on that sheet.
+  input(wb, other, "C1", "=Local+0.5");
   EXPECT_TRUE(wb.set_sheet_visibility(hidden, true, false).has_value());
   EXPECT_TRUE(wb.define_name(DefinedName::make("Rate", NameScope::workbook(), "Data!$A$1")).has_value());
   EXPECT_TRUE(wb.define_name(DefinedName::make("Local", NameScope::sheet_scope(other), "Other!$A$1")).has_value());
@@ -190,8 +191,8 @@ TEST(Interop, OpenpyxlReadsWhatWeWrote) {
       "sheet Data=visible", "sheet Other=visible", "sheet Hidden=hidden",
       "Data!A1 v=n:41.0", "Data!A2 v=n:1.5", "Data!A3 v=s:text", "Data!A4 v=b:1",
       "Other!B3 v=s:two", "Hidden!A1 v=s:secret",
-      "Data!A1 nf=0.00", "Data!A1 font.b=1", "Data!A1 font.color=00FF0000",
-      "Data!A2 fill=00FFFF00",
+      "Data!A1 nf=0.00", "Data!A1 font.b=1", "Data!A1 font.color=FFFF0000",
+      "Data!A2 fill=FFFFFF00",
       "Data!A3 font.i=1", "Data!A3 font.name=Arial", "Data!A3 font.sz=14",
       "Data!A3 border.left=thin", "Data!A3 border.bottom=double",
       "Data!A4 locked=0",
@@ -201,6 +202,7 @@ TEST(Interop, OpenpyxlReadsWhatWeWrote) {
       "book prot.lockStructure=1",
       "Data!D5 link.target=https://example.com/x?q=1", "Data!D6 link.location=Other!A1",
       "Data!D6 link.display=inside",
+      "Other!C1 f==Local+0.5", "Other!C1 v=n:7.5",
   };
   for (const FormulaCase& f : kFormulas) {
     expected.push_back("Data!" + std::string(f.at) + " f=" + std::string(f.formula));
@@ -255,8 +257,10 @@ TEST(Interop, LibreOfficeRecalculatesOurValues) {
   ASSERT_TRUE(fs::exists(out / "ours.xlsx")) << text_of(log);
   const std::set<std::string> ours = facts_of(file, dir);
   const std::set<std::string> theirs = facts_of(out / "ours.xlsx", dir);
-  for (const FormulaCase& f : kFormulas) {
-    const std::string cell = "Data!" + std::string(f.at);
+  std::vector<FormulaCase> cases(std::begin(kFormulas), std::end(kFormulas));
+  cases.push_back({"C1", "=Local+0.5", "n:7.5"});
+  for (const FormulaCase& f : cases) {
+    const std::string cell = (f.at == "C1" ? "Other!" : "Data!") + std::string(f.at);
     const std::string a = value_fact(ours, cell), b = value_fact(theirs, cell);
     EXPECT_EQ(a, f.value) << cell;
     EXPECT_TRUE(same_value(a, b)) << cell << " " << f.formula << ": ours " << a << ", LibreOffice " << b;

@@ -8,11 +8,13 @@ One line per fact, "Sheet!A1 v=s:text", "Sheet!A1 f==SUM(A1:A2)", "Sheet!A1 nf=0
 "sheet Sheet=hidden", "name Rate=Data!$B$2", "Sheet prot.sheet=1", "book prot.lockStructure=1",
 "Sheet!A1 link.target=https://...", "Sheet!A1 link.location=Other!A1".
 """
+import datetime
 import json
 import sys
 
 import openpyxl
 from openpyxl.utils import get_column_letter
+from openpyxl.utils.datetime import to_excel
 
 
 def number(value):
@@ -24,6 +26,9 @@ def value_fact(value, data_type):
         return "b:" + ("1" if value else "0")
     if isinstance(value, (int, float)):
         return "n:" + number(value)
+    if isinstance(value, (datetime.datetime, datetime.date, datetime.time)):
+        # A date format shows the serial number as a date; the value is the number.
+        return "n:" + number(to_excel(value))
     if data_type == "e":
         return "e:" + str(value)
     return "s:" + str(value)

@@ -20,7 +20,7 @@ using testing::fresh_host;
 using testing::parsed;
 using testing::set_input;
 
-std::string quoted(std::string_view text) {
+std::string json_quoted(std::string_view text) {
   std::string out;
   codec::json::append_quoted(out, text);
   return out;
@@ -39,7 +39,7 @@ std::string state_of(CalcHost& host) { return dispatch(host, R"({"type":"documen
 
 std::string state_reply(bool dirty, std::uint64_t revision, std::optional<std::string_view> name) {
   return R"({"ok":{"type":"documentState","dirty":)" + std::string(dirty ? "true" : "false") +
-         R"(,"revision":)" + std::to_string(revision) + R"(,"name":)" + (name ? quoted(*name) : "null") + "}}";
+         R"(,"revision":)" + std::to_string(revision) + R"(,"name":)" + (name ? json_quoted(*name) : "null") + "}}";
 }
 
 // A host with edits on both stacks, saved under "old.xlsx" and dirty again:
@@ -71,8 +71,8 @@ std::string saved_xlsx_base64() {
 // What each kind does to a busy host: the reply kind, the revision step,
 // whether the stacks were emptied, dirty afterwards and the name afterwards.
 TEST(DispatchFiles, StateTable) {
-  const std::string snap = quoted(saved_snapshot_text());
-  const std::string xlsx = quoted(saved_xlsx_base64());
+  const std::string snap = json_quoted(saved_snapshot_text());
+  const std::string xlsx = json_quoted(saved_xlsx_base64());
   struct Row {
     std::string request;
     std::string_view reply_type;
@@ -115,7 +115,7 @@ TEST(DispatchFiles, StateTable) {
 // A restored copy stays dirty without an edit until it is marked saved.
 TEST(DispatchFiles, RestoredCopyIsDirtyUntilSaved) {
   CalcHost host = fresh_host();
-  const std::string request = R"({"type":"restoreRecovery","json":)" + quoted(saved_snapshot_text()) + "}";
+  const std::string request = R"({"type":"restoreRecovery","json":)" + json_quoted(saved_snapshot_text()) + "}";
   ASSERT_EQ(error_code_of(dispatch(host, request)), "");
   EXPECT_EQ(state_of(host), state_reply(true, 1, std::nullopt));
   EXPECT_EQ(ok_member(dispatch(host, R"({"type":"saveXlsx"})"), "suggestedName").as_string(), "Untitled.xlsx");
@@ -136,7 +136,7 @@ TEST(DispatchFiles, SnapshotTextIsAnEscapedString) {
   EXPECT_TRUE(again->find("sheets"));
 
   CalcHost other = fresh_host();
-  ASSERT_EQ(error_code_of(dispatch(other, R"({"type":"loadSnapshotJson","json":)" + quoted(json.as_string()) + "}")),
+  ASSERT_EQ(error_code_of(dispatch(other, R"({"type":"loadSnapshotJson","json":)" + json_quoted(json.as_string()) + "}")),
             "");
   EXPECT_EQ(dispatch(other, R"({"type":"saveSnapshotJson"})"), reply);
 }
@@ -172,7 +172,9 @@ TEST(DispatchFiles, RefusedSnapshotsChangeNothing) {
       {"not json", "invalid_snapshot", "expected ident at line 1 column 2"},
       {good + " x", "invalid_snapshot", "trailing characters at line 1 column "},
       {"{}", "invalid_snapshot", "missing field `sheets`"},
-      {R"({"sheets":[{"name":"A"},{"name":"a"}],"styles":[{}]})", "invalid_snapshot", "invalid snapshot: "},
+      {R"({"sheets":[],"styles":[{}]})", "invalid_snapshot", "invalid snapshot: a workbook needs at least one sheet"},
+      {R"({"sheets":[{"name":"A"},{"name":"a"}],"styles":[{}]})", "duplicate_sheet",
+       "a sheet named `a` already exists"},
   };
   for (const char* kind : {"loadSnapshotJson", "restoreRecovery"}) {
     for (const Case& c : cases) {
@@ -180,7 +182,7 @@ TEST(DispatchFiles, RefusedSnapshotsChangeNothing) {
       CalcHost host = busy_host();
       const std::string before = state_of(host);
       const std::string reply =
-          dispatch(host, R"({"type":")" + std::string(kind) + R"(","json":)" + quoted(c.json) + "}");
+          dispatch(host, R"({"type":")" + std::string(kind) + R"(","json":)" + json_quoted(c.json) + "}");
       EXPECT_EQ(error_code_of(reply), c.code) << reply;
       const Value err = *parsed(reply).find("err");
       EXPECT_TRUE(err.find("message")->as_string().starts_with(c.message_start)) << reply;
@@ -203,8 +205,8 @@ TEST(DispatchFiles, Base64Faults) {
   for (auto [text, message] : cases) {
     CalcHost host = busy_host();
     const std::string before = state_of(host);
-    EXPECT_EQ(dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + quoted(text) + R"(,"name":"b.xlsx"})"),
-              R"({"err":{"code":"bad_request","message":)" + quoted(message) + "}}")
+    EXPECT_EQ(dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + json_quoted(text) + R"(,"name":"b.xlsx"})"),
+              R"({"err":{"code":"bad_request","message":)" + json_quoted(message) + "}}")
         << text;
     EXPECT_EQ(state_of(host), before);
   }
@@ -214,7 +216,7 @@ TEST(DispatchFiles, OpenRefusals) {
   CalcHost host = busy_host();
   const std::string before = state_of(host);
   const std::string not_a_package =
-      dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + quoted(codec::base64::encode(std::string_view("hello"))) +
+      dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + json_quoted(codec::base64::encode(std::string_view("hello"))) +
                          R"(,"name":"b.xlsx"})");
   EXPECT_EQ(error_code_of(not_a_package), "invalid_file");
   EXPECT_TRUE(parsed(not_a_package).find("err")->find("message")->as_string().starts_with("cannot read xlsx: "))
@@ -237,7 +239,7 @@ TEST(DispatchFiles, OpenWhatWasSaved) {
   CalcHost host = busy_host();
   const std::uint64_t before = host.revision();
   const std::string reply =
-      dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + quoted(saved_xlsx_base64()) + R"(,"name":"Book.xlsx"})");
+      dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + json_quoted(saved_xlsx_base64()) + R"(,"name":"Book.xlsx"})");
   // The info member is what "info" answers now.
   const std::string info = dispatch(host, R"({"type":"info"})");
   constexpr std::string_view kInfoOpen = R"({"ok":{"type":"info","info":)";
@@ -245,7 +247,8 @@ TEST(DispatchFiles, OpenWhatWasSaved) {
   const std::string info_object = info.substr(kInfoOpen.size(), info.size() - kInfoOpen.size() - 2);
   EXPECT_EQ(reply, R"({"ok":{"type":"opened","info":)" + info_object +
                        R"(,"warnings":[],"envelope":{"revision":)" + std::to_string(before + 1) +
-                       R"(,"patch":{},"canUndo":false,"canRedo":false,"dirty":false}}})");
+                       R"(,"patch":{"sheets":null,"cells":[],"cols":[],"rows":[],"styles":null,"cycle":null,"structural":[]},)"
+                       R"("canUndo":false,"canRedo":false,"dirty":false}}})");
   EXPECT_EQ(ok_member(reply, "info").find("revision")->as_unsigned(), before + 1);
   const std::string cells = dispatch(host, R"({"type":"snapshot","sheet":0,"r0":0,"c0":0,"r1":0,"c1":1})");
   EXPECT_NE(cells.find("\"42\""), std::string::npos) << cells;
@@ -266,7 +269,7 @@ TEST(DispatchFiles, SuggestedNames) {
   for (auto [name, suggested] : cases) {
     CalcHost host = fresh_host();
     if (name)
-      ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"markSaved","name":)" + quoted(*name) + "}")), "");
+      ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"markSaved","name":)" + json_quoted(*name) + "}")), "");
     EXPECT_EQ(ok_member(dispatch(host, R"({"type":"saveXlsx"})"), "suggestedName").as_string(), suggested)
         << name.value_or("(none)");
   }
