@@ -30,7 +30,8 @@ std::unique_ptr<CalcHost> host_with(std::uint32_t rows, std::uint32_t cols) {
     for (std::uint32_t c = 0; c < cols; ++c) {
       ef::Value v = c % 10 < 6 ? ef::Value::number(r * 10.0 + c + 0.5)
                                : ef::Value::from_text(fmt::format("text {}", (r * 7 + c) % 1000));
-      (void)wb.set_content(ef::CellCoord{ef::SheetId{0}, r, c}, ef::CellContent::constant(std::move(v)));
+      (void)wb.set_content(ef::CellCoord{ef::SheetId{0}, r, c},
+                           ef::CellContent::constant(std::move(v)));
     }
   }
   (void)wb.end_batch();
@@ -92,7 +93,8 @@ void BM_DispatchLoadSnapshotJson_1MCellWorkbook(benchmark::State& state) {
   }
   // The reply's "json" member is the request's "json" member as it stands.
   const std::string_view head = R"({"ok":{"type":"snapshotJson",)";
-  const std::string request = R"({"type":"loadSnapshotJson",)" + json.substr(head.size(), json.size() - head.size() - 2) + "}";
+  const std::string request = R"({"type":"loadSnapshotJson",)" +
+                              json.substr(head.size(), json.size() - head.size() - 2) + "}";
   CalcHost host(CalcDocument{}, calc_core::dispatch::kUndoLimit);
   for (auto _ : state) {
     std::string reply = dispatch(host, request);

@@ -9,7 +9,8 @@
 
 namespace fmt_xlsx::write {
 
-void hyperlinks_xml(fmt_ooxml::xml::XmlOut& out, std::span<const model_sheet::annotations::Hyperlink> links,
+void hyperlinks_xml(fmt_ooxml::xml::XmlOut& out,
+                    std::span<const model_sheet::annotations::Hyperlink> links,
                     std::span<const std::optional<std::string>> ids) {
   const std::size_t n = std::min(links.size(), ids.size());
   if (n == 0) return;
@@ -19,7 +20,8 @@ void hyperlinks_xml(fmt_ooxml::xml::XmlOut& out, std::span<const model_sheet::an
     const std::string ref = a1::range_name(link.r0, link.c0, link.r1, link.c1);
     std::vector<fmt_ooxml::xml::Attr> attrs{{"ref", ref}};
     if (ids[i]) attrs.push_back({"r:id", *ids[i]});
-    if (const auto* place = std::get_if<model_sheet::annotations::LinkTarget::Location>(&link.target))
+    if (const auto* place =
+            std::get_if<model_sheet::annotations::LinkTarget::Location>(&link.target))
       attrs.push_back({"location", place->location});
     if (link.display) attrs.push_back({"display", *link.display});
     if (link.tooltip) attrs.push_back({"tooltip", *link.tooltip});

@@ -145,7 +145,8 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
     // it an empty entry, so the ids stay aligned with the links.
     for (const auto& link : wb.sheet_data(id).hyperlinks) {
       if (auto url = link.target.external_url()) {
-        ids.hyperlinks.emplace_back(sheet_rels.add_with_mode(rel_type("hyperlink"), std::move(*url), TargetMode::External).id);
+        const auto& rel = sheet_rels.add_with_mode(rel_type("hyperlink"), std::move(*url), TargetMode::External);
+        ids.hyperlinks.emplace_back(rel.id);
       } else {
         ids.hyperlinks.emplace_back();
       }

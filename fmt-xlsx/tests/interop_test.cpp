@@ -39,11 +39,13 @@ constexpr ef::SheetId S0{0};
 
 void input(Workbook& wb, ef::SheetId sheet, std::string_view at, std::string_view text) {
   const auto rc = *a1::parse_cell(at);
-  ASSERT_TRUE(wb.set_input(CellCoord{sheet, rc.first, rc.second}, text).has_value()) << at << " " << text;
+  ASSERT_TRUE(wb.set_input(CellCoord{sheet, rc.first, rc.second}, text).has_value())
+      << at << " " << text;
 }
 void style(Workbook& wb, ef::SheetId sheet, std::string_view at, const model_sheet::CellStyle& s) {
   const auto rc = *a1::parse_cell(at);
-  ASSERT_TRUE(wb.set_style(CellCoord{sheet, rc.first, rc.second}, wb.intern_style(s)).has_value()) << at;
+  ASSERT_TRUE(wb.set_style(CellCoord{sheet, rc.first, rc.second}, wb.intern_style(s)).has_value())
+      << at;
 }
 
 // The formulas of the book: functions both programs know, with the value
@@ -86,8 +88,11 @@ Workbook interop_book() {
   // A name of the sheet's own, read on that sheet.
   input(wb, other, "C1", "=Local+0.5");
   EXPECT_TRUE(wb.set_sheet_visibility(hidden, true, false).has_value());
-  EXPECT_TRUE(wb.define_name(DefinedName::make("Rate", NameScope::workbook(), "Data!$A$1")).has_value());
-  EXPECT_TRUE(wb.define_name(DefinedName::make("Local", NameScope::sheet_scope(other), "Other!$A$1")).has_value());
+  EXPECT_TRUE(
+      wb.define_name(DefinedName::make("Rate", NameScope::workbook(), "Data!$A$1")).has_value());
+  EXPECT_TRUE(
+      wb.define_name(DefinedName::make("Local", NameScope::sheet_scope(other), "Other!$A$1"))
+          .has_value());
   input(wb, S0, "A1", "41");
   input(wb, S0, "A2", "1.5");
   input(wb, S0, "A3", "text");
@@ -106,8 +111,10 @@ Workbook interop_book() {
   framed.font.italic = true;
   framed.font.font = core_model::FontFace::named("Arial");
   framed.font.size = core_model::FontSize{1400};
-  framed.borders.left = model_sheet::BorderSide{model_sheet::BorderStyle::Thin, core_model::Color::auto_()};
-  framed.borders.bottom = model_sheet::BorderSide{model_sheet::BorderStyle::Double, core_model::Color::auto_()};
+  framed.borders.left =
+      model_sheet::BorderSide{model_sheet::BorderStyle::Thin, core_model::Color::auto_()};
+  framed.borders.bottom =
+      model_sheet::BorderSide{model_sheet::BorderStyle::Double, core_model::Color::auto_()};
   style(wb, S0, "A3", framed);
   model_sheet::CellStyle open;
   open.protection.locked = false;
@@ -132,8 +139,10 @@ Workbook interop_book() {
   auto data = wb.sheet_data_mut(S0);
   EXPECT_TRUE(data.has_value());
   (*data)->hyperlinks = {
-      Hyperlink{4, 3, 4, 3, LinkTarget(LinkTarget::Url{"https://example.com/x?q=1"}), std::nullopt, std::nullopt},
-      Hyperlink{5, 3, 5, 3, LinkTarget(LinkTarget::Location{"Other!A1"}), std::string("inside"), std::nullopt},
+      Hyperlink{4, 3, 4, 3, LinkTarget(LinkTarget::Url{"https://example.com/x?q=1"}), std::nullopt,
+                std::nullopt},
+      Hyperlink{5, 3, 5, 3, LinkTarget(LinkTarget::Location{"Other!A1"}), std::string("inside"),
+                std::nullopt},
   };
   return wb;
 }
@@ -143,13 +152,16 @@ fs::path facts_script() {
   return fs::path(src ? src : ".") / "fmt-xlsx" / "tests" / "peers" / "openpyxl_facts.py";
 }
 
-std::string text_of(const fs::path& p) { return corpus::bytes_of(p); }
+std::string text_of(const fs::path& p) {
+  return corpus::bytes_of(p);
+}
 
 // What openpyxl reads from the file, one fact a line.
 std::set<std::string> facts_of(const fs::path& file, const TempDir& dir) {
   const fs::path json = dir.path() / (file.stem().string() + "-facts.json");
   const fs::path log = dir.path() / "facts-log.txt";
-  EXPECT_EQ(run({"/usr/bin/python3", facts_script().string(), file.string(), json.string()}, log, 120), 0)
+  EXPECT_EQ(
+      run({"/usr/bin/python3", facts_script().string(), file.string(), json.string()}, log, 120), 0)
       << text_of(log);
   auto list = codec::json::read<std::vector<std::string>>(text_of(json));
   EXPECT_TRUE(list) << text_of(json);
@@ -170,7 +182,9 @@ fs::path saved_file(const Workbook& wb, const TempDir& dir) {
   return file;
 }
 
-bool have_python() { return fs::exists("/usr/bin/python3"); }
+bool have_python() {
+  return fs::exists("/usr/bin/python3");
+}
 
 TEST(Interop, ArchiveTestsClean) {
   if (!peer::have_peer("unzip")) GTEST_SKIP() << "no unzip";
@@ -188,27 +202,49 @@ TEST(Interop, OpenpyxlReadsWhatWeWrote) {
   ASSERT_FALSE(dir.path().empty());
   const std::set<std::string> facts = facts_of(saved_file(interop_book(), dir), dir);
   std::vector<std::string> expected = {
-      "sheet Data=visible", "sheet Other=visible", "sheet Hidden=hidden",
-      "Data!A1 v=n:41.0", "Data!A2 v=n:1.5", "Data!A3 v=s:text", "Data!A4 v=b:1",
-      "Other!B3 v=s:two", "Hidden!A1 v=s:secret",
-      "Data!A1 nf=0.00", "Data!A1 font.b=1", "Data!A1 font.color=FFFF0000",
+      "sheet Data=visible",
+      "sheet Other=visible",
+      "sheet Hidden=hidden",
+      "Data!A1 v=n:41.0",
+      "Data!A2 v=n:1.5",
+      "Data!A3 v=s:text",
+      "Data!A4 v=b:1",
+      "Other!B3 v=s:two",
+      "Hidden!A1 v=s:secret",
+      "Data!A1 nf=0.00",
+      "Data!A1 font.b=1",
+      "Data!A1 font.color=FFFF0000",
       "Data!A2 fill=FFFFFF00",
-      "Data!A3 font.i=1", "Data!A3 font.name=Arial", "Data!A3 font.sz=14",
-      "Data!A3 border.left=thin", "Data!A3 border.bottom=double",
+      "Data!A3 font.i=1",
+      "Data!A3 font.name=Arial",
+      "Data!A3 font.sz=14",
+      "Data!A3 border.left=thin",
+      "Data!A3 border.bottom=double",
       "Data!A4 locked=0",
-      "Data merge=D1:E2", "Data freeze=B2", "Data width.C=12.5", "Data colhidden.F=1", "Data rowhidden.20=1",
-      "name Rate=Data!$A$1", "name Other/Local=Other!$A$1",
-      "Data prot.sheet=1", "Data prot.formatCells=0", "Data prot.insertRows=0", "Data prot.deleteRows=1",
+      "Data merge=D1:E2",
+      "Data freeze=B2",
+      "Data width.C=12.5",
+      "Data colhidden.F=1",
+      "Data rowhidden.20=1",
+      "name Rate=Data!$A$1",
+      "name Other/Local=Other!$A$1",
+      "Data prot.sheet=1",
+      "Data prot.formatCells=0",
+      "Data prot.insertRows=0",
+      "Data prot.deleteRows=1",
       "book prot.lockStructure=1",
-      "Data!D5 link.target=https://example.com/x?q=1", "Data!D6 link.location=Other!A1",
+      "Data!D5 link.target=https://example.com/x?q=1",
+      "Data!D6 link.location=Other!A1",
       "Data!D6 link.display=inside",
-      "Other!C1 f==Local+0.5", "Other!C1 v=n:7.5",
+      "Other!C1 f==Local+0.5",
+      "Other!C1 v=n:7.5",
   };
   for (const FormulaCase& f : kFormulas) {
     expected.push_back("Data!" + std::string(f.at) + " f=" + std::string(f.formula));
     expected.push_back("Data!" + std::string(f.at) + " v=" + std::string(f.value));
   }
-  for (const std::string& fact : expected) EXPECT_TRUE(facts.contains(fact)) << fact << "\nread:\n" << joined(facts);
+  for (const std::string& fact : expected)
+    EXPECT_TRUE(facts.contains(fact)) << fact << "\nread:\n" << joined(facts);
 }
 
 // The value facts of formula cells must agree; numbers within rounding.
@@ -241,16 +277,20 @@ TEST(Interop, LibreOfficeRecalculatesOurValues) {
   std::ofstream(profile / "user" / "registrymodifications.xcu")
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop "
+         "oor:name=\"OOXMLRecalcMode\" "
          "oor:op=\"fuse\"><value>0</value></prop></item>\n"
-         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"ODFRecalcMode\" "
+         "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop "
+         "oor:name=\"ODFRecalcMode\" "
          "oor:op=\"fuse\"><value>0</value></prop></item>\n"
          "</oor:items>\n";
   const fs::path out = dir.path() / "out";
   const fs::path log = dir.path() / "soffice.txt";
-  ASSERT_EQ(run({"soffice", "-env:UserInstallation=file://" + profile.string(), "--headless", "--norestore",
-                 "--nolockcheck", "--convert-to", "xlsx", "--outdir", out.string(), file.string()},
+  ASSERT_EQ(run({"soffice", "-env:UserInstallation=file://" + profile.string(), "--headless",
+                 "--norestore", "--nolockcheck", "--convert-to", "xlsx", "--outdir", out.string(),
+                 file.string()},
                 log, 240),
             0)
       << text_of(log);
@@ -263,7 +303,8 @@ TEST(Interop, LibreOfficeRecalculatesOurValues) {
     const std::string cell = (f.at == "C1" ? "Other!" : "Data!") + std::string(f.at);
     const std::string a = value_fact(ours, cell), b = value_fact(theirs, cell);
     EXPECT_EQ(a, f.value) << cell;
-    EXPECT_TRUE(same_value(a, b)) << cell << " " << f.formula << ": ours " << a << ", LibreOffice " << b;
+    EXPECT_TRUE(same_value(a, b)) << cell << " " << f.formula << ": ours " << a << ", LibreOffice "
+                                  << b;
   }
 }
 

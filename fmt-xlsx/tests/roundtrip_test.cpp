@@ -49,15 +49,30 @@ TEST(RoundTrip, NumbersTextsAndLinks) {
   Workbook wb;
   const auto texts_sheet = wb.add_sheet("Texts")->sheet;
   const std::vector<ef::Value> numbers = {
-      ef::Value::number(0.1 + 0.2), ef::Value::number(1e-5),  ef::Value::number(9e-6),
-      ef::Value::number(1e15),      ef::Value::number(999999999999999.0), ef::Value::number(1e308),
-      ef::Value::number(-1.5e-300), ef::Value::number(123456789.123456789),
+      ef::Value::number(0.1 + 0.2),
+      ef::Value::number(1e-5),
+      ef::Value::number(9e-6),
+      ef::Value::number(1e15),
+      ef::Value::number(999999999999999.0),
+      ef::Value::number(1e308),
+      ef::Value::number(-1.5e-300),
+      ef::Value::number(123456789.123456789),
   };
   for (std::uint32_t i = 0; i < numbers.size(); ++i)
-    ASSERT_TRUE(wb.set_content(CellCoord{S0, i, 0}, ef::CellContent::constant(numbers[i])).has_value());
-  const std::vector<std::string> texts = {" lead and trail ", "line\nfeed", "cr\rhere", "crlf\r\n", "_x0041_",
-                                          "_x005F_x0041_", "\x01" "ctl\x1f", "\xF0\x9F\x98\x80 smile",
-                                          "&<>\"'", "  ", "=not a formula"};
+    ASSERT_TRUE(
+        wb.set_content(CellCoord{S0, i, 0}, ef::CellContent::constant(numbers[i])).has_value());
+  const std::vector<std::string> texts = {" lead and trail ",
+                                          "line\nfeed",
+                                          "cr\rhere",
+                                          "crlf\r\n",
+                                          "_x0041_",
+                                          "_x005F_x0041_",
+                                          "\x01"
+                                          "ctl\x1f",
+                                          "\xF0\x9F\x98\x80 smile",
+                                          "&<>\"'",
+                                          "  ",
+                                          "=not a formula"};
   for (std::uint32_t i = 0; i < texts.size(); ++i) {
     ASSERT_TRUE(wb.set_content(CellCoord{texts_sheet, i, 0},
                                ef::CellContent::constant(ef::Value::from_text(texts[i])))
@@ -74,11 +89,12 @@ TEST(RoundTrip, NumbersTextsAndLinks) {
   auto data = wb.sheet_data_mut(S0);
   ASSERT_TRUE(data.has_value());
   (*data)->hyperlinks = {
-      Hyperlink{0, 0, 0, 0, LinkTarget(LinkTarget::Url{"https://example.com/a?b=1&c=2"}), std::string("shown"),
-                std::string("tip")},
-      Hyperlink{1, 0, 2, 1, LinkTarget(LinkTarget::Location{"Texts!A1"}), std::nullopt, std::nullopt},
-      Hyperlink{3, 0, 3, 0, LinkTarget(LinkTarget::Email{"a@example.com", std::string("Hi there")}), std::nullopt,
+      Hyperlink{0, 0, 0, 0, LinkTarget(LinkTarget::Url{"https://example.com/a?b=1&c=2"}),
+                std::string("shown"), std::string("tip")},
+      Hyperlink{1, 0, 2, 1, LinkTarget(LinkTarget::Location{"Texts!A1"}), std::nullopt,
                 std::nullopt},
+      Hyperlink{3, 0, 3, 0, LinkTarget(LinkTarget::Email{"a@example.com", std::string("Hi there")}),
+                std::nullopt, std::nullopt},
   };
 
   const std::string first = saved(wb);
@@ -88,9 +104,11 @@ TEST(RoundTrip, NumbersTextsAndLinks) {
   for (std::uint32_t i = 0; i < numbers.size(); ++i)
     EXPECT_EQ(back.workbook.value(CellCoord{S0, i, 0}), numbers[i]) << i;
   for (std::uint32_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(back.workbook.value(CellCoord{texts_sheet, i, 0}), ef::Value::from_text(texts[i])) << i;
+    EXPECT_EQ(back.workbook.value(CellCoord{texts_sheet, i, 0}), ef::Value::from_text(texts[i]))
+        << i;
     if (texts[i].find('\x01') == std::string::npos)
-      EXPECT_EQ(back.workbook.value(CellCoord{texts_sheet, i, 1}), ef::Value::from_text(texts[i])) << i;
+      EXPECT_EQ(back.workbook.value(CellCoord{texts_sheet, i, 1}), ef::Value::from_text(texts[i]))
+          << i;
   }
   EXPECT_EQ(back.workbook.sheet_data(S0).hyperlinks, (*data)->hyperlinks);
   EXPECT_EQ(saved(back.workbook, back.context), first);
@@ -114,7 +132,9 @@ TEST(RoundTrip, NumbersTextsAndLinks) {
 // zero (the same number in every comparison and format).
 TEST(RoundTrip, NegativeZeroReadsBackAsZero) {
   Workbook wb;
-  ASSERT_TRUE(wb.set_content(CellCoord{S0, 0, 0}, ef::CellContent::constant(ef::Value::number(-0.0))).has_value());
+  ASSERT_TRUE(
+      wb.set_content(CellCoord{S0, 0, 0}, ef::CellContent::constant(ef::Value::number(-0.0)))
+          .has_value());
   const Workbook back = loaded(saved(wb)).workbook;
   const auto v = back.value(CellCoord{S0, 0, 0});
   ASSERT_TRUE(v.is_number()) << v.debug();
@@ -163,7 +183,8 @@ TEST(RoundTrip, CorpusFilesSurviveLoadSaveLoad) {
         fault = "load of the save: " + second.error().text();
       } else if (compared_snapshot(second->workbook) != compared_snapshot(first->workbook)) {
         fault = "snapshot differs";
-      } else if (auto again = write::write_with_context(second->workbook, second->context); !again || *again != *bytes) {
+      } else if (auto again = write::write_with_context(second->workbook, second->context);
+                 !again || *again != *bytes) {
         fault = "second save differs";
       }
       {

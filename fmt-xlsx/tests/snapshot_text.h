@@ -15,7 +15,8 @@ namespace fmt_xlsx::test {
 // trips compare everything else.
 inline std::string without_legacy_marks(std::string text) {
   static constexpr std::string_view kMark = ",\"legacy\":true";
-  for (auto at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at)) text.erase(at, kMark.size());
+  for (auto at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at))
+    text.erase(at, kMark.size());
   return text;
 }
 

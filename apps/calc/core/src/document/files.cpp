@@ -26,16 +26,19 @@ bool ends_in_xlsx(std::string_view name) {
 
 }  // namespace
 
-std::expected<OpenedXlsx, CalcError> CalcDocument::read_xlsx(std::string_view bytes, std::string_view name) {
+std::expected<OpenedXlsx, CalcError> CalcDocument::read_xlsx(std::string_view bytes,
+                                                             std::string_view name) {
   auto loaded = fmt_xlsx::read::read_with_context(bytes);
   if (!loaded) return std::unexpected(CalcError::read_xlsx(loaded.error().text()));
-  OpenedXlsx out{from_workbook(std::move(loaded->workbook)), std::move(loaded->texts), std::move(loaded->warnings)};
+  OpenedXlsx out{from_workbook(std::move(loaded->workbook)), std::move(loaded->texts),
+                 std::move(loaded->warnings)};
   out.document.xlsx = std::move(loaded->context);
   out.document.name = std::string(name);
   return out;
 }
 
-std::expected<CodedOpen, CalcError> CalcDocument::open_xlsx_coded(std::string_view bytes, std::string_view name) {
+std::expected<CodedOpen, CalcError> CalcDocument::open_xlsx_coded(std::string_view bytes,
+                                                                  std::string_view name) {
   auto opened = read_xlsx(bytes, name);
   if (!opened) return std::unexpected(std::move(opened.error()));
   return CodedOpen{std::move(opened->document), std::move(opened->warnings)};

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "codec/base64.h"
+#include "fmt_ooxml/package.h"
+#include "fmt_xlsx/write.h"
 #include "support.h"
 
 namespace calc_core::dispatch {
@@ -35,18 +37,22 @@ Value ok_member(std::string_view reply, std::string_view key) {
   return member ? *member : Value{};
 }
 
-std::string state_of(CalcHost& host) { return dispatch(host, R"({"type":"documentState"})"); }
+std::string state_of(CalcHost& host) {
+  return dispatch(host, R"({"type":"documentState"})");
+}
 
 std::string state_reply(bool dirty, std::uint64_t revision, std::optional<std::string_view> name) {
   return R"({"ok":{"type":"documentState","dirty":)" + std::string(dirty ? "true" : "false") +
-         R"(,"revision":)" + std::to_string(revision) + R"(,"name":)" + (name ? json_quoted(*name) : "null") + "}}";
+         R"(,"revision":)" + std::to_string(revision) + R"(,"name":)" +
+         (name ? json_quoted(*name) : "null") + "}}";
 }
 
 // A host with edits on both stacks, saved under "old.xlsx" and dirty again:
 // five edits, a save, two more edits and one undo.
 CalcHost busy_host() {
   CalcHost host = fresh_host();
-  for (std::uint32_t r = 0; r < 5; ++r) EXPECT_EQ(error_code_of(dispatch(host, set_input(r, 0, "7"))), "");
+  for (std::uint32_t r = 0; r < 5; ++r)
+    EXPECT_EQ(error_code_of(dispatch(host, set_input(r, 0, "7"))), "");
   EXPECT_EQ(error_code_of(dispatch(host, R"({"type":"markSaved","name":"old.xlsx"})")), "");
   EXPECT_EQ(error_code_of(dispatch(host, set_input(9, 9, "x"))), "");
   EXPECT_EQ(error_code_of(dispatch(host, set_input(9, 8, "y"))), "");
@@ -84,10 +90,10 @@ TEST(DispatchFiles, StateTable) {
   const std::vector<Row> rows = {
       {R"({"type":"newDocument"})", "info", 1, true, false, std::nullopt},
       {R"({"type":"loadSnapshotJson","json":)" + snap + "}", "info", 1, true, false, std::nullopt},
-      {R"({"type":"openXlsx","bytesBase64":)" + xlsx + R"(,"name":"new.xlsx"})", "opened", 1, true, false,
-       "new.xlsx"},
-      {R"({"type":"restoreRecovery","json":)" + snap + R"(,"name":"kept.xlsx"})", "info", 1, true, true,
-       "kept.xlsx"},
+      {R"({"type":"openXlsx","bytesBase64":)" + xlsx + R"(,"name":"new.xlsx"})", "opened", 1, true,
+       false, "new.xlsx"},
+      {R"({"type":"restoreRecovery","json":)" + snap + R"(,"name":"kept.xlsx"})", "info", 1, true,
+       true, "kept.xlsx"},
       {R"({"type":"restoreRecovery","json":)" + snap + "}", "info", 1, true, true, std::nullopt},
       {R"({"type":"saveXlsx"})", "saved", 0, false, true, "old.xlsx"},
       {R"({"type":"saveSnapshotJson"})", "snapshotJson", 0, false, true, "old.xlsx"},
@@ -115,10 +121,12 @@ TEST(DispatchFiles, StateTable) {
 // A restored copy stays dirty without an edit until it is marked saved.
 TEST(DispatchFiles, RestoredCopyIsDirtyUntilSaved) {
   CalcHost host = fresh_host();
-  const std::string request = R"({"type":"restoreRecovery","json":)" + json_quoted(saved_snapshot_text()) + "}";
+  const std::string request =
+      R"({"type":"restoreRecovery","json":)" + json_quoted(saved_snapshot_text()) + "}";
   ASSERT_EQ(error_code_of(dispatch(host, request)), "");
   EXPECT_EQ(state_of(host), state_reply(true, 1, std::nullopt));
-  EXPECT_EQ(ok_member(dispatch(host, R"({"type":"saveXlsx"})"), "suggestedName").as_string(), "Untitled.xlsx");
+  EXPECT_EQ(ok_member(dispatch(host, R"({"type":"saveXlsx"})"), "suggestedName").as_string(),
+            "Untitled.xlsx");
   EXPECT_EQ(dispatch(host, R"({"type":"markSaved"})"), state_reply(false, 1, std::nullopt));
 }
 
@@ -136,7 +144,8 @@ TEST(DispatchFiles, SnapshotTextIsAnEscapedString) {
   EXPECT_TRUE(again->find("sheets"));
 
   CalcHost other = fresh_host();
-  ASSERT_EQ(error_code_of(dispatch(other, R"({"type":"loadSnapshotJson","json":)" + json_quoted(json.as_string()) + "}")),
+  ASSERT_EQ(error_code_of(dispatch(other, R"({"type":"loadSnapshotJson","json":)" +
+                                              json_quoted(json.as_string()) + "}")),
             "");
   EXPECT_EQ(dispatch(other, R"({"type":"saveSnapshotJson"})"), reply);
 }
@@ -150,7 +159,8 @@ TEST(DispatchFiles, RecoverySnapshotMembers) {
   EXPECT_EQ(ok_member(fresh, "json").as_string(),
             ok_member(dispatch(host, R"({"type":"saveSnapshotJson"})"), "json").as_string());
   // Member order: json, revision, dirty, name.
-  EXPECT_NE(fresh.find(R"(","revision":0,"dirty":false,"name":null}})"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find(R"(","revision":0,"dirty":false,"name":null}})"), std::string::npos)
+      << fresh;
 
   CalcHost busy = busy_host();
   const std::string reply = dispatch(busy, R"({"type":"recoverySnapshot"})");
@@ -172,7 +182,8 @@ TEST(DispatchFiles, RefusedSnapshotsChangeNothing) {
       {"not json", "invalid_snapshot", "expected ident at line 1 column 2"},
       {good + " x", "invalid_snapshot", "trailing characters at line 1 column "},
       {"{}", "invalid_snapshot", "missing field `sheets`"},
-      {R"({"sheets":[],"styles":[{}]})", "invalid_snapshot", "invalid snapshot: a workbook needs at least one sheet"},
+      {R"({"sheets":[],"styles":[{}]})", "invalid_snapshot",
+       "invalid snapshot: a workbook needs at least one sheet"},
       {R"({"sheets":[{"name":"A"},{"name":"a"}],"styles":[{}]})", "duplicate_sheet",
        "a sheet named `a` already exists"},
   };
@@ -181,8 +192,8 @@ TEST(DispatchFiles, RefusedSnapshotsChangeNothing) {
       SCOPED_TRACE(std::string(kind) + " " + c.json.substr(0, 30));
       CalcHost host = busy_host();
       const std::string before = state_of(host);
-      const std::string reply =
-          dispatch(host, R"({"type":")" + std::string(kind) + R"(","json":)" + json_quoted(c.json) + "}");
+      const std::string reply = dispatch(
+          host, R"({"type":")" + std::string(kind) + R"(","json":)" + json_quoted(c.json) + "}");
       EXPECT_EQ(error_code_of(reply), c.code) << reply;
       const Value err = *parsed(reply).find("err");
       EXPECT_TRUE(err.find("message")->as_string().starts_with(c.message_start)) << reply;
@@ -199,13 +210,15 @@ TEST(DispatchFiles, Base64Faults) {
       {"abc", "invalid base64: base64 length 3 is not a multiple of 4"},
       {"ab!d", "invalid base64: invalid base64 character at offset 2"},
       {"a===", "invalid base64: invalid base64 padding"},
-      {"QR==", "invalid base64: invalid last base64 symbol at offset 1 (non-zero bits beyond the data)"},
+      {"QR==",
+       "invalid base64: invalid last base64 symbol at offset 1 (non-zero bits beyond the data)"},
       {"QUJD QUJD", "invalid base64: base64 length 9 is not a multiple of 4"},
   };
   for (auto [text, message] : cases) {
     CalcHost host = busy_host();
     const std::string before = state_of(host);
-    EXPECT_EQ(dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + json_quoted(text) + R"(,"name":"b.xlsx"})"),
+    EXPECT_EQ(dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + json_quoted(text) +
+                                 R"(,"name":"b.xlsx"})"),
               R"({"err":{"code":"bad_request","message":)" + json_quoted(message) + "}}")
         << text;
     EXPECT_EQ(state_of(host), before);
@@ -216,18 +229,24 @@ TEST(DispatchFiles, OpenRefusals) {
   CalcHost host = busy_host();
   const std::string before = state_of(host);
   const std::string not_a_package =
-      dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + json_quoted(codec::base64::encode(std::string_view("hello"))) +
+      dispatch(host, R"({"type":"openXlsx","bytesBase64":)" +
+                         json_quoted(codec::base64::encode(std::string_view("hello"))) +
                          R"(,"name":"b.xlsx"})");
   EXPECT_EQ(error_code_of(not_a_package), "invalid_file");
-  EXPECT_TRUE(parsed(not_a_package).find("err")->find("message")->as_string().starts_with("cannot read xlsx: "))
+  EXPECT_TRUE(parsed(not_a_package)
+                  .find("err")
+                  ->find("message")
+                  ->as_string()
+                  .starts_with("cannot read xlsx: "))
       << not_a_package;
   EXPECT_EQ(state_of(host), before);
   EXPECT_EQ(dispatch(host, R"({"type":"openXlsx","bytesBase64":""})"),
             R"({"err":{"code":"bad_request","message":"missing field `name`"}})");
   EXPECT_EQ(dispatch(host, R"({"type":"openXlsx","name":"a"})"),
             R"({"err":{"code":"bad_request","message":"missing field `bytesBase64`"}})");
-  EXPECT_EQ(dispatch(host, R"({"type":"openXlsx","bytesBase64":5,"name":"a"})"),
-            R"({"err":{"code":"bad_request","message":"invalid type: integer `5`, expected a string"}})");
+  EXPECT_EQ(
+      dispatch(host, R"({"type":"openXlsx","bytesBase64":5,"name":"a"})"),
+      R"({"err":{"code":"bad_request","message":"invalid type: integer `5`, expected a string"}})");
   EXPECT_EQ(dispatch(host, R"({"type":"loadSnapshotJson","json":{}})"),
             R"({"err":{"code":"bad_request","message":"invalid type: map, expected a string"}})");
   EXPECT_EQ(state_of(host), before);
@@ -239,38 +258,91 @@ TEST(DispatchFiles, OpenWhatWasSaved) {
   CalcHost host = busy_host();
   const std::uint64_t before = host.revision();
   const std::string reply =
-      dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + json_quoted(saved_xlsx_base64()) + R"(,"name":"Book.xlsx"})");
+      dispatch(host, R"({"type":"openXlsx","bytesBase64":)" + json_quoted(saved_xlsx_base64()) +
+                         R"(,"name":"Book.xlsx"})");
   // The info member is what "info" answers now.
   const std::string info = dispatch(host, R"({"type":"info"})");
   constexpr std::string_view kInfoOpen = R"({"ok":{"type":"info","info":)";
   ASSERT_TRUE(info.starts_with(kInfoOpen)) << info;
   const std::string info_object = info.substr(kInfoOpen.size(), info.size() - kInfoOpen.size() - 2);
-  EXPECT_EQ(reply, R"({"ok":{"type":"opened","info":)" + info_object +
-                       R"(,"warnings":[],"envelope":{"revision":)" + std::to_string(before + 1) +
-                       R"(,"patch":{"sheets":null,"cells":[],"cols":[],"rows":[],"styles":null,"cycle":null,"structural":[]},)"
-                       R"("canUndo":false,"canRedo":false,"dirty":false}}})");
+  EXPECT_EQ(
+      reply,
+      R"({"ok":{"type":"opened","info":)" + info_object +
+          R"(,"warnings":[],"envelope":{"revision":)" + std::to_string(before + 1) +
+          R"(,"patch":{"sheets":null,"cells":[],"cols":[],"rows":[],"styles":null,"cycle":null,"structural":[]},)"
+          R"("canUndo":false,"canRedo":false,"dirty":false}}})");
   EXPECT_EQ(ok_member(reply, "info").find("revision")->as_unsigned(), before + 1);
-  const std::string cells = dispatch(host, R"({"type":"snapshot","sheet":0,"r0":0,"c0":0,"r1":0,"c1":1})");
+  const std::string cells =
+      dispatch(host, R"({"type":"snapshot","sheet":0,"r0":0,"c0":0,"r1":0,"c1":1})");
   EXPECT_NE(cells.find("\"42\""), std::string::npos) << cells;
   EXPECT_NE(cells.find("=A1+1"), std::string::npos) << cells;
-  EXPECT_EQ(testing::envelope_of(dispatch(host, R"({"type":"undo"})")).find("revision")->as_unsigned(), before + 1);
+  EXPECT_EQ(
+      testing::envelope_of(dispatch(host, R"({"type":"undo"})")).find("revision")->as_unsigned(),
+      before + 1);
   EXPECT_EQ(state_of(host), state_reply(false, before + 1, "Book.xlsx"));
+}
+
+// The theme part of the saved file: the one of the file last opened, the
+// built-in one after any other replacement.
+std::string theme_of(std::string_view reply) {
+  auto bytes = codec::base64::decode(ok_member(reply, "bytesBase64").as_string());
+  EXPECT_TRUE(bytes);
+  auto pkg = fmt_ooxml::Package::open(
+      bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())
+            : std::string_view());
+  EXPECT_TRUE(pkg);
+  const auto* part = pkg ? pkg->part(*fmt_ooxml::PartName::make("/xl/theme/theme1.xml")) : nullptr;
+  return part ? part->data : std::string();
+}
+
+TEST(DispatchFiles, SaveKeepsTheOpenedFilesContext) {
+  CalcHost host = fresh_host();
+  const std::string builtin = theme_of(dispatch(host, R"({"type":"saveXlsx"})"));
+  std::string theme = builtin;
+  constexpr std::string_view kName = "name=\"Office Theme\"";
+  ASSERT_NE(theme.find(kName), std::string::npos);
+  theme.replace(theme.find(kName), kName.size(), "name=\"Kept Theme\"");
+  fmt_xlsx::XlsxContext context;
+  context.theme_bytes = theme;
+  auto file = fmt_xlsx::write::write_with_context(model_sheet::Workbook{}, context);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(
+      error_code_of(dispatch(host, R"({"type":"openXlsx","bytesBase64":)" +
+                                       json_quoted(codec::base64::encode(std::string_view(*file))) +
+                                       R"(,"name":"t.xlsx"})")),
+      "");
+  EXPECT_EQ(theme_of(dispatch(host, R"({"type":"saveXlsx"})")), theme);
+  ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"newDocument"})")), "");
+  EXPECT_EQ(theme_of(dispatch(host, R"({"type":"saveXlsx"})")), builtin);
 }
 
 // The suggested name of "saveXlsx" for the document's name.
 TEST(DispatchFiles, SuggestedNames) {
   const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {
-      {std::nullopt, "Untitled.xlsx"},   {"", "Untitled.xlsx"},         {"Budget.xlsx", "Budget.xlsx"},
-      {"Budget.XLSX", "Budget.XLSX"},    {"Budget", "Budget.xlsx"},     {"data.csv", "data.xlsx"},
-      {"report", "report.xlsx"},         {"a.b.c", "a.b.xlsx"},         {".xlsx", ".xlsx"},
-      {"archive.tar.gz", "archive.tar.xlsx"}, {"report.xlsm", "report.xlsx"}, {"x.", "x.xlsx"},
-      {".hidden", ".xlsx"},              {"plan.2/sheet", "plan.xlsx"}, {"xlsx", "xlsx.xlsx"},
+      {std::nullopt, "Untitled.xlsx"},
+      {"", "Untitled.xlsx"},
+      {"Budget.xlsx", "Budget.xlsx"},
+      {"Budget.XLSX", "Budget.XLSX"},
+      {"Budget", "Budget.xlsx"},
+      {"data.csv", "data.xlsx"},
+      {"report", "report.xlsx"},
+      {"a.b.c", "a.b.xlsx"},
+      {".xlsx", ".xlsx"},
+      {"archive.tar.gz", "archive.tar.xlsx"},
+      {"report.xlsm", "report.xlsx"},
+      {"x.", "x.xlsx"},
+      {".hidden", ".xlsx"},
+      {"plan.2/sheet", "plan.xlsx"},
+      {"xlsx", "xlsx.xlsx"},
   };
   for (auto [name, suggested] : cases) {
     CalcHost host = fresh_host();
     if (name)
-      ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"markSaved","name":)" + json_quoted(*name) + "}")), "");
-    EXPECT_EQ(ok_member(dispatch(host, R"({"type":"saveXlsx"})"), "suggestedName").as_string(), suggested)
+      ASSERT_EQ(error_code_of(
+                    dispatch(host, R"({"type":"markSaved","name":)" + json_quoted(*name) + "}")),
+                "");
+    EXPECT_EQ(ok_member(dispatch(host, R"({"type":"saveXlsx"})"), "suggestedName").as_string(),
+              suggested)
         << name.value_or("(none)");
   }
 }
@@ -280,13 +352,19 @@ TEST(DispatchFiles, SuggestedNames) {
 TEST(DispatchFiles, SaveStoresActiveSheetAndScroll) {
   CalcHost host = fresh_host();
   const std::string state = state_of(host);
-  EXPECT_EQ(dispatch(host, R"({"type":"saveXlsx","activeSheet":3,"scroll":{"sheet":7,"topRow":1,"leftCol":1,"paneRow":1,"paneCol":1}})"),
-            R"({"err":{"code":"unknown_sheet","message":"unknown sheet 7"}})");
+  EXPECT_EQ(
+      dispatch(
+          host,
+          R"({"type":"saveXlsx","activeSheet":3,"scroll":{"sheet":7,"topRow":1,"leftCol":1,"paneRow":1,"paneCol":1}})"),
+      R"({"err":{"code":"unknown_sheet","message":"unknown sheet 7"}})");
   EXPECT_EQ(host.document().workbook.active, SheetId{3});
   // The stored sheet names no sheet: the first visible one stands in.
-  EXPECT_EQ(ok_member(dispatch(host, R"({"type":"info"})"), "info").find("activeSheet")->as_unsigned(), 0u);
-  const std::string saved =
-      dispatch(host, R"({"type":"saveXlsx","activeSheet":null,"scroll":{"sheet":0,"topRow":4,"leftCol":2,"paneRow":4,"paneCol":2}})");
+  EXPECT_EQ(
+      ok_member(dispatch(host, R"({"type":"info"})"), "info").find("activeSheet")->as_unsigned(),
+      0u);
+  const std::string saved = dispatch(
+      host,
+      R"({"type":"saveXlsx","activeSheet":null,"scroll":{"sheet":0,"topRow":4,"leftCol":2,"paneRow":4,"paneCol":2}})");
   EXPECT_EQ(error_code_of(saved), "") << saved;
   EXPECT_EQ(host.document().workbook.sheet_data(SheetId{0}).view.top_row, 4u);
   EXPECT_EQ(state_of(host), state);

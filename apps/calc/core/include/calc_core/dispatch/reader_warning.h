@@ -22,7 +22,8 @@ struct ReaderWarning {
 
   // Each field moved into its namesake, nothing reworded or merged.
   [[nodiscard]] static ReaderWarning from(fmt_xlsx::warn::ReaderWarning warning) {
-    return {std::move(warning.code), std::move(warning.params), std::move(warning.text), warning.count};
+    return {std::move(warning.code), std::move(warning.params), std::move(warning.text),
+            warning.count};
   }
 
   friend bool operator==(const ReaderWarning&, const ReaderWarning&) = default;
@@ -35,7 +36,8 @@ struct ReaderWarning {
 };
 
 // The reader's list converted element by element, in its order.
-[[nodiscard]] inline std::vector<ReaderWarning> reader_warnings(std::vector<fmt_xlsx::warn::ReaderWarning> list) {
+[[nodiscard]] inline std::vector<ReaderWarning> reader_warnings(
+    std::vector<fmt_xlsx::warn::ReaderWarning> list) {
   std::vector<ReaderWarning> out;
   out.reserve(list.size());
   for (auto& w : list) out.push_back(ReaderWarning::from(std::move(w)));
