@@ -161,7 +161,7 @@ void BM_ChainEnteredTopDown(benchmark::State& state) {
     benchmark::DoNotOptimize(e.value(cell(0, 0)));
   }
 }
-BENCHMARK(BM_ChainEnteredTopDown)->Arg(2'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChainEnteredTopDown)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace engine_formula

@@ -150,7 +150,7 @@ Recalc Engine::finish_edit(const Sheet& s, std::vector<CellCoord> roots,
     batch_->insert(batch_->end(), roots.begin(), roots.end());
     return Recalc{};
   }
-  return recalc(std::move(roots));
+  return recalc(std::move(roots), true);
 }
 
 namespace {

@@ -286,14 +286,29 @@ class Engine final : public CellProvider {
   void unregister(const CellCoord& cell);
 
   // Recalculation after changes (automatic or manual mode), the passes over
-  // a schedule, and one pass.
-  Recalc recalc(std::vector<CellCoord> changed);
+  // a schedule, and one pass. `cell_edit`: the changes are one cell edit's
+  // roots, so the run may follow changed values from them instead of
+  // scheduling every dependent.
+  Recalc recalc(std::vector<CellCoord> changed, bool cell_edit = false);
   Recalc run(const Schedule& schedule);
   struct PassReport {
     std::optional<std::size_t> first_volatile;
     std::optional<std::size_t> last_change;
   };
   struct RunState;
+  // The passes after the first: spills laid or freed, extents moved and
+  // volatile formulas that read values changed after them.
+  Recalc finish_run(RunState& state, PassReport last);
+  // The first pass of a cell edit's run as a walk from the roots: a formula
+  // runs once every formula it reads has settled, and only when one of them
+  // changed its value or it is a root itself. False when the walk meets what
+  // it does not follow (ranges, spills, cycles, too long a wait); the cells
+  // it already stored are then simply computed again by the whole schedule.
+  bool follow_changes(std::span<const CellCoord> roots, RunState& state, PassReport& report);
+  // Remembers that some schedule met a circular reference.
+  void note_cycles(const Schedule& schedule) noexcept {
+    if (!schedule.cyclic.empty()) cycles_seen_ = true;
+  }
   struct CycleWatch;
   // A formula cell's evaluation, not yet stored.
   struct Computed {
@@ -414,6 +429,10 @@ class Engine final : public CellProvider {
   mutable CycleWatch* watch_ = nullptr;
   bool visibility_changed_ = false;
   bool manual_ = false;
+  // Some run met a circular reference since the last full recalculation
+  // found none: an edit then schedules every dependent, so that the cycle
+  // is reported as before however early values stop changing.
+  bool cycles_seen_ = false;
   // Column stamps: (sheet << 32 | column) to its last stamp, row stamps
   // likewise by (sheet << 32 | row), and the stamp every column and row has
   // at least.
