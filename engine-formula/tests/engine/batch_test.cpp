@@ -249,6 +249,45 @@ TEST(BatchEntry, FollowingChangedValuesAgreesWithSchedulingEveryDependent) {
   }
 }
 
+// Spills met by an edit whose anchor keeps its own value: what reads the
+// spill or its cells must still follow it. Each case stores its cells, then
+// one edit; the values must be those of the scheduled run.
+TEST(BatchEntry, SpillsMetByAnEditAreFollowedWhenTheAnchorKeepsItsValue) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> cells;
+    std::pair<std::string, std::string> edit;
+  };
+  const std::vector<Case> cases = {
+      // The spill vanishes, the anchor still shows 1.
+      {{{"B1", "1"}, {"A1", "=IF(B1>0,SEQUENCE(2),1)"}, {"C1", "=ROWS(A1#)"}, {"D1", "=A2"}},
+       {"B1", "0"}},
+      // The spill appears under an anchor that showed 1 before.
+      {{{"B1", "0"}, {"A1", "=IF(B1>0,SEQUENCE(3),1)"}, {"C1", "=ROWS(A1#)"}, {"D1", "=A3"}},
+       {"B1", "1"}},
+      // The spill grows; its first element stays.
+      {{{"B1", "2"}, {"A1", "=SEQUENCE(B1)"}, {"C1", "=SUM(A1#)"}, {"D1", "=A3"}}, {"B1", "3"}},
+      // A cell in the way blocks it.
+      {{{"A1", "=SEQUENCE(3)"}, {"C1", "=A3"}, {"D1", "=ROWS(A1#)"}}, {"A2", "x"}},
+      // A chain hanging from a spilled cell.
+      {{{"B1", "1"}, {"A1", "=SEQUENCE(2,1,B1)"}, {"C1", "=A2"}, {"C2", "=C1"}, {"C3", "=C2*0"}},
+       {"B1", "5"}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Engine walked, scheduled;
+    for (const auto& [a1, text] : cases[i].cells) {
+      put(walked, a1, text);
+      put(scheduled, a1, text);
+    }
+    const Recalc one = put(walked, cases[i].edit.first, cases[i].edit.second);
+    scheduled.begin_batch();
+    put(scheduled, cases[i].edit.first, cases[i].edit.second);
+    EXPECT_EQ(one, scheduled.end_batch()) << "case " << i;
+    for (const char* a1 : {"A1", "A2", "A3", "C1", "C2", "C3", "D1"}) {
+      EXPECT_EQ(walked.value(test::at(a1)), scheduled.value(test::at(a1))) << "case " << i << " " << a1;
+    }
+  }
+}
+
 // Entering a chain from its top: each new formula reads an empty cell, so
 // the one above it runs once more and keeps its value.
 TEST(BatchEntry, AChainEnteredFromItsTopReportsOnlyTheEnteredCell) {
