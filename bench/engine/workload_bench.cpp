@@ -163,6 +163,23 @@ void BM_ChainEnteredTopDown(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainEnteredTopDown)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// 10,000 formulas each reading its own tall range of columns A:B (rows
+// 10r+1 .. 10r+2000, as lookups each into its own table would): the
+// formulas that read one cell, asked of cells down column A.
+void BM_DistinctTallRanges10kDependentsOfACell(benchmark::State& state) {
+  DependencyGraph g;
+  for (std::uint32_t r = 0; r < 10'000; ++r) {
+    const RangeRef range(SheetId{0}, r * 10, 0, r * 10 + 1'999, 1);
+    g.set_precedents(CellCoord{SheetId{0}, r, 5}, {Precedent{Precedent::Range{range}}});
+  }
+  std::uint32_t row = 0;
+  for (auto _ : state) {
+    row = (row + 7'919) % 100'000;
+    benchmark::DoNotOptimize(g.direct_dependents(CellCoord{SheetId{0}, row, 0}).size());
+  }
+}
+BENCHMARK(BM_DistinctTallRanges10kDependentsOfACell)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace engine_formula
 
