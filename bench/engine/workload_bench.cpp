@@ -180,6 +180,33 @@ void BM_DistinctTallRanges10kDependentsOfACell(benchmark::State& state) {
 }
 BENCHMARK(BM_DistinctTallRanges10kDependentsOfACell)->Unit(benchmark::kMicrosecond);
 
+// Loading defined names one by one at the end of the list, as a workbook
+// load does: n names, each a reference to its own cell.
+void BM_LoadNames(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    Engine e;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto r = e.insert_name(SIZE_MAX, "n" + std::to_string(i), NameScope::workbook(),
+                                   "=Sheet1!$A$" + std::to_string(i + 1));
+      benchmark::DoNotOptimize(r.has_value());
+    }
+  }
+}
+BENCHMARK(BM_LoadNames)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Adding n empty sheets.
+void BM_LoadSheets(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    Engine e;
+    for (std::uint32_t i = 1; i < n; ++i) {
+      benchmark::DoNotOptimize(e.add_sheet("S" + std::to_string(i)).has_value());
+    }
+  }
+}
+BENCHMARK(BM_LoadSheets)->Arg(10'000)->Arg(80'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 }  // namespace engine_formula
 

@@ -262,14 +262,22 @@ class Engine final : public CellProvider {
  private:
   // The sheet resolver the graph registers formulas with: live sheets by
   // case-insensitive name.
+  // Live sheets by folded name: the first (lowest id) of each name.
+  using SheetNameIndex = std::unordered_map<std::string, std::uint32_t>;
   class Names final : public SheetResolver {
    public:
-    explicit Names(const std::vector<Sheet>& sheets) : sheets_(sheets) {}
+    // Without an index every sheet is compared.
+    explicit Names(const std::vector<Sheet>& sheets, const SheetNameIndex* index = nullptr)
+        : sheets_(sheets), index_(index) {}
     std::optional<SheetId> sheet_id(std::string_view name) const override;
 
    private:
     const std::vector<Sheet>& sheets_;
+    const SheetNameIndex* index_;
   };
+  // Builds sheet_index_ again from the sheet records (after a sheet is
+  // removed, restored or renamed; adding one appends to it).
+  void index_sheets();
 
   // Unknown or removed sheet, then the grid limits.
   std::optional<EngineError> check_cell(const CellCoord& cell) const;
@@ -378,6 +386,19 @@ class Engine final : public CellProvider {
   // The entry a name used on `sheet` means: the sheet's own, else the
   // workbook's.
   const NameEntry* lookup_name(std::string_view name, SheetId sheet) const;
+  // Lookups over names_: positions by folded name, ascending, and who
+  // mentions whom. Kept up while entries are only appended (a load); any
+  // other change of the list or of an entry's formula must call
+  // names_edited(), and the index is built again when next asked.
+  struct NameIndex {
+    bool built = false;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> at;
+    engine::MentionMap mentioned_by;
+  };
+  const NameIndex& name_index() const;
+  void names_edited() noexcept { name_index_ = NameIndex{}; }
+  // names_.back() was just appended.
+  void name_appended();
   // The tree the graph sees: names, structured references and 3-D spans
   // expanded; sheet names the tree waits for are added to `waiting`.
   Expr expand_for_registration(const CellCoord& cell, const Expr& formula,
@@ -401,11 +422,13 @@ class Engine final : public CellProvider {
   Recalc settle_values(std::vector<CellCoord> cells);
 
   std::vector<Sheet> sheets_;
+  SheetNameIndex sheet_index_;
   std::vector<SheetId> sheet_order_;
   // Cells freed from a spill outside a pass, reported by the next run.
   std::vector<CellCoord> changed_;
   std::optional<std::vector<CellCoord>> batch_;
   std::vector<NameEntry> names_;
+  mutable NameIndex name_index_;
   std::uint64_t next_name_id_ = 1;
   std::vector<TableDef> tables_;
   DependencyGraph graph_;
