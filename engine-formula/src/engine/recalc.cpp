@@ -22,8 +22,9 @@ constexpr std::size_t kMaxVolatilePasses = 3;
 // every formula.
 constexpr std::size_t kWholeGraphList = 4096;
 // Up to this many roots a cell edit follows changed values from them; the
-// reads it may walk up through to be sure a formula's inputs have settled,
-// before it gives up and schedules every dependent instead.
+// reads it may walk up through to be sure a formula's inputs have settled
+// (and the looks at formulas that must still wait), before it gives up and
+// schedules every dependent instead.
 constexpr std::size_t kFollowedRoots = 64;
 constexpr std::size_t kFollowSteps = std::size_t{1} << 15;
 
@@ -431,7 +432,6 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
   };
   // Whether every formula c reads has settled; none to give up.
   auto ready = [&](const CellCoord& c) -> std::optional<bool> {
-    if (++steps > kFollowSteps) return std::nullopt;
     const std::vector<Precedent>* list = graph_.precedent_list(c);
     if (!list) return std::nullopt;
     for (const Precedent& p : *list) {
@@ -466,7 +466,12 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
       const CellCoord c = waiting[i];
       const std::optional<bool> go = ready(c);
       if (!go) return false;
-      if (!*go) continue;
+      // Looking again at a formula that must still wait counts against the
+      // walk; running one is the work the schedule would do anyway.
+      if (!*go) {
+        if (++steps > kFollowSteps) return false;
+        continue;
+      }
       const Sheet* s = sheet(c.sheet);
       if (!s || (!s->spills().empty() && s->find_spill(c.row, c.col))) return false;
       std::optional<Computed> out = compute_cell(c);
