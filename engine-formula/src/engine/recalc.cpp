@@ -27,6 +27,9 @@ constexpr std::size_t kWholeGraphList = 4096;
 // schedules every dependent instead.
 constexpr std::size_t kFollowedRoots = 64;
 constexpr std::size_t kFollowSteps = std::size_t{1} << 15;
+// Past this many formulas run, the change is a wide one: the schedule, built
+// once, orders it faster than the walk, which pays hash probes per formula.
+constexpr std::size_t kFollowedCells = 2048;
 
 using graph::sort_unique_cells;
 
@@ -472,6 +475,7 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
         if (++steps > kFollowSteps) return false;
         continue;
       }
+      if (index >= kFollowedCells) return false;
       const Sheet* s = sheet(c.sheet);
       if (!s || (!s->spills().empty() && s->find_spill(c.row, c.col))) return false;
       std::optional<Computed> out = compute_cell(c);
