@@ -161,7 +161,51 @@ void BM_ChainEnteredTopDown(benchmark::State& state) {
     benchmark::DoNotOptimize(e.value(cell(0, 0)));
   }
 }
-BENCHMARK(BM_ChainEnteredTopDown)->Arg(2'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChainEnteredTopDown)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10,000 formulas each reading its own tall range of columns A:B (rows
+// 10r+1 .. 10r+2000, as lookups each into its own table would): the
+// formulas that read one cell, asked of cells down column A.
+void BM_DistinctTallRanges10kDependentsOfACell(benchmark::State& state) {
+  DependencyGraph g;
+  for (std::uint32_t r = 0; r < 10'000; ++r) {
+    const RangeRef range(SheetId{0}, r * 10, 0, r * 10 + 1'999, 1);
+    g.set_precedents(CellCoord{SheetId{0}, r, 5}, {Precedent{Precedent::Range{range}}});
+  }
+  std::uint32_t row = 0;
+  for (auto _ : state) {
+    row = (row + 7'919) % 100'000;
+    benchmark::DoNotOptimize(g.direct_dependents(CellCoord{SheetId{0}, row, 0}).size());
+  }
+}
+BENCHMARK(BM_DistinctTallRanges10kDependentsOfACell)->Unit(benchmark::kMicrosecond);
+
+// Loading defined names one by one at the end of the list, as a workbook
+// load does: n names, each a reference to its own cell.
+void BM_LoadNames(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    Engine e;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto r = e.insert_name(SIZE_MAX, "n" + std::to_string(i), NameScope::workbook(),
+                                   "=Sheet1!$A$" + std::to_string(i + 1));
+      benchmark::DoNotOptimize(r.has_value());
+    }
+  }
+}
+BENCHMARK(BM_LoadNames)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Adding n empty sheets.
+void BM_LoadSheets(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    Engine e;
+    for (std::uint32_t i = 1; i < n; ++i) {
+      benchmark::DoNotOptimize(e.add_sheet("S" + std::to_string(i)).has_value());
+    }
+  }
+}
+BENCHMARK(BM_LoadSheets)->Arg(10'000)->Arg(80'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace engine_formula

@@ -18,6 +18,7 @@ Engine::Engine(FunctionRegistry registry)
       clock_(&eval::default_now) {
   sheets_.emplace_back("Sheet1");
   sheet_order_.push_back(SheetId{0});
+  index_sheets();
   touch_all_columns();
 }
 
@@ -26,12 +27,26 @@ Engine& Engine::operator=(Engine&&) noexcept = default;
 Engine::~Engine() = default;
 
 std::optional<SheetId> Engine::Names::sheet_id(std::string_view name) const {
+  if (index_) {
+    const auto it = index_->find(value::fold_name(name));
+    if (it == index_->end()) return std::nullopt;
+    return SheetId{it->second};
+  }
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     if (!sheets_[i].removed && value::name_eq(sheets_[i].name, name)) {
       return SheetId{static_cast<std::uint32_t>(i)};
     }
   }
   return std::nullopt;
+}
+
+void Engine::index_sheets() {
+  sheet_index_.clear();
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    if (!sheets_[i].removed) {
+      sheet_index_.try_emplace(value::fold_name(sheets_[i].name), static_cast<std::uint32_t>(i));
+    }
+  }
 }
 
 std::optional<EngineError> Engine::check_cell(const CellCoord& cell) const {
@@ -150,7 +165,7 @@ Recalc Engine::finish_edit(const Sheet& s, std::vector<CellCoord> roots,
     batch_->insert(batch_->end(), roots.begin(), roots.end());
     return Recalc{};
   }
-  return recalc(std::move(roots));
+  return recalc(std::move(roots), true);
 }
 
 namespace {
@@ -193,12 +208,12 @@ void Engine::register_(const CellCoord& cell, const Expr& formula) {
   if (expand) expanded = expand_for_registration(cell, formula, waiting);
   const Expr& tree = expanded ? *expanded : formula;
   if (waiting.empty()) {
-    graph_.set_formula(cell, tree, Names(sheets_), cell.sheet);
+    graph_.set_formula(cell, tree, Names(sheets_, &sheet_index_), cell.sheet);
   } else {
     // A sheet the expansion could not find leaves no reference behind (a
     // sheet-qualified name becomes "#NAME?", a span loses its end), so the
     // wait is recorded here for the sheet operations to find.
-    std::vector<Precedent> list = graph::precedents_of(tree, Names(sheets_), cell.sheet);
+    std::vector<Precedent> list = graph::precedents_of(tree, Names(sheets_, &sheet_index_), cell.sheet);
     for (std::string& name : waiting) list.push_back(Precedent{Precedent::MissingSheet{std::move(name)}});
     graph_.set_precedents(cell, std::move(list));
   }
@@ -268,7 +283,7 @@ std::vector<std::pair<CellCoord, const CellContent*>> Engine::cells(SheetId id) 
 }
 
 std::optional<SheetId> Engine::sheet_id(std::string_view name) const {
-  return Names(sheets_).sheet_id(name);
+  return Names(sheets_, &sheet_index_).sheet_id(name);
 }
 
 std::optional<std::string_view> Engine::sheet_name(SheetId id) const {

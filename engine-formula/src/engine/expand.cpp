@@ -34,8 +34,11 @@ Expr absolute_area(std::string sheet, const RangeRef& r) {
 
 const NameEntry* Engine::lookup_name(std::string_view name, SheetId sheet) const {
   const NameEntry* workbook = nullptr;
-  for (const NameEntry& e : names_) {
-    if (!value::name_eq(e.name, name)) continue;
+  const NameIndex& index = name_index();
+  const auto found = index.at.find(value::fold_name(name));
+  if (found == index.at.end()) return nullptr;
+  for (const std::uint32_t i : found->second) {
+    const NameEntry& e = names_[i];
     const auto scope = e.scope.sheet();
     if (scope && *scope == sheet) return &e;
     if (!scope && !workbook) workbook = &e;

@@ -19,6 +19,25 @@ void sort_unique(std::vector<CellCoord>& cells) {
 
 }  // namespace
 
+const Engine::NameIndex& Engine::name_index() const {
+  if (!name_index_.built) {
+    name_index_ = NameIndex{};
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      name_index_.at[value::fold_name(names_[i].name)].push_back(static_cast<std::uint32_t>(i));
+      engine::add_mentions(name_index_.mentioned_by, names_[i]);
+    }
+    name_index_.built = true;
+  }
+  return name_index_;
+}
+
+void Engine::name_appended() {
+  if (!name_index_.built) return;
+  const NameEntry& e = names_.back();
+  name_index_.at[value::fold_name(e.name)].push_back(static_cast<std::uint32_t>(names_.size() - 1));
+  engine::add_mentions(name_index_.mentioned_by, e);
+}
+
 std::optional<std::size_t> Engine::name_position(NameId id) const {
   for (std::size_t i = 0; i < names_.size(); ++i) {
     if (names_[i].id == id) return i;
@@ -27,8 +46,11 @@ std::optional<std::size_t> Engine::name_position(NameId id) const {
 }
 
 const NameEntry* Engine::find_name(std::string_view name, const NameScope& scope) const {
-  for (const NameEntry& e : names_) {
-    if (e.scope == scope && value::name_eq(e.name, name)) return &e;
+  const NameIndex& index = name_index();
+  const auto it = index.at.find(value::fold_name(name));
+  if (it == index.at.end()) return nullptr;
+  for (const std::uint32_t i : it->second) {
+    if (names_[i].scope == scope) return &names_[i];
   }
   return nullptr;
 }
@@ -67,8 +89,13 @@ std::expected<Recalc, EngineError> Engine::insert_name(std::size_t position, std
   auto entry = name_entry(name, scope, formula);
   if (!entry) return std::unexpected(EngineError{EngineError::Parse{std::move(entry.error())}});
   entry->id = NameId{next_name_id_++};
-  position = std::min(position, names_.size());
-  names_.insert(names_.begin() + static_cast<std::ptrdiff_t>(position), std::move(*entry));
+  if (position >= names_.size()) {
+    names_.push_back(std::move(*entry));
+    name_appended();
+  } else {
+    names_.insert(names_.begin() + static_cast<std::ptrdiff_t>(position), std::move(*entry));
+    names_edited();
+  }
   const std::string changed[] = {std::string(name)};
   return names_changed(changed);
 }
@@ -94,6 +121,7 @@ std::expected<Recalc, EngineError> Engine::update_name(std::string_view old_name
   NameEntry& slot = names_[static_cast<std::size_t>(found - names_.data())];
   entry->id = slot.id;
   slot = std::move(*entry);
+  names_edited();
   const std::string changed[] = {std::string(old_name), std::string(new_name)};
   return names_changed(changed);
 }
@@ -105,6 +133,7 @@ std::expected<Recalc, EngineError> Engine::remove_name(std::string_view name,
   const auto at = found - names_.data();
   const std::string changed[] = {found->name};
   names_.erase(names_.begin() + at);
+  names_edited();
   return names_changed(changed);
 }
 
@@ -129,13 +158,14 @@ std::expected<Recalc, EngineError> Engine::replace_names(
     changed.push_back(e.name);
   }
   names_ = std::move(fresh);
+  names_edited();
   return names_changed(changed);
 }
 
 std::vector<CellCoord> Engine::name_users(std::span<const std::string> names) const {
   std::vector<CellCoord> users;
   if (names.empty()) return users;
-  const engine::NameSet set = engine::closure_of_names(names_, names);
+  const engine::NameSet set = engine::closure_of_names(name_index().mentioned_by, names);
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     const SheetId id{static_cast<std::uint32_t>(i)};
     for (const auto& [key, entry] : sheets_[i].contents()) {

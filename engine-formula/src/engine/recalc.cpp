@@ -21,6 +21,15 @@ constexpr std::size_t kMaxVolatilePasses = 3;
 // From this many changed cells on, a recalculation checks whether they hold
 // every formula.
 constexpr std::size_t kWholeGraphList = 4096;
+// Up to this many roots a cell edit follows changed values from them; the
+// reads it may walk up through to be sure a formula's inputs have settled
+// (and the looks at formulas that must still wait), before it gives up and
+// schedules every dependent instead.
+constexpr std::size_t kFollowedRoots = 64;
+constexpr std::size_t kFollowSteps = std::size_t{1} << 15;
+// Past this many formulas run, the change is a wide one: the schedule, built
+// once, orders it faster than the walk, which pays hash probes per formula.
+constexpr std::size_t kFollowedCells = 2048;
 
 using graph::sort_unique_cells;
 
@@ -146,7 +155,21 @@ struct Engine::RunState {
   std::vector<CellCoord> spilled;
 };
 
-Recalc Engine::recalc(std::vector<CellCoord> changed) {
+Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
+  if (!manual_ && cell_edit && volatile_.empty() && !cycles_seen_ &&
+      changed.size() <= kFollowedRoots) {
+    RunState state;
+    state.changed = std::move(changed_);
+    changed_.clear();
+    PassReport first;
+    if (!follow_changes(changed, state, first)) {
+      const Schedule schedule = graph_.schedule(graph_.affected(changed));
+      note_cycles(schedule);
+      state.cyclic.insert(schedule.cyclic.begin(), schedule.cyclic.end());
+      first = eval_schedule(schedule.order, state);
+    }
+    return finish_run(state, first);
+  }
   if (!manual_) {
     changed.insert(changed.end(), volatile_.begin(), volatile_.end());
     // A load that stored every formula itself affects exactly every formula
@@ -178,9 +201,12 @@ Recalc Engine::run(const Schedule& schedule) {
   RunState state;
   state.changed = std::move(changed_);
   changed_.clear();
+  note_cycles(schedule);
   state.cyclic.insert(schedule.cyclic.begin(), schedule.cyclic.end());
+  return finish_run(state, eval_schedule(schedule.order, state));
+}
 
-  PassReport last = eval_schedule(schedule.order, state);
+Recalc Engine::finish_run(RunState& state, PassReport last) {
   std::size_t passes = 0;
   std::size_t volatile_passes = 0;
   while (passes < kMaxExtraPasses) {
@@ -189,6 +215,7 @@ Recalc Engine::run(const Schedule& schedule) {
       const std::vector<CellCoord> spilled = std::move(state.spilled);
       state.spilled.clear();
       const Schedule next = graph_.schedule(graph_.affected(spilled));
+      note_cycles(next);
       state.cyclic.insert(next.cyclic.begin(), next.cyclic.end());
       last = eval_schedule(next.order, state);
     } else if (last.first_volatile && last.last_change && *last.last_change > *last.first_volatile &&
@@ -196,6 +223,7 @@ Recalc Engine::run(const Schedule& schedule) {
       // A volatile formula may have read a value that changed after it ran.
       const std::vector<CellCoord> roots(volatile_.begin(), volatile_.end());
       const Schedule next = graph_.schedule(graph_.affected(roots));
+      note_cycles(next);
       state.cyclic.insert(next.cyclic.begin(), next.cyclic.end());
       last = eval_schedule(next.order, state);
       ++volatile_passes;
@@ -342,6 +370,138 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
         });
   }
   return report;
+}
+
+bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
+                            PassReport& report) {
+  // `waiting` holds the formulas that may change and have not run yet; a
+  // formula runs once nothing it reads waits or lies downstream of a waiting
+  // formula. Values of formulas nothing changed stay as they are.
+  graph::FlatSet<CellCoord> root_set, waiting_set, settled, quiet;
+  std::vector<CellCoord> waiting;
+  std::size_t steps = 0;
+  auto wait_for = [&](const CellCoord& d) {
+    if (waiting_set.insert(d)) waiting.push_back(d);
+  };
+  // A cell whose value comes from a spill, or an anchor (its spill may be
+  // read through it): not followed.
+  auto spill_bound = [&](const CellCoord& x) {
+    const Sheet* s = sheet(x.sheet);
+    if (!s) return false;
+    if (!s->spills().empty() && s->find_spill(x.row, x.col)) return true;
+    if (!s->has_laid_spills()) return false;
+    const CellContent* c = s->find_content(x.row, x.col);
+    return c && c->is_spilled();
+  };
+  // The dependents of a changed cell join the wait; one that already ran
+  // read the cell too early.
+  auto changed_from = [&](const CellCoord& c) {
+    for (const CellCoord& d : graph_.direct_dependents(c)) {
+      if (settled.contains(d)) return false;
+      wait_for(d);
+    }
+    return true;
+  };
+  // Whether the formula cell x may still change: some formula it reads,
+  // directly or further up, waits. None when the walk cannot tell.
+  std::vector<CellCoord> stack;
+  std::vector<CellCoord> walked;
+  auto may_change = [&](const CellCoord& x) -> std::optional<bool> {
+    stack.assign(1, x);
+    walked.clear();
+    graph::FlatSet<CellCoord> seen;
+    seen.insert(x);
+    while (!stack.empty()) {
+      const CellCoord y = stack.back();
+      stack.pop_back();
+      if (++steps > kFollowSteps) return std::nullopt;
+      if (waiting_set.contains(y)) return true;
+      if (settled.contains(y) || quiet.contains(y)) continue;
+      if (spill_bound(y)) return std::nullopt;
+      const std::vector<Precedent>* list = graph_.precedent_list(y);
+      if (!list) continue;  // a constant or an empty cell
+      walked.push_back(y);
+      for (const Precedent& p : *list) {
+        if (std::holds_alternative<Precedent::Range>(p.v)) return std::nullopt;
+        if (const auto* one = std::get_if<Precedent::Cell>(&p.v); one && seen.insert(one->cell)) {
+          stack.push_back(one->cell);
+        }
+      }
+    }
+    // Nothing above waits, and nothing can join the wait above later: a
+    // formula only ever waits as a dependent of one that waited before.
+    for (const CellCoord& y : walked) quiet.insert(y);
+    return false;
+  };
+  // Whether every formula c reads has settled; none to give up.
+  auto ready = [&](const CellCoord& c) -> std::optional<bool> {
+    const std::vector<Precedent>* list = graph_.precedent_list(c);
+    if (!list) return std::nullopt;
+    for (const Precedent& p : *list) {
+      if (std::holds_alternative<Precedent::Range>(p.v)) return std::nullopt;
+      const auto* one = std::get_if<Precedent::Cell>(&p.v);
+      if (!one) continue;  // a missing sheet reads nothing
+      const CellCoord& x = one->cell;
+      if (waiting_set.contains(x)) return false;
+      if (settled.contains(x) || quiet.contains(x)) continue;
+      if (spill_bound(x)) return std::nullopt;
+      if (!graph_.is_formula(x)) continue;
+      const std::optional<bool> moving = may_change(x);
+      if (!moving || *moving) return moving ? std::optional<bool>(false) : std::nullopt;
+    }
+    return true;
+  };
+
+  for (const CellCoord& r : roots) {
+    if (!root_set.insert(r)) continue;
+    if (graph_.is_formula(r)) {
+      wait_for(r);
+    } else if (!changed_from(r)) {
+      return false;
+    }
+  }
+  std::size_t index = 0;
+  while (!waiting.empty()) {
+    // One sweep over the wait in arrival order; dependents found on the
+    // way join at the end.
+    bool progress = false;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      const CellCoord c = waiting[i];
+      const std::optional<bool> go = ready(c);
+      if (!go) return false;
+      // Looking again at a formula that must still wait counts against the
+      // walk; running one is the work the schedule would do anyway.
+      if (!*go) {
+        if (++steps > kFollowSteps) return false;
+        continue;
+      }
+      if (index >= kFollowedCells) return false;
+      const Sheet* s = sheet(c.sheet);
+      if (!s || (!s->spills().empty() && s->find_spill(c.row, c.col))) return false;
+      std::optional<Computed> out = compute_cell(c);
+      if (!out || out->refused || out->value.is_array()) return false;
+      const std::size_t before = state.changed.size();
+      eval_cell(c, std::move(out), index++, state, report);
+      waiting_set.erase(c);
+      settled.insert(c);
+      progress = true;
+      // A root's new formula may differ in what it shows of itself to its
+      // readers (its text, whether it is a formula) even when its value
+      // stays.
+      if (state.changed.size() != before || root_set.contains(c)) {
+        if (!changed_from(c)) return false;
+      }
+    }
+    if (!progress) return false;
+    // Formulas that joined during the sweep were appended after the ones it
+    // looked at; keep them behind the ones still waiting.
+    std::vector<CellCoord> joined;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (waiting_set.contains(waiting[i])) joined.push_back(waiting[i]);
+    }
+    waiting = std::move(joined);
+  }
+  return true;
 }
 
 std::optional<Engine::Computed> Engine::compute_cell(const CellCoord& c) const {
@@ -537,6 +697,7 @@ Recalc Engine::calculate_sheet(SheetId sheet_id) {
   cells.insert(cells.end(), volatile_.begin(), volatile_.end());
   sort_unique_cells(cells);
   const Schedule full = graph_.schedule(graph_.affected(cells));
+  note_cycles(full);
 
   Schedule own;
   for (const CellCoord& c : full.order) {
@@ -559,7 +720,12 @@ Recalc Engine::calculate_sheet(SheetId sheet_id) {
   return run(own);
 }
 
-Recalc Engine::recalc_all() { return run(graph_.full_schedule()); }
+Recalc Engine::recalc_all() {
+  const Schedule schedule = graph_.full_schedule();
+  // Every formula is in it: a cycle not met here exists no more.
+  cycles_seen_ = false;
+  return run(schedule);
+}
 
 std::optional<std::vector<CellCoord>> Engine::cycle_through(std::span<const CellCoord> cells) const {
   // A trial of the run: the cells it would compute, in its order, with the

@@ -39,6 +39,11 @@ Recalc Engine::settle_values(std::vector<CellCoord> cells) {
     batch_->insert(batch_->end(), cells.begin(), cells.end());
     return Recalc{};
   }
+  // Nothing registered again, nothing volatile and no freed cells waiting:
+  // the run would find nothing to do (every used range is as the last run
+  // saw it), and would still look at every sheet, which made adding many
+  // sheets quadratic.
+  if (cells.empty() && volatile_.empty() && changed_.empty()) return Recalc{};
   return recalc(std::move(cells));
 }
 
@@ -79,6 +84,7 @@ std::expected<SheetAdded, EngineError> Engine::add_sheet(std::string_view name) 
   if (sheet_id(name)) return std::unexpected(EngineError{EngineError::SheetExists{std::string(name)}});
   const SheetId id{static_cast<std::uint32_t>(sheets_.size())};
   sheets_.emplace_back(std::string(name));
+  sheet_index_.try_emplace(value::fold_name(name), id.id);
   sheet_order_.push_back(id);
   touch_all_columns();
   std::vector<CellCoord> cells = reresolve(name);
@@ -128,6 +134,7 @@ std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
       kept.push_back(n.name);
     }
   }
+  names_edited();
   for (const CellCoord& c : name_users(kept)) {
     if (c.sheet != id) work.push_back(c);
   }
@@ -145,6 +152,7 @@ std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
   }
   s->clear_all();
   s->removed = true;
+  index_sheets();
   std::erase_if(changed_, [&](const CellCoord& c) { return c.sheet == id; });
   std::erase(sheet_order_, id);
   append_unique(work, reregister_3d());
@@ -166,6 +174,7 @@ std::expected<Recalc, EngineError> Engine::restore_sheet(SheetId id, std::string
   }
   if (sheet_id(name)) return std::unexpected(EngineError{EngineError::SheetExists{std::string(name)}});
   sheets_[id.id] = Sheet(std::string(name));
+  index_sheets();
   sheet_order_.insert(sheet_order_.begin() + static_cast<std::ptrdiff_t>(position), id);
   touch_all_columns();
   std::vector<CellCoord> cells = reresolve(name);
@@ -181,6 +190,7 @@ std::expected<SheetRenamed, EngineError> Engine::rename_sheet(SheetId id, std::s
   }
   const std::string old_name = s->name;
   s->name = std::string(name);
+  index_sheets();
   if (value::name_eq(old_name, name)) return SheetRenamed{};
   touch_all_columns();
 
@@ -267,6 +277,7 @@ std::expected<SheetAdded, EngineError> Engine::duplicate_sheet(SheetId source,
     n.id = NameId{next_name_id_++};
     names_.push_back(std::move(n));
   }
+  names_edited();
   std::vector<std::string> copied_names;
   for (std::size_t i = count; i < names_.size(); ++i) copied_names.push_back(names_[i].name);
   // Formulas elsewhere that name the copy's names were registered by

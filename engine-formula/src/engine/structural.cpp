@@ -207,6 +207,7 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     n.text = engine::name_formula_text(n.expr);
     changed_names.push_back(n.name);
   }
+  if (!changed_names.empty()) names_edited();
   const std::vector<CellCoord> users = name_users(changed_names);
   rewritten.insert(rewritten.end(), users.begin(), users.end());
   to_register.insert(to_register.end(), users.begin(), users.end());
@@ -322,6 +323,7 @@ Recalc Engine::rewrite_formulas(bool one_sheet, SheetId only, const transform::N
       n.text = engine::name_formula_text(n.expr);
       changed_names.push_back(n.name);
     }
+    if (!changed_names.empty()) names_edited();
     const std::vector<CellCoord> users = name_users(changed_names);
     collected.insert(collected.end(), users.begin(), users.end());
   }

@@ -117,33 +117,30 @@ bool mentions(const Expr& e, const NameSet& names) {
   return found;
 }
 
-NameSet closure_of_names(std::span<const NameEntry> entries, std::span<const std::string> names) {
+void add_mentions(MentionMap& map, const NameEntry& entry) {
+  const std::string self = value::fold_name(entry.name);
+  NameSet seen;
+  ast::for_each_node(entry.expr, [&](const Expr& node) {
+    std::string_view m;
+    if (const auto* n = node.as<Expr::Name>()) {
+      m = n->name;
+    } else if (const auto* s = node.as<Expr::SheetName>()) {
+      m = s->name;
+    } else if (const auto* c = node.as<Expr::Call>()) {
+      m = c->name;
+    } else {
+      return;
+    }
+    std::string key = value::fold_name(m);
+    if (seen.insert(key).second) map[std::move(key)].push_back(self);
+  });
+}
+
+NameSet closure_of_names(const MentionMap& mentioned_by, std::span<const std::string> names) {
   NameSet set;
   std::vector<std::string> work;
   for (const std::string& n : names) {
     if (set.insert(value::fold_name(n)).second) work.push_back(value::fold_name(n));
-  }
-  if (work.empty()) return set;
-  // Who mentions whom: a mentioned name to the names of the entries that
-  // mention it.
-  std::unordered_map<std::string, std::vector<std::string>> mentioned_by;
-  for (const NameEntry& e : entries) {
-    const std::string self = value::fold_name(e.name);
-    NameSet seen;
-    ast::for_each_node(e.expr, [&](const Expr& node) {
-      std::string_view m;
-      if (const auto* n = node.as<Expr::Name>()) {
-        m = n->name;
-      } else if (const auto* s = node.as<Expr::SheetName>()) {
-        m = s->name;
-      } else if (const auto* c = node.as<Expr::Call>()) {
-        m = c->name;
-      } else {
-        return;
-      }
-      std::string key = value::fold_name(m);
-      if (seen.insert(key).second) mentioned_by[std::move(key)].push_back(self);
-    });
   }
   while (!work.empty()) {
     const std::string name = std::move(work.back());
@@ -155,6 +152,14 @@ NameSet closure_of_names(std::span<const NameEntry> entries, std::span<const std
     }
   }
   return set;
+}
+
+NameSet closure_of_names(std::span<const NameEntry> entries, std::span<const std::string> names) {
+  MentionMap mentioned_by;
+  if (!names.empty()) {
+    for (const NameEntry& e : entries) add_mentions(mentioned_by, e);
+  }
+  return closure_of_names(mentioned_by, names);
 }
 
 bool uses_tables(const Expr& e, const NameSet& tables) {

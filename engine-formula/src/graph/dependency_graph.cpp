@@ -342,7 +342,7 @@ void DependencyGraph::append_direct_dependents(const CellCoord& x,
   }
   if (!idx.by_band.empty()) {
     if (auto bd = idx.by_band.find(x.col / kBlock); bd != idx.by_band.end()) {
-      bd->second.collect([&](const RangeRef& r) { return r.contains(x); }, out);
+      bd->second.collect_containing(x, out);
     }
   }
   for (int level = 0; level < graph::kWideLevels; ++level) {

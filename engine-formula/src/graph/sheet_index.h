@@ -2,6 +2,7 @@
 // to the formulas that read them. Private to the dependency graph.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -109,15 +110,26 @@ struct RangeHash {
 
 // Range entries grouped by their range: a query tests each distinct range
 // once, however many formulas read it (ten thousand lookups into one table
-// would otherwise cost ten thousand tests per cell asked about).
+// would otherwise cost ten thousand tests per cell asked about). The cell
+// query of many distinct ranges (running totals `A$1:A{r}`, each lookup
+// into its own table) goes through an interval tree over their rows, built
+// once the groups have been scanned a few times since they last changed, so
+// that a load interleaving registrations and queries never rebuilds it more
+// often than it scans.
 class RangeGroups {
  public:
-  void add(const RangeEntry& e) { groups_[e.range].add(e.formula); }
+  void add(const RangeEntry& e) {
+    groups_[e.range].add(e.formula);
+    changed();
+  }
   void remove(const RangeEntry& e) {
     auto it = groups_.find(e.range);
     if (it == groups_.end()) return;
     it->second.remove(e.formula);
-    if (it->second.empty()) groups_.erase(it);
+    if (it->second.empty()) {
+      groups_.erase(it);
+      changed();
+    }
   }
   bool empty() const noexcept { return groups_.empty(); }
   // Appends the formulas of every range that `keep` accepts.
@@ -127,9 +139,124 @@ class RangeGroups {
       if (keep(range)) out.insert(out.end(), formulas.items().begin(), formulas.items().end());
     }
   }
+  // Appends the formulas of every range that holds the cell.
+  void collect_containing(const CellCoord& x, std::vector<CellCoord>& out) const {
+    if (tree_.stale && (groups_.size() < kTreeGroups || ++tree_.scans < kScansBeforeTree)) {
+      collect([&](const RangeRef& r) { return r.contains(x); }, out);
+      return;
+    }
+    if (tree_.stale) build();
+    std::uint32_t n = tree_.nodes.empty() ? kNone : 0;
+    while (n != kNone) {
+      const Node& node = tree_.nodes[n];
+      if (x.row < node.center) {
+        // Every range here reaches the center: those starting by the row hold it.
+        for (std::uint32_t i = node.begin; i < node.end; ++i) {
+          const Item& it = tree_.items[tree_.by_start[i]];
+          if (it.range.r0 > x.row) break;
+          take(it, x, out);
+        }
+        n = node.left;
+      } else {
+        for (std::uint32_t i = node.begin; i < node.end; ++i) {
+          const Item& it = tree_.items[tree_.by_end[i]];
+          if (it.range.r1 < x.row) break;
+          take(it, x, out);
+        }
+        n = x.row == node.center ? kNone : node.right;
+      }
+    }
+  }
 
  private:
+  static constexpr std::size_t kTreeGroups = 32;
+  static constexpr std::uint32_t kScansBeforeTree = 8;
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  struct Item {
+    RangeRef range;
+    const CellBucket* formulas;
+  };
+  // The ranges reaching `center`, in by_start[begin, end) by first row
+  // ascending and in by_end[begin, end) by last row descending; ranges
+  // wholly above it under `left`, wholly below under `right`.
+  struct Node {
+    std::uint32_t center = 0;
+    std::uint32_t begin = 0, end = 0;
+    std::uint32_t left = kNone, right = kNone;
+  };
+  struct Tree {
+    bool stale = true;
+    std::uint32_t scans = 0;
+    std::vector<Item> items;
+    std::vector<std::uint32_t> by_start, by_end;
+    std::vector<Node> nodes;
+  };
+
+  void changed() noexcept {
+    tree_.stale = true;
+    tree_.scans = 0;
+  }
+  static void take(const Item& it, const CellCoord& x, std::vector<CellCoord>& out) {
+    if (it.range.c0 <= x.col && x.col <= it.range.c1) {
+      out.insert(out.end(), it.formulas->items().begin(), it.formulas->items().end());
+    }
+  }
+  void build() const {
+    Tree& t = tree_;
+    t.items.clear();
+    t.nodes.clear();
+    t.by_start.clear();
+    t.by_end.clear();
+    for (const auto& [range, formulas] : groups_) t.items.push_back(Item{range, &formulas});
+    std::vector<std::uint32_t> all(t.items.size());
+    for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    t.by_start.reserve(all.size());
+    t.by_end.reserve(all.size());
+    if (!all.empty()) place(std::move(all));
+    t.stale = false;
+  }
+  // Builds the node of these items (none empty); its index. The center is
+  // the median of the items' middle rows, so each side holds at most half.
+  std::uint32_t place(std::vector<std::uint32_t> ids) const {
+    Tree& t = tree_;
+    auto mid = [&](std::uint32_t i) {
+      const RangeRef& r = t.items[i].range;
+      return r.r0 + (r.r1 - r.r0) / 2;
+    };
+    const auto half = ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2);
+    std::nth_element(ids.begin(), half, ids.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return mid(a) < mid(b); });
+    const std::uint32_t center = mid(*half);
+    std::vector<std::uint32_t> above, here, below;
+    for (const std::uint32_t i : ids) {
+      const RangeRef& r = t.items[i].range;
+      (r.r1 < center ? above : r.r0 > center ? below : here).push_back(i);
+    }
+    ids = std::vector<std::uint32_t>();
+    const auto n = static_cast<std::uint32_t>(t.nodes.size());
+    t.nodes.push_back(Node{center, static_cast<std::uint32_t>(t.by_start.size()), 0, kNone, kNone});
+    std::sort(here.begin(), here.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return t.items[a].range.r0 < t.items[b].range.r0;
+    });
+    t.by_start.insert(t.by_start.end(), here.begin(), here.end());
+    std::sort(here.begin(), here.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return t.items[a].range.r1 > t.items[b].range.r1;
+    });
+    t.by_end.insert(t.by_end.end(), here.begin(), here.end());
+    t.nodes[n].end = static_cast<std::uint32_t>(t.by_start.size());
+    if (!above.empty()) {
+      const std::uint32_t l = place(std::move(above));
+      t.nodes[n].left = l;
+    }
+    if (!below.empty()) {
+      const std::uint32_t r = place(std::move(below));
+      t.nodes[n].right = r;
+    }
+    return n;
+  }
+
   FlatMap<RangeRef, CellBucket, RangeHash> groups_;
+  mutable Tree tree_;
 };
 
 // Where a range goes. Small ranges (at most 16 blocks of 64 x 64) go to

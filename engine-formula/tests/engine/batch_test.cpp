@@ -166,6 +166,144 @@ TEST(BatchEntry, EditsStoppingAtUnchangedValuesAgreeWithFullRecalculation) {
   }
 }
 
+// Edits that follow changed values from the edited cell against the same
+// edits each run as a batch of one, which schedules every dependent: values,
+// the changed lists and the cycles met must agree. Half the seeds read only
+// cells above or to the left (no cycle, so the walk is taken); the others
+// read anywhere, with cycles made and broken and a full recalculation now
+// and then.
+std::string random_walk_input(std::mt19937& rng, std::uint32_t row, std::uint32_t col,
+                              bool acyclic) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto ref = [&] {
+    std::uint32_t r = static_cast<std::uint32_t>(rng() % 10);
+    std::uint32_t c = static_cast<std::uint32_t>(rng() % 5);
+    if (acyclic) {
+      if (row == 0 && col == 0) return std::string("E10");  // below every formula
+      r = row == 0 ? 0 : static_cast<std::uint32_t>(rng() % (row + 1));
+      if (r == row && col == 0) --r;
+      c = r == row ? static_cast<std::uint32_t>(rng() % col) : c;
+    }
+    return std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+  };
+  switch (pick(16)) {
+    case 0:
+      return "";
+    case 1:
+      return "t" + std::to_string(pick(2));
+    case 2:
+    case 3:
+      return "=" + ref();
+    case 4:
+      return "=MOD(" + ref() + ",2)";
+    case 5:
+      return "=IF(" + ref() + ">2," + ref() + ",1)";
+    case 6:
+      return "=" + ref() + "*0+" + ref();
+    case 7:
+      return "=ISBLANK(" + ref() + ")";
+    case 8:
+      return "=1/" + ref();
+    case 9:
+      return "=" + ref() + "&\"\"";
+    case 10:
+      return "=SUM(A1:B3)";
+    case 11:
+      return "=SEQUENCE(2,1," + ref() + ")";
+    case 12:
+      return "=" + ref() + "#";
+    default:
+      return std::to_string(pick(4));
+  }
+}
+
+TEST(BatchEntry, FollowingChangedValuesAgreesWithSchedulingEveryDependent) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    std::mt19937 rng(seed);
+    const bool acyclic = seed % 2 == 1;
+    Engine walked, scheduled;
+    for (int edit = 0; edit < 150; ++edit) {
+      const auto row = static_cast<std::uint32_t>(rng() % 10);
+      const auto col = static_cast<std::uint32_t>(rng() % 5);
+      const std::string text = random_walk_input(rng, row, col, acyclic);
+      const CellCoord at{S0, row, col};
+      const auto one = walked.set_input(at, text);
+      scheduled.begin_batch();
+      ASSERT_TRUE(scheduled.set_input(at, text));
+      const Recalc all = scheduled.end_batch();
+      ASSERT_TRUE(one);
+      const std::string where = "seed " + std::to_string(seed) + " edit " +
+                                std::to_string(edit) + ": " + text;
+      ASSERT_EQ(one->changed, all.changed) << where;
+      ASSERT_EQ(one->cycle, all.cycle) << where;
+      for (std::uint32_t r = 0; r < 10; ++r) {
+        for (std::uint32_t c = 0; c < 5; ++c) {
+          ASSERT_EQ(walked.value(CellCoord{S0, r, c}), scheduled.value(CellCoord{S0, r, c}))
+              << where << " at " << r << "," << c;
+        }
+      }
+      if (!acyclic && edit % 25 == 24) {
+        ASSERT_EQ(walked.recalc_all(), scheduled.recalc_all()) << where;
+      }
+    }
+  }
+}
+
+// Spills met by an edit whose anchor keeps its own value: what reads the
+// spill or its cells must still follow it. Each case stores its cells, then
+// one edit; the values must be those of the scheduled run.
+TEST(BatchEntry, SpillsMetByAnEditAreFollowedWhenTheAnchorKeepsItsValue) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> cells;
+    std::pair<std::string, std::string> edit;
+  };
+  const std::vector<Case> cases = {
+      // The spill vanishes, the anchor still shows 1.
+      {{{"B1", "1"}, {"A1", "=IF(B1>0,SEQUENCE(2),1)"}, {"C1", "=ROWS(A1#)"}, {"D1", "=A2"}},
+       {"B1", "0"}},
+      // The spill appears under an anchor that showed 1 before.
+      {{{"B1", "0"}, {"A1", "=IF(B1>0,SEQUENCE(3),1)"}, {"C1", "=ROWS(A1#)"}, {"D1", "=A3"}},
+       {"B1", "1"}},
+      // The spill grows; its first element stays.
+      {{{"B1", "2"}, {"A1", "=SEQUENCE(B1)"}, {"C1", "=SUM(A1#)"}, {"D1", "=A3"}}, {"B1", "3"}},
+      // A cell in the way blocks it.
+      {{{"A1", "=SEQUENCE(3)"}, {"C1", "=A3"}, {"D1", "=ROWS(A1#)"}}, {"A2", "x"}},
+      // A chain hanging from a spilled cell.
+      {{{"B1", "1"}, {"A1", "=SEQUENCE(2,1,B1)"}, {"C1", "=A2"}, {"C2", "=C1"}, {"C3", "=C2*0"}},
+       {"B1", "5"}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Engine walked, scheduled;
+    for (const auto& [a1, text] : cases[i].cells) {
+      put(walked, a1, text);
+      put(scheduled, a1, text);
+    }
+    const Recalc one = put(walked, cases[i].edit.first, cases[i].edit.second);
+    scheduled.begin_batch();
+    put(scheduled, cases[i].edit.first, cases[i].edit.second);
+    EXPECT_EQ(one, scheduled.end_batch()) << "case " << i;
+    for (const char* a1 : {"A1", "A2", "A3", "C1", "C2", "C3", "D1"}) {
+      EXPECT_EQ(walked.value(test::at(a1)), scheduled.value(test::at(a1))) << "case " << i << " " << a1;
+    }
+  }
+}
+
+// Entering a chain from its top: each new formula reads an empty cell, so
+// the one above it runs once more and keeps its value.
+TEST(BatchEntry, AChainEnteredFromItsTopReportsOnlyTheEnteredCell) {
+  Engine e;
+  for (std::uint32_t r = 0; r < 200; ++r) {
+    const std::string text = "=A" + std::to_string(r + 2);
+    const auto out = e.set_input(CellCoord{S0, r, 0}, text);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->changed, (std::vector<CellCoord>{CellCoord{S0, r, 0}})) << r;
+  }
+  const auto top = e.set_input(CellCoord{S0, 200, 0}, "7");
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->changed.size(), 200u);
+  EXPECT_EQ(e.value(CellCoord{S0, 0, 0}), Value::number(7));
+}
+
 // Formulas whose whole-column or whole-row ranges are cut to the used range
 // read the sheet's extent: entering the cells that move it in one batch or
 // one by one, in any order, must give the same values.

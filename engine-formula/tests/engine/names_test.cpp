@@ -295,3 +295,68 @@ TEST(NameEvalTest, UnionAndSpanNamesSpreadIntoAggregates) {
 
 }  // namespace
 }  // namespace engine_formula
+
+namespace engine_formula {
+namespace {
+
+// Random definitions, changes and removals (at the end, in the middle, by
+// whole lists, and through a removed sheet) against a plain list searched
+// from the front: the entry found for each spelling and scope, and the one a
+// formula on each sheet means, must be the list's first match.
+TEST(NameLookup, RandomEditsFindTheFirstMatchingEntryOfThePlainList) {
+  const std::vector<std::string> spellings = {"alpha", "ALPHA", "Ärger", "äRGER", "beta", "x_1"};
+  for (unsigned seed = 1; seed <= 25; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    Engine e;
+    ASSERT_TRUE(e.add_sheet("Two"));
+    std::vector<SheetId> live = {SheetId{0}, SheetId{1}};
+    auto scope = [&] {
+      const std::size_t k = pick(live.size() + 1);
+      return k == live.size() ? NameScope::workbook() : NameScope::sheet_scope(live[k]);
+    };
+    for (int step = 0; step < 60; ++step) {
+      const std::string& name = spellings[pick(spellings.size())];
+      const std::size_t op = pick(10);
+      if (op < 5) {
+        const std::size_t position = pick(3) == 0 ? pick(e.names().size() + 1) : SIZE_MAX;
+        (void)e.insert_name(position, name, scope(), "=" + std::to_string(step));
+      } else if (op < 7 && !e.names().empty()) {
+        const NameEntry& old = e.names()[pick(e.names().size())];
+        (void)e.update_name(std::string(old.name), old.scope,
+                            spellings[pick(spellings.size())], scope(), "=1+" + std::to_string(step));
+      } else if (op < 9 && !e.names().empty()) {
+        const NameEntry& old = e.names()[pick(e.names().size())];
+        ASSERT_TRUE(e.remove_name(std::string(old.name), old.scope));
+      } else if (pick(2) == 0) {
+        std::vector<NameDefinition> list;
+        for (std::size_t k = pick(4); k > 0; --k) {
+          list.push_back(NameDefinition{spellings[pick(spellings.size())], scope(), "=7"});
+        }
+        ASSERT_TRUE(e.replace_names(list));
+      } else if (live.size() == 2) {
+        ASSERT_TRUE(e.remove_sheet(SheetId{1}));
+        live.pop_back();
+      }
+      const std::span<const NameEntry> list = e.names();
+      for (const std::string& n : spellings) {
+        for (const SheetId s : live) {
+          const NameEntry* own = nullptr;
+          const NameEntry* book = nullptr;
+          for (const NameEntry& x : list) {
+            if (!value::name_eq(x.name, n)) continue;
+            if (x.scope == NameScope::sheet_scope(s) && !own) own = &x;
+            if (x.scope == NameScope::workbook() && !book) book = &x;
+          }
+          EXPECT_EQ(e.find_name(n, NameScope::sheet_scope(s)), own) << seed << " " << step;
+          EXPECT_EQ(e.find_name(n, NameScope::workbook()), book) << seed << " " << step;
+          const NameEntry* meant = own ? own : book;
+          EXPECT_EQ(e.defined_name(n, s), meant ? &meant->expr : nullptr) << seed << " " << step;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine_formula

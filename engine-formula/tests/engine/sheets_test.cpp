@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "engine_formula/value/text.h"
 #include "engine_test_util.h"
 
 namespace engine_formula {
@@ -330,6 +334,57 @@ TEST(SheetOpsTest, DuplicateCopiesContentsNamesHiddenRowsAndJoinsSpans) {
   EXPECT_EQ(e.value(at("B2")), num(20));
   EXPECT_EQ(e.value(at("C1", S1)), num(9));
   EXPECT_EQ(e.duplicate_sheet(S0, "copy").error().fmt(), "a sheet named `copy` already exists");
+}
+
+}  // namespace
+}  // namespace engine_formula
+
+namespace engine_formula {
+namespace {
+
+// Random adds, renames, removals and restores against the sheet records
+// searched from the front: the sheet found for each spelling must be the
+// first live sheet of that name, and formulas naming it must read it.
+TEST(SheetLookup, RandomSheetEditsFindTheFirstLiveSheetOfTheName) {
+  const std::vector<std::string> spellings = {"Data", "DATA", "Ölfeld", "ölFELD", "Sheet1", "s2"};
+  for (unsigned seed = 1; seed <= 25; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    Engine e;
+    for (int step = 0; step < 50; ++step) {
+      const std::string& name = spellings[pick(spellings.size())];
+      const std::size_t op = pick(8);
+      const auto count = static_cast<std::uint32_t>(e.sheets().size());
+      const SheetId any{static_cast<std::uint32_t>(pick(count))};
+      if (op < 3) {
+        (void)e.add_sheet(name);
+      } else if (op < 5) {
+        (void)e.rename_sheet(any, name);
+      } else if (op < 7) {
+        (void)e.remove_sheet(any);
+      } else {
+        (void)e.restore_sheet(any, name, 0);
+      }
+      for (const std::string& n : spellings) {
+        std::optional<SheetId> first;
+        for (std::uint32_t i = 0; i < e.sheets().size() && !first; ++i) {
+          if (!e.sheets()[i].removed && value::name_eq(e.sheets()[i].name, n)) first = SheetId{i};
+        }
+        ASSERT_EQ(e.sheet_id(n), first) << seed << " " << step << " " << n;
+      }
+    }
+    // A formula naming each live sheet reads that sheet's cell.
+    for (std::uint32_t i = 0; i < e.sheets().size(); ++i) {
+      if (e.sheets()[i].removed) continue;
+      ASSERT_TRUE(e.set_input(CellCoord{SheetId{i}, 0, 0}, std::to_string(i + 10)));
+    }
+    for (std::uint32_t i = 0; i < e.sheets().size(); ++i) {
+      if (e.sheets()[i].removed) continue;
+      const std::string text = "='" + e.sheets()[i].name + "'!A1";
+      ASSERT_TRUE(e.set_input(CellCoord{SheetId{i}, 5, 5}, text));
+      EXPECT_EQ(e.value(CellCoord{SheetId{i}, 5, 5}), Value::number(i + 10)) << seed << " " << text;
+    }
+  }
 }
 
 }  // namespace

@@ -256,5 +256,51 @@ TEST_P(RandomGraphs, IndexedGraphMatchesLiteralModel) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomGraphs, ::testing::Range(1u, 41u));
 
+// Hundreds of distinct tall ranges over one column band (running totals,
+// lookups each into its own table): cells asked about again and again
+// between registrations and removals, at rows on both sides of every range
+// end and at random rows.
+TEST(TallRanges, ManyDistinctRangesOfOneBandMatchLiteralModel) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+    DependencyGraph g;
+    Literal lit;
+    std::vector<CellCoord> formulas;
+    std::vector<std::uint32_t> ends;
+    auto add = [&] {
+      const CellCoord f{SheetId{0}, pick(300'000), 100 + pick(50)};
+      const std::uint32_t r0 = seed % 2 == 0 ? 0 : pick(5'000);
+      const std::uint32_t r1 = r0 + 1'100 + pick(seed % 3 == 0 ? 2'000 : 200'000);
+      const std::uint32_t c0 = pick(70), c1 = c0 + pick(3);
+      const std::vector<Precedent> list{{Precedent::Range{RangeRef(SheetId{0}, r0, c0, r1, c1)}}};
+      g.set_precedents(f, list);
+      lit.set(f, list);
+      formulas.push_back(f);
+      ends.push_back(r0);
+      ends.push_back(r1);
+    };
+    for (int round = 0; round < 12; ++round) {
+      for (int k = 0; k < 40; ++k) add();
+      for (int k = 0; k < 10 && !formulas.empty(); ++k) {
+        const std::size_t i = pick(static_cast<std::uint32_t>(formulas.size()));
+        g.remove_formula(formulas[i]);
+        lit.remove(formulas[i]);
+        formulas.erase(formulas.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      std::vector<std::uint32_t> rows;
+      for (int k = 0; k < 30; ++k) {
+        const std::uint32_t e = ends[pick(static_cast<std::uint32_t>(ends.size()))];
+        rows.insert(rows.end(), {e, e + 1, e == 0 ? 0 : e - 1, pick(210'000)});
+      }
+      for (const std::uint32_t r : rows) {
+        const CellCoord x{SheetId{0}, r, pick(72)};
+        ASSERT_EQ(g.direct_dependents(x), lit.direct_dependents(x))
+            << "seed " << seed << " round " << round << " " << x.debug();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine_formula

@@ -262,14 +262,22 @@ class Engine final : public CellProvider {
  private:
   // The sheet resolver the graph registers formulas with: live sheets by
   // case-insensitive name.
+  // Live sheets by folded name: the first (lowest id) of each name.
+  using SheetNameIndex = std::unordered_map<std::string, std::uint32_t>;
   class Names final : public SheetResolver {
    public:
-    explicit Names(const std::vector<Sheet>& sheets) : sheets_(sheets) {}
+    // Without an index every sheet is compared.
+    explicit Names(const std::vector<Sheet>& sheets, const SheetNameIndex* index = nullptr)
+        : sheets_(sheets), index_(index) {}
     std::optional<SheetId> sheet_id(std::string_view name) const override;
 
    private:
     const std::vector<Sheet>& sheets_;
+    const SheetNameIndex* index_;
   };
+  // Builds sheet_index_ again from the sheet records (after a sheet is
+  // removed, restored or renamed; adding one appends to it).
+  void index_sheets();
 
   // Unknown or removed sheet, then the grid limits.
   std::optional<EngineError> check_cell(const CellCoord& cell) const;
@@ -286,14 +294,29 @@ class Engine final : public CellProvider {
   void unregister(const CellCoord& cell);
 
   // Recalculation after changes (automatic or manual mode), the passes over
-  // a schedule, and one pass.
-  Recalc recalc(std::vector<CellCoord> changed);
+  // a schedule, and one pass. `cell_edit`: the changes are one cell edit's
+  // roots, so the run may follow changed values from them instead of
+  // scheduling every dependent.
+  Recalc recalc(std::vector<CellCoord> changed, bool cell_edit = false);
   Recalc run(const Schedule& schedule);
   struct PassReport {
     std::optional<std::size_t> first_volatile;
     std::optional<std::size_t> last_change;
   };
   struct RunState;
+  // The passes after the first: spills laid or freed, extents moved and
+  // volatile formulas that read values changed after them.
+  Recalc finish_run(RunState& state, PassReport last);
+  // The first pass of a cell edit's run as a walk from the roots: a formula
+  // runs once every formula it reads has settled, and only when one of them
+  // changed its value or it is a root itself. False when the walk meets what
+  // it does not follow (ranges, spills, cycles, too long a wait); the cells
+  // it already stored are then simply computed again by the whole schedule.
+  bool follow_changes(std::span<const CellCoord> roots, RunState& state, PassReport& report);
+  // Remembers that some schedule met a circular reference.
+  void note_cycles(const Schedule& schedule) noexcept {
+    if (!schedule.cyclic.empty()) cycles_seen_ = true;
+  }
   struct CycleWatch;
   // A formula cell's evaluation, not yet stored.
   struct Computed {
@@ -363,6 +386,19 @@ class Engine final : public CellProvider {
   // The entry a name used on `sheet` means: the sheet's own, else the
   // workbook's.
   const NameEntry* lookup_name(std::string_view name, SheetId sheet) const;
+  // Lookups over names_: positions by folded name, ascending, and who
+  // mentions whom. Kept up while entries are only appended (a load); any
+  // other change of the list or of an entry's formula must call
+  // names_edited(), and the index is built again when next asked.
+  struct NameIndex {
+    bool built = false;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> at;
+    engine::MentionMap mentioned_by;
+  };
+  const NameIndex& name_index() const;
+  void names_edited() noexcept { name_index_ = NameIndex{}; }
+  // names_.back() was just appended.
+  void name_appended();
   // The tree the graph sees: names, structured references and 3-D spans
   // expanded; sheet names the tree waits for are added to `waiting`.
   Expr expand_for_registration(const CellCoord& cell, const Expr& formula,
@@ -386,11 +422,13 @@ class Engine final : public CellProvider {
   Recalc settle_values(std::vector<CellCoord> cells);
 
   std::vector<Sheet> sheets_;
+  SheetNameIndex sheet_index_;
   std::vector<SheetId> sheet_order_;
   // Cells freed from a spill outside a pass, reported by the next run.
   std::vector<CellCoord> changed_;
   std::optional<std::vector<CellCoord>> batch_;
   std::vector<NameEntry> names_;
+  mutable NameIndex name_index_;
   std::uint64_t next_name_id_ = 1;
   std::vector<TableDef> tables_;
   DependencyGraph graph_;
@@ -414,6 +452,10 @@ class Engine final : public CellProvider {
   mutable CycleWatch* watch_ = nullptr;
   bool visibility_changed_ = false;
   bool manual_ = false;
+  // Some run met a circular reference since the last full recalculation
+  // found none: an edit then schedules every dependent, so that the cycle
+  // is reported as before however early values stop changing.
+  bool cycles_seen_ = false;
   // Column stamps: (sheet << 32 | column) to its last stamp, row stamps
   // likewise by (sheet << 32 | row), and the stamp every column and row has
   // at least.

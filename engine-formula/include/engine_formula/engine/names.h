@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -97,6 +98,12 @@ bool mentions(const Expr& e, const NameSet& names);
 // point; scope plays no part. Linear in the entries' sizes: one walk per
 // entry, then a search over who mentions whom.
 NameSet closure_of_names(std::span<const NameEntry> entries, std::span<const std::string> names);
+// Who mentions whom: a mentioned name (lower-cased) to the lower-cased names
+// of the entries whose formulas mention it, in entry order.
+using MentionMap = std::unordered_map<std::string, std::vector<std::string>>;
+void add_mentions(MentionMap& map, const NameEntry& entry);
+// The closure over a map already built from the entries.
+NameSet closure_of_names(const MentionMap& mentioned_by, std::span<const std::string> names);
 
 // Whether the tree holds any structured reference, or a plain name that is,
 // lower-cased, in the set of table names.
