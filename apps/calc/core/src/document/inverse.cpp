@@ -31,6 +31,12 @@ CalcCommand restore_cf_rules(engine_formula::SheetId, std::vector<model_sheet::C
 CalcCommand restore_validations(engine_formula::SheetId, std::vector<model_sheet::DataValidation>) {
   return CalcCommand{RestoreValidations{}};
 }
+CalcCommand restore_charts(engine_formula::SheetId, std::vector<model_sheet::ChartObject>) {
+  return CalcCommand{RestoreCharts{}};
+}
+CalcCommand set_sparkline_groups(engine_formula::SheetId, std::vector<model_sheet::SparklineGroup>) {
+  return CalcCommand{SetSparklineGroups{}};
+}
 CalcCommand restore_tables(engine_formula::SheetId, std::vector<model_sheet::tables::Table>) {
   return CalcCommand{RestoreTables{}};
 }

@@ -22,6 +22,8 @@ CalcCommand restore_cells(engine_formula::SheetId sheet, std::vector<RestoredCel
 // until then the command names its kind only and its handler refuses it.
 CalcCommand restore_cf_rules(engine_formula::SheetId sheet, std::vector<model_sheet::CfRule> rules);
 CalcCommand restore_validations(engine_formula::SheetId sheet, std::vector<model_sheet::DataValidation> list);
+CalcCommand restore_charts(engine_formula::SheetId sheet, std::vector<model_sheet::ChartObject> charts);
+CalcCommand set_sparkline_groups(engine_formula::SheetId sheet, std::vector<model_sheet::SparklineGroup> groups);
 CalcCommand restore_tables(engine_formula::SheetId sheet, std::vector<model_sheet::tables::Table> tables);
 CalcCommand restore_names(std::vector<model_sheet::DefinedName> names);
 CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model_sheet::annotations::Note> notes,
