@@ -14,7 +14,9 @@ namespace {
 using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
-bool is_built(std::size_t i) { return i <= 32 || i == 53 || (i >= 135 && i <= 141) || i == 145; }
+bool is_built(std::size_t i) {
+  return i <= 32 || i == 53 || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+}
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
   std::set<std::string_view> names;
