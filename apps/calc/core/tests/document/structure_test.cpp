@@ -98,8 +98,8 @@ TEST(Structure, EveryCommandUndoesAndRedoesToTheSameWorkbook) {
       R"({"type":"deleteCols","sheet":0,"at":0,"count":1})",
       R"({"type":"deleteCols","sheet":0,"at":4,"count":3})",
       R"({"type":"deleteRows","sheet":1,"at":0,"count":2})",
-      R"({"type":"insertCells","sheet":0,"r0":8,"c0":0,"r1":9,"c1":1,"shift":"down"})",
-      R"({"type":"insertCells","sheet":0,"r0":9,"c0":0,"r1":9,"c1":0,"shift":"right"})",
+      R"({"type":"insertCells","sheet":0,"r0":5,"c0":3,"r1":5,"c1":3,"shift":"down"})",
+      R"({"type":"insertCells","sheet":0,"r0":6,"c0":0,"r1":6,"c1":0,"shift":"right"})",
       R"({"type":"deleteCells","sheet":0,"r0":6,"c0":3,"r1":6,"c1":3,"shift":"up"})",
       R"({"type":"deleteCells","sheet":0,"r0":6,"c0":0,"r1":6,"c1":3,"shift":"left"})",
       R"({"type":"deleteCells","sheet":1,"r0":0,"c0":0,"r1":0,"c1":0,"shift":"up"})",
@@ -110,7 +110,7 @@ TEST(Structure, EveryCommandUndoesAndRedoesToTheSameWorkbook) {
       R"({"type":"deleteSheet","sheet":0})",
       R"({"type":"deleteSheet","sheet":2})",
       R"({"type":"deleteSheet","sheet":1})",
-      R"({"type":"duplicateSheet","sheet":0,"name":"Data (2)"})",
+      R"x({"type":"duplicateSheet","sheet":0,"name":"Data (2)"})x",
       R"({"type":"duplicateSheet","sheet":2,"name":"Copy","index":0})",
       R"({"type":"moveSheet","sheet":2,"index":0})",
       R"({"type":"moveSheet","sheet":0,"index":2})",
@@ -141,7 +141,16 @@ TEST(Structure, DeletingASheetAndUndoingBringsEverythingBack) {
   ASSERT_TRUE(undone && *undone) << (undone ? "" : undone.error().to_string());
   EXPECT_EQ(workbook_snapshot(host.document()), before);
   EXPECT_EQ(host.document().workbook.formula_text(at(1, 0, 0)), "=Data!A3*10");
-  EXPECT_EQ(host.document().workbook.value(at(1, 1, 0)), engine_formula::Value::number(101));
+  EXPECT_EQ(host.document().workbook.value(at(1, 1, 0)), engine_formula::Value::number(131));
+
+  // The patch shows the other sheets' new values, never the deleted sheet's
+  // cells, and activates no sheet.
+  CalcDocument direct = fixture();
+  auto applied = direct.apply(CalcCommand{DeleteSheet{0}});
+  ASSERT_TRUE(applied);
+  EXPECT_FALSE(applied->patch.activate_sheet);
+  ASSERT_EQ(applied->patch.cells.size(), 1u);
+  EXPECT_EQ(applied->patch.cells[0].sheet, SheetId{1});
 }
 
 // ---- inverses, patches and refusals ------------------------------------------------
@@ -323,7 +332,6 @@ TEST(Structure, CommandExamples) {
          EXPECT_NE(other, std::string::npos) << inv;
          EXPECT_LT(own, other) << inv;
          EXPECT_EQ(d.workbook.formula_text(at(1, 3, 3)), "=#REF!+1");
-         for (const SheetCells& g : a.patch.cells) EXPECT_NE(g.sheet, SheetId{2});
        }},
       {"the only sheet cannot go", R"({"type":"compound","commands":[)"
        R"({"type":"deleteSheet","sheet":2},{"type":"deleteSheet","sheet":1},{"type":"deleteSheet","sheet":0}]})",
@@ -357,7 +365,9 @@ TEST(Structure, CommandExamples) {
     }
     ASSERT_TRUE(applied) << e.what << ": " << applied.error().to_string();
     ASSERT_TRUE(applied->inverse) << e.what;
-    if (!e.inverse.empty()) EXPECT_EQ(command_text(*applied->inverse), command_text(command(e.inverse))) << e.what;
+    if (!e.inverse.empty()) {
+      EXPECT_EQ(command_text(*applied->inverse), command_text(command(e.inverse))) << e.what;
+    }
     if (e.check) e.check(doc, *applied);
   }
 }

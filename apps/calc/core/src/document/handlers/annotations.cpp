@@ -12,6 +12,12 @@ namespace {
 // One sheet's notes, threads and hyperlinks back as whole lists; the links
 // are checked before anything changes.
 Result restore_annotations(CalcDocument& doc, const RestoreAnnotations& cmd) {
+  // A sheet that does not exist holds none: empty lists there are already
+  // in place (the undo of a command that created the sheet deletes it
+  // before this restore runs).
+  if (!doc.workbook.engine.sheet_name(SheetId{cmd.sheet}) && cmd.notes.empty() && cmd.threads.empty() &&
+      cmd.hyperlinks.empty())
+    return Applied{CalcCommand{cmd}, CalcPatch{}};
   auto sheet = doc.sheet(SheetId{cmd.sheet});
   if (!sheet) return std::unexpected(std::move(sheet.error()));
   if (auto ok = model_sheet::annotations::check_hyperlinks(cmd.hyperlinks); !ok)

@@ -6,6 +6,7 @@
 // it back after the opposite edit has moved the cells home.
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "document/before_states.h"
 #include "document/handlers.h"
@@ -28,7 +29,13 @@ std::vector<CalcCommand> formula_restores(const Workbook& workbook, const std::v
   }
   std::vector<CalcCommand> out;
   out.reserve(by_sheet.size());
-  for (auto& [sheet, cells] : by_sheet) out.push_back(inverse::restore_cells(SheetId{sheet}, std::move(cells)));
+  for (auto& [sheet, cells] : by_sheet) {
+    // Rows first, for a stable inverse whatever order the formulas came in.
+    std::ranges::sort(cells, [](const RestoredCell& a, const RestoredCell& b) {
+      return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    out.push_back(inverse::restore_cells(SheetId{sheet}, std::move(cells)));
+  }
   return out;
 }
 
