@@ -184,6 +184,25 @@ void shift_filter_state(Workbook& wb, SheetId sheet, const CellShift& shift, Obj
   if (data->sort_state) data->sort_state = data->sort_state->shifted(shift.op);
 }
 
+// Hyperlinks cover their cells through every line edit and cell shift; a
+// link whose cells are all deleted goes with them.
+void shift_hyperlinks(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
+  SheetData* data = live_data(wb, sheet);
+  if (!data || data->hyperlinks.empty()) return;
+  std::vector<annotations::Hyperlink> kept;
+  kept.reserve(data->hyperlinks.size());
+  for (annotations::Hyperlink& link : data->hyperlinks) {
+    const std::optional<CellRect> to = shift.map_rect(CellRect{link.r0, link.c0, link.r1, link.c1});
+    if (!to) continue;
+    link.r0 = to->r0;
+    link.c0 = to->c0;
+    link.r1 = to->r1;
+    link.c1 = to->c1;
+    kept.push_back(std::move(link));
+  }
+  data->hyperlinks = std::move(kept);
+}
+
 // ---- guards and notes taken before an edit --------------------------------------
 
 // The cells a cell shift moves: the band from the edit's first line to the
@@ -420,7 +439,7 @@ constexpr SheetObjectKind kKinds[] = {
      no_permute, no_finish, save_charts, no_save_workbook, load_charts, LoadStage::BeforeCells},
     {"sparklines", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_sparklines, no_save_workbook, load_sparklines, LoadStage::BeforeCells},
-    {"annotations", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
+    {"annotations", no_guard, no_prepare, shift_hyperlinks, no_rename, no_copy, no_break,
      no_permute, no_finish, save_annotations, save_persons, load_annotations, LoadStage::BeforeCells},
     {"pivots", guard_pivots, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_pivots, save_pivot_caches, load_pivots, LoadStage::AfterCells},

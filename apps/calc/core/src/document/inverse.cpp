@@ -31,13 +31,29 @@ CalcCommand restore_cf_rules(engine_formula::SheetId, std::vector<model_sheet::C
 CalcCommand restore_validations(engine_formula::SheetId, std::vector<model_sheet::DataValidation>) {
   return CalcCommand{RestoreValidations{}};
 }
+CalcCommand restore_charts(engine_formula::SheetId, std::vector<model_sheet::ChartObject>) {
+  return CalcCommand{RestoreCharts{}};
+}
+CalcCommand set_sparkline_groups(engine_formula::SheetId, std::vector<model_sheet::SparklineGroup>) {
+  return CalcCommand{SetSparklineGroups{}};
+}
 CalcCommand restore_tables(engine_formula::SheetId, std::vector<model_sheet::tables::Table>) {
   return CalcCommand{RestoreTables{}};
 }
-CalcCommand restore_names(std::vector<model_sheet::DefinedName>) { return CalcCommand{RestoreNames{}}; }
-CalcCommand restore_annotations(engine_formula::SheetId, std::vector<model_sheet::annotations::Note>,
-                                std::vector<model_sheet::Thread>, std::vector<model_sheet::annotations::Hyperlink>) {
-  return CalcCommand{RestoreAnnotations{}};
+CalcCommand restore_names(std::vector<model_sheet::DefinedName> names) {
+  RestoreNames out;
+  out.names.reserve(names.size());
+  for (model_sheet::DefinedName& n : names) {
+    const std::optional<engine_formula::SheetId> sheet = n.scope.sheet();
+    out.names.push_back(NameRecord{std::move(n.name), sheet ? std::optional<std::uint32_t>(sheet->id) : std::nullopt,
+                                   std::move(n.refers_to), std::move(n.comment), n.hidden, n.builtin});
+  }
+  return CalcCommand{std::move(out)};
+}
+CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model_sheet::annotations::Note> notes,
+                                std::vector<model_sheet::Thread> threads,
+                                std::vector<model_sheet::annotations::Hyperlink> links) {
+  return CalcCommand{RestoreAnnotations{sheet.id, std::move(notes), std::move(threads), std::move(links)}};
 }
 CalcCommand restore_persons(std::vector<model_sheet::Person>) { return CalcCommand{RestorePersons{}}; }
 CalcCommand restore_pivots(std::vector<model_sheet::PivotCache>) { return CalcCommand{RestorePivots{}}; }

@@ -14,7 +14,9 @@ namespace {
 using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
-bool is_built(std::size_t i) { return i <= 32 || i == 53 || (i >= 135 && i <= 141) || i == 145; }
+bool is_built(std::size_t i) {
+  return i <= 32 || i == 53 || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+}
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
   std::set<std::string_view> names;
@@ -112,6 +114,12 @@ std::vector<CalcCommand> samples() {
       RestoreRows{0, {RowView{3, 20.0, true, 2, true, 1, true}, RowView{}}},
       RestoreSheet{4, "Gone", 1, Color::rgb(9, 9, 9), model_sheet::SheetFormat{10.0, 20.0}},
       RestoreMerges{0, {Rect{0, 0, 1, 1}}},
+      RestoreAnnotations{2, {}, {},
+                         {model_sheet::annotations::Hyperlink{1, 2, 3, 4,
+                                                              model_sheet::LinkTarget::Email{"a@b.c", "Hi"},
+                                                              "shown", std::nullopt}}},
+      RestoreNames{{NameRecord{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
+                    NameRecord{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},
   };
   out.push_back(Compound{{out[0], Compound{{out[1]}}, Compound{}}});
   return out;

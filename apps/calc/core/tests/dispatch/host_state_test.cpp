@@ -129,7 +129,7 @@ TEST(DispatchHostState, FailuresAndQueriesChangeNothing) {
       R"({"type":"apply","command":{"type":"setInput","sheet":7,"row":0,"col":0,"input":"x"}})",
       R"({"type":"apply","command":{"type":"setInput","sheet":0,"row":1048576,"col":0,"input":"x"}})",
       R"({"type":"apply","command":{"type":"setInput","sheet":0,"row":0}})",
-      R"({"type":"apply","command":{"type":"insertRows","sheet":0,"at":0,"count":1}})",
+      R"({"type":"apply","command":{"type":"deleteSheet","sheet":0}})",
       R"({"type":"snapshot","sheet":0,"r0":0,"c0":0,"r1":3,"c1":3})",
       R"({"type":"info"})",
       R"({"type":"usedRange","sheet":0})",

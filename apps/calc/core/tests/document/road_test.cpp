@@ -103,7 +103,7 @@ TEST(Routing, PivotGuard) {
       {"a paste past the last row is checked clipped", true, CalcCommand{huge}, "invalid range"},
       {"fill checks its target sheet", true, CalcCommand{FillRange{5, Rect{}, Rect{}, FillMode::Auto}},
        "unknown sheet 5"},
-      {"kinds outside the list are not checked", true, CalcCommand{InsertRows{5, 0, 1}}, ""},
+      {"kinds outside the list are not checked", true, CalcCommand{InsertRows{0, 1048576, 1}}, ""},
   };
   for (const Case& c : cases) {
     CalcDocument doc;
@@ -416,7 +416,8 @@ TEST(Road, KeptInversesAreFlat) {
       {"cell restores are never merged away", compound({cells(1), cells(1)}),
        "compound[restoreCells(0:[1,0,\"\",0]);restoreCells(0:[1,0,\"\",0]);]"},
       {"restores without payload are not taken for equal",
-       compound({CalcCommand{RestoreNames{}}, CalcCommand{RestoreNames{}}}), "compound[restoreNames;restoreNames;]"},
+       compound({CalcCommand{RestorePersons{}}, CalcCommand{RestorePersons{}}}),
+       "compound[restorePersons;restorePersons;]"},
   };
   for (Case& c : cases) {
     road::normalise(c.in);

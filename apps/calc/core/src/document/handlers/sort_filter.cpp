@@ -10,6 +10,5 @@ Result set_auto_filter(CalcDocument&, SheetId, const std::optional<Rect>&) { ret
 Result set_filter_column(CalcDocument&, const SetFilterColumn&) { return refuse<SetFilterColumn>(); }
 Result clear_filters(CalcDocument&, const ClearFilters&) { return refuse<ClearFilters>(); }
 Result reapply_filter(CalcDocument&, const ReapplyFilter&) { return refuse<ReapplyFilter>(); }
-Result restore_filter_state(CalcDocument&, const RestoreFilterState&) { return refuse<RestoreFilterState>(); }
 
 }  // namespace calc_core::handlers

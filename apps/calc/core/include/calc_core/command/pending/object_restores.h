@@ -1,9 +1,19 @@
 // The restore commands of sheet objects and workbook records: declared in the command list
-// so that tagging by name and by index works for every kind; each reads as
-// one refusal until the area that applies it replaces this file.
+// so that tagging by name and by index works for every kind. The names and
+// annotations restores carry their lists; each other reads as one refusal
+// until the area that applies it replaces it here.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "calc_core/command/pending/pending.h"
+#include "codec/json/record.h"
+#include "model_sheet/annotations/hyperlink.h"
+#include "model_sheet/names/names.h"
+#include "model_sheet/workbook/object_kinds.h"
 
 namespace calc_core {
 
@@ -23,17 +33,49 @@ struct RestorePivots {
   friend bool operator==(const RestorePivots&, const RestorePivots&) = default;
   static constexpr auto json = PendingKind<RestorePivots>{"restorePivots"};
 };
+// A sheet's whole lists of notes, comment threads and hyperlinks.
 struct RestoreAnnotations {
+  std::uint32_t sheet = 0;
+  std::vector<model_sheet::annotations::Note> notes;
+  std::vector<model_sheet::Thread> threads;
+  std::vector<model_sheet::annotations::Hyperlink> hyperlinks;
   friend bool operator==(const RestoreAnnotations&, const RestoreAnnotations&) = default;
-  static constexpr auto json = PendingKind<RestoreAnnotations>{"restoreAnnotations"};
+  static constexpr auto json = codec::json::members(
+      "RestoreAnnotations", codec::json::required("sheet", &RestoreAnnotations::sheet),
+      codec::json::required("notes", &RestoreAnnotations::notes),
+      codec::json::required("threads", &RestoreAnnotations::threads),
+      codec::json::required("hyperlinks", &RestoreAnnotations::hyperlinks));
 };
 struct RestorePersons {
   friend bool operator==(const RestorePersons&, const RestorePersons&) = default;
   static constexpr auto json = PendingKind<RestorePersons>{"restorePersons"};
 };
+// One defined name as the workbook lists it; no sheet for a workbook-wide
+// name.
+struct NameRecord {
+  std::string name;
+  std::optional<std::uint32_t> sheet;
+  std::string refers_to;
+  std::optional<std::string> comment;
+  bool hidden = false;
+  std::optional<model_sheet::BuiltinName> builtin;
+  friend bool operator==(const NameRecord&, const NameRecord&) = default;
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using N = NameRecord;
+    return members("NameRecord", required("name", &N::name), optional("sheet", &N::sheet).skip_if_empty(),
+                   required("refersTo", &N::refers_to), optional("comment", &N::comment).skip_if_empty(),
+                   defaulted("hidden", &N::hidden).skip_if_default(),
+                   optional("builtin", &N::builtin).skip_if_empty());
+  }();
+};
+
+// The workbook's whole list of defined names.
 struct RestoreNames {
+  std::vector<NameRecord> names;
   friend bool operator==(const RestoreNames&, const RestoreNames&) = default;
-  static constexpr auto json = PendingKind<RestoreNames>{"restoreNames"};
+  static constexpr auto json =
+      codec::json::members("RestoreNames", codec::json::required("names", &RestoreNames::names));
 };
 struct RestoreCfRules {
   friend bool operator==(const RestoreCfRules&, const RestoreCfRules&) = default;

@@ -1,0 +1,258 @@
+// Inserting and deleting whole rows and columns, and blocks of cells whose
+// neighbours shift. The workbook moves everything in one call; around it the
+// handler records what the edit destroys or rewrites (deleted cells and line
+// settings, formula texts anywhere, merged areas, the view, the filter and
+// sort state, rules, charts and sparklines) and builds the inverse that puts
+// it back after the opposite edit has moved the cells home.
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "document/before_states.h"
+#include "document/handlers.h"
+#include "document/handlers/cell_family.h"
+#include "document/handlers/sheet_family.h"
+#include "document/inverse.h"
+
+namespace calc_core::handlers {
+namespace detail {
+
+std::vector<CalcCommand> formula_restores(const Workbook& workbook, const std::vector<FormulaCell>& before,
+                                          const CellMap& to) {
+  std::map<std::uint32_t, std::vector<RestoredCell>> by_sheet;
+  for (const FormulaCell& f : before) {
+    const std::optional<CellCoord> now = to(f.cell);
+    if (!now) continue;
+    const std::optional<std::string_view> text = workbook.engine.formula_text(*now);
+    if (text && *text == f.text) continue;
+    by_sheet[f.cell.sheet.id].emplace_back(f.cell.row, f.cell.col, f.text, f.style);
+  }
+  std::vector<CalcCommand> out;
+  out.reserve(by_sheet.size());
+  for (auto& [sheet, cells] : by_sheet) {
+    // Rows first, for a stable inverse whatever order the formulas came in.
+    std::ranges::sort(cells, [](const RestoredCell& a, const RestoredCell& b) {
+      return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    out.push_back(inverse::restore_cells(SheetId{sheet}, std::move(cells)));
+  }
+  return out;
+}
+
+CalcCommand view_inverse(SheetId sheet, const model_sheet::SheetView& v) {
+  SheetViewPatch p;
+  p.frozen_rows = v.frozen_rows;
+  p.frozen_cols = v.frozen_cols;
+  p.zoom = v.zoom;
+  p.show_gridlines = v.show_gridlines;
+  p.show_headings = v.show_headings;
+  p.top_row = v.top_row;
+  p.left_col = v.left_col;
+  p.pane_row = v.pane_row;
+  p.pane_col = v.pane_col;
+  p.split_x = v.split_x;
+  p.split_y = v.split_y;
+  return CalcCommand{SetSheetView{sheet.id, p}};
+}
+
+}  // namespace detail
+
+namespace {
+
+using engine_formula::CellShift;
+using engine_formula::LAST_COL;
+using engine_formula::LAST_ROW;
+using engine_formula::StructuralOp;
+using OpKind = StructuralOp::Kind;
+
+// The rules, charts and sparkline groups of every sheet, compared after the
+// edit: objects that refer to the moved cells may change with it.
+struct ObjectsBefore {
+  std::vector<before::SheetRules> rules;
+  std::vector<before::SheetCharts> charts;
+  std::vector<before::SheetSparklines> sparklines;
+};
+
+ObjectsBefore objects_before(const CalcDocument& doc) {
+  return ObjectsBefore{before::rules_state(doc), before::charts_state(doc), before::sparklines_state(doc)};
+}
+
+// Rules, then charts, then sparklines: each changed sheet's whole earlier
+// list into the inverse, and the sheet into the patch's marks.
+void objects_changed(const CalcDocument& doc, ObjectsBefore was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  std::vector<SheetId> sheets;
+  for (before::RulesChange& ch : before::rules_changed(doc, std::move(was.rules), sheets)) {
+    if (ch.rules) list.push_back(inverse::restore_cf_rules(ch.sheet, std::move(*ch.rules)));
+    if (ch.validations) list.push_back(inverse::restore_validations(ch.sheet, std::move(*ch.validations)));
+  }
+  patch.cf_sheets = std::move(sheets);
+  sheets.clear();
+  for (before::SheetCharts& c : before::charts_changed(doc, std::move(was.charts), sheets))
+    list.push_back(inverse::restore_charts(c.sheet, std::move(c.charts)));
+  patch.chart_sheets = std::move(sheets);
+  sheets.clear();
+  for (before::SheetSparklines& g : before::sparklines_changed(doc, std::move(was.sparklines), sheets))
+    list.push_back(inverse::set_sparkline_groups(g.sheet, std::move(g.groups)));
+  patch.sparkline_sheets = std::move(sheets);
+}
+
+CalcCommand opposite_lines(SheetId sheet, const StructuralOp& op) {
+  switch (op.kind) {
+    case OpKind::InsertRows: return CalcCommand{DeleteRows{sheet.id, op.at, op.count}};
+    case OpKind::DeleteRows: return CalcCommand{InsertRows{sheet.id, op.at, op.count}};
+    case OpKind::InsertCols: return CalcCommand{DeleteCols{sheet.id, op.at, op.count}};
+    case OpKind::DeleteCols: break;
+  }
+  return CalcCommand{InsertCols{sheet.id, op.at, op.count}};
+}
+
+CalcCommand opposite_cells(SheetId sheet, const Rect& r, const StructuralOp& op) {
+  switch (op.kind) {
+    case OpKind::InsertRows: return CalcCommand{DeleteCells{sheet.id, r.r0, r.c0, r.r1, r.c1, DeleteShift::Up}};
+    case OpKind::InsertCols: return CalcCommand{DeleteCells{sheet.id, r.r0, r.c0, r.r1, r.c1, DeleteShift::Left}};
+    case OpKind::DeleteRows: return CalcCommand{InsertCells{sheet.id, r.r0, r.c0, r.r1, r.c1, InsertShift::Down}};
+    case OpKind::DeleteCols: break;
+  }
+  return CalcCommand{InsertCells{sheet.id, r.r0, r.c0, r.r1, r.c1, InsertShift::Right}};
+}
+
+// The single command alone, several as a compound in order.
+CalcCommand joined(std::vector<CalcCommand> list) {
+  if (list.size() == 1) return std::move(list.front());
+  return inverse::compound(std::move(list));
+}
+
+// The restoreMerges of the earlier list when the edit changed the sheet's
+// merged areas, with the current list in the patch.
+void merges_changed(const Workbook& wb, SheetId sheet, std::vector<Rect> was, std::vector<CalcCommand>& list,
+                    CalcPatch& patch) {
+  if (detail::merge_rects(wb, sheet) == was) return;
+  list.push_back(CalcCommand{RestoreMerges{sheet.id, std::move(was)}});
+  patch.merge(detail::merges_patch(wb, sheet));
+}
+
+// The recalculated cells of the other sheets (the edited sheet is fetched
+// again whole) and a new circular reference.
+CalcPatch moved_patch(const CalcDocument& doc, SheetId sheet, const Recalc& recalc) {
+  CalcPatch patch;
+  patch.cells = doc.cells_patch(recalc.changed, sheet);
+  patch.cycle = doc.cycle_text(recalc.cycle);
+  return patch;
+}
+
+}  // namespace
+
+Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
+  auto checked = doc.sheet(sheet_id);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  const SheetId sheet = *checked;
+  Workbook& wb = doc.workbook;
+
+  std::vector<FormulaCell> formulas = doc.formulas();
+  std::vector<Rect> merges = detail::merge_rects(wb, sheet);
+  const model_sheet::SheetView view = wb.sheet_view(sheet);
+  std::optional<model_sheet::AutoFilter> filter = wb.auto_filter(sheet);
+  std::optional<model_sheet::SortState> sort = wb.sort_state(sheet);
+  ObjectsBefore objects = objects_before(doc);
+
+  // What a deletion destroys: the band's cells and its lines' settings.
+  std::vector<RestoredCell> deleted;
+  std::optional<CalcCommand> lines;
+  if (op.is_delete() && op.count > 0 && op.at <= op.axis_last()) {
+    const auto last = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{op.at} + op.count - 1, op.axis_last()));
+    if (op.is_row_kind()) {
+      deleted = detail::cell_entries(wb, RangeRef(sheet, op.at, 0, last, LAST_COL));
+      if (auto rows = detail::row_views_in(wb, sheet, op.at, last); !rows.empty())
+        lines = CalcCommand{RestoreRows{sheet.id, std::move(rows)}};
+    } else {
+      deleted = detail::cell_entries(wb, RangeRef(sheet, 0, op.at, LAST_ROW, last));
+      if (auto cols = detail::col_views_in(wb, sheet, op.at, last); !cols.empty())
+        lines = CalcCommand{RestoreCols{sheet.id, std::move(cols)}};
+    }
+  }
+
+  auto recalc = wb.structural(sheet, op);
+  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+
+  std::vector<CalcCommand> list;
+  list.push_back(opposite_lines(sheet, op));
+  if (lines) list.push_back(std::move(*lines));
+  if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
+  for (CalcCommand& c : detail::formula_restores(wb, formulas, [&](const CellCoord& cell) -> std::optional<CellCoord> {
+         if (cell.sheet != sheet) return cell;
+         const auto to = op.map_cell(cell.row, cell.col);
+         if (!to) return std::nullopt;
+         return CellCoord{sheet, to->first, to->second};
+       }))
+    list.push_back(std::move(c));
+
+  CalcPatch patch = moved_patch(doc, sheet, *recalc);
+  if (op.count > 0)
+    patch.structural.push_back(StructuralChange{sheet, static_cast<StructuralKind>(op.kind), op.at, op.count});
+  CalcPatch gathered;
+  merges_changed(wb, sheet, std::move(merges), list, gathered);
+  if (wb.sheet_view(sheet) != view) {
+    list.push_back(detail::view_inverse(sheet, view));
+    gathered.sheets = doc.sheet_infos();
+  }
+  if (wb.auto_filter(sheet) != filter || wb.sort_state(sheet) != sort) {
+    list.push_back(CalcCommand{RestoreFilterState{sheet.id, std::move(filter), std::move(sort)}});
+    gathered.sheets = doc.sheet_infos();
+  }
+  objects_changed(doc, std::move(objects), list, gathered);
+  patch.merge(std::move(gathered));
+  return Applied{joined(std::move(list)), std::move(patch)};
+}
+
+Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const StructuralOp& op) {
+  auto checked = doc.sheet(sheet_id);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  const SheetId sheet = *checked;
+  if (rect.c1 > LAST_COL || rect.r1 > LAST_ROW || rect.r0 > rect.r1 || rect.c0 > rect.c1)
+    return std::unexpected(CalcError::invalid_range());
+  // A shift across whole rows (columns) is the row (column) edit itself.
+  if (op.is_row_kind() && rect.c0 == 0 && rect.c1 == LAST_COL) return structural(doc, sheet, op);
+  if (op.is_col_kind() && rect.r0 == 0 && rect.r1 == LAST_ROW) return structural(doc, sheet, op);
+
+  const std::uint32_t lo = op.is_row_kind() ? rect.c0 : rect.r0;
+  const std::uint32_t hi = op.is_row_kind() ? rect.c1 : rect.r1;
+  const CellShift shift(op, lo, hi);
+  Workbook& wb = doc.workbook;
+
+  std::vector<FormulaCell> formulas = doc.formulas();
+  std::vector<Rect> merges = detail::merge_rects(wb, sheet);
+  ObjectsBefore objects = objects_before(doc);
+
+  std::vector<RestoredCell> deleted;
+  if (op.is_delete()) {
+    auto block = doc.range(sheet, rect.r0, rect.c0, rect.r1, rect.c1);
+    if (!block) return std::unexpected(std::move(block.error()));
+    deleted = detail::cell_entries(wb, *block);
+  }
+
+  auto recalc = wb.shift_cells(sheet, op, lo, hi);
+  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+
+  std::vector<CalcCommand> list;
+  list.push_back(opposite_cells(sheet, rect, op));
+  if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
+  for (CalcCommand& c :
+       detail::formula_restores(wb, formulas, [&](const CellCoord& cell) -> std::optional<CellCoord> {
+         if (cell.sheet != sheet) return cell;
+         const auto to = shift.map_cell(cell.row, cell.col);
+         if (!to) return std::nullopt;
+         return CellCoord{sheet, to->first, to->second};
+       }))
+    list.push_back(std::move(c));
+
+  CalcPatch patch = moved_patch(doc, sheet, *recalc);
+  patch.structural.push_back(StructuralChange{sheet, StructuralKind::ShiftCells, op.at, op.count});
+  CalcPatch gathered;
+  merges_changed(wb, sheet, std::move(merges), list, gathered);
+  objects_changed(doc, std::move(objects), list, gathered);
+  patch.merge(std::move(gathered));
+  return Applied{joined(std::move(list)), std::move(patch)};
+}
+
+}  // namespace calc_core::handlers
