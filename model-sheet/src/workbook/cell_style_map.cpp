@@ -165,7 +165,8 @@ StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, S
     count = static_cast<std::uint16_t>(count + runs.size() - before);
     // The rows below start that much later.
     for (std::uint32_t below = r + 1; below < kBandRows; ++below)
-      band.row_start[below] = static_cast<std::uint16_t>(band.row_start[below] + runs.size() - before);
+      band.row_start[below] =
+          static_cast<std::uint16_t>(band.row_start[below] + runs.size() - before);
   }
   return old;
 }
@@ -639,14 +640,24 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
       const char* ahead = reinterpret_cast<const char*>(order[k + kAhead].second);
       for (std::size_t line = 0; line < sizeof(Band); line += 64) __builtin_prefetch(ahead + line);
     }
-    if (k + kAhead / 2 < order.size()) __builtin_prefetch(order[k + kAhead / 2].second->runs.data());
-    const std::uint32_t* index = &order[k].first;
+    if (k + kAhead / 2 < order.size()) {
+      const std::vector<BandRun>& runs = order[k + kAhead / 2].second->runs;
+      const char* ahead = reinterpret_cast<const char*>(runs.data());
+      const std::size_t bytes = std::min<std::size_t>(runs.size() * sizeof(BandRun), 1024);
+      for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(ahead + line);
+    }
+    const std::uint32_t base = order[k].first * kBandRows;
     const Band& from = *order[k].second;
+    // Most bands move as a whole: their first and last rows land 15 apart.
+    const std::optional<std::uint32_t> top = op.map_index(base);
+    const std::optional<std::uint32_t> bottom = op.map_index(base + kBandRows - 1);
+    const bool whole = top && bottom && *bottom - *top == kBandRows - 1;
     for (std::uint32_t r = 0; r < kBandRows; ++r) {
       if (from.row_counts[r] == 0) continue;
       const std::size_t first = from.row_start[r];
       const std::size_t end = from.row_end(r);
-      const std::optional<std::uint32_t> to = op.map_index(*index * kBandRows + r);
+      const std::optional<std::uint32_t> to =
+          whole ? std::optional<std::uint32_t>{*top + r} : op.map_index(base + r);
       if (!to) {
         for (std::size_t i = first; i < end; ++i)
           drop(from.runs[i].c0, from.runs[i].c1, from.runs[i].id);
@@ -672,11 +683,12 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
       }
       for (const DenseBlock& d : from.dense) {
         const StyleId* line = d.ids.data() + std::size_t{r} * kBlockCols;
-        const auto cells = static_cast<std::uint32_t>(
-            kBlockCols - static_cast<std::uint32_t>(std::count(line, line + kBlockCols, StyleId{0})));
+        const auto cells = kBlockCols - static_cast<std::uint32_t>(
+                                            std::count(line, line + kBlockCols, StyleId{0}));
         if (cells == 0) continue;
-        auto into = std::lower_bound(band.dense.begin(), band.dense.end(), d.block,
-                                     [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
+        auto into =
+            std::lower_bound(band.dense.begin(), band.dense.end(), d.block,
+                             [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
         if (into == band.dense.end() || into->block != d.block) {
           DenseBlock made;
           made.block = d.block;
@@ -684,7 +696,8 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
           into = band.dense.insert(into, std::move(made));
           band.dense_mask |= std::uint64_t{1} << d.block;
         }
-        std::copy_n(line, kBlockCols, into->ids.begin() + static_cast<std::ptrdiff_t>(tr) * kBlockCols);
+        std::copy_n(line, kBlockCols,
+                    into->ids.begin() + static_cast<std::ptrdiff_t>(tr) * kBlockCols);
         into->count += cells;
       }
       band.row_counts[tr] = from.row_counts[r];

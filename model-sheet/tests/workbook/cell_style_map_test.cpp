@@ -117,7 +117,8 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
       const std::string desc = std::string(c.desc) + ", step " + std::to_string(step);
       const unsigned what = rng() % 10;
       if (what < 3) {  // single writes, a third of them removing
-        for (int i = 0; i < 20; ++i) write(pick_row(), pick_col(), rng() % 3 == 0 ? 0 : 1 + rng() % c.ids);
+        for (int i = 0; i < 20; ++i)
+          write(pick_row(), pick_col(), rng() % 3 == 0 ? 0 : 1 + rng() % c.ids);
       } else if (what < 6) {  // a rectangle, one style or none
         const std::uint32_t r = pick_row(), col = pick_col();
         const std::uint32_t r1 = std::min<std::uint32_t>(r + rng() % 8, LAST_ROW);
@@ -135,7 +136,8 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
           count = std::min<std::uint32_t>(count, last + 1 - at);
         CellShift shift(StructuralOp{kind, at, count});
         if (rng() % 3 == 0) {
-          const std::uint32_t a = rows ? pick_col() : pick_row(), b = rows ? pick_col() : pick_row();
+          const std::uint32_t a = rows ? pick_col() : pick_row();
+          const std::uint32_t b = rows ? pick_col() : pick_row();
           shift = CellShift(StructuralOp{kind, at, count}, a, b);
         }
         m = m.shifted(shift);
