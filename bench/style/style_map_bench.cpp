@@ -2,7 +2,8 @@
 // neighbours in a row sharing a style: one column, ten columns, cells at
 // random over the whole sheet, and a dense 1000 x 1000 block. For each: 1M
 // reads at random styled cells, 1M writes of another style at random styled
-// cells, and one row inserted near the top.
+// cells, one row inserted and one deleted near the top, and one column
+// inserted left of the styled cells.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -45,7 +46,9 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> cells_of(Layout layout) {
   return out;
 }
 
-StyleId style_of(std::uint32_t r, std::uint32_t c) { return 1 + (r * 3 + c) % 5; }
+StyleId style_of(std::uint32_t r, std::uint32_t c) {
+  return 1 + (r * 3 + c) % 5;
+}
 
 struct Sheet {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
@@ -81,10 +84,10 @@ void write(benchmark::State& state, Layout layout) {
   }
 }
 
-void insert_row(benchmark::State& state, Layout layout) {
+void shift(benchmark::State& state, Layout layout, engine_formula::StructuralOp::Kind kind) {
   const Sheet s = sheet_of(layout);
-  const engine_formula::CellShift shift(
-      engine_formula::StructuralOp{engine_formula::StructuralOp::Kind::InsertRows, 5, 1});
+  const engine_formula::CellShift shift(engine_formula::StructuralOp{
+      kind, kind == engine_formula::StructuralOp::Kind::InsertCols ? 0u : 5u, 1});
   for (auto _ : state) {
     CellStyleMap moved = s.map.shifted(shift);
     benchmark::DoNotOptimize(moved);
@@ -106,24 +109,74 @@ void BM_HashMapReadWrite1M_Random(benchmark::State& state) {
       const auto it = map.find(std::uint64_t{s.cells[p].first} << 16 | s.cells[p].second);
       sum += it == map.end() ? 0 : it->second;
     }
-    for (std::uint32_t p : s.picks) map[std::uint64_t{s.cells[p].first} << 16 | s.cells[p].second] = 6;
+    for (std::uint32_t p : s.picks)
+      map[std::uint64_t{s.cells[p].first} << 16 | s.cells[p].second] = 6;
     benchmark::DoNotOptimize(sum);
   }
 }
 BENCHMARK(BM_HashMapReadWrite1M_Random)->Unit(benchmark::kMillisecond);
 
-void BM_StyleMapRead1M_OneColumn(benchmark::State& s) { read(s, Layout::OneColumn); }
-void BM_StyleMapRead1M_TenColumns(benchmark::State& s) { read(s, Layout::TenColumns); }
-void BM_StyleMapRead1M_Random(benchmark::State& s) { read(s, Layout::Random); }
-void BM_StyleMapRead1M_DenseBlock(benchmark::State& s) { read(s, Layout::DenseBlock); }
-void BM_StyleMapWrite1M_OneColumn(benchmark::State& s) { write(s, Layout::OneColumn); }
-void BM_StyleMapWrite1M_TenColumns(benchmark::State& s) { write(s, Layout::TenColumns); }
-void BM_StyleMapWrite1M_Random(benchmark::State& s) { write(s, Layout::Random); }
-void BM_StyleMapWrite1M_DenseBlock(benchmark::State& s) { write(s, Layout::DenseBlock); }
-void BM_StyleMapInsertRow_OneColumn(benchmark::State& s) { insert_row(s, Layout::OneColumn); }
-void BM_StyleMapInsertRow_TenColumns(benchmark::State& s) { insert_row(s, Layout::TenColumns); }
-void BM_StyleMapInsertRow_Random(benchmark::State& s) { insert_row(s, Layout::Random); }
-void BM_StyleMapInsertRow_DenseBlock(benchmark::State& s) { insert_row(s, Layout::DenseBlock); }
+void BM_StyleMapRead1M_OneColumn(benchmark::State& s) {
+  read(s, Layout::OneColumn);
+}
+void BM_StyleMapRead1M_TenColumns(benchmark::State& s) {
+  read(s, Layout::TenColumns);
+}
+void BM_StyleMapRead1M_Random(benchmark::State& s) {
+  read(s, Layout::Random);
+}
+void BM_StyleMapRead1M_DenseBlock(benchmark::State& s) {
+  read(s, Layout::DenseBlock);
+}
+void BM_StyleMapWrite1M_OneColumn(benchmark::State& s) {
+  write(s, Layout::OneColumn);
+}
+void BM_StyleMapWrite1M_TenColumns(benchmark::State& s) {
+  write(s, Layout::TenColumns);
+}
+void BM_StyleMapWrite1M_Random(benchmark::State& s) {
+  write(s, Layout::Random);
+}
+void BM_StyleMapWrite1M_DenseBlock(benchmark::State& s) {
+  write(s, Layout::DenseBlock);
+}
+using Kind = engine_formula::StructuralOp::Kind;
+void BM_StyleMapInsertRow_OneColumn(benchmark::State& s) {
+  shift(s, Layout::OneColumn, Kind::InsertRows);
+}
+void BM_StyleMapInsertRow_TenColumns(benchmark::State& s) {
+  shift(s, Layout::TenColumns, Kind::InsertRows);
+}
+void BM_StyleMapInsertRow_Random(benchmark::State& s) {
+  shift(s, Layout::Random, Kind::InsertRows);
+}
+void BM_StyleMapInsertRow_DenseBlock(benchmark::State& s) {
+  shift(s, Layout::DenseBlock, Kind::InsertRows);
+}
+void BM_StyleMapDeleteRow_OneColumn(benchmark::State& s) {
+  shift(s, Layout::OneColumn, Kind::DeleteRows);
+}
+void BM_StyleMapDeleteRow_TenColumns(benchmark::State& s) {
+  shift(s, Layout::TenColumns, Kind::DeleteRows);
+}
+void BM_StyleMapDeleteRow_Random(benchmark::State& s) {
+  shift(s, Layout::Random, Kind::DeleteRows);
+}
+void BM_StyleMapDeleteRow_DenseBlock(benchmark::State& s) {
+  shift(s, Layout::DenseBlock, Kind::DeleteRows);
+}
+void BM_StyleMapInsertColumn_OneColumn(benchmark::State& s) {
+  shift(s, Layout::OneColumn, Kind::InsertCols);
+}
+void BM_StyleMapInsertColumn_TenColumns(benchmark::State& s) {
+  shift(s, Layout::TenColumns, Kind::InsertCols);
+}
+void BM_StyleMapInsertColumn_Random(benchmark::State& s) {
+  shift(s, Layout::Random, Kind::InsertCols);
+}
+void BM_StyleMapInsertColumn_DenseBlock(benchmark::State& s) {
+  shift(s, Layout::DenseBlock, Kind::InsertCols);
+}
 
 BENCHMARK(BM_StyleMapRead1M_OneColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleMapRead1M_TenColumns)->Unit(benchmark::kMillisecond);
@@ -137,5 +190,13 @@ BENCHMARK(BM_StyleMapInsertRow_OneColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleMapInsertRow_TenColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleMapInsertRow_Random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleMapInsertRow_DenseBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleMapDeleteRow_OneColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleMapDeleteRow_TenColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleMapDeleteRow_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleMapDeleteRow_DenseBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleMapInsertColumn_OneColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleMapInsertColumn_TenColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleMapInsertColumn_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleMapInsertColumn_DenseBlock)->Unit(benchmark::kMillisecond);
 
 }  // namespace

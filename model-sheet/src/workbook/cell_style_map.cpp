@@ -23,11 +23,26 @@ const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t blo
 }
 
 std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
+  std::size_t i = row_start[r];
+  const std::size_t end = row_end(r);
+  // Most rows hold a few runs: a scan beats a search that mispredicts.
+  if (end - i <= 8) {
+    while (i < end && runs[i].c1 < c) ++i;
+    return i;
+  }
   // Runs of a row are disjoint and sorted, so their ends are sorted too.
-  const auto it = std::partition_point(runs.begin(), runs.end(), [&](const BandRun& m) {
-    return m.row < r || (m.row == r && m.c1 < c);
-  });
+  const auto it = std::partition_point(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                                       runs.begin() + static_cast<std::ptrdiff_t>(end),
+                                       [&](const BandRun& m) { return m.c1 < c; });
   return static_cast<std::size_t>(it - runs.begin());
+}
+
+void CellStyleMap::Band::index_rows() noexcept {
+  std::size_t i = 0;
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    row_start[r] = static_cast<std::uint16_t>(i);
+    while (i < runs.size() && runs[i].row == r) ++i;
+  }
 }
 
 CellStyleMap::Band& CellStyleMap::Bands::insert(std::uint32_t index) {
@@ -91,8 +106,8 @@ StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
   if (found == nullptr) return 0;
   const Band& band = *found;
   const std::uint32_t r = row % kBandRows;
-  if (const DenseBlock* d = band.find_dense(col / kBlockCols))
-    return d->ids[r * kBlockCols + col % kBlockCols];
+  if (band.is_dense(col / kBlockCols))
+    return band.find_dense(col / kBlockCols)->ids[r * kBlockCols + col % kBlockCols];
   const std::size_t i = band.first_run(r, col);
   if (i < band.runs.size() && band.runs[i].row == r && band.runs[i].c0 <= col)
     return band.runs[i].id;
@@ -145,8 +160,14 @@ StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, S
       runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), BandRun{col16, col16, row8, id});
     }
   }
-  std::uint16_t& count = band.block_runs[c / kBlockCols];
-  count = static_cast<std::uint16_t>(count + runs.size() - before);
+  if (runs.size() != before) {
+    std::uint16_t& count = band.block_runs[c / kBlockCols];
+    count = static_cast<std::uint16_t>(count + runs.size() - before);
+    // The rows below start that much later.
+    for (std::uint32_t below = r + 1; below < kBandRows; ++below)
+      band.row_start[below] =
+          static_cast<std::uint16_t>(band.row_start[below] + runs.size() - before);
+  }
   return old;
 }
 
@@ -163,6 +184,8 @@ void CellStyleMap::make_dense(Band& band, std::uint32_t block) {
     return true;
   });
   band.block_runs[block] = 0;
+  band.dense_mask |= std::uint64_t{1} << block;
+  band.index_rows();
   const auto place = std::lower_bound(band.dense.begin(), band.dense.end(), block,
                                       [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
   band.dense.insert(place, std::move(d));
@@ -179,6 +202,7 @@ void CellStyleMap::make_dense(Band& band, const std::array<bool, kBlocks>& block
                                         [](const DenseBlock& x, std::uint32_t v) { return x.block < v; });
     band.dense.insert(place, std::move(d));
     band.block_runs[b] = 0;
+    band.dense_mask |= std::uint64_t{1} << b;
   }
   // Pointers only once the list has stopped growing.
   for (DenseBlock& d : band.dense)
@@ -191,6 +215,35 @@ void CellStyleMap::make_dense(Band& band, const std::array<bool, kBlocks>& block
     d->count += run.c1 - run.c0 + 1u;
     return true;
   });
+  band.index_rows();
+}
+
+void CellStyleMap::settle(Band& band) {
+  if (band.runs.size() <= kDenseRuns) {  // no block can be crowded
+    band.index_rows();
+    return;
+  }
+  std::array<bool, kBlocks> dense{};
+  bool any = false;
+  std::size_t sparse = band.runs.size();
+  for (std::uint32_t b = 0; b < kBlocks; ++b) {
+    if (band.block_runs[b] > kDenseRuns) {
+      dense[b] = any = true;
+      sparse -= band.block_runs[b];
+    }
+  }
+  while (sparse > kBandRuns) {
+    std::uint32_t most = 0;
+    for (std::uint32_t b = 1; b < kBlocks; ++b)
+      if (!dense[b] && (dense[most] || band.block_runs[b] > band.block_runs[most])) most = b;
+    dense[most] = any = true;
+    sparse -= band.block_runs[most];
+  }
+  if (any) {
+    make_dense(band, dense);
+  } else {
+    band.index_rows();
+  }
 }
 
 StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
@@ -205,14 +258,17 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
   const std::uint32_t r = row % kBandRows;
   const std::uint32_t block = col / kBlockCols;
   StyleId old = 0;
-  auto dense = std::find_if(band.dense.begin(), band.dense.end(),
-                            [&](const DenseBlock& d) { return d.block == block; });
-  if (dense != band.dense.end()) {
+  if (band.is_dense(block)) {
+    const auto dense = std::find_if(band.dense.begin(), band.dense.end(),
+                                    [&](const DenseBlock& d) { return d.block == block; });
     StyleId& slot = dense->ids[r * kBlockCols + col % kBlockCols];
     old = slot;
     slot = id;
     dense->count = dense->count + (old == 0 && id != 0) - (old != 0 && id == 0);
-    if (dense->count == 0) band.dense.erase(dense);
+    if (dense->count == 0) {
+      band.dense.erase(dense);
+      band.dense_mask &= ~(std::uint64_t{1} << block);
+    }
   } else {
     old = set_sparse(band, r, col, id);
     if (band.block_runs[block] > kDenseRuns) {
@@ -411,23 +467,7 @@ class CellStyleMap::Builder {
   void close_band() {
     if (!open_) return;
     open_ = false;
-    std::array<bool, kBlocks> dense{};
-    bool any = false;
-    std::size_t sparse = band_.runs.size();
-    for (std::uint32_t b = 0; b < kBlocks; ++b) {
-      if (band_.block_runs[b] > kDenseRuns) {
-        dense[b] = any = true;
-        sparse -= band_.block_runs[b];
-      }
-    }
-    while (sparse > kBandRuns) {
-      std::uint32_t most = 0;
-      for (std::uint32_t b = 1; b < kBlocks; ++b)
-        if (!dense[b] && (dense[most] || band_.block_runs[b] > band_.block_runs[most])) most = b;
-      dense[most] = any = true;
-      sparse -= band_.block_runs[most];
-    }
-    if (any) make_dense(band_, dense);
+    settle(band_);
     out_.bands_.insert(index_) = std::move(band_);
   }
 
@@ -442,6 +482,10 @@ CellStyleMap CellStyleMap::shifted(const CellShift& shift) const {
   const StructuralOp& op = shift.op;
   if (size_ == 0 || op.count == 0 || (!op.is_row_kind() && !op.is_col_kind())) return *this;
   CellStyleMap out;
+  if (op.is_row_kind() && !shift.band) {
+    shift_rows(op, out);
+    return out;
+  }
   out.id_counts_ = id_counts_;
   auto drop = [&](StyleId id, std::uint64_t n) {
     const auto it = out.id_counts_.find(id);
@@ -452,16 +496,7 @@ CellStyleMap CellStyleMap::shifted(const CellShift& shift) const {
   Builder build(out);
   const CellRect all{0, 0, LAST_ROW, LAST_COL};
 
-  if (op.is_row_kind() && !shift.band) {
-    for_each_run(all, [&](std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
-      if (const auto to = op.map_index(row)) {
-        build.add(*to, c0, c1, id);
-      } else {
-        drop(id, c1 - c0 + 1);
-      }
-      return true;
-    });
-  } else if (op.is_col_kind()) {
+  if (op.is_col_kind()) {
     // Columns keep their order within a row, so the runs stay row-major.
     const std::uint64_t end = std::uint64_t{op.at} + op.count;
     for_each_run(all, [&](std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
@@ -536,6 +571,148 @@ CellStyleMap CellStyleMap::shifted(const CellShift& shift) const {
   }
   build.finish();
   return out;
+}
+
+}  // namespace model_sheet
+
+namespace model_sheet {
+
+void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
+  out.id_counts_ = id_counts_;
+  out.col_counts_ = col_counts_;
+  out.last_col_ = last_col_;
+  out.size_ = size_;
+  out.bands_.reserve(bands_.size() + 1);
+  // Column counts of dropped cells, as differences at run ends.
+  std::vector<std::int64_t> dropped_cols;
+  auto drop = [&](std::uint32_t c0, std::uint32_t c1, StyleId id) {
+    const std::uint64_t n = c1 - c0 + 1;
+    const auto it = out.id_counts_.find(id);
+    it->second -= n;
+    if (it->second == 0) out.id_counts_.erase(it);
+    out.size_ -= n;
+    if (dropped_cols.empty()) dropped_cols.assign(std::size_t{MAX_COLS} + 1, 0);
+    ++dropped_cols[c0];
+    --dropped_cols[c1 + 1];
+  };
+
+  Band band;  // the band being laid out
+  std::optional<std::uint32_t> open;
+  auto close = [&] {
+    if (!open) return;
+    // Runs that came from one band into a block that another band brought
+    // as an array go into the array.
+    std::uint64_t run_blocks = 0;
+    if (band.dense_mask != 0) {
+      for (std::uint32_t b = 0; b < kBlocks; ++b)
+        if (band.block_runs[b] != 0) run_blocks |= std::uint64_t{1} << b;
+    }
+    if ((run_blocks & band.dense_mask) != 0) {
+      std::array<DenseBlock*, kBlocks> arrays{};
+      for (DenseBlock& d : band.dense) arrays[d.block] = &d;
+      std::erase_if(band.runs, [&](const BandRun& run) {
+        const std::uint32_t block = run.c0 / kBlockCols;
+        DenseBlock* d = arrays[block];
+        if (d == nullptr) return false;
+        const std::size_t at = std::size_t{run.row} * kBlockCols + (run.c0 - block * kBlockCols);
+        std::fill_n(d->ids.begin() + static_cast<std::ptrdiff_t>(at), run.c1 - run.c0 + 1, run.id);
+        d->count += run.c1 - run.c0 + 1u;
+        --band.block_runs[block];
+        return true;
+      });
+    }
+    settle(band);
+    out.bands_.insert(*open) = std::move(band);
+    band = Band{};
+    open.reset();
+  };
+
+  // The bands in row order; their places in memory follow the order they
+  // were made in, so the next ones are fetched ahead.
+  std::vector<std::pair<std::uint32_t, const Band*>> order;
+  order.reserve(bands_.size());
+  for (std::optional<std::uint32_t> index = bands_.next(0); index;
+       index = *index + 1 < Bands::kCount ? bands_.next(*index + 1) : std::nullopt)
+    order.emplace_back(*index, bands_.find(*index));
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + kAhead < order.size()) {
+      const char* ahead = reinterpret_cast<const char*>(order[k + kAhead].second);
+      for (std::size_t line = 0; line < sizeof(Band); line += 64) __builtin_prefetch(ahead + line);
+    }
+    if (k + kAhead / 2 < order.size()) {
+      const std::vector<BandRun>& runs = order[k + kAhead / 2].second->runs;
+      const char* ahead = reinterpret_cast<const char*>(runs.data());
+      const std::size_t bytes = std::min<std::size_t>(runs.size() * sizeof(BandRun), 1024);
+      for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(ahead + line);
+    }
+    const std::uint32_t base = order[k].first * kBandRows;
+    const Band& from = *order[k].second;
+    // Most bands move as a whole: their first and last rows land 15 apart.
+    const std::optional<std::uint32_t> top = op.map_index(base);
+    const std::optional<std::uint32_t> bottom = op.map_index(base + kBandRows - 1);
+    const bool whole = top && bottom && *bottom - *top == kBandRows - 1;
+    for (std::uint32_t r = 0; r < kBandRows; ++r) {
+      if (from.row_counts[r] == 0) continue;
+      const std::size_t first = from.row_start[r];
+      const std::size_t end = from.row_end(r);
+      const std::optional<std::uint32_t> to =
+          whole ? std::optional<std::uint32_t>{*top + r} : op.map_index(base + r);
+      if (!to) {
+        for (std::size_t i = first; i < end; ++i)
+          drop(from.runs[i].c0, from.runs[i].c1, from.runs[i].id);
+        for (const DenseBlock& d : from.dense) {
+          const StyleId* line = d.ids.data() + std::size_t{r} * kBlockCols;
+          for (std::uint32_t c = 0; c < kBlockCols; ++c)
+            if (line[c] != 0) drop(d.block * kBlockCols + c, d.block * kBlockCols + c, line[c]);
+        }
+        continue;
+      }
+      const std::uint32_t target = *to / kBandRows;
+      const auto tr = static_cast<std::uint8_t>(*to % kBandRows);
+      if (open != target) {
+        close();
+        open = target;
+        band.runs.reserve(from.runs.size());
+      }
+      for (std::size_t i = first; i < end; ++i) {
+        BandRun run = from.runs[i];
+        run.row = tr;
+        band.runs.push_back(run);
+        ++band.block_runs[run.c0 / kBlockCols];
+      }
+      for (const DenseBlock& d : from.dense) {
+        const StyleId* line = d.ids.data() + std::size_t{r} * kBlockCols;
+        const auto cells = kBlockCols - static_cast<std::uint32_t>(
+                                            std::count(line, line + kBlockCols, StyleId{0}));
+        if (cells == 0) continue;
+        auto into =
+            std::lower_bound(band.dense.begin(), band.dense.end(), d.block,
+                             [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
+        if (into == band.dense.end() || into->block != d.block) {
+          DenseBlock made;
+          made.block = d.block;
+          made.ids.assign(std::size_t{kBandRows} * kBlockCols, 0);
+          into = band.dense.insert(into, std::move(made));
+          band.dense_mask |= std::uint64_t{1} << d.block;
+        }
+        std::copy_n(line, kBlockCols,
+                    into->ids.begin() + static_cast<std::ptrdiff_t>(tr) * kBlockCols);
+        into->count += cells;
+      }
+      band.row_counts[tr] = from.row_counts[r];
+      band.total += from.row_counts[r];
+    }
+  }
+  close();
+
+  if (dropped_cols.empty()) return;
+  std::int64_t running = 0;
+  for (std::uint32_t c = 0; c < MAX_COLS; ++c) {
+    running += dropped_cols[c];
+    out.col_counts_[c] = static_cast<std::uint32_t>(out.col_counts_[c] - running);
+  }
+  while (out.last_col_ > 0 && out.col_counts_[out.last_col_] == 0) --out.last_col_;
 }
 
 }  // namespace model_sheet

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 
 namespace model_sheet {
 namespace {
@@ -77,6 +78,86 @@ TEST(CellStyleMap, RandomEditsMatchAPlainMap) {
     }
     expect_same(m, ref, c.desc);
     EXPECT_TRUE(m.id_counts().empty()) << c.desc;
+  }
+}
+
+// Long mixed edit sequences against a plain per-cell map: single reads and
+// writes, rectangles written cell by cell, and whole-sheet and banded row and
+// column inserts and deletes, in layouts that keep runs, turn blocks into
+// arrays and move rows between bands.
+TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
+  using engine_formula::CellShift;
+  using engine_formula::StructuralOp;
+  using Kind = StructuralOp::Kind;
+  struct Case {
+    const char* desc;
+    std::uint32_t r0, c0, rows, cols, ids;
+    int steps;
+  } cases[] = {
+      {"sparse over the sheet", 0, 0, LAST_ROW + 1, LAST_COL + 1, 5, 300},
+      {"one column", 0, 3, 3000, 1, 4, 300},
+      {"ten columns", 100, 0, 600, 10, 4, 300},
+      {"a crowded corner of arrays", 5, 250, 60, 600, 2, 300},
+      {"at the far corner", LAST_ROW - 50, LAST_COL - 300, 51, 301, 3, 300},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(23);
+    CellStyleMap m;
+    std::map<Key, StyleId> ref;
+    auto pick_row = [&] { return c.r0 + rng() % c.rows; };
+    auto pick_col = [&] { return c.c0 + rng() % c.cols; };
+    auto write = [&](std::uint32_t r, std::uint32_t col, StyleId id) {
+      const auto it = ref.find({r, col});
+      const StyleId before = it == ref.end() ? 0 : it->second;
+      ASSERT_EQ(m.set(r, col, id), before) << c.desc;
+      if (id == 0) ref.erase({r, col});
+      else ref[{r, col}] = id;
+    };
+    for (int step = 0; step < c.steps; ++step) {
+      const std::string desc = std::string(c.desc) + ", step " + std::to_string(step);
+      const unsigned what = rng() % 10;
+      if (what < 3) {  // single writes, a third of them removing
+        for (int i = 0; i < 20; ++i)
+          write(pick_row(), pick_col(), rng() % 3 == 0 ? 0 : 1 + rng() % c.ids);
+      } else if (what < 6) {  // a rectangle, one style or none
+        const std::uint32_t r = pick_row(), col = pick_col();
+        const std::uint32_t r1 = std::min<std::uint32_t>(r + rng() % 8, LAST_ROW);
+        const std::uint32_t c1 = std::min<std::uint32_t>(col + rng() % 120, LAST_COL);
+        const StyleId id = rng() % 4 == 0 ? 0 : 1 + rng() % c.ids;
+        for (std::uint32_t y = r; y <= r1; ++y)
+          for (std::uint32_t x = col; x <= c1; ++x) write(y, x, id);
+      } else {  // a row or column edit, over the whole sheet or inside a band
+        const Kind kind = static_cast<Kind>(rng() % 4);
+        const bool rows = kind == Kind::InsertRows || kind == Kind::DeleteRows;
+        const std::uint32_t last = rows ? LAST_ROW : LAST_COL;
+        const std::uint32_t at = rows ? pick_row() : pick_col();
+        std::uint32_t count = 1 + rng() % (rng() % 4 == 0 ? 40 : 5);
+        if (kind == Kind::DeleteRows || kind == Kind::DeleteCols)
+          count = std::min<std::uint32_t>(count, last + 1 - at);
+        CellShift shift(StructuralOp{kind, at, count});
+        if (rng() % 3 == 0) {
+          const std::uint32_t a = rows ? pick_col() : pick_row();
+          const std::uint32_t b = rows ? pick_col() : pick_row();
+          shift = CellShift(StructuralOp{kind, at, count}, a, b);
+        }
+        m = m.shifted(shift);
+        std::map<Key, StyleId> moved;
+        for (const auto& [k, id] : ref)
+          if (const auto to = shift.map_cell(k.first, k.second)) moved[*to] = id;
+        ref = std::move(moved);
+        ASSERT_EQ(m.size(), ref.size()) << desc;
+      }
+      for (int i = 0; i < 30; ++i) {  // reads, styled or not
+        const std::uint32_t r = pick_row(), col = pick_col();
+        const auto it = ref.find({r, col});
+        ASSERT_EQ(m.get(r, col), it == ref.end() ? 0u : it->second) << desc;
+      }
+      if (step % 50 == 49) expect_same(m, ref, desc.c_str());
+    }
+    expect_same(m, ref, c.desc);
+    std::map<StyleId, std::uint64_t> counts;
+    for (const auto& [k, id] : ref) ++counts[id];
+    EXPECT_EQ(m.id_counts(), counts) << c.desc;
   }
 }
 

@@ -108,17 +108,27 @@ class CellStyleMap {
     std::uint32_t count = 0;     // styled cells
     std::vector<StyleId> ids;    // kBandRows * kBlockCols, row by row
   };
-  // What a read needs comes first, in the band's first cache line.
-  struct Band {
+  // What a read needs fills the band's first cache line: the runs, where
+  // each row's runs begin, and which blocks are arrays. A read then looks at
+  // the few runs of its own row only.
+  struct alignas(64) Band {
     std::vector<BandRun> runs;       // sorted by (row, c0), outside dense blocks
+    std::array<std::uint16_t, kBandRows> row_start{};  // index of each row's first run
+    std::uint64_t dense_mask = 0;    // a bit per block held in `dense`
     std::vector<DenseBlock> dense;   // ascending by block
     std::uint32_t total = 0;
     std::array<std::uint32_t, kBandRows> row_counts{};
     std::array<std::uint16_t, kBlocks> block_runs{};  // runs per sparse block
 
+    bool is_dense(std::uint32_t block) const noexcept { return (dense_mask >> block & 1) != 0; }
     const DenseBlock* find_dense(std::uint32_t block) const noexcept;
+    std::size_t row_end(std::uint32_t r) const noexcept {
+      return r + 1 < kBandRows ? row_start[r + 1] : runs.size();
+    }
     // The first run of row r that reaches column c or lies after it.
     std::size_t first_run(std::uint32_t r, std::uint32_t c) const noexcept;
+    // Sets row_start from the runs.
+    void index_rows() noexcept;
     template <class Fn>
     bool row_runs(std::uint32_t r, std::uint32_t c0, std::uint32_t c1, std::uint32_t row,
                   Fn&& fn) const;
@@ -147,6 +157,8 @@ class CellStyleMap {
     std::optional<std::uint32_t> next(std::uint32_t from) const noexcept;
     std::optional<std::uint32_t> last() const noexcept;
     bool empty() const noexcept { return pool_.empty(); }
+    std::size_t size() const noexcept { return pool_.size(); }
+    void reserve(std::size_t n) { pool_.reserve(n); pool_index_.reserve(n); }
     void clear() noexcept;
 
    private:
@@ -165,6 +177,13 @@ class CellStyleMap {
 
   // Builds a map from runs handed over in row-major order (shifted()).
   class Builder;
+
+  // Turns the blocks that grew too crowded into arrays; the last step of
+  // laying out a band in bulk.
+  static void settle(Band& band);
+  // shifted() for an edit of whole rows: every row keeps its runs and array
+  // lines as they are and only changes band.
+  void shift_rows(const engine_formula::StructuralOp& op, CellStyleMap& out) const;
 
   // Edits the band's runs; gives the previous id.
   static StyleId set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id);
@@ -225,7 +244,7 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
     const std::uint32_t first = rect.r0 > base ? static_cast<std::uint32_t>(rect.r0 - base) : 0;
     const std::uint64_t last64 = rect.r1 - base < kBandRows - 1 ? rect.r1 - base : kBandRows - 1;
     const auto last = static_cast<std::uint32_t>(last64);
-    if (band.dense.empty() && rect.c0 == 0 && rect.c1 >= engine_formula::LAST_COL) {
+    if (band.dense_mask == 0 && rect.c0 == 0 && rect.c1 >= engine_formula::LAST_COL) {
       // Whole rows of runs alone: one pass over the band's sorted runs.
       for (std::size_t i = band.first_run(first, 0); i < band.runs.size(); ++i) {
         const BandRun& run = band.runs[i];
