@@ -139,8 +139,18 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
     const std::string target = "worksheets/sheet" + std::to_string(++worksheets) + ".xml";
     Relationships sheet_rels;
     SheetRelIds ids;
-    // Drawings, hyperlinks, comments, pivot tables, tables and slicers add
-    // their parts and relationships here as their records gain content.
+    // Drawings, comments, pivot tables, tables and slicers add their parts
+    // and relationships here as their records gain content. A link that
+    // leaves the workbook gets an external relationship; one to a place in
+    // it an empty entry, so the ids stay aligned with the links.
+    for (const auto& link : wb.sheet_data(id).hyperlinks) {
+      if (auto url = link.target.external_url()) {
+        const auto& rel = sheet_rels.add_with_mode(rel_type("hyperlink"), std::move(*url), TargetMode::External);
+        ids.hyperlinks.emplace_back(rel.id);
+      } else {
+        ids.hyperlinks.emplace_back();
+      }
+    }
     std::string bytes = sheet_xml(wb, id, is_active, SheetSaveState{strings, dxfs, dynamic_arrays}, ids);
     auto name = add_part(pkg, "/xl/" + target, kWorksheetType, std::move(bytes));
     if (!name) return std::unexpected(std::move(name.error()));

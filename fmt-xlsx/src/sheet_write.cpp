@@ -404,8 +404,9 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
   if (d.auto_filter) auto_filter_xml(out, *d.auto_filter, state.dxfs);
   if (d.sort_state) sort_state_xml(out, *d.sort_state, state.dxfs);
   merge_cells(out, d);
-  // Conditional formats, validations and hyperlinks join here once their
-  // records carry content; the hyperlink ids are already collected.
+  // Conditional formats and validations join here once their records carry
+  // content.
+  hyperlinks_xml(out, d.hyperlinks, rel_ids.hyperlinks);
   out.empty("pageMargins", {{"left", "0.7"},
                             {"right", "0.7"},
                             {"top", "0.75"},

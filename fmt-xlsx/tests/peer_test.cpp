@@ -5,33 +5,27 @@
 // process id if they overrun.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec/json.h"
 #include "corpus.h"
+#include "peer_run.h"
 #include "engine_formula/value/error_kind.h"
 #include "fmt_xlsx/read.h"
-
-extern char** environ;
 
 namespace fmt_xlsx {
 namespace {
 
 namespace fs = std::filesystem;
 using engine_formula::CellCoord;
+using peer::run;
+using peer::have_peer;
+using peer::TempDir;
 
 struct PeerSheet {
   std::string name;
@@ -84,57 +78,6 @@ struct PeerDump {
   }();
 };
 
-// A folder of its own for one test, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "molvane-xlsx-peer-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Runs a program in its own process group with output to `log`; waits at
-// most `seconds`, then kills that group by the child's id. Gives the exit
-// status, or -1 when it could not start or was killed.
-int run(const std::vector<std::string>& args, const fs::path& log, int seconds) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (started != 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
-  while (true) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
 std::string text_of(const fs::path& p) { return corpus::bytes_of(p); }
 
 fs::path script() {
@@ -142,9 +85,6 @@ fs::path script() {
   return fs::path(src ? src : ".") / "fmt-xlsx" / "tests" / "peers" / "openpyxl_book.py";
 }
 
-bool have_peer(const std::string& program) {
-  return run({"/bin/sh", "-c", "command -v " + program}, "/dev/null", 10) == 0;
-}
 
 // Loads `file` and checks it against what openpyxl reads from it; gives the
 // warning codes of the load.

@@ -14,6 +14,7 @@
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
 #include "load_back.h"
+#include "snapshot_text.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace fmt_xlsx::write {
@@ -223,15 +224,7 @@ TEST(SaveDriver, StringsMetadataChartSheetsAndContext) {
   EXPECT_EQ(saved(wb, context), bytes);
 }
 
-// The snapshot text without the legacy-formula marks. A formula whose result
-// is one value is saved in the plain form, and every plain formula reads back
-// marked legacy; the mark changes nothing for such a formula, so the round
-// trips compare everything else.
-std::string without_legacy_marks(std::string text) {
-  static constexpr std::string_view kMark = ",\"legacy\":true";
-  for (auto at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at)) text.erase(at, kMark.size());
-  return text;
-}
+using test::without_legacy_marks;
 
 // What survives a save and a load by the part readers: everything the
 // snapshot holds, and a second save gives the same bytes.

@@ -59,6 +59,13 @@ ValueRepr value_repr(const engine_formula::Value& value);
 void page_breaks_xml(fmt_ooxml::xml::XmlOut& out, std::string_view element, std::span<const std::uint32_t> breaks,
                      std::uint32_t max);
 
+// "hyperlinks" with one "hyperlink" for each of the first n links, n the
+// smaller of the two counts: "ref", "r:id" when the link has an id,
+// "location" for a place in the workbook, "display" and "tooltip" when
+// present. Nothing without links.
+void hyperlinks_xml(fmt_ooxml::xml::XmlOut& out, std::span<const model_sheet::annotations::Hyperlink> links,
+                    std::span<const std::optional<std::string>> ids);
+
 // The per-save state the worksheet writer adds to.
 struct SheetSaveState {
   SharedStrings& strings;

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "calc_core/dispatch/dispatch.h"
+#include "codec/base64.h"
 #include "model_sheet/numfmt/numfmt.h"
+#include "model_sheet/snapshot/snapshot.h"
 #include "steps.h"
 
 namespace calc_core::dispatch {
@@ -27,6 +29,18 @@ std::unexpected<DispatchError> fail_model(model_sheet::Error::Kind kind, std::ui
 Outcome step_reply(std::expected<std::optional<Envelope>, CalcError> done, const CalcHost& host) {
   if (!done) return fail(done.error());
   return reply::Patch{envelope_or_current(std::move(*done), host)};
+}
+
+// The document of a workbook snapshot text: read as one snapshot object
+// (only whitespace may follow it), built by the model, no name and no XLSX
+// context. The text is released as soon as it is read.
+std::expected<CalcDocument, DispatchError> document_from_snapshot(std::string text) {
+  auto snap = model_sheet::snapshot::read(text);
+  std::string().swap(text);
+  if (!snap) return std::unexpected(snapshot_read_error(snap.error()));
+  auto workbook = Workbook::from_snapshot(*snap);
+  if (!workbook) return std::unexpected(DispatchError::from(CalcError(std::move(workbook.error()))));
+  return CalcDocument::from_workbook(std::move(*workbook));
 }
 
 // "#RRGGBB" of a 24-bit colour.
@@ -56,6 +70,56 @@ struct Handler {
     if (r.name) host.document().name = std::move(*r.name);
     host.mark_saved();
     return document_state_reply(host);
+  }
+
+  // ---- files, snapshots and recovery ------------------------------------------------
+  Outcome operator()(request::NewDocument&&) {
+    host.replace(CalcDocument::from_workbook(Workbook{}));
+    return info_reply(host);
+  }
+  Outcome operator()(request::LoadSnapshotJson&& r) {
+    auto loaded = document_from_snapshot(std::move(r.json_text));
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    host.replace(std::move(*loaded));
+    return info_reply(host);
+  }
+  // A recovery copy starts dirty: no depth gives a saved state.
+  Outcome operator()(request::RestoreRecovery&& r) {
+    auto loaded = document_from_snapshot(std::move(r.json_text));
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    loaded->name = std::move(r.name);
+    host.replace(std::move(*loaded));
+    host.clear_saved();
+    return info_reply(host);
+  }
+  Outcome operator()(request::SaveSnapshotJson&&) { return reply::SnapshotJson{snapshot_text()}; }
+  Outcome operator()(request::RecoverySnapshot&&) {
+    return reply::RecoverySnapshot{snapshot_text(), host.revision(), host.dirty(), doc().name};
+  }
+  Outcome operator()(request::OpenXlsx&& r) {
+    auto bytes = codec::base64::decode(r.bytes_base64);
+    std::string().swap(r.bytes_base64);
+    if (!bytes) return std::unexpected(base64_error(bytes.error().message()));
+    auto opened = CalcDocument::open_xlsx_coded(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), r.name);
+    std::vector<std::uint8_t>().swap(*bytes);
+    if (!opened) return fail(opened.error());
+    host.replace(std::move(opened->document));
+    return reply::Opened{info_with_revision(host), reader_warnings(std::move(opened->warnings)),
+                         std::make_unique<Envelope>(host.current())};
+  }
+  // What an earlier step stored stays when a later one fails: the active
+  // sheet when the scroll or the write fails, the scroll when the write does.
+  Outcome operator()(request::SaveXlsx&& r) {
+    CalcDocument& document = host.document();
+    if (r.active_sheet) document.workbook.active = SheetId{*r.active_sheet};
+    if (r.scroll) {
+      if (auto stored = document.set_scroll(*r.scroll); !stored) return fail(stored.error());
+    }
+    auto bytes = document.save_xlsx();
+    if (!bytes) return fail(bytes.error());
+    reply::Saved out{codec::base64::encode(std::string_view(*bytes)), document.suggested_name()};
+    return out;
   }
 
   // ---- cell and range queries ---------------------------------------------------------
@@ -114,6 +178,9 @@ struct Handler {
   }
 
  private:
+  // The compact snapshot text of the whole workbook, written once.
+  std::string snapshot_text() const { return model_sheet::snapshot::write(doc().workbook.to_snapshot()); }
+
   Outcome after_sheet(SheetId sheet, Response answer) {
     if (auto s = doc().sheet(sheet); !s) return fail(s.error());
     return answer;

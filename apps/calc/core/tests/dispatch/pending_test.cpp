@@ -25,13 +25,6 @@ std::string not_yet(std::string_view kind) {
 // Every row of the dispatcher's table with its answer.
 TEST(DispatchPending, TheTableAndItsAnswers) {
   const std::map<std::string_view, std::string> expected = {
-      {"newDocument", not_yet("newDocument")},
-      {"loadSnapshotJson", not_yet("loadSnapshotJson")},
-      {"saveSnapshotJson", not_yet("saveSnapshotJson")},
-      {"openXlsx", not_yet("openXlsx")},
-      {"saveXlsx", not_yet("saveXlsx")},
-      {"recoverySnapshot", not_yet("recoverySnapshot")},
-      {"restoreRecovery", not_yet("restoreRecovery")},
       {"validateInput", not_yet("validateInput")},
       {"listValues", not_yet("listValues")},
       {"invalidCells", not_yet("invalidCells")},
@@ -100,8 +93,8 @@ TEST(DispatchPending, StandInsCheckTheSheetFirst) {
       {R"({"type":"allComments","sheet":0})", R"({"ok":{"type":"comments","sheets":[{"sheet":0,"threads":[]}]}})"},
       {R"({"type":"allComments","sheet":null})", R"({"ok":{"type":"comments","sheets":[]}})"},
       // Kinds not built yet still read their members.
-      {R"({"type":"openXlsx","name":"a"})",
-       R"({"err":{"code":"bad_request","message":"missing field `bytesBase64`"}})"},
+      {R"({"type":"openText","text":"a","options":{}})",
+       R"({"err":{"code":"bad_request","message":"missing field `name`"}})"},
   };
   for (auto [request, reply] : cases) {
     CalcHost host = fresh_host();

@@ -58,14 +58,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 39> kPendingKinds = {{
-    {RequestKind::NewDocument, Standing::NotImplemented},
-    {RequestKind::LoadSnapshotJson, Standing::NotImplemented},
-    {RequestKind::SaveSnapshotJson, Standing::NotImplemented},
-    {RequestKind::OpenXlsx, Standing::NotImplemented},
-    {RequestKind::SaveXlsx, Standing::NotImplemented},
-    {RequestKind::RecoverySnapshot, Standing::NotImplemented},
-    {RequestKind::RestoreRecovery, Standing::NotImplemented},
+inline constexpr std::array<PendingKind, 32> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},

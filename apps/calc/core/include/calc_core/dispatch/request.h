@@ -139,9 +139,23 @@ struct MarkSaved {
 };
 
 // ---- files, snapshots and recovery ------------------------------------------------
+// A large text member (a snapshot, a file's base64) taken out of the parsed
+// request rather than copied: the text is unescaped once into the request's
+// tree, which read_request owns and drops right after reading.
+struct TakenText {
+  static codec::json::Status read(const codec::json::Reader&, const Json& v, std::string& out) {
+    if (!v.is_string()) return std::unexpected(codec::json::errors::invalid_type(v, "a string"));
+    out = std::move(const_cast<Json&>(v).as_string());
+    return {};
+  }
+  static void write(codec::json::Writer& w, const std::string& s) { w.string(s); }
+  static std::string expecting() { return "a string"; }
+};
+
 struct LoadSnapshotJson {
   std::string json_text;
-  static constexpr auto json = members("LoadSnapshotJson", required("json", &LoadSnapshotJson::json_text));
+  static constexpr auto json =
+      members("LoadSnapshotJson", required("json", &LoadSnapshotJson::json_text).with<TakenText>());
 };
 // The file's bytes stay base64 text until the handler decodes them, so a
 // bad encoding is the handler's "invalid base64" and not a reader fault.
@@ -149,7 +163,8 @@ struct OpenXlsx {
   std::string bytes_base64;
   std::string name;
   static constexpr auto json =
-      members("OpenXlsx", required("bytesBase64", &OpenXlsx::bytes_base64), required("name", &OpenXlsx::name));
+      members("OpenXlsx", required("bytesBase64", &OpenXlsx::bytes_base64).with<TakenText>(),
+              required("name", &OpenXlsx::name));
 };
 struct SaveXlsx {
   std::optional<std::uint32_t> active_sheet;
@@ -160,8 +175,9 @@ struct SaveXlsx {
 struct RestoreRecovery {
   std::string json_text;
   std::optional<std::string> name;
-  static constexpr auto json = members("RestoreRecovery", required("json", &RestoreRecovery::json_text),
-                                       optional("name", &RestoreRecovery::name));
+  static constexpr auto json =
+      members("RestoreRecovery", required("json", &RestoreRecovery::json_text).with<TakenText>(),
+              optional("name", &RestoreRecovery::name));
 };
 // `encoding`: a text encoding name.
 struct DecodeText {

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app_common/undo/host.h"
+#include "calc_core/dispatch/reader_warning.h"
 #include "calc_core/document/document.h"
 #include "calc_core/document/feature_views.h"
 #include "calc_core/document/sheet_id_json.h"
@@ -49,6 +51,40 @@ struct DocumentState {
   static constexpr auto json =
       members("DocumentState", required("dirty", &DocumentState::dirty),
               required("revision", &DocumentState::revision), required("name", &DocumentState::name));
+};
+// "saveSnapshotJson": the snapshot's JSON text, carried as one JSON string.
+struct SnapshotJson {
+  std::string text;
+  static constexpr auto json = members("SnapshotJson", required("json", &SnapshotJson::text));
+};
+// "recoverySnapshot": the snapshot text with the host's revision, its dirty
+// flag and the document's name (null when it has none).
+struct RecoverySnapshot {
+  std::string text;
+  app_common::Revision revision = 0;
+  bool dirty = false;
+  std::optional<std::string> name;
+  static constexpr auto json =
+      members("RecoverySnapshot", required("json", &RecoverySnapshot::text),
+              required("revision", &RecoverySnapshot::revision), required("dirty", &RecoverySnapshot::dirty),
+              required("name", &RecoverySnapshot::name));
+};
+// "openXlsx" and "openText": the new document's info, the load warnings and
+// the envelope of the replacement (kept apart, it is the largest payload).
+struct Opened {
+  WorkbookInfo info;
+  std::vector<ReaderWarning> warnings;
+  std::unique_ptr<Envelope> envelope;
+  static constexpr auto json = members("Opened", required("info", &Opened::info),
+                                       required("warnings", &Opened::warnings),
+                                       required("envelope", &Opened::envelope));
+};
+// "saveXlsx" and "saveCsv": the file's bytes in base64 and a file name.
+struct Saved {
+  std::string bytes_base64;
+  std::string suggested_name;
+  static constexpr auto json = members("Saved", required("bytesBase64", &Saved::bytes_base64),
+                                       required("suggestedName", &Saved::suggested_name));
 };
 struct Found {
   std::vector<FoundCell> cells;
@@ -106,7 +142,8 @@ struct PivotAt {
 using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
-                 reply::Comments, reply::PivotAt>;
+                 reply::Comments, reply::PivotAt, reply::SnapshotJson, reply::RecoverySnapshot, reply::Opened,
+                 reply::Saved>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -118,7 +155,9 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::UsedRange>("usedRange"), codec::json::alt<reply::FilterValues>("filterValues"),
       codec::json::alt<reply::Charts>("charts"), codec::json::alt<reply::Sparklines>("sparklines"),
       codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::Comments>("comments"),
-      codec::json::alt<reply::PivotAt>("pivotAt"));
+      codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::SnapshotJson>("snapshotJson"),
+      codec::json::alt<reply::RecoverySnapshot>("recoverySnapshot"), codec::json::alt<reply::Opened>("opened"),
+      codec::json::alt<reply::Saved>("saved"));
 };
 
 }  // namespace calc_core::dispatch

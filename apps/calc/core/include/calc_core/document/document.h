@@ -25,6 +25,8 @@
 #include "engine_formula/engine/recalc.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/value.h"
+#include "fmt_xlsx/context.h"
+#include "fmt_xlsx/warn.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace calc_core {
@@ -67,6 +69,9 @@ struct FormulaCell {
 // Every formula cell with its computed value; looked up and walked only.
 using FormulaValues = std::unordered_map<CellCoord, engine_formula::Value>;
 
+struct OpenedXlsx;
+struct CodedOpen;
+
 class CalcDocument {
  public:
   using Command = CalcCommand;
@@ -87,6 +92,9 @@ class CalcDocument {
   // The cells of the circular reference reported last. Changed only by
   // cycle_text (through a read-only document) and by the apply step.
   mutable std::optional<std::vector<CellCoord>> last_cycle;
+  // What the file this document was opened from keeps for its next save
+  // (theme bytes, default font); none for a document not read from XLSX.
+  std::optional<fmt_xlsx::XlsxContext> xlsx;
 
   // ---- validation of what a command names -------------------------------------
   // The id back when the engine holds the sheet live; else UnknownSheet.
@@ -166,6 +174,22 @@ class CalcDocument {
   [[nodiscard]] std::expected<std::vector<model_sheet::FilterValue>, CalcError> filter_values(SheetId sheet,
                                                                                             std::uint32_t col) const;
 
+  // ---- workbook files (files.cpp) ----------------------------------------------------
+  // A new document from XLSX bytes, named `name` and keeping the file's
+  // context, with the reader's warnings as texts and in coded form. A file
+  // that cannot be read is ReadXlsx; nothing else is built or touched.
+  [[nodiscard]] static std::expected<OpenedXlsx, CalcError> read_xlsx(std::string_view bytes, std::string_view name);
+  // The same without the rendered texts.
+  [[nodiscard]] static std::expected<CodedOpen, CalcError> open_xlsx_coded(std::string_view bytes,
+                                                                          std::string_view name);
+  // The workbook as XLSX bytes, with the kept context or the writer's
+  // defaults; WriteXlsx when the writer fails. Marks nothing saved.
+  [[nodiscard]] std::expected<std::string, CalcError> save_xlsx() const;
+  // The file name offered for an XLSX save: a name ending in ".xlsx" (any
+  // ASCII case) as it is, else its stem before the last "." with ".xlsx",
+  // "Untitled.xlsx" without a name or with an empty one.
+  [[nodiscard]] std::string suggested_name() const;
+
   // ---- edits -------------------------------------------------------------------------
   // Carries out one command for the undo host: what undoes it and what
   // changed, or the error of the step that failed. A failure anywhere on
@@ -185,6 +209,17 @@ class CalcDocument {
 
  private:
   CalcPatch cells_only_patch(std::vector<CellCoord> cells, const Recalc& recalc) const;
+};
+
+// The result of opening an XLSX file.
+struct OpenedXlsx {
+  CalcDocument document;
+  std::vector<std::string> texts;
+  std::vector<fmt_xlsx::warn::ReaderWarning> warnings;
+};
+struct CodedOpen {
+  CalcDocument document;
+  std::vector<fmt_xlsx::warn::ReaderWarning> warnings;
 };
 
 }  // namespace calc_core

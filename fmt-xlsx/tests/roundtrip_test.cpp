@@ -1,0 +1,210 @@
+// Saved files through the load driver: load(save(wb)) has wb's snapshot,
+// save(load(save(wb))) gives the same bytes, hard numbers and texts keep
+// their exact value, links keep their targets, and every corpus file
+// survives load, save and load with the same snapshot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "corpus.h"
+#include "fmt_ooxml/package.h"
+#include "fmt_xlsx/a1.h"
+#include "fmt_xlsx/protection.h"
+#include "fmt_xlsx/read.h"
+#include "fmt_xlsx/write.h"
+#include "snapshot_text.h"
+
+namespace fmt_xlsx {
+namespace {
+
+namespace ef = engine_formula;
+using ef::CellCoord;
+using model_sheet::Workbook;
+using model_sheet::annotations::Hyperlink;
+using model_sheet::annotations::LinkTarget;
+using test::compared_snapshot;
+
+constexpr ef::SheetId S0{0};
+
+std::string saved(const Workbook& wb, const XlsxContext& context = {}) {
+  auto bytes = write::write_with_context(wb, context);
+  EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().text());
+  return bytes ? std::move(*bytes) : std::string();
+}
+
+Loaded loaded(std::string_view bytes) {
+  auto out = read::read_with_context(bytes);
+  EXPECT_TRUE(out) << (out ? "" : out.error().text());
+  return out ? std::move(*out) : Loaded{};
+}
+
+TEST(RoundTrip, NumbersTextsAndLinks) {
+  Workbook wb;
+  const auto texts_sheet = wb.add_sheet("Texts")->sheet;
+  const std::vector<ef::Value> numbers = {
+      ef::Value::number(0.1 + 0.2),
+      ef::Value::number(1e-5),
+      ef::Value::number(9e-6),
+      ef::Value::number(1e15),
+      ef::Value::number(999999999999999.0),
+      ef::Value::number(1e308),
+      ef::Value::number(-1.5e-300),
+      ef::Value::number(123456789.123456789),
+  };
+  for (std::uint32_t i = 0; i < numbers.size(); ++i)
+    ASSERT_TRUE(
+        wb.set_content(CellCoord{S0, i, 0}, ef::CellContent::constant(numbers[i])).has_value());
+  const std::vector<std::string> texts = {" lead and trail ",
+                                          "line\nfeed",
+                                          "cr\rhere",
+                                          "crlf\r\n",
+                                          "_x0041_",
+                                          "_x005F_x0041_",
+                                          "\x01"
+                                          "ctl\x1f",
+                                          "\xF0\x9F\x98\x80 smile",
+                                          "&<>\"'",
+                                          "  ",
+                                          "=not a formula"};
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(wb.set_content(CellCoord{texts_sheet, i, 0},
+                               ef::CellContent::constant(ef::Value::from_text(texts[i])))
+                    .has_value());
+    // The same text as a formula result, written inline; control characters
+    // inside a formula's text are not carried by the file.
+    if (texts[i].find('\x01') != std::string::npos) continue;
+    std::string quoted = "=\"";
+    for (char c : texts[i]) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    ASSERT_TRUE(wb.set_input(CellCoord{texts_sheet, i, 1}, quoted).has_value()) << i;
+  }
+  ASSERT_TRUE(wb.set_input(CellCoord{S0, 0, 1}, "=A1*3").has_value());
+  auto data = wb.sheet_data_mut(S0);
+  ASSERT_TRUE(data.has_value());
+  (*data)->hyperlinks = {
+      Hyperlink{0, 0, 0, 0, LinkTarget(LinkTarget::Url{"https://example.com/a?b=1&c=2"}),
+                std::string("shown"), std::string("tip")},
+      Hyperlink{1, 0, 2, 1, LinkTarget(LinkTarget::Location{"Texts!A1"}), std::nullopt,
+                std::nullopt},
+      Hyperlink{3, 0, 3, 0, LinkTarget(LinkTarget::Email{"a@example.com", std::string("Hi there")}),
+                std::nullopt, std::nullopt},
+  };
+
+  const std::string first = saved(wb);
+  Loaded back = loaded(first);
+  EXPECT_TRUE(back.warnings.empty());
+  EXPECT_EQ(compared_snapshot(back.workbook), compared_snapshot(wb));
+  for (std::uint32_t i = 0; i < numbers.size(); ++i)
+    EXPECT_EQ(back.workbook.value(CellCoord{S0, i, 0}), numbers[i]) << i;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(back.workbook.value(CellCoord{texts_sheet, i, 0}), ef::Value::from_text(texts[i]))
+        << i;
+    if (texts[i].find('\x01') == std::string::npos)
+      EXPECT_EQ(back.workbook.value(CellCoord{texts_sheet, i, 1}), ef::Value::from_text(texts[i]))
+          << i;
+  }
+  EXPECT_EQ(back.workbook.sheet_data(S0).hyperlinks, (*data)->hyperlinks);
+  EXPECT_EQ(saved(back.workbook, back.context), first);
+
+  // Only the link that leaves the workbook has a relationship; the e-mail
+  // link is a URL too.
+  auto pkg = fmt_ooxml::Package::open(first);
+  ASSERT_TRUE(pkg);
+  const auto* rels = pkg->relationships(*fmt_ooxml::PartName::make("/xl/worksheets/sheet1.xml"));
+  ASSERT_TRUE(rels);
+  std::vector<std::string> targets;
+  for (const auto& r : *rels) {
+    EXPECT_TRUE(r.external);
+    targets.push_back(r.target);
+  }
+  EXPECT_EQ(targets, (std::vector<std::string>{"https://example.com/a?b=1&c=2",
+                                               "mailto:a@example.com?subject=Hi%20there"}));
+}
+
+// Zero is written as "0" whatever its sign, so negative zero reads back as
+// zero (the same number in every comparison and format).
+TEST(RoundTrip, NegativeZeroReadsBackAsZero) {
+  Workbook wb;
+  ASSERT_TRUE(
+      wb.set_content(CellCoord{S0, 0, 0}, ef::CellContent::constant(ef::Value::number(-0.0)))
+          .has_value());
+  const Workbook back = loaded(saved(wb)).workbook;
+  const auto v = back.value(CellCoord{S0, 0, 0});
+  ASSERT_TRUE(v.is_number()) << v.debug();
+  EXPECT_EQ(*v.if_number(), 0.0);
+  EXPECT_FALSE(std::signbit(*v.if_number()));
+}
+
+// A loaded theme is saved byte for byte; without one the built-in theme.
+TEST(RoundTrip, ThemeOfTheContext) {
+  Workbook wb;
+  const std::string plain = saved(wb);
+  Loaded back = loaded(plain);
+  ASSERT_TRUE(back.context.theme_bytes);
+  XlsxContext context = back.context;
+  std::string& theme = *context.theme_bytes;
+  constexpr std::string_view kName = "name=\"Office Theme\"";
+  const auto at = theme.find(kName);
+  ASSERT_NE(at, std::string::npos);
+  theme.replace(at, kName.size(), "name=\"Other Theme\"");
+  const std::string again = saved(back.workbook, context);
+  Loaded third = loaded(again);
+  EXPECT_EQ(third.context.theme_bytes, context.theme_bytes);
+  EXPECT_NE(again, plain);
+}
+
+// Every corpus file: load, save, load gives the same snapshot, and saving
+// that gives the same bytes. Files run on a few threads to bound the time.
+TEST(RoundTrip, CorpusFilesSurviveLoadSaveLoad) {
+  const auto files = corpus::workbooks();
+  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  std::atomic<std::size_t> next{0};
+  std::mutex failures_lock;
+  std::vector<std::string> failures;
+  std::size_t loaded_files = 0;
+  std::mutex count_lock;
+  auto work = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) {
+      const std::string name = files[i].filename().string();
+      auto first = read::read_with_context(corpus::bytes_of(files[i]));
+      if (!first) continue;  // files the reader refuses are the load tests' concern
+      auto bytes = write::write_with_context(first->workbook, first->context);
+      std::string fault;
+      if (!bytes) {
+        fault = "save: " + bytes.error().text();
+      } else if (auto second = read::read_with_context(*bytes); !second) {
+        fault = "load of the save: " + second.error().text();
+      } else if (compared_snapshot(second->workbook) != compared_snapshot(first->workbook)) {
+        fault = "snapshot differs";
+      } else if (auto again = write::write_with_context(second->workbook, second->context);
+                 !again || *again != *bytes) {
+        fault = "second save differs";
+      }
+      {
+        std::lock_guard lock(count_lock);
+        ++loaded_files;
+      }
+      if (!fault.empty()) {
+        std::lock_guard lock(failures_lock);
+        failures.push_back(name + ": " + fault);
+      }
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  EXPECT_GT(loaded_files, files.size() / 2);
+  std::sort(failures.begin(), failures.end());
+  for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
+}  // namespace fmt_xlsx
