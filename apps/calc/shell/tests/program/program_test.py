@@ -183,14 +183,22 @@ class Harness:
 
     def choose_file(self, title, path, label):
         """Answers the desktop's own file chooser titled `title` as a user
-        would: its location field (Ctrl+L), the path typed, Return."""
-        dialog = self.until(lambda: self.find_named(f"^{title}$"), f"the {title!r} dialog")
+        would: its location field (Ctrl+L), the path typed, Return. The
+        chooser takes the first Return for its location field while it is
+        still looking the path up, so Return goes again, once a second, while
+        the dialog stays."""
+        named = f"^{title}$"
+        dialog = self.until(lambda: self.find_named(named), f"the {title!r} dialog")
         self.focus(dialog)
         self.screen(label, dialog)
         self.key("ctrl+l")
         self.type(path)
-        self.key("Return")
-        self.until(lambda: not self.find_named(f"^{title}$"), f"the {title!r} dialog to close")
+        end = time.monotonic() + STEP_TIMEOUT
+        while self.find_named(named):
+            if time.monotonic() > end:
+                raise Failure(f"the {title!r} dialog did not take {path}")
+            self.key("Return")
+            time.sleep(1.0)
 
     # ---- what the window shows ----
 
