@@ -129,19 +129,35 @@ class Harness:
         self.proc = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=self.log)
         self.window = self.until(self.find_window, "the program's window", WINDOW_TIMEOUT)
 
+    def run(self, args, check=True, **kw):
+        """One call of a tool (xdotool, import, convert), bounded in time; a
+        program that has ended is reported as such rather than as the tool's
+        failure on its vanished window."""
+        self.alive()
+        try:
+            return subprocess.run(args, check=check, timeout=STEP_TIMEOUT, **kw)
+        except subprocess.TimeoutExpired:
+            self.alive()
+            raise Failure(f"{' '.join(args[:2])} did not finish in {STEP_TIMEOUT:.0f} s")
+        except subprocess.CalledProcessError:
+            self.alive()
+            raise
+
+    def alive(self):
+        if self.proc.poll() is not None:
+            raise Failure(f"the program ended with status {self.proc.returncode}")
+
     def find_window(self):
         return self.find_named("Molvane Calc")
 
     def find_named(self, pattern):
         """A visible window whose title matches the regular expression."""
-        if self.proc.poll() is not None:
-            raise Failure(f"the program ended with status {self.proc.returncode}")
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern], capture_output=True, text=True)
+        r = self.run(["xdotool", "search", "--onlyvisible", "--name", pattern], check=False, capture_output=True, text=True)
         ids = r.stdout.split()
         return ids[0] if ids else None
 
     def title(self):
-        r = subprocess.run(["xdotool", "getwindowname", self.window], capture_output=True, text=True)
+        r = self.run(["xdotool", "getwindowname", self.window], check=False, capture_output=True, text=True)
         return r.stdout.strip()
 
     def end_program(self):
@@ -170,16 +186,16 @@ class Harness:
     # ---- input: real key and pointer events through XTEST ----
 
     def focus(self, window=None):
-        subprocess.run(["xdotool", "windowfocus", "--sync", window or self.window], check=True)
+        self.run(["xdotool", "windowfocus", "--sync", window or self.window])
 
     def click(self, x, y):
-        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"], check=True)
+        self.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"])
 
     def key(self, *keys):
-        subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
+        self.run(["xdotool", "key", "--delay", "40", *keys])
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+        self.run(["xdotool", "type", "--delay", "40", text])
 
     def choose_file(self, title, path, label):
         """Answers the desktop's own file chooser titled `title` as a user
@@ -206,10 +222,8 @@ class Harness:
         """A screenshot of the window (or of another one, such as a dialog);
         kept as an artifact when labelled."""
         window = window or self.window
-        raw = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-        geometry = subprocess.run(
-            ["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True, check=True
-        ).stdout
+        raw = self.run(["import", "-window", window, "-depth", "8", "rgb:-"], capture_output=True).stdout
+        geometry = self.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
         size = dict(line.split("=") for line in geometry.split())
         width, height = int(size["WIDTH"]), int(size["HEIGHT"])
         if len(raw) != width * height * 3:
@@ -217,7 +231,7 @@ class Harness:
         if label:
             self.shots += 1
             path = os.path.join(self.artifacts, f"{self.name}-{self.shots:02d}-{label}.png")
-            subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-", path], input=raw, check=True)
+            self.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-", path], input=raw)
         return Screen(width, height, raw)
 
     def until(self, fn, what, timeout=STEP_TIMEOUT):
