@@ -22,6 +22,9 @@ import sys
 import tempfile
 import time
 
+import openpyxl
+from openpyxl.styles import Font
+
 # How long the program may take to show its window and its page, and one
 # step to show its effect, before the scenario fails.
 WINDOW_TIMEOUT = 60.0
@@ -126,18 +129,39 @@ class Harness:
         self.proc = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=self.log)
         self.window = self.until(self.find_window, "the program's window", WINDOW_TIMEOUT)
 
-    def find_window(self):
+    def run(self, args, check=True, **kw):
+        """One call of a tool (xdotool, import, convert), bounded in time; a
+        program that has ended is reported as such rather than as the tool's
+        failure on its vanished window."""
+        self.alive()
+        try:
+            return subprocess.run(args, check=check, timeout=STEP_TIMEOUT, **kw)
+        except subprocess.TimeoutExpired:
+            self.alive()
+            raise Failure(f"{' '.join(args[:2])} did not finish in {STEP_TIMEOUT:.0f} s")
+        except subprocess.CalledProcessError:
+            self.alive()
+            raise
+
+    def alive(self):
         if self.proc.poll() is not None:
             raise Failure(f"the program ended with status {self.proc.returncode}")
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Molvane Calc"], capture_output=True, text=True)
+
+    def find_window(self):
+        return self.find_named("Molvane Calc")
+
+    def find_named(self, pattern):
+        """A visible window whose title matches the regular expression."""
+        r = self.run(["xdotool", "search", "--onlyvisible", "--name", pattern], check=False, capture_output=True, text=True)
         ids = r.stdout.split()
         return ids[0] if ids else None
 
     def title(self):
-        r = subprocess.run(["xdotool", "getwindowname", self.window], capture_output=True, text=True)
+        r = self.run(["xdotool", "getwindowname", self.window], check=False, capture_output=True, text=True)
         return r.stdout.strip()
 
-    def stop(self):
+    def end_program(self):
+        """Stops the program by its process id: SIGTERM, then SIGKILL."""
         if self.proc and self.proc.poll() is None:
             os.kill(self.proc.pid, signal.SIGTERM)
             try:
@@ -145,33 +169,61 @@ class Harness:
             except subprocess.TimeoutExpired:
                 os.kill(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+        self.proc = self.window = None
+
+    def restart(self):
+        """A fresh program on the same home and data directory."""
+        self.end_program()
+        self.log.write(b"---- restarted ----\n")
+        self.log.flush()
+        self.start()
+
+    def stop(self):
+        self.end_program()
         self.log.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
     # ---- input: real key and pointer events through XTEST ----
 
-    def focus(self):
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+    def focus(self, window=None):
+        self.run(["xdotool", "windowfocus", "--sync", window or self.window])
 
     def click(self, x, y):
-        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"], check=True)
+        self.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"])
 
     def key(self, *keys):
-        subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
+        self.run(["xdotool", "key", "--delay", "40", *keys])
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+        self.run(["xdotool", "type", "--delay", "40", text])
+
+    def choose_file(self, title, path, label):
+        """Answers the desktop's own file chooser titled `title` as a user
+        would: its location field (Ctrl+L), the path typed, Return. The
+        chooser takes the first Return for its location field while it is
+        still looking the path up, so Return goes again, once a second, while
+        the dialog stays."""
+        named = f"^{title}$"
+        dialog = self.until(lambda: self.find_named(named), f"the {title!r} dialog")
+        self.focus(dialog)
+        self.screen(label, dialog)
+        self.key("ctrl+l")
+        self.type(path)
+        end = time.monotonic() + STEP_TIMEOUT
+        while self.find_named(named):
+            if time.monotonic() > end:
+                raise Failure(f"the {title!r} dialog did not take {path}")
+            self.key("Return")
+            time.sleep(1.0)
 
     # ---- what the window shows ----
 
-    def screen(self, label=None):
-        """A screenshot of the window; kept as an artifact when labelled."""
-        raw = subprocess.run(
-            ["import", "-window", self.window, "-depth", "8", "rgb:-"], capture_output=True, check=True
-        ).stdout
-        geometry = subprocess.run(
-            ["xdotool", "getwindowgeometry", "--shell", self.window], capture_output=True, text=True, check=True
-        ).stdout
+    def screen(self, label=None, window=None):
+        """A screenshot of the window (or of another one, such as a dialog);
+        kept as an artifact when labelled."""
+        window = window or self.window
+        raw = self.run(["import", "-window", window, "-depth", "8", "rgb:-"], capture_output=True).stdout
+        geometry = self.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
         size = dict(line.split("=") for line in geometry.split())
         width, height = int(size["WIDTH"]), int(size["HEIGHT"])
         if len(raw) != width * height * 3:
@@ -179,7 +231,7 @@ class Harness:
         if label:
             self.shots += 1
             path = os.path.join(self.artifacts, f"{self.name}-{self.shots:02d}-{label}.png")
-            subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-", path], input=raw, check=True)
+            self.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-", path], input=raw)
         return Screen(width, height, raw)
 
     def until(self, fn, what, timeout=STEP_TIMEOUT):
@@ -282,9 +334,131 @@ def clicked_references_build_a_formula(h):
     h.until_screen(lambda s: s.region(c1) == five, "C1 to show the pointed formula's 5", "pointed")
 
 
-# The open and save scenario (open a fixture workbook, edit, save, reopen)
-# joins this list once the program's file commands exist.
-SCENARIOS = [typed_values_compute_and_undo, clicked_references_build_a_formula]
+# The fixture workbook: what each cell holds as written, and what a reader
+# of cached values sees after the program has saved it (the program computes
+# the formula, which openpyxl writes without a value).
+FIXTURE = [
+    ("Data", "A1", 2, 2),
+    ("Data", "B1", 3, 3),
+    ("Data", "C1", "=A1*B1", 6),
+    ("Data", "A3", "label", "label"),
+    ("Notes", "A1", "kept", "kept"),
+]
+# What the scenario types into the sheet Data, and what the saved file holds
+# and shows there.
+TYPED = [
+    ("D1", "=A1+B1", "=A1+B1", 5),
+    ("A2", "7", 7, 7),
+]
+
+
+def write_fixture(path):
+    wb = openpyxl.Workbook()
+    wb.active.title = "Data"
+    wb.create_sheet("Notes")
+    for sheet, ref, held, _ in FIXTURE:
+        wb[sheet][ref] = held
+    wb["Data"]["A3"].font = Font(bold=True)
+    wb.save(path)
+
+
+def check_saved(path):
+    """The saved file read by openpyxl: the typed cells hold what was typed,
+    the fixture's other cells, sheets and the bold font are intact."""
+    formulas = openpyxl.load_workbook(path)
+    values = openpyxl.load_workbook(path, data_only=True)
+    if formulas.sheetnames != ["Data", "Notes"]:
+        raise Failure(f"the saved file's sheets are {formulas.sheetnames}")
+    wrong = []
+    for sheet, ref, held, value in FIXTURE + [("Data", ref, held, value) for ref, _, held, value in TYPED]:
+        got = (formulas[sheet][ref].value, values[sheet][ref].value)
+        if got != (held, value):
+            wrong.append(f"{sheet}!{ref} holds {got[0]!r} showing {got[1]!r}, not {held!r} showing {value!r}")
+    if not formulas["Data"]["A3"].font.b:
+        wrong.append("Data!A3 lost its bold font")
+    if wrong:
+        raise Failure("the saved file: " + "; ".join(wrong))
+
+
+def open_in_program(h, path, label):
+    """Ctrl+O in the page, the path given to the desktop's open dialog; waits
+    for the file's name in the title."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    grid = Grid(h.screen("start"))
+    # A click inside the grid gives the page the keyboard.
+    h.focus()
+    h.click(grid.cell("C1")[0], grid.rows[12])
+    h.key("ctrl+o")
+    h.choose_file("Open", path, f"{label}-dialog")
+    name = os.path.basename(path)
+    h.until(lambda: h.title().startswith(name), f"{name} in the title")
+    if "•" in h.title():
+        raise Failure(f"a file just opened shows unsaved changes: {h.title()!r}")
+    return grid
+
+
+def opened_workbook_edited_saved_and_reopened(h):
+    """A fixture workbook opens through the Open dialog; D1 typed as =A1+B1
+    and A2 as 7 are saved in place with Ctrl+S (no dialog: the window holds
+    the file); openpyxl finds the typed cells and the fixture's others
+    intact; a fresh program opens the saved file and shows the same cells."""
+    folder = os.path.join(h.home, "files")
+    os.makedirs(folder)
+    path = os.path.join(folder, "fixture.xlsx")
+    write_fixture(path)
+
+    grid = open_in_program(h, path, "open")
+    refs = ["A1", "B1", "C1", "D1", "A2", "A3"]
+    box = {ref: grid.cell(ref) for ref in refs}
+    centre = lambda b: ((b[0] + b[2]) // 2, (b[1] + b[3]) // 2)
+    h.until_screen(
+        lambda s: all(s.dark(box[r]) for r in ("A1", "B1", "C1", "A3")) and not s.dark(box["D1"]) and not s.dark(box["A2"]),
+        "the fixture's cells (A1:C1, A3) and nothing in D1 and A2",
+        "opened",
+    )
+
+    h.focus()
+    for ref, keys, _, _ in TYPED:
+        h.click(*centre(box[ref]))
+        h.type(keys)
+        h.key("Return")
+    h.key("ctrl+Home")
+    h.until_screen(lambda s: s.dark(box["D1"]) and s.dark(box["A2"]), "D1 and A2 to show the typed cells", "typed")
+    shown = {ref: h.screen().region(box[ref]) for ref in refs}
+    if "•" not in h.title():
+        raise Failure(f"the title does not show unsaved changes: {h.title()!r}")
+
+    before = os.stat(path).st_mtime_ns
+    h.key("ctrl+s")
+
+    def saved():
+        if h.find_named("^Save As$"):
+            raise Failure("saving a file opened in the window asked for a name")
+        return "•" not in h.title()
+
+    h.until(saved, "the save to clear the unsaved mark")
+    h.screen("saved")
+    if os.stat(path).st_mtime_ns == before:
+        raise Failure("the title shows the workbook saved, but its file was not written")
+    if [f for f in os.listdir(folder) if f != "fixture.xlsx"]:
+        raise Failure(f"the save left other files beside the workbook: {os.listdir(folder)}")
+    check_saved(path)
+
+    # The saved file in a fresh program shows what the edited window showed.
+    h.restart()
+    open_in_program(h, path, "reopen")
+    h.until_screen(
+        lambda s: all(s.region(box[r]) == shown[r] for r in refs),
+        "the reopened workbook to show the saved cells as they were shown before the save",
+        "reopened",
+    )
+
+
+SCENARIOS = [
+    typed_values_compute_and_undo,
+    clicked_references_build_a_formula,
+    opened_workbook_edited_saved_and_reopened,
+]
 
 
 def main():
@@ -292,14 +466,18 @@ def main():
     p.add_argument("--program", required=True)
     p.add_argument("--artifacts", required=True)
     p.add_argument("--page-dir", required=True)
+    p.add_argument("--only", help="run only the scenario of this name")
     a = p.parse_args()
+    chosen = [s for s in SCENARIOS if a.only in (None, s.__name__)]
+    if not chosen:
+        p.error(f"no scenario named {a.only}")
     if not os.path.exists(os.path.join(a.page_dir, "index.html")):
         print(f"skipped: the page is not built ({a.page_dir}/index.html is missing), so the program shows its placeholder")
         return SKIP
     shutil.rmtree(a.artifacts, ignore_errors=True)
     os.makedirs(a.artifacts)
     failed = 0
-    for scenario in SCENARIOS:
+    for scenario in chosen:
         h = Harness(a.program, a.artifacts, scenario.__name__)
         try:
             h.start()
