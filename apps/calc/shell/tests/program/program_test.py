@@ -59,10 +59,14 @@ class Screen:
 
 def separators(values, step, min_count=8):
     """Positions of a colour that repeats every `step` pixels at least
-    `min_count` times in a scan line: the grid's lines between headers."""
+    `min_count` times in a scan line: the grid's lines between headers. A
+    position counts only where the colour differs halfway to the next one,
+    so a plain fill (a page that has not drawn its grid yet) has no lines."""
+    half = step // 2
     by_colour = {}
     for pos, colour in enumerate(values):
-        by_colour.setdefault(colour, []).append(pos)
+        if pos + half < len(values) and values[pos + half] != colour:
+            by_colour.setdefault(colour, []).append(pos)
     best = []
     for positions in by_colour.values():
         present = set(positions)
@@ -244,6 +248,23 @@ class Harness:
                 raise Failure(f"timed out waiting for {what}")
             time.sleep(POLL)
 
+    def grid(self, label):
+        """Waits for the page to draw its grid: the screenshot (kept) and
+        where the cells are in it."""
+        found = []
+
+        def probe():
+            shot = self.screen()
+            try:
+                found[:] = [shot, Grid(shot)]
+            except Failure:
+                return False
+            return True
+
+        self.until(probe, "the page to draw its grid", WINDOW_TIMEOUT)
+        self.screen(label)
+        return found
+
     def until_screen(self, check, what, label):
         """Polls screenshots until check(screen) holds; the last one is kept."""
         last = [None]
@@ -266,8 +287,7 @@ def typed_values_compute_and_undo(h):
     """2, Tab, 3, Tab, =A1+B1, Enter computes 5 in C1; Ctrl+Z and Ctrl+Y take
     it back and bring it again; C1 then shows exactly what a typed 5 shows."""
     h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
-    first = h.screen("start")
-    grid = Grid(first)
+    first, grid = h.grid("start")
     a1, b1, c1 = grid.cell("A1"), grid.cell("B1"), grid.cell("C1")
     for box in (a1, b1, c1):
         if first.dark(box):
@@ -310,7 +330,7 @@ def clicked_references_build_a_formula(h):
     """In point mode a click on a cell inserts its reference: in C1, which
     holds 6, =, click A1, +, click B1, Enter computes what a typed 5 shows."""
     h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
-    grid = Grid(h.screen("start"))
+    _, grid = h.grid("start")
     a1, b1, c1 = grid.cell("A1"), grid.cell("B1"), grid.cell("C1")
     centre = lambda box: ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
     h.focus()
@@ -384,7 +404,7 @@ def open_in_program(h, path, label):
     """Ctrl+O in the page, the path given to the desktop's open dialog; waits
     for the file's name in the title."""
     h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
-    grid = Grid(h.screen("start"))
+    _, grid = h.grid("start")
     # A click inside the grid gives the page the keyboard.
     h.focus()
     h.click(grid.cell("C1")[0], grid.rows[12])
