@@ -2,8 +2,9 @@
 // what it does: a 100k chain (full recalculation, an edit of its head,
 // entering it), a 300 x 300 grid of =left+up, 10,000 exact VLOOKUPs into
 // 100k rows (full, an edit of one key), 1,000 two-criteria SUMIFS over 100k
-// rows (full, an edit of one source cell), a column of =A{r}/SUM(A:A) and a
-// chain entered from the top.
+// rows (full, an edit of one source cell), a column of =A{r}/SUM(A:A)
+// (the load, an edit of column A), a spill of whole columns re-laid on an
+// edit of its source and a chain entered from the top.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -151,6 +152,51 @@ void BM_Sumifs1000Over100kEditSourceCell(benchmark::State& state) {
   for (auto _ : state) set(e, 700, 0, std::to_string(++v % 1000));
 }
 BENCHMARK(BM_Sumifs1000Over100kEditSourceCell)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A column of shares: A1..A{rows} numbers, B{r} =A{r}/SUM(A:A), entered
+// in one batch (the load), then an edit of one number of column A.
+Engine shares(std::uint32_t rows) {
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    set(e, r, 0, std::to_string(r % 97 + 1));
+    set(e, r, 1, "=A" + std::to_string(r + 1) + "/SUM(A:A)");
+  }
+  e.end_batch();
+  return e;
+}
+
+void BM_SharesOfColumnSumLoad(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    Engine e = shares(n);
+    benchmark::DoNotOptimize(e.value(cell(n - 1, 1)));
+  }
+}
+BENCHMARK(BM_SharesOfColumnSumLoad)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SharesOfColumnSumEditColumnA(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  Engine e = shares(n);
+  std::uint32_t v = 0;
+  for (auto _ : state) set(e, n / 2, 0, std::to_string(++v % 1000));
+}
+BENCHMARK(BM_SharesOfColumnSumEditColumnA)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A spill of five whole columns: G1 =E:A (5,242,880 cells) over a few
+// hundred stored cells, then an edit of one of its source cells.
+void BM_WholeColumnSpillEditSource(benchmark::State& state) {
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < 200; ++r) {
+    for (std::uint32_t c = 0; c < 5; ++c) set(e, r * 37, c, std::to_string(r + c));
+  }
+  set(e, 0, 6, "=E:A");
+  e.end_batch();
+  std::uint32_t v = 0;
+  for (auto _ : state) set(e, 1'000, 2, std::to_string(++v % 1000));
+}
+BENCHMARK(BM_WholeColumnSpillEditSource)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A chain entered from its top: A1 =A2, then A2 =A3, ...
 void BM_ChainEnteredTopDown(benchmark::State& state) {

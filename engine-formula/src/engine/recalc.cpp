@@ -10,6 +10,7 @@
 #include "engine_formula/eval/context.h"
 #include "engine_formula/eval/evaluator.h"
 #include "engine_formula/graph/dependency_graph.h"
+#include "eval/range_memo.h"
 #include "graph/sort_cells.h"
 
 namespace engine_formula {
@@ -153,6 +154,8 @@ struct Engine::RunState {
   // Cells whose spill state changed (new, freed) and anchors to try again:
   // their dependents need another pass.
   std::vector<CellCoord> spilled;
+  // Range results shared by the run's formulas, forgotten when it ends.
+  eval::range_memo::Scope memo;
 };
 
 Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {

@@ -8,6 +8,7 @@
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/eval/provider.h"
 #include "engine_formula/functions/helpers.h"
+#include "eval/range_memo.h"
 
 namespace engine_formula::functions::math {
 
@@ -25,6 +26,52 @@ std::expected<std::size_t, ErrorKind> fold(Args args, const CallContext& ctx, St
     ++n;
   }
   return n;
+}
+
+// The same fold over one reference already evaluated, as the Aggregator
+// walks it: stored numbers in order, the first error ends it.
+template <class Step>
+std::expected<std::size_t, ErrorKind> fold_range(const RangeRef& range, const CellProvider& provider,
+                                                 Step step) {
+  const auto cut = clipped(range, provider);
+  if (!cut) return 0;
+  RangeValues values = RangeValues::range(*cut, provider);
+  std::size_t n = 0;
+  while (const Value* v = values.next_stored()) {
+    if (const ErrorKind* e = v->if_error()) return std::unexpected(*e);
+    if (const double* x = v->if_number()) {
+      step(*x);
+      ++n;
+    }
+  }
+  return n;
+}
+
+// Folds the arguments with `step` (fresh state from `start` for each
+// computation) and makes the result with finish(state, count). A call on one
+// plain reference keeps its result for the recalculation: a column of
+// formulas dividing by SUM(A:A) adds the column once.
+template <class Start, class Step, class Finish>
+Value fold_call(eval::range_memo::Kind kind, Args args, const CallContext& ctx, Start start, Step step,
+                Finish finish) {
+  namespace memo = eval::range_memo;
+  if (args.size() == 1 && args[0].is<Expr::Reference>() && memo::open()) {
+    Operand op = ctx.eval_array(args[0]);
+    if (const RangeRef* r = op.if_range()) {
+      memo::Key key{kind, {*r}, {}};
+      if (std::optional<Value> kept = memo::find(ctx.provider(), key)) return std::move(*kept);
+      auto state = start();
+      auto n = fold_range(*r, ctx.provider(), [&](double x) { step(state, x); });
+      Value out = n ? finish(state, *n) : Value::from_error(n.error());
+      memo::keep(ctx.provider(), std::move(key), out);
+      return out;
+    }
+    // A reference that gives no range (an error) goes the general way.
+  }
+  auto state = start();
+  auto n = fold(args, ctx, [&](double x) { step(state, x); });
+  if (!n) return Value::from_error(n.error());
+  return finish(state, *n);
 }
 
 bool is_omitted(const Expr& arg, const CallContext& ctx) {
@@ -62,54 +109,54 @@ std::expected<std::vector<double>, ErrorKind> numbers(Args args, const CallConte
   return out;
 }
 
+using eval::range_memo::Kind;
+
 // SUM(value1, [value2], ...)
 Value sum(Args args, const CallContext& ctx) {
-  double total = 0;
-  auto n = fold(args, ctx, [&](double x) { total += x; });
-  if (!n) return Value::from_error(n.error());
-  return Value::number(total);
+  return fold_call(
+      Kind::Sum, args, ctx, [] { return 0.0; }, [](double& total, double x) { total += x; },
+      [](double total, std::size_t) { return Value::number(total); });
 }
 
 // PRODUCT(value1, [value2], ...)
 Value product(Args args, const CallContext& ctx) {
-  double total = 1;
-  auto n = fold(args, ctx, [&](double x) { total *= x; });
-  if (!n) return Value::from_error(n.error());
-  // An empty list multiplies to 0 here, not to the neutral 1.
-  return Value::number(*n == 0 ? 0.0 : total);
+  return fold_call(
+      Kind::Product, args, ctx, [] { return 1.0; }, [](double& total, double x) { total *= x; },
+      // An empty list multiplies to 0 here, not to the neutral 1.
+      [](double total, std::size_t n) { return Value::number(n == 0 ? 0.0 : total); });
 }
 
 // SUMSQ(value1, [value2], ...)
 Value sumsq(Args args, const CallContext& ctx) {
-  double total = 0;
-  auto n = fold(args, ctx, [&](double x) { total += x * x; });
-  if (!n) return Value::from_error(n.error());
-  return Value::number(total);
+  return fold_call(
+      Kind::SumSq, args, ctx, [] { return 0.0; }, [](double& total, double x) { total += x * x; },
+      [](double total, std::size_t) { return Value::number(total); });
 }
 
 // AVERAGE(value1, [value2], ...)
 Value average(Args args, const CallContext& ctx) {
-  MeanSum total;
-  auto n = fold(args, ctx, [&](double x) { total.add(x); });
-  if (!n) return Value::from_error(n.error());
-  if (*n == 0) return Value::from_error(ErrorKind::Div0);
-  return Value::number(total.mean(static_cast<std::uint64_t>(*n)));
+  return fold_call(
+      Kind::Average, args, ctx, [] { return MeanSum(); }, [](MeanSum& total, double x) { total.add(x); },
+      [](const MeanSum& total, std::size_t n) {
+        if (n == 0) return Value::from_error(ErrorKind::Div0);
+        return Value::number(total.mean(static_cast<std::uint64_t>(n)));
+      });
 }
 
 // MIN(value1, [value2], ...)
 Value min(Args args, const CallContext& ctx) {
-  double best = INFINITY;
-  auto n = fold(args, ctx, [&](double x) { best = x < best ? x : best; });
-  if (!n) return Value::from_error(n.error());
-  return Value::number(*n == 0 ? 0.0 : best);
+  return fold_call(
+      Kind::Min, args, ctx, [] { return double{INFINITY}; },
+      [](double& best, double x) { best = x < best ? x : best; },
+      [](double best, std::size_t n) { return Value::number(n == 0 ? 0.0 : best); });
 }
 
 // MAX(value1, [value2], ...)
 Value max(Args args, const CallContext& ctx) {
-  double best = -INFINITY;
-  auto n = fold(args, ctx, [&](double x) { best = x > best ? x : best; });
-  if (!n) return Value::from_error(n.error());
-  return Value::number(*n == 0 ? 0.0 : best);
+  return fold_call(
+      Kind::Max, args, ctx, [] { return double{-INFINITY}; },
+      [](double& best, double x) { best = x > best ? x : best; },
+      [](double best, std::size_t n) { return Value::number(n == 0 ? 0.0 : best); });
 }
 
 // COUNT(value1, [value2], ...)
