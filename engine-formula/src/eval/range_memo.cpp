@@ -105,6 +105,18 @@ std::optional<std::vector<std::uint64_t>> stamps_of(const CellProvider& provider
   return out;
 }
 
+// Whether every column of the key's ranges still has the kept stamp.
+bool still_valid(const CellProvider& provider, const Key& key, const std::vector<std::uint64_t>& kept) {
+  std::size_t i = 0;
+  for (const RangeRef& r : key.ranges) {
+    for (std::uint64_t c = r.c0; c <= r.c1; ++c, ++i) {
+      const std::optional<std::uint64_t> s = provider.column_stamp(r.sheet, static_cast<std::uint32_t>(c));
+      if (!s || i >= kept.size() || *s != kept[i]) return false;
+    }
+  }
+  return i == kept.size();
+}
+
 }  // namespace
 
 Scope::Scope() noexcept { ++t_memo.depth; }
@@ -124,8 +136,7 @@ std::optional<Value> find(const CellProvider& provider, const Key& key) {
   if (it == m.by_hash.end()) return std::nullopt;
   for (const Entry& e : it->second) {
     if (e.provider != &provider || !same_key(e.key, key)) continue;
-    const auto now = stamps_of(provider, key);
-    if (now && *now == e.stamps) return e.result;
+    if (still_valid(provider, key, e.stamps)) return e.result;
     return std::nullopt;
   }
   return std::nullopt;
