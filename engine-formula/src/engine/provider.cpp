@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/line_log.h"
 #include "engine_formula/engine/engine.h"
 
 namespace engine_formula {
@@ -152,8 +153,13 @@ void Engine::touch_column(const CellCoord& cell) {
   }
   // One stamp for both lines: stamps only need to be new, not distinct.
   const std::uint64_t stamp = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
-  column_stamps_.insert_or_assign(line_key(cell.sheet, cell.col), stamp);
-  row_stamps_.insert_or_assign(line_key(cell.sheet, cell.row), stamp);
+  auto col = column_stamps_.try_emplace(line_key(cell.sheet, cell.col), base_stamp_).first;
+  auto row = row_stamps_.try_emplace(line_key(cell.sheet, cell.row), base_stamp_).first;
+  // Noted with the stamps it moves the lines from, so that an index over a
+  // line can follow the few cells written since it was built.
+  engine::line_log::note(this, cell, col->second, row->second, stamp);
+  col->second = stamp;
+  row->second = stamp;
 }
 
 void Engine::stamp_batch_lines() {
