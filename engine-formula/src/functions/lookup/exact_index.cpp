@@ -6,6 +6,7 @@
 // and the copy follow those cells instead of being built again.
 #include "exact_index.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -162,6 +163,9 @@ void add_at(Entry& e, std::uint32_t key, std::uint64_t pos) {
 }
 
 void build(Entry& e) {
+  // Room for a key per position from the start: growing the list between
+  // the map's node allocations would scatter the nodes the searches visit.
+  e.hits.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(e.line.count, kMaxFollowed)) + 2);
   e.hits.assign(2, std::nullopt);
   const bool follow = e.line.count <= kMaxFollowed;
   if (follow) e.key_at.assign(static_cast<std::size_t>(e.line.count), kNoKey);
