@@ -183,20 +183,21 @@ void BM_SharesOfColumnSumEditColumnA(benchmark::State& state) {
 }
 BENCHMARK(BM_SharesOfColumnSumEditColumnA)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A spill of five whole columns: G1 =E:A (5,242,880 cells) over a few
-// hundred stored cells, then an edit of one of its source cells.
+// A spill of five whole columns: G1 =E:A (5,242,880 cells) over n rows of
+// stored cells in A:E, then an edit of one of its source cells.
 void BM_WholeColumnSpillEditSource(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
   Engine e;
   e.begin_batch();
-  for (std::uint32_t r = 0; r < 200; ++r) {
-    for (std::uint32_t c = 0; c < 5; ++c) set(e, r * 37, c, std::to_string(r + c));
+  for (std::uint32_t r = 0; r < n; ++r) {
+    for (std::uint32_t c = 0; c < 5; ++c) set(e, r, c, std::to_string(r + c));
   }
   set(e, 0, 6, "=E:A");
   e.end_batch();
   std::uint32_t v = 0;
-  for (auto _ : state) set(e, 1'000, 2, std::to_string(++v % 1000));
+  for (auto _ : state) set(e, n / 2, 2, std::to_string(++v % 1000));
 }
-BENCHMARK(BM_WholeColumnSpillEditSource)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeColumnSpillEditSource)->Arg(200)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A chain entered from its top: A1 =A2, then A2 =A3, ...
 void BM_ChainEnteredTopDown(benchmark::State& state) {
