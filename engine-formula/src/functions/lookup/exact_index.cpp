@@ -27,6 +27,8 @@ constexpr std::uint64_t kMaxSnapshot = std::uint64_t{1} << 20;
 // Lines up to this long keep each position's key, which lets written cells
 // leave the index; longer ones are built again after any change.
 constexpr std::uint64_t kMaxFollowed = std::uint64_t{1} << 20;
+// Keys reserved before a build: 3 MB at most.
+constexpr std::uint64_t kReservedKeys = std::uint64_t{1} << 17;
 // No key: an empty cell, an error, or a value no needle equals.
 constexpr std::uint32_t kNoKey = UINT32_MAX;
 
@@ -163,9 +165,10 @@ void add_at(Entry& e, std::uint32_t key, std::uint64_t pos) {
 }
 
 void build(Entry& e) {
-  // Room for a key per position from the start: growing the list between
-  // the map's node allocations would scatter the nodes the searches visit.
-  e.hits.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(e.line.count, kMaxFollowed)) + 2);
+  // Room for a key per position from the start (up to a bound on what may
+  // go unused): growing the list between the map's node allocations would
+  // scatter the nodes the searches visit.
+  e.hits.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(e.line.count, kReservedKeys)) + 2);
   e.hits.assign(2, std::nullopt);
   const bool follow = e.line.count <= kMaxFollowed;
   if (follow) e.key_at.assign(static_cast<std::size_t>(e.line.count), kNoKey);
