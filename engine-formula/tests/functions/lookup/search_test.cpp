@@ -236,6 +236,67 @@ TEST(ExactIndex, ForgetsColumnsOfADestroyedEngine) {
   }
 }
 
+// The index brought up to date with the cells written since it was built:
+// the first or last of equal keys written over (the next one takes its
+// place), a key's only cell cleared, a kind changed, the same key written
+// again, writes in a batch, and more writes between two searches than are
+// remembered. Each step is searched once per needle, so the first search
+// after the writes is the one that follows them.
+TEST(ExactIndex, FollowsWrittenCellsAsTheWalkSeesThem) {
+  struct Step {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, std::string>> writes;  // row, input ("" clears)
+    bool batch = false;
+  };
+  const std::vector<Step> steps = {
+      {"first of equal keys", {{1, "9"}}},
+      {"last of equal keys", {{7, "b"}}},
+      {"a middle one of equal keys", {{4, "9"}}},
+      {"the only cell of a key cleared", {{0, ""}}},
+      {"a number becomes a text of the same digits", {{2, "'2"}}},
+      {"the same key in another case", {{3, "A"}}},
+      {"a boolean and an error", {{5, "TRUE"}, {6, "#N/A"}}},
+      {"written twice", {{8, "1"}, {8, "2"}}},
+      {"in a batch", {{1, "a"}, {9, "a"}, {0, "9"}}, true},
+      {"below the line", {{10, "a"}, {11, "1"}}},
+  };
+  Engine e;
+  // Rows 1..10 of column B hold the line; the rows below are outside it.
+  const std::vector<std::string> start = {"1", "a", "2", "a", "a", "3", "1", "a", "2", "1"};
+  for (std::uint32_t r = 0; r < start.size(); ++r) {
+    ASSERT_TRUE(e.set_input({SheetId{0}, r, 1}, start[r]).has_value());
+  }
+  const Table t = column_table(e, 1, 0, 9);
+  const std::vector<std::string> needles = {"1", "2", "3", "9", "a", "A", "b", "TRUE", "'2"};
+  auto expect_all = [&](const std::string& where) {
+    for (const std::string& input : needles) {
+      const Value needle = needle_of(input);
+      EXPECT_EQ(util::find(needle, 10, t, FindMode::Exact, Orientation::ByRows),
+                util::find_literal(needle, 10, t, FindMode::Exact, Orientation::ByRows))
+          << where << ": needle " << needle.debug();
+    }
+  };
+  // Walk, then build.
+  expect_all("before");
+  expect_all("built");
+  for (const Step& step : steps) {
+    if (step.batch) e.begin_batch();
+    for (const auto& [row, input] : step.writes) {
+      const CellCoord c{SheetId{0}, row, 1};
+      ASSERT_TRUE((input.empty() ? e.clear(c) : e.set_input(c, input)).has_value());
+    }
+    if (step.batch) e.end_batch();
+    expect_all(step.what);
+  }
+  // More writes than the log keeps, all of them beside the line but in its
+  // column, then one inside it.
+  for (std::uint32_t i = 0; i < 2'000; ++i) {
+    ASSERT_TRUE(e.set_input({SheetId{0}, 20 + i % 7, 1}, std::to_string(i)).has_value());
+  }
+  ASSERT_TRUE(e.set_input({SheetId{0}, 3, 1}, "b").has_value());
+  expect_all("after many writes");
+}
+
 // The A1 text of a cell.
 std::string a1(const CellCoord& c) {
   return ast::col_to_letters(c.col) + std::to_string(c.row + 1);
