@@ -12,6 +12,7 @@ benchmark of ours and prints both times with the ratio. Not run in CI.
 import json
 import os
 import random
+import re
 import signal
 import statistics
 import subprocess
@@ -79,6 +80,14 @@ def sumifs(rows=100_000, formulas=1_000):
     return cells
 
 
+def shares(rows=20_000):
+    cells = {}
+    for r in range(rows):
+        cells[(r, 0)] = r % 97 + 1
+        cells[(r, 1)] = f"=A{r + 1}/SUM(A:A)"
+    return cells
+
+
 # (our benchmark, builder, edited cell or None)
 WORKLOADS = [
     ("BM_ChainFullRecalc/100000", lambda: chain(100_000), None),
@@ -88,6 +97,7 @@ WORKLOADS = [
     ("BM_Vlookup10kInto100kEditKeyCell", vlookups, (500, 0)),
     ("BM_Sumifs1000Over100kFullRecalc", sumifs, None),
     ("BM_Sumifs1000Over100kEditSourceCell", sumifs, (700, 0)),
+    ("BM_SharesOfColumnSumEditColumnA/20000", shares, (10_000, 0)),
 ]
 
 
@@ -163,7 +173,9 @@ def our_times(binary):
     for b in json.loads(run.stdout)["benchmarks"]:
         if b.get("aggregate_name") == "median":
             scale = {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
-            out[b["run_name"]] = b["real_time"] * scale
+            # A fixed iteration count is part of the run's name.
+            name = re.sub(r"/iterations:\d+$", "", b["run_name"])
+            out[name] = b["real_time"] * scale
     return out
 
 
