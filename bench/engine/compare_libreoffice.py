@@ -182,6 +182,9 @@ def our_times(binary):
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
+    # Stopped from outside (a timeout), LibreOffice is still stopped and the
+    # temporary profile removed.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     binaries = sys.argv[1:]
     ours = {}
     for b in binaries:
