@@ -3,7 +3,9 @@
 // that typing bare would read as something else.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine_formula/numfmt/entry.h"
 #include "engine_formula/value/error_kind.h"
@@ -70,15 +72,7 @@ bool may_read_as_number(std::string_view s) {
 // Whether typing `s` bare would give anything but the text `s`; year 0
 // reads the clock.
 bool needs_apostrophe(std::string_view s, std::int32_t year) {
-  if (s.empty()) return true;
-  if (s.front() == '\'' || s.front() == '=') return true;
-  if ((s.size() == 4 && ef::value::ascii_ieq(s, "true")) ||
-      (s.size() == 5 && ef::value::ascii_ieq(s, "false")))
-    return true;
-  if (ef::error_kind_of(s)) return true;
-  // The engine keeps text with white space at either end as typed.
-  if (has_white_space_end(s)) return false;
-  if (!may_read_as_number(s)) return false;
+  if (const std::optional<bool> text = typed_as_text(s)) return !*text;
   if (ef::value::parse_number_text(s)) return true;
   return (year == 0 ? ef::entry::recognize(s) : ef::entry::recognize_in_year(s, year)).has_value();
 }
@@ -93,6 +87,19 @@ std::string text_input(const std::string& s, std::int32_t year) {
 }
 
 }  // namespace
+
+std::optional<bool> typed_as_text(std::string_view s) {
+  if (s.empty()) return false;
+  if (s.front() == '\'' || s.front() == '=') return false;
+  if ((s.size() == 4 && ef::value::ascii_ieq(s, "true")) ||
+      (s.size() == 5 && ef::value::ascii_ieq(s, "false")))
+    return false;
+  if (ef::error_kind_of(s)) return false;
+  // The engine keeps text with white space at either end as typed.
+  if (has_white_space_end(s)) return true;
+  if (!may_read_as_number(s)) return true;
+  return std::nullopt;
+}
 
 std::string content_to_input(const engine_formula::CellContent& content) {
   return content_to_input_in_year(content, 0);

@@ -94,7 +94,14 @@ std::expected<void, Error> load_sheet(Workbook& wb, SheetId id, const SheetSnaps
   for (const CellSnapshot& c : s.cells) {
     const CellCoord at{id, c.row, c.col};
     if (!c.input.empty()) {
-      if (auto r = from_engine(wb.engine.set_input(at, c.input)); !r) return r;
+      // Most texts of a large sheet are plainly text: stored as what typing
+      // them gives, without running the number and date readers over them.
+      const bool plain_text = snapshot::typed_as_text(c.input).value_or(false);
+      auto stored = plain_text
+                        ? wb.engine.set_content(
+                              at, CellContent::constant(engine_formula::Value::from_text(c.input)))
+                        : wb.engine.set_input(at, c.input);
+      if (auto r = from_engine(std::move(stored)); !r) return r;
       // The input made a formula: stored again in its legacy form. The flag
       // on anything else is ignored.
       const auto* f = c.legacy ? wb.engine.content(at).if_formula() : nullptr;

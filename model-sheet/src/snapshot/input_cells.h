@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "model_sheet/workbook/workbook.h"
 
@@ -16,6 +18,10 @@ namespace model_sheet::snapshot {
 // style, and then with no content (engine::EMPTY). An unknown sheet has none.
 void for_each_input_cell(const Workbook& wb, SheetId sheet,
                          const std::function<void(const CellItem&)>& fn);
+
+// Whether typing `s` gives the text `s` itself, when its characters decide
+// it; none when only the number, date and time readers can tell.
+std::optional<bool> typed_as_text(std::string_view s);
 
 // content_to_input with the year that typed dates without one fall in given
 // (0: read the clock): reading the clock per cell would cost more than the

@@ -145,8 +145,11 @@ CellWalk::CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> re
                           [&](std::uint64_t key, const CellContent& content) {
                             if (!content.is_empty()) list_.push_back(Stored{key, &content});
                           });
-    std::sort(list_.begin(), list_.end(),
-              [](const Stored& a, const Stored& b) { return a.key < b.key; });
+    // Cells stored in row order (a loaded file, a filled block) come out
+    // sorted already; checking costs one pass, sorting them again far more.
+    const auto by_key = [](const Stored& a, const Stored& b) { return a.key < b.key; };
+    if (!std::is_sorted(list_.begin(), list_.end(), by_key))
+      std::sort(list_.begin(), list_.end(), by_key);
   }
   wb.sheet_data(sheet).cell_styles.for_each_run(
       *rect_, [&](std::uint32_t r, std::uint32_t c0, std::uint32_t c1, StyleId id) {
@@ -159,32 +162,43 @@ CellWalk::CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> re
 std::optional<CellWalk::Stored> CellWalk::next_content() {
   const engine_formula::Sheet* s = wb_->engine.sheet(sheet_);
   if (!s) return std::nullopt;
-  const engine_formula::RangeRef range(sheet_, rect_->r0, rect_->c0, rect_->r1, rect_->c1);
-  std::uint32_t row = row_, col = col_;
+  const std::uint64_t from = engine::cell_key(row_, col_);
   while (true) {
-    const auto at = s->next_stored(range, CellCoord{sheet_, row, col});
-    if (!at) return std::nullopt;
-    const auto [r, c] = *at;
-    if (const engine_formula::CellContent* content = s->find_content(r, c);
-        content && !content->is_empty())
-      return Stored{engine::cell_key(r, c), content};
-    if (c < rect_->c1) {
-      row = r;
-      col = c + 1;
-    } else if (r < rect_->r1) {
-      row = r + 1;
-      col = rect_->c0;
-    } else {
+    while (row_cell_at_ < row_cells_.size() && row_cells_[row_cell_at_].key < from) ++row_cell_at_;
+    if (row_cell_at_ < row_cells_.size()) return row_cells_[row_cell_at_];
+    // The row read last holds nothing more at or after the cursor: read the
+    // next row that may hold cells, one lookup per cell of the range's width.
+    if (read_row_ && *read_row_ >= rect_->r1) return std::nullopt;
+    const std::uint32_t row = read_row_ ? std::max(*read_row_ + 1, row_) : row_;
+    const CellCoord start{sheet_, row, row == row_ ? col_ : rect_->c0};
+    const engine_formula::RangeRef range(sheet_, rect_->r0, rect_->c0, rect_->r1, rect_->c1);
+    const auto at = s->next_stored(range, start);
+    row_cells_.clear();
+    row_cell_at_ = 0;
+    if (!at) {
+      read_row_ = rect_->r1;
       return std::nullopt;
     }
+    const auto [r, first_col] = *at;
+    for (std::uint32_t c = first_col;; ++c) {
+      if (const CellContent* content = s->find_content(r, c); content && !content->is_empty())
+        row_cells_.push_back(Stored{engine::cell_key(r, c), content});
+      if (c == rect_->c1) break;
+    }
+    read_row_ = r;
   }
 }
 
 std::optional<std::pair<CellCoord, StyleId>> CellWalk::next_styled() {
+  if (styles_done_) return std::nullopt;
   const bool in_run = run_ && (run_->row > row_ || (run_->row == row_ && run_->last_col >= col_));
   if (!in_run) {
     run_ = wb_->sheet_data(sheet_).cell_styles.next_run_at_or_after(*rect_, row_, col_);
-    if (!run_) return std::nullopt;
+    // The cursor only moves on, so no later search finds one either.
+    if (!run_) {
+      styles_done_ = true;
+      return std::nullopt;
+    }
   }
   // The cursor may stand inside the run or before it.
   const std::uint32_t col = run_->row == row_ && run_->col < col_ ? col_ : run_->col;

@@ -186,10 +186,10 @@ std::string text_input_by_the_rules(std::string_view s, std::int32_t year) {
   return (needs_apostrophe_by_the_rules(s, year) ? "'" : "") + std::string(s);
 }
 
-TEST(ContentToInput, TextShortcutsAgreeWithTheRules) {
-  // Words the readers take (exponents, halves of the day, month names) next
-  // to words they do not, in every kind of typed value.
-  const std::vector<std::string> edges = {
+// Words the readers take (exponents, halves of the day, month names) next
+// to words they do not, in every kind of typed value.
+const std::vector<std::string>& reader_edges() {
+  static const std::vector<std::string> edges = {
       "item 12", "12 items", "Jan 5", "5 Jan", "5-jan-24", "January 5, 2024", "Sept 2024",
       "Sep-24", "Mayday 5", "5 mars", "dec 1", "decem 1", "12:30 pm", "12:30PM", "1:2:3.am",
       "9 a", "9 p", "9 pa", "9 am.", "9 xm", "1e5", "1E5", "1ee5", "2e", "e2", "1.5e-3", "$1e3",
@@ -198,26 +198,89 @@ TEST(ContentToInput, TextShortcutsAgreeWithTheRules) {
       "\xC2\xA5" "5", "#N/A", "#n/a", "#DIV/0!", "#12", "x#N/A", "007", "0x1F", "12abc",
       "abc12", "12\xC3\xA9", "\xC3\xA9" "12", "12\xC2\xA0", "\xC2\xA0" "12", "12\t", "\t12",
       "12\x1f", "\x1f" "12", "TRUE1", "=12", "'12", "1 2", "Q1 2024", "mar5", "5mar",
-      "5:00 AM", "5:00 AMX", "10:00 p.m.", "inf1", "1nan"};
-  for (const std::string& text : edges)
+      "5:00 AM", "5:00 AMX", "10:00 p.m.", "inf1", "1nan", "true", "FALSE", "", " ", "label"};
+  return edges;
+}
+
+// Random texts made of the pieces the readers look at.
+std::vector<std::string> reader_pieces_texts(int count, std::uint32_t seed) {
+  static const std::vector<std::string> pieces = {
+      "1", "12", "2024", "0", "5", ".", ",", "-", "+", "/", ":", " ", "e", "E", "am", "PM", "a",
+      "p", "Jan", "march", "Sept", "May", "item", "x", "ab", "$", "%", "(", ")", "#", "N/A",
+      "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA0", "'", "=", "TRUE", "\xC3\xA9", "\t"};
+  std::mt19937 rng(seed);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    std::string text;
+    const int n = 1 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < n; ++k) text += pieces[rng() % pieces.size()];
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+TEST(ContentToInput, TextShortcutsAgreeWithTheRules) {
+  for (const std::string& text : reader_edges()) {
+    if (text.empty()) continue;  // no text content is empty
     for (const std::int32_t year : {0, 2024}) {
       const CellContent content = CellContent::constant(Value::from_text(text));
       EXPECT_EQ(content_to_input_in_year(content, year), text_input_by_the_rules(text, year))
           << text << " in " << year;
     }
-
-  // Random texts made of the pieces the readers look at.
-  const std::vector<std::string> pieces = {
-      "1", "12", "2024", "0", "5", ".", ",", "-", "+", "/", ":", " ", "e", "E", "am", "PM", "a",
-      "p", "Jan", "march", "Sept", "May", "item", "x", "ab", "$", "%", "(", ")", "#", "N/A",
-      "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA0", "'", "=", "TRUE", "\xC3\xA9", "\t"};
-  std::mt19937 rng(20240105);
-  for (int i = 0; i < 20000; ++i) {
-    std::string text;
-    const int n = 1 + static_cast<int>(rng() % 6);
-    for (int k = 0; k < n; ++k) text += pieces[rng() % pieces.size()];
+  }
+  for (const std::string& text : reader_pieces_texts(20000, 20240105)) {
     const CellContent content = CellContent::constant(Value::from_text(text));
     ASSERT_EQ(content_to_input_in_year(content, 2024), text_input_by_the_rules(text, 2024)) << text;
+  }
+}
+
+TEST(ContentToInput, TypedAsTextAgreesWithTheReader) {
+  // Where the characters decide, the verdict is what typing the text gives:
+  // the text itself, or anything else (a number, a date, a formula, ...).
+  std::vector<std::string> texts = reader_edges();
+  for (std::string& t : reader_pieces_texts(20000, 77)) texts.push_back(std::move(t));
+  int decided = 0;
+  for (const std::string& text : texts) {
+    const std::optional<bool> verdict = typed_as_text(text);
+    if (!verdict) continue;
+    ++decided;
+    auto typed = engine_formula::engine::parse_input(text);
+    const Value* v = typed ? typed->if_value() : nullptr;
+    const bool is_own_text = v && v->if_text() && *v->if_text() == text;
+    ASSERT_EQ(*verdict, is_own_text) << text;
+  }
+  EXPECT_GT(decided, 5000);  // the shortcut decides most texts
+}
+
+TEST(SnapshotLoading, TextsLoadAsTypingThemGives) {
+  // Each text goes through writing and loading; the loaded cell holds what
+  // entering the snapshot's input gives, shortcut or not.
+  std::vector<std::string> texts = reader_edges();
+  for (std::string& t : reader_pieces_texts(3000, 4242)) texts.push_back(std::move(t));
+  Workbook wb;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].empty()) continue;
+    ASSERT_TRUE(wb.set_content(CellCoord{SheetId{0}, i, 0},
+                               CellContent::constant(Value::from_text(texts[i]))));
+    (void)wb.set_input(CellCoord{SheetId{0}, i, 1}, texts[i]);  // "=(" is refused
+  }
+  const auto same = [](const CellContent& a, const CellContent& b) {
+    if (a.if_formula() || b.if_formula())
+      return a.if_formula() && b.if_formula() && a.if_formula()->text == b.if_formula()->text;
+    const Value* x = a.if_value();
+    const Value* y = b.if_value();
+    return x && y ? *x == *y : a.is_empty() && b.is_empty();
+  };
+  const WorkbookSnapshot snap = wb.to_snapshot();
+  auto loaded = Workbook::from_snapshot(snap);
+  ASSERT_TRUE(loaded);
+  ASSERT_GT(snap.sheets[0].cells.size(), texts.size());
+  for (const CellSnapshot& c : snap.sheets[0].cells) {
+    const CellCoord cell{SheetId{0}, c.row, c.col};
+    auto typed = engine_formula::engine::parse_input(c.input);
+    ASSERT_TRUE(typed) << c.input;
+    EXPECT_TRUE(same(loaded->content(cell), *typed)) << c.input;
+    EXPECT_TRUE(same(loaded->content(cell), wb.content(cell))) << c.input;
   }
 }
 

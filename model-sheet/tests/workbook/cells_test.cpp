@@ -3,6 +3,11 @@
 // the spill guard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -228,6 +233,47 @@ TEST(Cells, WalkOverSpillsMatchesACellByCellScan) {
       if (!item->content->is_empty()) {
         EXPECT_EQ(item->content, &wb.content(item->coord));
       }
+  }
+}
+
+TEST(Cells, BlockReadsOfADenseSheetMatchAScan) {
+  // A dense sheet with holes, a band of empty rows, rows with styles only and
+  // a spill; random blocks (read row by row) and the whole sheet (listed,
+  // the cells stored in row order or not) give what a scan gives.
+  constexpr std::uint32_t kRows = 120, kCols = 60;
+  for (const bool row_order : {true, false}) {
+    Workbook wb;
+    const StyleId b = wb.intern_style(bold());
+    std::mt19937 rng(row_order ? 11 : 12);
+    auto cells = std::vector<CellCoord>{};
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+      if (r >= 40 && r < 52) continue;  // empty band
+      for (std::uint32_t c = 0; c < kCols; ++c)
+        if (rng() % 5 != 0) cells.push_back(at(r, c));
+    }
+    if (!row_order) std::shuffle(cells.begin(), cells.end(), rng);
+    wb.begin_batch();
+    for (const CellCoord& cell : cells) ASSERT_TRUE(wb.set_input(cell, std::to_string(cell.col)));
+    (void)wb.end_batch();
+    for (std::uint32_t c = 5; c < 30; ++c) ASSERT_TRUE(wb.set_style(at(45, c), b));
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(wb.set_style(at(rng() % kRows, rng() % kCols), b));
+    ASSERT_TRUE(wb.set_input(at(100, 70), "=SEQUENCE(4,3)"));
+    std::vector<RangeRef> blocks = {kAll, RangeRef(S0, 0, 0, kRows - 1, kCols - 1),
+                                    RangeRef(S0, 38, 0, 54, 63), RangeRef(S0, 101, 69, 104, 80)};
+    for (int i = 0; i < 200; ++i) {
+      const std::uint32_t r0 = rng() % (kRows + 4), c0 = rng() % (kCols + 14);
+      blocks.emplace_back(S0, r0, c0, r0 + rng() % 64, c0 + rng() % 32);
+    }
+    for (const RangeRef& r : blocks) {
+      std::vector<Walked> scan;
+      for (std::uint32_t row = r.r0; row <= std::min(r.r1, kRows + 4); ++row)
+        for (std::uint32_t col = r.c0; col <= std::min(r.c1, kCols + 20); ++col) {
+          const bool content = !wb.content(at(row, col)).is_empty();
+          const StyleId s = wb.cell_style_id(at(row, col));
+          if (content || s != 0) scan.push_back({at(row, col), content, s});
+        }
+      ASSERT_EQ(walk(wb, r), scan) << r.r0 << "," << r.c0 << ":" << r.r1 << "," << r.c1;
+    }
   }
 }
 

@@ -117,8 +117,9 @@ class CellWalk {
   bool done_ = false;
   // When the range is far larger than the sheet's stored cells, its stored
   // cells and its style runs are listed once, sorted row-major, and merged;
-  // else the walk steps through the engine's stored rows and asks the style
-  // map for each run.
+  // else the walk steps through the engine's rows that hold cells, reading
+  // each such row's cells of the range directly, and asks the style map for
+  // each run.
   bool listed_ = false;
   std::vector<Stored> list_;
   std::size_t list_at_ = 0;
@@ -126,6 +127,12 @@ class CellWalk {
   std::size_t run_at_ = 0;
   std::uint32_t run_col_ = 0;  // the next cell of runs_[run_at_]
   std::optional<CellStyleMap::Run> run_;
+  bool styles_done_ = false;  // no styled cell is left after the cursor
+  // Stepped walk: the stored cells of the last row read, from the column
+  // where reading began to the range's last column.
+  std::vector<Stored> row_cells_;
+  std::size_t row_cell_at_ = 0;
+  std::optional<std::uint32_t> read_row_;
 };
 
 // A name taken out by Workbook::delete_name: the record as it was listed,

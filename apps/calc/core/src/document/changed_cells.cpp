@@ -3,6 +3,7 @@
 // the content patches built on it, and the message that names a circular
 // reference.
 #include <algorithm>
+#include <iterator>
 
 #include <unicode/uchar.h>
 
@@ -39,6 +40,20 @@ bool is_bare_sheet_name(std::string_view name) {
   return true;
 }
 
+// The patch groups of a list in the rule's order without repeats.
+std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellCoord> list) {
+  std::vector<SheetCells> out;
+  for (std::size_t i = 0; i < list.size();) {
+    std::size_t end = i;
+    while (end < list.size() && list[end].sheet == list[i].sheet) ++end;
+    SheetCells& group = out.emplace_back();
+    group.sheet = list[i].sheet;
+    group.cells.reserve(end - i);
+    for (; i < end; ++i) group.cells.push_back(doc.cell_view(list[i]));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<SheetCells> CalcDocument::cells_patch(std::span<const CellCoord> cells,
@@ -48,16 +63,7 @@ std::vector<SheetCells> CalcDocument::cells_patch(std::span<const CellCoord> cel
   for (const CellCoord& c : cells)
     if (c.sheet != except_sheet) list.push_back(c);
   sort_unique(list);
-  std::vector<SheetCells> out;
-  for (std::size_t i = 0; i < list.size();) {
-    std::size_t end = i;
-    while (end < list.size() && list[end].sheet == list[i].sheet) ++end;
-    SheetCells& group = out.emplace_back();
-    group.sheet = list[i].sheet;
-    group.cells.reserve(end - i);
-    for (; i < end; ++i) group.cells.push_back(cell_view(list[i]));
-  }
-  return out;
+  return groups_of(*this, list);
 }
 
 std::vector<SheetCells> CalcDocument::cells_patch(SheetId sheet, std::span<const RestoredCell> entries) const {
@@ -68,9 +74,21 @@ std::vector<SheetCells> CalcDocument::cells_patch(SheetId sheet, std::span<const
 }
 
 CalcPatch CalcDocument::cells_only_patch(std::vector<CellCoord> cells, const Recalc& recalc) const {
-  cells.insert(cells.end(), recalc.changed.begin(), recalc.changed.end());
+  // The recalculated cells come sorted without repeats: only the given cells
+  // are sorted, then the two lists are merged (a batch of a million writes
+  // sorts its million cells, not two million).
+  sort_unique(cells);
+  std::vector<CellCoord> all;
+  if (recalc.changed.empty()) {
+    all = std::move(cells);
+  } else {
+    all.reserve(cells.size() + recalc.changed.size());
+    std::set_union(cells.begin(), cells.end(), recalc.changed.begin(), recalc.changed.end(),
+                   std::back_inserter(all));
+    std::vector<CellCoord>().swap(cells);
+  }
   CalcPatch patch;
-  patch.cells = cells_patch(cells);
+  patch.cells = groups_of(*this, all);
   patch.cycle = cycle_text(recalc.cycle);
   return patch;
 }

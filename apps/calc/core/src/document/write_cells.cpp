@@ -1,9 +1,9 @@
 // All-or-nothing batches of cell writes: checked before any change, applied
 // inside one engine batch, rolled back cell by cell when a write fails.
 #include <map>
-#include <unordered_set>
 
 #include "calc_core/document/document.h"
+#include "engine_formula/graph/flat_map.h"
 #include "inverse.h"
 #include "model_sheet/snapshot/snapshot.h"
 
@@ -53,11 +53,13 @@ std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> w
     if (w.style && *w.style >= style_count) return std::unexpected(CalcError(model_sheet::Error::unknown_style(*w.style)));
   }
 
+  // A flat set: a batch may write millions of cells, and a node per cell
+  // would spend the time in the allocator.
   Recorded recorded;
-  std::unordered_set<CellCoord> seen;
+  engine_formula::graph::FlatSet<CellCoord> seen;
   seen.reserve(writes.size());
   for (const Write& w : writes) {
-    if (!seen.insert(w.cell).second) continue;
+    if (!seen.insert(w.cell)) continue;
     recorded[w.cell.sheet].push_back(RestoredCell{w.cell.row, w.cell.col,
                                                  model_sheet::snapshot::content_to_input(workbook.content(w.cell)),
                                                  workbook.cell_style_id(w.cell)});
@@ -76,10 +78,10 @@ std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> w
   if (failure) return std::unexpected(CalcError(std::move(*failure)));
 
   std::vector<CellCoord> shown;
-  shown.reserve(writes.size() + recalc.changed.size());
+  shown.reserve(writes.size());
   for (const Write& w : writes) shown.push_back(w.cell);
   Applied applied;
-  applied.patch = content_patch(shown, recalc);
+  applied.patch = cells_only_patch(std::move(shown), recalc);
 
   std::vector<CalcCommand> restores;
   restores.reserve(recorded.size());
