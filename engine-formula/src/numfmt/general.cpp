@@ -2,8 +2,11 @@
 // rounding on the decimal form) and the General text, plain and fitted.
 #include "engine_formula/numfmt/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "engine_formula/value/value.h"
 #include "numfmt/render.h"
@@ -169,7 +172,7 @@ std::string scientific(double x, int d) {
   return t;
 }
 
-std::string general(double x) {
+std::string detail::general_by_digits(double x) {
   const double r = value::round_15(x);
   if (r == 0 || !std::isfinite(r)) return "0";
   const double a = std::fabs(r);
@@ -186,6 +189,112 @@ std::string general(double x) {
     if (t.size() <= 11) return t;
   }
   return scientific(r, 0);
+}
+
+namespace {
+
+// General's positional text straight from the 15 significant digits of x,
+// for magnitudes from 1e-4 to below 1e10, where nearly every number a sheet
+// shows lies: the same digits, rounding and limits as general_by_digits,
+// worked in a stack buffer. Nothing when the text may need the scientific
+// form or the digits fall outside; general_by_digits answers those.
+std::optional<std::string> general_positional(double x) {
+  const double a = std::fabs(x);
+  if (!(a >= 1e-4 && a < 1e10)) return std::nullopt;
+  // The 15 significant digits: the shortest digits that read back as a,
+  // padded with zeros, when there are at most 15 of them (a 15-digit decimal
+  // that close to a is its nearest one); else the rounded 15-digit form.
+  char sci[40];
+  auto res = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific);
+  if (res.ec != std::errc{}) return std::nullopt;
+  char digits[15];
+  const char* mark = std::find(sci, res.ptr, 'e');
+  const std::size_t count = mark - sci <= 1 ? 1 : static_cast<std::size_t>(mark - sci) - 1;
+  if (mark == res.ptr) return std::nullopt;
+  if (count > 15) {
+    res = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 14);
+    if (res.ec != std::errc{}) return std::nullopt;
+    mark = std::find(sci, res.ptr, 'e');
+    if (mark - sci != 16) return std::nullopt;
+  }
+  digits[0] = sci[0];
+  const std::size_t more = mark - sci > 2 ? static_cast<std::size_t>(mark - sci) - 2 : 0;
+  std::memcpy(digits + 1, sci + 2, more);
+  std::memset(digits + 1 + more, '0', 14 - more);
+  // A two-digit exponent in this range: e-04 .. e+09.
+  if (res.ptr - mark != 4) return std::nullopt;
+  int e = (mark[2] - '0') * 10 + (mark[3] - '0');
+  if (mark[1] == '-') e = -e;
+  if (e < -4 || e > 9) return std::nullopt;
+
+  const int sign = x < 0 ? 1 : 0;
+  // The integer digits once rounded to no decimals.
+  int n = 1;
+  if (e >= 0) {
+    n = e + 1;
+    if (digits[e + 1] >= '5' && std::all_of(digits, digits + e + 1, [](char c) { return c == '9'; })) n = e + 2;
+  }
+  if (sign + n > 11) return std::nullopt;
+  const int decimals = std::max(10 - sign - n, 0);
+
+  // The digits rounded half up at `decimals` places; buf[0] is room for a
+  // carry out of the first digit.
+  char buf[40];
+  int len = 1;
+  int int_n = e + 1;
+  if (int_n < 0) {
+    for (int i = 0; i < -int_n; ++i) buf[len++] = '0';
+    int_n = 0;
+  }
+  std::memcpy(buf + len, digits, 15);
+  len += 15;
+  const int keep = int_n + decimals;
+  while (len < keep + 2) buf[len++] = '0';
+  char* first = buf + 1;
+  int kept = keep;
+  if (first[keep] >= '5') {
+    int k = keep;
+    bool carry = true;
+    while (carry && k > 0) {
+      --k;
+      if (first[k] == '9') {
+        first[k] = '0';
+      } else {
+        ++first[k];
+        carry = false;
+      }
+    }
+    if (carry) {
+      *--first = '1';
+      ++kept;
+      ++int_n;
+    }
+  }
+  int lead = 0;
+  while (lead < int_n && first[lead] == '0') ++lead;
+  const int int_len = int_n - lead;
+  if (sign + std::max(int_len, 1) > 11) return std::nullopt;
+  int frac_end = kept;
+  while (frac_end > int_n && first[frac_end - 1] == '0') --frac_end;
+  if (int_len == 0 && frac_end == int_n) return std::nullopt;  // rounds to zero
+
+  std::string t;
+  t.reserve(12);
+  if (sign) t += '-';
+  if (int_len == 0) t += '0';
+  else t.append(first + lead, static_cast<std::size_t>(int_len));
+  if (frac_end > int_n) {
+    t += '.';
+    t.append(first + int_n, static_cast<std::size_t>(frac_end - int_n));
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string general(double x) {
+  if (auto t = general_positional(x)) return std::move(*t);
+  return detail::general_by_digits(x);
 }
 
 std::optional<std::string> general_fit(double x, std::size_t w) {

@@ -52,4 +52,8 @@ std::string format_numeric(const Section& section, bool sign_flag, double x);
 
 bool has_ascii_digit(std::string_view s) noexcept;
 
+// General's text by the general digit path (general() takes a shorter road
+// for the common magnitudes and must always agree with this one).
+std::string general_by_digits(double x);
+
 }  // namespace engine_formula::numfmt::detail

@@ -396,5 +396,34 @@ TEST(Recalc, RecalcAllRecomputesEveryFormula) {
   EXPECT_EQ(e.value(at("A2")), num(6));
 }
 
+// SUMIF and AVERAGEIF read the sum range over the criteria range's size, so
+// a cell past the written sum range but inside that size is a precedent.
+TEST(Recalc, SumRangesShorterThanTheirCriteriaFollowTheCellsRead) {
+  struct Case {
+    const char* formula;
+    const char* edited;  // a summed cell outside the written sum range
+    double before, after;
+  };
+  const Case cases[] = {
+      {"=SUMIF(B1:B28,\"x\",A1:A2)", "A5", 3, 12},
+      {"=AVERAGEIF(B1:B28,\"x\",A1)", "A5", 1.5, 6},
+      {"=SUMIF(B:B,\"x\",A1:A2)", "A5", 3, 12},
+      {"=SUMIF(B1:C28,\"x\",A1)", "A5", 3, 12},
+      {"=SUMIF(Sheet1!B1:B28,\"x\",Sheet1!$A$1:$A$2)+0", "A5", 3, 12},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    put(e, "A1", "1");
+    put(e, "B1", "x");
+    put(e, "A5", "2");
+    put(e, "B5", "x");
+    put(e, "D1", c.formula);
+    EXPECT_EQ(e.value(at("D1")), num(c.before)) << c.formula;
+    const Recalc r = put(e, c.edited, "11");
+    EXPECT_EQ(r.changed, cells({"D1"})) << c.formula;
+    EXPECT_EQ(e.value(at("D1")), num(c.after)) << c.formula;
+  }
+}
+
 }  // namespace
 }  // namespace engine_formula

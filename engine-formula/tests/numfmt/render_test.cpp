@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine_formula/numfmt/format.h"
+#include "numfmt/render.h"
 
 namespace engine_formula::numfmt {
 namespace {
@@ -34,6 +36,28 @@ TEST(Render, DecimalDigits) {
   }
   EXPECT_EQ(decimal_digits(1e-300, 310).fraction.size(), 310u);
   EXPECT_EQ(decimal_digits(1.7976931348623157e308, 0).integer.size(), 309u);
+}
+
+// General's short road for common magnitudes gives the digit path's text:
+// the ends of its range, carries into a new digit, values that round to
+// zero or to the width's limit, and random values over many magnitudes.
+TEST(Render, GeneralAgreesWithTheDigitPath) {
+  std::vector<double> xs = {1e-4, 9.99999999999999e-5, 0.000099999999999999, 0.00010000000000001,
+                            0.5, 0.05, 0.999999999995, 0.9999999999949, 1, 9.5, 99.99999999995,
+                            9999999999, 9999999999.4, 9999999999.5, 9999999999.9999, 1e10,
+                            999999999.95, 999999999.949, 123456789.123456, 5040.5, 0.1 + 0.2,
+                            1.0 / 3, 2.0 / 3, 0.00012345678912345, 4503599627370495.5, 1e15};
+  std::mt19937_64 rng(20261219);
+  std::uniform_real_distribution<double> exponent(-6, 12);
+  std::uniform_int_distribution<int> digits(0, 15);
+  for (int i = 0; i < 200000; ++i) {
+    double x = std::pow(10.0, exponent(rng));
+    // Some values with few decimals, as typed numbers have.
+    if (i % 3 == 0) x = std::round(x * std::pow(10.0, digits(rng) % 4)) / std::pow(10.0, digits(rng) % 4);
+    xs.push_back(x);
+  }
+  for (double x : std::vector<double>(xs)) xs.push_back(-x);
+  for (double x : xs) ASSERT_EQ(general(x), detail::general_by_digits(x)) << std::hexfloat << x;
 }
 
 TEST(Render, GeneralFit) {
