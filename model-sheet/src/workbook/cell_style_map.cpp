@@ -22,21 +22,24 @@ const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t blo
   return nullptr;
 }
 
-std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
-  const std::size_t i = row_begin(r);
-  const std::size_t end = row_end(r);
+std::size_t CellStyleMap::first_reaching(const BandRun* runs, std::size_t n,
+                                         std::uint32_t c) noexcept {
   // Most rows hold a few runs: counting the runs that end before the column
   // takes no branch that depends on the data, where a search mispredicts.
-  if (end - i <= 16) {
-    std::size_t n = i;
-    for (std::size_t k = i; k < end; ++k) n += runs[k].c1 < c ? 1 : 0;
-    return n;
+  if (n <= 16) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k += runs[i].c1 < c ? 1 : 0;
+    return k;
   }
   // Runs of a row are disjoint and sorted, so their ends are sorted too.
-  const auto it = std::partition_point(runs.begin() + static_cast<std::ptrdiff_t>(i),
-                                       runs.begin() + static_cast<std::ptrdiff_t>(end),
-                                       [&](const BandRun& m) { return m.c1 < c; });
-  return static_cast<std::size_t>(it - runs.begin());
+  const BandRun* it =
+      std::partition_point(runs, runs + n, [&](const BandRun& m) { return m.c1 < c; });
+  return static_cast<std::size_t>(it - runs);
+}
+
+std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
+  const std::size_t i = row_begin(r);
+  return i + first_reaching(runs.data() + i, row_end(r) - i, c);
 }
 
 void CellStyleMap::Band::index_rows() noexcept {
@@ -54,6 +57,38 @@ CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
     chunks_[k] = std::make_unique<Band[]>(kChunk);
     std::copy_n(o.chunks_[k].get(), kChunk, chunks_[k].get());
   }
+  rows_.resize(o.rows_.size());
+  for (std::size_t k = 0; k < o.rows_.size(); ++k) {
+    if (!o.rows_[k]) continue;
+    rows_[k] = std::make_unique<RowEntry[]>(kLeafRows);
+    std::copy_n(o.rows_[k].get(), kLeafRows, rows_[k].get());
+  }
+  // The copied entries point into the other map's runs.
+  for (std::optional<std::uint32_t> index = next(0); index;
+       index = *index + 1 < kCount ? next(*index + 1) : std::nullopt)
+    index_band(*index);
+}
+
+void CellStyleMap::Bands::index_row(std::uint32_t index, std::uint32_t r) noexcept {
+  const Band& band = chunks_[index / kChunk][index % kChunk];
+  RowEntry& e = entry(index * kBandRows + r);
+  const std::size_t begin = band.row_begin(r);
+  const std::size_t n = band.row_end(r) - begin;
+  if (band.any_dense) {
+    e = RowEntry{RowEntry::kAskBand, 0};
+  } else if (n > 2) {
+    e.a = std::uint64_t{n} << 2 | RowEntry::kRunsAt;
+    e.b = reinterpret_cast<std::uintptr_t>(band.runs.data() + begin);
+  } else if (n == 0) {
+    e = RowEntry{};
+  } else {
+    e.a = RowEntry::pack(band.runs[begin]) | RowEntry::kInline;
+    e.b = n == 2 ? RowEntry::pack(band.runs[begin + 1]) | 1 : 0;
+  }
+}
+
+void CellStyleMap::Bands::index_band(std::uint32_t index) noexcept {
+  for (std::uint32_t r = 0; r < kBandRows; ++r) index_row(index, r);
 }
 
 CellStyleMap::Bands& CellStyleMap::Bands::operator=(const Bands& o) {
@@ -74,9 +109,13 @@ CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band) {
     if (!chunk) chunk = std::make_unique<Band[]>(kChunk);
     used_[index / 64] |= std::uint64_t{1} << (index % 64);
     ++count_;
+    if (rows_.empty()) rows_.resize(kLeaves);
+    std::unique_ptr<RowEntry[]>& leaf = rows_[index * kBandRows / kLeafRows];
+    if (!leaf) leaf = std::make_unique<RowEntry[]>(kLeafRows);
   }
   Band& b = chunks_[index / kChunk][index % kChunk];
   b = std::move(band);
+  index_band(index);
   return b;
 }
 
@@ -86,6 +125,7 @@ void CellStyleMap::Bands::erase(std::uint32_t index) {
   *b = Band{};
   used_[index / 64] &= ~(std::uint64_t{1} << (index % 64));
   --count_;
+  for (std::uint32_t r = 0; r < kBandRows; ++r) entry(index * kBandRows + r) = RowEntry{};
 }
 
 std::optional<std::uint32_t> CellStyleMap::Bands::next(std::uint32_t from) const noexcept {
@@ -111,10 +151,26 @@ void CellStyleMap::Bands::clear() noexcept {
   chunks_.clear();
   used_.clear();
   count_ = 0;
+  rows_.clear();
 }
 
 StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
   if (col > LAST_COL || row > LAST_ROW) return 0;
+  const RowEntry* e = bands_.row_entry(row);
+  if (e == nullptr) return 0;
+  const std::uint64_t a = e->a;
+  if ((a & 3) == RowEntry::kEmpty) return 0;
+  if ((a & 3) == RowEntry::kInline) {
+    if (const StyleId id = RowEntry::id_at(a, col)) return id;
+    const std::uint64_t b = e->b;
+    return (b & 1) != 0 ? RowEntry::id_at(b, col) : 0;
+  }
+  if ((a & 3) == RowEntry::kRunsAt) {
+    const auto* runs = reinterpret_cast<const BandRun*>(static_cast<std::uintptr_t>(e->b));
+    const std::size_t n = a >> 2;
+    const std::size_t i = first_reaching(runs, n, col);
+    return i < n && runs[i].c0 <= col ? runs[i].id : 0;
+  }
   const Band* found = bands_.find(row / kBandRows);
   if (found == nullptr) return 0;
   const Band& band = *found;
@@ -270,6 +326,7 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
   const std::uint32_t r = row % kBandRows;
   const std::uint32_t block = col / kBlockCols;
   StyleId old = 0;
+  bool whole_band = false;  // arrays made or given up: every row's entry changes
   if (band.is_dense(block)) {
     const auto dense = std::find_if(band.cold->dense.begin(), band.cold->dense.end(),
                                     [&](const DenseBlock& d) { return d.block == block; });
@@ -280,23 +337,34 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
     if (dense->count == 0) {
       band.cold->dense.erase(dense);
       band.mark_dense(block, false);
+      whole_band = true;
     }
   } else {
     const std::size_t before = band.runs.size();
     old = set_sparse(band, r, col, id);
+    // Runs added or taken out move the runs of the rows below, or all of
+    // them when the list grows into new memory.
+    whole_band = band.runs.size() != before;
     // Only a new run can crowd a block or the band: an overwrite inside a
     // run leaves the counts alone and never reaches the second line.
     if (band.runs.size() > before) {
       const std::array<std::uint16_t, kBlocks>& per_block = band.cold->block_runs;
       if (per_block[block] > kDenseRuns) {
         make_dense(band, block);
+        whole_band = true;
       } else if (band.runs.size() > kBandRuns) {
         const auto most = std::max_element(per_block.begin(), per_block.end());
         make_dense(band, static_cast<std::uint32_t>(most - per_block.begin()));
+        whole_band = true;
       }
     }
   }
   if (old == id) return old;
+  if (whole_band) {
+    bands_.index_band(band_index);
+  } else {
+    bands_.index_row(band_index, r);
+  }
   if (old != 0) count_id(old, -1);
   if (id != 0) count_id(id, +1);
   if (old == 0) {

@@ -189,15 +189,46 @@ class CellStyleMap {
   static_assert(sizeof(BandRun) == 8);
   static_assert(sizeof(Band) == 64);
 
+  // What a read of one row needs, so that it never waits for the band's
+  // line: a row of at most two runs (its band holding no array) keeps the
+  // runs themselves, a row of more runs where they start in the band's run
+  // list. Word a: bits 0-1 the kind, then the first run or the number of
+  // runs; word b: the second run (bit 0 set when there is one) or the
+  // address of the first. A run packs its first column at bit 2, its last
+  // at bit 16 and its id at bit 32. Entries of a band hold addresses into
+  // its runs, so every change of their number or place indexes the band's
+  // rows again.
+  struct RowEntry {
+    static constexpr std::uint64_t kEmpty = 0;    // no styled cell in the row
+    static constexpr std::uint64_t kInline = 1;   // the runs are here
+    static constexpr std::uint64_t kAskBand = 2;  // arrays: look in the band
+    static constexpr std::uint64_t kRunsAt = 3;   // the runs are at b
+    std::uint64_t a = kEmpty;
+    std::uint64_t b = 0;
+
+    static std::uint64_t pack(const BandRun& run) noexcept {
+      return std::uint64_t{run.c0} << 2 | std::uint64_t{run.c1} << 16 | std::uint64_t{run.id} << 32;
+    }
+    // The id of the packed run when it covers the column, else 0.
+    static StyleId id_at(std::uint64_t w, std::uint32_t col) noexcept {
+      const auto c0 = static_cast<std::uint32_t>(w >> 2 & 0x3fff);
+      const auto c1 = static_cast<std::uint32_t>(w >> 16 & 0x3fff);
+      return c0 <= col && col <= c1 ? static_cast<StyleId>(w >> 32) : 0;
+    }
+  };
+
   // The bands by index (row / kBandRows), each in its place of a table of
   // 256 chunks of 256 bands (a chunk allocated on first use), so that a read
   // finds its band's line without a further lookup, with a bit per band for
-  // the ordered walks. Every band index of the sheet fits: 65,536.
+  // the ordered walks, and a row entry for each row of the bands held (in
+  // leaves of 256 rows). Every band index of the sheet fits: 65,536. Whoever
+  // changes a band's runs or arrays in place has its rows indexed again.
   class Bands {
    public:
     static constexpr std::uint32_t kCount = engine_formula::MAX_ROWS / kBandRows;
 
     Bands() = default;
+    // A copy indexes its own runs.
     Bands(const Bands& o);
     Bands(Bands&&) noexcept = default;
     Bands& operator=(const Bands& o);
@@ -224,11 +255,28 @@ class CellStyleMap {
     std::size_t size() const noexcept { return count_; }
     void clear() noexcept;
 
+    // The entry of a sheet row; null when no band near it was ever held.
+    const RowEntry* row_entry(std::uint32_t row) const noexcept {
+      if (rows_.empty()) return nullptr;
+      const RowEntry* leaf = rows_[row / kLeafRows].get();
+      return leaf == nullptr ? nullptr : leaf + row % kLeafRows;
+    }
+    // Sets the entry of row r of the band at index (held) from its runs;
+    // enough after an edit that left the number of runs as it was.
+    void index_row(std::uint32_t index, std::uint32_t r) noexcept;
+    // The same for every row of the band.
+    void index_band(std::uint32_t index) noexcept;
+
    private:
     static constexpr std::uint32_t kChunk = 256;
+    static constexpr std::uint32_t kLeafRows = 256;
+    static constexpr std::uint32_t kLeaves = engine_formula::MAX_ROWS / kLeafRows;
+    RowEntry& entry(std::uint32_t row) noexcept { return rows_[row / kLeafRows][row % kLeafRows]; }
+
     std::vector<std::unique_ptr<Band[]>> chunks_;  // kCount / kChunk once any band exists
     std::vector<std::uint64_t> used_;              // a bit per band index
     std::size_t count_ = 0;
+    std::vector<std::unique_ptr<RowEntry[]>> rows_;  // kLeaves once any band exists
   };
 
   // Builds a map from runs handed over in row-major order (shifted()).
@@ -241,6 +289,8 @@ class CellStyleMap {
   // lines as they are and only changes band.
   void shift_rows(const engine_formula::StructuralOp& op, CellStyleMap& out) const;
 
+  // The first of n runs of one row that reaches column c, n when none does.
+  static std::size_t first_reaching(const BandRun* runs, std::size_t n, std::uint32_t c) noexcept;
   // Edits the band's runs; gives the previous id.
   static StyleId set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id);
   static void make_dense(Band& band, std::uint32_t block);
