@@ -69,26 +69,49 @@ CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
     index_band(*index);
 }
 
-void CellStyleMap::Bands::index_row(std::uint32_t index, std::uint32_t r) noexcept {
-  const Band& band = chunks_[index / kChunk][index % kChunk];
-  RowEntry& e = entry(index * kBandRows + r);
-  const std::size_t begin = band.row_begin(r);
-  const std::size_t n = band.row_end(r) - begin;
-  if (band.any_dense) {
-    e = RowEntry{RowEntry::kAskBand, 0};
-  } else if (n > 2) {
-    e.a = std::uint64_t{n} << 2 | RowEntry::kRunsAt;
-    e.b = reinterpret_cast<std::uintptr_t>(band.runs.data() + begin);
+namespace {
+
+// The entry of a row of n runs, its band holding no array. A row of one run
+// keeps the run's address beside the run itself, for overwrite_in_place.
+template <class Entry, class Run>
+void set_entry(Entry& e, const Run* runs, std::size_t n) noexcept {
+  if (n > 2) {
+    e.a = std::uint64_t{n} << 2 | Entry::kRunsAt;
+    e.b = reinterpret_cast<std::uintptr_t>(runs);
   } else if (n == 0) {
-    e = RowEntry{};
+    e = Entry{};
   } else {
-    e.a = RowEntry::pack(band.runs[begin]) | RowEntry::kInline;
-    e.b = n == 2 ? RowEntry::pack(band.runs[begin + 1]) | 1 : 0;
+    e.a = Entry::pack(runs[0]) | Entry::kInline;
+    e.b = n == 2 ? Entry::pack(runs[1]) | 1 : reinterpret_cast<std::uintptr_t>(runs);
   }
 }
 
+}  // namespace
+
+void CellStyleMap::Bands::index_row(std::uint32_t index, std::uint32_t r) noexcept {
+  const Band& band = chunks_[index / kChunk][index % kChunk];
+  RowEntry& e = entry(index * kBandRows + r);
+  if (band.any_dense) {
+    e = RowEntry{RowEntry::kAskBand, 0};
+    return;
+  }
+  const std::size_t begin = band.row_begin(r);
+  set_entry(e, band.runs.data() + begin, band.row_end(r) - begin);
+}
+
 void CellStyleMap::Bands::index_band(std::uint32_t index) noexcept {
-  for (std::uint32_t r = 0; r < kBandRows; ++r) index_row(index, r);
+  const Band& band = chunks_[index / kChunk][index % kChunk];
+  RowEntry* e = &entry(index * kBandRows);
+  if (band.any_dense) {
+    std::fill_n(e, kBandRows, RowEntry{RowEntry::kAskBand, 0});
+    return;
+  }
+  std::size_t begin = 0;
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    const std::size_t end = band.row_end(r);
+    set_entry(e[r], band.runs.data() + begin, end - begin);
+    begin = end;
+  }
 }
 
 CellStyleMap::Bands& CellStyleMap::Bands::operator=(const Bands& o) {
@@ -314,8 +337,63 @@ void CellStyleMap::settle(Band& band) {
   }
 }
 
+namespace {
+
+// A new id (not 0) for a styled cell that is a run of its own and joins no
+// neighbour, written through the row's entry without looking at the band:
+// gives the previous id, or 0 when the edit needs the band. The cell's
+// counts stay as they are; only the ids' change.
+template <class Entry, class Run, class Reach>
+StyleId overwrite_in_place(Entry& e, std::uint32_t col, StyleId id, std::uint32_t block_cols,
+                           Reach first_reaching) noexcept {
+  const std::uint64_t kind = e.a & 3;
+  if (kind == Entry::kInline) {
+    // One run in the row, so no neighbour to join. The entry holds the run
+    // as well: the band's copy is written without being read.
+    if (e.b == 0 || (e.b & 1) != 0) return 0;
+    const StyleId old = Entry::id_at(e.a, col);
+    if (old == 0 || (e.a >> 2 & 0x3fff) != (e.a >> 16 & 0x3fff)) return 0;
+    reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b))->id = id;
+    e.a = (e.a & 0xffffffffu) | std::uint64_t{id} << 32;
+    return old;
+  }
+  if (kind != Entry::kRunsAt) return 0;
+  Run* const runs = reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b));
+  const std::size_t n = e.a >> 2;
+  const std::size_t i = first_reaching(runs, n, col);
+  if (i == n || runs[i].c0 != col || runs[i].c1 != col) return 0;
+  // Neighbours join only within the cell's block.
+  if (col % block_cols != 0 && i > 0 && runs[i - 1].id == id &&
+      std::uint32_t{runs[i - 1].c1} + 1 == col)
+    return 0;
+  if ((col + 1) % block_cols != 0 && i + 1 < n && runs[i + 1].id == id &&
+      std::uint32_t{runs[i + 1].c0} == col + 1)
+    return 0;
+  const StyleId old = runs[i].id;
+  runs[i].id = id;
+  return old;
+}
+
+}  // namespace
+
 StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
   if (row > LAST_ROW || col > LAST_COL) return 0;
+  // Most edits give a styled cell another style: no run is made or taken
+  // out, no count changes but the ids', and the band is not looked at.
+  if (id != 0) {
+    if (const RowEntry* found = bands_.row_entry(row)) {
+      // Entries are made by the map and never const.
+      auto& e = const_cast<RowEntry&>(*found);
+      if (const StyleId old =
+              overwrite_in_place<RowEntry, BandRun>(e, col, id, kBlockCols, &first_reaching)) {
+        if (old != id) {
+          count_id(old, -1);
+          count_id(id, +1);
+        }
+        return old;
+      }
+    }
+  }
   const std::uint32_t band_index = row / kBandRows;
   Band* found = bands_.find(band_index);
   if (found == nullptr) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace model_sheet {
 namespace {
@@ -26,6 +27,25 @@ void expect_same(const CellStyleMap& m, const std::map<Key, StyleId>& ref, const
     ++cols[k.second];
   }
   EXPECT_EQ(m.entries(), want) << desc;
+  // The walks give the longest runs of equal cells inside each block of 256
+  // columns, however the cells were written.
+  using RunTuple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, StyleId>;
+  std::vector<RunTuple> want_runs, got_runs;
+  for (const auto& [k, id] : ref) {
+    if (!want_runs.empty()) {
+      auto& [r, c0, c1, run_id] = want_runs.back();
+      if (r == k.first && run_id == id && c1 + 1 == k.second && k.second % 256 != 0) {
+        c1 = k.second;
+        continue;
+      }
+    }
+    want_runs.emplace_back(k.first, k.second, k.second, id);
+  }
+  m.for_each_run(CellRect{0, 0, LAST_ROW, LAST_COL}, [&](auto r, auto a, auto b, auto id) {
+    got_runs.emplace_back(r, a, b, id);
+    return true;
+  });
+  EXPECT_EQ(got_runs, want_runs) << desc;
   if (ref.empty()) {
     EXPECT_FALSE(m.last_row()) << desc;
     EXPECT_FALSE(m.last_col()) << desc;
