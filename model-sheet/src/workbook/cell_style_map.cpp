@@ -15,67 +15,144 @@ using engine_formula::MAX_COLS;
 using engine_formula::StructuralOp;
 
 const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t block) const noexcept {
-  for (const DenseBlock& d : dense) {
+  for (const DenseBlock& d : cold->dense) {
     if (d.block == block) return &d;
     if (d.block > block) break;
   }
   return nullptr;
 }
 
-std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
-  std::size_t i = row_start[r];
-  const std::size_t end = row_end(r);
-  // Most rows hold a few runs: a scan beats a search that mispredicts.
-  if (end - i <= 8) {
-    while (i < end && runs[i].c1 < c) ++i;
-    return i;
+std::size_t CellStyleMap::first_reaching(const BandRun* runs, std::size_t n,
+                                         std::uint32_t c) noexcept {
+  // Most rows hold a few runs: counting the runs that end before the column
+  // takes no branch that depends on the data, where a search mispredicts.
+  if (n <= 16) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k += runs[i].c1 < c ? 1 : 0;
+    return k;
   }
   // Runs of a row are disjoint and sorted, so their ends are sorted too.
-  const auto it = std::partition_point(runs.begin() + static_cast<std::ptrdiff_t>(i),
-                                       runs.begin() + static_cast<std::ptrdiff_t>(end),
-                                       [&](const BandRun& m) { return m.c1 < c; });
-  return static_cast<std::size_t>(it - runs.begin());
+  const BandRun* it =
+      std::partition_point(runs, runs + n, [&](const BandRun& m) { return m.c1 < c; });
+  return static_cast<std::size_t>(it - runs);
+}
+
+std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
+  const std::size_t i = row_begin(r);
+  return i + first_reaching(runs.data() + i, row_end(r) - i, c);
 }
 
 void CellStyleMap::Band::index_rows() noexcept {
   std::size_t i = 0;
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    row_start[r] = static_cast<std::uint16_t>(i);
+    if (r > 0) starts[r - 1] = static_cast<std::uint16_t>(i);
     while (i < runs.size() && runs[i].row == r) ++i;
   }
 }
 
+CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
+  chunks_.resize(o.chunks_.size());
+  for (std::size_t k = 0; k < o.chunks_.size(); ++k) {
+    if (!o.chunks_[k]) continue;
+    chunks_[k] = std::make_unique<Band[]>(kChunk);
+    std::copy_n(o.chunks_[k].get(), kChunk, chunks_[k].get());
+  }
+  rows_.resize(o.rows_.size());
+  for (std::size_t k = 0; k < o.rows_.size(); ++k) {
+    if (!o.rows_[k]) continue;
+    rows_[k] = std::make_unique<RowEntry[]>(kLeafRows);
+    std::copy_n(o.rows_[k].get(), kLeafRows, rows_[k].get());
+  }
+  // The copied entries point into the other map's runs.
+  for (std::optional<std::uint32_t> index = next(0); index;
+       index = *index + 1 < kCount ? next(*index + 1) : std::nullopt)
+    index_band(*index);
+}
+
+namespace {
+
+// The entry of a row of n runs, its band holding no array. A row of one run
+// keeps the run's address beside the run itself, for overwrite_in_place.
+template <class Entry, class Run>
+void set_entry(Entry& e, const Run* runs, std::size_t n) noexcept {
+  if (n > 2) {
+    e.a = std::uint64_t{n} << 2 | Entry::kRunsAt;
+    e.b = reinterpret_cast<std::uintptr_t>(runs);
+  } else if (n == 0) {
+    e = Entry{};
+  } else {
+    e.a = Entry::pack(runs[0]) | Entry::kInline;
+    e.b = n == 2 ? Entry::pack(runs[1]) | 1 : reinterpret_cast<std::uintptr_t>(runs);
+  }
+}
+
+}  // namespace
+
+void CellStyleMap::Bands::index_row(std::uint32_t index, std::uint32_t r) noexcept {
+  const Band& band = chunks_[index / kChunk][index % kChunk];
+  RowEntry& e = entry(index * kBandRows + r);
+  if (band.any_dense) {
+    e = RowEntry{RowEntry::kAskBand, 0};
+    return;
+  }
+  const std::size_t begin = band.row_begin(r);
+  set_entry(e, band.runs.data() + begin, band.row_end(r) - begin);
+}
+
+void CellStyleMap::Bands::index_band(std::uint32_t index) noexcept {
+  const Band& band = chunks_[index / kChunk][index % kChunk];
+  RowEntry* e = &entry(index * kBandRows);
+  if (band.any_dense) {
+    std::fill_n(e, kBandRows, RowEntry{RowEntry::kAskBand, 0});
+    return;
+  }
+  std::size_t begin = 0;
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    const std::size_t end = band.row_end(r);
+    set_entry(e[r], band.runs.data() + begin, end - begin);
+    begin = end;
+  }
+}
+
+CellStyleMap::Bands& CellStyleMap::Bands::operator=(const Bands& o) {
+  if (this != &o) *this = Bands(o);
+  return *this;
+}
+
 CellStyleMap::Band& CellStyleMap::Bands::insert(std::uint32_t index) {
   if (Band* b = find(index)) return *b;
-  const std::uint32_t chunk = index / kChunk;
-  if (slots_.size() <= chunk) slots_.resize(std::size_t{kCount} / kChunk);
-  if (slots_[chunk].empty()) slots_[chunk].assign(kChunk, 0);
-  if (used_.empty()) used_.assign(kCount / 64, 0);
-  pool_.emplace_back();
-  pool_index_.push_back(index);
-  slots_[chunk][index % kChunk] = static_cast<std::uint32_t>(pool_.size());
-  used_[index / 64] |= std::uint64_t{1} << (index % 64);
-  return pool_.back();
+  return put(index, Band::made());
+}
+
+CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band) {
+  if (find(index) == nullptr) {
+    if (chunks_.empty()) chunks_.resize(std::size_t{kCount} / kChunk);
+    if (used_.empty()) used_.assign(kCount / 64, 0);
+    std::unique_ptr<Band[]>& chunk = chunks_[index / kChunk];
+    if (!chunk) chunk = std::make_unique<Band[]>(kChunk);
+    used_[index / 64] |= std::uint64_t{1} << (index % 64);
+    ++count_;
+    if (rows_.empty()) rows_.resize(kLeaves);
+    std::unique_ptr<RowEntry[]>& leaf = rows_[index * kBandRows / kLeafRows];
+    if (!leaf) leaf = std::make_unique<RowEntry[]>(kLeafRows);
+  }
+  Band& b = chunks_[index / kChunk][index % kChunk];
+  b = std::move(band);
+  index_band(index);
+  return b;
 }
 
 void CellStyleMap::Bands::erase(std::uint32_t index) {
-  const std::uint32_t at = slot(index);
-  if (at == 0) return;
-  // The last band takes the freed place in the list.
-  const std::uint32_t moved = pool_index_.back();
-  if (at != pool_.size()) {
-    pool_[at - 1] = std::move(pool_.back());
-    pool_index_[at - 1] = moved;
-    slots_[moved / kChunk][moved % kChunk] = at;
-  }
-  pool_.pop_back();
-  pool_index_.pop_back();
-  slots_[index / kChunk][index % kChunk] = 0;
+  Band* b = find(index);
+  if (b == nullptr) return;
+  *b = Band{};
   used_[index / 64] &= ~(std::uint64_t{1} << (index % 64));
+  --count_;
+  for (std::uint32_t r = 0; r < kBandRows; ++r) entry(index * kBandRows + r) = RowEntry{};
 }
 
 std::optional<std::uint32_t> CellStyleMap::Bands::next(std::uint32_t from) const noexcept {
-  if (pool_.empty() || from >= kCount) return std::nullopt;
+  if (count_ == 0 || from >= kCount) return std::nullopt;
   std::size_t word = from / 64;
   std::uint64_t bits = used_[word] & (~std::uint64_t{0} << (from % 64));
   while (bits == 0) {
@@ -86,7 +163,7 @@ std::optional<std::uint32_t> CellStyleMap::Bands::next(std::uint32_t from) const
 }
 
 std::optional<std::uint32_t> CellStyleMap::Bands::last() const noexcept {
-  if (pool_.empty()) return std::nullopt;
+  if (count_ == 0) return std::nullopt;
   for (std::size_t word = used_.size(); word-- > 0;) {
     if (used_[word] != 0) return static_cast<std::uint32_t>(word * 64 + 63 - std::countl_zero(used_[word]));
   }
@@ -94,14 +171,29 @@ std::optional<std::uint32_t> CellStyleMap::Bands::last() const noexcept {
 }
 
 void CellStyleMap::Bands::clear() noexcept {
-  slots_.clear();
+  chunks_.clear();
   used_.clear();
-  pool_.clear();
-  pool_index_.clear();
+  count_ = 0;
+  rows_.clear();
 }
 
 StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
   if (col > LAST_COL || row > LAST_ROW) return 0;
+  const RowEntry* e = bands_.row_entry(row);
+  if (e == nullptr) return 0;
+  const std::uint64_t a = e->a;
+  if ((a & 3) == RowEntry::kEmpty) return 0;
+  if ((a & 3) == RowEntry::kInline) {
+    if (const StyleId id = RowEntry::id_at(a, col)) return id;
+    const std::uint64_t b = e->b;
+    return (b & 1) != 0 ? RowEntry::id_at(b, col) : 0;
+  }
+  if ((a & 3) == RowEntry::kRunsAt) {
+    const auto* runs = reinterpret_cast<const BandRun*>(static_cast<std::uintptr_t>(e->b));
+    const std::size_t n = a >> 2;
+    const std::size_t i = first_reaching(runs, n, col);
+    return i < n && runs[i].c0 <= col ? runs[i].id : 0;
+  }
   const Band* found = bands_.find(row / kBandRows);
   if (found == nullptr) return 0;
   const Band& band = *found;
@@ -161,12 +253,11 @@ StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, S
     }
   }
   if (runs.size() != before) {
-    std::uint16_t& count = band.block_runs[c / kBlockCols];
+    std::uint16_t& count = band.cold->block_runs[c / kBlockCols];
     count = static_cast<std::uint16_t>(count + runs.size() - before);
     // The rows below start that much later.
-    for (std::uint32_t below = r + 1; below < kBandRows; ++below)
-      band.row_start[below] =
-          static_cast<std::uint16_t>(band.row_start[below] + runs.size() - before);
+    for (std::uint32_t below = r; below + 1 < kBandRows; ++below)
+      band.starts[below] = static_cast<std::uint16_t>(band.starts[below] + runs.size() - before);
   }
   return old;
 }
@@ -183,12 +274,12 @@ void CellStyleMap::make_dense(Band& band, std::uint32_t block) {
     d.count += run.c1 - run.c0 + 1u;
     return true;
   });
-  band.block_runs[block] = 0;
-  band.dense_mask |= std::uint64_t{1} << block;
+  band.cold->block_runs[block] = 0;
+  band.mark_dense(block, true);
   band.index_rows();
-  const auto place = std::lower_bound(band.dense.begin(), band.dense.end(), block,
+  const auto place = std::lower_bound(band.cold->dense.begin(), band.cold->dense.end(), block,
                                       [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
-  band.dense.insert(place, std::move(d));
+  band.cold->dense.insert(place, std::move(d));
 }
 
 void CellStyleMap::make_dense(Band& band, const std::array<bool, kBlocks>& blocks) {
@@ -198,14 +289,14 @@ void CellStyleMap::make_dense(Band& band, const std::array<bool, kBlocks>& block
     DenseBlock d;
     d.block = b;
     d.ids.assign(std::size_t{kBandRows} * kBlockCols, 0);
-    const auto place = std::lower_bound(band.dense.begin(), band.dense.end(), b,
+    const auto place = std::lower_bound(band.cold->dense.begin(), band.cold->dense.end(), b,
                                         [](const DenseBlock& x, std::uint32_t v) { return x.block < v; });
-    band.dense.insert(place, std::move(d));
-    band.block_runs[b] = 0;
-    band.dense_mask |= std::uint64_t{1} << b;
+    band.cold->dense.insert(place, std::move(d));
+    band.cold->block_runs[b] = 0;
+    band.mark_dense(b, true);
   }
   // Pointers only once the list has stopped growing.
-  for (DenseBlock& d : band.dense)
+  for (DenseBlock& d : band.cold->dense)
     if (blocks[d.block]) made[d.block] = &d;
   std::erase_if(band.runs, [&](const BandRun& run) {
     DenseBlock* d = made[run.c0 / kBlockCols];
@@ -227,17 +318,17 @@ void CellStyleMap::settle(Band& band) {
   bool any = false;
   std::size_t sparse = band.runs.size();
   for (std::uint32_t b = 0; b < kBlocks; ++b) {
-    if (band.block_runs[b] > kDenseRuns) {
+    if (band.cold->block_runs[b] > kDenseRuns) {
       dense[b] = any = true;
-      sparse -= band.block_runs[b];
+      sparse -= band.cold->block_runs[b];
     }
   }
   while (sparse > kBandRuns) {
     std::uint32_t most = 0;
     for (std::uint32_t b = 1; b < kBlocks; ++b)
-      if (!dense[b] && (dense[most] || band.block_runs[b] > band.block_runs[most])) most = b;
+      if (!dense[b] && (dense[most] || band.cold->block_runs[b] > band.cold->block_runs[most])) most = b;
     dense[most] = any = true;
-    sparse -= band.block_runs[most];
+    sparse -= band.cold->block_runs[most];
   }
   if (any) {
     make_dense(band, dense);
@@ -246,8 +337,63 @@ void CellStyleMap::settle(Band& band) {
   }
 }
 
+namespace {
+
+// A new id (not 0) for a styled cell that is a run of its own and joins no
+// neighbour, written through the row's entry without looking at the band:
+// gives the previous id, or 0 when the edit needs the band. The cell's
+// counts stay as they are; only the ids' change.
+template <class Entry, class Run, class Reach>
+StyleId overwrite_in_place(Entry& e, std::uint32_t col, StyleId id, std::uint32_t block_cols,
+                           Reach first_reaching) noexcept {
+  const std::uint64_t kind = e.a & 3;
+  if (kind == Entry::kInline) {
+    // One run in the row, so no neighbour to join. The entry holds the run
+    // as well: the band's copy is written without being read.
+    if (e.b == 0 || (e.b & 1) != 0) return 0;
+    const StyleId old = Entry::id_at(e.a, col);
+    if (old == 0 || (e.a >> 2 & 0x3fff) != (e.a >> 16 & 0x3fff)) return 0;
+    reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b))->id = id;
+    e.a = (e.a & 0xffffffffu) | std::uint64_t{id} << 32;
+    return old;
+  }
+  if (kind != Entry::kRunsAt) return 0;
+  Run* const runs = reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b));
+  const std::size_t n = e.a >> 2;
+  const std::size_t i = first_reaching(runs, n, col);
+  if (i == n || runs[i].c0 != col || runs[i].c1 != col) return 0;
+  // Neighbours join only within the cell's block.
+  if (col % block_cols != 0 && i > 0 && runs[i - 1].id == id &&
+      std::uint32_t{runs[i - 1].c1} + 1 == col)
+    return 0;
+  if ((col + 1) % block_cols != 0 && i + 1 < n && runs[i + 1].id == id &&
+      std::uint32_t{runs[i + 1].c0} == col + 1)
+    return 0;
+  const StyleId old = runs[i].id;
+  runs[i].id = id;
+  return old;
+}
+
+}  // namespace
+
 StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
   if (row > LAST_ROW || col > LAST_COL) return 0;
+  // Most edits give a styled cell another style: no run is made or taken
+  // out, no count changes but the ids', and the band is not looked at.
+  if (id != 0) {
+    if (const RowEntry* found = bands_.row_entry(row)) {
+      // Entries are made by the map and never const.
+      auto& e = const_cast<RowEntry&>(*found);
+      if (const StyleId old =
+              overwrite_in_place<RowEntry, BandRun>(e, col, id, kBlockCols, &first_reaching)) {
+        if (old != id) {
+          count_id(old, -1);
+          count_id(id, +1);
+        }
+        return old;
+      }
+    }
+  }
   const std::uint32_t band_index = row / kBandRows;
   Band* found = bands_.find(band_index);
   if (found == nullptr) {
@@ -258,40 +404,58 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
   const std::uint32_t r = row % kBandRows;
   const std::uint32_t block = col / kBlockCols;
   StyleId old = 0;
+  bool whole_band = false;  // arrays made or given up: every row's entry changes
   if (band.is_dense(block)) {
-    const auto dense = std::find_if(band.dense.begin(), band.dense.end(),
+    const auto dense = std::find_if(band.cold->dense.begin(), band.cold->dense.end(),
                                     [&](const DenseBlock& d) { return d.block == block; });
     StyleId& slot = dense->ids[r * kBlockCols + col % kBlockCols];
     old = slot;
     slot = id;
     dense->count = dense->count + (old == 0 && id != 0) - (old != 0 && id == 0);
     if (dense->count == 0) {
-      band.dense.erase(dense);
-      band.dense_mask &= ~(std::uint64_t{1} << block);
+      band.cold->dense.erase(dense);
+      band.mark_dense(block, false);
+      whole_band = true;
     }
   } else {
+    const std::size_t before = band.runs.size();
     old = set_sparse(band, r, col, id);
-    if (band.block_runs[block] > kDenseRuns) {
-      make_dense(band, block);
-    } else if (band.runs.size() > kBandRuns) {
-      const auto most = std::max_element(band.block_runs.begin(), band.block_runs.end());
-      make_dense(band, static_cast<std::uint32_t>(most - band.block_runs.begin()));
+    // Runs added or taken out move the runs of the rows below, or all of
+    // them when the list grows into new memory.
+    whole_band = band.runs.size() != before;
+    // Only a new run can crowd a block or the band: an overwrite inside a
+    // run leaves the counts alone and never reaches the second line.
+    if (band.runs.size() > before) {
+      const std::array<std::uint16_t, kBlocks>& per_block = band.cold->block_runs;
+      if (per_block[block] > kDenseRuns) {
+        make_dense(band, block);
+        whole_band = true;
+      } else if (band.runs.size() > kBandRuns) {
+        const auto most = std::max_element(per_block.begin(), per_block.end());
+        make_dense(band, static_cast<std::uint32_t>(most - per_block.begin()));
+        whole_band = true;
+      }
     }
   }
   if (old == id) return old;
+  if (whole_band) {
+    bands_.index_band(band_index);
+  } else {
+    bands_.index_row(band_index, r);
+  }
   if (old != 0) count_id(old, -1);
   if (id != 0) count_id(id, +1);
   if (old == 0) {
     ++size_;
-    ++band.total;
-    ++band.row_counts[r];
+    ++band.cold->total;
+    ++band.cold->row_counts[r];
     count_column(col, +1);
   } else if (id == 0) {
     --size_;
-    --band.total;
-    --band.row_counts[r];
+    --band.cold->total;
+    --band.cold->row_counts[r];
     count_column(col, -1);
-    if (band.total == 0) bands_.erase(band_index);
+    if (band.cold->total == 0) bands_.erase(band_index);
   }
   return old;
 }
@@ -308,13 +472,36 @@ void CellStyleMap::count_column(std::uint32_t col, int delta) {
   }
 }
 
-void CellStyleMap::count_id(StyleId id, int delta) {
-  auto it = id_counts_.try_emplace(id, 0).first;
-  if (delta > 0) {
-    ++it->second;
-  } else if (--it->second == 0) {
-    id_counts_.erase(it);
+void CellStyleMap::take_id_counts(const CellStyleMap& from) {
+  id_flat_ = from.id_flat_;
+  id_over_ = from.id_over_;
+  id_view_stale_ = true;
+}
+
+void CellStyleMap::count_id(StyleId id, std::int64_t delta) {
+  id_view_stale_ = true;
+  if (id < kFlatIds) {
+    if (id >= id_flat_.size())
+      id_flat_.resize(std::min<std::size_t>(
+          kFlatIds, std::max<std::size_t>(std::size_t{id} + 1, 2 * id_flat_.size())));
+    id_flat_[id] = static_cast<std::uint64_t>(static_cast<std::int64_t>(id_flat_[id]) + delta);
+    return;
   }
+  auto it = id_over_.try_emplace(id, 0).first;
+  it->second = static_cast<std::uint64_t>(static_cast<std::int64_t>(it->second) + delta);
+  if (it->second == 0) id_over_.erase(it);
+}
+
+const std::map<StyleId, std::uint64_t>& CellStyleMap::id_counts() const noexcept {
+  if (id_view_stale_) {
+    id_view_.clear();
+    for (std::size_t id = 0; id < id_flat_.size(); ++id)
+      if (id_flat_[id] != 0)
+        id_view_.emplace_hint(id_view_.end(), static_cast<StyleId>(id), id_flat_[id]);
+    id_view_.insert(id_over_.begin(), id_over_.end());
+    id_view_stale_ = false;
+  }
+  return id_view_;
 }
 
 std::optional<std::uint32_t> CellStyleMap::last_row() const noexcept {
@@ -322,7 +509,7 @@ std::optional<std::uint32_t> CellStyleMap::last_row() const noexcept {
   if (!index) return std::nullopt;
   const Band& band = *bands_.find(*index);
   for (std::uint32_t r = kBandRows; r-- > 0;)
-    if (band.row_counts[r] != 0) return *index * kBandRows + r;
+    if (band.cold->row_counts[r] != 0) return *index * kBandRows + r;
   return std::nullopt;
 }
 
@@ -334,7 +521,7 @@ std::optional<std::uint32_t> CellStyleMap::last_col() const noexcept {
 std::uint32_t CellStyleMap::row_count(std::uint32_t row) const noexcept {
   if (row > LAST_ROW) return 0;
   const Band* band = bands_.find(row / kBandRows);
-  return band == nullptr ? 0 : band->row_counts[row % kBandRows];
+  return band == nullptr ? 0 : band->cold->row_counts[row % kBandRows];
 }
 
 std::uint32_t CellStyleMap::col_count(std::uint32_t col) const noexcept {
@@ -387,11 +574,14 @@ void CellStyleMap::clear() noexcept {
   col_counts_.clear();
   last_col_ = 0;
   size_ = 0;
-  id_counts_.clear();
+  id_flat_.clear();
+  id_over_.clear();
+  id_view_.clear();
+  id_view_stale_ = false;
 }
 
 bool operator==(const CellStyleMap& a, const CellStyleMap& b) {
-  if (a.size_ != b.size_ || a.id_counts_ != b.id_counts_) return false;
+  if (a.size_ != b.size_ || a.id_counts() != b.id_counts()) return false;
   bool same = true;
   a.for_each_run(CellRect{0, 0, LAST_ROW, LAST_COL},
                  [&](std::uint32_t r, std::uint32_t c0, std::uint32_t c1, StyleId id) {
@@ -444,7 +634,7 @@ class CellStyleMap::Builder {
       close_band();
       open_ = true;
       index_ = index;
-      band_ = Band{};
+      band_ = Band::made();
     }
     const auto r = static_cast<std::uint8_t>(row % kBandRows);
     const std::uint32_t len = c1 - c0 + 1;
@@ -455,10 +645,10 @@ class CellStyleMap::Builder {
     } else {
       band_.runs.push_back(
           BandRun{static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(c1), r, id});
-      ++band_.block_runs[c0 / kBlockCols];
+      ++band_.cold->block_runs[c0 / kBlockCols];
     }
-    band_.row_counts[r] += len;
-    band_.total += len;
+    band_.cold->row_counts[r] += len;
+    band_.cold->total += len;
     out_.size_ += len;
     ++col_diff_[c0];
     --col_diff_[c1 + 1];
@@ -468,7 +658,7 @@ class CellStyleMap::Builder {
     if (!open_) return;
     open_ = false;
     settle(band_);
-    out_.bands_.insert(index_) = std::move(band_);
+    out_.bands_.put(index_, std::move(band_));
   }
 
   CellStyleMap& out_;
@@ -486,13 +676,8 @@ CellStyleMap CellStyleMap::shifted(const CellShift& shift) const {
     shift_rows(op, out);
     return out;
   }
-  out.id_counts_ = id_counts_;
-  auto drop = [&](StyleId id, std::uint64_t n) {
-    const auto it = out.id_counts_.find(id);
-    if (it == out.id_counts_.end()) return;
-    it->second -= n;
-    if (it->second == 0) out.id_counts_.erase(it);
-  };
+  out.take_id_counts(*this);
+  auto drop = [&](StyleId id, std::uint64_t n) { out.count_id(id, -static_cast<std::int64_t>(n)); };
   Builder build(out);
   const CellRect all{0, 0, LAST_ROW, LAST_COL};
 
@@ -578,38 +763,35 @@ CellStyleMap CellStyleMap::shifted(const CellShift& shift) const {
 namespace model_sheet {
 
 void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
-  out.id_counts_ = id_counts_;
+  out.take_id_counts(*this);
   out.col_counts_ = col_counts_;
   out.last_col_ = last_col_;
   out.size_ = size_;
-  out.bands_.reserve(bands_.size() + 1);
   // Column counts of dropped cells, as differences at run ends.
   std::vector<std::int64_t> dropped_cols;
   auto drop = [&](std::uint32_t c0, std::uint32_t c1, StyleId id) {
     const std::uint64_t n = c1 - c0 + 1;
-    const auto it = out.id_counts_.find(id);
-    it->second -= n;
-    if (it->second == 0) out.id_counts_.erase(it);
+    out.count_id(id, -static_cast<std::int64_t>(n));
     out.size_ -= n;
     if (dropped_cols.empty()) dropped_cols.assign(std::size_t{MAX_COLS} + 1, 0);
     ++dropped_cols[c0];
     --dropped_cols[c1 + 1];
   };
 
-  Band band;  // the band being laid out
+  Band band = Band::made();  // the band being laid out
   std::optional<std::uint32_t> open;
   auto close = [&] {
     if (!open) return;
     // Runs that came from one band into a block that another band brought
     // as an array go into the array.
     std::uint64_t run_blocks = 0;
-    if (band.dense_mask != 0) {
+    if (band.any_dense) {
       for (std::uint32_t b = 0; b < kBlocks; ++b)
-        if (band.block_runs[b] != 0) run_blocks |= std::uint64_t{1} << b;
+        if (band.cold->block_runs[b] != 0) run_blocks |= std::uint64_t{1} << b;
     }
-    if ((run_blocks & band.dense_mask) != 0) {
+    if ((run_blocks & band.cold->dense_mask) != 0) {
       std::array<DenseBlock*, kBlocks> arrays{};
-      for (DenseBlock& d : band.dense) arrays[d.block] = &d;
+      for (DenseBlock& d : band.cold->dense) arrays[d.block] = &d;
       std::erase_if(band.runs, [&](const BandRun& run) {
         const std::uint32_t block = run.c0 / kBlockCols;
         DenseBlock* d = arrays[block];
@@ -617,18 +799,18 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         const std::size_t at = std::size_t{run.row} * kBlockCols + (run.c0 - block * kBlockCols);
         std::fill_n(d->ids.begin() + static_cast<std::ptrdiff_t>(at), run.c1 - run.c0 + 1, run.id);
         d->count += run.c1 - run.c0 + 1u;
-        --band.block_runs[block];
+        --band.cold->block_runs[block];
         return true;
       });
     }
     settle(band);
-    out.bands_.insert(*open) = std::move(band);
-    band = Band{};
+    out.bands_.put(*open, std::move(band));
+    band = Band::made();
     open.reset();
   };
 
-  // The bands in row order; their places in memory follow the order they
-  // were made in, so the next ones are fetched ahead.
+  // The bands in row order; their second parts lie in memory in the order
+  // they were made in, so the next ones are fetched ahead.
   std::vector<std::pair<std::uint32_t, const Band*>> order;
   order.reserve(bands_.size());
   for (std::optional<std::uint32_t> index = bands_.next(0); index;
@@ -641,7 +823,11 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
       for (std::size_t line = 0; line < sizeof(Band); line += 64) __builtin_prefetch(ahead + line);
     }
     if (k + kAhead / 2 < order.size()) {
-      const std::vector<BandRun>& runs = order[k + kAhead / 2].second->runs;
+      const Band& soon = *order[k + kAhead / 2].second;
+      const char* cold = reinterpret_cast<const char*>(soon.cold.get());
+      __builtin_prefetch(cold);
+      __builtin_prefetch(cold + 64);
+      const std::vector<BandRun>& runs = soon.runs;
       const char* ahead = reinterpret_cast<const char*>(runs.data());
       const std::size_t bytes = std::min<std::size_t>(runs.size() * sizeof(BandRun), 1024);
       for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(ahead + line);
@@ -653,15 +839,15 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
     const std::optional<std::uint32_t> bottom = op.map_index(base + kBandRows - 1);
     const bool whole = top && bottom && *bottom - *top == kBandRows - 1;
     for (std::uint32_t r = 0; r < kBandRows; ++r) {
-      if (from.row_counts[r] == 0) continue;
-      const std::size_t first = from.row_start[r];
+      if (from.cold->row_counts[r] == 0) continue;
+      const std::size_t first = from.row_begin(r);
       const std::size_t end = from.row_end(r);
       const std::optional<std::uint32_t> to =
           whole ? std::optional<std::uint32_t>{*top + r} : op.map_index(base + r);
       if (!to) {
         for (std::size_t i = first; i < end; ++i)
           drop(from.runs[i].c0, from.runs[i].c1, from.runs[i].id);
-        for (const DenseBlock& d : from.dense) {
+        for (const DenseBlock& d : from.cold->dense) {
           const StyleId* line = d.ids.data() + std::size_t{r} * kBlockCols;
           for (std::uint32_t c = 0; c < kBlockCols; ++c)
             if (line[c] != 0) drop(d.block * kBlockCols + c, d.block * kBlockCols + c, line[c]);
@@ -679,29 +865,29 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         BandRun run = from.runs[i];
         run.row = tr;
         band.runs.push_back(run);
-        ++band.block_runs[run.c0 / kBlockCols];
+        ++band.cold->block_runs[run.c0 / kBlockCols];
       }
-      for (const DenseBlock& d : from.dense) {
+      for (const DenseBlock& d : from.cold->dense) {
         const StyleId* line = d.ids.data() + std::size_t{r} * kBlockCols;
         const auto cells = kBlockCols - static_cast<std::uint32_t>(
                                             std::count(line, line + kBlockCols, StyleId{0}));
         if (cells == 0) continue;
         auto into =
-            std::lower_bound(band.dense.begin(), band.dense.end(), d.block,
+            std::lower_bound(band.cold->dense.begin(), band.cold->dense.end(), d.block,
                              [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
-        if (into == band.dense.end() || into->block != d.block) {
+        if (into == band.cold->dense.end() || into->block != d.block) {
           DenseBlock made;
           made.block = d.block;
           made.ids.assign(std::size_t{kBandRows} * kBlockCols, 0);
-          into = band.dense.insert(into, std::move(made));
-          band.dense_mask |= std::uint64_t{1} << d.block;
+          into = band.cold->dense.insert(into, std::move(made));
+          band.mark_dense(d.block, true);
         }
         std::copy_n(line, kBlockCols,
                     into->ids.begin() + static_cast<std::ptrdiff_t>(tr) * kBlockCols);
         into->count += cells;
       }
-      band.row_counts[tr] = from.row_counts[r];
-      band.total += from.row_counts[r];
+      band.cold->row_counts[tr] = from.cold->row_counts[r];
+      band.cold->total += from.cold->row_counts[r];
     }
   }
   close();

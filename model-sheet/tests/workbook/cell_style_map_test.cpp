@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace model_sheet {
 namespace {
@@ -26,6 +27,25 @@ void expect_same(const CellStyleMap& m, const std::map<Key, StyleId>& ref, const
     ++cols[k.second];
   }
   EXPECT_EQ(m.entries(), want) << desc;
+  // The walks give the longest runs of equal cells inside each block of 256
+  // columns, however the cells were written.
+  using RunTuple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, StyleId>;
+  std::vector<RunTuple> want_runs, got_runs;
+  for (const auto& [k, id] : ref) {
+    if (!want_runs.empty()) {
+      auto& [r, c0, c1, run_id] = want_runs.back();
+      if (r == k.first && run_id == id && c1 + 1 == k.second && k.second % 256 != 0) {
+        c1 = k.second;
+        continue;
+      }
+    }
+    want_runs.emplace_back(k.first, k.second, k.second, id);
+  }
+  m.for_each_run(CellRect{0, 0, LAST_ROW, LAST_COL}, [&](auto r, auto a, auto b, auto id) {
+    got_runs.emplace_back(r, a, b, id);
+    return true;
+  });
+  EXPECT_EQ(got_runs, want_runs) << desc;
   if (ref.empty()) {
     EXPECT_FALSE(m.last_row()) << desc;
     EXPECT_FALSE(m.last_col()) << desc;
@@ -50,6 +70,9 @@ TEST(CellStyleMap, RandomEditsMatchAPlainMap) {
       {"a wide band, arrays for its busiest blocks", 16, 16384, 4, 12000},
       // Bands emptied and made again, out of order of their rows.
       {"a few hundred thin bands", 4000, 3, 2, 20000},
+      // Rows going between none, one, two and more runs, and so between
+      // answering a read themselves and pointing into their band's runs.
+      {"rows of a few runs each", 48, 9, 2, 20000},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(11);
@@ -74,6 +97,12 @@ TEST(CellStyleMap, RandomEditsMatchAPlainMap) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       m.set(keys[i].first, keys[i].second, 0);
       ref.erase(keys[i]);
+      ASSERT_EQ(m.get(keys[i].first, keys[i].second), 0u) << c.desc;
+      // A cell still styled, read while arrays and rows are given up.
+      if (i + 1 < keys.size()) {
+        const Key& left = keys[i + 1 + rng() % (keys.size() - i - 1)];
+        ASSERT_EQ(m.get(left.first, left.second), ref.at(left)) << c.desc;
+      }
       if (i % 997 == 0) expect_same(m, ref, c.desc);
     }
     expect_same(m, ref, c.desc);
@@ -99,9 +128,11 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
       {"ten columns", 100, 0, 600, 10, 4, 300},
       {"a crowded corner of arrays", 5, 250, 60, 600, 2, 300},
       {"at the far corner", LAST_ROW - 50, LAST_COL - 300, 51, 301, 3, 300},
+      {"rows of a few runs", 0, 0, 200, 12, 2, 300},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(23);
+    std::mt19937 copies(5);  // apart, so that the edit sequences stay as they were
     CellStyleMap m;
     std::map<Key, StyleId> ref;
     auto pick_row = [&] { return c.r0 + rng() % c.rows; };
@@ -141,6 +172,10 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
           shift = CellShift(StructuralOp{kind, at, count}, a, b);
         }
         m = m.shifted(shift);
+        if (copies() % 3 == 0) {  // a copy outliving the map it was taken of
+          const CellStyleMap copy = m;
+          m = copy;
+        }
         std::map<Key, StyleId> moved;
         for (const auto& [k, id] : ref)
           if (const auto to = shift.map_cell(k.first, k.second)) moved[*to] = id;
@@ -158,6 +193,42 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
     std::map<StyleId, std::uint64_t> counts;
     for (const auto& [k, id] : ref) ++counts[id];
     EXPECT_EQ(m.id_counts(), counts) << c.desc;
+  }
+}
+
+// A copy answers reads from its own runs: rows of one, two, three and many
+// runs, an array block, and bands moved by a row edit, read after the
+// original is gone.
+TEST(CellStyleMap, CopiesReadTheirOwnRuns) {
+  std::map<Key, StyleId> ref;
+  CellStyleMap copy;
+  {
+    CellStyleMap m;
+    auto put = [&](std::uint32_t r, std::uint32_t c, StyleId id) {
+      m.set(r, c, id);
+      ref[{r, c}] = id;
+    };
+    put(1, 5, 1);                                               // one run
+    for (std::uint32_t c : {2u, 9u}) put(2, c, 2);              // two
+    for (std::uint32_t c : {0u, 4u, 8u}) put(3, c, 1);          // three
+    for (std::uint32_t c = 0; c < 40; c += 2) put(4, c, 1 + c % 3);  // many
+    for (std::uint32_t r = 32; r < 48; ++r)                     // an array
+      for (std::uint32_t c = 0; c < 256; ++c) put(r, c, 1 + (r + c) % 2);
+    const CellStyleMap kept = m;
+    copy = kept.shifted(engine_formula::CellShift(
+        engine_formula::StructuralOp{engine_formula::StructuralOp::Kind::InsertRows, 0, 1}));
+    std::map<Key, StyleId> moved;
+    for (const auto& [k, id] : ref) moved[{k.first + 1, k.second}] = id;
+    ref = std::move(moved);
+    CellStyleMap again = copy;
+    copy = again;
+    m.clear();
+  }
+  for (std::uint32_t r = 0; r < 50; ++r) {
+    for (std::uint32_t c = 0; c < 260; ++c) {
+      const auto it = ref.find({r, c});
+      ASSERT_EQ(copy.get(r, c), it == ref.end() ? 0u : it->second) << r << "," << c;
+    }
   }
 }
 

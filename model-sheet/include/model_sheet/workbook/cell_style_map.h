@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine_formula/parser/structural.h"
@@ -45,7 +47,9 @@ class CellStyleMap {
   std::uint32_t col_count(std::uint32_t col) const noexcept;
   // How many styled cells carry each id, ascending by id (ids with none left
   // out).
-  const std::map<StyleId, std::uint64_t>& id_counts() const noexcept { return id_counts_; }
+  // The view is built when asked for after an edit; it stays valid until the
+  // next edit.
+  const std::map<StyleId, std::uint64_t>& id_counts() const noexcept;
 
   // Calls fn(row, c0, c1, id) for the runs of equal styled cells inside the
   // rectangle (clipped to it), row by row and left to right, until fn gives
@@ -96,83 +100,183 @@ class CellStyleMap {
   static constexpr std::size_t kBandRuns = 4096;
 
   // A run never crosses a block edge, so that a block's runs can be counted
-  // and moved into an array on their own.
+  // and moved into an array on their own. Eight bytes, so that the runs of a
+  // band of scattered cells share few cache lines.
   struct BandRun {
-    std::uint16_t c0 = 0;
-    std::uint16_t c1 = 0;
-    std::uint8_t row = 0;  // within the band
+    std::uint32_t c0 : 14 = 0;
+    std::uint32_t c1 : 14 = 0;
+    std::uint32_t row : 4 = 0;  // within the band
     StyleId id = 0;
+
+    BandRun() = default;
+    BandRun(std::uint32_t first, std::uint32_t last, std::uint32_t r, StyleId style)
+        : c0(first), c1(last), row(r), id(style) {}
   };
   struct DenseBlock {
     std::uint32_t block = 0;
     std::uint32_t count = 0;     // styled cells
     std::vector<StyleId> ids;    // kBandRows * kBlockCols, row by row
   };
-  // What a read needs fills the band's first cache line: the runs, where
-  // each row's runs begin, and which blocks are arrays. A read then looks at
-  // the few runs of its own row only.
-  struct alignas(64) Band {
-    std::vector<BandRun> runs;       // sorted by (row, c0), outside dense blocks
-    std::array<std::uint16_t, kBandRows> row_start{};  // index of each row's first run
+  // What reads and overwrites need of a band fills one cache line: the runs,
+  // where each row's runs begin and whether any block is an array. The rest
+  // (arrays, counts) lives in a second allocation that only edits changing
+  // the number of cells or runs, and reads of array blocks, look at.
+  struct Cold {
     std::uint64_t dense_mask = 0;    // a bit per block held in `dense`
     std::vector<DenseBlock> dense;   // ascending by block
     std::uint32_t total = 0;
     std::array<std::uint32_t, kBandRows> row_counts{};
     std::array<std::uint16_t, kBlocks> block_runs{};  // runs per sparse block
+  };
+  // Copies what it points at, so that a band copies as a value.
+  class ColdPtr {
+   public:
+    ColdPtr() = default;
+    explicit ColdPtr(std::unique_ptr<Cold> p) : p_(std::move(p)) {}
+    ColdPtr(const ColdPtr& o) : p_(o.p_ ? std::make_unique<Cold>(*o.p_) : nullptr) {}
+    ColdPtr(ColdPtr&&) noexcept = default;
+    ColdPtr& operator=(const ColdPtr& o) {
+      if (this != &o) p_ = o.p_ ? std::make_unique<Cold>(*o.p_) : nullptr;
+      return *this;
+    }
+    ColdPtr& operator=(ColdPtr&&) noexcept = default;
+    Cold* operator->() const noexcept { return p_.get(); }
+    Cold& operator*() const noexcept { return *p_; }
+    Cold* get() const noexcept { return p_.get(); }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
 
-    bool is_dense(std::uint32_t block) const noexcept { return (dense_mask >> block & 1) != 0; }
+   private:
+    std::unique_ptr<Cold> p_;
+  };
+  struct alignas(64) Band {
+    std::vector<BandRun> runs;  // sorted by (row, c0), outside dense blocks
+    // Index of the first run of rows 1..15 (row 0 starts at 0).
+    std::array<std::uint16_t, kBandRows - 1> starts{};
+    bool any_dense = false;     // cold->dense_mask != 0
+    ColdPtr cold;               // set for every band held by the map
+
+    // An empty band ready to be filled.
+    static Band made() {
+      Band b;
+      b.cold = ColdPtr(std::make_unique<Cold>());
+      return b;
+    }
+    bool is_dense(std::uint32_t block) const noexcept {
+      return any_dense && (cold->dense_mask >> block & 1) != 0;
+    }
+    void mark_dense(std::uint32_t block, bool on) noexcept {
+      if (on) {
+        cold->dense_mask |= std::uint64_t{1} << block;
+      } else {
+        cold->dense_mask &= ~(std::uint64_t{1} << block);
+      }
+      any_dense = cold->dense_mask != 0;
+    }
     const DenseBlock* find_dense(std::uint32_t block) const noexcept;
+    std::size_t row_begin(std::uint32_t r) const noexcept { return r == 0 ? 0 : starts[r - 1]; }
     std::size_t row_end(std::uint32_t r) const noexcept {
-      return r + 1 < kBandRows ? row_start[r + 1] : runs.size();
+      return r + 1 < kBandRows ? starts[r] : runs.size();
     }
     // The first run of row r that reaches column c or lies after it.
     std::size_t first_run(std::uint32_t r, std::uint32_t c) const noexcept;
-    // Sets row_start from the runs.
+    // Sets the row starts from the runs.
     void index_rows() noexcept;
     template <class Fn>
     bool row_runs(std::uint32_t r, std::uint32_t c0, std::uint32_t c1, std::uint32_t row,
                   Fn&& fn) const;
   };
 
-  // The bands by index (row / kBandRows) with constant-time lookup: a
-  // table of positions in 256 chunks of 256 bands, each chunk allocated on
-  // first use, the bands themselves in one list, and a bit per band for the
-  // ordered walks. Every band index of the sheet fits: 65,536.
+  static_assert(sizeof(BandRun) == 8);
+  static_assert(sizeof(Band) == 64);
+
+  // What a read of one row needs, so that it never waits for the band's
+  // line: a row of at most two runs (its band holding no array) keeps the
+  // runs themselves, a row of more runs where they start in the band's run
+  // list. Word a: bits 0-1 the kind, then the first run or the number of
+  // runs; word b: the second run (bit 0 set when there is one) or the
+  // address of the first. A run packs its first column at bit 2, its last
+  // at bit 16 and its id at bit 32. Entries of a band hold addresses into
+  // its runs, so every change of their number or place indexes the band's
+  // rows again.
+  struct RowEntry {
+    static constexpr std::uint64_t kEmpty = 0;    // no styled cell in the row
+    static constexpr std::uint64_t kInline = 1;   // the runs are here
+    static constexpr std::uint64_t kAskBand = 2;  // arrays: look in the band
+    static constexpr std::uint64_t kRunsAt = 3;   // the runs are at b
+    std::uint64_t a = kEmpty;
+    std::uint64_t b = 0;
+
+    static std::uint64_t pack(const BandRun& run) noexcept {
+      return std::uint64_t{run.c0} << 2 | std::uint64_t{run.c1} << 16 | std::uint64_t{run.id} << 32;
+    }
+    // The id of the packed run when it covers the column, else 0.
+    static StyleId id_at(std::uint64_t w, std::uint32_t col) noexcept {
+      const auto c0 = static_cast<std::uint32_t>(w >> 2 & 0x3fff);
+      const auto c1 = static_cast<std::uint32_t>(w >> 16 & 0x3fff);
+      return c0 <= col && col <= c1 ? static_cast<StyleId>(w >> 32) : 0;
+    }
+  };
+
+  // The bands by index (row / kBandRows), each in its place of a table of
+  // 256 chunks of 256 bands (a chunk allocated on first use), so that a read
+  // finds its band's line without a further lookup, with a bit per band for
+  // the ordered walks, and a row entry for each row of the bands held (in
+  // leaves of 256 rows). Every band index of the sheet fits: 65,536. Whoever
+  // changes a band's runs or arrays in place has its rows indexed again.
   class Bands {
    public:
     static constexpr std::uint32_t kCount = engine_formula::MAX_ROWS / kBandRows;
 
+    Bands() = default;
+    // A copy indexes its own runs.
+    Bands(const Bands& o);
+    Bands(Bands&&) noexcept = default;
+    Bands& operator=(const Bands& o);
+    Bands& operator=(Bands&&) noexcept = default;
+
     const Band* find(std::uint32_t index) const noexcept {
-      const std::uint32_t at = slot(index);
-      return at == 0 ? nullptr : &pool_[at - 1];
+      const Band* chunk = chunks_.empty() ? nullptr : chunks_[index / kChunk].get();
+      if (chunk == nullptr) return nullptr;
+      const Band* b = chunk + index % kChunk;
+      return b->cold ? b : nullptr;
     }
     Band* find(std::uint32_t index) noexcept {
-      const std::uint32_t at = slot(index);
-      return at == 0 ? nullptr : &pool_[at - 1];
+      return const_cast<Band*>(std::as_const(*this).find(index));
     }
     // The band at index, made empty when it did not exist.
     Band& insert(std::uint32_t index);
+    // Places a band made elsewhere (its cold part set) at index.
+    Band& put(std::uint32_t index, Band&& band);
     void erase(std::uint32_t index);
     // The first band index at or after `from` that holds a band.
     std::optional<std::uint32_t> next(std::uint32_t from) const noexcept;
     std::optional<std::uint32_t> last() const noexcept;
-    bool empty() const noexcept { return pool_.empty(); }
-    std::size_t size() const noexcept { return pool_.size(); }
-    void reserve(std::size_t n) { pool_.reserve(n); pool_index_.reserve(n); }
+    bool empty() const noexcept { return count_ == 0; }
+    std::size_t size() const noexcept { return count_; }
     void clear() noexcept;
+
+    // The entry of a sheet row; null when no band near it was ever held.
+    const RowEntry* row_entry(std::uint32_t row) const noexcept {
+      if (rows_.empty()) return nullptr;
+      const RowEntry* leaf = rows_[row / kLeafRows].get();
+      return leaf == nullptr ? nullptr : leaf + row % kLeafRows;
+    }
+    // Sets the entry of row r of the band at index (held) from its runs;
+    // enough after an edit that left the number of runs as it was.
+    void index_row(std::uint32_t index, std::uint32_t r) noexcept;
+    // The same for every row of the band.
+    void index_band(std::uint32_t index) noexcept;
 
    private:
     static constexpr std::uint32_t kChunk = 256;
-    std::uint32_t slot(std::uint32_t index) const noexcept {
-      const std::uint32_t chunk = index / kChunk;
-      if (chunk >= slots_.size() || slots_[chunk].empty()) return 0;
-      return slots_[chunk][index % kChunk];
-    }
+    static constexpr std::uint32_t kLeafRows = 256;
+    static constexpr std::uint32_t kLeaves = engine_formula::MAX_ROWS / kLeafRows;
+    RowEntry& entry(std::uint32_t row) noexcept { return rows_[row / kLeafRows][row % kLeafRows]; }
 
-    std::vector<std::vector<std::uint32_t>> slots_;  // 1 + position in pool_, 0 for none
-    std::vector<std::uint64_t> used_;                // a bit per band index
-    std::vector<Band> pool_;
-    std::vector<std::uint32_t> pool_index_;          // the band index of each pool_ entry
+    std::vector<std::unique_ptr<Band[]>> chunks_;  // kCount / kChunk once any band exists
+    std::vector<std::uint64_t> used_;              // a bit per band index
+    std::size_t count_ = 0;
+    std::vector<std::unique_ptr<RowEntry[]>> rows_;  // kLeaves once any band exists
   };
 
   // Builds a map from runs handed over in row-major order (shifted()).
@@ -185,19 +289,28 @@ class CellStyleMap {
   // lines as they are and only changes band.
   void shift_rows(const engine_formula::StructuralOp& op, CellStyleMap& out) const;
 
+  // The first of n runs of one row that reaches column c, n when none does.
+  static std::size_t first_reaching(const BandRun* runs, std::size_t n, std::uint32_t c) noexcept;
   // Edits the band's runs; gives the previous id.
   static StyleId set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id);
   static void make_dense(Band& band, std::uint32_t block);
   // Turns the blocks whose flag is set into arrays, in one pass over the runs.
   static void make_dense(Band& band, const std::array<bool, kBlocks>& blocks);
   void count_column(std::uint32_t col, int delta);
-  void count_id(StyleId id, int delta);
+  void count_id(StyleId id, std::int64_t delta);
+  void take_id_counts(const CellStyleMap& from);
 
   Bands bands_;
   std::vector<std::uint32_t> col_counts_;  // allocated on first use
   std::uint32_t last_col_ = 0;
   std::uint64_t size_ = 0;
-  std::map<StyleId, std::uint64_t> id_counts_;
+  // Cells per id: a flat array for the ids a style table hands out, a map
+  // for any larger ones, and the ordered view id_counts() gives.
+  static constexpr StyleId kFlatIds = 1u << 16;
+  std::vector<std::uint64_t> id_flat_;
+  std::map<StyleId, std::uint64_t> id_over_;
+  mutable std::map<StyleId, std::uint64_t> id_view_;
+  mutable bool id_view_stale_ = false;
 };
 
 template <class Fn>
@@ -205,11 +318,16 @@ bool CellStyleMap::Band::row_runs(std::uint32_t r, std::uint32_t c0, std::uint32
                                   std::uint32_t row, Fn&& fn) const {
   // Sparse runs and dense blocks of the row, merged by column.
   std::size_t i = first_run(r, c0);
-  auto d = dense.begin();
-  while (d != dense.end() && (d->block + 1) * kBlockCols <= c0) ++d;
+  const DenseBlock* d = nullptr;
+  const DenseBlock* dense_end = nullptr;
+  if (any_dense) {
+    d = cold->dense.data();
+    dense_end = d + cold->dense.size();
+  }
+  while (d != dense_end && (d->block + 1) * kBlockCols <= c0) ++d;
   while (true) {
     const bool run_left = i < runs.size() && runs[i].row == r && runs[i].c0 <= c1;
-    const bool dense_left = d != dense.end() && d->block * kBlockCols <= c1;
+    const bool dense_left = d != dense_end && d->block * kBlockCols <= c1;
     if (!run_left && !dense_left) return true;
     if (run_left && (!dense_left || runs[i].c0 < d->block * kBlockCols)) {
       const BandRun& run = runs[i++];
@@ -244,7 +362,7 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
     const std::uint32_t first = rect.r0 > base ? static_cast<std::uint32_t>(rect.r0 - base) : 0;
     const std::uint64_t last64 = rect.r1 - base < kBandRows - 1 ? rect.r1 - base : kBandRows - 1;
     const auto last = static_cast<std::uint32_t>(last64);
-    if (band.dense_mask == 0 && rect.c0 == 0 && rect.c1 >= engine_formula::LAST_COL) {
+    if (!band.any_dense && rect.c0 == 0 && rect.c1 >= engine_formula::LAST_COL) {
       // Whole rows of runs alone: one pass over the band's sorted runs.
       for (std::size_t i = band.first_run(first, 0); i < band.runs.size(); ++i) {
         const BandRun& run = band.runs[i];
@@ -256,7 +374,7 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
       continue;
     }
     for (std::uint32_t r = first; r <= last; ++r) {
-      if (band.row_counts[r] == 0) continue;
+      if (band.cold->row_counts[r] == 0) continue;
       if (!band.row_runs(r, rect.c0, rect.c1, static_cast<std::uint32_t>(base + r), fn))
         return false;
     }
