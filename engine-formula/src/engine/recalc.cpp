@@ -504,6 +504,24 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
   return true;
 }
 
+namespace {
+
+// A stored formula's evaluation: the simple shapes directly unless the
+// general paths are asked for, a formula of the form before dynamic arrays
+// without spilling, any other through the checked evaluator.
+eval::FormulaResult evaluate_stored(const CellContent::Formula& f, const EvalContext& ctx,
+                                    const eval::ResultShapeCheck& check, bool general) {
+  if (!general) {
+    if (std::optional<Value> v = eval::simple_formula_value(f.expr, ctx)) {
+      return eval::FormulaResult{std::move(*v), std::nullopt};
+    }
+  }
+  if (f.legacy) return eval::FormulaResult{eval::evaluate_legacy_formula(f.expr, ctx), std::nullopt};
+  return eval::evaluate_formula(f.expr, ctx, check);
+}
+
+}  // namespace
+
 std::optional<Engine::Computed> Engine::compute_cell(const CellCoord& c) const {
   const Sheet* s = sheet(c.sheet);
   if (!s) return std::nullopt;
@@ -511,14 +529,7 @@ std::optional<Engine::Computed> Engine::compute_cell(const CellCoord& c) const {
   const auto* f = entry ? entry->content.if_formula() : nullptr;
   if (!f) return std::nullopt;
   const EvalContext ctx{*this, *registry_, clock_, c};
-  if (!general_paths_) {
-    if (std::optional<Value> v = eval::simple_formula_value(f->expr, ctx)) {
-      return Computed{std::move(*v), std::nullopt};
-    }
-  }
-  if (f->legacy) return Computed{eval::evaluate_legacy_formula(f->expr, ctx), std::nullopt};
-  const SpillShapeCheck check(*s, c);
-  eval::FormulaResult out = eval::evaluate_formula(f->expr, ctx, check);
+  eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(*s, c), general_paths_);
   return Computed{std::move(out.value), out.refused};
 }
 
@@ -526,14 +537,18 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
                        RunState& state, PassReport& report) {
   Sheet* s = sheet_mut(c.sheet);
   if (!s) return;
-  if (!given) {
-    given = compute_cell(c);
-    if (!given) return;
-  }
   // Pointers to map entries survive rehashing, and laying out or freeing
-  // a spill never removes the anchor's own entry.
+  // a spill never removes the anchor's own entry. The entry found for the
+  // evaluation is the one the result goes to.
   Sheet::Entry* entry = s->find_entry(c.row, c.col);
   if (!entry) return;
+  if (!given) {
+    const auto* f = entry->content.if_formula();
+    if (!f) return;
+    const EvalContext ctx{*this, *registry_, clock_, c};
+    eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(*s, c), general_paths_);
+    given.emplace(Computed{std::move(out.value), out.refused});
+  }
   Value result;
   bool refused = false;
   if (given->refused) {
