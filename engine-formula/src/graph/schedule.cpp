@@ -52,20 +52,15 @@ Adjacency build(std::span<const CellCoord> set, Deps&& deps) {
 }
 
 // The topological pass; `left` marks the nodes it could not take.
-std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
-  const std::size_t n = a.cells.size();
-  std::vector<std::uint32_t> indegree(n, 0);
-  for (Node v : a.succ) ++indegree[v];
-  // Always the smallest ready node: the nodes ready from the start are
-  // already ascending, so only those freed later go through the heap.
-  std::vector<Node> initial;
-  for (Node i = 0; i < n; ++i) {
-    if (indegree[i] == 0) initial.push_back(i);
-  }
+// Takes nodes in topological order from `initial` (the nodes without
+// unplaced predecessors, ascending), always the smallest ready one: only the
+// nodes freed later go through the heap. `indegree` counts each node's
+// unplaced predecessors and is used up; `take` gets the nodes in order.
+template <typename Take>
+void take_in_order(const Adjacency& a, const std::vector<Node>& initial,
+                   std::vector<std::uint32_t>& indegree, Take&& take) {
   MinHeap ready;
   std::size_t next_initial = 0;
-  std::vector<Node> order;
-  order.reserve(n);
   while (next_initial < initial.size() || !ready.empty()) {
     Node u;
     if (ready.empty() || (next_initial < initial.size() && initial[next_initial] < ready.top())) {
@@ -74,11 +69,24 @@ std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
       u = ready.top();
       ready.pop();
     }
-    order.push_back(u);
+    take(u);
     for (Node v : a.of(u)) {
       if (--indegree[v] == 0) ready.push(v);
     }
   }
+}
+
+std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
+  const std::size_t n = a.cells.size();
+  std::vector<std::uint32_t> indegree(n, 0);
+  for (Node v : a.succ) ++indegree[v];
+  std::vector<Node> initial;
+  for (Node i = 0; i < n; ++i) {
+    if (indegree[i] == 0) initial.push_back(i);
+  }
+  std::vector<Node> order;
+  order.reserve(n);
+  take_in_order(a, initial, indegree, [&](Node u) { order.push_back(u); });
   left.assign(n, false);
   for (Node i = 0; i < n; ++i) left[i] = indegree[i] > 0;
   return order;
@@ -355,23 +363,9 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
   for (Node u : set) {
     if (k.indegree[u] == 0) initial.push_back(u);
   }
-  MinHeap ready;
-  std::size_t next_initial = 0;
   Schedule out;
   out.order.reserve(set.size());
-  while (next_initial < initial.size() || !ready.empty()) {
-    Node u;
-    if (ready.empty() || (next_initial < initial.size() && initial[next_initial] < ready.top())) {
-      u = initial[next_initial++];
-    } else {
-      u = ready.top();
-      ready.pop();
-    }
-    out.order.push_back(a.cells[u]);
-    for (Node v : a.of(u)) {
-      if (--k.indegree[v] == 0) ready.push(v);
-    }
-  }
+  take_in_order(a, initial, k.indegree, [&](Node u) { out.order.push_back(a.cells[u]); });
   if (out.order.size() == set.size()) return out;
   // A cycle: the component order is built over the set's own adjacency.
   std::vector<CellCoord> cells;
