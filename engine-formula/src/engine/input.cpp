@@ -17,9 +17,11 @@ std::expected<CellContent, ParseError> parse_input(std::string_view text) {
   if (text.empty()) return CellContent::empty();
   if (text.front() == '\'') return CellContent::constant(Value::from_text(std::string(text.substr(1))));
   if (text.front() == '=') {
-    auto parsed = parser::parse_with_spans(text);
+    // The spans of the tree are not kept: parsing without them saves a
+    // second tree per formula.
+    auto parsed = parser::parse(text);
     if (!parsed) return std::unexpected(std::move(parsed.error()));
-    return CellContent::formula(std::string(text), std::move(parsed->expr));
+    return CellContent::formula(std::string(text), std::move(*parsed));
   }
   if (text.size() == 4 && value::ascii_ieq(text, "true")) {
     return CellContent::constant(Value::from_bool(true));

@@ -166,7 +166,7 @@ Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
     changed_.clear();
     PassReport first;
     if (!follow_changes(changed, state, first)) {
-      const Schedule schedule = graph_.schedule(graph_.affected(changed));
+      const Schedule schedule = graph_.schedule_affected(changed);
       note_cycles(schedule);
       state.cyclic.insert(schedule.cyclic.begin(), schedule.cyclic.end());
       first = eval_schedule(schedule.order, state);
@@ -185,10 +185,10 @@ Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
       // million times; the list of every formula is the schedule's input.
       std::vector<CellCoord> all = graph_.formula_cells();
       if (std::includes(changed.begin(), changed.end(), all.begin(), all.end())) {
-        return run(graph_.schedule(all));
+        return run(graph_.full_schedule());
       }
     }
-    return run(graph_.schedule(graph_.affected(changed)));
+    return run(graph_.schedule_affected(changed));
   }
   pending_.insert(changed.begin(), changed.end());
   std::erase_if(changed, [&](const CellCoord& c) { return !graph_.is_formula(c); });
@@ -217,7 +217,7 @@ Recalc Engine::finish_run(RunState& state, PassReport last) {
     if (!state.spilled.empty()) {
       const std::vector<CellCoord> spilled = std::move(state.spilled);
       state.spilled.clear();
-      const Schedule next = graph_.schedule(graph_.affected(spilled));
+      const Schedule next = graph_.schedule_affected(spilled);
       note_cycles(next);
       state.cyclic.insert(next.cyclic.begin(), next.cyclic.end());
       last = eval_schedule(next.order, state);
@@ -225,7 +225,7 @@ Recalc Engine::finish_run(RunState& state, PassReport last) {
                volatile_passes < kMaxVolatilePasses) {
       // A volatile formula may have read a value that changed after it ran.
       const std::vector<CellCoord> roots(volatile_.begin(), volatile_.end());
-      const Schedule next = graph_.schedule(graph_.affected(roots));
+      const Schedule next = graph_.schedule_affected(roots);
       note_cycles(next);
       state.cyclic.insert(next.cyclic.begin(), next.cyclic.end());
       last = eval_schedule(next.order, state);
@@ -507,6 +507,24 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
   return true;
 }
 
+namespace {
+
+// A stored formula's evaluation: the simple shapes directly unless the
+// general paths are asked for, a formula of the form before dynamic arrays
+// without spilling, any other through the checked evaluator.
+eval::FormulaResult evaluate_stored(const CellContent::Formula& f, const EvalContext& ctx,
+                                    const eval::ResultShapeCheck& check, bool general) {
+  if (!general) {
+    if (std::optional<Value> v = eval::simple_formula_value(f.expr, ctx)) {
+      return eval::FormulaResult{std::move(*v), std::nullopt};
+    }
+  }
+  if (f.legacy) return eval::FormulaResult{eval::evaluate_legacy_formula(f.expr, ctx), std::nullopt};
+  return eval::evaluate_formula(f.expr, ctx, check);
+}
+
+}  // namespace
+
 std::optional<Engine::Computed> Engine::compute_cell(const CellCoord& c) const {
   const Sheet* s = sheet(c.sheet);
   if (!s) return std::nullopt;
@@ -514,9 +532,7 @@ std::optional<Engine::Computed> Engine::compute_cell(const CellCoord& c) const {
   const auto* f = entry ? entry->content.if_formula() : nullptr;
   if (!f) return std::nullopt;
   const EvalContext ctx{*this, *registry_, clock_, c};
-  if (f->legacy) return Computed{eval::evaluate_legacy_formula(f->expr, ctx), std::nullopt};
-  const SpillShapeCheck check(*s, c);
-  eval::FormulaResult out = eval::evaluate_formula(f->expr, ctx, check);
+  eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(*s, c), general_paths_);
   return Computed{std::move(out.value), out.refused};
 }
 
@@ -524,14 +540,18 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
                        RunState& state, PassReport& report) {
   Sheet* s = sheet_mut(c.sheet);
   if (!s) return;
-  if (!given) {
-    given = compute_cell(c);
-    if (!given) return;
-  }
   // Pointers to map entries survive rehashing, and laying out or freeing
-  // a spill never removes the anchor's own entry.
+  // a spill never removes the anchor's own entry. The entry found for the
+  // evaluation is the one the result goes to.
   Sheet::Entry* entry = s->find_entry(c.row, c.col);
   if (!entry) return;
+  if (!given) {
+    const auto* f = entry->content.if_formula();
+    if (!f) return;
+    const EvalContext ctx{*this, *registry_, clock_, c};
+    eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(*s, c), general_paths_);
+    given.emplace(Computed{std::move(out.value), out.refused});
+  }
   Value result;
   bool refused = false;
   if (given->refused) {
@@ -699,7 +719,7 @@ Recalc Engine::calculate_sheet(SheetId sheet_id) {
   pending_.clear();
   cells.insert(cells.end(), volatile_.begin(), volatile_.end());
   sort_unique_cells(cells);
-  const Schedule full = graph_.schedule(graph_.affected(cells));
+  const Schedule full = graph_.schedule_affected(cells);
   note_cycles(full);
 
   Schedule own;
@@ -734,7 +754,7 @@ std::optional<std::vector<CellCoord>> Engine::cycle_through(std::span<const Cell
   // A trial of the run: the cells it would compute, in its order, with the
   // results kept aside and read in place of the stored ones; only cells that
   // really read each other make the answer.
-  const Schedule schedule = graph_.schedule(graph_.affected(cells));
+  const Schedule schedule = graph_.schedule_affected(cells);
   if (schedule.cyclic.empty()) return std::nullopt;
   const std::unordered_set<CellCoord> cyclic(schedule.cyclic.begin(), schedule.cyclic.end());
   std::unordered_map<CellCoord, Value> tried;

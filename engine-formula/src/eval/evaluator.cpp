@@ -797,6 +797,87 @@ FormulaResult evaluate_formula(const Expr& e, const EvalContext& ctx,
   return out;
 }
 
+namespace {
+
+// Whether the tree is of the shape simple_formula_value takes; `nodes`
+// counts down the nodes it may still have.
+bool simple_shape(const Expr& e, int& nodes) {
+  if (--nodes < 0) return false;
+  if (e.is<Expr::Number>()) return true;
+  if (const auto* r = e.as<Reference>()) {
+    return !r->sheet && std::holds_alternative<RangeKind::Cell>(r->kind.shape);
+  }
+  if (const auto* u = e.as<Expr::Unary>()) {
+    return (u->op == UnaryOp::Neg || u->op == UnaryOp::Plus || u->op == UnaryOp::Percent) &&
+           simple_shape(*u->operand, nodes);
+  }
+  if (const auto* b = e.as<Expr::Binary>()) {
+    return b->op <= BinaryOp::Ge && simple_shape(*b->left, nodes) &&
+           simple_shape(*b->right, nodes);
+  }
+  return false;
+}
+
+const Value& simple_cell(const Reference& r, const EvalContext& ctx) {
+  const CellRef& c = std::get<RangeKind::Cell>(r.kind.shape).cell;
+  return ctx.provider.value(CellCoord{ctx.cell.sheet, c.row, c.col}).scalar();
+}
+
+Value simple_value(const Expr& e, const EvalContext& ctx);
+
+// The operand's value: a cell's own value read in place, anything else
+// computed into `tmp`.
+const Value& simple_operand(const Expr& e, const EvalContext& ctx, Value& tmp) {
+  if (const auto* r = e.as<Reference>()) return simple_cell(*r, ctx);
+  tmp = simple_value(e, ctx);
+  return tmp;
+}
+
+// The general path's reading of these shapes: every operand is one element,
+// so a chain combines scalars left to right (apply_binary), a sign applies
+// to the scalar (apply_unary), and cells are read left to right.
+Value simple_value(const Expr& e, const EvalContext& ctx) {
+  if (const auto* n = e.as<Expr::Number>()) return Value::number(n->value);
+  if (const auto* r = e.as<Reference>()) return simple_cell(*r, ctx);
+  if (const auto* u = e.as<Expr::Unary>()) {
+    Value tmp;
+    return apply_unary(u->op, simple_operand(*u->operand, ctx, tmp));
+  }
+  const auto& b = *e.as<Expr::Binary>();
+  Value lt, rt;
+  const Value& l = simple_operand(*b.left, ctx, lt);
+  const Value& r = simple_operand(*b.right, ctx, rt);
+  const double* x = l.if_number();
+  const double* y = r.if_number();
+  if (x && y) {
+    switch (b.op) {
+      case BinaryOp::Add: return Value::number(*x + *y);
+      case BinaryOp::Sub: return Value::number(*x - *y);
+      case BinaryOp::Mul: return Value::number(*x * *y);
+      case BinaryOp::Div:
+        if (*y == 0) return Value::from_error(ErrorKind::Div0);
+        return Value::number(*x / *y);
+      default: break;
+    }
+  }
+  return apply_binary(b.op, l, r);
+}
+
+}  // namespace
+
+std::optional<Value> simple_formula_value(const Expr& e, const EvalContext& ctx) {
+  if (g_eval_depth != 0 || ctx.limits.work_budget < std::uint64_t{2} * kSimpleNodes) {
+    return std::nullopt;
+  }
+  int nodes = kSimpleNodes;
+  if (!simple_shape(e, nodes)) return std::nullopt;
+  return guarded([&] {
+    Value v = simple_value(e, ctx);
+    if (v.is_empty()) return Value::number(0);
+    return v;
+  });
+}
+
 bool result_shape_admitted(std::span<const Expr> args, std::uint64_t rows, std::uint64_t cols) {
   ShapeGate* gate = g_gate;
   if (!gate || !gate->open || !gate->args || args.data() != gate->args ||

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "graph/kept_order.h"
 #include "graph/sheet_index.h"
 #include "graph/sort_cells.h"
 
@@ -170,11 +171,9 @@ DependencyGraph::~DependencyGraph() = default;
 DependencyGraph::DependencyGraph(DependencyGraph&&) noexcept = default;
 DependencyGraph& DependencyGraph::operator=(DependencyGraph&&) noexcept = default;
 
+void DependencyGraph::drop_kept() noexcept { kept_.reset(); }
+
 void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Precedent> precedents) {
-  // One probe finds the cell's slot or makes it: a cell registered for the
-  // first time (every cell of a load) has nothing to take out first.
-  auto [slot, made] = formulas_.try_emplace(cell);
-  if (!made) unindex_precedents(cell, slot->second);
   // Compacted in place: the first `kept` entries are the distinct ones.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < precedents.size(); ++i) {
@@ -190,6 +189,15 @@ void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Preceden
     ++kept;
   }
   precedents.resize(kept);
+  // One probe finds the cell's slot or makes it: a cell registered for the
+  // first time (every cell of a load) has nothing to take out first. A list
+  // equal to the registered one changes nothing, and keeps the kept order.
+  auto [slot, made] = formulas_.try_emplace(cell);
+  if (!made) {
+    if (slot->second == precedents) return;
+    unindex_precedents(cell, slot->second);
+  }
+  drop_kept();
   index_precedents(cell, precedents);
   slot->second = std::move(precedents);
 }
@@ -249,6 +257,7 @@ void DependencyGraph::remove_formula(const CellCoord& cell) {
   if (found == formulas_.end()) return;
   const std::vector<Precedent> list = std::move(found->second);
   formulas_.erase(found);
+  drop_kept();
   unindex_precedents(cell, list);
 }
 
@@ -362,6 +371,7 @@ void DependencyGraph::append_direct_dependents(const CellCoord& x,
 }
 
 std::vector<CellCoord> DependencyGraph::remove_sheet(SheetId sheet) {
+  drop_kept();
   std::vector<CellCoord> removed;
   for (const auto& [cell, list] : formulas_) {
     if (cell.sheet == sheet) removed.push_back(cell);
@@ -379,10 +389,13 @@ std::vector<CellCoord> DependencyGraph::remove_sheet(SheetId sheet) {
 
 void DependencyGraph::set_spill(const CellCoord& anchor, std::optional<RangeRef> area) {
   if (area) {
-    spill_areas_.insert_or_assign(anchor, *area);
-  } else {
-    spill_areas_.erase(anchor);
+    auto [slot, made] = spill_areas_.try_emplace(anchor, *area);
+    if (!made && slot->second == *area) return;
+    slot->second = *area;
+  } else if (!spill_areas_.erase(anchor)) {
+    return;
   }
+  drop_kept();
 }
 
 std::optional<RangeRef> DependencyGraph::spill_area(const CellCoord& anchor) const {

@@ -8,27 +8,16 @@
 
 #include "engine_formula/graph/dependency_graph.h"
 #include "engine_formula/graph/flat_map.h"
+#include "graph/kept_order.h"
 #include "graph/sort_cells.h"
 
 namespace engine_formula {
 
 namespace {
 
-using Node = std::uint32_t;
+using graph::Adjacency;
+using graph::Node;
 using MinHeap = std::priority_queue<Node, std::vector<Node>, std::greater<Node>>;
-
-// Successor lists by node number, packed one after another (node i's list is
-// succ[first[i]] .. succ[first[i + 1]]); nodes are numbered in ascending cell
-// order, so comparing numbers is comparing cells.
-struct Adjacency {
-  std::vector<CellCoord> cells;
-  std::vector<std::size_t> first;
-  std::vector<Node> succ;
-
-  std::span<const Node> of(Node i) const noexcept {
-    return std::span<const Node>(succ).subspan(first[i], first[i + 1] - first[i]);
-  }
-};
 
 // `deps(cell, out)` appends the direct dependents of a cell, unsorted and
 // possibly repeated; each list is put in order and deduplicated here.
@@ -63,20 +52,15 @@ Adjacency build(std::span<const CellCoord> set, Deps&& deps) {
 }
 
 // The topological pass; `left` marks the nodes it could not take.
-std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
-  const std::size_t n = a.cells.size();
-  std::vector<std::uint32_t> indegree(n, 0);
-  for (Node v : a.succ) ++indegree[v];
-  // Always the smallest ready node: the nodes ready from the start are
-  // already ascending, so only those freed later go through the heap.
-  std::vector<Node> initial;
-  for (Node i = 0; i < n; ++i) {
-    if (indegree[i] == 0) initial.push_back(i);
-  }
+// Takes nodes in topological order from `initial` (the nodes without
+// unplaced predecessors, ascending), always the smallest ready one: only the
+// nodes freed later go through the heap. `indegree` counts each node's
+// unplaced predecessors and is used up; `take` gets the nodes in order.
+template <typename Take>
+void take_in_order(const Adjacency& a, const std::vector<Node>& initial,
+                   std::vector<std::uint32_t>& indegree, Take&& take) {
   MinHeap ready;
   std::size_t next_initial = 0;
-  std::vector<Node> order;
-  order.reserve(n);
   while (next_initial < initial.size() || !ready.empty()) {
     Node u;
     if (ready.empty() || (next_initial < initial.size() && initial[next_initial] < ready.top())) {
@@ -85,11 +69,24 @@ std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
       u = ready.top();
       ready.pop();
     }
-    order.push_back(u);
+    take(u);
     for (Node v : a.of(u)) {
       if (--indegree[v] == 0) ready.push(v);
     }
   }
+}
+
+std::vector<Node> topological(const Adjacency& a, std::vector<bool>& left) {
+  const std::size_t n = a.cells.size();
+  std::vector<std::uint32_t> indegree(n, 0);
+  for (Node v : a.succ) ++indegree[v];
+  std::vector<Node> initial;
+  for (Node i = 0; i < n; ++i) {
+    if (indegree[i] == 0) initial.push_back(i);
+  }
+  std::vector<Node> order;
+  order.reserve(n);
+  take_in_order(a, initial, indegree, [&](Node u) { order.push_back(u); });
   left.assign(n, false);
   for (Node i = 0; i < n; ++i) left[i] = indegree[i] > 0;
   return order;
@@ -254,10 +251,11 @@ std::vector<CellCoord> DependencyGraph::affected(std::span<const CellCoord> chan
   return out;
 }
 
-Schedule DependencyGraph::schedule(std::span<const CellCoord> cells) const {
-  const Adjacency a = build(cells, [this](const CellCoord& c, std::vector<CellCoord>& out) {
-    append_direct_dependents(c, out);
-  });
+namespace {
+
+// The order over an adjacency: the topological pass, or with cells left over
+// one reported cycle and the order over strongly connected components.
+Schedule order_of(const Adjacency& a) {
   std::vector<bool> left;
   const std::vector<Node> order = topological(a, left);
   Schedule out;
@@ -271,9 +269,109 @@ Schedule DependencyGraph::schedule(std::span<const CellCoord> cells) const {
   return out;
 }
 
+// From this many affected cells, and a quarter of every formula, an edit
+// builds the kept order when there is none: later wide edits reuse it.
+constexpr std::size_t kWideAffected = 4096;
+
+}  // namespace
+
+Schedule DependencyGraph::schedule(std::span<const CellCoord> cells) const {
+  return order_of(build(cells, [this](const CellCoord& c, std::vector<CellCoord>& out) {
+    append_direct_dependents(c, out);
+  }));
+}
+
+const graph::KeptOrder& DependencyGraph::kept() const {
+  if (!kept_) {
+    auto k = std::make_unique<graph::KeptOrder>();
+    const std::vector<CellCoord> all = formula_cells();
+    k->adjacency = build(all, [this](const CellCoord& c, std::vector<CellCoord>& out) {
+      append_direct_dependents(c, out);
+    });
+    k->full = order_of(k->adjacency);
+    k->mark.assign(all.size(), 0);
+    k->indegree.assign(all.size(), 0);
+    kept_ = std::move(k);
+  }
+  return *kept_;
+}
+
+const Schedule& DependencyGraph::kept_schedule() const { return kept().full; }
+
 Schedule DependencyGraph::full_schedule() const {
-  const std::vector<CellCoord> all = formula_cells();
-  return schedule(all);
+  if (!keep_order_) {
+    const std::vector<CellCoord> all = formula_cells();
+    return schedule(all);
+  }
+  return kept_schedule();
+}
+
+void DependencyGraph::set_keep_order(bool keep) noexcept {
+  keep_order_ = keep;
+  if (!keep) drop_kept();
+}
+
+Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) const {
+  if (!keep_order_) return schedule(affected(changed));
+  if (!kept_) {
+    std::vector<CellCoord> set = affected(changed);
+    if (set.size() < kWideAffected || set.size() * 4 < formulas_.size()) return schedule(set);
+    kept();
+  }
+  graph::KeptOrder& k = *kept_;
+  const Adjacency& a = k.adjacency;
+  if (++k.generation == 0) {
+    std::fill(k.mark.begin(), k.mark.end(), 0);
+    k.generation = 1;
+  }
+  const std::uint32_t gen = k.generation;
+  // The affected set by node number: the changed formulas, the formulas
+  // reading a changed cell, and everything reachable from them.
+  std::vector<Node> set;
+  auto add = [&](Node v) {
+    if (k.mark[v] == gen) return;
+    k.mark[v] = gen;
+    k.indegree[v] = 0;
+    set.push_back(v);
+  };
+  auto add_cell = [&](const CellCoord& c) {
+    const auto it = std::lower_bound(a.cells.begin(), a.cells.end(), c);
+    if (it == a.cells.end() || *it != c) return false;
+    add(static_cast<Node>(it - a.cells.begin()));
+    return true;
+  };
+  std::vector<CellCoord> deps;
+  for (const CellCoord& c : changed) {
+    if (add_cell(c)) continue;
+    deps.clear();
+    append_direct_dependents(c, deps);
+    for (const CellCoord& d : deps) add_cell(d);
+  }
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    for (Node v : a.of(set[i])) add(v);
+  }
+  if (set.size() == a.cells.size()) return k.full;
+
+  // The topological pass over the set alone, exactly as over an adjacency
+  // built for it: numbers keep their order, and the set is closed under
+  // successors, so every edge from it stays inside it.
+  std::sort(set.begin(), set.end());
+  for (Node u : set) {
+    for (Node v : a.of(u)) ++k.indegree[v];
+  }
+  std::vector<Node> initial;
+  for (Node u : set) {
+    if (k.indegree[u] == 0) initial.push_back(u);
+  }
+  Schedule out;
+  out.order.reserve(set.size());
+  take_in_order(a, initial, k.indegree, [&](Node u) { out.order.push_back(a.cells[u]); });
+  if (out.order.size() == set.size()) return out;
+  // A cycle: the component order is built over the set's own adjacency.
+  std::vector<CellCoord> cells;
+  cells.reserve(set.size());
+  for (Node u : set) cells.push_back(a.cells[u]);
+  return schedule(cells);
 }
 
 }  // namespace engine_formula

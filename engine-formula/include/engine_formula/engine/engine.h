@@ -124,6 +124,16 @@ class Engine final : public CellProvider {
   Recalc end_batch();
   bool in_batch() const noexcept { return batch_.has_value(); }
 
+  // Off (the default): formulas of the simplest shapes are computed without
+  // the tree walk and schedules come from the order kept between
+  // recalculations. On: every formula goes through the general evaluator and
+  // every schedule is built afresh; results, order and errors are the same,
+  // which is what checking the two against each other relies on.
+  void set_general_paths(bool on) noexcept {
+    general_paths_ = on;
+    graph_.set_keep_order(!on);
+  }
+
   // ---- spills -----------------------------------------------------------------
   // The anchor's record, laid or blocked.
   std::optional<Spill> spill(const CellCoord& anchor) const;
@@ -451,6 +461,7 @@ class Engine final : public CellProvider {
   // watched for the cells still waiting.
   mutable CycleWatch* watch_ = nullptr;
   bool visibility_changed_ = false;
+  bool general_paths_ = false;
   bool manual_ = false;
   // Some run met a circular reference since the last full recalculation
   // found none: an edit then schedules every dependent, so that the cycle

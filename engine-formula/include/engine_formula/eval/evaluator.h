@@ -69,6 +69,14 @@ bool result_shape_admitted(std::span<const Expr> args, std::uint64_t rows, std::
 // is intersected with the formula cell (implicit intersection), an array
 // result gives its top-left element ("#VALUE!" when empty); Empty made 0.
 Value evaluate_legacy_formula(const Expr& e, const EvalContext& ctx);
+// evaluate_formula (and evaluate_legacy_formula, which agrees with it here)
+// for the commonest formulas without the tree walk: numbers and cells of the
+// formula's own sheet joined by operators up to ">=", "+", "-" and "%" before
+// or after them, with at most kSimpleNodes nodes. None for any other
+// formula, and inside another evaluation (whose depth and budget it would
+// not count); the value is exactly the general path's.
+inline constexpr int kSimpleNodes = 32;
+std::optional<Value> simple_formula_value(const Expr& e, const EvalContext& ctx);
 // One scalar (rules, tools): operand mode, implicit intersection, Empty as 0.
 Value evaluate(const Expr& e, const EvalContext& ctx);
 

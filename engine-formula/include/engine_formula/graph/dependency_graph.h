@@ -65,6 +65,7 @@ class SheetResolver {
 
 namespace graph {
 class SheetIndex;
+struct KeptOrder;
 
 // The precedents of a formula: its references left to right, each resolved
 // (no sheet written means `own_sheet`), shaped (whole columns and rows become
@@ -126,6 +127,17 @@ class DependencyGraph {
   Schedule schedule(std::span<const CellCoord> cells) const;
   // The schedule of every formula cell.
   Schedule full_schedule() const;
+  // The same, kept between calls until some formula's reads change (a
+  // registration, a removal, a spill area); the reference lasts only until
+  // then.
+  const Schedule& kept_schedule() const;
+  // schedule(affected(changed)), from the kept order when there is one (or
+  // the change is wide enough to build it): no probes of the reverse index
+  // past those for the changed cells.
+  Schedule schedule_affected(std::span<const CellCoord> changed) const;
+  // Off: every schedule is built afresh from the reverse index, as a check
+  // of the kept order (the results are the same either way).
+  void set_keep_order(bool keep) noexcept;
 
   // Removes every formula on the sheet, the sheet's index and the spills
   // anchored there; returns the removed formula cells, ascending.
@@ -147,9 +159,15 @@ class DependencyGraph {
   // with repeats; the walks dedupe with their own visited sets.
   void append_direct_dependents(const CellCoord& cell, std::vector<CellCoord>& out) const;
 
+  // Built on demand; dropped by every change of what formulas read.
+  const graph::KeptOrder& kept() const;
+  void drop_kept() noexcept;
+
   graph::FlatMap<CellCoord, std::vector<Precedent>> formulas_;
   graph::FlatMap<SheetId, std::unique_ptr<graph::SheetIndex>> indexes_;
   graph::FlatMap<CellCoord, RangeRef> spill_areas_;
+  mutable std::unique_ptr<graph::KeptOrder> kept_;
+  bool keep_order_ = true;
 };
 
 }  // namespace engine_formula

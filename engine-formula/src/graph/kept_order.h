@@ -1,0 +1,42 @@
+// The evaluation order kept between recalculations: the successor lists of
+// every formula cell and the schedule of all of them, built once and dropped
+// by any change of what some formula reads (a registration, a removal, a
+// spill area that moves). Edits schedule their affected cells from it by
+// node number, without probing the reverse index again.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine_formula/graph/dependency_graph.h"
+
+namespace engine_formula::graph {
+
+using Node = std::uint32_t;
+
+// Successor lists by node number, packed one after another (node i's list is
+// succ[first[i]] .. succ[first[i + 1]]); nodes are numbered in ascending cell
+// order, so comparing numbers is comparing cells.
+struct Adjacency {
+  std::vector<CellCoord> cells;
+  std::vector<std::size_t> first;
+  std::vector<Node> succ;
+
+  std::span<const Node> of(Node i) const noexcept {
+    return std::span<const Node>(succ).subspan(first[i], first[i + 1] - first[i]);
+  }
+};
+
+struct KeptOrder {
+  Adjacency adjacency;
+  Schedule full;
+  // Scratch of the edits, by node: `mark[i] == generation` puts node i in the
+  // current edit's set, and `indegree[i]` is then its count of unplaced
+  // predecessors in that set. Nothing is cleared between edits.
+  std::vector<std::uint32_t> mark;
+  std::vector<std::uint32_t> indegree;
+  std::uint32_t generation = 0;
+};
+
+}  // namespace engine_formula::graph

@@ -1,0 +1,192 @@
+// The order kept between recalculations and the direct computation of simple
+// formulas, checked against the general evaluator with every schedule built
+// afresh (Engine::set_general_paths): random sheets, edited cell by cell, in
+// batches, by structural edits and full recalculations, must agree in every
+// value, every changed list and every cycle reported.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_test_util.h"
+
+namespace engine_formula {
+namespace {
+
+constexpr SheetId S0{0};
+constexpr std::uint32_t kRows = 12;
+constexpr std::uint32_t kCols = 6;
+
+// VOL(x): volatile, x as a scalar; the same in both engines, unlike a counter.
+Value vol_fn(Args args, const CallContext& ctx) { return ctx.scalar(args[0]); }
+
+Engine checked_engine(bool general) {
+  FunctionRegistry registry = FunctionRegistry::with_builtins();
+  registry.register_(Builtin{"VOL", {1, 1}, vol_fn, nullptr, true, false});
+  Engine e = Engine::with_registry(std::move(registry));
+  if (general) e.set_general_paths(true);
+  return e;
+}
+
+// Mostly formulas of the simple shapes (numbers and cells joined by
+// operators, signs and percent), over cells anywhere, so cycles come and
+// go, read through constants of every kind; the rest spill, read spills,
+// ranges, other sheets and volatile cells, so the kept order meets every
+// kind of change to what formulas read.
+std::string random_input(std::mt19937& rng) {
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  auto ref = [&] {
+    return std::string(1, static_cast<char>('A' + pick(kCols))) + std::to_string(1 + pick(kRows));
+  };
+  static const char* const kOps[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", ">=", "<="};
+  auto op = [&] { return std::string(kOps[pick(std::size(kOps))]); };
+  auto term = [&]() -> std::string {
+    switch (pick(6)) {
+      case 0: return std::to_string(pick(5));
+      case 1: return "-" + ref();
+      case 2: return ref() + "%";
+      default: return ref();
+    }
+  };
+  static const char* const kConstants[] = {"",  "0",    "2",   "-1.5", "x",  "'3",
+                                           "TRUE", "#N/A", "1e308", "7",  "'"};
+  switch (pick(20)) {
+    case 0:
+    case 1:
+    case 2:
+      return kConstants[pick(std::size(kConstants))];
+    case 3:
+      return "=" + ref();
+    case 4:
+      return "=" + term() + op() + term() + op() + term();
+    case 5:
+      return "=(" + term() + op() + term() + ")*" + term();
+    case 6:
+      return "=SUM(" + ref() + ":" + ref() + ")";
+    case 7:
+      return "=SEQUENCE(" + std::to_string(1 + pick(3)) + ",1," + ref() + ")";
+    case 8:
+      return "=" + ref() + "#";
+    case 9:
+      return "=VOL(" + ref() + ")+1";
+    case 10:
+      return "=Sheet2!" + ref() + "+" + ref();
+    case 11:
+      return "=IF(" + ref() + ">1," + ref() + ",-" + ref() + ")";
+    case 12:
+      return "=" + ref() + "+" + ref() + "+" + ref() + "+" + ref() + "+" + ref();
+    default:
+      return "=" + term() + op() + term();
+  }
+}
+
+std::vector<Value> grid_values(const Engine& e) {
+  std::vector<Value> out;
+  for (SheetId s : {S0, SheetId{1}}) {
+    for (std::uint32_t r = 0; r < kRows + 4; ++r) {
+      for (std::uint32_t c = 0; c < kCols + 2; ++c) out.push_back(e.value(CellCoord{s, r, c}));
+    }
+  }
+  return out;
+}
+
+TEST(GeneralPaths, KeptOrderAndSimpleFormulasAgreeWithTheGeneralEvaluator) {
+  for (unsigned seed = 1; seed <= 50; ++seed) {
+    std::mt19937 rng(seed);
+    Engine fast = checked_engine(false);
+    Engine general = checked_engine(true);
+    ASSERT_TRUE(fast.add_sheet("Sheet2"));
+    ASSERT_TRUE(general.add_sheet("Sheet2"));
+    for (int step = 0; step < 160; ++step) {
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      const unsigned kind = static_cast<unsigned>(rng() % 40);
+      if (kind == 0) {
+        ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
+      } else if (kind == 1) {
+        const auto at = static_cast<std::uint32_t>(rng() % kRows);
+        const auto count = static_cast<std::uint32_t>(1 + rng() % 2);
+        const bool rows = rng() % 2 == 0;
+        const bool insert = rng() % 2 == 0;
+        auto edit = [&](Engine& e) {
+          if (rows) return insert ? e.insert_rows(S0, at, count) : e.delete_rows(S0, at, count);
+          return insert ? e.insert_cols(S0, at % kCols, count) : e.delete_cols(S0, at % kCols, count);
+        };
+        const auto a = edit(fast);
+        const auto b = edit(general);
+        ASSERT_EQ(a.has_value(), b.has_value()) << where;
+        if (a) ASSERT_EQ(*a, *b) << where << " structural";
+      } else if (kind <= 4) {
+        // A batch of a few edits, on either sheet.
+        fast.begin_batch();
+        general.begin_batch();
+        const unsigned n = 2 + static_cast<unsigned>(rng() % 5);
+        for (unsigned i = 0; i < n; ++i) {
+          const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % 4 == 0)},
+                               static_cast<std::uint32_t>(rng() % kRows),
+                               static_cast<std::uint32_t>(rng() % kCols)};
+          const std::string text = random_input(rng);
+          ASSERT_TRUE(fast.set_input(cell, text)) << where << " " << text;
+          ASSERT_TRUE(general.set_input(cell, text)) << where << " " << text;
+        }
+        ASSERT_EQ(fast.end_batch(), general.end_batch()) << where << " batch";
+      } else {
+        const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % 5 == 0)},
+                             static_cast<std::uint32_t>(rng() % kRows),
+                             static_cast<std::uint32_t>(rng() % kCols)};
+        const std::string text = random_input(rng);
+        const auto a = fast.set_input(cell, text);
+        const auto b = general.set_input(cell, text);
+        ASSERT_TRUE(a && b) << where << " " << text;
+        ASSERT_EQ(a->changed, b->changed) << where << " " << text;
+        ASSERT_EQ(a->cycle, b->cycle) << where << " " << text;
+      }
+      ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+    }
+  }
+}
+
+// A long chain and a grid, edited at the head and in the middle, with a
+// cycle closed and opened again: the kept order serves wide edits, and
+// what it reports is what schedules built afresh report.
+TEST(GeneralPaths, WideEditsOfChainsAndGridsAgree) {
+  Engine fast = checked_engine(false);
+  Engine general = checked_engine(true);
+  for (Engine* e : {&fast, &general}) {
+    e->begin_batch();
+    ASSERT_TRUE(e->set_input(CellCoord{S0, 0, 0}, "1"));
+    for (std::uint32_t r = 1; r < 3000; ++r) {
+      ASSERT_TRUE(e->set_input(CellCoord{S0, r, 0}, "=A" + std::to_string(r) + "+1"));
+      ASSERT_TRUE(e->set_input(CellCoord{S0, r, 1}, "=A" + std::to_string(r + 1) + "*B" +
+                                                        std::to_string(r) + "/2"));
+    }
+    (void)e->end_batch();
+  }
+  const std::vector<std::pair<CellCoord, std::string>> edits = {
+      {{S0, 0, 0}, "5"},
+      {{S0, 0, 1}, "3"},
+      {{S0, 1500, 0}, "=A1500-1"},
+      {{S0, 0, 0}, "=A2999"},  // closes a cycle through the whole chain
+      {{S0, 0, 0}, "2"},       // opens it again
+      {{S0, 10, 0}, "x"},
+      {{S0, 10, 0}, "=A10+1"},
+      {{S0, 0, 1}, "=SEQUENCE(4)"},  // spills over B2:B4, which are taken
+      {{S0, 0, 1}, "7"},
+  };
+  for (const auto& [cell, text] : edits) {
+    const auto a = fast.set_input(cell, text);
+    const auto b = general.set_input(cell, text);
+    ASSERT_TRUE(a && b) << text;
+    EXPECT_EQ(*a, *b) << text;
+    EXPECT_EQ(fast.recalc_all(), general.recalc_all()) << text;
+    for (std::uint32_t r = 0; r < 3000; r += 7) {
+      for (std::uint32_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(fast.value(CellCoord{S0, r, c}), general.value(CellCoord{S0, r, c}))
+            << text << " at " << r << "," << c;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine_formula
