@@ -37,6 +37,9 @@ class CellTable {
  private:
   static constexpr std::size_t kChunk = 512;
   static constexpr std::uint64_t kFree = ~std::uint64_t{0};  // no grid cell's key
+  // Past this a reservation is taken as a mistaken hint: the table still
+  // grows as entries come.
+  static constexpr std::size_t kMaxReserve = std::size_t{1} << 28;
 
   struct Chunk {
     std::array<std::uint64_t, kChunk / 64> live{};
@@ -121,6 +124,16 @@ class CellTable {
   bool empty() const noexcept { return size_ == 0; }
   const_iterator begin() const noexcept { return const_iterator(this, 0); }
   const_iterator end() const noexcept { return const_iterator(this, end_); }
+
+  // Room for `n` entries in all: storing up to that many grows neither the
+  // index nor the chunk list. A smaller `n` than what is held does nothing.
+  void reserve(std::size_t n) {
+    if (n > kMaxReserve) n = kMaxReserve;
+    std::size_t want = 16;
+    while (want < n * 2) want *= 2;
+    if (want > slots_.size()) rehash(want);
+    chunks_.reserve((n + kChunk - 1) / kChunk);
+  }
 
   Item* find(std::uint64_t key) noexcept {
     // The free marker is a key no grid cell has, but a reader may ask for it.
@@ -249,9 +262,11 @@ class CellTable {
     return ((coord::mix(square) << 2) | ((row & 1) << 1) | (col & 1)) & mask();
   }
 
-  void grow() {
+  void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+  void rehash(std::size_t slots) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    slots_.assign(slots, Slot{});
     for (const Slot& s : old) {
       if (s.key != kFree) put(s.key, s.place);
     }
