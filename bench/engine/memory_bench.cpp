@@ -1,8 +1,10 @@
-// The engine's memory per stored cell: heap bytes in use (mallinfo2) after
-// storing and calculating the cells, over those before, divided by the cell
-// count, with the resident high-water mark beside it. Workloads: a column of
-// numbers, a column of short texts (each text its own allocation-free small
-// string), and the chain A2=A1+1 ... with its first cell a number.
+// The engine's stored cells: memory per cell and the cost of reading them.
+// Memory is the heap bytes in use (mallinfo2) after storing and calculating
+// the cells, over those before, divided by the cell count, with the resident
+// high-water mark beside it. Workloads: a column of numbers, a column of
+// short texts (each text its own allocation-free small string), and the
+// chain A2=A1+1 ... with its first cell a number. Reading: one SUM over a
+// column of numbers recalculated, ns_per_cell its time over the cells read.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -70,6 +72,22 @@ void BM_Memory_ChainFormulas(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_Memory_ChainFormulas)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ReadRange_SumOverNumberColumn(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < n; ++r) {
+    (void)e.set_content(CellCoord{S0, r, 0}, CellContent::constant(Value::number(r % 97)));
+  }
+  (void)e.set_input(CellCoord{S0, 0, 2}, "=SUM(A1:A" + std::to_string(n) + ")");
+  (void)e.end_batch();
+  for (auto _ : state) benchmark::DoNotOptimize(e.recalc_all());
+  state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(n) * 1e-9,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadRange_SumOverNumberColumn)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace engine_formula
