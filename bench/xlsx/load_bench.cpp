@@ -3,7 +3,9 @@
 // distinct texts, every tenth row styled), zipped like a saved file (about
 // 8 MB). base_rss_mb is the process before the first load (the file's bytes
 // made, everything else of the fixture freed); peak_rss_mb its high-water
-// mark over the loads, each loaded workbook freed before the next.
+// mark over the loads, each loaded workbook freed before the next. The
+// second form gives the worksheet's used range ("dimension") as every
+// writer does, which lets the reader size the cell table once.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,7 +30,7 @@ std::string rel(std::string_view id, std::string_view type, std::string_view tar
                      id, type, target);
 }
 
-std::string million_cells_file() {
+std::string million_cells_file(bool dimension) {
   fmt_ooxml::Package pkg;
   auto put = [&](std::string_view name, std::string_view type, std::string data) {
     pkg.insert_part(*fmt_ooxml::PartName::make(name), std::string(type), std::move(data));
@@ -49,7 +51,7 @@ std::string million_cells_file() {
   for (int i = 0; i < 100'000; ++i) fmt::format_to(std::back_inserter(sst), "<si><t>item {} of the list</t></si>", i * 7919 % 100'003);
   sst += "</sst>";
   put("/xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml", std::move(sst));
-  std::string x = "<worksheet><sheetData>";
+  std::string x = dimension ? "<worksheet><dimension ref=\"A1:J100000\"/><sheetData>" : "<worksheet><sheetData>";
   x.reserve(48u << 20);
   for (int r = 1; r <= 100'000; ++r) {
     fmt::format_to(std::back_inserter(x), "<row r=\"{}\">", r);
@@ -71,8 +73,7 @@ std::string million_cells_file() {
   return *pkg.write();
 }
 
-void BM_XlsxLoad_1MCells_8MBZipped(benchmark::State& state) {
-  static const std::string file = million_cells_file();
+void load(benchmark::State& state, const std::string& file) {
   bench_rss::reset_peak();
   const double base = bench_rss::status_mb("VmRSS");
   for (auto _ : state) {
@@ -87,6 +88,17 @@ void BM_XlsxLoad_1MCells_8MBZipped(benchmark::State& state) {
   state.counters["base_rss_mb"] = base;
   state.counters["peak_rss_mb"] = bench_rss::status_mb("VmHWM");
 }
+
+void BM_XlsxLoad_1MCells_8MBZipped(benchmark::State& state) {
+  static const std::string file = million_cells_file(false);
+  load(state, file);
+}
 BENCHMARK(BM_XlsxLoad_1MCells_8MBZipped)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_XlsxLoad_1MCells_8MBZipped_DimensionGiven(benchmark::State& state) {
+  static const std::string file = million_cells_file(true);
+  load(state, file);
+}
+BENCHMARK(BM_XlsxLoad_1MCells_8MBZipped_DimensionGiven)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

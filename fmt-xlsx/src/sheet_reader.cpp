@@ -26,6 +26,10 @@ using model_sheet::SheetView;
 
 namespace {
 
+// About the fewest bytes a stored cell takes in a worksheet as writers lay it
+// out (`<c r="B7"><v>12</v></c>`).
+constexpr std::uint64_t kCellBytes = 24;
+
 Error model_error(model_sheet::Error e) { return Error(Error::Model{std::move(e)}); }
 
 // The first well-formed attribute of each wanted local name, normalized, in
@@ -196,6 +200,18 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
         }
         if (is(name, "rPh") && !empty) {
           in_phonetic = true;
+          break;
+        }
+        if (is(name, "dimension")) {
+          // The writer's used range: room for its cells is made once. The
+          // part's size caps the hint, so that a range claimed far larger
+          // than the cells written costs no more than they could.
+          static constexpr std::array<std::string_view, 1> kNames{"ref"};
+          const AttrScan a(e, kNames);
+          if (const auto range = a[0] ? a1::parse_range(*a[0]) : std::nullopt) {
+            const std::uint64_t area = (std::uint64_t{range->r1} - range->r0 + 1) * (std::uint64_t{range->c1} - range->c0 + 1);
+            workbook.engine.reserve_cells(sheet, static_cast<std::size_t>(std::min<std::uint64_t>(area, bytes.size() / kCellBytes)));
+          }
           break;
         }
         if (is(name, "row")) {

@@ -8,13 +8,19 @@
 
 namespace engine_formula {
 
-CellContent CellContent::clone() const { return CellContent(*this); }
+CellContent CellContent::clone() const {
+  if (const Formula* f = if_formula()) return CellContent(Formula{f->text, f->expr, f->legacy});
+  if (const Value* v = std::get_if<Value>(&v_)) return CellContent(*v);
+  if (const Spilled* s = if_spilled()) return CellContent(*s);
+  return CellContent();
+}
 
 std::string CellContent::debug() const {
   struct Visit {
     std::string operator()(const Empty&) const { return "Empty"; }
     std::string operator()(const Value& v) const { return "Value(" + v.value.debug() + ")"; }
-    std::string operator()(const Formula& f) const {
+    std::string operator()(const std::unique_ptr<StoredFormula>& s) const {
+      const Formula& f = s->formula;
       return fmt::format("{}Formula(\"{}\")", f.legacy ? "Legacy" : "", f.text);
     }
     std::string operator()(const Spilled& s) const { return "Spilled(" + s.anchor.debug() + ")"; }

@@ -262,7 +262,7 @@ const Value& Engine::value(const CellCoord& cell) const {
     return spilled ? *spilled : kEmpty;
   }
   if (const Value* v = entry->content.if_value()) return *v;
-  return entry->value ? *entry->value : kEmpty;
+  return entry->value() ? *entry->value() : kEmpty;
 }
 
 std::optional<std::string_view> Engine::formula_text(const CellCoord& cell) const {

@@ -578,12 +578,12 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
   if (!report.first_volatile && !volatile_.empty() && volatile_.contains(c)) {
     report.first_volatile = i;
   }
-  if (!entry->value || !engine::same_value(*entry->value, result)) {
+  if (!entry->value() || !engine::same_value(*entry->value(), result)) {
     state.changed.push_back(c);
     touch_column(c);
     report.last_change = i;
   }
-  entry->value = std::move(result);
+  entry->set_value(std::move(result));
 }
 
 void Engine::note_freed(const CellCoord& anchor, const engine::SpillCells& freed,

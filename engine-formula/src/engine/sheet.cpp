@@ -179,7 +179,13 @@ void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent conten
   // A replaced content keeps the computed value: a formula shows its old
   // value until it is evaluated again.
   auto [item, inserted] = contents_.try_emplace(cell_key(row, col));
-  item->second.content = std::move(content);
+  CellContent& stored = item->second.content;
+  if (!inserted) {
+    CellContent::StoredFormula* was = stored.stored_formula();
+    CellContent::StoredFormula* now = content.stored_formula();
+    if (was && now && was->computed) now->computed = std::move(was->computed);
+  }
+  stored = std::move(content);
   if (!inserted) return;
   rows_.add(row);
   cols_.add(col);
@@ -252,15 +258,17 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
 
 const Value* Sheet::find_value(std::uint32_t row, std::uint32_t col) const {
   const Entry* e = find_entry(row, col);
-  return e && e->value ? &*e->value : nullptr;
+  if (!e) return nullptr;
+  const std::optional<Value>& v = e->value();
+  return v ? &*v : nullptr;
 }
 
 void Sheet::put_value(std::uint32_t row, std::uint32_t col, Value v) {
-  if (Entry* e = find_entry(row, col)) e->value = std::move(v);
+  if (Entry* e = find_entry(row, col)) e->set_value(std::move(v));
 }
 
 void Sheet::erase_value(std::uint32_t row, std::uint32_t col) {
-  if (Entry* e = find_entry(row, col)) e->value.reset();
+  if (Entry* e = find_entry(row, col)) e->reset_value();
 }
 
 const Value* Sheet::spilled_value(std::uint32_t row, std::uint32_t col) const {

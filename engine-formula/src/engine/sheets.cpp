@@ -34,6 +34,10 @@ std::vector<std::string> Engine::order_names() const {
   return out;
 }
 
+void Engine::reserve_cells(SheetId sheet, std::size_t cells) {
+  if (Sheet* s = sheet_mut(sheet)) s->reserve_contents(cells);
+}
+
 Recalc Engine::settle_values(std::vector<CellCoord> cells) {
   if (batch_) {
     batch_->insert(batch_->end(), cells.begin(), cells.end());
@@ -114,7 +118,7 @@ std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
     }
     for (auto& [key, expr] : changes) {
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
-      auto& formula = std::get<CellContent::Formula>(sh.find_entry(r, c)->content.variant());
+      auto& formula = *sh.find_entry(r, c)->content.if_formula_mut();
       formula.text = formula_text_of(expr);
       formula.expr = std::move(expr);
       work.push_back(CellCoord{SheetId{static_cast<std::uint32_t>(i)}, r, c});
@@ -205,7 +209,7 @@ std::expected<SheetRenamed, EngineError> Engine::rename_sheet(SheetId id, std::s
     }
     for (auto& [key, expr] : changes) {
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
-      auto& formula = std::get<CellContent::Formula>(sh.find_entry(r, c)->content.variant());
+      auto& formula = *sh.find_entry(r, c)->content.if_formula_mut();
       formula.text = formula_text_of(expr);
       formula.expr = std::move(expr);
       out.rewritten.push_back(CellCoord{SheetId{static_cast<std::uint32_t>(i)}, r, c});
@@ -290,7 +294,7 @@ std::expected<SheetAdded, EngineError> Engine::duplicate_sheet(SheetId source,
 
   std::optional<EngineError> failure;
   for (auto& [key, content] : copies) {
-    if (auto* f = std::get_if<CellContent::Formula>(&content.variant())) {
+    if (auto* f = content.if_formula_mut()) {
       if (auto e = engine::rename_refs(f->expr, source_name, name)) {
         f->text = formula_text_of(*e);
         f->expr = std::move(*e);

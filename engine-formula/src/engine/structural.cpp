@@ -178,7 +178,7 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     }
     for (auto& [key, expr] : changes) {
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
-      auto& formula = std::get<CellContent::Formula>(sh.find_entry(r, c)->content.variant());
+      auto& formula = *sh.find_entry(r, c)->content.if_formula_mut();
       formula.text = formula_text_of(expr);
       formula.expr = std::move(expr);
       const CellCoord cell{sid, r, c};
@@ -306,7 +306,7 @@ Recalc Engine::rewrite_formulas(bool one_sheet, SheetId only, const transform::N
     }
     for (auto& [key, expr] : changes) {
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
-      auto& formula = std::get<CellContent::Formula>(sh.find_entry(r, c)->content.variant());
+      auto& formula = *sh.find_entry(r, c)->content.if_formula_mut();
       formula.text = formula_text_of(expr);
       formula.expr = std::move(expr);
       collected.push_back(CellCoord{sid, r, c});

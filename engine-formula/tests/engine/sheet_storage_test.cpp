@@ -141,6 +141,67 @@ TEST(CellTable, ListsInTheOrderCellsWereStoredAndEmptiesWhole) {
   EXPECT_EQ(t.find(keys[0]), nullptr);
 }
 
+TEST(CellTable, ReservingKeepsEntriesOrderAndPlaces) {
+  // Reservations below, at and far above the size, before and between
+  // inserts: nothing found, listed or pointed to changes.
+  for (const std::size_t room : {std::size_t{0}, std::size_t{3}, std::size_t{100}, std::size_t{5000},
+                                 std::size_t{1} << 40}) {
+    CellTable<Payload> t;
+    t.reserve(room);
+    std::vector<std::uint64_t> keys;
+    std::vector<const CellTable<Payload>::Item*> places;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      const std::uint64_t k = engine::cell_key(i * 7 % 101, i % 5);
+      auto [item, made] = t.try_emplace(k);
+      if (!made) continue;
+      item->second.serial = static_cast<int>(i);
+      keys.push_back(k);
+      places.push_back(item);
+      if (i == 150) t.reserve(room / 2 + 400);
+    }
+    std::vector<std::uint64_t> listed;
+    for (const auto& [k, p] : t) listed.push_back(k);
+    EXPECT_EQ(listed, keys) << room;
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(t.find(keys[i]), places[i]) << room;
+    EXPECT_EQ(t.find(engine::cell_key(500, 0)), nullptr) << room;
+  }
+}
+
+TEST(SheetStorage, AReplacedFormulaKeepsItsValueUntilItRunsAgain) {
+  struct Case {
+    const char* first;
+    const char* second;
+    bool reported_changed;  // the cell among the second edit's changes
+  };
+  // A formula's computed value is held with the formula itself: replacing
+  // the formula must carry it over, so an equal result is no change.
+  // A formula that replaces a constant has no value yet.
+  const std::vector<Case> cases = {
+      {"=1+1", "=4-2", false},
+      {"=1+1", "=3", true},
+      {"2", "=1+1", true},
+      {"=\"a\"", "=\"a\"&\"\"", false},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    test::put(e, "A1", c.first);
+    const Recalc r = test::put(e, "A1", c.second);
+    EXPECT_EQ(test::contains(r.changed, test::at("A1")), c.reported_changed) << c.first << " -> " << c.second;
+  }
+  // Inside a batch the replaced formula shows its old value until the batch
+  // ends; a constant shows itself at once.
+  Engine e;
+  test::put(e, "A1", "=1+1");
+  test::put(e, "A2", "=5");
+  e.begin_batch();
+  test::put(e, "A1", "=10");
+  test::put(e, "A2", "7");
+  EXPECT_EQ(e.value(test::at("A1")), test::num(2));
+  EXPECT_EQ(e.value(test::at("A2")), test::num(7));
+  (void)e.end_batch();
+  EXPECT_EQ(e.value(test::at("A1")), test::num(10));
+}
+
 // ---- formulas with 3-D spans -------------------------------------------------
 
 // Values by sheet name and cell, over the live sheets.

@@ -1,8 +1,12 @@
 // CellContent: what one cell holds as the engine stores it (nothing, a
 // constant, a formula with its text and tree, or a place in another formula's
 // spilled array), and the shared empty content that lookups answer.
+// A formula is held out of line, with its last computed value, so that a
+// stored constant costs its value and a tag, not the room of a formula.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -36,12 +40,19 @@ class CellContent {
   struct Spilled {
     CellCoord anchor;
   };
-  using Variant = std::variant<Empty, Value, Formula, Spilled>;
+  // A stored formula: the formula and the engine's last computed value of
+  // its cell, one allocation. A content made from a formula starts with no
+  // computed value; copies do not take it.
+  struct StoredFormula {
+    Formula formula;
+    std::optional<engine_formula::Value> computed;
+  };
+  using Variant = std::variant<Empty, Value, std::unique_ptr<StoredFormula>, Spilled>;
 
   CellContent() = default;
   CellContent(Empty) {}
   CellContent(Value v) : v_(std::move(v)) {}
-  CellContent(Formula f) : v_(std::move(f)) {}
+  CellContent(Formula f) : v_(std::make_unique<StoredFormula>(StoredFormula{std::move(f), {}})) {}
   CellContent(Spilled s) : v_(s) {}
 
   static CellContent empty() { return CellContent(); }
@@ -57,7 +68,8 @@ class CellContent {
   // Copies are explicit: a formula's tree can be large.
   CellContent(CellContent&&) noexcept = default;
   CellContent& operator=(CellContent&&) noexcept = default;
-  // A deep copy: text, tree and value duplicated.
+  // A deep copy: text, tree and value duplicated; a formula's computed value
+  // is not.
   CellContent clone() const;
 
   const Variant& variant() const noexcept { return v_; }
@@ -65,7 +77,7 @@ class CellContent {
 
   bool is_empty() const noexcept { return std::holds_alternative<Empty>(v_); }
   bool is_value() const noexcept { return std::holds_alternative<Value>(v_); }
-  bool is_formula() const noexcept { return std::holds_alternative<Formula>(v_); }
+  bool is_formula() const noexcept { return std::holds_alternative<std::unique_ptr<StoredFormula>>(v_); }
   bool is_spilled() const noexcept { return std::holds_alternative<Spilled>(v_); }
 
   // The payload when the content is of that variant, else null.
@@ -73,15 +85,30 @@ class CellContent {
     const Value* v = std::get_if<Value>(&v_);
     return v ? &v->value : nullptr;
   }
-  const Formula* if_formula() const noexcept { return std::get_if<Formula>(&v_); }
+  const Formula* if_formula() const noexcept {
+    const StoredFormula* f = stored_formula();
+    return f ? &f->formula : nullptr;
+  }
+  Formula* if_formula_mut() noexcept {
+    StoredFormula* f = stored_formula();
+    return f ? &f->formula : nullptr;
+  }
   const Spilled* if_spilled() const noexcept { return std::get_if<Spilled>(&v_); }
+
+  // A formula's box with its computed value, else null.
+  const StoredFormula* stored_formula() const noexcept {
+    const auto* p = std::get_if<std::unique_ptr<StoredFormula>>(&v_);
+    return p ? p->get() : nullptr;
+  }
+  StoredFormula* stored_formula() noexcept {
+    auto* p = std::get_if<std::unique_ptr<StoredFormula>>(&v_);
+    return p ? p->get() : nullptr;
+  }
 
   // "Empty", "Value(Number(1))", "Formula(\"=A1+1\")", "Spilled(CellCoord {...})".
   std::string debug() const;
 
  private:
-  CellContent(const CellContent&) = default;
-
   Variant v_;
 };
 

@@ -1,9 +1,12 @@
 // CellTable: one sheet's own cell entries by packed (row, column) key.
 // Entries live in fixed chunks that never move, so a pointer to an entry
 // stays valid until that entry is erased, as with a node map; the index that
-// finds them is a flat open-addressed array of (key, pointer) pairs. Growing
-// the index moves 16 bytes a cell and never touches an entry, a sheet of a
-// million cells costs a few thousand allocations instead of a million, and
+// finds them is a flat open-addressed array of 8-byte slots, each the key's
+// 32-bit hash and the entry's place: a hit is confirmed against the entry's
+// own key, which the caller reads next anyway. Growing the index moves 8
+// bytes a cell and never touches an entry (the home comes from the stored
+// hash), a sheet of a million cells costs a few thousand allocations instead
+// of a million, and
 // re-keying an entry (a structural edit moving it) leaves it where it is.
 // Iteration runs in storage order: the order the cells were first stored,
 // freed places reused last-freed first. It follows from the edit history
@@ -18,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -37,6 +41,9 @@ class CellTable {
  private:
   static constexpr std::size_t kChunk = 512;
   static constexpr std::uint64_t kFree = ~std::uint64_t{0};  // no grid cell's key
+  // Past this a reservation is taken as a mistaken hint: the table still
+  // grows as entries come.
+  static constexpr std::size_t kMaxReserve = std::size_t{1} << 28;
 
   struct Chunk {
     std::array<std::uint64_t, kChunk / 64> live{};
@@ -49,11 +56,13 @@ class CellTable {
     bool is_live(std::size_t i) const noexcept { return (live[i / 64] >> (i % 64)) & 1u; }
   };
 
-  // `place` is the entry's storage place: chunk place / kChunk, item
-  // place % kChunk.
+  // `place` is the entry's storage place (chunk place / kChunk, item
+  // place % kChunk), kNone for a free slot; `hash` the key's hash_of, whose
+  // low bits are the home.
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
   struct Slot {
-    std::uint64_t key = kFree;
-    std::size_t place = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t place = kNone;
   };
 
  public:
@@ -122,13 +131,27 @@ class CellTable {
   const_iterator begin() const noexcept { return const_iterator(this, 0); }
   const_iterator end() const noexcept { return const_iterator(this, end_); }
 
+  // Room for `n` entries in all: storing up to that many grows neither the
+  // index nor the chunk list. A smaller `n` than what is held does nothing.
+  void reserve(std::size_t n) {
+    if (n > kMaxReserve) n = kMaxReserve;
+    std::size_t want = 16;
+    while (want < n * 2) want *= 2;
+    if (want > slots_.size()) rehash(want);
+    chunks_.reserve((n + kChunk - 1) / kChunk);
+  }
+
   Item* find(std::uint64_t key) noexcept {
     // The free marker is a key no grid cell has, but a reader may ask for it.
     if (size_ == 0 || key == kFree) return nullptr;
-    for (std::size_t i = home(key);; i = (i + 1) & mask()) {
+    const std::uint32_t h = hash_of(key);
+    for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
       const Slot& s = slots_[i];
-      if (s.key == key) return at(s.place);
-      if (s.key == kFree) return nullptr;
+      if (s.place == kNone) return nullptr;
+      if (s.hash == h) {
+        Item* item = at(s.place);
+        if (item->first == key) return item;
+      }
     }
   }
   const Item* find(std::uint64_t key) const noexcept {
@@ -140,13 +163,18 @@ class CellTable {
   // was made. The key is a grid cell's (every write checks its cell first).
   std::pair<Item*, bool> try_emplace(std::uint64_t key) {
     if ((size_ + 1) * 2 > slots_.size()) grow();
-    std::size_t i = home(key);
+    const std::uint32_t h = hash_of(key);
+    std::size_t i = h & mask();
     for (;; i = (i + 1) & mask()) {
-      if (slots_[i].key == key) return {at(slots_[i].place), false};
-      if (slots_[i].key == kFree) break;
+      const Slot& s = slots_[i];
+      if (s.place == kNone) break;
+      if (s.hash == h) {
+        Item* item = at(s.place);
+        if (item->first == key) return {item, false};
+      }
     }
     const std::size_t place = make(key);
-    slots_[i] = Slot{key, place};
+    slots_[i] = Slot{h, static_cast<std::uint32_t>(place)};
     ++size_;
     return {at(place), true};
   }
@@ -166,17 +194,19 @@ class CellTable {
   // stays, unreachable by key), or kNoPlace.
   std::size_t unindex(std::uint64_t key) noexcept {
     if (size_ == 0 || key == kFree) return kNoPlace;
-    std::size_t i = home(key);
+    const std::uint32_t hk = hash_of(key);
+    std::size_t i = hk & mask();
     for (;; i = (i + 1) & mask()) {
-      if (slots_[i].key == key) break;
-      if (slots_[i].key == kFree) return kNoPlace;
+      const Slot& s = slots_[i];
+      if (s.place == kNone) return kNoPlace;
+      if (s.hash == hk && at(s.place)->first == key) break;
     }
     const std::size_t place = slots_[i].place;
     // Backward-shift deletion: later members of the probe run that may sit
     // in the hole move into it, so no tombstones build up.
     for (std::size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
-      if (slots_[j].key == kFree) break;
-      const std::size_t h = home(slots_[j].key);
+      if (slots_[j].place == kNone) break;
+      const std::size_t h = slots_[j].hash & mask();
       // Slot j stays when its home lies cyclically in (i, j].
       const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
       if (stays) continue;
@@ -190,7 +220,7 @@ class CellTable {
   // Indexes an unindexed entry under `key` (which no entry holds).
   void reindex(std::size_t place, std::uint64_t key) noexcept {
     at(place)->first = key;
-    put(key, place);
+    put(hash_of(key), place);
     ++size_;
   }
   // Destroys an unindexed entry.
@@ -223,7 +253,7 @@ class CellTable {
     std::fill(slots_.begin(), slots_.end(), Slot{});
     size_ = 0;
     for_each_place([&](std::size_t place, Item& item) {
-      put(item.first, place);
+      put(hash_of(item.first), place);
       ++size_;
     });
   }
@@ -240,27 +270,30 @@ class CellTable {
  private:
   std::size_t mask() const noexcept { return slots_.size() - 1; }
   // The four cells of a 2 x 2 square (rows 2i, 2i+1 by columns 2j, 2j+1)
-  // get neighbouring homes, 64 bytes of slots, so that walking a row or a
+  // get neighbouring homes, 32 bytes of slots, so that walking a row or a
   // column, or loading either way, touches about half the cache lines it
   // would with every cell on its own; the squares themselves are spread.
-  std::size_t home(std::uint64_t key) const noexcept {
+  // The home is the hash's low bits.
+  static std::uint32_t hash_of(std::uint64_t key) noexcept {
     const std::uint64_t row = key >> 32, col = key & 0xFFFF'FFFFu;
     const std::uint64_t square = ((row >> 1) << 32) | (col >> 1);
-    return ((coord::mix(square) << 2) | ((row & 1) << 1) | (col & 1)) & mask();
+    return static_cast<std::uint32_t>((coord::mix(square) << 2) | ((row & 1) << 1) | (col & 1));
   }
 
-  void grow() {
+  void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+  void rehash(std::size_t slots) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    slots_.assign(slots, Slot{});
     for (const Slot& s : old) {
-      if (s.key != kFree) put(s.key, s.place);
+      if (s.place != kNone) put(s.hash, s.place);
     }
   }
 
-  void put(std::uint64_t key, std::size_t place) noexcept {
-    std::size_t i = home(key);
-    while (slots_[i].key != kFree) i = (i + 1) & mask();
-    slots_[i] = Slot{key, place};
+  void put(std::uint32_t hash, std::size_t place) noexcept {
+    std::size_t i = hash & mask();
+    while (slots_[i].place != kNone) i = (i + 1) & mask();
+    slots_[i] = Slot{hash, static_cast<std::uint32_t>(place)};
   }
 
   std::size_t make(std::uint64_t key) {
@@ -269,6 +302,8 @@ class CellTable {
       place = free_.back();
       free_.pop_back();
     } else {
+      // Places are 32-bit in the index; memory runs out long before.
+      if (end_ >= kNone) throw std::length_error("too many cells in one sheet");
       if (end_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
       place = end_++;
     }

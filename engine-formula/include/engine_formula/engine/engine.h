@@ -121,6 +121,10 @@ class Engine final : public CellProvider {
   std::vector<CellCoord> pending() const;
   // Batches do not nest: the first end closes the batch.
   void begin_batch();
+  // A hint before storing about `cells` cells in the sheet (a file's cell
+  // count): the sheet makes room once instead of growing as they come.
+  // Changes no content; an unknown sheet is ignored.
+  void reserve_cells(SheetId sheet, std::size_t cells);
   Recalc end_batch();
   bool in_batch() const noexcept { return batch_.has_value(); }
 

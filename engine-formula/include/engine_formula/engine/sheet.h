@@ -141,12 +141,25 @@ struct SpillCells {
 class Sheet {
  public:
   // A stored cell: its content and, for a formula cell, its last computed
-  // value. One entry holds both so that reading a computed value costs one
-  // lookup. Spilled cells have no entry: they are answered by their spill's
-  // block.
+  // value, which the formula's own box holds (a constant has no room for
+  // one), so that reading a computed value costs one lookup. Spilled cells
+  // have no entry: they are answered by their spill's block.
   struct Entry {
     CellContent content;
-    std::optional<Value> value;
+
+    // The formula's last computed value; none for a constant.
+    const std::optional<Value>& value() const noexcept {
+      static const std::optional<Value> kNone;
+      const CellContent::StoredFormula* f = content.stored_formula();
+      return f ? f->computed : kNone;
+    }
+    // Kept only by a formula: a constant's value is its content.
+    void set_value(Value v) {
+      if (CellContent::StoredFormula* f = content.stored_formula()) f->computed = std::move(v);
+    }
+    void reset_value() noexcept {
+      if (CellContent::StoredFormula* f = content.stored_formula()) f->computed.reset();
+    }
   };
   using ContentMap = engine::CellTable<Entry>;
 
@@ -194,6 +207,10 @@ class Sheet {
   // entry, no spill over it). When nothing was stored `content` is
   // left untouched. The stored content, null when nothing was stored.
   const CellContent* put_new_content(std::uint32_t row, std::uint32_t col, CellContent& content);
+  // Room for `cells` own entries in all, for a caller that knows about how
+  // many are coming (a file's cell count): storing them then never regrows
+  // the index.
+  void reserve_contents(std::size_t cells) { contents_.reserve(cells); }
   // Removes the cell's own entry; false when there was none.
   bool erase_content(std::uint32_t row, std::uint32_t col);
   // The cells' own entries: constants and formulas, in the order they were

@@ -49,7 +49,7 @@ std::vector<SheetInfo> CalcDocument::sheet_infos() const {
 FormulaValues CalcDocument::formula_values() const {
   FormulaValues out;
   detail::for_each_formula(workbook.engine, [&](const CellCoord& cell, const auto&, const auto& entry) {
-    out.emplace(cell, entry.value ? *entry.value : engine_formula::Value());
+    out.emplace(cell, entry.value() ? *entry.value() : engine_formula::Value());
   });
   return out;
 }
@@ -58,7 +58,7 @@ CalcPatch CalcDocument::sheets_patch(const FormulaValues& before) const {
   std::vector<CellCoord> changed;
   detail::for_each_formula(workbook.engine, [&](const CellCoord& cell, const auto&, const auto& entry) {
     static const engine_formula::Value kEmpty;
-    const engine_formula::Value& now = entry.value ? *entry.value : kEmpty;
+    const engine_formula::Value& now = entry.value() ? *entry.value() : kEmpty;
     auto it = before.find(cell);
     if (it == before.end() || !(it->second == now)) changed.push_back(cell);
   });
