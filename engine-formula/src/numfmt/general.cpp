@@ -49,6 +49,24 @@ bool has_ascii_digit(std::string_view s) noexcept {
 using detail::floor_log10;
 using detail::scale_down;
 
+namespace {
+
+// Adds one to the last of n decimal digits; whether it carried out of the
+// first (the digits are then all zeros).
+bool add_one(char* digits, std::size_t n) noexcept {
+  while (n > 0) {
+    --n;
+    if (digits[n] != '9') {
+      ++digits[n];
+      return false;
+    }
+    digits[n] = '0';
+  }
+  return true;
+}
+
+}  // namespace
+
 DecimalDigits decimal_digits(double v, std::size_t c) {
   DecimalDigits out;
   if (v == 0 || !std::isfinite(v)) {
@@ -77,22 +95,9 @@ DecimalDigits decimal_digits(double v, std::size_t c) {
   ds.resize(keep + 1, '0');
   const char dropped = ds[keep];
   ds.resize(keep);
-  if (dropped >= '5') {
-    std::size_t k = keep;
-    bool carry = true;
-    while (carry && k > 0) {
-      --k;
-      if (ds[k] == '9') {
-        ds[k] = '0';
-      } else {
-        ++ds[k];
-        carry = false;
-      }
-    }
-    if (carry) {
-      ds.insert(ds.begin(), '1');
-      ++int_n;
-    }
+  if (dropped >= '5' && add_one(ds.data(), keep)) {
+    ds.insert(ds.begin(), '1');
+    ++int_n;
   }
   const std::size_t n = static_cast<std::size_t>(int_n);
   std::size_t lead = 0;
@@ -252,23 +257,10 @@ std::optional<std::string> general_positional(double x) {
   while (len < keep + 2) buf[len++] = '0';
   char* first = buf + 1;
   int kept = keep;
-  if (first[keep] >= '5') {
-    int k = keep;
-    bool carry = true;
-    while (carry && k > 0) {
-      --k;
-      if (first[k] == '9') {
-        first[k] = '0';
-      } else {
-        ++first[k];
-        carry = false;
-      }
-    }
-    if (carry) {
-      *--first = '1';
-      ++kept;
-      ++int_n;
-    }
+  if (first[keep] >= '5' && add_one(first, static_cast<std::size_t>(keep))) {
+    *--first = '1';
+    ++kept;
+    ++int_n;
   }
   int lead = 0;
   while (lead < int_n && first[lead] == '0') ++lead;
