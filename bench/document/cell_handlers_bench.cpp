@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calc_core/document/document.h"
+#include "fresh_document.h"
 
 namespace {
 
@@ -36,55 +37,17 @@ void BM_ApplyStyleColumnsAtoDOfStoredCells(benchmark::State& state) {
   model_sheet::CellStyle italic;
   italic.font.italic = true;
   const CalcCommand cmd{calc_core::ApplyStyle{0, 0, 0, engine_formula::LAST_ROW, 3, italic}};
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalcDocument doc = filled(state.range(0));
-    state.ResumeTiming();
-    auto r = doc.apply(cmd);
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    { auto gone = std::move(doc); }
-    state.ResumeTiming();
-  }
+  molvane_bench::time_apply(state, [&] { return filled(state.range(0)); }, cmd);
 }
 BENCHMARK(BM_ApplyStyleColumnsAtoDOfStoredCells)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SetInputCompoundOfCells(benchmark::State& state) {
-  const CalcCommand cmd = inputs(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalcDocument doc;
-    state.ResumeTiming();
-    auto r = doc.apply(cmd);
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    { auto gone = std::move(doc); }
-    state.ResumeTiming();
-  }
+  molvane_bench::time_apply(state, [] { return CalcDocument{}; }, inputs(state.range(0)));
 }
 BENCHMARK(BM_SetInputCompoundOfCells)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UndoSetInputCompoundOfCells(benchmark::State& state) {
-  const CalcCommand cmd = inputs(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalcDocument doc;
-    auto applied = doc.apply(cmd);
-    if (!applied || !applied->inverse) {
-      state.SkipWithError("the compound failed");
-      break;
-    }
-    state.ResumeTiming();
-    auto undone = doc.apply(*applied->inverse);
-    benchmark::DoNotOptimize(undone);
-    state.PauseTiming();
-    {
-      auto gone = std::move(doc);
-      auto gone_too = std::move(applied);
-      auto gone_as_well = std::move(undone);
-    }
-    state.ResumeTiming();
-  }
+  molvane_bench::time_inverse(state, [] { return CalcDocument{}; }, inputs(state.range(0)), false);
 }
 BENCHMARK(BM_UndoSetInputCompoundOfCells)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

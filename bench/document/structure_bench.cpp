@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calc_core/document/document.h"
+#include "fresh_document.h"
 
 namespace {
 
@@ -47,60 +48,22 @@ const CalcCommand kInsertRow{calc_core::InsertRows{0, 1, 1}};
 const CalcCommand kDeleteSheet{calc_core::DeleteSheet{1}};
 
 void BM_InsertRowAtRow1Above100kFormulas(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalcDocument doc = formulas(state.range(0));
-    state.ResumeTiming();
-    auto r = doc.apply(kInsertRow);
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    { auto gone = std::move(doc); }
-    state.ResumeTiming();
-  }
+  molvane_bench::time_apply(state, [&] { return formulas(state.range(0)); }, kInsertRow);
 }
 BENCHMARK(BM_InsertRowAtRow1Above100kFormulas)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UndoInsertRowAtRow1Above100kFormulas(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalcDocument doc = formulas(state.range(0));
-    auto r = doc.apply(kInsertRow);
-    state.ResumeTiming();
-    auto u = doc.apply(*r->inverse, true);
-    benchmark::DoNotOptimize(u);
-    state.PauseTiming();
-    { auto gone = std::move(doc); }
-    state.ResumeTiming();
-  }
+  molvane_bench::time_inverse(state, [&] { return formulas(state.range(0)); }, kInsertRow, true);
 }
 BENCHMARK(BM_UndoInsertRowAtRow1Above100kFormulas)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DeleteSheetOf200kCells(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalcDocument doc = big_sheet(state.range(0));
-    state.ResumeTiming();
-    auto r = doc.apply(kDeleteSheet);
-    benchmark::DoNotOptimize(r);
-    state.PauseTiming();
-    { auto gone = std::move(doc); }
-    state.ResumeTiming();
-  }
+  molvane_bench::time_apply(state, [&] { return big_sheet(state.range(0)); }, kDeleteSheet);
 }
 BENCHMARK(BM_DeleteSheetOf200kCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UndoDeleteSheetOf200kCells(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    CalcDocument doc = big_sheet(state.range(0));
-    auto r = doc.apply(kDeleteSheet);
-    state.ResumeTiming();
-    auto u = doc.apply(*r->inverse, true);
-    benchmark::DoNotOptimize(u);
-    state.PauseTiming();
-    { auto gone = std::move(doc); }
-    state.ResumeTiming();
-  }
+  molvane_bench::time_inverse(state, [&] { return big_sheet(state.range(0)); }, kDeleteSheet, true);
 }
 BENCHMARK(BM_UndoDeleteSheetOf200kCells)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
