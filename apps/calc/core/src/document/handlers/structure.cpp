@@ -140,6 +140,19 @@ CalcPatch moved_patch(const CalcDocument& doc, SheetId sheet, const Recalc& reca
   return patch;
 }
 
+// Where the edit `moves` (a structural op or a cell shift: its map_cell)
+// takes each cell of `sheet`; other sheets' cells stay, a deleted cell has
+// no place.
+template <class Moves>
+detail::CellMap moved_by(SheetId sheet, const Moves& moves) {
+  return [sheet, &moves](const CellCoord& cell) -> std::optional<CellCoord> {
+    if (cell.sheet != sheet) return cell;
+    const auto to = moves.map_cell(cell.row, cell.col);
+    if (!to) return std::nullopt;
+    return CellCoord{sheet, to->first, to->second};
+  };
+}
+
 }  // namespace
 
 Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
@@ -179,12 +192,7 @@ Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   list.push_back(opposite_lines(sheet, op));
   if (lines) list.push_back(std::move(*lines));
   if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
-  for (CalcCommand& c : detail::formula_restores(wb, formulas, [&](const CellCoord& cell) -> std::optional<CellCoord> {
-         if (cell.sheet != sheet) return cell;
-         const auto to = op.map_cell(cell.row, cell.col);
-         if (!to) return std::nullopt;
-         return CellCoord{sheet, to->first, to->second};
-       }))
+  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, op)))
     list.push_back(std::move(c));
 
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
@@ -237,13 +245,7 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
   std::vector<CalcCommand> list;
   list.push_back(opposite_cells(sheet, rect, op));
   if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
-  for (CalcCommand& c :
-       detail::formula_restores(wb, formulas, [&](const CellCoord& cell) -> std::optional<CellCoord> {
-         if (cell.sheet != sheet) return cell;
-         const auto to = shift.map_cell(cell.row, cell.col);
-         if (!to) return std::nullopt;
-         return CellCoord{sheet, to->first, to->second};
-       }))
+  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, shift)))
     list.push_back(std::move(c));
 
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
