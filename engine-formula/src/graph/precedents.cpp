@@ -41,7 +41,7 @@ std::optional<Extent> extent_of(const Expr& e) {
 // criteria range's size, whatever size the sum range is written with
 // (SUMIF(B1:B28,"x",A1:A2) reads A1:A28): the cells read are the precedent.
 // Each such call gives the resized sum range (on the sum range's sheet).
-void resized_sum_ranges(const Expr& formula, std::vector<Expr>& out) {
+void resized_sum_ranges(const Expr& formula, std::vector<Reference>& out) {
   ast::for_each_node(formula, [&](const Expr& e) {
     const Expr::Call* call = e.as<Expr::Call>();
     if (!call || call->args.size() != 3 || (call->name != "SUMIF" && call->name != "AVERAGEIF")) return;
@@ -54,7 +54,7 @@ void resized_sum_ranges(const Expr& formula, std::vector<Expr>& out) {
     resized.kind = RangeKind(RangeKind::Area{CellRef{sums->col, sums->row},
                                              CellRef{static_cast<std::uint32_t>(last_col),
                                                      static_cast<std::uint32_t>(last_row)}});
-    out.push_back(Expr(std::move(resized)));
+    out.push_back(std::move(resized));
   });
 }
 
@@ -67,9 +67,10 @@ std::vector<Precedent> precedents_of(const Expr& formula, const SheetResolver& s
     if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(std::move(p));
   };
   std::vector<const Reference*> refs = formula.references();
-  std::vector<Expr> resized;
-  resized_sum_ranges(formula, resized);
-  for (const Expr& e : resized) refs.push_back(e.as<Reference>());
+  std::vector<Reference> resized;
+  // Only a formula with two written references can hold a sum range to resize.
+  if (refs.size() >= 2) resized_sum_ranges(formula, resized);
+  for (const Reference& r : resized) refs.push_back(&r);
   for (const Reference* ref : refs) {
     SheetId sheet = own_sheet;
     if (ref->sheet) {

@@ -212,20 +212,20 @@ std::optional<std::string> general_positional(double x) {
   char sci[40];
   auto res = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific);
   if (res.ec != std::errc{}) return std::nullopt;
-  char digits[15];
+  // Before the mark: "d.ddd", or a lone "d".
   const char* mark = std::find(sci, res.ptr, 'e');
-  const std::size_t count = mark - sci <= 1 ? 1 : static_cast<std::size_t>(mark - sci) - 1;
   if (mark == res.ptr) return std::nullopt;
-  if (count > 15) {
+  if (mark - sci > 16) {
     res = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 14);
     if (res.ec != std::errc{}) return std::nullopt;
     mark = std::find(sci, res.ptr, 'e');
     if (mark - sci != 16) return std::nullopt;
   }
+  const std::size_t after_point = mark - sci > 2 ? static_cast<std::size_t>(mark - sci) - 2 : 0;
+  char digits[15];
   digits[0] = sci[0];
-  const std::size_t more = mark - sci > 2 ? static_cast<std::size_t>(mark - sci) - 2 : 0;
-  std::memcpy(digits + 1, sci + 2, more);
-  std::memset(digits + 1 + more, '0', 14 - more);
+  std::memcpy(digits + 1, sci + 2, after_point);
+  std::memset(digits + 1 + after_point, '0', 14 - after_point);
   // A two-digit exponent in this range: e-04 .. e+09.
   if (res.ptr - mark != 4) return std::nullopt;
   int e = (mark[2] - '0') * 10 + (mark[3] - '0');
