@@ -59,3 +59,12 @@ set_property(GLOBAL APPEND PROPERTY JOB_POOLS molvane_heavy=${_molvane_heavy_job
 macro(molvane_heavy_compiles)
   set(CMAKE_JOB_POOL_COMPILE molvane_heavy)
 endmacro()
+# Test files over the command type build at -O0 in the sanitizer build: at
+# -O1 the inliner expands every command built or dropped into a switch over
+# all kinds, and a test file took 5 GB and 5 minutes; at -O0 it takes less
+# than half of both. The library code those tests run keeps -O1. Called at
+# the top of a test folder's CMakeLists.txt.
+macro(molvane_heavy_tests)
+  molvane_heavy_compiles()
+  add_compile_options($<$<CONFIG:Debug>:-O0>)
+endmacro()

@@ -5,10 +5,26 @@
 
 #include <array>
 #include <string_view>
+#include <type_traits>
 
 #include "codec/json.h"
 
 namespace calc_core {
+
+static_assert(std::is_nothrow_default_constructible_v<CommandVariant>);
+static_assert(std::is_nothrow_move_constructible_v<CommandVariant>);
+static_assert(std::is_nothrow_move_assignable_v<CommandVariant>);
+
+CalcCommand::CalcCommand() noexcept = default;
+CalcCommand::CalcCommand(const CalcCommand& other) = default;
+CalcCommand::CalcCommand(CalcCommand&& other) noexcept = default;
+CalcCommand& CalcCommand::operator=(const CalcCommand& other) = default;
+CalcCommand& CalcCommand::operator=(CalcCommand&& other) noexcept = default;
+CalcCommand::~CalcCommand() = default;
+
+bool operator==(const CalcCommand& a, const CalcCommand& b) {
+  return static_cast<const CommandVariant&>(a) == static_cast<const CommandVariant&>(b);
+}
 
 std::expected<CalcCommand, codec::json::JsonError> read_command(const codec::json::Value& value) {
   return codec::json::read_value<CalcCommand>(value);

@@ -268,6 +268,18 @@ using CommandVariant =
 struct CalcCommand : CommandVariant {
   using variant::variant;
 
+  // The special members and the comparison are defined once, out of line:
+  // inlined, each one is a switch over every kind with each payload's own
+  // member inlined in turn, and a file that builds or drops a few dozen
+  // commands took gigabytes to compile.
+  CalcCommand() noexcept;
+  CalcCommand(const CalcCommand& other);
+  CalcCommand(CalcCommand&& other) noexcept;
+  CalcCommand& operator=(const CalcCommand& other);
+  CalcCommand& operator=(CalcCommand&& other) noexcept;
+  ~CalcCommand();
+  friend bool operator==(const CalcCommand& a, const CalcCommand& b);
+
   CommandKind kind() const noexcept { return static_cast<CommandKind>(index()); }
   std::string_view name() const noexcept { return kCommandNames[index()]; }
 
