@@ -42,16 +42,17 @@ endfunction()
 
 # The translation units that see the edit-command type (146 kinds in one
 # variant) take 2 to 5 GB each to compile under the sanitizers. They compile
-# in their own Ninja pool sized by the machine's memory, so a build with as
+# in their own Ninja pool of one job per 5 GiB of memory (the largest, the
+# command reader, peaks near 5 GB), so a build with as
 # many jobs as cores never runs out of memory; every other file keeps the full
 # parallelism. A component joins the pool with molvane_heavy_compiles().
 cmake_host_system_information(RESULT _molvane_mem_mib QUERY TOTAL_PHYSICAL_MEMORY)
-math(EXPR _molvane_heavy_jobs "${_molvane_mem_mib} / 4096")
+math(EXPR _molvane_heavy_jobs "${_molvane_mem_mib} / 5120")
 if(_molvane_heavy_jobs LESS 1)
   set(_molvane_heavy_jobs 1)
 endif()
 # Several builds sharing one machine each take a smaller share.
-set(MOLVANE_HEAVY_JOBS "" CACHE STRING "jobs in the heavy compile pool (empty: memory / 4 GiB)")
+set(MOLVANE_HEAVY_JOBS "" CACHE STRING "jobs in the heavy compile pool (empty: memory / 5 GiB)")
 if(MOLVANE_HEAVY_JOBS)
   set(_molvane_heavy_jobs ${MOLVANE_HEAVY_JOBS})
 endif()
