@@ -56,11 +56,13 @@ inline std::uint64_t item_key(const CellView& v) { return (std::uint64_t{v.row} 
 inline std::uint64_t item_key(const ColView& v) { return v.col; }
 inline std::uint64_t item_key(const RowView& v) { return v.row; }
 
-// Per-item views: `items` is the list member of the group (cells, cols,
-// rows). Each of `later`'s views replaces the first view of the same item in
-// the earlier group of its sheet, or is appended to it; a group of a sheet
-// the earlier patch lacks is appended whole. `index` locates items in
-// `earlier`'s groups; a sheet it lacks is indexed when first met.
+// Maps the first view of each key of `items`.
+template <class V>
+void map_items(PatchViewIndex::Items& index, const std::vector<V>& items) {
+  index.mapped = true;
+  for (std::size_t i = 0; i < items.size(); ++i) index.at.try_emplace(item_key(items[i]), i);
+}
+
 // Starts the index of a group from its items as they stand.
 template <class V>
 void index_items(PatchViewIndex::Items& index, const std::vector<V>& items) {
@@ -76,8 +78,7 @@ void index_items(PatchViewIndex::Items& index, const std::vector<V>& items) {
   }
   if (ascending) return;
   // Not ascending throughout: the first view of each key.
-  index.mapped = true;
-  for (std::size_t i = 0; i < items.size(); ++i) index.at.try_emplace(item_key(items[i]), i);
+  map_items(index, items);
 }
 
 // Where the first view of `key` sits in `items`, or nothing; `items` is the
@@ -86,8 +87,7 @@ template <class V>
 std::optional<std::size_t> find_item(PatchViewIndex::Items& index, const std::vector<V>& items, std::uint64_t key) {
   if (!index.mapped) {
     if (!index.last || key > *index.last) return std::nullopt;
-    index.mapped = true;
-    for (std::size_t i = 0; i < items.size(); ++i) index.at.try_emplace(item_key(items[i]), i);
+    map_items(index, items);
   }
   const auto it = index.at.find(key);
   return it == index.at.end() ? std::nullopt : std::optional<std::size_t>(it->second);
