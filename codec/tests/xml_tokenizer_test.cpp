@@ -14,9 +14,7 @@ namespace x = codec::xml;
 
 // One line per document: the events in a compact form, or the error text
 // after the events that came before it.
-std::string dump(std::string_view doc) {
-  x::Tokenizer t(doc);
-  std::string out;
+std::string dump_rest(x::Tokenizer& t, std::string out) {
   std::string scratch;
   while (true) {
     auto e = t.next();
@@ -51,6 +49,11 @@ std::string dump(std::string_view doc) {
       case x::EventKind::Eof: return out + "EOF";
     }
   }
+}
+
+std::string dump(std::string_view doc) {
+  x::Tokenizer t(doc);
+  return dump_rest(t, "");
 }
 
 struct Case {
@@ -146,6 +149,52 @@ TEST(XmlTokenizer, SkipElementGivesItsBytes) {
   ASSERT_TRUE(n.has_value());
   EXPECT_EQ(n->kind, x::EventKind::Empty);
   EXPECT_EQ(n->name, "n");
+}
+
+// Taking an element's plain text in one step gives the same events as
+// reading them one by one, or takes nothing; either way the rest reads on.
+TEST(XmlTokenizer, TakePlainTextMatchesTheEvents) {
+  struct T {
+    std::string_view doc;
+    bool taken;
+  };
+  const T cases[] = {
+      {"<r><v>12.5</v><w/></r>", true},
+      {"<r><v></v></r>", true},
+      {"<r><x:v>a b\tc\n</x:v></r>", true},
+      {"<r><v>1<b/>2</v></r>", false},
+      {"<r><v>a&amp;b</v></r>", false},
+      {"<r><v>a\r\nb</v></r>", false},
+      {"<r><v>caf\xC3\xA9</v></r>", false},
+      {"<r><v>bad\xFF</v></r>", false},
+      {"<r><v>1</v ></r>", false},
+      {"<r><v>1</w></r>", false},
+      {"<r><v>1</vv></r>", false},
+      {"<r><v>1</v", false},
+      {"<r><v>1", false},
+      {"<r><v><![CDATA[x]]></v></r>", false},
+  };
+  for (const T& c : cases) {
+    SCOPED_TRACE(std::string(c.doc));
+    x::Tokenizer t(c.doc);
+    std::string out;
+    ASSERT_EQ(t.next()->name, "r");
+    auto v = t.next();
+    ASSERT_TRUE(v && v->kind == x::EventKind::Start);
+    out = "<r> <" + std::string(v->name) + ">";
+    const auto text = t.take_plain_text();
+    EXPECT_EQ(text.has_value(), c.taken);
+    if (text) {
+      if (!text->empty()) out += " T(" + std::string(*text) + ")";
+      out += " </" + std::string(v->name) + ">";
+      EXPECT_FALSE(t.take_plain_text().has_value());  // only right after a start tag
+    }
+    EXPECT_EQ(dump_rest(t, out), dump(c.doc));
+  }
+  x::Tokenizer none("<r/>");
+  EXPECT_FALSE(none.take_plain_text().has_value());
+  ASSERT_EQ(none.next()->kind, x::EventKind::Empty);
+  EXPECT_FALSE(none.take_plain_text().has_value());
 }
 
 TEST(XmlTokenizer, SkipElementFailures) {

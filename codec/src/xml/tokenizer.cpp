@@ -20,6 +20,7 @@ enum : std::uint8_t {
   kTextStop = 1,  // ends character data: "<", "&"
   kNameStop = 2,  // ends a tag name: white space, "/", ">", "<"
   kTagStop = 4,   // needs a look inside a tag: ">", quotes, "<"
+  kPlainStop = 8, // ends character data taken as it stands: "<", "&", CR, non-ASCII
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -30,6 +31,10 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
   t['/'] = kNameStop;
   t['>'] = kNameStop | kTagStop;
   t['"'] = t['\''] = kTagStop;
+  t['<'] |= kPlainStop;
+  t['&'] |= kPlainStop;
+  t['\r'] |= kPlainStop;
+  for (std::size_t b = 0x80; b < 256; ++b) t[b] |= kPlainStop;
   return t;
 }
 
@@ -95,6 +100,26 @@ std::expected<Event, XmlError> Tokenizer::next() {
   const std::string_view text(p, len);
   pos_ += len;
   return Event{EventKind::Text, {}, text, text};
+}
+
+std::optional<std::string_view> Tokenizer::take_plain_text() {
+  if (error_ || !last_was_start_ || open_.empty()) return std::nullopt;
+  const std::string_view top = open_.back();
+  const char* d = doc_.data();
+  const std::size_t n = doc_.size();
+  std::size_t i = pos_;
+  // Character data that append_text would keep as it stands, up to markup.
+  while (i < n && !is(d[i], kPlainStop)) ++i;
+  const std::size_t close = i + 2 + top.size();
+  if (close >= n || d[i] != '<' || d[i + 1] != '/' || d[close] != '>' ||
+      std::memcmp(d + i + 2, top.data(), top.size()) != 0) {
+    return std::nullopt;
+  }
+  const std::string_view text = doc_.substr(pos_, i - pos_);
+  open_.pop_back();
+  last_was_start_ = false;
+  pos_ = close + 1;
+  return text;
 }
 
 std::expected<Event, XmlError> Tokenizer::reference() {
