@@ -197,6 +197,56 @@ TEST(XmlTokenizer, TakePlainTextMatchesTheEvents) {
   EXPECT_FALSE(none.take_plain_text().has_value());
 }
 
+// Taking an element's one plain child in one step: the same events as read
+// one by one, or nothing taken.
+TEST(XmlTokenizer, TakePlainChildMatchesTheEvents) {
+  struct T {
+    std::string_view doc;
+    bool taken;
+  };
+  const T cases[] = {
+      {"<r><c a=\"1\"><v>12.5</v></c><c/></r>", true},
+      {"<r><c><v></v></c></r>", true},
+      {"<r><c><v>a b</v></c>tail</r>", true},
+      {"<r><c><v>1</v><v>2</v></c></r>", false},
+      {"<r><c><f>1</f><v>2</v></c></r>", false},
+      {"<r><c><v>1&lt;</v></c></r>", false},
+      {"<r><c><v/></c></r>", false},
+      {"<r><c><v a=\"1\">1</v></c></r>", false},
+      {"<r><c><vv>1</vv></c></r>", false},
+      {"<r><c><x:v>1</x:v></c></r>", false},
+      {"<r><c> <v>1</v></c></r>", false},
+      {"<r><c><v>1</v> </c></r>", false},
+      {"<r><c><v>1</v></c ></r>", false},
+      {"<r><c><v>1</v></d></r>", false},
+      {"<r><c><v>1</w></c></r>", false},
+      {"<r><c><v>1</v></c", false},
+      {"<r><c><v>1</v>", false},
+      {"<r><c><v>1", false},
+      {"<r><c><v", false},
+  };
+  for (const T& c : cases) {
+    SCOPED_TRACE(std::string(c.doc));
+    x::Tokenizer t(c.doc);
+    ASSERT_EQ(t.next()->name, "r");
+    auto e = t.next();
+    ASSERT_TRUE(e && e->kind == x::EventKind::Start);
+    std::string out = "<r> <c" + std::string(e->content.empty() ? "" : " a=1") + ">";
+    const auto text = t.take_plain_child("v");
+    EXPECT_EQ(text.has_value(), c.taken);
+    if (text) {
+      out += " <v>";
+      if (!text->empty()) out += " T(" + std::string(*text) + ")";
+      out += " </v> </c>";
+      EXPECT_FALSE(t.take_plain_child("v").has_value());  // only right after a start tag
+    }
+    EXPECT_EQ(dump_rest(t, out), dump(c.doc));
+  }
+  x::Tokenizer empty_name("<c><v>1</v></c>");
+  ASSERT_TRUE(empty_name.next().has_value());
+  EXPECT_FALSE(empty_name.take_plain_child("").has_value());
+}
+
 TEST(XmlTokenizer, SkipElementFailures) {
   x::Tokenizer after_text("<a>x");
   ASSERT_TRUE(after_text.next().has_value());

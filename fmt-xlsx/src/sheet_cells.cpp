@@ -108,9 +108,10 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     }
   }
 
-  // 2-3. The formula, if one can be taken over.
-  std::optional<CellContent::Formula> formula;
+  // 2-3. The formula, if one can be taken over (its room is made only for
+  // cells with one: most cells are constants).
   if (cell.formula) {
+    std::optional<CellContent::Formula> formula;
     CellFormula& f = *cell.formula;
     const bool blank = trimmed(f.formula_text).empty();
     if (f.formula_type == "dataTable") {
@@ -153,21 +154,20 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         if (f.formula_type != "array") mark_legacy_formula(*formula);
       }
     }
+    // 5. A formula (step 4 never drops one): its cached value is not used.
+    if (formula) {
+      if (auto r = workbook.set_content(at, CellContent(std::move(*formula))); !r)
+        return std::unexpected(model_error(std::move(r.error())));
+      return {};
+    }
   }
 
   // 4. Inside an array range other than at its top-left cell: the cached
   // value belongs to the array formula.
   if (!array_ranges.empty()) {
     if (auto r = array_ranges.first_holding(cell.row, cell.col); r && !(r->r0 == cell.row && r->c0 == cell.col)) {
-      if (!formula) return {};
+      return {};
     }
-  }
-
-  // 5. A formula: its cached value is not used.
-  if (formula) {
-    if (auto r = workbook.set_content(at, CellContent(std::move(*formula))); !r)
-      return std::unexpected(model_error(std::move(r.error())));
-    return {};
   }
 
   // 6. A constant from the cached value.

@@ -73,6 +73,16 @@ AttrScan(const cx::Event&, const std::array<std::string_view, N>&) -> AttrScan<N
 // references, tabs, line ends and non-ASCII bytes. For such a tag the values
 // read here are exactly what AttrScan would give; for any other `read` is
 // false and AttrScan reads the tag.
+// Bytes of a name QuickCellAttrs reads (ASCII letters), and bytes it takes
+// as they stand in a value (not "&", tab, line ends, non-ASCII, quotes).
+constexpr std::array<std::uint8_t, 256> kQuickClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = 1;
+  for (int c = 0; c < 0x80; ++c) t[c] |= 2;
+  t['&'] = t['\t'] = t['\n'] = t['\r'] = t['"'] = t['\''] = 0;
+  return t;
+}();
+
 struct QuickCellAttrs {
   std::optional<std::string_view> r, s, t;
   bool read = false;
@@ -85,18 +95,14 @@ struct QuickCellAttrs {
       while (i < n && space(bytes[i])) ++i;
       if (i >= n) break;
       const std::size_t name_begin = i;
-      while (i < n && ((bytes[i] >= 'a' && bytes[i] <= 'z') || (bytes[i] >= 'A' && bytes[i] <= 'Z'))) ++i;
+      while (i < n && (kQuickClasses[static_cast<unsigned char>(bytes[i])] & 1) != 0) ++i;
       if (i == name_begin || i + 1 >= n || bytes[i] != '=' || (bytes[i + 1] != '"' && bytes[i + 1] != '\'')) return;
       const std::string_view name = bytes.substr(name_begin, i - name_begin);
       const char quote = bytes[i + 1];
       i += 2;
       const std::size_t value_begin = i;
-      while (i < n && bytes[i] != quote) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == '&' || b == '\t' || b == '\n' || b == '\r' || b >= 0x80) return;
-        ++i;
-      }
-      if (i >= n) return;
+      while (i < n && (kQuickClasses[static_cast<unsigned char>(bytes[i])] & 2) != 0) ++i;
+      if (i >= n || bytes[i] != quote) return;  // the other quote inside: AttrScan reads it
       const std::string_view value = bytes.substr(value_begin, i - value_begin);
       ++i;
       if (i < n && !space(bytes[i])) return;
@@ -198,7 +204,8 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
                 col = rc->second;
               }
             }
-            spare.cell_type.assign(type ? *type : std::string_view("n"));
+            const std::string_view t = type ? *type : std::string_view("n");
+            if (spare.cell_type != t) spare.cell_type.assign(t);
             spare.format_index = style ? xml::parse_number<std::uint64_t>(*style).value_or(0) : 0;
           };
           if (const QuickCellAttrs q(e.content); q.read) {
@@ -216,9 +223,14 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           spare.col = col;
           cell = &spare;
           collect = Collect::None;
-          if (empty) {
-            if (auto r = finish_open(); !r) return r;
+          if (!empty) {
+            // The usual cell is `<v>` with plain text and nothing else: the
+            // whole element is taken in one step.
+            const auto plain = tokens.take_plain_child("v");
+            if (!plain) break;
+            spare.value.emplace(*plain);
           }
+          if (auto r = finish_open(); !r) return r;
           break;
         }
         if (is(name, "f") && cell) {

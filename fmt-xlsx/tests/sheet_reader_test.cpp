@@ -157,6 +157,8 @@ TEST(SheetCells, CellTagLayouts) {
       {R"(<c r="C4" s="2" t="s " >)", 3, 2, false, 2},
       {"<c r=\"C4\" s=\"2\" t=\"s\" \xC3\xA9=\"1\">", 3, 2, true, 2},
       {"<c r=\"C4\" s=\"2\" t=\"s\" e=\"\xC3\xA9\">", 3, 2, true, 2},
+      {R"(<c x="a'b" r="C4" s="2" y='"' t="s">)", 3, 2, true, 2},
+      {R"(<c r="C4" s="2" t="s" x="a)" "\t" R"(b">)", 3, 2, true, 2},
       {R"(<c r="XFD1048576" t="s">)", 1048575, 16383, true, 0},
       {R"(<c r="XFE1" t="s">)", 0, 1, true, 0},
   };

@@ -112,6 +112,12 @@ class Tokenizer {
   // and the End event would have given, in one step. Otherwise nothing is
   // consumed and the events come one by one from next() as always.
   [[nodiscard]] std::optional<std::string_view> take_plain_text();
+  // Right after a Start event: when the element holds exactly one child
+  // element written `<child>` with plain text as above and `</child>`, then
+  // directly its own end tag written exactly, consumes all of it and gives
+  // the child's text: the Start, Text, End and End events in one step.
+  // Otherwise nothing is consumed.
+  [[nodiscard]] std::optional<std::string_view> take_plain_child(std::string_view child);
 
   // The number of open elements.
   std::size_t depth() const { return open_.size(); }

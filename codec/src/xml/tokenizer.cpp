@@ -102,24 +102,54 @@ std::expected<Event, XmlError> Tokenizer::next() {
   return Event{EventKind::Text, {}, text, text};
 }
 
+namespace {
+
+// Plain character data from `at` on, and where it stops.
+std::size_t plain_end(std::string_view doc, std::size_t at) noexcept {
+  const char* d = doc.data();
+  while (at < doc.size() && !is(d[at], kPlainStop)) ++at;
+  return at;
+}
+
+// The bytes at `at` are exactly `</name>` (or `<name>` without the slash);
+// gives the offset just after them, or 0.
+std::size_t tag_at(std::string_view doc, std::size_t at, std::string_view name, bool end) noexcept {
+  const std::size_t open = end ? 2 : 1;
+  const std::size_t close = at + open + name.size();
+  if (close >= doc.size() || doc[at] != '<' || (end && doc[at + 1] != '/') || doc[close] != '>' ||
+      std::memcmp(doc.data() + at + open, name.data(), name.size()) != 0) {
+    return 0;
+  }
+  return close + 1;
+}
+
+}  // namespace
+
 std::optional<std::string_view> Tokenizer::take_plain_text() {
   if (error_ || !last_was_start_ || open_.empty()) return std::nullopt;
-  const std::string_view top = open_.back();
-  const char* d = doc_.data();
-  const std::size_t n = doc_.size();
-  std::size_t i = pos_;
-  // Character data that append_text would keep as it stands, up to markup.
-  while (i < n && !is(d[i], kPlainStop)) ++i;
-  const std::size_t close = i + 2 + top.size();
-  if (close >= n || d[i] != '<' || d[i + 1] != '/' || d[close] != '>' ||
-      std::memcmp(d + i + 2, top.data(), top.size()) != 0) {
-    return std::nullopt;
-  }
-  const std::string_view text = doc_.substr(pos_, i - pos_);
+  const std::size_t end = plain_end(doc_, pos_);
+  const std::size_t after = tag_at(doc_, end, open_.back(), true);
+  if (after == 0) return std::nullopt;
+  const std::string_view text = doc_.substr(pos_, end - pos_);
   open_.pop_back();
   last_was_start_ = false;
-  pos_ = close + 1;
+  pos_ = after;
   return text;
+}
+
+std::optional<std::string_view> Tokenizer::take_plain_child(std::string_view child) {
+  if (error_ || !last_was_start_ || open_.empty() || child.empty()) return std::nullopt;
+  const std::size_t begin = tag_at(doc_, pos_, child, false);
+  if (begin == 0) return std::nullopt;
+  const std::size_t end = plain_end(doc_, begin);
+  const std::size_t child_end = tag_at(doc_, end, child, true);
+  if (child_end == 0) return std::nullopt;
+  const std::size_t after = tag_at(doc_, child_end, open_.back(), true);
+  if (after == 0) return std::nullopt;
+  open_.pop_back();
+  last_was_start_ = false;
+  pos_ = after;
+  return doc_.substr(begin, end - begin);
 }
 
 std::expected<Event, XmlError> Tokenizer::reference() {
