@@ -61,27 +61,31 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 std::optional<double> parse_plain_decimal(std::string_view text) noexcept {
   // The digits as one integer m and the count k of digits after the point:
   // when m and 10^k are both exact doubles, one correctly rounded division
-  // gives the correctly rounded value of m / 10^k.
+  // gives the correctly rounded value of m / 10^k. Zeros before the first
+  // other digit add nothing to m; past 19 digits m could wrap.
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  auto digit = [&](std::size_t i) { return p[i] >= '0' && p[i] <= '9'; };
+  std::size_t i = 0;
   std::uint64_t m = 0;
-  std::size_t digits = 0;
-  std::size_t significant = 0;  // from the first digit that is not 0
-  std::size_t point = text.size();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      ++digits;
-      if (m != 0 || c != '0') {
-        if (++significant > 19) return std::nullopt;  // 19 digits never overflow
-        m = m * 10 + static_cast<std::uint64_t>(c - '0');
-      }
-    } else if (c == '.' && point == text.size()) {
-      point = i;
-    } else {
-      return std::nullopt;
+  while (i < n && p[i] == '0') ++i;
+  const std::size_t int_significant = i;
+  while (i < n && digit(i)) m = m * 10 + static_cast<std::uint64_t>(p[i++] - '0');
+  std::size_t significant = i - int_significant;
+  bool any = i > 0;
+  std::size_t k = 0;
+  if (i < n && p[i] == '.') {
+    const std::size_t frac = ++i;
+    if (m == 0) {
+      while (i < n && p[i] == '0') ++i;
     }
+    const std::size_t frac_significant = i;
+    while (i < n && digit(i)) m = m * 10 + static_cast<std::uint64_t>(p[i++] - '0');
+    significant += i - frac_significant;
+    k = i - frac;
+    any = any || k > 0;
   }
-  if (digits == 0) return std::nullopt;
-  const std::size_t k = point == text.size() ? 0 : text.size() - point - 1;
+  if (i != n || !any || significant > 19) return std::nullopt;
   if (m > (std::uint64_t{1} << 53) || k > 22) return std::nullopt;
   const auto x = static_cast<double>(m);
   return k == 0 ? x : x / kPow10[k];

@@ -111,13 +111,22 @@ std::size_t plain_end(std::string_view doc, std::size_t at) noexcept {
   return at;
 }
 
+// Byte equality for the short names of tags, without a library call.
+bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The bytes at `at` are exactly `</name>` (or `<name>` without the slash);
 // gives the offset just after them, or 0.
 std::size_t tag_at(std::string_view doc, std::size_t at, std::string_view name, bool end) noexcept {
   const std::size_t open = end ? 2 : 1;
   const std::size_t close = at + open + name.size();
   if (close >= doc.size() || doc[at] != '<' || (end && doc[at + 1] != '/') || doc[close] != '>' ||
-      std::memcmp(doc.data() + at + open, name.data(), name.size()) != 0) {
+      !same_bytes(doc.data() + at + open, name.data(), name.size())) {
     return 0;
   }
   return close + 1;
@@ -217,7 +226,7 @@ std::expected<Event, XmlError> Tokenizer::end_tag(std::size_t begin) {
   if (!open_.empty()) {
     const std::string_view top = open_.back();
     const std::size_t close = begin + 2 + top.size();
-    if (close < n && doc_[close] == '>' && std::memcmp(doc_.data() + begin + 2, top.data(), top.size()) == 0) {
+    if (close < n && doc_[close] == '>' && same_bytes(doc_.data() + begin + 2, top.data(), top.size())) {
       open_.pop_back();
       pos_ = close + 1;
       return Event{EventKind::End, doc_.substr(begin + 2, top.size()), {}, doc_.substr(begin, pos_ - begin)};
