@@ -130,7 +130,13 @@ enum class ViewState : std::uint8_t { NotSeen, Inside, Done };
 enum class Breaks : std::uint8_t { None, Rows, Cols };
 
 // The name is one of the given ones.
-bool is(std::string_view name, std::string_view want) { return name.size() == want.size() && name == want; }
+bool is(std::string_view name, std::string_view want) {
+  if (name.size() != want.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != want[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
