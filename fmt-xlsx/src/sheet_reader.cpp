@@ -68,11 +68,6 @@ class AttrScan {
 template <std::size_t N>
 AttrScan(const cx::Event&, const std::array<std::string_view, N>&) -> AttrScan<N>;
 
-// The attributes of a "c" tag written the way writers write them: `name="value"`
-// pairs of plain names (no prefix) parted by white space, each value free of
-// references, tabs, line ends and non-ASCII bytes. For such a tag the values
-// read here are exactly what AttrScan would give; for any other `read` is
-// false and AttrScan reads the tag.
 // Bytes of a name QuickCellAttrs reads (ASCII letters), and bytes it takes
 // as they stand in a value (not "&", tab, line ends, non-ASCII, quotes).
 constexpr std::array<std::uint8_t, 256> kQuickClasses = [] {
@@ -83,6 +78,11 @@ constexpr std::array<std::uint8_t, 256> kQuickClasses = [] {
   return t;
 }();
 
+// The attributes of a "c" tag written the way writers write them: `name="value"`
+// pairs of plain names (no prefix) parted by white space, each value free of
+// references, tabs, line ends, non-ASCII bytes and the other quote. For such
+// a tag the values read here are exactly what AttrScan would give; for any
+// other `read` is false and AttrScan reads the tag.
 struct QuickCellAttrs {
   std::optional<std::string_view> r, s, t;
   bool read = false;

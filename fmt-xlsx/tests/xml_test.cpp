@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_formula/ast/expr.h"
 #include "engine_formula/value/digits.h"
 #include "engine_formula/value/text.h"
 #include "fmt_xlsx/a1.h"
@@ -258,6 +261,44 @@ TEST(A1, Cells) {
       {"A1B", {}},            {"A-1", {}},                       {"Z26", P{25, 25}},
   };
   for (const auto& [t, want] : cases) EXPECT_EQ(a1::parse_cell(t), want) << t;
+}
+
+// The one-pass cell reader against the rule spelled out: letters (a column
+// up to XFD), then nothing but digits read as a row by the formula layer's
+// row reader, over random runs of letters, digits and a few other bytes.
+TEST(A1, CellsMatchTheLettersThenRowRule) {
+  using P = std::pair<std::uint32_t, std::uint32_t>;
+  auto rule = [](std::string_view t) -> std::optional<P> {
+    std::size_t i = 0;
+    std::uint64_t col = 0;
+    while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) {
+      col = std::min<std::uint64_t>(col * 26 + static_cast<std::uint64_t>((t[i] | 0x20) - 'a' + 1), 1u << 30);
+      ++i;
+    }
+    if (i == 0 || i == t.size() || col > 16384) return std::nullopt;
+    const std::string_view digits = t.substr(i);
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+    const auto row = engine_formula::ast::parse_row(digits);
+    if (!row || *row > 1048575) return std::nullopt;
+    return P{*row, static_cast<std::uint32_t>(col - 1)};
+  };
+  std::mt19937 rng(44);
+  const std::string_view alphabet = "ABCXYZafqz0123456789000$: ";
+  std::string t;
+  int cells = 0;
+  for (int i = 0; i < 200000; ++i) {
+    t.clear();
+    const auto letters = rng() % 5, digits = rng() % 9;
+    for (std::size_t k = 0; k < letters; ++k) t += alphabet[rng() % 10];
+    for (std::size_t k = 0; k < digits; ++k) t += alphabet[10 + rng() % 13];
+    if (rng() % 8 == 0) t.insert(rng() % (t.size() + 1), 1, alphabet[rng() % alphabet.size()]);
+    const auto got = a1::parse_cell(t);
+    ASSERT_EQ(got, rule(t)) << t;
+    cells += got.has_value();
+  }
+  EXPECT_GT(cells, 20000);  // the random names do reach real cells
 }
 
 TEST(A1, Ranges) {
