@@ -32,36 +32,22 @@ constexpr std::uint64_t kCellBytes = 24;
 
 Error model_error(model_sheet::Error e) { return Error(Error::Model{std::move(e)}); }
 
-// Bytes of a name the quick road reads (ASCII letters and digits, ":", "_",
-// "-", "."), and bytes it takes as they stand in a value (not "&", tab, line
-// ends, non-ASCII, quotes).
-constexpr std::uint8_t kNameByte = 1, kPlainValueByte = 2;
-constexpr std::array<std::uint8_t, 256> kAttrBytes = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 0x80; ++c) t[c] = kPlainValueByte;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = kNameByte | kPlainValueByte;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kNameByte;
-  t[':'] |= kNameByte;
-  t['_'] |= kNameByte;
-  t['-'] |= kNameByte;
-  t['.'] |= kNameByte;
-  t['&'] = t['\t'] = t['\n'] = t['\r'] = t['"'] = t['\''] = 0;
-  return t;
-}();
-
 // The first well-formed attribute of each wanted local name, normalized, in
 // one walk over the tag. The views live as long as the tag and this scan.
 template <std::size_t N>
 class AttrScan {
  public:
   AttrScan(const cx::Event& tag, const std::array<std::string_view, N>& names) {
-    if (quick(tag.content, names)) return;
-    seen_ = {};
-    values_ = {};
     auto attrs = tag.attributes();
     while (auto a = attrs.next()) {
       if (a->malformed) continue;
-      take(cx::local_name(a->name), a->raw_value, names, true);
+      const std::string_view local = cx::local_name(a->name);
+      for (std::size_t i = 0; i < N; ++i) {
+        if (seen_[i] || local != names[i]) continue;
+        seen_[i] = true;
+        values_[i] = cx::normalize_attribute(a->raw_value, scratch_[i]);
+        break;
+      }
     }
   }
   std::optional<std::string_view> operator[](std::size_t i) const { return values_[i]; }
@@ -74,47 +60,6 @@ class AttrScan {
   }
 
  private:
-  void take(std::string_view local, std::string_view raw, const std::array<std::string_view, N>& names,
-            bool normalize) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (seen_[i] || local != names[i]) continue;
-      seen_[i] = true;
-      values_[i] = normalize ? cx::normalize_attribute(raw, scratch_[i]) : std::optional(raw);
-      return;
-    }
-  }
-
-  // The quick road for tags written the way writers write them:
-  // `name="value"` pairs parted by white space, each value free of
-  // references, tabs, line ends, non-ASCII bytes and the other quote, so
-  // that it normalizes to itself. False for any other tag, which the full
-  // walk then reads from the start.
-  bool quick(std::string_view bytes, const std::array<std::string_view, N>& names) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    auto has = [](char c, std::uint8_t cls) { return (kAttrBytes[static_cast<unsigned char>(c)] & cls) != 0; };
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (true) {
-      while (i < n && space(bytes[i])) ++i;
-      if (i >= n) return true;
-      const std::size_t name_begin = i;
-      while (i < n && has(bytes[i], kNameByte)) ++i;
-      if (i == name_begin || i + 1 >= n || bytes[i] != '=' || (bytes[i + 1] != '"' && bytes[i + 1] != '\'')) {
-        return false;
-      }
-      const std::string_view name = bytes.substr(name_begin, i - name_begin);
-      const char quote = bytes[i + 1];
-      i += 2;
-      const std::size_t value_begin = i;
-      while (i < n && has(bytes[i], kPlainValueByte)) ++i;
-      if (i >= n || bytes[i] != quote) return false;
-      const std::string_view value = bytes.substr(value_begin, i - value_begin);
-      ++i;
-      if (i < n && !space(bytes[i])) return false;
-      take(cx::local_name(name), value, names, false);
-    }
-  }
-
   std::array<bool, N> seen_{};
   std::array<std::optional<std::string_view>, N> values_{};
   std::array<std::string, N> scratch_{};
@@ -122,6 +67,53 @@ class AttrScan {
 
 template <std::size_t N>
 AttrScan(const cx::Event&, const std::array<std::string_view, N>&) -> AttrScan<N>;
+
+// Bytes of a name QuickCellAttrs reads (ASCII letters), and bytes it takes
+// as they stand in a value (not "&", tab, line ends, non-ASCII, quotes).
+constexpr std::array<std::uint8_t, 256> kQuickClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = 1;
+  for (int c = 0; c < 0x80; ++c) t[c] |= 2;
+  t['&'] = t['\t'] = t['\n'] = t['\r'] = t['"'] = t['\''] = 0;
+  return t;
+}();
+
+// The attributes of a "c" tag written the way writers write them: `name="value"`
+// pairs of plain names (no prefix) parted by white space, each value free of
+// references, tabs, line ends, non-ASCII bytes and the other quote. For such
+// a tag the values read here are exactly what AttrScan would give; for any
+// other `read` is false and AttrScan reads the tag.
+struct QuickCellAttrs {
+  std::optional<std::string_view> r, s, t;
+  bool read = false;
+
+  explicit QuickCellAttrs(std::string_view bytes) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (true) {
+      while (i < n && space(bytes[i])) ++i;
+      if (i >= n) break;
+      const std::size_t name_begin = i;
+      while (i < n && (kQuickClasses[static_cast<unsigned char>(bytes[i])] & 1) != 0) ++i;
+      if (i == name_begin || i + 1 >= n || bytes[i] != '=' || (bytes[i + 1] != '"' && bytes[i + 1] != '\'')) return;
+      const std::string_view name = bytes.substr(name_begin, i - name_begin);
+      const char quote = bytes[i + 1];
+      i += 2;
+      const std::size_t value_begin = i;
+      while (i < n && (kQuickClasses[static_cast<unsigned char>(bytes[i])] & 2) != 0) ++i;
+      if (i >= n || bytes[i] != quote) return;  // the other quote inside: AttrScan reads it
+      const std::string_view value = bytes.substr(value_begin, i - value_begin);
+      ++i;
+      if (i < n && !space(bytes[i])) return;
+      if (name.size() == 1) {
+        std::optional<std::string_view>* slot = name[0] == 'r' ? &r : name[0] == 's' ? &s : name[0] == 't' ? &t : nullptr;
+        if (slot && !*slot) *slot = value;
+      }
+    }
+    read = true;
+  }
+};
 
 bool finite_non_negative(std::optional<double> v) { return v && std::isfinite(*v) && *v >= 0; }
 
@@ -208,19 +200,28 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
         const bool empty = e.kind == cx::EventKind::Empty;
         const std::string_view name = xml::name_of(e);
         if (is(name, "c")) {
-          static constexpr std::array<std::string_view, 3> kNames{"r", "s", "t"};
-          const AttrScan a(e, kNames);
           std::uint32_t row = current_row, col = next_col;
-          if (a[0]) {
-            if (auto rc = a1::parse_cell(*a[0])) {
-              row = rc->first;
-              col = rc->second;
+          // The values may live in the scan's scratch: read while it lives.
+          auto open_cell = [&](std::optional<std::string_view> ref, std::optional<std::string_view> style,
+                               std::optional<std::string_view> type) {
+            if (ref) {
+              if (auto rc = a1::parse_cell(*ref)) {
+                row = rc->first;
+                col = rc->second;
+              }
             }
+            const std::string_view t = type ? *type : std::string_view("n");
+            if (spare.cell_type != t) spare.cell_type.assign(t);
+            spare.format_index = style ? xml::parse_number<std::uint64_t>(*style).value_or(0) : 0;
+          };
+          if (const QuickCellAttrs q(e.content); q.read) {
+            open_cell(q.r, q.s, q.t);
+          } else {
+            static constexpr std::array<std::string_view, 3> kNames{"r", "s", "t"};
+            const AttrScan a(e, kNames);
+            open_cell(a[0], a[1], a[2]);
           }
           next_col = col + 1;
-          const std::string_view type = a[2] ? *a[2] : std::string_view("n");
-          if (spare.cell_type != type) spare.cell_type.assign(type);
-          spare.format_index = a.num<std::uint64_t>(1).value_or(0);
           spare.formula.reset();
           spare.value.reset();
           spare.inline_text.reset();
