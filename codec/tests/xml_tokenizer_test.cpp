@@ -14,9 +14,7 @@ namespace x = codec::xml;
 
 // One line per document: the events in a compact form, or the error text
 // after the events that came before it.
-std::string dump(std::string_view doc) {
-  x::Tokenizer t(doc);
-  std::string out;
+std::string dump_rest(x::Tokenizer& t, std::string out) {
   std::string scratch;
   while (true) {
     auto e = t.next();
@@ -51,6 +49,11 @@ std::string dump(std::string_view doc) {
       case x::EventKind::Eof: return out + "EOF";
     }
   }
+}
+
+std::string dump(std::string_view doc) {
+  x::Tokenizer t(doc);
+  return dump_rest(t, "");
 }
 
 struct Case {
@@ -146,6 +149,102 @@ TEST(XmlTokenizer, SkipElementGivesItsBytes) {
   ASSERT_TRUE(n.has_value());
   EXPECT_EQ(n->kind, x::EventKind::Empty);
   EXPECT_EQ(n->name, "n");
+}
+
+// Taking an element's plain text in one step gives the same events as
+// reading them one by one, or takes nothing; either way the rest reads on.
+TEST(XmlTokenizer, TakePlainTextMatchesTheEvents) {
+  struct T {
+    std::string_view doc;
+    bool taken;
+  };
+  const T cases[] = {
+      {"<r><v>12.5</v><w/></r>", true},
+      {"<r><v></v></r>", true},
+      {"<r><x:v>a b\tc\n</x:v></r>", true},
+      {"<r><v>1<b/>2</v></r>", false},
+      {"<r><v>a&amp;b</v></r>", false},
+      {"<r><v>a\r\nb</v></r>", false},
+      {"<r><v>caf\xC3\xA9</v></r>", false},
+      {"<r><v>bad\xFF</v></r>", false},
+      {"<r><v>1</v ></r>", false},
+      {"<r><v>1</w></r>", false},
+      {"<r><v>1</vv></r>", false},
+      {"<r><v>1</v", false},
+      {"<r><v>1", false},
+      {"<r><v><![CDATA[x]]></v></r>", false},
+  };
+  for (const T& c : cases) {
+    SCOPED_TRACE(std::string(c.doc));
+    x::Tokenizer t(c.doc);
+    std::string out;
+    ASSERT_EQ(t.next()->name, "r");
+    auto v = t.next();
+    ASSERT_TRUE(v && v->kind == x::EventKind::Start);
+    out = "<r> <" + std::string(v->name) + ">";
+    const auto text = t.take_plain_text();
+    EXPECT_EQ(text.has_value(), c.taken);
+    if (text) {
+      if (!text->empty()) out += " T(" + std::string(*text) + ")";
+      out += " </" + std::string(v->name) + ">";
+      EXPECT_FALSE(t.take_plain_text().has_value());  // only right after a start tag
+    }
+    EXPECT_EQ(dump_rest(t, out), dump(c.doc));
+  }
+  x::Tokenizer none("<r/>");
+  EXPECT_FALSE(none.take_plain_text().has_value());
+  ASSERT_EQ(none.next()->kind, x::EventKind::Empty);
+  EXPECT_FALSE(none.take_plain_text().has_value());
+}
+
+// Taking an element's one plain child in one step: the same events as read
+// one by one, or nothing taken.
+TEST(XmlTokenizer, TakePlainChildMatchesTheEvents) {
+  struct T {
+    std::string_view doc;
+    bool taken;
+  };
+  const T cases[] = {
+      {"<r><c a=\"1\"><v>12.5</v></c><c/></r>", true},
+      {"<r><c><v></v></c></r>", true},
+      {"<r><c><v>a b</v></c>tail</r>", true},
+      {"<r><c><v>1</v><v>2</v></c></r>", false},
+      {"<r><c><f>1</f><v>2</v></c></r>", false},
+      {"<r><c><v>1&lt;</v></c></r>", false},
+      {"<r><c><v/></c></r>", false},
+      {"<r><c><v a=\"1\">1</v></c></r>", false},
+      {"<r><c><vv>1</vv></c></r>", false},
+      {"<r><c><x:v>1</x:v></c></r>", false},
+      {"<r><c> <v>1</v></c></r>", false},
+      {"<r><c><v>1</v> </c></r>", false},
+      {"<r><c><v>1</v></c ></r>", false},
+      {"<r><c><v>1</v></d></r>", false},
+      {"<r><c><v>1</w></c></r>", false},
+      {"<r><c><v>1</v></c", false},
+      {"<r><c><v>1</v>", false},
+      {"<r><c><v>1", false},
+      {"<r><c><v", false},
+  };
+  for (const T& c : cases) {
+    SCOPED_TRACE(std::string(c.doc));
+    x::Tokenizer t(c.doc);
+    ASSERT_EQ(t.next()->name, "r");
+    auto e = t.next();
+    ASSERT_TRUE(e && e->kind == x::EventKind::Start);
+    std::string out = "<r> <c" + std::string(e->content.empty() ? "" : " a=1") + ">";
+    const auto text = t.take_plain_child("v");
+    EXPECT_EQ(text.has_value(), c.taken);
+    if (text) {
+      out += " <v>";
+      if (!text->empty()) out += " T(" + std::string(*text) + ")";
+      out += " </v> </c>";
+      EXPECT_FALSE(t.take_plain_child("v").has_value());  // only right after a start tag
+    }
+    EXPECT_EQ(dump_rest(t, out), dump(c.doc));
+  }
+  x::Tokenizer empty_name("<c><v>1</v></c>");
+  ASSERT_TRUE(empty_name.next().has_value());
+  EXPECT_FALSE(empty_name.take_plain_child("").has_value());
 }
 
 TEST(XmlTokenizer, SkipElementFailures) {

@@ -27,11 +27,15 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell(std::string_vi
     ++i;
   }
   if (i == 0 || i == text.size()) return std::nullopt;
-  const std::string_view digits = text.substr(i);
-  if (!std::all_of(digits.begin(), digits.end(), is_digit)) return std::nullopt;
-  const auto row = engine_formula::ast::parse_row(digits);
-  if (!row || *row > kMaxRow) return std::nullopt;
-  return std::pair{*row, col - 1};
+  // The row in the same pass: every cell of a sheet comes through here.
+  std::uint32_t row = 0;
+  for (; i < text.size(); ++i) {
+    if (!is_digit(text[i])) return std::nullopt;
+    row = row * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    if (row > kMaxRow + 1) return std::nullopt;  // past the last row: no longer run comes back
+  }
+  if (row == 0) return std::nullopt;
+  return std::pair{row - 1, col - 1};
 }
 
 std::optional<CellRect> parse_range(std::string_view text) {

@@ -108,9 +108,10 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     }
   }
 
-  // 2-3. The formula, if one can be taken over.
-  std::optional<CellContent::Formula> formula;
+  // 2-3. The formula, if one can be taken over (its room is made only for
+  // cells with one: most cells are constants).
   if (cell.formula) {
+    std::optional<CellContent::Formula> formula;
     CellFormula& f = *cell.formula;
     const bool blank = trimmed(f.formula_text).empty();
     if (f.formula_type == "dataTable") {
@@ -153,49 +154,63 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         if (f.formula_type != "array") mark_legacy_formula(*formula);
       }
     }
+    // 5. A formula (step 4 never drops one): its cached value is not used.
+    if (formula) {
+      if (auto r = workbook.set_content(at, CellContent(std::move(*formula))); !r)
+        return std::unexpected(model_error(std::move(r.error())));
+      return {};
+    }
   }
 
   // 4. Inside an array range other than at its top-left cell: the cached
   // value belongs to the array formula.
   if (!array_ranges.empty()) {
     if (auto r = array_ranges.first_holding(cell.row, cell.col); r && !(r->r0 == cell.row && r->c0 == cell.col)) {
-      if (!formula) return {};
+      return {};
     }
-  }
-
-  // 5. A formula: its cached value is not used.
-  if (formula) {
-    if (auto r = workbook.set_content(at, CellContent(std::move(*formula))); !r)
-      return std::unexpected(model_error(std::move(r.error())));
-    return {};
   }
 
   // 6. A constant from the cached value.
   std::optional<Value> value;
-  const std::string_view type = cell.cell_type;
-  if (type == "inlineStr") {
+  // The type by its few spellings, read once.
+  enum class Type : std::uint8_t { Number, Shared, Str, Inline, Bool, Error, Date };
+  const Type type = [t = std::string_view(cell.cell_type)] {
+    if (t.size() == 1) {
+      switch (t[0]) {
+        case 's': return Type::Shared;
+        case 'b': return Type::Bool;
+        case 'e': return Type::Error;
+        case 'd': return Type::Date;
+        default: return Type::Number;
+      }
+    }
+    if (t == "str") return Type::Str;
+    if (t == "inlineStr") return Type::Inline;
+    return Type::Number;  // "n" and any other spelling
+  }();
+  if (type == Type::Inline) {
     if (cell.inline_text) {
       value = Value::from_text(xml::decode_x_escapes(*cell.inline_text));
     } else if (cell.value) {
       value = Value::from_text(xml::decode_x_escapes(*cell.value));
     }
-  } else if (type == "d") {
+  } else if (type == Type::Date) {
     warn(cell_note("xlsx.cell.isoDate"));
     if (cell.value) value = Value::from_text(*cell.value);
   } else if (cell.value) {
     const std::string& v = *cell.value;
-    if (type == "str") {
+    if (type == Type::Str) {
       value = Value::from_text(xml::decode_x_escapes(v));
-    } else if (type == "b") {
+    } else if (type == Type::Bool) {
       value = Value::from_bool(fmt_ooxml::xml::parse_bool(v).value_or(false));
-    } else if (type == "e") {
+    } else if (type == Type::Error) {
       if (auto k = ef::error_from_str(trimmed(v))) {
         value = Value::from_error(*k);
       } else {
         warn(cell_note("xlsx.cell.unknownError").with("value", v));
         value = Value::from_text(v);
       }
-    } else if (type == "s") {
+    } else if (type == Type::Shared) {
       const std::string_view t = trimmed(v);
       bool plain = !t.empty();
       for (std::size_t i = 0; i < t.size() && plain; ++i) plain = (t[i] >= '0' && t[i] <= '9') || (i == 0 && t[i] == '+');

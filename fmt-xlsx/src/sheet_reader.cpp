@@ -68,6 +68,53 @@ class AttrScan {
 template <std::size_t N>
 AttrScan(const cx::Event&, const std::array<std::string_view, N>&) -> AttrScan<N>;
 
+// Bytes of a name QuickCellAttrs reads (ASCII letters), and bytes it takes
+// as they stand in a value (not "&", tab, line ends, non-ASCII, quotes).
+constexpr std::array<std::uint8_t, 256> kQuickClasses = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = 1;
+  for (int c = 0; c < 0x80; ++c) t[c] |= 2;
+  t['&'] = t['\t'] = t['\n'] = t['\r'] = t['"'] = t['\''] = 0;
+  return t;
+}();
+
+// The attributes of a "c" tag written the way writers write them: `name="value"`
+// pairs of plain names (no prefix) parted by white space, each value free of
+// references, tabs, line ends, non-ASCII bytes and the other quote. For such
+// a tag the values read here are exactly what AttrScan would give; for any
+// other `read` is false and AttrScan reads the tag.
+struct QuickCellAttrs {
+  std::optional<std::string_view> r, s, t;
+  bool read = false;
+
+  explicit QuickCellAttrs(std::string_view bytes) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (true) {
+      while (i < n && space(bytes[i])) ++i;
+      if (i >= n) break;
+      const std::size_t name_begin = i;
+      while (i < n && (kQuickClasses[static_cast<unsigned char>(bytes[i])] & 1) != 0) ++i;
+      if (i == name_begin || i + 1 >= n || bytes[i] != '=' || (bytes[i + 1] != '"' && bytes[i + 1] != '\'')) return;
+      const std::string_view name = bytes.substr(name_begin, i - name_begin);
+      const char quote = bytes[i + 1];
+      i += 2;
+      const std::size_t value_begin = i;
+      while (i < n && (kQuickClasses[static_cast<unsigned char>(bytes[i])] & 2) != 0) ++i;
+      if (i >= n || bytes[i] != quote) return;  // the other quote inside: AttrScan reads it
+      const std::string_view value = bytes.substr(value_begin, i - value_begin);
+      ++i;
+      if (i < n && !space(bytes[i])) return;
+      if (name.size() == 1) {
+        std::optional<std::string_view>* slot = name[0] == 'r' ? &r : name[0] == 's' ? &s : name[0] == 't' ? &t : nullptr;
+        if (slot && !*slot) *slot = value;
+      }
+    }
+    read = true;
+  }
+};
+
 bool finite_non_negative(std::optional<double> v) { return v && std::isfinite(*v) && *v >= 0; }
 
 // A split or frozen count: rounded half away from zero, capped; 0 for
@@ -83,7 +130,13 @@ enum class ViewState : std::uint8_t { NotSeen, Inside, Done };
 enum class Breaks : std::uint8_t { None, Rows, Cols };
 
 // The name is one of the given ones.
-bool is(std::string_view name, std::string_view want) { return name.size() == want.size() && name == want; }
+bool is(std::string_view name, std::string_view want) {
+  if (name.size() != want.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != want[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -147,28 +200,43 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
         const bool empty = e.kind == cx::EventKind::Empty;
         const std::string_view name = xml::name_of(e);
         if (is(name, "c")) {
-          static constexpr std::array<std::string_view, 3> kNames{"r", "s", "t"};
-          const AttrScan a(e, kNames);
           std::uint32_t row = current_row, col = next_col;
-          if (a[0]) {
-            if (auto rc = a1::parse_cell(*a[0])) {
-              row = rc->first;
-              col = rc->second;
+          // The values may live in the scan's scratch: read while it lives.
+          auto open_cell = [&](std::optional<std::string_view> ref, std::optional<std::string_view> style,
+                               std::optional<std::string_view> type) {
+            if (ref) {
+              if (auto rc = a1::parse_cell(*ref)) {
+                row = rc->first;
+                col = rc->second;
+              }
             }
+            const std::string_view t = type ? *type : std::string_view("n");
+            if (spare.cell_type != t) spare.cell_type.assign(t);
+            spare.format_index = style ? xml::parse_number<std::uint64_t>(*style).value_or(0) : 0;
+          };
+          if (const QuickCellAttrs q(e.content); q.read) {
+            open_cell(q.r, q.s, q.t);
+          } else {
+            static constexpr std::array<std::string_view, 3> kNames{"r", "s", "t"};
+            const AttrScan a(e, kNames);
+            open_cell(a[0], a[1], a[2]);
           }
           next_col = col + 1;
-          spare.cell_type.assign(a[2] ? *a[2] : std::string_view("n"));
           spare.formula.reset();
           spare.value.reset();
           spare.inline_text.reset();
-          spare.format_index = a.num<std::uint64_t>(1).value_or(0);
           spare.row = row;
           spare.col = col;
           cell = &spare;
           collect = Collect::None;
-          if (empty) {
-            if (auto r = finish_open(); !r) return r;
+          if (!empty) {
+            // The usual cell is `<v>` with plain text and nothing else: the
+            // whole element is taken in one step.
+            const auto plain = tokens.take_plain_child("v");
+            if (!plain) break;
+            spare.value.emplace(*plain);
           }
+          if (auto r = finish_open(); !r) return r;
           break;
         }
         if (is(name, "f") && cell) {
@@ -185,6 +253,13 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           break;
         }
         if (is(name, "v") && !empty && cell) {
+          // Most values are plain text right up to their end tag: taken
+          // whole, with no events and no copy through the text buffer.
+          if (const auto plain = tokens.take_plain_text()) {
+            cell->value.emplace(*plain);
+            collect = Collect::None;
+            break;
+          }
           text_buf.clear();
           collect = Collect::Value;
           break;

@@ -52,6 +52,47 @@ std::string fmt_hex_escape(char32_t c) {
   return out;
 }
 
+// Exact powers of ten: every one up to 1e22 is a double.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+std::optional<double> parse_plain_decimal(std::string_view text) noexcept {
+  // The digits as one integer m and the count k of digits after the point:
+  // when m and 10^k are both exact doubles, one correctly rounded division
+  // gives the correctly rounded value of m / 10^k. Zeros before the first
+  // other digit add nothing to m; past 19 digits m could wrap.
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  auto digit = [&](std::size_t i) { return p[i] >= '0' && p[i] <= '9'; };
+  std::size_t i = 0;
+  std::uint64_t m = 0;
+  while (i < n && p[i] == '0') ++i;
+  const std::size_t int_significant = i;
+  while (i < n && digit(i)) m = m * 10 + static_cast<std::uint64_t>(p[i++] - '0');
+  std::size_t significant = i - int_significant;
+  bool any = i > 0;
+  std::size_t k = 0;
+  if (i < n && p[i] == '.') {
+    const std::size_t frac = ++i;
+    if (m == 0) {
+      while (i < n && p[i] == '0') ++i;
+    }
+    const std::size_t frac_significant = i;
+    while (i < n && digit(i)) m = m * 10 + static_cast<std::uint64_t>(p[i++] - '0');
+    significant += i - frac_significant;
+    k = i - frac;
+    any = any || k > 0;
+  }
+  if (i != n || !any || significant > 19) return std::nullopt;
+  if (m > (std::uint64_t{1} << 53) || k > 22) return std::nullopt;
+  const auto x = static_cast<double>(m);
+  return k == 0 ? x : x / kPow10[k];
+}
+
+namespace {
+
 std::optional<double> parse_double(std::string_view t) {
   if (t.empty()) return std::nullopt;
   bool negative = false;
@@ -60,6 +101,8 @@ std::optional<double> parse_double(std::string_view t) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
+  // Most numbers in a file are plain decimals that one division reads.
+  if (const auto plain = parse_plain_decimal(body)) return negative ? -*plain : *plain;
   if (ev::ascii_ieq(body, "inf") || ev::ascii_ieq(body, "infinity")) {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
@@ -117,10 +160,15 @@ std::optional<T> parse_integer(std::string_view t) {
     if (negative && !std::numeric_limits<T>::is_signed) return std::nullopt;
     t.remove_prefix(1);
   }
-  if (t.empty() || t.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (t.empty()) return std::nullopt;
+  // ASCII digits only; past the 64-bit range is no number either.
   std::uint64_t magnitude = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude);
-  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + d;
+  }
   if (negative) {
     const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<T>::max()) + 1;
     if (magnitude > limit) return std::nullopt;
@@ -171,8 +219,12 @@ std::optional<bool> attr_bool(const Tag& tag, std::string_view local) {
 bool toggle(const Tag& tag) { return attr_bool(tag, "val") != std::optional<bool>(false); }
 
 std::string_view name_of(const Tag& tag) noexcept {
-  const std::size_t colon = tag.name.find(':');
-  return colon == std::string_view::npos ? tag.name : tag.name.substr(colon + 1);
+  // Names are short: a plain loop beats a call to the library's search.
+  const std::string_view n = tag.name;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    if (n[i] == ':') return n.substr(i + 1);
+  }
+  return n;
 }
 
 void push_text(std::string& out, const Tag& event) {

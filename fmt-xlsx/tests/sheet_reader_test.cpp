@@ -128,6 +128,51 @@ TEST(SheetCells, ConstantsByType) {
   }
 }
 
+// A cell's position, style and type read the same however its tag is laid
+// out: the common layout and every variation of quotes, white space,
+// prefixes, references, repeats and junk.
+TEST(SheetCells, CellTagLayouts) {
+  struct Case {
+    std::string tag;  // the start tag of a cell holding <v>1</v>, in row 1 after a cell in A1
+    std::uint32_t row, col;
+    bool text;       // read as shared string 1 ("second")
+    std::size_t style;  // index into the fixture's style map
+  };
+  const std::vector<Case> cases = {
+      {R"(<c r="C4" s="2" t="s">)", 3, 2, true, 2},
+      {R"(<c t='s' s='2' r='C4'>)", 3, 2, true, 2},
+      {"<c\n r=\"C4\"\t s=\"2\"\r\n t=\"s\" >", 3, 2, true, 2},
+      {R"(<c x:r="C4" x:s="2" x:t="s">)", 3, 2, true, 2},
+      {R"(<c r="&#67;4" s="&#x32;" t="&#115;">)", 3, 2, true, 2},
+      {R"(<c r = "C4" s= "2" t ="s">)", 3, 2, true, 2},
+      {R"(<c r="C4" r="D5" s="2" s="1" t="s" t="n">)", 3, 2, true, 2},
+      {R"(<c junk r="C4" s="2" t="s">)", 3, 2, true, 2},
+      {R"(<c r="C4"s="2" t="s">)", 3, 2, true, 2},
+      {R"(<c r1="C4" s="2">)", 0, 1, false, 2},
+      {R"(<c r="C4" s=" 2 " t="s">)", 3, 2, true, 2},
+      {R"(<c r=" C4" s="1">)", 0, 1, false, 1},
+      {R"(<c r="c4" t="n">)", 3, 2, false, 0},
+      {R"(<c s="2">)", 0, 1, false, 2},
+      {R"(<c r="C4" s="9" t="s">)", 3, 2, true, 0},
+      {R"(<c r="C4" s="2" t="s " >)", 3, 2, false, 2},
+      {"<c r=\"C4\" s=\"2\" t=\"s\" \xC3\xA9=\"1\">", 3, 2, true, 2},
+      {"<c r=\"C4\" s=\"2\" t=\"s\" e=\"\xC3\xA9\">", 3, 2, true, 2},
+      {R"(<c x="a'b" r="C4" s="2" y='"' t="s">)", 3, 2, true, 2},
+      {R"(<c r="C4" s="2" t="s" x="a)" "\t" R"(b">)", 3, 2, true, 2},
+      {R"(<c r="XFD1048576" t="s">)", 1048575, 16383, true, 0},
+      {R"(<c r="XFE1" t="s">)", 0, 1, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Fixture f;
+    ASSERT_TRUE(f.cells(R"(<row r="1"><c r="A1"><v>0</v></c>)" + c.tag + "<v>1</v></c></row>"));
+    const CellCoord at{S0, c.row, c.col};
+    EXPECT_EQ(f.wb.value(at), c.text ? Value::from_text("second") : Value::number(1)) << f.wb.value(at).debug();
+    const std::size_t style = std::min(c.style, f.style_ids.size());
+    EXPECT_EQ(f.wb.cell_style_id(at), style < f.style_ids.size() ? f.style_ids[style] : 0u);
+  }
+}
+
 TEST(SheetCells, StylesBeforeContent) {
   Fixture f;
   ASSERT_TRUE(f.cells(R"(<row r="1"><c r="A1" s="1"/><c r="B1" s="7"><v>1</v></c><c r="C1" s="x" t="s"><v>0</v></c></row>)"));

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine_formula/ast/expr.h"
 #include "engine_formula/value/digits.h"
 #include "engine_formula/value/text.h"
 #include "fmt_xlsx/a1.h"
@@ -39,6 +44,9 @@ TEST(XlsxXml, TypedAttributes) {
   for (const auto& [t, want] : i16) EXPECT_EQ(xml::parse_number<std::int16_t>(t), want) << t;
   EXPECT_EQ(xml::parse_number<std::uint64_t>("18446744073709551615"), UINT64_MAX);
   EXPECT_EQ(xml::parse_number<std::uint64_t>("18446744073709551616"), std::nullopt);
+  EXPECT_EQ(xml::parse_number<std::uint64_t>("0018446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(xml::parse_number<std::uint64_t>("99999999999999999999"), std::nullopt);
+  EXPECT_EQ(xml::parse_number<std::uint64_t>("1844674407370955161x"), std::nullopt);
   EXPECT_EQ(xml::parse_number<std::int32_t>("-2147483648"), INT32_MIN);
   const std::pair<std::string_view, std::optional<double>> f64[] = {
       {"1.5", 1.5}, {" -2 ", -2.0}, {"+.5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0}, {"1E-2", 0.01},
@@ -179,6 +187,54 @@ TEST(XlsxXml, NumberTextMatchesShortestDigits) {
   EXPECT_EQ(appended, "x=2.5");
 }
 
+// The quick road for plain decimals must give the library's correctly
+// rounded value to the bit, or stand aside; and the whole number reader
+// must agree with the library on every plain decimal, quick or not.
+TEST(XlsxXml, PlainDecimalsMatchTheLibrary) {
+  auto library = [](std::string_view t) -> std::optional<double> {
+    double x = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
+    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return x;
+  };
+  auto same = [](std::optional<double> a, std::optional<double> b) {
+    return a.has_value() == b.has_value() && (!a || std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b));
+  };
+  const std::pair<std::string_view, bool> edges[] = {
+      {"0", true},  {"0.0", true},  {"7", true},  {"1.", true},  {".5", true},  {"0.1", true},  {"12.345", true},
+      {"9007199254740992", true},                 {"9007199254740993", false},  {"900719925474099.3", false},
+      {"0.0000000000000000000001", true},         {"1.0000000000000000000001", false},
+      {"0.00000000000000000000001", false},       {"4503599627370495.5", false}, {"0000000000000000001", true},
+      {"00000000000000000000000000000001.5", true}, {"123456789012345678", false}, {"99999999999999999999", false},
+      {"1000000000000000000", false},            {"3.000", true},              {"0.30000000000000004", false},
+      {"", false},  {".", false},  {"1.2.3", false}, {"-1", false},  {"+1", false},  {"1e5", false},  {" 1", false},
+      {"1 ", false}, {"inf", false}, {"1,5", false},
+  };
+  for (const auto& [t, quick] : edges) {
+    const auto q = xml::parse_plain_decimal(t);
+    EXPECT_EQ(q.has_value(), quick) << t;
+    if (q) EXPECT_TRUE(same(q, library(t))) << t;
+  }
+  std::mt19937_64 rng(43);
+  std::string t;
+  int quick = 0;
+  for (int i = 0; i < 300000; ++i) {
+    t.clear();
+    const auto len = 1 + rng() % 21;
+    for (std::size_t k = 0; k < len; ++k) t += static_cast<char>('0' + (rng() % 4 == 0 ? 0 : rng() % 10));
+    if (rng() % 4 != 0) t.insert(rng() % (t.size() + 1), 1, '.');
+    const auto q = xml::parse_plain_decimal(t);
+    const auto want = library(t);
+    if (q) {
+      ++quick;
+      ASSERT_TRUE(same(q, want)) << t;
+    }
+    if (want) ASSERT_TRUE(same(xml::parse_number<double>(t), want)) << t;
+    if (want) ASSERT_TRUE(same(xml::parse_number<double>("-" + t), -*want)) << t;
+  }
+  EXPECT_GT(quick, 100000);  // the random texts do reach the quick road
+}
+
 TEST(XlsxXml, ErrorTexts) {
   using fmt_xlsx::Error;
   EXPECT_EQ(Error(Error::Package{fmt_ooxml::error::NoContentTypes{}}).text(), "package has no [Content_Types].xml");
@@ -201,8 +257,48 @@ TEST(A1, Cells) {
       {"a1", P{0, 0}},        {"XFD1048576", P{1048575, 16383}}, {"$A$1", {}},  {"A", {}},
       {"1", {}},              {"A0", {}},                        {"A1048577", {}}, {"XFE1", {}},
       {"AAAAAAAAAAAA1", {}},  {"A01", P{0, 0}},                  {"B3 ", {}},   {"AB10", P{9, 27}},
+      {"A0000000000001", P{0, 0}}, {"A000", {}},                 {"A10485760", {}}, {"A99999999999", {}},
+      {"A1B", {}},            {"A-1", {}},                       {"Z26", P{25, 25}},
   };
   for (const auto& [t, want] : cases) EXPECT_EQ(a1::parse_cell(t), want) << t;
+}
+
+// The one-pass cell reader against the rule spelled out: letters (a column
+// up to XFD), then nothing but digits read as a row by the formula layer's
+// row reader, over random runs of letters, digits and a few other bytes.
+TEST(A1, CellsMatchTheLettersThenRowRule) {
+  using P = std::pair<std::uint32_t, std::uint32_t>;
+  auto rule = [](std::string_view t) -> std::optional<P> {
+    std::size_t i = 0;
+    std::uint64_t col = 0;
+    while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) {
+      col = std::min<std::uint64_t>(col * 26 + static_cast<std::uint64_t>((t[i] | 0x20) - 'a' + 1), 1u << 30);
+      ++i;
+    }
+    if (i == 0 || i == t.size() || col > 16384) return std::nullopt;
+    const std::string_view digits = t.substr(i);
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+    }
+    const auto row = engine_formula::ast::parse_row(digits);
+    if (!row || *row > 1048575) return std::nullopt;
+    return P{*row, static_cast<std::uint32_t>(col - 1)};
+  };
+  std::mt19937 rng(44);
+  const std::string_view alphabet = "ABCXYZafqz0123456789000$: ";
+  std::string t;
+  int cells = 0;
+  for (int i = 0; i < 200000; ++i) {
+    t.clear();
+    const auto letters = rng() % 5, digits = rng() % 9;
+    for (std::size_t k = 0; k < letters; ++k) t += alphabet[rng() % 10];
+    for (std::size_t k = 0; k < digits; ++k) t += alphabet[10 + rng() % 13];
+    if (rng() % 8 == 0) t.insert(rng() % (t.size() + 1), 1, alphabet[rng() % alphabet.size()]);
+    const auto got = a1::parse_cell(t);
+    ASSERT_EQ(got, rule(t)) << t;
+    cells += got.has_value();
+  }
+  EXPECT_GT(cells, 20000);  // the random names do reach real cells
 }
 
 TEST(A1, Ranges) {

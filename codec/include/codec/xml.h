@@ -105,6 +105,20 @@ class Tokenizer {
   // when the input ends first, or when the last event was not a Start.
   [[nodiscard]] std::expected<Subtree, XmlError> skip_element();
 
+  // Right after a Start event: when the element holds plain character data
+  // only (no markup, no reference, no carriage return, ASCII bytes; possibly
+  // nothing) directly followed by its end tag written exactly `</name>`,
+  // consumes both and gives the text: what a Text event (none when empty)
+  // and the End event would have given, in one step. Otherwise nothing is
+  // consumed and the events come one by one from next() as always.
+  [[nodiscard]] std::optional<std::string_view> take_plain_text();
+  // Right after a Start event: when the element holds exactly one child
+  // element written `<child>` with plain text as above and `</child>`, then
+  // directly its own end tag written exactly, consumes all of it and gives
+  // the child's text: the Start, Text, End and End events in one step.
+  // Otherwise nothing is consumed.
+  [[nodiscard]] std::optional<std::string_view> take_plain_child(std::string_view child);
+
   // The number of open elements.
   std::size_t depth() const { return open_.size(); }
   // The byte offset just after the last event.

@@ -20,6 +20,7 @@ enum : std::uint8_t {
   kTextStop = 1,  // ends character data: "<", "&"
   kNameStop = 2,  // ends a tag name: white space, "/", ">", "<"
   kTagStop = 4,   // needs a look inside a tag: ">", quotes, "<"
+  kPlainStop = 8, // ends character data taken as it stands: "<", "&", CR, non-ASCII
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -30,6 +31,10 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
   t['/'] = kNameStop;
   t['>'] = kNameStop | kTagStop;
   t['"'] = t['\''] = kTagStop;
+  t['<'] |= kPlainStop;
+  t['&'] |= kPlainStop;
+  t['\r'] |= kPlainStop;
+  for (std::size_t b = 0x80; b < 256; ++b) t[b] |= kPlainStop;
   return t;
 }
 
@@ -97,6 +102,65 @@ std::expected<Event, XmlError> Tokenizer::next() {
   return Event{EventKind::Text, {}, text, text};
 }
 
+namespace {
+
+// Plain character data from `at` on, and where it stops.
+std::size_t plain_end(std::string_view doc, std::size_t at) noexcept {
+  const char* d = doc.data();
+  while (at < doc.size() && !is(d[at], kPlainStop)) ++at;
+  return at;
+}
+
+// Byte equality for the short names of tags, without a library call.
+bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The bytes at `at` are exactly `</name>` (or `<name>` without the slash);
+// gives the offset just after them, or 0.
+std::size_t tag_at(std::string_view doc, std::size_t at, std::string_view name, bool end) noexcept {
+  const std::size_t open = end ? 2 : 1;
+  const std::size_t close = at + open + name.size();
+  if (close >= doc.size() || doc[at] != '<' || (end && doc[at + 1] != '/') || doc[close] != '>' ||
+      !same_bytes(doc.data() + at + open, name.data(), name.size())) {
+    return 0;
+  }
+  return close + 1;
+}
+
+}  // namespace
+
+std::optional<std::string_view> Tokenizer::take_plain_text() {
+  if (error_ || !last_was_start_ || open_.empty()) return std::nullopt;
+  const std::size_t end = plain_end(doc_, pos_);
+  const std::size_t after = tag_at(doc_, end, open_.back(), true);
+  if (after == 0) return std::nullopt;
+  const std::string_view text = doc_.substr(pos_, end - pos_);
+  open_.pop_back();
+  last_was_start_ = false;
+  pos_ = after;
+  return text;
+}
+
+std::optional<std::string_view> Tokenizer::take_plain_child(std::string_view child) {
+  if (error_ || !last_was_start_ || open_.empty() || child.empty()) return std::nullopt;
+  const std::size_t begin = tag_at(doc_, pos_, child, false);
+  if (begin == 0) return std::nullopt;
+  const std::size_t end = plain_end(doc_, begin);
+  const std::size_t child_end = tag_at(doc_, end, child, true);
+  if (child_end == 0) return std::nullopt;
+  const std::size_t after = tag_at(doc_, child_end, open_.back(), true);
+  if (after == 0) return std::nullopt;
+  open_.pop_back();
+  last_was_start_ = false;
+  pos_ = after;
+  return doc_.substr(begin, end - begin);
+}
+
 std::expected<Event, XmlError> Tokenizer::reference() {
   const std::size_t begin = pos_;
   std::size_t j = begin + 1;
@@ -162,7 +226,7 @@ std::expected<Event, XmlError> Tokenizer::end_tag(std::size_t begin) {
   if (!open_.empty()) {
     const std::string_view top = open_.back();
     const std::size_t close = begin + 2 + top.size();
-    if (close < n && doc_[close] == '>' && std::memcmp(doc_.data() + begin + 2, top.data(), top.size()) == 0) {
+    if (close < n && doc_[close] == '>' && same_bytes(doc_.data() + begin + 2, top.data(), top.size())) {
       open_.pop_back();
       pos_ = close + 1;
       return Event{EventKind::End, doc_.substr(begin + 2, top.size()), {}, doc_.substr(begin, pos_ - begin)};

@@ -30,6 +30,12 @@ extern template std::optional<std::uint64_t> parse_number<std::uint64_t>(std::st
 extern template std::optional<std::int32_t> parse_number<std::int32_t>(std::string_view);
 extern template std::optional<std::int16_t> parse_number<std::int16_t>(std::string_view);
 
+// The quick road of parse_number<double>: digits with at most one ".",
+// read exactly when they fit one division of exact doubles (at most 19
+// significant digits worth no more than 2^53, at most 22 after the point); none
+// otherwise, and for anything else (signs, exponents, white space).
+std::optional<double> parse_plain_decimal(std::string_view text) noexcept;
+
 // The attribute `local` of the tag read as T; none when absent, not
 // normalizable or not a T.
 template <class T>
