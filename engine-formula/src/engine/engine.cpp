@@ -94,11 +94,16 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   content = normalise(std::move(content));
   Sheet& s = sheets_[cell.sheet.id];
   touch_column(cell);
+  edited_.reset();
 
   // A cell that held nothing has no spill, registration or value to undo.
   if (!content.is_empty()) {
     if (const CellContent* stored = s.put_new_content(cell.row, cell.col, content)) {
-      if (const auto* f = stored->if_formula()) register_(cell, f->expr);
+      if (const auto* f = stored->if_formula()) {
+        register_(cell, f->expr);
+      } else if (!batch_) {
+        edited_.emplace(EditedConstant{cell, Value{}});
+      }
       // Loading into a batch: no blocked spill can wait for the cell, so it
       // goes straight to the batch's list.
       if (batch_ && !s.has_blocked_spills()) {
@@ -117,6 +122,9 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   bool was_formula = false;
   if (const CellContent* current = s.find_content(cell.row, cell.col)) {
     was_formula = current->is_formula();
+    if (const Value* was = current->if_value(); was && !content.is_formula() && !batch_) {
+      edited_.emplace(EditedConstant{cell, *was});
+    }
     if (const auto* spilled = current->if_spilled()) {
       if (content.is_empty()) return Recalc{};  // clearing a spilled cell does nothing
       // The anchor must find out that it is now blocked.

@@ -440,6 +440,16 @@ class Engine final : public CellProvider {
   std::vector<SheetId> sheet_order_;
   // Cells freed from a spill outside a pass, reported by the next run.
   std::vector<CellCoord> changed_;
+  // The constant (Empty for none) a single-cell edit replaced with another
+  // constant or with nothing, kept for the recalculation that edit starts.
+  struct EditedConstant {
+    CellCoord cell;
+    Value was;
+  };
+  std::optional<EditedConstant> edited_;
+  // The formulas reading the edited cell that must run again: all but the
+  // exact lookups sure to keep their answer. None when none is left out.
+  std::optional<std::vector<CellCoord>> readers_to_run(const EditedConstant& edit) const;
   std::optional<std::vector<CellCoord>> batch_;
   std::vector<NameEntry> names_;
   mutable NameIndex name_index_;
