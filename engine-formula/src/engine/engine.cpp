@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/kept_lookups.h"
 #include "engine_formula/eval/clock.h"
 #include "engine_formula/value/text.h"
 
@@ -209,6 +210,7 @@ TreeTraits traits_of(const Expr& formula, const FunctionRegistry& registry) {
 }  // namespace
 
 void Engine::register_(const CellCoord& cell, const Expr& formula) {
+  if (lookup_notes_) lookup_notes_->forget(cell);
   const TreeTraits traits = traits_of(formula, *registry_);
   const bool expand = traits.expand;
   std::optional<Expr> expanded;
@@ -245,6 +247,7 @@ void Engine::register_(const CellCoord& cell, const Expr& formula) {
 }
 
 void Engine::unregister(const CellCoord& cell) {
+  if (lookup_notes_) lookup_notes_->forget(cell);
   graph_.remove_formula(cell);
   volatile_.erase(cell);
   spanning_.erase(cell);

@@ -4,8 +4,8 @@
 // every kind, read by exact and approximate VLOOKUP, HLOOKUP and MATCH with
 // patterns, needles inside the table, whole columns, another sheet and
 // lookups inside other formulas, edited at keys, at looked-up values, at the
-// needles, by formulas, by row and column inserts and deletes and in
-// batches, must agree in every value and every changed list.
+// needles, by formulas, by row and column inserts and deletes, by renaming
+// a sheet and in batches, must agree in every value and every changed list.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -162,6 +162,15 @@ TEST(KeptLookups, SkippedLookupsAgreeWithRunningEveryReader) {
         ASSERT_EQ(fast.end_batch(), general.end_batch()) << where << " batch";
       } else if (kind == 2) {
         ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
+      } else if (kind == 3) {
+        // The other sheet's name goes and comes back: lookups into it lose
+        // and regain their table.
+        const std::string name = fast.sheet_name(Data) == "Data" ? "Info" : "Data";
+        const auto a = fast.rename_sheet(Data, name);
+        const auto b = general.rename_sheet(Data, name);
+        ASSERT_TRUE(a && b) << where;
+        ASSERT_EQ(a->rewritten, b->rewritten) << where;
+        ASSERT_EQ(a->recalc, b->recalc) << where << " rename";
       } else {
         const auto [cell, text] = random_edit(rng);
         const auto a = fast.set_input(cell, text);

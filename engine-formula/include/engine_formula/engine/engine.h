@@ -34,6 +34,10 @@
 
 namespace engine_formula {
 
+namespace engine {
+struct LookupNotes;
+}  // namespace engine
+
 // A sheet that was added or duplicated, and the cells whose values changed
 // because it appeared (formulas that waited for its name, 3-D spans that now
 // cover it).
@@ -447,6 +451,8 @@ class Engine final : public CellProvider {
     Value was;
   };
   std::optional<EditedConstant> edited_;
+  // What the readers of edited constants are, kept between edits.
+  mutable std::unique_ptr<engine::LookupNotes> lookup_notes_;
   // The formulas reading the edited cell that must run again: all but the
   // exact lookups sure to keep their answer. None when none is left out.
   std::optional<std::vector<CellCoord>> readers_to_run(const EditedConstant& edit) const;
