@@ -101,6 +101,17 @@ std::optional<CellCoord> Engine::next_stored(const RangeRef& range, const CellCo
   return CellCoord{range.sheet, at->first, at->second};
 }
 
+std::size_t Engine::read_stored(const RangeRef& range, CellCoord& from,
+                                std::span<StoredValue> out) const {
+  const Sheet* s = sheet(range.sheet);
+  // Watched reads are seen one by one, never ahead of the evaluation (it may
+  // stop at an error); spilled values live in their blocks.
+  if (watch_) return CellProvider::read_stored(range, from, out.first(std::min<std::size_t>(out.size(), 1)));
+  if (s && s->has_laid_spills()) return CellProvider::read_stored(range, from, out);
+  if (!s || !range.contains(from)) return 0;
+  return s->read_stored(range, from, out);
+}
+
 namespace {
 // Process-wide, so that no two engines (nor one engine before and after a
 // move or at a reused address) ever hand out the same stamp.

@@ -272,6 +272,10 @@ class Engine final : public CellProvider {
   // Skips the rows of the range that hold no stored cell, so that reading a
   // tall sparse range costs its stored rows, not its area.
   std::optional<CellCoord> next_stored(const RangeRef& range, const CellCoord& from) const override;
+  // Reads the sheet's own entries in place; through next_stored and value
+  // while laid spills may cover cells or reads are watched.
+  std::size_t read_stored(const RangeRef& range, CellCoord& from,
+                          std::span<StoredValue> out) const override;
   // Changes with every stored or computed value of the column that changes.
   std::optional<std::uint64_t> column_stamp(SheetId sheet, std::uint32_t col) const override;
   // Likewise for the row: both change together, in touch_column.
