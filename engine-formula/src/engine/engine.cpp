@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/column_views.h"
 #include "engine/kept_lookups.h"
 #include "engine_formula/eval/clock.h"
 #include "engine_formula/value/text.h"

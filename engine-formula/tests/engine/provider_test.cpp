@@ -142,8 +142,9 @@ TEST(Provider, NextStoredMatchesACellByCellWalk) {
 
 // The bulk read hands out exactly the non-empty values a cell-by-cell walk
 // of the range sees, in order, however small the buffer: constants,
-// formulas' results, cells cleared again, and (read the slow way) a sheet
-// with a laid spill.
+// formulas' results, cells cleared again, a tall dense column read from its
+// kept view across edits of it and of the sheet's rows, and (read the slow
+// way) a sheet with a laid spill.
 TEST(Provider, BulkReadMatchesACellByCellWalk) {
   for (const bool with_spill : {false, true}) {
     Engine e = test::test_engine();
@@ -159,8 +160,22 @@ TEST(Provider, BulkReadMatchesACellByCellWalk) {
       ASSERT_TRUE(e.set_input(CellCoord{S0, next(1500), col}, kInputs[next(std::size(kInputs))]));
     }
     if (with_spill) put(e, "K1", "=SEQUENCE(40)");
-    for (int trial = 0; trial < 300; ++trial) {
-      const RangeRef range(S0, next(1500), next(12), next(1500), next(12));
+    for (int trial = 0; trial < 400; ++trial) {
+      RangeRef range(S0, next(1500), next(12), next(1500), next(12));
+      if (trial % 2 == 1) {
+        // The dense column, tall enough to be read from its view, after an
+        // edit of it (followed), of another column, or of the sheet's shape.
+        range = RangeRef(S0, next(100), 2, 1100 + next(400), 2);
+        const std::uint32_t kind = next(8);
+        if (kind == 0) {
+          ASSERT_TRUE(e.insert_rows(S0, next(1500), 1));
+        } else if (kind == 1) {
+          ASSERT_TRUE(e.delete_rows(S0, next(1500), 1));
+        } else {
+          const CellCoord cell{S0, next(1600), kind == 2 ? next(12) : 2};
+          ASSERT_TRUE(e.set_input(cell, kInputs[next(std::size(kInputs))]));
+        }
+      }
       const CellCoord from{S0, range.r0 + next(static_cast<std::uint32_t>(range.row_count())),
                            range.c0 + next(static_cast<std::uint32_t>(range.col_count()))};
       std::vector<std::pair<CellCoord, Value>> expect;

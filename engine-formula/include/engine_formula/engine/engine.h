@@ -36,6 +36,7 @@ namespace engine_formula {
 
 namespace engine {
 struct LookupNotes;
+struct ColumnViews;
 }  // namespace engine
 
 // A sheet that was added or duplicated, and the cells whose values changed
@@ -457,6 +458,13 @@ class Engine final : public CellProvider {
   std::optional<EditedConstant> edited_;
   // What the readers of edited constants are, kept between edits.
   mutable std::unique_ptr<engine::LookupNotes> lookup_notes_;
+  // Dense columns' values by row, for bulk reads, kept while their stamps
+  // hold (or followed through the line log).
+  mutable std::unique_ptr<engine::ColumnViews> column_views_;
+  // The view of a dense column with a stamp, brought up to date; null when
+  // there is none to give.
+  const std::vector<const Value*>* column_view(const Sheet& sheet, SheetId id,
+                                               std::uint32_t col) const;
   // The formulas reading the edited cell that must run again: all but the
   // exact lookups sure to keep their answer. None when none is left out.
   std::optional<std::vector<CellCoord>> readers_to_run(const EditedConstant& edit) const;
