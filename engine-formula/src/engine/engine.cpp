@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/column_views.h"
+#include "engine/kept_lookups.h"
 #include "engine_formula/eval/clock.h"
 #include "engine_formula/value/text.h"
 
@@ -94,11 +96,16 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   content = normalise(std::move(content));
   Sheet& s = sheets_[cell.sheet.id];
   touch_column(cell);
+  edited_.reset();
 
   // A cell that held nothing has no spill, registration or value to undo.
   if (!content.is_empty()) {
     if (const CellContent* stored = s.put_new_content(cell.row, cell.col, content)) {
-      if (const auto* f = stored->if_formula()) register_(cell, f->expr);
+      if (const auto* f = stored->if_formula()) {
+        register_(cell, f->expr);
+      } else if (!batch_) {
+        edited_.emplace(EditedConstant{cell, Value{}});
+      }
       // Loading into a batch: no blocked spill can wait for the cell, so it
       // goes straight to the batch's list.
       if (batch_ && !s.has_blocked_spills()) {
@@ -117,6 +124,9 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   bool was_formula = false;
   if (const CellContent* current = s.find_content(cell.row, cell.col)) {
     was_formula = current->is_formula();
+    if (const Value* was = current->if_value(); was && !content.is_formula() && !batch_) {
+      edited_.emplace(EditedConstant{cell, *was});
+    }
     if (const auto* spilled = current->if_spilled()) {
       if (content.is_empty()) return Recalc{};  // clearing a spilled cell does nothing
       // The anchor must find out that it is now blocked.
@@ -201,6 +211,7 @@ TreeTraits traits_of(const Expr& formula, const FunctionRegistry& registry) {
 }  // namespace
 
 void Engine::register_(const CellCoord& cell, const Expr& formula) {
+  if (lookup_notes_) lookup_notes_->forget(cell);
   const TreeTraits traits = traits_of(formula, *registry_);
   const bool expand = traits.expand;
   std::optional<Expr> expanded;
@@ -237,6 +248,7 @@ void Engine::register_(const CellCoord& cell, const Expr& formula) {
 }
 
 void Engine::unregister(const CellCoord& cell) {
+  if (lookup_notes_) lookup_notes_->forget(cell);
   graph_.remove_formula(cell);
   volatile_.erase(cell);
   spanning_.erase(cell);

@@ -1,8 +1,10 @@
 // Row visibility, pivot data, and the engine's answers as the evaluator's
 // CellProvider.
 #include <algorithm>
+#include <array>
 #include <atomic>
 
+#include "engine/column_views.h"
 #include "engine/line_log.h"
 #include "engine_formula/engine/engine.h"
 
@@ -99,6 +101,100 @@ std::optional<CellCoord> Engine::next_stored(const RangeRef& range, const CellCo
   const auto at = s->next_stored(range, from);
   if (!at) return std::nullopt;
   return CellCoord{range.sheet, at->first, at->second};
+}
+
+std::size_t Engine::read_stored(const RangeRef& range, CellCoord& from,
+                                std::span<StoredValue> out) const {
+  const Sheet* s = sheet(range.sheet);
+  // Watched reads are seen one by one, never ahead of the evaluation (it may
+  // stop at an error); spilled values live in their blocks.
+  if (watch_) return CellProvider::read_stored(range, from, out.first(std::min<std::size_t>(out.size(), 1)));
+  if (s && s->has_laid_spills()) return CellProvider::read_stored(range, from, out);
+  if (!s || !range.contains(from)) return 0;
+  if (range.c0 == range.c1 && range.row_count() >= engine::ColumnViews::kMinRows) {
+    if (const std::vector<const Value*>* rows = column_view(*s, range.sheet, range.c0)) {
+      const std::uint32_t end =
+          rows->empty() ? 0 : std::min<std::uint32_t>(range.r1, static_cast<std::uint32_t>(rows->size() - 1));
+      std::uint32_t r = from.row;
+      std::size_t n = 0;
+      for (; !rows->empty() && r <= end && n < out.size(); ++r) {
+        if (const Value* v = (*rows)[r]) out[n++] = StoredValue{r, range.c0, v};
+      }
+      // Past the view's last row the column holds nothing.
+      if (rows->empty() || r > end) r = range.r1 + 1;
+      from = CellCoord{range.sheet, r, range.c0};
+      return n;
+    }
+  }
+  return s->read_stored(range, from, out);
+}
+
+const std::vector<const Value*>* Engine::column_view(const Sheet& s, SheetId id,
+                                                     std::uint32_t col) const {
+  const std::optional<std::uint64_t> stamp = column_stamp(id, col);
+  if (!stamp) return nullptr;
+  if (!column_views_) column_views_ = std::make_unique<engine::ColumnViews>();
+  engine::ColumnViews& kept = *column_views_;
+  auto read = [&](std::uint32_t row) -> const Value* {
+    const Sheet::Entry* e = s.find_entry(row, col);
+    if (!e) return nullptr;
+    if (const Value* v = e->content.if_value()) return v;
+    return e->value() ? &*e->value() : nullptr;
+  };
+  engine::ColumnView* view = nullptr;
+  for (engine::ColumnView& v : kept.views) {
+    if (v.sheet == id && v.col == col) view = &v;
+  }
+  if (view && view->stamp != *stamp) {
+    // Brought up to date through the cells written since, when they are
+    // known and lie inside the view; else made again.
+    const auto written = engine::line_log::column_writes(this, id, col, view->stamp, *stamp);
+    bool followed = written.has_value();
+    if (followed) {
+      for (const std::uint32_t row : *written) {
+        if (row >= view->rows.size()) {
+          followed = false;
+          break;
+        }
+        view->rows[row] = read(row);
+      }
+    }
+    if (followed) {
+      view->stamp = *stamp;
+    } else {
+      view->rows.clear();
+      view->stamp = 0;
+    }
+  }
+  if (!view || view->stamp != *stamp) {
+    // Only a dense column gets a view: at least a quarter of its rows up to
+    // the sheet's last one hold a cell.
+    const std::optional<UsedRange> used = s.used();
+    if (!used || used->last_row + 1 < engine::ColumnViews::kMinRows ||
+        std::uint64_t{s.entries_in_col(col)} * 4 < std::uint64_t{used->last_row} + 1) {
+      return nullptr;
+    }
+    if (!view) {
+      if (kept.views.size() >= engine::ColumnViews::kKept) {
+        view = &*std::min_element(kept.views.begin(), kept.views.end(),
+                                  [](const auto& a, const auto& b) { return a.last_use < b.last_use; });
+      } else {
+        view = &kept.views.emplace_back();
+      }
+    }
+    view->sheet = id;
+    view->col = col;
+    view->rows.assign(std::size_t{used->last_row} + 1, nullptr);
+    const RangeRef column(id, 0, col, used->last_row, col);
+    CellCoord at = column.top_left();
+    std::array<StoredValue, 256> chunk;
+    while (const std::size_t n = column.contains(at) ? s.read_stored(column, at, chunk) : 0) {
+      for (std::size_t i = 0; i < n; ++i) view->rows[chunk[i].row] = chunk[i].value;
+    }
+    view->stamp = *stamp;
+  }
+  view->last_use = ++kept.clock;
+  return &view->rows;
 }
 
 namespace {

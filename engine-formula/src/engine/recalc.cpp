@@ -159,8 +159,15 @@ struct Engine::RunState {
 };
 
 Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
+  const std::optional<EditedConstant> edit = std::exchange(edited_, std::nullopt);
   if (!manual_ && cell_edit && volatile_.empty() && !cycles_seen_ &&
       changed.size() <= kFollowedRoots) {
+    // One constant edited: the lookups sure to keep their answers stay out.
+    if (edit && !general_paths_ && changed.size() == 1 && changed.front() == edit->cell) {
+      if (std::optional<std::vector<CellCoord>> readers = readers_to_run(*edit)) {
+        changed = std::move(*readers);
+      }
+    }
     RunState state;
     state.changed = std::move(changed_);
     changed_.clear();

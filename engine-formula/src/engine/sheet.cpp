@@ -229,6 +229,49 @@ bool Sheet::stored_at(std::uint32_t row, std::uint32_t col) const {
   return contents_.contains(cell_key(row, col)) || (laid_count_ != 0 && block_over(row, col));
 }
 
+std::size_t Sheet::read_stored(const RangeRef& range, CellCoord& from,
+                               std::span<StoredValue> out) const {
+  std::uint32_t row = from.row;
+  std::uint32_t col = from.col;
+  std::size_t n = 0;
+  bool row_start = true;
+  // Rows ahead of the one read whose index slots are fetched early, so that
+  // the walk down a column does not wait on each probe in turn.
+  constexpr std::uint32_t kAhead = 64;
+  const bool one_col = range.c0 == range.c1;
+  while (row <= range.r1 && n < out.size()) {
+    if (row_start) {
+      const std::optional<std::uint32_t> next = rows_.next_at_or_after(row);
+      if (!next || *next > range.r1) {
+        row = range.r1 + 1;
+        col = range.c0;
+        break;
+      }
+      if (*next != row) {
+        row = *next;
+        col = range.c0;
+      }
+      row_start = false;
+    }
+    if (one_col && row + kAhead <= range.r1) contents_.prefetch(cell_key(row + kAhead, col));
+    if (const auto* item = contents_.find(cell_key(row, col))) {
+      const Entry& e = item->second;
+      const Value* v = e.content.if_value();
+      if (!v && e.value()) v = &*e.value();
+      if (v) out[n++] = StoredValue{row, col, v};
+    }
+    if (col < range.c1) {
+      ++col;
+    } else {
+      col = range.c0;
+      ++row;
+      row_start = true;
+    }
+  }
+  from = CellCoord{range.sheet, row, col};
+  return n;
+}
+
 std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
     const RangeRef& range, const CellCoord& from) const {
   std::uint32_t row = from.row;

@@ -25,6 +25,25 @@ std::optional<Value> CellProvider::pivot_data(const CellCoord&, std::string_view
 std::optional<CellCoord> CellProvider::next_stored(const RangeRef&, const CellCoord& from) const {
   return from;
 }
+std::size_t CellProvider::read_stored(const RangeRef& range, CellCoord& from,
+                                      std::span<StoredValue> out) const {
+  std::size_t n = 0;
+  while (n < out.size() && range.contains(from)) {
+    const std::optional<CellCoord> at = next_stored(range, from);
+    if (!at || !range.contains(*at) || *at < from) {
+      from = CellCoord{range.sheet, range.r1 + 1, range.c0};  // past the end
+      break;
+    }
+    out[n++] = StoredValue{at->row, at->col, &value(*at)};
+    if (at->col < range.c1) {
+      from = CellCoord{range.sheet, at->row, at->col + 1};
+    } else {
+      from = CellCoord{range.sheet, at->row + 1, range.c0};
+    }
+  }
+  return n;
+}
+
 std::optional<std::uint64_t> CellProvider::column_stamp(SheetId, std::uint32_t) const {
   return std::nullopt;
 }

@@ -1,6 +1,8 @@
 // RangeArg access and the RangeValues iterator.
 #include "engine_formula/functions/range_arg.h"
 
+#include <algorithm>
+
 #include "engine_formula/eval/provider.h"
 
 namespace engine_formula {
@@ -22,14 +24,7 @@ RangeValues RangeValues::range(const RangeRef& range, const CellProvider& provid
   return it;
 }
 
-const Value* RangeValues::next() {
-  if (done_) return nullptr;
-  if (array_) {
-    const Value* v = &array_->data()[index_++];
-    done_ = index_ >= array_->size();
-    return v;
-  }
-  const Value* v = &provider_->value(CellCoord{range_.sheet, row_, col_});
+void RangeValues::advance() noexcept {
   if (col_ < range_.c1) {
     ++col_;
   } else if (row_ < range_.r1) {
@@ -38,19 +33,41 @@ const Value* RangeValues::next() {
   } else {
     done_ = true;
   }
+}
+
+const Value* RangeValues::next() {
+  if (done_) return nullptr;
+  if (array_) {
+    const Value* v = &array_->data()[index_++];
+    done_ = index_ >= array_->size();
+    return v;
+  }
+  // Whatever was read ahead is read again cell by cell.
+  buffered_ = taken_ = 0;
+  const Value* v = &provider_->value(CellCoord{range_.sheet, row_, col_});
+  advance();
   return v;
 }
 
 const Value* RangeValues::next_stored() {
   if (done_ || array_) return next();
-  const auto at = provider_->next_stored(range_, CellCoord{range_.sheet, row_, col_});
-  if (!at || !range_.contains(*at) || *at < CellCoord{range_.sheet, row_, col_}) {
-    done_ = true;
-    return nullptr;
+  if (taken_ == buffered_) {
+    // Carries on where the last bulk read stopped, unless next() has read
+    // cell by cell since.
+    if (buffered_ == 0) ahead_ = CellCoord{range_.sheet, row_, col_};
+    const std::size_t n = range_.contains(ahead_) ? provider_->read_stored(range_, ahead_, buffer_) : 0;
+    buffered_ = static_cast<std::uint8_t>(std::min(n, kBuffer));
+    taken_ = 0;
+    if (buffered_ == 0) {
+      done_ = true;
+      return nullptr;
+    }
   }
-  row_ = at->row;
-  col_ = at->col;
-  return next();
+  const StoredValue& at = buffer_[taken_++];
+  row_ = at.row;
+  col_ = at.col;
+  advance();
+  return at.value;
 }
 
 std::uint64_t RangeArg::rows() const noexcept {

@@ -140,6 +140,69 @@ TEST(Provider, NextStoredMatchesACellByCellWalk) {
   }
 }
 
+// The bulk read hands out exactly the non-empty values a cell-by-cell walk
+// of the range sees, in order, however small the buffer: constants,
+// formulas' results, cells cleared again, a tall dense column read from its
+// kept view across edits of it and of the sheet's rows, and (read the slow
+// way) a sheet with a laid spill.
+TEST(Provider, BulkReadMatchesACellByCellWalk) {
+  for (const bool with_spill : {false, true}) {
+    Engine e = test::test_engine();
+    std::uint64_t seed = 7;
+    auto next = [&](std::uint32_t bound) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<std::uint32_t>((seed >> 33) % bound);
+    };
+    const char* const kInputs[] = {"1", "x", "TRUE", "#N/A", "=ROW()", "=\"\"", ""};
+    for (int i = 0; i < 2000; ++i) {
+      // Mostly a dense column, the rest scattered.
+      const std::uint32_t col = next(3) == 0 ? next(12) : 2;
+      ASSERT_TRUE(e.set_input(CellCoord{S0, next(1500), col}, kInputs[next(std::size(kInputs))]));
+    }
+    if (with_spill) put(e, "K1", "=SEQUENCE(40)");
+    for (int trial = 0; trial < 400; ++trial) {
+      RangeRef range(S0, next(1500), next(12), next(1500), next(12));
+      if (trial % 2 == 1) {
+        // The dense column, tall enough to be read from its view, after an
+        // edit of it (followed), of another column, or of the sheet's shape.
+        range = RangeRef(S0, next(100), 2, 1100 + next(400), 2);
+        const std::uint32_t kind = next(8);
+        if (kind == 0) {
+          ASSERT_TRUE(e.insert_rows(S0, next(1500), 1));
+        } else if (kind == 1) {
+          ASSERT_TRUE(e.delete_rows(S0, next(1500), 1));
+        } else {
+          const CellCoord cell{S0, next(1600), kind == 2 ? next(12) : 2};
+          ASSERT_TRUE(e.set_input(cell, kInputs[next(std::size(kInputs))]));
+        }
+      }
+      const CellCoord from{S0, range.r0 + next(static_cast<std::uint32_t>(range.row_count())),
+                           range.c0 + next(static_cast<std::uint32_t>(range.col_count()))};
+      std::vector<std::pair<CellCoord, Value>> expect;
+      for (std::uint32_t r = from.row; r <= range.r1; ++r) {
+        for (std::uint32_t c = r == from.row ? from.col : range.c0; c <= range.c1; ++c) {
+          const Value& v = e.value(CellCoord{S0, r, c});
+          if (!v.is_empty()) expect.emplace_back(CellCoord{S0, r, c}, v);
+        }
+      }
+      for (const std::size_t size : {std::size_t{1}, std::size_t{3}, std::size_t{32}}) {
+        std::vector<StoredValue> buffer(size);
+        std::vector<std::pair<CellCoord, Value>> met;
+        CellCoord pos = from;
+        while (const std::size_t n = e.read_stored(range, pos, buffer)) {
+          for (std::size_t i = 0; i < n; ++i) {
+            const CellCoord cell{S0, buffer[i].row, buffer[i].col};
+            ASSERT_TRUE(range.contains(cell)) << "trial " << trial;
+            ASSERT_EQ(buffer[i].value, &e.value(cell)) << "trial " << trial;
+            if (!buffer[i].value->is_empty()) met.emplace_back(cell, *buffer[i].value);
+          }
+        }
+        ASSERT_EQ(met, expect) << "trial " << trial << " buffer " << size;
+      }
+    }
+  }
+}
+
 PivotData pivot_at(std::uint32_t r0, std::uint32_t c0, std::uint32_t r1, std::uint32_t c1,
                    double total) {
   PivotData p;

@@ -158,6 +158,10 @@ class CellTable {
     return const_cast<CellTable*>(this)->find(key);
   }
   bool contains(std::uint64_t key) const noexcept { return find(key) != nullptr; }
+  // Starts fetching the key's home slot, for a find soon after.
+  void prefetch(std::uint64_t key) const noexcept {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash_of(key) & mask()]);
+  }
 
   // The entry of the key, made (value-initialised) when missing; whether it
   // was made. The key is a grid cell's (every write checks its cell first).

@@ -34,6 +34,11 @@
 
 namespace engine_formula {
 
+namespace engine {
+struct LookupNotes;
+struct ColumnViews;
+}  // namespace engine
+
 // A sheet that was added or duplicated, and the cells whose values changed
 // because it appeared (formulas that waited for its name, 3-D spans that now
 // cover it).
@@ -268,6 +273,10 @@ class Engine final : public CellProvider {
   // Skips the rows of the range that hold no stored cell, so that reading a
   // tall sparse range costs its stored rows, not its area.
   std::optional<CellCoord> next_stored(const RangeRef& range, const CellCoord& from) const override;
+  // Reads the sheet's own entries in place; through next_stored and value
+  // while laid spills may cover cells or reads are watched.
+  std::size_t read_stored(const RangeRef& range, CellCoord& from,
+                          std::span<StoredValue> out) const override;
   // Changes with every stored or computed value of the column that changes.
   std::optional<std::uint64_t> column_stamp(SheetId sheet, std::uint32_t col) const override;
   // Likewise for the row: both change together, in touch_column.
@@ -440,6 +449,25 @@ class Engine final : public CellProvider {
   std::vector<SheetId> sheet_order_;
   // Cells freed from a spill outside a pass, reported by the next run.
   std::vector<CellCoord> changed_;
+  // The constant (Empty for none) a single-cell edit replaced with another
+  // constant or with nothing, kept for the recalculation that edit starts.
+  struct EditedConstant {
+    CellCoord cell;
+    Value was;
+  };
+  std::optional<EditedConstant> edited_;
+  // What the readers of edited constants are, kept between edits.
+  mutable std::unique_ptr<engine::LookupNotes> lookup_notes_;
+  // Dense columns' values by row, for bulk reads, kept while their stamps
+  // hold (or followed through the line log).
+  mutable std::unique_ptr<engine::ColumnViews> column_views_;
+  // The view of a dense column with a stamp, brought up to date; null when
+  // there is none to give.
+  const std::vector<const Value*>* column_view(const Sheet& sheet, SheetId id,
+                                               std::uint32_t col) const;
+  // The formulas reading the edited cell that must run again: all but the
+  // exact lookups sure to keep their answer. None when none is left out.
+  std::optional<std::vector<CellCoord>> readers_to_run(const EditedConstant& edit) const;
   std::optional<std::vector<CellCoord>> batch_;
   std::vector<NameEntry> names_;
   mutable NameIndex name_index_;

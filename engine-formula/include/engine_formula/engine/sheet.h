@@ -237,6 +237,12 @@ class Sheet {
   // skipped without looking at their cells.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> next_stored(const RangeRef& range,
                                                                      const CellCoord& from) const;
+  // The own entries of `range` at or after `from` in row-major order, as
+  // CellProvider::read_stored hands them out: rows without stored cells
+  // skipped whole, spilled cells not seen (the caller reads those apart).
+  std::size_t read_stored(const RangeRef& range, CellCoord& from, std::span<StoredValue> out) const;
+  // How many own entries the column holds (spilled cells not counted).
+  std::uint32_t entries_in_col(std::uint32_t col) const noexcept { return cols_.count(col); }
   // The same as used(): the extent is never stale, so there is nothing to
   // recompute; kept for the callers that shrink it after removing cells.
   std::optional<UsedRange> shrink_used() const noexcept { return used(); }

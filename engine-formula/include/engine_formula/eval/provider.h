@@ -40,6 +40,14 @@ struct Extent {
 // One (field name, item) pair given to the pivot lookup.
 using PivotPair = std::pair<std::string, Value>;
 
+// A cell handed out by a bulk read, with its value (valid for the
+// evaluation, as CellProvider::value's).
+struct StoredValue {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  const Value* value = nullptr;
+};
+
 // Borrowed for one evaluation; no operation changes the provider. The first
 // three operations are required, the others answer "nothing here" by default.
 class CellProvider {
@@ -77,6 +85,16 @@ class CellProvider {
   // every cell may; a provider with sparse storage skips its gaps so that
   // aggregates over big ranges cost only the stored cells.
   virtual std::optional<CellCoord> next_stored(const RangeRef& range, const CellCoord& from) const;
+
+  // Bulk reading: the cells of `range` at or after `from` in row-major
+  // order into `out`, as many as fit, with their values; cells that hold
+  // nothing may be left out (any handed out may still be Empty). `from`
+  // (inside `range`) moves past the last cell looked at. Gives the count, 0
+  // only when the range is finished. The default reads through next_stored
+  // and value; a provider with its own storage reads it in place, a few
+  // nanoseconds a cell.
+  virtual std::size_t read_stored(const RangeRef& range, CellCoord& from,
+                                  std::span<StoredValue> out) const;
 
   // A stamp of the values in one column of a sheet: the same stamp at two
   // moments promises that no value of that column changed in between, so an

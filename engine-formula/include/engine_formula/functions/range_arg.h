@@ -2,17 +2,18 @@
 // and RangeValues, the iterator over its values row by row.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <variant>
 
+#include "engine_formula/eval/provider.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/value.h"
 
 namespace engine_formula {
 
-class CellProvider;
 
 // Hands out values one at a time, row by row, left to right; a range reads
 // each cell through the provider when it is reached. Pointers stay valid for
@@ -33,6 +34,9 @@ class RangeValues {
   const Value* next_stored();
 
  private:
+  // Steps row_ and col_ to the next cell of the range, done_ past its end.
+  void advance() noexcept;
+
   std::shared_ptr<const Array> array_;
   std::size_t index_ = 0;
   const CellProvider* provider_ = nullptr;
@@ -40,6 +44,14 @@ class RangeValues {
   std::uint32_t row_ = 0;
   std::uint32_t col_ = 0;
   bool done_ = true;
+  // next_stored reads ahead in bulk (CellProvider::read_stored) from
+  // `ahead_`; row_ and col_ stay just past the last value handed out, so
+  // next() goes on from there.
+  static constexpr std::size_t kBuffer = 32;
+  std::array<StoredValue, kBuffer> buffer_;
+  std::uint8_t buffered_ = 0;
+  std::uint8_t taken_ = 0;
+  CellCoord ahead_;
 };
 
 class RangeArg {

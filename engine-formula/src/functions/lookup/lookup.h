@@ -43,6 +43,10 @@ Value build_array(std::uint64_t rows, std::uint64_t cols, Get get) {
   return Value::from_array(std::move(*a));
 }
 
+// Whether `f` is the built-in of this name from the lookup table (not one
+// registered in its place).
+bool is_builtin(const Function* f, std::string_view name) noexcept;
+
 Value areas(Args args, const CallContext& ctx);
 Value choose(Args args, const CallContext& ctx);
 std::optional<Operand> choose_ref(Args args, const CallContext& ctx);

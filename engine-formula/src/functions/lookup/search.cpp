@@ -214,6 +214,16 @@ Value prepare_needle(const Value& v) {
   return s;
 }
 
+bool exact_hit(const Value& needle, const Value& element) {
+  const SearchClass cls = search_class(needle);
+  if (cls == SearchClass::None) return false;
+  if (const std::string* text = needle.if_text(); text && has_wildcards(*text)) {
+    const std::string* t = element.if_text();
+    return t && Pattern(*text).is_match(*t);
+  }
+  return search_class(element) == cls && order(element, needle) == std::weak_ordering::equivalent;
+}
+
 std::optional<std::uint64_t> find(const Value& needle, std::uint64_t count, const Table& table,
                                   FindMode mode, Orientation orientation) {
   return search<true>(needle, count, table, mode, orientation);

@@ -57,6 +57,11 @@ bool has_wildcards(std::string_view text) noexcept;
 // top-left element.
 Value prepare_needle(const Value& v);
 
+// Whether an exact search for the (prepared) needle stops at this element:
+// the same class and equal, or for a text needle with wildcards a text the
+// pattern matches.
+bool exact_hit(const Value& needle, const Value& element);
+
 // The 0-based position of the element found among the first `count` along
 // the orientation, or none. Exact: the first equal element (a text needle
 // with "*", "?" or "~" matches as a pattern). Ascending and Descending: the

@@ -1,0 +1,94 @@
+// After an edit of one constant, the formulas reading it that run again:
+// a table of 100,000 keys read by 10,000 exact lookups runs only those whose
+// answer the edit can move, not all 10,000. What each reader is (and the
+// lookup value it reads) is kept between edits, so an edit costs a walk of
+// its readers' notes in cell order.
+#include "engine/kept_lookups.h"
+
+#include <algorithm>
+
+#include "engine_formula/engine/engine.h"
+#include "engine_formula/eval/context.h"
+
+namespace engine_formula {
+
+namespace engine {
+
+void LookupNotes::forget(const CellCoord& cell) noexcept {
+  const auto it = std::lower_bound(notes.begin(), notes.end(), cell,
+                                   [](const LookupNote& n, const CellCoord& c) { return n.cell < c; });
+  if (it != notes.end() && it->cell == cell) it->stale = true;
+}
+
+}  // namespace engine
+
+std::optional<std::vector<CellCoord>> Engine::readers_to_run(const EditedConstant& edit) const {
+  const std::vector<CellCoord> readers = graph_.direct_dependents(edit.cell);
+  if (readers.empty()) return std::nullopt;
+  if (!lookup_notes_) lookup_notes_ = std::make_unique<engine::LookupNotes>();
+  engine::LookupNotes& kept = *lookup_notes_;
+  if (kept.base_stamp != base_stamp_ || kept.notes.size() + readers.size() > kept.kMaxNotes) {
+    kept.notes.clear();
+    kept.base_stamp = base_stamp_;
+  }
+  const Value& now = value(edit.cell);
+  const functions::lookup::CellChange change{edit.cell, edit.was, now};
+  const functions::lookup::KeptAnswers answers(*registry_);
+
+  // Makes the note of a reader; none for a formula never computed, which
+  // has no answer to keep.
+  auto make = [&](const CellCoord& d, engine::LookupNote& note) {
+    note = engine::LookupNote{};
+    note.cell = d;
+    const Sheet* s = sheet(d.sheet);
+    const Sheet::Entry* entry = s ? s->find_entry(d.row, d.col) : nullptr;
+    const auto* f = entry ? entry->content.if_formula() : nullptr;
+    if (!f || !entry->value()) return false;
+    note.lookup = answers.shape_of(f->expr, EvalContext{*this, *registry_, clock_, d});
+    return true;
+  };
+  auto keeps = [&](engine::LookupNote& note) {
+    if (!note.lookup) return false;
+    const functions::lookup::ExactLookup& l = *note.lookup;
+    const Value* raw = &l.literal;
+    if (l.needle_cell) {
+      const CellCoord& n = *l.needle_cell;
+      const std::optional<std::uint64_t> stamp = column_stamp(n.sheet, n.col);
+      if (!stamp || stamp != note.needle_stamp) {
+        note.needle = value(n);
+        note.needle_stamp = stamp;
+      }
+      raw = &note.needle;
+    }
+    return functions::lookup::KeptAnswers::keeps(l, *raw, note.cell, *this, change);
+  };
+
+  std::vector<CellCoord> run;
+  std::vector<engine::LookupNote> fresh;
+  auto at = kept.notes.begin();
+  for (const CellCoord& d : readers) {
+    while (at != kept.notes.end() && at->cell < d) ++at;
+    engine::LookupNote* note = nullptr;
+    if (at != kept.notes.end() && at->cell == d) {
+      if (at->stale && !make(d, *at)) at->stale = true;
+      if (!at->stale) note = &*at;
+    } else {
+      engine::LookupNote made;
+      if (make(d, made)) note = &fresh.emplace_back(std::move(made));
+    }
+    if (!note || !keeps(*note)) run.push_back(d);
+  }
+  if (!fresh.empty()) {
+    const auto middle = static_cast<std::ptrdiff_t>(kept.notes.size());
+    kept.notes.insert(kept.notes.end(), std::make_move_iterator(fresh.begin()),
+                      std::make_move_iterator(fresh.end()));
+    std::inplace_merge(kept.notes.begin(), kept.notes.begin() + middle, kept.notes.end(),
+                       [](const engine::LookupNote& a, const engine::LookupNote& b) {
+                         return a.cell < b.cell;
+                       });
+  }
+  if (run.size() == readers.size()) return std::nullopt;
+  return run;
+}
+
+}  // namespace engine_formula

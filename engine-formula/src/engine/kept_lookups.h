@@ -1,0 +1,40 @@
+// What the engine keeps of the formulas that read an edited constant, so
+// that the next edit of the same table asks each of them without walking
+// its tree: whether it is an exact lookup, with its references resolved,
+// and the lookup value it last read with the stamp of that value's column.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "functions/lookup/kept_answer.h"
+
+namespace engine_formula::engine {
+
+struct LookupNote {
+  CellCoord cell;
+  // Its formula was registered again since: the note is made anew.
+  bool stale = false;
+  // None: not an exact lookup, it always runs again.
+  std::optional<functions::lookup::ExactLookup> lookup;
+  // The lookup value read from the lookup's cell, valid while that cell's
+  // column keeps the stamp.
+  Value needle;
+  std::optional<std::uint64_t> needle_stamp;
+};
+
+// Notes ascending by cell, all made under one base stamp (a structural edit
+// or a sheet operation gives a new one and they all go).
+struct LookupNotes {
+  std::uint64_t base_stamp = 0;
+  std::vector<LookupNote> notes;
+
+  // Past this many notes they are all dropped before more are made.
+  static constexpr std::size_t kMaxNotes = std::size_t{1} << 20;
+
+  // The formula at the cell was registered again or removed.
+  void forget(const CellCoord& cell) noexcept;
+};
+
+}  // namespace engine_formula::engine
