@@ -24,17 +24,17 @@ const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t blo
 
 std::size_t CellStyleMap::first_reaching(const BandRun* runs, std::size_t n,
                                          std::uint32_t c) noexcept {
-  // Most rows hold a few runs: counting the runs that end before the column
-  // takes no branch that depends on the data, where a search mispredicts.
-  if (n <= 16) {
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < n; ++i) k += runs[i].c1 < c ? 1 : 0;
-    return k;
+  // Runs of a row are disjoint and sorted, so their ends are sorted too. A
+  // search whose steps depend only on n takes no branch on the data and few
+  // instructions, so reads of other cells stay in flight meanwhile.
+  if (n == 0) return 0;
+  std::size_t lo = 0;
+  for (std::size_t len = n; len > 1;) {
+    const std::size_t half = len / 2;
+    lo += runs[lo + half - 1].c1 < c ? half : 0;
+    len -= half;
   }
-  // Runs of a row are disjoint and sorted, so their ends are sorted too.
-  const BandRun* it =
-      std::partition_point(runs, runs + n, [&](const BandRun& m) { return m.c1 < c; });
-  return static_cast<std::size_t>(it - runs);
+  return lo + (runs[lo].c1 < c ? 1 : 0);
 }
 
 std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
@@ -176,6 +176,7 @@ CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band,
   // The band's run list holds every row.
   if (short_rows != nullptr) {
     std::copy(short_rows->begin(), short_rows->end(), &entry(index * kBandRows));
+    if (b.runs.empty() && !b.any_dense) return b;  // every row is in its entry
   } else {
     std::fill_n(&entry(index * kBandRows), kBandRows, RowEntry{});
   }
