@@ -22,8 +22,9 @@ const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t blo
   return nullptr;
 }
 
-std::size_t CellStyleMap::first_reaching(const BandRun* runs, std::size_t n,
-                                         std::uint32_t c) noexcept {
+[[gnu::always_inline]] inline std::size_t CellStyleMap::first_reaching(const BandRun* runs,
+                                                                        std::size_t n,
+                                                                        std::uint32_t c) noexcept {
   // Runs of a row are disjoint and sorted, so their ends are sorted too. A
   // search whose steps depend only on n takes no branch on the data and few
   // instructions, so reads of other cells stay in flight meanwhile.
@@ -366,6 +367,12 @@ bool CellStyleMap::set_inline(RowEntry& e, std::uint32_t row, std::uint32_t col,
   Band& band = *bands_.find(index);
   std::uint16_t& count = band.cold->block_runs[col / kBlockCols];
   count = static_cast<std::uint16_t>(count + runs.n - before);
+  count_cell(band, index, r, col, old, id);
+  return true;
+}
+
+void CellStyleMap::count_cell(Band& band, std::uint32_t index, std::uint32_t r, std::uint32_t col,
+                              StyleId old, StyleId id) {
   if (old == 0) {
     ++size_;
     ++band.cold->total;
@@ -378,7 +385,6 @@ bool CellStyleMap::set_inline(RowEntry& e, std::uint32_t row, std::uint32_t col,
     count_column(col, -1);
     if (band.cold->total == 0) bands_.erase(index);
   }
-  return true;
 }
 
 void CellStyleMap::make_dense(Band& band, std::uint32_t block) {
@@ -525,7 +531,9 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
       if (kind == RowEntry::kInline) {
         old = overwrite_inline(e, col, id, kBlockCols);
       } else if (kind == RowEntry::kRunsAt) {
-        old = overwrite_in_place<RowEntry, BandRun>(e, col, id, kBlockCols, &first_reaching);
+        old = overwrite_in_place<RowEntry, BandRun>(
+            e, col, id, kBlockCols,
+            [](const BandRun* runs, std::size_t n, std::uint32_t c) { return first_reaching(runs, n, c); });
       }
       if (old != 0) {
         if (old < id_flat_.size() && id < id_flat_.size()) {
@@ -612,18 +620,7 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
   if (old == id) return old;
   if (old != 0) count_id(old, -1);
   if (id != 0) count_id(id, +1);
-  if (old == 0) {
-    ++size_;
-    ++band.cold->total;
-    ++band.cold->row_counts[r];
-    count_column(col, +1);
-  } else if (id == 0) {
-    --size_;
-    --band.cold->total;
-    --band.cold->row_counts[r];
-    count_column(col, -1);
-    if (band.cold->total == 0) bands_.erase(band_index);
-  }
+  count_cell(band, band_index, r, col, old, id);
   return old;
 }
 

@@ -59,6 +59,15 @@ void expect_same(const CellStyleMap& m, const std::map<Key, StyleId>& ref, const
   for (const auto& [c, n] : cols) EXPECT_EQ(m.col_count(c), n) << desc;
 }
 
+// Writes the cell to both maps, checking the previous id the map gives.
+void write_both(CellStyleMap& m, std::map<Key, StyleId>& ref, std::uint32_t r, std::uint32_t col,
+                StyleId id, const char* desc) {
+  const auto it = ref.find({r, col});
+  ASSERT_EQ(m.set(r, col, id), it == ref.end() ? 0u : it->second) << desc;
+  if (id == 0) ref.erase({r, col});
+  else ref[{r, col}] = id;
+}
+
 TEST(CellStyleMap, RandomEditsMatchAPlainMap) {
   struct Case {
     const char* desc;
@@ -140,11 +149,7 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
     auto pick_row = [&] { return c.r0 + rng() % c.rows; };
     auto pick_col = [&] { return c.c0 + rng() % c.cols; };
     auto write = [&](std::uint32_t r, std::uint32_t col, StyleId id) {
-      const auto it = ref.find({r, col});
-      const StyleId before = it == ref.end() ? 0 : it->second;
-      ASSERT_EQ(m.set(r, col, id), before) << c.desc;
-      if (id == 0) ref.erase({r, col});
-      else ref[{r, col}] = id;
+      write_both(m, ref, r, col, id, c.desc);
     };
     for (int step = 0; step < c.steps; ++step) {
       const std::string desc = std::string(c.desc) + ", step " + std::to_string(step);
@@ -203,9 +208,7 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
 // bring them into a band holding arrays or take them out of one, and the
 // arrays given up again cell by cell, each checked against a plain map.
 TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
-  using engine_formula::CellShift;
-  using engine_formula::StructuralOp;
-  using Kind = StructuralOp::Kind;
+  using Kind = engine_formula::StructuralOp::Kind;
   struct Case {
     const char* desc;
     std::uint32_t long_rows, long_cols;  // rows of runs that crowd the band
@@ -222,10 +225,7 @@ TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
     CellStyleMap m;
     std::map<Key, StyleId> ref;
     auto write = [&](std::uint32_t r, std::uint32_t col, StyleId id) {
-      const auto it = ref.find({r, col});
-      ASSERT_EQ(m.set(r, col, id), it == ref.end() ? 0u : it->second) << c.desc;
-      if (id == 0) ref.erase({r, col});
-      else ref[{r, col}] = id;
+      write_both(m, ref, r, col, id, c.desc);
     };
     // Short rows in the crowded band and in the bands around it, one of
     // them of two runs that touch.
@@ -246,8 +246,8 @@ TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
     }
     expect_same(m, ref, c.desc);
 
-    auto shift = [&](const StructuralOp& op) {
-      const CellShift sh(op);
+    auto shift = [&](const engine_formula::StructuralOp& op) {
+      const engine_formula::CellShift sh(op);
       m = m.shifted(sh);
       std::map<Key, StyleId> moved;
       for (const auto& [k, id] : ref)
@@ -255,7 +255,7 @@ TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
       ref = std::move(moved);
       expect_same(m, ref, c.desc);
     };
-    shift(StructuralOp{c.kind, c.at, c.count});
+    shift(engine_formula::StructuralOp{c.kind, c.at, c.count});
     // The long rows given up cell by cell, so that the arrays go and the
     // rows left return to their entries.
     std::vector<Key> crowded;
@@ -270,7 +270,8 @@ TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
       if (i % 509 == 0) expect_same(m, ref, c.desc);
     }
     expect_same(m, ref, c.desc);
-    shift(StructuralOp{c.kind == Kind::InsertRows ? Kind::DeleteRows : Kind::InsertRows, c.at, 1});
+    shift(engine_formula::StructuralOp{
+        c.kind == Kind::InsertRows ? Kind::DeleteRows : Kind::InsertRows, c.at, 1});
   }
 }
 

@@ -335,6 +335,10 @@ class CellStyleMap {
   static void make_dense(Band& band, std::uint32_t block);
   // Turns the blocks whose flag is set into arrays, in one pass over the runs.
   static void make_dense(Band& band, const std::array<bool, kBlocks>& blocks);
+  // The counts of cells after the cell (row r of the band at index) went
+  // from old to id; the band goes once it holds no cell.
+  void count_cell(Band& band, std::uint32_t index, std::uint32_t r, std::uint32_t col, StyleId old,
+                  StyleId id);
   void count_column(std::uint32_t col, int delta);
   void count_id(StyleId id, std::int64_t delta);
   void take_id_counts(const CellStyleMap& from);
@@ -402,10 +406,12 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
     const std::uint64_t last64 = rect.r1 - base < kBandRows - 1 ? rect.r1 - base : kBandRows - 1;
     const auto last = static_cast<std::uint32_t>(last64);
     for (std::uint32_t r = first; r <= last; ++r) {
-      if (band.cold->row_counts[r] == 0) continue;
       const auto row = static_cast<std::uint32_t>(base + r);
       if (!band.any_dense) {
+        // The entries say which rows hold what, without the band's second
+        // part.
         const RowEntry& e = *bands_.row_entry(row);
+        if ((e.a & 3) == RowEntry::kEmpty) continue;
         if ((e.a & 3) == RowEntry::kInline) {
           BandRun runs[2];
           const std::size_t n = e.inline_runs(runs, r);
@@ -417,6 +423,8 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
           }
           continue;
         }
+      } else if (band.cold->row_counts[r] == 0) {
+        continue;
       }
       if (!band.row_runs(r, rect.c0, rect.c1, row, fn)) return false;
     }
