@@ -22,19 +22,20 @@ const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t blo
   return nullptr;
 }
 
-std::size_t CellStyleMap::first_reaching(const BandRun* runs, std::size_t n,
-                                         std::uint32_t c) noexcept {
-  // Most rows hold a few runs: counting the runs that end before the column
-  // takes no branch that depends on the data, where a search mispredicts.
-  if (n <= 16) {
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < n; ++i) k += runs[i].c1 < c ? 1 : 0;
-    return k;
+[[gnu::always_inline]] inline std::size_t CellStyleMap::first_reaching(const BandRun* runs,
+                                                                        std::size_t n,
+                                                                        std::uint32_t c) noexcept {
+  // Runs of a row are disjoint and sorted, so their ends are sorted too. A
+  // search whose steps depend only on n takes no branch on the data and few
+  // instructions, so reads of other cells stay in flight meanwhile.
+  if (n == 0) return 0;
+  std::size_t lo = 0;
+  for (std::size_t len = n; len > 1;) {
+    const std::size_t half = len / 2;
+    lo += runs[lo + half - 1].c1 < c ? half : 0;
+    len -= half;
   }
-  // Runs of a row are disjoint and sorted, so their ends are sorted too.
-  const BandRun* it =
-      std::partition_point(runs, runs + n, [&](const BandRun& m) { return m.c1 < c; });
-  return static_cast<std::size_t>(it - runs);
+  return lo + (runs[lo].c1 < c ? 1 : 0);
 }
 
 std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
@@ -69,49 +70,83 @@ CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
     index_band(*index);
 }
 
-namespace {
-
-// The entry of a row of n runs, its band holding no array. A row of one run
-// keeps the run's address beside the run itself, for overwrite_in_place.
-template <class Entry, class Run>
-void set_entry(Entry& e, const Run* runs, std::size_t n) noexcept {
-  if (n > 2) {
-    e.a = std::uint64_t{n} << 2 | Entry::kRunsAt;
-    e.b = reinterpret_cast<std::uintptr_t>(runs);
-  } else if (n == 0) {
-    e = Entry{};
-  } else {
-    e.a = Entry::pack(runs[0]) | Entry::kInline;
-    e.b = n == 2 ? Entry::pack(runs[1]) | 1 : reinterpret_cast<std::uintptr_t>(runs);
-  }
-}
-
-}  // namespace
-
 void CellStyleMap::Bands::index_row(std::uint32_t index, std::uint32_t r) noexcept {
   const Band& band = chunks_[index / kChunk][index % kChunk];
   RowEntry& e = entry(index * kBandRows + r);
-  if (band.any_dense) {
-    e = RowEntry{RowEntry::kAskBand, 0};
-    return;
-  }
   const std::size_t begin = band.row_begin(r);
-  set_entry(e, band.runs.data() + begin, band.row_end(r) - begin);
+  e.a = std::uint64_t{band.row_end(r) - begin} << 2 | RowEntry::kRunsAt;
+  e.b = reinterpret_cast<std::uintptr_t>(band.runs.data() + begin);
 }
 
 void CellStyleMap::Bands::index_band(std::uint32_t index) noexcept {
-  const Band& band = chunks_[index / kChunk][index % kChunk];
+  Band& band = chunks_[index / kChunk][index % kChunk];
   RowEntry* e = &entry(index * kBandRows);
   if (band.any_dense) {
     std::fill_n(e, kBandRows, RowEntry{RowEntry::kAskBand, 0});
     return;
   }
+  // Rows of one or two runs leave the run list for their entries; the list
+  // closes up behind them without moving into new memory.
+  std::vector<BandRun>& runs = band.runs;
   std::size_t begin = 0;
+  std::size_t kept = 0;
+  std::array<std::size_t, kBandRows> at{};
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
     const std::size_t end = band.row_end(r);
-    set_entry(e[r], band.runs.data() + begin, end - begin);
+    const std::size_t n = end - begin;
+    if (r > 0) band.starts[r - 1] = static_cast<std::uint16_t>(kept);
+    at[r] = kept;
+    if (n > 2) {
+      if (kept != begin) std::copy(runs.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   runs.begin() + static_cast<std::ptrdiff_t>(end),
+                                   runs.begin() + static_cast<std::ptrdiff_t>(kept));
+      kept += n;
+      e[r].a = std::uint64_t{n} << 2 | RowEntry::kRunsAt;
+    } else if (n > 0) {
+      e[r].set_inline(runs.data() + begin, n);
+    } else if ((e[r].a & 3) != RowEntry::kInline) {
+      e[r] = RowEntry{};
+    }
     begin = end;
   }
+  runs.resize(kept);
+  if (kept == 0) runs.shrink_to_fit();
+  for (std::uint32_t r = 0; r < kBandRows; ++r)
+    if ((e[r].a & 3) == RowEntry::kRunsAt) e[r].b = reinterpret_cast<std::uintptr_t>(runs.data() + at[r]);
+}
+
+bool CellStyleMap::Bands::expand_row(std::uint32_t index, std::uint32_t r) {
+  Band& band = chunks_[index / kChunk][index % kChunk];
+  RowEntry& e = entry(index * kBandRows + r);
+  if ((e.a & 3) != RowEntry::kInline) return false;
+  BandRun moved[2];
+  const std::size_t n = e.inline_runs(moved, r);
+  const std::size_t at = band.row_begin(r);
+  band.runs.insert(band.runs.begin() + static_cast<std::ptrdiff_t>(at), moved, moved + n);
+  for (std::uint32_t below = r; below + 1 < kBandRows; ++below)
+    band.starts[below] = static_cast<std::uint16_t>(band.starts[below] + n);
+  e = RowEntry{};
+  return true;
+}
+
+void CellStyleMap::Bands::expand_band(std::uint32_t index) {
+  Band& band = chunks_[index / kChunk][index % kChunk];
+  if (band.any_dense) return;  // every row is in the band already
+  RowEntry* e = &entry(index * kBandRows);
+  std::vector<BandRun> runs;
+  runs.reserve(band.runs.size() + 2 * kBandRows);
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    if ((e[r].a & 3) == RowEntry::kInline) {
+      BandRun moved[2];
+      runs.insert(runs.end(), moved, moved + e[r].inline_runs(moved, r));
+      e[r] = RowEntry{};
+    } else {
+      runs.insert(runs.end(), band.runs.begin() + static_cast<std::ptrdiff_t>(band.row_begin(r)),
+                  band.runs.begin() + static_cast<std::ptrdiff_t>(band.row_end(r)));
+    }
+  }
+  band.runs = std::move(runs);
+  band.index_rows();
 }
 
 CellStyleMap::Bands& CellStyleMap::Bands::operator=(const Bands& o) {
@@ -124,7 +159,8 @@ CellStyleMap::Band& CellStyleMap::Bands::insert(std::uint32_t index) {
   return put(index, Band::made());
 }
 
-CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band) {
+CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band,
+                                             const std::array<RowEntry, kBandRows>* short_rows) {
   if (find(index) == nullptr) {
     if (chunks_.empty()) chunks_.resize(std::size_t{kCount} / kChunk);
     if (used_.empty()) used_.assign(kCount / 64, 0);
@@ -138,6 +174,13 @@ CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band) {
   }
   Band& b = chunks_[index / kChunk][index % kChunk];
   b = std::move(band);
+  // The band's run list holds every row.
+  if (short_rows != nullptr) {
+    std::copy(short_rows->begin(), short_rows->end(), &entry(index * kBandRows));
+    if (b.runs.empty() && !b.any_dense) return b;  // every row is in its entry
+  } else {
+    std::fill_n(&entry(index * kBandRows), kBandRows, RowEntry{});
+  }
   index_band(index);
   return b;
 }
@@ -206,30 +249,67 @@ StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
   return 0;
 }
 
-StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id) {
-  std::vector<BandRun>& runs = band.runs;
-  const std::size_t before = runs.size();
-  const auto row8 = static_cast<std::uint8_t>(r);
-  const auto col16 = static_cast<std::uint16_t>(c);
+namespace {
+
+// The runs of one row while it is edited outside its band: at most two, and
+// two more that a split can make.
+struct RowRuns {
+  template <class Run>
+  struct Of {
+    std::array<Run, 4> at;
+    std::size_t n = 0;
+    Run* data() noexcept { return at.data(); }
+    Run& operator[](std::size_t i) noexcept { return at[i]; }
+    void insert(std::size_t pos, const Run& run) noexcept {
+      for (std::size_t i = n; i > pos; --i) at[i] = at[i - 1];
+      at[pos] = run;
+      ++n;
+    }
+    void erase(std::size_t pos) noexcept {
+      for (std::size_t i = pos; i + 1 < n; ++i) at[i] = at[i + 1];
+      --n;
+    }
+  };
+};
+
+// A band's run list seen as the rows' runs.
+template <class Run>
+struct ListRuns {
+  std::vector<Run>& v;
+  Run* data() noexcept { return v.data(); }
+  Run& operator[](std::size_t i) noexcept { return v[i]; }
+  void insert(std::size_t pos, const Run& run) {
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(pos), run);
+  }
+  void erase(std::size_t pos) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(pos)); }
+};
+
+}  // namespace
+
+template <class Runs>
+StyleId CellStyleMap::edit_row(Runs& runs, std::size_t begin, std::size_t end, std::uint32_t r,
+                               std::uint32_t c, StyleId id) {
   // pos: where a run for the cell alone would go.
-  std::size_t pos = band.first_run(r, c);
+  std::size_t pos = begin + first_reaching(runs.data() + begin, end - begin, c);
   StyleId old = 0;
-  if (pos < runs.size() && runs[pos].row == r && runs[pos].c0 <= c) {
+  if (pos < end && runs[pos].c0 <= c) {
     BandRun& cover = runs[pos];
     old = cover.id;
     if (old == id) return old;
     // Take the cell out of its run.
     if (cover.c0 == c && cover.c1 == c) {
-      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pos));
+      runs.erase(pos);
+      --end;
     } else if (cover.c0 == c) {
-      cover.c0 = static_cast<std::uint16_t>(c + 1);
+      cover.c0 = c + 1;
     } else if (cover.c1 == c) {
-      cover.c1 = static_cast<std::uint16_t>(c - 1);
+      cover.c1 = c - 1;
       pos += 1;
     } else {
-      const BandRun rest{static_cast<std::uint16_t>(c + 1), cover.c1, row8, cover.id};
-      cover.c1 = static_cast<std::uint16_t>(c - 1);
-      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos + 1), rest);
+      const BandRun rest{c + 1, cover.c1, r, cover.id};
+      cover.c1 = c - 1;
+      runs.insert(pos + 1, rest);
+      ++end;
       pos += 1;
     }
   } else if (id == 0) {
@@ -237,29 +317,74 @@ StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, S
   }
   if (id != 0) {
     // Neighbours join only within the cell's block.
-    const bool left = c % kBlockCols != 0 && pos > 0 && runs[pos - 1].row == r &&
-                      runs[pos - 1].id == id && std::uint32_t{runs[pos - 1].c1} + 1 == c;
-    const bool right = (c + 1) % kBlockCols != 0 && pos < runs.size() && runs[pos].row == r &&
-                       runs[pos].id == id && std::uint32_t{runs[pos].c0} == c + 1;
+    const bool left = c % kBlockCols != 0 && pos > begin && runs[pos - 1].id == id &&
+                      std::uint32_t{runs[pos - 1].c1} + 1 == c;
+    const bool right = (c + 1) % kBlockCols != 0 && pos < end && runs[pos].id == id &&
+                       std::uint32_t{runs[pos].c0} == c + 1;
     if (left && right) {
       runs[pos - 1].c1 = runs[pos].c1;
-      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(pos));
+      runs.erase(pos);
     } else if (left) {
-      runs[pos - 1].c1 = col16;
+      runs[pos - 1].c1 = c;
     } else if (right) {
-      runs[pos].c0 = col16;
+      runs[pos].c0 = c;
     } else {
-      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos), BandRun{col16, col16, row8, id});
+      runs.insert(pos, BandRun{c, c, r, id});
     }
   }
-  if (runs.size() != before) {
+  return old;
+}
+
+StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id) {
+  const std::size_t before = band.runs.size();
+  ListRuns<BandRun> runs{band.runs};
+  const StyleId old = edit_row(runs, band.row_begin(r), band.row_end(r), r, c, id);
+  if (band.runs.size() != before) {
     std::uint16_t& count = band.cold->block_runs[c / kBlockCols];
-    count = static_cast<std::uint16_t>(count + runs.size() - before);
+    count = static_cast<std::uint16_t>(count + band.runs.size() - before);
     // The rows below start that much later.
     for (std::uint32_t below = r; below + 1 < kBandRows; ++below)
-      band.starts[below] = static_cast<std::uint16_t>(band.starts[below] + runs.size() - before);
+      band.starts[below] = static_cast<std::uint16_t>(band.starts[below] + band.runs.size() - before);
   }
   return old;
+}
+
+bool CellStyleMap::set_inline(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id,
+                              StyleId& old) {
+  RowRuns::Of<BandRun> runs;
+  const std::uint32_t r = row % kBandRows;
+  runs.n = e.inline_runs(runs.data(), r);
+  const std::size_t before = runs.n;
+  old = edit_row(runs, 0, runs.n, r, col, id);
+  if (old == id) return true;
+  if (runs.n > 2) return false;
+  e.set_inline(runs.data(), runs.n);
+  if (old != 0) count_id(old, -1);
+  if (id != 0) count_id(id, +1);
+  if (runs.n == before && old != 0 && id != 0) return true;
+  // The cell or its runs changed in number: the band's counts follow.
+  const std::uint32_t index = row / kBandRows;
+  Band& band = *bands_.find(index);
+  std::uint16_t& count = band.cold->block_runs[col / kBlockCols];
+  count = static_cast<std::uint16_t>(count + runs.n - before);
+  count_cell(band, index, r, col, old, id);
+  return true;
+}
+
+void CellStyleMap::count_cell(Band& band, std::uint32_t index, std::uint32_t r, std::uint32_t col,
+                              StyleId old, StyleId id) {
+  if (old == 0) {
+    ++size_;
+    ++band.cold->total;
+    ++band.cold->row_counts[r];
+    count_column(col, +1);
+  } else if (id == 0) {
+    --size_;
+    --band.cold->total;
+    --band.cold->row_counts[r];
+    count_column(col, -1);
+    if (band.cold->total == 0) bands_.erase(index);
+  }
 }
 
 void CellStyleMap::make_dense(Band& band, std::uint32_t block) {
@@ -339,24 +464,39 @@ void CellStyleMap::settle(Band& band) {
 
 namespace {
 
-// A new id (not 0) for a styled cell that is a run of its own and joins no
-// neighbour, written through the row's entry without looking at the band:
+// A new id (not 0) for a styled cell of a row living in its band, the cell
+// being a run of its own that joins no neighbour, written through the row's
+// entry without looking at the band's line:
 // gives the previous id, or 0 when the edit needs the band. The cell's
 // counts stay as they are; only the ids' change.
+// The same for a row living in its entry: gives the previous id, or 0 when
+// the cell is not a run of its own or joins the row's other run.
+template <class Entry>
+StyleId overwrite_inline(Entry& e, std::uint32_t col, StyleId id, std::uint32_t block_cols) noexcept {
+  const std::uint64_t a = e.a;
+  const std::uint64_t b = e.b;
+  auto single = [col](std::uint64_t w) {
+    return (w >> 2 & 0x3fff) == col && (w >> 16 & 0x3fff) == col;
+  };
+  const bool two = (b & 1) != 0;
+  const bool in_a = single(a);
+  if (!in_a && !(two && single(b))) return 0;
+  const std::uint64_t self = in_a ? a : b;
+  const std::uint64_t other = in_a ? b : a;
+  // The other run lies right of the first and left of the second.
+  const bool touches = in_a ? (other >> 2 & 0x3fff) == col + 1 && (col + 1) % block_cols != 0
+                            : (other >> 16 & 0x3fff) + 1 == col && col % block_cols != 0;
+  if (two && touches && static_cast<StyleId>(other >> 32) == id) return 0;
+  const std::uint64_t written = (self & 0xffffffffu) | std::uint64_t{id} << 32;
+  e.a = in_a ? written : a;
+  e.b = in_a ? b : written;
+  return static_cast<StyleId>(self >> 32);
+}
+
 template <class Entry, class Run, class Reach>
 StyleId overwrite_in_place(Entry& e, std::uint32_t col, StyleId id, std::uint32_t block_cols,
                            Reach first_reaching) noexcept {
   const std::uint64_t kind = e.a & 3;
-  if (kind == Entry::kInline) {
-    // One run in the row, so no neighbour to join. The entry holds the run
-    // as well: the band's copy is written without being read.
-    if (e.b == 0 || (e.b & 1) != 0) return 0;
-    const StyleId old = Entry::id_at(e.a, col);
-    if (old == 0 || (e.a >> 2 & 0x3fff) != (e.a >> 16 & 0x3fff)) return 0;
-    reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b))->id = id;
-    e.a = (e.a & 0xffffffffu) | std::uint64_t{id} << 32;
-    return old;
-  }
   if (kind != Entry::kRunsAt) return 0;
   Run* const runs = reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b));
   const std::size_t n = e.a >> 2;
@@ -378,20 +518,44 @@ StyleId overwrite_in_place(Entry& e, std::uint32_t col, StyleId id, std::uint32_
 
 StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
   if (row > LAST_ROW || col > LAST_COL) return 0;
-  // Most edits give a styled cell another style: no run is made or taken
-  // out, no count changes but the ids', and the band is not looked at.
+  // Most edits give a styled cell another style: the row's entry does, and
+  // the band's line is not looked at. This path is kept short and takes no
+  // branch on the cell's old id, so that a run of writes keeps several
+  // reads of entries in flight; everything else is set_slow's.
   if (id != 0) {
     if (const RowEntry* found = bands_.row_entry(row)) {
       // Entries are made by the map and never const.
       auto& e = const_cast<RowEntry&>(*found);
-      if (const StyleId old =
-              overwrite_in_place<RowEntry, BandRun>(e, col, id, kBlockCols, &first_reaching)) {
-        if (old != id) {
+      const std::uint64_t kind = e.a & 3;
+      StyleId old = 0;
+      if (kind == RowEntry::kInline) {
+        old = overwrite_inline(e, col, id, kBlockCols);
+      } else if (kind == RowEntry::kRunsAt) {
+        old = overwrite_in_place<RowEntry, BandRun>(
+            e, col, id, kBlockCols,
+            [](const BandRun* runs, std::size_t n, std::uint32_t c) { return first_reaching(runs, n, c); });
+      }
+      if (old != 0) {
+        if (old < id_flat_.size() && id < id_flat_.size()) {
+          --id_flat_[old];
+          ++id_flat_[id];
+          id_view_stale_ = true;
+        } else {
           count_id(old, -1);
           count_id(id, +1);
         }
         return old;
       }
+    }
+  }
+  return set_slow(row, col, id);
+}
+
+StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id) {
+  if (const RowEntry* found = bands_.row_entry(row)) {
+    if ((found->a & 3) == RowEntry::kInline) {
+      StyleId old = 0;
+      if (set_inline(const_cast<RowEntry&>(*found), row, col, id, old)) return old;
     }
   }
   const std::uint32_t band_index = row / kBandRows;
@@ -404,7 +568,8 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
   const std::uint32_t r = row % kBandRows;
   const std::uint32_t block = col / kBlockCols;
   StyleId old = 0;
-  bool whole_band = false;  // arrays made or given up: every row's entry changes
+  // Runs moved, arrays made or given up: every row's entry changes.
+  bool whole_band = false;
   if (band.is_dense(block)) {
     const auto dense = std::find_if(band.cold->dense.begin(), band.cold->dense.end(),
                                     [&](const DenseBlock& d) { return d.block == block; });
@@ -418,45 +583,44 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
       whole_band = true;
     }
   } else {
+    // The row is edited in the band's run list, where it may grow past two
+    // runs; index_band gives it back to its entry if it did not.
+    whole_band = bands_.expand_row(band_index, r);
     const std::size_t before = band.runs.size();
     old = set_sparse(band, r, col, id);
     // Runs added or taken out move the runs of the rows below, or all of
     // them when the list grows into new memory.
-    whole_band = band.runs.size() != before;
+    whole_band = whole_band || band.runs.size() != before;
     // Only a new run can crowd a block or the band: an overwrite inside a
     // run leaves the counts alone and never reaches the second line.
     if (band.runs.size() > before) {
       const std::array<std::uint16_t, kBlocks>& per_block = band.cold->block_runs;
+      std::optional<std::uint32_t> crowded;
       if (per_block[block] > kDenseRuns) {
-        make_dense(band, block);
-        whole_band = true;
+        crowded = block;
       } else if (band.runs.size() > kBandRuns) {
         const auto most = std::max_element(per_block.begin(), per_block.end());
-        make_dense(band, static_cast<std::uint32_t>(most - per_block.begin()));
+        crowded = static_cast<std::uint32_t>(most - per_block.begin());
+      }
+      if (crowded) {
+        // An array takes the block's runs from every row.
+        bands_.expand_band(band_index);
+        make_dense(band, *crowded);
         whole_band = true;
       }
     }
   }
-  if (old == id) return old;
-  if (whole_band) {
+  if (band.any_dense) {
+    if (whole_band) bands_.index_band(band_index);
+  } else if (whole_band || band.row_end(r) - band.row_begin(r) <= 2) {
     bands_.index_band(band_index);
   } else {
     bands_.index_row(band_index, r);
   }
+  if (old == id) return old;
   if (old != 0) count_id(old, -1);
   if (id != 0) count_id(id, +1);
-  if (old == 0) {
-    ++size_;
-    ++band.cold->total;
-    ++band.cold->row_counts[r];
-    count_column(col, +1);
-  } else if (id == 0) {
-    --size_;
-    --band.cold->total;
-    --band.cold->row_counts[r];
-    count_column(col, -1);
-    if (band.cold->total == 0) bands_.erase(band_index);
-  }
+  count_cell(band, band_index, r, col, old, id);
   return old;
 }
 
@@ -780,8 +944,27 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
 
   Band band = Band::made();  // the band being laid out
   std::optional<std::uint32_t> open;
+  // Its rows of at most two runs, laid out as entries straight away.
+  std::array<RowEntry, kBandRows> short_rows{};
+  bool any_short = false;
   auto close = [&] {
     if (!open) return;
+    if (any_short && (band.any_dense || band.runs.size() + 2 * kBandRows > kDenseRuns)) {
+      // Arrays are made and filled from the whole run list.
+      std::vector<BandRun> runs;
+      runs.reserve(band.runs.size() + 2 * kBandRows);
+      std::size_t i = 0;
+      for (std::uint32_t r = 0; r < kBandRows; ++r) {
+        if ((short_rows[r].a & 3) == RowEntry::kInline) {
+          BandRun moved[2];
+          runs.insert(runs.end(), moved, moved + short_rows[r].inline_runs(moved, r));
+        }
+        while (i < band.runs.size() && band.runs[i].row == r) runs.push_back(band.runs[i++]);
+      }
+      band.runs = std::move(runs);
+      short_rows = {};
+      any_short = false;
+    }
     // Runs that came from one band into a block that another band brought
     // as an array go into the array.
     std::uint64_t run_blocks = 0;
@@ -804,7 +987,9 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
       });
     }
     settle(band);
-    out.bands_.put(*open, std::move(band));
+    out.bands_.put(*open, std::move(band), any_short ? &short_rows : nullptr);
+    if (any_short) short_rows = {};
+    any_short = false;
     band = Band::made();
     open.reset();
   };
@@ -816,6 +1001,7 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
   for (std::optional<std::uint32_t> index = bands_.next(0); index;
        index = *index + 1 < Bands::kCount ? bands_.next(*index + 1) : std::nullopt)
     order.emplace_back(*index, bands_.find(*index));
+  const std::vector<DenseBlock> no_arrays;
   constexpr std::size_t kAhead = 4;
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (k + kAhead < order.size()) {
@@ -824,9 +1010,11 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
     }
     if (k + kAhead / 2 < order.size()) {
       const Band& soon = *order[k + kAhead / 2].second;
-      const char* cold = reinterpret_cast<const char*>(soon.cold.get());
-      __builtin_prefetch(cold);
-      __builtin_prefetch(cold + 64);
+      if (soon.any_dense) {
+        const char* cold = reinterpret_cast<const char*>(soon.cold.get());
+        __builtin_prefetch(cold);
+        __builtin_prefetch(cold + 64);
+      }
       const std::vector<BandRun>& runs = soon.runs;
       const char* ahead = reinterpret_cast<const char*>(runs.data());
       const std::size_t bytes = std::min<std::size_t>(runs.size() * sizeof(BandRun), 1024);
@@ -839,14 +1027,29 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
     const std::optional<std::uint32_t> bottom = op.map_index(base + kBandRows - 1);
     const bool whole = top && bottom && *bottom - *top == kBandRows - 1;
     for (std::uint32_t r = 0; r < kBandRows; ++r) {
-      if (from.cold->row_counts[r] == 0) continue;
-      const std::size_t first = from.row_begin(r);
-      const std::size_t end = from.row_end(r);
+      // The row's runs, in its band or in its entry. A band without arrays
+      // counts its rows' cells from the runs, so that its second part is
+      // not looked at.
+      const BandRun* src = from.runs.data() + from.row_begin(r);
+      std::size_t n = from.row_end(r) - from.row_begin(r);
+      BandRun short_row[2];
+      std::uint32_t cells = 0;
+      if (from.any_dense) {
+        cells = from.cold->row_counts[r];
+      } else {
+        const RowEntry& e = *bands_.row_entry(base + r);
+        if ((e.a & 3) == RowEntry::kInline) {
+          n = e.inline_runs(short_row, r);
+          src = short_row;
+        }
+        for (std::size_t i = 0; i < n; ++i) cells += src[i].c1 - src[i].c0 + 1u;
+      }
+      if (cells == 0) continue;
       const std::optional<std::uint32_t> to =
           whole ? std::optional<std::uint32_t>{*top + r} : op.map_index(base + r);
       if (!to) {
-        for (std::size_t i = first; i < end; ++i)
-          drop(from.runs[i].c0, from.runs[i].c1, from.runs[i].id);
+        for (std::size_t i = 0; i < n; ++i) drop(src[i].c0, src[i].c1, src[i].id);
+        if (!from.any_dense) continue;
         for (const DenseBlock& d : from.cold->dense) {
           const StyleId* line = d.ids.data() + std::size_t{r} * kBlockCols;
           for (std::uint32_t c = 0; c < kBlockCols; ++c)
@@ -861,17 +1064,23 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         open = target;
         band.runs.reserve(from.runs.size());
       }
-      for (std::size_t i = first; i < end; ++i) {
-        BandRun run = from.runs[i];
-        run.row = tr;
-        band.runs.push_back(run);
-        ++band.cold->block_runs[run.c0 / kBlockCols];
+      if (n <= 2) {
+        short_rows[tr].set_inline(src, n);
+        any_short = any_short || n > 0;
+        for (std::size_t i = 0; i < n; ++i) ++band.cold->block_runs[src[i].c0 / kBlockCols];
+      } else {
+        for (std::size_t i = 0; i < n; ++i) {
+          BandRun run = src[i];
+          run.row = tr;
+          band.runs.push_back(run);
+          ++band.cold->block_runs[run.c0 / kBlockCols];
+        }
       }
-      for (const DenseBlock& d : from.cold->dense) {
+      for (const DenseBlock& d : from.any_dense ? from.cold->dense : no_arrays) {
         const StyleId* line = d.ids.data() + std::size_t{r} * kBlockCols;
-        const auto cells = kBlockCols - static_cast<std::uint32_t>(
+        const auto in_line = kBlockCols - static_cast<std::uint32_t>(
                                             std::count(line, line + kBlockCols, StyleId{0}));
-        if (cells == 0) continue;
+        if (in_line == 0) continue;
         auto into =
             std::lower_bound(band.cold->dense.begin(), band.cold->dense.end(), d.block,
                              [](const DenseBlock& x, std::uint32_t b) { return x.block < b; });
@@ -884,10 +1093,10 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         }
         std::copy_n(line, kBlockCols,
                     into->ids.begin() + static_cast<std::ptrdiff_t>(tr) * kBlockCols);
-        into->count += cells;
+        into->count += in_line;
       }
-      band.cold->row_counts[tr] = from.cold->row_counts[r];
-      band.cold->total += from.cold->row_counts[r];
+      band.cold->row_counts[tr] = cells;
+      band.cold->total += cells;
     }
   }
   close();

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace model_sheet {
 namespace {
@@ -55,6 +57,15 @@ void expect_same(const CellStyleMap& m, const std::map<Key, StyleId>& ref, const
   EXPECT_EQ(m.last_col(), cols.rbegin()->first) << desc;
   for (const auto& [r, n] : rows) EXPECT_EQ(m.row_count(r), n) << desc;
   for (const auto& [c, n] : cols) EXPECT_EQ(m.col_count(c), n) << desc;
+}
+
+// Writes the cell to both maps, checking the previous id the map gives.
+void write_both(CellStyleMap& m, std::map<Key, StyleId>& ref, std::uint32_t r, std::uint32_t col,
+                StyleId id, const char* desc) {
+  const auto it = ref.find({r, col});
+  ASSERT_EQ(m.set(r, col, id), it == ref.end() ? 0u : it->second) << desc;
+  if (id == 0) ref.erase({r, col});
+  else ref[{r, col}] = id;
 }
 
 TEST(CellStyleMap, RandomEditsMatchAPlainMap) {
@@ -138,11 +149,7 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
     auto pick_row = [&] { return c.r0 + rng() % c.rows; };
     auto pick_col = [&] { return c.c0 + rng() % c.cols; };
     auto write = [&](std::uint32_t r, std::uint32_t col, StyleId id) {
-      const auto it = ref.find({r, col});
-      const StyleId before = it == ref.end() ? 0 : it->second;
-      ASSERT_EQ(m.set(r, col, id), before) << c.desc;
-      if (id == 0) ref.erase({r, col});
-      else ref[{r, col}] = id;
+      write_both(m, ref, r, col, id, c.desc);
     };
     for (int step = 0; step < c.steps; ++step) {
       const std::string desc = std::string(c.desc) + ", step " + std::to_string(step);
@@ -193,6 +200,78 @@ TEST(CellStyleMap, MixedEditSequencesMatchAPlainMap) {
     std::map<StyleId, std::uint64_t> counts;
     for (const auto& [k, id] : ref) ++counts[id];
     EXPECT_EQ(m.id_counts(), counts) << c.desc;
+  }
+}
+
+// Rows of one or two runs live apart from their band's list of runs: a block
+// or the whole band crowding into arrays beside such rows, row edits that
+// bring them into a band holding arrays or take them out of one, and the
+// arrays given up again cell by cell, each checked against a plain map.
+TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
+  using Kind = engine_formula::StructuralOp::Kind;
+  struct Case {
+    const char* desc;
+    std::uint32_t long_rows, long_cols;  // rows of runs that crowd the band
+    Kind kind;
+    std::uint32_t at, count;
+  } cases[] = {
+      {"a block crowded by five rows, a row inserted above", 5, 256, Kind::InsertRows, 3, 1},
+      {"a block crowded by five rows, rows deleted into it", 5, 256, Kind::DeleteRows, 40, 9},
+      {"a band crowded across its blocks, a row inserted", 3, 2048, Kind::InsertRows, 0, 1},
+      {"a band crowded across its blocks, rows deleted", 3, 2048, Kind::DeleteRows, 30, 20},
+  };
+  constexpr std::uint32_t kBase = 32;  // the crowded band's first row
+  for (const Case& c : cases) {
+    CellStyleMap m;
+    std::map<Key, StyleId> ref;
+    auto write = [&](std::uint32_t r, std::uint32_t col, StyleId id) {
+      write_both(m, ref, r, col, id, c.desc);
+    };
+    // Short rows in the crowded band and in the bands around it, one of
+    // them of two runs that touch.
+    for (std::uint32_t r = kBase - 16; r < kBase + 48; ++r) {
+      if (r >= kBase && r < kBase + c.long_rows) continue;
+      write(r, r % 7, 1 + r % 3);
+      if (r % 2 == 0) write(r, 300 + r, 2);
+      if (r % 5 == 0) write(r, r % 7 + 1, 3);
+    }
+    expect_same(m, ref, c.desc);
+    for (std::uint32_t r = kBase; r < kBase + c.long_rows; ++r)
+      for (std::uint32_t col = 0; col < c.long_cols; ++col) write(r, col, 1 + col % 2);
+    expect_same(m, ref, c.desc);
+    // Short rows edited while their band holds arrays.
+    for (std::uint32_t r = kBase + c.long_rows; r < kBase + 16; ++r) {
+      write(r, 301 + r, 2);
+      write(r, r % 7, 0);
+    }
+    expect_same(m, ref, c.desc);
+
+    auto shift = [&](const engine_formula::StructuralOp& op) {
+      const engine_formula::CellShift sh(op);
+      m = m.shifted(sh);
+      std::map<Key, StyleId> moved;
+      for (const auto& [k, id] : ref)
+        if (const auto to = sh.map_cell(k.first, k.second)) moved[*to] = id;
+      ref = std::move(moved);
+      expect_same(m, ref, c.desc);
+    };
+    shift(engine_formula::StructuralOp{c.kind, c.at, c.count});
+    // The long rows given up cell by cell, so that the arrays go and the
+    // rows left return to their entries.
+    std::vector<Key> crowded;
+    for (const auto& [k, id] : ref)
+      if (k.second < c.long_cols && k.first >= kBase - 16 && k.first < kBase + 32 &&
+          ref.count({k.first, 100}) != 0)
+        crowded.push_back(k);
+    std::mt19937 rng(3);
+    std::shuffle(crowded.begin(), crowded.end(), rng);
+    for (std::size_t i = 0; i < crowded.size(); ++i) {
+      write(crowded[i].first, crowded[i].second, 0);
+      if (i % 509 == 0) expect_same(m, ref, c.desc);
+    }
+    expect_same(m, ref, c.desc);
+    shift(engine_formula::StructuralOp{
+        c.kind == Kind::InsertRows ? Kind::DeleteRows : Kind::InsertRows, c.at, 1});
   }
 }
 

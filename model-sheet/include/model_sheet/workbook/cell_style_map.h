@@ -189,10 +189,11 @@ class CellStyleMap {
   static_assert(sizeof(BandRun) == 8);
   static_assert(sizeof(Band) == 64);
 
-  // What a read of one row needs, so that it never waits for the band's
-  // line: a row of at most two runs (its band holding no array) keeps the
-  // runs themselves, a row of more runs where they start in the band's run
-  // list. Word a: bits 0-1 the kind, then the first run or the number of
+  // The home of a short row, so that reads and most writes of it never wait
+  // for the band's line: in a band holding no array, a row of at most two
+  // runs lives in its entry alone (the band's run list has none of it), and
+  // a row of more runs lives in the band, its entry saying where its runs
+  // start. Word a: bits 0-1 the kind, then the first run or the number of
   // runs; word b: the second run (bit 0 set when there is one) or the
   // address of the first. A run packs its first column at bit 2, its last
   // at bit 16 and its id at bit 32. Entries of a band hold addresses into
@@ -200,8 +201,8 @@ class CellStyleMap {
   // rows again.
   struct RowEntry {
     static constexpr std::uint64_t kEmpty = 0;    // no styled cell in the row
-    static constexpr std::uint64_t kInline = 1;   // the runs are here
-    static constexpr std::uint64_t kAskBand = 2;  // arrays: look in the band
+    static constexpr std::uint64_t kInline = 1;   // the runs are here, and only here
+    static constexpr std::uint64_t kAskBand = 2;  // arrays: every row is in the band
     static constexpr std::uint64_t kRunsAt = 3;   // the runs are at b
     std::uint64_t a = kEmpty;
     std::uint64_t b = 0;
@@ -209,11 +210,28 @@ class CellStyleMap {
     static std::uint64_t pack(const BandRun& run) noexcept {
       return std::uint64_t{run.c0} << 2 | std::uint64_t{run.c1} << 16 | std::uint64_t{run.id} << 32;
     }
+    static BandRun unpack(std::uint64_t w, std::uint32_t row) noexcept {
+      return BandRun(static_cast<std::uint32_t>(w >> 2 & 0x3fff),
+                     static_cast<std::uint32_t>(w >> 16 & 0x3fff), row,
+                     static_cast<StyleId>(w >> 32));
+    }
     // The id of the packed run when it covers the column, else 0.
     static StyleId id_at(std::uint64_t w, std::uint32_t col) noexcept {
       const auto c0 = static_cast<std::uint32_t>(w >> 2 & 0x3fff);
       const auto c1 = static_cast<std::uint32_t>(w >> 16 & 0x3fff);
       return c0 <= col && col <= c1 ? static_cast<StyleId>(w >> 32) : 0;
+    }
+    // The runs of an inline entry, in order; gives their number.
+    std::size_t inline_runs(BandRun* out, std::uint32_t row) const noexcept {
+      out[0] = unpack(a, row);
+      if ((b & 1) == 0) return 1;
+      out[1] = unpack(b, row);
+      return 2;
+    }
+    // An inline entry of one or two runs, or an empty one.
+    void set_inline(const BandRun* runs, std::size_t n) noexcept {
+      a = n == 0 ? kEmpty : pack(runs[0]) | kInline;
+      b = n == 2 ? pack(runs[1]) | 1 : 0;
     }
   };
 
@@ -245,8 +263,11 @@ class CellStyleMap {
     }
     // The band at index, made empty when it did not exist.
     Band& insert(std::uint32_t index);
-    // Places a band made elsewhere (its cold part set) at index.
-    Band& put(std::uint32_t index, Band&& band);
+    // Places a band made elsewhere (its cold part set) at index, with the
+    // entries of its rows of at most two runs when these are not in its run
+    // list (the band holding no array).
+    Band& put(std::uint32_t index, Band&& band,
+              const std::array<RowEntry, kBandRows>* short_rows = nullptr);
     void erase(std::uint32_t index);
     // The first band index at or after `from` that holds a band.
     std::optional<std::uint32_t> next(std::uint32_t from) const noexcept;
@@ -261,17 +282,25 @@ class CellStyleMap {
       const RowEntry* leaf = rows_[row / kLeafRows].get();
       return leaf == nullptr ? nullptr : leaf + row % kLeafRows;
     }
-    // Sets the entry of row r of the band at index (held) from its runs;
-    // enough after an edit that left the number of runs as it was.
+    RowEntry& entry(std::uint32_t row) noexcept { return rows_[row / kLeafRows][row % kLeafRows]; }
+    // Sets the entry of row r of the band at index (held, holding no array)
+    // from its runs, the row having more than two of them; enough after an
+    // edit that left the number of runs as it was.
     void index_row(std::uint32_t index, std::uint32_t r) noexcept;
-    // The same for every row of the band.
+    // The same for every row of the band; the rows of at most two runs in
+    // its run list move into their entries (all rows stay in the band when
+    // it holds arrays). Rows living in their entries stay there.
     void index_band(std::uint32_t index) noexcept;
+    // Moves the runs of row r (or of every row) of the band at index from
+    // the entries into the band's run list, for edits done on the band as a
+    // whole; gives whether any moved. index_band puts them back.
+    bool expand_row(std::uint32_t index, std::uint32_t r);
+    void expand_band(std::uint32_t index);
 
    private:
     static constexpr std::uint32_t kChunk = 256;
     static constexpr std::uint32_t kLeafRows = 256;
     static constexpr std::uint32_t kLeaves = engine_formula::MAX_ROWS / kLeafRows;
-    RowEntry& entry(std::uint32_t row) noexcept { return rows_[row / kLeafRows][row % kLeafRows]; }
 
     std::vector<std::unique_ptr<Band[]>> chunks_;  // kCount / kChunk once any band exists
     std::vector<std::uint64_t> used_;              // a bit per band index
@@ -291,11 +320,25 @@ class CellStyleMap {
 
   // The first of n runs of one row that reaches column c, n when none does.
   static std::size_t first_reaching(const BandRun* runs, std::size_t n, std::uint32_t c) noexcept;
+  // Sets column c of a row whose runs are runs[begin, end) to id, splitting
+  // and joining runs (only within the cell's block); gives the previous id.
+  template <class Runs>
+  static StyleId edit_row(Runs& runs, std::size_t begin, std::size_t end, std::uint32_t r,
+                          std::uint32_t c, StyleId id);
   // Edits the band's runs; gives the previous id.
   static StyleId set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id);
+  // set() past its overwrites of single cells through the row's entry.
+  [[gnu::noinline]] StyleId set_slow(std::uint32_t row, std::uint32_t col, StyleId id);
+  // set() for a row living in its entry, when the row keeps at most two
+  // runs; gives false when the edit needs the band's run list.
+  bool set_inline(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id, StyleId& old);
   static void make_dense(Band& band, std::uint32_t block);
   // Turns the blocks whose flag is set into arrays, in one pass over the runs.
   static void make_dense(Band& band, const std::array<bool, kBlocks>& blocks);
+  // The counts of cells after the cell (row r of the band at index) went
+  // from old to id; the band goes once it holds no cell.
+  void count_cell(Band& band, std::uint32_t index, std::uint32_t r, std::uint32_t col, StyleId old,
+                  StyleId id);
   void count_column(std::uint32_t col, int delta);
   void count_id(StyleId id, std::int64_t delta);
   void take_id_counts(const CellStyleMap& from);
@@ -362,21 +405,28 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
     const std::uint32_t first = rect.r0 > base ? static_cast<std::uint32_t>(rect.r0 - base) : 0;
     const std::uint64_t last64 = rect.r1 - base < kBandRows - 1 ? rect.r1 - base : kBandRows - 1;
     const auto last = static_cast<std::uint32_t>(last64);
-    if (!band.any_dense && rect.c0 == 0 && rect.c1 >= engine_formula::LAST_COL) {
-      // Whole rows of runs alone: one pass over the band's sorted runs.
-      for (std::size_t i = band.first_run(first, 0); i < band.runs.size(); ++i) {
-        const BandRun& run = band.runs[i];
-        if (run.row > last) break;
-        if (!fn(static_cast<std::uint32_t>(base + run.row), std::uint32_t{run.c0},
-                std::uint32_t{run.c1}, run.id))
-          return false;
-      }
-      continue;
-    }
     for (std::uint32_t r = first; r <= last; ++r) {
-      if (band.cold->row_counts[r] == 0) continue;
-      if (!band.row_runs(r, rect.c0, rect.c1, static_cast<std::uint32_t>(base + r), fn))
-        return false;
+      const auto row = static_cast<std::uint32_t>(base + r);
+      if (!band.any_dense) {
+        // The entries say which rows hold what, without the band's second
+        // part.
+        const RowEntry& e = *bands_.row_entry(row);
+        if ((e.a & 3) == RowEntry::kEmpty) continue;
+        if ((e.a & 3) == RowEntry::kInline) {
+          BandRun runs[2];
+          const std::size_t n = e.inline_runs(runs, r);
+          for (std::size_t i = 0; i < n; ++i) {
+            if (runs[i].c1 < rect.c0 || runs[i].c0 > rect.c1) continue;
+            if (!fn(row, runs[i].c0 < rect.c0 ? rect.c0 : std::uint32_t{runs[i].c0},
+                    runs[i].c1 > rect.c1 ? rect.c1 : std::uint32_t{runs[i].c1}, runs[i].id))
+              return false;
+          }
+          continue;
+        }
+      } else if (band.cold->row_counts[r] == 0) {
+        continue;
+      }
+      if (!band.row_runs(r, rect.c0, rect.c1, row, fn)) return false;
     }
   }
   return true;
