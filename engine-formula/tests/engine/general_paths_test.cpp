@@ -1,5 +1,5 @@
 // The order kept between recalculations and the direct computation of simple
-// formulas, checked against the general evaluator with every schedule built
+// formulas (their evaluable steps), checked against the general evaluator with every schedule built
 // afresh (Engine::set_general_paths): random sheets, edited cell by cell, in
 // batches, by structural edits and full recalculations, must agree in every
 // value, every changed list and every cycle reported.
@@ -140,6 +140,71 @@ TEST(GeneralPaths, KeptOrderAndSimpleFormulasAgreeWithTheGeneralEvaluator) {
         ASSERT_TRUE(a && b) << where << " " << text;
         ASSERT_EQ(a->changed, b->changed) << where << " " << text;
         ASSERT_EQ(a->cycle, b->cycle) << where << " " << text;
+      }
+      ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+    }
+  }
+}
+
+// A formula of the shapes kept as evaluable steps, nested `depth` deep:
+// numbers (0 and overflowing ones among them), cells, signs, percent and
+// every operator up to ">=", so that numbers, errors, texts and truth values
+// meet at every level and the largest pass kSimpleNodes.
+std::string deep_formula(std::mt19937& rng, int depth) {
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  if (depth == 0 || pick(4) == 0) {
+    static const char* const kNumbers[] = {"0", "1", "2.5", "1e308", "1e-308", "3"};
+    if (pick(3) == 0) return kNumbers[pick(std::size(kNumbers))];
+    return std::string(1, static_cast<char>('A' + pick(kCols))) + std::to_string(1 + pick(kRows));
+  }
+  static const char* const kOps[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", ">", "<=", ">="};
+  switch (pick(6)) {
+    case 0: return "-" + deep_formula(rng, depth - 1);
+    case 1: return "(" + deep_formula(rng, depth - 1) + ")%";
+    case 2: return "+(" + deep_formula(rng, depth - 1) + ")";
+    default:
+      return "(" + deep_formula(rng, depth - 1) + kOps[pick(std::size(kOps))] +
+             deep_formula(rng, depth - 1) + ")";
+  }
+}
+
+// Deep formulas of those shapes over constants of every kind, entered,
+// moved by row and column inserts and deletes (which rewrite their
+// references, so their steps must be made again) and recalculated.
+TEST(GeneralPaths, EvaluableStepsAgreeWithTheTreeOnDeepFormulas) {
+  static const char* const kConstants[] = {"",  "0", "2",    "-1.5",  "x",   "'3",  "TRUE",
+                                           "#N/A", "1e308", "-1e308", "1e-300", "'", "FALSE"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    Engine fast = checked_engine(false);
+    Engine general = checked_engine(true);
+    for (int step = 0; step < 120; ++step) {
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      const unsigned kind = static_cast<unsigned>(rng() % 30);
+      if (kind == 0) {
+        ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
+      } else if (kind <= 2) {
+        const auto at = static_cast<std::uint32_t>(rng() % kRows);
+        const bool rows = rng() % 2 == 0;
+        const bool insert = rng() % 2 == 0;
+        auto edit = [&](Engine& e) {
+          if (rows) return insert ? e.insert_rows(S0, at, 1) : e.delete_rows(S0, at, 1);
+          return insert ? e.insert_cols(S0, at % kCols, 1) : e.delete_cols(S0, at % kCols, 1);
+        };
+        const auto a = edit(fast);
+        const auto b = edit(general);
+        ASSERT_EQ(a.has_value(), b.has_value()) << where;
+        if (a) ASSERT_EQ(*a, *b) << where << " structural";
+      } else {
+        const CellCoord cell{S0, static_cast<std::uint32_t>(rng() % kRows),
+                             static_cast<std::uint32_t>(rng() % kCols)};
+        const std::string text = rng() % 3 == 0
+                                     ? std::string(kConstants[rng() % std::size(kConstants)])
+                                     : "=" + deep_formula(rng, 1 + static_cast<int>(rng() % 5));
+        const auto a = fast.set_input(cell, text);
+        const auto b = general.set_input(cell, text);
+        ASSERT_TRUE(a && b) << where << " " << text;
+        ASSERT_EQ(*a, *b) << where << " " << text;
       }
       ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
     }

@@ -158,6 +158,17 @@ class CellTable {
     return const_cast<CellTable*>(this)->find(key);
   }
   bool contains(std::uint64_t key) const noexcept { return find(key) != nullptr; }
+  // Asks the processor to fetch the index slot where a find of the key
+  // starts: a run over cells known ahead (an evaluation order) hides the
+  // cache miss of its next finds behind the work on the current ones.
+  void prefetch(std::uint64_t key) const noexcept {
+    if (slots_.empty()) return;
+    const Slot* home = slots_.data() + (hash_of(key) & mask());
+    // g++ 12 drops a prefetch of this address as dead code unless the
+    // address is first taken as used.
+    asm volatile("" : : "r"(home));
+    __builtin_prefetch(home);
+  }
 
   // The entry of the key, made (value-initialised) when missing; whether it
   // was made. The key is a grid cell's (every write checks its cell first).

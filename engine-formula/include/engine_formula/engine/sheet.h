@@ -250,6 +250,10 @@ class Sheet {
   // The own entry, for reading content and value with one lookup.
   const Entry* find_entry(std::uint32_t row, std::uint32_t col) const;
   Entry* find_entry(std::uint32_t row, std::uint32_t col);
+  // find_entry's first memory access started early (see CellTable::prefetch).
+  void prefetch_entry(std::uint32_t row, std::uint32_t col) const noexcept {
+    contents_.prefetch(engine::cell_key(row, col));
+  }
   // The element a laid spill shows in a cell it covers, else null.
   const Value* spilled_value(std::uint32_t row, std::uint32_t col) const;
 
