@@ -211,6 +211,43 @@ TEST(GeneralPaths, EvaluableStepsAgreeWithTheTreeOnDeepFormulas) {
   }
 }
 
+// The edges of the evaluable steps, each formula on its own: overflow in
+// the middle of a formula (a result that is not finite is "#NUM!" from
+// there on, even when divided by or divided by zero), errors meeting
+// errors (the left one wins), empty cells, texts and truth values as
+// operands, a lone cell, signs and percent on every kind of value.
+TEST(GeneralPaths, EvaluableStepsAgreeAtTheEdges) {
+  // A1 1e308, B1 empty, C1 text, D1 TRUE, E1 #N/A, F1 numeric text, A2 0.
+  const std::vector<std::pair<CellCoord, std::string>> inputs = {
+      {{S0, 0, 0}, "1e308"}, {{S0, 0, 2}, "x"}, {{S0, 0, 3}, "TRUE"},
+      {{S0, 0, 4}, "#N/A"},  {{S0, 0, 5}, "'3"}, {{S0, 1, 0}, "0"},
+  };
+  static const char* const kFormulas[] = {
+      "=A1*10/0",     "=1/(A1*10)",   "=-(A1*10)/0",  "=(A1*10)-(A1*10)", "=A1*A1*0",
+      "=(A1*10)%",    "=-(A1*10)",    "=(A1*10)>1",   "=(A1*10)&1",       "=A1+A1-A1",
+      "=A1/A2",       "=A2/A2",       "=1/0+E1",      "=E1+1/0",          "=E1/0",
+      "=B1",          "=B1+1",        "=-B1",         "=B1%",             "=B1=0",
+      "=B1=\"\"",     "=B1&B1",       "=C1",          "=C1+1",            "=-C1",
+      "=C1&1",        "=C1>1",        "=D1",          "=D1+1",            "=-D1",
+      "=D1%",         "=D1=TRUE",     "=E1",          "=-E1",             "=F1*2",
+      "=F1",          "=F1=3",        "=2^0.5",       "=A2^-1",           "=A2^0",
+      "=-(-(-A1))",   "=+A1%%",       "=1-2-3-4",     "=2*3+4*5-6/7",     "=(1<2)+(2<1)",
+  };
+  for (const char* text : kFormulas) {
+    Engine fast = checked_engine(false);
+    Engine general = checked_engine(true);
+    for (Engine* e : {&fast, &general}) {
+      for (const auto& [cell, input] : inputs) ASSERT_TRUE(e->set_input(cell, input));
+    }
+    const CellCoord at{S0, 3, 3};
+    const auto a = fast.set_input(at, text);
+    const auto b = general.set_input(at, text);
+    ASSERT_TRUE(a && b) << text;
+    EXPECT_EQ(*a, *b) << text;
+    EXPECT_EQ(fast.value(at), general.value(at)) << text;
+  }
+}
+
 // A long chain and a grid, edited at the head and in the middle, with a
 // cycle closed and opened again: the kept order serves wide edits, and
 // what it reports is what schedules built afresh report.
