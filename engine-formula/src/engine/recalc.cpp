@@ -351,9 +351,19 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   }
   for (std::size_t i = 0; i < order.size(); ++i) {
     const CellCoord c = order[i];
+    // In three stages, each once what the one before asked for has come:
+    // the index slot, the stored formula, its steps.
     if (i + kPrefetchAhead < order.size()) {
       const CellCoord& ahead = order[i + kPrefetchAhead];
       if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_entry(ahead.row, ahead.col);
+    }
+    if (i + kPrefetchAhead / 2 < order.size()) {
+      const CellCoord& ahead = order[i + kPrefetchAhead / 2];
+      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_formula(ahead.row, ahead.col);
+    }
+    if (i + kPrefetchAhead / 4 < order.size()) {
+      const CellCoord& ahead = order[i + kPrefetchAhead / 4];
+      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_steps(ahead.row, ahead.col);
     }
     if (state.cyclic.empty() || !state.cyclic.contains(c)) {
       eval_cell(c, std::nullopt, i, state, report);

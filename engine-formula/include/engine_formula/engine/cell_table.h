@@ -30,6 +30,14 @@
 
 namespace engine_formula::engine {
 
+// Asks the processor to bring the memory at `p` into the cache.
+inline void fetch_ahead(const void* p) noexcept {
+  // g++ 12 drops some prefetches as dead code unless the address is first
+  // taken as used.
+  asm volatile("" : : "r"(p));
+  __builtin_prefetch(p);
+}
+
 template <class V>
 class CellTable {
  public:
@@ -163,11 +171,7 @@ class CellTable {
   // cache miss of its next finds behind the work on the current ones.
   void prefetch(std::uint64_t key) const noexcept {
     if (slots_.empty()) return;
-    const Slot* home = slots_.data() + (hash_of(key) & mask());
-    // g++ 12 drops a prefetch of this address as dead code unless the
-    // address is first taken as used.
-    asm volatile("" : : "r"(home));
-    __builtin_prefetch(home);
+    fetch_ahead(slots_.data() + (hash_of(key) & mask()));
   }
 
   // The entry of the key, made (value-initialised) when missing; whether it

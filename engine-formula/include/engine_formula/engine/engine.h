@@ -28,7 +28,6 @@
 #include "engine_formula/functions/pivot.h"
 #include "engine_formula/functions/registry.h"
 #include "engine_formula/graph/dependency_graph.h"
-#include "engine_formula/graph/flat_map.h"
 #include "engine_formula/ast/table_def.h"
 #include "engine_formula/parser/structural.h"
 #include "engine_formula/parser/transform.h"
@@ -474,10 +473,9 @@ class Engine final : public CellProvider {
   bool cycles_seen_ = false;
   // Column stamps: (sheet << 32 | column) to its last stamp, row stamps
   // likewise by (sheet << 32 | row), and the stamp every column and row has
-  // at least. Open-addressed: an edit that changes every cell of a long
-  // column writes one row stamp per cell.
-  graph::FlatMap<std::uint64_t, std::uint64_t> column_stamps_;
-  graph::FlatMap<std::uint64_t, std::uint64_t> row_stamps_;
+  // at least.
+  std::unordered_map<std::uint64_t, std::uint64_t> column_stamps_;
+  std::unordered_map<std::uint64_t, std::uint64_t> row_stamps_;
   std::uint64_t base_stamp_ = 0;
   // Lines touched inside the open batch, stamped when it ends (every line,
   // once there are too many to list); no stamps are given out meanwhile.
