@@ -343,6 +343,13 @@ void Engine::settle_cycle(const CellCoord& start, CycleWatch& watch, Settle&& se
   }
 }
 
+namespace {
+// How many formulas ahead of the one running eval_schedule starts the
+// lookup of a formula's cell: far enough for the fetch to arrive, near
+// enough to stay in the cache.
+constexpr std::size_t kPrefetchAhead = 12;
+}  // namespace
+
 Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunState& state) {
   PassReport report;
   CycleWatch watch;
@@ -351,6 +358,20 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   }
   for (std::size_t i = 0; i < order.size(); ++i) {
     const CellCoord c = order[i];
+    // In three stages, each once what the one before asked for has come:
+    // the index slot, the stored formula, its steps.
+    if (i + kPrefetchAhead < order.size()) {
+      const CellCoord& ahead = order[i + kPrefetchAhead];
+      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_entry(ahead.row, ahead.col);
+    }
+    if (i + kPrefetchAhead / 2 < order.size()) {
+      const CellCoord& ahead = order[i + kPrefetchAhead / 2];
+      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_formula(ahead.row, ahead.col);
+    }
+    if (i + kPrefetchAhead / 4 < order.size()) {
+      const CellCoord& ahead = order[i + kPrefetchAhead / 4];
+      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_steps(ahead.row, ahead.col);
+    }
     if (state.cyclic.empty() || !state.cyclic.contains(c)) {
       eval_cell(c, std::nullopt, i, state, report);
       continue;
@@ -519,10 +540,12 @@ namespace {
 // A stored formula's evaluation: the simple shapes directly unless the
 // general paths are asked for, a formula of the form before dynamic arrays
 // without spilling, any other through the checked evaluator.
-eval::FormulaResult evaluate_stored(const CellContent::Formula& f, const EvalContext& ctx,
-                                    const eval::ResultShapeCheck& check, bool general) {
+eval::FormulaResult evaluate_stored(const CellContent::StoredFormula& stored,
+                                    const EvalContext& ctx, const eval::ResultShapeCheck& check,
+                                    bool general) {
+  const CellContent::Formula& f = stored.formula;
   if (!general) {
-    if (std::optional<Value> v = eval::simple_formula_value(f.expr, ctx)) {
+    if (std::optional<Value> v = eval::run_simple_program(stored.program.of(f.expr), ctx)) {
       return eval::FormulaResult{std::move(*v), std::nullopt};
     }
   }
@@ -536,7 +559,7 @@ std::optional<Engine::Computed> Engine::compute_cell(const CellCoord& c) const {
   const Sheet* s = sheet(c.sheet);
   if (!s) return std::nullopt;
   const Sheet::Entry* entry = s->find_entry(c.row, c.col);
-  const auto* f = entry ? entry->content.if_formula() : nullptr;
+  const auto* f = entry ? entry->content.stored_formula() : nullptr;
   if (!f) return std::nullopt;
   const EvalContext ctx{*this, *registry_, clock_, c};
   eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(*s, c), general_paths_);
@@ -552,22 +575,32 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
   // evaluation is the one the result goes to.
   Sheet::Entry* entry = s->find_entry(c.row, c.col);
   if (!entry) return;
-  if (!given) {
-    const auto* f = entry->content.if_formula();
+  Value result;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> too_large;
+  if (given) {
+    result = std::move(given->value);
+    too_large = given->refused;
+  } else {
+    const auto* f = entry->content.stored_formula();
     if (!f) return;
     const EvalContext ctx{*this, *registry_, clock_, c};
-    eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(*s, c), general_paths_);
-    given.emplace(Computed{std::move(out.value), out.refused});
+    // The formula's value straight into the result: most formulas are of
+    // the evaluable shapes, and this runs once per formula per recalculation.
+    std::optional<Value> quick;
+    if (!general_paths_) quick = eval::run_simple_program(f->program.of(f->formula.expr), ctx);
+    if (quick) {
+      result = std::move(*quick);
+    } else {
+      eval::FormulaResult out = evaluate_stored(*f, ctx, SpillShapeCheck(*s, c), general_paths_);
+      result = std::move(out.value);
+      too_large = out.refused;
+    }
   }
-  Value result;
   bool refused = false;
-  if (given->refused) {
+  if (too_large) {
     // The array would not have fitted: it was never built.
     refused = true;
-    result = refuse_spill(c, clamp_u32(given->refused->first), clamp_u32(given->refused->second),
-                          state);
-  } else {
-    result = std::move(given->value);
+    result = refuse_spill(c, clamp_u32(too_large->first), clamp_u32(too_large->second), state);
   }
 
   // The builders cap arrays; one past the cap never reaches the grid.

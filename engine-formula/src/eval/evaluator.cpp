@@ -2,6 +2,8 @@
 // lifted calls, implicit intersection and reading ranges into arrays.
 #include "engine_formula/eval/evaluator.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -875,6 +877,165 @@ std::optional<Value> simple_formula_value(const Expr& e, const EvalContext& ctx)
     Value v = simple_value(e, ctx);
     if (v.is_empty()) return Value::number(0);
     return v;
+  });
+}
+
+namespace {
+
+// The steps of a tree simple_shape admitted, operands before operators:
+// the order in which simple_value reads and combines them.
+void emit_steps(const Expr& e, SimpleStep*& out) {
+  SimpleStep& s = *out;
+  if (const auto* n = e.as<Expr::Number>()) {
+    s.kind = SimpleStep::Kind::Number;
+    s.number = n->value;
+  } else if (const auto* r = e.as<Reference>()) {
+    const CellRef& c = std::get<RangeKind::Cell>(r->kind.shape).cell;
+    s.kind = SimpleStep::Kind::Cell;
+    s.cell = {c.row, c.col};
+  } else if (const auto* u = e.as<Expr::Unary>()) {
+    emit_steps(*u->operand, out);
+    SimpleStep& op = *out;
+    op.kind = SimpleStep::Kind::Unary;
+    op.op = static_cast<std::uint8_t>(u->op);
+  } else {
+    const auto& b = *e.as<Expr::Binary>();
+    emit_steps(*b.left, out);
+    emit_steps(*b.right, out);
+    SimpleStep& op = *out;
+    op.kind = SimpleStep::Kind::Binary;
+    op.op = static_cast<std::uint8_t>(b.op);
+  }
+  ++out;
+}
+
+// One operand on the run's stack: a plain number, or a value (a cell's own,
+// read in place, or an operator's result held in the stack's slot).
+struct StackItem {
+  double number;
+  const Value* value;  // null for a plain number
+};
+
+// The non-number results of a run, one slot per stack place, built only
+// when a run needs them (most runs are numbers throughout).
+class HeldValues {
+ public:
+  HeldValues() = default;
+  HeldValues(const HeldValues&) = delete;
+  HeldValues& operator=(const HeldValues&) = delete;
+  ~HeldValues() {
+    for (std::uint32_t live = live_; live != 0; live &= live - 1) {
+      at(static_cast<std::size_t>(std::countr_zero(live)))->~Value();
+    }
+  }
+  const Value& put(std::size_t i, Value v) {
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if (live_ & bit) return *at(i) = std::move(v);
+    ::new (static_cast<void*>(raw_[i])) Value(std::move(v));
+    live_ |= bit;
+    return *at(i);
+  }
+
+ private:
+  Value* at(std::size_t i) noexcept { return std::launder(reinterpret_cast<Value*>(raw_[i])); }
+  alignas(Value) unsigned char raw_[kSimpleNodes][sizeof(Value)];
+  std::uint32_t live_ = 0;
+};
+
+}  // namespace
+
+std::span<const SimpleStep> SimpleProgram::of(const Expr& tree) {
+  if (state_ != State::Unknown) return steps();
+  int nodes = kSimpleNodes;
+  if (!simple_shape(tree, nodes)) {
+    state_ = State::Other;
+    return {};
+  }
+  const auto count = static_cast<std::size_t>(kSimpleNodes - nodes);
+  auto steps = std::make_unique<SimpleStep[]>(count);
+  SimpleStep* out = steps.get();
+  emit_steps(tree, out);
+  steps_ = std::move(steps);
+  size_ = static_cast<std::uint8_t>(count);
+  state_ = State::Simple;
+  return this->steps();
+}
+
+std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, const EvalContext& ctx) {
+  if (steps.empty() || g_eval_depth != 0 ||
+      ctx.limits.work_budget < std::uint64_t{2} * kSimpleNodes) {
+    return std::nullopt;
+  }
+  return guarded([&]() -> std::optional<Value> {
+    // At most kSimpleNodes steps, so never deeper than that.
+    std::array<StackItem, kSimpleNodes> stack;
+    HeldValues held;
+    std::size_t top = 0;
+    // An operator's result: a number stays plain, as simple_value's test
+    // for two numbers sees it; anything else is held in the place's slot.
+    auto put = [&](std::size_t at, Value v) {
+      if (const double* d = v.if_number()) {
+        stack[at] = StackItem{*d, nullptr};
+      } else {
+        stack[at] = StackItem{0, &held.put(at, std::move(v))};
+      }
+    };
+    auto as_value = [](const StackItem& it, Value& tmp) -> const Value& {
+      if (it.value) return *it.value;
+      tmp = Value::number(it.number);
+      return tmp;
+    };
+    for (const SimpleStep& s : steps) {
+      switch (s.kind) {
+        case SimpleStep::Kind::Number:
+          stack[top++] = StackItem{s.number, nullptr};
+          break;
+        case SimpleStep::Kind::Cell: {
+          const Value& v =
+              ctx.provider.value(CellCoord{ctx.cell.sheet, s.cell.row, s.cell.col}).scalar();
+          if (const double* d = v.if_number()) {
+            stack[top++] = StackItem{*d, nullptr};
+          } else {
+            stack[top++] = StackItem{0, &v};
+          }
+          break;
+        }
+        case SimpleStep::Kind::Unary: {
+          Value tmp;
+          put(top - 1, apply_unary(static_cast<UnaryOp>(s.op), as_value(stack[top - 1], tmp)));
+          break;
+        }
+        case SimpleStep::Kind::Binary: {
+          const StackItem r = stack[--top];
+          StackItem& l = stack[top - 1];
+          const auto op = static_cast<BinaryOp>(s.op);
+          if (!l.value && !r.value && op <= BinaryOp::Div) {
+            if (op == BinaryOp::Add) {
+              l.number += r.number;
+            } else if (op == BinaryOp::Sub) {
+              l.number -= r.number;
+            } else if (op == BinaryOp::Mul) {
+              l.number *= r.number;
+            } else if (r.number == 0) {
+              put(top - 1, Value::from_error(ErrorKind::Div0));
+            } else {
+              l.number /= r.number;
+            }
+            // As Value::number in simple_value: a result that is not finite
+            // is "#NUM!" from here on.
+            if (!std::isfinite(l.number)) put(top - 1, Value::number(l.number));
+            break;
+          }
+          Value lt, rt;
+          put(top - 1, apply_binary(op, as_value(l, lt), as_value(r, rt)));
+          break;
+        }
+      }
+    }
+    const StackItem& result = stack[0];
+    if (!result.value) return Value::number(result.number);
+    if (result.value->is_empty()) return Value::number(0);
+    return *result.value;
   });
 }
 

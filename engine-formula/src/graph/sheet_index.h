@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,17 @@ struct RangeEntryHash {
 template <typename T, typename Hash = KeyHash>
 class Bucket {
  public:
+  Bucket() = default;
+  Bucket(Bucket&&) noexcept = default;
+  Bucket& operator=(Bucket&&) noexcept = default;
+  Bucket(const Bucket& o) : one_(o.one_), count_(o.count_) {
+    if (o.many_) many_ = std::make_unique<Many>(*o.many_);
+  }
+  Bucket& operator=(const Bucket& o) {
+    if (this != &o) *this = Bucket(o);
+    return *this;
+  }
+
   void add(const T& item) {
     if (count_ == 0) {
       one_ = item;
@@ -42,15 +54,18 @@ class Bucket {
       return;
     }
     if (count_ == 1) {
-      many_.reserve(2);
-      many_.push_back(one_);
+      many_ = std::make_unique<Many>();
+      many_->items.reserve(2);
+      many_->items.push_back(one_);
     }
-    many_.push_back(item);
-    count_ = many_.size();
-    if (!pos_.empty()) {
-      pos_.try_emplace(item, many_.size() - 1);
-    } else if (many_.size() > kScanLimit) {
-      for (std::size_t i = 0; i < many_.size(); ++i) pos_.try_emplace(many_[i], i);
+    std::vector<T>& items = many_->items;
+    auto& pos = many_->pos;
+    items.push_back(item);
+    count_ = static_cast<std::uint32_t>(items.size());
+    if (!pos.empty()) {
+      pos.try_emplace(item, items.size() - 1);
+    } else if (items.size() > kScanLimit) {
+      for (std::size_t i = 0; i < items.size(); ++i) pos.try_emplace(items[i], i);
     }
   }
   void remove(const T& item) {
@@ -58,47 +73,54 @@ class Bucket {
       if (count_ == 1 && one_ == item) count_ = 0;
       return;
     }
-    std::size_t i = many_.size();
-    if (!pos_.empty()) {
-      auto it = pos_.find(item);
-      if (it == pos_.end()) return;
+    std::vector<T>& items = many_->items;
+    auto& pos = many_->pos;
+    std::size_t i = items.size();
+    if (!pos.empty()) {
+      auto it = pos.find(item);
+      if (it == pos.end()) return;
       i = it->second;
-      pos_.erase(it);
+      pos.erase(it);
     } else {
-      for (std::size_t k = 0; k < many_.size(); ++k) {
-        if (many_[k] == item) {
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k] == item) {
           i = k;
           break;
         }
       }
-      if (i == many_.size()) return;
+      if (i == items.size()) return;
     }
-    if (i + 1 != many_.size()) {
-      many_[i] = many_.back();
-      if (!pos_.empty()) pos_[many_[i]] = i;
+    if (i + 1 != items.size()) {
+      items[i] = items.back();
+      if (!pos.empty()) pos[items[i]] = i;
     }
-    many_.pop_back();
-    if (many_.size() <= kScanLimit / 2) pos_.clear();
-    count_ = many_.size();
+    items.pop_back();
+    if (items.size() <= kScanLimit / 2) pos.clear();
+    count_ = static_cast<std::uint32_t>(items.size());
     if (count_ == 1) {
-      one_ = many_[0];
-      many_ = std::vector<T>();
+      one_ = items[0];
+      many_.reset();
     }
   }
   bool empty() const noexcept { return count_ == 0; }
   std::span<const T> items() const noexcept {
     if (count_ == 1) return std::span<const T>(&one_, 1);
-    return std::span<const T>(many_);
+    if (count_ == 0) return {};
+    return std::span<const T>(many_->items);
   }
 
  private:
   static constexpr std::size_t kScanLimit = 16;
-  // count_ <= 1: the item, if any, is one_ and many_ is empty; else every
-  // item is in many_.
-  std::size_t count_ = 0;
+  // From the second item on: the list, and past kScanLimit items the
+  // position of each. Held out of line, so that the common bucket (one
+  // reader) is its item, a count and a null pointer.
+  struct Many {
+    std::vector<T> items;
+    FlatMap<T, std::size_t, Hash> pos;
+  };
   T one_{};
-  std::vector<T> many_;
-  FlatMap<T, std::size_t, Hash> pos_;
+  std::uint32_t count_ = 0;
+  std::unique_ptr<Many> many_;
 };
 
 using CellBucket = Bucket<CellCoord>;

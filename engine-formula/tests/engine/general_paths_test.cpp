@@ -1,5 +1,5 @@
 // The order kept between recalculations and the direct computation of simple
-// formulas, checked against the general evaluator with every schedule built
+// formulas (their evaluable steps), checked against the general evaluator with every schedule built
 // afresh (Engine::set_general_paths): random sheets, edited cell by cell, in
 // batches, by structural edits and full recalculations, must agree in every
 // value, every changed list and every cycle reported.
@@ -143,6 +143,108 @@ TEST(GeneralPaths, KeptOrderAndSimpleFormulasAgreeWithTheGeneralEvaluator) {
       }
       ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
     }
+  }
+}
+
+// A formula of the shapes kept as evaluable steps, nested `depth` deep:
+// numbers (0 and overflowing ones among them), cells, signs, percent and
+// every operator up to ">=", so that numbers, errors, texts and truth values
+// meet at every level and the largest pass kSimpleNodes.
+std::string deep_formula(std::mt19937& rng, int depth) {
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  if (depth == 0 || pick(4) == 0) {
+    static const char* const kNumbers[] = {"0", "1", "2.5", "1e308", "1e-308", "3"};
+    if (pick(3) == 0) return kNumbers[pick(std::size(kNumbers))];
+    return std::string(1, static_cast<char>('A' + pick(kCols))) + std::to_string(1 + pick(kRows));
+  }
+  static const char* const kOps[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", ">", "<=", ">="};
+  switch (pick(6)) {
+    case 0: return "-" + deep_formula(rng, depth - 1);
+    case 1: return "(" + deep_formula(rng, depth - 1) + ")%";
+    case 2: return "+(" + deep_formula(rng, depth - 1) + ")";
+    default:
+      return "(" + deep_formula(rng, depth - 1) + kOps[pick(std::size(kOps))] +
+             deep_formula(rng, depth - 1) + ")";
+  }
+}
+
+// Deep formulas of those shapes over constants of every kind, entered,
+// moved by row and column inserts and deletes (which rewrite their
+// references, so their steps must be made again) and recalculated.
+TEST(GeneralPaths, EvaluableStepsAgreeWithTheTreeOnDeepFormulas) {
+  static const char* const kConstants[] = {"",  "0", "2",    "-1.5",  "x",   "'3",  "TRUE",
+                                           "#N/A", "1e308", "-1e308", "1e-300", "'", "FALSE"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    Engine fast = checked_engine(false);
+    Engine general = checked_engine(true);
+    for (int step = 0; step < 120; ++step) {
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      const unsigned kind = static_cast<unsigned>(rng() % 30);
+      if (kind == 0) {
+        ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
+      } else if (kind <= 2) {
+        const auto at = static_cast<std::uint32_t>(rng() % kRows);
+        const bool rows = rng() % 2 == 0;
+        const bool insert = rng() % 2 == 0;
+        auto edit = [&](Engine& e) {
+          if (rows) return insert ? e.insert_rows(S0, at, 1) : e.delete_rows(S0, at, 1);
+          return insert ? e.insert_cols(S0, at % kCols, 1) : e.delete_cols(S0, at % kCols, 1);
+        };
+        const auto a = edit(fast);
+        const auto b = edit(general);
+        ASSERT_EQ(a.has_value(), b.has_value()) << where;
+        if (a) ASSERT_EQ(*a, *b) << where << " structural";
+      } else {
+        const CellCoord cell{S0, static_cast<std::uint32_t>(rng() % kRows),
+                             static_cast<std::uint32_t>(rng() % kCols)};
+        const std::string text = rng() % 3 == 0
+                                     ? std::string(kConstants[rng() % std::size(kConstants)])
+                                     : "=" + deep_formula(rng, 1 + static_cast<int>(rng() % 5));
+        const auto a = fast.set_input(cell, text);
+        const auto b = general.set_input(cell, text);
+        ASSERT_TRUE(a && b) << where << " " << text;
+        ASSERT_EQ(*a, *b) << where << " " << text;
+      }
+      ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+    }
+  }
+}
+
+// The edges of the evaluable steps, each formula on its own: overflow in
+// the middle of a formula (a result that is not finite is "#NUM!" from
+// there on, even when divided by or divided by zero), errors meeting
+// errors (the left one wins), empty cells, texts and truth values as
+// operands, a lone cell, signs and percent on every kind of value.
+TEST(GeneralPaths, EvaluableStepsAgreeAtTheEdges) {
+  // A1 1e308, B1 empty, C1 text, D1 TRUE, E1 #N/A, F1 numeric text, A2 0.
+  const std::vector<std::pair<CellCoord, std::string>> inputs = {
+      {{S0, 0, 0}, "1e308"}, {{S0, 0, 2}, "x"}, {{S0, 0, 3}, "TRUE"},
+      {{S0, 0, 4}, "#N/A"},  {{S0, 0, 5}, "'3"}, {{S0, 1, 0}, "0"},
+  };
+  static const char* const kFormulas[] = {
+      "=A1*10/0",     "=1/(A1*10)",   "=-(A1*10)/0",  "=(A1*10)-(A1*10)", "=A1*A1*0",
+      "=(A1*10)%",    "=-(A1*10)",    "=(A1*10)>1",   "=(A1*10)&1",       "=A1+A1-A1",
+      "=A1/A2",       "=A2/A2",       "=1/0+E1",      "=E1+1/0",          "=E1/0",
+      "=B1",          "=B1+1",        "=-B1",         "=B1%",             "=B1=0",
+      "=B1=\"\"",     "=B1&B1",       "=C1",          "=C1+1",            "=-C1",
+      "=C1&1",        "=C1>1",        "=D1",          "=D1+1",            "=-D1",
+      "=D1%",         "=D1=TRUE",     "=E1",          "=-E1",             "=F1*2",
+      "=F1",          "=F1=3",        "=2^0.5",       "=A2^-1",           "=A2^0",
+      "=-(-(-A1))",   "=+A1%%",       "=1-2-3-4",     "=2*3+4*5-6/7",     "=(1<2)+(2<1)",
+  };
+  for (const char* text : kFormulas) {
+    Engine fast = checked_engine(false);
+    Engine general = checked_engine(true);
+    for (Engine* e : {&fast, &general}) {
+      for (const auto& [cell, input] : inputs) ASSERT_TRUE(e->set_input(cell, input));
+    }
+    const CellCoord at{S0, 3, 3};
+    const auto a = fast.set_input(at, text);
+    const auto b = general.set_input(at, text);
+    ASSERT_TRUE(a && b) << text;
+    EXPECT_EQ(*a, *b) << text;
+    EXPECT_EQ(fast.value(at), general.value(at)) << text;
   }
 }
 

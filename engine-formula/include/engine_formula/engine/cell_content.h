@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "engine_formula/ast/expr.h"
+#include "engine_formula/eval/simple_program.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/value.h"
 
@@ -46,13 +47,16 @@ class CellContent {
   struct StoredFormula {
     Formula formula;
     std::optional<engine_formula::Value> computed;
+    // The formula's evaluable steps, made on first evaluation; dropped by
+    // every change of the tree (if_formula_mut).
+    mutable eval::SimpleProgram program;
   };
   using Variant = std::variant<Empty, Value, std::unique_ptr<StoredFormula>, Spilled>;
 
   CellContent() = default;
   CellContent(Empty) {}
   CellContent(Value v) : v_(std::move(v)) {}
-  CellContent(Formula f) : v_(std::make_unique<StoredFormula>(StoredFormula{std::move(f), {}})) {}
+  CellContent(Formula f) : v_(std::make_unique<StoredFormula>(StoredFormula{std::move(f), {}, {}})) {}
   CellContent(Spilled s) : v_(s) {}
 
   static CellContent empty() { return CellContent(); }
@@ -91,7 +95,9 @@ class CellContent {
   }
   Formula* if_formula_mut() noexcept {
     StoredFormula* f = stored_formula();
-    return f ? &f->formula : nullptr;
+    if (!f) return nullptr;
+    f->program.forget();
+    return &f->formula;
   }
   const Spilled* if_spilled() const noexcept { return std::get_if<Spilled>(&v_); }
 

@@ -30,6 +30,14 @@
 
 namespace engine_formula::engine {
 
+// Asks the processor to bring the memory at `p` into the cache.
+inline void fetch_ahead(const void* p) noexcept {
+  // g++ 12 drops some prefetches as dead code unless the address is first
+  // taken as used.
+  asm volatile("" : : "r"(p));
+  __builtin_prefetch(p);
+}
+
 template <class V>
 class CellTable {
  public:
@@ -158,9 +166,12 @@ class CellTable {
     return const_cast<CellTable*>(this)->find(key);
   }
   bool contains(std::uint64_t key) const noexcept { return find(key) != nullptr; }
-  // Starts fetching the key's home slot, for a find soon after.
+  // Asks the processor to fetch the index slot where a find of the key
+  // starts: a run over cells known ahead (an evaluation order) hides the
+  // cache miss of its next finds behind the work on the current ones.
   void prefetch(std::uint64_t key) const noexcept {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash_of(key) & mask()]);
+    if (slots_.empty()) return;
+    fetch_ahead(slots_.data() + (hash_of(key) & mask()));
   }
 
   // The entry of the key, made (value-initialised) when missing; whether it

@@ -256,6 +256,24 @@ class Sheet {
   // The own entry, for reading content and value with one lookup.
   const Entry* find_entry(std::uint32_t row, std::uint32_t col) const;
   Entry* find_entry(std::uint32_t row, std::uint32_t col);
+  // find_entry's first memory access started early (see CellTable::prefetch).
+  void prefetch_entry(std::uint32_t row, std::uint32_t col) const noexcept {
+    contents_.prefetch(engine::cell_key(row, col));
+  }
+  // The later stages, once the index slot has arrived: the stored
+  // formula's computed value and steps, then the steps themselves.
+  void prefetch_formula(std::uint32_t row, std::uint32_t col) const noexcept {
+    const auto* item = contents_.find(engine::cell_key(row, col));
+    const CellContent::StoredFormula* f = item ? item->second.content.stored_formula() : nullptr;
+    if (!f) return;
+    engine::fetch_ahead(&f->computed);
+    engine::fetch_ahead(&f->program);
+  }
+  void prefetch_steps(std::uint32_t row, std::uint32_t col) const noexcept {
+    const auto* item = contents_.find(engine::cell_key(row, col));
+    const CellContent::StoredFormula* f = item ? item->second.content.stored_formula() : nullptr;
+    if (f && !f->program.steps().empty()) engine::fetch_ahead(f->program.steps().data());
+  }
   // The element a laid spill shows in a cell it covers, else null.
   const Value* spilled_value(std::uint32_t row, std::uint32_t col) const;
 

@@ -17,6 +17,7 @@
 #include "engine_formula/eval/context.h"
 #include "engine_formula/eval/operand.h"
 #include "engine_formula/eval/provider.h"
+#include "engine_formula/eval/simple_program.h"
 
 namespace engine_formula::eval {
 
@@ -77,6 +78,10 @@ Value evaluate_legacy_formula(const Expr& e, const EvalContext& ctx);
 // not count); the value is exactly the general path's.
 inline constexpr int kSimpleNodes = 32;
 std::optional<Value> simple_formula_value(const Expr& e, const EvalContext& ctx);
+// simple_formula_value over the steps SimpleProgram::of made of the
+// formula's tree: the same reads in the same order, the same value, and none
+// in the same cases (no steps included).
+std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, const EvalContext& ctx);
 // One scalar (rules, tools): operand mode, implicit intersection, Empty as 0.
 Value evaluate(const Expr& e, const EvalContext& ctx);
 
