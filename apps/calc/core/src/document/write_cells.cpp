@@ -75,6 +75,8 @@ std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> w
   // write millions of cells, and a node per cell would spend the time in the
   // allocator.
   Recorded recorded;
+  // Per sheet, the first writes that give content to a cell without any.
+  std::map<SheetId, std::size_t> fresh;
   const bool distinct = distinct_by_order(writes);
   engine_formula::graph::FlatSet<CellCoord> seen;
   if (!distinct) seen.reserve(writes.size());
@@ -83,10 +85,16 @@ std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> w
     auto [at, added] = recorded.try_emplace(w.cell.sheet);
     // The first sheet gets room for every write: most batches write one.
     if (added && recorded.size() == 1) at->second.reserve(writes.size());
-    at->second.push_back(RestoredCell{w.cell.row, w.cell.col,
-                                      model_sheet::snapshot::content_to_input(workbook.content(w.cell)),
+    const engine_formula::CellContent& before = workbook.content(w.cell);
+    if (w.content && before.is_empty()) ++fresh[w.cell.sheet];
+    at->second.push_back(RestoredCell{w.cell.row, w.cell.col, model_sheet::snapshot::content_to_input(before),
                                       workbook.cell_style_id(w.cell)});
   }
+  // The engine makes room for the cells new to it once, instead of growing
+  // its index step by step under a large batch (a hint: nothing else changes).
+  for (const auto& [sheet, count] : fresh)
+    if (const engine_formula::Sheet* s = workbook.engine.sheet(sheet))
+      workbook.engine.reserve_cells(sheet, s->content_count() + count);
 
   workbook.begin_batch();
   std::optional<ModelError> failure;
