@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -285,6 +286,13 @@ std::optional<std::string> general_positional(double x) {
 }  // namespace
 
 std::string general(double x) {
+  // A whole number of at most ten digits shows as those digits (zero of
+  // either sign as "0"), which is what both roads below give it.
+  if (x > -1e10 && x < 1e10 && x == std::trunc(x)) {
+    char digits[16];
+    const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x));
+    return std::string(digits, res.ptr);
+  }
   if (auto t = general_positional(x)) return std::move(*t);
   return detail::general_by_digits(x);
 }

@@ -46,7 +46,8 @@ TEST(Render, GeneralAgreesWithTheDigitPath) {
                             0.5, 0.05, 0.999999999995, 0.9999999999949, 1, 9.5, 99.99999999995,
                             9999999999, 9999999999.4, 9999999999.5, 9999999999.9999, 1e10,
                             999999999.95, 999999999.949, 123456789.123456, 5040.5, 0.1 + 0.2,
-                            1.0 / 3, 2.0 / 3, 0.00012345678912345, 4503599627370495.5, 1e15};
+                            1.0 / 3, 2.0 / 3, 0.00012345678912345, 4503599627370495.5, 1e15,
+                            0, -0.0, 10, 100, 9999999998, 1e10 - 0.5, 1e10 + 1, 12345678901};
   std::mt19937_64 rng(20261219);
   std::uniform_real_distribution<double> exponent(-6, 12);
   std::uniform_int_distribution<int> digits(0, 15);
@@ -56,6 +57,9 @@ TEST(Render, GeneralAgreesWithTheDigitPath) {
     if (i % 3 == 0) x = std::round(x * std::pow(10.0, digits(rng) % 4)) / std::pow(10.0, digits(rng) % 4);
     xs.push_back(x);
   }
+  // Whole numbers of every width up to the short road's and past it.
+  std::uniform_int_distribution<std::int64_t> whole(0, 99'999'999'999);
+  for (int i = 0; i < 20000; ++i) xs.push_back(static_cast<double>(whole(rng) >> (i % 36)));
   for (double x : std::vector<double>(xs)) xs.push_back(-x);
   for (double x : xs) ASSERT_EQ(general(x), detail::general_by_digits(x)) << std::hexfloat << x;
 }

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "calc_core/document/document.h"
+#include "document/sheet_views.h"
 #include "model_sheet/numfmt/numfmt.h"
 #include "model_sheet/snapshot/snapshot.h"
 
@@ -62,51 +62,84 @@ std::uint32_t saturating_last(std::uint32_t start, std::uint32_t count, std::uin
 
 }  // namespace
 
-CellView CalcDocument::cell_view(const CellCoord& c) const {
+SheetViews::SheetViews(const Workbook& workbook, SheetId sheet)
+    : wb_(workbook),
+      sheet_(sheet),
+      cells_(workbook.engine.sheet(sheet)),
+      data_(workbook.sheet_data(sheet)),
+      default_width_(workbook.sheet_format(sheet).default_col_width),
+      spills_(cells_ && !cells_->spills().empty()),
+      merges_(!data_.merges.empty()) {}
+
+double SheetViews::col_width(std::uint32_t col) {
+  if (data_.cols.empty()) return default_width_;
+  if (col >= widths_.size()) widths_.resize(std::size_t{col} + 1, -1);
+  double& width = widths_[col];
+  if (width < 0) {
+    const model_sheet::ColInfo info = wb_.col_info(sheet_, col);
+    width = info.width ? *info.width : default_width_;
+  }
+  return width;
+}
+
+CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
+  static const Value kEmpty;
+  const CellCoord c{sheet_, row, col};
   CellView view;
-  view.row = c.row;
-  view.col = c.col;
-  const Value& value = workbook.engine.value(c);
-  view.style = workbook.style_id(c);
-  const model_sheet::CellStyle& style = workbook.styles.get(view.style);
+  view.row = row;
+  view.col = col;
+  // The content and value of a cell with its own entry, from that one entry
+  // (as the engine reads them); other cells ask the engine, which answers
+  // spilled cells from their spill.
+  const engine_formula::CellContent* content = nullptr;
+  const Value* value = nullptr;
+  if (const engine_formula::Sheet::Entry* entry = cells_ ? cells_->find_entry(row, col) : nullptr) {
+    content = &entry->content;
+    value = content->if_value();
+    if (!value) value = entry->value() ? &*entry->value() : &kEmpty;
+  } else {
+    content = &wb_.content(c);
+    value = &wb_.engine.value(c);
+  }
+  view.style = data_.effective_style(row, col);
+  const model_sheet::CellStyle& style = wb_.styles.get(view.style);
   std::optional<std::string_view> code;
   if (style.number_format) code = *style.number_format;
 
-  const model_sheet::CellText formatted = model_sheet::numfmt::format_cell(value, code);
-  view.display = formatted.text;
-
-  if (const double* number = value.if_number(); number && !workbook.merge_at(c)) {
-    const model_sheet::ColInfo col = workbook.col_info(c.sheet, c.col);
-    const double width = col.width ? *col.width : workbook.sheet_format(c.sheet).default_col_width;
+  model_sheet::CellText formatted = model_sheet::numfmt::format_cell(*value, code);
+  if (const double* number = value->if_number(); number && !(merges_ && wb_.merge_at(c))) {
     const double font_size = style.font.size ? style.font.size->hundredths / 100.0 : 11.0;
-    view.narrow = model_sheet::numfmt::fit_number(*number, formatted, width, font_size).overflows;
+    view.narrow = model_sheet::numfmt::fit_number(*number, formatted, col_width(col), font_size).overflows;
   }
   if (formatted.fill) {
     view.fill_char = formatted.fill->ch;
     view.fill_at = static_cast<std::uint32_t>(
         std::min<std::size_t>(formatted.fill->position, std::numeric_limits<std::uint32_t>::max()));
   }
+  view.display = std::move(formatted.text);
 
-  const engine_formula::CellContent& content = workbook.content(c);
   std::optional<std::string> edit;
-  if (const Value* constant = content.if_value())
+  if (const Value* constant = content->if_value())
     if (const double* number = constant->if_number()) edit = model_sheet::numfmt::edit_input(code, *number);
-  view.input = edit ? std::move(*edit) : model_sheet::snapshot::content_to_input(content);
+  view.input = edit ? std::move(*edit) : model_sheet::snapshot::content_to_input(*content);
 
   if (formatted.color) view.color = fmt::format("#{:06X}", *formatted.color & 0xFFFFFFu);
-  view.kind = kind_of(value);
-  view.note = has_note(workbook, c);
-  view.comment = comment_state(workbook, c);
-  view.link = has_hyperlink(workbook, c) || is_hyperlink_formula(content);
+  view.kind = kind_of(*value);
+  view.note = has_note(wb_, c);
+  view.comment = comment_state(wb_, c);
+  view.link = has_hyperlink(wb_, c) || is_hyperlink_formula(*content);
 
-  const engine_formula::Engine& engine = workbook.engine;
-  if (std::optional<CellCoord> anchor = engine.spill_anchor(c)) view.spilled = std::pair{anchor->row, anchor->col};
-  view.pivot = pivot_view(workbook, c);
-  if (std::optional<engine_formula::Spill> spill = engine.spill(c)) {
-    view.spill = CellRect{c.row, c.col, saturating_last(c.row, spill->rows, engine_formula::LAST_ROW),
-                          saturating_last(c.col, spill->cols, engine_formula::LAST_COL)};
+  if (const auto* spilled = content->if_spilled()) view.spilled = std::pair{spilled->anchor.row, spilled->anchor.col};
+  view.pivot = pivot_view(wb_, c);
+  if (spills_) {
+    if (std::optional<engine_formula::Spill> spill = wb_.engine.spill(c)) {
+      view.spill = CellRect{c.row, c.col, saturating_last(c.row, spill->rows, engine_formula::LAST_ROW),
+                            saturating_last(c.col, spill->cols, engine_formula::LAST_COL)};
+    }
   }
   return view;
 }
+
+CellView CalcDocument::cell_view(const CellCoord& c) const { return SheetViews(workbook, c.sheet).view(c.row, c.col); }
 
 }  // namespace calc_core

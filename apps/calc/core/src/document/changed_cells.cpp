@@ -3,21 +3,67 @@
 // the content patches built on it, and the message that names a circular
 // reference.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include <unicode/uchar.h>
 
-#include "calc_core/document/document.h"
+#include "document/sheet_views.h"
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/utf8.h"
 
 namespace calc_core {
 namespace {
 
+// From this many cells of one sheet on, sorting goes by counting passes.
+constexpr std::size_t kCountingSortFrom = 4096;
+
+// Sorts cells of one sheet by (row, column) with counting passes over keys
+// holding both (11 bits a pass): a fill or paste of a million cells comes
+// column by column, and comparisons would cost a good part of its time.
+void counting_sort(std::vector<CellCoord>& cells) {
+  std::uint32_t max_row = 0;
+  std::uint32_t max_col = 0;
+  for (const CellCoord& c : cells) {
+    max_row = std::max(max_row, c.row);
+    max_col = std::max(max_col, c.col);
+  }
+  const int col_bits = std::bit_width(max_col);
+  const int bits = std::bit_width(max_row) + col_bits;
+  std::vector<std::uint64_t> keys(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    keys[i] = (std::uint64_t{cells[i].row} << col_bits) | cells[i].col;
+  constexpr int kDigitBits = 11;
+  constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
+  std::vector<std::uint64_t> moved(keys.size());
+  std::vector<std::size_t> at(std::size_t{1} << kDigitBits);
+  for (int shift = 0; shift < bits; shift += kDigitBits) {
+    std::ranges::fill(at, 0);
+    for (std::uint64_t k : keys) ++at[(k >> shift) & kDigitMask];
+    std::size_t start = 0;
+    for (std::size_t& slot : at) start += std::exchange(slot, start);
+    for (std::uint64_t k : keys) moved[at[(k >> shift) & kDigitMask]++] = k;
+    keys.swap(moved);
+  }
+  const SheetId sheet = cells.front().sheet;
+  const std::uint64_t col_mask = (std::uint64_t{1} << col_bits) - 1;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = CellCoord{sheet, static_cast<std::uint32_t>(keys[i] >> col_bits),
+                         static_cast<std::uint32_t>(keys[i] & col_mask)};
+}
+
 // Sorted, without repeats: CellCoord orders by sheet, then row, then column,
 // which is the rule's order. Lists that arrive sorted skip the sort.
 void sort_unique(std::vector<CellCoord>& cells) {
-  if (!std::is_sorted(cells.begin(), cells.end())) std::sort(cells.begin(), cells.end());
+  if (!std::is_sorted(cells.begin(), cells.end())) {
+    const bool one_sheet = std::ranges::all_of(cells, [&](const CellCoord& c) { return c.sheet == cells.front().sheet; });
+    if (one_sheet && cells.size() >= kCountingSortFrom)
+      counting_sort(cells);
+    else
+      std::sort(cells.begin(), cells.end());
+  }
   cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
 
@@ -49,7 +95,8 @@ std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellC
     SheetCells& group = out.emplace_back();
     group.sheet = list[i].sheet;
     group.cells.reserve(end - i);
-    for (; i < end; ++i) group.cells.push_back(doc.cell_view(list[i]));
+    SheetViews views(doc.workbook, group.sheet);
+    for (; i < end; ++i) group.cells.push_back(views.view(list[i].row, list[i].col));
   }
   return out;
 }

@@ -4,7 +4,7 @@
 // save.
 #include <algorithm>
 
-#include "calc_core/document/document.h"
+#include "document/sheet_views.h"
 #include "engine_formula/value/text.h"
 
 namespace calc_core {
@@ -65,8 +65,9 @@ std::expected<std::vector<FoundCell>, CalcError> CalcDocument::find_cells(std::o
     std::sort(candidates.begin(), candidates.end(), [](const CellCoord& a, const CellCoord& b) {
       return a.row != b.row ? a.row < b.row : a.col < b.col;
     });
+    SheetViews views(workbook, id);
     for (const CellCoord& cell : candidates) {
-      CellView view = cell_view(cell);
+      CellView view = views.view(cell.row, cell.col);
       if (text_matches(view.input, needle, match_case, whole_cell, scratch) ||
           text_matches(view.display, needle, match_case, whole_cell, scratch)) {
         found.push_back(FoundCell{id, cell.row, cell.col, std::move(view.input), std::move(view.display)});
@@ -132,7 +133,8 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot(SheetId sheet, s
   // col) order, cut at the used range. Notes, comment threads and pivot
   // output join this set once those features give cells positions.
   model_sheet::CellWalk walk = workbook.cells_in(*region);
-  while (auto item = walk.next()) out.cells.push_back(cell_view(item->coord));
+  SheetViews views(workbook, sheet);
+  while (auto item = walk.next()) out.cells.push_back(views.view(item->coord.row, item->coord.col));
 
   for (auto it = workbook.cols(sheet).lower_bound(c0); it != workbook.cols(sheet).end() && it->first <= c1; ++it) {
     const model_sheet::ColInfo& c = it->second;

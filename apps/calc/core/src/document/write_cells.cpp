@@ -1,6 +1,8 @@
 // All-or-nothing batches of cell writes: checked before any change, applied
 // inside one engine batch, rolled back cell by cell when a write fails.
 #include <map>
+#include <span>
+#include <tuple>
 
 #include "calc_core/document/document.h"
 #include "engine_formula/graph/flat_map.h"
@@ -33,6 +35,22 @@ std::expected<void, ModelError> apply_write(Workbook& wb, const Write& w) {
   return {};
 }
 
+// Whether no cell comes twice, told from the order alone: each write after
+// the one before it row by row, or each after it column by column, as pastes
+// and fills give them.
+bool distinct_by_order(std::span<const Write> writes) {
+  const auto by_cols = [](const CellCoord& c) { return std::tuple{c.sheet, c.col, c.row}; };
+  bool rows = true;
+  bool cols = true;
+  for (std::size_t i = 1; i < writes.size() && (rows || cols); ++i) {
+    const CellCoord& a = writes[i - 1].cell;
+    const CellCoord& b = writes[i].cell;
+    rows = rows && a < b;
+    cols = cols && by_cols(a) < by_cols(b);
+  }
+  return rows || cols;
+}
+
 void roll_back(Workbook& wb, const Recorded& recorded) {
   for (const auto& [sheet, entries] : recorded) {
     for (const auto& [row, col, input, style] : entries) {
@@ -53,17 +71,30 @@ std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> w
     if (w.style && *w.style >= style_count) return std::unexpected(CalcError(model_sheet::Error::unknown_style(*w.style)));
   }
 
-  // A flat set: a batch may write millions of cells, and a node per cell
-  // would spend the time in the allocator.
+  // A flat set, and only when the order leaves repeats possible: a batch may
+  // write millions of cells, and a node per cell would spend the time in the
+  // allocator.
   Recorded recorded;
+  // Per sheet, the first writes that give content to a cell without any.
+  std::map<SheetId, std::size_t> fresh;
+  const bool distinct = distinct_by_order(writes);
   engine_formula::graph::FlatSet<CellCoord> seen;
-  seen.reserve(writes.size());
+  if (!distinct) seen.reserve(writes.size());
   for (const Write& w : writes) {
-    if (!seen.insert(w.cell)) continue;
-    recorded[w.cell.sheet].push_back(RestoredCell{w.cell.row, w.cell.col,
-                                                 model_sheet::snapshot::content_to_input(workbook.content(w.cell)),
-                                                 workbook.cell_style_id(w.cell)});
+    if (!distinct && !seen.insert(w.cell)) continue;
+    auto [at, added] = recorded.try_emplace(w.cell.sheet);
+    // The first sheet gets room for every write: most batches write one.
+    if (added && recorded.size() == 1) at->second.reserve(writes.size());
+    const engine_formula::CellContent& before = workbook.content(w.cell);
+    if (w.content && before.is_empty()) ++fresh[w.cell.sheet];
+    at->second.push_back(RestoredCell{w.cell.row, w.cell.col, model_sheet::snapshot::content_to_input(before),
+                                      workbook.cell_style_id(w.cell)});
   }
+  // The engine makes room for the cells new to it once, instead of growing
+  // its index step by step under a large batch (a hint: nothing else changes).
+  for (const auto& [sheet, count] : fresh)
+    if (const engine_formula::Sheet* s = workbook.engine.sheet(sheet))
+      workbook.engine.reserve_cells(sheet, s->content_count() + count);
 
   workbook.begin_batch();
   std::optional<ModelError> failure;

@@ -3,7 +3,10 @@
 // the patch of written and recalculated cells.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "doc_support.h"
 #include "calc_core/document/document.h"
@@ -147,6 +150,51 @@ TEST_F(WriteCells, FailingWriteRollsEverythingBack) {
     EXPECT_EQ(snapshot(doc), before) << c.what;
     EXPECT_EQ(doc.cell_view(at(0, 0, 1)).display, "10") << c.what;
     EXPECT_FALSE(doc.workbook.engine.in_batch()) << c.what;
+  }
+}
+
+// Each cell is recorded once, with its state before the batch, in the order
+// first written, whatever the order of the writes: those in row or column
+// order (where no cell can come twice) and those with repeats.
+TEST_F(WriteCells, EachCellRecordedOnceInAnyWriteOrder) {
+  struct Case {
+    const char* what;
+    std::vector<CellCoord> cells;
+  };
+  const Case cases[] = {
+      {"row by row", {at(0, 0, 0), at(0, 0, 1), at(0, 0, 2), at(0, 1, 0)}},
+      {"column by column", {at(0, 0, 0), at(0, 1, 0), at(0, 0, 1), at(0, 1, 1)}},
+      {"row order across sheets", {at(0, 5, 0), at(1, 0, 0), at(1, 0, 3)}},
+      {"column order across sheets", {at(0, 0, 1), at(1, 0, 0), at(1, 4, 0)}},
+      {"one cell twice in a row", {at(0, 0, 0), at(0, 0, 0), at(0, 0, 1)}},
+      {"back to an earlier cell", {at(0, 0, 0), at(0, 1, 0), at(0, 0, 0)}},
+      {"columns, then rows", {at(0, 0, 1), at(0, 1, 1), at(0, 1, 0), at(0, 1, 1)}},
+  };
+  for (const Case& c : cases) {
+    const std::string before = snapshot(doc);
+    std::map<std::uint32_t, std::string> expected;
+    std::set<CellCoord> seen;
+    std::vector<Write> writes;
+    for (std::size_t i = 0; i < c.cells.size(); ++i) {
+      const CellCoord cell = c.cells[i];
+      writes.push_back(input(cell, "v" + std::to_string(i)));
+      if (!seen.insert(cell).second) continue;
+      expected[cell.sheet.id] += "[" + std::to_string(cell.row) + "," + std::to_string(cell.col) + ",\"" +
+                                 model_sheet::snapshot::content_to_input(doc.workbook.content(cell)) + "\"," +
+                                 std::to_string(doc.workbook.cell_style_id(cell)) + "]";
+    }
+    auto applied = doc.write_cells(std::move(writes));
+    ASSERT_TRUE(applied) << c.what;
+    std::string want;
+    for (const auto& [sheet, entries] : expected) want += "restoreCells(" + std::to_string(sheet) + ":" + entries + ")";
+    if (expected.size() > 1) {
+      std::string members;
+      for (const auto& [sheet, entries] : expected) members += "restoreCells(" + std::to_string(sheet) + ":" + entries + ");";
+      want = "compound[" + members + "]";
+    }
+    EXPECT_EQ(describe(*applied->inverse), want) << c.what;
+    ASSERT_TRUE(doc.apply(*applied->inverse, true)) << c.what;
+    EXPECT_EQ(snapshot(doc), before) << c.what;
   }
 }
 

@@ -266,10 +266,11 @@ std::expected<FillGeometry, CalcError> fill_geometry(const CalcDocument& doc, Sh
   return g;
 }
 
-// One lane's source cells, their inputs and the plan.
+// One lane's source cells, their inputs and effective styles, and the plan.
 struct Lane {
   std::vector<CellCoord> sources;
   std::vector<std::string> inputs;
+  std::vector<StyleId> styles;
   fill::FillPlan plan;
 };
 
@@ -278,6 +279,7 @@ Lane plan_lane(const Workbook& wb, const FillGeometry& g, std::uint32_t lane, Fi
   const std::uint32_t len = g.len();
   out.sources.reserve(len);
   out.inputs.reserve(len);
+  out.styles.reserve(len);
   std::vector<fill::FillItem> items;
   items.reserve(len);
   for (std::uint32_t i = 0; i < len; ++i) {
@@ -295,18 +297,18 @@ Lane plan_lane(const Workbook& wb, const FillGeometry& g, std::uint32_t lane, Fi
     items.push_back(std::move(item));
     out.sources.push_back(cell);
     out.inputs.push_back(content_to_input(content));
+    out.styles.push_back(wb.style_id(cell));
   }
   out.plan = fill::plan(items, mode);
   return out;
 }
 
-FillWrite lane_write(const Workbook& wb, const FillGeometry& g, const Lane& lane, std::uint32_t lane_at,
-                     std::uint32_t position) {
+FillWrite lane_write(const FillGeometry& g, const Lane& lane, std::uint32_t lane_at, std::uint32_t position) {
   const std::int64_t offset = std::int64_t{position} - g.first_source();
   const std::int64_t len = g.len();
   const std::int64_t k = ((offset % len) + len) % len;
   const CellCoord source = lane.sources[static_cast<std::size_t>(k)];
-  Write out{g.cell(lane_at, position), std::nullopt, wb.style_id(source)};
+  Write out{g.cell(lane_at, position), std::nullopt, lane.styles[static_cast<std::size_t>(k)]};
   if (auto v = lane.plan.value_at(offset)) {
     out.content = value_content(std::move(*v));
   } else {
@@ -319,16 +321,16 @@ FillWrite lane_write(const Workbook& wb, const FillGeometry& g, const Lane& lane
 
 }  // namespace
 
-std::expected<std::vector<FillWrite>, CalcError> fill_writes(const CalcDocument& doc, SheetId sheet, const Rect& src,
-                                                             const Rect& dst, FillMode mode) {
+std::expected<std::vector<Write>, CalcError> fill_writes(const CalcDocument& doc, SheetId sheet, const Rect& src,
+                                                         const Rect& dst, FillMode mode) {
   auto g = fill_geometry(doc, sheet, src, dst);
   if (!g) return std::unexpected(std::move(g.error()));
-  std::vector<FillWrite> out;
+  std::vector<Write> out;
   out.reserve(std::uint64_t{g->last_lane() - g->first_lane() + 1} * (g->last_position() - g->first_position() + 1));
   for (std::uint32_t lane = g->first_lane(); lane <= g->last_lane(); ++lane) {
     const Lane planned = plan_lane(doc.workbook, *g, lane, mode);
     for (std::uint32_t p = g->first_position(); p <= g->last_position(); ++p)
-      out.push_back(lane_write(doc.workbook, *g, planned, lane, p));
+      out.push_back(std::move(lane_write(*g, planned, lane, p).write));
   }
   return out;
 }
@@ -342,7 +344,7 @@ std::expected<std::optional<std::string>, CalcError> fill_preview(const CalcDocu
   const bool backwards = dst.r1 < src.r0 || dst.c1 < src.c0;
   const std::uint32_t lane = backwards ? g->first_lane() : g->last_lane();
   const std::uint32_t position = backwards ? g->first_position() : g->last_position();
-  const FillWrite chosen = lane_write(wb, *g, plan_lane(wb, *g, lane, mode), lane, position);
+  const FillWrite chosen = lane_write(*g, plan_lane(wb, *g, lane, mode), lane, position);
 
   std::optional<Value> shown;
   if (const WriteContent& c = *chosen.write.content; const auto* v = std::get_if<WriteContent::Value>(&c.kind)) {
@@ -425,10 +427,7 @@ Result fill_range(CalcDocument& doc, const FillRange& cmd) {
   if (auto ok = check_spills(doc.workbook, target); !ok) return std::unexpected(std::move(ok.error()));
   auto planned = detail::fill_writes(doc, sheet, cmd.src, cmd.dst, cmd.mode);
   if (!planned) return std::unexpected(std::move(planned.error()));
-  std::vector<Write> writes;
-  writes.reserve(planned->size());
-  for (detail::FillWrite& w : *planned) writes.push_back(std::move(w.write));
-  return doc.write_cells(std::move(writes));
+  return doc.write_cells(std::move(*planned));
 }
 
 }  // namespace calc_core::handlers

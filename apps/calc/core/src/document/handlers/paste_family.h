@@ -64,8 +64,8 @@ struct FillWrite {
 };
 // The writes of a fill from `src` into the adjacent `dst`, lanes ascending,
 // positions ascending within a lane. Changes nothing.
-std::expected<std::vector<FillWrite>, CalcError> fill_writes(const CalcDocument& doc, SheetId sheet, const Rect& src,
-                                                             const Rect& dst, FillMode mode);
+std::expected<std::vector<Write>, CalcError> fill_writes(const CalcDocument& doc, SheetId sheet, const Rect& src,
+                                                         const Rect& dst, FillMode mode);
 // The text the farthest filled cell would show; none for a formula, a copy
 // of one, an empty cell or an empty text. Changes nothing, and plans only
 // the one cell it shows.
