@@ -100,7 +100,8 @@ CellView CalcDocument::cell_view(const CellCoord& c) const {
   view.link = has_hyperlink(workbook, c) || is_hyperlink_formula(content);
 
   const engine_formula::Engine& engine = workbook.engine;
-  if (std::optional<CellCoord> anchor = engine.spill_anchor(c)) view.spilled = std::pair{anchor->row, anchor->col};
+  // The engine's spill_anchor, from the content at hand rather than a second lookup.
+  if (const auto* spilled = content.if_spilled()) view.spilled = std::pair{spilled->anchor.row, spilled->anchor.col};
   view.pivot = pivot_view(workbook, c);
   if (std::optional<engine_formula::Spill> spill = engine.spill(c)) {
     view.spill = CellRect{c.row, c.col, saturating_last(c.row, spill->rows, engine_formula::LAST_ROW),
