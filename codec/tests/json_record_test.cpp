@@ -227,6 +227,26 @@ struct Strict {
           });
 };
 
+// Member names of every form a record's constant names take: one to be
+// escaped, an empty one, a long one, members left out before and between
+// written ones, a flattened record and one reached through an ADL
+// description.
+struct Named {
+  std::uint32_t first = 0;
+  std::string quoted;
+  std::optional<std::int32_t> gap;
+  bool long_named = false;
+  std::string empty_named;
+  ColInfo info;
+  Axis axis = Axis::Rows;
+};
+constexpr auto json_description(cj::type_t<Named>) {
+  return cj::members("Named", cj::defaulted("first", &Named::first).skip_if_default(),
+                     cj::required("say \"hi\"\n", &Named::quoted), cj::optional("gap", &Named::gap).skip_if_empty(),
+                     cj::required("aMemberNameLongerThanSixteenBytes", &Named::long_named),
+                     cj::required("", &Named::empty_named), cj::flatten(&Named::info), cj::required("axis", &Named::axis));
+}
+
 }  // namespace demo
 
 namespace codec::json {
@@ -555,6 +575,35 @@ TEST(JsonRecord, WriterFailureIsReported) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().message, "enumeration value 7 of Axis has no name");
   EXPECT_EQ(out, "keep");
+}
+
+TEST(JsonRecord, ConstantMemberNamesWriteAsTheRecordWritesThem) {
+  using demo::Named;
+  struct Case {
+    Named value;
+    const char* text;
+  } cases[] = {
+      {Named{}, R"({"say \"hi\"\n":"","aMemberNameLongerThanSixteenBytes":false,"":"","axis":"rows"})"},
+      {Named{7, "q\"", 3, true, "e", demo::ColInfo{2.5, true, 4}, demo::Axis::Columns},
+       R"({"first":7,"say \"hi\"\n":"q\"","gap":3,"aMemberNameLongerThanSixteenBytes":true,"":"e",)"
+       R"("width":2.5,"hidden":true,"style":4,"axis":"columns"})"},
+      {Named{0, "", std::nullopt, false, "", demo::ColInfo{std::nullopt, false, 9}, demo::Axis::Rows},
+       R"({"say \"hi\"\n":"","aMemberNameLongerThanSixteenBytes":false,"":"","style":9,"axis":"rows"})"},
+  };
+  for (const Case& c : cases) {
+    auto text = write(c.value);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, c.text);
+    // The description written through its object, as a description that is
+    // no constant is, gives the same text; so do the members inside a list.
+    std::string by_object;
+    Writer w(by_object);
+    detail::description_of<Named>().write(w, c.value);
+    EXPECT_EQ(by_object, c.text);
+    auto listed = write(std::vector<Named>{c.value, c.value});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(*listed, std::string("[") + c.text + "," + c.text + "]");
+  }
 }
 
 TEST(JsonRecord, RoundTripOfRecordsInBothForms) {

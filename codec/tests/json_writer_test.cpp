@@ -95,6 +95,66 @@ TEST(JsonWriter, PlacesCommasAndWritesCompactly) {
   EXPECT_EQ(out, R"({"a":[-1,18446744073709551615,{},[],null],"b":true,"c":"x"})");
 }
 
+// The quoted form by the byte rules, one byte at a time: the oracle of the
+// writer's word-at-a-time tests and copies.
+std::string quoted_by_bytes(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+TEST(JsonWriter, StringsAndNamesOfEveryLengthFollowTheByteRules) {
+  // Each length up to past the short forms (16 bytes), a plain filler with
+  // one byte put at each position in turn: bytes that must be escaped and
+  // their plain neighbours (0x20, 0x21, 0x23, 0x5b, 0x5d, 0x7f, 0x80, 0xff).
+  const std::string_view bytes("\"\\\0\x01\x08\x1f\n\r \x21#[]\x7f\x80\xff", 16);
+  for (std::size_t n = 0; n <= 24; ++n) {
+    for (std::size_t at = 0; at <= n; ++at) {
+      for (char b : bytes) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(i % 2 ? 0xc3 : 'a' + i);
+        if (at < n) s[at] = b;
+        std::string out;
+        Writer w(out);
+        w.begin_object();
+        w.key(s);
+        w.string(s);
+        w.key(s);
+        w.begin_array();
+        w.string(s);
+        w.string(s);
+        w.end_array();
+        w.end_object();
+        const std::string q = quoted_by_bytes(s);
+        ASSERT_EQ(out, "{" + q + ":" + q + "," + q + ":[" + q + "," + q + "]}") << "length " << n << " at " << at;
+        std::string appended;
+        append_quoted(appended, s);
+        ASSERT_EQ(appended, q);
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, TreeRoundTripKeepsOrderAndDuplicates) {
   const char* texts[] = {
       R"({"b":1,"a":[true,false,null],"b":-3,"f":2.0,"g":1e-7,"s":"\"\\\n\u0001/é"})",

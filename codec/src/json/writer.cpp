@@ -96,18 +96,8 @@ void append_raw(std::string& out, std::size_t most, Fill&& fill) {
   });
 }
 
-// Whether any of the 8 bytes is below 0x20, a quote or a backslash: the
-// usual word-at-a-time tests for a zero byte and for a byte below a bound,
-// which never miss one (they may only mark more bytes than the first).
-bool needs_escape(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  const std::uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
-  const std::uint64_t found = ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
-                              ((backslash - kOnes) & ~backslash);
-  return (found & kHigh) != 0;
-}
-
-bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+using detail::byte_needs_escape;
+using detail::word_needs_escape;
 
 // Whether `s` is written as it is. Whole words are tested, the last ones
 // overlapping the ones before, so that the short texts of member names and
@@ -122,14 +112,14 @@ bool is_plain(std::string_view s) {
   };
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (needs_escape(load(p + i, 8))) return false;
-    return !needs_escape(load(p + n - 8, 8));
+      if (word_needs_escape(load(p + i, 8))) return false;
+    return !word_needs_escape(load(p + n - 8, 8));
   }
-  if (n >= 4) return !needs_escape(load(p, 4) | (load(p + n - 4, 4) << 32));
+  if (n >= 4) return !word_needs_escape(load(p, 4) | (load(p + n - 4, 4) << 32));
   if (n == 0) return true;
-  return !needs_escape(static_cast<unsigned char>(p[0])) &&
-         !needs_escape(static_cast<unsigned char>(p[n / 2])) &&
-         !needs_escape(static_cast<unsigned char>(p[n - 1]));
+  return !byte_needs_escape(static_cast<unsigned char>(p[0])) &&
+         !byte_needs_escape(static_cast<unsigned char>(p[n / 2])) &&
+         !byte_needs_escape(static_cast<unsigned char>(p[n - 1]));
 }
 
 // `s` quoted, `s` needing no escape: the text most strings and every member
@@ -149,7 +139,7 @@ void append_quoted_rest(std::string& out, std::string_view s) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (!needs_escape(c)) continue;
+    if (!byte_needs_escape(c)) continue;
     out.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {
@@ -187,43 +177,9 @@ void append_token(std::string& out, bool comma, std::string_view s, bool colon) 
   if (colon) out += ':';
 }
 
-// An integer after an optional comma.
-template <class I>
-void append_number_token(std::string& out, bool comma, I i) {
-  append_raw(out, 24, [&](char* p) {
-    if (comma) *p++ = ',';
-    return std::to_chars(p, p + 23, i).ptr;
-  });
-}
-
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view s) { append_token(out, false, s, false); }
-
-void Writer::separate() {
-  if (need_comma_) out_ += ',';
-  need_comma_ = true;
-}
-
-void Writer::null() {
-  separate();
-  out_ += "null";
-}
-
-void Writer::boolean(bool b) {
-  separate();
-  out_ += b ? "true" : "false";
-}
-
-void Writer::integer(std::int64_t i) {
-  append_number_token(out_, need_comma_, i);
-  need_comma_ = true;
-}
-
-void Writer::unsigned_integer(std::uint64_t u) {
-  append_number_token(out_, need_comma_, u);
-  need_comma_ = true;
-}
 
 void Writer::number(double d) {
   separate();
@@ -235,37 +191,9 @@ void Writer::number_f32(float f) {
   append_float(out_, f);
 }
 
-void Writer::string(std::string_view s) {
-  append_token(out_, need_comma_, s, false);
-  need_comma_ = true;
-}
+void Writer::string_general(std::string_view s) { append_token(out_, need_comma_, s, false); }
 
-void Writer::begin_object() {
-  separate();
-  out_ += '{';
-  need_comma_ = false;
-}
-
-void Writer::key(std::string_view k) {
-  append_token(out_, need_comma_, k, true);
-  need_comma_ = false;
-}
-
-void Writer::end_object() {
-  out_ += '}';
-  need_comma_ = true;
-}
-
-void Writer::begin_array() {
-  separate();
-  out_ += '[';
-  need_comma_ = false;
-}
-
-void Writer::end_array() {
-  out_ += ']';
-  need_comma_ = true;
-}
+void Writer::key_general(std::string_view k) { append_token(out_, need_comma_, k, true); }
 
 void Writer::value(const Value& v) {
   switch (v.kind()) {

@@ -99,11 +99,36 @@ std::string upper_first(std::string_view s);
 
 }  // namespace detail
 
+namespace detail {
+
+// Writes `v` by its description; a record writes itself as the constant it
+// is (its member names as tokens made when it is compiled).
+template <class T>
+void write_described(Writer& w, const T& v) {
+  using D = std::remove_cvref_t<decltype(description_of<T>())>;
+  if constexpr (requires { D::template write_constant<description_of<T>()>(w, v); })
+    D::template write_constant<description_of<T>()>(w, v);
+  else
+    description_of<T>().write(w, v);
+}
+
+// The members of `v`'s record without the braces, likewise.
+template <class T>
+void write_members_of(Writer& w, const T& v) {
+  using D = std::remove_cvref_t<decltype(description_of<T>())>;
+  if constexpr (requires { D::template write_members_constant<description_of<T>()>(w, v); })
+    D::template write_members_constant<description_of<T>()>(w, v);
+  else
+    description_of<T>().write_members(w, v);
+}
+
+}  // namespace detail
+
 // Every described type is read and written by its description.
 template <described T>
 struct Codec<T, void> {
   static Status read(const Reader& r, const Value& v, T& out) { return detail::description_of<T>().read(r, v, out); }
-  static void write(Writer& w, const T& v) { detail::description_of<T>().write(w, v); }
+  static void write(Writer& w, const T& v) { detail::write_described(w, v); }
   static std::string expecting() { return detail::description_of<T>().expecting(); }
 };
 

@@ -242,6 +242,21 @@ constexpr FlattenField<T, M> flatten(M T::*ptr) {
   return {ptr};
 }
 
+namespace detail {
+// The whole token `,"name":` of a member name that needs no escape, built
+// when the record is compiled.
+template <std::size_t N>
+constexpr std::array<char, N + 4> key_token(std::string_view name) {
+  std::array<char, N + 4> out{};
+  out[0] = ',';
+  out[1] = '"';
+  for (std::size_t i = 0; i < N; ++i) out[i + 2] = name[i];
+  out[N + 2] = '"';
+  out[N + 3] = ':';
+  return out;
+}
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // Records.
 
@@ -307,6 +322,22 @@ struct Record {
   // The record's members as "key":value pairs, without the braces (the
   // payload of a tagged enumeration, a flattened member).
   void write_members(Writer& w, const T& v) const { write_all(w, v, std::index_sequence_for<F...>{}); }
+
+  // write and write_members for the record's own description `Self` (a
+  // constant, such as T::json): the member names are then written as
+  // tokens made when the record is compiled, with no test for escapes.
+  template <const Record& Self>
+  static void write_constant(Writer& w, const T& v) {
+    w.begin_object();
+    write_members_constant<Self>(w, v);
+    w.end_object();
+  }
+  template <const Record& Self>
+  static void write_members_constant(Writer& w, const T& v) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (write_member_constant<Self, I>(w, v), ...);
+    }(std::index_sequence_for<F...>{});
+  }
 
   // Object form. `skip_key`, when given, names a member that belongs to an
   // enclosing reader (the tag of a tagged enumeration).
@@ -524,6 +555,24 @@ struct Record {
       return {};
   }
 
+  template <const Record& Self, std::size_t I>
+  static void write_member_constant(Writer& w, const T& v) {
+    constexpr const auto& f = std::get<I>(Self.fields);
+    using Fi = std::remove_cvref_t<decltype(f)>;
+    if constexpr (Fi::is_flatten) {
+      detail::write_members_of(w, v.*(f.ptr));
+    } else {
+      if (f.skipped(v)) return;
+      if constexpr (detail::is_plain_name(f.name)) {
+        static constexpr auto token = detail::key_token<f.name.size()>(f.name);
+        w.key_token(std::string_view(token.data(), token.size()));
+      } else {
+        w.key(f.name);
+      }
+      Fi::codec_type::write(w, v.*(f.ptr));
+    }
+  }
+
   template <std::size_t... I>
   void write_all(Writer& w, const T& v, std::index_sequence<I...>) const {
     (write_member(w, std::get<I>(fields), v), ...);
@@ -531,8 +580,7 @@ struct Record {
   template <class Fi>
   static void write_member(Writer& w, const Fi& f, const T& v) {
     if constexpr (Fi::is_flatten) {
-      using M = typename Fi::member_type;
-      detail::description_of<M>().write_members(w, v.*(f.ptr));
+      detail::write_members_of(w, v.*(f.ptr));
     } else {
       if (f.skipped(v)) return;
       w.key(f.name);

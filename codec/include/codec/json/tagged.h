@@ -183,7 +183,7 @@ struct Tagged {
       w.string(a.tag);
       if constexpr (!detail::unit_type<H>) {
         if constexpr (requires { detail::description_of<H>().write_members(w, held); })
-          detail::description_of<H>().write_members(w, held);
+          detail::write_members_of(w, held);
       }
       w.end_object();
     });

@@ -12,6 +12,16 @@ namespace calc_core::dispatch {
 namespace {
 
 constexpr std::size_t kFirstCapacity = 128;
+// About what one cell of a snapshot takes in the reply.
+constexpr std::size_t kSnapshotCellBytes = 96;
+
+// Room for the whole reply at once where the outcome tells its size (a
+// snapshot's cells), so that a large reply is not copied as it grows.
+std::size_t first_capacity(const std::expected<Response, DispatchError>& outcome) {
+  if (!outcome) return kFirstCapacity;
+  const auto* snapshot = std::get_if<reply::Snapshot>(&static_cast<const ResponseVariant&>(*outcome));
+  return snapshot ? kFirstCapacity + snapshot->snapshot.cells.size() * kSnapshotCellBytes : kFirstCapacity;
+}
 
 // The reply when the outcome cannot be written: the writer's text as the
 // message, or an empty text when even that cannot be encoded.
@@ -34,7 +44,7 @@ std::string internal_reply(std::string_view message) noexcept {
 std::string write_reply(const std::expected<Response, DispatchError>& outcome) {
   try {
     std::string out;
-    out.reserve(kFirstCapacity);
+    out.reserve(first_capacity(outcome));
     codec::json::Writer w(out);
     w.begin_object();
     if (outcome) {

@@ -133,6 +133,11 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot(SheetId sheet, s
   // col) order, cut at the used range. Notes, comment threads and pivot
   // output join this set once those features give cells positions.
   model_sheet::CellWalk walk = workbook.cells_in(*region);
+  // A block the grid paints takes room for all its cells at once; a larger
+  // one grows with what the walk finds.
+  constexpr std::uint64_t kReservedCells = 4096;
+  const std::uint64_t area = (std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1);
+  if (area <= kReservedCells) out.cells.reserve(static_cast<std::size_t>(area));
   SheetViews views(workbook, sheet);
   while (auto item = walk.next()) out.cells.push_back(views.view(item->coord.row, item->coord.col));
 

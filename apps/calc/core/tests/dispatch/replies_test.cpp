@@ -2,8 +2,10 @@
 // and messages, and the queries answered so far, on a small document.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calc_core/dispatch/error.h"
 #include "steps.h"
@@ -94,6 +96,72 @@ TEST(DispatchReplies, QueriesOnAUsedSheet) {
   ASSERT_TRUE(info.find("ok") && info.find("ok")->find("info"));
   EXPECT_EQ(info.find("ok")->find("info")->find("revision")->as_unsigned(), 1u);
   EXPECT_EQ(host.revision(), 1u);
+}
+
+// The "cells" list of a snapshot reply as it stands in the text (the list
+// is followed by "cols", a name no cell has and a string cannot hold bare).
+std::string_view cells_text(std::string_view reply) {
+  const std::size_t at = reply.find(R"("cells":)");
+  const std::size_t end = reply.find(R"(,"cols":)", at);
+  if (at == std::string_view::npos || end == std::string_view::npos) return {};
+  return reply.substr(at + 8, end - at - 8);
+}
+
+TEST(DispatchReplies, SnapshotBlocksWriteTheViewsOfTheDocument) {
+  // Numbers (narrow ones in a narrow column, negative, tiny, huge), texts to
+  // escape, long and non-ASCII texts, booleans, errors, formulas, a spill,
+  // coloured and filled number formats, a merge and styled empty cells.
+  CalcHost host = fresh_host();
+  const char* inputs[] = {"1", "-2.5", "0.000123", "123456789012", "1e300", "text", "say \"hi\"", "a\\b\nc\td",
+                          "\x01" "ctl", "日本語のテキスト", "TRUE", "=1/0", "=A1*2", "=\"a\"&\"b\"", "'007",
+                          "2024-01-31", "=SEQUENCE(3,2)", "12:30", "a text longer than sixteen bytes", "50%", "",
+                          "-0"};
+  std::mt19937 rng(33);
+  for (std::uint32_t r = 0; r < 40; ++r) {
+    for (std::uint32_t c = 0; c < 12; ++c) {
+      if (rng() % 4 == 0) continue;
+      (void)dispatch(host, set_input(r, c, inputs[rng() % std::size(inputs)]));
+    }
+  }
+  const char* commands[] = {
+      R"({"type":"applyStyle","sheet":0,"r0":3,"c0":0,"r1":8,"c1":5,"patch":{"numberFormat":"[Red]0.00;[Blue]-0.00"}})",
+      R"({"type":"applyStyle","sheet":0,"r0":10,"c0":2,"r1":14,"c1":3,"patch":{"numberFormat":"0*-"}})",
+      R"({"type":"applyStyle","sheet":0,"r0":45,"c0":0,"r1":46,"c1":3,"patch":{"numberFormat":"0%"}})",
+      R"({"type":"setColWidth","sheet":0,"col":1,"width":1.5})",
+      R"({"type":"mergeCells","sheet":0,"r0":42,"c0":6,"r1":43,"c1":7})",
+  };
+  for (const char* command : commands) {
+    const std::string reply = dispatch(host, std::string(R"({"type":"apply","command":)") + command + "}");
+    ASSERT_TRUE(reply.starts_with(R"({"ok":)")) << reply;
+  }
+  for (int i = 0; i < 60; ++i) {
+    const std::uint32_t r0 = rng() % 50, c0 = rng() % 14;
+    const std::uint32_t r1 = r0 + rng() % 30, c1 = c0 + rng() % 10;
+    const std::string reply = dispatch(host, R"({"type":"snapshot","sheet":0,"r0":)" + std::to_string(r0) +
+                                                 R"(,"c0":)" + std::to_string(c0) + R"(,"r1":)" + std::to_string(r1) +
+                                                 R"(,"c1":)" + std::to_string(c1) + "}");
+    auto views = host.document().snapshot(SheetId{0}, r0, c0, r1, c1);
+    ASSERT_TRUE(views);
+    // The reply's cells are the document's views, each written as its
+    // description writes it member by member, and read back to them.
+    std::string expected = "[";
+    for (const CellView& view : views->cells) {
+      if (expected.size() > 1) expected += ',';
+      codec::json::Writer w(expected);
+      CellView::json.write(w, view);
+    }
+    expected += ']';
+    const std::string_view cells = cells_text(reply);
+    ASSERT_EQ(cells, expected) << "block " << r0 << "," << c0 << ":" << r1 << "," << c1;
+    auto back = codec::json::read<std::vector<CellView>>(cells);
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(*back, views->cells);
+    // The whole reply is compact JSON as the tree writer writes it.
+    std::string again;
+    codec::json::Writer tree(again);
+    tree.value(parsed(reply));
+    EXPECT_EQ(again, reply);
+  }
 }
 
 // Every reply is one object with exactly one member; an error holds exactly
