@@ -656,7 +656,7 @@ void CellStyleMap::count_id(StyleId id, std::int64_t delta) {
   if (it->second == 0) id_over_.erase(it);
 }
 
-const std::map<StyleId, std::uint64_t>& CellStyleMap::id_counts() const noexcept {
+const std::map<StyleId, std::uint64_t>& CellStyleMap::id_counts() const {
   if (id_view_stale_) {
     id_view_.clear();
     for (std::size_t id = 0; id < id_flat_.size(); ++id)

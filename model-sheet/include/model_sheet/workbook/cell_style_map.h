@@ -47,9 +47,9 @@ class CellStyleMap {
   std::uint32_t col_count(std::uint32_t col) const noexcept;
   // How many styled cells carry each id, ascending by id (ids with none left
   // out).
-  // The view is built when asked for after an edit; it stays valid until the
-  // next edit.
-  const std::map<StyleId, std::uint64_t>& id_counts() const noexcept;
+  // The view is built (and may allocate) when asked for after an edit; it
+  // stays valid until the next edit.
+  const std::map<StyleId, std::uint64_t>& id_counts() const;
 
   // Calls fn(row, c0, c1, id) for the runs of equal styled cells inside the
   // rectangle (clipped to it), row by row and left to right, until fn gives
