@@ -115,6 +115,11 @@ std::optional<std::uint64_t> bisect(const Value& needle, SearchClass cls, FindMo
   return best;
 }
 
+// An exact match of a needle without wildcards, of search class `cls`.
+bool equal_in_class(const Value& e, const Value& needle, SearchClass cls) {
+  return search_class(e) == cls && order(e, needle) == std::weak_ordering::equivalent;
+}
+
 template <bool kSkip>
 std::optional<std::uint64_t> search(const Value& needle, std::uint64_t count, const Table& table,
                                     FindMode mode, Orientation o) {
@@ -145,8 +150,7 @@ std::optional<std::uint64_t> search(const Value& needle, std::uint64_t count, co
       }
     }
     for (std::uint64_t j = next(0, count); j < count; j = next(j + 1, count)) {
-      const Value& e = element(table, j, o);
-      if (search_class(e) == cls && order(e, needle) == std::weak_ordering::equivalent) return j;
+      if (equal_in_class(element(table, j, o), needle, cls)) return j;
     }
     return std::nullopt;
   }
@@ -221,7 +225,7 @@ bool exact_hit(const Value& needle, const Value& element) {
     const std::string* t = element.if_text();
     return t && Pattern(*text).is_match(*t);
   }
-  return search_class(element) == cls && order(element, needle) == std::weak_ordering::equivalent;
+  return equal_in_class(element, needle, cls);
 }
 
 std::optional<std::uint64_t> find(const Value& needle, std::uint64_t count, const Table& table,
