@@ -1,7 +1,6 @@
 // A1 ↔ R1C1 notation of formula text, relative to the edited cell.
 
-import { MAX_COL, MAX_ROW, colIndex, findRefs, type RefEnd } from './tokenizer';
-import { colLetters } from '../store/selection';
+import { MAX_COL, MAX_ROW, colIndex, colLetters, findRefs, type RefEnd } from './tokenizer';
 
 function rPart(row: number, abs: boolean | undefined, at: number): string {
   return abs ? `R${row + 1}` : row === at ? 'R' : `R[${row - at}]`;

@@ -220,6 +220,17 @@ export function colIndex(letters: string): number {
   return c - 1;
 }
 
+/** Column letters: 0 → A, 25 → Z, 26 → AA. */
+export function colLetters(c: number): string {
+  let s = '';
+  for (let n = c + 1; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(65 + ((n - 1) % 26)) + s;
+  return s;
+}
+
+export function cellName(row: number, col: number): string {
+  return `${colLetters(col)}${row + 1}`;
+}
+
 interface EndParse {
   end: RefEnd;
   kind: 'cell' | 'col' | 'row';

@@ -5,10 +5,11 @@ import { CalcApiError } from '../protocol/api';
 import type { CalcCommand, Rect } from '../protocol/types';
 import { checkFormula } from '../formula/check';
 import { lookupFunction, noteFunction, signatureArguments, withPrefix, type FunctionInfo } from '../formula/catalog';
-import { findRefs, tokenize, errorText, type FormulaRef, type FormulaToken } from '../formula/tokenizer';
-import { cellName, colLetters } from './selection';
+import { cellName, colLetters, findRefs, tokenize, errorText, type FormulaRef, type FormulaToken } from '../formula/tokenizer';
 import { fromR1C1, toR1C1 } from '../formula/r1c1';
-import type { CalcStore, CellPos } from './store';
+import type { StoreCore } from './core';
+import type { CellPos } from './selection';
+import type { SheetOps } from './sheets';
 import { LAST_COL, LAST_ROW } from './sheetCache';
 
 export interface EditPoint {
@@ -80,7 +81,10 @@ export interface CompletionItem {
 }
 
 export class EditOps {
-  constructor(private readonly store: CalcStore) {
+  constructor(
+    private readonly store: StoreCore,
+    private readonly sheets: SheetOps,
+  ) {
     store.commitEditNow = () => this.commitEdit(0, 0);
     store.cancelEditNow = () => this.cancelEdit(false);
     store.beginEditHook = (mode, text) => this.beginEdit(mode === 'enter' ? (text ?? '') : null, 'cell');
@@ -168,7 +172,7 @@ export class EditOps {
     if (!this.edit) return;
     const e = this.edit;
     this.store.set({ edit: null });
-    if (e.sheet !== this.store.getState().activeSheet) void this.store.sheets.setActiveSheet(e.sheet);
+    if (e.sheet !== this.store.getState().activeSheet) void this.sheets.setActiveSheet(e.sheet);
     if (refocus) this.store.focusGrid();
   }
 
@@ -371,7 +375,7 @@ export class EditOps {
     const { row, col } = e.cell;
     const current = this.store.cache(sheet).cell(row, col)?.input ?? '';
     this.store.set({ edit: null });
-    if (this.store.getState().activeSheet !== sheet) void this.store.sheets.setActiveSheet(sheet);
+    if (this.store.getState().activeSheet !== sheet) void this.sheets.setActiveSheet(sheet);
     const merge = this.store.mergeAt(row, col, sheet);
     const from = { row: dRow > 0 && merge ? merge.r1 : row, col: dCol > 0 && merge ? merge.c1 : col };
     const to = { row: Math.max(0, Math.min(LAST_ROW, from.row + dRow)), col: Math.max(0, Math.min(LAST_COL, from.col + dCol)) };
@@ -393,7 +397,7 @@ export class EditOps {
       },
       (err) => {
         if (err instanceof CalcApiError && err.code === 'invalid_formula') {
-          if (this.store.getState().activeSheet !== sheet) void this.store.sheets.setActiveSheet(sheet);
+          if (this.store.getState().activeSheet !== sheet) void this.sheets.setActiveSheet(sheet);
           this.store.select({ anchor: { row, col }, focus: { row, col } });
           this.store.set({
             edit: { text, origin: 'cell', mode: 'edit', selStart: text.length, selEnd: text.length, sheet, cell: { row, col }, point: null, error: errorText(err.message, this.store.t), menuIndex: 0, menuForced: false, menuDismissed: false },

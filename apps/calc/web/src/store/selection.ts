@@ -2,8 +2,19 @@
 // the cached cells. Pure functions over plain data.
 
 import type { Rect } from '../protocol/types';
-import type { CellPos, Selection } from './store';
 import { LAST_COL, LAST_ROW, rectsOverlap } from './sheetCache';
+
+export interface CellPos {
+  row: number;
+  col: number;
+}
+
+export interface Selection {
+  anchor: CellPos;
+  focus: CellPos;
+  range?: Rect;
+  areas?: Rect[];
+}
 
 const mergeOf = (merges: readonly Rect[], p: CellPos) => merges.find((m) => p.row >= m.r0 && p.row <= m.r1 && p.col >= m.c0 && p.col <= m.c1);
 const inside = (inner: Rect, outer: Rect) => inner.r0 >= outer.r0 && inner.r1 <= outer.r1 && inner.c0 >= outer.c0 && inner.c1 <= outer.c1;
@@ -138,15 +149,4 @@ export function navigate(sel: Selection, k: NavKey, ctx: NavContext): Selection 
     default:
       return null;
   }
-}
-
-/** Column letters: 0 → A, 25 → Z, 26 → AA. */
-export function colLetters(c: number): string {
-  let s = '';
-  for (let n = c + 1; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(65 + ((n - 1) % 26)) + s;
-  return s;
-}
-
-export function cellName(row: number, col: number): string {
-  return `${colLetters(col)}${row + 1}`;
 }

@@ -2,7 +2,7 @@
 // rules, refusals and the commands they send.
 
 import type { Color, SheetId, SheetInfo } from '../protocol/types';
-import type { CalcStore } from './store';
+import type { StoreCore } from './core';
 
 const lower = (s: string) => s.toLocaleLowerCase();
 
@@ -43,7 +43,7 @@ export function tabTextColor(hex: string): '#000000' | '#ffffff' {
 }
 
 export class SheetOps {
-  constructor(private readonly store: CalcStore) {}
+  constructor(private readonly store: StoreCore) {}
 
   private get sheets(): SheetInfo[] {
     return this.store.getState().info?.sheets ?? [];

@@ -1,8 +1,7 @@
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import type { EditState } from '../store/edit';
-import { colIndex, findRefs } from '../formula/tokenizer';
+import { cellName, colIndex, colLetters, findRefs } from '../formula/tokenizer';
 import { sheetPrefix } from '../store/edit';
-import { cellName, colLetters } from '../store/selection';
 import { toR1C1 } from '../formula/r1c1';
 import { fontString } from '../grid/paint';
 import { useCalcStore, useStoreSlice, useT } from './useStore';

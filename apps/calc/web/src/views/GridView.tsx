@@ -5,14 +5,14 @@ import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../gr
 import { prepareCanvas, runOps } from '../grid/run';
 import { MAX_COLS, MAX_ROWS } from '../grid/geometry';
 import type { Rect } from '../protocol/types';
-import { cellName, navigate } from '../store/selection';
+import { navigate } from '../store/selection';
 import type { CalcStore, Selection } from '../store/store';
 import type { Command } from './commands';
 import { PopupMenu, type MenuEntry } from './Menu';
 import { CELL_MENU, COLUMN_MENU, ROW_MENU, menuEntries } from './menus';
 import { useCalcStore, useT } from './useStore';
 import { CellEditor, editorKey } from './Editors';
-import { findRefs } from '../formula/tokenizer';
+import { cellName, findRefs } from '../formula/tokenizer';
 import type { EditState } from '../store/edit';
 
 const LAST_ROW = MAX_ROWS - 1;
