@@ -1,5 +1,5 @@
 // Paths from arguments and file URLs, path equality and the openable test.
-#include "app_common/launch/launch.h"
+#include "app_common/launch/paths.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // LaunchQueue: one window's paths waiting to be opened.
-#include "app_common/launch/launch.h"
+#include "app_common/launch/queue.h"
 
 #include <algorithm>
 #include <unordered_set>

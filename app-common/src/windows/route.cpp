@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app_common/launch/launch.h"
+#include "app_common/launch/paths.h"
 #include "app_common/session/error.h"
 
 namespace app_common::windows {

@@ -1,6 +1,6 @@
 // The launch rules as tables (file URLs, openable names, path equality), the
 // argument list over real files, and the queue.
-#include "app_common/launch/launch.h"
+#include "app_common/launch/queue.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <future>
 #include <memory>
 
-#include "app_common/launch/launch.h"
+#include "app_common/launch/paths.h"
 #include "app_common/session/replace.h"
 #include "calc_shell/app.h"
 #include "calc_shell/session.h"

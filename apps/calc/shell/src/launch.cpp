@@ -1,7 +1,7 @@
 // The launch-document commands.
 #include "calc_shell/launch.h"
 
-#include "app_common/launch/launch.h"
+#include "app_common/launch/queue.h"
 #include "calc_shell/app.h"
 #include "calc_shell/session.h"
 #include "calc_shell/windows/desktop.h"

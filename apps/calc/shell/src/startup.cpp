@@ -7,7 +7,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app_common/launch/launch.h"
+#include "app_common/launch/paths.h"
 #include "app_common/session/data_dir.h"
 #include "calc_shell/app.h"
 #include "calc_shell/assets.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app_common/launch/launch.h"
+#include "app_common/launch/paths.h"
 
 namespace calc_shell::windows {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app_common/launch/launch.h"
+#include "app_common/launch/queue.h"
 
 namespace calc_shell::windows {
 

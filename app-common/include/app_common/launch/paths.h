@@ -1,12 +1,10 @@
-// app_common::launch: files handed to the program from outside its windows
-// (the command line, a later launch, a drop), turned into paths and queued
-// per window until that window's front end takes them.
+// app_common::launch paths: files handed to the program from outside its
+// windows (the command line, a later launch, a drop), turned into paths, and
+// the rules by which two paths are the same and a path is one to open.
 #pragma once
 
 #include <array>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,41 +42,5 @@ inline constexpr std::array<std::string_view, 4> kOpenableExtensions = {"xlsx", 
 
 // The components of `path` joined by "/", the form same_path compares.
 [[nodiscard]] std::string path_key(const Path& path);
-
-// What take answers: the path to open, the further openable ones, and those
-// the program does not open.
-struct Taken {
-  std::optional<Path> first;
-  std::vector<Path> rest;
-  std::vector<Path> unsupported;
-  friend bool operator==(const Taken&, const Taken&) = default;
-};
-
-// One window's queue of paths waiting to be opened; never holds two equal
-// paths. Every operation holds the queue's own lock for its length only.
-class LaunchQueue {
- public:
-  // The queue held locked until the value goes.
-  struct Locked {
-    std::unique_lock<std::mutex> lock;
-    std::deque<Path>& paths;
-  };
-
-  // Appends the paths not already queued (nor given earlier in the same
-  // call); true when the queue grew.
-  [[nodiscard]] bool push(std::vector<Path> paths);
-  [[nodiscard]] Locked queue();
-  [[nodiscard]] bool is_empty() const;
-  [[nodiscard]] bool has_openable(std::span<const std::string_view> extensions) const;
-  [[nodiscard]] std::optional<Path> first_openable(std::span<const std::string_view> extensions) const;
-  // Empties the queue. With `open`, the first openable path becomes first
-  // and later ones rest; without, openable paths are dropped. Paths that are
-  // not openable are answered as unsupported either way.
-  [[nodiscard]] Taken take(std::span<const std::string_view> extensions, bool open);
-
- private:
-  mutable std::mutex mutex_;
-  std::deque<Path> paths_;
-};
 
 }  // namespace app_common::launch
