@@ -106,7 +106,25 @@ CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
   std::optional<std::string_view> code;
   if (style.number_format) code = *style.number_format;
 
-  model_sheet::CellText formatted = model_sheet::numfmt::format_cell(*value, code);
+  // A number constant under General: its editor text is its shortest
+  // round-trip text, which is mostly what General shows too, so one
+  // conversion serves both.
+  const double* constant_number = nullptr;
+  if (const Value* constant = content->if_value()) constant_number = constant->if_number();
+  std::optional<std::string> edit;
+  model_sheet::CellText formatted;
+  if (constant_number && (!code || *code == "General")) {
+    edit = model_sheet::snapshot::content_to_input(*content);
+    if (engine_formula::numfmt::general_shows(*constant_number, *edit)) {
+      formatted.text = *edit;
+      formatted.general = true;
+    } else {
+      formatted = model_sheet::numfmt::format_cell(*value, code);
+    }
+  } else {
+    formatted = model_sheet::numfmt::format_cell(*value, code);
+    if (constant_number) edit = model_sheet::numfmt::edit_input(code, *constant_number);
+  }
   if (const double* number = value->if_number(); number && !(merges_ && wb_.merge_at(c))) {
     const double font_size = style.font.size ? style.font.size->hundredths / 100.0 : 11.0;
     view.narrow = model_sheet::numfmt::fit_number(*number, formatted, col_width(col), font_size).overflows;
@@ -118,9 +136,6 @@ CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
   }
   view.display = std::move(formatted.text);
 
-  std::optional<std::string> edit;
-  if (const Value* constant = content->if_value())
-    if (const double* number = constant->if_number()) edit = model_sheet::numfmt::edit_input(code, *number);
   view.input = edit ? std::move(*edit) : model_sheet::snapshot::content_to_input(*content);
 
   if (formatted.color) view.color = fmt::format("#{:06X}", *formatted.color & 0xFFFFFFu);
