@@ -83,9 +83,15 @@ double SheetViews::col_width(std::uint32_t col) {
 }
 
 CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
+  CellView view;
+  view_into(view, row, col, nullptr);
+  return view;
+}
+
+void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
+                           const engine_formula::CellContent* stored) {
   static const Value kEmpty;
   const CellCoord c{sheet_, row, col};
-  CellView view;
   view.row = row;
   view.col = col;
   // The content and value of a cell with its own entry, from that one entry
@@ -93,7 +99,10 @@ CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
   // spilled cells from their spill.
   const engine_formula::CellContent* content = nullptr;
   const Value* value = nullptr;
-  if (const engine_formula::Sheet::Entry* entry = cells_ ? cells_->find_entry(row, col) : nullptr) {
+  if (stored && stored->if_value()) {
+    content = stored;
+    value = stored->if_value();
+  } else if (const engine_formula::Sheet::Entry* entry = cells_ ? cells_->find_entry(row, col) : nullptr) {
     content = &entry->content;
     value = content->if_value();
     if (!value) value = entry->value() ? &*entry->value() : &kEmpty;
@@ -152,7 +161,6 @@ CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
                             saturating_last(c.col, spill->cols, engine_formula::LAST_COL)};
     }
   }
-  return view;
 }
 
 CellView CalcDocument::cell_view(const CellCoord& c) const { return SheetViews(workbook, c.sheet).view(c.row, c.col); }
