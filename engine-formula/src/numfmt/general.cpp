@@ -317,15 +317,6 @@ std::string general(double x) {
     const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x));
     return std::string(digits, res.ptr);
   }
-  // A short decimal shows as its shortest round-trip text.
-  if (const double a = std::fabs(x); a >= 1e-4 && a < 1e10) {
-    char text[48];
-    const auto res = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
-    if (res.ec == std::errc{}) {
-      const std::string_view shortest(text, static_cast<std::size_t>(res.ptr - text));
-      if (general_shows(x, shortest)) return std::string(shortest);
-    }
-  }
   if (auto t = general_positional(x)) return std::move(*t);
   return detail::general_by_digits(x);
 }
