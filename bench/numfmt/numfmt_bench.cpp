@@ -62,4 +62,26 @@ void BM_RecognizeMixedInputs(benchmark::State& state) {
 }
 BENCHMARK(BM_RecognizeMixedInputs)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The General text of a million numbers of one kind: short decimals as typed
+// (5040.5), long ones as computed (1/3 steps), whole numbers, and numbers
+// that need the scientific form.
+void BM_GeneralText(benchmark::State& state, int kind) {
+  constexpr std::size_t kCount = 1000000;
+  std::vector<double> values(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const auto n = static_cast<double>(i % 100000);
+    values[i] = kind == 0 ? n * 10 + 0.5 : kind == 1 ? n / 3 + 0.1 : kind == 2 ? n * 7 : (n + 1) * 1.37e-9;
+  }
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (const double v : values) total += numfmt::general(v).size();
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kCount));
+}
+BENCHMARK_CAPTURE(BM_GeneralText, ShortDecimals1M, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeneralText, LongDecimals1M, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeneralText, WholeNumbers1M, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GeneralText, Scientific1M, 3)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -72,7 +72,8 @@ Formatted finish(std::string_view t, std::optional<std::uint32_t> color, bool ge
 }
 
 std::expected<Formatted, ErrorKind> format_cell(std::string_view code, double x) {
-  if (value::trim_unicode(code).empty() || is_general(code)) {
+  // The code most cells have is tested before the general rule.
+  if (code == "General" || value::trim_unicode(code).empty() || is_general(code)) {
     Formatted f;
     f.text = general(x);
     f.general = true;

@@ -285,6 +285,30 @@ std::optional<std::string> general_positional(double x) {
 
 }  // namespace
 
+bool general_shows(double x, std::string_view text) noexcept {
+  if (x == 0) return text == "0";
+  const double a = std::fabs(x);
+  if (!(a >= 1e-4 && a < 1e10)) return false;
+  const bool negative = x < 0;
+  if (negative) {
+    if (text.empty() || text.front() != '-') return false;
+    text.remove_prefix(1);
+  }
+  const std::size_t point = text.find('.');
+  // A whole number below 1e10 shows its digits.
+  if (point == std::string_view::npos) return true;
+  const std::string_view integer = text.substr(0, point), fraction = text.substr(point + 1);
+  if (integer.empty() || fraction.empty()) return false;
+  // General keeps 10 characters for the integer digits (as rounded to no
+  // decimals), the sign and the decimals. A fraction within that needs no
+  // rounding: its digits are at most ten significant ones, which are the 15
+  // significant digits General starts from, padded with zeros.
+  std::size_t n = integer.size();
+  if (fraction.front() >= '5' && integer.find_first_not_of('9') == std::string_view::npos) ++n;
+  const std::size_t used = (negative ? 1 : 0) + n;
+  return used <= 10 && fraction.size() <= 10 - used;
+}
+
 std::string general(double x) {
   // A whole number of at most ten digits shows as those digits (zero of
   // either sign as "0"), which is what both roads below give it.

@@ -2,6 +2,7 @@
 // fill markers, hostile values and codes, and formatting from several threads.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -62,6 +63,71 @@ TEST(Render, GeneralAgreesWithTheDigitPath) {
   for (int i = 0; i < 20000; ++i) xs.push_back(static_cast<double>(whole(rng) >> (i % 36)));
   for (double x : std::vector<double>(xs)) xs.push_back(-x);
   for (double x : xs) ASSERT_EQ(general(x), detail::general_by_digits(x)) << std::hexfloat << x;
+}
+
+// The shortest round-trip text of x without an exponent, as the editor shows
+// a number.
+std::string shortest_positional(double x) {
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+  return std::string(buf, res.ptr);
+}
+
+// general_shows answers exactly whether General shows a number of the common
+// magnitudes as its shortest text: at the limits of General's eleven
+// characters (a sign, a carry into a new integer digit, one decimal too
+// many), at the ends of the range, and for random numbers of every integer
+// width with every count of decimals. Outside that range it may only say
+// false.
+TEST(Render, GeneralShowsTheShortestTextExactlyWhenItSays) {
+  struct Case {
+    double x;
+    bool shows;
+  } cases[] = {
+      {5040.5, true},         {123456789.5, true},    {-123456789.5, false}, {-12345678.5, true},
+      {9999999999.5, false},  {999999999.5, false},   {99999999.95, false},  {99.95, true},
+      {9.5, true},            {0.5, true},            {-0.5, true},          {0.0001, true},
+      {0.00009, false},       {0.000123456, true},    {-0.000123456, false}, {0.0001234567, false},
+      {0, true},              {-0.0, false},          {1e10, false},         {9999999999, true},
+      {-9999999999, true},    {1.0 / 3, false},       {0.1 + 0.2, false},    {1e-5, false},
+      {12345678901, false},   {1234.56789, true},     {1234.5678912, false},  {0.999999999, true},
+  };
+  for (const Case& c : cases) {
+    const std::string text = shortest_positional(c.x);
+    EXPECT_EQ(general_shows(c.x, text), c.shows) << text;
+    if (c.shows) EXPECT_EQ(detail::general_by_digits(c.x), text);
+  }
+  std::vector<double> xs;
+  std::mt19937_64 rng(20261220);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int i = 0; i < 100000; ++i) {
+    // An integer part of 0 to 11 digits and 0 to 12 decimals.
+    std::string typed = digit(rng) % 2 ? "-" : "";
+    const int int_digits = i % 12, decimals = (i / 12) % 13;
+    typed += int_digits == 0 ? "0" : std::to_string(1 + digit(rng) % 9);
+    for (int d = 1; d < int_digits; ++d) typed += static_cast<char>('0' + digit(rng));
+    if (decimals > 0) typed += '.';
+    for (int d = 0; d < decimals; ++d) typed += static_cast<char>('0' + (i % 7 == 0 ? 9 : digit(rng)));
+    double x = 0;
+    std::from_chars(typed.data(), typed.data() + typed.size(), x);
+    xs.push_back(x);
+  }
+  std::uniform_real_distribution<double> exponent(-7, 12);
+  for (int i = 0; i < 20000; ++i) xs.push_back(std::pow(10.0, exponent(rng)));
+  std::size_t shown = 0;
+  for (double x : xs) {
+    const std::string text = shortest_positional(x);
+    const bool shows = general_shows(x, text);
+    const double a = std::fabs(x);
+    if (x == 0 || (a >= 1e-4 && a < 1e10)) {
+      ASSERT_EQ(shows, detail::general_by_digits(x) == text) << text;
+    } else if (shows) {
+      ASSERT_EQ(detail::general_by_digits(x), text);
+    }
+    if (shows) ASSERT_EQ(general(x), text);
+    shown += shows;
+  }
+  EXPECT_GT(shown, xs.size() / 4);
 }
 
 TEST(Render, GeneralFit) {

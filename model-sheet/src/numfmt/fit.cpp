@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine_formula/value/utf8.h"
@@ -12,7 +13,7 @@
 namespace model_sheet::numfmt {
 namespace {
 
-double char_units(char32_t c) {
+constexpr double char_units(char32_t c) {
   if (c < 0x80) {
     const char ch = static_cast<char>(c);
     auto in = [ch](std::string_view set) { return set.find(ch) != std::string_view::npos; };
@@ -25,12 +26,29 @@ double char_units(char32_t c) {
   return 1.0;
 }
 
+// The units of every ASCII character, so that the common texts are measured
+// by one load per byte.
+constexpr std::array<double, 0x80> kAsciiUnits = [] {
+  std::array<double, 0x80> units{};
+  for (char32_t c = 0; c < 0x80; ++c) units[c] = char_units(c);
+  return units;
+}();
+
 }  // namespace
 
 double text_units(std::string_view text) {
   double sum = 0;
   std::size_t i = 0;
-  while (i < text.size()) sum += char_units(engine_formula::value::utf8::next(text, i));
+  while (i < text.size()) {
+    // The same sum in the same order: ASCII bytes from the table, the rest
+    // character by character.
+    if (const auto byte = static_cast<unsigned char>(text[i]); byte < 0x80) {
+      sum += kAsciiUnits[byte];
+      ++i;
+    } else {
+      sum += char_units(engine_formula::value::utf8::next(text, i));
+    }
+  }
   return sum;
 }
 

@@ -170,6 +170,13 @@ TEST(NumfmtWidth, TextUnits) {
       {"(f)", 1.8},
       {"\xC3\x89t\xC3\xA9", 2.8},  // "Été": capital, t, small
       {"\xFF", 1.0},               // an ill-formed byte counts as one character
+      // Each class of ASCII character, and ASCII around other characters.
+      {"!',.:;Iijl|", 5.5},
+      {" ()-/frt", 4.8},
+      {"%@MWmw", 9.0},
+      {"AZ", 2.4},
+      {"09az~\x01\x7F", 7.0},
+      {"a\xC3\x89" "b\xE2\x82\xAC.", 4.7},  // "aÉb€.": 1 + 1.2 + 1 + 1 + 0.5
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(numfmt::text_units(c.text), c.units) << c.text;
 }

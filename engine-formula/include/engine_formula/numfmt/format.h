@@ -49,6 +49,14 @@ struct Formatted {
 // non-finite x.
 [[nodiscard]] std::string general(double x);
 
+// Whether general(x) is `text`, given that `text` is a positional decimal
+// that reads back to x (as the shortest round-trip text written without an
+// exponent is): so for whole numbers below 1e10 and for decimals of at most
+// ten significant digits that need no rounding, the commonest numbers of a
+// sheet. False when General shows anything else, and when it cannot tell
+// cheaply (the caller then asks general).
+[[nodiscard]] bool general_shows(double x, std::string_view text) noexcept;
+
 // A General text of at most w characters, or none when nothing fits.
 [[nodiscard]] std::optional<std::string> general_fit(double x, std::size_t w);
 

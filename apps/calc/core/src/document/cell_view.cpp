@@ -83,9 +83,15 @@ double SheetViews::col_width(std::uint32_t col) {
 }
 
 CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
+  CellView view;
+  view_into(view, row, col, nullptr);
+  return view;
+}
+
+void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
+                           const engine_formula::CellContent* stored) {
   static const Value kEmpty;
   const CellCoord c{sheet_, row, col};
-  CellView view;
   view.row = row;
   view.col = col;
   // The content and value of a cell with its own entry, from that one entry
@@ -93,7 +99,10 @@ CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
   // spilled cells from their spill.
   const engine_formula::CellContent* content = nullptr;
   const Value* value = nullptr;
-  if (const engine_formula::Sheet::Entry* entry = cells_ ? cells_->find_entry(row, col) : nullptr) {
+  if (stored && stored->if_value()) {
+    content = stored;
+    value = stored->if_value();
+  } else if (const engine_formula::Sheet::Entry* entry = cells_ ? cells_->find_entry(row, col) : nullptr) {
     content = &entry->content;
     value = content->if_value();
     if (!value) value = entry->value() ? &*entry->value() : &kEmpty;
@@ -106,7 +115,25 @@ CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
   std::optional<std::string_view> code;
   if (style.number_format) code = *style.number_format;
 
-  model_sheet::CellText formatted = model_sheet::numfmt::format_cell(*value, code);
+  // A number constant under General: its editor text is its shortest
+  // round-trip text, which is mostly what General shows too, so one
+  // conversion serves both.
+  const double* constant_number = nullptr;
+  if (const Value* constant = content->if_value()) constant_number = constant->if_number();
+  std::optional<std::string> edit;
+  model_sheet::CellText formatted;
+  if (constant_number && (!code || *code == "General")) {
+    edit = model_sheet::snapshot::content_to_input(*content);
+    if (engine_formula::numfmt::general_shows(*constant_number, *edit)) {
+      formatted.text = *edit;
+      formatted.general = true;
+    } else {
+      formatted = model_sheet::numfmt::format_cell(*value, code);
+    }
+  } else {
+    formatted = model_sheet::numfmt::format_cell(*value, code);
+    if (constant_number) edit = model_sheet::numfmt::edit_input(code, *constant_number);
+  }
   if (const double* number = value->if_number(); number && !(merges_ && wb_.merge_at(c))) {
     const double font_size = style.font.size ? style.font.size->hundredths / 100.0 : 11.0;
     view.narrow = model_sheet::numfmt::fit_number(*number, formatted, col_width(col), font_size).overflows;
@@ -118,9 +145,6 @@ CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
   }
   view.display = std::move(formatted.text);
 
-  std::optional<std::string> edit;
-  if (const Value* constant = content->if_value())
-    if (const double* number = constant->if_number()) edit = model_sheet::numfmt::edit_input(code, *number);
   view.input = edit ? std::move(*edit) : model_sheet::snapshot::content_to_input(*content);
 
   if (formatted.color) view.color = fmt::format("#{:06X}", *formatted.color & 0xFFFFFFu);
@@ -137,7 +161,6 @@ CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
                             saturating_last(c.col, spill->cols, engine_formula::LAST_COL)};
     }
   }
-  return view;
 }
 
 CellView CalcDocument::cell_view(const CellCoord& c) const { return SheetViews(workbook, c.sheet).view(c.row, c.col); }

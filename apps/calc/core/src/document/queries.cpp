@@ -139,7 +139,9 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot(SheetId sheet, s
   const std::uint64_t area = (std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1);
   if (area <= kReservedCells) out.cells.reserve(static_cast<std::size_t>(area));
   SheetViews views(workbook, sheet);
-  while (auto item = walk.next()) out.cells.push_back(views.view(item->coord.row, item->coord.col));
+  while (auto item = walk.next()) {
+    views.view_into(out.cells.emplace_back(), item->coord.row, item->coord.col, item->content);
+  }
 
   for (auto it = workbook.cols(sheet).lower_bound(c0); it != workbook.cols(sheet).end() && it->first <= c1; ++it) {
     const model_sheet::ColInfo& c = it->second;

@@ -20,6 +20,12 @@ class SheetViews {
 
   CellView view(std::uint32_t row, std::uint32_t col);
 
+  // The same view written into `view`, a default-made one (as a list's new
+  // element is), so that a list of views is filled in place. `stored` is
+  // what the caller found stored at the cell, if anything: a stored constant
+  // is its own value, so the cell's entry is not looked up again.
+  void view_into(CellView& view, std::uint32_t row, std::uint32_t col, const engine_formula::CellContent* stored);
+
  private:
   // The width of a column in the sheet format's unit, looked up once per
   // column.

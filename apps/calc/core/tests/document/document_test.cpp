@@ -258,9 +258,9 @@ TEST(CellView, ViewsOfManyCellsMatchTheCellByCellLookups) {
   Workbook& wb = doc.workbook;
   const SheetId second = add_sheet(doc, "Other");
   // Every kind of value, formulas with computed values, number formats with
-  // colours, fills, percents and dates, a hyperlink formula, texts that need
-  // an apostrophe, a laid spill, a blocked one, a merge, narrow and wide
-  // columns, a large font, row and column styles.
+  // colours, fills, percents, dates and General spelled out, a hyperlink
+  // formula, texts that need an apostrophe, a laid spill, a blocked one, a
+  // merge, narrow and wide columns, a large font, row and column styles.
   const std::pair<CellCoord, const char*> inputs[] = {
       {at(0, 0, 0), "1"},          {at(0, 0, 1), "-2.5"},     {at(0, 0, 2), "123456789012.25"},
       {at(0, 0, 3), "'007"},       {at(0, 0, 4), "TRUE"},     {at(0, 0, 5), "=1/0"},
@@ -270,6 +270,12 @@ TEST(CellView, ViewsOfManyCellsMatchTheCellByCellLookups) {
       {at(0, 6, 0), "99999999999"}, {at(0, 6, 1), "0.000012345"}, {at(0, 6, 4), "12345678"},
       {at(0, 7, 0), "  padded  "}, {at(0, 7, 1), "=B7*1E+20"}, {at(0, 7, 2), "-0.5"},
       {at(second.id, 0, 0), "5"}, {at(second.id, 0, 1), "=A1+Sheet1!A1"}, {at(second.id, 3, 2), "12345678901"},
+      // Numbers at General's limits: as many decimals as fit, one more, a
+      // sign or a carry taking a place, the smallest positional magnitude.
+      {at(0, 5, 2), "123456789.5"}, {at(0, 5, 3), "-123456789.5"}, {at(0, 5, 4), "9999999999.5"},
+      {at(0, 5, 5), "99.95"},       {at(0, 5, 6), "0.0001"},       {at(0, 8, 0), "0.00009"},
+      {at(0, 8, 1), "-0.000123456"}, {at(0, 8, 2), "0.333333333333333"}, {at(0, 8, 3), "2.75"},
+      {at(0, 8, 4), "5040.5"},      {at(0, 8, 5), "-7"},           {at(0, 8, 6), "1234567.125"},
   };
   for (const auto& [cell, text] : inputs) input(doc, cell, text);
   style_code(doc, at(0, 1, 3), "0%");
@@ -277,6 +283,8 @@ TEST(CellView, ViewsOfManyCellsMatchTheCellByCellLookups) {
   style_code(doc, at(0, 0, 1), "[Blue]0.0;[Red]-0.0");
   style_code(doc, at(0, 6, 4), "0*-");
   style_code(doc, at(0, 7, 2), "0.00%");
+  style_code(doc, at(0, 8, 3), "General");
+  style_code(doc, at(0, 8, 4), "general");
   model_sheet::CellStyle big;
   big.font.size = core_model::FontSize{2400};
   ASSERT_TRUE(wb.set_style(at(0, 6, 1), wb.intern_style(big)));
