@@ -565,7 +565,7 @@ struct Record {
       if (f.skipped(v)) return;
       if constexpr (detail::is_plain_name(f.name)) {
         static constexpr auto token = detail::key_token<f.name.size()>(f.name);
-        w.key_token(std::string_view(token.data(), token.size()));
+        w.key_token(token);
       } else {
         w.key(f.name);
       }

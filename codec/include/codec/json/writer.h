@@ -3,6 +3,7 @@
 // non-finite numbers as null, and the minimal escape set for strings.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -143,6 +144,23 @@ class Writer {
       q += comma;
       std::memcpy(q, token.data() + 1, rest);
       return static_cast<std::size_t>(q + rest - p);
+    });
+    need_comma_ = false;
+  }
+  // The same for a token whose length is known when the caller is
+  // compiled: the copy has a constant size, so it is a few moves in place
+  // rather than a call, also where the writer is not inlined.
+  template <std::size_t N>
+  [[gnu::always_inline]] void key_token(const std::array<char, N>& token) {
+    static_assert(N >= 4);
+    const std::size_t at = out_.size();
+    const bool comma = need_comma_;
+    out_.resize_and_overwrite(at + N, [&](char* p, std::size_t) {
+      char* q = p + at;
+      *q = ',';
+      q += comma;
+      std::memcpy(q, token.data() + 1, N - 1);
+      return static_cast<std::size_t>(q + N - 1 - p);
     });
     need_comma_ = false;
   }
