@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace model_sheet {
 
@@ -22,22 +23,6 @@ const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t blo
   return nullptr;
 }
 
-[[gnu::always_inline]] inline std::size_t CellStyleMap::first_reaching(const BandRun* runs,
-                                                                        std::size_t n,
-                                                                        std::uint32_t c) noexcept {
-  // Runs of a row are disjoint and sorted, so their ends are sorted too. A
-  // search whose steps depend only on n takes no branch on the data and few
-  // instructions, so reads of other cells stay in flight meanwhile.
-  if (n == 0) return 0;
-  std::size_t lo = 0;
-  for (std::size_t len = n; len > 1;) {
-    const std::size_t half = len / 2;
-    lo += runs[lo + half - 1].c1 < c ? half : 0;
-    len -= half;
-  }
-  return lo + (runs[lo].c1 < c ? 1 : 0);
-}
-
 std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
   const std::size_t i = row_begin(r);
   return i + first_reaching(runs.data() + i, row_end(r) - i, c);
@@ -51,6 +36,36 @@ void CellStyleMap::Band::index_rows() noexcept {
   }
 }
 
+CellStyleMap::BandRun* CellStyleMap::RunPool::take(unsigned k) {
+  if (void* freed = free_[k]) {
+    std::memcpy(&free_[k], freed, sizeof(void*));
+    return static_cast<BandRun*>(freed);
+  }
+  const std::size_t lines = std::size_t{1} << k;
+  if (left_ < lines) {
+    const std::size_t n = std::max(kSlabLines, lines);
+    slabs_.push_back(std::unique_ptr<Line[]>(new Line[n]));
+    next_ = slabs_.back().get();
+    left_ = n;
+  }
+  Line* const at = next_;
+  next_ += lines;
+  left_ -= lines;
+  return reinterpret_cast<BandRun*>(at);
+}
+
+void CellStyleMap::RunPool::give(BandRun* runs, unsigned k) noexcept {
+  std::memcpy(static_cast<void*>(runs), &free_[k], sizeof(void*));
+  free_[k] = runs;
+}
+
+void CellStyleMap::RunPool::clear() noexcept {
+  slabs_.clear();
+  next_ = nullptr;
+  left_ = 0;
+  free_.fill(nullptr);
+}
+
 CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
   chunks_.resize(o.chunks_.size());
   for (std::size_t k = 0; k < o.chunks_.size(); ++k) {
@@ -62,88 +77,84 @@ CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
   for (std::size_t k = 0; k < o.rows_.size(); ++k) {
     if (!o.rows_[k]) continue;
     rows_[k] = std::make_unique<RowEntry[]>(kLeafRows);
-    std::copy_n(o.rows_[k].get(), kLeafRows, rows_[k].get());
+    RowEntry* const leaf = rows_[k].get();
+    std::copy_n(o.rows_[k].get(), kLeafRows, leaf);
+    // The copied entries point at the other map's blocks.
+    for (std::size_t r = 0; r < kLeafRows; ++r) {
+      if (leaf[r].kind() != RowEntry::kRunsAt) continue;
+      BandRun* const runs = pool_.take(leaf[r].size_class());
+      std::copy_n(leaf[r].block(), leaf[r].count(), runs);
+      leaf[r].set_block(runs, leaf[r].count(), leaf[r].size_class());
+    }
   }
-  // The copied entries point into the other map's runs.
-  for (std::optional<std::uint32_t> index = next(0); index;
-       index = *index + 1 < kCount ? next(*index + 1) : std::nullopt)
-    index_band(*index);
 }
 
-void CellStyleMap::Bands::index_row(std::uint32_t index, std::uint32_t r) noexcept {
-  const Band& band = chunks_[index / kChunk][index % kChunk];
-  RowEntry& e = entry(index * kBandRows + r);
-  const std::size_t begin = band.row_begin(r);
-  e.a = std::uint64_t{band.row_end(r) - begin} << 2 | RowEntry::kRunsAt;
-  e.b = reinterpret_cast<std::uintptr_t>(band.runs.data() + begin);
+void CellStyleMap::Bands::drop_row(RowEntry& e) noexcept {
+  if (e.kind() == RowEntry::kRunsAt) pool_.give(e.block(), e.size_class());
+  e = RowEntry{};
 }
 
-void CellStyleMap::Bands::index_band(std::uint32_t index) noexcept {
-  Band& band = chunks_[index / kChunk][index % kChunk];
-  RowEntry* e = &entry(index * kBandRows);
-  if (band.any_dense) {
-    std::fill_n(e, kBandRows, RowEntry{RowEntry::kAskBand, 0});
+void CellStyleMap::Bands::home_row(std::uint32_t row, const BandRun* runs, std::size_t n) {
+  RowEntry& e = entry(row);
+  if (n > 2) {
+    const unsigned k = RunPool::class_of(n);
+    if (e.kind() != RowEntry::kRunsAt || e.size_class() != k) {
+      BandRun* const block = pool_.take(k);
+      drop_row(e);
+      e.set_block(block, 0, k);
+    }
+    std::copy_n(runs, n, e.block());
+    e.set_block(e.block(), n, k);
     return;
   }
-  // Rows of one or two runs leave the run list for their entries; the list
-  // closes up behind them without moving into new memory.
-  std::vector<BandRun>& runs = band.runs;
-  std::size_t begin = 0;
-  std::size_t kept = 0;
-  std::array<std::size_t, kBandRows> at{};
-  for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    const std::size_t end = band.row_end(r);
-    const std::size_t n = end - begin;
-    if (r > 0) band.starts[r - 1] = static_cast<std::uint16_t>(kept);
-    at[r] = kept;
-    if (n > 2) {
-      if (kept != begin) std::copy(runs.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   runs.begin() + static_cast<std::ptrdiff_t>(end),
-                                   runs.begin() + static_cast<std::ptrdiff_t>(kept));
-      kept += n;
-      e[r].a = std::uint64_t{n} << 2 | RowEntry::kRunsAt;
-    } else if (n > 0) {
-      e[r].set_inline(runs.data() + begin, n);
-    } else if ((e[r].a & 3) != RowEntry::kInline) {
-      e[r] = RowEntry{};
-    }
-    begin = end;
-  }
-  runs.resize(kept);
-  if (kept == 0) runs.shrink_to_fit();
-  for (std::uint32_t r = 0; r < kBandRows; ++r)
-    if ((e[r].a & 3) == RowEntry::kRunsAt) e[r].b = reinterpret_cast<std::uintptr_t>(runs.data() + at[r]);
+  drop_row(e);
+  e.set_inline(runs, n);
 }
 
-bool CellStyleMap::Bands::expand_row(std::uint32_t index, std::uint32_t r) {
+void CellStyleMap::Bands::index_band(std::uint32_t index) {
   Band& band = chunks_[index / kChunk][index % kChunk];
-  RowEntry& e = entry(index * kBandRows + r);
-  if ((e.a & 3) != RowEntry::kInline) return false;
-  BandRun moved[2];
-  const std::size_t n = e.inline_runs(moved, r);
-  const std::size_t at = band.row_begin(r);
-  band.runs.insert(band.runs.begin() + static_cast<std::ptrdiff_t>(at), moved, moved + n);
-  for (std::uint32_t below = r; below + 1 < kBandRows; ++below)
-    band.starts[below] = static_cast<std::uint16_t>(band.starts[below] + n);
-  e = RowEntry{};
-  return true;
+  const std::uint32_t base = index * kBandRows;
+  if (band.any_dense) {
+    for (std::uint32_t r = 0; r < kBandRows; ++r) {
+      drop_row(entry(base + r));
+      entry(base + r).a = RowEntry::kAskBand;
+    }
+    return;
+  }
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    const std::size_t begin = band.row_begin(r);
+    const std::size_t n = band.row_end(r) - begin;
+    RowEntry& e = entry(base + r);
+    if (n > 0) {
+      home_row(base + r, band.runs.data() + begin, n);
+    } else if (e.kind() == RowEntry::kAskBand) {
+      e = RowEntry{};
+    }
+  }
+  band.runs.clear();
+  band.runs.shrink_to_fit();
+  band.starts = {};
 }
 
 void CellStyleMap::Bands::expand_band(std::uint32_t index) {
   Band& band = chunks_[index / kChunk][index % kChunk];
   if (band.any_dense) return;  // every row is in the band already
-  RowEntry* e = &entry(index * kBandRows);
   std::vector<BandRun> runs;
-  runs.reserve(band.runs.size() + 2 * kBandRows);
+  std::size_t total = 0;
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    if ((e[r].a & 3) == RowEntry::kInline) {
+    const RowEntry& e = entry(index * kBandRows + r);
+    total += e.kind() == RowEntry::kRunsAt ? e.count() : 2;
+  }
+  runs.reserve(total);
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    RowEntry& e = entry(index * kBandRows + r);
+    if (e.kind() == RowEntry::kInline) {
       BandRun moved[2];
-      runs.insert(runs.end(), moved, moved + e[r].inline_runs(moved, r));
-      e[r] = RowEntry{};
-    } else {
-      runs.insert(runs.end(), band.runs.begin() + static_cast<std::ptrdiff_t>(band.row_begin(r)),
-                  band.runs.begin() + static_cast<std::ptrdiff_t>(band.row_end(r)));
+      runs.insert(runs.end(), moved, moved + e.inline_runs(moved, r));
+    } else if (e.kind() == RowEntry::kRunsAt) {
+      runs.insert(runs.end(), e.block(), e.block() + e.count());
     }
+    drop_row(e);
   }
   band.runs = std::move(runs);
   band.index_rows();
@@ -174,6 +185,7 @@ CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band,
   }
   Band& b = chunks_[index / kChunk][index % kChunk];
   b = std::move(band);
+  for (std::uint32_t r = 0; r < kBandRows; ++r) drop_row(entry(index * kBandRows + r));
   // The band's run list holds every row.
   if (short_rows != nullptr) {
     std::copy(short_rows->begin(), short_rows->end(), &entry(index * kBandRows));
@@ -191,7 +203,7 @@ void CellStyleMap::Bands::erase(std::uint32_t index) {
   *b = Band{};
   used_[index / 64] &= ~(std::uint64_t{1} << (index % 64));
   --count_;
-  for (std::uint32_t r = 0; r < kBandRows; ++r) entry(index * kBandRows + r) = RowEntry{};
+  for (std::uint32_t r = 0; r < kBandRows; ++r) drop_row(entry(index * kBandRows + r));
 }
 
 std::optional<std::uint32_t> CellStyleMap::Bands::next(std::uint32_t from) const noexcept {
@@ -218,6 +230,7 @@ void CellStyleMap::Bands::clear() noexcept {
   used_.clear();
   count_ = 0;
   rows_.clear();
+  pool_.clear();
 }
 
 StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
@@ -233,7 +246,10 @@ StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
   }
   if ((a & 3) == RowEntry::kRunsAt) {
     const auto* runs = reinterpret_cast<const BandRun*>(static_cast<std::uintptr_t>(e->b));
-    const std::size_t n = a >> 2;
+    const std::size_t n = a >> 2 & 0xffff;
+    // The block's second line is fetched beside its first rather than after
+    // the search has reached it.
+    if (n > 8) __builtin_prefetch(runs + 8);
     const std::size_t i = first_reaching(runs, n, col);
     return i < n && runs[i].c0 <= col ? runs[i].id : 0;
   }
@@ -282,6 +298,34 @@ struct ListRuns {
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(pos), run);
   }
   void erase(std::size_t pos) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(pos)); }
+};
+
+// A row's block seen as its runs; it moves into the next size class when a
+// run more does not fit.
+template <class Run, class Pool>
+struct BlockRuns {
+  Pool& pool;
+  Run* runs;
+  std::size_t n;
+  unsigned size_class;
+  Run* data() noexcept { return runs; }
+  Run& operator[](std::size_t i) noexcept { return runs[i]; }
+  void insert(std::size_t pos, const Run& run) {
+    if (n == Pool::capacity(size_class)) {
+      Run* const grown = pool.take(size_class + 1);
+      std::copy_n(runs, n, grown);
+      pool.give(runs, size_class);
+      runs = grown;
+      ++size_class;
+    }
+    std::copy_backward(runs + pos, runs + n, runs + n + 1);
+    runs[pos] = run;
+    ++n;
+  }
+  void erase(std::size_t pos) noexcept {
+    std::copy(runs + pos + 1, runs + n, runs + pos);
+    --n;
+  }
 };
 
 }  // namespace
@@ -347,28 +391,6 @@ StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, S
       band.starts[below] = static_cast<std::uint16_t>(band.starts[below] + band.runs.size() - before);
   }
   return old;
-}
-
-bool CellStyleMap::set_inline(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id,
-                              StyleId& old) {
-  RowRuns::Of<BandRun> runs;
-  const std::uint32_t r = row % kBandRows;
-  runs.n = e.inline_runs(runs.data(), r);
-  const std::size_t before = runs.n;
-  old = edit_row(runs, 0, runs.n, r, col, id);
-  if (old == id) return true;
-  if (runs.n > 2) return false;
-  e.set_inline(runs.data(), runs.n);
-  if (old != 0) count_id(old, -1);
-  if (id != 0) count_id(id, +1);
-  if (runs.n == before && old != 0 && id != 0) return true;
-  // The cell or its runs changed in number: the band's counts follow.
-  const std::uint32_t index = row / kBandRows;
-  Band& band = *bands_.find(index);
-  std::uint16_t& count = band.cold->block_runs[col / kBlockCols];
-  count = static_cast<std::uint16_t>(count + runs.n - before);
-  count_cell(band, index, r, col, old, id);
-  return true;
 }
 
 void CellStyleMap::count_cell(Band& band, std::uint32_t index, std::uint32_t r, std::uint32_t col,
@@ -499,7 +521,7 @@ StyleId overwrite_in_place(Entry& e, std::uint32_t col, StyleId id, std::uint32_
   const std::uint64_t kind = e.a & 3;
   if (kind != Entry::kRunsAt) return 0;
   Run* const runs = reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b));
-  const std::size_t n = e.a >> 2;
+  const std::size_t n = e.a >> 2 & 0xffff;
   const std::size_t i = first_reaching(runs, n, col);
   if (i == n || runs[i].c0 != col || runs[i].c1 != col) return 0;
   // Neighbours join only within the cell's block.
@@ -553,10 +575,9 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
 
 StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id) {
   if (const RowEntry* found = bands_.row_entry(row)) {
-    if ((found->a & 3) == RowEntry::kInline) {
-      StyleId old = 0;
-      if (set_inline(const_cast<RowEntry&>(*found), row, col, id, old)) return old;
-    }
+    const std::uint64_t kind = found->kind();
+    if (kind == RowEntry::kInline || kind == RowEntry::kRunsAt)
+      return set_home(const_cast<RowEntry&>(*found), row, col, id);
   }
   const std::uint32_t band_index = row / kBandRows;
   Band* found = bands_.find(band_index);
@@ -566,10 +587,19 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
   }
   Band& band = *found;
   const std::uint32_t r = row % kBandRows;
+  if (!band.any_dense) {
+    // The row is empty: the cell is its only run.
+    if (id == 0) return 0;
+    const BandRun run{col, col, r, id};
+    bands_.entry(row).set_inline(&run, 1);
+    ++band.cold->block_runs[col / kBlockCols];
+    count_id(id, +1);
+    count_cell(band, band_index, r, col, 0, id);
+    return 0;
+  }
+  // A band holding arrays keeps every row in its run list.
   const std::uint32_t block = col / kBlockCols;
   StyleId old = 0;
-  // Runs moved, arrays made or given up: every row's entry changes.
-  bool whole_band = false;
   if (band.is_dense(block)) {
     const auto dense = std::find_if(band.cold->dense.begin(), band.cold->dense.end(),
                                     [&](const DenseBlock& d) { return d.block == block; });
@@ -580,19 +610,11 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
     if (dense->count == 0) {
       band.cold->dense.erase(dense);
       band.mark_dense(block, false);
-      whole_band = true;
     }
   } else {
-    // The row is edited in the band's run list, where it may grow past two
-    // runs; index_band gives it back to its entry if it did not.
-    whole_band = bands_.expand_row(band_index, r);
     const std::size_t before = band.runs.size();
     old = set_sparse(band, r, col, id);
-    // Runs added or taken out move the runs of the rows below, or all of
-    // them when the list grows into new memory.
-    whole_band = whole_band || band.runs.size() != before;
-    // Only a new run can crowd a block or the band: an overwrite inside a
-    // run leaves the counts alone and never reaches the second line.
+    // Only a new run can crowd a block or the band.
     if (band.runs.size() > before) {
       const std::array<std::uint16_t, kBlocks>& per_block = band.cold->block_runs;
       std::optional<std::uint32_t> crowded;
@@ -602,26 +624,80 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
         const auto most = std::max_element(per_block.begin(), per_block.end());
         crowded = static_cast<std::uint32_t>(most - per_block.begin());
       }
-      if (crowded) {
-        // An array takes the block's runs from every row.
-        bands_.expand_band(band_index);
-        make_dense(band, *crowded);
-        whole_band = true;
-      }
+      if (crowded) make_dense(band, *crowded);
     }
   }
-  if (band.any_dense) {
-    if (whole_band) bands_.index_band(band_index);
-  } else if (whole_band || band.row_end(r) - band.row_begin(r) <= 2) {
-    bands_.index_band(band_index);
-  } else {
-    bands_.index_row(band_index, r);
-  }
+  // The last array gone, the rows go home.
+  if (!band.any_dense) bands_.index_band(band_index);
   if (old == id) return old;
   if (old != 0) count_id(old, -1);
   if (id != 0) count_id(id, +1);
   count_cell(band, band_index, r, col, old, id);
   return old;
+}
+
+StyleId CellStyleMap::set_home(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id) {
+  const std::uint32_t r = row % kBandRows;
+  StyleId old = 0;
+  std::size_t before = 0;
+  std::size_t after = 0;
+  if (e.kind() == RowEntry::kInline) {
+    RowRuns::Of<BandRun> runs;
+    before = runs.n = e.inline_runs(runs.data(), r);
+    old = edit_row(runs, 0, runs.n, r, col, id);
+    if (old == id) return old;
+    after = runs.n;
+    if (after > 2) {
+      bands_.home_row(row, runs.data(), after);
+    } else {
+      e.set_inline(runs.data(), after);
+    }
+  } else {
+    BlockRuns<BandRun, RunPool> runs{bands_.pool(), e.block(), e.count(), e.size_class()};
+    before = runs.n;
+    old = edit_row(runs, 0, runs.n, r, col, id);
+    if (old == id) return old;
+    after = runs.n;
+    e.set_block(runs.runs, after, runs.size_class);
+    if (after <= 2) {
+      BandRun left[2];
+      std::copy_n(runs.runs, after, left);
+      bands_.home_row(row, left, after);
+    }
+  }
+  if (old != 0) count_id(old, -1);
+  if (id != 0) count_id(id, +1);
+  if (after == before && old != 0 && id != 0) return old;
+  // The cell or the row's runs changed in number: the band's counts follow.
+  const std::uint32_t index = row / kBandRows;
+  Band& band = *bands_.find(index);
+  const std::uint32_t block = col / kBlockCols;
+  std::uint16_t& count = band.cold->block_runs[block];
+  count = static_cast<std::uint16_t>(count + after - before);
+  if (after > before) {
+    if (const std::optional<std::uint32_t> crowded = crowded_block(index, block, after)) {
+      // An array takes the block's runs from every row.
+      bands_.expand_band(index);
+      make_dense(band, *crowded);
+      bands_.index_band(index);
+    }
+  }
+  count_cell(band, index, r, col, old, id);
+  return old;
+}
+
+std::optional<std::uint32_t> CellStyleMap::crowded_block(std::uint32_t index, std::uint32_t block,
+                                                         std::size_t row_runs) const {
+  const Band& band = *bands_.find(index);
+  const std::array<std::uint16_t, kBlocks>& per_block = band.cold->block_runs;
+  if (per_block[block] > kDenseRuns) return block;
+  // The band's runs pass the bound only when one row holds a share of them.
+  if (row_runs * kBandRows <= kBandRuns) return std::nullopt;
+  std::size_t total = 0;
+  for (const std::uint16_t n : per_block) total += n;
+  if (total <= kBandRuns) return std::nullopt;
+  const auto most = std::max_element(per_block.begin(), per_block.end());
+  return static_cast<std::uint32_t>(most - per_block.begin());
 }
 
 void CellStyleMap::count_column(std::uint32_t col, int delta) {
@@ -1027,7 +1103,7 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
     const std::optional<std::uint32_t> bottom = op.map_index(base + kBandRows - 1);
     const bool whole = top && bottom && *bottom - *top == kBandRows - 1;
     for (std::uint32_t r = 0; r < kBandRows; ++r) {
-      // The row's runs, in its band or in its entry. A band without arrays
+      // The row's runs, in its band or at home. A band without arrays
       // counts its rows' cells from the runs, so that its second part is
       // not looked at.
       const BandRun* src = from.runs.data() + from.row_begin(r);
@@ -1038,9 +1114,13 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         cells = from.cold->row_counts[r];
       } else {
         const RowEntry& e = *bands_.row_entry(base + r);
-        if ((e.a & 3) == RowEntry::kInline) {
+        n = 0;
+        if (e.kind() == RowEntry::kInline) {
           n = e.inline_runs(short_row, r);
           src = short_row;
+        } else if (e.kind() == RowEntry::kRunsAt) {
+          n = e.count();
+          src = e.block();
         }
         for (std::size_t i = 0; i < n; ++i) cells += src[i].c1 - src[i].c0 + 1u;
       }
