@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace model_sheet {
 
 using engine_formula::CellRect;
@@ -36,6 +38,30 @@ void CellStyleMap::Band::index_rows() noexcept {
   }
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// bytes (a multiple of 2 MiB) of zeroed memory aligned to 2 MiB and asked to
+// be backed by huge pages; null when the system gives none.
+void* map_huge(std::size_t bytes) noexcept {
+  void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto from = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t at = (from + kHugePage - 1) & ~(kHugePage - 1);
+  if (at > from) munmap(raw, at - from);
+  if (from + kHugePage > at) munmap(reinterpret_cast<void*>(at + bytes), from + kHugePage - at);
+  madvise(reinterpret_cast<void*>(at), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(at);
+}
+
+void unmap_huge(void* at, std::size_t bytes) noexcept {
+  munmap(at, bytes);
+}
+
+}  // namespace
+
 CellStyleMap::BandRun* CellStyleMap::RunPool::take(unsigned k) {
   if (void* freed = free_[k]) {
     std::memcpy(&free_[k], freed, sizeof(void*));
@@ -43,9 +69,22 @@ CellStyleMap::BandRun* CellStyleMap::RunPool::take(unsigned k) {
   }
   const std::size_t lines = std::size_t{1} << k;
   if (left_ < lines) {
-    const std::size_t n = std::max(kSlabLines, lines);
-    slabs_.push_back(std::unique_ptr<Line[]>(new Line[n]));
-    next_ = slabs_.back().get();
+    // Each slab as large as all before it, so that a small map keeps a small
+    // pool; from 2 MiB on, slabs of huge pages.
+    const std::size_t grown = std::clamp(slab_lines_, kFirstSlabLines, kHugeSlabLines);
+    const std::size_t n = std::max(grown, lines);
+    slabs_.reserve(slabs_.size() + 1);
+    Line* at = nullptr;
+    bool mapped = false;
+    if (n == kHugeSlabLines) at = static_cast<Line*>(map_huge(n * sizeof(Line)));
+    if (at != nullptr) {
+      mapped = true;
+    } else {
+      at = new Line[n];
+    }
+    slabs_.emplace_back(at, n, mapped);
+    slab_lines_ += n;
+    next_ = at;
     left_ = n;
   }
   Line* const at = next_;
@@ -54,13 +93,60 @@ CellStyleMap::BandRun* CellStyleMap::RunPool::take(unsigned k) {
   return reinterpret_cast<BandRun*>(at);
 }
 
+void* CellStyleMap::RunPool::take_zeroed(unsigned k) {
+  // Lines never handed out of a mapped slab are zero already.
+  const bool reused = free_[k] != nullptr;
+  BandRun* const at = take(k);
+  if (reused || !slabs_.back().mapped) std::memset(static_cast<void*>(at), 0, sizeof(Line) << k);
+  return at;
+}
+
+CellStyleMap::RunPool& CellStyleMap::RunPool::operator=(RunPool&& o) noexcept {
+  if (this == &o) return *this;
+  slabs_ = std::move(o.slabs_);
+  o.slabs_.clear();
+  next_ = std::exchange(o.next_, nullptr);
+  left_ = std::exchange(o.left_, 0);
+  free_ = std::exchange(o.free_, {});
+  slab_lines_ = std::exchange(o.slab_lines_, 0);
+  return *this;
+}
+
+CellStyleMap::Bands& CellStyleMap::Bands::operator=(Bands&& o) noexcept {
+  if (this == &o) return *this;
+  chunks_ = std::move(o.chunks_);
+  o.chunks_.clear();
+  used_ = std::move(o.used_);
+  o.used_.clear();
+  count_ = std::exchange(o.count_, 0);
+  rows_ = std::move(o.rows_);
+  o.rows_.clear();
+  pool_ = std::move(o.pool_);
+  return *this;
+}
+
+CellStyleMap::RowEntry* CellStyleMap::Bands::new_leaf() {
+  static_assert(sizeof(RowEntry) * kLeafRows == 64 << 6);
+  return static_cast<RowEntry*>(pool_.take_zeroed(6));
+}
+
 void CellStyleMap::RunPool::give(BandRun* runs, unsigned k) noexcept {
   std::memcpy(static_cast<void*>(runs), &free_[k], sizeof(void*));
   free_[k] = runs;
 }
 
+CellStyleMap::RunPool::Slab::~Slab() {
+  if (lines == nullptr) return;
+  if (mapped) {
+    unmap_huge(lines, count * sizeof(Line));
+  } else {
+    delete[] lines;
+  }
+}
+
 void CellStyleMap::RunPool::clear() noexcept {
   slabs_.clear();
+  slab_lines_ = 0;
   next_ = nullptr;
   left_ = 0;
   free_.fill(nullptr);
@@ -75,10 +161,10 @@ CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
   }
   rows_.resize(o.rows_.size());
   for (std::size_t k = 0; k < o.rows_.size(); ++k) {
-    if (!o.rows_[k]) continue;
-    rows_[k] = std::make_unique<RowEntry[]>(kLeafRows);
-    RowEntry* const leaf = rows_[k].get();
-    std::copy_n(o.rows_[k].get(), kLeafRows, leaf);
+    if (o.rows_[k] == nullptr) continue;
+    RowEntry* const leaf = new_leaf();
+    rows_[k] = leaf;
+    std::copy_n(o.rows_[k], kLeafRows, leaf);
     // The copied entries point at the other map's blocks.
     for (std::size_t r = 0; r < kLeafRows; ++r) {
       if (leaf[r].kind() != RowEntry::kRunsAt) continue;
@@ -180,8 +266,8 @@ CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band,
     used_[index / 64] |= std::uint64_t{1} << (index % 64);
     ++count_;
     if (rows_.empty()) rows_.resize(kLeaves);
-    std::unique_ptr<RowEntry[]>& leaf = rows_[index * kBandRows / kLeafRows];
-    if (!leaf) leaf = std::make_unique<RowEntry[]>(kLeafRows);
+    RowEntry*& leaf = rows_[index * kBandRows / kLeafRows];
+    if (leaf == nullptr) leaf = new_leaf();
   }
   Band& b = chunks_[index / kChunk][index % kChunk];
   b = std::move(band);
@@ -1091,6 +1177,12 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         __builtin_prefetch(cold);
         __builtin_prefetch(cold + 64);
       }
+      if (!soon.any_dense) {
+        // Its rows' blocks, which lie in the order they were made in.
+        const RowEntry* e = bands_.row_entry(order[k + kAhead / 2].first * kBandRows);
+        for (std::uint32_t r = 0; r < kBandRows; ++r)
+          if (e[r].kind() == RowEntry::kRunsAt) __builtin_prefetch(e[r].block());
+      }
       const std::vector<BandRun>& runs = soon.runs;
       const char* ahead = reinterpret_cast<const char*>(runs.data());
       const std::size_t bytes = std::min<std::size_t>(runs.size() * sizeof(BandRun), 1024);
@@ -1110,24 +1202,32 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
       std::size_t n = from.row_end(r) - from.row_begin(r);
       BandRun short_row[2];
       std::uint32_t cells = 0;
+      // A row living in its entry moves as the entry, read from its words;
+      // its runs are unpacked only when dropped.
+      const RowEntry* packed = nullptr;
       if (from.any_dense) {
         cells = from.cold->row_counts[r];
       } else {
         const RowEntry& e = *bands_.row_entry(base + r);
         n = 0;
         if (e.kind() == RowEntry::kInline) {
-          n = e.inline_runs(short_row, r);
-          src = short_row;
+          packed = &e;
+          n = (e.b & 1) != 0 ? 2 : 1;
+          cells = RowEntry::cells_of(e.a) + ((e.b & 1) != 0 ? RowEntry::cells_of(e.b) : 0);
         } else if (e.kind() == RowEntry::kRunsAt) {
           n = e.count();
           src = e.block();
+          for (std::size_t i = 0; i < n; ++i) cells += src[i].c1 - src[i].c0 + 1u;
         }
-        for (std::size_t i = 0; i < n; ++i) cells += src[i].c1 - src[i].c0 + 1u;
       }
       if (cells == 0) continue;
       const std::optional<std::uint32_t> to =
           whole ? std::optional<std::uint32_t>{*top + r} : op.map_index(base + r);
       if (!to) {
+        if (packed != nullptr) {
+          packed->inline_runs(short_row, r);
+          src = short_row;
+        }
         for (std::size_t i = 0; i < n; ++i) drop(src[i].c0, src[i].c1, src[i].id);
         if (!from.any_dense) continue;
         for (const DenseBlock& d : from.cold->dense) {
@@ -1144,7 +1244,12 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         open = target;
         band.runs.reserve(from.runs.size());
       }
-      if (n <= 2) {
+      if (packed != nullptr) {
+        short_rows[tr] = *packed;
+        any_short = true;
+        ++band.cold->block_runs[RowEntry::first_col(packed->a) / kBlockCols];
+        if (n == 2) ++band.cold->block_runs[RowEntry::first_col(packed->b) / kBlockCols];
+      } else if (n <= 2) {
         short_rows[tr].set_inline(src, n);
         any_short = any_short || n > 0;
         for (std::size_t i = 0; i < n; ++i) ++band.cold->block_runs[src[i].c0 / kBlockCols];

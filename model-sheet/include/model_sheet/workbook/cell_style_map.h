@@ -230,6 +230,12 @@ class CellStyleMap {
                      static_cast<std::uint32_t>(w >> 16 & 0x3fff), row,
                      static_cast<StyleId>(w >> 32));
     }
+    static std::uint32_t first_col(std::uint64_t w) noexcept {
+      return static_cast<std::uint32_t>(w >> 2 & 0x3fff);
+    }
+    static std::uint32_t cells_of(std::uint64_t w) noexcept {
+      return static_cast<std::uint32_t>((w >> 16 & 0x3fff) - (w >> 2 & 0x3fff) + 1);
+    }
     // The id of the packed run when it covers the column, else 0.
     static StyleId id_at(std::uint64_t w, std::uint32_t col) noexcept {
       const auto c0 = static_cast<std::uint32_t>(w >> 2 & 0x3fff);
@@ -251,10 +257,12 @@ class CellStyleMap {
   };
 
   // The blocks of rows of more than two runs: size class k holds 8 << k
-  // runs in 2^k cache lines, cut from slabs of 64 KiB, with a list of the
-  // freed blocks of each class, so that making, growing and dropping a row's
-  // block costs no call into the allocator and the blocks of a map lie close
-  // together. The blocks go with the pool.
+  // runs in 2^k cache lines, cut from slabs, with a list of the freed blocks
+  // of each class, so that making, growing and dropping a row's block costs
+  // no call into the allocator and the blocks of a map lie close together.
+  // Slabs grow with the pool up to 2 MiB, and those are asked to be backed
+  // by huge pages, so that reads of a large map's blocks do not each wait on
+  // a page walk. The blocks go with the pool.
   class RunPool {
    public:
     static constexpr unsigned kClasses = 16;
@@ -265,7 +273,15 @@ class CellStyleMap {
       return k;
     }
     static std::size_t capacity(unsigned k) noexcept { return std::size_t{8} << k; }
+    RunPool() = default;
+    RunPool(const RunPool&) = delete;
+    RunPool& operator=(const RunPool&) = delete;
+    // The source is left empty, so that it never hands out what it gave up.
+    RunPool(RunPool&& o) noexcept { *this = std::move(o); }
+    RunPool& operator=(RunPool&& o) noexcept;
     BandRun* take(unsigned k);
+    // 2^k lines for other tables of the map, zeroed; they go with the pool.
+    void* take_zeroed(unsigned k);
     void give(BandRun* runs, unsigned k) noexcept;
     void clear() noexcept;
 
@@ -273,8 +289,25 @@ class CellStyleMap {
     struct alignas(64) Line {
       unsigned char bytes[64];
     };
-    static constexpr std::size_t kSlabLines = 1024;
-    std::vector<std::unique_ptr<Line[]>> slabs_;
+    static constexpr std::size_t kFirstSlabLines = 64;
+    static constexpr std::size_t kHugeSlabLines = (std::size_t{2} << 20) / sizeof(Line);
+    struct Slab {
+      Line* lines = nullptr;
+      std::size_t count = 0;
+      bool mapped = false;  // by map_huge, else by new[]
+      Slab() = default;
+      Slab(Line* l, std::size_t n, bool m) : lines(l), count(n), mapped(m) {}
+      Slab(Slab&& o) noexcept : lines(std::exchange(o.lines, nullptr)), count(o.count), mapped(o.mapped) {}
+      Slab& operator=(Slab&& o) noexcept {
+        std::swap(lines, o.lines);
+        std::swap(count, o.count);
+        std::swap(mapped, o.mapped);
+        return *this;
+      }
+      ~Slab();
+    };
+    std::vector<Slab> slabs_;
+    std::size_t slab_lines_ = 0;  // lines held in slabs
     Line* next_ = nullptr;    // the unused rest of the last slab
     std::size_t left_ = 0;    // lines at next_
     std::array<void*, kClasses> free_{};
@@ -293,9 +326,10 @@ class CellStyleMap {
     Bands() = default;
     // A copy holds blocks of its own.
     Bands(const Bands& o);
-    Bands(Bands&&) noexcept = default;
+    Bands(Bands&& o) noexcept { *this = std::move(o); }
     Bands& operator=(const Bands& o);
-    Bands& operator=(Bands&&) noexcept = default;
+    // The source is left empty.
+    Bands& operator=(Bands&& o) noexcept;
 
     const Band* find(std::uint32_t index) const noexcept {
       const Band* chunk = chunks_.empty() ? nullptr : chunks_[index / kChunk].get();
@@ -324,7 +358,7 @@ class CellStyleMap {
     // The entry of a sheet row; null when no band near it was ever held.
     const RowEntry* row_entry(std::uint32_t row) const noexcept {
       if (rows_.empty()) return nullptr;
-      const RowEntry* leaf = rows_[row / kLeafRows].get();
+      const RowEntry* leaf = rows_[row / kLeafRows];
       return leaf == nullptr ? nullptr : leaf + row % kLeafRows;
     }
     RowEntry& entry(std::uint32_t row) noexcept { return rows_[row / kLeafRows][row % kLeafRows]; }
@@ -343,6 +377,8 @@ class CellStyleMap {
     RunPool& pool() noexcept { return pool_; }
 
    private:
+    RowEntry* new_leaf();
+
     static constexpr std::uint32_t kChunk = 256;
     static constexpr std::uint32_t kLeafRows = 256;
     static constexpr std::uint32_t kLeaves = engine_formula::MAX_ROWS / kLeafRows;
@@ -350,8 +386,10 @@ class CellStyleMap {
     std::vector<std::unique_ptr<Band[]>> chunks_;  // kCount / kChunk once any band exists
     std::vector<std::uint64_t> used_;              // a bit per band index
     std::size_t count_ = 0;
-    std::vector<std::unique_ptr<RowEntry[]>> rows_;  // kLeaves once any band exists
-    RunPool pool_;  // the blocks of the rows
+    // kLeaves once any band exists; the leaves are lines of the pool, so that
+    // a large map's entries lie in huge pages too.
+    std::vector<RowEntry*> rows_;
+    RunPool pool_;  // the blocks of the rows and the leaves of entries
   };
 
   // Builds a map from runs handed over in row-major order (shifted()).
