@@ -244,6 +244,9 @@ void CellStyleMap::Bands::expand_band(std::uint32_t index) {
   }
   band.runs = std::move(runs);
   band.index_rows();
+  // Counted again: edits at home do not keep them.
+  band.cold->block_runs = {};
+  for (const BandRun& run : band.runs) ++band.cold->block_runs[run.c0 / kBlockCols];
 }
 
 CellStyleMap::Bands& CellStyleMap::Bands::operator=(const Bands& o) {
@@ -678,7 +681,6 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
     if (id == 0) return 0;
     const BandRun run{col, col, r, id};
     bands_.entry(row).set_inline(&run, 1);
-    ++band.cold->block_runs[col / kBlockCols];
     count_id(id, +1);
     count_cell(band, band_index, r, col, 0, id);
     return 0;
@@ -753,35 +755,58 @@ StyleId CellStyleMap::set_home(RowEntry& e, std::uint32_t row, std::uint32_t col
   }
   if (old != 0) count_id(old, -1);
   if (id != 0) count_id(id, +1);
-  if (after == before && old != 0 && id != 0) return old;
-  // The cell or the row's runs changed in number: the band's counts follow.
+  // Neither the band's line nor its second part is looked at unless the
+  // cell comes or goes, or the row may have crowded its block: a block of
+  // 16 rows passes its bound only once some row holds more than a
+  // sixteenth of it, so that row's growth is what is checked.
   const std::uint32_t index = row / kBandRows;
-  Band& band = *bands_.find(index);
-  const std::uint32_t block = col / kBlockCols;
-  std::uint16_t& count = band.cold->block_runs[block];
-  count = static_cast<std::uint16_t>(count + after - before);
-  if (after > before) {
-    if (const std::optional<std::uint32_t> crowded = crowded_block(index, block, after)) {
+  if (after > before && after > kDenseRuns / kBandRows) {
+    if (const std::optional<std::uint32_t> crowded = crowded_block(index, col / kBlockCols)) {
       // An array takes the block's runs from every row.
+      Band& band = *bands_.find(index);
       bands_.expand_band(index);
       make_dense(band, *crowded);
       bands_.index_band(index);
     }
   }
-  count_cell(band, index, r, col, old, id);
+  if (old != 0 && id != 0) return old;
+  count_cell(*bands_.find(index), index, r, col, old, id);
   return old;
 }
 
-std::optional<std::uint32_t> CellStyleMap::crowded_block(std::uint32_t index, std::uint32_t block,
-                                                         std::size_t row_runs) const {
-  const Band& band = *bands_.find(index);
-  const std::array<std::uint16_t, kBlocks>& per_block = band.cold->block_runs;
-  if (per_block[block] > kDenseRuns) return block;
-  // The band's runs pass the bound only when one row holds a share of them.
-  if (row_runs * kBandRows <= kBandRuns) return std::nullopt;
+std::optional<std::uint32_t> CellStyleMap::crowded_block(std::uint32_t index,
+                                                         std::uint32_t block) const {
+  // The runs of each row inside the block lie between two searches, as no
+  // run crosses a block's edge.
+  const RowEntry* e = bands_.row_entry(index * kBandRows);
+  const std::uint32_t lo = block * kBlockCols;
+  std::size_t in_block = 0;
   std::size_t total = 0;
-  for (const std::uint16_t n : per_block) total += n;
+  auto row_runs = [&](std::uint32_t r, BandRun* inline_runs, std::size_t& n) -> const BandRun* {
+    n = 0;
+    if (e[r].kind() == RowEntry::kInline) {
+      n = e[r].inline_runs(inline_runs, r);
+      return inline_runs;
+    }
+    if (e[r].kind() == RowEntry::kRunsAt) n = e[r].count();
+    return e[r].block();
+  };
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    BandRun inline_runs[2];
+    std::size_t n = 0;
+    const BandRun* runs = row_runs(r, inline_runs, n);
+    total += n;
+    in_block += first_reaching(runs, n, lo + kBlockCols) - first_reaching(runs, n, lo);
+  }
+  if (in_block > kDenseRuns) return block;
   if (total <= kBandRuns) return std::nullopt;
+  std::array<std::size_t, kBlocks> per_block{};
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    BandRun inline_runs[2];
+    std::size_t n = 0;
+    const BandRun* runs = row_runs(r, inline_runs, n);
+    for (std::size_t i = 0; i < n; ++i) ++per_block[runs[i].c0 / kBlockCols];
+  }
   const auto most = std::max_element(per_block.begin(), per_block.end());
   return static_cast<std::uint32_t>(most - per_block.begin());
 }

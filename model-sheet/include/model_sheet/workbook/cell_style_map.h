@@ -126,7 +126,9 @@ class CellStyleMap {
     std::vector<DenseBlock> dense;   // ascending by block
     std::uint32_t total = 0;
     std::array<std::uint32_t, kBandRows> row_counts{};
-    std::array<std::uint16_t, kBlocks> block_runs{};  // runs per sparse block
+    // Runs per sparse block, kept while the band holds arrays or is laid out
+    // in bulk; a band without arrays counts them again before it makes one.
+    std::array<std::uint16_t, kBlocks> block_runs{};
   };
   // Copies what it points at, so that a band copies as a value.
   class ColdPtr {
@@ -416,10 +418,10 @@ class CellStyleMap {
   // set() for a row at home in its entry or its block (its band holding no
   // array); gives the previous id.
   StyleId set_home(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id);
-  // The block to turn into an array once the band at index (holding none)
-  // has grown too crowded, its rows at home.
-  std::optional<std::uint32_t> crowded_block(std::uint32_t index, std::uint32_t block,
-                                             std::size_t row_runs) const;
+  // The block to turn into an array once the band at index (holding none,
+  // its rows at home) has grown too crowded, the cell just written lying in
+  // block.
+  std::optional<std::uint32_t> crowded_block(std::uint32_t index, std::uint32_t block) const;
   static void make_dense(Band& band, std::uint32_t block);
   // Turns the blocks whose flag is set into arrays, in one pass over the runs.
   static void make_dense(Band& band, const std::array<bool, kBlocks>& blocks);
