@@ -68,6 +68,17 @@ void write_both(CellStyleMap& m, std::map<Key, StyleId>& ref, std::uint32_t r, s
   else ref[{r, col}] = id;
 }
 
+// Moves both maps' cells through the edit and compares them.
+void shift_both(CellStyleMap& m, std::map<Key, StyleId>& ref, const engine_formula::CellShift& sh,
+                const char* desc) {
+  m = m.shifted(sh);
+  std::map<Key, StyleId> moved;
+  for (const auto& [k, id] : ref)
+    if (const auto to = sh.map_cell(k.first, k.second)) moved[*to] = id;
+  ref = std::move(moved);
+  expect_same(m, ref, desc);
+}
+
 TEST(CellStyleMap, RandomEditsMatchAPlainMap) {
   struct Case {
     const char* desc;
@@ -247,13 +258,7 @@ TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
     expect_same(m, ref, c.desc);
 
     auto shift = [&](const engine_formula::StructuralOp& op) {
-      const engine_formula::CellShift sh(op);
-      m = m.shifted(sh);
-      std::map<Key, StyleId> moved;
-      for (const auto& [k, id] : ref)
-        if (const auto to = sh.map_cell(k.first, k.second)) moved[*to] = id;
-      ref = std::move(moved);
-      expect_same(m, ref, c.desc);
+      shift_both(m, ref, engine_formula::CellShift(op), c.desc);
     };
     shift(engine_formula::StructuralOp{c.kind, c.at, c.count});
     // The long rows given up cell by cell, so that the arrays go and the
@@ -311,14 +316,10 @@ TEST(CellStyleMap, RowBlocksGrowShrinkAndMove) {
     const CellStyleMap copy = m;
     const std::map<Key, StyleId> copied = ref;
     // A row inserted in the middle of the rows moves every block.
-    const engine_formula::CellShift shift(engine_formula::StructuralOp{
-        engine_formula::StructuralOp::Kind::InsertRows, c.r0 + c.rows / 2, 1});
-    m = m.shifted(shift);
-    std::map<Key, StyleId> moved;
-    for (const auto& [k, id] : ref)
-      if (const auto to = shift.map_cell(k.first, k.second)) moved[*to] = id;
-    ref = std::move(moved);
-    expect_same(m, ref, c.desc);
+    shift_both(m, ref,
+               engine_formula::CellShift(engine_formula::StructuralOp{
+                   engine_formula::StructuralOp::Kind::InsertRows, c.r0 + c.rows / 2, 1}),
+               c.desc);
 
     std::vector<Key> keys;
     for (const auto& [k, id] : ref) keys.push_back(k);
