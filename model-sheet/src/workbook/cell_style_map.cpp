@@ -1205,8 +1205,12 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
       if (!soon.any_dense) {
         // Its rows' blocks, which lie in the order they were made in.
         const RowEntry* e = bands_.row_entry(order[k + kAhead / 2].first * kBandRows);
-        for (std::uint32_t r = 0; r < kBandRows; ++r)
-          if (e[r].kind() == RowEntry::kRunsAt) __builtin_prefetch(e[r].block());
+        for (std::uint32_t r = 0; r < kBandRows; ++r) {
+          if (e[r].kind() != RowEntry::kRunsAt) continue;
+          const char* block = reinterpret_cast<const char*>(e[r].block());
+          const std::size_t bytes = std::min<std::size_t>(e[r].count() * sizeof(BandRun), 256);
+          for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(block + line);
+        }
       }
       const std::vector<BandRun>& runs = soon.runs;
       const char* ahead = reinterpret_cast<const char*>(runs.data());
