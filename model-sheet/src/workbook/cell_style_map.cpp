@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+
+#include <sys/mman.h>
 
 namespace model_sheet {
 
@@ -22,22 +25,6 @@ const CellStyleMap::DenseBlock* CellStyleMap::Band::find_dense(std::uint32_t blo
   return nullptr;
 }
 
-[[gnu::always_inline]] inline std::size_t CellStyleMap::first_reaching(const BandRun* runs,
-                                                                        std::size_t n,
-                                                                        std::uint32_t c) noexcept {
-  // Runs of a row are disjoint and sorted, so their ends are sorted too. A
-  // search whose steps depend only on n takes no branch on the data and few
-  // instructions, so reads of other cells stay in flight meanwhile.
-  if (n == 0) return 0;
-  std::size_t lo = 0;
-  for (std::size_t len = n; len > 1;) {
-    const std::size_t half = len / 2;
-    lo += runs[lo + half - 1].c1 < c ? half : 0;
-    len -= half;
-  }
-  return lo + (runs[lo].c1 < c ? 1 : 0);
-}
-
 std::size_t CellStyleMap::Band::first_run(std::uint32_t r, std::uint32_t c) const noexcept {
   const std::size_t i = row_begin(r);
   return i + first_reaching(runs.data() + i, row_end(r) - i, c);
@@ -51,6 +38,120 @@ void CellStyleMap::Band::index_rows() noexcept {
   }
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// bytes (a multiple of 2 MiB) of zeroed memory aligned to 2 MiB and asked to
+// be backed by huge pages; null when the system gives none.
+void* map_huge(std::size_t bytes) noexcept {
+  void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto from = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t at = (from + kHugePage - 1) & ~(kHugePage - 1);
+  if (at > from) munmap(raw, at - from);
+  if (from + kHugePage > at) munmap(reinterpret_cast<void*>(at + bytes), from + kHugePage - at);
+  madvise(reinterpret_cast<void*>(at), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(at);
+}
+
+void unmap_huge(void* at, std::size_t bytes) noexcept {
+  munmap(at, bytes);
+}
+
+}  // namespace
+
+CellStyleMap::BandRun* CellStyleMap::RunPool::take(unsigned k) {
+  if (void* freed = free_[k]) {
+    std::memcpy(&free_[k], freed, sizeof(void*));
+    return static_cast<BandRun*>(freed);
+  }
+  const std::size_t lines = std::size_t{1} << k;
+  if (left_ < lines) {
+    // Each slab as large as all before it, so that a small map keeps a small
+    // pool; from 2 MiB on, slabs of huge pages.
+    const std::size_t grown = std::clamp(slab_lines_, kFirstSlabLines, kHugeSlabLines);
+    const std::size_t n = std::max(grown, lines);
+    slabs_.reserve(slabs_.size() + 1);
+    Line* at = nullptr;
+    bool mapped = false;
+    if (n == kHugeSlabLines) at = static_cast<Line*>(map_huge(n * sizeof(Line)));
+    if (at != nullptr) {
+      mapped = true;
+    } else {
+      at = new Line[n];
+    }
+    slabs_.emplace_back(at, n, mapped);
+    slab_lines_ += n;
+    next_ = at;
+    left_ = n;
+  }
+  Line* const at = next_;
+  next_ += lines;
+  left_ -= lines;
+  return reinterpret_cast<BandRun*>(at);
+}
+
+void* CellStyleMap::RunPool::take_zeroed(unsigned k) {
+  // Lines never handed out of a mapped slab are zero already.
+  const bool reused = free_[k] != nullptr;
+  BandRun* const at = take(k);
+  if (reused || !slabs_.back().mapped) std::memset(static_cast<void*>(at), 0, sizeof(Line) << k);
+  return at;
+}
+
+CellStyleMap::RunPool& CellStyleMap::RunPool::operator=(RunPool&& o) noexcept {
+  if (this == &o) return *this;
+  slabs_ = std::move(o.slabs_);
+  o.slabs_.clear();
+  next_ = std::exchange(o.next_, nullptr);
+  left_ = std::exchange(o.left_, 0);
+  free_ = std::exchange(o.free_, {});
+  slab_lines_ = std::exchange(o.slab_lines_, 0);
+  return *this;
+}
+
+CellStyleMap::Bands& CellStyleMap::Bands::operator=(Bands&& o) noexcept {
+  if (this == &o) return *this;
+  chunks_ = std::move(o.chunks_);
+  o.chunks_.clear();
+  used_ = std::move(o.used_);
+  o.used_.clear();
+  count_ = std::exchange(o.count_, 0);
+  rows_ = std::move(o.rows_);
+  o.rows_.clear();
+  pool_ = std::move(o.pool_);
+  return *this;
+}
+
+CellStyleMap::RowEntry* CellStyleMap::Bands::new_leaf() {
+  static_assert(sizeof(RowEntry) * kLeafRows == 64 << 6);
+  return static_cast<RowEntry*>(pool_.take_zeroed(6));
+}
+
+void CellStyleMap::RunPool::give(BandRun* runs, unsigned k) noexcept {
+  std::memcpy(static_cast<void*>(runs), &free_[k], sizeof(void*));
+  free_[k] = runs;
+}
+
+CellStyleMap::RunPool::Slab::~Slab() {
+  if (lines == nullptr) return;
+  if (mapped) {
+    unmap_huge(lines, count * sizeof(Line));
+  } else {
+    delete[] lines;
+  }
+}
+
+void CellStyleMap::RunPool::clear() noexcept {
+  slabs_.clear();
+  slab_lines_ = 0;
+  next_ = nullptr;
+  left_ = 0;
+  free_.fill(nullptr);
+}
+
 CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
   chunks_.resize(o.chunks_.size());
   for (std::size_t k = 0; k < o.chunks_.size(); ++k) {
@@ -60,93 +161,92 @@ CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
   }
   rows_.resize(o.rows_.size());
   for (std::size_t k = 0; k < o.rows_.size(); ++k) {
-    if (!o.rows_[k]) continue;
-    rows_[k] = std::make_unique<RowEntry[]>(kLeafRows);
-    std::copy_n(o.rows_[k].get(), kLeafRows, rows_[k].get());
+    if (o.rows_[k] == nullptr) continue;
+    RowEntry* const leaf = new_leaf();
+    rows_[k] = leaf;
+    std::copy_n(o.rows_[k], kLeafRows, leaf);
+    // The copied entries point at the other map's blocks.
+    for (std::size_t r = 0; r < kLeafRows; ++r) {
+      if (leaf[r].kind() != RowEntry::kRunsAt) continue;
+      BandRun* const runs = pool_.take(leaf[r].size_class());
+      std::copy_n(leaf[r].block(), leaf[r].count(), runs);
+      leaf[r].set_block(runs, leaf[r].count(), leaf[r].size_class());
+    }
   }
-  // The copied entries point into the other map's runs.
-  for (std::optional<std::uint32_t> index = next(0); index;
-       index = *index + 1 < kCount ? next(*index + 1) : std::nullopt)
-    index_band(*index);
 }
 
-void CellStyleMap::Bands::index_row(std::uint32_t index, std::uint32_t r) noexcept {
-  const Band& band = chunks_[index / kChunk][index % kChunk];
-  RowEntry& e = entry(index * kBandRows + r);
-  const std::size_t begin = band.row_begin(r);
-  e.a = std::uint64_t{band.row_end(r) - begin} << 2 | RowEntry::kRunsAt;
-  e.b = reinterpret_cast<std::uintptr_t>(band.runs.data() + begin);
+void CellStyleMap::Bands::drop_row(RowEntry& e) noexcept {
+  if (e.kind() == RowEntry::kRunsAt) pool_.give(e.block(), e.size_class());
+  e = RowEntry{};
 }
 
-void CellStyleMap::Bands::index_band(std::uint32_t index) noexcept {
-  Band& band = chunks_[index / kChunk][index % kChunk];
-  RowEntry* e = &entry(index * kBandRows);
-  if (band.any_dense) {
-    std::fill_n(e, kBandRows, RowEntry{RowEntry::kAskBand, 0});
+void CellStyleMap::Bands::home_row(std::uint32_t row, const BandRun* runs, std::size_t n) {
+  RowEntry& e = entry(row);
+  if (n > 2) {
+    const unsigned k = RunPool::class_of(n);
+    if (e.kind() != RowEntry::kRunsAt || e.size_class() != k) {
+      BandRun* const block = pool_.take(k);
+      drop_row(e);
+      e.set_block(block, 0, k);
+    }
+    std::copy_n(runs, n, e.block());
+    e.set_block(e.block(), n, k);
     return;
   }
-  // Rows of one or two runs leave the run list for their entries; the list
-  // closes up behind them without moving into new memory.
-  std::vector<BandRun>& runs = band.runs;
-  std::size_t begin = 0;
-  std::size_t kept = 0;
-  std::array<std::size_t, kBandRows> at{};
-  for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    const std::size_t end = band.row_end(r);
-    const std::size_t n = end - begin;
-    if (r > 0) band.starts[r - 1] = static_cast<std::uint16_t>(kept);
-    at[r] = kept;
-    if (n > 2) {
-      if (kept != begin) std::copy(runs.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   runs.begin() + static_cast<std::ptrdiff_t>(end),
-                                   runs.begin() + static_cast<std::ptrdiff_t>(kept));
-      kept += n;
-      e[r].a = std::uint64_t{n} << 2 | RowEntry::kRunsAt;
-    } else if (n > 0) {
-      e[r].set_inline(runs.data() + begin, n);
-    } else if ((e[r].a & 3) != RowEntry::kInline) {
-      e[r] = RowEntry{};
-    }
-    begin = end;
-  }
-  runs.resize(kept);
-  if (kept == 0) runs.shrink_to_fit();
-  for (std::uint32_t r = 0; r < kBandRows; ++r)
-    if ((e[r].a & 3) == RowEntry::kRunsAt) e[r].b = reinterpret_cast<std::uintptr_t>(runs.data() + at[r]);
+  drop_row(e);
+  e.set_inline(runs, n);
 }
 
-bool CellStyleMap::Bands::expand_row(std::uint32_t index, std::uint32_t r) {
+void CellStyleMap::Bands::index_band(std::uint32_t index) {
   Band& band = chunks_[index / kChunk][index % kChunk];
-  RowEntry& e = entry(index * kBandRows + r);
-  if ((e.a & 3) != RowEntry::kInline) return false;
-  BandRun moved[2];
-  const std::size_t n = e.inline_runs(moved, r);
-  const std::size_t at = band.row_begin(r);
-  band.runs.insert(band.runs.begin() + static_cast<std::ptrdiff_t>(at), moved, moved + n);
-  for (std::uint32_t below = r; below + 1 < kBandRows; ++below)
-    band.starts[below] = static_cast<std::uint16_t>(band.starts[below] + n);
-  e = RowEntry{};
-  return true;
+  const std::uint32_t base = index * kBandRows;
+  if (band.any_dense) {
+    for (std::uint32_t r = 0; r < kBandRows; ++r) {
+      drop_row(entry(base + r));
+      entry(base + r).a = RowEntry::kAskBand;
+    }
+    return;
+  }
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    const std::size_t begin = band.row_begin(r);
+    const std::size_t n = band.row_end(r) - begin;
+    RowEntry& e = entry(base + r);
+    if (n > 0) {
+      home_row(base + r, band.runs.data() + begin, n);
+    } else if (e.kind() == RowEntry::kAskBand) {
+      e = RowEntry{};
+    }
+  }
+  band.runs.clear();
+  band.runs.shrink_to_fit();
+  band.starts = {};
 }
 
 void CellStyleMap::Bands::expand_band(std::uint32_t index) {
   Band& band = chunks_[index / kChunk][index % kChunk];
   if (band.any_dense) return;  // every row is in the band already
-  RowEntry* e = &entry(index * kBandRows);
   std::vector<BandRun> runs;
-  runs.reserve(band.runs.size() + 2 * kBandRows);
+  std::size_t total = 0;
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    if ((e[r].a & 3) == RowEntry::kInline) {
+    const RowEntry& e = entry(index * kBandRows + r);
+    total += e.kind() == RowEntry::kRunsAt ? e.count() : 2;
+  }
+  runs.reserve(total);
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    RowEntry& e = entry(index * kBandRows + r);
+    if (e.kind() == RowEntry::kInline) {
       BandRun moved[2];
-      runs.insert(runs.end(), moved, moved + e[r].inline_runs(moved, r));
-      e[r] = RowEntry{};
-    } else {
-      runs.insert(runs.end(), band.runs.begin() + static_cast<std::ptrdiff_t>(band.row_begin(r)),
-                  band.runs.begin() + static_cast<std::ptrdiff_t>(band.row_end(r)));
+      runs.insert(runs.end(), moved, moved + e.inline_runs(moved, r));
+    } else if (e.kind() == RowEntry::kRunsAt) {
+      runs.insert(runs.end(), e.block(), e.block() + e.count());
     }
+    drop_row(e);
   }
   band.runs = std::move(runs);
   band.index_rows();
+  // Counted again: edits at home do not keep them.
+  band.cold->block_runs = {};
+  for (const BandRun& run : band.runs) ++band.cold->block_runs[run.c0 / kBlockCols];
 }
 
 CellStyleMap::Bands& CellStyleMap::Bands::operator=(const Bands& o) {
@@ -169,11 +269,12 @@ CellStyleMap::Band& CellStyleMap::Bands::put(std::uint32_t index, Band&& band,
     used_[index / 64] |= std::uint64_t{1} << (index % 64);
     ++count_;
     if (rows_.empty()) rows_.resize(kLeaves);
-    std::unique_ptr<RowEntry[]>& leaf = rows_[index * kBandRows / kLeafRows];
-    if (!leaf) leaf = std::make_unique<RowEntry[]>(kLeafRows);
+    RowEntry*& leaf = rows_[index * kBandRows / kLeafRows];
+    if (leaf == nullptr) leaf = new_leaf();
   }
   Band& b = chunks_[index / kChunk][index % kChunk];
   b = std::move(band);
+  for (std::uint32_t r = 0; r < kBandRows; ++r) drop_row(entry(index * kBandRows + r));
   // The band's run list holds every row.
   if (short_rows != nullptr) {
     std::copy(short_rows->begin(), short_rows->end(), &entry(index * kBandRows));
@@ -191,7 +292,7 @@ void CellStyleMap::Bands::erase(std::uint32_t index) {
   *b = Band{};
   used_[index / 64] &= ~(std::uint64_t{1} << (index % 64));
   --count_;
-  for (std::uint32_t r = 0; r < kBandRows; ++r) entry(index * kBandRows + r) = RowEntry{};
+  for (std::uint32_t r = 0; r < kBandRows; ++r) drop_row(entry(index * kBandRows + r));
 }
 
 std::optional<std::uint32_t> CellStyleMap::Bands::next(std::uint32_t from) const noexcept {
@@ -218,6 +319,7 @@ void CellStyleMap::Bands::clear() noexcept {
   used_.clear();
   count_ = 0;
   rows_.clear();
+  pool_.clear();
 }
 
 StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
@@ -233,7 +335,10 @@ StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
   }
   if ((a & 3) == RowEntry::kRunsAt) {
     const auto* runs = reinterpret_cast<const BandRun*>(static_cast<std::uintptr_t>(e->b));
-    const std::size_t n = a >> 2;
+    const std::size_t n = a >> 2 & 0xffff;
+    // The block's second line is fetched beside its first rather than after
+    // the search has reached it.
+    if (n > 8) __builtin_prefetch(runs + 8);
     const std::size_t i = first_reaching(runs, n, col);
     return i < n && runs[i].c0 <= col ? runs[i].id : 0;
   }
@@ -282,6 +387,34 @@ struct ListRuns {
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(pos), run);
   }
   void erase(std::size_t pos) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(pos)); }
+};
+
+// A row's block seen as its runs; it moves into the next size class when a
+// run more does not fit.
+template <class Run, class Pool>
+struct BlockRuns {
+  Pool& pool;
+  Run* runs;
+  std::size_t n;
+  unsigned size_class;
+  Run* data() noexcept { return runs; }
+  Run& operator[](std::size_t i) noexcept { return runs[i]; }
+  void insert(std::size_t pos, const Run& run) {
+    if (n == Pool::capacity(size_class)) {
+      Run* const grown = pool.take(size_class + 1);
+      std::copy_n(runs, n, grown);
+      pool.give(runs, size_class);
+      runs = grown;
+      ++size_class;
+    }
+    std::copy_backward(runs + pos, runs + n, runs + n + 1);
+    runs[pos] = run;
+    ++n;
+  }
+  void erase(std::size_t pos) noexcept {
+    std::copy(runs + pos + 1, runs + n, runs + pos);
+    --n;
+  }
 };
 
 }  // namespace
@@ -347,28 +480,6 @@ StyleId CellStyleMap::set_sparse(Band& band, std::uint32_t r, std::uint32_t c, S
       band.starts[below] = static_cast<std::uint16_t>(band.starts[below] + band.runs.size() - before);
   }
   return old;
-}
-
-bool CellStyleMap::set_inline(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id,
-                              StyleId& old) {
-  RowRuns::Of<BandRun> runs;
-  const std::uint32_t r = row % kBandRows;
-  runs.n = e.inline_runs(runs.data(), r);
-  const std::size_t before = runs.n;
-  old = edit_row(runs, 0, runs.n, r, col, id);
-  if (old == id) return true;
-  if (runs.n > 2) return false;
-  e.set_inline(runs.data(), runs.n);
-  if (old != 0) count_id(old, -1);
-  if (id != 0) count_id(id, +1);
-  if (runs.n == before && old != 0 && id != 0) return true;
-  // The cell or its runs changed in number: the band's counts follow.
-  const std::uint32_t index = row / kBandRows;
-  Band& band = *bands_.find(index);
-  std::uint16_t& count = band.cold->block_runs[col / kBlockCols];
-  count = static_cast<std::uint16_t>(count + runs.n - before);
-  count_cell(band, index, r, col, old, id);
-  return true;
 }
 
 void CellStyleMap::count_cell(Band& band, std::uint32_t index, std::uint32_t r, std::uint32_t col,
@@ -499,7 +610,7 @@ StyleId overwrite_in_place(Entry& e, std::uint32_t col, StyleId id, std::uint32_
   const std::uint64_t kind = e.a & 3;
   if (kind != Entry::kRunsAt) return 0;
   Run* const runs = reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b));
-  const std::size_t n = e.a >> 2;
+  const std::size_t n = e.a >> 2 & 0xffff;
   const std::size_t i = first_reaching(runs, n, col);
   if (i == n || runs[i].c0 != col || runs[i].c1 != col) return 0;
   // Neighbours join only within the cell's block.
@@ -553,10 +664,9 @@ StyleId CellStyleMap::set(std::uint32_t row, std::uint32_t col, StyleId id) {
 
 StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id) {
   if (const RowEntry* found = bands_.row_entry(row)) {
-    if ((found->a & 3) == RowEntry::kInline) {
-      StyleId old = 0;
-      if (set_inline(const_cast<RowEntry&>(*found), row, col, id, old)) return old;
-    }
+    const std::uint64_t kind = found->kind();
+    if (kind == RowEntry::kInline || kind == RowEntry::kRunsAt)
+      return set_home(const_cast<RowEntry&>(*found), row, col, id);
   }
   const std::uint32_t band_index = row / kBandRows;
   Band* found = bands_.find(band_index);
@@ -566,10 +676,18 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
   }
   Band& band = *found;
   const std::uint32_t r = row % kBandRows;
+  if (!band.any_dense) {
+    // The row is empty: the cell is its only run.
+    if (id == 0) return 0;
+    const BandRun run{col, col, r, id};
+    bands_.entry(row).set_inline(&run, 1);
+    count_id(id, +1);
+    count_cell(band, band_index, r, col, 0, id);
+    return 0;
+  }
+  // A band holding arrays keeps every row in its run list.
   const std::uint32_t block = col / kBlockCols;
   StyleId old = 0;
-  // Runs moved, arrays made or given up: every row's entry changes.
-  bool whole_band = false;
   if (band.is_dense(block)) {
     const auto dense = std::find_if(band.cold->dense.begin(), band.cold->dense.end(),
                                     [&](const DenseBlock& d) { return d.block == block; });
@@ -580,19 +698,11 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
     if (dense->count == 0) {
       band.cold->dense.erase(dense);
       band.mark_dense(block, false);
-      whole_band = true;
     }
   } else {
-    // The row is edited in the band's run list, where it may grow past two
-    // runs; index_band gives it back to its entry if it did not.
-    whole_band = bands_.expand_row(band_index, r);
     const std::size_t before = band.runs.size();
     old = set_sparse(band, r, col, id);
-    // Runs added or taken out move the runs of the rows below, or all of
-    // them when the list grows into new memory.
-    whole_band = whole_band || band.runs.size() != before;
-    // Only a new run can crowd a block or the band: an overwrite inside a
-    // run leaves the counts alone and never reaches the second line.
+    // Only a new run can crowd a block or the band.
     if (band.runs.size() > before) {
       const std::array<std::uint16_t, kBlocks>& per_block = band.cold->block_runs;
       std::optional<std::uint32_t> crowded;
@@ -602,26 +712,103 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
         const auto most = std::max_element(per_block.begin(), per_block.end());
         crowded = static_cast<std::uint32_t>(most - per_block.begin());
       }
-      if (crowded) {
-        // An array takes the block's runs from every row.
-        bands_.expand_band(band_index);
-        make_dense(band, *crowded);
-        whole_band = true;
-      }
+      if (crowded) make_dense(band, *crowded);
     }
   }
-  if (band.any_dense) {
-    if (whole_band) bands_.index_band(band_index);
-  } else if (whole_band || band.row_end(r) - band.row_begin(r) <= 2) {
-    bands_.index_band(band_index);
-  } else {
-    bands_.index_row(band_index, r);
-  }
+  // The last array gone, the rows go home.
+  if (!band.any_dense) bands_.index_band(band_index);
   if (old == id) return old;
   if (old != 0) count_id(old, -1);
   if (id != 0) count_id(id, +1);
   count_cell(band, band_index, r, col, old, id);
   return old;
+}
+
+StyleId CellStyleMap::set_home(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id) {
+  const std::uint32_t r = row % kBandRows;
+  StyleId old = 0;
+  std::size_t before = 0;
+  std::size_t after = 0;
+  if (e.kind() == RowEntry::kInline) {
+    RowRuns::Of<BandRun> runs;
+    before = runs.n = e.inline_runs(runs.data(), r);
+    old = edit_row(runs, 0, runs.n, r, col, id);
+    if (old == id) return old;
+    after = runs.n;
+    if (after > 2) {
+      bands_.home_row(row, runs.data(), after);
+    } else {
+      e.set_inline(runs.data(), after);
+    }
+  } else {
+    BlockRuns<BandRun, RunPool> runs{bands_.pool(), e.block(), e.count(), e.size_class()};
+    before = runs.n;
+    old = edit_row(runs, 0, runs.n, r, col, id);
+    if (old == id) return old;
+    after = runs.n;
+    e.set_block(runs.runs, after, runs.size_class);
+    if (after <= 2) {
+      BandRun left[2];
+      std::copy_n(runs.runs, after, left);
+      bands_.home_row(row, left, after);
+    }
+  }
+  if (old != 0) count_id(old, -1);
+  if (id != 0) count_id(id, +1);
+  // Neither the band's line nor its second part is looked at unless the
+  // cell comes or goes, or the row may have crowded its block: a block of
+  // 16 rows passes its bound only once some row holds more than a
+  // sixteenth of it, so that row's growth is what is checked.
+  const std::uint32_t index = row / kBandRows;
+  if (after > before && after > kDenseRuns / kBandRows) {
+    if (const std::optional<std::uint32_t> crowded = crowded_block(index, col / kBlockCols)) {
+      // An array takes the block's runs from every row.
+      Band& band = *bands_.find(index);
+      bands_.expand_band(index);
+      make_dense(band, *crowded);
+      bands_.index_band(index);
+    }
+  }
+  if (old != 0 && id != 0) return old;
+  count_cell(*bands_.find(index), index, r, col, old, id);
+  return old;
+}
+
+std::optional<std::uint32_t> CellStyleMap::crowded_block(std::uint32_t index,
+                                                         std::uint32_t block) const {
+  // The runs of each row inside the block lie between two searches, as no
+  // run crosses a block's edge.
+  const RowEntry* e = bands_.row_entry(index * kBandRows);
+  const std::uint32_t lo = block * kBlockCols;
+  std::size_t in_block = 0;
+  std::size_t total = 0;
+  auto row_runs = [&](std::uint32_t r, BandRun* inline_runs, std::size_t& n) -> const BandRun* {
+    n = 0;
+    if (e[r].kind() == RowEntry::kInline) {
+      n = e[r].inline_runs(inline_runs, r);
+      return inline_runs;
+    }
+    if (e[r].kind() == RowEntry::kRunsAt) n = e[r].count();
+    return e[r].block();
+  };
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    BandRun inline_runs[2];
+    std::size_t n = 0;
+    const BandRun* runs = row_runs(r, inline_runs, n);
+    total += n;
+    in_block += first_reaching(runs, n, lo + kBlockCols) - first_reaching(runs, n, lo);
+  }
+  if (in_block > kDenseRuns) return block;
+  if (total <= kBandRuns) return std::nullopt;
+  std::array<std::size_t, kBlocks> per_block{};
+  for (std::uint32_t r = 0; r < kBandRows; ++r) {
+    BandRun inline_runs[2];
+    std::size_t n = 0;
+    const BandRun* runs = row_runs(r, inline_runs, n);
+    for (std::size_t i = 0; i < n; ++i) ++per_block[runs[i].c0 / kBlockCols];
+  }
+  const auto most = std::max_element(per_block.begin(), per_block.end());
+  return static_cast<std::uint32_t>(most - per_block.begin());
 }
 
 void CellStyleMap::count_column(std::uint32_t col, int delta) {
@@ -1015,6 +1202,16 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         __builtin_prefetch(cold);
         __builtin_prefetch(cold + 64);
       }
+      if (!soon.any_dense) {
+        // Its rows' blocks, which lie in the order they were made in.
+        const RowEntry* e = bands_.row_entry(order[k + kAhead / 2].first * kBandRows);
+        for (std::uint32_t r = 0; r < kBandRows; ++r) {
+          if (e[r].kind() != RowEntry::kRunsAt) continue;
+          const char* block = reinterpret_cast<const char*>(e[r].block());
+          const std::size_t bytes = std::min<std::size_t>(e[r].count() * sizeof(BandRun), 256);
+          for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(block + line);
+        }
+      }
       const std::vector<BandRun>& runs = soon.runs;
       const char* ahead = reinterpret_cast<const char*>(runs.data());
       const std::size_t bytes = std::min<std::size_t>(runs.size() * sizeof(BandRun), 1024);
@@ -1027,27 +1224,39 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
     const std::optional<std::uint32_t> bottom = op.map_index(base + kBandRows - 1);
     const bool whole = top && bottom && *bottom - *top == kBandRows - 1;
     for (std::uint32_t r = 0; r < kBandRows; ++r) {
-      // The row's runs, in its band or in its entry. A band without arrays
+      // The row's runs, in its band or at home. A band without arrays
       // counts its rows' cells from the runs, so that its second part is
       // not looked at.
       const BandRun* src = from.runs.data() + from.row_begin(r);
       std::size_t n = from.row_end(r) - from.row_begin(r);
       BandRun short_row[2];
       std::uint32_t cells = 0;
+      // A row living in its entry moves as the entry, read from its words;
+      // its runs are unpacked only when dropped.
+      const RowEntry* packed = nullptr;
       if (from.any_dense) {
         cells = from.cold->row_counts[r];
       } else {
         const RowEntry& e = *bands_.row_entry(base + r);
-        if ((e.a & 3) == RowEntry::kInline) {
-          n = e.inline_runs(short_row, r);
-          src = short_row;
+        n = 0;
+        if (e.kind() == RowEntry::kInline) {
+          packed = &e;
+          n = (e.b & 1) != 0 ? 2 : 1;
+          cells = RowEntry::cells_of(e.a) + ((e.b & 1) != 0 ? RowEntry::cells_of(e.b) : 0);
+        } else if (e.kind() == RowEntry::kRunsAt) {
+          n = e.count();
+          src = e.block();
+          for (std::size_t i = 0; i < n; ++i) cells += src[i].c1 - src[i].c0 + 1u;
         }
-        for (std::size_t i = 0; i < n; ++i) cells += src[i].c1 - src[i].c0 + 1u;
       }
       if (cells == 0) continue;
       const std::optional<std::uint32_t> to =
           whole ? std::optional<std::uint32_t>{*top + r} : op.map_index(base + r);
       if (!to) {
+        if (packed != nullptr) {
+          packed->inline_runs(short_row, r);
+          src = short_row;
+        }
         for (std::size_t i = 0; i < n; ++i) drop(src[i].c0, src[i].c1, src[i].id);
         if (!from.any_dense) continue;
         for (const DenseBlock& d : from.cold->dense) {
@@ -1064,7 +1273,12 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         open = target;
         band.runs.reserve(from.runs.size());
       }
-      if (n <= 2) {
+      if (packed != nullptr) {
+        short_rows[tr] = *packed;
+        any_short = true;
+        ++band.cold->block_runs[RowEntry::first_col(packed->a) / kBlockCols];
+        if (n == 2) ++band.cold->block_runs[RowEntry::first_col(packed->b) / kBlockCols];
+      } else if (n <= 2) {
         short_rows[tr].set_inline(src, n);
         any_short = any_short || n > 0;
         for (std::size_t i = 0; i < n; ++i) ++band.cold->block_runs[src[i].c0 / kBlockCols];

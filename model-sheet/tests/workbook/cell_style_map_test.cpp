@@ -68,6 +68,17 @@ void write_both(CellStyleMap& m, std::map<Key, StyleId>& ref, std::uint32_t r, s
   else ref[{r, col}] = id;
 }
 
+// Moves both maps' cells through the edit and compares them.
+void shift_both(CellStyleMap& m, std::map<Key, StyleId>& ref, const engine_formula::CellShift& sh,
+                const char* desc) {
+  m = m.shifted(sh);
+  std::map<Key, StyleId> moved;
+  for (const auto& [k, id] : ref)
+    if (const auto to = sh.map_cell(k.first, k.second)) moved[*to] = id;
+  ref = std::move(moved);
+  expect_same(m, ref, desc);
+}
+
 TEST(CellStyleMap, RandomEditsMatchAPlainMap) {
   struct Case {
     const char* desc;
@@ -247,13 +258,7 @@ TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
     expect_same(m, ref, c.desc);
 
     auto shift = [&](const engine_formula::StructuralOp& op) {
-      const engine_formula::CellShift sh(op);
-      m = m.shifted(sh);
-      std::map<Key, StyleId> moved;
-      for (const auto& [k, id] : ref)
-        if (const auto to = sh.map_cell(k.first, k.second)) moved[*to] = id;
-      ref = std::move(moved);
-      expect_same(m, ref, c.desc);
+      shift_both(m, ref, engine_formula::CellShift(op), c.desc);
     };
     shift(engine_formula::StructuralOp{c.kind, c.at, c.count});
     // The long rows given up cell by cell, so that the arrays go and the
@@ -272,6 +277,64 @@ TEST(CellStyleMap, ShortRowsBesideCrowdedRows) {
     expect_same(m, ref, c.desc);
     shift(engine_formula::StructuralOp{
         c.kind == Kind::InsertRows ? Kind::DeleteRows : Kind::InsertRows, c.at, 1});
+  }
+}
+
+// Rows of more than two runs keep them in blocks of their own: a row growing
+// through every block size and shrinking back into its entry, rows giving up
+// blocks that others take again, blocks crowding a band into arrays and
+// coming back once the arrays go, and a map whose blocks fill whole slabs;
+// each against a plain map, in a copy and after a row edit too.
+TEST(CellStyleMap, RowBlocksGrowShrinkAndMove) {
+  struct Case {
+    const char* desc;
+    std::uint32_t r0, rows, c0, cols, ids;
+    int edits;
+  } cases[] = {
+      {"one row through every block size", 7, 1, 0, 3000, 2, 9000},
+      {"rows trading blocks", 0, 48, 0, 90, 3, 30000},
+      {"blocks crowding a band into arrays", 16, 16, 0, 700, 2, 40000},
+      {"a map filling whole slabs", 0, 40000, 100, 7, 2, 160000},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(17);
+    CellStyleMap m;
+    std::map<Key, StyleId> ref;
+    for (int i = 0; i < c.edits; ++i) {
+      const std::uint32_t r = c.r0 + rng() % c.rows, col = c.c0 + rng() % c.cols;
+      const StyleId id = rng() % 4 == 0 ? 0 : 1 + rng() % c.ids;
+      write_both(m, ref, r, col, id, c.desc);
+      if (i % 7 == 0) {
+        const std::uint32_t rr = c.r0 + rng() % c.rows, cc = c.c0 + rng() % c.cols;
+        const auto it = ref.find({rr, cc});
+        ASSERT_EQ(m.get(rr, cc), it == ref.end() ? 0u : it->second) << c.desc;
+      }
+    }
+    expect_same(m, ref, c.desc);
+
+    // A copy keeps its blocks while the map goes on.
+    const CellStyleMap copy = m;
+    const std::map<Key, StyleId> copied = ref;
+    // A row inserted in the middle of the rows moves every block.
+    shift_both(m, ref,
+               engine_formula::CellShift(engine_formula::StructuralOp{
+                   engine_formula::StructuralOp::Kind::InsertRows, c.r0 + c.rows / 2, 1}),
+               c.desc);
+
+    std::vector<Key> keys;
+    for (const auto& [k, id] : ref) keys.push_back(k);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      write_both(m, ref, keys[i].first, keys[i].second, 0, c.desc);
+      // Now and then a cell written again, into a block another row gave up.
+      if (i % 5 == 0) {
+        const Key& again = keys[rng() % (i + 1)];
+        write_both(m, ref, again.first, again.second, 1 + rng() % c.ids, c.desc);
+      }
+      if (i % 4999 == 0) expect_same(m, ref, c.desc);
+    }
+    expect_same(m, ref, c.desc);
+    expect_same(copy, copied, c.desc);
   }
 }
 

@@ -126,7 +126,9 @@ class CellStyleMap {
     std::vector<DenseBlock> dense;   // ascending by block
     std::uint32_t total = 0;
     std::array<std::uint32_t, kBandRows> row_counts{};
-    std::array<std::uint16_t, kBlocks> block_runs{};  // runs per sparse block
+    // Runs per sparse block, kept while the band holds arrays or is laid out
+    // in bulk; a band without arrays counts them again before it makes one.
+    std::array<std::uint16_t, kBlocks> block_runs{};
   };
   // Copies what it points at, so that a band copies as a value.
   class ColdPtr {
@@ -148,6 +150,9 @@ class CellStyleMap {
    private:
     std::unique_ptr<Cold> p_;
   };
+  // A band holding no array keeps its rows in their entries (see RowEntry)
+  // and its run list empty; a band holding arrays keeps every row's runs in
+  // its list.
   struct alignas(64) Band {
     std::vector<BandRun> runs;  // sorted by (row, c0), outside dense blocks
     // Index of the first run of rows 1..15 (row 0 starts at 0).
@@ -181,31 +186,43 @@ class CellStyleMap {
     std::size_t first_run(std::uint32_t r, std::uint32_t c) const noexcept;
     // Sets the row starts from the runs.
     void index_rows() noexcept;
+    // Calls fn for the runs of row r between columns c0 and c1: the sparse
+    // ones given (the row's, in order) and those of the band's arrays.
     template <class Fn>
-    bool row_runs(std::uint32_t r, std::uint32_t c0, std::uint32_t c1, std::uint32_t row,
-                  Fn&& fn) const;
+    bool row_runs(const BandRun* sparse, std::size_t n, std::uint32_t r, std::uint32_t c0,
+                  std::uint32_t c1, std::uint32_t row, Fn&& fn) const;
   };
 
   static_assert(sizeof(BandRun) == 8);
   static_assert(sizeof(Band) == 64);
 
-  // The home of a short row, so that reads and most writes of it never wait
-  // for the band's line: in a band holding no array, a row of at most two
-  // runs lives in its entry alone (the band's run list has none of it), and
-  // a row of more runs lives in the band, its entry saying where its runs
-  // start. Word a: bits 0-1 the kind, then the first run or the number of
-  // runs; word b: the second run (bit 0 set when there is one) or the
-  // address of the first. A run packs its first column at bit 2, its last
-  // at bit 16 and its id at bit 32. Entries of a band hold addresses into
-  // its runs, so every change of their number or place indexes the band's
-  // rows again.
+  // The home of a row of a band holding no array, so that reads and writes
+  // of it never wait for the band's line: a row of at most two runs lives in
+  // its entry alone, and a row of more runs in a block of its own (RunPool)
+  // that the entry points at, so that a split or a join moves that row's
+  // runs only. Word a: bits 0-1 the kind, then the first run, or the number
+  // of runs (bits 2-17) and the block's size class (bits 18-22); word b: the
+  // second run (bit 0 set when there is one) or the block's address. A run
+  // packs its first column at bit 2, its last at bit 16 and its id at bit 32.
   struct RowEntry {
     static constexpr std::uint64_t kEmpty = 0;    // no styled cell in the row
     static constexpr std::uint64_t kInline = 1;   // the runs are here, and only here
     static constexpr std::uint64_t kAskBand = 2;  // arrays: every row is in the band
-    static constexpr std::uint64_t kRunsAt = 3;   // the runs are at b
+    static constexpr std::uint64_t kRunsAt = 3;   // the runs are in the block at b
     std::uint64_t a = kEmpty;
     std::uint64_t b = 0;
+
+    std::uint64_t kind() const noexcept { return a & 3; }
+    // The number of runs and the block of a row of kind kRunsAt.
+    std::size_t count() const noexcept { return a >> 2 & 0xffff; }
+    unsigned size_class() const noexcept { return static_cast<unsigned>(a >> 18 & 0x1f); }
+    BandRun* block() const noexcept {
+      return reinterpret_cast<BandRun*>(static_cast<std::uintptr_t>(b));
+    }
+    void set_block(BandRun* runs, std::size_t n, unsigned size_class) noexcept {
+      a = kRunsAt | std::uint64_t{n} << 2 | std::uint64_t{size_class} << 18;
+      b = reinterpret_cast<std::uintptr_t>(runs);
+    }
 
     static std::uint64_t pack(const BandRun& run) noexcept {
       return std::uint64_t{run.c0} << 2 | std::uint64_t{run.c1} << 16 | std::uint64_t{run.id} << 32;
@@ -214,6 +231,12 @@ class CellStyleMap {
       return BandRun(static_cast<std::uint32_t>(w >> 2 & 0x3fff),
                      static_cast<std::uint32_t>(w >> 16 & 0x3fff), row,
                      static_cast<StyleId>(w >> 32));
+    }
+    static std::uint32_t first_col(std::uint64_t w) noexcept {
+      return static_cast<std::uint32_t>(w >> 2 & 0x3fff);
+    }
+    static std::uint32_t cells_of(std::uint64_t w) noexcept {
+      return static_cast<std::uint32_t>((w >> 16 & 0x3fff) - (w >> 2 & 0x3fff) + 1);
     }
     // The id of the packed run when it covers the column, else 0.
     static StyleId id_at(std::uint64_t w, std::uint32_t col) noexcept {
@@ -235,22 +258,80 @@ class CellStyleMap {
     }
   };
 
+  // The blocks of rows of more than two runs: size class k holds 8 << k
+  // runs in 2^k cache lines, cut from slabs, with a list of the freed blocks
+  // of each class, so that making, growing and dropping a row's block costs
+  // no call into the allocator and the blocks of a map lie close together.
+  // Slabs grow with the pool up to 2 MiB, and those are asked to be backed
+  // by huge pages, so that reads of a large map's blocks do not each wait on
+  // a page walk. The blocks go with the pool.
+  class RunPool {
+   public:
+    static constexpr unsigned kClasses = 16;
+    // The smallest class holding n runs.
+    static unsigned class_of(std::size_t n) noexcept {
+      unsigned k = 0;
+      while ((std::size_t{8} << k) < n) ++k;
+      return k;
+    }
+    static std::size_t capacity(unsigned k) noexcept { return std::size_t{8} << k; }
+    RunPool() = default;
+    RunPool(const RunPool&) = delete;
+    RunPool& operator=(const RunPool&) = delete;
+    // The source is left empty, so that it never hands out what it gave up.
+    RunPool(RunPool&& o) noexcept { *this = std::move(o); }
+    RunPool& operator=(RunPool&& o) noexcept;
+    BandRun* take(unsigned k);
+    // 2^k lines for other tables of the map, zeroed; they go with the pool.
+    void* take_zeroed(unsigned k);
+    void give(BandRun* runs, unsigned k) noexcept;
+    void clear() noexcept;
+
+   private:
+    struct alignas(64) Line {
+      unsigned char bytes[64];
+    };
+    static constexpr std::size_t kFirstSlabLines = 64;
+    static constexpr std::size_t kHugeSlabLines = (std::size_t{2} << 20) / sizeof(Line);
+    struct Slab {
+      Line* lines = nullptr;
+      std::size_t count = 0;
+      bool mapped = false;  // by map_huge, else by new[]
+      Slab() = default;
+      Slab(Line* l, std::size_t n, bool m) : lines(l), count(n), mapped(m) {}
+      Slab(Slab&& o) noexcept : lines(std::exchange(o.lines, nullptr)), count(o.count), mapped(o.mapped) {}
+      Slab& operator=(Slab&& o) noexcept {
+        std::swap(lines, o.lines);
+        std::swap(count, o.count);
+        std::swap(mapped, o.mapped);
+        return *this;
+      }
+      ~Slab();
+    };
+    std::vector<Slab> slabs_;
+    std::size_t slab_lines_ = 0;  // lines held in slabs
+    Line* next_ = nullptr;    // the unused rest of the last slab
+    std::size_t left_ = 0;    // lines at next_
+    std::array<void*, kClasses> free_{};
+  };
+
   // The bands by index (row / kBandRows), each in its place of a table of
   // 256 chunks of 256 bands (a chunk allocated on first use), so that a read
   // finds its band's line without a further lookup, with a bit per band for
   // the ordered walks, and a row entry for each row of the bands held (in
   // leaves of 256 rows). Every band index of the sheet fits: 65,536. Whoever
-  // changes a band's runs or arrays in place has its rows indexed again.
+  // changes a band's run list or arrays in place has its rows indexed again.
   class Bands {
    public:
     static constexpr std::uint32_t kCount = engine_formula::MAX_ROWS / kBandRows;
 
     Bands() = default;
-    // A copy indexes its own runs.
+    // A copy holds blocks of its own.
     Bands(const Bands& o);
-    Bands(Bands&&) noexcept = default;
+    Bands(Bands&& o) noexcept { *this = std::move(o); }
     Bands& operator=(const Bands& o);
-    Bands& operator=(Bands&&) noexcept = default;
+    // The source is left empty.
+    Bands& operator=(Bands&& o) noexcept;
 
     const Band* find(std::uint32_t index) const noexcept {
       const Band* chunk = chunks_.empty() ? nullptr : chunks_[index / kChunk].get();
@@ -279,25 +360,27 @@ class CellStyleMap {
     // The entry of a sheet row; null when no band near it was ever held.
     const RowEntry* row_entry(std::uint32_t row) const noexcept {
       if (rows_.empty()) return nullptr;
-      const RowEntry* leaf = rows_[row / kLeafRows].get();
+      const RowEntry* leaf = rows_[row / kLeafRows];
       return leaf == nullptr ? nullptr : leaf + row % kLeafRows;
     }
     RowEntry& entry(std::uint32_t row) noexcept { return rows_[row / kLeafRows][row % kLeafRows]; }
-    // Sets the entry of row r of the band at index (held, holding no array)
-    // from its runs, the row having more than two of them; enough after an
-    // edit that left the number of runs as it was.
-    void index_row(std::uint32_t index, std::uint32_t r) noexcept;
-    // The same for every row of the band; the rows of at most two runs in
-    // its run list move into their entries (all rows stay in the band when
-    // it holds arrays). Rows living in their entries stay there.
-    void index_band(std::uint32_t index) noexcept;
-    // Moves the runs of row r (or of every row) of the band at index from
-    // the entries into the band's run list, for edits done on the band as a
-    // whole; gives whether any moved. index_band puts them back.
-    bool expand_row(std::uint32_t index, std::uint32_t r);
+    // Gives the row (of a band holding no array) its n runs, in its entry or
+    // in a block, in place of what it held.
+    void home_row(std::uint32_t row, const BandRun* runs, std::size_t n);
+    // Makes the row empty, its block given back.
+    void drop_row(RowEntry& e) noexcept;
+    // Sets the entries of the band's rows: with arrays, every row is in the
+    // band's run list; without, the rows in the list move to their homes
+    // and the list is left empty (rows already at home stay there).
+    void index_band(std::uint32_t index);
+    // Moves every row of the band at index from its home into the band's
+    // run list, before the band's blocks turn into arrays.
     void expand_band(std::uint32_t index);
+    RunPool& pool() noexcept { return pool_; }
 
    private:
+    RowEntry* new_leaf();
+
     static constexpr std::uint32_t kChunk = 256;
     static constexpr std::uint32_t kLeafRows = 256;
     static constexpr std::uint32_t kLeaves = engine_formula::MAX_ROWS / kLeafRows;
@@ -305,7 +388,10 @@ class CellStyleMap {
     std::vector<std::unique_ptr<Band[]>> chunks_;  // kCount / kChunk once any band exists
     std::vector<std::uint64_t> used_;              // a bit per band index
     std::size_t count_ = 0;
-    std::vector<std::unique_ptr<RowEntry[]>> rows_;  // kLeaves once any band exists
+    // kLeaves once any band exists; the leaves are lines of the pool, so that
+    // a large map's entries lie in huge pages too.
+    std::vector<RowEntry*> rows_;
+    RunPool pool_;  // the blocks of the rows and the leaves of entries
   };
 
   // Builds a map from runs handed over in row-major order (shifted()).
@@ -329,9 +415,13 @@ class CellStyleMap {
   static StyleId set_sparse(Band& band, std::uint32_t r, std::uint32_t c, StyleId id);
   // set() past its overwrites of single cells through the row's entry.
   [[gnu::noinline]] StyleId set_slow(std::uint32_t row, std::uint32_t col, StyleId id);
-  // set() for a row living in its entry, when the row keeps at most two
-  // runs; gives false when the edit needs the band's run list.
-  bool set_inline(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id, StyleId& old);
+  // set() for a row at home in its entry or its block (its band holding no
+  // array); gives the previous id.
+  StyleId set_home(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id);
+  // The block to turn into an array once the band at index (holding none,
+  // its rows at home) has grown too crowded, the cell just written lying in
+  // block.
+  std::optional<std::uint32_t> crowded_block(std::uint32_t index, std::uint32_t block) const;
   static void make_dense(Band& band, std::uint32_t block);
   // Turns the blocks whose flag is set into arrays, in one pass over the runs.
   static void make_dense(Band& band, const std::array<bool, kBlocks>& blocks);
@@ -356,11 +446,28 @@ class CellStyleMap {
   mutable bool id_view_stale_ = false;
 };
 
+[[gnu::always_inline]] inline std::size_t CellStyleMap::first_reaching(const BandRun* runs,
+                                                                        std::size_t n,
+                                                                        std::uint32_t c) noexcept {
+  // Runs of a row are disjoint and sorted, so their ends are sorted too. A
+  // search whose steps depend only on n takes no branch on the data and few
+  // instructions, so reads of other cells stay in flight meanwhile.
+  if (n == 0) return 0;
+  std::size_t lo = 0;
+  for (std::size_t len = n; len > 1;) {
+    const std::size_t half = len / 2;
+    lo += runs[lo + half - 1].c1 < c ? half : 0;
+    len -= half;
+  }
+  return lo + (runs[lo].c1 < c ? 1 : 0);
+}
+
 template <class Fn>
-bool CellStyleMap::Band::row_runs(std::uint32_t r, std::uint32_t c0, std::uint32_t c1,
-                                  std::uint32_t row, Fn&& fn) const {
+bool CellStyleMap::Band::row_runs(const BandRun* sparse, std::size_t n, std::uint32_t r,
+                                  std::uint32_t c0, std::uint32_t c1, std::uint32_t row,
+                                  Fn&& fn) const {
   // Sparse runs and dense blocks of the row, merged by column.
-  std::size_t i = first_run(r, c0);
+  std::size_t i = first_reaching(sparse, n, c0);
   const DenseBlock* d = nullptr;
   const DenseBlock* dense_end = nullptr;
   if (any_dense) {
@@ -369,11 +476,11 @@ bool CellStyleMap::Band::row_runs(std::uint32_t r, std::uint32_t c0, std::uint32
   }
   while (d != dense_end && (d->block + 1) * kBlockCols <= c0) ++d;
   while (true) {
-    const bool run_left = i < runs.size() && runs[i].row == r && runs[i].c0 <= c1;
+    const bool run_left = i < n && sparse[i].c0 <= c1;
     const bool dense_left = d != dense_end && d->block * kBlockCols <= c1;
     if (!run_left && !dense_left) return true;
-    if (run_left && (!dense_left || runs[i].c0 < d->block * kBlockCols)) {
-      const BandRun& run = runs[i++];
+    if (run_left && (!dense_left || sparse[i].c0 < d->block * kBlockCols)) {
+      const BandRun& run = sparse[i++];
       if (!fn(row, run.c0 < c0 ? c0 : std::uint32_t{run.c0},
               run.c1 > c1 ? c1 : std::uint32_t{run.c1}, run.id))
         return false;
@@ -408,25 +515,26 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
     for (std::uint32_t r = first; r <= last; ++r) {
       const auto row = static_cast<std::uint32_t>(base + r);
       if (!band.any_dense) {
-        // The entries say which rows hold what, without the band's second
-        // part.
+        // The entries hold the rows, without the band's second part.
         const RowEntry& e = *bands_.row_entry(row);
-        if ((e.a & 3) == RowEntry::kEmpty) continue;
-        if ((e.a & 3) == RowEntry::kInline) {
-          BandRun runs[2];
-          const std::size_t n = e.inline_runs(runs, r);
-          for (std::size_t i = 0; i < n; ++i) {
-            if (runs[i].c1 < rect.c0 || runs[i].c0 > rect.c1) continue;
-            if (!fn(row, runs[i].c0 < rect.c0 ? rect.c0 : std::uint32_t{runs[i].c0},
-                    runs[i].c1 > rect.c1 ? rect.c1 : std::uint32_t{runs[i].c1}, runs[i].id))
-              return false;
-          }
-          continue;
+        if (e.kind() == RowEntry::kEmpty) continue;
+        BandRun inline_runs[2];
+        const BandRun* runs = inline_runs;
+        std::size_t n = 0;
+        if (e.kind() == RowEntry::kInline) {
+          n = e.inline_runs(inline_runs, r);
+        } else {
+          runs = e.block();
+          n = e.count();
         }
-      } else if (band.cold->row_counts[r] == 0) {
+        if (!band.row_runs(runs, n, r, rect.c0, rect.c1, row, fn)) return false;
         continue;
       }
-      if (!band.row_runs(r, rect.c0, rect.c1, row, fn)) return false;
+      if (band.cold->row_counts[r] == 0) continue;
+      const std::size_t begin = band.row_begin(r);
+      if (!band.row_runs(band.runs.data() + begin, band.row_end(r) - begin, r, rect.c0, rect.c1,
+                         row, fn))
+        return false;
     }
   }
   return true;
