@@ -217,7 +217,10 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
       if (plain && t != "+") {
         if (auto index = xml::parse_number<std::uint64_t>(t)) {
           if (*index < shared_strings.size()) {
-            value = Value::from_text(shared_strings[*index]);
+            if (shared_values.empty()) shared_values.resize(shared_strings.size());
+            Value& text = shared_values[*index];
+            if (text.is_empty()) text = Value::from_text(shared_strings[*index]);
+            value = text;
           } else {
             warn(cell_note("xlsx.cell.sharedStringRange").with("index", *index));
           }

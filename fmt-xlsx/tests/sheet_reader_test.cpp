@@ -128,6 +128,29 @@ TEST(SheetCells, ConstantsByType) {
   }
 }
 
+// The cells of one shared string hold one text between them, not a copy
+// each; other strings, and texts written in the cell, stay their own.
+TEST(SheetCells, CellsOfASharedStringShareItsText) {
+  Fixture f;
+  ASSERT_TRUE(f.cells(R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>0</v></c>)"
+                      R"(<c r="C1" t="s"><v>1</v></c><c r="D1" t="str"><v>second</v></c></row>)"
+                      R"(<row r="2"><c r="A2" t="s"><v>1</v></c></row>)"));
+  auto text_at = [&](std::uint32_t row, std::uint32_t col) {
+    const Value* v = f.wb.content(CellCoord{S0, row, col}).if_value();
+    return v ? v->if_text() : nullptr;
+  };
+  ASSERT_NE(text_at(0, 0), nullptr);
+  EXPECT_EQ(*text_at(0, 0), "second");
+  EXPECT_EQ(text_at(0, 2), text_at(0, 0));
+  EXPECT_EQ(text_at(1, 0), text_at(0, 0));
+  ASSERT_NE(text_at(0, 1), nullptr);
+  EXPECT_EQ(*text_at(0, 1), "first");
+  ASSERT_NE(text_at(0, 3), nullptr);
+  EXPECT_EQ(*text_at(0, 3), "second");
+  EXPECT_NE(text_at(0, 3), text_at(0, 0));
+  EXPECT_TRUE(f.finished().empty());
+}
+
 // A cell's position, style and type read the same however its tag is laid
 // out: the common layout and every variation of quotes, white space,
 // prefixes, references, repeats and junk.

@@ -8,24 +8,31 @@
 
 namespace engine_formula {
 
+static_assert(sizeof(CellContent) == 16, "a content is one Value's room");
+
 CellContent CellContent::clone() const {
   if (const Formula* f = if_formula()) return CellContent(Formula{f->text, f->expr, f->legacy});
-  if (const Value* v = std::get_if<Value>(&v_)) return CellContent(*v);
+  if (const engine_formula::Value* v = if_value()) return CellContent(Value{*v});
   if (const Spilled* s = if_spilled()) return CellContent(*s);
   return CellContent();
 }
 
+CellContent::Variant CellContent::variant() const {
+  if (const Formula* f = if_formula())
+    return std::make_unique<StoredFormula>(StoredFormula{Formula{f->text, f->expr, f->legacy}, {}, {}});
+  if (const engine_formula::Value* v = if_value()) return Value{*v};
+  if (const Spilled* s = if_spilled()) return *s;
+  return Empty{};
+}
+
 std::string CellContent::debug() const {
-  struct Visit {
-    std::string operator()(const Empty&) const { return "Empty"; }
-    std::string operator()(const Value& v) const { return "Value(" + v.value.debug() + ")"; }
-    std::string operator()(const std::unique_ptr<StoredFormula>& s) const {
-      const Formula& f = s->formula;
-      return fmt::format("{}Formula(\"{}\")", f.legacy ? "Legacy" : "", f.text);
-    }
-    std::string operator()(const Spilled& s) const { return "Spilled(" + s.anchor.debug() + ")"; }
-  };
-  return std::visit(Visit{}, v_);
+  if (const StoredFormula* s = stored_formula()) {
+    const Formula& f = s->formula;
+    return fmt::format("{}Formula(\"{}\")", f.legacy ? "Legacy" : "", f.text);
+  }
+  if (const engine_formula::Value* v = if_value()) return "Value(" + v->debug() + ")";
+  if (const Spilled* s = if_spilled()) return "Spilled(" + s->anchor.debug() + ")";
+  return "Empty";
 }
 
 namespace engine {

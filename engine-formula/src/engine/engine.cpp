@@ -79,9 +79,9 @@ namespace {
 // content is only ever made by spilling.
 CellContent normalise(CellContent content) {
   if (content.is_spilled()) return CellContent::empty();
-  auto* v = std::get_if<CellContent::Value>(&content.variant());
+  Value* v = content.if_value_mut();
   if (!v) return content;
-  Value scalar = std::move(v->value).into_scalar();
+  Value scalar = std::move(*v).into_scalar();
   if (scalar.is_empty()) return CellContent::empty();
   if (const double* n = scalar.if_number(); n && !std::isfinite(*n)) {
     scalar = Value::from_error(ErrorKind::Num);

@@ -36,14 +36,49 @@ bool operator==(const Value::Array& a, const Value::Array& b) {
   return *a.array == *b.array;
 }
 
-Value::Value(Number n) noexcept {
-  if (std::isfinite(n.value))
-    v_ = n;
-  else
-    v_ = Error{ErrorKind::Num};
+static_assert(sizeof(Value) == 16, "a Value is a kind and an 8-byte payload");
+
+Value::Value(Text t) noexcept : tag_(kText) {
+  p_.text = new TextBox{{1}, std::move(t.value)};
 }
 
-Value::Value(Array a) : v_(a.array ? std::move(a) : Array{empty_array()}) {}
+Value::Value(Array a) : tag_(kArray) {
+  p_.array = new ArrayBox{{1}, a.array ? std::move(a.array) : empty_array()};
+}
+
+void Value::release_counted() noexcept {
+  // The last owner sees every other owner's writes before it frees the box.
+  if (tag_ == kText) {
+    if (p_.text->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_.text;
+  } else if (p_.array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    delete p_.array;
+  }
+  tag_ = kEmpty;
+}
+
+bool Value::shared_equal(const Value& a, const Value& b) noexcept {
+  if (a.tag_ == kText) return a.p_.text->held == b.p_.text->held;
+  const auto& x = a.p_.array->held;
+  const auto& y = b.p_.array->held;
+  return x == y || *x == *y;
+}
+
+Value::Variant Value::variant() const {
+  switch (tag_) {
+    case kNumber:
+      return Number{p_.number};
+    case kText:
+      return Text{p_.text->held};
+    case kBool:
+      return Bool{p_.boolean};
+    case kError:
+      return Error{p_.error};
+    case kArray:
+      return Array{p_.array->held};
+    default:
+      return Empty{};
+  }
+}
 
 Value Value::from_array(engine_formula::Array a) {
   return Value(Array{std::make_shared<const engine_formula::Array>(std::move(a))});
@@ -54,8 +89,7 @@ Value Value::from_array(std::shared_ptr<const engine_formula::Array> a) {
 }
 
 std::shared_ptr<const engine_formula::Array> Value::shared_array() const noexcept {
-  const auto* a = std::get_if<Array>(&v_);
-  return a ? a->array : nullptr;
+  return tag_ == kArray ? p_.array->held : nullptr;
 }
 
 const Value& Value::empty_array_scalar() noexcept { return value_error(); }

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,8 +49,110 @@ TEST(Value, CopiesShareTheArray) {
   const Value v = Value::from_array(std::move(*a));
   const Value copy = v;  // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_EQ(v.if_array(), copy.if_array());
-  const auto held = v.shared_array();
-  EXPECT_EQ(held.use_count(), 3);  // v, copy and held
+  auto held = v.shared_array();
+  EXPECT_EQ(held.get(), v.if_array());
+  // The values share one reference to the array, held the other; more
+  // copies count on the values' shared box, never on the array.
+  EXPECT_EQ(held.use_count(), 2);
+  const std::vector<Value> more(100, copy);
+  EXPECT_EQ(held.use_count(), 2);
+  EXPECT_EQ(more.back().if_array(), v.if_array());
+  // A value made from the shared array holds that same array.
+  EXPECT_EQ(Value::from_array(held).if_array(), v.if_array());
+  EXPECT_EQ(held.use_count(), 2);
+}
+
+// One value of every kind, texts long and short, arrays with shared and own
+// elements: the ways a value is copied, moved and assigned keep it equal to
+// what it was, and every holder of a shared text or array lets go of it once
+// (the leak and use-after-free checks of the test build see the rest).
+std::vector<Value> every_kind() {
+  auto small = Array::make(1, 2, {num(1), txt("x")});
+  auto wide = Array::make(2, 2, {txt("a text longer than any inline room"), Value(), num(-0.0),
+                                 err(ErrorKind::Ref)});
+  return {Value(),
+          num(0),
+          num(-2.5e300),
+          txt(""),
+          txt("short"),
+          txt("a text longer than any inline room of a string"),
+          Value::from_bool(false),
+          Value::from_bool(true),
+          err(ErrorKind::NA),
+          err(ErrorKind::Num),
+          Value::from_array(std::move(*small)),
+          Value::from_array(std::move(*wide)),
+          Value::from_array(Array())};
+}
+
+TEST(Value, CopiesMovesAndAssignmentsKeepEveryKind) {
+  const std::vector<Value> kinds = every_kind();
+  const std::vector<Value> same = every_kind();  // equal values in their own boxes
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const Value& v = kinds[i];
+    SCOPED_TRACE(v.debug());
+    EXPECT_EQ(v, same[i]);
+    Value copy = v;
+    EXPECT_EQ(copy, v);
+    EXPECT_EQ(copy.kind(), v.kind());
+    EXPECT_EQ(copy.debug(), v.debug());
+    Value moved = std::move(copy);
+    EXPECT_EQ(moved, v);
+    EXPECT_TRUE(copy.is_empty());  // NOLINT(bugprone-use-after-move)
+    // The variant form names the same value.
+    const Value back = std::visit([](const auto& alt) { return Value(alt); }, v.variant());
+    EXPECT_EQ(back, v);
+    for (std::size_t j = 0; j < kinds.size(); ++j) {
+      EXPECT_EQ(v == kinds[j], i == j) << kinds[j].debug();
+      Value target = kinds[j];
+      target = v;
+      EXPECT_EQ(target, v);
+      Value other = kinds[j];
+      other = Value(v);
+      EXPECT_EQ(other, v);
+      other = other;  // NOLINT(misc-redundant-expression)
+      EXPECT_EQ(other, v);
+      other = std::move(other);  // NOLINT(performance-move-const-arg)
+      EXPECT_EQ(other, v);
+    }
+  }
+  EXPECT_EQ(kinds, same);
+}
+
+TEST(Value, AssigningAPartOfItselfKeepsThePart) {
+  // The element lives in the array that the assignment lets go of.
+  for (bool move : {false, true}) {
+    auto a = Array::make(1, 2, {txt("the only holder is the array"), num(2)});
+    ASSERT_TRUE(a);
+    Value v = Value::from_array(std::move(*a));
+    if (move)
+      v = std::move(const_cast<Value&>(v.if_array()->at(0, 0)));
+    else
+      v = v.if_array()->at(0, 0);
+    EXPECT_EQ(v, txt("the only holder is the array")) << move;
+  }
+}
+
+TEST(Value, CopiesCrossThreads) {
+  // Every thread copies and drops the same shared text and array many times
+  // over; each box is freed once, after its last holder.
+  auto a = Array::make(1, 1, {txt("inside")});
+  ASSERT_TRUE(a);
+  const Value text = txt("shared between threads, too long to be inline");
+  const Value array = Value::from_array(std::move(*a));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      std::vector<Value> held;
+      for (int i = 0; i < 20'000; ++i) {
+        held.push_back(i % 2 ? text : array);
+        if (held.size() > 64) held.clear();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(text, txt("shared between threads, too long to be inline"));
+  EXPECT_EQ(array.shared_array().use_count(), 2);
 }
 
 TEST(Value, NullArrayPointerBecomesEmptyArray) {

@@ -128,6 +128,9 @@ struct SheetLoader {
   std::span<const StyleId> style_ids;
   std::span<const model_sheet::DxfStyle> dxfs;
   std::span<const std::string> shared_strings;
+  // Each shared string's text value, made on its first cell (Empty until
+  // then): the cells of one string share its text instead of copying it.
+  std::vector<engine_formula::Value> shared_values;
   warn::Warnings& warnings;
   // Null: filter and sort elements are passed over.
   SheetFilterReader* filter = nullptr;

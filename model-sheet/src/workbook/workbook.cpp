@@ -59,9 +59,9 @@ std::expected<Recalc, Error> Workbook::set_content(const CellCoord& cell, CellCo
     // as typed, so that text and tree agree.
     return set_input(cell, f->text);
   }
-  if (auto* v = std::get_if<CellContent::Value>(&content.variant())) {
-    if (const std::string* t = v->value.if_text(); t && !engine_formula::value::utf8::is_valid(*t)) {
-      v->value = engine_formula::Value::from_text(engine_formula::value::utf8::make_valid(*t));
+  if (auto* v = content.if_value_mut()) {
+    if (const std::string* t = v->if_text(); t && !engine_formula::value::utf8::is_valid(*t)) {
+      *v = engine_formula::Value::from_text(engine_formula::value::utf8::make_valid(*t));
     }
   }
   auto r = engine.set_content(cell, std::move(content));

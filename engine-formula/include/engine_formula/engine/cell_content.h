@@ -1,10 +1,12 @@
 // CellContent: what one cell holds as the engine stores it (nothing, a
 // constant, a formula with its text and tree, or a place in another formula's
 // spilled array), and the shared empty content that lookups answer.
-// A formula is held out of line, with its last computed value, so that a
-// stored constant costs its value and a tag, not the room of a formula.
+// A content is sixteen bytes: a constant is held as it is, a formula out of
+// line with its last computed value, and a spilled cell's anchor out of line
+// (there is one per spill, not one per cell).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,11 +55,13 @@ class CellContent {
   };
   using Variant = std::variant<Empty, Value, std::unique_ptr<StoredFormula>, Spilled>;
 
-  CellContent() = default;
-  CellContent(Empty) {}
-  CellContent(Value v) : v_(std::move(v)) {}
-  CellContent(Formula f) : v_(std::make_unique<StoredFormula>(StoredFormula{std::move(f), {}, {}})) {}
-  CellContent(Spilled s) : v_(s) {}
+  CellContent() noexcept { v_.tag_ = kNothing; }
+  CellContent(Empty) noexcept : CellContent() {}
+  CellContent(Value v) noexcept : v_(std::move(v.value)) {}
+  CellContent(Formula f) : CellContent() {
+    hold(kFormula, new StoredFormula{std::move(f), {}, {}});
+  }
+  CellContent(Spilled s) : CellContent() { hold(kSpilled, new Spilled(s)); }
 
   static CellContent empty() { return CellContent(); }
   static CellContent constant(engine_formula::Value v) { return CellContent(Value{std::move(v)}); }
@@ -69,26 +73,34 @@ class CellContent {
   }
   static CellContent spilled(CellCoord anchor) { return CellContent(Spilled{anchor}); }
 
-  // Copies are explicit: a formula's tree can be large.
-  CellContent(CellContent&&) noexcept = default;
-  CellContent& operator=(CellContent&&) noexcept = default;
+  // Copies are explicit: a formula's tree can be large. A moved-from
+  // content is Empty.
+  CellContent(CellContent&& o) noexcept : v_(std::move(o.v_)) { o.v_.tag_ = kNothing; }
+  CellContent& operator=(CellContent&& o) noexcept {
+    if (this != &o) {
+      drop();
+      v_ = std::move(o.v_);
+      o.v_.tag_ = kNothing;
+    }
+    return *this;
+  }
+  ~CellContent() { drop(); }
   // A deep copy: text, tree and value duplicated; a formula's computed value
   // is not.
   CellContent clone() const;
 
-  const Variant& variant() const noexcept { return v_; }
-  Variant& variant() noexcept { return v_; }
+  // The content as a variant of its cases: a copy, as deep as clone.
+  Variant variant() const;
 
-  bool is_empty() const noexcept { return std::holds_alternative<Empty>(v_); }
-  bool is_value() const noexcept { return std::holds_alternative<Value>(v_); }
-  bool is_formula() const noexcept { return std::holds_alternative<std::unique_ptr<StoredFormula>>(v_); }
-  bool is_spilled() const noexcept { return std::holds_alternative<Spilled>(v_); }
+  bool is_empty() const noexcept { return v_.tag_ == kNothing; }
+  bool is_value() const noexcept { return v_.tag_ < kNothing; }
+  bool is_formula() const noexcept { return v_.tag_ == kFormula; }
+  bool is_spilled() const noexcept { return v_.tag_ == kSpilled; }
 
-  // The payload when the content is of that variant, else null.
-  const engine_formula::Value* if_value() const noexcept {
-    const Value* v = std::get_if<Value>(&v_);
-    return v ? &v->value : nullptr;
-  }
+  // The payload when the content is of that case, else null.
+  const engine_formula::Value* if_value() const noexcept { return is_value() ? &v_ : nullptr; }
+  // The constant itself, to be replaced in place.
+  engine_formula::Value* if_value_mut() noexcept { return is_value() ? &v_ : nullptr; }
   const Formula* if_formula() const noexcept {
     const StoredFormula* f = stored_formula();
     return f ? &f->formula : nullptr;
@@ -99,23 +111,43 @@ class CellContent {
     f->program.forget();
     return &f->formula;
   }
-  const Spilled* if_spilled() const noexcept { return std::get_if<Spilled>(&v_); }
+  const Spilled* if_spilled() const noexcept {
+    return is_spilled() ? static_cast<const Spilled*>(v_.p_.outer) : nullptr;
+  }
 
   // A formula's box with its computed value, else null.
   const StoredFormula* stored_formula() const noexcept {
-    const auto* p = std::get_if<std::unique_ptr<StoredFormula>>(&v_);
-    return p ? p->get() : nullptr;
+    return is_formula() ? static_cast<const StoredFormula*>(v_.p_.outer) : nullptr;
   }
   StoredFormula* stored_formula() noexcept {
-    auto* p = std::get_if<std::unique_ptr<StoredFormula>>(&v_);
-    return p ? p->get() : nullptr;
+    return is_formula() ? static_cast<StoredFormula*>(v_.p_.outer) : nullptr;
   }
 
   // "Empty", "Value(Number(1))", "Formula(\"=A1+1\")", "Spilled(CellCoord {...})".
   std::string debug() const;
 
  private:
-  Variant v_;
+  // The content's own cases share the constant's tag: below kNothing the
+  // word is the constant itself; above it the payload owns a formula box or
+  // a spilled cell's anchor.
+  static constexpr std::uint8_t kNothing = engine_formula::Value::kFirstOuterKind,
+                                kFormula = kNothing + 1, kSpilled = kNothing + 2;
+
+  void hold(std::uint8_t tag, void* box) noexcept {
+    v_.p_.outer = box;
+    v_.tag_ = tag;
+  }
+  void drop() noexcept {
+    if (v_.tag_ == kFormula)
+      delete static_cast<StoredFormula*>(v_.p_.outer);
+    else if (v_.tag_ == kSpilled)
+      delete static_cast<Spilled*>(v_.p_.outer);
+    else
+      return;
+    v_.tag_ = kNothing;
+  }
+
+  engine_formula::Value v_;
 };
 
 namespace engine {

@@ -3,7 +3,10 @@
 // text of a number (namespace engine_formula::value).
 #pragma once
 
+#include <atomic>
+#include <cmath>
 #include <compare>
+#include <cstdint>
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -30,12 +33,14 @@ enum class ValueKind : std::uint8_t { Empty, Number, Text, Bool, Error, Array };
 // The value of a cell or a formula: Empty, Number (always finite), Text
 // (UTF-8), Bool, Error or Array.
 //
-// Arrays are held as an immutable shared array: copying a Value copies a
-// pointer, and value semantics hold because no code ever mutates an array once
-// it is shared (build a new one instead). Texts are held inline, so read cells
-// through `const Value&` to avoid copying them.
+// Sixteen bytes: a kind and an 8-byte payload. Numbers, booleans and errors
+// are held in place; a text is held in a shared immutable box and an array as
+// the box of its shared immutable array, so copying either counts a reference
+// (atomically: values are handed between threads). Value semantics hold
+// because no code ever mutates a shared text or array (build a new one
+// instead). A moved-from Value is Empty.
 //
-// Equality is structural: the same variant with equal payloads (numbers by
+// Equality is structural: the same kind with equal payloads (numbers by
 // float equality, so 0 == -0; texts byte for byte; arrays element by
 // element). It is not the worksheet ordering: see value::compare.
 class Value {
@@ -67,14 +72,44 @@ class Value {
   };
   using Variant = std::variant<Empty, Number, Text, Bool, Error, Array>;
 
-  Value() noexcept = default;
-  Value(Empty) noexcept {}
+  Value() noexcept { p_.bits = 0; }
+  Value(Empty) noexcept : Value() {}
   // A non-finite number becomes an Error of kind Num, as in Value::number.
   Value(Number n) noexcept;
-  Value(Text t) noexcept : v_(std::move(t)) {}
-  Value(Bool b) noexcept : v_(b) {}
-  Value(Error e) noexcept : v_(e) {}
+  Value(Text t) noexcept;
+  Value(Bool b) noexcept : tag_(kBool) {
+    p_.bits = 0;
+    p_.boolean = b.value;
+  }
+  Value(Error e) noexcept : tag_(kError) {
+    p_.bits = 0;
+    p_.error = e.kind;
+  }
   Value(Array a);
+
+  Value(const Value& o) noexcept : p_(o.p_), tag_(o.tag_) { retain(); }
+  Value(Value&& o) noexcept : p_(o.p_), tag_(o.tag_) { o.tag_ = kEmpty; }
+  Value& operator=(const Value& o) noexcept {
+    // The other's reference is taken before this one's is let go: `o` may
+    // live inside this value's array.
+    const Payload p = o.p_;
+    const std::uint8_t t = o.tag_;
+    o.retain();
+    release();
+    p_ = p;
+    tag_ = t;
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    const Payload p = o.p_;
+    const std::uint8_t t = o.tag_;
+    o.tag_ = kEmpty;
+    release();
+    p_ = p;
+    tag_ = t;
+    return *this;
+  }
+  ~Value() { release(); }
 
   // A Number holding x when x is finite, else an Error of kind Num.
   static Value number(double x) noexcept { return Value(Number{x}); }
@@ -84,21 +119,23 @@ class Value {
   static Value from_array(engine_formula::Array a);
   static Value from_array(std::shared_ptr<const engine_formula::Array> a);
 
-  ValueKind kind() const noexcept { return static_cast<ValueKind>(v_.index()); }
-  const Variant& variant() const noexcept { return v_; }
+  ValueKind kind() const noexcept { return static_cast<ValueKind>(tag_); }
+  // The value as a variant of its payloads (a copy: texts and arrays are
+  // shared, not duplicated, where the payload allows; a text is copied).
+  Variant variant() const;
 
-  bool is_empty() const noexcept { return kind() == ValueKind::Empty; }
-  bool is_number() const noexcept { return kind() == ValueKind::Number; }
-  bool is_text() const noexcept { return kind() == ValueKind::Text; }
-  bool is_bool() const noexcept { return kind() == ValueKind::Bool; }
-  bool is_error() const noexcept { return kind() == ValueKind::Error; }
-  bool is_array() const noexcept { return kind() == ValueKind::Array; }
+  bool is_empty() const noexcept { return tag_ == kEmpty; }
+  bool is_number() const noexcept { return tag_ == kNumber; }
+  bool is_text() const noexcept { return tag_ == kText; }
+  bool is_bool() const noexcept { return tag_ == kBool; }
+  bool is_error() const noexcept { return tag_ == kError; }
+  bool is_array() const noexcept { return tag_ == kArray; }
 
-  // The payload when the value is of that variant, else null.
-  const double* if_number() const noexcept;
+  // The payload when the value is of that kind, else null.
+  const double* if_number() const noexcept { return tag_ == kNumber ? &p_.number : nullptr; }
   const std::string* if_text() const noexcept;
-  const bool* if_bool() const noexcept;
-  const ErrorKind* if_error() const noexcept;
+  const bool* if_bool() const noexcept { return tag_ == kBool ? &p_.boolean : nullptr; }
+  const ErrorKind* if_error() const noexcept { return tag_ == kError ? &p_.error : nullptr; }
   const engine_formula::Array* if_array() const noexcept;
   // The shared array itself (to keep it alive or hand it on), else null.
   std::shared_ptr<const engine_formula::Array> shared_array() const noexcept;
@@ -115,13 +152,67 @@ class Value {
   // "Array(Array { rows: 1, cols: 2, data: [...] })".
   std::string debug() const;
 
-  friend bool operator==(const Value& a, const Value& b) = default;
+  friend bool operator==(const Value& a, const Value& b) noexcept {
+    if (a.tag_ != b.tag_) return false;
+    switch (a.tag_) {
+      case kEmpty:
+        return true;
+      case kNumber:
+        return a.p_.number == b.p_.number;
+      case kBool:
+        return a.p_.boolean == b.p_.boolean;
+      case kError:
+        return a.p_.error == b.p_.error;
+      default:
+        return a.p_.bits == b.p_.bits || shared_equal(a, b);
+    }
+  }
 
  private:
+  // CellContent keeps its own cases (a formula, a spilled cell) in a
+  // Value's payload under kinds of its own, so that a stored cell is one
+  // sixteen-byte word pair; a Value never sees those kinds.
+  friend class CellContent;
+  static constexpr std::uint8_t kEmpty = 0, kNumber = 1, kText = 2, kBool = 3, kError = 4,
+                                kArray = 5, kFirstOuterKind = 6;
+
+  template <class T>
+  struct Box {
+    std::atomic<std::size_t> refs;
+    T held;
+  };
+  using TextBox = Box<std::string>;
+  using ArrayBox = Box<std::shared_ptr<const engine_formula::Array>>;
+
+  union Payload {
+    double number;
+    bool boolean;
+    ErrorKind error;
+    TextBox* text;
+    ArrayBox* array;
+    void* outer;
+    std::uint64_t bits;
+  };
+
+  bool counted() const noexcept { return tag_ == kText || tag_ == kArray; }
+  void retain() const noexcept {
+    if (tag_ == kText)
+      p_.text->refs.fetch_add(1, std::memory_order_relaxed);
+    else if (tag_ == kArray)
+      p_.array->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept {
+    if (counted()) release_counted();
+  }
+  void release_counted() noexcept;
+  // Equal texts or arrays held in different boxes.
+  static bool shared_equal(const Value& a, const Value& b) noexcept;
+
   // The shared #VALUE! that an empty array reduces to.
   static const Value& empty_array_scalar() noexcept;
 
-  Variant v_;
+  Payload p_;
+  std::uint8_t tag_ = kEmpty;
 };
 
 // A rectangular array value, row-major: element (r, c) is data()[r * cols + c].
@@ -180,25 +271,21 @@ class Array {
 };
 
 // Inline because every evaluation step reads values through them.
-inline const double* Value::if_number() const noexcept {
-  const auto* n = std::get_if<Number>(&v_);
-  return n ? &n->value : nullptr;
+inline Value::Value(Number n) noexcept {
+  if (std::isfinite(n.value)) {
+    p_.number = n.value;
+    tag_ = kNumber;
+  } else {
+    p_.bits = 0;
+    p_.error = ErrorKind::Num;
+    tag_ = kError;
+  }
 }
 inline const std::string* Value::if_text() const noexcept {
-  const auto* t = std::get_if<Text>(&v_);
-  return t ? &t->value : nullptr;
-}
-inline const bool* Value::if_bool() const noexcept {
-  const auto* b = std::get_if<Bool>(&v_);
-  return b ? &b->value : nullptr;
-}
-inline const ErrorKind* Value::if_error() const noexcept {
-  const auto* e = std::get_if<Error>(&v_);
-  return e ? &e->kind : nullptr;
+  return tag_ == kText ? &p_.text->held : nullptr;
 }
 inline const engine_formula::Array* Value::if_array() const noexcept {
-  const auto* a = std::get_if<Array>(&v_);
-  return a ? a->array.get() : nullptr;
+  return tag_ == kArray ? p_.array->held.get() : nullptr;
 }
 inline const Value& Value::scalar() const noexcept {
   const engine_formula::Array* a = if_array();

@@ -1,0 +1,141 @@
+// Stored contents of every case: what each one answers, copies, moves and
+// replacements of one by another, and the engine's storing of constants of
+// every kind beside formulas and spills.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_formula/parser/parser.h"
+#include "engine_test_util.h"
+
+namespace engine_formula {
+namespace {
+
+using test::at;
+
+struct Case {
+  std::string debug;
+  bool is_empty, is_value, is_formula, is_spilled;
+  std::size_t variant_index;
+};
+
+CellContent make(std::size_t i) {
+  auto formula = [](const char* text, bool legacy) {
+    auto tree = parser::parse(text);
+    EXPECT_TRUE(tree.has_value()) << text;
+    return legacy ? CellContent::legacy_formula(text, std::move(*tree))
+                  : CellContent::formula(text, std::move(*tree));
+  };
+  switch (i) {
+    case 0: return CellContent::empty();
+    case 1: return CellContent::constant(Value::number(1.5));
+    case 2: return CellContent::constant(Value::from_text("a text too long for a string's own room"));
+    case 3: return CellContent::constant(Value::from_bool(true));
+    case 4: return CellContent::constant(Value::from_error(ErrorKind::Div0));
+    case 5: return CellContent::constant(Value());
+    case 6: return formula("=A1+1", false);
+    case 7: return formula("=SUM(B1:B3)", true);
+    case 8: return CellContent::spilled(CellCoord{SheetId{3}, 7, 9});
+    default: return CellContent(CellContent::Empty{});
+  }
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> c = {
+      {"Empty", true, false, false, false, 0},
+      {"Value(Number(1.5))", false, true, false, false, 1},
+      {"Value(Text(\"a text too long for a string's own room\"))", false, true, false, false, 1},
+      {"Value(Bool(true))", false, true, false, false, 1},
+      {"Value(Error(Div0))", false, true, false, false, 1},
+      {"Value(Empty)", false, true, false, false, 1},
+      {"Formula(\"=A1+1\")", false, false, true, false, 2},
+      {"LegacyFormula(\"=SUM(B1:B3)\")", false, false, true, false, 2},
+      {"Spilled(CellCoord { sheet: SheetId(3), row: 7, col: 9 })", false, false, false, true, 3},
+      {"Empty", true, false, false, false, 0},
+  };
+  return c;
+}
+
+void expect_case(const CellContent& c, const Case& want) {
+  EXPECT_EQ(c.debug(), want.debug);
+  EXPECT_EQ(c.is_empty(), want.is_empty);
+  EXPECT_EQ(c.is_value(), want.is_value);
+  EXPECT_EQ(c.is_formula(), want.is_formula);
+  EXPECT_EQ(c.is_spilled(), want.is_spilled);
+  EXPECT_EQ(c.if_value() != nullptr, want.is_value);
+  EXPECT_EQ(c.if_formula() != nullptr, want.is_formula);
+  EXPECT_EQ(c.stored_formula() != nullptr, want.is_formula);
+  EXPECT_EQ(c.if_spilled() != nullptr, want.is_spilled);
+  EXPECT_EQ(c.variant().index(), want.variant_index);
+}
+
+TEST(CellContent, EveryCaseAnswersAndSurvivesCopiesMovesAndReplacement) {
+  for (std::size_t i = 0; i < cases().size(); ++i) {
+    const Case& want = cases()[i];
+    SCOPED_TRACE(want.debug);
+    const CellContent c = make(i);
+    expect_case(c, want);
+    expect_case(c.clone(), want);
+    CellContent moved_from = make(i);
+    CellContent moved(std::move(moved_from));
+    expect_case(moved, want);
+    EXPECT_TRUE(moved_from.is_empty());  // NOLINT(bugprone-use-after-move)
+    if (const auto* s = c.if_spilled()) EXPECT_EQ(s->anchor, (CellCoord{SheetId{3}, 7, 9}));
+    if (const auto* f = c.if_formula()) EXPECT_EQ(f->legacy, i == 7);
+    for (std::size_t j = 0; j < cases().size(); ++j) {
+      CellContent target = make(j);
+      target = make(i);
+      expect_case(target, want);
+      CellContent source = make(i);
+      target = std::move(source);
+      expect_case(target, want);
+      EXPECT_TRUE(source.is_empty());  // NOLINT(bugprone-use-after-move)
+    }
+    CellContent self = make(i);
+    self = std::move(self);  // NOLINT(performance-move-const-arg)
+    expect_case(self, want);
+  }
+}
+
+TEST(CellContent, AConstantIsReplacedInPlace) {
+  CellContent c = CellContent::constant(Value::from_text("old"));
+  ASSERT_NE(c.if_value_mut(), nullptr);
+  *c.if_value_mut() = Value::from_text("new text, long enough for a heap string");
+  EXPECT_EQ(*c.if_value(), Value::from_text("new text, long enough for a heap string"));
+  *c.if_value_mut() = Value::number(2);
+  EXPECT_EQ(c.debug(), "Value(Number(2))");
+  for (std::size_t i : {0, 6, 8}) EXPECT_EQ(make(i).if_value_mut(), nullptr);
+}
+
+TEST(CellContent, StoredConstantsOfEveryKindReadBackBesideFormulasAndSpills) {
+  Engine e;
+  const std::vector<Value> constants = {Value::number(-0.0), Value::number(1e300),
+                                        Value::from_text(""), Value::from_text("x"),
+                                        Value::from_text(std::string(100, 'y')),
+                                        Value::from_bool(false),
+                                        Value::from_error(ErrorKind::NA)};
+  for (std::uint32_t r = 0; r < constants.size(); ++r) {
+    ASSERT_TRUE(e.set_content(CellCoord{SheetId{0}, r, 0}, CellContent::constant(constants[r])));
+  }
+  test::put(e, "B1", "=A4&A5");
+  test::put(e, "C1", "=SEQUENCE(3)");
+  for (std::uint32_t r = 0; r < constants.size(); ++r) {
+    const CellContent& c = e.content(CellCoord{SheetId{0}, r, 0});
+    ASSERT_NE(c.if_value(), nullptr) << r;
+    EXPECT_EQ(*c.if_value(), constants[r]) << r;
+  }
+  EXPECT_EQ(e.value(at("B1")), Value::from_text("x" + std::string(100, 'y')));
+  EXPECT_TRUE(e.content(at("C2")).is_spilled());
+  EXPECT_EQ(e.content(at("C2")).if_spilled()->anchor, at("C1"));
+  EXPECT_EQ(e.value(at("C3")), Value::number(3));
+  // Emptying a cell, then storing a formula and a constant over one another.
+  ASSERT_TRUE(e.clear(at("A4")));
+  EXPECT_EQ(e.value(at("B1")), Value::from_text(std::string(100, 'y')));
+  test::put(e, "A5", "=1+1");
+  test::put(e, "A5", "z");
+  EXPECT_EQ(e.value(at("B1")), Value::from_text("z"));
+}
+
+}  // namespace
+}  // namespace engine_formula
