@@ -38,7 +38,7 @@ bool operator==(const Value::Array& a, const Value::Array& b) {
 
 static_assert(sizeof(Value) == 16, "a Value is a kind and an 8-byte payload");
 
-Value::Value(Text t) noexcept : tag_(kText) {
+Value::Value(Text t) : tag_(kText) {
   p_.text = new TextBox{{1}, std::move(t.value)};
 }
 

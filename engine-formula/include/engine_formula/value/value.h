@@ -76,7 +76,9 @@ class Value {
   Value(Empty) noexcept : Value() {}
   // A non-finite number becomes an Error of kind Num, as in Value::number.
   Value(Number n) noexcept;
-  Value(Text t) noexcept;
+  // Allocates the text's box: may throw std::bad_alloc, which an evaluation
+  // turns into its formula's error value.
+  Value(Text t);
   Value(Bool b) noexcept : tag_(kBool) {
     p_.bits = 0;
     p_.boolean = b.value;
@@ -113,7 +115,7 @@ class Value {
 
   // A Number holding x when x is finite, else an Error of kind Num.
   static Value number(double x) noexcept { return Value(Number{x}); }
-  static Value from_text(std::string s) noexcept { return Value(Text{std::move(s)}); }
+  static Value from_text(std::string s) { return Value(Text{std::move(s)}); }
   static Value from_bool(bool b) noexcept { return Value(Bool{b}); }
   static Value from_error(ErrorKind k) noexcept { return Value(Error{k}); }
   static Value from_array(engine_formula::Array a);
