@@ -81,8 +81,12 @@ TEST(CellContent, EveryCaseAnswersAndSurvivesCopiesMovesAndReplacement) {
     CellContent moved(std::move(moved_from));
     expect_case(moved, want);
     EXPECT_TRUE(moved_from.is_empty());  // NOLINT(bugprone-use-after-move)
-    if (const auto* s = c.if_spilled()) EXPECT_EQ(s->anchor, (CellCoord{SheetId{3}, 7, 9}));
-    if (const auto* f = c.if_formula()) EXPECT_EQ(f->legacy, i == 7);
+    if (const auto* s = c.if_spilled()) {
+      EXPECT_EQ(s->anchor, (CellCoord{SheetId{3}, 7, 9}));
+    }
+    if (const auto* f = c.if_formula()) {
+      EXPECT_EQ(f->legacy, i == 7);
+    }
     for (std::size_t j = 0; j < cases().size(); ++j) {
       CellContent target = make(j);
       target = make(i);
