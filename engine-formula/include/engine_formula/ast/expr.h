@@ -7,6 +7,8 @@
 // never recursion per level.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -510,6 +512,38 @@ inline Expr Expr::binary(BinaryOp op, Expr left, Expr right) {
 
 namespace ast {
 namespace detail {
+// The work stack of a walk: its first entries in place, the rest on the
+// heap. Most trees are a few nodes deep, so a walk allocates nothing, and
+// registering a formula walks its tree several times.
+template <class P>
+class WalkStack {
+ public:
+  explicit WalkStack(P root) { push_back(root); }
+  bool empty() const noexcept { return n_ == 0 && heap_.empty(); }
+  void push_back(P p) {
+    if (heap_.empty() && n_ < kInline) {
+      inline_[n_++] = p;
+    } else {
+      heap_.push_back(p);
+    }
+  }
+  // The entry pushed last, taken off.
+  P pop() {
+    if (!heap_.empty()) {
+      P p = heap_.back();
+      heap_.pop_back();
+      return p;
+    }
+    return inline_[--n_];
+  }
+
+ private:
+  static constexpr std::size_t kInline = 32;
+  std::array<P, kInline> inline_;
+  std::size_t n_ = 0;
+  std::vector<P> heap_;
+};
+
 // Pushes the children of `e` onto `stack` so that they pop in tree order.
 template <class E, class Stack>
 void push_children(E& e, Stack& stack) {
@@ -529,10 +563,9 @@ void push_children(E& e, Stack& stack) {
 
 template <class F>
 void for_each_node(const Expr& root, F&& f) {
-  std::vector<const Expr*> stack{&root};
+  detail::WalkStack<const Expr*> stack(&root);
   while (!stack.empty()) {
-    const Expr* e = stack.back();
-    stack.pop_back();
+    const Expr* e = stack.pop();
     f(*e);
     detail::push_children(*e, stack);
   }
@@ -540,10 +573,9 @@ void for_each_node(const Expr& root, F&& f) {
 
 template <class F>
 void for_each_node(Expr& root, F&& f) {
-  std::vector<Expr*> stack{&root};
+  detail::WalkStack<Expr*> stack(&root);
   while (!stack.empty()) {
-    Expr* e = stack.back();
-    stack.pop_back();
+    Expr* e = stack.pop();
     f(*e);
     detail::push_children(*e, stack);
   }
