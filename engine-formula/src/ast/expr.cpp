@@ -154,9 +154,9 @@ bool leaf_equal(const Expr& a, const Expr& b) {
         else if constexpr (std::is_same_v<T, Expr::Bool>) return x.value == y.value;
         else if constexpr (std::is_same_v<T, Expr::Error>) return x.kind == y.kind;
         else if constexpr (std::is_same_v<T, Expr::Name>) return x.name == y.name;
-        else if constexpr (std::is_same_v<T, Expr::SheetName>)
-          return x.sheet == y.sheet && x.name == y.name;
-        else if constexpr (std::is_same_v<T, Expr::Reference> || std::is_same_v<T, StructRef>)
+        else if constexpr (std::is_same_v<T, Boxed<Expr::SheetName>> ||
+                           std::is_same_v<T, Expr::Reference> ||
+                           std::is_same_v<T, Boxed<StructRef>>)
           return x == y;
         else if constexpr (std::is_same_v<T, Expr::Missing>) return true;
         else if constexpr (std::is_same_v<T, Expr::Call>)

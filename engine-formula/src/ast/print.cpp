@@ -262,7 +262,7 @@ class Printer {
   }
 
   void node(const Expr& e) {
-    std::visit([&](const auto& n) { print(n, e); }, e.node);
+    std::visit([&](const auto& n) { print(ast::unboxed(n), e); }, e.node);
   }
 
   void print(const Expr::Number& n, const Expr&) { append_number(out_, n.value); }

@@ -476,7 +476,8 @@ Operand eval_operand(const Expr& e, const EvalContext& ctx) {
   Frame frame(ctx);
   if (!frame.ok()) return err(ErrorKind::Num);
   return std::visit(
-      [&](const auto& n) -> Operand {
+      [&](const auto& boxed) -> Operand {
+        const auto& n = ast::unboxed(boxed);
         using T = std::decay_t<decltype(n)>;
         if constexpr (std::is_same_v<T, Expr::Number>) {
           return Value::number(n.value);

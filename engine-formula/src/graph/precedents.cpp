@@ -66,18 +66,13 @@ std::vector<Precedent> precedents_of(const Expr& formula, const SheetResolver& s
   auto append = [&](Precedent p) {
     if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(std::move(p));
   };
-  std::vector<const Reference*> refs = formula.references();
-  std::vector<Reference> resized;
-  // Only a formula with two written references can hold a sum range to resize.
-  if (refs.size() >= 2) resized_sum_ranges(formula, resized);
-  for (const Reference& r : resized) refs.push_back(&r);
-  for (const Reference* ref : refs) {
+  auto add = [&](const Reference* ref) {
     SheetId sheet = own_sheet;
     if (ref->sheet) {
       const auto id = sheets.sheet_id(*ref->sheet);
       if (!id) {
         append({Precedent::MissingSheet{*ref->sheet}});
-        continue;
+        return;
       }
       sheet = *id;
     }
@@ -91,6 +86,20 @@ std::vector<Precedent> precedents_of(const Expr& formula, const SheetResolver& s
     } else if (const auto* r = std::get_if<RangeKind::Rows>(&shape)) {
       append({Precedent::Range{RangeRef(sheet, r->first, 0, r->last, LAST_COL)}});
     }
+  };
+  // The written references in tree order, then the resized sum ranges.
+  std::size_t written = 0;
+  ast::for_each_node(formula, [&](const Expr& e) {
+    if (const auto* ref = e.as<Reference>()) {
+      add(ref);
+      ++written;
+    }
+  });
+  // Only a formula with two written references can hold a sum range to resize.
+  if (written >= 2) {
+    std::vector<Reference> resized;
+    resized_sum_ranges(formula, resized);
+    for (const Reference& r : resized) add(&r);
   }
   return list;
 }

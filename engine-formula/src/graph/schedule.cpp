@@ -289,8 +289,6 @@ const graph::KeptOrder& DependencyGraph::kept() const {
       append_direct_dependents(c, out);
     });
     k->full = order_of(k->adjacency);
-    k->mark.assign(all.size(), 0);
-    k->indegree.assign(all.size(), 0);
     kept_ = std::move(k);
   }
   return *kept_;
@@ -320,6 +318,13 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
   }
   graph::KeptOrder& k = *kept_;
   const Adjacency& a = k.adjacency;
+  // The scratch is made by the first edit: a load that only recalculates
+  // everything never needs it.
+  if (k.mark.size() != a.cells.size()) {
+    k.mark.assign(a.cells.size(), 0);
+    k.indegree.assign(a.cells.size(), 0);
+    k.generation = 0;
+  }
   if (++k.generation == 0) {
     std::fill(k.mark.begin(), k.mark.end(), 0);
     k.generation = 1;

@@ -4,13 +4,44 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine_formula/value/coord.h"
 
 namespace engine_formula::graph {
+
+// From this many cells a sort counts bytes instead of comparing.
+inline constexpr std::size_t kRadixFrom = 512;
+
+// Sorts packed keys a byte at a time, least significant first, skipping
+// the bytes every key shares: a sheet's rows and columns use few of the 64
+// bits, so a list of a hundred thousand cells takes two or three passes.
+inline void radix_sort(std::vector<std::uint64_t>& keys) {
+  std::uint64_t any = 0, all = ~std::uint64_t{0};
+  for (const std::uint64_t k : keys) {
+    any |= k;
+    all &= k;
+  }
+  const std::uint64_t varying = any ^ all;
+  std::vector<std::uint64_t> spare(keys.size());
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = spare.data();
+  const std::size_t n = keys.size();
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((varying >> shift) & 0xFF) == 0) continue;  // the pass would keep the order
+    std::array<std::size_t, 256> start{};
+    for (std::size_t i = 0; i < n; ++i) ++start[(from[i] >> shift) & 0xFF];
+    std::size_t sum = 0;
+    for (std::size_t& s : start) sum += std::exchange(s, sum);
+    for (std::size_t i = 0; i < n; ++i) to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
 
 inline void sort_cells(std::vector<CellCoord>& cells) {
   if (cells.size() < 64) {
@@ -27,7 +58,11 @@ inline void sort_cells(std::vector<CellCoord>& cells) {
   std::vector<std::uint64_t> keys;
   keys.reserve(cells.size());
   for (const CellCoord& c : cells) keys.push_back(std::uint64_t{c.row} << 32 | c.col);
-  std::sort(keys.begin(), keys.end());
+  if (keys.size() < kRadixFrom) {
+    std::sort(keys.begin(), keys.end());
+  } else {
+    radix_sort(keys);
+  }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     cells[i] = CellCoord{sheet, static_cast<std::uint32_t>(keys[i] >> 32),
                          static_cast<std::uint32_t>(keys[i] & 0xFFFFFFFFu)};

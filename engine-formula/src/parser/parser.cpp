@@ -498,7 +498,7 @@ class Parser {
       const Lexeme& name = tokens_[pos_];
       ++pos_;
       leaf(prefix.start, name.end);
-      out.node.emplace<Expr::SheetName>(Expr::SheetName{std::string(sheet), std::string(text(name))});
+      out.emplace<Expr::SheetName>(Expr::SheetName{std::string(sheet), std::string(text(name))});
       return {};
     }
     if (!ref) return std::unexpected(std::move(ref.error()));
@@ -638,7 +638,7 @@ class Parser {
     if (!ref) return std::unexpected(std::move(ref.error()));
     ++pos_;
     leaf(tok.start, tok.end);
-    out.node.emplace<StructRef>(std::move(*ref));
+    out.emplace<StructRef>(std::move(*ref));
     return {};
   }
 

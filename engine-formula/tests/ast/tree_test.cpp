@@ -2,6 +2,8 @@
 // and trees 100,000 levels deep that must not reach the call stack.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "engine_formula/ast/expr.h"
@@ -44,6 +46,57 @@ TEST(Tree, CopyIsDeepAndAssignmentFromOwnChildIsSafe) {
   EXPECT_EQ(a.to_string(), "B2*2");
   a = *a.as<Expr::Binary>()->left;
   EXPECT_EQ(a.to_string(), "B2");
+}
+
+// Sheet names, sheet-qualified names and structured references are held out
+// of line: copies must own their own payload, and equality must compare the
+// payloads, not where they live.
+TEST(Tree, OutOfLinePayloadsCopyDeeplyAndCompareByValue) {
+  auto span = [](std::string first, std::string last) {
+    return Expr::ref(Reference{std::move(first), std::move(last), RangeKind::Cell{CellRef{0, 0}}});
+  };
+  struct Case {
+    Expr a, same, other;
+    std::function<void(Expr&)> change;  // edits the payload in place
+  };
+  Case cases[] = {
+      {cell(0, 0, "S"), cell(0, 0, "S"), cell(0, 0, "T"),
+       [](Expr& e) { *e.as<Reference>()->sheet = "U"; }},
+      {cell(0, 0, "S"), cell(0, 0, "S"), cell(0, 0),
+       [](Expr& e) { e.as<Reference>()->sheet.reset(); }},
+      {span("S", "T"), span("S", "T"), span("S", "U"),
+       [](Expr& e) { e.as<Reference>()->sheet_end = std::string("V"); }},
+      {Expr(Expr::SheetName{"S", "x"}), Expr(Expr::SheetName{"S", "x"}), Expr(Expr::SheetName{"S", "y"}),
+       [](Expr& e) { e.as<Expr::SheetName>()->name = "z"; }},
+      {Expr(StructRef::column("T", "c")), Expr(StructRef::column("T", "c")),
+       Expr(StructRef::column("T", "d")), [](Expr& e) { e.as<StructRef>()->column_ = "e"; }},
+  };
+  for (Case& c : cases) {
+    const std::string text = c.a.to_string();
+    EXPECT_EQ(c.a, c.same) << text;
+    EXPECT_NE(c.a, c.other) << text;
+    EXPECT_EQ(Expr::unary(UnaryOp::Neg, Expr(c.a)), Expr::unary(UnaryOp::Neg, Expr(c.same))) << text;
+    EXPECT_NE(Expr::unary(UnaryOp::Neg, Expr(c.a)), Expr::unary(UnaryOp::Neg, Expr(c.other))) << text;
+    Expr copy = c.a;
+    EXPECT_EQ(copy, c.a) << text;
+    c.change(copy);
+    EXPECT_NE(copy, c.a) << text;
+    EXPECT_EQ(c.a.to_string(), text) << "the original changed with its copy";
+    Expr assigned;
+    assigned = c.a;
+    EXPECT_EQ(assigned.to_string(), text);
+    Expr moved = std::move(assigned);
+    EXPECT_EQ(moved.to_string(), text);
+  }
+  // A name compares with plain text as the optional it stands for would.
+  const Reference r{std::string("S"), std::nullopt, RangeKind::Cell{CellRef{0, 0}}};
+  EXPECT_TRUE(r.sheet == "S");
+  EXPECT_FALSE(r.sheet == "s");
+  EXPECT_TRUE(r.sheet_end == std::nullopt);
+  EXPECT_FALSE(r.sheet_end == "S");
+  EXPECT_TRUE(r.sheet == std::optional<std::string>("S"));
+  EXPECT_EQ(std::optional<std::string>(r.sheet), std::optional<std::string>("S"));
+  EXPECT_EQ(std::optional<std::string>(r.sheet_end), std::nullopt);
 }
 
 TEST(Tree, PrecedenceReferencesAndUnionOperands) {

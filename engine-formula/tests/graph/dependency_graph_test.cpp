@@ -192,13 +192,18 @@ TEST(DependencyGraph, PopularCellSurvivesManyRemovals) {
 // Long lists are sorted through packed keys when they hold one sheet; the
 // lists handed out must still be in CellCoord order, on one sheet and on
 // several, with rows and columns at the grid's ends.
+// Lists of a few hundred cells are sorted by comparison, longer ones byte by
+// byte: both sizes, with rows and columns at both ends of the grid.
 TEST(DependencyGraph, LongListsComeOutInCellOrder) {
+  for (const int count : {300, 3000})
   for (const bool mixed : {false, true}) {
     DependencyGraph g;
     std::mt19937 rng(mixed ? 7 : 3);
     Cells registered;
-    for (int i = 0; i < 300; ++i) {
-      const std::uint32_t row = i % 3 == 0 ? LAST_ROW - rng() % 4 : 1 + rng() % 5000;
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t row = i % 3 == 0   ? LAST_ROW - rng() % 4
+                                : i % 7 == 1 ? rng() % (LAST_ROW + 1)
+                                             : 1 + rng() % 5000;
       const std::uint32_t col = i % 5 == 0 ? LAST_COL - rng() % 3 : rng() % 40;
       const CellCoord f = at(row, col, mixed && i % 2 ? S1 : S0);
       g.set_precedents(f, {cell(0, 0), range(0, 0, 0, 0, S1)});

@@ -28,13 +28,16 @@ void expect_same(const Map& flat, const std::map<std::uint64_t, int>& model) {
   }
 }
 
+// `key_range` keys, or with `cols` set, cell keys (row << 32 | col) over
+// key_range rows and that many columns.
 template <typename Hash>
-void random_walk(unsigned seed, std::uint64_t key_range) {
+void random_walk(unsigned seed, std::uint64_t key_range, std::uint32_t cols = 0) {
   std::mt19937 rng(seed);
   FlatMap<std::uint64_t, int, Hash> flat;
   std::map<std::uint64_t, int> model;
   for (int step = 0; step < 3000; ++step) {
-    const std::uint64_t k = rng() % key_range;
+    const std::uint64_t k =
+        cols == 0 ? rng() % key_range : (rng() % key_range) << 32 | (rng() % cols);
     switch (rng() % 4) {
       case 0:
       case 1:
@@ -68,6 +71,13 @@ TEST(FlatMap, MatchesOrderedMapUnderCollidingHash) {
 
 TEST(FlatMap, MatchesOrderedMapUnderRealHash) {
   for (unsigned seed = 1; seed <= 4; ++seed) random_walk<KeyHash>(seed, 600);
+}
+
+// Cell keys of neighbouring rows share a run of slots, so probe runs meet
+// and wrap more than under a spread hash.
+TEST(FlatMap, MatchesOrderedMapOnCellKeysOfNeighbouringRows) {
+  for (unsigned seed = 1; seed <= 4; ++seed) random_walk<KeyHash>(seed, 300, 3);
+  for (unsigned seed = 5; seed <= 8; ++seed) random_walk<KeyHash>(seed, 40, 1);
 }
 
 TEST(FlatMap, CellKeysOnOtherSheetsAreDistinct) {

@@ -7,6 +7,8 @@
 // never recursion per level.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -116,10 +118,82 @@ struct RangeKind {
   bool operator==(const RangeKind&) const = default;
 };
 
+// An optional name held out of line: one pointer where an inline
+// std::optional<std::string> takes 40 bytes, so that a reference (the
+// commonest node of a tree) stays small; most references name no sheet.
+// Read and written as the optional is.
+class OptionalName {
+ public:
+  OptionalName() noexcept = default;
+  OptionalName(std::nullopt_t) noexcept {}
+  OptionalName(std::string s) : p_(std::make_unique<std::string>(std::move(s))) {}
+  OptionalName(std::string_view s) : p_(std::make_unique<std::string>(s)) {}
+  OptionalName(const char* s) : p_(std::make_unique<std::string>(s)) {}
+  OptionalName(const std::optional<std::string>& o)
+      : p_(o ? std::make_unique<std::string>(*o) : nullptr) {}
+  OptionalName(std::optional<std::string>&& o)
+      : p_(o ? std::make_unique<std::string>(std::move(*o)) : nullptr) {}
+  OptionalName(const OptionalName& o) : p_(o.p_ ? std::make_unique<std::string>(*o.p_) : nullptr) {}
+  OptionalName(OptionalName&&) noexcept = default;
+  OptionalName& operator=(const OptionalName& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<std::string>(*o.p_) : nullptr;
+    return *this;
+  }
+  OptionalName& operator=(OptionalName&&) noexcept = default;
+  ~OptionalName() = default;
+
+  bool has_value() const noexcept { return p_ != nullptr; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  const std::string& operator*() const noexcept { return *p_; }
+  std::string& operator*() noexcept { return *p_; }
+  const std::string* operator->() const noexcept { return p_.get(); }
+  std::string* operator->() noexcept { return p_.get(); }
+  const std::string& value() const {
+    if (!p_) throw std::bad_optional_access();
+    return *p_;
+  }
+  std::string value_or(std::string_view fallback) const {
+    return p_ ? *p_ : std::string(fallback);
+  }
+  void reset() noexcept { p_.reset(); }
+  template <class... Args>
+  std::string& emplace(Args&&... args) {
+    p_ = std::make_unique<std::string>(std::forward<Args>(args)...);
+    return *p_;
+  }
+
+  operator std::optional<std::string>() const& {
+    return p_ ? std::optional<std::string>(*p_) : std::nullopt;
+  }
+  operator std::optional<std::string_view>() const& {
+    return p_ ? std::optional<std::string_view>(*p_) : std::nullopt;
+  }
+  operator std::optional<std::string>() && {
+    return p_ ? std::optional<std::string>(std::move(*p_)) : std::nullopt;
+  }
+
+  friend bool operator==(const OptionalName& a, const OptionalName& b) noexcept {
+    return a.p_ ? (b.p_ && *a.p_ == *b.p_) : !b.p_;
+  }
+  friend bool operator==(const OptionalName& a, std::nullopt_t) noexcept { return !a.p_; }
+  friend bool operator==(const OptionalName& a, const std::optional<std::string>& b) noexcept {
+    return a.p_ ? (b && *a.p_ == *b) : !b;
+  }
+  // A name given as text: equal when present and the same bytes.
+  template <class S>
+    requires std::is_convertible_v<const S&, std::string_view>
+  friend bool operator==(const OptionalName& a, const S& b) noexcept {
+    return a.p_ && std::string_view(*a.p_) == std::string_view(b);
+  }
+
+ private:
+  std::unique_ptr<std::string> p_;
+};
+
 // A reference as written in a formula; sheets are held by name.
 struct Reference {
-  std::optional<std::string> sheet;      // none: the formula's own sheet
-  std::optional<std::string> sheet_end;  // last sheet of a 3-D span; only with `sheet`
+  OptionalName sheet;      // none: the formula's own sheet
+  OptionalName sheet_end;  // last sheet of a 3-D span; only with `sheet`
   RangeKind kind;
 
   // The sheet prefix followed by the A1 text of the kind.
@@ -138,6 +212,34 @@ struct RefStyle {
 };
 
 class Expr;
+
+// An owning pointer to a large, rare leaf payload (a structured reference, a
+// sheet-qualified name), so that every node is not as large as the largest
+// one. Copies are deep; comparison compares the payloads.
+template <class T>
+class Boxed {
+ public:
+  Boxed() : p_(std::make_unique<T>()) {}
+  Boxed(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  Boxed(const Boxed& o) : p_(std::make_unique<T>(*o.p_)) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& o) {
+    if (this != &o) p_ = std::make_unique<T>(*o.p_);
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  ~Boxed() = default;
+
+  T& operator*() noexcept { return *p_; }
+  const T& operator*() const noexcept { return *p_; }
+  T* get() noexcept { return p_.get(); }
+  const T* get() const noexcept { return p_.get(); }
+
+  friend bool operator==(const Boxed& a, const Boxed& b) { return *a.p_ == *b.p_; }
+
+ private:
+  std::unique_ptr<T> p_;
+};
 
 // An owning, never-empty (except after a move) pointer to a child node.
 // Copying copies the subtree (without recursion, through Expr's copy).
@@ -185,6 +287,7 @@ class Expr {
   struct SheetName {
     std::string sheet;  // as written, no quotes
     std::string name;
+    bool operator==(const SheetName&) const = default;
   };
   using StructuredRef = StructRef;
   struct Array {
@@ -206,8 +309,12 @@ class Expr {
   };
 
   // Alternative index i is the variant numbered i in the tree's definition.
-  using Node = std::variant<Number, Text, Bool, Error, Reference, Name, SheetName, StructuredRef,
-                            Array, Call, Missing, Unary, Binary>;
+  // The two large leaves are boxed; as<T>() and is<T>() see through the box.
+  using Node = std::variant<Number, Text, Bool, Error, Reference, Name, Boxed<SheetName>,
+                            Boxed<StructuredRef>, Array, Call, Missing, Unary, Binary>;
+
+  template <class T>
+  static constexpr bool kBoxed = std::is_same_v<T, SheetName> || std::is_same_v<T, StructuredRef>;
 
   Node node;
 
@@ -241,15 +348,32 @@ class Expr {
 
   template <class T>
   bool is() const noexcept {
-    return std::holds_alternative<T>(node);
+    if constexpr (kBoxed<T>) return std::holds_alternative<Boxed<T>>(node);
+    else return std::holds_alternative<T>(node);
   }
   template <class T>
   T* as() noexcept {
-    return std::get_if<T>(&node);
+    if constexpr (kBoxed<T>) {
+      auto* b = std::get_if<Boxed<T>>(&node);
+      return b ? b->get() : nullptr;
+    } else {
+      return std::get_if<T>(&node);
+    }
   }
   template <class T>
   const T* as() const noexcept {
-    return std::get_if<T>(&node);
+    if constexpr (kBoxed<T>) {
+      const auto* b = std::get_if<Boxed<T>>(&node);
+      return b ? b->get() : nullptr;
+    } else {
+      return std::get_if<T>(&node);
+    }
+  }
+  // Makes the node a T (boxed where the tree boxes it) and gives the payload.
+  template <class T, class... Args>
+  T& emplace(Args&&... args) {
+    if constexpr (kBoxed<T>) return *node.emplace<Boxed<T>>(T(std::forward<Args>(args)...));
+    else return node.emplace<T>(std::forward<Args>(args)...);
   }
 
   // Structural equality: same shape, equal payloads (numbers by ==, texts and
@@ -345,6 +469,17 @@ bool is_valid_name(std::string_view text);
 std::string range_to_r1c1(const RangeKind& kind, std::uint32_t base_row, std::uint32_t base_col);
 std::string r1c1_part(char letter, std::uint32_t index, bool abs, std::uint32_t base);
 
+// The payload of a node alternative as std::visit gives it, through the box
+// of a boxed one.
+template <class T>
+const T& unboxed(const T& n) noexcept {
+  return n;
+}
+template <class T>
+const T& unboxed(const Boxed<T>& n) noexcept {
+  return *n;
+}
+
 // Visits every node of the tree, parents before children, children in tree
 // order, without recursion. The mutable form may replace the visited node in
 // place; the walk then continues into the replacement's children.
@@ -377,6 +512,38 @@ inline Expr Expr::binary(BinaryOp op, Expr left, Expr right) {
 
 namespace ast {
 namespace detail {
+// The work stack of a walk: its first entries in place, the rest on the
+// heap. Most trees are a few nodes deep, so a walk allocates nothing, and
+// registering a formula walks its tree several times.
+template <class P>
+class WalkStack {
+ public:
+  explicit WalkStack(P root) { push_back(root); }
+  bool empty() const noexcept { return n_ == 0 && heap_.empty(); }
+  void push_back(P p) {
+    if (heap_.empty() && n_ < kInline) {
+      inline_[n_++] = p;
+    } else {
+      heap_.push_back(p);
+    }
+  }
+  // The entry pushed last, taken off.
+  P pop() {
+    if (!heap_.empty()) {
+      P p = heap_.back();
+      heap_.pop_back();
+      return p;
+    }
+    return inline_[--n_];
+  }
+
+ private:
+  static constexpr std::size_t kInline = 32;
+  std::array<P, kInline> inline_;
+  std::size_t n_ = 0;
+  std::vector<P> heap_;
+};
+
 // Pushes the children of `e` onto `stack` so that they pop in tree order.
 template <class E, class Stack>
 void push_children(E& e, Stack& stack) {
@@ -396,10 +563,9 @@ void push_children(E& e, Stack& stack) {
 
 template <class F>
 void for_each_node(const Expr& root, F&& f) {
-  std::vector<const Expr*> stack{&root};
+  detail::WalkStack<const Expr*> stack(&root);
   while (!stack.empty()) {
-    const Expr* e = stack.back();
-    stack.pop_back();
+    const Expr* e = stack.pop();
     f(*e);
     detail::push_children(*e, stack);
   }
@@ -407,10 +573,9 @@ void for_each_node(const Expr& root, F&& f) {
 
 template <class F>
 void for_each_node(Expr& root, F&& f) {
-  std::vector<Expr*> stack{&root};
+  detail::WalkStack<Expr*> stack(&root);
   while (!stack.empty()) {
-    Expr* e = stack.back();
-    stack.pop_back();
+    Expr* e = stack.pop();
     f(*e);
     detail::push_children(*e, stack);
   }

@@ -16,13 +16,20 @@
 namespace engine_formula::graph {
 
 // Spreads a key over the word; slots are taken from the low bits, so the
-// finaliser must mix the high bits down (sequential rows must not cluster).
+// finaliser must mix the high bits down. Cells (and packed row << 32 | col
+// keys) are spread by runs of eight rows: the run lands anywhere, its rows
+// on neighbouring slots, so that a column registered or walked top to bottom
+// misses the cache once a run rather than once a cell.
 struct KeyHash {
-  std::size_t operator()(std::uint64_t k) const noexcept { return coord::mix(k); }
+  std::size_t operator()(std::uint64_t k) const noexcept {
+    const std::uint64_t low = (k >> 32) & 7;
+    return (coord::mix(k & ~(std::uint64_t{7} << 32)) & ~std::size_t{7}) | low;
+  }
   std::size_t operator()(std::uint32_t k) const noexcept { return coord::mix(k); }
   std::size_t operator()(const SheetId& s) const noexcept { return coord::mix(s.id); }
   std::size_t operator()(const CellCoord& c) const noexcept {
-    return coord::mix((std::uint64_t{c.row} << 32 | c.col) ^ (std::uint64_t{c.sheet.id} * 0x9E3779B97F4A7C15ULL));
+    const std::uint64_t k = (std::uint64_t{c.row & ~7u} << 32 | c.col) ^ (std::uint64_t{c.sheet.id} * 0x9E3779B97F4A7C15ULL);
+    return (coord::mix(k) & ~std::size_t{7}) | (c.row & 7u);
   }
 };
 

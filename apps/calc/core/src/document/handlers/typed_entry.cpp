@@ -16,7 +16,7 @@ using engine_formula::Expr;
 using engine_formula::UnaryOp;
 
 struct Operand {
-  const std::optional<std::string>* sheet = nullptr;  // as written; none: the formula's own
+  const engine_formula::OptionalName* sheet = nullptr;  // as written; none: the formula's own
   std::uint32_t row = 0;
   std::uint32_t col = 0;
 };
