@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,16 +13,23 @@
 
 namespace engine_formula::engine {
 
+// What is kept of a reader that is an exact lookup.
+struct KeptLookup {
+  functions::lookup::ExactLookup lookup;
+  // The lookup value read from the lookup's cell, valid while that cell's
+  // column keeps the stamp.
+  Value needle;
+  std::optional<std::uint64_t> needle_stamp;
+};
+
+// One reader; most readers are no lookups, so a note is small and what a
+// lookup keeps lies out of line.
 struct LookupNote {
   CellCoord cell;
   // Its formula was registered again since: the note is made anew.
   bool stale = false;
   // None: not an exact lookup, it always runs again.
-  std::optional<functions::lookup::ExactLookup> lookup;
-  // The lookup value read from the lookup's cell, valid while that cell's
-  // column keeps the stamp.
-  Value needle;
-  std::optional<std::uint64_t> needle_stamp;
+  std::unique_ptr<KeptLookup> kept;
 };
 
 // Notes ascending by cell, all made under one base stamp (a structural edit
