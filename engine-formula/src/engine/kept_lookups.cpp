@@ -20,12 +20,26 @@ void LookupNotes::forget(const CellCoord& cell) noexcept {
   if (it != notes.end() && it->cell == cell) it->stale = true;
 }
 
+void note_registration(std::unique_ptr<LookupNotes>& notes, const CellCoord& cell,
+                       const Expr* formula) {
+  const bool lookup = formula && functions::lookup::KeptAnswers::names_a_lookup(*formula);
+  if (lookup && !notes) notes = std::make_unique<LookupNotes>();
+  if (!notes) return;
+  notes->forget(cell);
+  if (lookup) {
+    notes->lookups.insert(cell);
+  } else if (!notes->lookups.empty()) {
+    notes->lookups.erase(cell);
+  }
+}
+
 }  // namespace engine
 
 std::optional<std::vector<CellCoord>> Engine::readers_to_run(const EditedConstant& edit) const {
+  // No formula names a lookup: every reader runs.
+  if (!lookup_notes_ || lookup_notes_->lookups.empty()) return std::nullopt;
   const std::vector<CellCoord> readers = graph_.direct_dependents(edit.cell);
   if (readers.empty()) return std::nullopt;
-  if (!lookup_notes_) lookup_notes_ = std::make_unique<engine::LookupNotes>();
   engine::LookupNotes& kept = *lookup_notes_;
   if (kept.base_stamp != base_stamp_ || kept.notes.size() + readers.size() > kept.kMaxNotes) {
     kept.notes.clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "functions/lookup/kept_answer.h"
@@ -43,6 +44,17 @@ struct LookupNotes {
 
   // The formula at the cell was registered again or removed.
   void forget(const CellCoord& cell) noexcept;
+
+  // The cells whose formula names a lookup (VLOOKUP, HLOOKUP, MATCH), of
+  // every registration, kept under every base stamp: without one, no reader
+  // of an edit can be left out and none is looked at. It may hold cells
+  // whose formula moved or went.
+  std::unordered_set<CellCoord> lookups;
 };
+
+// Notes a registration of `formula` at the cell (null: the formula went),
+// making the notes at the first formula that names a lookup.
+void note_registration(std::unique_ptr<LookupNotes>& notes, const CellCoord& cell,
+                       const Expr* formula);
 
 }  // namespace engine_formula::engine

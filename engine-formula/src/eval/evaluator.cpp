@@ -913,7 +913,7 @@ namespace {
 // The steps of a tree simple_shape admitted, operands before operators:
 // the order in which simple_value reads and combines them (and the general
 // path calls an aggregate).
-void emit_steps(const Expr& e, SimpleStep*& out, const FunctionRegistry* registry) {
+void emit_steps(const Expr& e, SimpleStep*& out) {
   SimpleStep& s = *out;
   if (const auto* call = e.as<Expr::Call>()) {
     const RangeRef range = rectangle_of(call->args[0].as<Reference>()->kind, SheetId{0});
@@ -921,7 +921,8 @@ void emit_steps(const Expr& e, SimpleStep*& out, const FunctionRegistry* registr
     s.cell = {range.r1, range.c1};
     SimpleStep& agg = *++out;
     agg.kind = SimpleStep::Kind::Aggregate;
-    agg.op = static_cast<std::uint8_t>(*shared_aggregate(*call, *registry));
+    // simple_shape made sure the call is of the registry's own built-in.
+    agg.op = static_cast<std::uint8_t>(*functions::math::kept_range_kind(call->name));
     agg.cell = {range.r0, range.c0};
   } else if (const auto* n = e.as<Expr::Number>()) {
     s.kind = SimpleStep::Kind::Number;
@@ -931,14 +932,14 @@ void emit_steps(const Expr& e, SimpleStep*& out, const FunctionRegistry* registr
     s.kind = SimpleStep::Kind::Cell;
     s.cell = {c.row, c.col};
   } else if (const auto* u = e.as<Expr::Unary>()) {
-    emit_steps(*u->operand, out, registry);
+    emit_steps(*u->operand, out);
     SimpleStep& op = *out;
     op.kind = SimpleStep::Kind::Unary;
     op.op = static_cast<std::uint8_t>(u->op);
   } else {
     const auto& b = *e.as<Expr::Binary>();
-    emit_steps(*b.left, out, registry);
-    emit_steps(*b.right, out, registry);
+    emit_steps(*b.left, out);
+    emit_steps(*b.right, out);
     SimpleStep& op = *out;
     op.kind = SimpleStep::Kind::Binary;
     op.op = static_cast<std::uint8_t>(b.op);
@@ -992,7 +993,7 @@ std::unique_ptr<SimpleStep[]> steps_of(const Expr& tree, const FunctionRegistry*
   auto steps = std::make_unique<SimpleStep[]>(count);
   SimpleStep* out = steps.get();
   if (shared) (out++)->kind = SimpleStep::Kind::Shared;
-  emit_steps(tree, out, registry);
+  emit_steps(tree, out);
   return steps;
 }
 
