@@ -91,59 +91,85 @@ std::vector<Value> grid_values(const Engine& e) {
   return out;
 }
 
-TEST(GeneralPaths, KeptOrderAndSimpleFormulasAgreeWithTheGeneralEvaluator) {
-  for (unsigned seed = 1; seed <= 50; ++seed) {
+// How random_step draws: one of `kinds` is a full recalculation, up to
+// `structural` an insert or delete of one or two rows or columns, up to
+// `batch` a batch of 2 to 1 + batch_size inputs; the rest one input. One in
+// `batch_sheet` (`edit_sheet`) inputs goes to the second sheet.
+struct StepMix {
+  unsigned kinds;
+  unsigned structural;
+  unsigned batch;
+  unsigned batch_size;
+  unsigned batch_sheet;
+  unsigned edit_sheet;
+};
+
+// One random step on both engines, its reports and then every value compared.
+void random_step(std::mt19937& rng, Engine& fast, Engine& general, const StepMix& mix,
+                 std::string (*input)(std::mt19937&), const std::string& where) {
+  const unsigned kind = static_cast<unsigned>(rng() % mix.kinds);
+  if (kind == 0) {
+    ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
+  } else if (kind <= mix.structural) {
+    const auto at = static_cast<std::uint32_t>(rng() % kRows);
+    const auto count = static_cast<std::uint32_t>(1 + rng() % 2);
+    const bool rows = rng() % 2 == 0;
+    const bool insert = rng() % 2 == 0;
+    auto edit = [&](Engine& e) {
+      if (rows) return insert ? e.insert_rows(S0, at, count) : e.delete_rows(S0, at, count);
+      return insert ? e.insert_cols(S0, at % kCols, count) : e.delete_cols(S0, at % kCols, count);
+    };
+    const auto a = edit(fast);
+    const auto b = edit(general);
+    ASSERT_EQ(a.has_value(), b.has_value()) << where;
+    if (a) ASSERT_EQ(*a, *b) << where << " structural";
+  } else if (kind <= mix.batch) {
+    // A batch of a few edits, on either sheet.
+    fast.begin_batch();
+    general.begin_batch();
+    const unsigned n = 2 + static_cast<unsigned>(rng() % mix.batch_size);
+    for (unsigned i = 0; i < n; ++i) {
+      const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % mix.batch_sheet == 0)},
+                           static_cast<std::uint32_t>(rng() % kRows),
+                           static_cast<std::uint32_t>(rng() % kCols)};
+      const std::string text = input(rng);
+      ASSERT_TRUE(fast.set_input(cell, text)) << where << " " << text;
+      ASSERT_TRUE(general.set_input(cell, text)) << where << " " << text;
+    }
+    ASSERT_EQ(fast.end_batch(), general.end_batch()) << where << " batch";
+  } else {
+    const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % mix.edit_sheet == 0)},
+                         static_cast<std::uint32_t>(rng() % kRows),
+                         static_cast<std::uint32_t>(rng() % kCols)};
+    const std::string text = input(rng);
+    const auto a = fast.set_input(cell, text);
+    const auto b = general.set_input(cell, text);
+    ASSERT_TRUE(a && b) << where << " " << text;
+    ASSERT_EQ(a->changed, b->changed) << where << " " << text;
+    ASSERT_EQ(a->cycle, b->cycle) << where << " " << text;
+  }
+  ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+}
+
+// Random two-sheet workbooks, each stepped on a default engine and on one
+// with general paths.
+void random_workbooks(unsigned seeds, int steps, const StepMix& mix,
+                      std::string (*input)(std::mt19937&)) {
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     std::mt19937 rng(seed);
     Engine fast = checked_engine(false);
     Engine general = checked_engine(true);
     ASSERT_TRUE(fast.add_sheet("Sheet2"));
     ASSERT_TRUE(general.add_sheet("Sheet2"));
-    for (int step = 0; step < 160; ++step) {
+    for (int step = 0; step < steps; ++step) {
       const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-      const unsigned kind = static_cast<unsigned>(rng() % 40);
-      if (kind == 0) {
-        ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
-      } else if (kind == 1) {
-        const auto at = static_cast<std::uint32_t>(rng() % kRows);
-        const auto count = static_cast<std::uint32_t>(1 + rng() % 2);
-        const bool rows = rng() % 2 == 0;
-        const bool insert = rng() % 2 == 0;
-        auto edit = [&](Engine& e) {
-          if (rows) return insert ? e.insert_rows(S0, at, count) : e.delete_rows(S0, at, count);
-          return insert ? e.insert_cols(S0, at % kCols, count) : e.delete_cols(S0, at % kCols, count);
-        };
-        const auto a = edit(fast);
-        const auto b = edit(general);
-        ASSERT_EQ(a.has_value(), b.has_value()) << where;
-        if (a) ASSERT_EQ(*a, *b) << where << " structural";
-      } else if (kind <= 4) {
-        // A batch of a few edits, on either sheet.
-        fast.begin_batch();
-        general.begin_batch();
-        const unsigned n = 2 + static_cast<unsigned>(rng() % 5);
-        for (unsigned i = 0; i < n; ++i) {
-          const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % 4 == 0)},
-                               static_cast<std::uint32_t>(rng() % kRows),
-                               static_cast<std::uint32_t>(rng() % kCols)};
-          const std::string text = random_input(rng);
-          ASSERT_TRUE(fast.set_input(cell, text)) << where << " " << text;
-          ASSERT_TRUE(general.set_input(cell, text)) << where << " " << text;
-        }
-        ASSERT_EQ(fast.end_batch(), general.end_batch()) << where << " batch";
-      } else {
-        const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % 5 == 0)},
-                             static_cast<std::uint32_t>(rng() % kRows),
-                             static_cast<std::uint32_t>(rng() % kCols)};
-        const std::string text = random_input(rng);
-        const auto a = fast.set_input(cell, text);
-        const auto b = general.set_input(cell, text);
-        ASSERT_TRUE(a && b) << where << " " << text;
-        ASSERT_EQ(a->changed, b->changed) << where << " " << text;
-        ASSERT_EQ(a->cycle, b->cycle) << where << " " << text;
-      }
-      ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+      ASSERT_NO_FATAL_FAILURE(random_step(rng, fast, general, mix, input, where));
     }
   }
+}
+
+TEST(GeneralPaths, KeptOrderAndSimpleFormulasAgreeWithTheGeneralEvaluator) {
+  random_workbooks(50, 160, StepMix{40, 1, 4, 5, 4, 5}, random_input);
 }
 
 // A formula of the shapes kept as evaluable steps, nested `depth` deep:
@@ -308,55 +334,7 @@ std::string aggregate_input(std::mt19937& rng) {
 // to the ranges they read), by row and column inserts and deletes (which
 // rewrite the ranges), and full recalculations.
 TEST(GeneralPaths, SharedAggregateStepsAgreeWithTheGeneralEvaluator) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
-    std::mt19937 rng(seed);
-    Engine fast = checked_engine(false);
-    Engine general = checked_engine(true);
-    ASSERT_TRUE(fast.add_sheet("Sheet2"));
-    ASSERT_TRUE(general.add_sheet("Sheet2"));
-    for (int step = 0; step < 150; ++step) {
-      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-      const unsigned kind = static_cast<unsigned>(rng() % 30);
-      if (kind == 0) {
-        ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
-      } else if (kind <= 2) {
-        const auto at = static_cast<std::uint32_t>(rng() % kRows);
-        const bool rows = rng() % 2 == 0;
-        const bool insert = rng() % 2 == 0;
-        auto edit = [&](Engine& e) {
-          if (rows) return insert ? e.insert_rows(S0, at, 1) : e.delete_rows(S0, at, 1);
-          return insert ? e.insert_cols(S0, at % kCols, 1) : e.delete_cols(S0, at % kCols, 1);
-        };
-        const auto a = edit(fast);
-        const auto b = edit(general);
-        ASSERT_EQ(a.has_value(), b.has_value()) << where;
-        if (a) ASSERT_EQ(*a, *b) << where << " structural";
-      } else if (kind <= 6) {
-        fast.begin_batch();
-        general.begin_batch();
-        const unsigned n = 2 + static_cast<unsigned>(rng() % 6);
-        for (unsigned i = 0; i < n; ++i) {
-          const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % 5 == 0)},
-                               static_cast<std::uint32_t>(rng() % kRows),
-                               static_cast<std::uint32_t>(rng() % kCols)};
-          const std::string text = aggregate_input(rng);
-          ASSERT_TRUE(fast.set_input(cell, text)) << where << " " << text;
-          ASSERT_TRUE(general.set_input(cell, text)) << where << " " << text;
-        }
-        ASSERT_EQ(fast.end_batch(), general.end_batch()) << where << " batch";
-      } else {
-        const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % 6 == 0)},
-                             static_cast<std::uint32_t>(rng() % kRows),
-                             static_cast<std::uint32_t>(rng() % kCols)};
-        const std::string text = aggregate_input(rng);
-        const auto a = fast.set_input(cell, text);
-        const auto b = general.set_input(cell, text);
-        ASSERT_TRUE(a && b) << where << " " << text;
-        ASSERT_EQ(*a, *b) << where << " " << text;
-      }
-      ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
-    }
-  }
+  random_workbooks(40, 150, StepMix{30, 2, 6, 6, 5, 6}, aggregate_input);
 }
 
 // SUM(x): 1000 + the number of x's cells; replaces the built-in SUM.
