@@ -211,7 +211,7 @@ TreeTraits traits_of(const Expr& formula, const FunctionRegistry& registry) {
 }  // namespace
 
 void Engine::register_(const CellCoord& cell, const Expr& formula) {
-  if (lookup_notes_) lookup_notes_->forget(cell);
+  engine::note_registration(lookup_notes_, cell, &formula);
   const TreeTraits traits = traits_of(formula, *registry_);
   const bool expand = traits.expand;
   std::optional<Expr> expanded;
@@ -248,7 +248,7 @@ void Engine::register_(const CellCoord& cell, const Expr& formula) {
 }
 
 void Engine::unregister(const CellCoord& cell) {
-  if (lookup_notes_) lookup_notes_->forget(cell);
+  engine::note_registration(lookup_notes_, cell, nullptr);
   graph_.remove_formula(cell);
   volatile_.erase(cell);
   spanning_.erase(cell);

@@ -20,12 +20,26 @@ void LookupNotes::forget(const CellCoord& cell) noexcept {
   if (it != notes.end() && it->cell == cell) it->stale = true;
 }
 
+void note_registration(std::unique_ptr<LookupNotes>& notes, const CellCoord& cell,
+                       const Expr* formula) {
+  const bool lookup = formula && functions::lookup::KeptAnswers::names_a_lookup(*formula);
+  if (lookup && !notes) notes = std::make_unique<LookupNotes>();
+  if (!notes) return;
+  notes->forget(cell);
+  if (lookup) {
+    notes->lookups.insert(cell);
+  } else if (!notes->lookups.empty()) {
+    notes->lookups.erase(cell);
+  }
+}
+
 }  // namespace engine
 
 std::optional<std::vector<CellCoord>> Engine::readers_to_run(const EditedConstant& edit) const {
+  // No formula names a lookup: every reader runs.
+  if (!lookup_notes_ || lookup_notes_->lookups.empty()) return std::nullopt;
   const std::vector<CellCoord> readers = graph_.direct_dependents(edit.cell);
   if (readers.empty()) return std::nullopt;
-  if (!lookup_notes_) lookup_notes_ = std::make_unique<engine::LookupNotes>();
   engine::LookupNotes& kept = *lookup_notes_;
   if (kept.base_stamp != base_stamp_ || kept.notes.size() + readers.size() > kept.kMaxNotes) {
     kept.notes.clear();
@@ -42,29 +56,36 @@ std::optional<std::vector<CellCoord>> Engine::readers_to_run(const EditedConstan
     note.cell = d;
     const Sheet* s = sheet(d.sheet);
     const Sheet::Entry* entry = s ? s->find_entry(d.row, d.col) : nullptr;
-    const auto* f = entry ? entry->content.if_formula() : nullptr;
+    const auto* f = entry ? entry->content.stored_formula() : nullptr;
     if (!f || !entry->value()) return false;
-    note.lookup = answers.shape_of(f->expr, EvalContext{*this, *registry_, clock_, d});
+    // A formula kept as evaluable steps is no lookup: its tree is not walked.
+    if (!f->program.steps().empty()) return true;
+    if (std::optional<functions::lookup::ExactLookup> l =
+            answers.shape_of(f->formula.expr, EvalContext{*this, *registry_, clock_, d})) {
+      note.kept = std::make_unique<engine::KeptLookup>(engine::KeptLookup{std::move(*l), {}, {}});
+    }
     return true;
   };
   auto keeps = [&](engine::LookupNote& note) {
-    if (!note.lookup) return false;
-    const functions::lookup::ExactLookup& l = *note.lookup;
+    if (!note.kept) return false;
+    engine::KeptLookup& k = *note.kept;
+    const functions::lookup::ExactLookup& l = k.lookup;
     const Value* raw = &l.literal;
     if (l.needle_cell) {
       const CellCoord& n = *l.needle_cell;
       const std::optional<std::uint64_t> stamp = column_stamp(n.sheet, n.col);
-      if (!stamp || stamp != note.needle_stamp) {
-        note.needle = value(n);
-        note.needle_stamp = stamp;
+      if (!stamp || stamp != k.needle_stamp) {
+        k.needle = value(n);
+        k.needle_stamp = stamp;
       }
-      raw = &note.needle;
+      raw = &k.needle;
     }
     return functions::lookup::KeptAnswers::keeps(l, *raw, note.cell, *this, change);
   };
 
   std::vector<CellCoord> run;
   std::vector<engine::LookupNote> fresh;
+  if (kept.notes.empty()) fresh.reserve(readers.size());
   auto at = kept.notes.begin();
   for (const CellCoord& d : readers) {
     while (at != kept.notes.end() && at->cell < d) ++at;

@@ -5,23 +5,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "functions/lookup/kept_answer.h"
 
 namespace engine_formula::engine {
 
+// What is kept of a reader that is an exact lookup.
+struct KeptLookup {
+  functions::lookup::ExactLookup lookup;
+  // The lookup value read from the lookup's cell, valid while that cell's
+  // column keeps the stamp.
+  Value needle;
+  std::optional<std::uint64_t> needle_stamp;
+};
+
+// One reader; most readers are no lookups, so a note is small and what a
+// lookup keeps lies out of line.
 struct LookupNote {
   CellCoord cell;
   // Its formula was registered again since: the note is made anew.
   bool stale = false;
   // None: not an exact lookup, it always runs again.
-  std::optional<functions::lookup::ExactLookup> lookup;
-  // The lookup value read from the lookup's cell, valid while that cell's
-  // column keeps the stamp.
-  Value needle;
-  std::optional<std::uint64_t> needle_stamp;
+  std::unique_ptr<KeptLookup> kept;
 };
 
 // Notes ascending by cell, all made under one base stamp (a structural edit
@@ -35,6 +44,17 @@ struct LookupNotes {
 
   // The formula at the cell was registered again or removed.
   void forget(const CellCoord& cell) noexcept;
+
+  // The cells whose formula names a lookup (VLOOKUP, HLOOKUP, MATCH), of
+  // every registration, kept under every base stamp: without one, no reader
+  // of an edit can be left out and none is looked at. It may hold cells
+  // whose formula moved or went.
+  std::unordered_set<CellCoord> lookups;
 };
+
+// Notes a registration of `formula` at the cell (null: the formula went),
+// making the notes at the first formula that names a lookup.
+void note_registration(std::unique_ptr<LookupNotes>& notes, const CellCoord& cell,
+                       const Expr* formula);
 
 }  // namespace engine_formula::engine

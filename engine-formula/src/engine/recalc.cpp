@@ -427,7 +427,11 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
   // The dependents of a changed cell join the wait; one that already ran
   // read the cell too early.
   auto changed_from = [&](const CellCoord& c) {
-    for (const CellCoord& d : graph_.direct_dependents(c)) {
+    const std::vector<CellCoord> readers = graph_.direct_dependents(c);
+    // Every formula of the wait must run, so a wait this long gives up:
+    // before the walk, not after it ran kFollowedCells of them.
+    if (readers.size() > kFollowedCells) return false;
+    for (const CellCoord& d : readers) {
       if (settled.contains(d)) return false;
       wait_for(d);
     }
@@ -545,7 +549,7 @@ eval::FormulaResult evaluate_stored(const CellContent::StoredFormula& stored,
                                     bool general) {
   const CellContent::Formula& f = stored.formula;
   if (!general) {
-    if (std::optional<Value> v = eval::run_simple_program(stored.program.of(f.expr), ctx)) {
+    if (std::optional<Value> v = eval::run_simple_program(stored.program.of(f.expr, ctx.registry), ctx)) {
       return eval::FormulaResult{std::move(*v), std::nullopt};
     }
   }
@@ -587,7 +591,7 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
     // The formula's value straight into the result: most formulas are of
     // the evaluable shapes, and this runs once per formula per recalculation.
     std::optional<Value> quick;
-    if (!general_paths_) quick = eval::run_simple_program(f->program.of(f->formula.expr), ctx);
+    if (!general_paths_) quick = eval::run_simple_program(f->program.of(f->formula.expr, ctx.registry), ctx);
     if (quick) {
       result = std::move(*quick);
     } else {

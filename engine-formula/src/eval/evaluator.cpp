@@ -14,6 +14,8 @@
 #include "engine_formula/parser/transform.h"
 #include "engine_formula/value/text.h"
 #include "eval/internal.h"
+#include "eval/range_memo.h"
+#include "functions/math/aggregates.h"
 
 namespace engine_formula::eval {
 
@@ -653,7 +655,11 @@ std::expected<RangeRef, ErrorKind> resolve(const Reference& ref, const EvalConte
     if (!id) return std::unexpected(ErrorKind::Ref);
     sheet = *id;
   }
-  const auto& s = ref.kind.shape;
+  return rectangle_of(ref.kind, sheet);
+}
+
+RangeRef rectangle_of(const RangeKind& kind, SheetId sheet) noexcept {
+  const auto& s = kind.shape;
   if (const auto* c = std::get_if<RangeKind::Cell>(&s)) {
     return RangeRef(sheet, c->cell.row, c->cell.col, c->cell.row, c->cell.col);
   }
@@ -802,9 +808,21 @@ FormulaResult evaluate_formula(const Expr& e, const EvalContext& ctx,
 
 namespace {
 
-// Whether the tree is of the shape simple_formula_value takes; `nodes`
-// counts down the nodes it may still have.
-bool simple_shape(const Expr& e, int& nodes) {
+// The kept computation of a call of one of the registry's built-in range
+// aggregates on one reference to the formula's own sheet, else none.
+std::optional<range_memo::Kind> shared_aggregate(const Expr::Call& call, const FunctionRegistry& registry) {
+  if (call.args.size() != 1) return std::nullopt;
+  const Reference* r = call.args[0].as<Reference>();
+  if (!r || r->sheet || r->sheet_end) return std::nullopt;
+  const std::optional<range_memo::Kind> kind = functions::math::kept_range_kind(call.name);
+  if (!kind || !functions::math::is_builtin(registry.get(call.name), call.name)) return std::nullopt;
+  return kind;
+}
+
+// Whether the tree is of the shape simple_formula_value takes (with a
+// registry: or the steps admit); `nodes` counts down the steps it may
+// still have (an aggregate takes two), `shared` tells of an aggregate.
+bool simple_shape(const Expr& e, int& nodes, const FunctionRegistry* registry, bool& shared) {
   if (--nodes < 0) return false;
   if (e.is<Expr::Number>()) return true;
   if (const auto* r = e.as<Reference>()) {
@@ -812,13 +830,23 @@ bool simple_shape(const Expr& e, int& nodes) {
   }
   if (const auto* u = e.as<Expr::Unary>()) {
     return (u->op == UnaryOp::Neg || u->op == UnaryOp::Plus || u->op == UnaryOp::Percent) &&
-           simple_shape(*u->operand, nodes);
+           simple_shape(*u->operand, nodes, registry, shared);
   }
   if (const auto* b = e.as<Expr::Binary>()) {
-    return b->op <= BinaryOp::Ge && simple_shape(*b->left, nodes) &&
-           simple_shape(*b->right, nodes);
+    return b->op <= BinaryOp::Ge && simple_shape(*b->left, nodes, registry, shared) &&
+           simple_shape(*b->right, nodes, registry, shared);
+  }
+  if (const auto* call = e.as<Expr::Call>()) {
+    if (!registry || !shared_aggregate(*call, *registry) || --nodes < 0) return false;
+    shared = true;
+    return true;
   }
   return false;
+}
+
+bool simple_shape(const Expr& e, int& nodes) {
+  bool shared = false;
+  return simple_shape(e, nodes, nullptr, shared);
 }
 
 const Value& simple_cell(const Reference& r, const EvalContext& ctx) {
@@ -884,10 +912,20 @@ std::optional<Value> simple_formula_value(const Expr& e, const EvalContext& ctx)
 namespace {
 
 // The steps of a tree simple_shape admitted, operands before operators:
-// the order in which simple_value reads and combines them.
+// the order in which simple_value reads and combines them (and the general
+// path calls an aggregate).
 void emit_steps(const Expr& e, SimpleStep*& out) {
   SimpleStep& s = *out;
-  if (const auto* n = e.as<Expr::Number>()) {
+  if (const auto* call = e.as<Expr::Call>()) {
+    const RangeRef range = rectangle_of(call->args[0].as<Reference>()->kind, SheetId{0});
+    s.kind = SimpleStep::Kind::RangeEnd;
+    s.cell = {range.r1, range.c1};
+    SimpleStep& agg = *++out;
+    agg.kind = SimpleStep::Kind::Aggregate;
+    // simple_shape made sure the call is of the registry's own built-in.
+    agg.op = static_cast<std::uint8_t>(*functions::math::kept_range_kind(call->name));
+    agg.cell = {range.r0, range.c0};
+  } else if (const auto* n = e.as<Expr::Number>()) {
     s.kind = SimpleStep::Kind::Number;
     s.number = n->value;
   } else if (const auto* r = e.as<Reference>()) {
@@ -945,17 +983,40 @@ class HeldValues {
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<SimpleStep[]> steps_of(const Expr& tree, const FunctionRegistry* registry,
+                                       std::size_t& count) {
+  int nodes = kSimpleNodes;
+  bool shared = false;
+  if (!simple_shape(tree, nodes, registry, shared)) return nullptr;
+  count = static_cast<std::size_t>(kSimpleNodes - nodes) + (shared ? 1 : 0);
+  auto steps = std::make_unique<SimpleStep[]>(count);
+  SimpleStep* out = steps.get();
+  if (shared) (out++)->kind = SimpleStep::Kind::Shared;
+  emit_steps(tree, out);
+  return steps;
+}
+
+}  // namespace
+
 std::span<const SimpleStep> SimpleProgram::of(const Expr& tree) {
   if (state_ != State::Unknown) return steps();
-  int nodes = kSimpleNodes;
-  if (!simple_shape(tree, nodes)) {
+  return look(tree, nullptr);
+}
+
+std::span<const SimpleStep> SimpleProgram::of(const Expr& tree, const FunctionRegistry& registry) {
+  if (state_ != State::Unknown) return steps();
+  return look(tree, &registry);
+}
+
+std::span<const SimpleStep> SimpleProgram::look(const Expr& tree, const FunctionRegistry* registry) {
+  std::size_t count = 0;
+  auto steps = steps_of(tree, registry, count);
+  if (!steps) {
     state_ = State::Other;
     return {};
   }
-  const auto count = static_cast<std::size_t>(kSimpleNodes - nodes);
-  auto steps = std::make_unique<SimpleStep[]>(count);
-  SimpleStep* out = steps.get();
-  emit_steps(tree, out);
   steps_ = std::move(steps);
   size_ = static_cast<std::uint8_t>(count);
   state_ = State::Simple;
@@ -986,11 +1047,28 @@ std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, const
       tmp = Value::number(it.number);
       return tmp;
     };
+    std::uint32_t end_row = 0, end_col = 0;
     for (const SimpleStep& s : steps) {
       switch (s.kind) {
         case SimpleStep::Kind::Number:
           stack[top++] = StackItem{s.number, nullptr};
           break;
+        case SimpleStep::Kind::Shared:
+          // Only the first step, before any read: the general path runs
+          // where no results are shared.
+          if (!range_memo::open()) return std::nullopt;
+          break;
+        case SimpleStep::Kind::RangeEnd:
+          end_row = s.cell.row;
+          end_col = s.cell.col;
+          break;
+        case SimpleStep::Kind::Aggregate: {
+          const RangeRef range(ctx.cell.sheet, s.cell.row, s.cell.col, end_row, end_col);
+          Value v = functions::math::fold_kept_range(static_cast<range_memo::Kind>(s.op), range,
+                                                     ctx.provider);
+          put(top++, std::move(v));
+          break;
+        }
         case SimpleStep::Kind::Cell: {
           const Value& v =
               ctx.provider.value(CellCoord{ctx.cell.sheet, s.cell.row, s.cell.col}).scalar();

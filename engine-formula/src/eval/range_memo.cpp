@@ -1,7 +1,9 @@
 // The per-thread memo of range results, open while a recalculation runs.
 #include "eval/range_memo.h"
 
+#include <algorithm>
 #include <bit>
+#include <span>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,10 +28,20 @@ struct Entry {
   Value result;
 };
 
+// The entry the last find_range matched, while no result was kept or
+// forgotten since (entries stay where they are until then).
+struct LastRange {
+  const Entry* entry = nullptr;
+  std::uint64_t generation = 0;
+};
+
 struct Memo {
   int depth = 0;
   std::size_t count = 0;
   std::unordered_map<std::uint64_t, std::vector<Entry>> by_hash;
+  // Moves on every keep and clear.
+  std::uint64_t generation = 0;
+  LastRange last;
 };
 
 thread_local Memo t_memo;
@@ -51,24 +63,30 @@ bool same_scalar(const Value& a, const Value& b) noexcept {
   return a.is_empty();
 }
 
-bool same_key(const Key& a, const Key& b) noexcept {
-  if (a.kind != b.kind || a.ranges != b.ranges || a.scalars.size() != b.scalars.size()) return false;
-  for (std::size_t i = 0; i < a.scalars.size(); ++i) {
-    if (!same_scalar(a.scalars[i], b.scalars[i])) return false;
+bool same_key(const Key& a, Kind kind, std::span<const RangeRef> ranges,
+              std::span<const Value> scalars) noexcept {
+  if (a.kind != kind || !std::ranges::equal(a.ranges, ranges) || a.scalars.size() != scalars.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < scalars.size(); ++i) {
+    if (!same_scalar(a.scalars[i], scalars[i])) return false;
   }
   return true;
 }
 
+bool same_key(const Key& a, const Key& b) noexcept { return same_key(a, b.kind, b.ranges, b.scalars); }
+
 // None when the key cannot be kept (an array, too much text).
-std::optional<std::uint64_t> hash_of(const Key& key) {
-  std::uint64_t h = static_cast<std::uint64_t>(key.kind);
-  for (const RangeRef& r : key.ranges) {
+std::optional<std::uint64_t> hash_of(Kind kind, std::span<const RangeRef> ranges,
+                                     std::span<const Value> scalars) {
+  std::uint64_t h = static_cast<std::uint64_t>(kind);
+  for (const RangeRef& r : ranges) {
     h = mix(h, (std::uint64_t{r.sheet.id} << 32) | r.r0);
     h = mix(h, (std::uint64_t{r.c0} << 32) | r.r1);
     h = mix(h, r.c1);
   }
   std::size_t text_bytes = 0;
-  for (const Value& v : key.scalars) {
+  for (const Value& v : scalars) {
     h = mix(h, static_cast<std::uint64_t>(v.kind()));
     if (const double* x = v.if_number()) {
       h = mix(h, std::bit_cast<std::uint64_t>(*x));
@@ -86,6 +104,8 @@ std::optional<std::uint64_t> hash_of(const Key& key) {
   }
   return h;
 }
+
+std::optional<std::uint64_t> hash_of(const Key& key) { return hash_of(key.kind, key.ranges, key.scalars); }
 
 // The stamps of every column the key's ranges cover, in order; none when one
 // is not stamped or there are too many.
@@ -105,10 +125,11 @@ std::optional<std::vector<std::uint64_t>> stamps_of(const CellProvider& provider
   return out;
 }
 
-// Whether every column of the key's ranges still has the kept stamp.
-bool still_valid(const CellProvider& provider, const Key& key, const std::vector<std::uint64_t>& kept) {
+// Whether every column of the ranges still has the kept stamp.
+bool still_valid(const CellProvider& provider, std::span<const RangeRef> ranges,
+                 const std::vector<std::uint64_t>& kept) {
   std::size_t i = 0;
-  for (const RangeRef& r : key.ranges) {
+  for (const RangeRef& r : ranges) {
     for (std::uint64_t c = r.c0; c <= r.c1; ++c, ++i) {
       const std::optional<std::uint64_t> s = provider.column_stamp(r.sheet, static_cast<std::uint32_t>(c));
       if (!s || i >= kept.size() || *s != kept[i]) return false;
@@ -127,19 +148,46 @@ Scope::~Scope() {
 
 bool open() noexcept { return t_memo.depth > 0; }
 
-std::optional<Value> find(const CellProvider& provider, const Key& key) {
+namespace {
+
+// The entry kept for the key, valid or not.
+const Entry* entry_of(const CellProvider& provider, Kind kind, std::span<const RangeRef> ranges,
+                      std::span<const Value> scalars) {
   Memo& m = t_memo;
-  if (m.depth == 0 || m.count == 0) return std::nullopt;
-  const std::optional<std::uint64_t> h = hash_of(key);
-  if (!h) return std::nullopt;
+  if (m.depth == 0 || m.count == 0) return nullptr;
+  const std::optional<std::uint64_t> h = hash_of(kind, ranges, scalars);
+  if (!h) return nullptr;
   auto it = m.by_hash.find(*h);
-  if (it == m.by_hash.end()) return std::nullopt;
+  if (it == m.by_hash.end()) return nullptr;
   for (const Entry& e : it->second) {
-    if (e.provider != &provider || !same_key(e.key, key)) continue;
-    if (still_valid(provider, key, e.stamps)) return e.result;
-    return std::nullopt;
+    if (e.provider == &provider && same_key(e.key, kind, ranges, scalars)) return &e;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<Value> valid_result(const CellProvider& provider, const Entry* e,
+                                  std::span<const RangeRef> ranges) {
+  if (!e || !still_valid(provider, ranges, e->stamps)) return std::nullopt;
+  return e->result;
+}
+
+}  // namespace
+
+std::optional<Value> find(const CellProvider& provider, const Key& key) {
+  return valid_result(provider, entry_of(provider, key.kind, key.ranges, key.scalars), key.ranges);
+}
+
+std::optional<Value> find_range(const CellProvider& provider, Kind kind, const RangeRef& range) {
+  Memo& m = t_memo;
+  if (m.depth == 0) return std::nullopt;
+  const std::span<const RangeRef> ranges(&range, 1);
+  const Entry* e = m.last.entry;
+  if (!e || m.last.generation != m.generation || e->provider != &provider ||
+      !same_key(e->key, kind, ranges, {})) {
+    e = entry_of(provider, kind, ranges, {});
+    m.last = LastRange{e, m.generation};
+  }
+  return valid_result(provider, e, ranges);
 }
 
 void keep(const CellProvider& provider, Key key, const Value& result) {
@@ -149,6 +197,7 @@ void keep(const CellProvider& provider, Key key, const Value& result) {
   if (!h) return;
   std::optional<std::vector<std::uint64_t>> stamps = stamps_of(provider, key);
   if (!stamps) return;
+  ++m.generation;
   if (m.count >= kMaxEntries) {
     m.by_hash.clear();
     m.count = 0;
@@ -167,6 +216,7 @@ void keep(const CellProvider& provider, Key key, const Value& result) {
 }
 
 void clear() noexcept {
+  ++t_memo.generation;
   t_memo.by_hash.clear();
   t_memo.count = 0;
 }

@@ -65,6 +65,9 @@ bool open() noexcept;
 
 // The result kept for the key, when it is still valid.
 std::optional<Value> find(const CellProvider& provider, const Key& key);
+// find of the key {kind, {range}, {}}, without making the key: each formula
+// of a column dividing by SUM(A:A) asks it once per recalculation.
+std::optional<Value> find_range(const CellProvider& provider, Kind kind, const RangeRef& range);
 
 // Keeps the result for the key when the memo is open, every column of its
 // ranges is stamped and the key is small enough; otherwise does nothing.

@@ -92,4 +92,12 @@ std::unique_ptr<Function> make_function(const Builtin& row) {
   return std::make_unique<TableFunction>(row);
 }
 
+bool is_table_row(const Function* f, std::span<const Builtin> table, std::string_view name) noexcept {
+  if (!f) return false;
+  for (const Builtin& row : table) {
+    if (row.name == name) return f->name().data() == row.name.data();
+  }
+  return false;
+}
+
 }  // namespace engine_formula

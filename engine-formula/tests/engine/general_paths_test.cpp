@@ -91,59 +91,85 @@ std::vector<Value> grid_values(const Engine& e) {
   return out;
 }
 
-TEST(GeneralPaths, KeptOrderAndSimpleFormulasAgreeWithTheGeneralEvaluator) {
-  for (unsigned seed = 1; seed <= 50; ++seed) {
+// How random_step draws: one of `kinds` is a full recalculation, up to
+// `structural` an insert or delete of one or two rows or columns, up to
+// `batch` a batch of 2 to 1 + batch_size inputs; the rest one input. One in
+// `batch_sheet` (`edit_sheet`) inputs goes to the second sheet.
+struct StepMix {
+  unsigned kinds;
+  unsigned structural;
+  unsigned batch;
+  unsigned batch_size;
+  unsigned batch_sheet;
+  unsigned edit_sheet;
+};
+
+// One random step on both engines, its reports and then every value compared.
+void random_step(std::mt19937& rng, Engine& fast, Engine& general, const StepMix& mix,
+                 std::string (*input)(std::mt19937&), const std::string& where) {
+  const unsigned kind = static_cast<unsigned>(rng() % mix.kinds);
+  if (kind == 0) {
+    ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
+  } else if (kind <= mix.structural) {
+    const auto at = static_cast<std::uint32_t>(rng() % kRows);
+    const auto count = static_cast<std::uint32_t>(1 + rng() % 2);
+    const bool rows = rng() % 2 == 0;
+    const bool insert = rng() % 2 == 0;
+    auto edit = [&](Engine& e) {
+      if (rows) return insert ? e.insert_rows(S0, at, count) : e.delete_rows(S0, at, count);
+      return insert ? e.insert_cols(S0, at % kCols, count) : e.delete_cols(S0, at % kCols, count);
+    };
+    const auto a = edit(fast);
+    const auto b = edit(general);
+    ASSERT_EQ(a.has_value(), b.has_value()) << where;
+    if (a) ASSERT_EQ(*a, *b) << where << " structural";
+  } else if (kind <= mix.batch) {
+    // A batch of a few edits, on either sheet.
+    fast.begin_batch();
+    general.begin_batch();
+    const unsigned n = 2 + static_cast<unsigned>(rng() % mix.batch_size);
+    for (unsigned i = 0; i < n; ++i) {
+      const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % mix.batch_sheet == 0)},
+                           static_cast<std::uint32_t>(rng() % kRows),
+                           static_cast<std::uint32_t>(rng() % kCols)};
+      const std::string text = input(rng);
+      ASSERT_TRUE(fast.set_input(cell, text)) << where << " " << text;
+      ASSERT_TRUE(general.set_input(cell, text)) << where << " " << text;
+    }
+    ASSERT_EQ(fast.end_batch(), general.end_batch()) << where << " batch";
+  } else {
+    const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % mix.edit_sheet == 0)},
+                         static_cast<std::uint32_t>(rng() % kRows),
+                         static_cast<std::uint32_t>(rng() % kCols)};
+    const std::string text = input(rng);
+    const auto a = fast.set_input(cell, text);
+    const auto b = general.set_input(cell, text);
+    ASSERT_TRUE(a && b) << where << " " << text;
+    ASSERT_EQ(a->changed, b->changed) << where << " " << text;
+    ASSERT_EQ(a->cycle, b->cycle) << where << " " << text;
+  }
+  ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+}
+
+// Random two-sheet workbooks, each stepped on a default engine and on one
+// with general paths.
+void random_workbooks(unsigned seeds, int steps, const StepMix& mix,
+                      std::string (*input)(std::mt19937&)) {
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     std::mt19937 rng(seed);
     Engine fast = checked_engine(false);
     Engine general = checked_engine(true);
     ASSERT_TRUE(fast.add_sheet("Sheet2"));
     ASSERT_TRUE(general.add_sheet("Sheet2"));
-    for (int step = 0; step < 160; ++step) {
+    for (int step = 0; step < steps; ++step) {
       const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-      const unsigned kind = static_cast<unsigned>(rng() % 40);
-      if (kind == 0) {
-        ASSERT_EQ(fast.recalc_all(), general.recalc_all()) << where << " recalc_all";
-      } else if (kind == 1) {
-        const auto at = static_cast<std::uint32_t>(rng() % kRows);
-        const auto count = static_cast<std::uint32_t>(1 + rng() % 2);
-        const bool rows = rng() % 2 == 0;
-        const bool insert = rng() % 2 == 0;
-        auto edit = [&](Engine& e) {
-          if (rows) return insert ? e.insert_rows(S0, at, count) : e.delete_rows(S0, at, count);
-          return insert ? e.insert_cols(S0, at % kCols, count) : e.delete_cols(S0, at % kCols, count);
-        };
-        const auto a = edit(fast);
-        const auto b = edit(general);
-        ASSERT_EQ(a.has_value(), b.has_value()) << where;
-        if (a) ASSERT_EQ(*a, *b) << where << " structural";
-      } else if (kind <= 4) {
-        // A batch of a few edits, on either sheet.
-        fast.begin_batch();
-        general.begin_batch();
-        const unsigned n = 2 + static_cast<unsigned>(rng() % 5);
-        for (unsigned i = 0; i < n; ++i) {
-          const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % 4 == 0)},
-                               static_cast<std::uint32_t>(rng() % kRows),
-                               static_cast<std::uint32_t>(rng() % kCols)};
-          const std::string text = random_input(rng);
-          ASSERT_TRUE(fast.set_input(cell, text)) << where << " " << text;
-          ASSERT_TRUE(general.set_input(cell, text)) << where << " " << text;
-        }
-        ASSERT_EQ(fast.end_batch(), general.end_batch()) << where << " batch";
-      } else {
-        const CellCoord cell{SheetId{static_cast<std::uint32_t>(rng() % 5 == 0)},
-                             static_cast<std::uint32_t>(rng() % kRows),
-                             static_cast<std::uint32_t>(rng() % kCols)};
-        const std::string text = random_input(rng);
-        const auto a = fast.set_input(cell, text);
-        const auto b = general.set_input(cell, text);
-        ASSERT_TRUE(a && b) << where << " " << text;
-        ASSERT_EQ(a->changed, b->changed) << where << " " << text;
-        ASSERT_EQ(a->cycle, b->cycle) << where << " " << text;
-      }
-      ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+      ASSERT_NO_FATAL_FAILURE(random_step(rng, fast, general, mix, input, where));
     }
   }
+}
+
+TEST(GeneralPaths, KeptOrderAndSimpleFormulasAgreeWithTheGeneralEvaluator) {
+  random_workbooks(50, 160, StepMix{40, 1, 4, 5, 4, 5}, random_input);
 }
 
 // A formula of the shapes kept as evaluable steps, nested `depth` deep:
@@ -245,6 +271,128 @@ TEST(GeneralPaths, EvaluableStepsAgreeAtTheEdges) {
     ASSERT_TRUE(a && b) << text;
     EXPECT_EQ(*a, *b) << text;
     EXPECT_EQ(fast.value(at), general.value(at)) << text;
+  }
+}
+
+// Formulas of the evaluable shapes around the range aggregates whose result
+// a recalculation shares (SUM, AVERAGE, MIN, MAX, PRODUCT, SUMSQ of one
+// range of the own sheet), and near misses that must take the general path
+// (two arguments, another sheet, a range expression, COUNT, a lower-case
+// name): over whole columns and rows, areas and single cells holding every
+// kind of constant, errors and other aggregates; some lie inside the range
+// they read, so cycles come and go.
+std::string aggregate_input(std::mt19937& rng) {
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  auto ref = [&] {
+    return std::string(1, static_cast<char>('A' + pick(kCols))) + std::to_string(1 + pick(kRows));
+  };
+  auto col = [&] { return std::string(1, static_cast<char>('A' + pick(kCols))); };
+  auto range = [&]() -> std::string {
+    switch (pick(5)) {
+      case 0: {
+        const std::string c = col();
+        return c + ":" + c;
+      }
+      case 1: return col() + ":" + col();
+      case 2: {
+        const std::string r = std::to_string(1 + pick(kRows));
+        return r + ":" + r;
+      }
+      case 3: return ref();
+      default: return ref() + ":" + ref();
+    }
+  };
+  static const char* const kAggregates[] = {"SUM", "AVERAGE", "MIN", "MAX", "PRODUCT", "SUMSQ"};
+  auto agg = [&] { return std::string(kAggregates[pick(std::size(kAggregates))]) + "(" + range() + ")"; };
+  static const char* const kOps[] = {"+", "-", "*", "/", "^", "&", "=", "<", ">="};
+  auto op = [&] { return std::string(kOps[pick(std::size(kOps))]); };
+  static const char* const kConstants[] = {"",     "0",    "2",  "-1.5",   "x",     "'3", "TRUE",
+                                           "#N/A", "1e308", "7", "#DIV/0!", "FALSE", "-4"};
+  switch (pick(16)) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return kConstants[pick(std::size(kConstants))];
+    case 4: return "=" + ref() + "/" + agg();
+    case 5: return "=" + agg();
+    case 6: return "=" + agg() + op() + std::to_string(pick(4));
+    case 7: return "=-" + agg() + "%";
+    case 8: return "=(" + ref() + op() + agg() + ")" + op() + agg();
+    case 9: return "=" + ref() + op() + ref();
+    case 10: return "=SUM(" + range() + "," + ref() + ")";
+    case 11: return "=SUM(Sheet2!" + range() + ")+" + ref();
+    case 12: return "=MAX(" + ref() + ":" + ref() + " " + range() + ")";
+    case 13: return "=COUNT(" + range() + ")*" + ref();
+    case 14: return "=sum(" + range() + ")";
+    default: return "=" + ref() + "*" + agg() + "-" + agg();
+  }
+}
+
+// The aggregate steps against the general evaluator: random sheets edited
+// cell by cell, in batches (results shared in one recalculation meet writes
+// to the ranges they read), by row and column inserts and deletes (which
+// rewrite the ranges), and full recalculations.
+TEST(GeneralPaths, SharedAggregateStepsAgreeWithTheGeneralEvaluator) {
+  random_workbooks(40, 150, StepMix{30, 2, 6, 6, 5, 6}, aggregate_input);
+}
+
+// SUM(x): 1000 + the number of x's cells; replaces the built-in SUM.
+Value counting_sum(Args args, const CallContext& ctx) {
+  const auto range = ctx.range(args[0]);
+  if (!range) return Value::from_error(range.error());
+  return Value::number(1000 + static_cast<double>(range->rows() * range->cols()));
+}
+
+// A column of shares, A{r}/SUM(A:A) and its neighbours, edited in column A
+// (numbers, text, errors, a cleared cell, a formula, a cycle through the
+// sum) between full recalculations: every formula reads the one sum the
+// recalculation shares. An engine whose SUM is another function computes
+// that function in both paths.
+TEST(GeneralPaths, ColumnsOfSharesAgreeAcrossEditsOfTheColumnTheyShare) {
+  constexpr std::uint32_t kShareRows = 3000;
+  for (const bool own_sum : {false, true}) {
+    auto make = [&](bool general) {
+      FunctionRegistry registry = FunctionRegistry::with_builtins();
+      if (own_sum) registry.register_(Builtin{"SUM", {1, 1}, counting_sum});
+      Engine e = Engine::with_registry(std::move(registry));
+      if (general) e.set_general_paths(true);
+      return e;
+    };
+    Engine fast = make(false);
+    Engine general = make(true);
+    for (Engine* e : {&fast, &general}) {
+      e->begin_batch();
+      for (std::uint32_t r = 0; r < kShareRows; ++r) {
+        const std::string row = std::to_string(r + 1);
+        ASSERT_TRUE(e->set_input(CellCoord{S0, r, 0}, std::to_string(r % 97 + 1)));
+        ASSERT_TRUE(e->set_input(CellCoord{S0, r, 1}, "=A" + row + "/SUM(A:A)"));
+        ASSERT_TRUE(e->set_input(CellCoord{S0, r, 2}, "=B" + row + "*MAX(A1:A3000)-MIN(A:A)"));
+      }
+      ASSERT_TRUE(e->set_input(CellCoord{S0, 0, 3}, "=AVERAGE(B:B)+SUM(C:C)"));
+      (void)e->end_batch();
+    }
+    const std::vector<std::pair<CellCoord, std::string>> edits = {
+        {{S0, 1500, 0}, "5"},         {{S0, 0, 0}, "-3"},       {{S0, 2999, 0}, "1e308"},
+        {{S0, 2998, 0}, "1e308"},     {{S0, 2998, 0}, "2"},      {{S0, 10, 0}, "x"},
+        {{S0, 11, 0}, "#N/A"},        {{S0, 11, 0}, ""},         {{S0, 12, 0}, "=A14*2"},
+        {{S0, 13, 0}, "=SUM(A:A)"},   {{S0, 13, 0}, "4"},        {{S0, 3000, 0}, "7"},
+        {{S0, 3000, 1}, "=SUM(A:A)"}, {{S0, 1500, 0}, "TRUE"},   {{S0, 1500, 0}, "=B1"},
+    };
+    for (const auto& [cell, text] : edits) {
+      const std::string where = std::string(own_sum ? "own SUM " : "") + text;
+      const auto a = fast.set_input(cell, text);
+      const auto b = general.set_input(cell, text);
+      ASSERT_TRUE(a && b) << where;
+      EXPECT_EQ(*a, *b) << where;
+      EXPECT_EQ(fast.recalc_all(), general.recalc_all()) << where;
+      for (std::uint32_t r = 0; r <= kShareRows; r += 3) {
+        for (std::uint32_t c = 0; c < 4; ++c) {
+          ASSERT_EQ(fast.value(CellCoord{S0, r, c}), general.value(CellCoord{S0, r, c}))
+              << where << " at " << r << "," << c;
+        }
+      }
+    }
   }
 }
 

@@ -102,6 +102,9 @@ Value range_value(const RangeRef& range, const EvalContext& ctx);
 // A reference to its rectangle; a 3-D reference "#VALUE!", an unknown sheet
 // "#REF!".
 std::expected<RangeRef, ErrorKind> resolve(const Reference& ref, const EvalContext& ctx);
+// The rectangle of a reference's shape on `sheet` (whole columns and rows to
+// the sheet's last row and column).
+RangeRef rectangle_of(const RangeKind& kind, SheetId sheet) noexcept;
 // The areas of a union, 3-D references split per sheet ("#REF!" literal for
 // an unknown span).
 std::vector<Expr> areas_of(const Expr& e, const CellProvider& provider);

@@ -2,9 +2,11 @@
 
 // The evaluable form of the commonest formulas: numbers and cells of the
 // formula's own sheet joined by the operators up to ">=", with "+", "-" and
-// "%" before or after them. The steps are the tree's nodes in evaluation
-// order (operands before their operator), in one small array, so that a
-// recalculation neither walks nor re-checks the tree.
+// "%" before or after them, and (when the registry is given) the built-in
+// SUM, AVERAGE, MIN, MAX, PRODUCT and SUMSQ of one range of the own sheet,
+// whose result the formulas of one recalculation share. The steps are the
+// tree's nodes in evaluation order (operands before their operator), in one
+// small array, so that a recalculation neither walks nor re-checks the tree.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,13 +14,20 @@
 namespace engine_formula {
 
 class Expr;
+class FunctionRegistry;
 
 namespace eval {
 
 struct SimpleStep {
-  enum class Kind : std::uint8_t { Number, Cell, Unary, Binary };
+  // Shared: first of a program with aggregates, which run only while
+  // results are shared (else the general path runs). RangeEnd: the last
+  // row and column of the range of the Aggregate step right after it, whose
+  // own cell is the range's first.
+  enum class Kind : std::uint8_t { Number, Cell, Unary, Binary, Shared, RangeEnd, Aggregate };
   Kind kind = Kind::Number;
-  std::uint8_t op = 0;  // the UnaryOp or BinaryOp of an operator step
+  // The UnaryOp or BinaryOp of an operator step; the kept computation
+  // (range_memo::Kind) of an Aggregate step.
+  std::uint8_t op = 0;
   union {
     double number = 0;
     struct {
@@ -37,7 +46,10 @@ class SimpleProgram {
   // The steps; empty for a formula of another shape (or not known yet).
   std::span<const SimpleStep> steps() const noexcept { return {steps_.get(), size_}; }
   // Looks at the tree (once): the steps of a simple formula, none else.
+  // Whichever form looks first decides; the engine always gives its
+  // registry, which admits the aggregates its built-ins compute.
   std::span<const SimpleStep> of(const Expr& tree);
+  std::span<const SimpleStep> of(const Expr& tree, const FunctionRegistry& registry);
   // The tree changed: look again at next use.
   void forget() noexcept {
     steps_.reset();
@@ -46,6 +58,7 @@ class SimpleProgram {
   }
 
  private:
+  std::span<const SimpleStep> look(const Expr& tree, const FunctionRegistry* registry);
   enum class State : std::uint8_t { Unknown, Other, Simple };
   std::unique_ptr<SimpleStep[]> steps_;
   std::uint8_t size_ = 0;

@@ -119,4 +119,9 @@ struct Builtin {
 // A Function over a copy of a table row; the name must be static text.
 std::unique_ptr<Function> make_function(const Builtin& row);
 
+// Whether `f` is the function made of the row of `table` named `name`: the
+// registered copy keeps the row's own name text, so its address tells the
+// built-in from a function registered later under the same name.
+bool is_table_row(const Function* f, std::span<const Builtin> table, std::string_view name) noexcept;
+
 }  // namespace engine_formula

@@ -5,6 +5,7 @@
 // matters only on the answered line at the position found.
 #include "functions/lookup/kept_answer.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "engine_formula/eval/evaluator.h"
@@ -35,6 +36,11 @@ KeptAnswers::KeptAnswers(const FunctionRegistry& registry) {
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
     builtin_[i] = is_builtin(registry.get(kNames[i]), kNames[i]);
   }
+}
+
+bool KeptAnswers::names_a_lookup(const Expr& formula) noexcept {
+  const auto* call = formula.as<Expr::Call>();
+  return call && std::find(std::begin(kNames), std::end(kNames), call->name) != std::end(kNames);
 }
 
 std::optional<ExactLookup> KeptAnswers::shape_of(const Expr& formula,

@@ -47,6 +47,9 @@ class KeptAnswers {
   // literal or single-cell lookup value, a plain reference as its table and
   // a literal index inside the table. None for every other formula.
   std::optional<ExactLookup> shape_of(const Expr& formula, const EvalContext& ctx) const;
+  // Whether the formula is a call of VLOOKUP, HLOOKUP or MATCH at all, by its
+  // name alone (shape_of answers none for every other formula).
+  static bool names_a_lookup(const Expr& formula) noexcept;
 
   // True only when the lookup at `formula_cell`, whose lookup value reads
   // `raw`, is sure to give the answer it gave before the change: the table

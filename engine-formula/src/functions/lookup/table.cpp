@@ -31,13 +31,7 @@ constexpr Builtin kTable[] = {
 }  // namespace
 
 bool is_builtin(const Function* f, std::string_view name) noexcept {
-  if (!f) return false;
-  for (const Builtin& row : kTable) {
-    // The registered copy keeps the row's own name text: its address tells
-    // the built-in from a function registered later under the same name.
-    if (row.name == name) return f->name().data() == row.name.data();
-  }
-  return false;
+  return is_table_row(f, kTable, name);
 }
 
 void register_(FunctionRegistry& r) {

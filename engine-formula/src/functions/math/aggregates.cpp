@@ -47,31 +47,70 @@ std::expected<std::size_t, ErrorKind> fold_range(const RangeRef& range, const Ce
   return n;
 }
 
-// Folds the arguments with `step` (fresh state from `start` for each
-// computation) and makes the result with finish(state, count). A call on one
-// plain reference keeps its result for the recalculation: a column of
-// formulas dividing by SUM(A:A) adds the column once.
-template <class Start, class Step, class Finish>
-Value fold_call(eval::range_memo::Kind kind, Args args, const CallContext& ctx, Start start, Step step,
-                Finish finish) {
+// One computation over the numbers of a range: its state, fresh from
+// start(); step(state, x) per number; finish(state, count) the result.
+struct SumFold {
+  static double start() { return 0.0; }
+  static void step(double& total, double x) { total += x; }
+  static Value finish(double total, std::size_t) { return Value::number(total); }
+};
+struct ProductFold {
+  static double start() { return 1.0; }
+  static void step(double& total, double x) { total *= x; }
+  // An empty list multiplies to 0 here, not to the neutral 1.
+  static Value finish(double total, std::size_t n) { return Value::number(n == 0 ? 0.0 : total); }
+};
+struct SumSqFold {
+  static double start() { return 0.0; }
+  static void step(double& total, double x) { total += x * x; }
+  static Value finish(double total, std::size_t) { return Value::number(total); }
+};
+struct AverageFold {
+  static MeanSum start() { return MeanSum(); }
+  static void step(MeanSum& total, double x) { total.add(x); }
+  static Value finish(const MeanSum& total, std::size_t n) {
+    if (n == 0) return Value::from_error(ErrorKind::Div0);
+    return Value::number(total.mean(static_cast<std::uint64_t>(n)));
+  }
+};
+struct MinFold {
+  static double start() { return double{INFINITY}; }
+  static void step(double& best, double x) { best = x < best ? x : best; }
+  static Value finish(double best, std::size_t n) { return Value::number(n == 0 ? 0.0 : best); }
+};
+struct MaxFold {
+  static double start() { return double{-INFINITY}; }
+  static void step(double& best, double x) { best = x > best ? x : best; }
+  static Value finish(double best, std::size_t n) { return Value::number(n == 0 ? 0.0 : best); }
+};
+
+// The fold over one range, its result kept for the recalculation: a column
+// of formulas dividing by SUM(A:A) adds the column once.
+template <class Fold>
+Value kept_fold(eval::range_memo::Kind kind, const RangeRef& range, const CellProvider& provider) {
+  namespace memo = eval::range_memo;
+  if (std::optional<Value> kept = memo::find_range(provider, kind, range)) return std::move(*kept);
+  auto state = Fold::start();
+  auto n = fold_range(range, provider, [&](double x) { Fold::step(state, x); });
+  Value out = n ? Fold::finish(state, *n) : Value::from_error(n.error());
+  memo::keep(provider, memo::Key{kind, {range}, {}}, out);
+  return out;
+}
+
+// The fold over the arguments; a call on one plain reference shares its
+// result while a recalculation runs.
+template <class Fold>
+Value fold_call(eval::range_memo::Kind kind, Args args, const CallContext& ctx) {
   namespace memo = eval::range_memo;
   if (args.size() == 1 && args[0].is<Expr::Reference>() && memo::open()) {
     Operand op = ctx.eval_array(args[0]);
-    if (const RangeRef* r = op.if_range()) {
-      memo::Key key{kind, {*r}, {}};
-      if (std::optional<Value> kept = memo::find(ctx.provider(), key)) return std::move(*kept);
-      auto state = start();
-      auto n = fold_range(*r, ctx.provider(), [&](double x) { step(state, x); });
-      Value out = n ? finish(state, *n) : Value::from_error(n.error());
-      memo::keep(ctx.provider(), std::move(key), out);
-      return out;
-    }
+    if (const RangeRef* r = op.if_range()) return kept_fold<Fold>(kind, *r, ctx.provider());
     // A reference that gives no range (an error) goes the general way.
   }
-  auto state = start();
-  auto n = fold(args, ctx, [&](double x) { step(state, x); });
+  auto state = Fold::start();
+  auto n = fold(args, ctx, [&](double x) { Fold::step(state, x); });
   if (!n) return Value::from_error(n.error());
-  return finish(state, *n);
+  return Fold::finish(state, *n);
 }
 
 bool is_omitted(const Expr& arg, const CallContext& ctx) {
@@ -112,51 +151,48 @@ std::expected<std::vector<double>, ErrorKind> numbers(Args args, const CallConte
 using eval::range_memo::Kind;
 
 // SUM(value1, [value2], ...)
-Value sum(Args args, const CallContext& ctx) {
-  return fold_call(
-      Kind::Sum, args, ctx, [] { return 0.0; }, [](double& total, double x) { total += x; },
-      [](double total, std::size_t) { return Value::number(total); });
-}
+Value sum(Args args, const CallContext& ctx) { return fold_call<SumFold>(Kind::Sum, args, ctx); }
 
 // PRODUCT(value1, [value2], ...)
 Value product(Args args, const CallContext& ctx) {
-  return fold_call(
-      Kind::Product, args, ctx, [] { return 1.0; }, [](double& total, double x) { total *= x; },
-      // An empty list multiplies to 0 here, not to the neutral 1.
-      [](double total, std::size_t n) { return Value::number(n == 0 ? 0.0 : total); });
+  return fold_call<ProductFold>(Kind::Product, args, ctx);
 }
 
 // SUMSQ(value1, [value2], ...)
-Value sumsq(Args args, const CallContext& ctx) {
-  return fold_call(
-      Kind::SumSq, args, ctx, [] { return 0.0; }, [](double& total, double x) { total += x * x; },
-      [](double total, std::size_t) { return Value::number(total); });
-}
+Value sumsq(Args args, const CallContext& ctx) { return fold_call<SumSqFold>(Kind::SumSq, args, ctx); }
 
 // AVERAGE(value1, [value2], ...)
 Value average(Args args, const CallContext& ctx) {
-  return fold_call(
-      Kind::Average, args, ctx, [] { return MeanSum(); }, [](MeanSum& total, double x) { total.add(x); },
-      [](const MeanSum& total, std::size_t n) {
-        if (n == 0) return Value::from_error(ErrorKind::Div0);
-        return Value::number(total.mean(static_cast<std::uint64_t>(n)));
-      });
+  return fold_call<AverageFold>(Kind::Average, args, ctx);
 }
 
 // MIN(value1, [value2], ...)
-Value min(Args args, const CallContext& ctx) {
-  return fold_call(
-      Kind::Min, args, ctx, [] { return double{INFINITY}; },
-      [](double& best, double x) { best = x < best ? x : best; },
-      [](double best, std::size_t n) { return Value::number(n == 0 ? 0.0 : best); });
-}
+Value min(Args args, const CallContext& ctx) { return fold_call<MinFold>(Kind::Min, args, ctx); }
 
 // MAX(value1, [value2], ...)
-Value max(Args args, const CallContext& ctx) {
-  return fold_call(
-      Kind::Max, args, ctx, [] { return double{-INFINITY}; },
-      [](double& best, double x) { best = x > best ? x : best; },
-      [](double best, std::size_t n) { return Value::number(n == 0 ? 0.0 : best); });
+Value max(Args args, const CallContext& ctx) { return fold_call<MaxFold>(Kind::Max, args, ctx); }
+
+std::optional<Kind> kept_range_kind(std::string_view name) noexcept {
+  static constexpr std::pair<std::string_view, Kind> kKinds[] = {
+      {"SUM", Kind::Sum}, {"AVERAGE", Kind::Average}, {"MIN", Kind::Min},
+      {"MAX", Kind::Max}, {"PRODUCT", Kind::Product}, {"SUMSQ", Kind::SumSq},
+  };
+  for (const auto& [n, k] : kKinds) {
+    if (n == name) return k;
+  }
+  return std::nullopt;
+}
+
+Value fold_kept_range(Kind kind, const RangeRef& range, const CellProvider& provider) {
+  switch (kind) {
+    case Kind::Sum: return kept_fold<SumFold>(kind, range, provider);
+    case Kind::Product: return kept_fold<ProductFold>(kind, range, provider);
+    case Kind::SumSq: return kept_fold<SumSqFold>(kind, range, provider);
+    case Kind::Average: return kept_fold<AverageFold>(kind, range, provider);
+    case Kind::Min: return kept_fold<MinFold>(kind, range, provider);
+    case Kind::Max: return kept_fold<MaxFold>(kind, range, provider);
+    default: return Value::from_error(ErrorKind::Value);
+  }
 }
 
 // COUNT(value1, [value2], ...)

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine_formula/functions/function.h"
+#include "eval/range_memo.h"
 
 namespace engine_formula::functions::math {
 
@@ -46,5 +49,16 @@ Value max(Args args, const CallContext& ctx);
 Value count(Args args, const CallContext& ctx);
 Value counta(Args args, const CallContext& ctx);
 Value countblank(Args args, const CallContext& ctx);
+
+// The kept computation of SUM, AVERAGE, MIN, MAX, PRODUCT or SUMSQ (by its
+// upper-case name) called on one reference, else none.
+std::optional<eval::range_memo::Kind> kept_range_kind(std::string_view name) noexcept;
+// What that built-in gives for one range while a recalculation runs: the
+// result shared by the run's formulas, else the fold computed (and kept).
+Value fold_kept_range(eval::range_memo::Kind kind, const RangeRef& range,
+                      const CellProvider& provider);
+// Whether `f` is the math family's own built-in registered as `name`, not a
+// function registered later under that name.
+bool is_builtin(const Function* f, std::string_view name) noexcept;
 
 }  // namespace engine_formula::functions::math

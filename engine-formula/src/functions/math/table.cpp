@@ -91,6 +91,10 @@ constexpr Builtin kTable[] = {
 };
 }  // namespace
 
+bool is_builtin(const Function* f, std::string_view name) noexcept {
+  return is_table_row(f, kTable, name);
+}
+
 void register_(FunctionRegistry& r) {
   for (const Builtin& row : kTable) r.register_(row);
 }
