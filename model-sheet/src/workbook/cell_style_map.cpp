@@ -254,9 +254,9 @@ void CellStyleMap::Bands::expand_band(std::uint32_t index) {
     total += e.kind() == RowEntry::kRunsAt && !e.holds_ids() ? e.count() : RowEntry::kMaxIds;
   }
   runs.reserve(total);
+  BandRun scratch[RowEntry::kMaxIds];  // made once, as its runs zero themselves
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
     RowEntry& e = entry(index * kBandRows + r);
-    BandRun scratch[RowEntry::kMaxIds];
     const BandRun* moved = nullptr;
     const std::size_t n = e.runs_of(r, scratch, moved);
     runs.insert(runs.end(), moved, moved + n);
@@ -827,8 +827,8 @@ std::optional<std::uint32_t> CellStyleMap::crowded_block(std::uint32_t index,
   const std::uint32_t lo = block * kBlockCols;
   std::size_t in_block = 0;
   std::size_t total = 0;
+  BandRun scratch[RowEntry::kMaxIds];  // made once, as its runs zero themselves
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    BandRun scratch[RowEntry::kMaxIds];
     const BandRun* runs = nullptr;
     const std::size_t n = e[r].runs_of(r, scratch, runs);
     total += n;
@@ -838,7 +838,6 @@ std::optional<std::uint32_t> CellStyleMap::crowded_block(std::uint32_t index,
   if (total <= kBandRuns) return std::nullopt;
   std::array<std::size_t, kBlocks> per_block{};
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    BandRun scratch[RowEntry::kMaxIds];
     const BandRun* runs = nullptr;
     const std::size_t n = e[r].runs_of(r, scratch, runs);
     for (std::size_t i = 0; i < n; ++i) ++per_block[runs[i].c0 / kBlockCols];
@@ -1167,6 +1166,8 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
 
   Band band = Band::made();  // the band being laid out
   std::optional<std::uint32_t> open;
+  // The runs of a row kept as ids; made once, as its runs zero themselves.
+  BandRun id_row[RowEntry::kMaxIds];
   // Its rows of at most two runs, laid out as entries straight away.
   std::array<RowEntry, kBandRows> short_rows{};
   bool any_short = false;
@@ -1267,7 +1268,6 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
       const BandRun* src = from.runs.data() + from.row_begin(r);
       std::size_t n = from.row_end(r) - from.row_begin(r);
       BandRun short_row[2];
-      BandRun id_row[RowEntry::kMaxIds];
       std::uint32_t cells = 0;
       // A row living in its entry moves as the entry, read from its words;
       // its runs are unpacked only when dropped.

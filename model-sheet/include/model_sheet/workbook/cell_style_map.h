@@ -558,6 +558,8 @@ bool CellStyleMap::Band::row_runs(const BandRun* sparse, std::size_t n, std::uin
 template <class Fn>
 bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) const {
   if (rect.r0 > rect.r1 || rect.c0 > rect.c1) return true;
+  // The runs of a row kept as ids; made once, as its runs zero themselves.
+  BandRun scratch[RowEntry::kMaxIds];
   for (std::optional<std::uint32_t> index = bands_.next(rect.r0 / kBandRows); index;
        index = *index + 1 < Bands::kCount ? bands_.next(*index + 1) : std::nullopt) {
     const std::uint64_t base = std::uint64_t{*index} * kBandRows;
@@ -572,7 +574,6 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
         // The entries hold the rows, without the band's second part.
         const RowEntry& e = *bands_.row_entry(row);
         if (e.kind() == RowEntry::kEmpty) continue;
-        BandRun scratch[RowEntry::kMaxIds];
         const BandRun* runs = nullptr;
         const std::size_t n = e.runs_of(r, scratch, runs);
         if (!band.row_runs(runs, n, r, rect.c0, rect.c1, row, fn)) return false;
