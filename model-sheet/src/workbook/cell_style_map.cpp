@@ -168,9 +168,10 @@ CellStyleMap::Bands::Bands(const Bands& o) : used_(o.used_), count_(o.count_) {
     // The copied entries point at the other map's blocks.
     for (std::size_t r = 0; r < kLeafRows; ++r) {
       if (leaf[r].kind() != RowEntry::kRunsAt) continue;
+      // The whole block, which holds runs or an array of ids alike.
       BandRun* const runs = pool_.take(leaf[r].size_class());
-      std::copy_n(leaf[r].block(), leaf[r].count(), runs);
-      leaf[r].set_block(runs, leaf[r].count(), leaf[r].size_class());
+      std::copy_n(leaf[r].block(), RunPool::capacity(leaf[r].size_class()), runs);
+      leaf[r].b = reinterpret_cast<std::uintptr_t>(runs);
     }
   }
 }
@@ -195,6 +196,27 @@ void CellStyleMap::Bands::home_row(std::uint32_t row, const BandRun* runs, std::
   }
   drop_row(e);
   e.set_inline(runs, n);
+}
+
+void CellStyleMap::Bands::narrow_row(RowEntry& e) {
+  const BandRun* runs = e.block();
+  const std::size_t n = e.count();
+  const std::uint32_t first = runs[0].c0;
+  const std::uint32_t last = runs[n - 1].c1;
+  const std::uint32_t span = last - first + 1;
+  // Within one block of columns, and no more than twice as many ids as
+  // runs, so that the array takes no more room than the runs did.
+  if (first / kBlockCols != last / kBlockCols || span > 2 * n || span > RowEntry::kMaxIds) return;
+  unsigned k = 0;
+  while (RowEntry::ids_capacity(k) < span) ++k;
+  const std::uint32_t cap = RowEntry::ids_capacity(k);
+  const std::uint32_t block_end = (first / kBlockCols + 1) * kBlockCols;
+  const std::uint32_t lo = std::min(first, block_end - cap);
+  auto* const ids = reinterpret_cast<StyleId*>(pool_.take(k));
+  std::fill_n(ids, cap, StyleId{0});
+  for (std::size_t i = 0; i < n; ++i) std::fill(ids + (runs[i].c0 - lo), ids + (runs[i].c1 - lo + 1), runs[i].id);
+  pool_.give(e.block(), e.size_class());
+  e.set_ids(ids, lo, k);
 }
 
 void CellStyleMap::Bands::index_band(std::uint32_t index) {
@@ -229,17 +251,15 @@ void CellStyleMap::Bands::expand_band(std::uint32_t index) {
   std::size_t total = 0;
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
     const RowEntry& e = entry(index * kBandRows + r);
-    total += e.kind() == RowEntry::kRunsAt ? e.count() : 2;
+    total += e.kind() == RowEntry::kRunsAt && !e.holds_ids() ? e.count() : RowEntry::kMaxIds;
   }
   runs.reserve(total);
+  BandRun scratch[RowEntry::kMaxIds];  // made once, as its runs zero themselves
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
     RowEntry& e = entry(index * kBandRows + r);
-    if (e.kind() == RowEntry::kInline) {
-      BandRun moved[2];
-      runs.insert(runs.end(), moved, moved + e.inline_runs(moved, r));
-    } else if (e.kind() == RowEntry::kRunsAt) {
-      runs.insert(runs.end(), e.block(), e.block() + e.count());
-    }
+    const BandRun* moved = nullptr;
+    const std::size_t n = e.runs_of(r, scratch, moved);
+    runs.insert(runs.end(), moved, moved + n);
     drop_row(e);
   }
   band.runs = std::move(runs);
@@ -334,6 +354,11 @@ StyleId CellStyleMap::get(std::uint32_t row, std::uint32_t col) const noexcept {
     return (b & 1) != 0 ? RowEntry::id_at(b, col) : 0;
   }
   if ((a & 3) == RowEntry::kRunsAt) {
+    if ((a & RowEntry::kIdsFlag) != 0) {
+      const std::uint32_t at = col - static_cast<std::uint32_t>(a >> 2 & 0x3fff);
+      const auto* ids = reinterpret_cast<const StyleId*>(static_cast<std::uintptr_t>(e->b));
+      return at < (16u << (a >> 18 & 0x1f)) ? ids[at] : 0;
+    }
     const auto* runs = reinterpret_cast<const BandRun*>(static_cast<std::uintptr_t>(e->b));
     const std::size_t n = a >> 2 & 0xffff;
     // The block's second line is fetched beside its first rather than after
@@ -609,6 +634,15 @@ StyleId overwrite_in_place(Entry& e, std::uint32_t col, StyleId id, std::uint32_
                            Reach first_reaching) noexcept {
   const std::uint64_t kind = e.a & 3;
   if (kind != Entry::kRunsAt) return 0;
+  if ((e.a & Entry::kIdsFlag) != 0) {
+    // A store in place; a cell that comes is left to the slow path.
+    const std::uint32_t at = col - static_cast<std::uint32_t>(e.a >> 2 & 0x3fff);
+    if (at >= (16u << (e.a >> 18 & 0x1f))) return 0;
+    StyleId& slot = reinterpret_cast<StyleId*>(static_cast<std::uintptr_t>(e.b))[at];
+    const StyleId old = slot;
+    slot = old != 0 ? id : old;
+    return old;
+  }
   Run* const runs = reinterpret_cast<Run*>(static_cast<std::uintptr_t>(e.b));
   const std::size_t n = e.a >> 2 & 0xffff;
   const std::size_t i = first_reaching(runs, n, col);
@@ -726,6 +760,13 @@ StyleId CellStyleMap::set_slow(std::uint32_t row, std::uint32_t col, StyleId id)
 
 StyleId CellStyleMap::set_home(RowEntry& e, std::uint32_t row, std::uint32_t col, StyleId id) {
   const std::uint32_t r = row % kBandRows;
+  if (e.holds_ids()) {
+    // A cell comes or goes, or one outside the array: the row is edited as
+    // runs and may become an array again below.
+    BandRun scratch[RowEntry::kMaxIds];
+    const std::size_t n = e.id_runs(scratch, r);
+    bands_.home_row(row, scratch, n);
+  }
   StyleId old = 0;
   std::size_t before = 0;
   std::size_t after = 0;
@@ -744,7 +785,10 @@ StyleId CellStyleMap::set_home(RowEntry& e, std::uint32_t row, std::uint32_t col
     BlockRuns<BandRun, RunPool> runs{bands_.pool(), e.block(), e.count(), e.size_class()};
     before = runs.n;
     old = edit_row(runs, 0, runs.n, r, col, id);
-    if (old == id) return old;
+    if (old == id) {
+      bands_.narrow_row(e);
+      return old;
+    }
     after = runs.n;
     e.set_block(runs.runs, after, runs.size_class);
     if (after <= 2) {
@@ -769,6 +813,7 @@ StyleId CellStyleMap::set_home(RowEntry& e, std::uint32_t row, std::uint32_t col
       bands_.index_band(index);
     }
   }
+  if (e.kind() == RowEntry::kRunsAt) bands_.narrow_row(e);
   if (old != 0 && id != 0) return old;
   count_cell(*bands_.find(index), index, r, col, old, id);
   return old;
@@ -782,19 +827,10 @@ std::optional<std::uint32_t> CellStyleMap::crowded_block(std::uint32_t index,
   const std::uint32_t lo = block * kBlockCols;
   std::size_t in_block = 0;
   std::size_t total = 0;
-  auto row_runs = [&](std::uint32_t r, BandRun* inline_runs, std::size_t& n) -> const BandRun* {
-    n = 0;
-    if (e[r].kind() == RowEntry::kInline) {
-      n = e[r].inline_runs(inline_runs, r);
-      return inline_runs;
-    }
-    if (e[r].kind() == RowEntry::kRunsAt) n = e[r].count();
-    return e[r].block();
-  };
+  BandRun scratch[RowEntry::kMaxIds];  // made once, as its runs zero themselves
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    BandRun inline_runs[2];
-    std::size_t n = 0;
-    const BandRun* runs = row_runs(r, inline_runs, n);
+    const BandRun* runs = nullptr;
+    const std::size_t n = e[r].runs_of(r, scratch, runs);
     total += n;
     in_block += first_reaching(runs, n, lo + kBlockCols) - first_reaching(runs, n, lo);
   }
@@ -802,9 +838,8 @@ std::optional<std::uint32_t> CellStyleMap::crowded_block(std::uint32_t index,
   if (total <= kBandRuns) return std::nullopt;
   std::array<std::size_t, kBlocks> per_block{};
   for (std::uint32_t r = 0; r < kBandRows; ++r) {
-    BandRun inline_runs[2];
-    std::size_t n = 0;
-    const BandRun* runs = row_runs(r, inline_runs, n);
+    const BandRun* runs = nullptr;
+    const std::size_t n = e[r].runs_of(r, scratch, runs);
     for (std::size_t i = 0; i < n; ++i) ++per_block[runs[i].c0 / kBlockCols];
   }
   const auto most = std::max_element(per_block.begin(), per_block.end());
@@ -1131,6 +1166,8 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
 
   Band band = Band::made();  // the band being laid out
   std::optional<std::uint32_t> open;
+  // The runs of a row kept as ids; made once, as its runs zero themselves.
+  BandRun id_row[RowEntry::kMaxIds];
   // Its rows of at most two runs, laid out as entries straight away.
   std::array<RowEntry, kBandRows> short_rows{};
   bool any_short = false;
@@ -1208,7 +1245,8 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
         for (std::uint32_t r = 0; r < kBandRows; ++r) {
           if (e[r].kind() != RowEntry::kRunsAt) continue;
           const char* block = reinterpret_cast<const char*>(e[r].block());
-          const std::size_t bytes = std::min<std::size_t>(e[r].count() * sizeof(BandRun), 256);
+          const std::size_t bytes =
+              e[r].holds_ids() ? 64 : std::min<std::size_t>(e[r].count() * sizeof(BandRun), 256);
           for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(block + line);
         }
       }
@@ -1244,8 +1282,7 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
           n = (e.b & 1) != 0 ? 2 : 1;
           cells = RowEntry::cells_of(e.a) + ((e.b & 1) != 0 ? RowEntry::cells_of(e.b) : 0);
         } else if (e.kind() == RowEntry::kRunsAt) {
-          n = e.count();
-          src = e.block();
+          n = e.runs_of(r, id_row, src);
           for (std::size_t i = 0; i < n; ++i) cells += src[i].c1 - src[i].c0 + 1u;
         }
       }

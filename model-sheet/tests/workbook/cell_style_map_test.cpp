@@ -338,6 +338,73 @@ TEST(CellStyleMap, RowBlocksGrowShrinkAndMove) {
   }
 }
 
+// Rows whose cells lie close together keep a plain array of ids: restyles
+// in place (neighbours becoming equal and different again), cells coming
+// past the array's ends or across a block's edge, rows thinning back into
+// runs and into their entries, and such rows moved by row inserts and
+// deletes and copied, all against a plain map.
+TEST(CellStyleMap, NarrowRowsAsArraysOfIds) {
+  using engine_formula::CellShift;
+  using engine_formula::StructuralOp;
+  using Kind = StructuralOp::Kind;
+  struct Case {
+    const char* desc;
+    std::uint32_t r0, rows, c0, cols, ids;
+    int edits;
+    unsigned remove_one_in;  // edits that remove a cell
+  } cases[] = {
+      {"ten-column rows restyled in place", 0, 40, 0, 10, 3, 20000, 50},
+      {"rows at the end of a block and across it", 30, 20, 244, 24, 3, 20000, 8},
+      {"rows growing past their arrays", 5, 8, 0, 90, 2, 20000, 30},
+      {"rows thinning into runs and entries", 16, 16, 0, 30, 4, 20000, 2},
+      {"rows at the sheet's last columns", LAST_ROW - 20, 21, LAST_COL - 11, 12, 3, 20000, 10},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(23);
+    CellStyleMap m;
+    std::map<Key, StyleId> ref;
+    // Rows filled left to right first, as a sheet's table is.
+    for (std::uint32_t r = c.r0; r < c.r0 + c.rows; ++r)
+      for (std::uint32_t col = c.c0; col < c.c0 + std::min(c.cols, 10u); ++col)
+        write_both(m, ref, r, col, 1 + (r + col) % c.ids, c.desc);
+    expect_same(m, ref, c.desc);
+    auto edit = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        const std::uint32_t r = c.r0 + rng() % c.rows, col = c.c0 + rng() % c.cols;
+        const StyleId id = rng() % c.remove_one_in == 0 ? 0 : 1 + rng() % c.ids;
+        write_both(m, ref, r, col, id, c.desc);
+        if (i % 5 == 0) {
+          const std::uint32_t rr = c.r0 + rng() % c.rows, cc = c.c0 + rng() % c.cols;
+          const auto it = ref.find({rr, cc});
+          ASSERT_EQ(m.get(rr, cc), it == ref.end() ? 0u : it->second) << c.desc;
+        }
+        if (i % 2503 == 0) expect_same(m, ref, c.desc);
+      }
+      expect_same(m, ref, c.desc);
+    };
+    edit(c.edits);
+
+    // A copy keeps its own arrays while the map goes on.
+    const CellStyleMap copy = m;
+    const std::map<Key, StyleId> copied = ref;
+    shift_both(m, ref, CellShift(StructuralOp{Kind::InsertRows, c.r0 + c.rows / 2, 3}), c.desc);
+    edit(c.edits / 4);
+    shift_both(m, ref, CellShift(StructuralOp{Kind::DeleteRows, c.r0 + c.rows / 3, 2}), c.desc);
+    edit(c.edits / 4);
+    // Every cell removed, in random order, the rows thinning on the way.
+    std::vector<Key> keys;
+    for (const auto& [k, id] : ref) keys.push_back(k);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      write_both(m, ref, keys[i].first, keys[i].second, 0, c.desc);
+      if (i % 97 == 0) expect_same(m, ref, c.desc);
+    }
+    expect_same(m, ref, c.desc);
+    EXPECT_TRUE(m.id_counts().empty()) << c.desc;
+    expect_same(copy, copied, c.desc);
+  }
+}
+
 // A copy answers reads from its own runs: rows of one, two, three and many
 // runs, an array block, and bands moved by a row edit, read after the
 // original is gone.

@@ -194,6 +194,7 @@ class CellStyleMap {
   };
 
   static_assert(sizeof(BandRun) == 8);
+  static_assert(sizeof(StyleId) == 4);  // an array row's ids fill a block as its runs would
   static_assert(sizeof(Band) == 64);
 
   // The home of a row of a band holding no array, so that reads and writes
@@ -222,6 +223,56 @@ class CellStyleMap {
     void set_block(BandRun* runs, std::size_t n, unsigned size_class) noexcept {
       a = kRunsAt | std::uint64_t{n} << 2 | std::uint64_t{size_class} << 18;
       b = reinterpret_cast<std::uintptr_t>(runs);
+    }
+
+    // A row of kind kRunsAt whose cells lie close together may keep a plain
+    // array of ids in its block instead (bit 23 set), one id per column from
+    // the column in bits 2-15 on, 0 where a cell has none, so that a restyle
+    // of one of its cells is a store with no search and no split or join.
+    // The array lies inside one block of columns and holds 16 << size_class
+    // ids, the same bytes as the runs of that class.
+    static constexpr std::uint64_t kIdsFlag = std::uint64_t{1} << 23;
+    // Arrays are made for rows of at most this span.
+    static constexpr std::uint32_t kMaxIds = 64;
+    bool holds_ids() const noexcept { return (a & (kIdsFlag | 3)) == (kIdsFlag | kRunsAt); }
+    std::uint32_t ids_first() const noexcept { return static_cast<std::uint32_t>(a >> 2 & 0x3fff); }
+    static std::uint32_t ids_capacity(unsigned size_class) noexcept { return 16u << size_class; }
+    StyleId* ids() const noexcept {
+      return reinterpret_cast<StyleId*>(static_cast<std::uintptr_t>(b));
+    }
+    void set_ids(StyleId* ids, std::uint32_t first, unsigned size_class) noexcept {
+      a = kRunsAt | kIdsFlag | std::uint64_t{first} << 2 | std::uint64_t{size_class} << 18;
+      b = reinterpret_cast<std::uintptr_t>(ids);
+    }
+    // The runs of equal neighbouring cells of an array row, in order (at
+    // most kMaxIds); gives their number.
+    std::size_t id_runs(BandRun* out, std::uint32_t row) const noexcept {
+      const StyleId* v = ids();
+      const std::uint32_t first = ids_first();
+      const std::uint32_t n = ids_capacity(size_class());
+      std::size_t count = 0;
+      for (std::uint32_t i = 0; i < n;) {
+        std::uint32_t last = i;
+        while (last + 1 < n && v[last + 1] == v[i]) ++last;
+        if (v[i] != 0) out[count++] = BandRun(first + i, first + last, row, v[i]);
+        i = last + 1;
+      }
+      return count;
+    }
+    // The runs of a row of any kind but kAskBand: in the entry, the block, or
+    // made from the array into `scratch` (kMaxIds runs); gives their number.
+    std::size_t runs_of(std::uint32_t row, BandRun* scratch, const BandRun*& runs) const noexcept {
+      runs = scratch;
+      switch (kind()) {
+        case kInline:
+          return inline_runs(scratch, row);
+        case kRunsAt:
+          if (holds_ids()) return id_runs(scratch, row);
+          runs = block();
+          return count();
+        default:
+          return 0;
+      }
     }
 
     static std::uint64_t pack(const BandRun& run) noexcept {
@@ -367,6 +418,9 @@ class CellStyleMap {
     // Gives the row (of a band holding no array) its n runs, in its entry or
     // in a block, in place of what it held.
     void home_row(std::uint32_t row, const BandRun* runs, std::size_t n);
+    // Turns a row kept as runs in a block (its band holding no array) into
+    // an array of ids when its cells lie close enough together.
+    void narrow_row(RowEntry& e);
     // Makes the row empty, its block given back.
     void drop_row(RowEntry& e) noexcept;
     // Sets the entries of the band's rows: with arrays, every row is in the
@@ -504,6 +558,8 @@ bool CellStyleMap::Band::row_runs(const BandRun* sparse, std::size_t n, std::uin
 template <class Fn>
 bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) const {
   if (rect.r0 > rect.r1 || rect.c0 > rect.c1) return true;
+  // The runs of a row kept as ids; made once, as its runs zero themselves.
+  BandRun scratch[RowEntry::kMaxIds];
   for (std::optional<std::uint32_t> index = bands_.next(rect.r0 / kBandRows); index;
        index = *index + 1 < Bands::kCount ? bands_.next(*index + 1) : std::nullopt) {
     const std::uint64_t base = std::uint64_t{*index} * kBandRows;
@@ -518,15 +574,8 @@ bool CellStyleMap::for_each_run(const engine_formula::CellRect& rect, Fn&& fn) c
         // The entries hold the rows, without the band's second part.
         const RowEntry& e = *bands_.row_entry(row);
         if (e.kind() == RowEntry::kEmpty) continue;
-        BandRun inline_runs[2];
-        const BandRun* runs = inline_runs;
-        std::size_t n = 0;
-        if (e.kind() == RowEntry::kInline) {
-          n = e.inline_runs(inline_runs, r);
-        } else {
-          runs = e.block();
-          n = e.count();
-        }
+        const BandRun* runs = nullptr;
+        const std::size_t n = e.runs_of(r, scratch, runs);
         if (!band.row_runs(runs, n, r, rect.c0, rect.c1, row, fn)) return false;
         continue;
       }
