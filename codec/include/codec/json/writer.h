@@ -134,35 +134,14 @@ class Writer {
   // A member name given as its whole token `,"name":` (quoted, escaped,
   // with the comma before it and the colon after it), as a record's
   // constant names are: the comma is written only where one is due.
-  void key_token(std::string_view token) {
-    const std::size_t at = out_.size();
-    const std::size_t rest = token.size() - 1;
-    const bool comma = need_comma_;
-    out_.resize_and_overwrite(at + token.size(), [&](char* p, std::size_t) {
-      char* q = p + at;
-      *q = ',';
-      q += comma;
-      std::memcpy(q, token.data() + 1, rest);
-      return static_cast<std::size_t>(q + rest - p);
-    });
-    need_comma_ = false;
-  }
+  void key_token(std::string_view token) { put_token(token.data(), token.size()); }
   // The same for a token whose length is known when the caller is
   // compiled: the copy has a constant size, so it is a few moves in place
   // rather than a call, also where the writer is not inlined.
   template <std::size_t N>
   [[gnu::always_inline]] void key_token(const std::array<char, N>& token) {
     static_assert(N >= 4);
-    const std::size_t at = out_.size();
-    const bool comma = need_comma_;
-    out_.resize_and_overwrite(at + N, [&](char* p, std::size_t) {
-      char* q = p + at;
-      *q = ',';
-      q += comma;
-      std::memcpy(q, token.data() + 1, N - 1);
-      return static_cast<std::size_t>(q + N - 1 - p);
-    });
-    need_comma_ = false;
+    put_token(token.data(), N);
   }
   void end_object() { close('}'); }
   void begin_array() { open('['); }
@@ -176,6 +155,22 @@ class Writer {
   [[nodiscard]] std::string& buffer() noexcept { return out_; }
 
  private:
+  // Writes a whole member-name token `,"name":`, its leading comma only
+  // where one is due. Always inlined, so that a length known to the caller
+  // makes the copy one of constant size.
+  [[gnu::always_inline]] void put_token(const char* token, std::size_t size) {
+    const std::size_t at = out_.size();
+    const std::size_t rest = size - 1;
+    const bool comma = need_comma_;
+    out_.resize_and_overwrite(at + size, [&](char* p, std::size_t) {
+      char* q = p + at;
+      *q = ',';
+      q += comma;
+      std::memcpy(q, token + 1, rest);
+      return static_cast<std::size_t>(q + rest - p);
+    });
+    need_comma_ = false;
+  }
   void separate() {
     if (need_comma_) out_ += ',';
     need_comma_ = true;
