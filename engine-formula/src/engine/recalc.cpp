@@ -121,7 +121,7 @@ std::vector<CellCoord> Engine::spill_readers(const CellCoord& anchor,
   std::vector<CellCoord> found = graph_.direct_dependents(anchor);
   graph_.set_spill(anchor, saved);
   std::erase_if(found, [&](const CellCoord& f) {
-    const std::vector<Precedent>* list = graph_.precedent_list(f);
+    const auto list = graph_.precedent_list(f);
     return !list || std::none_of(list->begin(), list->end(), [&](const Precedent& p) {
       return reads(p, anchor.sheet, cells);
     });
@@ -453,7 +453,7 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
       if (waiting_set.contains(y)) return true;
       if (settled.contains(y) || quiet.contains(y)) continue;
       if (spill_bound(y)) return std::nullopt;
-      const std::vector<Precedent>* list = graph_.precedent_list(y);
+      const auto list = graph_.precedent_list(y);
       if (!list) continue;  // a constant or an empty cell
       walked.push_back(y);
       for (const Precedent& p : *list) {
@@ -470,7 +470,7 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
   };
   // Whether every formula c reads has settled; none to give up.
   auto ready = [&](const CellCoord& c) -> std::optional<bool> {
-    const std::vector<Precedent>* list = graph_.precedent_list(c);
+    const auto list = graph_.precedent_list(c);
     if (!list) return std::nullopt;
     for (const Precedent& p : *list) {
       if (std::holds_alternative<Precedent::Range>(p.v)) return std::nullopt;

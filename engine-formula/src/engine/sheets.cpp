@@ -54,7 +54,7 @@ Recalc Engine::settle_values(std::vector<CellCoord> cells) {
 std::vector<CellCoord> Engine::reresolve(std::string_view name) {
   std::vector<CellCoord> cells;
   for (const CellCoord& c : graph_.formula_cells()) {
-    const std::vector<Precedent>* list = graph_.precedent_list(c);
+    const auto list = graph_.precedent_list(c);
     if (!list) continue;
     const bool waits = std::any_of(list->begin(), list->end(), [&](const Precedent& p) {
       const auto* m = std::get_if<Precedent::MissingSheet>(&p.v);

@@ -3,6 +3,7 @@
 #include "engine_formula/graph/dependency_graph.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "graph/kept_order.h"
 #include "graph/sheet_index.h"
@@ -12,9 +13,11 @@ namespace engine_formula {
 
 using graph::block_key;
 using graph::cell_key;
+using graph::IdBucket;
 using graph::kBlock;
+using graph::PackedPrecedent;
 using graph::Placement;
-using graph::RangeEntry;
+using graph::RangeNode;
 using graph::SheetIndex;
 
 namespace {
@@ -40,83 +43,112 @@ bool block_in(std::uint64_t key, const RangeRef& r, std::uint32_t size) noexcept
   return r.r0 / size <= rb && rb <= r.r1 / size && r.c0 / size <= cb && cb <= r.c1 / size;
 }
 
-void index_range(SheetIndex& idx, const RangeEntry& e) {
-  const Placement p = graph::place(e.range);
+// Puts a range (new to the sheet) into the spatial maps.
+void place_range(SheetIndex& idx, std::uint32_t id) {
+  const RangeRef& range = idx.ranges[id].range;
+  const Placement p = graph::place(range);
   switch (p.kind) {
     case Placement::Kind::Block:
-      for_each_block(e.range, kBlock, [&](std::uint64_t k) { idx.by_block[k].add(e); });
-      return;
+      for_each_block(range, kBlock, [&](std::uint64_t k) { idx.by_block[k].add(id); });
+      break;
     case Placement::Kind::Band:
-      for (std::uint32_t cb = e.range.c0 / kBlock; cb <= e.range.c1 / kBlock; ++cb) {
-        idx.by_band[cb].add(e);
-      }
-      return;
+      for (std::uint32_t cb = range.c0 / kBlock; cb <= range.c1 / kBlock; ++cb) idx.by_band[cb].add(id);
+      break;
     case Placement::Kind::Wide:
-      for_each_block(e.range, graph::wide_block_size(p.level),
-                     [&](std::uint64_t k) { idx.wide[p.level][k].add(e); });
-      return;
+      for_each_block(range, graph::wide_block_size(p.level),
+                     [&](std::uint64_t k) { idx.wide[p.level][k].add(id); });
+      break;
     case Placement::Kind::Overflow:
-      idx.overflow.add(e);
-      return;
+      idx.overflow.add(id);
+      break;
   }
+  if (range.is_whole_column()) idx.whole_cols.add(id);
+  if (range.is_whole_row()) idx.whole_rows.add(id);
 }
 
 template <typename Map, typename Key>
-void remove_from(Map& map, const Key& key, const RangeEntry& e) {
+void remove_from(Map& map, const Key& key, std::uint32_t id) {
   auto it = map.find(key);
   if (it == map.end()) return;
-  it->second.remove(e);
+  it->second.remove(id);
   if (it->second.empty()) map.erase(it);
 }
 
-void unindex_range(SheetIndex& idx, const RangeEntry& e) {
-  const Placement p = graph::place(e.range);
+// Takes a range (its last reader gone) out of the spatial maps.
+void unplace_range(SheetIndex& idx, std::uint32_t id) {
+  const RangeRef& range = idx.ranges[id].range;
+  const Placement p = graph::place(range);
   switch (p.kind) {
     case Placement::Kind::Block:
-      for_each_block(e.range, kBlock, [&](std::uint64_t k) { remove_from(idx.by_block, k, e); });
-      return;
+      for_each_block(range, kBlock, [&](std::uint64_t k) { remove_from(idx.by_block, k, id); });
+      break;
     case Placement::Kind::Band:
-      for (std::uint32_t cb = e.range.c0 / kBlock; cb <= e.range.c1 / kBlock; ++cb) {
-        remove_from(idx.by_band, cb, e);
+      for (std::uint32_t cb = range.c0 / kBlock; cb <= range.c1 / kBlock; ++cb) {
+        remove_from(idx.by_band, cb, id);
       }
-      return;
+      break;
     case Placement::Kind::Wide:
-      for_each_block(e.range, graph::wide_block_size(p.level),
-                     [&](std::uint64_t k) { remove_from(idx.wide[p.level], k, e); });
-      return;
+      for_each_block(range, graph::wide_block_size(p.level),
+                     [&](std::uint64_t k) { remove_from(idx.wide[p.level], k, id); });
+      break;
     case Placement::Kind::Overflow:
-      idx.overflow.remove(e);
-      return;
+      idx.overflow.remove(id);
+      break;
   }
+  if (range.is_whole_column()) idx.whole_cols.remove(id);
+  if (range.is_whole_row()) idx.whole_rows.remove(id);
 }
 
-void collect_containing(const graph::RangeBucket& bucket, const CellCoord& x,
+// The id of the range on the sheet, made (and placed) when new.
+std::uint32_t intern_range(SheetIndex& idx, const RangeRef& range) {
+  auto [slot, made] = idx.range_ids.try_emplace(range, 0);
+  if (!made) return slot->second;
+  std::uint32_t id;
+  if (!idx.free_ids.empty()) {
+    id = idx.free_ids.back();
+    idx.free_ids.pop_back();
+    idx.ranges[id].range = range;
+  } else {
+    id = static_cast<std::uint32_t>(idx.ranges.size());
+    idx.ranges.push_back(RangeNode{range, {}});
+  }
+  slot->second = id;
+  place_range(idx, id);
+  return id;
+}
+
+void append_readers(const SheetIndex& idx, std::uint32_t id, std::vector<CellCoord>& out) {
+  const auto& readers = idx.ranges[id].readers;
+  out.insert(out.end(), readers.begin(), readers.end());
+}
+
+void collect_containing(const SheetIndex& idx, const IdBucket& bucket, const CellCoord& x,
                         std::vector<CellCoord>& out) {
-  for (const RangeEntry& e : bucket.items()) {
-    if (e.range.contains(x)) out.push_back(e.formula);
+  for (const std::uint32_t id : bucket.items()) {
+    if (idx.ranges[id].range.contains(x)) append_readers(idx, id, out);
   }
 }
 
-void collect_intersecting(const graph::RangeBucket& bucket, const RangeRef& s,
+void collect_intersecting(const SheetIndex& idx, const IdBucket& bucket, const RangeRef& s,
                           std::vector<CellCoord>& out) {
-  for (const RangeEntry& e : bucket.items()) {
-    if (intersects(e.range, s)) out.push_back(e.formula);
+  for (const std::uint32_t id : bucket.items()) {
+    if (intersects(idx.ranges[id].range, s)) append_readers(idx, id, out);
   }
 }
 
-// Entries of a block map under the blocks that `s` touches, walking
-// whichever is smaller: the map or the blocks of `s`.
-void collect_blocks(const graph::FlatMap<std::uint64_t, graph::RangeBucket>& map,
+// Readers of the ranges of a block map under the blocks that `s` touches,
+// walking whichever is smaller: the map or the blocks of `s`.
+void collect_blocks(const SheetIndex& idx, const graph::FlatMap<std::uint64_t, IdBucket>& map,
                     const RangeRef& s, std::uint32_t size, std::vector<CellCoord>& out) {
   if (map.empty()) return;
   if (block_count(s, size) <= map.size()) {
     for_each_block(s, size, [&](std::uint64_t k) {
       auto it = map.find(k);
-      if (it != map.end()) collect_intersecting(it->second, s, out);
+      if (it != map.end()) collect_intersecting(idx, it->second, s, out);
     });
   } else {
     for (const auto& [k, bucket] : map) {
-      if (block_in(k, s, size)) collect_intersecting(bucket, s, out);
+      if (block_in(k, s, size)) collect_intersecting(idx, bucket, s, out);
     }
   }
 }
@@ -142,23 +174,42 @@ void collect_spill_readers(const SheetIndex& idx, const RangeRef& s, std::vector
       }
     }
   }
-  collect_blocks(idx.by_block, s, kBlock, out);
+  // A range touching several of the bands is found in each; the readers'
+  // repeats go in the caller's dedupe, as for a range under several blocks.
+  collect_blocks(idx, idx.by_block, s, kBlock, out);
   for (std::uint32_t cb = s.c0 / kBlock; cb <= s.c1 / kBlock; ++cb) {
     auto it = idx.by_band.find(cb);
     if (it != idx.by_band.end()) {
-      it->second.collect([&](const RangeRef& r) { return intersects(r, s); }, out);
+      it->second.collect(idx.ranges, [&](const RangeRef& r) { return intersects(r, s); }, out);
     }
   }
   for (int level = 0; level < graph::kWideLevels; ++level) {
-    collect_blocks(idx.wide[level], s, graph::wide_block_size(level), out);
+    collect_blocks(idx, idx.wide[level], s, graph::wide_block_size(level), out);
   }
-  collect_intersecting(idx.overflow, s, out);
+  collect_intersecting(idx, idx.overflow, s, out);
 }
 
 void sort_unique(std::vector<CellCoord>& v) {
   graph::sort_cells(v);
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
+
+// The precedent as stored, or as it would be: equal to `p` when they name
+// the same thing.
+bool same(const PackedPrecedent& packed, const Precedent& p, const std::vector<std::string>& names) {
+  if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
+    return packed.kind() == PackedPrecedent::kCell && packed.cell() == c->cell;
+  }
+  if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
+    return packed.kind() == PackedPrecedent::kRange && packed.range() == r->range;
+  }
+  return packed.kind() == PackedPrecedent::kMissing &&
+         names[packed.r0] == std::get<Precedent::MissingSheet>(p.v).name;
+}
+
+// From this many pool entries on, the pool is compacted once more than half
+// of it is free.
+constexpr std::size_t kCompactFrom = 4096;
 
 }  // namespace
 
@@ -174,6 +225,10 @@ DependencyGraph& DependencyGraph::operator=(DependencyGraph&&) noexcept = defaul
 void DependencyGraph::drop_kept() noexcept { kept_.reset(); }
 
 void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Precedent> precedents) {
+  set_packed(cell, precedents);
+}
+
+void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> precedents) {
   // Compacted in place: the first `kept` entries are the distinct ones.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < precedents.size(); ++i) {
@@ -188,59 +243,120 @@ void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Preceden
     if (kept != i) precedents[kept] = std::move(p);
     ++kept;
   }
-  precedents.resize(kept);
+  precedents = precedents.first(kept);
   // One probe finds the cell's slot or makes it: a cell registered for the
   // first time (every cell of a load) has nothing to take out first. A list
-  // equal to the registered one changes nothing, and keeps the kept order.
+  // equal to the registered one changes nothing, and keeps the kept order,
+  // unless some of it went with a removed sheet's index.
   auto [slot, made] = formulas_.try_emplace(cell);
   if (!made) {
-    if (slot->second == precedents) return;
-    unindex_precedents(cell, slot->second);
+    const ListRef old = slot->second;
+    if (old.count == precedents.size()) {
+      bool equal = true;
+      for (std::size_t i = 0; i < precedents.size() && equal; ++i) {
+        const PackedPrecedent& q = pool_[old.first + i];
+        equal = !q.dropped() && same(q, precedents[i], names_);
+      }
+      if (equal) return;
+    }
+    unindex_precedents(cell, old);
+    // The slot lists nothing while the old entries are freed, so that a
+    // compaction the release makes does not copy them.
+    slot->second = ListRef{};
+    release_list(old);
   }
   drop_kept();
-  index_precedents(cell, precedents);
-  slot->second = std::move(precedents);
-}
-
-namespace {
-
-// The sheets whose whole columns (cols true) or whole rows the list reads,
-// each once.
-std::vector<SheetId> whole_line_sheets(const std::vector<Precedent>& list, bool cols) {
-  std::vector<SheetId> out;
-  for (const Precedent& p : list) {
-    const auto* r = std::get_if<Precedent::Range>(&p.v);
-    if (!r || !(cols ? r->range.is_whole_column() : r->range.is_whole_row())) continue;
-    if (std::find(out.begin(), out.end(), r->range.sheet) == out.end()) out.push_back(r->range.sheet);
+  if (precedents.size() > UINT32_MAX || pool_.size() + precedents.size() > UINT32_MAX) {
+    throw std::length_error("dependency graph: too many precedents");
   }
-  return out;
+  ListRef list{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(precedents.size())};
+  for (Precedent& p : precedents) {
+    PackedPrecedent q;
+    if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
+      q = PackedPrecedent{c->cell.sheet.id, c->cell.row, c->cell.col, c->cell.row, c->cell.col,
+                          PackedPrecedent::kCell};
+    } else if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
+      q = PackedPrecedent{r->range.sheet.id, r->range.r0, r->range.c0, r->range.r1, r->range.c1,
+                          PackedPrecedent::kRange};
+    } else {
+      std::uint32_t name;
+      std::string& text = std::get<Precedent::MissingSheet>(p.v).name;
+      if (!free_names_.empty()) {
+        name = free_names_.back();
+        free_names_.pop_back();
+        names_[name] = std::move(text);
+      } else {
+        name = static_cast<std::uint32_t>(names_.size());
+        names_.push_back(std::move(text));
+      }
+      q = PackedPrecedent{0, name, 0, 0, 0, PackedPrecedent::kMissing};
+    }
+    pool_.push_back(q);
+  }
+  slot->second = list;  // no key was added or removed since the probe: the slot stands
+  index_precedents(cell, list);
 }
 
-}  // namespace
-
-void DependencyGraph::index_precedents(const CellCoord& cell, const std::vector<Precedent>& list) {
-  for (const Precedent& p : list) {
-    if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
-      index_of(c->cell.sheet).by_cell[cell_key(c->cell.row, c->cell.col)].add(cell);
-    } else if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
-      index_range(index_of(r->range.sheet), RangeEntry{r->range, cell});
+void DependencyGraph::index_precedents(const CellCoord& cell, ListRef list) {
+  for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
+    PackedPrecedent& p = pool_[i];
+    if (p.kind() == PackedPrecedent::kCell) {
+      index_of(SheetId{p.sheet}).by_cell[cell_key(p.r0, p.c0)].add(cell);
+    } else if (p.kind() == PackedPrecedent::kRange) {
+      SheetIndex& idx = index_of(SheetId{p.sheet});
+      const std::uint32_t id = intern_range(idx, p.range());
+      auto& readers = idx.ranges[id].readers;
+      p.set_place(static_cast<std::uint32_t>(readers.size()));
+      readers.push_back(cell);
     }
   }
-  for (const SheetId sheet : whole_line_sheets(list, true)) index_of(sheet).whole_cols.add(cell);
-  for (const SheetId sheet : whole_line_sheets(list, false)) index_of(sheet).whole_rows.add(cell);
+}
+
+void DependencyGraph::leave_range(SheetIndex& idx, const CellCoord& cell, const PackedPrecedent& p) {
+  const RangeRef range = p.range();
+  auto found = idx.range_ids.find(range);
+  if (found == idx.range_ids.end()) return;
+  const std::uint32_t id = found->second;
+  auto& readers = idx.ranges[id].readers;
+  std::size_t at = p.place();
+  if (at >= readers.size() || readers[at] != cell) {
+    at = static_cast<std::size_t>(std::find(readers.begin(), readers.end(), cell) - readers.begin());
+    if (at == readers.size()) return;
+  }
+  if (at + 1 != readers.size()) {
+    // The last reader moves into the place; its precedent of this range
+    // learns the new place.
+    const CellCoord moved = readers.back();
+    readers[at] = moved;
+    if (auto m = formulas_.find(moved); m != formulas_.end()) {
+      for (std::uint32_t i = m->second.first; i < m->second.first + m->second.count; ++i) {
+        PackedPrecedent& q = pool_[i];
+        if (q.kind() == PackedPrecedent::kRange && !q.dropped() && q.range() == range) {
+          q.set_place(static_cast<std::uint32_t>(at));
+          break;
+        }
+      }
+    }
+  }
+  readers.pop_back();
+  if (readers.empty()) {
+    readers.shrink_to_fit();
+    unplace_range(idx, id);
+    idx.range_ids.erase(found);
+    idx.free_ids.push_back(id);
+  }
 }
 
 std::vector<CellCoord> DependencyGraph::extent_readers(SheetId sheet, bool rows, bool cols) const {
   std::vector<CellCoord> out;
   auto it = indexes_.find(sheet);
   if (it == indexes_.end()) return out;
+  const SheetIndex& idx = *it->second;
   if (rows) {
-    const auto items = it->second->whole_cols.items();
-    out.insert(out.end(), items.begin(), items.end());
+    for (const std::uint32_t id : idx.whole_cols.items()) append_readers(idx, id, out);
   }
   if (cols) {
-    const auto items = it->second->whole_rows.items();
-    out.insert(out.end(), items.begin(), items.end());
+    for (const std::uint32_t id : idx.whole_rows.items()) append_readers(idx, id, out);
   }
   sort_unique(out);
   return out;
@@ -255,58 +371,82 @@ SheetIndex& DependencyGraph::index_of(SheetId sheet) {
 void DependencyGraph::remove_formula(const CellCoord& cell) {
   auto found = formulas_.find(cell);
   if (found == formulas_.end()) return;
-  const std::vector<Precedent> list = std::move(found->second);
-  formulas_.erase(found);
+  const ListRef list = found->second;
   drop_kept();
   unindex_precedents(cell, list);
+  formulas_.erase(cell);
+  release_list(list);
 }
 
-void DependencyGraph::unindex_precedents(const CellCoord& cell, const std::vector<Precedent>& list) {
-  for (const bool cols : {true, false}) {
-    for (const SheetId sheet : whole_line_sheets(list, cols)) {
-      auto it = indexes_.find(sheet);
-      if (it == indexes_.end()) continue;
-      (cols ? it->second->whole_cols : it->second->whole_rows).remove(cell);
-      if (it->second->empty()) indexes_.erase(it);
-    }
-  }
-  for (const Precedent& p : list) {
-    SheetId sheet;
-    if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
-      sheet = c->cell.sheet;
-    } else if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
-      sheet = r->range.sheet;
-    } else {
-      continue;
-    }
-    auto it = indexes_.find(sheet);
+void DependencyGraph::unindex_precedents(const CellCoord& cell, ListRef list) {
+  for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
+    const PackedPrecedent p = pool_[i];
+    if (p.kind() == PackedPrecedent::kMissing || p.dropped()) continue;
+    auto it = indexes_.find(SheetId{p.sheet});
     if (it == indexes_.end()) continue;
     SheetIndex& idx = *it->second;
-    if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
-      auto bc = idx.by_cell.find(cell_key(c->cell.row, c->cell.col));
+    if (p.kind() == PackedPrecedent::kCell) {
+      auto bc = idx.by_cell.find(cell_key(p.r0, p.c0));
       if (bc != idx.by_cell.end()) {
         bc->second.remove(cell);
         if (bc->second.empty()) idx.by_cell.erase(bc);
       }
     } else {
-      unindex_range(idx, RangeEntry{std::get<Precedent::Range>(p.v).range, cell});
+      leave_range(idx, cell, p);
     }
     if (idx.empty()) indexes_.erase(it);
   }
+}
+
+void DependencyGraph::release_list(ListRef list) {
+  for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
+    const PackedPrecedent& p = pool_[i];
+    if (p.kind() == PackedPrecedent::kMissing) {
+      names_[p.r0] = std::string();
+      free_names_.push_back(p.r0);
+    }
+  }
+  if (list.first + list.count == pool_.size()) {
+    pool_.resize(list.first);  // the newest list: its room is taken back at once
+  } else {
+    garbage_ += list.count;
+  }
+  if (formulas_.empty()) {
+    pool_.clear();
+    names_.clear();
+    free_names_.clear();
+    garbage_ = 0;
+  } else if (pool_.size() >= kCompactFrom && garbage_ * 2 > pool_.size()) {
+    compact_pool();
+  }
+}
+
+void DependencyGraph::compact_pool() {
+  std::vector<PackedPrecedent> pool;
+  pool.reserve(pool_.size() - garbage_);
+  for (auto& [cell, list] : formulas_) {
+    const auto from = pool_.begin() + list.first;
+    list.first = static_cast<std::uint32_t>(pool.size());
+    pool.insert(pool.end(), from, from + list.count);
+  }
+  pool_ = std::move(pool);
+  garbage_ = 0;
 }
 
 bool DependencyGraph::is_formula(const CellCoord& cell) const {
   return formulas_.contains(cell);
 }
 
-const std::vector<Precedent>* DependencyGraph::precedent_list(const CellCoord& cell) const {
+std::optional<PrecedentList> DependencyGraph::precedent_list(const CellCoord& cell) const {
   auto it = formulas_.find(cell);
-  return it == formulas_.end() ? nullptr : &it->second;
+  if (it == formulas_.end()) return std::nullopt;
+  return PrecedentList(std::span<const PackedPrecedent>(pool_).subspan(it->second.first, it->second.count),
+                       names_);
 }
 
 std::vector<RangeRef> DependencyGraph::precedents(const CellCoord& cell) const {
   std::vector<RangeRef> out;
-  if (const auto* list = precedent_list(cell)) {
+  if (const auto list = precedent_list(cell)) {
     for (const Precedent& p : *list) {
       if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
         out.push_back(RangeRef::of_cell(c->cell));
@@ -346,12 +486,12 @@ void DependencyGraph::append_direct_dependents(const CellCoord& x,
   if (!idx.by_block.empty()) {
     if (auto bb = idx.by_block.find(block_key(x.row / kBlock, x.col / kBlock));
         bb != idx.by_block.end()) {
-      collect_containing(bb->second, x, out);
+      collect_containing(idx, bb->second, x, out);
     }
   }
   if (!idx.by_band.empty()) {
     if (auto bd = idx.by_band.find(x.col / kBlock); bd != idx.by_band.end()) {
-      bd->second.collect_containing(x, out);
+      bd->second.collect_containing(idx.ranges, x, out);
     }
   }
   for (int level = 0; level < graph::kWideLevels; ++level) {
@@ -359,10 +499,10 @@ void DependencyGraph::append_direct_dependents(const CellCoord& x,
     if (wide.empty()) continue;
     const std::uint32_t s = graph::wide_block_size(level);
     if (auto w = wide.find(block_key(x.row / s, x.col / s)); w != wide.end()) {
-      collect_containing(w->second, x, out);
+      collect_containing(idx, w->second, x, out);
     }
   }
-  if (!idx.overflow.empty()) collect_containing(idx.overflow, x, out);
+  if (!idx.overflow.empty()) collect_containing(idx, idx.overflow, x, out);
   if (!spill_areas_.empty()) {
     if (auto sp = spill_areas_.find(x); sp != spill_areas_.end()) {
       collect_spill_readers(idx, sp->second, out);
@@ -378,6 +518,11 @@ std::vector<CellCoord> DependencyGraph::remove_sheet(SheetId sheet) {
   }
   std::sort(removed.begin(), removed.end());
   for (const CellCoord& cell : removed) remove_formula(cell);
+  // What formulas elsewhere read on the sheet goes with its index: their
+  // lists still name it, but nothing finds them through it any more.
+  for (PackedPrecedent& p : pool_) {
+    if (p.kind() != PackedPrecedent::kMissing && p.sheet == sheet.id) p.word |= PackedPrecedent::kDropped;
+  }
   indexes_.erase(sheet);
   std::vector<CellCoord> anchors;
   for (const auto& [anchor, area] : spill_areas_) {

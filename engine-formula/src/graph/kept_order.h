@@ -20,7 +20,7 @@ using Node = std::uint32_t;
 // order, so comparing numbers is comparing cells.
 struct Adjacency {
   std::vector<CellCoord> cells;
-  std::vector<std::size_t> first;
+  std::vector<std::uint32_t> first;
   std::vector<Node> succ;
 
   std::span<const Node> of(Node i) const noexcept {

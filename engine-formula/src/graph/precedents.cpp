@@ -63,6 +63,13 @@ void resized_sum_ranges(const Expr& formula, std::vector<Reference>& out) {
 std::vector<Precedent> precedents_of(const Expr& formula, const SheetResolver& sheets,
                                      SheetId own_sheet) {
   std::vector<Precedent> list;
+  precedents_of(formula, sheets, own_sheet, list);
+  return list;
+}
+
+void precedents_of(const Expr& formula, const SheetResolver& sheets, SheetId own_sheet,
+                   std::vector<Precedent>& list) {
+  list.clear();
   auto append = [&](Precedent p) {
     if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(std::move(p));
   };
@@ -101,14 +108,14 @@ std::vector<Precedent> precedents_of(const Expr& formula, const SheetResolver& s
     resized_sum_ranges(formula, resized);
     for (const Reference& r : resized) add(&r);
   }
-  return list;
 }
 
 }  // namespace graph
 
 void DependencyGraph::set_formula(const CellCoord& cell, const Expr& formula,
                                   const SheetResolver& sheets, SheetId own_sheet) {
-  set_precedents(cell, graph::precedents_of(formula, sheets, own_sheet));
+  graph::precedents_of(formula, sheets, own_sheet, scratch_);
+  set_packed(cell, scratch_);
 }
 
 }  // namespace engine_formula

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <queue>
+#include <stdexcept>
 #include <span>
 
 #include "engine_formula/graph/dependency_graph.h"
@@ -30,11 +31,12 @@ Adjacency build(std::span<const CellCoord> set, Deps&& deps) {
   graph::FlatMap<CellCoord, Node> number;
   number.reserve(a.cells.size());
   for (Node i = 0; i < a.cells.size(); ++i) number.try_emplace(a.cells[i], i);
+  if (a.cells.size() >= UINT32_MAX) throw std::length_error("dependency graph: too many formulas");
   a.first.reserve(a.cells.size() + 1);
   a.succ.reserve(a.cells.size());
   std::vector<CellCoord> scratch;
   for (Node i = 0; i < a.cells.size(); ++i) {
-    a.first.push_back(a.succ.size());
+    a.first.push_back(static_cast<std::uint32_t>(a.succ.size()));
     scratch.clear();
     deps(a.cells[i], scratch);
     const std::size_t from = a.succ.size();
@@ -46,8 +48,9 @@ Adjacency build(std::span<const CellCoord> set, Deps&& deps) {
       std::sort(b, a.succ.end());
       a.succ.erase(std::unique(b, a.succ.end()), a.succ.end());
     }
+    if (a.succ.size() >= UINT32_MAX) throw std::length_error("dependency graph: too many edges");
   }
-  a.first.push_back(a.succ.size());
+  a.first.push_back(static_cast<std::uint32_t>(a.succ.size()));
   return a;
 }
 
@@ -350,7 +353,23 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
     if (add_cell(c)) continue;
     deps.clear();
     append_direct_dependents(c, deps);
-    for (const CellCoord& d : deps) add_cell(d);
+    // The dependents in cell order are found by one walk along the nodes,
+    // galloping from the last one found: a changed cell read by a whole
+    // column of formulas costs a step per reader, not a search.
+    if (!std::is_sorted(deps.begin(), deps.end())) graph::sort_cells(deps);
+    const auto end = a.cells.end();
+    auto from = a.cells.begin();
+    for (const CellCoord& d : deps) {
+      // Everything before `lo` is smaller than d; `hi` is the end or a node
+      // not smaller, found in doubling steps.
+      auto lo = from, hi = from;
+      for (std::ptrdiff_t step = 1; hi != end && *hi < d; step *= 2) {
+        lo = hi + 1;
+        hi = end - lo > step ? lo + step : end;
+      }
+      from = std::lower_bound(lo, hi, d);
+      if (from != end && *from == d) add(static_cast<Node>(from - a.cells.begin()));
+    }
   }
   for (std::size_t i = 0; i < set.size(); ++i) {
     for (Node v : a.of(set[i])) add(v);

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -14,67 +17,74 @@
 
 namespace engine_formula::graph {
 
-// A range precedent and the formula cell that owns it.
-struct RangeEntry {
-  RangeRef range;
-  CellCoord formula;
-  friend bool operator==(const RangeEntry&, const RangeEntry&) = default;
-};
-
-struct RangeEntryHash {
-  std::size_t operator()(const RangeEntry& e) const noexcept {
-    return coord::mix(coord::hash_value(e.range) ^ (coord::hash_value(e.formula) << 1));
-  }
-};
-
 // An unordered list of distinct items with O(1) removal: small lists are
 // scanned, long ones get a position map, because one popular cell may be
 // read by a hundred thousand formulas and each removal must not rescan them.
 // Most cells are read by one formula, so a single item is held inline and
-// the list allocates only from the second.
+// the list allocates only from the second; the pointer to the out-of-line
+// list shares the inline item's bytes, so a bucket of cells is 16 bytes.
 // Order is irrelevant: every query result is sorted afterwards.
 template <typename T, typename Hash = KeyHash>
 class Bucket {
+  static_assert(std::is_trivially_copyable_v<T>);
+
  public:
   Bucket() = default;
-  Bucket(Bucket&&) noexcept = default;
-  Bucket& operator=(Bucket&&) noexcept = default;
-  Bucket(const Bucket& o) : one_(o.one_), count_(o.count_) {
-    if (o.many_) many_ = std::make_unique<Many>(*o.many_);
+  Bucket(Bucket&& o) noexcept : count_(o.count_) {
+    std::memcpy(store_, o.store_, sizeof(store_));
+    o.count_ = 0;
+  }
+  Bucket& operator=(Bucket&& o) noexcept {
+    if (this != &o) {
+      drop();
+      count_ = o.count_;
+      std::memcpy(store_, o.store_, sizeof(store_));
+      o.count_ = 0;
+    }
+    return *this;
+  }
+  Bucket(const Bucket& o) : count_(o.count_) {
+    if (o.count_ >= 2) {
+      set_many(new Many(*o.many()));
+    } else {
+      std::memcpy(store_, o.store_, sizeof(store_));
+    }
   }
   Bucket& operator=(const Bucket& o) {
     if (this != &o) *this = Bucket(o);
     return *this;
   }
+  ~Bucket() { drop(); }
 
   void add(const T& item) {
     if (count_ == 0) {
-      one_ = item;
+      set_one(item);
       count_ = 1;
       return;
     }
     if (count_ == 1) {
-      many_ = std::make_unique<Many>();
-      many_->items.reserve(2);
-      many_->items.push_back(one_);
+      auto* m = new Many();
+      m->items.reserve(2);
+      m->items.push_back(one());
+      set_many(m);
     }
-    std::vector<T>& items = many_->items;
-    auto& pos = many_->pos;
-    items.push_back(item);
-    count_ = static_cast<std::uint32_t>(items.size());
-    if (!pos.empty()) {
-      pos.try_emplace(item, items.size() - 1);
-    } else if (items.size() > kScanLimit) {
-      for (std::size_t i = 0; i < items.size(); ++i) pos.try_emplace(items[i], i);
+    Many& m = *many();
+    m.items.push_back(item);
+    count_ = static_cast<std::uint32_t>(m.items.size());
+    if (!m.pos.empty()) {
+      m.pos.try_emplace(item, m.items.size() - 1);
+    } else if (m.items.size() > kScanLimit) {
+      for (std::size_t i = 0; i < m.items.size(); ++i) m.pos.try_emplace(m.items[i], i);
     }
   }
   void remove(const T& item) {
     if (count_ <= 1) {
-      if (count_ == 1 && one_ == item) count_ = 0;
+      if (count_ == 1 && one() == item) count_ = 0;
       return;
     }
-    std::vector<T>& items = many_->items;
-    auto& pos = many_->pos;
+    Many& m = *many();
+    std::vector<T>& items = m.items;
+    auto& pos = m.pos;
     std::size_t i = items.size();
     if (!pos.empty()) {
       auto it = pos.find(item);
@@ -98,76 +108,98 @@ class Bucket {
     if (items.size() <= kScanLimit / 2) pos.clear();
     count_ = static_cast<std::uint32_t>(items.size());
     if (count_ == 1) {
-      one_ = items[0];
-      many_.reset();
+      const T last = items[0];
+      delete &m;
+      set_one(last);
     }
   }
   bool empty() const noexcept { return count_ == 0; }
   std::span<const T> items() const noexcept {
-    if (count_ == 1) return std::span<const T>(&one_, 1);
+    if (count_ == 1) return std::span<const T>(std::launder(reinterpret_cast<const T*>(store_)), 1);
     if (count_ == 0) return {};
-    return std::span<const T>(many_->items);
+    return std::span<const T>(many()->items);
   }
 
  private:
   static constexpr std::size_t kScanLimit = 16;
   // From the second item on: the list, and past kScanLimit items the
-  // position of each. Held out of line, so that the common bucket (one
-  // reader) is its item, a count and a null pointer.
+  // position of each.
   struct Many {
     std::vector<T> items;
     FlatMap<T, std::size_t, Hash> pos;
   };
-  T one_{};
+  T one() const noexcept {
+    T t;
+    std::memcpy(&t, store_, sizeof(T));
+    return t;
+  }
+  void set_one(const T& t) noexcept { ::new (static_cast<void*>(store_)) T(t); }
+  Many* many() const noexcept {
+    Many* m;
+    std::memcpy(&m, store_, sizeof(m));
+    return m;
+  }
+  void set_many(Many* m) noexcept { std::memcpy(store_, &m, sizeof(m)); }
+  void drop() noexcept {
+    if (count_ >= 2) delete many();
+    count_ = 0;
+  }
+
   std::uint32_t count_ = 0;
-  std::unique_ptr<Many> many_;
+  alignas(alignof(T)) unsigned char store_[sizeof(T) > sizeof(void*) ? sizeof(T) : sizeof(void*)] = {};
 };
 
 using CellBucket = Bucket<CellCoord>;
-using RangeBucket = Bucket<RangeEntry, RangeEntryHash>;
+// Ids of distinct ranges (see SheetIndex::ranges).
+using IdBucket = Bucket<std::uint32_t>;
 
 struct RangeHash {
   std::size_t operator()(const RangeRef& r) const noexcept { return coord::hash_value(r); }
 };
 
-// Range entries grouped by their range: a query tests each distinct range
-// once, however many formulas read it (ten thousand lookups into one table
-// would otherwise cost ten thousand tests per cell asked about). The cell
-// query of many distinct ranges (running totals `A$1:A{r}`, each lookup
-// into its own table) goes through an interval tree over their rows, built
-// once the groups have been scanned a few times since they last changed, so
-// that a load interleaving registrations and queries never rebuilds it more
-// often than it scans.
+// One distinct range read on a sheet and every formula reading it, each
+// once; a formula's precedent holds its place in `readers`, so that taking
+// one reader out of a range read by twenty thousand formulas is a swap.
+struct RangeNode {
+  RangeRef range;
+  std::vector<CellCoord> readers;
+};
+
+// Distinct ranges grouped in one band: a query tests each range once,
+// however many formulas read it (ten thousand lookups into one table would
+// otherwise cost ten thousand tests per cell asked about). The cell query of
+// many distinct ranges (running totals `A$1:A{r}`, each lookup into its own
+// table) goes through an interval tree over their rows, built once the
+// groups have been scanned a few times since they last changed, so that a
+// load interleaving registrations and queries never rebuilds it more often
+// than it scans.
 class RangeGroups {
  public:
-  void add(const RangeEntry& e) {
-    groups_[e.range].add(e.formula);
+  void add(std::uint32_t id) {
+    ids_.add(id);
     changed();
   }
-  void remove(const RangeEntry& e) {
-    auto it = groups_.find(e.range);
-    if (it == groups_.end()) return;
-    it->second.remove(e.formula);
-    if (it->second.empty()) {
-      groups_.erase(it);
-      changed();
-    }
+  void remove(std::uint32_t id) {
+    ids_.remove(id);
+    changed();
   }
-  bool empty() const noexcept { return groups_.empty(); }
-  // Appends the formulas of every range that `keep` accepts.
+  bool empty() const noexcept { return ids_.empty(); }
+  // Appends the readers of every range that `keep` accepts.
   template <class Keep>
-  void collect(Keep&& keep, std::vector<CellCoord>& out) const {
-    for (const auto& [range, formulas] : groups_) {
-      if (keep(range)) out.insert(out.end(), formulas.items().begin(), formulas.items().end());
+  void collect(const std::vector<RangeNode>& nodes, Keep&& keep, std::vector<CellCoord>& out) const {
+    for (const std::uint32_t id : ids_.items()) {
+      const RangeNode& n = nodes[id];
+      if (keep(n.range)) out.insert(out.end(), n.readers.begin(), n.readers.end());
     }
   }
-  // Appends the formulas of every range that holds the cell.
-  void collect_containing(const CellCoord& x, std::vector<CellCoord>& out) const {
-    if (tree_.stale && (groups_.size() < kTreeGroups || ++tree_.scans < kScansBeforeTree)) {
-      collect([&](const RangeRef& r) { return r.contains(x); }, out);
+  // Appends the readers of every range that holds the cell.
+  void collect_containing(const std::vector<RangeNode>& nodes, const CellCoord& x,
+                          std::vector<CellCoord>& out) const {
+    if (tree_.stale && (ids_.items().size() < kTreeGroups || ++tree_.scans < kScansBeforeTree)) {
+      collect(nodes, [&](const RangeRef& r) { return r.contains(x); }, out);
       return;
     }
-    if (tree_.stale) build();
+    if (tree_.stale) build(nodes);
     std::uint32_t n = tree_.nodes.empty() ? kNone : 0;
     while (n != kNone) {
       const Node& node = tree_.nodes[n];
@@ -176,14 +208,14 @@ class RangeGroups {
         for (std::uint32_t i = node.begin; i < node.end; ++i) {
           const Item& it = tree_.items[tree_.by_start[i]];
           if (it.range.r0 > x.row) break;
-          take(it, x, out);
+          take(nodes, it, x, out);
         }
         n = node.left;
       } else {
         for (std::uint32_t i = node.begin; i < node.end; ++i) {
           const Item& it = tree_.items[tree_.by_end[i]];
           if (it.range.r1 < x.row) break;
-          take(it, x, out);
+          take(nodes, it, x, out);
         }
         n = x.row == node.center ? kNone : node.right;
       }
@@ -196,7 +228,7 @@ class RangeGroups {
   static constexpr std::uint32_t kNone = UINT32_MAX;
   struct Item {
     RangeRef range;
-    const CellBucket* formulas;
+    std::uint32_t id;
   };
   // The ranges reaching `center`, in by_start[begin, end) by first row
   // ascending and in by_end[begin, end) by last row descending; ranges
@@ -218,18 +250,20 @@ class RangeGroups {
     tree_.stale = true;
     tree_.scans = 0;
   }
-  static void take(const Item& it, const CellCoord& x, std::vector<CellCoord>& out) {
+  static void take(const std::vector<RangeNode>& nodes, const Item& it, const CellCoord& x,
+                   std::vector<CellCoord>& out) {
     if (it.range.c0 <= x.col && x.col <= it.range.c1) {
-      out.insert(out.end(), it.formulas->items().begin(), it.formulas->items().end());
+      const auto& readers = nodes[it.id].readers;
+      out.insert(out.end(), readers.begin(), readers.end());
     }
   }
-  void build() const {
+  void build(const std::vector<RangeNode>& nodes) const {
     Tree& t = tree_;
     t.items.clear();
     t.nodes.clear();
     t.by_start.clear();
     t.by_end.clear();
-    for (const auto& [range, formulas] : groups_) t.items.push_back(Item{range, &formulas});
+    for (const std::uint32_t id : ids_.items()) t.items.push_back(Item{nodes[id].range, id});
     std::vector<std::uint32_t> all(t.items.size());
     for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
     t.by_start.reserve(all.size());
@@ -277,7 +311,7 @@ class RangeGroups {
     return n;
   }
 
-  FlatMap<RangeRef, CellBucket, RangeHash> groups_;
+  IdBucket ids_;
   mutable Tree tree_;
 };
 
@@ -322,27 +356,24 @@ constexpr std::uint64_t cell_key(std::uint32_t row, std::uint32_t col) noexcept 
 
 class SheetIndex {
  public:
-  FlatMap<std::uint64_t, CellBucket> by_cell;    // cell_key(row, col)
-  FlatMap<std::uint64_t, RangeBucket> by_block;  // block_key(row block, col block)
-  FlatMap<std::uint32_t, RangeGroups> by_band;   // column block
-  std::array<FlatMap<std::uint64_t, RangeBucket>, kWideLevels> wide;
-  RangeBucket overflow;
-  // The formulas reading a whole column (whole_cols) or a whole row
-  // (whole_rows) of this sheet, each listed once: what they read is cut to
-  // the used range, so they depend on its extent.
-  CellBucket whole_cols;
-  CellBucket whole_rows;
+  FlatMap<std::uint64_t, CellBucket> by_cell;  // cell_key(row, col)
+  // Every distinct range read on this sheet, by id; `range_ids` finds the
+  // id of a range, and freed ids are reused. The spatial maps below list
+  // range ids, each range once however many formulas read it.
+  std::vector<RangeNode> ranges;
+  FlatMap<RangeRef, std::uint32_t, RangeHash> range_ids;
+  std::vector<std::uint32_t> free_ids;
+  FlatMap<std::uint64_t, IdBucket> by_block;  // block_key(row block, col block)
+  FlatMap<std::uint32_t, RangeGroups> by_band;  // column block
+  std::array<FlatMap<std::uint64_t, IdBucket>, kWideLevels> wide;
+  IdBucket overflow;
+  // The ranges that are whole columns (whole_cols) or whole rows
+  // (whole_rows): what their readers read is cut to the used range, so they
+  // depend on its extent.
+  IdBucket whole_cols;
+  IdBucket whole_rows;
 
-  bool empty() const noexcept {
-    if (!by_cell.empty() || !by_block.empty() || !by_band.empty() || !overflow.empty() ||
-        !whole_cols.empty() || !whole_rows.empty()) {
-      return false;
-    }
-    for (const auto& level : wide) {
-      if (!level.empty()) return false;
-    }
-    return true;
-  }
+  bool empty() const noexcept { return by_cell.empty() && range_ids.empty(); }
 };
 
 }  // namespace engine_formula::graph

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 
 #include "engine_formula/graph/dependency_graph.h"
 
@@ -299,6 +300,110 @@ TEST(TallRanges, ManyDistinctRangesOfOneBandMatchLiteralModel) {
             << "seed " << seed << " round " << round << " " << x.debug();
       }
     }
+  }
+}
+
+// Thousands of formulas over a handful of shared ranges (whole columns and
+// rows, a block, a band, a wide area, ranges on another sheet), registered
+// again with other lists, removed in random order and with a sheet: every
+// range's readers, the whole-line readers and every stored list must stay
+// those of the literal model while readers change places, freed ranges are
+// made again and the list store is compacted.
+TEST(SharedRanges, ManyReadersOfFewRangesMatchLiteralModel) {
+  const RangeRef shared[] = {
+      RangeRef(SheetId{0}, 0, 0, LAST_ROW, 0),         // A:A
+      RangeRef(SheetId{0}, 0, 1, LAST_ROW, 2),         // B:C
+      RangeRef(SheetId{0}, 4, 0, 4, LAST_COL),         // 5:5
+      RangeRef(SheetId{0}, 0, 0, 99, 3),               // a few blocks
+      RangeRef(SheetId{0}, 10, 0, 5000, 1),            // a band
+      RangeRef(SheetId{0}, 0, 0, 2000, 3000),          // wide
+      RangeRef(SheetId{1}, 0, 0, LAST_ROW, 0),         // A:A of the other sheet
+      RangeRef(SheetId{1}, 2, 2, 2, 2),                // one cell as a range
+  };
+  const CellCoord probes[] = {
+      {SheetId{0}, 0, 0},    {SheetId{0}, 4, 7},   {SheetId{0}, 50, 2}, {SheetId{0}, 3000, 1},
+      {SheetId{0}, 1500, 2000}, {SheetId{0}, 7, 9}, {SheetId{1}, 2, 2},  {SheetId{1}, 900, 0},
+      {SheetId{1}, 3, 3}};
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    DependencyGraph g;
+    Literal lit;
+    auto formula_at = [&](std::size_t i) {
+      return CellCoord{SheetId{static_cast<std::uint32_t>(i % 2)}, 10'000 + static_cast<std::uint32_t>(i / 2),
+                       20};
+    };
+    auto check = [&](int round) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+      for (const CellCoord& x : probes) ASSERT_EQ(g.direct_dependents(x), lit.direct_dependents(x)) << x.debug();
+      for (const std::uint32_t s : {0u, 1u}) {
+        for (const bool rows : {false, true}) {
+          Cells expect;
+          for (const auto& [f, list] : lit.formulas) {
+            if (lit.dropped.contains({f, s})) continue;
+            const bool reads = std::any_of(list.begin(), list.end(), [&](const Precedent& p) {
+              const auto* r = std::get_if<Precedent::Range>(&p.v);
+              return r && r->range.sheet.id == s &&
+                     (rows ? r->range.is_whole_column() : r->range.is_whole_row());
+            });
+            if (reads) expect.push_back(f);
+          }
+          ASSERT_EQ(g.extent_readers(SheetId{s}, rows, !rows), expect) << s << rows;
+        }
+      }
+      for (const auto& [f, list] : lit.formulas) {
+        const auto stored = g.precedent_list(f);
+        ASSERT_TRUE(stored) << f.debug();
+        ASSERT_EQ(std::vector<Precedent>(stored->begin(), stored->end()), list) << f.debug();
+      }
+      ASSERT_EQ(g.formula_count(), lit.formulas.size());
+    };
+    for (int round = 0; round < 6; ++round) {
+      for (int k = 0; k < 1500; ++k) {
+        const CellCoord f = formula_at(pick(3000));
+        if (pick(5) == 0) {
+          g.remove_formula(f);
+          lit.remove(f);
+          continue;
+        }
+        std::vector<Precedent> list;
+        for (std::size_t n = 1 + pick(3); n > 0; --n) {
+          const std::size_t which = pick(std::size(shared) + 2);
+          if (which == std::size(shared)) {
+            list.push_back({Precedent::Cell{CellCoord{SheetId{0}, 4, static_cast<std::uint32_t>(pick(3))}}});
+          } else if (which > std::size(shared)) {
+            list.push_back({Precedent::MissingSheet{pick(2) ? "Gone" : "Later"}});
+          } else {
+            list.push_back({Precedent::Range{shared[which]}});
+          }
+        }
+        g.set_precedents(f, list);
+        std::vector<Precedent> dedup;
+        for (const Precedent& p : list) {
+          if (std::find(dedup.begin(), dedup.end(), p) == dedup.end()) dedup.push_back(p);
+        }
+        lit.set(f, dedup);
+      }
+      check(round);
+      if (round == 3) {
+        EXPECT_EQ(g.remove_sheet(SheetId{1}).size(),
+                  static_cast<std::size_t>(std::count_if(lit.formulas.begin(), lit.formulas.end(),
+                                                         [](const auto& kv) { return kv.first.sheet.id == 1; })));
+        lit.remove_sheet(SheetId{1});
+        check(round);
+      }
+    }
+    // Everything removed in random order leaves nothing indexed.
+    std::vector<CellCoord> left;
+    for (const auto& [f, list] : lit.formulas) left.push_back(f);
+    std::shuffle(left.begin(), left.end(), rng);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      g.remove_formula(left[i]);
+      lit.remove(left[i]);
+      if (i % 500 == 0) check(100 + static_cast<int>(i));
+    }
+    EXPECT_FALSE(g.has_sheet_index(SheetId{0}));
+    EXPECT_FALSE(g.has_sheet_index(SheetId{1}));
   }
 }
 

@@ -82,7 +82,7 @@ TEST(DependencyGraph, AffectedSet) {
 TEST(DependencyGraph, RepeatsAreOnePrecedentAndRemovalCleansTheIndex) {
   DependencyGraph g;
   g.set_precedents(at(0, 1), {cell(0, 0), cell(0, 0), range(3, 3, 0, 0), range(0, 0, 3, 3)});
-  ASSERT_NE(g.precedent_list(at(0, 1)), nullptr);
+  ASSERT_TRUE(g.precedent_list(at(0, 1)));
   EXPECT_EQ(g.precedent_list(at(0, 1))->size(), 2u);
   EXPECT_EQ(g.direct_dependents(at(0, 0)), Cells{at(0, 1)});
   EXPECT_EQ(g.precedents(at(0, 1)),

@@ -3,7 +3,9 @@
 // deterministic evaluation order with the cells caught in circular references.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,13 +69,97 @@ namespace graph {
 class SheetIndex;
 struct KeptOrder;
 
+// One precedent as the graph stores it: every list in one pool, 24 bytes a
+// precedent. A cell is the one-cell rectangle; a missing sheet keeps the
+// index of its name in `r0`. `word` holds the kind, a flag set when the
+// precedent's sheet index went with its sheet, and for a range the
+// formula's place among the readers of that range.
+struct PackedPrecedent {
+  enum Kind : std::uint32_t { kCell = 0, kRange = 1, kMissing = 2 };
+  static constexpr std::uint32_t kKindMask = 3;
+  static constexpr std::uint32_t kDropped = 4;
+  static constexpr int kPlaceShift = 3;
+
+  std::uint32_t sheet = 0;
+  std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+  std::uint32_t word = 0;
+
+  Kind kind() const noexcept { return static_cast<Kind>(word & kKindMask); }
+  bool dropped() const noexcept { return (word & kDropped) != 0; }
+  std::uint32_t place() const noexcept { return word >> kPlaceShift; }
+  void set_place(std::uint32_t p) noexcept { word = (word & (kKindMask | kDropped)) | (p << kPlaceShift); }
+  RangeRef range() const noexcept { return RangeRef(SheetId{sheet}, r0, c0, r1, c1); }
+  CellCoord cell() const noexcept { return CellCoord{SheetId{sheet}, r0, c0}; }
+};
+
 // The precedents of a formula: its references left to right, each resolved
 // (no sheet written means `own_sheet`), shaped (whole columns and rows become
 // full-height or full-width ranges) and listed once. An unknown sheet name
 // gives one MissingSheet per distinct written name and nothing else.
 std::vector<Precedent> precedents_of(const Expr& formula, const SheetResolver& sheets,
                                      SheetId own_sheet);
+// The same into `out`, which is cleared first (its room is kept).
+void precedents_of(const Expr& formula, const SheetResolver& sheets, SheetId own_sheet,
+                   std::vector<Precedent>& out);
 }  // namespace graph
+
+// A registered precedent list read as Precedent values, in list order. It
+// views the graph's store and lasts until the graph next changes.
+class PrecedentList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = Precedent;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Precedent;
+
+    iterator() = default;
+    iterator(const graph::PackedPrecedent* p, const std::vector<std::string>* names) noexcept
+        : p_(p), names_(names) {}
+    Precedent operator*() const { return PrecedentList::decode(*p_, *names_); }
+    iterator& operator++() noexcept {
+      ++p_;
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator old = *this;
+      ++p_;
+      return old;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.p_ == b.p_; }
+
+   private:
+    const graph::PackedPrecedent* p_ = nullptr;
+    const std::vector<std::string>* names_ = nullptr;
+  };
+
+  PrecedentList(std::span<const graph::PackedPrecedent> items,
+                const std::vector<std::string>& names) noexcept
+      : items_(items), names_(&names) {}
+
+  std::size_t size() const noexcept { return items_.size(); }
+  bool empty() const noexcept { return items_.empty(); }
+  iterator begin() const noexcept { return iterator(items_.data(), names_); }
+  iterator end() const noexcept { return iterator(items_.data() + items_.size(), names_); }
+  Precedent operator[](std::size_t i) const { return decode(items_[i], *names_); }
+  // The packed entries themselves, for callers that only test kinds and
+  // rectangles.
+  std::span<const graph::PackedPrecedent> packed() const noexcept { return items_; }
+
+  static Precedent decode(const graph::PackedPrecedent& p, const std::vector<std::string>& names) {
+    switch (p.kind()) {
+      case graph::PackedPrecedent::kCell: return Precedent{Precedent::Cell{p.cell()}};
+      case graph::PackedPrecedent::kRange: return Precedent{Precedent::Range{p.range()}};
+      default: return Precedent{Precedent::MissingSheet{names[p.r0]}};
+    }
+  }
+
+ private:
+  std::span<const graph::PackedPrecedent> items_;
+  const std::vector<std::string>* names_;
+};
 
 // The graph owned by the engine. Every list it hands out is sorted or in
 // registration order; nothing depends on hash-map iteration order.
@@ -97,8 +183,9 @@ class DependencyGraph {
   void remove_formula(const CellCoord& cell);
 
   bool is_formula(const CellCoord& cell) const;
-  // The registered precedent list (null for a cell that is not registered).
-  const std::vector<Precedent>* precedent_list(const CellCoord& cell) const;
+  // The registered precedent list (none for a cell that is not registered);
+  // it lasts until the graph next changes.
+  std::optional<PrecedentList> precedent_list(const CellCoord& cell) const;
   // The precedents as ranges, in list order: a cell as a one-cell range,
   // MissingSheet left out; empty for a cell that is not registered.
   std::vector<RangeRef> precedents(const CellCoord& cell) const;
@@ -152,8 +239,22 @@ class DependencyGraph {
   bool has_sheet_index(SheetId sheet) const;
 
  private:
-  void index_precedents(const CellCoord& cell, const std::vector<Precedent>& list);
-  void unindex_precedents(const CellCoord& cell, const std::vector<Precedent>& list);
+  // Where a formula's list sits in the pool.
+  struct ListRef {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+
+  void set_packed(const CellCoord& cell, std::span<Precedent> precedents);
+  void index_precedents(const CellCoord& cell, ListRef list);
+  void unindex_precedents(const CellCoord& cell, ListRef list);
+  // Takes `cell` out of the readers of the range `p` holds, moving the last
+  // reader into its place.
+  void leave_range(graph::SheetIndex& idx, const CellCoord& cell, const graph::PackedPrecedent& p);
+  // Frees the list's pool entries and names; compacts the pool when most of
+  // it is free.
+  void release_list(ListRef list);
+  void compact_pool();
   graph::SheetIndex& index_of(SheetId sheet);
   // The direct dependents of `cell` appended to `out` unsorted, possibly
   // with repeats; the walks dedupe with their own visited sets.
@@ -163,7 +264,17 @@ class DependencyGraph {
   const graph::KeptOrder& kept() const;
   void drop_kept() noexcept;
 
-  graph::FlatMap<CellCoord, std::vector<Precedent>> formulas_;
+  graph::FlatMap<CellCoord, ListRef> formulas_;
+  // Every precedent list, one after another; `garbage_` counts the entries
+  // no list uses any more.
+  std::vector<graph::PackedPrecedent> pool_;
+  std::size_t garbage_ = 0;
+  // The names of missing sheets, by the index their precedents hold; freed
+  // names are reused.
+  std::vector<std::string> names_;
+  std::vector<std::uint32_t> free_names_;
+  // Reused by set_formula for the list it builds.
+  std::vector<Precedent> scratch_;
   graph::FlatMap<SheetId, std::unique_ptr<graph::SheetIndex>> indexes_;
   graph::FlatMap<CellCoord, RangeRef> spill_areas_;
   mutable std::unique_ptr<graph::KeptOrder> kept_;
