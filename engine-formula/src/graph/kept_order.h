@@ -22,6 +22,9 @@ struct Adjacency {
   std::vector<CellCoord> cells;
   std::vector<std::uint32_t> first;
   std::vector<Node> succ;
+  // Every edge leads to a later node (so there is no cycle, and the node
+  // order is an evaluation order).
+  bool forward = true;
 
   std::span<const Node> of(Node i) const noexcept {
     return std::span<const Node>(succ).subspan(first[i], first[i + 1] - first[i]);
@@ -29,8 +32,16 @@ struct Adjacency {
 };
 
 struct KeptOrder {
+  // With `in_cell_order` the full order lists the cells in node order, and
+  // the adjacency's own copy of them is dropped.
   Adjacency adjacency;
   Schedule full;
+  bool in_cell_order = false;
+
+  // The cell of each node.
+  const std::vector<CellCoord>& cells() const noexcept {
+    return in_cell_order ? full.order : adjacency.cells;
+  }
   // Scratch of the edits, by node: `mark[i] == generation` puts node i in the
   // current edit's set, and `indegree[i]` is then its count of unplaced
   // predecessors in that set. Nothing is cleared between edits; both are

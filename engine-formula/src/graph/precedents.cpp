@@ -41,10 +41,14 @@ std::optional<Extent> extent_of(const Expr& e) {
 // criteria range's size, whatever size the sum range is written with
 // (SUMIF(B1:B28,"x",A1:A2) reads A1:A28): the cells read are the precedent.
 // Each such call gives the resized sum range (on the sum range's sheet).
+bool is_sum_if(const Expr::Call* call) {
+  return call && call->args.size() == 3 && (call->name == "SUMIF" || call->name == "AVERAGEIF");
+}
+
 void resized_sum_ranges(const Expr& formula, std::vector<Reference>& out) {
   ast::for_each_node(formula, [&](const Expr& e) {
     const Expr::Call* call = e.as<Expr::Call>();
-    if (!call || call->args.size() != 3 || (call->name != "SUMIF" && call->name != "AVERAGEIF")) return;
+    if (!is_sum_if(call)) return;
     const auto criteria = extent_of(call->args[0]);
     const auto sums = extent_of(call->args[2]);
     if (!criteria || !sums || (criteria->rows == sums->rows && criteria->cols == sums->cols)) return;
@@ -95,15 +99,16 @@ void precedents_of(const Expr& formula, const SheetResolver& sheets, SheetId own
     }
   };
   // The written references in tree order, then the resized sum ranges.
-  std::size_t written = 0;
+  bool sum_if = false;
   ast::for_each_node(formula, [&](const Expr& e) {
     if (const auto* ref = e.as<Reference>()) {
       add(ref);
-      ++written;
+    } else if (!sum_if) {
+      sum_if = is_sum_if(e.as<Expr::Call>());
     }
   });
-  // Only a formula with two written references can hold a sum range to resize.
-  if (written >= 2) {
+  // Only a formula calling SUMIF or AVERAGEIF can hold a sum range to resize.
+  if (sum_if) {
     std::vector<Reference> resized;
     resized_sum_ranges(formula, resized);
     for (const Reference& r : resized) add(&r);

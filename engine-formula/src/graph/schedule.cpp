@@ -20,33 +20,51 @@ using graph::Adjacency;
 using graph::Node;
 using MinHeap = std::priority_queue<Node, std::vector<Node>, std::greater<Node>>;
 
+// The first place in [from, end) not smaller than `d`, where everything
+// before `from` is smaller: found in doubling steps from `from`, so that a
+// walk over sorted cells costs the log of each gap, not of the list.
+template <typename It>
+It gallop(It from, It end, const CellCoord& d) {
+  It lo = from, hi = from;
+  for (std::ptrdiff_t step = 1; hi != end && *hi < d; step *= 2) {
+    lo = hi + 1;
+    hi = end - lo > step ? lo + step : end;
+  }
+  return std::lower_bound(lo, hi, d);
+}
+
 // `deps(cell, out)` appends the direct dependents of a cell, unsorted and
-// possibly repeated; each list is put in order and deduplicated here.
+// possibly repeated; each list is put in order and deduplicated here. A
+// formula's readers mostly sit just below or beside it, so each is found by
+// galloping from the formula's own node.
 template <typename Deps>
 Adjacency build(std::span<const CellCoord> set, Deps&& deps) {
   Adjacency a;
   a.cells.assign(set.begin(), set.end());
   if (!std::is_sorted(a.cells.begin(), a.cells.end())) graph::sort_cells(a.cells);
   a.cells.erase(std::unique(a.cells.begin(), a.cells.end()), a.cells.end());
-  graph::FlatMap<CellCoord, Node> number;
-  number.reserve(a.cells.size());
-  for (Node i = 0; i < a.cells.size(); ++i) number.try_emplace(a.cells[i], i);
   if (a.cells.size() >= UINT32_MAX) throw std::length_error("dependency graph: too many formulas");
   a.first.reserve(a.cells.size() + 1);
   a.succ.reserve(a.cells.size());
   std::vector<CellCoord> scratch;
+  const auto begin = a.cells.cbegin(), end = a.cells.cend();
   for (Node i = 0; i < a.cells.size(); ++i) {
     a.first.push_back(static_cast<std::uint32_t>(a.succ.size()));
     scratch.clear();
     deps(a.cells[i], scratch);
-    const std::size_t from = a.succ.size();
+    if (scratch.empty()) continue;
+    if (scratch.size() > 1 && !std::is_sorted(scratch.begin(), scratch.end())) graph::sort_cells(scratch);
+    auto from = scratch.front() < a.cells[i] ? begin : begin + i;
+    Node last = UINT32_MAX;
     for (const CellCoord& d : scratch) {
-      if (auto it = number.find(d); it != number.end()) a.succ.push_back(it->second);
-    }
-    if (a.succ.size() - from > 1) {
-      const auto b = a.succ.begin() + static_cast<std::ptrdiff_t>(from);
-      std::sort(b, a.succ.end());
-      a.succ.erase(std::unique(b, a.succ.end()), a.succ.end());
+      from = gallop(from, end, d);
+      if (from == end) break;
+      if (*from != d) continue;
+      const auto j = static_cast<Node>(from - begin);
+      if (j == last) continue;
+      a.succ.push_back(j);
+      last = j;
+      a.forward = a.forward && j > i;
     }
     if (a.succ.size() >= UINT32_MAX) throw std::length_error("dependency graph: too many edges");
   }
@@ -291,7 +309,15 @@ const graph::KeptOrder& DependencyGraph::kept() const {
     k->adjacency = build(all, [this](const CellCoord& c, std::vector<CellCoord>& out) {
       append_direct_dependents(c, out);
     });
-    k->full = order_of(k->adjacency);
+    // Most sheets read only cells above and to the left, and then the order
+    // is the nodes' own: the cells are kept once, as the order.
+    if (k->adjacency.forward) {
+      k->full.order = std::move(k->adjacency.cells);
+      k->adjacency.cells = std::vector<CellCoord>();
+      k->in_cell_order = true;
+    } else {
+      k->full = order_of(k->adjacency);
+    }
     kept_ = std::move(k);
   }
   return *kept_;
@@ -321,11 +347,12 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
   }
   graph::KeptOrder& k = *kept_;
   const Adjacency& a = k.adjacency;
+  const std::vector<CellCoord>& nodes = k.cells();
   // The scratch is made by the first edit: a load that only recalculates
   // everything never needs it.
-  if (k.mark.size() != a.cells.size()) {
-    k.mark.assign(a.cells.size(), 0);
-    k.indegree.assign(a.cells.size(), 0);
+  if (k.mark.size() != nodes.size()) {
+    k.mark.assign(nodes.size(), 0);
+    k.indegree.assign(nodes.size(), 0);
     k.generation = 0;
   }
   if (++k.generation == 0) {
@@ -343,9 +370,9 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
     set.push_back(v);
   };
   auto add_cell = [&](const CellCoord& c) {
-    const auto it = std::lower_bound(a.cells.begin(), a.cells.end(), c);
-    if (it == a.cells.end() || *it != c) return false;
-    add(static_cast<Node>(it - a.cells.begin()));
+    const auto it = std::lower_bound(nodes.begin(), nodes.end(), c);
+    if (it == nodes.end() || *it != c) return false;
+    add(static_cast<Node>(it - nodes.begin()));
     return true;
   };
   std::vector<CellCoord> deps;
@@ -357,29 +384,29 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
     // galloping from the last one found: a changed cell read by a whole
     // column of formulas costs a step per reader, not a search.
     if (!std::is_sorted(deps.begin(), deps.end())) graph::sort_cells(deps);
-    const auto end = a.cells.end();
-    auto from = a.cells.begin();
+    auto from = nodes.begin();
     for (const CellCoord& d : deps) {
-      // Everything before `lo` is smaller than d; `hi` is the end or a node
-      // not smaller, found in doubling steps.
-      auto lo = from, hi = from;
-      for (std::ptrdiff_t step = 1; hi != end && *hi < d; step *= 2) {
-        lo = hi + 1;
-        hi = end - lo > step ? lo + step : end;
-      }
-      from = std::lower_bound(lo, hi, d);
-      if (from != end && *from == d) add(static_cast<Node>(from - a.cells.begin()));
+      from = gallop(from, nodes.end(), d);
+      if (from != nodes.end() && *from == d) add(static_cast<Node>(from - nodes.begin()));
     }
   }
   for (std::size_t i = 0; i < set.size(); ++i) {
     for (Node v : a.of(set[i])) add(v);
   }
-  if (set.size() == a.cells.size()) return k.full;
+  if (set.size() == nodes.size()) return k.full;
 
   // The topological pass over the set alone, exactly as over an adjacency
   // built for it: numbers keep their order, and the set is closed under
   // successors, so every edge from it stays inside it.
-  std::sort(set.begin(), set.end());
+  if (!std::is_sorted(set.begin(), set.end())) std::sort(set.begin(), set.end());
+  Schedule out;
+  out.order.reserve(set.size());
+  if (k.in_cell_order) {
+    // Every edge leads to a later node, so the smallest node left is always
+    // ready: the set's order is its node order.
+    for (Node u : set) out.order.push_back(nodes[u]);
+    return out;
+  }
   for (Node u : set) {
     for (Node v : a.of(u)) ++k.indegree[v];
   }
@@ -387,14 +414,12 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
   for (Node u : set) {
     if (k.indegree[u] == 0) initial.push_back(u);
   }
-  Schedule out;
-  out.order.reserve(set.size());
-  take_in_order(a, initial, k.indegree, [&](Node u) { out.order.push_back(a.cells[u]); });
+  take_in_order(a, initial, k.indegree, [&](Node u) { out.order.push_back(nodes[u]); });
   if (out.order.size() == set.size()) return out;
   // A cycle: the component order is built over the set's own adjacency.
   std::vector<CellCoord> cells;
   cells.reserve(set.size());
-  for (Node u : set) cells.push_back(a.cells[u]);
+  for (Node u : set) cells.push_back(nodes[u]);
   return schedule(cells);
 }
 

@@ -252,6 +252,14 @@ TEST_P(RandomGraphs, IndexedGraphMatchesLiteralModel) {
       ASSERT_EQ(fast.cycle, slow.cycle);
       ASSERT_EQ(fast.cyclic, slow.cyclic);
     }
+    // The same edit scheduled from the kept order (made here: the set is
+    // too small to make it).
+    (void)g.kept_schedule();
+    const Schedule kept = g.schedule_affected(changed);
+    const Schedule slow = lit.schedule(affected);
+    ASSERT_EQ(kept.order, slow.order);
+    ASSERT_EQ(kept.cycle, slow.cycle);
+    ASSERT_EQ(kept.cyclic, slow.cyclic);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <random>
+#include <stdexcept>
 
 #include "engine_formula/graph/flat_map.h"
 
@@ -90,6 +91,33 @@ TEST(FlatMap, CellKeysOnOtherSheetsAreDistinct) {
   EXPECT_EQ(seen.size(), 600u);
   EXPECT_FALSE(seen.insert(CellCoord{SheetId{2}, 5, 5}));
   EXPECT_FALSE(seen.contains(CellCoord{SheetId{3}, 5, 5}));
+}
+
+// Empty slots are marked by one reserved key per key type: asking for it
+// finds nothing, storing it is refused and changes nothing, and the keys
+// beside it are ordinary keys.
+TEST(FlatMap, TheEmptySlotKeyIsNeitherFoundNorStored) {
+  FlatMap<std::uint64_t, int> flat;
+  for (std::uint64_t k : {std::uint64_t{0}, std::uint64_t{7}, UINT64_MAX - 1}) flat[k] = static_cast<int>(k % 100);
+  EXPECT_EQ(flat.find(UINT64_MAX), flat.end());
+  EXPECT_FALSE(flat.contains(UINT64_MAX));
+  EXPECT_FALSE(flat.erase(UINT64_MAX));
+  EXPECT_THROW(flat[UINT64_MAX] = 1, std::invalid_argument);
+  EXPECT_THROW(flat.try_emplace(UINT64_MAX, 2), std::invalid_argument);
+  EXPECT_EQ(flat.size(), 3u);
+  EXPECT_TRUE(flat.contains(UINT64_MAX - 1));
+  EXPECT_TRUE(flat.contains(0));
+
+  FlatSet<CellCoord> cells;
+  const CellCoord reserved = EmptyKey<CellCoord>::value();
+  EXPECT_TRUE(cells.insert(CellCoord{SheetId{UINT32_MAX}, UINT32_MAX, 0}));
+  EXPECT_FALSE(cells.contains(reserved));
+  EXPECT_THROW(cells.insert(reserved), std::invalid_argument);
+  EXPECT_EQ(cells.size(), 1u);
+  FlatMap<SheetId, int> sheets;
+  sheets[SheetId{0}] = 1;
+  EXPECT_FALSE(sheets.contains(SheetId{UINT32_MAX}));
+  EXPECT_THROW(sheets[SheetId{UINT32_MAX}] = 2, std::invalid_argument);
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ TEST(Precedents, FromParsedFormulas) {
       {"=Data!3:3", {RangeRef(s1, 2, 0, 2, LAST_COL)}},
       {"=Nope!A1+Nope!B2+nope!A1", {}},
       {"=1+2", {}},
+      // The sum range read over the criteria range's size follows the
+      // written references.
+      {"=2*SUMIF(B1:B28,\"x\",A1:A2)",
+       {RangeRef(s0, 0, 1, 27, 1), RangeRef(s0, 0, 0, 1, 0), RangeRef(s0, 0, 0, 27, 0)}},
   };
   for (const Case& c : cases) {
     auto e = parser::parse(c.formula);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -30,6 +31,36 @@ struct KeyHash {
   std::size_t operator()(const CellCoord& c) const noexcept {
     const std::uint64_t k = (std::uint64_t{c.row & ~7u} << 32 | c.col) ^ (std::uint64_t{c.sheet.id} * 0x9E3779B97F4A7C15ULL);
     return (coord::mix(k) & ~std::size_t{7}) | (c.row & 7u);
+  }
+};
+
+// The key that marks an empty slot, one per key type; no real key takes it
+// (rows, columns and block numbers stay far below it, and sheet ids are
+// indices into the workbook's sheets). Lookups of it find nothing and
+// inserting it throws, so the flag of a slot costs no room and no second
+// memory access beside the key.
+template <typename K>
+struct EmptyKey;
+template <>
+struct EmptyKey<std::uint64_t> {
+  static constexpr std::uint64_t value() noexcept { return UINT64_MAX; }
+};
+template <>
+struct EmptyKey<std::uint32_t> {
+  static constexpr std::uint32_t value() noexcept { return UINT32_MAX; }
+};
+template <>
+struct EmptyKey<SheetId> {
+  static constexpr SheetId value() noexcept { return SheetId{UINT32_MAX}; }
+};
+template <>
+struct EmptyKey<CellCoord> {
+  static constexpr CellCoord value() noexcept { return CellCoord{SheetId{UINT32_MAX}, UINT32_MAX, UINT32_MAX}; }
+};
+template <>
+struct EmptyKey<RangeRef> {
+  static constexpr RangeRef value() noexcept {
+    return RangeRef(SheetId{UINT32_MAX}, UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX);
   }
 };
 
@@ -64,7 +95,7 @@ class FlatMap {
 
    private:
     void skip() noexcept {
-      while (i_ < m_->used_.size() && !m_->used_[i_]) ++i_;
+      while (i_ < m_->slots_.size() && m_->slots_[i_].first == kEmpty) ++i_;
     }
     Owner* m_;
     std::size_t i_;
@@ -78,13 +109,12 @@ class FlatMap {
   bool empty() const noexcept { return size_ == 0; }
 
   iterator begin() noexcept { return iterator(this, 0); }
-  iterator end() noexcept { return iterator(this, used_.size()); }
+  iterator end() noexcept { return iterator(this, slots_.size()); }
   const_iterator begin() const noexcept { return const_iterator(this, 0); }
-  const_iterator end() const noexcept { return const_iterator(this, used_.size()); }
+  const_iterator end() const noexcept { return const_iterator(this, slots_.size()); }
 
   void clear() noexcept {
     slots_.clear();
-    used_.clear();
     size_ = 0;
     mask_ = 0;
   }
@@ -93,16 +123,16 @@ class FlatMap {
   void reserve(std::size_t n) {
     std::size_t cap = 16;
     while (cap * 7 / 8 < n) cap *= 2;
-    if (cap > used_.size()) rehash(cap);
+    if (cap > slots_.size()) rehash(cap);
   }
 
   iterator find(const K& key) noexcept {
     const std::size_t i = locate(key);
-    return iterator(this, i == kNone ? used_.size() : i);
+    return iterator(this, i == kNone ? slots_.size() : i);
   }
   const_iterator find(const K& key) const noexcept {
     const std::size_t i = locate(key);
-    return const_iterator(this, i == kNone ? used_.size() : i);
+    return const_iterator(this, i == kNone ? slots_.size() : i);
   }
   bool contains(const K& key) const noexcept { return locate(key) != kNone; }
 
@@ -129,24 +159,25 @@ class FlatMap {
 
  private:
   static constexpr std::size_t kNone = SIZE_MAX;
+  static constexpr K kEmpty = EmptyKey<K>::value();
 
   std::size_t home(const K& key) const noexcept { return Hash{}(key) & mask_; }
 
   std::size_t locate(const K& key) const noexcept {
-    if (size_ == 0) return kNone;
+    if (size_ == 0 || key == kEmpty) return kNone;
     for (std::size_t i = home(key);; i = (i + 1) & mask_) {
-      if (!used_[i]) return kNone;
       if (slots_[i].first == key) return i;
+      if (slots_[i].first == kEmpty) return kNone;
     }
   }
 
   std::pair<std::size_t, bool> insert_slot(const K& key) {
-    if ((size_ + 1) * 8 > used_.size() * 7) rehash(used_.empty() ? 16 : used_.size() * 2);
+    if (key == kEmpty) throw std::invalid_argument("flat map: the empty-slot key cannot be stored");
+    if ((size_ + 1) * 8 > slots_.size() * 7) rehash(slots_.empty() ? 16 : slots_.size() * 2);
     std::size_t i = home(key);
-    for (; used_[i]; i = (i + 1) & mask_) {
+    for (; slots_[i].first != kEmpty; i = (i + 1) & mask_) {
       if (slots_[i].first == key) return {i, false};
     }
-    used_[i] = 1;
     slots_[i].first = key;
     slots_[i].second = V();
     ++size_;
@@ -159,7 +190,7 @@ class FlatMap {
     std::size_t j = hole;
     for (;;) {
       j = (j + 1) & mask_;
-      if (!used_[j]) break;
+      if (slots_[j].first == kEmpty) break;
       const std::size_t h = home(slots_[j].first);
       const bool movable = hole <= j ? (h <= hole || h > j) : (h <= hole && h > j);
       if (movable) {
@@ -168,29 +199,26 @@ class FlatMap {
         hole = j;
       }
     }
-    used_[hole] = 0;
+    slots_[hole].first = kEmpty;
     slots_[hole].second = V();
     --size_;
   }
 
   void rehash(std::size_t cap) {
     std::vector<Slot> old_slots = std::move(slots_);
-    std::vector<std::uint8_t> old_used = std::move(used_);
     slots_ = std::vector<Slot>(cap);
-    used_.assign(cap, 0);
+    for (Slot& slot : slots_) slot.first = kEmpty;
     mask_ = cap - 1;
-    for (std::size_t i = 0; i < old_used.size(); ++i) {
-      if (!old_used[i]) continue;
-      std::size_t k = home(old_slots[i].first);
-      while (used_[k]) k = (k + 1) & mask_;
-      used_[k] = 1;
-      slots_[k].first = old_slots[i].first;
-      slots_[k].second = std::move(old_slots[i].second);
+    for (Slot& old : old_slots) {
+      if (old.first == kEmpty) continue;
+      std::size_t k = home(old.first);
+      while (slots_[k].first != kEmpty) k = (k + 1) & mask_;
+      slots_[k].first = old.first;
+      slots_[k].second = std::move(old.second);
     }
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::uint8_t> used_;
   std::size_t size_ = 0;
   std::size_t mask_ = 0;
 };
