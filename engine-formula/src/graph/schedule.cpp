@@ -369,10 +369,14 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
     k.indegree[v] = 0;
     set.push_back(v);
   };
+  // A sorted list of changed cells (every reader of a column whose extent
+  // moved) is walked along the nodes like the dependents below.
+  const bool changed_sorted = std::is_sorted(changed.begin(), changed.end());
+  auto at = nodes.begin();
   auto add_cell = [&](const CellCoord& c) {
-    const auto it = std::lower_bound(nodes.begin(), nodes.end(), c);
-    if (it == nodes.end() || *it != c) return false;
-    add(static_cast<Node>(it - nodes.begin()));
+    at = changed_sorted ? gallop(at, nodes.end(), c) : std::lower_bound(nodes.begin(), nodes.end(), c);
+    if (at == nodes.end() || *at != c) return false;
+    add(static_cast<Node>(at - nodes.begin()));
     return true;
   };
   std::vector<CellCoord> deps;
