@@ -7,6 +7,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -843,7 +844,107 @@ Status run(std::string_view text, Expr& out, SpanTree* spans) {
 
 }  // namespace
 
+namespace {
+
+// One operand of a plain formula at `p`: a cell ("B3", "$B$3") or a number
+// of digits with an optional fraction, as the general path reads them;
+// false for anything else.
+bool plain_operand(std::string_view text, std::size_t& p, Expr& out) {
+  const std::size_t start = p;
+  auto digits_from = [&](std::size_t q) {
+    while (q < text.size() && text[q] >= '0' && text[q] <= '9') ++q;
+    return q;
+  };
+  if (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+    const std::size_t int_end = digits_from(p);
+    std::size_t end = int_end;
+    if (end < text.size() && text[end] == '.') {
+      end = digits_from(end + 1);
+      if (end == int_end + 1) return false;  // "1." is the general path's
+    }
+    const std::string_view taken = text.substr(start, end - start);
+    double value = 0;
+    if (end == int_end) {
+      if (taken.size() > 15) return false;
+      std::uint64_t n = 0;
+      for (char d : taken) n = n * 10 + static_cast<std::uint64_t>(d - '0');
+      value = static_cast<double>(n);
+    } else {
+      const auto [ptr, ec] = std::from_chars(taken.data(), taken.data() + taken.size(), value);
+      if (ec != std::errc() || ptr != taken.data() + taken.size() || !std::isfinite(value)) {
+        return false;
+      }
+    }
+    out = Expr::number(value);
+    p = end;
+    return true;
+  }
+  CellRef cell;
+  if (p < text.size() && text[p] == '$') {
+    cell.col_abs = true;
+    ++p;
+  }
+  const std::size_t letters = p;
+  while (p < text.size() && is_letter(text[p])) ++p;
+  if (p == letters || p - letters > 3) return false;
+  const std::string_view cols = text.substr(letters, p - letters);
+  if (p < text.size() && text[p] == '$') {
+    cell.row_abs = true;
+    ++p;
+  }
+  const std::size_t row_start = p;
+  p = digits_from(p);
+  if (p == row_start) return false;
+  const auto col = column_of(cols);
+  const auto row = row_of(text.substr(row_start, p - row_start));
+  if (!col || !row) return false;
+  cell.col = *col;
+  cell.row = *row;
+  Reference ref;
+  ref.kind = RangeKind::Cell{cell};
+  out = Expr::ref(std::move(ref));
+  return true;
+}
+
+std::optional<BinaryOp> plain_operator(char c) {
+  switch (c) {
+    case '+': return BinaryOp::Add;
+    case '-': return BinaryOp::Sub;
+    case '*': return BinaryOp::Mul;
+    case '/': return BinaryOp::Div;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<Expr> parse_plain(std::string_view text) {
+  const std::size_t first = (!text.empty() && text.front() == '=') ? 1 : 0;
+  if (text.size() - first > kPlainLength) return std::nullopt;
+  std::size_t p = first;
+  // sum: the terms added so far; term: the product being built.
+  Expr sum, term, operand;
+  bool have_sum = false;
+  BinaryOp pending = BinaryOp::Add;
+  if (!plain_operand(text, p, term)) return std::nullopt;
+  while (p < text.size()) {
+    const std::optional<BinaryOp> op = plain_operator(text[p++]);
+    if (!op || !plain_operand(text, p, operand)) return std::nullopt;
+    if (*op == BinaryOp::Mul || *op == BinaryOp::Div) {
+      term = Expr::binary(*op, std::move(term), std::move(operand));
+      continue;
+    }
+    sum = have_sum ? Expr::binary(pending, std::move(sum), std::move(term)) : std::move(term);
+    have_sum = true;
+    pending = *op;
+    term = std::move(operand);
+  }
+  if (!have_sum) return term;
+  return Expr::binary(pending, std::move(sum), std::move(term));
+}
+
 std::expected<Expr, ParseError> parse(std::string_view text) {
+  if (std::optional<Expr> plain = parse_plain(text)) return std::move(*plain);
   std::expected<Expr, ParseError> result(std::in_place);
   if (auto r = run(text, *result, nullptr); !r) result = std::unexpected(std::move(r.error()));
   return result;
