@@ -1,4 +1,5 @@
-// The quick reading of plain formulas (cells and numbers joined by + - * /)
+// The quick reading of plain formulas (cells, numbers and calls on one
+// reference joined by + - * /)
 // against the general path: every text it reads must give the general
 // path's tree, every other text is left to the general path unchanged, and
 // the plain shapes of typed input are read quickly.
@@ -54,6 +55,11 @@ TEST(PlainFormulas, ReadAsTheGeneralPathReadsThem) {
       {"=007+A01", true},
       {"=123456789012345", true},
       {"=3.14159265358979+0.1", true},
+      {"=A20000/SUM(A:A)", true},
+      {"=sum($B:a)*2-max(3:$1)", true},
+      {"=AVERAGE(C3:$A$1)+MIN(b2)", true},
+      {"=SUM(A1:A1)", true},
+      {"=F(XFD:XFD)", true},
       // Left to the general path.
       {"=1234567890123456", false},
       {"=1.", false},
@@ -75,7 +81,23 @@ TEST(PlainFormulas, ReadAsTheGeneralPathReadsThem) {
       {"=A1:B2", false},
       {"=A1#", false},
       {"=Sheet1!A1", false},
-      {"=SUM(A1)", false},
+      {"=SUM(A1,B1)", false},
+      {"=SUM(A)", false},
+      {"=SUM(A:1)", false},
+      {"=SUM(A1:B)", false},
+      {"=SUM(XFE:XFE)", false},
+      {"=SUM(0:1)", false},
+      {"=SUM(A0:A1)", false},
+      {"=SUM($A$:A)", false},
+      {"=SUM(ABCD:A)", false},
+      {"=SUM()", false},
+      {"=SUM(A1", false},
+      {"=SUM(1)", false},
+      {"=SUM(A1)(B1)", false},
+      {"=SUM (A1)", false},
+      {"=LOG10(A1)", false},
+      {"=_xlfn.SUM(A1)", false},
+      {"=Sheet2!A1", false},
       {"=A1+", false},
       {"=+", false},
       {"=", false},
@@ -107,6 +129,8 @@ TEST(PlainFormulas, RandomTextsAgreeWithTheGeneralPath) {
       "0",   "1",    "42",   "0.5",   "2.25", "1.",   ".5",    "1e3", "999999999999999",
       "9999999999999999",    "+",     "-",    "*",    "/",     "^",   "&",        "%",
       " ",   "(",    ")",    "$",     ":",    "!",    "ZZ",    "TRUE", "AB12",    "=",
+      "SUM(", "max(", "T(",  "A:A",   "$B:a", "3:$1", "C3:$A$1", "A1:B", "0:1",   "A$:A",
+      "SUM(A:A)", "min(XFD1:A1)", "SUM(A1)",
   };
   std::mt19937 rng(7);
   for (int i = 0; i < 20000; ++i) {

@@ -62,10 +62,11 @@ struct Parsed {
 [[nodiscard]] std::expected<Expr, ParseError> parse(std::string_view text);
 
 // The quick reading of the commonest formulas, which parse tries first: at
-// most kPlainLength characters after the optional "=", no spaces, cells
-// ("B3", "$B$3") and numbers (digits with an optional fraction) joined by
-// "+", "-", "*" and "/". The tree is the one the general path builds; none
-// for any other text (the general path then reads it, errors included).
+// most kPlainLength characters after the optional "=", no spaces; cells
+// ("B3", "$B$3"), numbers (digits with an optional fraction) and calls of a
+// name on one reference of the own sheet ("SUM(A:A)", "MAX(B1:B9)") joined
+// by "+", "-", "*" and "/". The tree is the one the general path builds;
+// none for any other text (the general path then reads it, errors included).
 inline constexpr std::size_t kPlainLength = 64;
 [[nodiscard]] std::optional<Expr> parse_plain(std::string_view text);
 
