@@ -281,11 +281,15 @@ class SheetDataWriter {
       has_value = scalar_value(wb_.engine.value(at).scalar(), type, value);
     }
 
-    const CellContent::Formula* f = content.if_formula();
+    // The tree read without keeping it: a formula stored as text and steps
+    // stays so after a save.
+    const CellContent::StoredFormula* f = content.stored_formula();
+    std::optional<CellContent::StoredFormula::Tree> tree;
+    if (f) tree.emplace(f->tree());
     std::optional<std::string> array_ref;
     if (f) {
       const auto spill = wb_.engine.spill(at);
-      if (spill || !(dynarray::legacy_intersection(f->expr) == f->expr)) {
+      if (spill || !(dynarray::legacy_intersection(**tree) == **tree)) {
         const auto range = wb_.engine.spill_range(at);
         array_ref = range ? a1::range_name(range->r0, range->c0, range->r1, range->c1) : a1::cell_name(at.row, at.col);
         state_.dynamic_arrays = true;
@@ -310,7 +314,7 @@ class SheetDataWriter {
       } else {
         buf_ += "<f>";
       }
-      fmt_ooxml::xml::append_char_data(buf_, formula_text(*f));
+      fmt_ooxml::xml::append_char_data(buf_, formula_text(f->text(), **tree));
       buf_ += "</f>";
     }
     if (has_value) {
@@ -330,11 +334,10 @@ class SheetDataWriter {
     return true;
   }
 
-  static std::string formula_text(const CellContent::Formula& f) {
+  static std::string formula_text(std::string_view text, const ef::Expr& expr) {
     // Structured references stay as the parser reads them until tables are
     // modelled.
-    if (auto tree = dynarray::to_file_ast(f.expr)) return xlfn::add_xlfn_prefixes(tree->to_string());
-    std::string_view text = f.text;
+    if (auto tree = dynarray::to_file_ast(expr)) return xlfn::add_xlfn_prefixes(tree->to_string());
     if (text.starts_with('=')) text.remove_prefix(1);
     return xlfn::add_xlfn_prefixes(text);
   }

@@ -89,6 +89,15 @@ CellContent normalise(CellContent content) {
   return CellContent::constant(std::move(scalar));
 }
 
+// The steps are made once registration has read the tree: a formula they
+// serve lets its tree go at once, so that the next formula's parse reuses
+// the memory. The general paths keep every tree.
+void make_steps(const CellContent& stored, const FunctionRegistry& registry, bool general) {
+  if (const CellContent::StoredFormula* f = stored.stored_formula(); f && !general) {
+    (void)f->steps(registry);
+  }
+}
+
 }  // namespace
 
 std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, CellContent content) {
@@ -103,6 +112,7 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
     if (const CellContent* stored = s.put_new_content(cell.row, cell.col, content)) {
       if (const auto* f = stored->if_formula()) {
         register_(cell, f->expr);
+        make_steps(*stored, *registry_, general_paths_);
       } else if (!batch_) {
         edited_.emplace(EditedConstant{cell, Value{}});
       }
@@ -159,6 +169,9 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
     s.erase_content(cell.row, cell.col);
   } else {
     s.put_content(cell.row, cell.col, std::move(content));
+    if (const CellContent* stored = s.find_content(cell.row, cell.col)) {
+      make_steps(*stored, *registry_, general_paths_);
+    }
   }
 
   return finish_edit(s, std::move(roots), std::move(more));

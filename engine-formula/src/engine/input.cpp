@@ -21,7 +21,7 @@ std::expected<CellContent, ParseError> parse_input(std::string_view text) {
     // second tree per formula.
     auto parsed = parser::parse(text);
     if (!parsed) return std::unexpected(std::move(parsed.error()));
-    return CellContent::formula(std::string(text), std::move(*parsed));
+    return CellContent::parsed_formula(std::string(text), std::move(*parsed));
   }
   if (text.size() == 4 && value::ascii_ieq(text, "true")) {
     return CellContent::constant(Value::from_bool(true));

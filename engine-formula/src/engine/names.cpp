@@ -169,8 +169,10 @@ std::vector<CellCoord> Engine::name_users(std::span<const std::string> names) co
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     const SheetId id{static_cast<std::uint32_t>(i)};
     for (const auto& [key, entry] : sheets_[i].contents()) {
-      const auto* f = entry.content.if_formula();
-      if (f && engine::mentions(f->expr, set)) {
+      // A formula that does not hold its tree names no defined name.
+      const auto* f = entry.content.stored_formula();
+      const Expr* tree = f ? f->held_tree() : nullptr;
+      if (tree && engine::mentions(*tree, set)) {
         users.push_back(CellCoord{id, engine::key_row(key), engine::key_col(key)});
       }
     }

@@ -547,12 +547,12 @@ namespace {
 eval::FormulaResult evaluate_stored(const CellContent::StoredFormula& stored,
                                     const EvalContext& ctx, const eval::ResultShapeCheck& check,
                                     bool general) {
-  const CellContent::Formula& f = stored.formula;
   if (!general) {
-    if (std::optional<Value> v = eval::run_simple_program(stored.program.of(f.expr, ctx.registry), ctx)) {
+    if (std::optional<Value> v = eval::run_simple_program(stored.steps(ctx.registry), ctx)) {
       return eval::FormulaResult{std::move(*v), std::nullopt};
     }
   }
+  const CellContent::Formula& f = stored.formula();
   if (f.legacy) return eval::FormulaResult{eval::evaluate_legacy_formula(f.expr, ctx), std::nullopt};
   return eval::evaluate_formula(f.expr, ctx, check);
 }
@@ -591,7 +591,7 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
     // The formula's value straight into the result: most formulas are of
     // the evaluable shapes, and this runs once per formula per recalculation.
     std::optional<Value> quick;
-    if (!general_paths_) quick = eval::run_simple_program(f->program.of(f->formula.expr, ctx.registry), ctx);
+    if (!general_paths_) quick = eval::run_simple_program(f->steps(ctx.registry), ctx);
     if (quick) {
       result = std::move(*quick);
     } else {

@@ -110,9 +110,10 @@ std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
     Sheet& sh = sheets_[i];
     std::vector<std::pair<std::uint64_t, Expr>> changes;
     for (const auto& [key, entry] : sh.contents()) {
-      const auto* f = entry.content.if_formula();
-      if (!f) continue;
-      if (auto out = engine::drop_sheet_refs(f->expr, removed, order)) {
+      const auto* f = entry.content.stored_formula();
+      const Expr* tree = f ? f->held_tree() : nullptr;
+      if (!tree) continue;  // none, or one that names no other sheet
+      if (auto out = engine::drop_sheet_refs(*tree, removed, order)) {
         changes.emplace_back(key, std::move(*out));
       }
     }
@@ -203,9 +204,12 @@ std::expected<SheetRenamed, EngineError> Engine::rename_sheet(SheetId id, std::s
     Sheet& sh = sheets_[i];
     std::vector<std::pair<std::uint64_t, Expr>> changes;
     for (const auto& [key, entry] : sh.contents()) {
-      const auto* f = entry.content.if_formula();
-      if (!f) continue;
-      if (auto e = engine::rename_refs(f->expr, old_name, name)) changes.emplace_back(key, std::move(*e));
+      const auto* f = entry.content.stored_formula();
+      const Expr* tree = f ? f->held_tree() : nullptr;
+      if (!tree) continue;  // none, or one that names no other sheet
+      if (auto e = engine::rename_refs(*tree, old_name, name)) {
+        changes.emplace_back(key, std::move(*e));
+      }
     }
     for (auto& [key, expr] : changes) {
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);

@@ -171,10 +171,12 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
     const SheetId sid{static_cast<std::uint32_t>(i)};
     std::vector<std::pair<std::uint64_t, Expr>> changes;
     for (const auto& [key, entry] : sh.contents()) {
-      const auto* f = entry.content.if_formula();
+      const auto* f = entry.content.stored_formula();
       if (!f) continue;
-      Expr adjusted = transform::adjust_references_shift(f->expr, sh.name, edited, shift);
-      if (!(adjusted == f->expr)) changes.emplace_back(key, std::move(adjusted));
+      // Read without keeping the tree: only the changed formulas hold one.
+      const auto tree = f->tree();
+      Expr adjusted = transform::adjust_references_shift(*tree, sh.name, edited, shift);
+      if (!(adjusted == *tree)) changes.emplace_back(key, std::move(adjusted));
     }
     for (auto& [key, expr] : changes) {
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
@@ -298,11 +300,12 @@ Recalc Engine::rewrite_formulas(bool one_sheet, SheetId only, const transform::N
     Sheet& sh = sheets_[i];
     std::vector<std::pair<std::uint64_t, Expr>> changes;
     for (const auto& [key, entry] : sh.contents()) {
-      const auto* f = entry.content.if_formula();
+      const auto* f = entry.content.stored_formula();
       if (!f) continue;
       const CellCoord cell{sid, engine::key_row(key), engine::key_col(key)};
-      std::optional<Expr> out = transform::rewrite_nodes(f->expr, cell, rewrite);
-      if (out && !(*out == f->expr)) changes.emplace_back(key, std::move(*out));
+      const auto tree = f->tree();
+      std::optional<Expr> out = transform::rewrite_nodes(*tree, cell, rewrite);
+      if (out && !(*out == *tree)) changes.emplace_back(key, std::move(*out));
     }
     for (auto& [key, expr] : changes) {
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);

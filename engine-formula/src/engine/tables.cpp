@@ -24,8 +24,10 @@ Recalc Engine::set_tables(std::vector<TableDef> tables) {
   std::vector<CellCoord> cells = name_users(via_names);
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     for (const auto& [key, entry] : sheets_[i].contents()) {
-      const auto* f = entry.content.if_formula();
-      if (f && engine::uses_tables(f->expr, set)) {
+      // A formula that does not hold its tree names no table.
+      const auto* f = entry.content.stored_formula();
+      const Expr* tree = f ? f->held_tree() : nullptr;
+      if (tree && engine::uses_tables(*tree, set)) {
         cells.push_back(CellCoord{SheetId{static_cast<std::uint32_t>(i)}, engine::key_row(key),
                                   engine::key_col(key)});
       }

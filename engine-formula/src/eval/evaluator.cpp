@@ -985,17 +985,11 @@ class HeldValues {
 
 namespace {
 
-std::unique_ptr<SimpleStep[]> steps_of(const Expr& tree, const FunctionRegistry* registry,
-                                       std::size_t& count) {
+// The number of steps of a tree simple_shape admits, else 0.
+std::size_t step_count(const Expr& tree, const FunctionRegistry* registry, bool& shared) {
   int nodes = kSimpleNodes;
-  bool shared = false;
-  if (!simple_shape(tree, nodes, registry, shared)) return nullptr;
-  count = static_cast<std::size_t>(kSimpleNodes - nodes) + (shared ? 1 : 0);
-  auto steps = std::make_unique<SimpleStep[]>(count);
-  SimpleStep* out = steps.get();
-  if (shared) (out++)->kind = SimpleStep::Kind::Shared;
-  emit_steps(tree, out);
-  return steps;
+  if (!simple_shape(tree, nodes, registry, shared)) return 0;
+  return static_cast<std::size_t>(kSimpleNodes - nodes) + (shared ? 1 : 0);
 }
 
 }  // namespace
@@ -1011,16 +1005,25 @@ std::span<const SimpleStep> SimpleProgram::of(const Expr& tree, const FunctionRe
 }
 
 std::span<const SimpleStep> SimpleProgram::look(const Expr& tree, const FunctionRegistry* registry) {
-  std::size_t count = 0;
-  auto steps = steps_of(tree, registry, count);
-  if (!steps) {
+  release();
+  bool shared = false;
+  const std::size_t count = step_count(tree, registry, shared);
+  if (count == 0) {
     state_ = State::Other;
     return {};
   }
-  steps_ = std::move(steps);
+  SimpleStep* out = room_.local;
+  if (count > kInlineSteps) {
+    room_.heap = new SimpleStep[count];
+    out = room_.heap;
+  } else {
+    for (SimpleStep& s : room_.local) s = SimpleStep{};
+  }
   size_ = static_cast<std::uint8_t>(count);
+  if (shared) (out++)->kind = SimpleStep::Kind::Shared;
+  emit_steps(tree, out);
   state_ = State::Simple;
-  return this->steps();
+  return steps();
 }
 
 std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, const EvalContext& ctx) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -144,6 +145,29 @@ struct Atom {
   std::size_t piece_start = 0;  // start of the letters or digits token
   std::size_t end_index = 0;    // token index just past the atom
 };
+
+// Smaller column and smaller row first, each flag travelling with its
+// value; on a tie the corner written first keeps its place.
+RangeKind::Area ordered(CellRef a, CellRef b) {
+  if (b.col < a.col) {
+    std::swap(a.col, b.col);
+    std::swap(a.col_abs, b.col_abs);
+  }
+  if (b.row < a.row) {
+    std::swap(a.row, b.row);
+    std::swap(a.row_abs, b.row_abs);
+  }
+  return {a, b};
+}
+
+template <class Span>
+Span ordered_span(Span s) {
+  if (s.last < s.first) {
+    std::swap(s.first, s.last);
+    std::swap(s.first_abs, s.last_abs);
+  }
+  return s;
+}
 
 class Parser {
  public:
@@ -764,29 +788,6 @@ class Parser {
     return fail("expected a cell, column or row reference", a1->first_start);
   }
 
-  // Smaller column and smaller row first, each flag travelling with its
-  // value; on a tie the corner written first keeps its place.
-  static RangeKind::Area ordered(CellRef a, CellRef b) {
-    if (b.col < a.col) {
-      std::swap(a.col, b.col);
-      std::swap(a.col_abs, b.col_abs);
-    }
-    if (b.row < a.row) {
-      std::swap(a.row, b.row);
-      std::swap(a.row_abs, b.row_abs);
-    }
-    return {a, b};
-  }
-
-  template <class Span>
-  static Span ordered_span(Span s) {
-    if (s.last < s.first) {
-      std::swap(s.first, s.last);
-      std::swap(s.first_abs, s.last_abs);
-    }
-    return s;
-  }
-
   std::string_view source_;
   const std::vector<Lexeme>& tokens_;
   bool spans_on_;
@@ -843,7 +844,234 @@ Status run(std::string_view text, Expr& out, SpanTree* spans) {
 
 }  // namespace
 
+namespace {
+
+// A cell as a plain formula reads it; left uninitialised until read, so
+// that a formula's operand list costs nothing to set up.
+struct PlainCell {
+  std::uint32_t col, row;
+  bool col_abs, row_abs;
+
+  CellRef ref() const { return CellRef{col, row, col_abs, row_abs}; }
+};
+
+// One end of a reference, as the general path's atoms read it: a cell, a
+// column (letters alone) or a row (digits alone), each with its "$".
+struct PlainAtom {
+  enum class Kind : std::uint8_t { None, Cell, Col, Row } kind;
+  PlainCell cell;
+  std::uint32_t index;  // of a column or row
+  bool abs;             // of a column or row
+};
+
+// One operand of a plain formula: a number, a cell, or a call of a name on
+// one reference ("SUM(A:A)"): its first end, and its last unless `single`.
+struct PlainOperand {
+  enum class Kind : std::uint8_t { Number, Cell, Call } kind;
+  bool single;
+  PlainCell cell;
+  double number;
+  const char* name;
+  std::size_t name_size;
+  PlainAtom first, last;
+
+  Expr tree() const {
+    if (kind == Kind::Number) return Expr::number(number);
+    if (kind == Kind::Cell) return Expr(Reference{{}, {}, RangeKind::Cell{cell.ref()}});
+    std::vector<Expr> args;
+    args.push_back(Expr(Reference{{}, {}, range()}));
+    return Expr::call(value::ascii_upper(std::string_view(name, name_size)), std::move(args));
+  }
+
+  // Corners ordered as the general path orders them.
+  RangeKind range() const {
+    using AK = PlainAtom::Kind;
+    if (single) return RangeKind::Cell{first.cell.ref()};
+    if (first.kind == AK::Cell) return RangeKind::Area{ordered(first.cell.ref(), last.cell.ref())};
+    if (first.kind == AK::Col) {
+      return ordered_span(RangeKind::Cols{first.index, last.index, first.abs, last.abs});
+    }
+    return ordered_span(RangeKind::Rows{first.index, last.index, first.abs, last.abs});
+  }
+};
+
+PlainAtom plain_atom(std::string_view text, std::size_t& p) {
+  PlainAtom a;
+  a.kind = PlainAtom::Kind::None;
+  auto digits_from = [&](std::size_t q) {
+    while (q < text.size() && text[q] >= '0' && text[q] <= '9') ++q;
+    return q;
+  };
+  bool first_abs = false;
+  if (p < text.size() && text[p] == '$') {
+    first_abs = true;
+    ++p;
+  }
+  const std::size_t letters = p;
+  while (p < text.size() && is_letter(text[p])) ++p;
+  if (p == letters) {
+    const std::size_t end = digits_from(p);
+    const auto row = row_of(text.substr(p, end - p));
+    if (end == p || !row) return a;
+    p = end;
+    a.kind = PlainAtom::Kind::Row;
+    a.index = *row;
+    a.abs = first_abs;
+    return a;
+  }
+  if (p - letters > 3) return a;
+  const auto col = column_of(text.substr(letters, p - letters));
+  if (!col) return a;
+  bool row_abs = false;
+  if (p < text.size() && text[p] == '$') {
+    row_abs = true;
+    ++p;
+  }
+  const std::size_t row_start = p;
+  p = digits_from(p);
+  if (p == row_start) {
+    if (row_abs) return a;
+    a.kind = PlainAtom::Kind::Col;
+    a.index = *col;
+    a.abs = first_abs;
+    return a;
+  }
+  const auto row = row_of(text.substr(row_start, p - row_start));
+  if (!row) return a;
+  a.kind = PlainAtom::Kind::Cell;
+  a.cell = PlainCell{*col, *row, first_abs, row_abs};
+  return a;
+}
+
+// "name(reference)" at `p`, the reference of the formula's own sheet: a
+// cell, an area, whole columns or whole rows.
+bool plain_call(std::string_view text, std::size_t& p, PlainOperand& out) {
+  const std::size_t start = p;
+  while (p < text.size() && is_letter(text[p])) ++p;
+  if (p == start || p >= text.size() || text[p] != '(') return false;
+  out.name = text.data() + start;
+  out.name_size = p - start;
+  ++p;
+  out.first = plain_atom(text, p);
+  using AK = PlainAtom::Kind;
+  if (out.first.kind == AK::None) return false;
+  out.single = p >= text.size() || text[p] != ':';
+  if (!out.single) {
+    ++p;
+    out.last = plain_atom(text, p);
+    if (out.last.kind != out.first.kind) return false;
+  } else if (out.first.kind != AK::Cell) {
+    return false;
+  }
+  if (p >= text.size() || text[p] != ')') return false;
+  ++p;
+  out.kind = PlainOperand::Kind::Call;
+  return true;
+}
+
+// The operand at `p`: a cell ("B3", "$B$3"), a number of digits with an
+// optional fraction, or a call on one reference, as the general path reads
+// them; false for anything else.
+bool plain_operand(std::string_view text, std::size_t& p, PlainOperand& out) {
+  const std::size_t start = p;
+  auto digits_from = [&](std::size_t q) {
+    while (q < text.size() && text[q] >= '0' && text[q] <= '9') ++q;
+    return q;
+  };
+  if (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+    const std::size_t int_end = digits_from(p);
+    std::size_t end = int_end;
+    if (end < text.size() && text[end] == '.') {
+      end = digits_from(end + 1);
+      if (end == int_end + 1) return false;  // "1." is the general path's
+    }
+    const std::string_view taken = text.substr(start, end - start);
+    double value = 0;
+    if (end == int_end) {
+      if (taken.size() > 15) return false;
+      std::uint64_t n = 0;
+      for (char d : taken) n = n * 10 + static_cast<std::uint64_t>(d - '0');
+      value = static_cast<double>(n);
+    } else {
+      const auto [ptr, ec] = std::from_chars(taken.data(), taken.data() + taken.size(), value);
+      if (ec != std::errc() || ptr != taken.data() + taken.size() || !std::isfinite(value)) {
+        return false;
+      }
+    }
+    out.kind = PlainOperand::Kind::Number;
+    out.number = value;
+    p = end;
+    return true;
+  }
+  if (std::size_t q = p; plain_call(text, q, out)) {
+    p = q;
+    return true;
+  }
+  const PlainAtom a = plain_atom(text, p);
+  if (a.kind != PlainAtom::Kind::Cell) return false;
+  out.kind = PlainOperand::Kind::Cell;
+  out.cell = a.cell;
+  return true;
+}
+
+std::optional<BinaryOp> plain_operator(char c) {
+  switch (c) {
+    case '+': return BinaryOp::Add;
+    case '-': return BinaryOp::Sub;
+    case '*': return BinaryOp::Mul;
+    case '/': return BinaryOp::Div;
+    default: return std::nullopt;
+  }
+}
+
+// A plain formula read: operands[0] ops[0] operands[1] ... (each operator
+// of a text of kPlainLength characters has an operand on either side).
+struct PlainFormula {
+  static constexpr std::size_t kMost = kPlainLength / 2 + 1;
+  std::array<PlainOperand, kMost> operands;
+  std::array<BinaryOp, kMost> ops;
+  std::size_t count = 0;
+
+  // The tree of operands [first, last], operators binding as the general
+  // path binds them: "*" and "/" before "+" and "-", each to the left.
+  Expr tree(std::size_t first, std::size_t last) const {
+    for (std::size_t i = last; i > first; --i) {
+      if (ops[i - 1] == BinaryOp::Add || ops[i - 1] == BinaryOp::Sub) {
+        return Expr::binary(ops[i - 1], tree(first, i - 1), tree(i, last));
+      }
+    }
+    if (first == last) return operands[first].tree();
+    return Expr::binary(ops[last - 1], tree(first, last - 1), operands[last].tree());
+  }
+};
+
+bool read_plain(std::string_view text, PlainFormula& out) {
+  const std::size_t first = (!text.empty() && text.front() == '=') ? 1 : 0;
+  if (text.size() - first > kPlainLength) return false;
+  std::size_t p = first;
+  out.count = 0;
+  if (!plain_operand(text, p, out.operands[out.count++])) return false;
+  while (p < text.size()) {
+    const std::optional<BinaryOp> op = plain_operator(text[p++]);
+    if (!op || out.count == PlainFormula::kMost) return false;
+    out.ops[out.count - 1] = *op;
+    if (!plain_operand(text, p, out.operands[out.count++])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Expr> parse_plain(std::string_view text) {
+  PlainFormula plain;
+  if (!read_plain(text, plain)) return std::nullopt;
+  return plain.tree(0, plain.count - 1);
+}
+
 std::expected<Expr, ParseError> parse(std::string_view text) {
+  if (PlainFormula plain; read_plain(text, plain)) {
+    return std::expected<Expr, ParseError>(std::in_place, plain.tree(0, plain.count - 1));
+  }
   std::expected<Expr, ParseError> result(std::in_place);
   if (auto r = run(text, *result, nullptr); !r) result = std::unexpected(std::move(r.error()));
   return result;

@@ -3,6 +3,7 @@
 // every kind beside formulas and spills.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,68 @@ TEST(CellContent, EveryCaseAnswersAndSurvivesCopiesMovesAndReplacement) {
     CellContent self = make(i);
     self = std::move(self);  // NOLINT(performance-move-const-arg)
     expect_case(self, want);
+  }
+}
+
+// A formula whose tree is its text's parse lets the tree go once its steps
+// serve and makes it again on demand; any other keeps its tree.
+TEST(CellContent, FormulasKeptAsTextAndStepsGiveTheirTreeBack) {
+  const FunctionRegistry registry = FunctionRegistry::with_builtins();
+  struct Row {
+    const char* text;
+    const char* tree;  // the tree given with the text (null: the text's own)
+    enum Make { Parsed, Plain, Legacy } make;
+    bool keeps_tree;  // once its steps are made
+  };
+  const std::vector<Row> rows = {
+      {"=A1+1", nullptr, Row::Parsed, false},
+      {"=  $B$2 * -C3% ", nullptr, Row::Parsed, false},
+      {"=1+2+3+4+5+6+7+8", nullptr, Row::Parsed, false},
+      {"=A1/SUM(A:A)", nullptr, Row::Parsed, false},
+      {"=-MAX(1:1)%", nullptr, Row::Parsed, false},
+      {"=SUM(A1,B1)", nullptr, Row::Parsed, true},
+      {"=Sheet2!A1+1", nullptr, Row::Parsed, true},
+      {"=A1:B2", nullptr, Row::Parsed, true},
+      {"=\"a\"&B1", nullptr, Row::Parsed, true},
+      // Not known to be the text's parse: the tree stays as given.
+      {"=A1+1", "=A1+2", Row::Plain, true},
+      {"=A1+1", nullptr, Row::Plain, true},
+      {"=A1+1", nullptr, Row::Legacy, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto tree = parser::parse(row.tree ? row.tree : row.text);
+    ASSERT_TRUE(tree.has_value());
+    const Expr want = *tree;
+    CellContent c = row.make == Row::Parsed  ? CellContent::parsed_formula(row.text, *tree)
+                    : row.make == Row::Plain ? CellContent::formula(row.text, *tree)
+                                             : CellContent::legacy_formula(row.text, *tree);
+    const CellContent::StoredFormula& f = *c.stored_formula();
+    const std::size_t steps = f.steps(registry).size();
+    EXPECT_EQ(f.holds_tree(), row.keeps_tree);
+    EXPECT_EQ(f.text(), row.text);
+    EXPECT_EQ(f.legacy(), row.make == Row::Legacy);
+    EXPECT_TRUE(*f.tree() == want);
+    EXPECT_EQ(f.holds_tree(), row.keeps_tree) << "a reader's tree is not kept";
+    const CellContent copy = c.clone();
+    EXPECT_TRUE(*copy.stored_formula()->tree() == want);
+    EXPECT_EQ(copy.debug(), c.debug());
+    EXPECT_EQ(std::get<std::unique_ptr<CellContent::StoredFormula>>(c.variant())->text(), row.text);
+    // The old reader makes the tree again and holds it from then on.
+    ASSERT_NE(c.if_formula(), nullptr);
+    EXPECT_TRUE(c.if_formula()->expr == want);
+    EXPECT_EQ(c.if_formula()->text, row.text);
+    EXPECT_EQ(c.if_formula()->legacy, row.make == Row::Legacy);
+    EXPECT_TRUE(f.holds_tree());
+    EXPECT_EQ(f.program.steps().size(), steps) << "making the tree again keeps the steps";
+    // A changed tree drops the steps, and the text no longer stands for it.
+    CellContent::Formula& edited = *c.if_formula_mut();
+    EXPECT_FALSE(f.program.known());
+    edited.expr = Expr::binary(BinaryOp::Add, Expr::number(5), Expr::number(6));
+    EXPECT_EQ(f.steps(registry).size(), 3u);
+    EXPECT_TRUE(f.holds_tree());
+    EXPECT_TRUE(*f.tree() == edited.expr);
+    EXPECT_EQ(f.text(), row.text);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_test_util.h"
@@ -91,6 +92,26 @@ std::vector<Value> grid_values(const Engine& e) {
   return out;
 }
 
+// Every stored formula's text and tree, read without keeping a tree made
+// again from the text: the fast engine lets the trees of formulas its steps
+// serve go, the general one keeps them all.
+std::vector<std::pair<std::string, Expr>> grid_formulas(const Engine& e) {
+  std::vector<std::pair<std::string, Expr>> out;
+  for (SheetId s : {S0, SheetId{1}}) {
+    for (std::uint32_t r = 0; r < kRows + 4; ++r) {
+      for (std::uint32_t c = 0; c < kCols + 2; ++c) {
+        const CellContent::StoredFormula* f = e.content(CellCoord{s, r, c}).stored_formula();
+        if (f) out.emplace_back(f->text(), *f->tree());
+      }
+    }
+  }
+  return out;
+}
+
+bool same_formulas(const Engine& fast, const Engine& general) {
+  return grid_formulas(fast) == grid_formulas(general);
+}
+
 // How random_step draws: one of `kinds` is a full recalculation, up to
 // `structural` an insert or delete of one or two rows or columns, up to
 // `batch` a batch of 2 to 1 + batch_size inputs; the rest one input. One in
@@ -149,6 +170,7 @@ void random_step(std::mt19937& rng, Engine& fast, Engine& general, const StepMix
     ASSERT_EQ(a->cycle, b->cycle) << where << " " << text;
   }
   ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+  ASSERT_TRUE(same_formulas(fast, general)) << where << " formulas";
 }
 
 // Random two-sheet workbooks, each stepped on a default engine and on one

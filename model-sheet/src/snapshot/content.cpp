@@ -107,7 +107,7 @@ std::string content_to_input(const engine_formula::CellContent& content) {
 
 std::string content_to_input_in_year(const engine_formula::CellContent& content,
                                      std::int32_t year) {
-  if (const auto* f = content.if_formula()) return f->text;
+  if (const auto* f = content.stored_formula()) return f->text();
   const ef::Value* v = content.if_value();
   if (!v) return {};
   switch (v->kind()) {

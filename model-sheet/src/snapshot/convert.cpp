@@ -135,9 +135,9 @@ snapshot::SheetSnapshot Workbook::sheet_snapshot(SheetId sheet, std::string_view
   snapshot::for_each_input_cell(*this, sheet, [&](const CellItem& item) {
     std::string input = snapshot::content_to_input_in_year(*item.content, year);
     if (input.empty() && item.style == 0) return;
-    const auto* f = item.content->if_formula();
+    const auto* f = item.content->stored_formula();
     s.cells.push_back(CellSnapshot{item.coord.row, item.coord.col, std::move(input), item.style,
-                                   f && f->legacy});
+                                   f && f->legacy()});
   });
   s.cols.reserve(d.cols.size());
   for (const auto& [col, info] : d.cols) s.cols.push_back({col, info});

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -46,27 +47,94 @@ class CellContent {
   // A stored formula: the formula and the engine's last computed value of
   // its cell, one allocation. A content made from a formula starts with no
   // computed value; copies do not take it.
-  struct StoredFormula {
-    Formula formula;
+  //
+  // A formula whose tree is exactly what the parser makes of its text (typed
+  // input) keeps only its text once its evaluable steps serve: the tree is
+  // made again from the text when a reader asks for it. The parse needs no
+  // context (no anchor, sheet, name or table; such formulas are never of the
+  // legacy form), so it gives the identical tree. A chain formula is then one
+  // box of 120 bytes: text, steps and value.
+  class StoredFormula {
+   public:
+    // `parsed`: `f.expr` is what parser::parse makes of `f.text`.
+    explicit StoredFormula(Formula f, bool parsed = false);
+    StoredFormula(const StoredFormula&) = delete;
+    StoredFormula& operator=(const StoredFormula&) = delete;
+    ~StoredFormula();
+
     std::optional<engine_formula::Value> computed;
     // The formula's evaluable steps, made on first evaluation; dropped by
-    // every change of the tree (if_formula_mut).
+    // every change of the tree (formula_mut).
     mutable eval::SimpleProgram program;
+
+    const std::string& text() const noexcept { return full_ ? full_->formula.text : text_; }
+    bool legacy() const noexcept { return full_ && full_->formula.legacy; }
+    // Whether the tree is held (else it is made again from the text).
+    bool holds_tree() const noexcept { return full_ != nullptr; }
+    // The tree when it is held, else null. A formula that does not hold it
+    // is one its steps serve: numbers and cells of its own sheet, operators
+    // and the built-in aggregates of ranges of its own sheet. It names no
+    // other sheet, no defined name and no table, so walks that look for
+    // those pass it by.
+    const Expr* held_tree() const noexcept { return full_ ? &full_->formula.expr : nullptr; }
+    // Whether the text alone gives the tree.
+    bool parsed() const noexcept { return !full_ || full_->parsed; }
+    // The formula with its tree; a tree made again is held from then on.
+    const Formula& formula() const;
+    // The formula to change: the steps are dropped and the tree is held for
+    // good (the text need no longer give it).
+    Formula& formula_mut();
+    // The tree, held or made again for this reader alone (nothing is kept:
+    // walks over every formula leave the store as compact as it was).
+    class Tree {
+     public:
+      const Expr& operator*() const noexcept { return *p_; }
+      const Expr* operator->() const noexcept { return p_; }
+      const Expr& get() const noexcept { return *p_; }
+
+     private:
+      friend class StoredFormula;
+      explicit Tree(const Expr& held) noexcept : p_(&held) {}
+      explicit Tree(std::unique_ptr<Expr> made) noexcept
+          : made_(std::move(made)), p_(made_.get()) {}
+      std::unique_ptr<Expr> made_;
+      const Expr* p_;
+    };
+    Tree tree() const;
+    // The steps (made on first use); a formula they serve whose tree the
+    // text gives lets the tree go.
+    std::span<const eval::SimpleStep> steps(const FunctionRegistry& registry) const;
+
+   private:
+    struct Full {
+      Formula formula;
+      bool parsed;
+    };
+    Expr parse_text() const;
+    mutable std::unique_ptr<Full> full_;
+    // The text while the tree is not held (with it, the text is the tree's).
+    mutable std::string text_;
   };
   using Variant = std::variant<Empty, Value, std::unique_ptr<StoredFormula>, Spilled>;
 
   CellContent() noexcept { v_.tag_ = kNothing; }
   CellContent(Empty) noexcept : CellContent() {}
   CellContent(Value v) noexcept : v_(std::move(v.value)) {}
-  CellContent(Formula f) : CellContent() {
-    hold(kFormula, new StoredFormula{std::move(f), {}, {}});
-  }
+  CellContent(Formula f) : CellContent() { hold(kFormula, new StoredFormula(std::move(f))); }
   CellContent(Spilled s) : CellContent() { hold(kSpilled, new Spilled(s)); }
 
   static CellContent empty() { return CellContent(); }
   static CellContent constant(engine_formula::Value v) { return CellContent(Value{std::move(v)}); }
   static CellContent formula(std::string text, Expr expr) {
     return CellContent(Formula{std::move(text), std::move(expr)});
+  }
+  // A formula whose tree is exactly parser::parse(text) (typed input): once
+  // its steps serve, it keeps its text alone and makes the tree again on
+  // demand.
+  static CellContent parsed_formula(std::string text, Expr expr) {
+    CellContent c;
+    c.hold(kFormula, new StoredFormula(Formula{std::move(text), std::move(expr)}, true));
+    return c;
   }
   static CellContent legacy_formula(std::string text, Expr expr) {
     return CellContent(Formula{std::move(text), std::move(expr), true});
@@ -101,15 +169,15 @@ class CellContent {
   const engine_formula::Value* if_value() const noexcept { return is_value() ? &v_ : nullptr; }
   // The constant itself, to be replaced in place.
   engine_formula::Value* if_value_mut() noexcept { return is_value() ? &v_ : nullptr; }
-  const Formula* if_formula() const noexcept {
+  // A formula kept as text and steps makes its tree again here and holds
+  // it from then on; walks over many formulas read tree() instead.
+  const Formula* if_formula() const {
     const StoredFormula* f = stored_formula();
-    return f ? &f->formula : nullptr;
+    return f ? &f->formula() : nullptr;
   }
-  Formula* if_formula_mut() noexcept {
+  Formula* if_formula_mut() {
     StoredFormula* f = stored_formula();
-    if (!f) return nullptr;
-    f->program.forget();
-    return &f->formula;
+    return f ? &f->formula_mut() : nullptr;
   }
   const Spilled* if_spilled() const noexcept {
     return is_spilled() ? static_cast<const Spilled*>(v_.p_.outer) : nullptr;

@@ -7,8 +7,8 @@
 // whose result the formulas of one recalculation share. The steps are the
 // tree's nodes in evaluation order (operands before their operator), in one
 // small array, so that a recalculation neither walks nor re-checks the tree.
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 namespace engine_formula {
@@ -39,12 +39,23 @@ struct SimpleStep {
 
 // A formula's steps, built from its tree on first use and kept until the
 // tree changes; "not simple" is kept too, so no formula is looked at twice.
+// A program of up to kInlineSteps steps (a chain's "=A1+1" takes three) is
+// held in place, so that most formulas' steps cost no allocation of their own.
 class SimpleProgram {
  public:
+  static constexpr std::size_t kInlineSteps = 3;
+
+  SimpleProgram() noexcept = default;
+  SimpleProgram(const SimpleProgram&) = delete;
+  SimpleProgram& operator=(const SimpleProgram&) = delete;
+  ~SimpleProgram() { release(); }
+
   // Whether the tree was looked at since it last changed.
   bool known() const noexcept { return state_ != State::Unknown; }
   // The steps; empty for a formula of another shape (or not known yet).
-  std::span<const SimpleStep> steps() const noexcept { return {steps_.get(), size_}; }
+  std::span<const SimpleStep> steps() const noexcept {
+    return {size_ <= kInlineSteps ? room_.local : room_.heap, size_};
+  }
   // Looks at the tree (once): the steps of a simple formula, none else.
   // Whichever form looks first decides; the engine always gives its
   // registry, which admits the aggregates its built-ins compute.
@@ -52,15 +63,23 @@ class SimpleProgram {
   std::span<const SimpleStep> of(const Expr& tree, const FunctionRegistry& registry);
   // The tree changed: look again at next use.
   void forget() noexcept {
-    steps_.reset();
-    size_ = 0;
+    release();
     state_ = State::Unknown;
   }
 
  private:
   std::span<const SimpleStep> look(const Expr& tree, const FunctionRegistry* registry);
+  void release() noexcept {
+    if (size_ > kInlineSteps) delete[] room_.heap;
+    room_.heap = nullptr;
+    size_ = 0;
+  }
   enum class State : std::uint8_t { Unknown, Other, Simple };
-  std::unique_ptr<SimpleStep[]> steps_;
+  union Room {
+    Room() noexcept : heap(nullptr) {}
+    SimpleStep* heap;
+    SimpleStep local[kInlineSteps];
+  } room_;
   std::uint8_t size_ = 0;
   State state_ = State::Unknown;
 };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,16 @@ struct Parsed {
 // counting the skipped "=".
 [[nodiscard]] std::expected<Expr, ParseError> parse(std::string_view text);
 
-// parse, together with the span tree of the result.
+// The quick reading of the commonest formulas, which parse tries first: at
+// most kPlainLength characters after the optional "=", no spaces; cells
+// ("B3", "$B$3"), numbers (digits with an optional fraction) and calls of a
+// name on one reference of the own sheet ("SUM(A:A)", "MAX(B1:B9)") joined
+// by "+", "-", "*" and "/". The tree is the one the general path builds;
+// none for any other text (the general path then reads it, errors included).
+inline constexpr std::size_t kPlainLength = 64;
+[[nodiscard]] std::optional<Expr> parse_plain(std::string_view text);
+
+// parse, together with the span tree of the result (always the general path).
 [[nodiscard]] std::expected<Parsed, ParseError> parse_with_spans(std::string_view text);
 
 // The text a message uses for a token: "number `1.5`", "string",

@@ -1,0 +1,152 @@
+// The quick reading of plain formulas (cells, numbers and calls on one
+// reference joined by + - * /)
+// against the general path: every text it reads must give the general
+// path's tree, every other text is left to the general path unchanged, and
+// the plain shapes of typed input are read quickly.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_formula/parser/parser.h"
+
+namespace engine_formula {
+namespace {
+
+// The general path's reading: parse_with_spans never takes the quick one.
+std::string general(std::string_view text) {
+  auto parsed = parser::parse_with_spans(text);
+  if (!parsed) return "ERROR " + parsed.error().to_string();
+  return parsed->expr.to_string();
+}
+
+void expect_agrees(std::string_view text) {
+  SCOPED_TRACE(std::string(text));
+  auto full = parser::parse_with_spans(text);
+  auto quick = parser::parse(text);
+  ASSERT_EQ(quick.has_value(), full.has_value());
+  if (!full) {
+    EXPECT_EQ(quick.error().to_string(), full.error().to_string());
+  } else {
+    EXPECT_TRUE(*quick == full->expr) << quick->to_string() << " vs " << full->expr.to_string();
+  }
+  if (std::optional<Expr> plain = parser::parse_plain(text)) {
+    ASSERT_TRUE(full.has_value()) << general(text);
+    EXPECT_TRUE(*plain == full->expr) << plain->to_string() << " vs " << full->expr.to_string();
+  }
+}
+
+TEST(PlainFormulas, ReadAsTheGeneralPathReadsThem) {
+  struct Case {
+    const char* text;
+    bool quick;  // read by the quick path
+  };
+  const Case cases[] = {
+      {"=A1+1", true},
+      {"A1+1", true},
+      {"=1", true},
+      {"=a1", true},
+      {"=$A$1*$b2-C$3/4", true},
+      {"=1-2-3", true},
+      {"=1+2*3-4/5*6+7", true},
+      {"=1*2*3+4", true},
+      {"=XFD1048576+0.25", true},
+      {"=007+A01", true},
+      {"=123456789012345", true},
+      {"=3.14159265358979+0.1", true},
+      {"=A20000/SUM(A:A)", true},
+      {"=sum($B:a)*2-max(3:$1)", true},
+      {"=AVERAGE(C3:$A$1)+MIN(b2)", true},
+      {"=SUM(A1:A1)", true},
+      {"=F(XFD:XFD)", true},
+      // Left to the general path.
+      {"=1234567890123456", false},
+      {"=1.", false},
+      {"=.5", false},
+      {"=1e5", false},
+      {"=1E+5+A1", false},
+      {"=XFE1", false},
+      {"=A0", false},
+      {"=A1048577", false},
+      {"=ABCD1", false},
+      {"=A1 +1", false},
+      {"= A1", false},
+      {"=-A1", false},
+      {"=A1+-1", false},
+      {"=A1%", false},
+      {"=A1^2", false},
+      {"=A1&B1", false},
+      {"=A1=B1", false},
+      {"=A1:B2", false},
+      {"=A1#", false},
+      {"=Sheet1!A1", false},
+      {"=SUM(A1,B1)", false},
+      {"=SUM(A)", false},
+      {"=SUM(A:1)", false},
+      {"=SUM(A1:B)", false},
+      {"=SUM(XFE:XFE)", false},
+      {"=SUM(0:1)", false},
+      {"=SUM(A0:A1)", false},
+      {"=SUM($A$:A)", false},
+      {"=SUM(ABCD:A)", false},
+      {"=SUM()", false},
+      {"=SUM(A1", false},
+      {"=SUM(1)", false},
+      {"=SUM(A1)(B1)", false},
+      {"=SUM (A1)", false},
+      {"=LOG10(A1)", false},
+      {"=_xlfn.SUM(A1)", false},
+      {"=Sheet2!A1", false},
+      {"=A1+", false},
+      {"=+", false},
+      {"=", false},
+      {"", false},
+      {"=A", false},
+      {"=1A", false},
+      {"=A1B", false},
+      {"=R1C1", false},
+      {"=TRUE+1", false},
+      {"=A$$1", false},
+      {"=$$A1", false},
+      {"=A1.5", false},
+      {"=1.5.3", false},
+      {"=A1++1", false},
+      {"=(A1)+1", false},
+      {"=1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parser::parse_plain(c.text).has_value(), c.quick);
+    expect_agrees(c.text);
+  }
+}
+
+// Random texts of the plain pieces and their near misses.
+TEST(PlainFormulas, RandomTextsAgreeWithTheGeneralPath) {
+  static const char* const kPieces[] = {
+      "A1",  "b7",   "$C$3", "D$4",   "$e5",  "XFD1", "XFE1",  "A0",  "A1048576", "A1048577",
+      "0",   "1",    "42",   "0.5",   "2.25", "1.",   ".5",    "1e3", "999999999999999",
+      "9999999999999999",    "+",     "-",    "*",    "/",     "^",   "&",        "%",
+      " ",   "(",    ")",    "$",     ":",    "!",    "ZZ",    "TRUE", "AB12",    "=",
+      "SUM(", "max(", "T(",  "A:A",   "$B:a", "3:$1", "C3:$A$1", "A1:B", "0:1",   "A$:A",
+      "SUM(A:A)", "min(XFD1:A1)", "SUM(A1)",
+  };
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = rng() % 4 == 0 ? "" : "=";
+    const unsigned n = 1 + rng() % 7;
+    for (unsigned k = 0; k < n; ++k) {
+      // Mostly operand, operator, operand: the plain shape and its edges.
+      if (k % 2 == 1 && rng() % 5 != 0) {
+        text += "+-*/"[rng() % 4];
+      } else {
+        text += kPieces[rng() % std::size(kPieces)];
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_agrees(text));
+  }
+}
+
+}  // namespace
+}  // namespace engine_formula
