@@ -8,6 +8,8 @@
 
 namespace engine_formula {
 
+static_assert(sizeof(Sheet::ContentMap::Item) == 16, "a stored constant is one sixteen-byte item");
+
 namespace engine {
 
 void LineCounts::add(std::uint32_t line) {

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -39,6 +41,9 @@ bool operator==(const Value::Array& a, const Value::Array& b) {
 static_assert(sizeof(Value) == 16, "a Value is a kind and an 8-byte payload");
 
 Value::Value(Text t) : tag_(kText) {
+  static_assert(std::is_standard_layout_v<Value> && offsetof(Value, tag_) == kTagOffset &&
+                    offsetof(Value, held_) == kTagOffset + 1,
+                "the kind and the held bytes make the second word");
   p_.text = new TextBox{{1}, std::move(t.value)};
 }
 

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine_formula/engine/sheet.h"
 #include "engine_formula/parser/parser.h"
 #include "engine_test_util.h"
 
@@ -162,6 +164,62 @@ TEST(CellContent, FormulasKeptAsTextAndStepsGiveTheirTreeBack) {
     EXPECT_TRUE(f.holds_tree());
     EXPECT_TRUE(*f.tree() == edited.expr);
     EXPECT_EQ(f.text(), row.text);
+  }
+}
+
+TEST(CellContent, TheHoldersBitsStayWhateverIsStoredOverTheContent) {
+  // A cell table keeps the cell's key in the content's spare room: storing
+  // any content over any other, by move, in place or through a constant,
+  // must leave it.
+  constexpr std::uint64_t kBits = 0xAB'CDEF'0123'4567u;
+  for (std::size_t i = 0; i < cases().size(); ++i) {
+    for (std::size_t j = 0; j < cases().size(); ++j) {
+      SCOPED_TRACE(cases()[j].debug + " over " + cases()[i].debug);
+      CellContent held = make(i);
+      held.set_held_bits(kBits);
+      CellContent source = make(j);
+      source.set_held_bits(0x11'1111'1111'1111u);
+      held = std::move(source);
+      EXPECT_EQ(held.held_bits(), kBits);
+      expect_case(held, cases()[j]);
+      held = make(i);
+      EXPECT_EQ(held.held_bits(), kBits);
+      if (Value* v = held.if_value_mut()) {
+        const CellContent other = make(j);
+        if (const Value* w = other.if_value()) {
+          *v = *w;
+          EXPECT_EQ(held.held_bits(), kBits);
+          EXPECT_EQ(*held.if_value(), *w);
+        }
+        *v = Value::from_text("replaced");
+        EXPECT_EQ(held.held_bits(), kBits);
+      }
+    }
+  }
+}
+
+TEST(CellContent, CellsAtTheGridsCornersKeepTheirPlacesThroughReplacement) {
+  // Every case stored over every other at cells whose keys use every bit
+  // a key is held in; the sheet lists and finds each at its own cell.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> cells = {
+      {0, 0}, {1'048'575, 16'383}, {1'048'575, 0}, {0, 16'383}, {524'288, 8'192}};
+  for (std::size_t i = 1; i < 9; ++i) {
+    for (std::size_t j = 1; j < 9; ++j) {
+      SCOPED_TRACE(cases()[j].debug + " over " + cases()[i].debug);
+      Sheet sheet("S");
+      for (const auto& [r, c] : cells) sheet.put_content(r, c, make(i));
+      for (const auto& [r, c] : cells) sheet.put_content(r, c, make(j));
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
+      for (const auto& [key, entry] : sheet.contents()) {
+        listed.emplace_back(engine::key_row(key), engine::key_col(key));
+        EXPECT_EQ(entry.content.debug(), cases()[j].debug);
+      }
+      EXPECT_EQ(listed, cells);
+      for (const auto& [r, c] : cells) {
+        ASSERT_NE(sheet.find_entry(r, c), nullptr) << r << "," << c;
+        EXPECT_EQ(sheet.content(r, c).debug(), cases()[j].debug);
+      }
+    }
   }
 }
 

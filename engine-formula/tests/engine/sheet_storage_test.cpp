@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,25 @@ namespace {
 using engine::CellTable;
 
 // One entry's payload: its own key and a counter, so that a moved entry can
-// be told from a fresh one.
+// be told from a fresh one. Like a stored content it keeps the table's bits
+// for the entry's key, which assigning another payload leaves alone.
 struct Payload {
   std::uint64_t born = 0;
   int serial = 0;
+
+  Payload() = default;
+  Payload(std::uint64_t b, int s) : born(b), serial(s) {}
+  Payload(const Payload&) = default;
+  Payload& operator=(const Payload& o) {
+    born = o.born;
+    serial = o.serial;
+    return *this;
+  }
+  std::uint64_t held_bits() const noexcept { return held; }
+  void set_held_bits(std::uint64_t bits) noexcept { held = bits; }
+
+ private:
+  std::uint64_t held = 0;
 };
 
 void expect_same(const CellTable<Payload>& t, const std::map<std::uint64_t, Payload>& model,
@@ -69,16 +85,16 @@ TEST(CellTable, RandomInsertsErasesAndMovesMatchAnOrderedMap) {
         const Payload* before = model.empty() ? nullptr : &t.find(model.begin()->first)->second;
         std::vector<std::pair<std::size_t, std::uint64_t>> moves;
         t.for_each_place([&](std::size_t place, CellTable<Payload>::Item& item) {
-          moves.emplace_back(place, engine::cell_key(engine::key_row(item.first) + 1,
-                                                     engine::key_col(item.first)));
+          moves.emplace_back(place, engine::cell_key(engine::key_row(item.key()) + 1,
+                                                     engine::key_col(item.key())));
         });
         if (rng() % 2) {
-          for (const auto& [place, k] : moves) t.at(place)->first = k;
+          for (const auto& [place, k] : moves) t.at(place)->set_key(k);
           t.rebuild_index();
         } else {
           std::vector<std::pair<std::size_t, std::uint64_t>> taken;
           for (const auto& [place, k] : moves) {
-            const std::uint64_t old = t.at(place)->first;
+            const std::uint64_t old = t.at(place)->key();
             ASSERT_EQ(t.unindex(old), place) << where;
           }
           for (const auto& [place, k] : moves) t.reindex(place, k);
@@ -165,6 +181,75 @@ TEST(CellTable, ReservingKeepsEntriesOrderAndPlaces) {
     for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(t.find(keys[i]), places[i]) << room;
     EXPECT_EQ(t.find(engine::cell_key(500, 0)), nullptr) << room;
   }
+}
+
+TEST(CellTable, KeysAtTheEdgesAreHeldAndKeysNoItemHoldsAreRefused) {
+  // Each entry holds its own key in 56 bits; every row and every column
+  // below 2^24 must come back as stored, whatever it shares with another.
+  const std::vector<std::uint64_t> held = {
+      engine::cell_key(0, 0),          engine::cell_key(1'048'575, 16'383),
+      engine::cell_key(1'048'575, 0),  engine::cell_key(0, 16'383),
+      engine::cell_key(0xFFFF'FFFFu, 0), engine::cell_key(0xFFFF'FFFEu, 0xFF'FFFFu),
+      engine::cell_key(1u << 31, 1),   engine::cell_key(5, 0xFF'FFFFu)};
+  // Columns from 2^24 on: each would read as a held key's if only its low
+  // bits were kept.
+  const std::vector<std::uint64_t> refused = {
+      engine::cell_key(0, 1u << 24), engine::cell_key(5, (1u << 24) + 0xFF'FFFFu),
+      engine::cell_key(1'048'575, (1u << 24) | 16'383), engine::cell_key(0xFFFF'FFFFu, 0xFFFF'FFFFu)};
+  CellTable<Payload> t;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    auto [item, made] = t.try_emplace(held[i]);
+    ASSERT_TRUE(made) << i;
+    item->second.serial = static_cast<int>(i);
+    EXPECT_EQ(item->key(), held[i]) << i;
+  }
+  for (const std::uint64_t k : refused) {
+    EXPECT_EQ(t.find(k), nullptr) << k;
+    EXPECT_EQ(t.unindex(k), CellTable<Payload>::kNoPlace) << k;
+    EXPECT_FALSE(t.erase(k)) << k;
+    EXPECT_THROW((void)t.try_emplace(k), std::out_of_range) << k;
+  }
+  ASSERT_EQ(t.size(), held.size());
+  std::vector<std::uint64_t> listed;
+  for (const auto& [k, p] : t) {
+    listed.push_back(k);
+    EXPECT_EQ(p.serial, static_cast<int>(listed.size() - 1));
+  }
+  EXPECT_EQ(listed, held);
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const auto* item = t.find(held[i]);
+    ASSERT_NE(item, nullptr) << i;
+    EXPECT_EQ(item->second.serial, static_cast<int>(i));
+  }
+}
+
+TEST(CellTable, GrowingWhileEntriesAreTakenOutLeavesThemOutUntilIndexedAgain) {
+  // Entries taken out of the index for re-keying stay out when new cells
+  // make the index grow in between, and come back under their new keys.
+  CellTable<Payload> t;
+  std::vector<std::size_t> taken;
+  for (std::uint32_t r = 0; r < 100; ++r) {
+    auto [item, made] = t.try_emplace(engine::cell_key(r, 0));
+    item->second.serial = static_cast<int>(r);
+  }
+  for (std::uint32_t r = 0; r < 100; r += 2) taken.push_back(t.unindex(engine::cell_key(r, 0)));
+  for (std::uint32_t r = 0; r < 2000; ++r) (void)t.try_emplace(engine::cell_key(r, 1));
+  EXPECT_EQ(t.size(), 2050u);
+  for (std::uint32_t r = 0; r < 100; ++r) {
+    const auto* item = t.find(engine::cell_key(r, 0));
+    EXPECT_EQ(item != nullptr, r % 2 == 1) << r;
+  }
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    ASSERT_NE(taken[i], CellTable<Payload>::kNoPlace);
+    t.reindex(taken[i], engine::cell_key(static_cast<std::uint32_t>(i), 5));
+  }
+  EXPECT_EQ(t.size(), 2100u);
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const auto* item = t.find(engine::cell_key(static_cast<std::uint32_t>(i), 5));
+    ASSERT_NE(item, nullptr) << i;
+    EXPECT_EQ(item->second.serial, static_cast<int>(2 * i));
+  }
+  for (std::uint32_t r = 0; r < 2000; ++r) ASSERT_NE(t.find(engine::cell_key(r, 1)), nullptr) << r;
 }
 
 TEST(SheetStorage, AReplacedFormulaKeepsItsValueUntilItRunsAgain) {

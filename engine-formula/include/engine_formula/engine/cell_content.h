@@ -194,6 +194,13 @@ class CellContent {
   // "Empty", "Value(Number(1))", "Formula(\"=A1+1\")", "Spilled(CellCoord {...})".
   std::string debug() const;
 
+  // 56 bits that the holder of a stored content keeps in the room its word
+  // leaves spare (a cell table keeps the cell's key there). Assigning or
+  // moving another content into this one leaves them as they are.
+  static constexpr std::uint64_t kHeldLimit = engine_formula::Value::kHeldLimit;
+  std::uint64_t held_bits() const noexcept { return v_.held(); }
+  void set_held_bits(std::uint64_t bits) noexcept { v_.set_held(bits); }
+
  private:
   // The content's own cases share the constant's tag: below kNothing the
   // word is the constant itself; above it the payload owns a formula box or

@@ -1,12 +1,15 @@
 // CellTable: one sheet's own cell entries by packed (row, column) key.
 // Entries live in fixed chunks that never move, so a pointer to an entry
-// stays valid until that entry is erased, as with a node map; the index that
-// finds them is a flat open-addressed array of 8-byte slots, each the key's
-// 32-bit hash and the entry's place: a hit is confirmed against the entry's
-// own key, which the caller reads next anyway. Growing the index moves 8
-// bytes a cell and never touches an entry (the home comes from the stored
-// hash), a sheet of a million cells costs a few thousand allocations instead
-// of a million, and
+// stays valid until that entry is erased, as with a node map. An entry keeps
+// its own key in room its payload leaves spare (56 bits: the row and a
+// column below 2^24), so that a stored number is one sixteen-byte item. The
+// index that finds entries is a flat open-addressed array of 4-byte slots,
+// each the entry's place and the bits of the key's hash above its home (12
+// of them at a million cells): a hit is confirmed against the entry's own
+// key, which the caller reads next anyway, and the hash bits spare almost
+// every probe that passes over other entries that read. Growing the index reads the entries' keys in storage order (a
+// stream, not a probe per entry) and never moves an entry; a sheet of a
+// million cells costs a few thousand allocations instead of a million, and
 // re-keying an entry (a structural edit moving it) leaves it where it is.
 // Iteration runs in storage order: the order the cells were first stored,
 // freed places reused last-freed first. It follows from the edit history
@@ -22,6 +25,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -38,17 +42,53 @@ inline void fetch_ahead(const void* p) noexcept {
   __builtin_prefetch(p);
 }
 
+// One stored entry: the payload, which holds the entry's key in 56 bits of
+// its own (V::held_bits, V::set_held_bits). Reads as a pair (key, payload)
+// in structured bindings.
+template <class V>
+struct CellItem {
+  V second;
+
+  // The packed (row, column) key: the row in the top 32 bits, the column
+  // (below 2^24) in the low 24.
+  std::uint64_t key() const noexcept { return unpack(second.held_bits()); }
+  void set_key(std::uint64_t key) noexcept { second.set_held_bits(pack(key)); }
+
+  static constexpr std::uint64_t kColLimit = std::uint64_t{1} << 24;
+  // Whether an item can hold the key: its column is below kColLimit.
+  static constexpr bool holds(std::uint64_t key) noexcept {
+    return (key & 0xFFFF'FFFFu) < kColLimit;
+  }
+  static constexpr std::uint64_t pack(std::uint64_t key) noexcept {
+    return ((key >> 32) << 24) | (key & (kColLimit - 1));
+  }
+  static constexpr std::uint64_t unpack(std::uint64_t bits) noexcept {
+    return ((bits >> 24) << 32) | (bits & (kColLimit - 1));
+  }
+
+  template <std::size_t I>
+  decltype(auto) get() const noexcept {
+    if constexpr (I == 0)
+      return key();
+    else
+      return (second);
+  }
+  template <std::size_t I>
+  decltype(auto) get() noexcept {
+    if constexpr (I == 0)
+      return key();
+    else
+      return (second);
+  }
+};
+
 template <class V>
 class CellTable {
  public:
-  struct Item {
-    std::uint64_t first;
-    V second;
-  };
+  using Item = CellItem<V>;
 
  private:
   static constexpr std::size_t kChunk = 512;
-  static constexpr std::uint64_t kFree = ~std::uint64_t{0};  // no grid cell's key
   // Past this a reservation is taken as a mistaken hint: the table still
   // grows as entries come.
   static constexpr std::size_t kMaxReserve = std::size_t{1} << 28;
@@ -64,14 +104,27 @@ class CellTable {
     bool is_live(std::size_t i) const noexcept { return (live[i / 64] >> (i % 64)) & 1u; }
   };
 
-  // `place` is the entry's storage place (chunk place / kChunk, item
-  // place % kChunk), kNone for a free slot; `hash` the key's hash_of, whose
-  // low bits are the home.
-  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t place = kNone;
-  };
+  // A slot is 0 when free, else its low bits (as many as the index's
+  // home bits, mask()) are the entry's place + 1 and the rest are the key's
+  // hash_of above the home: the index holds at least twice as many slots as
+  // places handed out, so the place always fits, and the larger the index
+  // the fewer bits are left to spare probes a look at other entries. The
+  // hash's lowest bits, which tell apart the cells of one 2 x 2 square, are
+  // crossed into its top ones. `place` is the entry's storage place (chunk
+  // place / kChunk, item place % kChunk).
+  using Slot = std::uint32_t;
+  // The most places one table hands out.
+  static constexpr std::size_t kMaxPlaces = (std::size_t{1} << 31) - 1;
+  static constexpr std::uint32_t spread(std::uint32_t hash) noexcept { return hash ^ (hash << 30); }
+  Slot low() const noexcept { return static_cast<Slot>(mask()); }
+  Slot slot_of(std::uint32_t hash, std::size_t place) const noexcept {
+    return (spread(hash) & ~low()) | static_cast<Slot>(place + 1);
+  }
+  std::size_t place_of(Slot s) const noexcept { return (s & low()) - 1; }
+  // Whether the slot may be the key's: its hash bits agree.
+  bool may_be(Slot s, std::uint32_t hash) const noexcept {
+    return ((s ^ spread(hash)) & ~low()) == 0;
+  }
 
  public:
   class const_iterator {
@@ -150,15 +203,15 @@ class CellTable {
   }
 
   Item* find(std::uint64_t key) noexcept {
-    // The free marker is a key no grid cell has, but a reader may ask for it.
-    if (size_ == 0 || key == kFree) return nullptr;
+    // A reader may ask for a key no item can hold (outside the grid).
+    if (size_ == 0 || !Item::holds(key)) return nullptr;
     const std::uint32_t h = hash_of(key);
     for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
-      const Slot& s = slots_[i];
-      if (s.place == kNone) return nullptr;
-      if (s.hash == h) {
-        Item* item = at(s.place);
-        if (item->first == key) return item;
+      const Slot s = slots_[i];
+      if (s == 0) return nullptr;
+      if (may_be(s, h)) {
+        Item* item = at(place_of(s));
+        if (item->key() == key) return item;
       }
     }
   }
@@ -175,21 +228,24 @@ class CellTable {
   }
 
   // The entry of the key, made (value-initialised) when missing; whether it
-  // was made. The key is a grid cell's (every write checks its cell first).
+  // was made. The key is a grid cell's (every write checks its cell first);
+  // one no item can hold throws std::out_of_range.
   std::pair<Item*, bool> try_emplace(std::uint64_t key) {
-    if ((size_ + 1) * 2 > slots_.size()) grow();
+    if (!Item::holds(key)) throw std::out_of_range("cell outside the grid");
+    // Live entries, not only indexed ones: a new place must fit its slot.
+    if ((end_ - free_.size() + 1) * 2 > slots_.size()) grow();
     const std::uint32_t h = hash_of(key);
     std::size_t i = h & mask();
     for (;; i = (i + 1) & mask()) {
-      const Slot& s = slots_[i];
-      if (s.place == kNone) break;
-      if (s.hash == h) {
-        Item* item = at(s.place);
-        if (item->first == key) return {item, false};
+      const Slot s = slots_[i];
+      if (s == 0) break;
+      if (may_be(s, h)) {
+        Item* item = at(place_of(s));
+        if (item->key() == key) return {item, false};
       }
     }
     const std::size_t place = make(key);
-    slots_[i] = Slot{h, static_cast<std::uint32_t>(place)};
+    slots_[i] = slot_of(h, place);
     ++size_;
     return {at(place), true};
   }
@@ -208,33 +264,35 @@ class CellTable {
   // Takes the key out of the index and gives its entry's place (the entry
   // stays, unreachable by key), or kNoPlace.
   std::size_t unindex(std::uint64_t key) noexcept {
-    if (size_ == 0 || key == kFree) return kNoPlace;
+    if (size_ == 0 || !Item::holds(key)) return kNoPlace;
     const std::uint32_t hk = hash_of(key);
     std::size_t i = hk & mask();
     for (;; i = (i + 1) & mask()) {
-      const Slot& s = slots_[i];
-      if (s.place == kNone) return kNoPlace;
-      if (s.hash == hk && at(s.place)->first == key) break;
+      const Slot s = slots_[i];
+      if (s == 0) return kNoPlace;
+      if (may_be(s, hk) && at(place_of(s))->key() == key) break;
     }
-    const std::size_t place = slots_[i].place;
+    const std::size_t place = place_of(slots_[i]);
     // Backward-shift deletion: later members of the probe run that may sit
-    // in the hole move into it, so no tombstones build up.
+    // in the hole move into it, so no tombstones build up. A member's home
+    // comes from its entry's key.
     for (std::size_t j = (i + 1) & mask();; j = (j + 1) & mask()) {
-      if (slots_[j].place == kNone) break;
-      const std::size_t h = slots_[j].hash & mask();
+      if (slots_[j] == 0) break;
+      const std::size_t h = hash_of(at(place_of(slots_[j]))->key()) & mask();
       // Slot j stays when its home lies cyclically in (i, j].
       const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
       if (stays) continue;
       slots_[i] = slots_[j];
       i = j;
     }
-    slots_[i] = Slot{};
+    slots_[i] = 0;
     --size_;
     return place;
   }
-  // Indexes an unindexed entry under `key` (which no entry holds).
+  // Indexes an unindexed entry under `key` (which no entry holds, and an
+  // item can hold: a grid cell's).
   void reindex(std::size_t place, std::uint64_t key) noexcept {
-    at(place)->first = key;
+    at(place)->set_key(key);
     put(hash_of(key), place);
     ++size_;
   }
@@ -263,14 +321,11 @@ class CellTable {
   }
 
   // Rebuilds the index from the live entries' own keys, after many of them
-  // were given new ones (`first`) through for_each_place.
+  // were given new ones (set_key) through for_each_place.
   void rebuild_index() {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+    std::fill(slots_.begin(), slots_.end(), Slot{0});
     size_ = 0;
-    for_each_place([&](std::size_t place, Item& item) {
-      put(hash_of(item.first), place);
-      ++size_;
-    });
+    index_all();
   }
 
   void clear() noexcept {
@@ -298,17 +353,35 @@ class CellTable {
   void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 
   void rehash(std::size_t slots) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(slots, Slot{});
-    for (const Slot& s : old) {
-      if (s.place != kNone) put(s.hash, s.place);
+    if (size_ == end_ - free_.size()) {
+      // Every live entry is indexed: their keys are read in storage order.
+      slots_.assign(slots, Slot{0});
+      size_ = 0;
+      index_all();
+      return;
     }
+    // Some entries are between unindex and reindex: only the indexed ones
+    // go into the new index.
+    std::vector<std::size_t> places;
+    places.reserve(size_);
+    for (const Slot s : slots_) {
+      if (s != 0) places.push_back(place_of(s));
+    }
+    slots_.assign(slots, Slot{0});
+    for (const std::size_t place : places) put(hash_of(at(place)->key()), place);
+  }
+
+  void index_all() noexcept {
+    for_each_place([&](std::size_t place, Item& item) {
+      put(hash_of(item.key()), place);
+      ++size_;
+    });
   }
 
   void put(std::uint32_t hash, std::size_t place) noexcept {
     std::size_t i = hash & mask();
-    while (slots_[i].place != kNone) i = (i + 1) & mask();
-    slots_[i] = Slot{hash, static_cast<std::uint32_t>(place)};
+    while (slots_[i] != 0) i = (i + 1) & mask();
+    slots_[i] = slot_of(hash, place);
   }
 
   std::size_t make(std::uint64_t key) {
@@ -317,13 +390,15 @@ class CellTable {
       place = free_.back();
       free_.pop_back();
     } else {
-      // Places are 32-bit in the index; memory runs out long before.
-      if (end_ >= kNone) throw std::length_error("too many cells in one sheet");
+      // Places have at most 31 bits in the index; memory runs out long
+      // before.
+      if (end_ >= kMaxPlaces) throw std::length_error("too many cells in one sheet");
       if (end_ == chunks_.size() * kChunk) chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));
       place = end_++;
     }
     Chunk& c = *chunks_[place / kChunk];
-    ::new (static_cast<void*>(c.raw + (place % kChunk) * sizeof(Item))) Item{key, V{}};
+    Item* item = ::new (static_cast<void*>(c.raw + (place % kChunk) * sizeof(Item))) Item{V{}};
+    item->set_key(key);
     c.live[place % kChunk / 64] |= std::uint64_t{1} << (place % 64);
     return place;
   }
@@ -353,3 +428,15 @@ class CellTable {
 };
 
 }  // namespace engine_formula::engine
+
+template <class V>
+struct std::tuple_size<engine_formula::engine::CellItem<V>>
+    : std::integral_constant<std::size_t, 2> {};
+template <class V>
+struct std::tuple_element<0, engine_formula::engine::CellItem<V>> {
+  using type = std::uint64_t;
+};
+template <class V>
+struct std::tuple_element<1, engine_formula::engine::CellItem<V>> {
+  using type = V;
+};

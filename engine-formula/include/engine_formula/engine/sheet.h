@@ -160,6 +160,10 @@ class Sheet {
     void reset_value() noexcept {
       if (CellContent::StoredFormula* f = content.stored_formula()) f->computed.reset();
     }
+
+    // The cell table keeps the entry's key in its content's spare room.
+    std::uint64_t held_bits() const noexcept { return content.held_bits(); }
+    void set_held_bits(std::uint64_t bits) noexcept { content.set_held_bits(bits); }
   };
   using ContentMap = engine::CellTable<Entry>;
 
@@ -447,7 +451,7 @@ void Sheet::move_entries(const Map& to, const Seen& seen) {
   std::vector<std::pair<std::size_t, std::uint64_t>> moved;  // (place, new key)
   std::vector<std::size_t> deleted;
   contents_.for_each_place([&](std::size_t place, ContentMap::Item& item) {
-    const std::uint64_t key = item.first;
+    const std::uint64_t key = item.key();
     const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
     const auto target = to(r, c);
     if (target && target->first == r && target->second == c) return;
@@ -459,7 +463,7 @@ void Sheet::move_entries(const Map& to, const Seen& seen) {
     moved.emplace_back(place, engine::cell_key(target->first, target->second));
   });
   for (const std::size_t place : deleted) {
-    const std::uint64_t key = contents_.at(place)->first;
+    const std::uint64_t key = contents_.at(place)->key();
     rows_.remove(engine::key_row(key));
     cols_.remove(engine::key_col(key));
     (void)contents_.unindex(key);
@@ -467,7 +471,7 @@ void Sheet::move_entries(const Map& to, const Seen& seen) {
   }
   const bool recount = moved.size() > before / 4;
   if (recount) {
-    for (const auto& [place, key] : moved) contents_.at(place)->first = key;
+    for (const auto& [place, key] : moved) contents_.at(place)->set_key(key);
     contents_.rebuild_index();
     rows_.clear();
     cols_.clear();
@@ -478,7 +482,7 @@ void Sheet::move_entries(const Map& to, const Seen& seen) {
     return;
   }
   for (const auto& [place, key] : moved) {
-    const std::uint64_t old = contents_.at(place)->first;
+    const std::uint64_t old = contents_.at(place)->key();
     rows_.remove(engine::key_row(old));
     cols_.remove(engine::key_col(old));
     (void)contents_.unindex(old);

@@ -3,11 +3,14 @@
 // text of a number (namespace engine_formula::value).
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -173,7 +176,10 @@ class Value {
  private:
   // CellContent keeps its own cases (a formula, a spilled cell) in a
   // Value's payload under kinds of its own, so that a stored cell is one
-  // sixteen-byte word pair; a Value never sees those kinds.
+  // sixteen-byte word pair; a Value never sees those kinds. It also keeps
+  // its cell's key in the seven bytes after the kind (held_): they belong
+  // to whoever holds the value in place, so that assigning a new value to a
+  // stored one leaves them as they are, and equality never looks at them.
   friend class CellContent;
   static constexpr std::uint8_t kEmpty = 0, kNumber = 1, kText = 2, kBool = 3, kError = 4,
                                 kArray = 5, kFirstOuterKind = 6;
@@ -213,8 +219,24 @@ class Value {
   // The shared #VALUE! that an empty array reduces to.
   static const Value& empty_array_scalar() noexcept;
 
+  // The 56 bits of the held bytes, as the holder wrote them. No value
+  // writes them itself, so that making and copying values costs what it
+  // would without them: a holder writes them before it reads them.
+  std::uint64_t held() const noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(this) + kTagOffset, sizeof word);
+    return word >> 8;
+  }
+  void set_held(std::uint64_t bits) noexcept {
+    static_assert(std::endian::native == std::endian::little, "held bytes are the word's low ones");
+    std::memcpy(held_.data(), &bits, held_.size());
+  }
+  static constexpr std::size_t kTagOffset = sizeof(Payload);
+  static constexpr std::uint64_t kHeldLimit = std::uint64_t{1} << 56;
+
   Payload p_;
   std::uint8_t tag_ = kEmpty;
+  std::array<std::uint8_t, 7> held_;
 };
 
 // A rectangular array value, row-major: element (r, c) is data()[r * cols + c].

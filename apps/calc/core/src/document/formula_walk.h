@@ -17,8 +17,8 @@ void for_each_formula(const engine_formula::Engine& engine, F&& f) {
     for (const auto& item : sheet->contents()) {
       const auto* formula = item.second.content.if_formula();
       if (!formula) continue;
-      const engine_formula::CellCoord cell{id, engine_formula::engine::key_row(item.first),
-                                           engine_formula::engine::key_col(item.first)};
+      const engine_formula::CellCoord cell{id, engine_formula::engine::key_row(item.key()),
+                                           engine_formula::engine::key_col(item.key())};
       f(cell, *formula, item.second);
     }
   }
