@@ -4,7 +4,10 @@
 // find result that shows a cell goes through CalcDocument::cell_view, and a
 // block's snapshot writes each cell's view straight into its reply.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
@@ -74,6 +77,15 @@ template <std::size_t N>
 constexpr auto member(const char (&name)[N]) {
   return json::detail::key_token<N - 1>(std::string_view(name, N - 1));
 }
+// The same followed by a value's constant text.
+template <std::size_t N, std::size_t M>
+constexpr auto member_value(const char (&name)[N], const char (&value)[M]) {
+  const auto token = member(name);
+  std::array<char, token.size() + M - 1> out{};
+  for (std::size_t i = 0; i < token.size(); ++i) out[i] = token[i];
+  for (std::size_t i = 0; i + 1 < M; ++i) out[token.size() + i] = value[i];
+  return out;
+}
 constexpr auto kRow = member("row");
 constexpr auto kCol = member("col");
 constexpr auto kInput = member("input");
@@ -82,11 +94,61 @@ constexpr auto kKind = member("kind");
 constexpr auto kStyle = member("style");
 constexpr auto kNarrow = member("narrow");
 
-// The members every view opens with, in the description's order, after
-// the object's opening brace.
-void write_head(json::Writer& w, std::uint32_t row, std::uint32_t col, const std::string& input,
-                const std::string& display, CellKind kind, StyleId style) {
+// Copies a member's token to `p`, giving back its end.
+template <std::size_t N>
+char* put(char* p, const std::array<char, N>& token) {
+  std::memcpy(p, token.data(), N);
+  return p + N;
+}
+
+// The view of a cell with nothing but these members (the rest left out as
+// empty or false), written as an object the way its description writes it.
+// When both texts are short and need no escape, as nearly every cell's are,
+// the members go into the buffer in one step: the writer then stands just
+// after the opening brace, with no comma due, until the closing one.
+void write_plain_view(json::Writer& w, std::uint32_t row, std::uint32_t col, const std::string& input,
+                      const std::string& display, CellKind kind, StyleId style, bool narrow) {
+  using json::detail::ShortText;
+  static constexpr auto kEmptyKind = member_value("kind", "\"empty\"");
+  static constexpr auto kNumberKind = member_value("kind", "\"number\"");
+  static constexpr auto kTextKind = member_value("kind", "\"text\"");
+  static constexpr auto kNarrowTrue = member_value("narrow", "true");
   w.begin_object();
+  const bool short_texts = input.size() <= ShortText::kMost && display.size() <= ShortText::kMost;
+  if (short_texts && (kind == CellKind::Empty || kind == CellKind::Number || kind == CellKind::Text)) {
+    const ShortText in(input), shown(display);
+    if (in.plain() && shown.plain()) {
+      // Tokens, three integers of at most 10 digits and two quoted texts of
+      // at most 16 bytes.
+      constexpr std::size_t kMost = 160;
+      std::string& out = w.buffer();
+      const std::size_t at = out.size();
+      out.resize_and_overwrite(at + kMost, [&](char* p, std::size_t) {
+        char* q = p + at;
+        std::memcpy(q, kRow.data() + 1, kRow.size() - 1);  // the first member: no comma
+        q += kRow.size() - 1;
+        q = std::to_chars(q, q + 10, row).ptr;
+        q = put(q, kCol);
+        q = std::to_chars(q, q + 10, col).ptr;
+        q = put(q, kInput);
+        *q++ = '"';
+        q = in.put(q);
+        *q++ = '"';
+        q = put(q, kDisplay);
+        *q++ = '"';
+        q = shown.put(q);
+        *q++ = '"';
+        q = kind == CellKind::Number ? put(q, kNumberKind) : kind == CellKind::Text ? put(q, kTextKind)
+                                                                                    : put(q, kEmptyKind);
+        q = put(q, kStyle);
+        q = std::to_chars(q, q + 10, style).ptr;
+        if (narrow) q = put(q, kNarrowTrue);
+        return static_cast<std::size_t>(q - p);
+      });
+      w.end_object();
+      return;
+    }
+  }
   w.key_token(kRow);
   json::Codec<std::uint32_t>::write(w, row);
   w.key_token(kCol);
@@ -99,6 +161,11 @@ void write_head(json::Writer& w, std::uint32_t row, std::uint32_t col, const std
   json::Codec<CellKind>::write(w, kind);
   w.key_token(kStyle);
   json::Codec<StyleId>::write(w, style);
+  if (narrow) {
+    w.key_token(kNarrow);
+    json::Codec<bool>::write(w, true);
+  }
+  w.end_object();
 }
 
 }  // namespace
@@ -224,8 +291,7 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
       case ValueKind::Empty: {
         // Every code shows nothing for an empty cell.
         static const std::string kNothing;
-        write_head(w, row, col, kNothing, kNothing, CellKind::Empty, style_id);
-        w.end_object();
+        write_plain_view(w, row, col, kNothing, kNothing, CellKind::Empty, style_id, false);
         return;
       }
       case ValueKind::Number: {
@@ -235,21 +301,15 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
         formatted.general = true;
         const double number = *constant->if_number();
         if (!engine_formula::numfmt::general_shows(number, formatted.text)) break;
-        const bool overflows = narrow(number, formatted, style, c);
-        write_head(w, row, col, formatted.text, formatted.text, CellKind::Number, style_id);
-        if (overflows) {
-          w.key_token(kNarrow);
-          json::Codec<bool>::write(w, true);
-        }
-        w.end_object();
+        write_plain_view(w, row, col, formatted.text, formatted.text, CellKind::Number, style_id,
+                         narrow(number, formatted, style, c));
         return;
       }
       case ValueKind::Text: {
         // General shows a text as it is.
         if (!general) break;
-        write_head(w, row, col, model_sheet::snapshot::content_to_input(*stored), *constant->if_text(),
-                   CellKind::Text, style_id);
-        w.end_object();
+        write_plain_view(w, row, col, model_sheet::snapshot::content_to_input(*stored), *constant->if_text(),
+                         CellKind::Text, style_id, false);
         return;
       }
       case ValueKind::Bool:
