@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace model_sheet {
@@ -123,6 +125,16 @@ std::string dimension_text(double v) {
     const auto r =
         std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int64_t>(v));
     return std::string(digits.data(), r.ptr);
+  }
+  // Between 1e-4 and 1e16 fmt's shortest form is positional and has the same
+  // digits as the shortest fixed form, found about twice as fast; beyond,
+  // it takes an exponent and the fixed form is written instead.
+  const double size = std::fabs(v);
+  if (size >= 1e-4 && size < 1e16) {
+    // No double's shortest form is longer than 24 characters.
+    std::array<char, 32> digits;
+    const std::string_view text(digits.data(), fmt::format_to(digits.data(), FMT_COMPILE("{}"), v));
+    if (text.find('e') == std::string_view::npos) return std::string(text);
   }
   // The fixed form of the largest doubles has 309 digits.
   std::array<char, 400> buf;

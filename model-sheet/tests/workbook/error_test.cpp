@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace model_sheet {
 namespace {
@@ -85,6 +93,40 @@ TEST(Error, DimensionText) {
                {1e-7, "0.0000001"}, {inf, "inf"},   {-inf, "-inf"},
                {std::numeric_limits<double>::quiet_NaN(), "NaN"}};
   for (const Case& c : cases) EXPECT_EQ(errors::dimension_text(c.v), c.text);
+}
+
+// Every finite double reads as the shortest fixed text that gives it back:
+// random bit patterns, random magnitudes either side of where the text
+// changes its making (1e-4 and 1e16) and the neighbours of those limits.
+TEST(Error, DimensionTextIsTheShortestFixedForm) {
+  auto fixed = [](double v) {
+    std::array<char, 400> buf;
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
+    return std::string(buf.data(), r.ptr);
+  };
+  std::vector<double> values;
+  for (double limit : {1e-4, 1e16, 0.1, 1.0, 9007199254740992.0}) {
+    double below = limit, above = limit;
+    for (int i = 0; i < 4; ++i) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e300);
+      values.insert(values.end(), {below, above, -below, -above});
+    }
+  }
+  std::mt19937_64 rng(16);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits = rng();
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    const double mantissa = static_cast<double>(rng() >> 11) / 9007199254740992.0;
+    values.push_back(std::ldexp(mantissa, static_cast<int>(rng() % 80) - 30) * (i % 2 ? -1 : 1));
+  }
+  int differing = 0;
+  for (double v : values) {
+    if (errors::dimension_text(v) != fixed(v) && ++differing <= 5) ADD_FAILURE() << fixed(v);
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -16,11 +16,14 @@ constexpr std::size_t kFirstCapacity = 128;
 constexpr std::size_t kSnapshotCellBytes = 96;
 
 // Room for the whole reply at once where the outcome tells its size (a
-// snapshot's cells), so that a large reply is not copied as it grows.
+// snapshot's cells, or about how many its block holds), so that a large
+// reply is not copied as it grows.
 std::size_t first_capacity(const std::expected<Response, DispatchError>& outcome) {
   if (!outcome) return kFirstCapacity;
   const auto* snapshot = std::get_if<reply::Snapshot>(&static_cast<const ResponseVariant&>(*outcome));
-  return snapshot ? kFirstCapacity + snapshot->snapshot.cells.size() * kSnapshotCellBytes : kFirstCapacity;
+  if (!snapshot) return kFirstCapacity;
+  const SnapshotCells& cells = snapshot->snapshot.cells;
+  return kFirstCapacity + (cells.block ? cells.block->estimate : cells.size()) * kSnapshotCellBytes;
 }
 
 // The reply when the outcome cannot be written: the writer's text as the

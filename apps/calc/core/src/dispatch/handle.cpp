@@ -61,7 +61,9 @@ struct Handler {
   Outcome operator()(request::Undo&&) { return step_reply(host.undo(), host); }
   Outcome operator()(request::Redo&&) { return step_reply(host.redo(), host); }
   Outcome operator()(request::Snapshot&& r) {
-    auto snap = doc().snapshot(r.sheet, r.r0, r.c0, r.r1, r.c1);
+    // The reply is written before the document can change, so its cells
+    // go straight from the sheet into the reply.
+    auto snap = doc().snapshot_to_write(r.sheet, r.r0, r.c0, r.r1, r.c1);
     if (!snap) return fail(snap.error());
     return reply::Snapshot{std::move(*snap)};
   }

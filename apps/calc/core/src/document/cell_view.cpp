@@ -1,15 +1,19 @@
 // The view of one cell: display and editor texts, value kind, effective
 // style, number-format colour and fill, the does-not-fit mark, spill roles
 // and the note, comment, link and pivot markers. Every patch, snapshot and
-// find result that shows a cell goes through CalcDocument::cell_view.
+// find result that shows a cell goes through CalcDocument::cell_view, and a
+// block's snapshot writes each cell's view straight into its reply.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
 
+#include "codec/json/record.h"
 #include "document/sheet_views.h"
-#include "model_sheet/numfmt/numfmt.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace calc_core {
@@ -53,11 +57,115 @@ std::optional<CommentState> comment_state(const Workbook&, const CellCoord&) { r
 bool has_hyperlink(const Workbook&, const CellCoord&) { return false; }
 std::optional<PivotCellView> pivot_view(const Workbook&, const CellCoord&) { return std::nullopt; }
 
+// No feature marks the cell: no note, thread, hyperlink record or pivot role.
+bool unmarked(const Workbook& wb, const CellCoord& c) {
+  return !has_note(wb, c) && !comment_state(wb, c) && !has_hyperlink(wb, c) && !pivot_view(wb, c);
+}
+
 std::uint32_t saturating_last(std::uint32_t start, std::uint32_t count, std::uint32_t last) {
   if (count == 0) return start;
   const std::uint64_t end = std::uint64_t{start} + count - 1;
   const std::uint64_t capped = std::min<std::uint64_t>(end, std::numeric_limits<std::uint32_t>::max());
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(capped, last));
+}
+
+namespace json = codec::json;
+
+// The whole token `,"name":` of one of the view's members, made when this
+// file is compiled as the view's description makes it.
+template <std::size_t N>
+constexpr auto member(const char (&name)[N]) {
+  return json::detail::key_token<N - 1>(std::string_view(name, N - 1));
+}
+// The same followed by a value's constant text.
+template <std::size_t N, std::size_t M>
+constexpr auto member_value(const char (&name)[N], const char (&value)[M]) {
+  const auto token = member(name);
+  std::array<char, token.size() + M - 1> out{};
+  for (std::size_t i = 0; i < token.size(); ++i) out[i] = token[i];
+  for (std::size_t i = 0; i + 1 < M; ++i) out[token.size() + i] = value[i];
+  return out;
+}
+constexpr auto kRow = member("row");
+constexpr auto kCol = member("col");
+constexpr auto kInput = member("input");
+constexpr auto kDisplay = member("display");
+constexpr auto kKind = member("kind");
+constexpr auto kStyle = member("style");
+constexpr auto kNarrow = member("narrow");
+
+// Copies a member's token to `p`, giving back its end.
+template <std::size_t N>
+char* put(char* p, const std::array<char, N>& token) {
+  std::memcpy(p, token.data(), N);
+  return p + N;
+}
+
+// The view of a cell with nothing but these members (the rest left out as
+// empty or false), written as an object the way its description writes it.
+// When both texts are short and need no escape, as nearly every cell's are,
+// the members go into the buffer in one step: the writer then stands just
+// after the opening brace, with no comma due, until the closing one.
+void write_plain_view(json::Writer& w, std::uint32_t row, std::uint32_t col, const std::string& input,
+                      const std::string& display, CellKind kind, StyleId style, bool narrow) {
+  using json::detail::ShortText;
+  static constexpr auto kEmptyKind = member_value("kind", "\"empty\"");
+  static constexpr auto kNumberKind = member_value("kind", "\"number\"");
+  static constexpr auto kTextKind = member_value("kind", "\"text\"");
+  static constexpr auto kNarrowTrue = member_value("narrow", "true");
+  w.begin_object();
+  const bool short_texts = input.size() <= ShortText::kMost && display.size() <= ShortText::kMost;
+  if (short_texts && (kind == CellKind::Empty || kind == CellKind::Number || kind == CellKind::Text)) {
+    const ShortText in(input), shown(display);
+    if (in.plain() && shown.plain()) {
+      // Tokens, three integers of at most 10 digits and two quoted texts of
+      // at most 16 bytes.
+      constexpr std::size_t kMost = 160;
+      std::string& out = w.buffer();
+      const std::size_t at = out.size();
+      out.resize_and_overwrite(at + kMost, [&](char* p, std::size_t) {
+        char* q = p + at;
+        std::memcpy(q, kRow.data() + 1, kRow.size() - 1);  // the first member: no comma
+        q += kRow.size() - 1;
+        q = std::to_chars(q, q + 10, row).ptr;
+        q = put(q, kCol);
+        q = std::to_chars(q, q + 10, col).ptr;
+        q = put(q, kInput);
+        *q++ = '"';
+        q = in.put(q);
+        *q++ = '"';
+        q = put(q, kDisplay);
+        *q++ = '"';
+        q = shown.put(q);
+        *q++ = '"';
+        q = kind == CellKind::Number ? put(q, kNumberKind) : kind == CellKind::Text ? put(q, kTextKind)
+                                                                                    : put(q, kEmptyKind);
+        q = put(q, kStyle);
+        q = std::to_chars(q, q + 10, style).ptr;
+        if (narrow) q = put(q, kNarrowTrue);
+        return static_cast<std::size_t>(q - p);
+      });
+      w.end_object();
+      return;
+    }
+  }
+  w.key_token(kRow);
+  json::Codec<std::uint32_t>::write(w, row);
+  w.key_token(kCol);
+  json::Codec<std::uint32_t>::write(w, col);
+  w.key_token(kInput);
+  json::Codec<std::string>::write(w, input);
+  w.key_token(kDisplay);
+  json::Codec<std::string>::write(w, display);
+  w.key_token(kKind);
+  json::Codec<CellKind>::write(w, kind);
+  w.key_token(kStyle);
+  json::Codec<StyleId>::write(w, style);
+  if (narrow) {
+    w.key_token(kNarrow);
+    json::Codec<bool>::write(w, true);
+  }
+  w.end_object();
 }
 
 }  // namespace
@@ -80,6 +188,13 @@ double SheetViews::col_width(std::uint32_t col) {
     width = info.width ? *info.width : default_width_;
   }
   return width;
+}
+
+bool SheetViews::narrow(double number, const model_sheet::CellText& formatted, const model_sheet::CellStyle& style,
+                        const CellCoord& c) {
+  if (merges_ && wb_.merge_at(c)) return false;
+  const double font_size = style.font.size ? style.font.size->hundredths / 100.0 : 11.0;
+  return model_sheet::numfmt::fit_number(number, formatted, col_width(c.col), font_size).overflows;
 }
 
 CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
@@ -134,10 +249,7 @@ void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
     formatted = model_sheet::numfmt::format_cell(*value, code);
     if (constant_number) edit = model_sheet::numfmt::edit_input(code, *constant_number);
   }
-  if (const double* number = value->if_number(); number && !(merges_ && wb_.merge_at(c))) {
-    const double font_size = style.font.size ? style.font.size->hundredths / 100.0 : 11.0;
-    view.narrow = model_sheet::numfmt::fit_number(*number, formatted, col_width(col), font_size).overflows;
-  }
+  if (const double* number = value->if_number()) view.narrow = narrow(*number, formatted, style, c);
   if (formatted.fill) {
     view.fill_char = formatted.fill->ch;
     view.fill_at = static_cast<std::uint32_t>(
@@ -161,6 +273,53 @@ void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
                             saturating_last(c.col, spill->cols, engine_formula::LAST_COL)};
     }
   }
+}
+
+void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t col,
+                       const engine_formula::CellContent* stored) {
+  // A constant is its own value and neither a spilled cell, a spill's anchor
+  // nor a link; a cell with nothing stored is empty unless a spill covers
+  // it. What the view of either shows depends on its value and style alone.
+  const CellCoord c{sheet_, row, col};
+  const Value* constant = stored ? stored->if_value() : nullptr;
+  const bool empty = stored && stored->is_empty() && (!spills_ || wb_.content(c).is_empty());
+  if ((constant || empty) && unmarked(wb_, c)) {
+    const StyleId style_id = data_.effective_style(row, col);
+    const model_sheet::CellStyle& style = wb_.styles.get(style_id);
+    const bool general = !style.number_format || *style.number_format == "General";
+    switch (constant ? constant->kind() : ValueKind::Empty) {
+      case ValueKind::Empty: {
+        // Every code shows nothing for an empty cell.
+        static const std::string kNothing;
+        write_plain_view(w, row, col, kNothing, kNothing, CellKind::Empty, style_id, false);
+        return;
+      }
+      case ValueKind::Number: {
+        if (!general) break;
+        model_sheet::CellText formatted;
+        formatted.text = model_sheet::snapshot::content_to_input(*stored);
+        formatted.general = true;
+        const double number = *constant->if_number();
+        if (!engine_formula::numfmt::general_shows(number, formatted.text)) break;
+        write_plain_view(w, row, col, formatted.text, formatted.text, CellKind::Number, style_id,
+                         narrow(number, formatted, style, c));
+        return;
+      }
+      case ValueKind::Text: {
+        // General shows a text as it is.
+        if (!general) break;
+        write_plain_view(w, row, col, model_sheet::snapshot::content_to_input(*stored), *constant->if_text(),
+                         CellKind::Text, style_id, false);
+        return;
+      }
+      case ValueKind::Bool:
+      case ValueKind::Error:
+      case ValueKind::Array: break;
+    }
+  }
+  scratch_ = CellView{};
+  view_into(scratch_, row, col, stored);
+  json::Codec<CellView>::write(w, scratch_);
 }
 
 CellView CalcDocument::cell_view(const CellCoord& c) const { return SheetViews(workbook, c.sheet).view(c.row, c.col); }

@@ -118,8 +118,9 @@ WorkbookInfo CalcDocument::info() const {
   return out;
 }
 
-std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot(SheetId sheet, std::uint32_t r0, std::uint32_t c0,
-                                                                std::uint32_t r1, std::uint32_t c1) const {
+std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot_to_write(SheetId sheet, std::uint32_t r0,
+                                                                         std::uint32_t c0, std::uint32_t r1,
+                                                                         std::uint32_t c1) const {
   auto region = range(sheet, r0, c0, r1, c1);
   if (!region) return std::unexpected(region.error());
   RegionSnapshot out;
@@ -132,16 +133,18 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot(SheetId sheet, s
   // The walk yields cells with content or an own style in ascending (row,
   // col) order, cut at the used range. Notes, comment threads and pivot
   // output join this set once those features give cells positions.
-  model_sheet::CellWalk walk = workbook.cells_in(*region);
-  // A block the grid paints takes room for all its cells at once; a larger
-  // one grows with what the walk finds.
-  constexpr std::uint64_t kReservedCells = 4096;
-  const std::uint64_t area = (std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1);
-  if (area <= kReservedCells) out.cells.reserve(static_cast<std::size_t>(area));
-  SheetViews views(workbook, sheet);
-  while (auto item = walk.next()) {
-    views.view_into(out.cells.emplace_back(), item->coord.row, item->coord.col, item->content);
+  // The walk's cells are at most the block cut at the used range, mostly
+  // no more than the sheet's stored cells.
+  std::uint64_t estimate = 0;
+  if (const std::optional<engine_formula::UsedRange> used = workbook.used_range(sheet)) {
+    const std::uint32_t last_row = std::min(r1, used->last_row), last_col = std::min(c1, used->last_col);
+    if (last_row >= r0 && last_col >= c0) {
+      estimate = (std::uint64_t{last_row} - r0 + 1) * (std::uint64_t{last_col} - c0 + 1);
+    }
+    const engine_formula::Sheet* cells = workbook.engine.sheet(sheet);
+    estimate = std::min<std::uint64_t>(estimate, cells ? cells->stored_count() : 0);
   }
+  out.cells.block = SnapshotCells::Block{&workbook, *region, static_cast<std::size_t>(estimate)};
 
   for (auto it = workbook.cols(sheet).lower_bound(c0); it != workbook.cols(sheet).end() && it->first <= c1; ++it) {
     const model_sheet::ColInfo& c = it->second;
@@ -159,6 +162,43 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot(SheetId sheet, s
   // validations, pivots and sparklines are listed by their features.
   out.charts = workbook.sheet_data(sheet).charts;
   return out;
+}
+
+std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot(SheetId sheet, std::uint32_t r0, std::uint32_t c0,
+                                                                std::uint32_t r1, std::uint32_t c1) const {
+  auto out = snapshot_to_write(sheet, r0, c0, r1, c1);
+  if (!out) return out;
+  const SnapshotCells::Block block = *out->cells.block;
+  out->cells.block.reset();
+  // A block the grid paints takes room for all its cells at once; a larger
+  // one grows with what the walk finds.
+  constexpr std::size_t kReservedCells = 4096;
+  if (block.estimate <= kReservedCells) out->cells.reserve(block.estimate);
+  model_sheet::CellWalk walk = workbook.cells_in(block.range);
+  SheetViews views(workbook, sheet);
+  while (auto item = walk.next()) {
+    views.view_into(out->cells.emplace_back(), item->coord.row, item->coord.col, item->content);
+  }
+  return out;
+}
+
+codec::json::Status SnapshotCells::read(const codec::json::Reader& r, const codec::json::Value& v,
+                                        SnapshotCells& out) {
+  out.block.reset();
+  return codec::json::Codec<std::vector<CellView>>::read(r, v, out);
+}
+
+void SnapshotCells::write(codec::json::Writer& w, const SnapshotCells& cells) {
+  if (!cells.block) {
+    codec::json::Codec<std::vector<CellView>>::write(w, cells);
+    return;
+  }
+  const Block& block = *cells.block;
+  model_sheet::CellWalk walk = block.workbook->cells_in(block.range);
+  SheetViews views(*block.workbook, block.range.sheet);
+  w.begin_array();
+  while (auto item = walk.next()) views.write(w, item->coord.row, item->coord.col, item->content);
+  w.end_array();
 }
 
 std::expected<std::vector<model_sheet::FilterValue>, CalcError> CalcDocument::filter_values(SheetId sheet,

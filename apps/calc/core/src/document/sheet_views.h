@@ -3,13 +3,16 @@
 // spills or merges, the columns' widths) is looked up once, and each cell's
 // content and value come from one lookup of its stored entry. A view made
 // here equals CalcDocument::cell_view of the same cell, which is built by
-// this class too.
+// this class too. A view may also be written straight into a JSON reply,
+// with the same bytes as the view's description writes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "calc_core/document/document.h"
+#include "codec/json/writer.h"
+#include "model_sheet/numfmt/numfmt.h"
 
 namespace calc_core {
 
@@ -26,7 +29,17 @@ class SheetViews {
   // is its own value, so the cell's entry is not looked up again.
   void view_into(CellView& view, std::uint32_t row, std::uint32_t col, const engine_formula::CellContent* stored);
 
+  // Writes the view as its description writes it. The common cells (a
+  // constant that is empty, a number General shows as its editor text, a
+  // text under General) are written from what is stored, with no view made;
+  // the rest through view_into on one view kept for the purpose.
+  void write(codec::json::Writer& w, std::uint32_t row, std::uint32_t col, const engine_formula::CellContent* stored);
+
  private:
+  // Whether a number's text does not fit its column (a merged cell is never
+  // marked).
+  bool narrow(double number, const model_sheet::CellText& formatted, const model_sheet::CellStyle& style,
+              const CellCoord& c);
   // The width of a column in the sheet format's unit, looked up once per
   // column.
   double col_width(std::uint32_t col);
@@ -39,6 +52,7 @@ class SheetViews {
   bool spills_;  // the sheet has a spill record
   bool merges_;  // the sheet has a merged range
   std::vector<double> widths_;  // by column; negative: not looked up yet
+  CellView scratch_;  // the view write makes for a cell off the short roads
 };
 
 }  // namespace calc_core

@@ -108,60 +108,79 @@ std::string_view cells_text(std::string_view reply) {
 }
 
 TEST(DispatchReplies, SnapshotBlocksWriteTheViewsOfTheDocument) {
-  // Numbers (narrow ones in a narrow column, negative, tiny, huge), texts to
-  // escape, long and non-ASCII texts, booleans, errors, formulas, a spill,
-  // coloured and filled number formats, a merge and styled empty cells.
+  // Numbers (narrow ones in narrow columns, negative, tiny, huge, ones
+  // General shows otherwise than their shortest text), texts to escape,
+  // long, non-ASCII, padded and number-like texts, booleans, errors,
+  // formulas, a spill, coloured, filled, percent, text-section and spelt-out
+  // General formats, a merge and styled empty cells; first with the spill,
+  // then without it.
   CalcHost host = fresh_host();
   const char* inputs[] = {"1", "-2.5", "0.000123", "123456789012", "1e300", "text", "say \"hi\"", "a\\b\nc\td",
                           "\x01" "ctl", "日本語のテキスト", "TRUE", "=1/0", "=A1*2", "=\"a\"&\"b\"", "'007",
                           "2024-01-31", "=SEQUENCE(3,2)", "12:30", "a text longer than sixteen bytes", "50%", "",
-                          "-0"};
+                          "-0", "12345.678901", "0.1", "#N/A", "FALSE", " padded ", "'12", "99999999999"};
   std::mt19937 rng(33);
-  for (std::uint32_t r = 0; r < 40; ++r) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spills;
+  for (std::uint32_t r = 0; r < 48; ++r) {
     for (std::uint32_t c = 0; c < 12; ++c) {
       if (rng() % 4 == 0) continue;
-      (void)dispatch(host, set_input(r, c, inputs[rng() % std::size(inputs)]));
+      const std::string_view input = inputs[rng() % std::size(inputs)];
+      if (input.starts_with("=SEQUENCE")) spills.emplace_back(r, c);
+      (void)dispatch(host, set_input(r, c, input));
     }
   }
+  ASSERT_FALSE(spills.empty());
   const char* commands[] = {
       R"({"type":"applyStyle","sheet":0,"r0":3,"c0":0,"r1":8,"c1":5,"patch":{"numberFormat":"[Red]0.00;[Blue]-0.00"}})",
       R"({"type":"applyStyle","sheet":0,"r0":10,"c0":2,"r1":14,"c1":3,"patch":{"numberFormat":"0*-"}})",
       R"({"type":"applyStyle","sheet":0,"r0":45,"c0":0,"r1":46,"c1":3,"patch":{"numberFormat":"0%"}})",
+      R"({"type":"applyStyle","sheet":0,"r0":16,"c0":6,"r1":22,"c1":9,"patch":{"numberFormat":"0;-0;0;\"<\"@\">\""}})",
+      R"({"type":"applyStyle","sheet":0,"r0":24,"c0":0,"r1":30,"c1":11,"patch":{"numberFormat":"General"}})",
+      R"({"type":"applyStyle","sheet":0,"r0":32,"c0":0,"r1":36,"c1":4,"patch":{"font":{"size":2000}}})",
       R"({"type":"setColWidth","sheet":0,"col":1,"width":1.5})",
+      R"({"type":"setColWidth","sheet":0,"col":6,"width":2})",
       R"({"type":"mergeCells","sheet":0,"r0":42,"c0":6,"r1":43,"c1":7})",
   };
   for (const char* command : commands) {
     const std::string reply = dispatch(host, std::string(R"({"type":"apply","command":)") + command + "}");
     ASSERT_TRUE(reply.starts_with(R"({"ok":)")) << reply;
   }
-  for (int i = 0; i < 60; ++i) {
-    const std::uint32_t r0 = rng() % 50, c0 = rng() % 14;
-    const std::uint32_t r1 = r0 + rng() % 30, c1 = c0 + rng() % 10;
-    const std::string reply = dispatch(host, R"({"type":"snapshot","sheet":0,"r0":)" + std::to_string(r0) +
-                                                 R"(,"c0":)" + std::to_string(c0) + R"(,"r1":)" + std::to_string(r1) +
-                                                 R"(,"c1":)" + std::to_string(c1) + "}");
-    auto views = host.document().snapshot(SheetId{0}, r0, c0, r1, c1);
-    ASSERT_TRUE(views);
-    // The reply's cells are the document's views, each written as its
-    // description writes it member by member, and read back to them.
-    std::string expected = "[";
-    for (const CellView& view : views->cells) {
-      if (expected.size() > 1) expected += ',';
-      codec::json::Writer w(expected);
-      CellView::json.write(w, view);
+  // The merge's anchor holds a number too wide for its column.
+  (void)dispatch(host, set_input(42, 6, "123456"));
+  auto check_blocks = [&] {
+    for (int i = 0; i < 60; ++i) {
+      const std::uint32_t r0 = rng() % 50, c0 = rng() % 14;
+      const std::uint32_t r1 = r0 + rng() % 30, c1 = c0 + rng() % 10;
+      const std::string reply = dispatch(host, R"({"type":"snapshot","sheet":0,"r0":)" + std::to_string(r0) +
+                                                   R"(,"c0":)" + std::to_string(c0) + R"(,"r1":)" +
+                                                   std::to_string(r1) + R"(,"c1":)" + std::to_string(c1) + "}");
+      auto views = host.document().snapshot(SheetId{0}, r0, c0, r1, c1);
+      ASSERT_TRUE(views);
+      // The reply's cells are the document's views, each written as its
+      // description writes it member by member, and read back to them.
+      std::string expected = "[";
+      for (const CellView& view : views->cells) {
+        if (expected.size() > 1) expected += ',';
+        codec::json::Writer w(expected);
+        CellView::json.write(w, view);
+      }
+      expected += ']';
+      const std::string_view cells = cells_text(reply);
+      ASSERT_EQ(cells, expected) << "block " << r0 << "," << c0 << ":" << r1 << "," << c1;
+      auto back = codec::json::read<std::vector<CellView>>(cells);
+      ASSERT_TRUE(back) << back.error().text();
+      EXPECT_EQ(*back, views->cells);
+      // The whole reply is compact JSON as the tree writer writes it.
+      std::string again;
+      codec::json::Writer tree(again);
+      tree.value(parsed(reply));
+      EXPECT_EQ(again, reply);
     }
-    expected += ']';
-    const std::string_view cells = cells_text(reply);
-    ASSERT_EQ(cells, expected) << "block " << r0 << "," << c0 << ":" << r1 << "," << c1;
-    auto back = codec::json::read<std::vector<CellView>>(cells);
-    ASSERT_TRUE(back) << back.error().text();
-    EXPECT_EQ(*back, views->cells);
-    // The whole reply is compact JSON as the tree writer writes it.
-    std::string again;
-    codec::json::Writer tree(again);
-    tree.value(parsed(reply));
-    EXPECT_EQ(again, reply);
-  }
+  };
+  check_blocks();
+  for (const auto& [r, c] : spills) (void)dispatch(host, set_input(r, c, ""));
+  ASSERT_TRUE(host.document().workbook.engine.spills(SheetId{0}).empty());
+  check_blocks();
 }
 
 // Every reply is one object with exactly one member; an error holds exactly

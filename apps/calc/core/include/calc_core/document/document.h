@@ -170,6 +170,12 @@ class CalcDocument {
   // by the checks of `range`, before the sheet is read.
   [[nodiscard]] std::expected<RegionSnapshot, CalcError> snapshot(SheetId sheet, std::uint32_t r0, std::uint32_t c0,
                                                                   std::uint32_t r1, std::uint32_t c1) const;
+  // The same snapshot holding no views, only its block: writing it writes
+  // each cell's view as the block's cells are walked (see SnapshotCells). The
+  // document must not change before it is written.
+  [[nodiscard]] std::expected<RegionSnapshot, CalcError> snapshot_to_write(SheetId sheet, std::uint32_t r0,
+                                                                           std::uint32_t c0, std::uint32_t r1,
+                                                                           std::uint32_t c1) const;
   // The distinct shown values of one column of the sheet's AutoFilter.
   [[nodiscard]] std::expected<std::vector<model_sheet::FilterValue>, CalcError> filter_values(SheetId sheet,
                                                                                             std::uint32_t col) const;

@@ -3,6 +3,7 @@
 // state), with their JSON forms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,19 +11,45 @@
 #include "calc_core/document/feature_views.h"
 #include "calc_core/document/name_info.h"
 #include "calc_core/document/views.h"
+#include "codec/json/custom.h"
 #include "codec/json/record.h"
+#include "engine_formula/value/coord.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/style/cell_style.h"
 #include "model_sheet/workbook/merge.h"
 #include "model_sheet/workbook/object_kinds.h"
 #include "model_sheet/workbook/view.h"
+#include "model_sheet/workbook/workbook.h"
 
 namespace calc_core {
+
+// The cells of a region snapshot in ascending (row, col) order: the views
+// themselves or, in a snapshot made to be written straight away
+// (CalcDocument::snapshot_to_write), no views but the block they come from.
+// Such a list is written by walking the block's cells and writing each
+// cell's view as it is visited, byte for byte as the view itself is
+// written, with no list of views made first. Its workbook must outlive it
+// and not change before it is written.
+struct SnapshotCells : std::vector<CellView> {
+  struct Block {
+    const model_sheet::Workbook* workbook;
+    engine_formula::RangeRef range;
+    std::size_t estimate;  // about how many cells the walk finds
+  };
+  using std::vector<CellView>::vector;
+  std::optional<Block> block;
+
+  // Read as a list of views; written from the block when there is one.
+  static codec::json::Status read(const codec::json::Reader& r, const codec::json::Value& v, SnapshotCells& out);
+  static void write(codec::json::Writer& w, const SnapshotCells& cells);
+  static constexpr auto json = codec::json::custom<SnapshotCells>("a sequence", &SnapshotCells::read,
+                                                                  &SnapshotCells::write);
+};
 
 struct RegionSnapshot {
   SheetId sheet;
   std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;  // the rectangle asked for, inclusive
-  std::vector<CellView> cells;
+  SnapshotCells cells;
   std::vector<ColView> cols;
   std::vector<RowView> rows;
   model_sheet::SheetFormat format;
