@@ -291,9 +291,10 @@ const Value& Engine::value(const CellCoord& cell) const {
 }
 
 std::optional<std::string_view> Engine::formula_text(const CellCoord& cell) const {
-  const auto* f = content(cell).if_formula();
+  // The text alone: a formula kept as text and steps is not given its tree.
+  const auto* f = content(cell).stored_formula();
   if (!f) return std::nullopt;
-  return std::string_view(f->text);
+  return std::string_view(f->text());
 }
 
 std::vector<std::pair<CellCoord, const CellContent*>> Engine::cells(SheetId id) const {

@@ -122,9 +122,9 @@ TEST(PlainFormulas, ReadAsTheGeneralPathReadsThem) {
   }
 }
 
-// Random texts of the plain pieces and their near misses.
+// Random texts of plain fragments and their near misses.
 TEST(PlainFormulas, RandomTextsAgreeWithTheGeneralPath) {
-  static const char* const kPieces[] = {
+  static const char* const kFragments[] = {
       "A1",  "b7",   "$C$3", "D$4",   "$e5",  "XFD1", "XFE1",  "A0",  "A1048576", "A1048577",
       "0",   "1",    "42",   "0.5",   "2.25", "1.",   ".5",    "1e3", "999999999999999",
       "9999999999999999",    "+",     "-",    "*",    "/",     "^",   "&",        "%",
@@ -141,7 +141,7 @@ TEST(PlainFormulas, RandomTextsAgreeWithTheGeneralPath) {
       if (k % 2 == 1 && rng() % 5 != 0) {
         text += "+-*/"[rng() % 4];
       } else {
-        text += kPieces[rng() % std::size(kPieces)];
+        text += kFragments[rng() % std::size(kFragments)];
       }
     }
     ASSERT_NO_FATAL_FAILURE(expect_agrees(text));
