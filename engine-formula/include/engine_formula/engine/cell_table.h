@@ -4,11 +4,12 @@
 // its own key in room its payload leaves spare (56 bits: the row and a
 // column below 2^24), so that a stored number is one sixteen-byte item. The
 // index that finds entries is a flat open-addressed array of 4-byte slots,
-// each the entry's place and the bits of the key's hash above its home (12
+// each the entry's place and the bits of the key's hash above its home (11
 // of them at a million cells): a hit is confirmed against the entry's own
 // key, which the caller reads next anyway, and the hash bits spare almost
-// every probe that passes over other entries that read. Growing the index reads the entries' keys in storage order (a
-// stream, not a probe per entry) and never moves an entry; a sheet of a
+// every probe that passes over other entries that read. Growing the index
+// reads the entries' keys in storage order (a stream, not a probe per
+// entry) and never moves an entry; a sheet of a
 // million cells costs a few thousand allocations instead of a million, and
 // re-keying an entry (a structural edit moving it) leaves it where it is.
 // Iteration runs in storage order: the order the cells were first stored,
