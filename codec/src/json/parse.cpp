@@ -75,6 +75,22 @@ constexpr std::uint64_t string_stops(std::uint64_t w) {
 // The offset of the byte that the lowest bit of a non-zero stop mask marks.
 std::size_t first_stop(std::uint64_t stops) { return static_cast<std::size_t>(std::countr_zero(stops)) / 8; }
 
+// The byte a one-letter escape (\n, \", ...) stands for, or 0 for any
+// other letter.
+constexpr char one_letter_escape(char c) {
+  switch (c) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+  }
+}
+
 // A decoded string this long takes the long-string road.
 constexpr std::size_t kLongString = 64 * 1024;
 
@@ -341,16 +357,12 @@ class Parser {
     // pos_ is just past the backslash.
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
     char c = text_[pos_];
-    char plain;
+    if (const char plain = one_letter_escape(c)) {
+      if (s) *s += plain;
+      ++pos_;
+      return true;
+    }
     switch (c) {
-      case '"': plain = '"'; break;
-      case '\\': plain = '\\'; break;
-      case '/': plain = '/'; break;
-      case 'b': plain = '\b'; break;
-      case 'f': plain = '\f'; break;
-      case 'n': plain = '\n'; break;
-      case 'r': plain = '\r'; break;
-      case 't': plain = '\t'; break;
       case 'u': {
         ++pos_;
         std::uint32_t n = 0;
@@ -373,9 +385,6 @@ class Parser {
       }
       default: return fail_at("invalid escape", pos_);
     }
-    if (s) *s += plain;
-    ++pos_;
-    return true;
   }
 
   // Length of the well-formed UTF-8 sequence at pos_ (a lead byte >= 0x80),
@@ -490,18 +499,7 @@ class Parser {
         if (b == '"') break;
         if (b == '\\') {
           if (at + 1 >= size) break;
-          char plain;
-          switch (data[at + 1]) {
-            case '"': plain = '"'; break;
-            case '\\': plain = '\\'; break;
-            case '/': plain = '/'; break;
-            case 'b': plain = '\b'; break;
-            case 'f': plain = '\f'; break;
-            case 'n': plain = '\n'; break;
-            case 'r': plain = '\r'; break;
-            case 't': plain = '\t'; break;
-            default: plain = 0; break;
-          }
+          const char plain = one_letter_escape(data[at + 1]);
           if (plain == 0) break;
           buf[out++] = plain;
           at += 2;
