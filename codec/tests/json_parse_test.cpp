@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace codec::json {
 namespace {
@@ -110,6 +113,102 @@ TEST(JsonParse, SyntaxErrorsWithPositions) {
     auto v = parse(c.text);
     ASSERT_FALSE(v) << c.text;
     EXPECT_EQ(v.error().text(), c.error) << c.text;
+  }
+}
+
+// A string long enough to be decoded straight into its buffer (a document
+// carried as one member) decodes as the same pieces would in a short one,
+// wherever the pieces fall against the road's start and the text's end.
+TEST(JsonParse, LongStringsDecodeLikeShortOnes) {
+  const std::pair<std::string, std::string> pieces[] = {
+      {"plain text", "plain text"},
+      {"0123456789abcdefghij", "0123456789abcdefghij"},
+      {"\\\"", "\""},
+      {"\\\\", "\\"},
+      {"\\/", "/"},
+      {"\\b", "\b"},
+      {"\\f", "\f"},
+      {"\\n", "\n"},
+      {"\\r", "\r"},
+      {"\\t", "\t"},
+      {"\\u0041", "A"},
+      {"\\u00e9", "\xc3\xa9"},
+      {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xe2\x82\xac", "\xe2\x82\xac"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"{\\\"r\\\":12,\\\"c\\\":3,\\\"input\\\":\\\"x\\\"}", "{\"r\":12,\"c\":3,\"input\":\"x\"}"},
+  };
+  std::mt19937 rng(33);
+  for (std::size_t target : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{70001},
+                             std::size_t{300000}}) {
+    for (int round = 0; round < 8; ++round) {
+      std::string encoded, decoded;
+      while (decoded.size() < target) {
+        const auto& [e, d] = pieces[rng() % std::size(pieces)];
+        encoded += e;
+        decoded += d;
+      }
+      // Alone (the text ends with the string), inside a document with more
+      // after it, and as a key.
+      auto alone = parse("\"" + encoded + "\"");
+      ASSERT_TRUE(alone) << alone.error().text();
+      ASSERT_EQ(alone->as_string(), decoded) << target << " " << round;
+
+      std::string after(1000000, 'y');
+      auto inside = parse("[\"" + encoded + "\",\"" + after + "\",\"a\\u0042\\n\"]");
+      ASSERT_TRUE(inside) << inside.error().text();
+      const auto& items = inside->as_array();
+      ASSERT_EQ(items.size(), 3u);
+      ASSERT_EQ(items[0].as_string(), decoded);
+      EXPECT_EQ(items[1].as_string(), after);
+      EXPECT_EQ(items[2].as_string(), "aB\n");
+      // The room taken for the rest of the text is given back (what is left
+      // is no more than growing by doubling leaves).
+      EXPECT_LT(items[0].as_string().capacity(), 2 * decoded.size() + 4096);
+
+      auto keyed = parse("{\"" + encoded + "\":1}");
+      ASSERT_TRUE(keyed) << keyed.error().text();
+      ASSERT_EQ(keyed->as_object().size(), 1u);
+      EXPECT_EQ(keyed->as_object()[0].key, decoded);
+    }
+  }
+}
+
+// The string faults of a short string, after a long run of text: the same
+// fault at the same place.
+TEST(JsonParse, LongStringFaultsKeepTheirPositions) {
+  struct Case {
+    std::string tail;  // the string's text after the long run
+    const char* message;
+    std::size_t column;  // of the fault, counted within `tail`
+  } cases[] = {
+      {"abc", "EOF while parsing a string", 3},
+      {"\\", "EOF while parsing a string", 1},
+      {"\\x\"", "invalid escape", 2},
+      {"\\u12G4\"", "invalid escape", 5},
+      {"\\u12", "EOF while parsing a string", 4},
+      {"\\udc00\"", "lone leading surrogate in hex escape", 6},
+      {"\\ud800x\"", "unexpected end of hex escape", 7},
+      {"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string", 2},
+      {"\\n\x1f\"", "control character (\\u0000-\\u001F) found while parsing a string", 3},
+      {"\xff\"", "invalid unicode code point", 1},
+      {"\xc3(\"", "invalid unicode code point", 1},
+      {"\xed\xa0\x80\"", "invalid unicode code point", 1},
+      {"\xe2\x82", "EOF while parsing a string", 2},
+  };
+  for (const std::string& run : {std::string(70000, 'a'), [] {
+                                   std::string r;
+                                   while (r.size() < 140000) r += "\\\"r\\\":1,\xc3\xa9";
+                                   return r;
+                                 }()}) {
+    for (const Case& c : cases) {
+      auto v = parse("\"" + run + c.tail);
+      ASSERT_FALSE(v) << c.tail;
+      EXPECT_EQ(v.error().text(),
+                std::string(c.message) + " at line 1 column " + std::to_string(1 + run.size() + c.column))
+          << c.tail;
+    }
   }
 }
 

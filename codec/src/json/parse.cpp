@@ -75,6 +75,25 @@ constexpr std::uint64_t string_stops(std::uint64_t w) {
 // The offset of the byte that the lowest bit of a non-zero stop mask marks.
 std::size_t first_stop(std::uint64_t stops) { return static_cast<std::size_t>(std::countr_zero(stops)) / 8; }
 
+// The byte a one-letter escape (\n, \", ...) stands for, or 0 for any
+// other letter.
+constexpr char one_letter_escape(char c) {
+  switch (c) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+  }
+}
+
+// A decoded string this long takes the long-string road.
+constexpr std::size_t kLongString = 64 * 1024;
+
 class Parser {
  public:
   // `build` false only checks the text: nothing is kept, so memory does not
@@ -338,16 +357,12 @@ class Parser {
     // pos_ is just past the backslash.
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
     char c = text_[pos_];
-    char plain;
+    if (const char plain = one_letter_escape(c)) {
+      if (s) *s += plain;
+      ++pos_;
+      return true;
+    }
     switch (c) {
-      case '"': plain = '"'; break;
-      case '\\': plain = '\\'; break;
-      case '/': plain = '/'; break;
-      case 'b': plain = '\b'; break;
-      case 'f': plain = '\f'; break;
-      case 'n': plain = '\n'; break;
-      case 'r': plain = '\r'; break;
-      case 't': plain = '\t'; break;
       case 'u': {
         ++pos_;
         std::uint32_t n = 0;
@@ -370,9 +385,6 @@ class Parser {
       }
       default: return fail_at("invalid escape", pos_);
     }
-    if (s) *s += plain;
-    ++pos_;
-    return true;
   }
 
   // Length of the well-formed UTF-8 sequence at pos_ (a lead byte >= 0x80),
@@ -427,7 +439,10 @@ class Parser {
     for (;;) {
       std::size_t run = pos_;
       skip_plain_run();
-      if (s) s->append(text_.data() + run, pos_ - run);
+      if (s) {
+        s->append(text_.data() + run, pos_ - run);
+        if (s->size() >= kLongString) decode_long_run(*s);
+      }
       if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
       auto b = static_cast<unsigned char>(text_[pos_]);
       if (b == '"') {
@@ -449,6 +464,69 @@ class Parser {
       if (s) s->append(text_.data() + pos_, n);
       pos_ += n;
     }
+  }
+
+  // A long string (a whole document carried as one member) is decoded
+  // straight into its buffer: decoding never makes text longer, so the rest
+  // of the text bounds what is left, and the buffer takes that room once
+  // instead of doubling. Plain bytes, the one-letter escapes and well-formed
+  // UTF-8 are copied here; pos_ stops at the closing quote or at anything
+  // else (a \u escape, a fault, the text's end), which parse_string handles
+  // as for any string before coming back.
+  void decode_long_run(std::string& s) {
+    const char* data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t at = pos_;
+    const std::size_t kept = s.size();
+    s.resize_and_overwrite(kept + (size - at), [&](char* buf, std::size_t) noexcept {
+      std::size_t out = kept;
+      for (;;) {
+        while (at + 8 <= size) {
+          const std::uint64_t stops = string_stops(load8(data + at));
+          if (stops != 0) {
+            const std::size_t n = first_stop(stops);
+            std::memcpy(buf + out, data + at, n);
+            out += n;
+            at += n;
+            break;
+          }
+          std::memcpy(buf + out, data + at, 8);
+          out += 8;
+          at += 8;
+        }
+        if (at >= size) break;
+        const auto b = static_cast<unsigned char>(data[at]);
+        if (b == '"') break;
+        if (b == '\\') {
+          if (at + 1 >= size) break;
+          const char plain = one_letter_escape(data[at + 1]);
+          if (plain == 0) break;
+          buf[out++] = plain;
+          at += 2;
+          continue;
+        }
+        if (b >= 0x80) {
+          pos_ = at;
+          const std::size_t n = utf8_length();
+          if (n == 0) break;
+          std::memcpy(buf + out, data + at, n);
+          out += n;
+          at += n;
+          continue;
+        }
+        if (b >= 0x20) {  // the short tail of the text, byte by byte
+          buf[out++] = static_cast<char>(b);
+          ++at;
+          continue;
+        }
+        break;  // a control character
+      }
+      return out;
+    });
+    pos_ = at;
+    // The room left over is the rest of the text: give it back when it is
+    // more than a little, as it is for a long string inside a long document.
+    if (s.capacity() - s.size() > s.size() / 8 + 4096 && at < size && data[at] == '"') s.shrink_to_fit();
   }
 
   // Whether the bytes from pos_ to the end are a valid but incomplete

@@ -94,7 +94,8 @@ std::optional<bool> typed_as_text(std::string_view s) {
   if ((s.size() == 4 && ef::value::ascii_ieq(s, "true")) ||
       (s.size() == 5 && ef::value::ascii_ieq(s, "false")))
     return false;
-  if (ef::error_kind_of(s)) return false;
+  // Every error's text starts with '#'.
+  if (s.front() == '#' && ef::error_kind_of(s)) return false;
   // The engine keeps text with white space at either end as typed.
   if (has_white_space_end(s)) return true;
   if (!may_read_as_number(s)) return true;

@@ -1,8 +1,10 @@
 // The workbook turned into snapshot records and a new workbook built from
 // them, step by step in a fixed order, every cell entered in one engine batch.
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,36 @@ using snapshot::WorkbookSnapshot;
 namespace {
 
 bool is_dimension(double v) { return std::isfinite(v) && v >= 0; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number of an input in the plain form a snapshot writes numbers in:
+// an optional minus, digits without a leading zero, and an optional point
+// with digits after it. Typing such a text reads exactly its nearest
+// double, which from_chars gives too, so the number and date readers are
+// not needed. Anything else (a sign of zero, which typing drops, "+1",
+// "1e5", "1,000", "5%", "007", ".5", "1.") is left to them.
+std::optional<double> plain_number(std::string_view s) {
+  if (s.empty() || s.size() > 40) return std::nullopt;
+  std::size_t i = s.front() == '-' ? 1 : 0;
+  const std::size_t first = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  const std::size_t int_digits = i - first;
+  if (int_digits == 0 || (int_digits > 1 && s[first] == '0')) return std::nullopt;
+  if (i < s.size()) {
+    if (s[i] != '.') return std::nullopt;
+    const std::size_t point = ++i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    if (i == point || i != s.size()) return std::nullopt;
+  }
+  double x = 0;
+  const auto [end, ec] = std::from_chars(s.data() + first, s.data() + s.size(), x);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(x) || x == 0) {
+    // Zero is read by the readers: "-0" is 0, and "0" costs little there.
+    return std::nullopt;
+  }
+  return first == 1 ? -x : x;
+}
 
 // Style positions of the snapshot to the ids the workbook gave them.
 class StyleMap {
@@ -96,8 +128,11 @@ std::expected<void, Error> load_sheet(Workbook& wb, SheetId id, const SheetSnaps
     if (!c.input.empty()) {
       // Most texts of a large sheet are plainly text: stored as what typing
       // them gives, without running the number and date readers over them.
-      const bool plain_text = snapshot::typed_as_text(c.input).value_or(false);
-      auto stored = plain_text
+      // Numbers in the form they are written in skip them too.
+      const std::optional<double> number = plain_number(c.input);
+      const bool plain_text = !number && snapshot::typed_as_text(c.input).value_or(false);
+      auto stored = number ? wb.engine.set_content(at, CellContent::constant(engine_formula::Value::number(*number)))
+                    : plain_text
                         ? wb.engine.set_content(
                               at, CellContent::constant(engine_formula::Value::from_text(c.input)))
                         : wb.engine.set_input(at, c.input);

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -281,6 +282,60 @@ TEST(SnapshotLoading, TextsLoadAsTypingThemGives) {
     ASSERT_TRUE(typed) << c.input;
     EXPECT_TRUE(same(loaded->content(cell), *typed)) << c.input;
     EXPECT_TRUE(same(loaded->content(cell), wb.content(cell))) << c.input;
+  }
+}
+
+// Number inputs, in the written form and near it, load as typing them gives,
+// numbers bit for bit.
+TEST(SnapshotLoading, NumbersLoadAsTypingThemGives) {
+  std::vector<std::string> inputs = {
+      "1", "-1", "0", "-0", "0.0", "-0.0", "0.5", "-0.5", "10", "123.25", "007", "0.", ".5", "1.", "-", "-.5",
+      "+1", "1e5", "1E-3", "1,000", "5%", "$5", "1.2.3", "1-2", "12:30", "1/2", "2024-01-02", " 1", "1 ",
+      "9007199254740993", "123456789012345678901234567890", "0.30000000000000004", "1.7976931348623157",
+      "0.000000000000000000000000000001", "99999999999999999999999999999999999999999",
+      "1797693134862315700000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000",
+      "2.5000000000000000000000000000000000001", "1.00000000000000011102230246251565404236316680908203125"};
+  std::mt19937_64 rng(4343);
+  for (int i = 0; i < 20000; ++i) {
+    double x;
+    switch (i % 4) {
+      case 0: x = std::bit_cast<double>(rng()); break;
+      case 1: x = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 80) - 90); break;
+      case 2: x = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 100.0; break;
+      default: x = static_cast<double>(rng() % 100000) + 0.5; break;
+    }
+    if (!std::isfinite(x)) continue;
+    if (i % 8 < 4) {
+      inputs.push_back(fixed_form(x));
+    } else {
+      std::array<char, 64> buf;
+      const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
+                                   static_cast<int>(rng() % 20));
+      inputs.emplace_back(buf.data(), r.ptr);
+    }
+  }
+  Workbook wb;
+  ASSERT_TRUE(wb.set_input(CellCoord{SheetId{0}, 0, 0}, "1"));
+  WorkbookSnapshot snap = wb.to_snapshot();
+  snap.sheets[0].cells.clear();
+  for (std::uint32_t i = 0; i < inputs.size(); ++i) snap.sheets[0].cells.push_back({.row = i, .input = inputs[i]});
+  auto loaded = Workbook::from_snapshot(snap);
+  ASSERT_TRUE(loaded);
+  for (std::uint32_t i = 0; i < inputs.size(); ++i) {
+    auto typed = engine_formula::engine::parse_input(inputs[i]);
+    ASSERT_TRUE(typed) << inputs[i];
+    const Value* want = typed->if_value();
+    const Value* got = loaded->content(CellCoord{SheetId{0}, i, 0}).if_value();
+    ASSERT_TRUE(want && got) << inputs[i];
+    ASSERT_EQ(got->kind(), want->kind()) << inputs[i];
+    if (const double* n = want->if_number()) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*got->if_number()), std::bit_cast<std::uint64_t>(*n)) << inputs[i];
+    } else {
+      EXPECT_EQ(*got, *want) << inputs[i];
+    }
   }
 }
 
