@@ -222,7 +222,10 @@ DependencyGraph::~DependencyGraph() = default;
 DependencyGraph::DependencyGraph(DependencyGraph&&) noexcept = default;
 DependencyGraph& DependencyGraph::operator=(DependencyGraph&&) noexcept = default;
 
-void DependencyGraph::drop_kept() noexcept { kept_.reset(); }
+void DependencyGraph::drop_kept() noexcept {
+  kept_.reset();
+  listed_.reset();
+}
 
 void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Precedent> precedents) {
   set_packed(cell, precedents);
@@ -459,6 +462,11 @@ std::vector<RangeRef> DependencyGraph::precedents(const CellCoord& cell) const {
 }
 
 std::vector<CellCoord> DependencyGraph::formula_cells() const {
+  if (!listed_) listed_ = sorted_formula_cells();
+  return *listed_;
+}
+
+std::vector<CellCoord> DependencyGraph::sorted_formula_cells() const {
   std::vector<CellCoord> out;
   out.reserve(formulas_.size());
   for (const auto& [cell, list] : formulas_) out.push_back(cell);

@@ -305,7 +305,9 @@ Schedule DependencyGraph::schedule(std::span<const CellCoord> cells) const {
 const graph::KeptOrder& DependencyGraph::kept() const {
   if (!kept_) {
     auto k = std::make_unique<graph::KeptOrder>();
-    const std::vector<CellCoord> all = formula_cells();
+    // The order's nodes are the listed cells from here on.
+    const std::vector<CellCoord> all = listed_ ? std::move(*listed_) : sorted_formula_cells();
+    listed_.reset();
     k->adjacency = build(all, [this](const CellCoord& c, std::vector<CellCoord>& out) {
       append_direct_dependents(c, out);
     });

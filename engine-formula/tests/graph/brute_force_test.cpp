@@ -245,6 +245,11 @@ TEST_P(RandomGraphs, IndexedGraphMatchesLiteralModel) {
     const Cells changed{any_cell(), any_cell(), formula_cell()};
     const Cells affected = g.affected(changed);
     ASSERT_EQ(affected, lit.affected(changed));
+    // The list of formulas is kept between calls: it must follow every
+    // registration, removal and removed sheet of the round.
+    Cells listed;
+    for (const auto& [f, l] : lit.formulas) listed.push_back(f);
+    ASSERT_EQ(g.formula_cells(), listed);
     for (const Cells& set : {affected, g.formula_cells()}) {
       const Schedule fast = g.schedule(set);
       const Schedule slow = lit.schedule(set);

@@ -16,6 +16,12 @@ struct Clumping {
   std::size_t operator()(std::uint64_t k) const noexcept { return (k % 5) * 3 + 13; }
 };
 
+// Every key in one group slot (low bits 6): the run fills that sub-table,
+// spills into the next ones and wraps from the last to the first.
+struct OneSubTable {
+  std::size_t operator()(std::uint64_t k) const noexcept { return (k * 0x9E3779B97F4A7C15ULL) << 3 | 6; }
+};
+
 template <typename Map>
 void expect_same(const Map& flat, const std::map<std::uint64_t, int>& model) {
   ASSERT_EQ(flat.size(), model.size());
@@ -30,15 +36,16 @@ void expect_same(const Map& flat, const std::map<std::uint64_t, int>& model) {
 }
 
 // `key_range` keys, or with `cols` set, cell keys (row << 32 | col) over
-// key_range rows and that many columns.
+// key_range rows, every `stride`-th row, and that many columns.
 template <typename Hash>
-void random_walk(unsigned seed, std::uint64_t key_range, std::uint32_t cols = 0) {
+void random_walk(unsigned seed, std::uint64_t key_range, std::uint32_t cols = 0,
+                 std::uint64_t stride = 1) {
   std::mt19937 rng(seed);
   FlatMap<std::uint64_t, int, Hash> flat;
   std::map<std::uint64_t, int> model;
   for (int step = 0; step < 3000; ++step) {
     const std::uint64_t k =
-        cols == 0 ? rng() % key_range : (rng() % key_range) << 32 | (rng() % cols);
+        cols == 0 ? rng() % key_range : (rng() % key_range * stride) << 32 | (rng() % cols);
     switch (rng() % 4) {
       case 0:
       case 1:
@@ -70,6 +77,10 @@ TEST(FlatMap, MatchesOrderedMapUnderCollidingHash) {
   for (unsigned seed = 1; seed <= 8; ++seed) random_walk<Clumping>(seed, 40);
 }
 
+TEST(FlatMap, MatchesOrderedMapWhenOneSubTableTakesEveryKey) {
+  for (unsigned seed = 1; seed <= 6; ++seed) random_walk<OneSubTable>(seed, 200);
+}
+
 TEST(FlatMap, MatchesOrderedMapUnderRealHash) {
   for (unsigned seed = 1; seed <= 4; ++seed) random_walk<KeyHash>(seed, 600);
 }
@@ -79,6 +90,43 @@ TEST(FlatMap, MatchesOrderedMapUnderRealHash) {
 TEST(FlatMap, MatchesOrderedMapOnCellKeysOfNeighbouringRows) {
   for (unsigned seed = 1; seed <= 4; ++seed) random_walk<KeyHash>(seed, 300, 3);
   for (unsigned seed = 5; seed <= 8; ++seed) random_walk<KeyHash>(seed, 40, 1);
+}
+
+// Rows taken at a stride use only some of the row-within-run slots; the run's
+// turn spreads them over every sub-table, and the map stays exact.
+TEST(FlatMap, MatchesOrderedMapOnCellKeysTakenAtAStride) {
+  struct Case {
+    std::uint64_t rows, stride;
+    std::uint32_t cols;
+  };
+  for (const Case& c : {Case{400, 2, 2}, Case{400, 4, 1}, Case{600, 8, 1}, Case{300, 8, 4}, Case{500, 16, 1},
+                        Case{300, 64, 3}}) {
+    SCOPED_TRACE(testing::Message() << "stride " << c.stride << " cols " << c.cols);
+    for (unsigned seed = 1; seed <= 2; ++seed) random_walk<KeyHash>(seed, c.rows, c.cols, c.stride);
+  }
+}
+
+// A column filled top to bottom and emptied again, with lookups between: the
+// pattern of a load and of clearing a column, at sizes past several growths.
+TEST(FlatMap, ColumnFilledInOrderIsFoundAndEmptied) {
+  for (const std::uint32_t stride : {1u, 2u, 8u}) {
+    FlatMap<CellCoord, std::uint32_t> map;
+    constexpr std::uint32_t kRows = 5000;
+    for (std::uint32_t r = 0; r < kRows; ++r) EXPECT_TRUE(map.try_emplace(CellCoord{SheetId{1}, r * stride, 2}, r).second);
+    ASSERT_EQ(map.size(), kRows);
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+      auto it = map.find(CellCoord{SheetId{1}, r * stride, 2});
+      ASSERT_NE(it, map.end()) << r;
+      EXPECT_EQ(it->second, r);
+      EXPECT_FALSE(map.contains(CellCoord{SheetId{1}, r * stride, 3}));
+    }
+    for (std::uint32_t r = 0; r < kRows; r += 2) EXPECT_TRUE(map.erase(CellCoord{SheetId{1}, r * stride, 2}));
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+      EXPECT_EQ(map.contains(CellCoord{SheetId{1}, r * stride, 2}), r % 2 == 1) << r;
+    }
+    for (std::uint32_t r = 1; r < kRows; r += 2) EXPECT_TRUE(map.erase(CellCoord{SheetId{1}, r * stride, 2}));
+    EXPECT_TRUE(map.empty());
+  }
 }
 
 TEST(FlatMap, CellKeysOnOtherSheetsAreDistinct) {

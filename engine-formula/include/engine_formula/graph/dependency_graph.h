@@ -260,6 +260,8 @@ class DependencyGraph {
   // with repeats; the walks dedupe with their own visited sets.
   void append_direct_dependents(const CellCoord& cell, std::vector<CellCoord>& out) const;
 
+  // Every registered formula cell, ascending, listed afresh.
+  std::vector<CellCoord> sorted_formula_cells() const;
   // Built on demand; dropped by every change of what formulas read.
   const graph::KeptOrder& kept() const;
   void drop_kept() noexcept;
@@ -278,6 +280,10 @@ class DependencyGraph {
   graph::FlatMap<SheetId, std::unique_ptr<graph::SheetIndex>> indexes_;
   graph::FlatMap<CellCoord, RangeRef> spill_areas_;
   mutable std::unique_ptr<graph::KeptOrder> kept_;
+  // The last formula_cells() list, until the set of formulas changes (it
+  // goes with the kept order): a load lists every formula to check that it
+  // stored them all, and the kept order is then built from the same list.
+  mutable std::optional<std::vector<CellCoord>> listed_;
   bool keep_order_ = true;
 };
 

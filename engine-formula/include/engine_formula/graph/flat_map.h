@@ -20,17 +20,21 @@ namespace engine_formula::graph {
 // finaliser must mix the high bits down. Cells (and packed row << 32 | col
 // keys) are spread by runs of eight rows: the run lands anywhere, its rows
 // on neighbouring slots, so that a column registered or walked top to bottom
-// misses the cache once a run rather than once a cell.
+// misses the cache once a run rather than once a cell. The low three bits
+// pick the slot in the group of eight (the sub-table, see FlatMap::phys):
+// the row within its run, turned by the run's own hash, so that rows taken
+// at a stride (every other row, every eighth) still spread over all eight.
 struct KeyHash {
   std::size_t operator()(std::uint64_t k) const noexcept {
-    const std::uint64_t low = (k >> 32) & 7;
-    return (coord::mix(k & ~(std::uint64_t{7} << 32)) & ~std::size_t{7}) | low;
+    const std::uint64_t m = coord::mix(k & ~(std::uint64_t{7} << 32));
+    return (m & ~std::size_t{7}) | (((k >> 32) + (m >> 61)) & 7);
   }
   std::size_t operator()(std::uint32_t k) const noexcept { return coord::mix(k); }
   std::size_t operator()(const SheetId& s) const noexcept { return coord::mix(s.id); }
   std::size_t operator()(const CellCoord& c) const noexcept {
     const std::uint64_t k = (std::uint64_t{c.row & ~7u} << 32 | c.col) ^ (std::uint64_t{c.sheet.id} * 0x9E3779B97F4A7C15ULL);
-    return (coord::mix(k) & ~std::size_t{7}) | (c.row & 7u);
+    const std::uint64_t m = coord::mix(k);
+    return (m & ~std::size_t{7}) | ((c.row + (m >> 61)) & 7);
   }
 };
 
@@ -161,11 +165,26 @@ class FlatMap {
   static constexpr std::size_t kNone = SIZE_MAX;
   static constexpr K kEmpty = EmptyKey<K>::value();
 
-  std::size_t home(const K& key) const noexcept { return Hash{}(key) & mask_; }
+  std::size_t home(const K& key) const noexcept {
+    const std::size_t h = Hash{}(key);
+    return ((h & 7) << shift_) | ((h >> 3) & (mask_ >> 3));
+  }
+  // Probing walks probe numbers; `phys` maps one to its slot and `probe_of`
+  // back. Probe numbers run through sub-table 0 (slots 0, 8, 16, ...), then
+  // sub-table 1 (slots 1, 9, 17, ...) and so on, so one step of a probe
+  // moves to the next group of eight slots, not to the neighbour slot. Keys
+  // hashed in runs fill whole groups; with single-slot steps a run colliding
+  // with another group would walk past all of that group's slots, eight
+  // times the work of the collision itself. A full sub-table spills into
+  // the next one, so every slot stays reachable whatever the spread of the
+  // low hash bits.
+  std::size_t phys(std::size_t v) const noexcept { return ((v & (mask_ >> 3)) << 3) | (v >> shift_); }
+  std::size_t probe_of(std::size_t p) const noexcept { return ((p & 7) << shift_) | (p >> 3); }
 
   std::size_t locate(const K& key) const noexcept {
     if (size_ == 0 || key == kEmpty) return kNone;
-    for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+    for (std::size_t v = home(key);; v = (v + 1) & mask_) {
+      const std::size_t i = phys(v);
       if (slots_[i].first == key) return i;
       if (slots_[i].first == kEmpty) return kNone;
     }
@@ -174,8 +193,9 @@ class FlatMap {
   std::pair<std::size_t, bool> insert_slot(const K& key) {
     if (key == kEmpty) throw std::invalid_argument("flat map: the empty-slot key cannot be stored");
     if ((size_ + 1) * 8 > slots_.size() * 7) rehash(slots_.empty() ? 16 : slots_.size() * 2);
-    std::size_t i = home(key);
-    for (; slots_[i].first != kEmpty; i = (i + 1) & mask_) {
+    std::size_t v = home(key);
+    std::size_t i = phys(v);
+    for (; slots_[i].first != kEmpty; v = (v + 1) & mask_, i = phys(v)) {
       if (slots_[i].first == key) return {i, false};
     }
     slots_[i].first = key;
@@ -184,23 +204,26 @@ class FlatMap {
     return {i, true};
   }
 
-  // Backward-shift deletion: every later entry of the run whose home lies
-  // cyclically at or before the hole moves into it.
-  void erase_slot(std::size_t hole) {
+  // Backward-shift deletion along the probe numbers: every later entry of
+  // the run whose home lies cyclically at or before the hole moves into it.
+  void erase_slot(std::size_t hole_p) {
+    std::size_t hole = probe_of(hole_p);
     std::size_t j = hole;
     for (;;) {
       j = (j + 1) & mask_;
-      if (slots_[j].first == kEmpty) break;
-      const std::size_t h = home(slots_[j].first);
+      Slot& sj = slots_[phys(j)];
+      if (sj.first == kEmpty) break;
+      const std::size_t h = home(sj.first);
       const bool movable = hole <= j ? (h <= hole || h > j) : (h <= hole && h > j);
       if (movable) {
-        slots_[hole].first = slots_[j].first;
-        slots_[hole].second = std::move(slots_[j].second);
+        Slot& sh = slots_[phys(hole)];
+        sh.first = sj.first;
+        sh.second = std::move(sj.second);
         hole = j;
       }
     }
-    slots_[hole].first = kEmpty;
-    slots_[hole].second = V();
+    slots_[phys(hole)].first = kEmpty;
+    slots_[phys(hole)].second = V();
     --size_;
   }
 
@@ -209,18 +232,21 @@ class FlatMap {
     slots_ = std::vector<Slot>(cap);
     for (Slot& slot : slots_) slot.first = kEmpty;
     mask_ = cap - 1;
+    shift_ = static_cast<unsigned>(std::countr_zero(cap)) - 3;
     for (Slot& old : old_slots) {
       if (old.first == kEmpty) continue;
-      std::size_t k = home(old.first);
-      while (slots_[k].first != kEmpty) k = (k + 1) & mask_;
-      slots_[k].first = old.first;
-      slots_[k].second = std::move(old.second);
+      std::size_t v = home(old.first);
+      while (slots_[phys(v)].first != kEmpty) v = (v + 1) & mask_;
+      slots_[phys(v)].first = old.first;
+      slots_[phys(v)].second = std::move(old.second);
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
   std::size_t mask_ = 0;
+  // log2 of the slot count, less three: the probe number's sub-table bits.
+  unsigned shift_ = 0;
 };
 
 // A set of keys on the same table.
