@@ -90,9 +90,7 @@ constexpr auto kRow = member("row");
 constexpr auto kCol = member("col");
 constexpr auto kInput = member("input");
 constexpr auto kDisplay = member("display");
-constexpr auto kKind = member("kind");
 constexpr auto kStyle = member("style");
-constexpr auto kNarrow = member("narrow");
 
 // Copies a member's token to `p`, giving back its end.
 template <std::size_t N>
@@ -102,22 +100,22 @@ char* put(char* p, const std::array<char, N>& token) {
 }
 
 // The view of a cell with nothing but these members (the rest left out as
-// empty or false), written as an object the way its description writes it.
-// When both texts are short and need no escape, as nearly every cell's are,
-// the members go into the buffer in one step: the writer then stands just
-// after the opening brace, with no comma due, until the closing one.
-void write_plain_view(json::Writer& w, std::uint32_t row, std::uint32_t col, const std::string& input,
+// empty or false), written in one step as its description writes it, when
+// both texts are short and need no escape, as nearly every cell's are; false
+// (nothing written) otherwise. The writer stands just after the opening
+// brace, with no comma due, until the closing one.
+bool write_short_view(json::Writer& w, std::uint32_t row, std::uint32_t col, const std::string& input,
                       const std::string& display, CellKind kind, StyleId style, bool narrow) {
   using json::detail::ShortText;
   static constexpr auto kEmptyKind = member_value("kind", "\"empty\"");
   static constexpr auto kNumberKind = member_value("kind", "\"number\"");
   static constexpr auto kTextKind = member_value("kind", "\"text\"");
   static constexpr auto kNarrowTrue = member_value("narrow", "true");
-  w.begin_object();
   const bool short_texts = input.size() <= ShortText::kMost && display.size() <= ShortText::kMost;
   if (short_texts && (kind == CellKind::Empty || kind == CellKind::Number || kind == CellKind::Text)) {
     const ShortText in(input), shown(display);
     if (in.plain() && shown.plain()) {
+      w.begin_object();
       // Tokens, three integers of at most 10 digits and two quoted texts of
       // at most 16 bytes.
       constexpr std::size_t kMost = 160;
@@ -146,26 +144,10 @@ void write_plain_view(json::Writer& w, std::uint32_t row, std::uint32_t col, con
         return static_cast<std::size_t>(q - p);
       });
       w.end_object();
-      return;
+      return true;
     }
   }
-  w.key_token(kRow);
-  json::Codec<std::uint32_t>::write(w, row);
-  w.key_token(kCol);
-  json::Codec<std::uint32_t>::write(w, col);
-  w.key_token(kInput);
-  json::Codec<std::string>::write(w, input);
-  w.key_token(kDisplay);
-  json::Codec<std::string>::write(w, display);
-  w.key_token(kKind);
-  json::Codec<CellKind>::write(w, kind);
-  w.key_token(kStyle);
-  json::Codec<StyleId>::write(w, style);
-  if (narrow) {
-    w.key_token(kNarrow);
-    json::Codec<bool>::write(w, true);
-  }
-  w.end_object();
+  return false;
 }
 
 }  // namespace
@@ -281,6 +263,21 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
   // nor a link; a cell with nothing stored is empty unless a spill covers
   // it. What the view of either shows depends on its value and style alone.
   const CellCoord c{sheet_, row, col};
+  // A cell on a short road whose texts are long or need escapes is written
+  // through the view's own description.
+  auto write_plain = [&](const std::string& input, const std::string& display, CellKind kind, StyleId style,
+                         bool overflows) {
+    if (write_short_view(w, row, col, input, display, kind, style, overflows)) return;
+    scratch_ = CellView{};
+    scratch_.row = row;
+    scratch_.col = col;
+    scratch_.input = input;
+    scratch_.display = display;
+    scratch_.kind = kind;
+    scratch_.style = style;
+    scratch_.narrow = overflows;
+    json::Codec<CellView>::write(w, scratch_);
+  };
   const Value* constant = stored ? stored->if_value() : nullptr;
   const bool empty = stored && stored->is_empty() && (!spills_ || wb_.content(c).is_empty());
   if ((constant || empty) && unmarked(wb_, c)) {
@@ -291,7 +288,7 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
       case ValueKind::Empty: {
         // Every code shows nothing for an empty cell.
         static const std::string kNothing;
-        write_plain_view(w, row, col, kNothing, kNothing, CellKind::Empty, style_id, false);
+        write_plain(kNothing, kNothing, CellKind::Empty, style_id, false);
         return;
       }
       case ValueKind::Number: {
@@ -301,15 +298,14 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
         formatted.general = true;
         const double number = *constant->if_number();
         if (!engine_formula::numfmt::general_shows(number, formatted.text)) break;
-        write_plain_view(w, row, col, formatted.text, formatted.text, CellKind::Number, style_id,
-                         narrow(number, formatted, style, c));
+        write_plain(formatted.text, formatted.text, CellKind::Number, style_id, narrow(number, formatted, style, c));
         return;
       }
       case ValueKind::Text: {
         // General shows a text as it is.
         if (!general) break;
-        write_plain_view(w, row, col, model_sheet::snapshot::content_to_input(*stored), *constant->if_text(),
-                         CellKind::Text, style_id, false);
+        write_plain(model_sheet::snapshot::content_to_input(*stored), *constant->if_text(), CellKind::Text, style_id,
+                    false);
         return;
       }
       case ValueKind::Bool:
