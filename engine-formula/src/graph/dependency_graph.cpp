@@ -158,20 +158,16 @@ void collect_spill_readers(const SheetIndex& idx, const RangeRef& s, std::vector
     for (std::uint32_t r = s.r0; r <= s.r1; ++r) {
       for (std::uint32_t c = s.c0; c <= s.c1; ++c) {
         auto it = idx.by_cell.find(cell_key(r, c));
-        if (it != idx.by_cell.end()) {
-          out.insert(out.end(), it->second.items().begin(), it->second.items().end());
-        }
+        if (it != idx.by_cell.end()) it->second.append_to(out, idx.sheet);
         if (c == s.c1) break;  // c1 may be the last u32
       }
       if (r == s.r1) break;
     }
   } else {
-    for (const auto& [k, bucket] : idx.by_cell) {
+    for (const auto& [k, readers] : idx.by_cell) {
       const auto row = static_cast<std::uint32_t>(k >> 32);
       const auto col = static_cast<std::uint32_t>(k & 0xFFFFFFFFu);
-      if (s.r0 <= row && row <= s.r1 && s.c0 <= col && col <= s.c1) {
-        out.insert(out.end(), bucket.items().begin(), bucket.items().end());
-      }
+      if (s.r0 <= row && row <= s.r1 && s.c0 <= col && col <= s.c1) readers.append_to(out, idx.sheet);
     }
   }
   // A range touching several of the bands is found in each; the readers'
@@ -252,13 +248,16 @@ void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> pre
   // equal to the registered one changes nothing, and keeps the kept order,
   // unless some of it went with a removed sheet's index.
   auto [slot, made] = formulas_.try_emplace(cell);
-  if (!made) {
+  if (made) {
+    if (expected_ > 0) --expected_;
+  } else {
     const ListRef old = slot->second;
-    if (old.count == precedents.size()) {
+    PackedPrecedent one;
+    const auto had = entries(cell, old, one);
+    if (had.size() == precedents.size()) {
       bool equal = true;
       for (std::size_t i = 0; i < precedents.size() && equal; ++i) {
-        const PackedPrecedent& q = pool_[old.first + i];
-        equal = !q.dropped() && same(q, precedents[i], names_);
+        equal = !had[i].dropped() && same(had[i], precedents[i], names_);
       }
       if (equal) return;
     }
@@ -269,8 +268,22 @@ void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> pre
     release_list(old);
   }
   drop_kept();
-  if (precedents.size() > UINT32_MAX || pool_.size() + precedents.size() > UINT32_MAX) {
+  if (precedents.size() == 1) {
+    if (const auto* c = std::get_if<Precedent::Cell>(&precedents[0].v);
+        c && c->cell.sheet == cell.sheet && c->cell.col < ListRef::kOne) {
+      const ListRef list{c->cell.row, c->cell.col | ListRef::kOne};
+      slot->second = list;
+      index_precedents(cell, list);
+      return;
+    }
+  }
+  if (precedents.size() >= ListRef::kOne || pool_.size() + precedents.size() > UINT32_MAX) {
     throw std::length_error("dependency graph: too many precedents");
+  }
+  // With a load's count, the pool grows by an entry for each formula still
+  // expected, at first: doubling again past that.
+  if (expected_ > 0 && pool_.capacity() - pool_.size() < precedents.size()) {
+    pool_.reserve(std::max(pool_.size() + precedents.size() + expected_, pool_.capacity() * 2));
   }
   ListRef list{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(precedents.size())};
   for (Precedent& p : precedents) {
@@ -300,11 +313,35 @@ void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> pre
   index_precedents(cell, list);
 }
 
+std::span<PackedPrecedent> DependencyGraph::entries(const CellCoord& cell, ListRef list,
+                                                    PackedPrecedent& one) noexcept {
+  if (!list.one()) return std::span<PackedPrecedent>(pool_).subspan(list.first, list.count);
+  const std::uint32_t col = list.count & ~ListRef::kOne;
+  one = PackedPrecedent{cell.sheet.id, list.first, col, list.first, col, PackedPrecedent::kCell};
+  return std::span<PackedPrecedent>(&one, 1);
+}
+
+std::span<const PackedPrecedent> DependencyGraph::entries(const CellCoord& cell, ListRef list,
+                                                          PackedPrecedent& one) const noexcept {
+  return const_cast<DependencyGraph*>(this)->entries(cell, list, one);
+}
+
+void DependencyGraph::reserve_formulas(std::size_t count) {
+  formulas_.reserve(formulas_.size() + count);
+  expected_ = count;
+}
+
 void DependencyGraph::index_precedents(const CellCoord& cell, ListRef list) {
-  for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
-    PackedPrecedent& p = pool_[i];
+  PackedPrecedent one;
+  for (PackedPrecedent& p : entries(cell, list, one)) {
     if (p.kind() == PackedPrecedent::kCell) {
-      index_of(SheetId{p.sheet}).by_cell[cell_key(p.r0, p.c0)].add(cell);
+      SheetIndex& idx = index_of(SheetId{p.sheet});
+      // A load that said how many formulas it brings grows the index once
+      // to hold the rest of them.
+      if (expected_ > 0 && idx.by_cell.size() == idx.by_cell.capacity()) {
+        idx.by_cell.reserve(idx.by_cell.size() + expected_ + 1);
+      }
+      idx.by_cell[cell_key(p.r0, p.c0)].add(cell, idx.sheet);
     } else if (p.kind() == PackedPrecedent::kRange) {
       SheetIndex& idx = index_of(SheetId{p.sheet});
       const std::uint32_t id = intern_range(idx, p.range());
@@ -332,7 +369,8 @@ void DependencyGraph::leave_range(SheetIndex& idx, const CellCoord& cell, const 
     const CellCoord moved = readers.back();
     readers[at] = moved;
     if (auto m = formulas_.find(moved); m != formulas_.end()) {
-      for (std::uint32_t i = m->second.first; i < m->second.first + m->second.count; ++i) {
+      // A list held in its ref reads no range.
+      for (std::uint32_t i = m->second.first; i < m->second.first + m->second.pooled(); ++i) {
         PackedPrecedent& q = pool_[i];
         if (q.kind() == PackedPrecedent::kRange && !q.dropped() && q.range() == range) {
           q.set_place(static_cast<std::uint32_t>(at));
@@ -367,7 +405,7 @@ std::vector<CellCoord> DependencyGraph::extent_readers(SheetId sheet, bool rows,
 
 SheetIndex& DependencyGraph::index_of(SheetId sheet) {
   auto& idx = indexes_[sheet];
-  if (!idx) idx = std::make_unique<SheetIndex>();
+  if (!idx) idx = std::make_unique<SheetIndex>(sheet);
   return *idx;
 }
 
@@ -382,8 +420,8 @@ void DependencyGraph::remove_formula(const CellCoord& cell) {
 }
 
 void DependencyGraph::unindex_precedents(const CellCoord& cell, ListRef list) {
-  for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
-    const PackedPrecedent p = pool_[i];
+  PackedPrecedent one;
+  for (const PackedPrecedent p : entries(cell, list, one)) {
     if (p.kind() == PackedPrecedent::kMissing || p.dropped()) continue;
     auto it = indexes_.find(SheetId{p.sheet});
     if (it == indexes_.end()) continue;
@@ -391,7 +429,7 @@ void DependencyGraph::unindex_precedents(const CellCoord& cell, ListRef list) {
     if (p.kind() == PackedPrecedent::kCell) {
       auto bc = idx.by_cell.find(cell_key(p.r0, p.c0));
       if (bc != idx.by_cell.end()) {
-        bc->second.remove(cell);
+        bc->second.remove(cell, idx.sheet);
         if (bc->second.empty()) idx.by_cell.erase(bc);
       }
     } else {
@@ -402,17 +440,19 @@ void DependencyGraph::unindex_precedents(const CellCoord& cell, ListRef list) {
 }
 
 void DependencyGraph::release_list(ListRef list) {
-  for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
-    const PackedPrecedent& p = pool_[i];
-    if (p.kind() == PackedPrecedent::kMissing) {
-      names_[p.r0] = std::string();
-      free_names_.push_back(p.r0);
+  if (!list.one()) {
+    for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
+      const PackedPrecedent& p = pool_[i];
+      if (p.kind() == PackedPrecedent::kMissing) {
+        names_[p.r0] = std::string();
+        free_names_.push_back(p.r0);
+      }
     }
-  }
-  if (list.first + list.count == pool_.size()) {
-    pool_.resize(list.first);  // the newest list: its room is taken back at once
-  } else {
-    garbage_ += list.count;
+    if (list.first + list.count == pool_.size()) {
+      pool_.resize(list.first);  // the newest list: its room is taken back at once
+    } else {
+      garbage_ += list.count;
+    }
   }
   if (formulas_.empty()) {
     pool_.clear();
@@ -428,6 +468,7 @@ void DependencyGraph::compact_pool() {
   std::vector<PackedPrecedent> pool;
   pool.reserve(pool_.size() - garbage_);
   for (auto& [cell, list] : formulas_) {
+    if (list.one()) continue;
     const auto from = pool_.begin() + list.first;
     list.first = static_cast<std::uint32_t>(pool.size());
     pool.insert(pool.end(), from, from + list.count);
@@ -443,8 +484,10 @@ bool DependencyGraph::is_formula(const CellCoord& cell) const {
 std::optional<PrecedentList> DependencyGraph::precedent_list(const CellCoord& cell) const {
   auto it = formulas_.find(cell);
   if (it == formulas_.end()) return std::nullopt;
-  return PrecedentList(std::span<const PackedPrecedent>(pool_).subspan(it->second.first, it->second.count),
-                       names_);
+  PackedPrecedent one;
+  const auto list = entries(cell, it->second, one);
+  if (it->second.one()) return PrecedentList(one, names_);
+  return PrecedentList(list, names_);
 }
 
 std::vector<RangeRef> DependencyGraph::precedents(const CellCoord& cell) const {
@@ -488,7 +531,7 @@ void DependencyGraph::append_direct_dependents(const CellCoord& x,
   const SheetIndex& idx = *it->second;
   if (!idx.by_cell.empty()) {
     if (auto bc = idx.by_cell.find(cell_key(x.row, x.col)); bc != idx.by_cell.end()) {
-      out.insert(out.end(), bc->second.items().begin(), bc->second.items().end());
+      bc->second.append_to(out, idx.sheet);
     }
   }
   if (!idx.by_block.empty()) {

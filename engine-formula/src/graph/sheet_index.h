@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine_formula/graph/flat_map.h"
@@ -17,13 +18,57 @@
 
 namespace engine_formula::graph {
 
-// An unordered list of distinct items with O(1) removal: small lists are
+// An unordered list of distinct items with O(1) removal: short lists are
 // scanned, long ones get a position map, because one popular cell may be
 // read by a hundred thousand formulas and each removal must not rescan them.
-// Most cells are read by one formula, so a single item is held inline and
-// the list allocates only from the second; the pointer to the out-of-line
-// list shares the inline item's bytes, so a bucket of cells is 16 bytes.
 // Order is irrelevant: every query result is sorted afterwards.
+template <typename T, typename Hash = KeyHash>
+struct ItemList {
+  std::vector<T> items;
+  // Past kScanLimit items, the position of each.
+  FlatMap<T, std::size_t, Hash> pos;
+
+  static constexpr std::size_t kScanLimit = 16;
+
+  void add(const T& item) {
+    items.push_back(item);
+    if (!pos.empty()) {
+      pos.try_emplace(item, items.size() - 1);
+    } else if (items.size() > kScanLimit) {
+      for (std::size_t i = 0; i < items.size(); ++i) pos.try_emplace(items[i], i);
+    }
+  }
+  // False when the item is not listed.
+  bool remove(const T& item) {
+    std::size_t i = items.size();
+    if (!pos.empty()) {
+      auto it = pos.find(item);
+      if (it == pos.end()) return false;
+      i = it->second;
+      pos.erase(it);
+    } else {
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k] == item) {
+          i = k;
+          break;
+        }
+      }
+      if (i == items.size()) return false;
+    }
+    if (i + 1 != items.size()) {
+      items[i] = items.back();
+      if (!pos.empty()) pos[items[i]] = i;
+    }
+    items.pop_back();
+    if (items.size() <= kScanLimit / 2) pos.clear();
+    return true;
+  }
+};
+
+// An ItemList that most often holds one item: the single item is held
+// inline and the list allocates only from the second; the pointer to the
+// out-of-line list shares the inline item's bytes, so a bucket of ids is
+// 16 bytes.
 template <typename T, typename Hash = KeyHash>
 class Bucket {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -69,13 +114,8 @@ class Bucket {
       set_many(m);
     }
     Many& m = *many();
-    m.items.push_back(item);
+    m.add(item);
     count_ = static_cast<std::uint32_t>(m.items.size());
-    if (!m.pos.empty()) {
-      m.pos.try_emplace(item, m.items.size() - 1);
-    } else if (m.items.size() > kScanLimit) {
-      for (std::size_t i = 0; i < m.items.size(); ++i) m.pos.try_emplace(m.items[i], i);
-    }
   }
   void remove(const T& item) {
     if (count_ <= 1) {
@@ -83,32 +123,10 @@ class Bucket {
       return;
     }
     Many& m = *many();
-    std::vector<T>& items = m.items;
-    auto& pos = m.pos;
-    std::size_t i = items.size();
-    if (!pos.empty()) {
-      auto it = pos.find(item);
-      if (it == pos.end()) return;
-      i = it->second;
-      pos.erase(it);
-    } else {
-      for (std::size_t k = 0; k < items.size(); ++k) {
-        if (items[k] == item) {
-          i = k;
-          break;
-        }
-      }
-      if (i == items.size()) return;
-    }
-    if (i + 1 != items.size()) {
-      items[i] = items.back();
-      if (!pos.empty()) pos[items[i]] = i;
-    }
-    items.pop_back();
-    if (items.size() <= kScanLimit / 2) pos.clear();
-    count_ = static_cast<std::uint32_t>(items.size());
+    if (!m.remove(item)) return;
+    count_ = static_cast<std::uint32_t>(m.items.size());
     if (count_ == 1) {
-      const T last = items[0];
+      const T last = m.items[0];
       delete &m;
       set_one(last);
     }
@@ -121,13 +139,7 @@ class Bucket {
   }
 
  private:
-  static constexpr std::size_t kScanLimit = 16;
-  // From the second item on: the list, and past kScanLimit items the
-  // position of each.
-  struct Many {
-    std::vector<T> items;
-    FlatMap<T, std::size_t, Hash> pos;
-  };
+  using Many = ItemList<T, Hash>;
   T one() const noexcept {
     T t;
     std::memcpy(&t, store_, sizeof(T));
@@ -149,7 +161,105 @@ class Bucket {
   alignas(alignof(T)) unsigned char store_[sizeof(T) > sizeof(void*) ? sizeof(T) : sizeof(void*)] = {};
 };
 
-using CellBucket = Bucket<CellCoord>;
+// The formulas reading one cell of a sheet, in one word. Most cells are
+// read by one formula of their own sheet, and that reader is held in the
+// word itself as its column and row (the top bit clear: columns stay far
+// below 2^31). Anything else (two readers or more, a reader on another
+// sheet) goes to an out-of-line list, whose address the word holds with
+// the top bit set; the top bit alone is the empty set. A slot of the
+// cell index is therefore 16 bytes, four to a cache line.
+class CellReaders {
+ public:
+  CellReaders() = default;
+  CellReaders(CellReaders&& o) noexcept : word_(std::exchange(o.word_, kBoxed)) {}
+  CellReaders& operator=(CellReaders&& o) noexcept {
+    if (this != &o) {
+      drop();
+      word_ = std::exchange(o.word_, kBoxed);
+    }
+    return *this;
+  }
+  CellReaders(const CellReaders& o) : word_(o.word_) {
+    if (const List* l = o.list()) word_ = boxed(new List(*l));
+  }
+  CellReaders& operator=(const CellReaders& o) {
+    if (this != &o) *this = CellReaders(o);
+    return *this;
+  }
+  ~CellReaders() { drop(); }
+
+  // `sheet` is the sheet of the indexed cell (the index's own).
+  void add(const CellCoord& reader, SheetId sheet) {
+    if (word_ == kBoxed) {
+      if (inlinable(reader, sheet)) {
+        word_ = packed(reader);
+        return;
+      }
+      auto* l = new List();
+      l->add(reader);
+      word_ = boxed(l);
+      return;
+    }
+    List* l = list();
+    if (l == nullptr) {
+      l = new List();
+      l->items.reserve(2);
+      l->items.push_back(unpacked(word_, sheet));
+      word_ = boxed(l);
+    }
+    l->add(reader);
+  }
+  void remove(const CellCoord& reader, SheetId sheet) {
+    if (word_ == kBoxed) return;
+    List* l = list();
+    if (l == nullptr) {
+      if (unpacked(word_, sheet) == reader) word_ = kBoxed;
+      return;
+    }
+    if (!l->remove(reader)) return;
+    if (l->items.empty()) {
+      delete l;
+      word_ = kBoxed;
+    } else if (l->items.size() == 1 && inlinable(l->items[0], sheet)) {
+      word_ = packed(l->items[0]);
+      delete l;
+    }
+  }
+  bool empty() const noexcept { return word_ == kBoxed; }
+  // Appends the readers to `out`.
+  void append_to(std::vector<CellCoord>& out, SheetId sheet) const {
+    if (word_ == kBoxed) return;
+    if (const List* l = list()) {
+      out.insert(out.end(), l->items.begin(), l->items.end());
+    } else {
+      out.push_back(unpacked(word_, sheet));
+    }
+  }
+
+ private:
+  using List = ItemList<CellCoord>;
+  static constexpr std::uint64_t kBoxed = std::uint64_t{1} << 63;
+
+  static bool inlinable(const CellCoord& c, SheetId sheet) noexcept {
+    return c.sheet == sheet && c.col < (std::uint32_t{1} << 31);
+  }
+  static std::uint64_t packed(const CellCoord& c) noexcept { return std::uint64_t{c.col} << 32 | c.row; }
+  static CellCoord unpacked(std::uint64_t w, SheetId sheet) noexcept {
+    return CellCoord{sheet, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(w >> 32)};
+  }
+  static std::uint64_t boxed(List* l) noexcept { return reinterpret_cast<std::uintptr_t>(l) | kBoxed; }
+  List* list() const noexcept {
+    if ((word_ & kBoxed) == 0) return nullptr;
+    return reinterpret_cast<List*>(static_cast<std::uintptr_t>(word_ & ~kBoxed));
+  }
+  void drop() noexcept {
+    delete list();
+    word_ = kBoxed;
+  }
+
+  std::uint64_t word_ = kBoxed;
+};
+
 // Ids of distinct ranges (see SheetIndex::ranges).
 using IdBucket = Bucket<std::uint32_t>;
 
@@ -356,7 +466,12 @@ constexpr std::uint64_t cell_key(std::uint32_t row, std::uint32_t col) noexcept 
 
 class SheetIndex {
  public:
-  FlatMap<std::uint64_t, CellBucket> by_cell;  // cell_key(row, col)
+  explicit SheetIndex(SheetId s) noexcept : sheet(s) {}
+
+  // The sheet indexed: the readers in `by_cell` are told it to keep those
+  // on this sheet in their own word.
+  SheetId sheet;
+  FlatMap<std::uint64_t, CellReaders> by_cell;  // cell_key(row, col)
   // Every distinct range read on this sheet, by id; `range_ids` finds the
   // id of a range, and freed ids are reused. The spatial maps below list
   // range ids, each range once however many formulas read it.

@@ -170,9 +170,12 @@ struct Literal {
   }
 };
 
-// Rows and columns on both sides of the block, band and level boundaries.
+// Rows and columns on both sides of the block, band and level boundaries,
+// and a column past the grid that no packed form can hold (2^31).
 constexpr std::uint32_t kRows[] = {0, 1, 63, 64, 200, 1023, 1024, 70000, LAST_ROW};
-constexpr std::uint32_t kCols[] = {0, 1, 63, 64, 1023, 1024, 1088, 16383};
+constexpr std::uint32_t kCols[] = {0, 1, 63, 64, 1023, 1024, 1088, 16383, 0x8000'0000u};
+// Formula cells come from a few positions so that cycles appear often.
+constexpr std::uint32_t kFormulaCols[] = {0, 1, 63, 64, 0x8000'0000u};
 
 class RandomGraphs : public ::testing::TestWithParam<unsigned> {};
 
@@ -183,9 +186,9 @@ TEST_P(RandomGraphs, IndexedGraphMatchesLiteralModel) {
     return CellCoord{SheetId{static_cast<std::uint32_t>(pick(2))}, kRows[pick(std::size(kRows))],
                      kCols[pick(std::size(kCols))]};
   };
-  // Formula cells come from a few positions so that cycles appear often.
   auto formula_cell = [&] {
-    return CellCoord{SheetId{static_cast<std::uint32_t>(pick(2))}, kRows[pick(4)], kCols[pick(4)]};
+    return CellCoord{SheetId{static_cast<std::uint32_t>(pick(2))}, kRows[pick(4)],
+                     kFormulaCols[pick(std::size(kFormulaCols))]};
   };
   DependencyGraph g;
   Literal lit;
@@ -194,6 +197,9 @@ TEST_P(RandomGraphs, IndexedGraphMatchesLiteralModel) {
     if (op < 6) {
       const CellCoord f = formula_cell();
       std::vector<Precedent> list;
+      // Lists of one cell (the commonest formula), on the formula's sheet or
+      // another, are held apart from longer ones: they come often here.
+      if (pick(3) == 0) list.push_back({Precedent::Cell{any_cell()}});
       for (std::size_t k = pick(4); k > 0; --k) {
         const CellCoord a = any_cell();
         if (pick(2) == 0) {
@@ -215,7 +221,10 @@ TEST_P(RandomGraphs, IndexedGraphMatchesLiteralModel) {
       lit.remove(f);
     } else if (op < 9) {
       const CellCoord a = formula_cell();
-      const CellCoord b = any_cell();
+      // A spill stays within the grid (the column past it only as its own
+      // anchor): the band walk over a spill's columns is linear in them.
+      CellCoord b = any_cell();
+      b.col = std::min(b.col, LAST_COL);
       if (pick(3) == 0) {
         g.set_spill(a, std::nullopt);
         lit.spills.erase(a);
@@ -250,6 +259,12 @@ TEST_P(RandomGraphs, IndexedGraphMatchesLiteralModel) {
     Cells listed;
     for (const auto& [f, l] : lit.formulas) listed.push_back(f);
     ASSERT_EQ(g.formula_cells(), listed);
+    for (const auto& [f, l] : lit.formulas) {
+      const auto stored = g.precedent_list(f);
+      ASSERT_TRUE(stored) << f.debug();
+      ASSERT_EQ(std::vector<Precedent>(stored->begin(), stored->end()), l) << f.debug();
+      ASSERT_EQ(stored->size(), l.size());
+    }
     for (const Cells& set : {affected, g.formula_cells()}) {
       const Schedule fast = g.schedule(set);
       const Schedule slow = lit.schedule(set);

@@ -104,7 +104,8 @@ void precedents_of(const Expr& formula, const SheetResolver& sheets, SheetId own
 }  // namespace graph
 
 // A registered precedent list read as Precedent values, in list order. It
-// views the graph's store and lasts until the graph next changes.
+// views the graph's store and lasts until the graph next changes; a list of
+// one cell holds that cell itself, and its iterators hold a copy of it.
 class PrecedentList {
  public:
   class iterator {
@@ -116,37 +117,47 @@ class PrecedentList {
     using reference = Precedent;
 
     iterator() = default;
-    iterator(const graph::PackedPrecedent* p, const std::vector<std::string>* names) noexcept
-        : p_(p), names_(names) {}
-    Precedent operator*() const { return PrecedentList::decode(*p_, *names_); }
+    iterator(const graph::PackedPrecedent* base, const graph::PackedPrecedent& one, std::size_t i,
+             const std::vector<std::string>* names) noexcept
+        : base_(base), one_(one), i_(i), names_(names) {}
+    Precedent operator*() const { return PrecedentList::decode(base_ ? base_[i_] : one_, *names_); }
     iterator& operator++() noexcept {
-      ++p_;
+      ++i_;
       return *this;
     }
     iterator operator++(int) noexcept {
       iterator old = *this;
-      ++p_;
+      ++i_;
       return old;
     }
-    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.p_ == b.p_; }
+    // Iterators of one list.
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.i_ == b.i_; }
 
    private:
-    const graph::PackedPrecedent* p_ = nullptr;
+    // The list's entries, or null for the list of one held in `one_`.
+    const graph::PackedPrecedent* base_ = nullptr;
+    graph::PackedPrecedent one_{};
+    std::size_t i_ = 0;
     const std::vector<std::string>* names_ = nullptr;
   };
 
   PrecedentList(std::span<const graph::PackedPrecedent> items,
                 const std::vector<std::string>& names) noexcept
-      : items_(items), names_(&names) {}
+      : base_(items.data()), size_(items.size()), names_(&names) {}
+  // The list of the one entry, held by value.
+  PrecedentList(const graph::PackedPrecedent& one, const std::vector<std::string>& names) noexcept
+      : one_(one), size_(1), names_(&names) {}
 
-  std::size_t size() const noexcept { return items_.size(); }
-  bool empty() const noexcept { return items_.empty(); }
-  iterator begin() const noexcept { return iterator(items_.data(), names_); }
-  iterator end() const noexcept { return iterator(items_.data() + items_.size(), names_); }
-  Precedent operator[](std::size_t i) const { return decode(items_[i], *names_); }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  iterator begin() const noexcept { return iterator(base_, one_, 0, names_); }
+  iterator end() const noexcept { return iterator(base_, one_, size_, names_); }
+  Precedent operator[](std::size_t i) const { return decode(packed()[i], *names_); }
   // The packed entries themselves, for callers that only test kinds and
-  // rectangles.
-  std::span<const graph::PackedPrecedent> packed() const noexcept { return items_; }
+  // rectangles; for a list of one, they last as long as this list.
+  std::span<const graph::PackedPrecedent> packed() const noexcept {
+    return std::span<const graph::PackedPrecedent>(base_ ? base_ : &one_, size_);
+  }
 
   static Precedent decode(const graph::PackedPrecedent& p, const std::vector<std::string>& names) {
     switch (p.kind()) {
@@ -157,7 +168,9 @@ class PrecedentList {
   }
 
  private:
-  std::span<const graph::PackedPrecedent> items_;
+  const graph::PackedPrecedent* base_ = nullptr;
+  graph::PackedPrecedent one_{};
+  std::size_t size_ = 0;
   const std::vector<std::string>* names_;
 };
 
@@ -192,6 +205,11 @@ class DependencyGraph {
   // Every registered formula cell, ascending.
   std::vector<CellCoord> formula_cells() const;
   std::size_t formula_count() const noexcept { return formulas_.size(); }
+  // Room for `count` more formulas, for a load that knows how many it
+  // brings: the formula table is sized once, and the cell index of a sheet
+  // that must grow while they arrive grows once to hold what is still to
+  // come, instead of doubling its way there.
+  void reserve_formulas(std::size_t count);
 
   // The formula cells that read `cell` directly (through a cell, a range, or
   // the spill area `cell` anchors), ascending, without repeats.
@@ -239,13 +257,26 @@ class DependencyGraph {
   bool has_sheet_index(SheetId sheet) const;
 
  private:
-  // Where a formula's list sits in the pool.
+  // Where a formula's list sits in the pool. The commonest list, one cell
+  // of the formula's own sheet (`=A1+1`), takes no pool entry: the ref
+  // holds it, `first` its row and `count` its column with kOne set.
   struct ListRef {
+    static constexpr std::uint32_t kOne = std::uint32_t{1} << 31;
     std::uint32_t first = 0;
     std::uint32_t count = 0;
+
+    bool one() const noexcept { return (count & kOne) != 0; }
+    // The pool entries the list takes.
+    std::uint32_t pooled() const noexcept { return one() ? 0 : count; }
   };
 
   void set_packed(const CellCoord& cell, std::span<Precedent> precedents);
+  // The list's entries: its stretch of the pool, or for a list held in its
+  // ref, the one cell written to `one`.
+  std::span<graph::PackedPrecedent> entries(const CellCoord& cell, ListRef list,
+                                            graph::PackedPrecedent& one) noexcept;
+  std::span<const graph::PackedPrecedent> entries(const CellCoord& cell, ListRef list,
+                                                  graph::PackedPrecedent& one) const noexcept;
   void index_precedents(const CellCoord& cell, ListRef list);
   void unindex_precedents(const CellCoord& cell, ListRef list);
   // Takes `cell` out of the readers of the range `p` holds, moving the last
@@ -267,6 +298,9 @@ class DependencyGraph {
   void drop_kept() noexcept;
 
   graph::FlatMap<CellCoord, ListRef> formulas_;
+  // The formulas a reserve_formulas still expects: a cell index that must
+  // grow grows by this many at once. Each new formula takes one off.
+  std::size_t expected_ = 0;
   // Every precedent list, one after another; `garbage_` counts the entries
   // no list uses any more.
   std::vector<graph::PackedPrecedent> pool_;

@@ -111,6 +111,8 @@ class FlatMap {
 
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
+  // The entries it holds without growing.
+  std::size_t capacity() const noexcept { return slots_.size() / 8 * 7; }
 
   iterator begin() noexcept { return iterator(this, 0); }
   iterator end() noexcept { return iterator(this, slots_.size()); }
