@@ -1,7 +1,9 @@
 // Evaluating a chain of formulas (each cell adds 1 to the one above) through
 // the evaluator with a map-backed provider, in the order the graph gives.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,5 +77,46 @@ void BM_ScheduleChain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(graph.full_schedule().order.size());
 }
 BENCHMARK(BM_ScheduleChain)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+double heap_in_use() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);  // large arrays are mapped
+}
+
+// The graph's side of entering the chain A2=A1+1 ... (parsed beforehand):
+// registering every formula, the kept order of the first recalculation, and
+// destroying the graph; with `reserve`, the load first says how many
+// formulas it brings. graph_bytes_per_formula is what the graph holds once
+// the order is kept.
+void graph_enter_chain(benchmark::State& state, bool reserve) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<ef::Expr> formulas;
+  formulas.reserve(n);
+  for (std::uint32_t r = 1; r <= n; ++r) {
+    auto e = ef::parser::parse("=A" + std::to_string(r) + "+1");
+    formulas.push_back(e ? std::move(*e) : ef::Expr());
+  }
+  const OneSheet sheets;
+  double per_formula = 0;
+  for (auto _ : state) {
+    const double before = heap_in_use();
+    auto graph = std::make_unique<ef::DependencyGraph>();
+    if (reserve) graph->reserve_formulas(n);
+    for (std::uint32_t r = 1; r <= n; ++r) {
+      graph->set_formula(ef::CellCoord{ef::SheetId{0}, r, 0}, formulas[r - 1], sheets, ef::SheetId{0});
+    }
+    benchmark::DoNotOptimize(graph->formula_cells().size());
+    benchmark::DoNotOptimize(graph->kept_schedule().order.size());
+    state.PauseTiming();
+    per_formula = (heap_in_use() - before) / n;
+    state.ResumeTiming();
+    graph.reset();
+  }
+  state.counters["graph_bytes_per_formula"] = per_formula;
+}
+void BM_GraphEnterChain(benchmark::State& state) { graph_enter_chain(state, false); }
+BENCHMARK(BM_GraphEnterChain)->Arg(100000)->Unit(benchmark::kMillisecond);
+void BM_GraphEnterChainReserved(benchmark::State& state) { graph_enter_chain(state, true); }
+BENCHMARK(BM_GraphEnterChainReserved)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
