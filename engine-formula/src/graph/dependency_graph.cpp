@@ -218,10 +218,7 @@ DependencyGraph::~DependencyGraph() = default;
 DependencyGraph::DependencyGraph(DependencyGraph&&) noexcept = default;
 DependencyGraph& DependencyGraph::operator=(DependencyGraph&&) noexcept = default;
 
-void DependencyGraph::drop_kept() noexcept {
-  kept_.reset();
-  listed_.reset();
-}
+void DependencyGraph::drop_kept() noexcept { kept_.reset(); }
 
 void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Precedent> precedents) {
   set_packed(cell, precedents);
@@ -250,6 +247,11 @@ void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> pre
   auto [slot, made] = formulas_.try_emplace(cell);
   if (made) {
     if (expected_ > 0) --expected_;
+    if (listed_ && (listed_->empty() || listed_->back() < cell)) {
+      listed_->push_back(cell);
+    } else {
+      listed_.reset();
+    }
   } else {
     const ListRef old = slot->second;
     PackedPrecedent one;
@@ -390,9 +392,9 @@ void DependencyGraph::leave_range(SheetIndex& idx, const CellCoord& cell, const 
 
 std::vector<CellCoord> DependencyGraph::extent_readers(SheetId sheet, bool rows, bool cols) const {
   std::vector<CellCoord> out;
-  auto it = indexes_.find(sheet);
-  if (it == indexes_.end()) return out;
-  const SheetIndex& idx = *it->second;
+  const SheetIndex* found = find_index(sheet);
+  if (found == nullptr) return out;
+  const SheetIndex& idx = *found;
   if (rows) {
     for (const std::uint32_t id : idx.whole_cols.items()) append_readers(idx, id, out);
   }
@@ -404,9 +406,26 @@ std::vector<CellCoord> DependencyGraph::extent_readers(SheetId sheet, bool rows,
 }
 
 SheetIndex& DependencyGraph::index_of(SheetId sheet) {
+  if (last_index_.index != nullptr && last_index_.sheet == sheet) return *last_index_.index;
   auto& idx = indexes_[sheet];
   if (!idx) idx = std::make_unique<SheetIndex>(sheet);
+  last_index_.sheet = sheet;
+  last_index_.index = idx.get();
   return *idx;
+}
+
+SheetIndex* DependencyGraph::find_index(SheetId sheet) const noexcept {
+  if (last_index_.index != nullptr && last_index_.sheet == sheet) return last_index_.index;
+  auto it = indexes_.find(sheet);
+  if (it == indexes_.end()) return nullptr;
+  last_index_.sheet = sheet;
+  last_index_.index = it->second.get();
+  return last_index_.index;
+}
+
+void DependencyGraph::erase_index(SheetId sheet) {
+  last_index_.index = nullptr;
+  indexes_.erase(sheet);
 }
 
 void DependencyGraph::remove_formula(const CellCoord& cell) {
@@ -414,6 +433,7 @@ void DependencyGraph::remove_formula(const CellCoord& cell) {
   if (found == formulas_.end()) return;
   const ListRef list = found->second;
   drop_kept();
+  listed_.reset();
   unindex_precedents(cell, list);
   formulas_.erase(cell);
   release_list(list);
@@ -423,9 +443,9 @@ void DependencyGraph::unindex_precedents(const CellCoord& cell, ListRef list) {
   PackedPrecedent one;
   for (const PackedPrecedent p : entries(cell, list, one)) {
     if (p.kind() == PackedPrecedent::kMissing || p.dropped()) continue;
-    auto it = indexes_.find(SheetId{p.sheet});
-    if (it == indexes_.end()) continue;
-    SheetIndex& idx = *it->second;
+    SheetIndex* found = find_index(SheetId{p.sheet});
+    if (found == nullptr) continue;
+    SheetIndex& idx = *found;
     if (p.kind() == PackedPrecedent::kCell) {
       auto bc = idx.by_cell.find(cell_key(p.r0, p.c0));
       if (bc != idx.by_cell.end()) {
@@ -435,7 +455,7 @@ void DependencyGraph::unindex_precedents(const CellCoord& cell, ListRef list) {
     } else {
       leave_range(idx, cell, p);
     }
-    if (idx.empty()) indexes_.erase(it);
+    if (idx.empty()) erase_index(idx.sheet);
   }
 }
 
@@ -455,6 +475,7 @@ void DependencyGraph::release_list(ListRef list) {
     }
   }
   if (formulas_.empty()) {
+    listed_.emplace();
     pool_.clear();
     names_.clear();
     free_names_.clear();
@@ -526,9 +547,9 @@ std::vector<CellCoord> DependencyGraph::direct_dependents(const CellCoord& x) co
 
 void DependencyGraph::append_direct_dependents(const CellCoord& x,
                                                std::vector<CellCoord>& out) const {
-  auto it = indexes_.find(x.sheet);
-  if (it == indexes_.end()) return;
-  const SheetIndex& idx = *it->second;
+  const SheetIndex* found = find_index(x.sheet);
+  if (found == nullptr) return;
+  const SheetIndex& idx = *found;
   if (!idx.by_cell.empty()) {
     if (auto bc = idx.by_cell.find(cell_key(x.row, x.col)); bc != idx.by_cell.end()) {
       bc->second.append_to(out, idx.sheet);
@@ -574,7 +595,7 @@ std::vector<CellCoord> DependencyGraph::remove_sheet(SheetId sheet) {
   for (PackedPrecedent& p : pool_) {
     if (p.kind() != PackedPrecedent::kMissing && p.sheet == sheet.id) p.word |= PackedPrecedent::kDropped;
   }
-  indexes_.erase(sheet);
+  erase_index(sheet);
   std::vector<CellCoord> anchors;
   for (const auto& [anchor, area] : spill_areas_) {
     if (anchor.sheet == sheet) anchors.push_back(anchor);

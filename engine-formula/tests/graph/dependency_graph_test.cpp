@@ -219,5 +219,34 @@ TEST(DependencyGraph, LongListsComeOutInCellOrder) {
   }
 }
 
+// A graph moved from is empty and usable: what it registers next is its own,
+// and the graph moved to keeps every index it took over.
+TEST(DependencyGraph, MovedFromGraphStartsAfresh) {
+  DependencyGraph a;
+  a.set_precedents(at(1, 0), {cell(0, 0)});
+  a.set_precedents(at(1, 1), {cell(0, 0, S1)});
+  DependencyGraph b = std::move(a);
+  a.set_precedents(at(5, 0), {cell(0, 0)});
+  b.remove_formula(at(1, 0));
+  EXPECT_EQ(a.direct_dependents(at(0, 0)), Cells{at(5, 0)});
+  EXPECT_EQ(b.direct_dependents(at(0, 0)), Cells{});
+  EXPECT_EQ(b.direct_dependents(at(0, 0, S1)), Cells{at(1, 1)});
+  DependencyGraph c;
+  c.set_precedents(at(2, 2), {cell(0, 0, S1)});
+  c = std::move(b);
+  c.set_precedents(at(3, 3), {cell(0, 0, S1)});
+  EXPECT_EQ(c.direct_dependents(at(0, 0, S1)), (Cells{at(1, 1), at(3, 3)}));
+  b.set_precedents(at(4, 4), {cell(0, 0, S1)});
+  EXPECT_EQ(b.direct_dependents(at(0, 0, S1)), Cells{at(4, 4)});
+  EXPECT_EQ(c.formula_cells(), (Cells{at(1, 1), at(3, 3)}));
+  EXPECT_EQ(b.formula_cells(), Cells{at(4, 4)});
+  EXPECT_EQ(a.formula_count(), 1u);
+  EXPECT_EQ(b.formula_count(), 1u);
+  EXPECT_EQ(c.formula_count(), 2u);
+  b.remove_formula(at(4, 4));
+  EXPECT_FALSE(b.has_sheet_index(S1));
+  EXPECT_EQ(b.formula_count(), 0u);
+}
+
 }  // namespace
 }  // namespace engine_formula

@@ -287,6 +287,9 @@ class DependencyGraph {
   void release_list(ListRef list);
   void compact_pool();
   graph::SheetIndex& index_of(SheetId sheet);
+  // The sheet's index, or null; the last one found is remembered.
+  graph::SheetIndex* find_index(SheetId sheet) const noexcept;
+  void erase_index(SheetId sheet);
   // The direct dependents of `cell` appended to `out` unsorted, possibly
   // with repeats; the walks dedupe with their own visited sets.
   void append_direct_dependents(const CellCoord& cell, std::vector<CellCoord>& out) const;
@@ -312,12 +315,29 @@ class DependencyGraph {
   // Reused by set_formula for the list it builds.
   std::vector<Precedent> scratch_;
   graph::FlatMap<SheetId, std::unique_ptr<graph::SheetIndex>> indexes_;
+  // The index found last: a load registers a sheet's formulas one after
+  // another, each asking for the same index. Forgotten by any erase from
+  // `indexes_` and by a move (the indexes go with the moved-to graph).
+  struct LastIndex {
+    SheetId sheet;
+    graph::SheetIndex* index = nullptr;
+    LastIndex() = default;
+    LastIndex(LastIndex&& o) noexcept { o.index = nullptr; }
+    LastIndex& operator=(LastIndex&& o) noexcept {
+      index = nullptr;
+      o.index = nullptr;
+      return *this;
+    }
+  };
+  mutable LastIndex last_index_;
   graph::FlatMap<CellCoord, RangeRef> spill_areas_;
   mutable std::unique_ptr<graph::KeptOrder> kept_;
-  // The last formula_cells() list, until the set of formulas changes (it
-  // goes with the kept order): a load lists every formula to check that it
-  // stored them all, and the kept order is then built from the same list.
-  mutable std::optional<std::vector<CellCoord>> listed_;
+  // Every formula cell, ascending, while it is known without a sort: the
+  // last formula_cells() list, grown by formulas that arrive after its last
+  // cell (a load registers in cell order) and forgotten by any other change
+  // of the set. A load lists every formula to check that it stored them
+  // all, and the kept order then takes the same list as its nodes.
+  mutable std::optional<std::vector<CellCoord>> listed_{std::in_place};
   bool keep_order_ = true;
 };
 

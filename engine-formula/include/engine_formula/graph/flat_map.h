@@ -108,6 +108,26 @@ class FlatMap {
   using const_iterator = Iter<true>;
 
   FlatMap() = default;
+  FlatMap(const FlatMap&) = default;
+  FlatMap& operator=(const FlatMap&) = default;
+  // A map moved from is empty.
+  FlatMap(FlatMap&& o) noexcept
+      : slots_(std::move(o.slots_)),
+        size_(std::exchange(o.size_, 0)),
+        mask_(std::exchange(o.mask_, 0)),
+        shift_(std::exchange(o.shift_, 0)) {
+    o.slots_.clear();
+  }
+  FlatMap& operator=(FlatMap&& o) noexcept {
+    if (this != &o) {
+      slots_ = std::move(o.slots_);
+      o.slots_.clear();
+      size_ = std::exchange(o.size_, 0);
+      mask_ = std::exchange(o.mask_, 0);
+      shift_ = std::exchange(o.shift_, 0);
+    }
+    return *this;
+  }
 
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
