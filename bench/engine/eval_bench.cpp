@@ -39,14 +39,20 @@ class OneSheet : public ef::SheetResolver {
 
 double clock() { return 45000; }
 
-void BM_EvalChain(benchmark::State& state) {
-  const auto n = static_cast<std::uint32_t>(state.range(0));
+// =A1+1, =A2+1, ... parsed: the formula of row r (from 1) at r - 1.
+std::vector<ef::Expr> chain_formulas(std::uint32_t n) {
   std::vector<ef::Expr> formulas;
   formulas.reserve(n);
   for (std::uint32_t r = 1; r <= n; ++r) {
     auto e = ef::parser::parse("=A" + std::to_string(r) + "+1");
     formulas.push_back(e ? std::move(*e) : ef::Expr());
   }
+  return formulas;
+}
+
+void BM_EvalChain(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  const std::vector<ef::Expr> formulas = chain_formulas(n);
   ef::DependencyGraph graph;
   const OneSheet sheets;
   for (std::uint32_t r = 1; r <= n; ++r) {
@@ -90,12 +96,7 @@ double heap_in_use() {
 // the order is kept.
 void graph_enter_chain(benchmark::State& state, bool reserve) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
-  std::vector<ef::Expr> formulas;
-  formulas.reserve(n);
-  for (std::uint32_t r = 1; r <= n; ++r) {
-    auto e = ef::parser::parse("=A" + std::to_string(r) + "+1");
-    formulas.push_back(e ? std::move(*e) : ef::Expr());
-  }
+  const std::vector<ef::Expr> formulas = chain_formulas(n);
   const OneSheet sheets;
   double per_formula = 0;
   for (auto _ : state) {

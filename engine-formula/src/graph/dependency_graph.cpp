@@ -330,6 +330,7 @@ std::span<const PackedPrecedent> DependencyGraph::entries(const CellCoord& cell,
 
 void DependencyGraph::reserve_formulas(std::size_t count) {
   formulas_.reserve(formulas_.size() + count);
+  if (listed_) listed_->reserve(listed_->size() + count);
   expected_ = count;
 }
 

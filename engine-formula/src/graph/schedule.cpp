@@ -38,9 +38,11 @@ It gallop(It from, It end, const CellCoord& d) {
 // formula's readers mostly sit just below or beside it, so each is found by
 // galloping from the formula's own node.
 template <typename Deps>
-Adjacency build(std::span<const CellCoord> set, Deps&& deps) {
+Adjacency build(std::vector<CellCoord> set, Deps&& deps) {
   Adjacency a;
-  a.cells.assign(set.begin(), set.end());
+  a.cells = std::move(set);
+  // A list grown cell by cell keeps up to half its room spare.
+  if (a.cells.capacity() - a.cells.size() > a.cells.size() / 8) a.cells.shrink_to_fit();
   if (!std::is_sorted(a.cells.begin(), a.cells.end())) graph::sort_cells(a.cells);
   a.cells.erase(std::unique(a.cells.begin(), a.cells.end()), a.cells.end());
   if (a.cells.size() >= UINT32_MAX) throw std::length_error("dependency graph: too many formulas");
@@ -297,18 +299,19 @@ constexpr std::size_t kWideAffected = 4096;
 }  // namespace
 
 Schedule DependencyGraph::schedule(std::span<const CellCoord> cells) const {
-  return order_of(build(cells, [this](const CellCoord& c, std::vector<CellCoord>& out) {
-    append_direct_dependents(c, out);
-  }));
+  return order_of(build(std::vector<CellCoord>(cells.begin(), cells.end()),
+                        [this](const CellCoord& c, std::vector<CellCoord>& out) {
+                          append_direct_dependents(c, out);
+                        }));
 }
 
 const graph::KeptOrder& DependencyGraph::kept() const {
   if (!kept_) {
     auto k = std::make_unique<graph::KeptOrder>();
     // The order's nodes are the listed cells from here on.
-    const std::vector<CellCoord> all = listed_ ? std::move(*listed_) : sorted_formula_cells();
+    std::vector<CellCoord> all = listed_ ? std::move(*listed_) : sorted_formula_cells();
     listed_.reset();
-    k->adjacency = build(all, [this](const CellCoord& c, std::vector<CellCoord>& out) {
+    k->adjacency = build(std::move(all), [this](const CellCoord& c, std::vector<CellCoord>& out) {
       append_direct_dependents(c, out);
     });
     // Most sheets read only cells above and to the left, and then the order
