@@ -512,6 +512,11 @@ class Engine final : public CellProvider {
   engine::LineStamps column_stamps_;
   engine::LineStamps row_stamps_;
   std::uint64_t base_stamp_ = 0;
+  // Set when every line took a new base stamp, cleared when a reader is
+  // given a stamp: until then no reader has seen the stamp any line has, so
+  // a changed value need not change it (the first calculation of a load
+  // touches no line).
+  mutable bool stamps_unseen_ = false;
   // Lines touched inside the open batch, stamped when it ends (every line,
   // once there are too many to list); no stamps are given out meanwhile.
   struct BatchLines {
