@@ -132,10 +132,11 @@ class Engine final : public CellProvider {
   // Changes no content; an unknown sheet is ignored.
   void reserve_cells(SheetId sheet, std::size_t cells);
   // The same for a load that knows more: about `cells` cells of the sheet,
-  // of which about `formulas` are formulas. The sheet, the open batch's list
-  // and the dependency graph then make room once. Changes no content; an
-  // unknown sheet is ignored, and a count past any real sheet's is taken as
-  // a mistaken hint (storing still grows as cells come).
+  // of which about `formulas` are formulas. The sheet and the open batch's
+  // list make room once (the dependency graph will, for the formulas, once
+  // it can reserve). Changes no content; an unknown sheet is ignored, and a
+  // count past any real sheet's is taken as a mistaken hint (storing still
+  // grows as cells come).
   void reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas);
   Recalc end_batch();
   bool in_batch() const noexcept { return batch_.has_value(); }
