@@ -280,12 +280,13 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
         if (is(name, "dimension")) {
           // The writer's used range: room for its cells is made once. The
           // part's size caps the hint, so that a range claimed far larger
-          // than the cells written costs no more than they could.
+          // than the cells written costs no more than they could. How many
+          // of them are formulas the range does not tell.
           static constexpr std::array<std::string_view, 1> kNames{"ref"};
           const AttrScan a(e, kNames);
           if (const auto range = a[0] ? a1::parse_range(*a[0]) : std::nullopt) {
             const std::uint64_t area = (std::uint64_t{range->r1} - range->r0 + 1) * (std::uint64_t{range->c1} - range->c0 + 1);
-            workbook.engine.reserve_cells(sheet, static_cast<std::size_t>(std::min<std::uint64_t>(area, bytes.size() / kCellBytes)));
+            workbook.engine.reserve_load(sheet, static_cast<std::size_t>(std::min<std::uint64_t>(area, bytes.size() / kCellBytes)), 0);
           }
           break;
         }

@@ -201,9 +201,28 @@ namespace {
 // Process-wide, so that no two engines (nor one engine before and after a
 // move or at a reused address) ever hand out the same stamp.
 std::atomic<std::uint64_t> g_next_stamp{1};
+// Each thread takes stamps from the counter a block at a time and hands them
+// out one by one: no stamp is handed out twice, and an edit that changes a
+// hundred thousand values pays no atomic operation per value.
+constexpr std::uint64_t kStampBlock = 4096;
+struct StampBlock {
+  std::uint64_t next = 0;
+  std::uint64_t end = 0;
+};
+thread_local StampBlock t_stamps;
+std::uint64_t new_stamp() noexcept {
+  StampBlock& b = t_stamps;
+  if (b.next == b.end) {
+    b.next = g_next_stamp.fetch_add(kStampBlock, std::memory_order_relaxed);
+    b.end = b.next + kStampBlock;
+  }
+  return b.next++;
+}
 std::uint64_t line_key(SheetId sheet, std::uint32_t line) {
   return (std::uint64_t{sheet.id} << 32) | line;
 }
+SheetId key_sheet(std::uint64_t key) { return SheetId{static_cast<std::uint32_t>(key >> 32)}; }
+std::uint32_t key_line(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
 }  // namespace
 
 std::optional<std::uint64_t> Engine::column_stamp(SheetId sheet, std::uint32_t col) const {
@@ -211,14 +230,16 @@ std::optional<std::uint64_t> Engine::column_stamp(SheetId sheet, std::uint32_t c
   // stamped yet: no stamp, so nothing is cached on a stale one.
   // Nor while reads are watched: a cached index would hide them.
   if (base_stamp_ == 0 || batch_lines_.touched || watch_) return std::nullopt;
-  auto it = column_stamps_.find(line_key(sheet, col));
-  return it == column_stamps_.end() ? base_stamp_ : it->second;
+  stamps_unseen_ = false;
+  const std::uint64_t own = column_stamps_.get(sheet, col);
+  return own != 0 ? own : base_stamp_;
 }
 
 std::optional<std::uint64_t> Engine::row_stamp(SheetId sheet, std::uint32_t row) const {
   if (base_stamp_ == 0 || batch_lines_.touched || watch_) return std::nullopt;
-  auto it = row_stamps_.find(line_key(sheet, row));
-  return it == row_stamps_.end() ? base_stamp_ : it->second;
+  stamps_unseen_ = false;
+  const std::uint64_t own = row_stamps_.get(sheet, row);
+  return own != 0 ? own : base_stamp_;
 }
 
 void Engine::touch_column(const CellCoord& cell) {
@@ -247,15 +268,17 @@ void Engine::touch_column(const CellCoord& cell) {
     }
     return;
   }
+  if (stamps_unseen_) return;
   // One stamp for both lines: stamps only need to be new, not distinct.
-  const std::uint64_t stamp = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
-  auto col = column_stamps_.try_emplace(line_key(cell.sheet, cell.col), base_stamp_).first;
-  auto row = row_stamps_.try_emplace(line_key(cell.sheet, cell.row), base_stamp_).first;
+  const std::uint64_t stamp = new_stamp();
+  std::uint64_t& col = column_stamps_.at(cell.sheet, cell.col);
+  std::uint64_t& row = row_stamps_.at(cell.sheet, cell.row);
   // Noted with the stamps it moves the lines from, so that an index over a
   // line can follow the few cells written since it was built.
-  engine::line_log::note(this, cell, col->second, row->second, stamp);
-  col->second = stamp;
-  row->second = stamp;
+  engine::line_log::note(this, cell, col != 0 ? col : base_stamp_, row != 0 ? row : base_stamp_,
+                         stamp);
+  col = stamp;
+  row = stamp;
 }
 
 void Engine::stamp_batch_lines() {
@@ -266,15 +289,16 @@ void Engine::stamp_batch_lines() {
     touch_all_columns();
     return;
   }
-  const std::uint64_t stamp = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
-  for (const std::uint64_t key : b.cols) column_stamps_.insert_or_assign(key, stamp);
-  for (const std::uint64_t key : b.rows) row_stamps_.insert_or_assign(key, stamp);
+  const std::uint64_t stamp = new_stamp();
+  for (const std::uint64_t key : b.cols) column_stamps_.at(key_sheet(key), key_line(key)) = stamp;
+  for (const std::uint64_t key : b.rows) row_stamps_.at(key_sheet(key), key_line(key)) = stamp;
 }
 
 void Engine::touch_all_columns() {
   column_stamps_.clear();
   row_stamps_.clear();
-  base_stamp_ = g_next_stamp.fetch_add(1, std::memory_order_relaxed);
+  base_stamp_ = new_stamp();
+  stamps_unseen_ = true;
 }
 
 }  // namespace engine_formula

@@ -156,6 +156,11 @@ struct Engine::RunState {
   std::vector<CellCoord> spilled;
   // Range results shared by the run's formulas, forgotten when it ends.
   eval::range_memo::Scope memo;
+  // The formulas still waiting when follow_changes stopped because the
+  // change is a wide one: everything left to compute lies downstream of
+  // them (what it ran read only settled cells, and no cell above those can
+  // join the wait later).
+  std::vector<CellCoord> rest;
 };
 
 Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
@@ -173,7 +178,18 @@ Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
     changed_.clear();
     PassReport first;
     if (!follow_changes(changed, state, first)) {
-      const Schedule schedule = graph_.schedule_affected(changed);
+      // A wide change goes on from where the walk stopped, so that the
+      // formulas it ran are not run again; with a cycle among the rest the
+      // whole edit is scheduled, which reports the cycle as it always has.
+      // The general paths schedule the whole edit, which checking the two
+      // against each other relies on.
+      if (general_paths_) state.rest.clear();
+      Schedule schedule;
+      if (!state.rest.empty()) schedule = graph_.schedule_affected(state.rest);
+      if (state.rest.empty() || !schedule.cyclic.empty()) {
+        schedule = graph_.schedule_affected(changed);
+      }
+      state.rest = {};
       note_cycles(schedule);
       state.cyclic.insert(schedule.cyclic.begin(), schedule.cyclic.end());
       first = eval_schedule(schedule.order, state);
@@ -348,6 +364,10 @@ namespace {
 // lookup of a formula's cell: far enough for the fetch to arrive, near
 // enough to stay in the cache.
 constexpr std::size_t kPrefetchAhead = 12;
+// The entries found ahead, by place in the order modulo the ring: the one
+// find of each formula's entry serves the later fetches and the run itself.
+constexpr std::size_t kFoundRing = 8;
+static_assert(kFoundRing > kPrefetchAhead / 2 && std::has_single_bit(kFoundRing));
 }  // namespace
 
 Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunState& state) {
@@ -356,24 +376,36 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   for (const CellCoord& c : order) {
     if (state.cyclic.contains(c)) watch.open.insert(c);
   }
+  // Entries are never erased during a pass (spills lay no entries), and
+  // they never move: an entry found a few formulas ahead is still the
+  // cell's when its turn comes.
+  std::array<Sheet::Entry*, kFoundRing> found{};
+  // A long pass mostly changes what it runs (a first calculation, an edit
+  // at the head of a chain): the changed list is made once, not doubled up.
+  if (order.size() >= kWholeGraphList) state.changed.reserve(state.changed.size() + order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     const CellCoord c = order[i];
     // In three stages, each once what the one before asked for has come:
-    // the index slot, the stored formula, its steps.
+    // the index slot, the entry with its stored formula, the steps.
     if (i + kPrefetchAhead < order.size()) {
       const CellCoord& ahead = order[i + kPrefetchAhead];
       if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_entry(ahead.row, ahead.col);
     }
     if (i + kPrefetchAhead / 2 < order.size()) {
       const CellCoord& ahead = order[i + kPrefetchAhead / 2];
-      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_formula(ahead.row, ahead.col);
+      Sheet* s = sheet_mut(ahead.sheet);
+      Sheet::Entry* e = s ? s->find_entry(ahead.row, ahead.col) : nullptr;
+      if (e) Sheet::prefetch_formula(*e);
+      found[(i + kPrefetchAhead / 2) % kFoundRing] = e;
     }
     if (i + kPrefetchAhead / 4 < order.size()) {
-      const CellCoord& ahead = order[i + kPrefetchAhead / 4];
-      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_steps(ahead.row, ahead.col);
+      if (const Sheet::Entry* e = found[(i + kPrefetchAhead / 4) % kFoundRing]) {
+        Sheet::prefetch_steps(*e);
+      }
     }
+    Sheet::Entry* const entry = std::exchange(found[i % kFoundRing], nullptr);
     if (state.cyclic.empty() || !state.cyclic.contains(c)) {
-      eval_cell(c, std::nullopt, i, state, report);
+      eval_cell(c, std::nullopt, i, state, report, entry);
       continue;
     }
     if (!watch.open.contains(c)) continue;  // settled while another waited
@@ -510,7 +542,12 @@ bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
         if (++steps > kFollowSteps) return false;
         continue;
       }
-      if (index >= kFollowedCells) return false;
+      if (index >= kFollowedCells) {
+        for (const CellCoord& w : waiting) {
+          if (waiting_set.contains(w)) state.rest.push_back(w);
+        }
+        return false;
+      }
       const Sheet* s = sheet(c.sheet);
       if (!s || (!s->spills().empty() && s->find_spill(c.row, c.col))) return false;
       std::optional<Computed> out = compute_cell(c);
@@ -571,13 +608,13 @@ std::optional<Engine::Computed> Engine::compute_cell(const CellCoord& c) const {
 }
 
 void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::size_t i,
-                       RunState& state, PassReport& report) {
+                       RunState& state, PassReport& report, Sheet::Entry* entry) {
   Sheet* s = sheet_mut(c.sheet);
   if (!s) return;
   // Pointers to map entries survive rehashing, and laying out or freeing
   // a spill never removes the anchor's own entry. The entry found for the
   // evaluation is the one the result goes to.
-  Sheet::Entry* entry = s->find_entry(c.row, c.col);
+  if (!entry) entry = s->find_entry(c.row, c.col);
   if (!entry) return;
   Value result;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> too_large;

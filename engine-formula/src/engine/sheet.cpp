@@ -12,18 +12,22 @@ static_assert(sizeof(Sheet::ContentMap::Item) == 16, "a stored constant is one s
 
 namespace engine {
 
-void LineCounts::add(std::uint32_t line) {
+static_assert(MAX_COLS <= 0xFFFF, "a row's count of cells fits sixteen bits");
+
+template <class Count>
+void LineCounts<Count>::add(std::uint32_t line) {
   const std::size_t b = line / kBlock;
   if (blocks_.size() <= b) blocks_.resize(b + 1);
   Block& block = blocks_[b];
-  if (!block.counts) block.counts = std::make_unique<std::uint32_t[]>(kBlock);
+  if (!block.counts) block.counts = std::make_unique<Count[]>(kBlock);
   ++block.counts[line % kBlock];
   ++block.total;
   if (total_ == 0 || line > largest_) largest_ = line;
   ++total_;
 }
 
-void LineCounts::remove(std::uint32_t line) {
+template <class Count>
+void LineCounts<Count>::remove(std::uint32_t line) {
   const std::size_t b = line / kBlock;
   if (b >= blocks_.size() || !blocks_[b].counts || blocks_[b].counts[line % kBlock] == 0) return;
   --blocks_[b].counts[line % kBlock];
@@ -41,18 +45,21 @@ void LineCounts::remove(std::uint32_t line) {
   largest_ = static_cast<std::uint32_t>(block * kBlock + offset);
 }
 
-std::optional<std::uint32_t> LineCounts::largest() const noexcept {
+template <class Count>
+std::optional<std::uint32_t> LineCounts<Count>::largest() const noexcept {
   if (total_ == 0) return std::nullopt;
   return largest_;
 }
 
-std::uint32_t LineCounts::count(std::uint32_t line) const noexcept {
+template <class Count>
+std::uint32_t LineCounts<Count>::count(std::uint32_t line) const noexcept {
   const std::size_t b = line / kBlock;
   if (b >= blocks_.size() || !blocks_[b].counts) return 0;
   return blocks_[b].counts[line % kBlock];
 }
 
-std::optional<std::uint32_t> LineCounts::next_at_or_after(std::uint32_t line) const noexcept {
+template <class Count>
+std::optional<std::uint32_t> LineCounts<Count>::next_at_or_after(std::uint32_t line) const noexcept {
   for (std::size_t b = line / kBlock; b < blocks_.size(); ++b) {
     if (blocks_[b].total == 0) continue;
     const std::uint32_t first = b == line / kBlock ? line % kBlock : 0;
@@ -63,11 +70,15 @@ std::optional<std::uint32_t> LineCounts::next_at_or_after(std::uint32_t line) co
   return std::nullopt;
 }
 
-void LineCounts::clear() noexcept {
+template <class Count>
+void LineCounts<Count>::clear() noexcept {
   blocks_.clear();
   total_ = 0;
   largest_ = 0;
 }
+
+template class LineCounts<std::uint16_t>;
+template class LineCounts<std::uint32_t>;
 
 std::optional<Rect> Rect::meet(const Rect& o) const noexcept {
   const Rect m{std::max(r0, o.r0), std::max(c0, o.c0), std::min(r1, o.r1), std::min(c1, o.c1)};
@@ -165,16 +176,6 @@ const CellContent* Sheet::find_content(std::uint32_t row, std::uint32_t col) con
   if (const auto* item = contents_.find(cell_key(row, col))) return &item->second.content;
   const SpillBlock* b = block_over(row, col);
   return b ? &b->spilled : nullptr;
-}
-
-const Sheet::Entry* Sheet::find_entry(std::uint32_t row, std::uint32_t col) const {
-  const auto* item = contents_.find(cell_key(row, col));
-  return item ? &item->second : nullptr;
-}
-
-Sheet::Entry* Sheet::find_entry(std::uint32_t row, std::uint32_t col) {
-  auto* item = contents_.find(cell_key(row, col));
-  return item ? &item->second : nullptr;
 }
 
 void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent content) {

@@ -38,6 +38,21 @@ void Engine::reserve_cells(SheetId sheet, std::size_t cells) {
   if (Sheet* s = sheet_mut(sheet)) s->reserve_contents(cells);
 }
 
+void Engine::reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas) {
+  // No sheet holds more cells than the grid: a larger count is a mistaken
+  // hint, and reserving for it would cost memory no cell ever uses.
+  constexpr std::size_t kGridCells = std::size_t{MAX_ROWS} * MAX_COLS;
+  Sheet* s = sheet_mut(sheet);
+  if (!s || cells > kGridCells) return;
+  s->reserve_contents(s->content_count() + cells);
+  // Every cell a batch stores goes to its list; reserving past what a
+  // vector can hand back cheaply (a few million cells) is left to growth.
+  constexpr std::size_t kListed = std::size_t{1} << 22;
+  if (batch_) batch_->reserve(batch_->size() + std::min(cells, kListed));
+  // The graph makes room for std::min(formulas, cells) more formulas here once it can.
+  (void)formulas;
+}
+
 Recalc Engine::settle_values(std::vector<CellCoord> cells) {
   if (batch_) {
     batch_->insert(batch_->end(), cells.begin(), cells.end());

@@ -414,5 +414,76 @@ TEST(BatchEntry, LargeBatchesGiveTheValuesOfEditsEnteredOneByOne) {
   }
 }
 
+// One edit at a time: exactly the edited cell's column and row get a new
+// stamp, on its own sheet, at the edges of the blocks stamps are kept in and
+// of the grid; every other probed line keeps its stamp.
+TEST(LineStamps, AnEditRestampsItsOwnColumnAndRowAndNoOtherLine) {
+  Engine e;
+  ASSERT_TRUE(e.add_sheet("S2"));
+  const std::vector<std::uint32_t> rows = {0, 1, 1023, 1024, 1025, 2047, 2048, LAST_ROW - 1, LAST_ROW};
+  const std::vector<std::uint32_t> cols = {0, 1, 1023, 1024, 1025, LAST_COL - 1, LAST_COL};
+  struct Probe {
+    bool col;
+    SheetId sheet;
+    std::uint32_t line;
+  };
+  std::vector<Probe> probes;
+  for (const SheetId sheet : {SheetId{0}, SheetId{1}}) {
+    for (const std::uint32_t r : rows) probes.push_back(Probe{false, sheet, r});
+    for (const std::uint32_t c : cols) probes.push_back(Probe{true, sheet, c});
+  }
+  auto stamps = [&] {
+    std::vector<std::optional<std::uint64_t>> out;
+    for (const Probe& p : probes) {
+      out.push_back(p.col ? e.column_stamp(p.sheet, p.line) : e.row_stamp(p.sheet, p.line));
+    }
+    return out;
+  };
+  const std::vector<CellCoord> edits = {
+      {SheetId{0}, 1024, 1023}, {SheetId{1}, 1023, 1024}, {SheetId{0}, LAST_ROW, LAST_COL},
+      {SheetId{1}, 0, 0},       {SheetId{0}, 1024, 1023}, {SheetId{1}, 2047, 1},
+      {SheetId{0}, 2048, 1025}, {SheetId{1}, LAST_ROW - 1, LAST_COL - 1}};
+  int v = 0;
+  for (const CellCoord& cell : edits) {
+    const auto before = stamps();
+    ASSERT_TRUE(e.set_input(cell, std::to_string(++v)));
+    const auto after = stamps();
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      const Probe& p = probes[i];
+      const bool touched = p.sheet == cell.sheet && p.line == (p.col ? cell.col : cell.row);
+      ASSERT_TRUE(after[i].has_value());
+      EXPECT_EQ(after[i] != before[i], touched)
+          << "edit " << cell.sheet.id << "!" << cell.row << "," << cell.col << ": "
+          << (p.col ? "column " : "row ") << p.sheet.id << "!" << p.line;
+    }
+  }
+}
+
+// A load of many lines gives every line a new stamp, which no reader has
+// seen, so its first calculation stamps nothing more; a reader that asks for
+// a stamp in the middle of that calculation (a volatile lookup run before
+// the formulas it reads) must see the lines change again after it.
+TEST(LineStamps, AStampSeenInTheMiddleOfALoadsCalculationMovesWithLaterValues) {
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < 9000; ++r) {
+    ASSERT_TRUE(e.set_content(CellCoord{S0, r, 0}, CellContent::constant(Value::number(r))));
+  }
+  for (std::uint32_t r = 0; r < 5000; ++r) {
+    ASSERT_TRUE(e.set_input(CellCoord{S0, r, 1}, "=A" + std::to_string(r + 1) + "+1"));
+  }
+  // C1 runs right after B1: the exact lookup's index over column B is built
+  // while B2:B5000 still wait, and the volatile pass runs it again.
+  ASSERT_TRUE(e.set_input(CellCoord{S0, 0, 2}, "=VLOOKUP(4000,INDIRECT(\"B1:B5000\"),1,FALSE)"));
+  (void)e.end_batch();
+  EXPECT_EQ(e.value(CellCoord{S0, 0, 2}), Value::number(4000));
+  const auto col_b = e.column_stamp(S0, 1);
+  ASSERT_TRUE(e.set_input(CellCoord{S0, 3999, 0}, "10"));
+  EXPECT_NE(e.column_stamp(S0, 1), col_b);
+  EXPECT_EQ(e.value(CellCoord{S0, 0, 2}), Value::from_error(ErrorKind::NA));
+  ASSERT_TRUE(e.set_input(CellCoord{S0, 3999, 0}, "3999"));
+  EXPECT_EQ(e.value(CellCoord{S0, 0, 2}), Value::number(4000));
+}
+
 }  // namespace
 }  // namespace engine_formula

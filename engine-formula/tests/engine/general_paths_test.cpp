@@ -460,5 +460,101 @@ TEST(GeneralPaths, WideEditsOfChainsAndGridsAgree) {
   }
 }
 
+// A wide edit (more formulas to run than a walk from the edited cell takes
+// on) goes on from the formulas the walk left waiting; the general paths
+// schedule the whole edit. Each sheet is loaded into both engines and edited
+// cell by cell: every changed list, cycle and value must agree.
+TEST(GeneralPaths, WideEditsGoOnFromWhereTheWalkStopped) {
+  using Cells = std::vector<std::pair<CellCoord, std::string>>;
+  auto at = [](std::uint32_t r, std::uint32_t c) { return CellCoord{S0, r, c}; };
+  auto a1 = [](std::uint32_t r, std::uint32_t c) {
+    return std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+  };
+  // A column chain from row 1 down to row n of column c, each =above+1.
+  auto chain = [&](Cells& out, std::uint32_t c, std::uint32_t n, const std::string& op = "+1") {
+    for (std::uint32_t r = 1; r < n; ++r) out.emplace_back(at(r, c), "=" + a1(r - 1, c) + op);
+  };
+  struct Case {
+    const char* name;
+    Cells load;
+    Cells edits;
+  };
+  std::vector<Case> cases;
+  {
+    Case k{"a chain whose values all change", {{at(0, 0), "1"}}, {{at(0, 0), "5"}, {at(0, 0), "-2"}}};
+    chain(k.load, 0, 5000);
+    cases.push_back(std::move(k));
+  }
+  {
+    // Values stop changing at 3,000, past the walk's reach.
+    Case k{"a chain that stops changing after the walk", {{at(0, 0), "1"}},
+           {{at(0, 0), "5"}, {at(0, 0), "2900"}, {at(0, 0), "1"}}};
+    for (std::uint32_t r = 1; r < 5000; ++r) {
+      k.load.emplace_back(at(r, 0), "=MIN(" + a1(r - 1, 0) + "+1,3000)");
+    }
+    cases.push_back(std::move(k));
+  }
+  {
+    // Forty formulas read the head, a hundred read each of those: the walk
+    // stops in the middle of a sweep, with ready formulas still waiting.
+    Case k{"a fan of fans", {{at(0, 0), "1"}}, {{at(0, 0), "3"}, {at(0, 0), "x"}, {at(0, 0), "4"}}};
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      k.load.emplace_back(at(i, 1), "=A1+" + std::to_string(i));
+      for (std::uint32_t j = 0; j < 100; ++j) {
+        k.load.emplace_back(at(i * 100 + j, 2 + (j % 3)), "=" + a1(i, 1) + "*" + std::to_string(j));
+      }
+    }
+    cases.push_back(std::move(k));
+  }
+  {
+    // A branch whose value never changes (its readers run only in the
+    // general paths), beside the chain; ranges and a spill far down.
+    Case k{"ranges, a spill and an unchanged branch downstream", {{at(0, 0), "1"}},
+           {{at(0, 0), "7"}, {at(3000, 0), "=A3000*2"}, {at(0, 0), "8"}, {at(2990, 1), "x"}, {at(0, 0), "9"}}};
+    chain(k.load, 0, 4000);
+    k.load.emplace_back(at(0, 3), "=A1*0");
+    chain(k.load, 3, 3000);
+    k.load.emplace_back(at(0, 5), "=SUM(A2500:A4000)");
+    k.load.emplace_back(at(1, 5), "=F1/A3999");
+    k.load.emplace_back(at(2, 5), "=SEQUENCE(3,1,A3500)");
+    k.load.emplace_back(at(2988, 1), "=A3990");
+    k.load.emplace_back(at(2989, 1), "=SEQUENCE(2,1,A3991)");  // blocked by B2991 later
+    cases.push_back(std::move(k));
+  }
+  {
+    // Two chains reading each other's rows, edited in the middle and at the
+    // head; one edit closes a cycle through the rest and one opens it.
+    Case k{"two chains read across, with a cycle made and broken", {{at(0, 0), "1"}, {at(0, 1), "2"}},
+           {{at(0, 0), "3"}, {at(1000, 0), "=A1000-1"}, {at(0, 1), "=B3499"}, {at(0, 1), "4"},
+            {at(0, 0), "6"}}};
+    for (std::uint32_t r = 1; r < 3500; ++r) {
+      k.load.emplace_back(at(r, 0), "=" + a1(r - 1, 0) + "+" + a1(r - 1, 1));
+      k.load.emplace_back(at(r, 1), "=" + a1(r - 1, 1) + "-1");
+    }
+    cases.push_back(std::move(k));
+  }
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Engine fast = checked_engine(false);
+    Engine general = checked_engine(true);
+    for (Engine* e : {&fast, &general}) {
+      e->begin_batch();
+      for (const auto& [cell, text] : k.load) ASSERT_TRUE(e->set_input(cell, text)) << text;
+      (void)e->end_batch();
+    }
+    for (const auto& [cell, text] : k.edits) {
+      const auto a = fast.set_input(cell, text);
+      const auto b = general.set_input(cell, text);
+      ASSERT_TRUE(a && b) << text;
+      EXPECT_EQ(*a, *b) << text;
+      for (const auto& [c, content] : general.cells(S0)) {
+        ASSERT_EQ(fast.value(c), general.value(c)) << text << " at " << c.row << "," << c.col;
+      }
+      ASSERT_EQ(fast.cells(S0).size(), general.cells(S0).size()) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine_formula

@@ -452,5 +452,65 @@ TEST(SpanningFormulas, SheetOperationsGiveTheValuesOfARebuiltEngine) {
   }
 }
 
+constexpr SheetId S0{0};
+
+// A row holds at most MAX_COLS own cells and a row's count of them is kept
+// in sixteen bits: a full row counts every cell, and emptying it from either
+// end moves the used range one column at a time.
+TEST(SheetStorage, AFullRowIsCountedToItsLastCell) {
+  Engine e;
+  const std::uint32_t row = 1025;
+  e.begin_batch();
+  for (std::uint32_t c = 0; c < MAX_COLS; ++c) {
+    ASSERT_TRUE(e.set_content(CellCoord{S0, row, c}, CellContent::constant(Value::number(c))));
+  }
+  (void)e.end_batch();
+  const Sheet& s = *e.sheet(S0);
+  ASSERT_EQ(s.used(), (UsedRange{row, LAST_COL}));
+  const RangeRef whole_row(S0, row, 0, row, LAST_COL);
+  EXPECT_EQ(e.next_stored(whole_row, CellCoord{S0, row, 0}), (CellCoord{S0, row, 0}));
+  for (std::uint32_t c = LAST_COL; c > LAST_COL - 3; --c) {
+    ASSERT_TRUE(e.clear(CellCoord{S0, row, c}));
+    EXPECT_EQ(s.used(), (UsedRange{row, c - 1}));
+  }
+  for (std::uint32_t c = 0; c < LAST_COL - 3; ++c) ASSERT_TRUE(e.clear(CellCoord{S0, row, c}));
+  EXPECT_EQ(s.used(), (UsedRange{row, LAST_COL - 3}));
+  ASSERT_TRUE(e.clear(CellCoord{S0, row, LAST_COL - 3}));
+  EXPECT_EQ(s.used(), std::nullopt);
+}
+
+// A load's hint makes room and changes nothing else: the same cells,
+// values and changed list as without it, whatever the hint says (none, too
+// few, too many, past the grid, an unknown sheet).
+TEST(SheetStorage, ReservingForALoadChangesNoResult) {
+  struct Hint {
+    std::uint32_t sheet;
+    std::size_t cells;
+    std::size_t formulas;
+  };
+  const std::vector<Hint> hints = {{0, 0, 0},       {0, 10, 5},   {0, 3000, 2999},
+                                   {0, 1u << 20, 0}, {0, ~std::size_t{0}, ~std::size_t{0}},
+                                   {7, 3000, 3000}};
+  auto load = [](Engine& e, const Hint* hint) {
+    e.begin_batch();
+    if (hint) e.reserve_load(SheetId{hint->sheet}, hint->cells, hint->formulas);
+    (void)e.set_input(CellCoord{S0, 0, 0}, "2");
+    for (std::uint32_t r = 1; r < 3000; ++r) {
+      (void)e.set_input(CellCoord{S0, r, r % 3}, "=A1*" + std::to_string(r));
+    }
+    return e.end_batch();
+  };
+  Engine plain;
+  const Recalc want = load(plain, nullptr);
+  for (const Hint& h : hints) {
+    Engine e;
+    EXPECT_EQ(load(e, &h), want) << h.cells;
+    ASSERT_EQ(e.sheet(S0)->content_count(), plain.sheet(S0)->content_count());
+    for (const auto& [cell, content] : plain.cells(S0)) {
+      ASSERT_EQ(e.value(cell), plain.value(cell)) << h.cells;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine_formula

@@ -21,6 +21,7 @@
 #include "engine_formula/engine/cell_content.h"
 #include "engine_formula/engine/engine_error.h"
 #include "engine_formula/engine/input.h"
+#include "engine_formula/engine/line_stamps.h"
 #include "engine_formula/engine/names.h"
 #include "engine_formula/engine/recalc.h"
 #include "engine_formula/engine/sheet.h"
@@ -130,6 +131,13 @@ class Engine final : public CellProvider {
   // count): the sheet makes room once instead of growing as they come.
   // Changes no content; an unknown sheet is ignored.
   void reserve_cells(SheetId sheet, std::size_t cells);
+  // The same for a load that knows more: about `cells` cells of the sheet,
+  // of which about `formulas` are formulas. The sheet and the open batch's
+  // list make room once (the dependency graph will, for the formulas, once
+  // it can reserve). Changes no content; an unknown sheet is ignored, and a
+  // count past any real sheet's is taken as a mistaken hint (storing still
+  // grows as cells come).
+  void reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas);
   Recalc end_batch();
   bool in_batch() const noexcept { return batch_.has_value(); }
 
@@ -357,8 +365,9 @@ class Engine final : public CellProvider {
                     Close&& close) const;
   // Stores a cell's result (evaluating it first when none is given): spills
   // laid out or freed, changes reported; `i` is its place in the pass.
+  // `entry`, when given, is the cell's own entry, already found.
   void eval_cell(const CellCoord& cell, std::optional<Computed> given, std::size_t i,
-                 RunState& state, PassReport& report);
+                 RunState& state, PassReport& report, Sheet::Entry* entry = nullptr);
   // Notes a read while the cells of a static cycle are being settled; the
   // value a trial run (cycle_through) computed for the cell, if any.
   const Value* watch_read(const CellCoord& cell) const;
@@ -499,12 +508,16 @@ class Engine final : public CellProvider {
   // found none: an edit then schedules every dependent, so that the cycle
   // is reported as before however early values stop changing.
   bool cycles_seen_ = false;
-  // Column stamps: (sheet << 32 | column) to its last stamp, row stamps
-  // likewise by (sheet << 32 | row), and the stamp every column and row has
-  // at least.
-  std::unordered_map<std::uint64_t, std::uint64_t> column_stamps_;
-  std::unordered_map<std::uint64_t, std::uint64_t> row_stamps_;
+  // Column stamps and row stamps of the lines touched since the last
+  // touch_all_columns, and the stamp every other column and row has.
+  engine::LineStamps column_stamps_;
+  engine::LineStamps row_stamps_;
   std::uint64_t base_stamp_ = 0;
+  // Set when every line took a new base stamp, cleared when a reader is
+  // given a stamp: until then no reader has seen the stamp any line has, so
+  // a changed value need not change it (the first calculation of a load
+  // touches no line).
+  mutable bool stamps_unseen_ = false;
   // Lines touched inside the open batch, stamped when it ends (every line,
   // once there are too many to list); no stamps are given out meanwhile.
   struct BatchLines {

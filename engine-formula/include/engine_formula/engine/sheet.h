@@ -53,6 +53,9 @@ struct KeyHash {
 // (a cell in the last row costs one block), each with its total, so losing
 // the last cell of the largest line finds the next one in at most a scan of
 // the block totals and a scan within one block, whatever the number of cells.
+// `Count` holds the most one line can: 16 bits for a row (MAX_COLS cells),
+// 32 for a column.
+template <class Count>
 class LineCounts {
  public:
   void add(std::uint32_t line);
@@ -69,7 +72,7 @@ class LineCounts {
   static constexpr std::uint32_t kBlock = 1024;
   struct Block {
     std::uint32_t total = 0;
-    std::unique_ptr<std::uint32_t[]> counts;  // kBlock entries
+    std::unique_ptr<Count[]> counts;  // kBlock entries
   };
   std::vector<Block> blocks_;
   std::uint64_t total_ = 0;
@@ -258,8 +261,14 @@ class Sheet {
   void put_value(std::uint32_t row, std::uint32_t col, Value v);
   void erase_value(std::uint32_t row, std::uint32_t col);
   // The own entry, for reading content and value with one lookup.
-  const Entry* find_entry(std::uint32_t row, std::uint32_t col) const;
-  Entry* find_entry(std::uint32_t row, std::uint32_t col);
+  const Entry* find_entry(std::uint32_t row, std::uint32_t col) const {
+    const auto* item = contents_.find(engine::cell_key(row, col));
+    return item ? &item->second : nullptr;
+  }
+  Entry* find_entry(std::uint32_t row, std::uint32_t col) {
+    auto* item = contents_.find(engine::cell_key(row, col));
+    return item ? &item->second : nullptr;
+  }
   // find_entry's first memory access started early (see CellTable::prefetch).
   void prefetch_entry(std::uint32_t row, std::uint32_t col) const noexcept {
     contents_.prefetch(engine::cell_key(row, col));
@@ -268,14 +277,21 @@ class Sheet {
   // formula's computed value and steps, then the steps themselves.
   void prefetch_formula(std::uint32_t row, std::uint32_t col) const noexcept {
     const auto* item = contents_.find(engine::cell_key(row, col));
-    const CellContent::StoredFormula* f = item ? item->second.content.stored_formula() : nullptr;
+    if (item) prefetch_formula(item->second);
+  }
+  void prefetch_steps(std::uint32_t row, std::uint32_t col) const noexcept {
+    const auto* item = contents_.find(engine::cell_key(row, col));
+    if (item) prefetch_steps(item->second);
+  }
+  // The same stages for an entry already found.
+  static void prefetch_formula(const Entry& entry) noexcept {
+    const CellContent::StoredFormula* f = entry.content.stored_formula();
     if (!f) return;
     engine::fetch_ahead(&f->computed);
     engine::fetch_ahead(&f->program);
   }
-  void prefetch_steps(std::uint32_t row, std::uint32_t col) const noexcept {
-    const auto* item = contents_.find(engine::cell_key(row, col));
-    const CellContent::StoredFormula* f = item ? item->second.content.stored_formula() : nullptr;
+  static void prefetch_steps(const Entry& entry) noexcept {
+    const CellContent::StoredFormula* f = entry.content.stored_formula();
     if (f && !f->program.steps().empty()) engine::fetch_ahead(f->program.steps().data());
   }
   // The element a laid spill shows in a cell it covers, else null.
@@ -370,11 +386,12 @@ class Sheet {
   std::size_t index_entries_ = 0;
   std::uint64_t spilled_count_ = 0;
   std::map<std::uint32_t, RowHidden> hidden_rows_;
-  // Own entries per line, and separately the lines that hold spilled cells.
-  engine::LineCounts rows_;
-  engine::LineCounts cols_;
-  engine::LineCounts spill_rows_;
-  engine::LineCounts spill_cols_;
+  // Own entries per line, and separately the blocks per line that hold
+  // spilled cells in it.
+  engine::LineCounts<std::uint16_t> rows_;
+  engine::LineCounts<std::uint32_t> cols_;
+  engine::LineCounts<std::uint16_t> spill_rows_;
+  engine::LineCounts<std::uint32_t> spill_cols_;
 };
 
 namespace engine {
