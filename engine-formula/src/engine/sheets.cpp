@@ -49,8 +49,9 @@ void Engine::reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas
   // vector can hand back cheaply (a few million cells) is left to growth.
   constexpr std::size_t kListed = std::size_t{1} << 22;
   if (batch_) batch_->reserve(batch_->size() + std::min(cells, kListed));
-  // The graph makes room for std::min(formulas, cells) more formulas here once it can.
-  (void)formulas;
+  // A load cannot hold more formulas than cells; past a few million the
+  // graph's own growth serves as well.
+  graph_.reserve_formulas(std::min({formulas, cells, kListed}));
 }
 
 Recalc Engine::settle_values(std::vector<CellCoord> cells) {
