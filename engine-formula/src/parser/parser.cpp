@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "ast/lexeme.h"
+#include "engine_formula/eval/evaluator.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/text.h"
 
@@ -1066,6 +1067,49 @@ std::optional<Expr> parse_plain(std::string_view text) {
   PlainFormula plain;
   if (!read_plain(text, plain)) return std::nullopt;
   return plain.tree(0, plain.count - 1);
+}
+
+std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep> out) {
+  PlainFormula plain;
+  if (!read_plain(text, plain)) return 0;
+  const std::size_t count = 2 * plain.count - 1;
+  if (count > static_cast<std::size_t>(eval::kSimpleNodes) || count > out.size()) return 0;
+  // Operands in order, each operator once the ones it binds are out: "*"
+  // and "/" before "+" and "-", each to the left, as tree() binds them, so
+  // the steps are those of the tree's operands before their operator.
+  std::array<BinaryOp, PlainFormula::kMost> waiting;
+  std::size_t waiting_count = 0;
+  std::size_t n = 0;
+  auto strength = [](BinaryOp op) { return (op == BinaryOp::Mul || op == BinaryOp::Div) ? 2 : 1; };
+  auto emit_op = [&](BinaryOp op) {
+    eval::SimpleStep& s = out[n++];
+    s = eval::SimpleStep{};
+    s.kind = eval::SimpleStep::Kind::Binary;
+    s.op = static_cast<std::uint8_t>(op);
+  };
+  for (std::size_t i = 0; i < plain.count; ++i) {
+    const PlainOperand& operand = plain.operands[i];
+    eval::SimpleStep& s = out[n++];
+    s = eval::SimpleStep{};
+    if (operand.kind == PlainOperand::Kind::Number) {
+      s.number = operand.number;
+    } else if (operand.kind == PlainOperand::Kind::Cell) {
+      s.kind = eval::SimpleStep::Kind::Cell;
+      s.cell = {operand.cell.row, operand.cell.col};
+      s.flags = static_cast<std::uint8_t>((operand.cell.row_abs ? 0 : eval::kRowRelative) |
+                                          (operand.cell.col_abs ? 0 : eval::kColRelative));
+    } else {
+      return 0;
+    }
+    if (i + 1 == plain.count) break;
+    const BinaryOp op = plain.ops[i];
+    while (waiting_count > 0 && strength(waiting[waiting_count - 1]) >= strength(op)) {
+      emit_op(waiting[--waiting_count]);
+    }
+    waiting[waiting_count++] = op;
+  }
+  while (waiting_count > 0) emit_op(waiting[--waiting_count]);
+  return n;
 }
 
 std::expected<Expr, ParseError> parse(std::string_view text) {

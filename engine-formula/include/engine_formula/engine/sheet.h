@@ -147,18 +147,17 @@ class Sheet {
   struct Entry {
     CellContent content;
 
-    // The formula's last computed value; none for a constant.
-    const std::optional<Value>& value() const noexcept {
-      static const std::optional<Value> kNone;
+    // The formula's last computed value; null for a constant.
+    const Value* value() const noexcept {
       const CellContent::StoredFormula* f = content.stored_formula();
-      return f ? f->computed : kNone;
+      return f ? f->computed() : nullptr;
     }
     // Kept only by a formula: a constant's value is its content.
     void set_value(Value v) {
-      if (CellContent::StoredFormula* f = content.stored_formula()) f->computed = std::move(v);
+      if (CellContent::StoredFormula* f = content.stored_formula()) f->set_computed(std::move(v));
     }
     void reset_value() noexcept {
-      if (CellContent::StoredFormula* f = content.stored_formula()) f->computed.reset();
+      if (CellContent::StoredFormula* f = content.stored_formula()) f->reset_computed();
     }
 
     // The cell table keeps the entry's key in its content's spare room.
@@ -270,13 +269,13 @@ class Sheet {
     const auto* item = contents_.find(engine::cell_key(row, col));
     const CellContent::StoredFormula* f = item ? item->second.content.stored_formula() : nullptr;
     if (!f) return;
-    engine::fetch_ahead(&f->computed);
-    engine::fetch_ahead(&f->program);
+    engine::fetch_ahead(f);
+    engine::fetch_ahead(f->steps_home());
   }
   void prefetch_steps(std::uint32_t row, std::uint32_t col) const noexcept {
     const auto* item = contents_.find(engine::cell_key(row, col));
     const CellContent::StoredFormula* f = item ? item->second.content.stored_formula() : nullptr;
-    if (f && !f->program.steps().empty()) engine::fetch_ahead(f->program.steps().data());
+    if (f && !f->known_steps().empty()) engine::fetch_ahead(f->known_steps().data());
   }
   // The element a laid spill shows in a cell it covers, else null.
   const Value* spilled_value(std::uint32_t row, std::uint32_t col) const;

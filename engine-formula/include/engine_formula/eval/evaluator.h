@@ -82,6 +82,8 @@ std::optional<Value> simple_formula_value(const Expr& e, const EvalContext& ctx)
 // formula's tree: the same reads in the same order, the same value, and none
 // in the same cases (no steps included).
 std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, const EvalContext& ctx);
+// The same over steps whose relative parts count from at.row and at.col.
+std::optional<Value> run_simple_program(const StepsAt& at, const EvalContext& ctx);
 // One scalar (rules, tools): operand mode, implicit intersection, Empty as 0.
 Value evaluate(const Expr& e, const EvalContext& ctx);
 
