@@ -105,13 +105,6 @@ std::span<const eval::SimpleStep> CellContent::StoredFormula::steps(
   return steps;
 }
 
-eval::StepsAt CellContent::StoredFormula::program(const FunctionRegistry& registry) const {
-  if (const eval::SharedProgram* p = shared_program()) {
-    return eval::StepsAt{p->steps(), anchor_row(), anchor_col()};
-  }
-  return eval::StepsAt{steps(registry), 0, 0};
-}
-
 bool CellContent::StoredFormula::share(eval::ProgramTable& table, std::uint32_t row,
                                        std::uint32_t col) const {
   if (shared()) return true;
@@ -120,14 +113,10 @@ bool CellContent::StoredFormula::share(eval::ProgramTable& table, std::uint32_t 
   if (!o.program.known() || !parsed() || legacy() || !eval::printable(steps)) return false;
   if (row > kRowMask || col > kColMask) return false;
   const std::string& text = o.full ? o.full->formula.text : o.text;
-  // Most texts are short: the print needs no allocation of its own.
-  std::string printed;
-  eval::print_steps(steps, 0, 0, printed);
-  if (printed != text) return false;
-  std::array<eval::SimpleStep, eval::kSharedSteps> relative;
-  if (steps.size() > relative.size()) return false;
-  eval::relative_steps(steps, row, col, relative.data());
-  const eval::SharedProgram* p = table.intern(std::span(relative.data(), steps.size()));
+  if (!eval::prints_as(steps, 0, 0, text)) return false;
+  eval::StepRoom relative;
+  eval::relative_steps(steps, row, col, relative.steps);
+  const eval::SharedProgram* p = table.intern(std::span(relative.steps, steps.size()));
   delete own();
   p_ = reinterpret_cast<std::uintptr_t>(p) | kSharedTag;
   set_anchor(row, col);

@@ -43,15 +43,13 @@ std::expected<CellContent, ParseError> parse_input(std::string_view text) {
 
 std::optional<CellContent> plain_formula_input(std::string_view text, std::uint32_t row,
                                                std::uint32_t col, eval::ProgramTable& programs) {
-  std::array<eval::SimpleStep, eval::kSharedSteps> steps;
-  const std::size_t count = parser::parse_plain_steps(text, steps);
+  eval::StepRoom room;
+  const std::size_t count = parser::parse_plain_steps(text, room.steps);
   if (count == 0 || row >= MAX_ROWS || col >= MAX_COLS) return std::nullopt;
-  const std::span<eval::SimpleStep> own(steps.data(), count);
+  const std::span<eval::SimpleStep> own(room.steps, count);
   // Only a text the program gives back is not stored: "=a1+1", "=A1+1.0"
   // or "=(A1)+1" keep their own text.
-  std::string printed;
-  eval::print_steps(own, 0, 0, printed);
-  if (printed != text) return std::nullopt;
+  if (!eval::prints_as(own, 0, 0, text)) return std::nullopt;
   eval::relative_steps(own, row, col, own.data());
   const eval::SharedProgram* program = programs.intern(own);
   CellContent content = CellContent::shared_formula(*program, row, col);

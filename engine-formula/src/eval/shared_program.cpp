@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/eval/simple_program.h"
@@ -55,46 +57,87 @@ char operator_char(std::uint8_t op) noexcept {
   }
 }
 
-void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col, std::string& out) {
+// The printed text, written into a bounded buffer: most texts are short,
+// so printing one allocates nothing; a text past the bound is given up.
+class Out {
+ public:
+  Out(char* at, std::size_t room) noexcept : at_(at), end_(at + room) {}
+  void put(char c) noexcept {
+    if (at_ == end_) {
+      full_ = true;
+      return;
+    }
+    *at_++ = c;
+  }
+  void append(const char* p, std::size_t n) noexcept {
+    if (static_cast<std::size_t>(end_ - at_) < n) {
+      full_ = true;
+      return;
+    }
+    std::memcpy(at_, p, n);
+    at_ += n;
+  }
+  char* at() const noexcept { return at_; }
+  bool full() const noexcept { return full_; }
+
+ private:
+  char* at_;
+  char* end_;
+  bool full_ = false;
+};
+
+void append_unsigned(std::uint64_t n, Out& out) {
+  std::array<char, 20> digits;
+  std::size_t k = digits.size();
+  do {
+    digits[--k] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  out.append(digits.data() + k, digits.size() - k);
+}
+
+void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out& out) {
   const std::uint32_t r = s.cell.row + ((s.flags & kRowRelative) ? row : 0);
   const std::uint32_t c = s.cell.col + ((s.flags & kColRelative) ? col : 0);
-  if (!(s.flags & kColRelative)) out += '$';
-  std::array<char, 8> letters{};
-  std::size_t n = 0;
-  for (std::uint32_t k = c + 1; k > 0 && n < letters.size(); k = (k - 1) / 26) {
-    letters[n++] = static_cast<char>('A' + (k - 1) % 26);
+  if (!(s.flags & kColRelative)) out.put('$');
+  std::array<char, 8> letters;
+  std::size_t n = letters.size();
+  for (std::uint64_t k = std::uint64_t{c} + 1; k > 0 && n > 0; k = (k - 1) / 26) {
+    letters[--n] = static_cast<char>('A' + (k - 1) % 26);
   }
-  while (n > 0) out += letters[--n];
-  if (!(s.flags & kRowRelative)) out += '$';
-  std::array<char, 16> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), std::uint64_t{r} + 1).ptr;
-  out.append(digits.data(), end);
+  out.append(letters.data() + n, letters.size() - n);
+  if (!(s.flags & kRowRelative)) out.put('$');
+  append_unsigned(std::uint64_t{r} + 1, out);
 }
 
 // Plain digits as typed ("100000", "0.25"), never an exponent: the shortest
-// fixed form that reads back as the number. A number too long for that
-// prints as "?", which no formula text is.
-void append_number(double v, std::string& out) {
-  std::array<char, 128> digits{};
+// fixed form that reads back as the number. A number too long for the
+// buffer gives the text up.
+void append_number(double v, Out& out) {
+  if (v >= 0 && v < 1e15 && v == static_cast<double>(static_cast<std::uint64_t>(v))) {
+    append_unsigned(static_cast<std::uint64_t>(v), out);
+    return;
+  }
+  std::array<char, 128> digits;
   const auto [end, ec] =
       std::to_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::fixed);
   if (ec != std::errc()) {
-    out += '?';
+    out.put('?');
     return;
   }
-  out.append(digits.data(), end);
+  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-// Prints the subtree of steps [.., last] and returns the index its first
-// step has; `strength_out` is the binding of its top.
+// Prints the subtree of the steps that ends at a step, its operands with
+// the parentheses their binding needs.
 struct Printer {
   std::span<const SimpleStep> steps;
   std::uint32_t row, col;
-  std::string& out;
-  std::array<std::uint8_t, 64> first{};  // first step of the subtree ending at i
+  Out& out;
+  std::array<std::uint8_t, kSharedSteps + 1> first;  // first step of the subtree ending at i
 
   void index() {
-    std::array<std::uint8_t, 64> stack{};
+    std::array<std::uint8_t, kSharedSteps + 1> stack;
     std::size_t top = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
       if (steps[i].kind == SimpleStep::Kind::Binary) {
@@ -117,15 +160,27 @@ struct Printer {
     const std::size_t left = first[right] - 1;
     const int mine = strength(s.op);
     print_in(left, strength_at(left) < mine);
-    out += operator_char(s.op);
+    out.put(operator_char(s.op));
     print_in(right, strength_at(right) <= mine);
   }
   void print_in(std::size_t i, bool parenthesised) {
-    if (parenthesised) out += '(';
+    if (parenthesised) out.put('(');
     print(i);
-    if (parenthesised) out += ')';
+    if (parenthesised) out.put(')');
   }
 };
+
+// The printed text into `buffer`: its length, or none past its room.
+std::optional<std::size_t> print_into(std::span<const SimpleStep> steps, std::uint32_t row,
+                                      std::uint32_t col, std::span<char> buffer) {
+  Out out(buffer.data(), buffer.size());
+  out.put('=');
+  Printer p{steps, row, col, out, {}};
+  p.index();
+  p.print(steps.size() - 1);
+  if (out.full()) return std::nullopt;
+  return static_cast<std::size_t>(out.at() - buffer.data());
+}
 
 }  // namespace
 
@@ -159,19 +214,23 @@ bool printable(std::span<const SimpleStep> steps) noexcept {
   return true;
 }
 
-void print_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
-                 std::string& out) {
-  out.clear();
-  out += '=';
-  Printer p{steps, row, col, out};
-  p.index();
-  p.print(steps.size() - 1);
+std::string print_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col) {
+  std::array<char, 256> room;
+  if (const std::optional<std::size_t> n = print_into(steps, row, col, room)) {
+    return std::string(room.data(), *n);
+  }
+  // Past the room (numbers of many digits): the same print, in a heap buffer.
+  std::vector<char> large(std::size_t{200} * steps.size() + 2);
+  const std::optional<std::size_t> n = print_into(steps, row, col, large);
+  return n ? std::string(large.data(), *n) : std::string("=?");
 }
 
-std::string print_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col) {
-  std::string out;
-  print_steps(steps, row, col, out);
-  return out;
+bool prints_as(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
+               std::string_view text) {
+  std::array<char, 256> room;
+  const std::optional<std::size_t> n =
+      print_into(steps, row, col, std::span(room.data(), std::min(room.size(), text.size() + 1)));
+  return n && *n == text.size() && std::memcmp(room.data(), text.data(), *n) == 0;
 }
 
 void relative_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,

@@ -131,7 +131,12 @@ class CellContent {
     // cell: run them through program().
     std::span<const eval::SimpleStep> steps(const FunctionRegistry& registry) const;
     // The steps with the cell their relative parts count from.
-    eval::StepsAt program(const FunctionRegistry& registry) const;
+    eval::StepsAt program(const FunctionRegistry& registry) const {
+      if (const eval::SharedProgram* p = shared_program()) {
+        return eval::StepsAt{p->steps(), anchor_row(), anchor_col()};
+      }
+      return eval::StepsAt{steps(registry), 0, 0};
+    }
     // Whether steps were made (or the formula was found of another shape),
     // and the steps as made so far (none before).
     bool steps_known() const noexcept { return shared() || own()->program.known(); }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace engine_formula {
@@ -46,6 +47,16 @@ struct SimpleStep {
 };
 
 inline constexpr std::uint8_t kRowRelative = 1, kColRelative = 2;
+// The most steps a shared program has.
+inline constexpr std::size_t kSharedSteps = 63;
+
+// Room for the steps of one shared program, left unset until written.
+struct StepRoom {
+  StepRoom() noexcept {}
+  union {
+    SimpleStep steps[kSharedSteps];
+  };
+};
 
 // Steps and the cell their relative parts are counted from.
 struct StepsAt {
@@ -134,15 +145,14 @@ static_assert(sizeof(SharedProgram) % alignof(SimpleStep) == 0, "steps follow th
 
 // The shape the formulas entered as plain text share: numbers and cells
 // joined by "+ - * /". Such steps print back as a formula text.
-// At most kSharedSteps steps.
-inline constexpr std::size_t kSharedSteps = 63;
 bool printable(std::span<const SimpleStep> steps) noexcept;
 // The text of printable steps run at (row, col): "=" and the operands with
 // the parentheses the operators' binding needs, "$" where a part is not
 // relative, numbers in their shortest form.
 std::string print_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col);
-void print_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
-                 std::string& out);
+// Whether print_steps(steps, row, col) is `text` (without making the string).
+bool prints_as(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
+               std::string_view text);
 // Own steps (cells as they are) as steps relative to (row, col): the parts
 // marked relative become offsets. Writes steps.size() steps to `out`.
 void relative_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
