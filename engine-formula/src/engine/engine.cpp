@@ -284,9 +284,10 @@ void Engine::register_stored(const CellCoord& cell, const CellContent::StoredFor
   engine::note_registration(lookup_notes_, cell, nullptr);
   engine::step_precedents(formula.program(*registry_), cell.sheet, step_precedents_);
   graph_.set_precedents_in_place(cell, step_precedents_);
-  volatile_.erase(cell);
-  spanning_.erase(cell);
-  visibility_readers_.erase(cell);
+  // Most sheets have none of these: no lookup of the cell is needed.
+  if (!volatile_.empty()) volatile_.erase(cell);
+  if (!spanning_.empty()) spanning_.erase(cell);
+  if (!visibility_readers_.empty()) visibility_readers_.erase(cell);
 }
 
 void Engine::unregister(const CellCoord& cell) {

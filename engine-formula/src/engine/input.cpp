@@ -44,12 +44,12 @@ std::expected<CellContent, ParseError> parse_input(std::string_view text) {
 std::optional<CellContent> plain_formula_input(std::string_view text, std::uint32_t row,
                                                std::uint32_t col, eval::ProgramTable& programs) {
   eval::StepRoom room;
-  const std::size_t count = parser::parse_plain_steps(text, room.steps);
-  if (count == 0 || row >= MAX_ROWS || col >= MAX_COLS) return std::nullopt;
-  const std::span<eval::SimpleStep> own(room.steps, count);
   // Only a text the program gives back is not stored: "=a1+1", "=A1+1.0"
   // or "=(A1)+1" keep their own text.
-  if (!eval::prints_as(own, 0, 0, text)) return std::nullopt;
+  bool as_printed = false;
+  const std::size_t count = parser::parse_plain_steps(text, room.steps, &as_printed);
+  if (count == 0 || !as_printed || row >= MAX_ROWS || col >= MAX_COLS) return std::nullopt;
+  const std::span<eval::SimpleStep> own(room.steps, count);
   eval::relative_steps(own, row, col, own.data());
   const eval::SharedProgram* program = programs.intern(own);
   CellContent content = CellContent::shared_formula(*program, row, col);

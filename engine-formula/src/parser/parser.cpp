@@ -1069,7 +1069,50 @@ std::optional<Expr> parse_plain(std::string_view text) {
   return plain.tree(0, plain.count - 1);
 }
 
-std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep> out) {
+namespace {
+
+// Whether one operand's text is written as eval::print_steps writes it:
+// a cell in capitals with no leading zero in its row, a whole number with
+// no leading zero, a fraction in the shortest fixed form that reads back.
+bool operand_as_printed(std::string_view piece, const PlainOperand& operand) {
+  if (operand.kind == PlainOperand::Kind::Number) {
+    if (piece.find('.') == std::string_view::npos) return piece.size() == 1 || piece[0] != '0';
+    std::array<char, 128> digits;
+    const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                         operand.number, std::chars_format::fixed);
+    return ec == std::errc() && std::string_view(digits.data(), end - digits.data()) == piece;
+  }
+  std::size_t i = 0;
+  if (i < piece.size() && piece[i] == '$') ++i;
+  while (i < piece.size() && piece[i] >= 'A' && piece[i] <= 'Z') ++i;
+  if (i < piece.size() && piece[i] == '$') ++i;
+  return i < piece.size() && piece[i] != '0' && piece[i] >= '0' && piece[i] <= '9';
+}
+
+// Whether a plain formula of numbers and cells is written as its steps
+// print: "=" first, then each operand as printed (the operators are single
+// characters and, read left to right with "*" and "/" first, need no
+// parentheses, which the plain reading has none of).
+bool plain_as_printed(std::string_view text, const PlainFormula& plain) {
+  if (text.empty() || text.front() != '=') return false;
+  std::size_t from = 1;
+  for (std::size_t i = 0; i < plain.count; ++i) {
+    std::size_t to = from;
+    while (to < text.size() && text[to] != '+' && text[to] != '-' && text[to] != '*' &&
+           text[to] != '/') {
+      ++to;
+    }
+    if (!operand_as_printed(text.substr(from, to - from), plain.operands[i])) return false;
+    from = to + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep> out,
+                              bool* as_printed) {
+  if (as_printed) *as_printed = false;
   PlainFormula plain;
   if (!read_plain(text, plain)) return 0;
   const std::size_t count = 2 * plain.count - 1;
@@ -1109,6 +1152,7 @@ std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep>
     waiting[waiting_count++] = op;
   }
   while (waiting_count > 0) emit_op(waiting[--waiting_count]);
+  if (as_printed) *as_printed = plain_as_printed(text, plain);
   return n;
 }
 

@@ -35,7 +35,10 @@ void expect_agrees(std::string_view text) {
     EXPECT_TRUE(*quick == full->expr) << quick->to_string() << " vs " << full->expr.to_string();
   }
   std::array<eval::SimpleStep, 80> steps;
-  const std::size_t count = parser::parse_plain_steps(text, steps);
+  bool as_printed = true;
+  const std::size_t count = parser::parse_plain_steps(text, steps, &as_printed);
+  // Told without printing: whether the steps print back as the text.
+  EXPECT_EQ(as_printed, count > 0 && eval::prints_as(std::span(steps.data(), count), 0, 0, text));
   std::optional<Expr> plain = parser::parse_plain(text);
   if (count > 0) ASSERT_TRUE(plain.has_value()) << "steps of a text the quick reading leaves";
   if (plain) {

@@ -75,7 +75,10 @@ inline constexpr std::size_t kPlainLength = 64;
 // the evaluable steps its tree gives (eval::SimpleProgram), without the
 // tree: the number of steps written to `out`, 0 for any other text (calls
 // included) and for more steps than the evaluable form takes or `out` holds.
-[[nodiscard]] std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep> out);
+// `as_printed` (when given) tells whether eval::print_steps of the steps at
+// base 0 is exactly `text`, found without printing.
+[[nodiscard]] std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep> out,
+                                            bool* as_printed = nullptr);
 
 // parse, together with the span tree of the result (always the general path).
 [[nodiscard]] std::expected<Parsed, ParseError> parse_with_spans(std::string_view text);
