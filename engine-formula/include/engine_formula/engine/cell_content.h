@@ -75,16 +75,20 @@ class CellContent {
     ~StoredFormula();
 
     // The last computed value; null before the first evaluation.
+    // The presence flag is one bit of the value's first spare byte, read
+    // and written alone: no wide access meets the write of the value's own
+    // kind just before it.
     const engine_formula::Value* computed() const noexcept {
-      return (held_of(computed_) & kHasValue) ? &computed_ : nullptr;
+      return (first_held_byte(computed_) & kHasValue) ? &computed_ : nullptr;
     }
     void set_computed(engine_formula::Value v) noexcept {
       computed_ = std::move(v);
-      set_held_of(computed_, held_of(computed_) | kHasValue);
+      std::uint8_t& flags = first_held_byte(computed_);
+      if (!(flags & kHasValue)) flags |= kHasValue;
     }
     void reset_computed() noexcept {
       computed_ = engine_formula::Value();
-      set_held_of(computed_, held_of(computed_) & ~kHasValue);
+      first_held_byte(computed_) &= static_cast<std::uint8_t>(~kHasValue);
     }
 
     // The text exactly as entered (printed again for a shared formula).
@@ -175,7 +179,7 @@ class CellContent {
       std::string text;
     };
     static constexpr std::uintptr_t kSharedTag = 1;
-    static constexpr std::uint64_t kHasValue = 1;
+    static constexpr std::uint8_t kHasValue = 1;
     static constexpr unsigned kRowShift = 1, kColShift = 21;
     static constexpr std::uint64_t kRowMask = (std::uint64_t{1} << 20) - 1,
                                    kColMask = (std::uint64_t{1} << 14) - 1;
@@ -289,6 +293,8 @@ class CellContent {
                                 kFormula = kNothing + 1, kSpilled = kNothing + 2;
 
   static std::uint64_t held_of(const engine_formula::Value& v) noexcept { return v.held(); }
+  static std::uint8_t& first_held_byte(engine_formula::Value& v) noexcept { return v.held_[0]; }
+  static std::uint8_t first_held_byte(const engine_formula::Value& v) noexcept { return v.held_[0]; }
   static void set_held_of(engine_formula::Value& v, std::uint64_t bits) noexcept { v.set_held(bits); }
   void hold(std::uint8_t tag, void* box) noexcept {
     v_.p_.outer = box;

@@ -264,18 +264,18 @@ class Sheet {
     contents_.prefetch(engine::cell_key(row, col));
   }
   // The later stages, once the index slot has arrived: the stored
-  // formula's computed value and steps, then the steps themselves.
+  // formula's box (its computed value and where its steps are), then,
+  // once the box has come, where its steps are (a shared program, or the
+  // formula's own steps, held in place for most).
   void prefetch_formula(std::uint32_t row, std::uint32_t col) const noexcept {
     const auto* item = contents_.find(engine::cell_key(row, col));
     const CellContent::StoredFormula* f = item ? item->second.content.stored_formula() : nullptr;
-    if (!f) return;
-    engine::fetch_ahead(f);
-    engine::fetch_ahead(f->steps_home());
+    if (f) engine::fetch_ahead(f);
   }
   void prefetch_steps(std::uint32_t row, std::uint32_t col) const noexcept {
     const auto* item = contents_.find(engine::cell_key(row, col));
     const CellContent::StoredFormula* f = item ? item->second.content.stored_formula() : nullptr;
-    if (f && !f->known_steps().empty()) engine::fetch_ahead(f->known_steps().data());
+    if (f) engine::fetch_ahead(f->steps_home());
   }
   // The element a laid spill shows in a cell it covers, else null.
   const Value* spilled_value(std::uint32_t row, std::uint32_t col) const;
