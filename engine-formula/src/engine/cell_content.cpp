@@ -2,6 +2,8 @@
 // texts of EngineError.
 #include "engine_formula/engine/cell_content.h"
 
+#include <array>
+
 #include <fmt/format.h>
 
 #include "engine_formula/engine/engine_error.h"
@@ -10,55 +12,123 @@
 namespace engine_formula {
 
 static_assert(sizeof(CellContent) == 16, "a content is one Value's room");
-// At most 120 bytes, a chunk glibc frees to a fast bin: no coalescing when
-// a large sheet of formulas goes.
-static_assert(sizeof(CellContent::StoredFormula) <= 120, "a chain formula's box");
+// The computed value and one pointer: a 32-byte chunk, all that a formula of
+// a shared program owns.
+static_assert(sizeof(CellContent::StoredFormula) <= 24, "a chain formula's box");
 
 CellContent::StoredFormula::StoredFormula(Formula f, bool parsed)
-    : full_(std::make_unique<Full>(Full{std::move(f), parsed})) {}
+    : p_(reinterpret_cast<std::uintptr_t>(
+          new Own{{}, std::make_unique<Full>(Full{std::move(f), parsed}), {}})) {
+  set_held_of(computed_, 0);
+}
 
-CellContent::StoredFormula::~StoredFormula() = default;
+CellContent::StoredFormula::StoredFormula(const eval::SharedProgram& program, std::uint32_t row,
+                                          std::uint32_t col) noexcept
+    : p_(reinterpret_cast<std::uintptr_t>(&program) | kSharedTag) {
+  program.retain();
+  set_held_of(computed_, 0);
+  set_anchor(row, col);
+}
 
-Expr CellContent::StoredFormula::parse_text() const {
+CellContent::StoredFormula::~StoredFormula() {
+  if (shared()) {
+    shared_program()->release();
+  } else {
+    delete own();
+  }
+}
+
+void CellContent::StoredFormula::set_anchor(std::uint32_t row, std::uint32_t col) const noexcept {
+  const std::uint64_t keep = held_of(computed_) & kHasValue;
+  set_held_of(computed_, keep | ((std::uint64_t{row} & kRowMask) << kRowShift) |
+                             ((std::uint64_t{col} & kColMask) << kColShift));
+}
+
+std::string CellContent::StoredFormula::text() const {
+  if (const eval::SharedProgram* p = shared_program()) {
+    return eval::print_steps(p->steps(), anchor_row(), anchor_col());
+  }
+  const Own& o = *own();
+  return o.full ? o.full->formula.text : o.text;
+}
+
+Expr CellContent::StoredFormula::parse_text(const std::string& text) const {
   // Only a text that parsed to the tree it replaced is ever kept alone.
-  auto parsed = parser::parse(text_);
+  auto parsed = parser::parse(text);
   return parsed ? std::move(*parsed) : Expr::error(ErrorKind::Ref);
 }
 
+CellContent::StoredFormula::Own& CellContent::StoredFormula::unshare() const {
+  const eval::SharedProgram* p = shared_program();
+  if (!p) return *own();
+  auto made = std::make_unique<Own>();
+  made->text = eval::print_steps(p->steps(), anchor_row(), anchor_col());
+  p_ = reinterpret_cast<std::uintptr_t>(made.release());
+  p->release();
+  set_anchor(0, 0);
+  return *own();
+}
+
 const CellContent::Formula& CellContent::StoredFormula::formula() const {
-  if (!full_) {
-    Expr tree = parse_text();
-    full_ = std::make_unique<Full>(Full{Formula{std::move(text_), std::move(tree)}, true});
-    text_ = std::string();
+  Own& o = unshare();
+  if (!o.full) {
+    Expr tree = parse_text(o.text);
+    o.full = std::make_unique<Full>(Full{Formula{std::move(o.text), std::move(tree)}, true});
+    o.text = std::string();
   }
-  return full_->formula;
+  return o.full->formula;
 }
 
 CellContent::Formula& CellContent::StoredFormula::formula_mut() {
   (void)formula();
-  program.forget();
-  full_->parsed = false;
-  return full_->formula;
+  Own& o = *own();
+  o.program.forget();
+  o.full->parsed = false;
+  return o.full->formula;
 }
 
 CellContent::StoredFormula::Tree CellContent::StoredFormula::tree() const {
-  if (full_) return Tree(full_->formula.expr);
-  return Tree(std::make_unique<Expr>(parse_text()));
+  if (const Expr* held = held_tree()) return Tree(*held);
+  return Tree(std::make_unique<Expr>(parse_text(text())));
 }
 
 std::span<const eval::SimpleStep> CellContent::StoredFormula::steps(
     const FunctionRegistry& registry) const {
-  if (program.known()) return program.steps();
-  const std::span<const eval::SimpleStep> steps = program.of(formula().expr, registry);
-  if (!steps.empty() && full_->parsed) {
-    text_ = std::move(full_->formula.text);
-    full_.reset();
+  if (const eval::SharedProgram* p = shared_program()) return p->steps();
+  Own& o = *own();
+  if (o.program.known()) return o.program.steps();
+  const std::span<const eval::SimpleStep> steps = o.program.of(formula().expr, registry);
+  if (!steps.empty() && o.full->parsed) {
+    o.text = std::move(o.full->formula.text);
+    o.full.reset();
   }
   return steps;
 }
 
+bool CellContent::StoredFormula::share(eval::ProgramTable& table, std::uint32_t row,
+                                       std::uint32_t col) const {
+  if (shared()) return true;
+  Own& o = *own();
+  const std::span<const eval::SimpleStep> steps = o.program.steps();
+  if (!o.program.known() || !parsed() || legacy() || !eval::printable(steps)) return false;
+  if (row > kRowMask || col > kColMask) return false;
+  const std::string& text = o.full ? o.full->formula.text : o.text;
+  if (!eval::prints_as(steps, 0, 0, text)) return false;
+  eval::StepRoom relative;
+  eval::relative_steps(steps, row, col, relative.steps);
+  const eval::SharedProgram* p = table.intern(std::span(relative.steps, steps.size()));
+  delete own();
+  p_ = reinterpret_cast<std::uintptr_t>(p) | kSharedTag;
+  set_anchor(row, col);
+  return true;
+}
+
 CellContent CellContent::clone() const {
   if (const StoredFormula* f = stored_formula()) {
+    // A copy of a shared formula shares its program and its cell.
+    if (const eval::SharedProgram* p = f->shared_program()) {
+      return shared_formula(*p, f->anchor_row(), f->anchor_col());
+    }
     if (f->parsed()) return parsed_formula(f->text(), Expr(*f->tree()));
     return CellContent(Formula{f->text(), Expr(*f->tree()), f->legacy()});
   }

@@ -17,7 +17,8 @@ Engine::Engine() : Engine(FunctionRegistry::with_builtins()) {}
 
 Engine::Engine(FunctionRegistry registry)
     : registry_(std::make_unique<FunctionRegistry>(std::move(registry))),
-      clock_(&eval::default_now) {
+      clock_(&eval::default_now),
+      programs_(std::make_unique<eval::ProgramTable>()) {
   sheets_.emplace_back("Sheet1");
   sheet_order_.push_back(SheetId{0});
   index_sheets();
@@ -68,6 +69,13 @@ Sheet* Engine::sheet_mut(SheetId id) noexcept {
 
 std::expected<Recalc, EngineError> Engine::set_input(const CellCoord& cell, std::string_view text) {
   if (auto err = check_cell(cell)) return std::unexpected(std::move(*err));
+  // A plain formula goes from its text straight to its shared program.
+  if (!general_paths_ && text.size() > 1 && text.front() == '=') {
+    if (std::optional<CellContent> shared =
+            engine::plain_formula_input(text, cell.row, cell.col, *programs_)) {
+      return set_content(cell, std::move(*shared));
+    }
+  }
   auto content = engine::parse_input(text);
   if (!content) return std::unexpected(EngineError{EngineError::Parse{std::move(content.error())}});
   return set_content(cell, std::move(*content));
@@ -92,9 +100,13 @@ CellContent normalise(CellContent content) {
 // The steps are made once registration has read the tree: a formula they
 // serve lets its tree go at once, so that the next formula's parse reuses
 // the memory. The general paths keep every tree.
-void make_steps(const CellContent& stored, const FunctionRegistry& registry, bool general) {
+// A formula of the plain shape whose steps print back as its text shares
+// its engine's one program of its relative form.
+void make_steps(const CellContent& stored, const CellCoord& cell, const FunctionRegistry& registry,
+                eval::ProgramTable& programs, bool general) {
   if (const CellContent::StoredFormula* f = stored.stored_formula(); f && !general) {
     (void)f->steps(registry);
+    (void)f->share(programs, cell.row, cell.col);
   }
 }
 
@@ -110,9 +122,9 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   // A cell that held nothing has no spill, registration or value to undo.
   if (!content.is_empty()) {
     if (const CellContent* stored = s.put_new_content(cell.row, cell.col, content)) {
-      if (const auto* f = stored->if_formula()) {
-        register_(cell, f->expr);
-        make_steps(*stored, *registry_, general_paths_);
+      if (const CellContent::StoredFormula* f = stored->stored_formula()) {
+        register_stored(cell, *f);
+        make_steps(*stored, cell, *registry_, *programs_, general_paths_);
       } else if (!batch_) {
         edited_.emplace(EditedConstant{cell, Value{}});
       }
@@ -146,9 +158,9 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   }
 
   std::vector<CellCoord> more;
-  if (const auto* f = content.if_formula()) {
+  if (const CellContent::StoredFormula* f = content.stored_formula()) {
     // An existing spill of the cell stays until the cell is evaluated.
-    register_(cell, f->expr);
+    register_stored(cell, *f);
   } else if (was_formula) {
     std::optional<Sheet::SpillBlock> taken;
     const std::vector<CellCoord> freed = clear_spill(cell, &taken);
@@ -170,7 +182,7 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   } else {
     s.put_content(cell.row, cell.col, std::move(content));
     if (const CellContent* stored = s.find_content(cell.row, cell.col)) {
-      make_steps(*stored, *registry_, general_paths_);
+      make_steps(*stored, cell, *registry_, *programs_, general_paths_);
     }
   }
 
@@ -260,6 +272,24 @@ void Engine::register_(const CellCoord& cell, const Expr& formula) {
   }
 }
 
+void Engine::register_stored(const CellCoord& cell, const CellContent::StoredFormula& formula) {
+  if (!formula.shared()) {
+    register_(cell, formula.formula().expr);
+    return;
+  }
+  // A shared program is of numbers and cells of the own sheet: no lookup,
+  // no function (so nothing volatile or reading visibility), no name, table
+  // or other sheet, so its precedents are the cells its steps read, as the
+  // tree's walk lists them.
+  engine::note_registration(lookup_notes_, cell, nullptr);
+  engine::step_precedents(formula.program(*registry_), cell.sheet, step_precedents_);
+  graph_.set_precedents_in_place(cell, step_precedents_);
+  // Most sheets have none of these: no lookup of the cell is needed.
+  if (!volatile_.empty()) volatile_.erase(cell);
+  if (!spanning_.empty()) spanning_.erase(cell);
+  if (!visibility_readers_.empty()) visibility_readers_.erase(cell);
+}
+
 void Engine::unregister(const CellCoord& cell) {
   engine::note_registration(lookup_notes_, cell, nullptr);
   graph_.remove_formula(cell);
@@ -290,11 +320,11 @@ const Value& Engine::value(const CellCoord& cell) const {
   return entry->value() ? *entry->value() : kEmpty;
 }
 
-std::optional<std::string_view> Engine::formula_text(const CellCoord& cell) const {
+std::optional<std::string> Engine::formula_text(const CellCoord& cell) const {
   // The text alone: a formula kept as text and steps is not given its tree.
   const auto* f = content(cell).stored_formula();
   if (!f) return std::nullopt;
-  return std::string_view(f->text());
+  return f->text();
 }
 
 std::vector<std::pair<CellCoord, const CellContent*>> Engine::cells(SheetId id) const {

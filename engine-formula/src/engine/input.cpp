@@ -2,6 +2,8 @@
 // function-flag walks and the sheets of a 3-D span.
 #include "engine_formula/engine/input.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -37,6 +39,33 @@ std::expected<CellContent, ParseError> parse_input(std::string_view text) {
   if (auto n = value::parse_number_text(text)) return CellContent::constant(Value::number(*n));
   if (auto r = entry::recognize(text)) return CellContent::constant(Value::number(r->value));
   return CellContent::constant(Value::from_text(std::string(text)));
+}
+
+std::optional<CellContent> plain_formula_input(std::string_view text, std::uint32_t row,
+                                               std::uint32_t col, eval::ProgramTable& programs) {
+  eval::StepRoom room;
+  // Only a text the program gives back is not stored: "=a1+1", "=A1+1.0"
+  // or "=(A1)+1" keep their own text.
+  bool as_printed = false;
+  const std::size_t count = parser::parse_plain_steps(text, room.steps, &as_printed);
+  if (count == 0 || !as_printed || row >= MAX_ROWS || col >= MAX_COLS) return std::nullopt;
+  const std::span<eval::SimpleStep> own(room.steps, count);
+  eval::relative_steps(own, row, col, own.data());
+  const eval::SharedProgram* program = programs.intern(own);
+  CellContent content = CellContent::shared_formula(*program, row, col);
+  program->release();
+  return content;
+}
+
+void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<Precedent>& out) {
+  out.clear();
+  for (const eval::SimpleStep& s : at.steps) {
+    if (s.kind != eval::SimpleStep::Kind::Cell) continue;
+    const std::uint32_t r = s.cell.row + ((s.flags & eval::kRowRelative) ? at.row : 0);
+    const std::uint32_t c = s.cell.col + ((s.flags & eval::kColRelative) ? at.col : 0);
+    Precedent p{Precedent::Cell{CellCoord{sheet, r, c}}};
+    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(std::move(p));
+  }
 }
 
 bool same_value(const Value& a, const Value& b) noexcept {

@@ -59,7 +59,7 @@ std::optional<std::vector<CellCoord>> Engine::readers_to_run(const EditedConstan
     const auto* f = entry ? entry->content.stored_formula() : nullptr;
     if (!f || !entry->value()) return false;
     // A formula kept as evaluable steps is no lookup: its tree is not walked.
-    if (!f->program.steps().empty()) return true;
+    if (!f->known_steps().empty()) return true;
     if (std::optional<functions::lookup::ExactLookup> l =
             answers.shape_of(f->formula().expr, EvalContext{*this, *registry_, clock_, d})) {
       note.kept = std::make_unique<engine::KeptLookup>(engine::KeptLookup{std::move(*l), {}, {}});

@@ -184,7 +184,7 @@ std::vector<CellCoord> Engine::name_users(std::span<const std::string> names) co
 Recalc Engine::names_changed(std::span<const std::string> names) {
   std::vector<CellCoord> users = name_users(names);
   for (const CellCoord& c : users) {
-    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+    if (const auto* f = content(c).stored_formula()) register_stored(c, *f);
   }
   return settle(std::move(users));
 }

@@ -585,7 +585,7 @@ eval::FormulaResult evaluate_stored(const CellContent::StoredFormula& stored,
                                     const EvalContext& ctx, const eval::ResultShapeCheck& check,
                                     bool general) {
   if (!general) {
-    if (std::optional<Value> v = eval::run_simple_program(stored.steps(ctx.registry), ctx)) {
+    if (std::optional<Value> v = eval::run_simple_program(stored.program(ctx.registry), ctx)) {
       return eval::FormulaResult{std::move(*v), std::nullopt};
     }
   }
@@ -628,7 +628,7 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
     // The formula's value straight into the result: most formulas are of
     // the evaluable shapes, and this runs once per formula per recalculation.
     std::optional<Value> quick;
-    if (!general_paths_) quick = eval::run_simple_program(f->steps(ctx.registry), ctx);
+    if (!general_paths_) quick = eval::run_simple_program(f->program(ctx.registry), ctx);
     if (quick) {
       result = std::move(*quick);
     } else {

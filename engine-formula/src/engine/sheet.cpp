@@ -186,7 +186,7 @@ void Sheet::put_content(std::uint32_t row, std::uint32_t col, CellContent conten
   if (!inserted) {
     CellContent::StoredFormula* was = stored.stored_formula();
     CellContent::StoredFormula* now = content.stored_formula();
-    if (was && now && was->computed) now->computed = std::move(was->computed);
+    if (const Value* v = was ? was->computed() : nullptr; v && now) now->set_computed(*v);
   }
   stored = std::move(content);
   if (!inserted) return;
@@ -305,8 +305,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
 const Value* Sheet::find_value(std::uint32_t row, std::uint32_t col) const {
   const Entry* e = find_entry(row, col);
   if (!e) return nullptr;
-  const std::optional<Value>& v = e->value();
-  return v ? &*v : nullptr;
+  return e->value();
 }
 
 void Sheet::put_value(std::uint32_t row, std::uint32_t col, Value v) {

@@ -79,7 +79,7 @@ std::vector<CellCoord> Engine::reresolve(std::string_view name) {
     if (waits) cells.push_back(c);
   }
   for (const CellCoord& c : cells) {
-    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+    if (const auto* f = content(c).stored_formula()) register_stored(c, *f);
   }
   return cells;
 }
@@ -169,7 +169,7 @@ std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
   if (batch_) std::erase_if(*batch_, [&](const CellCoord& c) { return c.sheet == id; });
   sort_unique(work);
   for (const CellCoord& c : work) {
-    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+    if (const auto* f = content(c).stored_formula()) register_stored(c, *f);
   }
   s->clear_all();
   s->removed = true;

@@ -216,7 +216,7 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
 
   sort_unique_cells(to_register);
   for (const CellCoord& c : to_register) {
-    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+    if (const auto* f = content(c).stored_formula()) register_stored(c, *f);
   }
 
   // Cells waiting in manual mode or in the open batch follow their contents.
@@ -336,7 +336,7 @@ Recalc Engine::rewrite_formulas(bool one_sheet, SheetId only, const transform::N
 
 Recalc Engine::reregister(std::vector<CellCoord> cells) {
   for (const CellCoord& c : cells) {
-    if (const auto* f = content(c).if_formula()) register_(c, f->expr);
+    if (const auto* f = content(c).stored_formula()) register_stored(c, *f);
   }
   return settle(std::move(cells));
 }

@@ -224,6 +224,10 @@ void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Preceden
   set_packed(cell, precedents);
 }
 
+void DependencyGraph::set_precedents_in_place(const CellCoord& cell, std::span<Precedent> precedents) {
+  set_packed(cell, precedents);
+}
+
 void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> precedents) {
   // Compacted in place: the first `kept` entries are the distinct ones.
   std::size_t kept = 0;

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "ast/lexeme.h"
+#include "engine_formula/eval/evaluator.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/text.h"
 
@@ -1066,6 +1067,93 @@ std::optional<Expr> parse_plain(std::string_view text) {
   PlainFormula plain;
   if (!read_plain(text, plain)) return std::nullopt;
   return plain.tree(0, plain.count - 1);
+}
+
+namespace {
+
+// Whether one operand's text is written as eval::print_steps writes it:
+// a cell in capitals with no leading zero in its row, a whole number with
+// no leading zero, a fraction in the shortest fixed form that reads back.
+bool operand_as_printed(std::string_view piece, const PlainOperand& operand) {
+  if (operand.kind == PlainOperand::Kind::Number) {
+    if (piece.find('.') == std::string_view::npos) return piece.size() == 1 || piece[0] != '0';
+    std::array<char, 128> digits;
+    const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                         operand.number, std::chars_format::fixed);
+    return ec == std::errc() && std::string_view(digits.data(), end - digits.data()) == piece;
+  }
+  std::size_t i = 0;
+  if (i < piece.size() && piece[i] == '$') ++i;
+  while (i < piece.size() && piece[i] >= 'A' && piece[i] <= 'Z') ++i;
+  if (i < piece.size() && piece[i] == '$') ++i;
+  return i < piece.size() && piece[i] != '0' && piece[i] >= '0' && piece[i] <= '9';
+}
+
+// Whether a plain formula of numbers and cells is written as its steps
+// print: "=" first, then each operand as printed (the operators are single
+// characters and, read left to right with "*" and "/" first, need no
+// parentheses, which the plain reading has none of).
+bool plain_as_printed(std::string_view text, const PlainFormula& plain) {
+  if (text.empty() || text.front() != '=') return false;
+  std::size_t from = 1;
+  for (std::size_t i = 0; i < plain.count; ++i) {
+    std::size_t to = from;
+    while (to < text.size() && text[to] != '+' && text[to] != '-' && text[to] != '*' &&
+           text[to] != '/') {
+      ++to;
+    }
+    if (!operand_as_printed(text.substr(from, to - from), plain.operands[i])) return false;
+    from = to + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep> out,
+                              bool* as_printed) {
+  if (as_printed) *as_printed = false;
+  PlainFormula plain;
+  if (!read_plain(text, plain)) return 0;
+  const std::size_t count = 2 * plain.count - 1;
+  if (count > static_cast<std::size_t>(eval::kSimpleNodes) || count > out.size()) return 0;
+  // Operands in order, each operator once the ones it binds are out: "*"
+  // and "/" before "+" and "-", each to the left, as tree() binds them, so
+  // the steps are those of the tree's operands before their operator.
+  std::array<BinaryOp, PlainFormula::kMost> waiting;
+  std::size_t waiting_count = 0;
+  std::size_t n = 0;
+  auto strength = [](BinaryOp op) { return (op == BinaryOp::Mul || op == BinaryOp::Div) ? 2 : 1; };
+  auto emit_op = [&](BinaryOp op) {
+    eval::SimpleStep& s = out[n++];
+    s = eval::SimpleStep{};
+    s.kind = eval::SimpleStep::Kind::Binary;
+    s.op = static_cast<std::uint8_t>(op);
+  };
+  for (std::size_t i = 0; i < plain.count; ++i) {
+    const PlainOperand& operand = plain.operands[i];
+    eval::SimpleStep& s = out[n++];
+    s = eval::SimpleStep{};
+    if (operand.kind == PlainOperand::Kind::Number) {
+      s.number = operand.number;
+    } else if (operand.kind == PlainOperand::Kind::Cell) {
+      s.kind = eval::SimpleStep::Kind::Cell;
+      s.cell = {operand.cell.row, operand.cell.col};
+      s.flags = static_cast<std::uint8_t>((operand.cell.row_abs ? 0 : eval::kRowRelative) |
+                                          (operand.cell.col_abs ? 0 : eval::kColRelative));
+    } else {
+      return 0;
+    }
+    if (i + 1 == plain.count) break;
+    const BinaryOp op = plain.ops[i];
+    while (waiting_count > 0 && strength(waiting[waiting_count - 1]) >= strength(op)) {
+      emit_op(waiting[--waiting_count]);
+    }
+    waiting[waiting_count++] = op;
+  }
+  while (waiting_count > 0) emit_op(waiting[--waiting_count]);
+  if (as_printed) *as_printed = plain_as_printed(text, plain);
+  return n;
 }
 
 std::expected<Expr, ParseError> parse(std::string_view text) {

@@ -155,10 +155,10 @@ TEST(CellContent, FormulasKeptAsTextAndStepsGiveTheirTreeBack) {
     EXPECT_EQ(c.if_formula()->text, row.text);
     EXPECT_EQ(c.if_formula()->legacy, row.make == Row::Legacy);
     EXPECT_TRUE(f.holds_tree());
-    EXPECT_EQ(f.program.steps().size(), steps) << "making the tree again keeps the steps";
+    EXPECT_EQ(f.known_steps().size(), steps) << "making the tree again keeps the steps";
     // A changed tree drops the steps, and the text no longer stands for it.
     CellContent::Formula& edited = *c.if_formula_mut();
-    EXPECT_FALSE(f.program.known());
+    EXPECT_FALSE(f.steps_known());
     edited.expr = Expr::binary(BinaryOp::Add, Expr::number(5), Expr::number(6));
     EXPECT_EQ(f.steps(registry).size(), 3u);
     EXPECT_TRUE(f.holds_tree());

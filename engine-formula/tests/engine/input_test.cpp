@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/engine/input.h"
+#include "engine_formula/functions/registry.h"
+#include "engine_formula/parser/parser.h"
 #include "engine_test_util.h"
 
 namespace engine_formula {
@@ -224,6 +227,150 @@ TEST(Volatile, FollowsTheFormulaAtAnyDepth) {
   put(e, "A1", "=TICK()");
   put(e, "A1", "5");
   EXPECT_FALSE(e.is_volatile_cell(at("A1")));
+}
+
+// Formulas typed as plain text of numbers and cells share one program per
+// relative form, and only when the program prints back exactly as typed.
+TEST(PlainFormulaInput, SharesOnlyWhatPrintsBackAsTyped) {
+  struct Case {
+    const char* text;
+    std::uint32_t row, col;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"=A1+1", 1, 0, true},
+      {"=A1", 5, 3, true},
+      {"=1", 0, 0, true},
+      {"=A1+100000", 9, 9, true},
+      {"=A1+0.5", 2, 0, true},
+      {"=$A$1*B2-3/C$4", 7, 2, true},
+      {"=A1-B1-C1", 0, 5, true},
+      {"=A1+B1*C1/D1-E1", 0, 0, true},
+      {"=XFD1048576+1", 0, 0, true},
+      {"=A1+XFD1048576", 1048575, 16383, true},
+      {"=$XFD$1+A$1048576", 4, 4, true},
+      {"=123456789012345+A1", 1, 1, true},
+      // Not given back as typed: the formula keeps its own text.
+      {"=a1+1", 1, 0, false},
+      {"=A1+1.0", 1, 0, false},
+      {"=A1+1.50", 1, 0, false},
+      {"=A01+1", 1, 0, false},
+      {"=007", 1, 0, false},
+      {"=(A1)+1", 1, 0, false},
+      {"=A1-(B1-C1)", 1, 0, false},
+      {"= A1", 1, 0, false},
+      {"=A1+1 ", 1, 0, false},
+      {"A1+1", 1, 0, false},
+      // Not of the plain shape of numbers and cells.
+      {"=SUM(A1)", 1, 0, false},
+      {"=A1^2", 1, 0, false},
+      {"=-A1", 1, 0, false},
+      {"=A1%", 1, 0, false},
+      {"=Sheet1!A1", 1, 0, false},
+      {"=A1+1E3", 1, 0, false},
+      {"=1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17", 0, 0, false},
+  };
+  eval::ProgramTable table;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<CellContent> content = engine::plain_formula_input(c.text, c.row, c.col, table);
+    ASSERT_EQ(content.has_value(), c.shared);
+    if (!content) continue;
+    const CellContent::StoredFormula& f = *content->stored_formula();
+    auto tree = parser::parse(c.text);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_TRUE(f.shared());
+    EXPECT_EQ(f.text(), c.text);
+    EXPECT_TRUE(*f.tree() == *tree);
+    EXPECT_FALSE(f.holds_tree()) << "a reader's tree is not kept";
+    EXPECT_FALSE(f.legacy());
+    EXPECT_TRUE(f.parsed());
+    // A copy shares the program and the cell it was written at.
+    const CellContent copy = content->clone();
+    EXPECT_EQ(copy.stored_formula()->shared_program(), f.shared_program());
+    EXPECT_EQ(copy.stored_formula()->text(), c.text);
+    EXPECT_EQ(copy.debug(), content->debug());
+    EXPECT_EQ(std::get<std::unique_ptr<CellContent::StoredFormula>>(content->variant())->text(),
+              c.text);
+    // The computed value lives beside the program and the cell.
+    EXPECT_EQ(f.computed(), nullptr);
+    content->stored_formula()->set_computed(num(4));
+    ASSERT_NE(f.computed(), nullptr);
+    EXPECT_EQ(*f.computed(), num(4));
+    EXPECT_EQ(f.text(), c.text);
+    EXPECT_EQ(f.anchor_row(), c.row);
+    EXPECT_EQ(f.anchor_col(), c.col);
+    // The old reader makes the formula its own: text, held tree, value.
+    ASSERT_NE(content->if_formula(), nullptr);
+    EXPECT_TRUE(content->if_formula()->expr == *tree);
+    EXPECT_EQ(content->if_formula()->text, c.text);
+    EXPECT_FALSE(f.shared());
+    EXPECT_TRUE(f.holds_tree());
+    EXPECT_EQ(*f.computed(), num(4));
+    content->stored_formula()->reset_computed();
+    EXPECT_EQ(f.computed(), nullptr);
+  }
+  // One program per relative form: down a column, "=A1+1" in A2 and
+  // "=A2+1" in A3 are one program; the same text one row lower is not.
+  auto program_of = [&](const char* text, std::uint32_t row, std::uint32_t col) {
+    std::optional<CellContent> c = engine::plain_formula_input(text, row, col, table);
+    return c ? c->stored_formula()->shared_program() : nullptr;
+  };
+  const eval::SharedProgram* up = program_of("=A1+1", 1, 0);
+  EXPECT_EQ(program_of("=A2+1", 2, 0), up);
+  EXPECT_EQ(program_of("=B7+1", 7, 1), up);
+  EXPECT_NE(program_of("=A1+1", 2, 0), up);
+  EXPECT_NE(program_of("=A$1+1", 1, 0), up);
+  EXPECT_EQ(program_of("=$A$1+1", 1, 0), program_of("=$A$1+1", 9, 4));
+}
+
+// A shared formula registers from its steps: the same precedents, in the
+// same order, as the tree it prints gives, and none of the tree walks'
+// flags (no volatile or visibility function, no name, no other sheet).
+TEST(PlainFormulaInput, RegistersAsItsTreeDoes) {
+  struct NoSheets final : SheetResolver {
+    std::optional<SheetId> sheet_id(std::string_view) const override { return std::nullopt; }
+  };
+  const FunctionRegistry registry = FunctionRegistry::with_builtins();
+  eval::ProgramTable table;
+  std::mt19937 rng(22);
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  auto cell = [&] {
+    // Mostly near the formula's cell, so that cells repeat; sometimes at
+    // the sheet's edges.
+    static const char* const kCells[] = {"A1", "B2", "$A$1", "A$2", "$B1", "XFD1", "A1048576",
+                                         "C3", "$XFD$1048576", "B$1", "AA10"};
+    return std::string(kCells[pick(std::size(kCells))]);
+  };
+  int shared = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = "=" + cell();
+    for (std::uint32_t k = pick(6); k > 0; --k) {
+      text += "+-*/"[pick(4)];
+      text += pick(4) == 0 ? std::to_string(pick(100)) : cell();
+    }
+    const std::uint32_t row = pick(3) == 0 ? LAST_ROW - pick(3) : pick(20);
+    const std::uint32_t col = pick(3) == 0 ? LAST_COL - pick(3) : pick(20);
+    SCOPED_TRACE(text + " at " + std::to_string(row) + "," + std::to_string(col));
+    std::optional<CellContent> content = engine::plain_formula_input(text, row, col, table);
+    ASSERT_TRUE(content.has_value()) << "typed as its program prints it";
+    ++shared;
+    const CellContent::StoredFormula& f = *content->stored_formula();
+    auto tree = parser::parse(text);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_TRUE(*f.tree() == *tree);
+    const SheetId sheet{pick(3)};
+    std::vector<Precedent> from_steps;
+    engine::step_precedents(f.program(registry), sheet, from_steps);
+    EXPECT_EQ(from_steps, graph::precedents_of(*tree, NoSheets{}, sheet));
+    EXPECT_FALSE(engine::is_volatile(*tree, registry));
+    EXPECT_FALSE(engine::reads_row_visibility(*tree, registry));
+    EXPECT_FALSE(engine::uses_names(*tree));
+    ast::for_each_node(*tree, [](const Expr& e) {
+      if (const auto* r = e.as<Reference>()) EXPECT_FALSE(r->sheet || r->sheet_end);
+    });
+  }
+  EXPECT_EQ(shared, 4000);
 }
 
 TEST(EngineError, TextsAreFixed) {

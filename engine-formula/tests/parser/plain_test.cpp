@@ -5,10 +5,13 @@
 // the plain shapes of typed input are read quickly.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine_formula/eval/simple_program.h"
 #include "engine_formula/parser/parser.h"
 
 namespace engine_formula {
@@ -31,9 +34,36 @@ void expect_agrees(std::string_view text) {
   } else {
     EXPECT_TRUE(*quick == full->expr) << quick->to_string() << " vs " << full->expr.to_string();
   }
-  if (std::optional<Expr> plain = parser::parse_plain(text)) {
+  std::array<eval::SimpleStep, 80> steps;
+  bool as_printed = true;
+  const std::size_t count = parser::parse_plain_steps(text, steps, &as_printed);
+  // Told without printing: whether the steps print back as the text.
+  EXPECT_EQ(as_printed, count > 0 && eval::prints_as(std::span(steps.data(), count), 0, 0, text));
+  std::optional<Expr> plain = parser::parse_plain(text);
+  if (count > 0) ASSERT_TRUE(plain.has_value()) << "steps of a text the quick reading leaves";
+  if (plain) {
     ASSERT_TRUE(full.has_value()) << general(text);
     EXPECT_TRUE(*plain == full->expr) << plain->to_string() << " vs " << full->expr.to_string();
+    // Read straight from the text, the steps are exactly those of its tree,
+    // for every plain text of numbers and cells that the steps take.
+    eval::SimpleProgram program;
+    const std::span<const eval::SimpleStep> want = program.of(full->expr);
+    ASSERT_EQ(count, want.size()) << full->expr.to_string();
+    for (std::size_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(steps[i].kind, want[i].kind);
+      EXPECT_EQ(steps[i].op, want[i].op);
+      EXPECT_EQ(steps[i].flags, want[i].flags);
+      if (want[i].kind == eval::SimpleStep::Kind::Number) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(steps[i].number),
+                  std::bit_cast<std::uint64_t>(want[i].number));
+      } else if (want[i].kind == eval::SimpleStep::Kind::Cell) {
+        EXPECT_EQ(steps[i].cell.row, want[i].cell.row);
+        EXPECT_EQ(steps[i].cell.col, want[i].cell.col);
+      }
+    }
+  } else {
+    EXPECT_EQ(count, 0u);
   }
 }
 

@@ -78,9 +78,7 @@ std::expected<Recalc, Error> Workbook::clear(const CellCoord& cell) {
 engine_formula::Value Workbook::value(const CellCoord& cell) const { return engine.value(cell); }
 
 std::optional<std::string> Workbook::formula_text(const CellCoord& cell) const {
-  const std::optional<std::string_view> t = engine.formula_text(cell);
-  if (!t) return std::nullopt;
-  return std::string(*t);
+  return engine.formula_text(cell);
 }
 
 std::vector<std::pair<SheetId, std::string>> Workbook::sheets() const {

@@ -45,40 +45,69 @@ class CellContent {
     CellCoord anchor;
   };
   // A stored formula: the formula and the engine's last computed value of
-  // its cell, one allocation. A content made from a formula starts with no
-  // computed value; copies do not take it.
+  // its cell. A content made from a formula starts with no computed value;
+  // copies do not take it.
   //
-  // A formula whose tree is exactly what the parser makes of its text (typed
-  // input) keeps only its text once its evaluable steps serve: the tree is
-  // made again from the text when a reader asks for it. The parse needs no
-  // context (no anchor, sheet, name or table; such formulas are never of the
-  // legacy form), so it gives the identical tree. A chain formula is then one
-  // box of 120 bytes: text, steps and value.
+  // The box is the computed value (its presence and the formula's own cell
+  // kept in the value's spare bytes) and one tagged pointer, 24 bytes:
+  // - a shared program: a formula entered as plain text ("=A1+1") whose
+  //   relative steps print back exactly as that text at the formula's cell.
+  //   Formulas of one relative form share one immutable program, and the
+  //   text is printed from it, so the box is all such a formula owns;
+  // - its own text and steps: a formula whose tree is exactly what the parser
+  //   makes of its text (typed input) keeps only its text once its steps
+  //   serve, and the tree is made again from the text on demand. The parse
+  //   needs no context (no anchor, sheet, name or table; such formulas are
+  //   never of the legacy form), so it gives the identical tree;
+  // - its own text, steps and held tree: every other formula, and one whose
+  //   tree a reader asked to hold (formula()) or changed (formula_mut()).
+  // A shared formula keeps the cell it was shared at, so that it means the
+  // same cells wherever its box goes (a copy or a move reads its text and its
+  // cells from that cell, as the formula's own text would).
   class StoredFormula {
    public:
     // `parsed`: `f.expr` is what parser::parse makes of `f.text`.
     explicit StoredFormula(Formula f, bool parsed = false);
+    // One more formula of `program`, written at (row, col).
+    StoredFormula(const eval::SharedProgram& program, std::uint32_t row, std::uint32_t col) noexcept;
     StoredFormula(const StoredFormula&) = delete;
     StoredFormula& operator=(const StoredFormula&) = delete;
     ~StoredFormula();
 
-    std::optional<engine_formula::Value> computed;
-    // The formula's evaluable steps, made on first evaluation; dropped by
-    // every change of the tree (formula_mut).
-    mutable eval::SimpleProgram program;
+    // The last computed value; null before the first evaluation.
+    // The presence flag is one bit of the value's first spare byte, read
+    // and written alone: no wide access meets the write of the value's own
+    // kind just before it.
+    const engine_formula::Value* computed() const noexcept {
+      return (first_held_byte(computed_) & kHasValue) ? &computed_ : nullptr;
+    }
+    void set_computed(engine_formula::Value v) noexcept {
+      computed_ = std::move(v);
+      std::uint8_t& flags = first_held_byte(computed_);
+      if (!(flags & kHasValue)) flags |= kHasValue;
+    }
+    void reset_computed() noexcept {
+      computed_ = engine_formula::Value();
+      first_held_byte(computed_) &= static_cast<std::uint8_t>(~kHasValue);
+    }
 
-    const std::string& text() const noexcept { return full_ ? full_->formula.text : text_; }
-    bool legacy() const noexcept { return full_ && full_->formula.legacy; }
+    // The text exactly as entered (printed again for a shared formula).
+    std::string text() const;
+    bool legacy() const noexcept { return !shared() && own()->full && own()->full->formula.legacy; }
+    // Whether the formula is one of a shared program.
+    bool shared() const noexcept { return (p_ & kSharedTag) != 0; }
     // Whether the tree is held (else it is made again from the text).
-    bool holds_tree() const noexcept { return full_ != nullptr; }
+    bool holds_tree() const noexcept { return !shared() && own()->full != nullptr; }
     // The tree when it is held, else null. A formula that does not hold it
     // is one its steps serve: numbers and cells of its own sheet, operators
     // and the built-in aggregates of ranges of its own sheet. It names no
     // other sheet, no defined name and no table, so walks that look for
     // those pass it by.
-    const Expr* held_tree() const noexcept { return full_ ? &full_->formula.expr : nullptr; }
+    const Expr* held_tree() const noexcept {
+      return holds_tree() ? &own()->full->formula.expr : nullptr;
+    }
     // Whether the text alone gives the tree.
-    bool parsed() const noexcept { return !full_ || full_->parsed; }
+    bool parsed() const noexcept { return shared() || !own()->full || own()->full->parsed; }
     // The formula with its tree; a tree made again is held from then on.
     const Formula& formula() const;
     // The formula to change: the steps are dropped and the tree is held for
@@ -102,18 +131,66 @@ class CellContent {
     };
     Tree tree() const;
     // The steps (made on first use); a formula they serve whose tree the
-    // text gives lets the tree go.
+    // text gives lets the tree go. A shared formula's are relative to its
+    // cell: run them through program().
     std::span<const eval::SimpleStep> steps(const FunctionRegistry& registry) const;
+    // The steps with the cell their relative parts count from.
+    eval::StepsAt program(const FunctionRegistry& registry) const {
+      if (const eval::SharedProgram* p = shared_program()) {
+        return eval::StepsAt{p->steps(), anchor_row(), anchor_col()};
+      }
+      return eval::StepsAt{steps(registry), 0, 0};
+    }
+    // Whether steps were made (or the formula was found of another shape),
+    // and the steps as made so far (none before).
+    bool steps_known() const noexcept { return shared() || own()->program.known(); }
+    std::span<const eval::SimpleStep> known_steps() const noexcept {
+      return shared() ? shared_program()->steps() : own()->program.steps();
+    }
+    // Where the steps are held (for fetching ahead).
+    const void* steps_home() const noexcept { return reinterpret_cast<const void*>(p_ & ~kSharedTag); }
+    // The program a shared formula runs, else null.
+    const eval::SharedProgram* shared_program() const noexcept {
+      return shared() ? reinterpret_cast<const eval::SharedProgram*>(p_ & ~kSharedTag) : nullptr;
+    }
+    // The cell a shared formula was written at (its relative parts count
+    // from it); (0, 0) for any other.
+    std::uint32_t anchor_row() const noexcept {
+      return static_cast<std::uint32_t>((held_of(computed_) >> kRowShift) & kRowMask);
+    }
+    std::uint32_t anchor_col() const noexcept {
+      return static_cast<std::uint32_t>((held_of(computed_) >> kColShift) & kColMask);
+    }
+    // Shares the formula's steps when it is of the printable plain shape
+    // and the program printed at (row, col) is exactly its text: its own
+    // text and steps are let go for the table's copy of its relative
+    // program. Any other formula stays as it is. Whether it is shared.
+    bool share(eval::ProgramTable& table, std::uint32_t row, std::uint32_t col) const;
 
    private:
     struct Full {
       Formula formula;
       bool parsed;
     };
-    Expr parse_text() const;
-    mutable std::unique_ptr<Full> full_;
-    // The text while the tree is not held (with it, the text is the tree's).
-    mutable std::string text_;
+    struct Own {
+      eval::SimpleProgram program;
+      std::unique_ptr<Full> full;
+      // The text while the tree is not held (with it, the text is the tree's).
+      std::string text;
+    };
+    static constexpr std::uintptr_t kSharedTag = 1;
+    static constexpr std::uint8_t kHasValue = 1;
+    static constexpr unsigned kRowShift = 1, kColShift = 21;
+    static constexpr std::uint64_t kRowMask = (std::uint64_t{1} << 20) - 1,
+                                   kColMask = (std::uint64_t{1} << 14) - 1;
+    Own* own() const noexcept { return reinterpret_cast<Own*>(p_); }
+    Expr parse_text(const std::string& text) const;
+    // A shared formula made its own (text and steps, no tree yet).
+    Own& unshare() const;
+    void set_anchor(std::uint32_t row, std::uint32_t col) const noexcept;
+
+    mutable engine_formula::Value computed_;
+    mutable std::uintptr_t p_;
   };
   using Variant = std::variant<Empty, Value, std::unique_ptr<StoredFormula>, Spilled>;
 
@@ -140,6 +217,13 @@ class CellContent {
     return CellContent(Formula{std::move(text), std::move(expr), true});
   }
   static CellContent spilled(CellCoord anchor) { return CellContent(Spilled{anchor}); }
+  // One more formula of a shared program, written at (row, col).
+  static CellContent shared_formula(const eval::SharedProgram& program, std::uint32_t row,
+                                    std::uint32_t col) {
+    CellContent c;
+    c.hold(kFormula, new StoredFormula(program, row, col));
+    return c;
+  }
 
   // Copies are explicit: a formula's tree can be large. A moved-from
   // content is Empty.
@@ -208,6 +292,10 @@ class CellContent {
   static constexpr std::uint8_t kNothing = engine_formula::Value::kFirstOuterKind,
                                 kFormula = kNothing + 1, kSpilled = kNothing + 2;
 
+  static std::uint64_t held_of(const engine_formula::Value& v) noexcept { return v.held(); }
+  static std::uint8_t& first_held_byte(engine_formula::Value& v) noexcept { return v.held_[0]; }
+  static std::uint8_t first_held_byte(const engine_formula::Value& v) noexcept { return v.held_[0]; }
+  static void set_held_of(engine_formula::Value& v, std::uint64_t bits) noexcept { v.set_held(bits); }
   void hold(std::uint8_t tag, void* box) noexcept {
     v_.p_.outer = box;
     v_.tag_ = tag;

@@ -87,8 +87,9 @@ class Engine final : public CellProvider {
   const CellContent& content(const CellCoord& cell) const;
   // A constant, the computed value of a formula or spilled cell, else Empty.
   const Value& value(const CellCoord& cell) const override;
-  // The stored text of a formula cell.
-  std::optional<std::string_view> formula_text(const CellCoord& cell) const;
+  // The stored text of a formula cell (printed again for a formula that
+  // shares its program: a copy, not a view).
+  std::optional<std::string> formula_text(const CellCoord& cell) const;
   // Every stored entry of the sheet, Spilled included, in no defined order.
   std::vector<std::pair<CellCoord, const CellContent*>> cells(SheetId sheet) const;
   // The first live sheet whose name equals `name` case-insensitively.
@@ -321,6 +322,9 @@ class Engine final : public CellProvider {
                      std::vector<CellCoord> more = {});
   // Registers a formula in the graph and in or out of the volatile set.
   void register_(const CellCoord& cell, const Expr& formula);
+  // register_ of a stored formula: a shared one from its steps, without a
+  // tree; any other from its tree (held from then on, as if_formula holds it).
+  void register_stored(const CellCoord& cell, const CellContent::StoredFormula& formula);
   // Forgets a formula cell's registration, volatility and computed value.
   void unregister(const CellCoord& cell);
 
@@ -493,6 +497,10 @@ class Engine final : public CellProvider {
   // the cell again, so the users check each member's stored formula.
   std::unordered_set<CellCoord> spanning_;
   double (*clock_)();
+  // The shared programs of the formulas entered as plain text.
+  std::unique_ptr<eval::ProgramTable> programs_;
+  // Reused by register_stored for a shared formula's precedents.
+  std::vector<Precedent> step_precedents_;
   std::unordered_map<SheetId, std::vector<PivotData>> pivots_;
   std::unordered_set<CellCoord> pending_;
   // Each sheet's used range as the last run saw it, by sheet id: a run that

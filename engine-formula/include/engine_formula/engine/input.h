@@ -13,6 +13,7 @@
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/ast/parse_error.h"
 #include "engine_formula/engine/cell_content.h"
+#include "engine_formula/graph/dependency_graph.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/value.h"
 
@@ -28,6 +29,18 @@ namespace engine {
 // case; an error literal; text with Unicode white space at either end stays
 // text; a plain number; a recognised everyday number, date or time; else text.
 [[nodiscard]] std::expected<CellContent, ParseError> parse_input(std::string_view text);
+
+// A formula typed as plain text of numbers and cells ("=A1+1") as a formula
+// of its relative form's shared program in `programs`, written at (row,
+// col), without a tree: only when the program printed there is exactly
+// `text`. None for any other text (parse_input reads it).
+std::optional<CellContent> plain_formula_input(std::string_view text, std::uint32_t row,
+                                               std::uint32_t col, eval::ProgramTable& programs);
+
+// The precedent list of steps run at their base on `sheet`, as
+// graph::precedents_of gives it for their tree: each cell once, in the order
+// the steps read them. Only for printable steps (numbers, cells, "+ - * /").
+void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<Precedent>& out);
 
 // Change detection: numbers by bit pattern (0 and -0 differ), otherwise the
 // same variant with equal payloads; arrays element by element with ordinary

@@ -150,18 +150,17 @@ class Sheet {
   struct Entry {
     CellContent content;
 
-    // The formula's last computed value; none for a constant.
-    const std::optional<Value>& value() const noexcept {
-      static const std::optional<Value> kNone;
+    // The formula's last computed value; null for a constant.
+    const Value* value() const noexcept {
       const CellContent::StoredFormula* f = content.stored_formula();
-      return f ? f->computed : kNone;
+      return f ? f->computed() : nullptr;
     }
     // Kept only by a formula: a constant's value is its content.
     void set_value(Value v) {
-      if (CellContent::StoredFormula* f = content.stored_formula()) f->computed = std::move(v);
+      if (CellContent::StoredFormula* f = content.stored_formula()) f->set_computed(std::move(v));
     }
     void reset_value() noexcept {
-      if (CellContent::StoredFormula* f = content.stored_formula()) f->computed.reset();
+      if (CellContent::StoredFormula* f = content.stored_formula()) f->reset_computed();
     }
 
     // The cell table keeps the entry's key in its content's spare room.
@@ -274,7 +273,9 @@ class Sheet {
     contents_.prefetch(engine::cell_key(row, col));
   }
   // The later stages, once the index slot has arrived: the stored
-  // formula's computed value and steps, then the steps themselves.
+  // formula's box (its computed value and where its steps are), then,
+  // once the box has come, where its steps are (a shared program, or the
+  // formula's own steps, held in place for most).
   void prefetch_formula(std::uint32_t row, std::uint32_t col) const noexcept {
     const auto* item = contents_.find(engine::cell_key(row, col));
     if (item) prefetch_formula(item->second);
@@ -285,14 +286,12 @@ class Sheet {
   }
   // The same stages for an entry already found.
   static void prefetch_formula(const Entry& entry) noexcept {
-    const CellContent::StoredFormula* f = entry.content.stored_formula();
-    if (!f) return;
-    engine::fetch_ahead(&f->computed);
-    engine::fetch_ahead(&f->program);
+    if (const CellContent::StoredFormula* f = entry.content.stored_formula()) engine::fetch_ahead(f);
   }
   static void prefetch_steps(const Entry& entry) noexcept {
-    const CellContent::StoredFormula* f = entry.content.stored_formula();
-    if (f && !f->program.steps().empty()) engine::fetch_ahead(f->program.steps().data());
+    if (const CellContent::StoredFormula* f = entry.content.stored_formula()) {
+      engine::fetch_ahead(f->steps_home());
+    }
   }
   // The element a laid spill shows in a cell it covers, else null.
   const Value* spilled_value(std::uint32_t row, std::uint32_t col) const;

@@ -82,6 +82,13 @@ std::optional<Value> simple_formula_value(const Expr& e, const EvalContext& ctx)
 // formula's tree: the same reads in the same order, the same value, and none
 // in the same cases (no steps included).
 std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, const EvalContext& ctx);
+// The same over steps whose relative parts count from (row, col).
+std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, std::uint32_t row,
+                                        std::uint32_t col, const EvalContext& ctx);
+// Its parts passed apart, in registers.
+inline std::optional<Value> run_simple_program(const StepsAt& at, const EvalContext& ctx) {
+  return run_simple_program(at.steps, at.row, at.col, ctx);
+}
 // One scalar (rules, tools): operand mode, implicit intersection, Empty as 0.
 Value evaluate(const Expr& e, const EvalContext& ctx);
 

@@ -192,6 +192,8 @@ class DependencyGraph {
   // Replaces the registration of `cell` with a ready precedent list; repeats
   // are dropped and ranges with their corners out of order are put in order.
   void set_precedents(const CellCoord& cell, std::vector<Precedent> precedents);
+  // The same from a list the caller keeps (and may find reordered).
+  void set_precedents_in_place(const CellCoord& cell, std::span<Precedent> precedents);
   // Removes the registration; nothing happens for a cell that has none.
   void remove_formula(const CellCoord& cell);
 

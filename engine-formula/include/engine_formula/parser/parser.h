@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/ast/lexer.h"
 #include "engine_formula/ast/parse_error.h"
+#include "engine_formula/eval/simple_program.h"
 
 namespace engine_formula {
 
@@ -69,6 +71,14 @@ struct Parsed {
 // none for any other text (the general path then reads it, errors included).
 inline constexpr std::size_t kPlainLength = 64;
 [[nodiscard]] std::optional<Expr> parse_plain(std::string_view text);
+// A plain formula of numbers and cells alone ("=A1+1", no call) straight to
+// the evaluable steps its tree gives (eval::SimpleProgram), without the
+// tree: the number of steps written to `out`, 0 for any other text (calls
+// included) and for more steps than the evaluable form takes or `out` holds.
+// `as_printed` (when given) tells whether eval::print_steps of the steps at
+// base 0 is exactly `text`, found without printing.
+[[nodiscard]] std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep> out,
+                                            bool* as_printed = nullptr);
 
 // parse, together with the span tree of the result (always the general path).
 [[nodiscard]] std::expected<Parsed, ParseError> parse_with_spans(std::string_view text);

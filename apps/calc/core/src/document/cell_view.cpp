@@ -39,7 +39,7 @@ bool is_hyperlink_formula(const engine_formula::CellContent& content) {
   const auto* formula = content.stored_formula();
   if (!formula) return false;
   constexpr std::string_view kPrefix = "=HYPERLINK(";
-  const std::string& text = formula->text();
+  const std::string text = formula->text();
   if (text.size() < kPrefix.size()) return false;
   for (std::size_t i = 0; i < kPrefix.size(); ++i) {
     char c = text[i];

@@ -23,7 +23,7 @@ std::vector<CalcCommand> formula_restores(const Workbook& workbook, const std::v
   for (const FormulaCell& f : before) {
     const std::optional<CellCoord> now = to(f.cell);
     if (!now) continue;
-    const std::optional<std::string_view> text = workbook.engine.formula_text(*now);
+    const std::optional<std::string> text = workbook.engine.formula_text(*now);
     if (text && *text == f.text) continue;
     by_sheet[f.cell.sheet.id].emplace_back(f.cell.row, f.cell.col, f.text, f.style);
   }
