@@ -1074,19 +1074,19 @@ namespace {
 // Whether one operand's text is written as eval::print_steps writes it:
 // a cell in capitals with no leading zero in its row, a whole number with
 // no leading zero, a fraction in the shortest fixed form that reads back.
-bool operand_as_printed(std::string_view piece, const PlainOperand& operand) {
+bool operand_as_printed(std::string_view written, const PlainOperand& operand) {
   if (operand.kind == PlainOperand::Kind::Number) {
-    if (piece.find('.') == std::string_view::npos) return piece.size() == 1 || piece[0] != '0';
+    if (written.find('.') == std::string_view::npos) return written.size() == 1 || written[0] != '0';
     std::array<char, 128> digits;
     const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(),
                                          operand.number, std::chars_format::fixed);
-    return ec == std::errc() && std::string_view(digits.data(), end - digits.data()) == piece;
+    return ec == std::errc() && std::string_view(digits.data(), end - digits.data()) == written;
   }
   std::size_t i = 0;
-  if (i < piece.size() && piece[i] == '$') ++i;
-  while (i < piece.size() && piece[i] >= 'A' && piece[i] <= 'Z') ++i;
-  if (i < piece.size() && piece[i] == '$') ++i;
-  return i < piece.size() && piece[i] != '0' && piece[i] >= '0' && piece[i] <= '9';
+  if (i < written.size() && written[i] == '$') ++i;
+  while (i < written.size() && written[i] >= 'A' && written[i] <= 'Z') ++i;
+  if (i < written.size() && written[i] == '$') ++i;
+  return i < written.size() && written[i] != '0' && written[i] >= '0' && written[i] <= '9';
 }
 
 // Whether a plain formula of numbers and cells is written as its steps
