@@ -126,15 +126,19 @@ std::string Reference::to_string() const {
 
 namespace ast {
 
-void append_col_letters(std::string& out, std::uint32_t col) {
-  char buf[8];  // 26^7 > 2^32: seven letters cover every u32
+std::string_view col_letters(std::uint32_t col, std::array<char, kColLetters>& room) noexcept {
   std::size_t n = 0;
   std::uint64_t v = static_cast<std::uint64_t>(col) + 1;
   while (v > 0) {
-    buf[sizeof buf - 1 - n++] = static_cast<char>('A' + (v - 1) % 26);
+    room[room.size() - 1 - n++] = static_cast<char>('A' + (v - 1) % 26);
     v = (v - 1) / 26;
   }
-  out.append(buf + sizeof buf - n, n);
+  return std::string_view(room.data() + room.size() - n, n);
+}
+
+void append_col_letters(std::string& out, std::uint32_t col) {
+  std::array<char, kColLetters> room;
+  out += col_letters(col, room);
 }
 
 std::string col_to_letters(std::uint32_t col) {

@@ -61,9 +61,7 @@ void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<Precede
   out.clear();
   for (const eval::SimpleStep& s : at.steps) {
     if (s.kind != eval::SimpleStep::Kind::Cell) continue;
-    const std::uint32_t r = s.cell.row + ((s.flags & eval::kRowRelative) ? at.row : 0);
-    const std::uint32_t c = s.cell.col + ((s.flags & eval::kColRelative) ? at.col : 0);
-    Precedent p{Precedent::Cell{CellCoord{sheet, r, c}}};
+    Precedent p{Precedent::Cell{CellCoord{sheet, s.row_at(at.row), s.col_at(at.col)}}};
     if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(std::move(p));
   }
 }

@@ -218,11 +218,6 @@ std::uint64_t new_stamp() noexcept {
   }
   return b.next++;
 }
-std::uint64_t line_key(SheetId sheet, std::uint32_t line) {
-  return (std::uint64_t{sheet.id} << 32) | line;
-}
-SheetId key_sheet(std::uint64_t key) { return SheetId{static_cast<std::uint32_t>(key >> 32)}; }
-std::uint32_t key_line(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
 }  // namespace
 
 std::optional<std::uint64_t> Engine::column_stamp(SheetId sheet, std::uint32_t col) const {
@@ -249,8 +244,8 @@ void Engine::touch_column(const CellCoord& cell) {
     BatchLines& b = batch_lines_;
     b.touched = true;
     if (b.all) return;
-    const std::uint64_t col = line_key(cell.sheet, cell.col);
-    const std::uint64_t row = line_key(cell.sheet, cell.row);
+    const std::uint64_t col = engine::LineStamps::key(cell.sheet, cell.col);
+    const std::uint64_t row = engine::LineStamps::key(cell.sheet, cell.row);
     if (b.cols.empty() || b.cols.back() != col) b.cols.push_back(col);
     if (b.rows.empty() || b.rows.back() != row) b.rows.push_back(row);
     if (b.cols.size() + b.rows.size() > kBatchLines) {
@@ -290,8 +285,8 @@ void Engine::stamp_batch_lines() {
     return;
   }
   const std::uint64_t stamp = new_stamp();
-  for (const std::uint64_t key : b.cols) column_stamps_.at(key_sheet(key), key_line(key)) = stamp;
-  for (const std::uint64_t key : b.rows) row_stamps_.at(key_sheet(key), key_line(key)) = stamp;
+  for (const std::uint64_t key : b.cols) column_stamps_.at(key) = stamp;
+  for (const std::uint64_t key : b.rows) row_stamps_.at(key) = stamp;
 }
 
 void Engine::touch_all_columns() {

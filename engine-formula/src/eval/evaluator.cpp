@@ -932,7 +932,7 @@ void emit_steps(const Expr& e, SimpleStep*& out) {
     const CellRef& c = std::get<RangeKind::Cell>(r->kind.shape).cell;
     s.kind = SimpleStep::Kind::Cell;
     s.cell = {c.row, c.col};
-    s.flags = static_cast<std::uint8_t>((c.row_abs ? 0 : kRowRelative) | (c.col_abs ? 0 : kColRelative));
+    s.flags = SimpleStep::relative_flags(c.row_abs, c.col_abs);
   } else if (const auto* u = e.as<Expr::Unary>()) {
     emit_steps(*u->operand, out);
     SimpleStep& op = *out;
@@ -1027,10 +1027,6 @@ std::span<const SimpleStep> SimpleProgram::look(const Expr& tree, const Function
   return steps();
 }
 
-std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, const EvalContext& ctx) {
-  return run_simple_program(steps, 0, 0, ctx);
-}
-
 std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, std::uint32_t base_row,
                                         std::uint32_t base_col, const EvalContext& ctx) {
   if (steps.empty() || g_eval_depth != 0 ||
@@ -1079,12 +1075,9 @@ std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, std::
           break;
         }
         case SimpleStep::Kind::Cell: {
-          // A relative part is an offset from the base (wrapping as
-          // unsigned); a part with "$", and every part of a program run at
-          // base 0, is the cell's own.
-          const std::uint32_t row = s.cell.row + ((s.flags & kRowRelative) ? base_row : 0);
-          const std::uint32_t col = s.cell.col + ((s.flags & kColRelative) ? base_col : 0);
-          const Value& v = ctx.provider.value(CellCoord{ctx.cell.sheet, row, col}).scalar();
+          const Value& v =
+              ctx.provider.value(CellCoord{ctx.cell.sheet, s.row_at(base_row), s.col_at(base_col)})
+                  .scalar();
           if (const double* d = v.if_number()) {
             stack[top++] = StackItem{*d, nullptr};
           } else {

@@ -88,26 +88,17 @@ class Out {
 
 void append_unsigned(std::uint64_t n, Out& out) {
   std::array<char, 20> digits;
-  std::size_t k = digits.size();
-  do {
-    digits[--k] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  out.append(digits.data() + k, digits.size() - k);
+  const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
 void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out& out) {
-  const std::uint32_t r = s.cell.row + ((s.flags & kRowRelative) ? row : 0);
-  const std::uint32_t c = s.cell.col + ((s.flags & kColRelative) ? col : 0);
   if (!(s.flags & kColRelative)) out.put('$');
-  std::array<char, 8> letters;
-  std::size_t n = letters.size();
-  for (std::uint64_t k = std::uint64_t{c} + 1; k > 0 && n > 0; k = (k - 1) / 26) {
-    letters[--n] = static_cast<char>('A' + (k - 1) % 26);
-  }
-  out.append(letters.data() + n, letters.size() - n);
+  std::array<char, ast::kColLetters> letters;
+  const std::string_view name = ast::col_letters(s.col_at(col), letters);
+  out.append(name.data(), name.size());
   if (!(s.flags & kRowRelative)) out.put('$');
-  append_unsigned(std::uint64_t{r} + 1, out);
+  append_unsigned(std::uint64_t{s.row_at(row)} + 1, out);
 }
 
 // Plain digits as typed ("100000", "0.25"), never an exponent: the shortest
@@ -184,9 +175,9 @@ std::optional<std::size_t> print_into(std::span<const SimpleStep> steps, std::ui
 
 }  // namespace
 
-SharedProgram* SharedProgram::make(std::span<const SimpleStep> steps, std::uint64_t hash) {
+SharedProgram* SharedProgram::make(std::span<const SimpleStep> steps) {
   void* room = ::operator new(sizeof(SharedProgram) + steps.size() * sizeof(SimpleStep));
-  auto* p = ::new (room) SharedProgram(static_cast<std::uint32_t>(steps.size()), hash);
+  auto* p = ::new (room) SharedProgram(static_cast<std::uint32_t>(steps.size()));
   auto* out = reinterpret_cast<SimpleStep*>(p + 1);
   for (std::size_t i = 0; i < steps.size(); ++i) ::new (static_cast<void*>(out + i)) SimpleStep(steps[i]);
   return p;
@@ -233,6 +224,14 @@ bool prints_as(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32
   return n && *n == text.size() && std::memcmp(room.data(), text.data(), *n) == 0;
 }
 
+bool number_prints_as(double v, std::string_view written) {
+  std::array<char, 128> room;
+  Out out(room.data(), std::min(room.size(), written.size() + 1));
+  append_number(v, out);
+  const auto n = static_cast<std::size_t>(out.at() - room.data());
+  return !out.full() && n == written.size() && std::memcmp(room.data(), written.data(), n) == 0;
+}
+
 void relative_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
                     SimpleStep* out) noexcept {
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -264,7 +263,7 @@ const SharedProgram* ProgramTable::intern(std::span<const SimpleStep> steps) {
     }
   }
   if (by_hash_.size() >= sweep_at_) sweep();
-  const SharedProgram* made = SharedProgram::make(steps, hash);
+  const SharedProgram* made = SharedProgram::make(steps);
   by_hash_.emplace(hash, made);
   made->retain();
   last_ = made;

@@ -1076,11 +1076,7 @@ namespace {
 // no leading zero, a fraction in the shortest fixed form that reads back.
 bool operand_as_printed(std::string_view written, const PlainOperand& operand) {
   if (operand.kind == PlainOperand::Kind::Number) {
-    if (written.find('.') == std::string_view::npos) return written.size() == 1 || written[0] != '0';
-    std::array<char, 128> digits;
-    const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                         operand.number, std::chars_format::fixed);
-    return ec == std::errc() && std::string_view(digits.data(), end - digits.data()) == written;
+    return eval::number_prints_as(operand.number, written);
   }
   std::size_t i = 0;
   if (i < written.size() && written[i] == '$') ++i;
@@ -1139,8 +1135,7 @@ std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep>
     } else if (operand.kind == PlainOperand::Kind::Cell) {
       s.kind = eval::SimpleStep::Kind::Cell;
       s.cell = {operand.cell.row, operand.cell.col};
-      s.flags = static_cast<std::uint8_t>((operand.cell.row_abs ? 0 : eval::kRowRelative) |
-                                          (operand.cell.col_abs ? 0 : eval::kColRelative));
+      s.flags = eval::SimpleStep::relative_flags(operand.cell.row_abs, operand.cell.col_abs);
     } else {
       return 0;
     }

@@ -437,6 +437,10 @@ using Sunk = std::expected<void, SinkError>;
 // Bijective base 26: 0 → A, 25 → Z, 26 → AA, 16383 → XFD. Any u32.
 std::string col_to_letters(std::uint32_t col);
 void append_col_letters(std::string& out, std::uint32_t col);
+// The same letters in `room`, allocating nothing (26^7 > 2^32: seven
+// letters cover every u32).
+inline constexpr std::size_t kColLetters = 7;
+std::string_view col_letters(std::uint32_t col, std::array<char, kColLetters>& room) noexcept;
 
 // "1".."1048576" (leading zeros allowed) → 0-based row; anything else none.
 std::optional<std::uint32_t> parse_row(std::string_view text);

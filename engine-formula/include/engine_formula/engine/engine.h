@@ -528,6 +528,7 @@ class Engine final : public CellProvider {
   mutable bool stamps_unseen_ = false;
   // Lines touched inside the open batch, stamped when it ends (every line,
   // once there are too many to list); no stamps are given out meanwhile.
+  // The lines are held as LineStamps keys.
   struct BatchLines {
     std::vector<std::uint64_t> cols;
     std::vector<std::uint64_t> rows;

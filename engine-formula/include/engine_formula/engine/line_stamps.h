@@ -16,23 +16,24 @@ namespace engine_formula::engine {
 
 class LineStamps {
  public:
+  // A line of a sheet as one word. The line is in the high half: the table
+  // keeps runs of eight consecutive values of it in one group of slots, so
+  // touching neighbouring lines touches neighbouring slots.
+  static std::uint64_t key(SheetId sheet, std::uint32_t line) noexcept {
+    return (std::uint64_t{line} << 32) | sheet.id;
+  }
   // The line's stamp, 0 when it has none of its own.
   std::uint64_t get(SheetId sheet, std::uint32_t line) const noexcept {
     const auto it = stamps_.find(key(sheet, line));
     return it == stamps_.end() ? 0 : it->second;
   }
   // The line's slot, made (0) when missing.
-  std::uint64_t& at(SheetId sheet, std::uint32_t line) { return stamps_[key(sheet, line)]; }
+  std::uint64_t& at(SheetId sheet, std::uint32_t line) { return at(key(sheet, line)); }
+  std::uint64_t& at(std::uint64_t line_key) { return stamps_[line_key]; }
   // Every line back to the base stamp; the table is freed.
   void clear() noexcept { stamps_ = graph::FlatMap<std::uint64_t, std::uint64_t>(); }
 
  private:
-  // The line in the high half: the table keeps runs of eight consecutive
-  // values of it in one group of slots, so touching neighbouring lines
-  // touches neighbouring slots.
-  static std::uint64_t key(SheetId sheet, std::uint32_t line) noexcept {
-    return (std::uint64_t{line} << 32) | sheet.id;
-  }
   graph::FlatMap<std::uint64_t, std::uint64_t> stamps_;
 };
 

@@ -81,8 +81,7 @@ std::optional<Value> simple_formula_value(const Expr& e, const EvalContext& ctx)
 // simple_formula_value over the steps SimpleProgram::of made of the
 // formula's tree: the same reads in the same order, the same value, and none
 // in the same cases (no steps included).
-std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, const EvalContext& ctx);
-// The same over steps whose relative parts count from (row, col).
+// Its relative parts count from (row, col): (0, 0) for a formula's own steps.
 std::optional<Value> run_simple_program(std::span<const SimpleStep> steps, std::uint32_t row,
                                         std::uint32_t col, const EvalContext& ctx);
 // Its parts passed apart, in registers.

@@ -22,6 +22,8 @@ class FunctionRegistry;
 
 namespace eval {
 
+inline constexpr std::uint8_t kRowRelative = 1, kColRelative = 2;
+
 struct SimpleStep {
   // Shared: first of a program with aggregates, which run only while
   // results are shared (else the general path runs). RangeEnd: the last
@@ -44,9 +46,22 @@ struct SimpleStep {
       std::uint32_t col;
     } cell;
   };
+
+  // The flags of a cell written with "$" where `row_abs` / `col_abs` say.
+  static constexpr std::uint8_t relative_flags(bool row_abs, bool col_abs) noexcept {
+    return static_cast<std::uint8_t>((row_abs ? 0 : kRowRelative) | (col_abs ? 0 : kColRelative));
+  }
+  // The row and column a Cell step reads when its program runs at a base: a
+  // relative part is an offset from the base (wrapping as unsigned); a part
+  // with "$", and every part of a program run at base 0, is the cell's own.
+  std::uint32_t row_at(std::uint32_t base_row) const noexcept {
+    return cell.row + ((flags & kRowRelative) ? base_row : 0);
+  }
+  std::uint32_t col_at(std::uint32_t base_col) const noexcept {
+    return cell.col + ((flags & kColRelative) ? base_col : 0);
+  }
 };
 
-inline constexpr std::uint8_t kRowRelative = 1, kColRelative = 2;
 // The most steps a shared program has.
 inline constexpr std::size_t kSharedSteps = 63;
 
@@ -119,14 +134,13 @@ class SimpleProgram {
 class SharedProgram {
  public:
   // A new program of a copy of `steps` with one reference.
-  static SharedProgram* make(std::span<const SimpleStep> steps, std::uint64_t hash);
+  static SharedProgram* make(std::span<const SimpleStep> steps);
   SharedProgram(const SharedProgram&) = delete;
   SharedProgram& operator=(const SharedProgram&) = delete;
 
   std::span<const SimpleStep> steps() const noexcept {
     return {reinterpret_cast<const SimpleStep*>(this + 1), size_};
   }
-  std::uint64_t hash() const noexcept { return hash_; }
   void retain() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   void release() const noexcept {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
@@ -135,11 +149,10 @@ class SharedProgram {
   bool sole() const noexcept { return refs_.load(std::memory_order_acquire) == 1; }
 
  private:
-  SharedProgram(std::uint32_t size, std::uint64_t hash) noexcept : size_(size), hash_(hash) {}
+  explicit SharedProgram(std::uint32_t size) noexcept : size_(size) {}
   void destroy() const noexcept;
   mutable std::atomic<std::uint32_t> refs_{1};
   std::uint32_t size_;
-  std::uint64_t hash_;
 };
 static_assert(sizeof(SharedProgram) % alignof(SimpleStep) == 0, "steps follow the header");
 
@@ -153,6 +166,8 @@ std::string print_steps(std::span<const SimpleStep> steps, std::uint32_t row, st
 // Whether print_steps(steps, row, col) is `text` (without making the string).
 bool prints_as(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
                std::string_view text);
+// Whether a Number step of `v` prints as `written`.
+bool number_prints_as(double v, std::string_view written);
 // Own steps (cells as they are) as steps relative to (row, col): the parts
 // marked relative become offsets. Writes steps.size() steps to `out`.
 void relative_steps(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
