@@ -283,7 +283,7 @@ void Engine::register_stored(const CellCoord& cell, const CellContent::StoredFor
   // tree's walk lists them.
   engine::note_registration(lookup_notes_, cell, nullptr);
   engine::step_precedents(formula.program(*registry_), cell.sheet, step_precedents_);
-  graph_.set_precedents_in_place(cell, step_precedents_);
+  graph_.set_cells(cell, step_precedents_);
   // Most sheets have none of these: no lookup of the cell is needed.
   if (!volatile_.empty()) volatile_.erase(cell);
   if (!spanning_.empty()) spanning_.erase(cell);

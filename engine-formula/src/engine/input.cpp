@@ -57,13 +57,20 @@ std::optional<CellContent> plain_formula_input(std::string_view text, std::uint3
   return content;
 }
 
-void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<Precedent>& out) {
+void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<CellCoord>& out) {
   out.clear();
   for (const eval::SimpleStep& s : at.steps) {
     if (s.kind != eval::SimpleStep::Kind::Cell) continue;
-    Precedent p{Precedent::Cell{CellCoord{sheet, s.row_at(at.row), s.col_at(at.col)}}};
-    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(std::move(p));
+    const CellCoord c{sheet, s.row_at(at.row), s.col_at(at.col)};
+    if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
   }
+}
+
+void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<Precedent>& out) {
+  std::vector<CellCoord> cells;
+  step_precedents(at, sheet, cells);
+  out.clear();
+  for (const CellCoord& c : cells) out.push_back(Precedent{Precedent::Cell{c}});
 }
 
 bool same_value(const Value& a, const Value& b) noexcept {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 #include "graph/kept_order.h"
 #include "graph/sheet_index.h"
@@ -203,6 +204,27 @@ bool same(const PackedPrecedent& packed, const Precedent& p, const std::vector<s
          names[packed.r0] == std::get<Precedent::MissingSheet>(p.v).name;
 }
 
+bool same(const PackedPrecedent& packed, const CellCoord& c, const std::vector<std::string>&) {
+  return packed.kind() == PackedPrecedent::kCell && packed.cell() == c;
+}
+
+const CellCoord* cell_of(const CellCoord& c) noexcept { return &c; }
+const CellCoord* cell_of(const Precedent& p) noexcept {
+  const auto* c = std::get_if<Precedent::Cell>(&p.v);
+  return c ? &c->cell : nullptr;
+}
+
+// Whether every cell the precedent reads comes before `cell`; a missing
+// sheet reads nothing.
+bool before(const CellCoord& c, const CellCoord& cell) noexcept { return c < cell; }
+bool before(const Precedent& p, const CellCoord& cell) noexcept {
+  if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) return c->cell < cell;
+  if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
+    return CellCoord{r->range.sheet, r->range.r1, r->range.c1} < cell;
+  }
+  return true;
+}
+
 // From this many pool entries on, the pool is compacted once more than half
 // of it is free.
 constexpr std::size_t kCompactFrom = 4096;
@@ -228,6 +250,28 @@ void DependencyGraph::set_precedents_in_place(const CellCoord& cell, std::span<P
   set_packed(cell, precedents);
 }
 
+void DependencyGraph::set_cells(const CellCoord& cell, std::span<const CellCoord> cells) {
+  // Most formulas read one or two cells: the scan keeps first-occurrence
+  // order, as set_packed does, and a list without repeats is used as it is.
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (std::find(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(i), cells[i]) ==
+        cells.begin() + static_cast<std::ptrdiff_t>(i)) {
+      ++distinct;
+    }
+  }
+  if (distinct == cells.size()) {
+    store(cell, cells);
+    return;
+  }
+  std::vector<CellCoord> unique;
+  unique.reserve(distinct);
+  for (const CellCoord& c : cells) {
+    if (std::find(unique.begin(), unique.end(), c) == unique.end()) unique.push_back(c);
+  }
+  store(cell, std::span<const CellCoord>(unique));
+}
+
 void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> precedents) {
   // Compacted in place: the first `kept` entries are the distinct ones.
   std::size_t kept = 0;
@@ -243,7 +287,11 @@ void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> pre
     if (kept != i) precedents[kept] = std::move(p);
     ++kept;
   }
-  precedents = precedents.first(kept);
+  store(cell, precedents.first(kept));
+}
+
+template <typename T>
+void DependencyGraph::store(const CellCoord& cell, std::span<T> precedents) {
   // One probe finds the cell's slot or makes it: a cell registered for the
   // first time (every cell of a load) has nothing to take out first. A list
   // equal to the registered one changes nothing, and keeps the kept order,
@@ -274,10 +322,13 @@ void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> pre
     release_list(old);
   }
   drop_kept();
+  if (reads_before_) {
+    for (const auto& p : precedents) reads_before_ = reads_before_ && before(p, cell);
+  }
   if (precedents.size() == 1) {
-    if (const auto* c = std::get_if<Precedent::Cell>(&precedents[0].v);
-        c && c->cell.sheet == cell.sheet && c->cell.col < ListRef::kOne) {
-      const ListRef list{c->cell.row, c->cell.col | ListRef::kOne};
+    if (const CellCoord* c = cell_of(precedents[0]);
+        c && c->sheet == cell.sheet && c->col < ListRef::kOne) {
+      const ListRef list{c->row, c->col | ListRef::kOne};
       slot->second = list;
       index_precedents(cell, list);
       return;
@@ -292,15 +343,17 @@ void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> pre
     pool_.reserve(std::max(pool_.size() + precedents.size() + expected_, pool_.capacity() * 2));
   }
   ListRef list{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(precedents.size())};
-  for (Precedent& p : precedents) {
-    PackedPrecedent q;
-    if (const auto* c = std::get_if<Precedent::Cell>(&p.v)) {
-      q = PackedPrecedent{c->cell.sheet.id, c->cell.row, c->cell.col, c->cell.row, c->cell.col,
-                          PackedPrecedent::kCell};
-    } else if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
-      q = PackedPrecedent{r->range.sheet.id, r->range.r0, r->range.c0, r->range.r1, r->range.c1,
-                          PackedPrecedent::kRange};
-    } else {
+  for (auto& p : precedents) {
+    if (const CellCoord* c = cell_of(p)) {
+      pool_.push_back(PackedPrecedent{c->sheet.id, c->row, c->col, c->row, c->col, PackedPrecedent::kCell});
+      continue;
+    }
+    if constexpr (!std::is_const_v<T>) {
+      if (const auto* r = std::get_if<Precedent::Range>(&p.v)) {
+        pool_.push_back(PackedPrecedent{r->range.sheet.id, r->range.r0, r->range.c0, r->range.r1,
+                                        r->range.c1, PackedPrecedent::kRange});
+        continue;
+      }
       std::uint32_t name;
       std::string& text = std::get<Precedent::MissingSheet>(p.v).name;
       if (!free_names_.empty()) {
@@ -311,13 +364,15 @@ void DependencyGraph::set_packed(const CellCoord& cell, std::span<Precedent> pre
         name = static_cast<std::uint32_t>(names_.size());
         names_.push_back(std::move(text));
       }
-      q = PackedPrecedent{0, name, 0, 0, 0, PackedPrecedent::kMissing};
+      pool_.push_back(PackedPrecedent{0, name, 0, 0, 0, PackedPrecedent::kMissing});
     }
-    pool_.push_back(q);
   }
   slot->second = list;  // no key was added or removed since the probe: the slot stands
   index_precedents(cell, list);
 }
+
+template void DependencyGraph::store(const CellCoord&, std::span<Precedent>);
+template void DependencyGraph::store(const CellCoord&, std::span<const CellCoord>);
 
 std::span<PackedPrecedent> DependencyGraph::entries(const CellCoord& cell, ListRef list,
                                                     PackedPrecedent& one) noexcept {
@@ -481,6 +536,7 @@ void DependencyGraph::release_list(ListRef list) {
   }
   if (formulas_.empty()) {
     listed_.emplace();
+    reads_before_ = true;
     pool_.clear();
     names_.clear();
     free_names_.clear();

@@ -37,6 +37,9 @@ struct KeptOrder {
   Adjacency adjacency;
   Schedule full;
   bool in_cell_order = false;
+  // Off while the successor lists are not built yet (an order known to be
+  // the cells' own needs none until an edit schedules from it).
+  bool linked = true;
 
   // The cell of each node.
   const std::vector<CellCoord>& cells() const noexcept {

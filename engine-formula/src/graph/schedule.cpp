@@ -37,26 +37,34 @@ It gallop(It from, It end, const CellCoord& d) {
 // possibly repeated; each list is put in order and deduplicated here. A
 // formula's readers mostly sit just below or beside it, so each is found by
 // galloping from the formula's own node.
-template <typename Deps>
-Adjacency build(std::vector<CellCoord> set, Deps&& deps) {
-  Adjacency a;
-  a.cells = std::move(set);
+// The cells sorted and without repeats, as the nodes of an order.
+std::vector<CellCoord> node_cells(std::vector<CellCoord> cells) {
   // A list grown cell by cell keeps up to half its room spare.
-  if (a.cells.capacity() - a.cells.size() > a.cells.size() / 8) a.cells.shrink_to_fit();
-  if (!std::is_sorted(a.cells.begin(), a.cells.end())) graph::sort_cells(a.cells);
-  a.cells.erase(std::unique(a.cells.begin(), a.cells.end()), a.cells.end());
-  if (a.cells.size() >= UINT32_MAX) throw std::length_error("dependency graph: too many formulas");
-  a.first.reserve(a.cells.size() + 1);
-  a.succ.reserve(a.cells.size());
+  if (cells.capacity() - cells.size() > cells.size() / 8) cells.shrink_to_fit();
+  if (!std::is_sorted(cells.begin(), cells.end())) graph::sort_cells(cells);
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  if (cells.size() >= UINT32_MAX) throw std::length_error("dependency graph: too many formulas");
+  return cells;
+}
+
+// The successor lists of `cells` (sorted, no repeats: the nodes) into `a`,
+// whose own `cells` are left alone.
+template <typename Deps>
+void link(const std::vector<CellCoord>& cells, Adjacency& a, Deps&& deps) {
+  a.first.clear();
+  a.succ.clear();
+  a.forward = true;
+  a.first.reserve(cells.size() + 1);
+  a.succ.reserve(cells.size());
   std::vector<CellCoord> scratch;
-  const auto begin = a.cells.cbegin(), end = a.cells.cend();
-  for (Node i = 0; i < a.cells.size(); ++i) {
+  const auto begin = cells.cbegin(), end = cells.cend();
+  for (Node i = 0; i < cells.size(); ++i) {
     a.first.push_back(static_cast<std::uint32_t>(a.succ.size()));
     scratch.clear();
-    deps(a.cells[i], scratch);
+    deps(cells[i], scratch);
     if (scratch.empty()) continue;
     if (scratch.size() > 1 && !std::is_sorted(scratch.begin(), scratch.end())) graph::sort_cells(scratch);
-    auto from = scratch.front() < a.cells[i] ? begin : begin + i;
+    auto from = scratch.front() < cells[i] ? begin : begin + i;
     Node last = UINT32_MAX;
     for (const CellCoord& d : scratch) {
       from = gallop(from, end, d);
@@ -71,6 +79,13 @@ Adjacency build(std::vector<CellCoord> set, Deps&& deps) {
     if (a.succ.size() >= UINT32_MAX) throw std::length_error("dependency graph: too many edges");
   }
   a.first.push_back(static_cast<std::uint32_t>(a.succ.size()));
+}
+
+template <typename Deps>
+Adjacency build(std::vector<CellCoord> set, Deps&& deps) {
+  Adjacency a;
+  a.cells = node_cells(std::move(set));
+  link(a.cells, a, deps);
   return a;
 }
 
@@ -311,6 +326,15 @@ const graph::KeptOrder& DependencyGraph::kept() const {
     // The order's nodes are the listed cells from here on.
     std::vector<CellCoord> all = listed_ ? std::move(*listed_) : sorted_formula_cells();
     listed_.reset();
+    if (reads_before_ && spill_areas_.empty()) {
+      // Every edge leads to a later cell: the order is the cells' own, and
+      // the successor lists wait for the first edit that needs them.
+      k->full.order = node_cells(std::move(all));
+      k->in_cell_order = true;
+      k->linked = false;
+      kept_ = std::move(k);
+      return *kept_;
+    }
     k->adjacency = build(std::move(all), [this](const CellCoord& c, std::vector<CellCoord>& out) {
       append_direct_dependents(c, out);
     });
@@ -351,6 +375,12 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
     kept();
   }
   graph::KeptOrder& k = *kept_;
+  if (!k.linked) {
+    link(k.full.order, k.adjacency, [this](const CellCoord& c, std::vector<CellCoord>& out) {
+      append_direct_dependents(c, out);
+    });
+    k.linked = true;
+  }
   const Adjacency& a = k.adjacency;
   const std::vector<CellCoord>& nodes = k.cells();
   // The scratch is made by the first edit: a load that only recalculates

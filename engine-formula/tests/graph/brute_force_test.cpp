@@ -435,5 +435,125 @@ TEST(SharedRanges, ManyReadersOfFewRangesMatchLiteralModel) {
   }
 }
 
+// Batches of formulas as a load or a paste brings them, mostly in cell order
+// and mostly reading cells before their own, sometimes not (a later cell, a
+// range reaching past the formula, itself, a spill), with removals and
+// registrations again in between. One graph keeps its order and takes
+// single-cell lists through set_cells; the other builds every order afresh
+// from the reverse index. The full order, each edit's order and every stored
+// list must be the same.
+class KeptOrders : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(KeptOrders, OrderKnownFromCellOrderMatchesGeneralOrder) {
+  std::mt19937 rng(GetParam());
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  auto any_cell = [&] { return CellCoord{SheetId{pick(2)}, pick(24), pick(4)}; };
+  // A cell before `f` in cell order: a row above, or this row to the left,
+  // or any cell of a sheet before it.
+  auto cell_before = [&](const CellCoord& f) {
+    CellCoord c = any_cell();
+    for (int tries = 0; tries < 8 && !(c < f); ++tries) c = any_cell();
+    return c;
+  };
+  DependencyGraph fast;
+  DependencyGraph general;
+  general.set_keep_order(false);
+  std::map<CellCoord, std::vector<Precedent>> lists;
+  for (int round = 0; round < 25; ++round) {
+    // Half the rounds keep to reads of earlier cells; in some only a range
+    // reaching past the formula breaks that, in others anything may.
+    const std::uint32_t mode = pick(4);
+    const bool only_before = mode < 2;
+    const bool cells_before = mode < 3;
+    std::vector<CellCoord> batch;
+    for (std::uint32_t k = 4 + pick(30); k > 0; --k) batch.push_back(any_cell());
+    if (pick(3) != 0) std::sort(batch.begin(), batch.end());
+    for (const CellCoord& f : batch) {
+      std::vector<CellCoord> cells;
+      std::vector<Precedent> list;
+      const bool with_range = pick(mode == 2 ? 2 : 5) == 0;
+      for (std::uint32_t k = pick(4); k > 0; --k) {
+        const CellCoord c = cells_before || pick(4) != 0 ? cell_before(f) : any_cell();
+        cells.push_back(c);
+        if (pick(4) == 0) cells.push_back(c);  // a cell read twice
+      }
+      if (!cells_before && pick(20) == 0) cells.push_back(f);  // itself: a cycle
+      for (const CellCoord& c : cells) list.push_back({Precedent::Cell{c}});
+      if (with_range) {
+        const CellCoord a = cell_before(f);
+        // Past the formula's cell unless the round keeps to earlier cells.
+        const RangeRef r = only_before ? RangeRef(a.sheet, a.row, 0, a.row, a.col)
+                                       : RangeRef(f.sheet, a.row, 0, f.row + pick(3), 3);
+        list.push_back({Precedent::Range{r}});
+      }
+      std::vector<Precedent> dedup;
+      for (const Precedent& p : list) {
+        if (std::find(dedup.begin(), dedup.end(), p) == dedup.end()) dedup.push_back(p);
+      }
+      if (with_range || list.size() != cells.size()) {
+        fast.set_precedents(f, list);
+      } else {
+        fast.set_cells(f, cells);
+      }
+      general.set_precedents(f, list);
+      lists[f] = dedup;
+    }
+    if (pick(4) == 0 && !lists.empty()) {
+      auto it = lists.begin();
+      std::advance(it, pick(static_cast<std::uint32_t>(lists.size())));
+      fast.remove_formula(it->first);
+      general.remove_formula(it->first);
+      lists.erase(it);
+    }
+    if (pick(4) == 0 && !lists.empty()) {
+      // The graph takes any area: this one starts above its anchor (a
+      // formula), so that a reader before the anchor depends on it.
+      auto anchor = lists.begin();
+      std::advance(anchor, pick(static_cast<std::uint32_t>(lists.size())));
+      const CellCoord a = anchor->first;
+      const std::uint32_t top = pick(a.row + 1);
+      const std::optional<RangeRef> area =
+          pick(3) == 0 ? std::nullopt : std::optional<RangeRef>(RangeRef(a.sheet, top, 0, top + 2, 3));
+      fast.set_spill(a, area);
+      general.set_spill(a, area);
+    }
+    if (pick(12) == 0) {
+      const SheetId s{pick(2)};
+      ASSERT_EQ(fast.remove_sheet(s), general.remove_sheet(s));
+      std::erase_if(lists, [&](const auto& kv) { return kv.first.sheet == s; });
+    }
+    for (const auto& [f, l] : lists) {
+      const auto stored = fast.precedent_list(f);
+      ASSERT_TRUE(stored) << f.debug();
+      ASSERT_EQ(std::vector<Precedent>(stored->begin(), stored->end()), l) << f.debug();
+    }
+    const Schedule kept = fast.full_schedule();
+    const Schedule fresh = general.full_schedule();
+    ASSERT_EQ(kept.order, fresh.order) << "round " << round;
+    ASSERT_EQ(kept.cycle, fresh.cycle);
+    ASSERT_EQ(kept.cyclic, fresh.cyclic);
+    // Edits scheduled from the kept order, which builds what it lacks.
+    for (int edit = 0; edit < 3; ++edit) {
+      const Cells changed{any_cell(), any_cell()};
+      const Schedule a = fast.schedule_affected(changed);
+      const Schedule b = general.schedule_affected(changed);
+      ASSERT_EQ(a.order, b.order) << "round " << round << " edit " << edit;
+      ASSERT_EQ(a.cycle, b.cycle);
+      ASSERT_EQ(a.cyclic, b.cyclic);
+    }
+    if (pick(3) == 0) {
+      // Emptied, the graph may know its order from cell order again.
+      for (const auto& [f, l] : lists) {
+        fast.remove_formula(f);
+        general.remove_formula(f);
+      }
+      lists.clear();
+      ASSERT_TRUE(fast.full_schedule().order.empty());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KeptOrders, ::testing::Range(1u, 61u));
+
 }  // namespace
 }  // namespace engine_formula

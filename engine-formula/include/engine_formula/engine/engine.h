@@ -500,7 +500,7 @@ class Engine final : public CellProvider {
   // The shared programs of the formulas entered as plain text.
   std::unique_ptr<eval::ProgramTable> programs_;
   // Reused by register_stored for a shared formula's precedents.
-  std::vector<Precedent> step_precedents_;
+  std::vector<CellCoord> step_precedents_;
   std::unordered_map<SheetId, std::vector<PivotData>> pivots_;
   std::unordered_set<CellCoord> pending_;
   // Each sheet's used range as the last run saw it, by sheet id: a run that

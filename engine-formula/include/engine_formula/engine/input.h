@@ -41,6 +41,8 @@ std::optional<CellContent> plain_formula_input(std::string_view text, std::uint3
 // graph::precedents_of gives it for their tree: each cell once, in the order
 // the steps read them. Only for printable steps (numbers, cells, "+ - * /").
 void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<Precedent>& out);
+// The same as the cells alone (every precedent of such steps is a cell).
+void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<CellCoord>& out);
 
 // Change detection: numbers by bit pattern (0 and -0 differ), otherwise the
 // same variant with equal payloads; arrays element by element with ordinary

@@ -194,6 +194,9 @@ class DependencyGraph {
   void set_precedents(const CellCoord& cell, std::vector<Precedent> precedents);
   // The same from a list the caller keeps (and may find reordered).
   void set_precedents_in_place(const CellCoord& cell, std::span<Precedent> precedents);
+  // The same for a formula that reads only single cells, in reading order
+  // (repeats dropped): as a list of Precedent::Cell, without building one.
+  void set_cells(const CellCoord& cell, std::span<const CellCoord> cells);
   // Removes the registration; nothing happens for a cell that has none.
   void remove_formula(const CellCoord& cell);
 
@@ -273,6 +276,10 @@ class DependencyGraph {
   };
 
   void set_packed(const CellCoord& cell, std::span<Precedent> precedents);
+  // Replaces the registration of `cell` with a list without repeats, of
+  // Precedent (names are moved out of it) or of cells (const CellCoord).
+  template <typename T>
+  void store(const CellCoord& cell, std::span<T> list);
   // The list's entries: its stretch of the pool, or for a list held in its
   // ref, the one cell written to `one`.
   std::span<graph::PackedPrecedent> entries(const CellCoord& cell, ListRef list,
@@ -340,6 +347,11 @@ class DependencyGraph {
   // of the set. A load lists every formula to check that it stored them
   // all, and the kept order then takes the same list as its nodes.
   mutable std::optional<std::vector<CellCoord>> listed_{std::in_place};
+  // Every formula registered since the graph was last empty read only
+  // cells before its own (as cells are ordered): every edge leads to a later
+  // cell, so without spill areas the full order is the cells' own, known
+  // without probing the reverse index. Removals keep it.
+  bool reads_before_ = true;
   bool keep_order_ = true;
 };
 
