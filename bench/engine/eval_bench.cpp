@@ -116,6 +116,23 @@ void graph_enter_chain(benchmark::State& state, bool reserve) {
   state.counters["graph_bytes_per_formula"] = per_formula;
 }
 void BM_GraphEnterChain(benchmark::State& state) { graph_enter_chain(state, false); }
+
+// The same from the cells each formula reads, as the engine registers a
+// formula of cells and numbers: no precedent list is built.
+void BM_GraphEnterChainCells(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    auto graph = std::make_unique<ef::DependencyGraph>();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+      const ef::CellCoord read{ef::SheetId{0}, r - 1, 0};
+      graph->set_cells(ef::CellCoord{ef::SheetId{0}, r, 0}, std::span<const ef::CellCoord>(&read, 1));
+    }
+    benchmark::DoNotOptimize(graph->formula_cells().size());
+    benchmark::DoNotOptimize(graph->kept_schedule().order.size());
+    graph.reset();
+  }
+}
+BENCHMARK(BM_GraphEnterChainCells)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphEnterChain)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_GraphEnterChainReserved(benchmark::State& state) { graph_enter_chain(state, true); }
 BENCHMARK(BM_GraphEnterChainReserved)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -47,7 +47,8 @@ struct KeptOrder {
   }
   // Scratch of the edits, by node: `mark[i] == generation` puts node i in the
   // current edit's set, and `indegree[i]` is then its count of unplaced
-  // predecessors in that set. Nothing is cleared between edits; both are
+  // predecessors in that set (counted only when the order is not the cells'
+  // own). Nothing is cleared between edits; both are
   // sized by the first edit.
   std::vector<std::uint32_t> mark;
   std::vector<std::uint32_t> indegree;

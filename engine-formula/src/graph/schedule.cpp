@@ -401,7 +401,6 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
   auto add = [&](Node v) {
     if (k.mark[v] == gen) return;
     k.mark[v] = gen;
-    k.indegree[v] = 0;
     set.push_back(v);
   };
   // A sorted list of changed cells (every reader of a column whose extent
@@ -446,6 +445,8 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
     for (Node u : set) out.order.push_back(nodes[u]);
     return out;
   }
+  // Counted afresh here: an order in cell order never needs the counts.
+  for (Node u : set) k.indegree[u] = 0;
   for (Node u : set) {
     for (Node v : a.of(u)) ++k.indegree[v];
   }

@@ -75,9 +75,17 @@ inline void sort_cells(std::vector<CellCoord>& cells) {
 // are merged run by run instead of sorted afresh.
 inline void sort_unique_cells(std::vector<CellCoord>& cells) {
   std::vector<std::size_t> starts{0};
+  bool repeats = false;
   for (std::size_t i = 1; i < cells.size() && starts.size() <= 64; ++i) {
-    if (cells[i] < cells[i - 1]) starts.push_back(i);
+    if (cells[i] < cells[i - 1]) {
+      starts.push_back(i);
+    } else if (cells[i] == cells[i - 1]) {
+      repeats = true;
+    }
   }
+  // A list already ascending without repeats (a recalculation's changed
+  // cells mostly are) is left as it is.
+  if (starts.size() == 1 && !repeats) return;
   if (starts.size() > 64) {
     sort_cells(cells);
   } else {

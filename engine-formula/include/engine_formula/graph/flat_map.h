@@ -251,8 +251,13 @@ class FlatMap {
 
   void rehash(std::size_t cap) {
     std::vector<Slot> old_slots = std::move(slots_);
-    slots_ = std::vector<Slot>(cap);
-    for (Slot& slot : slots_) slot.first = kEmpty;
+    if constexpr (std::is_copy_constructible_v<V>) {
+      // One pass over the fresh memory instead of zeroing it first.
+      slots_ = std::vector<Slot>(cap, Slot{kEmpty, V()});
+    } else {
+      slots_ = std::vector<Slot>(cap);
+      for (Slot& slot : slots_) slot.first = kEmpty;
+    }
     mask_ = cap - 1;
     shift_ = static_cast<unsigned>(std::countr_zero(cap)) - 3;
     for (Slot& old : old_slots) {
