@@ -359,6 +359,19 @@ void Engine::settle_cycle(const CellCoord& start, CycleWatch& watch, Settle&& se
   }
 }
 
+// Forgets the formula a pass evaluated last when the pass ends, however it
+// ends: outside a pass an entry may be erased.
+class Engine::RecentScope {
+ public:
+  explicit RecentScope(Engine& engine) noexcept : engine_(engine) { engine_.recent_entry_ = nullptr; }
+  RecentScope(const RecentScope&) = delete;
+  RecentScope& operator=(const RecentScope&) = delete;
+  ~RecentScope() { engine_.recent_entry_ = nullptr; }
+
+ private:
+  Engine& engine_;
+};
+
 namespace {
 // How many formulas ahead of the one running eval_schedule starts the
 // lookup of a formula's cell: far enough for the fetch to arrive, near
@@ -371,6 +384,7 @@ static_assert(kFoundRing > kPrefetchAhead / 2 && std::has_single_bit(kFoundRing)
 }  // namespace
 
 Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunState& state) {
+  const RecentScope recent(*this);
   PassReport report;
   CycleWatch watch;
   for (const CellCoord& c : order) {
@@ -437,6 +451,7 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
 
 bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
                             PassReport& report) {
+  const RecentScope recent(*this);
   // `waiting` holds the formulas that may change and have not run yet; a
   // formula runs once nothing it reads waits or lies downstream of a waiting
   // formula. Values of formulas nothing changed stay as they are.
@@ -665,6 +680,13 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
     report.last_change = i;
   }
   entry->set_value(std::move(result));
+  // The next formula of a chain reads this one. The general paths read
+  // every cell through the table, which checking the two against each
+  // other relies on.
+  if (!general_paths_) {
+    recent_cell_ = c;
+    recent_entry_ = entry;
+  }
 }
 
 void Engine::note_freed(const CellCoord& anchor, const engine::SpillCells& freed,
