@@ -387,8 +387,10 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   const RecentScope recent(*this);
   PassReport report;
   CycleWatch watch;
-  for (const CellCoord& c : order) {
-    if (state.cyclic.contains(c)) watch.open.insert(c);
+  if (!state.cyclic.empty()) {
+    for (const CellCoord& c : order) {
+      if (state.cyclic.contains(c)) watch.open.insert(c);
+    }
   }
   // Entries are never erased during a pass (spills lay no entries), and
   // they never move: an entry found a few formulas ahead is still the
@@ -397,17 +399,28 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   // A long pass mostly changes what it runs (a first calculation, an edit
   // at the head of a chain): the changed list is made once, not doubled up.
   if (order.size() >= kWholeGraphList) state.changed.reserve(state.changed.size() + order.size());
+  // Most passes stay on one sheet: the fetches ahead find it once. No sheet
+  // is added or removed while a pass runs.
+  SheetId ahead_id{0};
+  Sheet* ahead_sheet = sheet_mut(ahead_id);
+  auto sheet_ahead = [&](SheetId id) {
+    if (id != ahead_id) {
+      ahead_id = id;
+      ahead_sheet = sheet_mut(id);
+    }
+    return ahead_sheet;
+  };
   for (std::size_t i = 0; i < order.size(); ++i) {
     const CellCoord c = order[i];
     // In three stages, each once what the one before asked for has come:
     // the index slot, the entry with its stored formula, the steps.
     if (i + kPrefetchAhead < order.size()) {
       const CellCoord& ahead = order[i + kPrefetchAhead];
-      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_entry(ahead.row, ahead.col);
+      if (const Sheet* s = sheet_ahead(ahead.sheet)) s->prefetch_entry(ahead.row, ahead.col);
     }
     if (i + kPrefetchAhead / 2 < order.size()) {
       const CellCoord& ahead = order[i + kPrefetchAhead / 2];
-      Sheet* s = sheet_mut(ahead.sheet);
+      Sheet* s = sheet_ahead(ahead.sheet);
       Sheet::Entry* e = s ? s->find_entry(ahead.row, ahead.col) : nullptr;
       if (e) Sheet::prefetch_formula(*e);
       found[(i + kPrefetchAhead / 2) % kFoundRing] = e;
