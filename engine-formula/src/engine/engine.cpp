@@ -309,6 +309,11 @@ const Value& Engine::value(const CellCoord& cell) const {
   if (watch_) {
     if (const Value* tried = watch_read(cell)) return *tried;
   }
+  auto held = [](const Sheet::Entry& entry) -> const Value& {
+    if (const Value* v = entry.content.if_value()) return *v;
+    return entry.value() ? *entry.value() : kEmpty;
+  };
+  if (recent_entry_ && cell == recent_cell_) return held(*recent_entry_);
   const Sheet* s = sheet(cell.sheet);
   if (!s) return kEmpty;
   const Sheet::Entry* entry = s->find_entry(cell.row, cell.col);
@@ -316,8 +321,7 @@ const Value& Engine::value(const CellCoord& cell) const {
     const Value* spilled = s->spilled_value(cell.row, cell.col);
     return spilled ? *spilled : kEmpty;
   }
-  if (const Value* v = entry->content.if_value()) return *v;
-  return entry->value() ? *entry->value() : kEmpty;
+  return held(*entry);
 }
 
 std::optional<std::string> Engine::formula_text(const CellCoord& cell) const {

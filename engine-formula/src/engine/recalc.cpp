@@ -359,6 +359,19 @@ void Engine::settle_cycle(const CellCoord& start, CycleWatch& watch, Settle&& se
   }
 }
 
+// Forgets the formula a pass evaluated last when the pass ends, however it
+// ends: outside a pass an entry may be erased.
+class Engine::RecentScope {
+ public:
+  explicit RecentScope(Engine& engine) noexcept : engine_(engine) { engine_.recent_entry_ = nullptr; }
+  RecentScope(const RecentScope&) = delete;
+  RecentScope& operator=(const RecentScope&) = delete;
+  ~RecentScope() { engine_.recent_entry_ = nullptr; }
+
+ private:
+  Engine& engine_;
+};
+
 namespace {
 // How many formulas ahead of the one running eval_schedule starts the
 // lookup of a formula's cell: far enough for the fetch to arrive, near
@@ -371,10 +384,13 @@ static_assert(kFoundRing > kPrefetchAhead / 2 && std::has_single_bit(kFoundRing)
 }  // namespace
 
 Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunState& state) {
+  const RecentScope recent(*this);
   PassReport report;
   CycleWatch watch;
-  for (const CellCoord& c : order) {
-    if (state.cyclic.contains(c)) watch.open.insert(c);
+  if (!state.cyclic.empty()) {
+    for (const CellCoord& c : order) {
+      if (state.cyclic.contains(c)) watch.open.insert(c);
+    }
   }
   // Entries are never erased during a pass (spills lay no entries), and
   // they never move: an entry found a few formulas ahead is still the
@@ -383,17 +399,28 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   // A long pass mostly changes what it runs (a first calculation, an edit
   // at the head of a chain): the changed list is made once, not doubled up.
   if (order.size() >= kWholeGraphList) state.changed.reserve(state.changed.size() + order.size());
+  // Most passes stay on one sheet: the fetches ahead find it once. No sheet
+  // is added or removed while a pass runs.
+  SheetId ahead_id{0};
+  Sheet* ahead_sheet = sheet_mut(ahead_id);
+  auto sheet_ahead = [&](SheetId id) {
+    if (id != ahead_id) {
+      ahead_id = id;
+      ahead_sheet = sheet_mut(id);
+    }
+    return ahead_sheet;
+  };
   for (std::size_t i = 0; i < order.size(); ++i) {
     const CellCoord c = order[i];
     // In three stages, each once what the one before asked for has come:
     // the index slot, the entry with its stored formula, the steps.
     if (i + kPrefetchAhead < order.size()) {
       const CellCoord& ahead = order[i + kPrefetchAhead];
-      if (const Sheet* s = sheet(ahead.sheet)) s->prefetch_entry(ahead.row, ahead.col);
+      if (const Sheet* s = sheet_ahead(ahead.sheet)) s->prefetch_entry(ahead.row, ahead.col);
     }
     if (i + kPrefetchAhead / 2 < order.size()) {
       const CellCoord& ahead = order[i + kPrefetchAhead / 2];
-      Sheet* s = sheet_mut(ahead.sheet);
+      Sheet* s = sheet_ahead(ahead.sheet);
       Sheet::Entry* e = s ? s->find_entry(ahead.row, ahead.col) : nullptr;
       if (e) Sheet::prefetch_formula(*e);
       found[(i + kPrefetchAhead / 2) % kFoundRing] = e;
@@ -437,6 +464,7 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
 
 bool Engine::follow_changes(std::span<const CellCoord> roots, RunState& state,
                             PassReport& report) {
+  const RecentScope recent(*this);
   // `waiting` holds the formulas that may change and have not run yet; a
   // formula runs once nothing it reads waits or lies downstream of a waiting
   // formula. Values of formulas nothing changed stay as they are.
@@ -665,6 +693,13 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
     report.last_change = i;
   }
   entry->set_value(std::move(result));
+  // The next formula of a chain reads this one. The general paths read
+  // every cell through the table, which checking the two against each
+  // other relies on.
+  if (!general_paths_) {
+    recent_cell_ = c;
+    recent_entry_ = entry;
+  }
 }
 
 void Engine::note_freed(const CellCoord& anchor, const engine::SpillCells& freed,

@@ -556,5 +556,96 @@ TEST(GeneralPaths, WideEditsGoOnFromWhereTheWalkStopped) {
   }
 }
 
+// A formula mostly reads the one run just before it (the next cell of a
+// chain), which a pass reads without a lookup; the general paths always look
+// it up. Each sheet is edited step by step in both engines: the same cell of
+// the other sheet read right after, the last formula run emptied inside a
+// batch and its place taken by another cell, and rows inserted above it must
+// read as in the general paths, with every value and report the same.
+TEST(GeneralPaths, ReadsOfTheFormulaRunJustBeforeAgree) {
+  constexpr SheetId S1{1};
+  struct Step {
+    CellCoord cell;
+    std::string text;
+    enum class Kind { Input, Begin, End, InsertRows } kind = Kind::Input;
+  };
+  using Kind = Step::Kind;
+  auto at = [](SheetId s, std::uint32_t r, std::uint32_t c) { return CellCoord{s, r, c}; };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"the same cell of the other sheet read next",
+       {{at(S1, 0, 0), "5"},
+        {at(S0, 0, 1), "1"},
+        {at(S0, 0, 0), "=B1*2"},
+        {at(S0, 1, 0), "=Sheet2!A1+A1*0"},
+        {at(S0, 2, 0), "=A2+Sheet2!A3"},
+        {at(S1, 2, 0), "=Sheet1!A3*0+A1"},
+        {at(S1, 1, 0), "=Sheet1!A2-A1"},
+        {at(S0, 0, 1), "3"},
+        {at(S1, 0, 0), "7"},
+        {at(S0, 0, 1), "x"},
+        {at(S0, 0, 1), "4"}}},
+      {"the formula run last emptied and its place taken in a batch",
+       {{at(S0, 0, 0), "1"},
+        {at(S0, 1, 0), "=A1+1"},
+        {at(S0, 0, 1), "=A2*3"},
+        {at(S0, 0, 0), "2"},
+        {{}, "", Kind::Begin},
+        {at(S0, 0, 1), ""},
+        {at(S0, 4, 3), "42"},
+        {at(S0, 5, 3), "=A1"},
+        {{}, "", Kind::End},
+        {at(S0, 0, 0), "3"}}},
+      {"rows inserted above the formula run last",
+       {{at(S0, 0, 0), "1"},
+        {at(S0, 3, 0), "=A1+1"},
+        {at(S0, 4, 0), "=A4*2"},
+        {at(S0, 0, 0), "2"},
+        {at(S0, 2, 0), "", Kind::InsertRows},
+        {at(S0, 7, 1), "=A6+A5"},
+        {at(S0, 0, 0), "5"},
+        {at(S0, 0, 0), "", Kind::InsertRows},
+        {at(S0, 1, 0), "6"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Engine fast = checked_engine(false);
+    Engine general = checked_engine(true);
+    ASSERT_TRUE(fast.add_sheet("Sheet2"));
+    ASSERT_TRUE(general.add_sheet("Sheet2"));
+    for (std::size_t i = 0; i < k.steps.size(); ++i) {
+      const Step& step = k.steps[i];
+      const std::string where = "step " + std::to_string(i) + " " + step.text;
+      switch (step.kind) {
+        case Kind::Input: {
+          const auto a = fast.set_input(step.cell, step.text);
+          const auto b = general.set_input(step.cell, step.text);
+          ASSERT_EQ(a.has_value(), b.has_value()) << where;
+          if (a) ASSERT_EQ(*a, *b) << where;
+          break;
+        }
+        case Kind::Begin:
+          fast.begin_batch();
+          general.begin_batch();
+          break;
+        case Kind::End:
+          ASSERT_EQ(fast.end_batch(), general.end_batch()) << where;
+          break;
+        case Kind::InsertRows: {
+          const auto a = fast.insert_rows(step.cell.sheet, step.cell.row, 2);
+          const auto b = general.insert_rows(step.cell.sheet, step.cell.row, 2);
+          ASSERT_EQ(a.has_value(), b.has_value()) << where;
+          if (a) ASSERT_EQ(*a, *b) << where;
+          break;
+        }
+      }
+      ASSERT_EQ(grid_values(fast), grid_values(general)) << where;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine_formula

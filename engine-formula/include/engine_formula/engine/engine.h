@@ -353,6 +353,7 @@ class Engine final : public CellProvider {
     if (!schedule.cyclic.empty()) cycles_seen_ = true;
   }
   struct CycleWatch;
+  class RecentScope;
   // A formula cell's evaluation, not yet stored.
   struct Computed {
     Value value;
@@ -509,6 +510,12 @@ class Engine final : public CellProvider {
   // Set only while a pass settles the cells of a static cycle: reads are
   // watched for the cells still waiting.
   mutable CycleWatch* watch_ = nullptr;
+  // The formula the running pass evaluated last and its entry: the next
+  // formula of a chain reads it, and value() then needs no lookup. Set by
+  // eval_cell, cleared when the pass ends (no entry is erased while a pass
+  // runs, and entries never move).
+  CellCoord recent_cell_{};
+  const Sheet::Entry* recent_entry_ = nullptr;
   bool visibility_changed_ = false;
   bool general_paths_ = false;
   bool manual_ = false;
