@@ -1123,6 +1123,15 @@ std::size_t printed_plain_steps(std::string_view text, std::span<eval::SimpleSte
     return op == static_cast<std::uint8_t>(BinaryOp::Mul) ||
            op == static_cast<std::uint8_t>(BinaryOp::Div);
   };
+  // The waiting operator on top out as a step; false past the room.
+  auto emit_op = [&] {
+    if (n == room) return false;
+    eval::SimpleStep& b = out[n++];
+    b = eval::SimpleStep{};
+    b.kind = eval::SimpleStep::Kind::Binary;
+    b.op = waiting[--waiting_count];
+    return true;
+  };
   for (;;) {
     if (n == room) return 0;
     eval::SimpleStep& s = out[n++];
@@ -1141,7 +1150,9 @@ std::size_t printed_plain_steps(std::string_view text, std::span<eval::SimpleSte
       if (col_abs) ++p;
       std::uint32_t col = 0;
       const char* const letters = p;
-      while (p < end && *p >= 'A' && *p <= 'Z') col = col * 26 + static_cast<std::uint32_t>(*p++ - 'A' + 1);
+      while (p < end && *p >= 'A' && *p <= 'Z') {
+        col = col * 26 + static_cast<std::uint32_t>(*p++ - 'A' + 1);
+      }
       if (p == letters || p - letters > 3 || col > MAX_COLS) return 0;
       const bool row_abs = p < end && *p == '$';
       if (row_abs) ++p;
@@ -1162,20 +1173,12 @@ std::size_t printed_plain_steps(std::string_view text, std::span<eval::SimpleSte
     // Operators bind as tree() binds them: "*" and "/" before "+" and "-",
     // each to the left; an operator goes out once the ones it binds are.
     while (waiting_count > 0 && (strong(waiting[waiting_count - 1]) || !strong(code))) {
-      if (n == room) return 0;
-      eval::SimpleStep& b = out[n++];
-      b = eval::SimpleStep{};
-      b.kind = eval::SimpleStep::Kind::Binary;
-      b.op = waiting[--waiting_count];
+      if (!emit_op()) return 0;
     }
     waiting[waiting_count++] = code;
   }
   while (waiting_count > 0) {
-    if (n == room) return 0;
-    eval::SimpleStep& b = out[n++];
-    b = eval::SimpleStep{};
-    b.kind = eval::SimpleStep::Kind::Binary;
-    b.op = waiting[--waiting_count];
+    if (!emit_op()) return 0;
   }
   return n;
 }
