@@ -30,6 +30,13 @@ CellContent::StoredFormula::StoredFormula(const eval::SharedProgram& program, st
   set_anchor(row, col);
 }
 
+CellContent::StoredFormula::StoredFormula(Adopt, const eval::SharedProgram& program,
+                                          std::uint32_t row, std::uint32_t col) noexcept
+    : p_(reinterpret_cast<std::uintptr_t>(&program) | kSharedTag) {
+  set_held_of(computed_, 0);
+  set_anchor(row, col);
+}
+
 CellContent::StoredFormula::~StoredFormula() {
   if (shared()) {
     shared_program()->release();

@@ -114,7 +114,8 @@ void make_steps(const CellContent& stored, const CellCoord& cell, const Function
 
 std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, CellContent content) {
   if (auto err = check_cell(cell)) return std::unexpected(std::move(*err));
-  content = normalise(std::move(content));
+  // A formula or an empty content is already in its stored form.
+  if (content.is_value() || content.is_spilled()) content = normalise(std::move(content));
   Sheet& s = sheets_[cell.sheet.id];
   touch_column(cell);
   edited_.reset();

@@ -51,10 +51,8 @@ std::optional<CellContent> plain_formula_input(std::string_view text, std::uint3
   if (count == 0 || !as_printed || row >= MAX_ROWS || col >= MAX_COLS) return std::nullopt;
   const std::span<eval::SimpleStep> own(room.steps, count);
   eval::relative_steps(own, row, col, own.data());
-  const eval::SharedProgram* program = programs.intern(own);
-  CellContent content = CellContent::shared_formula(*program, row, col);
-  program->release();
-  return content;
+  // The count intern hands out goes to the formula.
+  return CellContent::adopt_shared_formula(*programs.intern(own), row, col);
 }
 
 void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<CellCoord>& out) {

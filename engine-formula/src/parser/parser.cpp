@@ -1104,10 +1104,93 @@ bool plain_as_printed(std::string_view text, const PlainFormula& plain) {
   return true;
 }
 
+// The commonest typed formula in one pass: "=" and then cells and whole
+// numbers already in their printed form ("A12", "$B$3", "7"; capitals, no
+// leading zero, no fraction) joined by + - * /, each digit read once. Such a
+// text prints back as itself, so it needs no second look. Its steps into
+// `out`, or 0 for every other text (left to the full plain reading, which
+// reads this shape to the same steps).
+std::size_t printed_plain_steps(std::string_view text, std::span<eval::SimpleStep> out) {
+  if (text.size() < 2 || text.front() != '=' || text.size() - 1 > kPlainLength) return 0;
+  const std::size_t room = std::min(out.size(), static_cast<std::size_t>(eval::kSimpleNodes));
+  const char* p = text.data() + 1;
+  const char* const end = text.data() + text.size();
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::array<std::uint8_t, kPlainLength / 2 + 1> waiting;  // BinaryOp values, strongest on top
+  std::size_t waiting_count = 0;
+  std::size_t n = 0;
+  auto strong = [](std::uint8_t op) {
+    return op == static_cast<std::uint8_t>(BinaryOp::Mul) ||
+           op == static_cast<std::uint8_t>(BinaryOp::Div);
+  };
+  // The waiting operator on top out as a step; false past the room.
+  auto emit_op = [&] {
+    if (n == room) return false;
+    eval::SimpleStep& b = out[n++];
+    b = eval::SimpleStep{};
+    b.kind = eval::SimpleStep::Kind::Binary;
+    b.op = waiting[--waiting_count];
+    return true;
+  };
+  for (;;) {
+    if (n == room) return 0;
+    eval::SimpleStep& s = out[n++];
+    s = eval::SimpleStep{};
+    if (digit(*p)) {
+      // A whole number: "0" alone, else no leading zero; at most 15 digits,
+      // all exact in a double.
+      const char* const start = p;
+      std::uint64_t v = 0;
+      while (p < end && digit(*p)) v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      if (p - start > 15 || (*start == '0' && p - start > 1)) return 0;
+      if (p < end && (*p == '.' || is_letter(*p) || *p == '$')) return 0;
+      s.number = static_cast<double>(v);
+    } else {
+      const bool col_abs = *p == '$';
+      if (col_abs) ++p;
+      std::uint32_t col = 0;
+      const char* const letters = p;
+      while (p < end && *p >= 'A' && *p <= 'Z') {
+        col = col * 26 + static_cast<std::uint32_t>(*p++ - 'A' + 1);
+      }
+      if (p == letters || p - letters > 3 || col > MAX_COLS) return 0;
+      const bool row_abs = p < end && *p == '$';
+      if (row_abs) ++p;
+      if (p == end || *p < '1' || *p > '9') return 0;
+      const char* const digits = p;
+      std::uint32_t row = 0;
+      while (p < end && digit(*p)) row = row * 10 + static_cast<std::uint32_t>(*p++ - '0');
+      if (p - digits > 7 || row > MAX_ROWS) return 0;
+      if (p < end && (*p == '.' || is_letter(*p) || *p == '$' || *p == '(')) return 0;
+      s.kind = eval::SimpleStep::Kind::Cell;
+      s.cell = {row - 1, col - 1};
+      s.flags = eval::SimpleStep::relative_flags(row_abs, col_abs);
+    }
+    if (p == end) break;
+    const std::optional<BinaryOp> op = plain_operator(*p++);
+    if (!op || p == end) return 0;
+    const auto code = static_cast<std::uint8_t>(*op);
+    // Operators bind as tree() binds them: "*" and "/" before "+" and "-",
+    // each to the left; an operator goes out once the ones it binds are.
+    while (waiting_count > 0 && (strong(waiting[waiting_count - 1]) || !strong(code))) {
+      if (!emit_op()) return 0;
+    }
+    waiting[waiting_count++] = code;
+  }
+  while (waiting_count > 0) {
+    if (!emit_op()) return 0;
+  }
+  return n;
+}
+
 }  // namespace
 
 std::size_t parse_plain_steps(std::string_view text, std::span<eval::SimpleStep> out,
                               bool* as_printed) {
+  if (const std::size_t n = printed_plain_steps(text, out)) {
+    if (as_printed) *as_printed = true;
+    return n;
+  }
   if (as_printed) *as_printed = false;
   PlainFormula plain;
   if (!read_plain(text, plain)) return 0;

@@ -70,6 +70,10 @@ class CellContent {
     explicit StoredFormula(Formula f, bool parsed = false);
     // One more formula of `program`, written at (row, col).
     StoredFormula(const eval::SharedProgram& program, std::uint32_t row, std::uint32_t col) noexcept;
+    // The same, taking over one count of `program` that the caller holds.
+    struct Adopt {};
+    StoredFormula(Adopt, const eval::SharedProgram& program, std::uint32_t row,
+                  std::uint32_t col) noexcept;
     StoredFormula(const StoredFormula&) = delete;
     StoredFormula& operator=(const StoredFormula&) = delete;
     ~StoredFormula();
@@ -222,6 +226,14 @@ class CellContent {
                                     std::uint32_t col) {
     CellContent c;
     c.hold(kFormula, new StoredFormula(program, row, col));
+    return c;
+  }
+  // The same, taking over one count of `program` that the caller holds (as
+  // ProgramTable::intern hands it out).
+  static CellContent adopt_shared_formula(const eval::SharedProgram& program, std::uint32_t row,
+                                          std::uint32_t col) {
+    CellContent c;
+    c.hold(kFormula, new StoredFormula(StoredFormula::Adopt{}, program, row, col));
     return c;
   }
 
