@@ -246,10 +246,6 @@ void DependencyGraph::set_precedents(const CellCoord& cell, std::vector<Preceden
   set_packed(cell, precedents);
 }
 
-void DependencyGraph::set_precedents_in_place(const CellCoord& cell, std::span<Precedent> precedents) {
-  set_packed(cell, precedents);
-}
-
 void DependencyGraph::set_cells(const CellCoord& cell, std::span<const CellCoord> cells) {
   // Most formulas read one or two cells: the scan keeps first-occurrence
   // order, as set_packed does, and a list without repeats is used as it is.

@@ -192,8 +192,6 @@ class DependencyGraph {
   // Replaces the registration of `cell` with a ready precedent list; repeats
   // are dropped and ranges with their corners out of order are put in order.
   void set_precedents(const CellCoord& cell, std::vector<Precedent> precedents);
-  // The same from a list the caller keeps (and may find reordered).
-  void set_precedents_in_place(const CellCoord& cell, std::span<Precedent> precedents);
   // The same for a formula that reads only single cells, in reading order
   // (repeats dropped): as a list of Precedent::Cell, without building one.
   void set_cells(const CellCoord& cell, std::span<const CellCoord> cells);
