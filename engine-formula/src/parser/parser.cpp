@@ -1148,22 +1148,22 @@ std::size_t printed_plain_steps(std::string_view text, std::span<eval::SimpleSte
     } else {
       const bool col_abs = *p == '$';
       if (col_abs) ++p;
-      std::uint32_t col = 0;
       const char* const letters = p;
-      while (p < end && *p >= 'A' && *p <= 'Z') {
-        col = col * 26 + static_cast<std::uint32_t>(*p++ - 'A' + 1);
-      }
-      if (p == letters || p - letters > 3 || col > MAX_COLS) return 0;
+      while (p < end && *p >= 'A' && *p <= 'Z') ++p;
+      if (p - letters > 3) return 0;
+      const auto col = column_of(std::string_view(letters, static_cast<std::size_t>(p - letters)));
+      if (!col) return 0;
       const bool row_abs = p < end && *p == '$';
       if (row_abs) ++p;
       if (p == end || *p < '1' || *p > '9') return 0;
       const char* const digits = p;
-      std::uint32_t row = 0;
-      while (p < end && digit(*p)) row = row * 10 + static_cast<std::uint32_t>(*p++ - '0');
-      if (p - digits > 7 || row > MAX_ROWS) return 0;
+      while (p < end && digit(*p)) ++p;
+      if (p - digits > 7) return 0;
+      const auto row = row_of(std::string_view(digits, static_cast<std::size_t>(p - digits)));
+      if (!row) return 0;
       if (p < end && (*p == '.' || is_letter(*p) || *p == '$' || *p == '(')) return 0;
       s.kind = eval::SimpleStep::Kind::Cell;
-      s.cell = {row - 1, col - 1};
+      s.cell = {*row, *col};
       s.flags = eval::SimpleStep::relative_flags(row_abs, col_abs);
     }
     if (p == end) break;
