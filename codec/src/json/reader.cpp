@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "codec/json/record.h"
+#include "codec/json/tagged.h"
 
 namespace codec::json {
 
@@ -82,6 +83,51 @@ Value tagged_payload_value(const Value::Object* obj, std::string_view tag_name, 
   for (const Member& m : *obj)
     if (m.key != tag_name) rest.push_back(m);
   return Value(std::move(rest));
+}
+
+Status read_tag(const Reader& r, const Value& v, std::span<const std::string_view> tags, std::size_t& index) {
+  if (v.is_string()) {
+    for (std::size_t i = 0; i < tags.size(); ++i)
+      if (tags[i] == v.as_string()) {
+        index = i;
+        return {};
+      }
+    return std::unexpected(errors::unknown_variant(v.as_string(), tags));
+  }
+  if (r.is_buffered() && v.kind() == ValueKind::Unsigned) {
+    if (v.as_unsigned() < tags.size()) {
+      index = static_cast<std::size_t>(v.as_unsigned());
+      return {};
+    }
+    return std::unexpected(errors::invalid_value(v, "variant index 0 <= i < " + std::to_string(tags.size())));
+  }
+  return std::unexpected(errors::invalid_type(v, "variant identifier"));
+}
+
+Status read_tagged_parts(const Reader& r, const Value& v, std::string_view enum_name, std::string_view tag_name,
+                         std::span<const std::string_view> tags, TaggedParts& out) {
+  if (v.is_object()) {
+    const Value* tag = nullptr;
+    for (const Member& m : v.as_object()) {
+      if (m.key != tag_name) continue;
+      if (tag) return std::unexpected(r.locate(errors::duplicate_field(tag_name), m.value));
+      tag = &m.value;
+      if (Status s = read_tag(r, *tag, tags, out.index); !s) return std::unexpected(r.locate(std::move(s.error()), *tag));
+    }
+    if (!tag) return std::unexpected(errors::missing_field(tag_name));
+    out.object = &v.as_object();
+    out.elements = {};
+    return {};
+  }
+  if (v.is_array()) {
+    const auto& a = v.as_array();
+    if (a.empty()) return std::unexpected(errors::missing_field(tag_name));
+    if (Status s = read_tag(r, a[0], tags, out.index); !s) return std::unexpected(r.locate(std::move(s.error()), a[0]));
+    out.object = nullptr;
+    out.elements = std::span<const Value>(a).subspan(1);
+    return {};
+  }
+  return std::unexpected(errors::invalid_type(v, "internally tagged enum " + std::string(enum_name)));
 }
 
 }  // namespace detail

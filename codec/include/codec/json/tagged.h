@@ -48,6 +48,49 @@ concept member_record = requires(const Reader& r, const Value::Object& obj, T& o
 // The members of a tagged kind other than its tag, as one value.
 Value tagged_payload_value(const Value::Object* obj, std::string_view tag_name, std::span<const Value> elems);
 
+// Reads a tag: its name, or from a buffered value also its index.
+[[nodiscard]] Status read_tag(const Reader& r, const Value& v, std::span<const std::string_view> tags,
+                              std::size_t& index);
+
+// An internally tagged value with its tag read: the kind's index and where
+// its members stand (the object that holds the tag, or the elements after
+// the tag).
+struct TaggedParts {
+  std::size_t index = 0;
+  const Value::Object* object = nullptr;
+  std::span<const Value> elements;
+};
+
+// Finds and reads the tag of an internally tagged value, as an object or as
+// an array; a value of neither shape is refused as not the "internally
+// tagged enum {enum_name}".
+[[nodiscard]] Status read_tagged_parts(const Reader& r, const Value& v, std::string_view enum_name,
+                                       std::string_view tag_name, std::span<const std::string_view> tags,
+                                       TaggedParts& out);
+
+// Reads the members of one tagged kind H into `held` (already in its
+// initial state). A unit kind takes no members, a kind whose description is
+// not a record reads its members as one value, a record reads them by name
+// or by position (`expect` names the kind in length messages). `r` is the
+// buffered reader of the members.
+template <class H, class ExpectFn>
+Status read_tagged_members(const Reader& r, std::string_view tag_name, const TaggedParts& parts, H& held,
+                           const ExpectFn& expect) {
+  if constexpr (unit_type<H>) {
+    if (!parts.object && !parts.elements.empty())
+      return std::unexpected(errors::invalid_length(parts.elements.size(), errors::elements_in_sequence(0)));
+    return {};
+  } else if constexpr (!member_record<H>) {
+    return description_of<H>().read(r, tagged_payload_value(parts.object, tag_name, parts.elements), held);
+  } else {
+    const auto& rec = description_of<H>();
+    Status s = parts.object ? rec.read_object(r, *parts.object, held, &tag_name)
+                            : rec.read_elements(r, parts.elements, held, expect);
+    if (s) s = rec.check(held);
+    return s;
+  }
+}
+
 template <class... A>
 struct AltTable {
   std::tuple<Alt<A>...> alts;
@@ -70,24 +113,8 @@ struct AltTable {
   }
   // Reads a tag: its name, or from a buffered value also its index.
   Status read_tag(const Reader& r, const Value& v, std::size_t& index) const {
-    if (v.is_string()) {
-      auto t = tags();
-      for (std::size_t i = 0; i < count; ++i)
-        if (t[i] == v.as_string()) {
-          index = i;
-          return {};
-        }
-      return std::unexpected(errors::unknown_variant(v.as_string(), t));
-    }
-    if (r.is_buffered() && v.kind() == ValueKind::Unsigned) {
-      if (v.as_unsigned() < count) {
-        index = static_cast<std::size_t>(v.as_unsigned());
-        return {};
-      }
-      return std::unexpected(
-          errors::invalid_value(v, "variant index 0 <= i < " + std::to_string(count)));
-    }
-    return std::unexpected(errors::invalid_type(v, "variant identifier"));
+    const auto t = tags();
+    return detail::read_tag(r, v, t, index);
   }
   // A tag that may also be written as a one-member object naming the kind
   // ({"rgb":null}, and {"rgb":{}} from a buffered value).
@@ -155,25 +182,10 @@ struct Tagged {
   }
 
   Status read(const Reader& r, const Value& v, V& out) const {
-    std::size_t index = 0;
-    if (v.is_object()) {
-      const Value* tag = nullptr;
-      for (const Member& m : v.as_object()) {
-        if (m.key != tag_name) continue;
-        if (tag) return std::unexpected(r.locate(errors::duplicate_field(tag_name), m.value));
-        tag = &m.value;
-        if (Status s = table.read_tag(r, *tag, index); !s) return std::unexpected(r.locate(std::move(s.error()), *tag));
-      }
-      if (!tag) return std::unexpected(errors::missing_field(tag_name));
-      return finish(read_payload(r.as_buffered(), index, &v.as_object(), {}, out));
-    }
-    if (v.is_array()) {
-      const auto& a = v.as_array();
-      if (a.empty()) return std::unexpected(errors::missing_field(tag_name));
-      if (Status s = table.read_tag(r, a[0], index); !s) return std::unexpected(r.locate(std::move(s.error()), a[0]));
-      return finish(read_payload(r.as_buffered(), index, nullptr, std::span<const Value>(a).subspan(1), out));
-    }
-    return std::unexpected(errors::invalid_type(v, expecting()));
+    detail::TaggedParts parts;
+    const auto tags = table.tags();
+    if (Status s = detail::read_tagged_parts(r, v, name, tag_name, tags, parts); !s) return s;
+    return finish(read_payload(r.as_buffered(), parts, out));
   }
 
   void write(Writer& w, const V& v) const {
@@ -195,34 +207,14 @@ struct Tagged {
     return s;
   }
 
-  Value payload_value(const Value::Object* obj, std::span<const Value> elems) const {
-    return detail::tagged_payload_value(obj, tag_name, elems);
-  }
-
-  Status read_payload(const Reader& r, std::size_t index, const Value::Object* obj, std::span<const Value> elems,
-                      V& out) const {
+  Status read_payload(const Reader& r, const detail::TaggedParts& parts, V& out) const {
     Status s;
-    table.with_alt(index, [&]<class H, std::size_t I>(const Alt<H>&, std::integral_constant<std::size_t, I>) {
+    table.with_alt(parts.index, [&]<class H, std::size_t I>(const Alt<H>&, std::integral_constant<std::size_t, I>) {
       auto& var = detail::variant_base(out);
       H& held = var.template emplace<H>();
-      if constexpr (detail::unit_type<H>) {
-        if (!obj && !elems.empty())
-          s = std::unexpected(errors::invalid_length(elems.size(), errors::elements_in_sequence(0)));
-      } else if constexpr (!detail::member_record<H>) {
-        // A kind whose description is not a record of members reads the
-        // kind's members as one value: the object without its tag, or the
-        // array of the elements after the tag.
-        s = detail::description_of<H>().read(r, payload_value(obj, elems), held);
-      } else {
-        const auto& rec = detail::description_of<H>();
-        if (obj) {
-          s = rec.read_object(r, *obj, held, &tag_name);
-        } else {
-          s = rec.read_elements(r, elems, held,
-                                [this] { return "struct variant " + std::string(name) + "::" + table.variant_name(I); });
-        }
-        if (s) s = rec.check(held);
-      }
+      s = detail::read_tagged_members(
+          r, tag_name, parts, held,
+          [this] { return "struct variant " + std::string(name) + "::" + table.variant_name(I); });
     });
     return s;
   }
