@@ -6,6 +6,12 @@
 #include <ranges>
 #include <set>
 
+#include "calc_core/command/cells.h"
+#include "calc_core/command/compound.h"
+#include "calc_core/command/paste.h"
+#include "calc_core/command/sheets.h"
+#include "calc_core/command/sort_filter.h"
+#include "calc_core/command/structure.h"
 #include "document/follow_up.h"
 #include "document/handlers.h"
 #include "document/inverse.h"
@@ -72,22 +78,22 @@ std::vector<RangeRef> written_ranges(const CalcCommand& command) {
   std::vector<RangeRef> out;
   switch (command.kind()) {
     case Kind::SetInput: {
-      const auto& c = std::get<SetInput>(command);
+      const auto& c = command.get<SetInput>();
       out.push_back(raised(c.sheet, c.row, c.col, c.row, c.col));
       break;
     }
     case Kind::ClearRange: {
-      const auto& c = std::get<ClearRange>(command);
+      const auto& c = command.get<ClearRange>();
       out.push_back(raised(c.sheet, c.r0, c.c0, c.r1, c.c1));
       break;
     }
     case Kind::MergeCells: {
-      const auto& c = std::get<MergeCells>(command);
+      const auto& c = command.get<MergeCells>();
       out.push_back(raised(c.sheet, c.r0, c.c0, c.r1, c.c1));
       break;
     }
     case Kind::PasteRange: {
-      const auto& c = std::get<PasteRange>(command);
+      const auto& c = command.get<PasteRange>();
       if (c.mode != PasteMode::FormatsOnly) {
         // Unsigned 32-bit and saturating, so the checked range never wraps.
         const std::uint64_t h = std::uint64_t{saturate(std::uint64_t{c.src.r1} - c.src.r0 + 1)} *
@@ -102,17 +108,17 @@ std::vector<RangeRef> written_ranges(const CalcCommand& command) {
       break;
     }
     case Kind::FillRange: {
-      const auto& c = std::get<FillRange>(command);
+      const auto& c = command.get<FillRange>();
       out.push_back(raised(c.sheet, c.dst.r0, c.dst.c0, c.dst.r1, c.dst.c1));
       break;
     }
     case Kind::SortRange: {
-      const auto& c = std::get<SortRange>(command);
+      const auto& c = command.get<SortRange>();
       out.push_back(raised(c.sheet, c.r0, c.c0, c.r1, c.c1));
       break;
     }
     case Kind::SortSheetByColumn: {
-      const auto& c = std::get<SortSheetByColumn>(command);
+      const auto& c = command.get<SortSheetByColumn>();
       out.push_back(raised(c.sheet, c.row, c.col, c.row, c.col));
       break;
     }
@@ -162,63 +168,63 @@ Result apply_cmd(CalcDocument& doc, const CalcCommand& command) {
   if (auto guarded = pivot_guard(doc, command); !guarded) return std::unexpected(std::move(guarded.error()));
   const CalcCommand& c = command;
   switch (command.kind()) {
-    case Kind::SetInput: return set_input(doc, std::get<SetInput>(c));
-    case Kind::ClearRange: return clear_range(doc, std::get<ClearRange>(c));
-    case Kind::ApplyStyle: return apply_style(doc, std::get<ApplyStyle>(c));
-    case Kind::SetBorders: return set_borders(doc, std::get<SetBorders>(c));
-    case Kind::SetColWidth: return set_col_width(doc, std::get<SetColWidth>(c));
-    case Kind::SetRowHeight: return set_row_height(doc, std::get<SetRowHeight>(c));
-    case Kind::SetColHidden: return set_col_hidden(doc, std::get<SetColHidden>(c));
-    case Kind::SetRowHidden: return set_row_hidden(doc, std::get<SetRowHidden>(c));
+    case Kind::SetInput: return set_input(doc, c.get<SetInput>());
+    case Kind::ClearRange: return clear_range(doc, c.get<ClearRange>());
+    case Kind::ApplyStyle: return apply_style(doc, c.get<ApplyStyle>());
+    case Kind::SetBorders: return set_borders(doc, c.get<SetBorders>());
+    case Kind::SetColWidth: return set_col_width(doc, c.get<SetColWidth>());
+    case Kind::SetRowHeight: return set_row_height(doc, c.get<SetRowHeight>());
+    case Kind::SetColHidden: return set_col_hidden(doc, c.get<SetColHidden>());
+    case Kind::SetRowHidden: return set_row_hidden(doc, c.get<SetRowHidden>());
     case Kind::InsertRows: {
-      const auto& e = std::get<InsertRows>(c);
+      const auto& e = c.get<InsertRows>();
       return structural(doc, SheetId{e.sheet}, line_op(e));
     }
     case Kind::DeleteRows: {
-      const auto& e = std::get<DeleteRows>(c);
+      const auto& e = c.get<DeleteRows>();
       return structural(doc, SheetId{e.sheet}, line_op(e));
     }
     case Kind::InsertCols: {
-      const auto& e = std::get<InsertCols>(c);
+      const auto& e = c.get<InsertCols>();
       return structural(doc, SheetId{e.sheet}, line_op(e));
     }
     case Kind::DeleteCols: {
-      const auto& e = std::get<DeleteCols>(c);
+      const auto& e = c.get<DeleteCols>();
       return structural(doc, SheetId{e.sheet}, line_op(e));
     }
     case Kind::InsertCells: {
-      const auto& e = std::get<InsertCells>(c);
+      const auto& e = c.get<InsertCells>();
       return shift_cells(doc, SheetId{e.sheet}, Rect{e.r0, e.c0, e.r1, e.c1}, cells_op(e));
     }
     case Kind::DeleteCells: {
-      const auto& e = std::get<DeleteCells>(c);
+      const auto& e = c.get<DeleteCells>();
       return shift_cells(doc, SheetId{e.sheet}, Rect{e.r0, e.c0, e.r1, e.c1}, cells_op(e));
     }
-    case Kind::AddSheet: return add_sheet(doc, std::get<AddSheet>(c));
-    case Kind::RenameSheet: return rename_sheet(doc, std::get<RenameSheet>(c));
-    case Kind::DeleteSheet: return delete_sheet(doc, SheetId{std::get<DeleteSheet>(c).sheet});
-    case Kind::DuplicateSheet: return duplicate_sheet(doc, std::get<DuplicateSheet>(c));
-    case Kind::MoveSheet: return move_sheet(doc, std::get<MoveSheet>(c));
-    case Kind::SetSheetTabColor: return set_sheet_tab_color(doc, std::get<SetSheetTabColor>(c));
-    case Kind::SetFreeze: return set_freeze(doc, std::get<SetFreeze>(c));
-    case Kind::SetSheetView: return set_sheet_view(doc, std::get<SetSheetView>(c));
+    case Kind::AddSheet: return add_sheet(doc, c.get<AddSheet>());
+    case Kind::RenameSheet: return rename_sheet(doc, c.get<RenameSheet>());
+    case Kind::DeleteSheet: return delete_sheet(doc, SheetId{c.get<DeleteSheet>().sheet});
+    case Kind::DuplicateSheet: return duplicate_sheet(doc, c.get<DuplicateSheet>());
+    case Kind::MoveSheet: return move_sheet(doc, c.get<MoveSheet>());
+    case Kind::SetSheetTabColor: return set_sheet_tab_color(doc, c.get<SetSheetTabColor>());
+    case Kind::SetFreeze: return set_freeze(doc, c.get<SetFreeze>());
+    case Kind::SetSheetView: return set_sheet_view(doc, c.get<SetSheetView>());
     case Kind::SetSheetHidden: {
-      const auto& e = std::get<SetSheetHidden>(c);
+      const auto& e = c.get<SetSheetHidden>();
       return set_sheet_hidden(doc, SheetId{e.sheet}, e.hidden, e.very_hidden.value_or(false));
     }
-    case Kind::MergeCells: return merge_cells(doc, std::get<MergeCells>(c));
-    case Kind::UnmergeCells: return unmerge_cells(doc, std::get<UnmergeCells>(c));
-    case Kind::PasteRange: return paste_range(doc, std::get<PasteRange>(c));
-    case Kind::FillRange: return fill_range(doc, std::get<FillRange>(c));
-    case Kind::SortRange: return sort_range(doc, std::get<SortRange>(c));
-    case Kind::SortSheetByColumn: return sort_by_column(doc, std::get<SortSheetByColumn>(c));
+    case Kind::MergeCells: return merge_cells(doc, c.get<MergeCells>());
+    case Kind::UnmergeCells: return unmerge_cells(doc, c.get<UnmergeCells>());
+    case Kind::PasteRange: return paste_range(doc, c.get<PasteRange>());
+    case Kind::FillRange: return fill_range(doc, c.get<FillRange>());
+    case Kind::SortRange: return sort_range(doc, c.get<SortRange>());
+    case Kind::SortSheetByColumn: return sort_by_column(doc, c.get<SortSheetByColumn>());
     case Kind::SetAutoFilter: {
-      const auto& e = std::get<SetAutoFilter>(c);
+      const auto& e = c.get<SetAutoFilter>();
       return set_auto_filter(doc, SheetId{e.sheet}, e.range);
     }
-    case Kind::SetFilterColumn: return set_filter_column(doc, std::get<SetFilterColumn>(c));
-    case Kind::ClearFilters: return clear_filters(doc, std::get<ClearFilters>(c));
-    case Kind::ReapplyFilter: return reapply_filter(doc, std::get<ReapplyFilter>(c));
+    case Kind::SetFilterColumn: return set_filter_column(doc, c.get<SetFilterColumn>());
+    case Kind::ClearFilters: return clear_filters(doc, c.get<ClearFilters>());
+    case Kind::ReapplyFilter: return reapply_filter(doc, c.get<ReapplyFilter>());
     case Kind::AddCfRule:
     case Kind::UpdateCfRule:
     case Kind::RemoveCfRule:
@@ -318,21 +324,21 @@ Result apply_cmd(CalcDocument& doc, const CalcCommand& command) {
     case Kind::SetPictureFormat:
     case Kind::ReorderPicture:
     case Kind::RestorePictures: return data_cmd(doc, c);
-    case Kind::ProtectSheet: return protect_sheet(doc, std::get<ProtectSheet>(c));
-    case Kind::UnprotectSheet: return unprotect_sheet(doc, std::get<UnprotectSheet>(c));
-    case Kind::ProtectWorkbook: return protect_workbook(doc, std::get<ProtectWorkbook>(c));
-    case Kind::UnprotectWorkbook: return unprotect_workbook(doc, std::get<UnprotectWorkbook>(c));
-    case Kind::RestoreSheetProtection: return restore_sheet_protection(doc, std::get<RestoreSheetProtection>(c));
+    case Kind::ProtectSheet: return protect_sheet(doc, c.get<ProtectSheet>());
+    case Kind::UnprotectSheet: return unprotect_sheet(doc, c.get<UnprotectSheet>());
+    case Kind::ProtectWorkbook: return protect_workbook(doc, c.get<ProtectWorkbook>());
+    case Kind::UnprotectWorkbook: return unprotect_workbook(doc, c.get<UnprotectWorkbook>());
+    case Kind::RestoreSheetProtection: return restore_sheet_protection(doc, c.get<RestoreSheetProtection>());
     case Kind::RestoreWorkbookProtection:
-      return restore_workbook_protection(doc, std::get<RestoreWorkbookProtection>(c));
-    case Kind::RestoreFilterState: return restore_filter_state(doc, std::get<RestoreFilterState>(c));
-    case Kind::RestoreCells: return restore_cells(doc, std::get<RestoreCells>(c));
-    case Kind::RestoreStyles: return restore_styles(doc, std::get<RestoreStyles>(c));
-    case Kind::RestoreCols: return restore_cols(doc, std::get<RestoreCols>(c));
-    case Kind::RestoreRows: return restore_rows(doc, std::get<RestoreRows>(c));
-    case Kind::RestoreSheet: return restore_sheet(doc, std::get<RestoreSheet>(c));
-    case Kind::RestoreMerges: return restore_merges(doc, std::get<RestoreMerges>(c));
-    case Kind::Compound: return apply_compound(doc, std::get<Compound>(c).commands);
+      return restore_workbook_protection(doc, c.get<RestoreWorkbookProtection>());
+    case Kind::RestoreFilterState: return restore_filter_state(doc, c.get<RestoreFilterState>());
+    case Kind::RestoreCells: return restore_cells(doc, c.get<RestoreCells>());
+    case Kind::RestoreStyles: return restore_styles(doc, c.get<RestoreStyles>());
+    case Kind::RestoreCols: return restore_cols(doc, c.get<RestoreCols>());
+    case Kind::RestoreRows: return restore_rows(doc, c.get<RestoreRows>());
+    case Kind::RestoreSheet: return restore_sheet(doc, c.get<RestoreSheet>());
+    case Kind::RestoreMerges: return restore_merges(doc, c.get<RestoreMerges>());
+    case Kind::Compound: return apply_compound(doc, c.get<Compound>().commands);
   }
   // Not reached: every kind returns above.
   return std::unexpected(CalcError::not_available(std::string(command.name())));

@@ -6,6 +6,7 @@
 
 #include <expected>
 
+#include "calc_core/command/rect.h"
 #include "calc_core/command/command.h"
 #include "calc_core/document/document.h"
 

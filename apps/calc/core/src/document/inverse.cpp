@@ -1,6 +1,11 @@
 // Inverse commands built from recorded states, and the joins of inverses.
 #include "inverse.h"
 
+#include "calc_core/command/compound.h"
+#include "calc_core/command/pending/object_restores.h"
+#include "calc_core/command/pending/sparklines.h"
+#include "calc_core/command/pending/tables.h"
+#include "calc_core/command/restore.h"
 #include "calc_core/document/document.h"
 
 namespace calc_core::inverse {
@@ -11,7 +16,7 @@ namespace {
 std::vector<CalcCommand> flat(std::optional<CalcCommand>& inverse) {
   std::vector<CalcCommand> out;
   if (!inverse) return out;
-  if (auto* c = std::get_if<Compound>(static_cast<CommandVariant*>(&*inverse)))
+  if (auto* c = inverse->get_if<Compound>())
     out = std::move(c->commands);
   else
     out.push_back(std::move(*inverse));
@@ -67,7 +72,7 @@ CalcCommand compound(std::vector<CalcCommand> commands) {
 }
 
 const std::vector<CalcCommand>* compound_commands(const CalcCommand& command) {
-  const auto* c = std::get_if<Compound>(static_cast<const CommandVariant*>(&command));
+  const auto* c = command.get_if<Compound>();
   return c ? &c->commands : nullptr;
 }
 

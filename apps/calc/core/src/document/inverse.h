@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calc_core/command/command.h"
+#include "calc_core/command/restore.h"
 #include "model_sheet/workbook/object_kinds.h"
 #include "model_sheet/workbook/workbook.h"
 

@@ -3,8 +3,9 @@
 #include "document/road.h"
 
 #include <algorithm>
-#include <type_traits>
 
+#include "calc_core/command/cells.h"
+#include "calc_core/command/compound.h"
 #include "document/handlers.h"
 #include "document/inverse.h"
 
@@ -59,12 +60,11 @@ bool whole_list_restore(Kind k) {
 // still without members say neither, so two of them are not the same.
 bool dedupable(const CalcCommand& c) {
   if (!whole_list_restore(c.kind())) return false;
-  return std::visit([](const auto& p) { return !std::is_empty_v<std::decay_t<decltype(p)>>; },
-                    static_cast<const CommandVariant&>(c));
+  return c.has_members();
 }
 
 void flatten_into(CalcCommand&& c, std::vector<CalcCommand>& out) {
-  if (auto* comp = std::get_if<Compound>(static_cast<CommandVariant*>(&c))) {
+  if (auto* comp = c.get_if<Compound>()) {
     for (CalcCommand& member : comp->commands) flatten_into(std::move(member), out);
     return;
   }

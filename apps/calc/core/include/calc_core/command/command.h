@@ -1,8 +1,12 @@
 // CalcCommand: one edit of the document, one of 146 kinds in a fixed order.
 // The kind's index keys every per-kind table; the wire names and the type
-// names are kept in tables here, and the variant's alternatives stand in the
-// same order. Commands are read from JSON (by name or by index, as an object
-// or an array); kinds whose areas are not built yet refuse to read.
+// names are kept in tables here. A command is its kind and one owned payload
+// behind a small box: this header only names the payload types, so a file
+// that passes commands along sees none of them, and each family's payloads
+// are read, written, compared, copied and destroyed in that family's own
+// file (src/command/kinds/). Commands are read from JSON (by name or by
+// index, as an object or an array); kinds whose areas are not built yet
+// refuse to read.
 #pragma once
 
 #include <array>
@@ -11,42 +15,26 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
+#include <type_traits>
+#include <utility>
 
-#include "calc_core/command/cells.h"
-#include "calc_core/command/lines.h"
-#include "calc_core/command/paste.h"
-#include "calc_core/command/pending/annotations.h"
-#include "calc_core/command/pending/calculation.h"
-#include "calc_core/command/pending/cf_rules.h"
-#include "calc_core/command/pending/charts.h"
-#include "calc_core/command/pending/data_tools.h"
-#include "calc_core/command/pending/names.h"
-#include "calc_core/command/pending/object_restores.h"
-#include "calc_core/command/pending/outline.h"
-#include "calc_core/command/pending/pictures.h"
-#include "calc_core/command/pending/pivots.h"
-#include "calc_core/command/pending/protection.h"
-#include "calc_core/command/pending/slicers.h"
-#include "calc_core/command/pending/sparklines.h"
-#include "calc_core/command/pending/table_styles.h"
-#include "calc_core/command/pending/tables.h"
-#include "calc_core/command/pending/validation.h"
-#include "calc_core/command/restore.h"
-#include "calc_core/command/sheets.h"
-#include "calc_core/command/sort_filter.h"
-#include "calc_core/command/structure.h"
 #include "codec/json/error.h"
-#include "codec/json/value.h"
+
+namespace codec::json {
+class Reader;
+class Value;
+class Writer;
+}  // namespace codec::json
 
 namespace calc_core {
 
 // The 146 kinds in their fixed order, one row each: the wire name and the
 // type name (the payload struct, and the name messages use). The enum, the
-// name tables and the variant below are all made from this one list, so
-// their orders cannot drift apart.
-#define CALC_COMMAND_KINDS(X) \
+// name tables, the payload declarations and the per-kind operations are all
+// made from this one list, so their orders cannot drift apart. The list is
+// written in three runs only because the six structure kinds are aliases of
+// two templates and are declared apart.
+#define CALC_COMMAND_KINDS_CELLS(X) \
   X(setInput, SetInput)\
   X(clearRange, ClearRange)\
   X(applyStyle, ApplyStyle)\
@@ -54,13 +42,15 @@ namespace calc_core {
   X(setColWidth, SetColWidth)\
   X(setRowHeight, SetRowHeight)\
   X(setColHidden, SetColHidden)\
-  X(setRowHidden, SetRowHidden)\
+  X(setRowHidden, SetRowHidden)
+#define CALC_COMMAND_KINDS_STRUCTURE(X) \
   X(insertRows, InsertRows)\
   X(deleteRows, DeleteRows)\
   X(insertCols, InsertCols)\
   X(deleteCols, DeleteCols)\
   X(insertCells, InsertCells)\
-  X(deleteCells, DeleteCells)\
+  X(deleteCells, DeleteCells)
+#define CALC_COMMAND_KINDS_REST(X) \
   X(addSheet, AddSheet)\
   X(renameSheet, RenameSheet)\
   X(deleteSheet, DeleteSheet)\
@@ -193,6 +183,8 @@ namespace calc_core {
   X(restoreValidations, RestoreValidations)\
   X(restoreCharts, RestoreCharts)\
   X(compound, Compound)
+#define CALC_COMMAND_KINDS(X) \
+  CALC_COMMAND_KINDS_CELLS(X) CALC_COMMAND_KINDS_STRUCTURE(X) CALC_COMMAND_KINDS_REST(X)
 
 // The kind's index.
 enum class CommandKind : std::uint8_t {
@@ -230,73 +222,135 @@ constexpr bool type_names_match() {
 static_assert(detail::type_names_match(), "each type name is its wire name with an upper-case first letter");
 static_assert(static_cast<std::size_t>(CommandKind::Compound) + 1 == kCommandKindCount);
 
-// Recalculates every formula now; the only kind without members.
-struct CalculateNow {
-  friend bool operator==(const CalculateNow&, const CalculateNow&) = default;
-};
+// The payload types, by name only: each is defined in its family's header
+// (calc_core/command/*.h, pending/*.h; compound.h for calculateNow and
+// compound).
+#define CALC_COMMAND_DECLARE(wire, type) struct type;
+CALC_COMMAND_KINDS_CELLS(CALC_COMMAND_DECLARE)
+CALC_COMMAND_KINDS_REST(CALC_COMMAND_DECLARE)
+#undef CALC_COMMAND_DECLARE
+enum class InsertShift : std::uint8_t;
+enum class DeleteShift : std::uint8_t;
+template <int Kind>
+struct LineEdit;
+template <class Shift, int Kind>
+struct CellsEdit;
+using InsertRows = LineEdit<0>;
+using DeleteRows = LineEdit<1>;
+using InsertCols = LineEdit<2>;
+using DeleteCols = LineEdit<3>;
+using InsertCells = CellsEdit<InsertShift, 0>;
+using DeleteCells = CellsEdit<DeleteShift, 1>;
+
+// The kind of each payload type, known without its definition; other types
+// have none.
+template <class T>
+struct command_kind_of {};
+#define CALC_COMMAND_KIND_OF(wire, type)           \
+  template <>                                      \
+  struct command_kind_of<type> {                   \
+    static constexpr CommandKind value = CommandKind::type; \
+  };
+CALC_COMMAND_KINDS(CALC_COMMAND_KIND_OF)
+#undef CALC_COMMAND_KIND_OF
+
+template <class T>
+concept command_payload = requires { command_kind_of<T>::value; };
+
+template <command_payload T>
+inline constexpr CommandKind command_kind_v = command_kind_of<T>::value;
+
+[[nodiscard]] constexpr std::string_view command_name(CommandKind kind) noexcept {
+  return kCommandNames[static_cast<std::size_t>(kind)];
+}
 
 struct CalcCommand;
 
-// Steps applied in order as one edit.
-struct Compound {
-  std::vector<CalcCommand> commands;
-  friend bool operator==(const Compound&, const Compound&);
-  static constexpr auto json =
-      codec::json::members("Compound", codec::json::required("commands", &Compound::commands));
+namespace detail {
+
+// The JSON form of a command: tagged by "type", the wire name or (read from
+// a value taken in whole) the kind's index, beside the kind's members; or an
+// array of the tag and the members by position. Read and written out of
+// line, each kind by its family's file.
+struct CommandJson {
+  using value_type = CalcCommand;
+  [[nodiscard]] std::string expecting() const;
+  codec::json::Status read(const codec::json::Reader& r, const codec::json::Value& v, CalcCommand& out) const;
+  void write(codec::json::Writer& w, const CalcCommand& c) const;
 };
 
-namespace detail {
-// std::variant of the types before the closing `void` of a list written with
-// a comma after each entry.
-template <class Done, class... Rest>
-struct variant_before_void;
-template <class... D>
-struct variant_before_void<std::variant<D...>, void> {
-  using type = std::variant<D...>;
-};
-template <class... D, class Head, class... Rest>
-struct variant_before_void<std::variant<D...>, Head, Rest...>
-    : variant_before_void<std::variant<D..., Head>, Rest...> {};
+// A command asked for a payload of a kind it does not hold.
+[[noreturn]] void wrong_kind(CommandKind held, CommandKind asked);
+
 }  // namespace detail
 
-// Every kind's payload, in kind order.
-#define CALC_COMMAND_ALTERNATIVE(wire, type) type,
-using CommandVariant =
-    detail::variant_before_void<std::variant<>, CALC_COMMAND_KINDS(CALC_COMMAND_ALTERNATIVE) void>::type;
-#undef CALC_COMMAND_ALTERNATIVE
+struct CalcCommand {
+  // setInput with its members' defaults.
+  CalcCommand();
+  // The command of the payload's kind, holding the payload.
+  template <class T>
+    requires command_payload<std::remove_cvref_t<T>>
+  CalcCommand(T&& payload)  // NOLINT(google-explicit-constructor): a payload is a command
+      : kind_(command_kind_v<std::remove_cvref_t<T>>), payload_(new std::remove_cvref_t<T>(std::forward<T>(payload))) {}
 
-struct CalcCommand : CommandVariant {
-  using variant::variant;
-
-  // The special members and the comparison are defined once, out of line:
-  // inlined, each one is a switch over every kind with each payload's own
-  // member inlined in turn, and a file that builds or drops a few dozen
-  // commands took gigabytes to compile.
-  CalcCommand() noexcept;
+  // Deep copies; a move leaves the source without a payload (only to be
+  // assigned or destroyed).
   CalcCommand(const CalcCommand& other);
-  CalcCommand(CalcCommand&& other) noexcept;
+  CalcCommand(CalcCommand&& other) noexcept : kind_(other.kind_), payload_(std::exchange(other.payload_, nullptr)) {}
   CalcCommand& operator=(const CalcCommand& other);
   CalcCommand& operator=(CalcCommand&& other) noexcept;
   ~CalcCommand();
   friend bool operator==(const CalcCommand& a, const CalcCommand& b);
 
-  CommandKind kind() const noexcept { return static_cast<CommandKind>(index()); }
-  std::string_view name() const noexcept { return kCommandNames[index()]; }
+  [[nodiscard]] CommandKind kind() const noexcept { return kind_; }
+  [[nodiscard]] std::size_t index() const noexcept { return static_cast<std::size_t>(kind_); }
+  [[nodiscard]] std::string_view name() const noexcept { return command_name(kind_); }
+  // Whether the kind's payload has members (kinds whose areas are not built
+  // yet, and calculateNow, have none).
+  [[nodiscard]] bool has_members() const noexcept;
 
-  // Tagged by "type": the wire name, or (read from a value taken in whole)
-  // the kind's index.
-  static constexpr auto json = [] {
-    return []<std::size_t... I>(std::index_sequence<I...>) {
-      return codec::json::tagged<CalcCommand>(
-          "CalcCommand", "type",
-          codec::json::alt<std::variant_alternative_t<I, CommandVariant>>(kCommandNames[I])...);
-    }(std::make_index_sequence<kCommandKindCount>{});
-  }();
+  template <command_payload T>
+  [[nodiscard]] bool holds() const noexcept {
+    return kind_ == command_kind_v<T> && payload_;
+  }
+  // The payload of kind T; asking for another kind is a programming fault
+  // (std::bad_variant_access, as std::get gives).
+  template <command_payload T>
+  [[nodiscard]] const T& get() const {
+    if (!holds<T>()) detail::wrong_kind(kind_, command_kind_v<T>);
+    return *static_cast<const T*>(payload_);
+  }
+  template <command_payload T>
+  [[nodiscard]] T& get() {
+    if (!holds<T>()) detail::wrong_kind(kind_, command_kind_v<T>);
+    return *static_cast<T*>(payload_);
+  }
+  template <command_payload T>
+  [[nodiscard]] const T* get_if() const noexcept {
+    return holds<T>() ? static_cast<const T*>(payload_) : nullptr;
+  }
+  template <command_payload T>
+  [[nodiscard]] T* get_if() noexcept {
+    return holds<T>() ? static_cast<T*>(payload_) : nullptr;
+  }
+
+  // The payload as an untyped pointer, for the per-kind operations.
+  [[nodiscard]] const void* payload() const noexcept { return payload_; }
+  // A command of `kind` taking ownership of `payload`, a payload of that
+  // kind made by the kind's own operations.
+  [[nodiscard]] static CalcCommand adopt(CommandKind kind, void* payload) noexcept {
+    return CalcCommand(kind, payload);
+  }
+
+  static constexpr detail::CommandJson json{};
+
+ private:
+  CalcCommand(CommandKind kind, void* payload) noexcept : kind_(kind), payload_(payload) {}
+  void reset() noexcept;
+
+  CommandKind kind_ = CommandKind::SetInput;
+  void* payload_ = nullptr;
 };
-
-static_assert(std::variant_size_v<CommandVariant> == kCommandKindCount);
-
-inline bool operator==(const Compound& a, const Compound& b) { return a.commands == b.commands; }
 
 // Reads one command from a parsed value (the "command" member of a request,
 // taken in whole): failures carry the reader's message and no position.

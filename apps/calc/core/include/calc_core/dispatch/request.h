@@ -417,10 +417,24 @@ struct GoalSeek {
 
 }  // namespace request
 
+namespace detail {
+// std::variant of the types before the closing `void` of a list written with
+// a comma after each entry.
+template <class Done, class... Rest>
+struct variant_before_void;
+template <class... D>
+struct variant_before_void<std::variant<D...>, void> {
+  using type = std::variant<D...>;
+};
+template <class... D, class Head, class... Rest>
+struct variant_before_void<std::variant<D...>, Head, Rest...>
+    : variant_before_void<std::variant<D..., Head>, Rest...> {};
+}  // namespace detail
+
 // Every kind's members, in kind order.
 #define CALC_REQUEST_ALT(wire, type) request::type,
 using RequestVariant =
-    calc_core::detail::variant_before_void<std::variant<>, CALC_REQUEST_KINDS(CALC_REQUEST_ALT) void>::type;
+    detail::variant_before_void<std::variant<>, CALC_REQUEST_KINDS(CALC_REQUEST_ALT) void>::type;
 #undef CALC_REQUEST_ALT
 static_assert(std::variant_size_v<RequestVariant> == kRequestKindCount);
 

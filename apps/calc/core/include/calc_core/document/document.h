@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calc_core/command/command.h"
+#include "calc_core/command/restore.h"
 #include "calc_core/document/errors.h"
 #include "calc_core/document/name_info.h"
 #include "calc_core/document/patch.h"

@@ -2,6 +2,7 @@
 // The family receives the whole command; the restore of one sheet's lists is
 // built, every other kind refuses and changes nothing until its area is
 // built.
+#include "calc_core/command/pending/object_restores.h"
 #include "document/before_states.h"
 #include "document/handlers/pending.h"
 #include "document/inverse.h"
@@ -38,7 +39,7 @@ Result restore_annotations(CalcDocument& doc, const RestoreAnnotations& cmd) {
 }  // namespace
 
 Result annotations_cmd(CalcDocument& doc, const CalcCommand& command) {
-  if (const auto* restore = std::get_if<RestoreAnnotations>(static_cast<const CommandVariant*>(&command)))
+  if (const auto* restore = command.get_if<RestoreAnnotations>())
     return restore_annotations(doc, *restore);
   return refuse(command);
 }

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "calc_core/command/command.h"
+#include "calc_core/command/line_views.h"
+#include "calc_core/command/rect.h"
+#include "calc_core/command/restore.h"
 #include "calc_core/document/document.h"
 #include "engine_formula/ast/expr.h"
 

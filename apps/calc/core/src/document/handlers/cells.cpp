@@ -2,6 +2,8 @@
 // entry gives and the AutoFilter's growth by the row below it), clearing the
 // contents of a rectangle, and the restore of cell inputs with their own
 // styles that undoes cell edits.
+#include "calc_core/command/cells.h"
+#include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"

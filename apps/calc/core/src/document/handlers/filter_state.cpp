@@ -1,5 +1,6 @@
 // Putting a sheet's AutoFilter and sort state back as a whole: the undo of
 // every command that changes either.
+#include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 

@@ -1,6 +1,8 @@
 // Column and row handlers: the size and visibility commands carried out as a
 // one-line restore, the column and row restores with their roll-back, and
 // the views of a line's settings.
+#include "calc_core/command/lines.h"
+#include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 

@@ -1,5 +1,7 @@
 // Merge handlers (mergeCells, unmergeCells, restoreMerges) and the sheet
 // states they and setInput record: the merged areas and the AutoFilter.
+#include "calc_core/command/paste.h"
+#include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"

@@ -1,6 +1,7 @@
 // Defined-name commands, with their restore. The family receives the whole
 // command; the restore of the whole list is built, every other kind refuses
 // and changes nothing until its area is built.
+#include "calc_core/command/pending/object_restores.h"
 #include "document/handlers/pending.h"
 #include "document/inverse.h"
 
@@ -33,7 +34,7 @@ Result restore_names(CalcDocument& doc, const RestoreNames& cmd) {
 }  // namespace
 
 Result names_cmd(CalcDocument& doc, const CalcCommand& command) {
-  if (const auto* restore = std::get_if<RestoreNames>(static_cast<const CommandVariant*>(&command)))
+  if (const auto* restore = command.get_if<RestoreNames>())
     return restore_names(doc, *restore);
   return refuse(command);
 }

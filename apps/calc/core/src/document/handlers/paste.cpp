@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "calc_core/command/paste.h"
 #include "document/formula_walk.h"
 #include "document/handlers.h"
 #include "document/handlers/fill.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calc_core/command/command.h"
+#include "calc_core/command/paste.h"
 #include "calc_core/document/document.h"
 
 namespace calc_core::handlers::detail {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "calc_core/command/paste.h"
+#include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/handlers/fill.h"

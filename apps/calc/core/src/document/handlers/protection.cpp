@@ -1,6 +1,7 @@
 // Sheet and workbook protection: the commands that protect, unprotect and
 // restore (refusing until the protection area is built), and the gate every
 // edit passes before anything is captured or changed.
+#include "calc_core/command/pending/protection.h"
 #include "document/handlers/pending.h"
 
 namespace calc_core::handlers {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"

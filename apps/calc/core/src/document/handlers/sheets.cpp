@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <map>
 
+#include "calc_core/command/pending/charts.h"
+#include "calc_core/command/pending/protection.h"
+#include "calc_core/command/restore.h"
+#include "calc_core/command/sheets.h"
 #include "document/before_states.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"

@@ -1,5 +1,6 @@
 // Sort and AutoFilter handlers. Until each is built it refuses and changes
 // nothing.
+#include "calc_core/command/sort_filter.h"
 #include "document/handlers/pending.h"
 
 namespace calc_core::handlers {

@@ -8,6 +8,9 @@
 #include <map>
 #include <tuple>
 
+#include "calc_core/command/restore.h"
+#include "calc_core/command/sheets.h"
+#include "calc_core/command/structure.h"
 #include "document/before_states.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"

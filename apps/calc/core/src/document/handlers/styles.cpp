@@ -1,6 +1,8 @@
 // Style handlers: applyStyle and setBorders restyle a rectangle (borders
 // also clear the facing sides of the neighbours outside each edited outer
 // edge), restoreStyles puts back the own style ids of listed cells.
+#include "calc_core/command/cells.h"
+#include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 

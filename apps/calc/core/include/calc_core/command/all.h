@@ -1,0 +1,30 @@
+// Every payload type of the command list with the command type: for tests,
+// benchmarks and tools that build commands of many families. Library files
+// include only their own family's header.
+#pragma once
+
+#include "calc_core/command/cells.h"
+#include "calc_core/command/command.h"
+#include "calc_core/command/compound.h"
+#include "calc_core/command/lines.h"
+#include "calc_core/command/paste.h"
+#include "calc_core/command/pending/annotations.h"
+#include "calc_core/command/pending/calculation.h"
+#include "calc_core/command/pending/cf_rules.h"
+#include "calc_core/command/pending/charts.h"
+#include "calc_core/command/pending/data_tools.h"
+#include "calc_core/command/pending/names.h"
+#include "calc_core/command/pending/object_restores.h"
+#include "calc_core/command/pending/outline.h"
+#include "calc_core/command/pending/pictures.h"
+#include "calc_core/command/pending/pivots.h"
+#include "calc_core/command/pending/protection.h"
+#include "calc_core/command/pending/slicers.h"
+#include "calc_core/command/pending/sparklines.h"
+#include "calc_core/command/pending/table_styles.h"
+#include "calc_core/command/pending/tables.h"
+#include "calc_core/command/pending/validation.h"
+#include "calc_core/command/restore.h"
+#include "calc_core/command/sheets.h"
+#include "calc_core/command/sort_filter.h"
+#include "calc_core/command/structure.h"

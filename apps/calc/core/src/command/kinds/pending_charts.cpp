@@ -1,0 +1,11 @@
+// The operations of the charts kinds, whose areas are not built yet.
+#include "calc_core/command/pending/charts.h"
+#include "command/kinds/payload_ops.h"
+
+CALC_COMMAND_DEFINE_OPS(AddChart)
+CALC_COMMAND_DEFINE_OPS(InsertPivotChart)
+CALC_COMMAND_DEFINE_OPS(UpdateChart)
+CALC_COMMAND_DEFINE_OPS(SetChartAnchor)
+CALC_COMMAND_DEFINE_OPS(SetChartSeries)
+CALC_COMMAND_DEFINE_OPS(RemoveChart)
+CALC_COMMAND_DEFINE_OPS(SetChartSheet)

@@ -1,0 +1,8 @@
+// The operations of the names kinds, whose areas are not built yet.
+#include "calc_core/command/pending/names.h"
+#include "command/kinds/payload_ops.h"
+
+CALC_COMMAND_DEFINE_OPS(DefineName)
+CALC_COMMAND_DEFINE_OPS(UpdateName)
+CALC_COMMAND_DEFINE_OPS(DeleteName)
+CALC_COMMAND_DEFINE_OPS(CreateNamesFromSelection)

@@ -1,0 +1,15 @@
+// The operations of the restores of sheet objects and workbook records (those
+// of names and annotations carry their lists; the others are not built yet).
+#include "calc_core/command/pending/object_restores.h"
+#include "command/kinds/payload_ops.h"
+
+CALC_COMMAND_DEFINE_OPS(RestorePictures)
+CALC_COMMAND_DEFINE_OPS(RestoreTables)
+CALC_COMMAND_DEFINE_OPS(RestoreSlicers)
+CALC_COMMAND_DEFINE_OPS(RestorePivots)
+CALC_COMMAND_DEFINE_OPS(RestoreAnnotations)
+CALC_COMMAND_DEFINE_OPS(RestorePersons)
+CALC_COMMAND_DEFINE_OPS(RestoreNames)
+CALC_COMMAND_DEFINE_OPS(RestoreCfRules)
+CALC_COMMAND_DEFINE_OPS(RestoreValidations)
+CALC_COMMAND_DEFINE_OPS(RestoreCharts)

@@ -1,0 +1,9 @@
+// The operations of the pictures kinds, whose areas are not built yet.
+#include "calc_core/command/pending/pictures.h"
+#include "command/kinds/payload_ops.h"
+
+CALC_COMMAND_DEFINE_OPS(AddPicture)
+CALC_COMMAND_DEFINE_OPS(SetPictureAnchor)
+CALC_COMMAND_DEFINE_OPS(RemovePicture)
+CALC_COMMAND_DEFINE_OPS(SetPictureFormat)
+CALC_COMMAND_DEFINE_OPS(ReorderPicture)
