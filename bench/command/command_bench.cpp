@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "calc_core/command/command.h"
+#include "calc_core/command/all.h"
 
 namespace {
 

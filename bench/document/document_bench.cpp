@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc_core/command/all.h"
 #include "calc_core/document/document.h"
 #include "calc_core/document/patch.h"
 

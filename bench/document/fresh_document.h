@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "calc_core/command/all.h"
 #include "calc_core/document/document.h"
 
 namespace molvane_bench {

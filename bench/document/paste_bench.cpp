@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "calc_core/command/all.h"
 #include "calc_core/document/document.h"
 
 namespace {

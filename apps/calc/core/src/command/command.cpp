@@ -53,6 +53,8 @@ void CommandJson::write(codec::json::Writer& w, const CalcCommand& c) const {
 
 CalcCommand::CalcCommand() : payload_(detail::command_ops(CommandKind::SetInput).make()) {}
 
+CalcCommand CalcCommand::defaults(CommandKind kind) { return CalcCommand(kind, detail::command_ops(kind).make()); }
+
 CalcCommand::CalcCommand(const CalcCommand& other)
     : kind_(other.kind_), payload_(other.payload_ ? detail::command_ops(other.kind_).copy(other.payload_) : nullptr) {}
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc_core/command/all.h"
 #include "calc_core/dispatch/dispatch.h"
 #include "codec/json.h"
 

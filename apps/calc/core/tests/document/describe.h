@@ -5,19 +5,18 @@
 #include <optional>
 #include <string>
 
-#include "calc_core/command/command.h"
+#include "calc_core/command/all.h"
 
 namespace calc_core::testing {
 
 inline std::string describe(const CalcCommand& c) {
-  const CommandVariant& v = c;
-  if (const auto* r = std::get_if<RestoreCells>(&v)) {
+  if (const auto* r = c.get_if<RestoreCells>()) {
     std::string out = "restoreCells(" + std::to_string(r->sheet) + ":";
     for (const auto& [row, col, input, style] : r->cells)
       out += "[" + std::to_string(row) + "," + std::to_string(col) + ",\"" + input + "\"," + std::to_string(style) + "]";
     return out + ")";
   }
-  if (const auto* k = std::get_if<Compound>(&v)) {
+  if (const auto* k = c.get_if<Compound>()) {
     std::string out = "compound[";
     for (const CalcCommand& inner : k->commands) out += describe(inner) + ";";
     return out + "]";

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc_core/command/all.h"
 #include "calc_core/document/document.h"
 #include "codec/json.h"
 

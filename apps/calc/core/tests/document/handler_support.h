@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app_common/undo/host.h"
+#include "calc_core/command/all.h"
 #include "calc_core/document/document.h"
 #include "model_sheet/snapshot/snapshot.h"
 

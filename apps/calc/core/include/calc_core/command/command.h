@@ -293,6 +293,14 @@ struct CalcCommand {
   CalcCommand(T&& payload)  // NOLINT(google-explicit-constructor): a payload is a command
       : kind_(command_kind_v<std::remove_cvref_t<T>>), payload_(new std::remove_cvref_t<T>(std::forward<T>(payload))) {}
 
+  // The command of a kind with its payload's defaults: by the kind's index
+  // at compile time, as a variant's in-place constructor takes it, or at
+  // run time.
+  template <std::size_t I>
+    requires(I < kCommandKindCount)
+  explicit CalcCommand(std::in_place_index_t<I>) : CalcCommand(defaults(static_cast<CommandKind>(I))) {}
+  [[nodiscard]] static CalcCommand defaults(CommandKind kind);
+
   // Deep copies; a move leaves the source without a payload (only to be
   // assigned or destroyed).
   CalcCommand(const CalcCommand& other);
