@@ -2,7 +2,12 @@
 # missing, configures with CMake + Ninja and builds.
 .PHONY: all deps test bench fuzz run format clean web-deps web-build web-test
 
-JOBS ?= $(shell nproc)
+# Parallel jobs: one per core, but no more than one per 2 GB of memory, so
+# a build never runs the machine out of memory (say JOBS=N to choose).
+JOBS ?= $(shell n=$$(nproc); m=$$(awk '/^MemTotal:/ { print int($$2 / 2097152) }' /proc/meminfo); \
+  [ "$${m:-0}" -ge 1 ] || m=1; echo $$(( n < m ? n : m )))
+# A build whose compiler the kernel killed says so, with the hint to lower JOBS.
+BUILD := ./scripts/cmake-build
 FUZZ_SECONDS ?= 120
 TEST_DIR := build/test
 BENCH_DIR := build/release
@@ -21,7 +26,7 @@ test: deps
 	@if [ -f $(WEB_DIR)/package.json ]; then $(MAKE) --no-print-directory web-build; fi
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMOLVANE_SANITIZE=ON -DMOLVANE_TESTS=ON >/dev/null
-	@cmake --build $(TEST_DIR) -j $(JOBS)
+	@$(BUILD) $(JOBS) $(TEST_DIR)
 	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -31,7 +36,7 @@ test: deps
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DMOLVANE_TESTS=OFF -DMOLVANE_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_DIR) -j $(JOBS)
+	@$(BUILD) $(JOBS) $(BENCH_DIR)
 	@echo "benchmarks built in $(BENCH_DIR)/bench"
 
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS over a copy of
@@ -40,7 +45,7 @@ fuzz:
 	@./scripts/install-deps --fuzz
 	@CXX=clang++-19 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DMOLVANE_TESTS=OFF -DMOLVANE_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@$(BUILD) $(JOBS) $(FUZZ_DIR)
 	@set -e; while IFS='|' read -r target corpus; do \
 	  [ -n "$$target" ] || continue; \
 	  work=$(FUZZ_DIR)/corpus/$$target; mkdir -p $$work; \
@@ -69,7 +74,7 @@ web-test: web-build
 run: deps
 	@if [ -f $(WEB_DIR)/package.json ]; then $(MAKE) --no-print-directory web-build; fi
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVANE_TESTS=OFF >/dev/null
-	@cmake --build $(RUN_DIR) -j $(JOBS) --target molvane-calc
+	@$(BUILD) $(JOBS) $(RUN_DIR) --target molvane-calc
 	@$(RUN_DIR)/apps/calc/shell/molvane-calc
 
 format:
