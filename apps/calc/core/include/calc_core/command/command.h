@@ -246,9 +246,9 @@ using DeleteCells = CellsEdit<DeleteShift, 1>;
 // have none.
 template <class T>
 struct command_kind_of {};
-#define CALC_COMMAND_KIND_OF(wire, type)           \
-  template <>                                      \
-  struct command_kind_of<type> {                   \
+#define CALC_COMMAND_KIND_OF(wire, type)                   \
+  template <>                                              \
+  struct command_kind_of<type> {                           \
     static constexpr CommandKind value = CommandKind::type; \
   };
 CALC_COMMAND_KINDS(CALC_COMMAND_KIND_OF)
