@@ -18,6 +18,7 @@
 
 #include "codec/json.h"
 #include "corpus.h"
+#include "escape_texts.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/protection.h"
 #include "fmt_xlsx/write.h"
@@ -245,6 +246,32 @@ TEST(Interop, OpenpyxlReadsWhatWeWrote) {
   }
   for (const std::string& fact : expected)
     EXPECT_TRUE(facts.contains(fact)) << fact << "\nread:\n" << joined(facts);
+}
+
+// Random texts that look like escapes, saved as shared strings: openpyxl
+// reads each one as we do, wherever its own reading can (it decodes only
+// "_x005F_", see escape_texts.h); the texts it cannot read are counted, not
+// compared.
+TEST(Interop, OpenpyxlReadsEscapeLikeTextsAsWeDo) {
+  if (!have_python()) GTEST_SKIP() << "no /usr/bin/python3";
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::vector<std::string> texts = escape_test::random_texts(400, 7);
+  Workbook wb;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(
+        wb.set_content(CellCoord{ef::SheetId{0}, i, 0}, ef::CellContent::constant(ef::Value::from_text(texts[i])))
+            .has_value());
+  }
+  const std::set<std::string> facts = facts_of(saved_file(wb, dir), dir);
+  std::size_t compared = 0;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    if (!escape_test::openpyxl_reads_faithfully(texts[i])) continue;
+    ++compared;
+    const std::string fact = "Sheet1!A" + std::to_string(i + 1) + " v=s:" + texts[i];
+    EXPECT_TRUE(facts.contains(fact)) << fact;
+  }
+  EXPECT_GT(compared, texts.size() / 4);
 }
 
 // The value facts of formula cells must agree; numbers within rounding.
