@@ -98,6 +98,20 @@ bool has_prefix_ci(std::string_view word, std::string_view prefix) {
   return word.size() >= prefix.size() && ascii_ieq(word.substr(0, prefix.size()), prefix);
 }
 
+// "_xlfn.", "_xlws.", "_xlpm." or "_xlop." at the start, ASCII case ignored.
+bool is_file_prefix(std::string_view word) {
+  return has_prefix_ci(word, "_xlfn.") || has_prefix_ci(word, "_xlws.") || has_prefix_ci(word, "_xlpm.") ||
+         has_prefix_ci(word, "_xlop.");
+}
+
+std::string lower_prefix(std::string_view prefix) {
+  std::string out(prefix);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string add_xlfn_prefixes(std::string_view text) {
@@ -110,6 +124,12 @@ std::string add_xlfn_prefixes(std::string_view text) {
         }
       }
       if (ascii_ieq(word, "SORT") || ascii_ieq(word, "FILTER")) out += "_xlfn._xlws.";
+    }
+    // A prefix kept from the file comes back printed in upper case when the
+    // formula's tree was printed again: files spell prefixes in lower case.
+    while (word.size() > 6 && is_file_prefix(word)) {
+      out += lower_prefix(word.substr(0, 6));
+      word.remove_prefix(6);
     }
     out.append(word);
   });

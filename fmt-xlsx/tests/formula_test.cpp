@@ -91,6 +91,13 @@ TEST(Xlfn, FileTextComesBackWithTheFormatsPrefixes) {
   for (const auto& [stored, saved] : cases) {
     EXPECT_EQ(xlfn::add_xlfn_prefixes(xlfn::strip_xlfn_prefixes(stored)), saved) << stored;
   }
+  // A tree printed again has its call names in upper case, kept prefixes
+  // too (a shared formula's cells, a legacy formula given an "@"): the saved
+  // prefixes are in the lower case of the file format.
+  for (const std::string_view stored : {"_xlfn.BASE(0,2)", "_xlfn._xlws.NOSUCH(A1)+_xlfn.ISOMITTED(x)"}) {
+    const std::string printed = parse(xlfn::strip_xlfn_prefixes(stored)).to_string();
+    EXPECT_EQ(xlfn::add_xlfn_prefixes(printed), stored) << printed;
+  }
 }
 
 // The text a cell formula is stored with: the file tree or the own text,
