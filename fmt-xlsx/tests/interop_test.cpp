@@ -335,5 +335,40 @@ TEST(Interop, LibreOfficeRecalculatesOurValues) {
   }
 }
 
+// Texts that look like escapes, as LibreOffice reads them from our shared
+// strings (shown through its text export, one cell a line).
+TEST(Interop, LibreOfficeReadsEscapeLikeTextsAsWeDo) {
+  if (!peer::have_peer("soffice")) GTEST_SKIP() << "no soffice";
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::vector<std::string> texts = {"_x0000_", "_x005F_", "__x0000__", "A_x0041_", "_x000D_", "x_x005f_x"};
+  Workbook wb;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(
+        wb.set_content(CellCoord{ef::SheetId{0}, i, 0}, ef::CellContent::constant(ef::Value::from_text(texts[i])))
+            .has_value());
+  }
+  const fs::path file = saved_file(wb, dir);
+  const fs::path profile = dir.path() / "profile";
+  const fs::path out = dir.path() / "out";
+  const fs::path log = dir.path() / "soffice.txt";
+  ASSERT_EQ(run({"soffice", "-env:UserInstallation=file://" + profile.string(), "--headless", "--norestore",
+                 "--nolockcheck", "--convert-to", "csv:Text - txt - csv (StarCalc):9,0,76", "--outdir",
+                 out.string(), file.string()},
+                log, 240),
+            0)
+      << text_of(log);
+  std::string csv = text_of(out / "ours.csv");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t nl = csv.find('\n', at);
+    std::string line = csv.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    at = nl == std::string::npos ? csv.size() : nl + 1;
+  }
+  EXPECT_EQ(lines, texts) << csv;
+}
+
 }  // namespace
 }  // namespace fmt_xlsx
