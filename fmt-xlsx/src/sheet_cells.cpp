@@ -179,7 +179,8 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     // 5. A formula (step 4 never drops one): its cached value is not used,
     // but for one over tables, which the program cannot compute yet.
     if (formula) {
-      if (dynarray::contains_structured_refs(formula->expr)) {
+      // A structured reference has a bracket: most formulas need no walk.
+      if (formula->text.find('[') != std::string::npos && dynarray::contains_structured_refs(formula->expr)) {
         if (auto result = cached_result(cell, shared_strings))
           kept_results.push_back(
               KeptResult{sheet, cell.row, cell.col, formula->text, std::move(*result)});

@@ -305,6 +305,8 @@ TEST(Load, TextsFormulasAndResultsAsTheFileHadThem) {
   EXPECT_EQ(formula(0), "=_xlfn.BASE(0,2)");
   EXPECT_EQ(wb.value(CellCoord{s, 0, 1}), Value::from_error(engine_formula::ErrorKind::Name));
   EXPECT_EQ(formula(1), "=XLOOKUP(1,C1:C2,C1:C2)");
+  EXPECT_EQ(formula(4), "=LAMBDA(a,_xlop.b,IF(ISOMITTED(b),a/2,a*b))(A5)");
+  EXPECT_EQ(wb.value(CellCoord{s, 4, 1}), Value::number(3));
   EXPECT_EQ(loaded->context.kept_results,
             (std::vector<KeptResult>{{s, 2, 1, "=SUBTOTAL(101,[Column3])", Value::number(7)},
                                      {s, 3, 1, "=Table1[[#This Row],[Name]]", Value::from_text("_x0041_")}}));

@@ -296,6 +296,8 @@ TEST(SaveDriver, TextsFormulasAndResultsGoBackAsRead) {
                                    "t=\"str\"><f>Table1[[#This Row],[Name]]</f><v>_x005F_x0041_</v>"}) {
     EXPECT_NE(sheet.find(f), std::string::npos) << f << " in " << sheet;
   }
+  const std::string lambda = "<f>" + std::string(book_test::kOptionalParameter) + "</f><v>3</v>";
+  EXPECT_NE(sheet.find(lambda), std::string::npos) << lambda << " in " << sheet;
   // Any number of rounds gives the same file.
   auto again = read::read_with_context(*bytes);
   ASSERT_TRUE(again) << again.error().text();
