@@ -144,9 +144,14 @@ bool contains_dynamic_ops(const Expr& tree) {
   });
 }
 
+bool contains_structured_refs(const Expr& tree) {
+  return any_operator_node(tree, [](const Expr& e) { return e.is<Expr::StructuredRef>(); });
+}
+
 namespace xlpm_prefixes {
 
 Expr walk(const Expr& tree, std::vector<std::string>& scope) {
+  constexpr std::string_view kOptional = "_xlop.";
   Expr out = tree;
   // Work items: visit a node, declare a name node, or cut the scope back.
   struct Visit {
@@ -176,6 +181,12 @@ Expr walk(const Expr& tree, std::vector<std::string>& scope) {
     }
     if (const auto* d = std::get_if<Declare>(&item)) {
       auto* n = d->e->as<Expr::Name>();
+      // An optional LAMBDA parameter is declared "_xlop.b" and used as "b".
+      if (n->name.size() > kOptional.size() &&
+          ascii_ieq(std::string_view(n->name).substr(0, kOptional.size()), kOptional)) {
+        scope.push_back(n->name.substr(kOptional.size()));
+        continue;
+      }
       scope.push_back(n->name);
       n->name = "_xlpm." + n->name;
       continue;

@@ -4,7 +4,10 @@
 // sheets registered and names defined before any cell is read, all cells in
 // one batch of the engine, and visibility, protection, calculation settings
 // and the active sheet last. What no step reads is reported as dropped.
+#include <algorithm>
+#include <iterator>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "codec/xml.h"
@@ -279,6 +282,14 @@ class Loader {
     SheetFilter filter(dxfs_);
     SheetLoader loader{wb_, sheet.id, sheet.name, style_ids_, dxfs_, strings_, warnings_, &filter};
     if (auto s = loader.load(part->data, sheet.part.str()); !s) return std::unexpected(std::move(s.error()));
+    if (!loader.kept_results.empty()) {
+      auto& kept = ctx_.kept_results;
+      kept.insert(kept.end(), std::make_move_iterator(loader.kept_results.begin()),
+                  std::make_move_iterator(loader.kept_results.end()));
+      std::stable_sort(kept.begin(), kept.end(), [](const KeptResult& a, const KeptResult& b) {
+        return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col);
+      });
+    }
     // Rules and validations have no model yet: say what is lost.
     bool rules = false, validations = false;
     for (const RawSubtree& sub : loader.ext_subtrees) {

@@ -2,7 +2,9 @@
 // first, then per sheet in tab order what hangs on it and the sheet part,
 // then theme, styles, shared strings, metadata and document properties),
 // with the relationship ids the workbook part already names.
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +98,16 @@ std::string app_xml() {
   return std::move(out).finish();
 }
 
+namespace {
+
+// Kept results against a sheet, for finding one sheet's run of them.
+struct KeptSheetOrder {
+  bool operator()(const KeptResult& a, SheetId b) const noexcept { return a.sheet < b; }
+  bool operator()(SheetId a, const KeptResult& b) const noexcept { return a < b.sheet; }
+};
+
+}  // namespace
+
 std::expected<std::string, Error> write_with_context(const Workbook& wb, const XlsxContext& context) {
   // 1. The state of this save.
   SharedStrings strings;
@@ -151,7 +163,11 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
         ids.hyperlinks.emplace_back();
       }
     }
-    std::string bytes = sheet_xml(wb, id, is_active, SheetSaveState{strings, dxfs, dynamic_arrays}, ids);
+    const auto kept = std::equal_range(context.kept_results.begin(), context.kept_results.end(), id,
+                                       KeptSheetOrder{});
+    std::string bytes = sheet_xml(
+        wb, id, is_active,
+        SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second)}, ids);
     auto name = add_part(pkg, "/xl/" + target, kWorksheetType, std::move(bytes));
     if (!name) return std::unexpected(std::move(name.error()));
     book_rels.add_with_mode(rel_type("worksheet"), target, TargetMode::Internal);

@@ -35,6 +35,28 @@ Error model_error(model_sheet::Error e) { return Error(Error::Model{std::move(e)
 // intersection is also made explicit in the tree).
 void mark_legacy_formula(CellContent::Formula& formula) { formula.legacy = true; }
 
+// The stored result of a formula cell, for the types a result can have.
+std::optional<Value> cached_result(const CellBuf& cell,
+                                   std::span<const std::string> shared_strings) {
+  if (!cell.value) return std::nullopt;
+  const std::string_view t = cell.cell_type;
+  const std::string& v = *cell.value;
+  if (t == "str") return Value::from_text(xml::decode_x_escapes(v));
+  if (t == "b") return Value::from_bool(fmt_ooxml::xml::parse_bool(v).value_or(false));
+  if (t == "e") {
+    if (auto k = ef::error_from_str(trimmed(v))) return Value::from_error(*k);
+    return std::nullopt;
+  }
+  if (t == "s") {
+    const auto index = xml::parse_number<std::uint64_t>(v);
+    if (index && *index < shared_strings.size()) return Value::from_text(shared_strings[*index]);
+    return std::nullopt;
+  }
+  const auto x = xml::parse_number<double>(v);
+  if (x && std::isfinite(*x)) return Value::number(*x);
+  return std::nullopt;
+}
+
 }  // namespace
 
 // ---- array ranges ------------------------------------------------------------
@@ -154,8 +176,15 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         if (f.formula_type != "array") mark_legacy_formula(*formula);
       }
     }
-    // 5. A formula (step 4 never drops one): its cached value is not used.
+    // 5. A formula (step 4 never drops one): its cached value is not used,
+    // but for one over tables, which the program cannot compute yet.
     if (formula) {
+      // A structured reference has a bracket: most formulas need no walk.
+      if (formula->text.find('[') != std::string::npos && dynarray::contains_structured_refs(formula->expr)) {
+        if (auto result = cached_result(cell, shared_strings))
+          kept_results.push_back(
+              KeptResult{sheet, cell.row, cell.col, formula->text, std::move(*result)});
+      }
       if (auto r = workbook.set_content(at, CellContent(std::move(*formula))); !r)
         return std::unexpected(model_error(std::move(r.error())));
       return {};

@@ -8,6 +8,7 @@
 #include <deque>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -277,13 +278,15 @@ class SheetDataWriter {
     bool has_value = false;
     if (constant) {
       has_value = scalar_value(*constant, type, value);
-    } else if (content.is_formula() || content.is_spilled()) {
-      has_value = scalar_value(wb_.engine.value(at).scalar(), type, value);
     }
 
     // The tree read without keeping it: a formula stored as text and steps
     // stays so after a save.
     const CellContent::StoredFormula* f = content.stored_formula();
+    if (!constant && (content.is_formula() || content.is_spilled())) {
+      const Value* kept = f ? kept_result(at, *f) : nullptr;
+      has_value = scalar_value(kept ? *kept : wb_.engine.value(at).scalar(), type, value);
+    }
     std::optional<CellContent::StoredFormula::Tree> tree;
     if (f) tree.emplace(f->tree());
     std::optional<std::string> array_ref;
@@ -323,6 +326,20 @@ class SheetDataWriter {
       buf_ += "</v>";
     }
     buf_ += "</c>";
+  }
+
+  // The result the file stored for this formula, while the cell still
+  // holds the formula it was stored with.
+  const Value* kept_result(const CellCoord& at, const CellContent::StoredFormula& f) const {
+    const auto& kept = state_.kept_results;
+    if (kept.empty()) return nullptr;
+    const auto it =
+        std::lower_bound(kept.begin(), kept.end(), at, [](const KeptResult& k, const CellCoord& c) {
+          return std::tie(k.row, k.col) < std::tie(c.row, c.col);
+        });
+    if (it == kept.end() || it->row != at.row || it->col != at.col || f.text() != it->formula)
+      return nullptr;
+    return &it->value;
   }
 
   // The value's type and text; false when it has none.

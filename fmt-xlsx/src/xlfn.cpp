@@ -1,5 +1,7 @@
 // Future-function prefixes on formula text: one pass of quoted runs, words
-// and single characters; only words change.
+// and single characters; only words change. A function the program does not
+// know keeps the prefixes it was read with, so that it goes back to the file
+// as it came.
 #include "fmt_xlsx/formula.h"
 
 #include <unicode/uchar.h>
@@ -7,6 +9,8 @@
 #include <array>
 
 #include "codec/utf8.h"
+#include "engine_formula/functions/registry.h"
+#include "engine_formula/parser/scan.h"
 #include "engine_formula/value/text.h"
 
 namespace fmt_xlsx::xlfn {
@@ -15,18 +19,22 @@ namespace {
 
 using engine_formula::value::ascii_ieq;
 
-constexpr std::array<std::string_view, 58> kXlfn = {
-    "AGGREGATE",      "BYCOL",          "BYROW",           "CEILING.MATH",   "CHOOSECOLS",   "CHOOSEROWS",
-    "CONCAT",         "COVARIANCE.P",   "COVARIANCE.S",    "DAYS",           "DROP",         "EXPAND",
-    "FLOOR.MATH",     "FORECAST.LINEAR", "HSTACK",         "IFNA",           "IFS",          "ISOMITTED",
-    "ISOWEEKNUM",     "LAMBDA",         "LET",             "MAKEARRAY",      "MAP",          "MAXIFS",
-    "MINIFS",         "MODE.SNGL",      "MUNIT",           "NUMBERVALUE",    "PERCENTILE.EXC", "PERCENTILE.INC",
-    "PERCENTRANK.INC", "QUARTILE.EXC",  "QUARTILE.INC",    "RANDARRAY",      "RANK.AVG",     "RANK.EQ",
-    "REDUCE",         "SCAN",           "SEQUENCE",        "SORTBY",         "STDEV.P",      "STDEV.S",
-    "SWITCH",         "TAKE",           "TEXTJOIN",        "TOCOL",          "TOROW",        "UNICHAR",
-    "UNICODE",        "UNIQUE",         "VAR.P",           "VAR.S",          "VSTACK",       "WRAPCOLS",
-    "WRAPROWS",       "XLOOKUP",        "XMATCH",          "XOR",
+// The functions added to the format after its first edition that files
+// store with "_xlfn." (SORT and FILTER take "_xlfn._xlws." besides).
+// clang-format off
+constexpr std::array<std::string_view, 60> kXlfn = {
+    "AGGREGATE",       "BYCOL",           "BYROW",           "CEILING.MATH",    "CHOOSECOLS",      "CHOOSEROWS",
+    "CONCAT",          "COVARIANCE.P",    "COVARIANCE.S",    "DAYS",            "DROP",            "EXPAND",
+    "FLOOR.MATH",      "FORECAST.LINEAR", "HSTACK",          "IFNA",            "IFS",             "ISOMITTED",
+    "ISOWEEKNUM",      "LAMBDA",          "LET",             "MAKEARRAY",       "MAP",             "MAXIFS",
+    "MINIFS",          "MODE.SNGL",       "MUNIT",           "NETWORKDAYS.INTL", "NUMBERVALUE",     "PERCENTILE.EXC",
+    "PERCENTILE.INC",  "PERCENTRANK.INC", "QUARTILE.EXC",    "QUARTILE.INC",    "RANDARRAY",       "RANK.AVG",
+    "RANK.EQ",         "REDUCE",          "SCAN",            "SEQUENCE",        "SORTBY",          "STDEV.P",
+    "STDEV.S",         "SWITCH",          "TAKE",            "TEXTJOIN",        "TOCOL",           "TOROW",
+    "UNICHAR",         "UNICODE",         "UNIQUE",          "VAR.P",           "VAR.S",           "VSTACK",
+    "WORKDAY.INTL",    "WRAPCOLS",        "WRAPROWS",        "XLOOKUP",         "XMATCH",          "XOR",
 };
+// clang-format on
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 
@@ -48,33 +56,20 @@ bool continues_word(char32_t c) {
   return is_alphabetic(c) || is_numeric(c);
 }
 
-// Walks the text: quoted runs and single characters copied, each word given
-// to `on_word` with the text after it.
+// Walks the text: quoted runs, bracketed parts and single characters
+// copied, each word given to `on_word` with the text after it.
 template <class OnWord>
 std::string scan(std::string_view text, OnWord&& on_word) {
   std::string out;
   out.reserve(text.size() + 16);
   std::size_t i = 0;
   while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\'' || c == '"') {
-      std::size_t j = i + 1;
-      while (j < text.size()) {
-        if (text[j] == c) {
-          if (j + 1 < text.size() && text[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      if (j > text.size()) j = text.size();
-      out.append(text.substr(i, j - i));
-      i = j;
+    if (const auto run_end = engine_formula::scan::opaque_run_end(text, i)) {
+      out.append(text.substr(i, *run_end - i));
+      i = *run_end;
       continue;
     }
+    const char c = text[i];
     std::size_t next = i;
     const char32_t cp = codec::utf8::next(text, next);
     if (!starts_word(cp)) {
@@ -103,6 +98,20 @@ bool has_prefix_ci(std::string_view word, std::string_view prefix) {
   return word.size() >= prefix.size() && ascii_ieq(word.substr(0, prefix.size()), prefix);
 }
 
+// "_xlfn.", "_xlws.", "_xlpm." or "_xlop." at the start, ASCII case ignored.
+bool is_file_prefix(std::string_view word) {
+  return has_prefix_ci(word, "_xlfn.") || has_prefix_ci(word, "_xlws.") || has_prefix_ci(word, "_xlpm.") ||
+         has_prefix_ci(word, "_xlop.");
+}
+
+std::string lower_prefix(std::string_view prefix) {
+  std::string out(prefix);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string add_xlfn_prefixes(std::string_view text) {
@@ -116,6 +125,12 @@ std::string add_xlfn_prefixes(std::string_view text) {
       }
       if (ascii_ieq(word, "SORT") || ascii_ieq(word, "FILTER")) out += "_xlfn._xlws.";
     }
+    // A prefix kept from the file comes back printed in upper case when the
+    // formula's tree was printed again: files spell prefixes in lower case.
+    while (word.size() > 6 && is_file_prefix(word)) {
+      out += lower_prefix(word.substr(0, 6));
+      word.remove_prefix(6);
+    }
     out.append(word);
   });
 }
@@ -123,12 +138,26 @@ std::string add_xlfn_prefixes(std::string_view text) {
 std::string strip_xlfn_prefixes(std::string_view text) {
   if (text.find('_') == std::string_view::npos) return std::string(text);
   return scan(text, [](std::string& out, std::string_view word, std::string_view) {
-    while (word.size() > 6 &&
-           (has_prefix_ci(word, "_xlfn.") || has_prefix_ci(word, "_xlws.") || has_prefix_ci(word, "_xlpm."))) {
-      word.remove_prefix(6);
+    std::string_view bare = word;
+    bool parameter = false;
+    while (bare.size() > 6 && (has_prefix_ci(bare, "_xlfn.") || has_prefix_ci(bare, "_xlws.") ||
+                               has_prefix_ci(bare, "_xlpm."))) {
+      parameter = parameter || has_prefix_ci(bare, "_xlpm.");
+      bare.remove_prefix(6);
     }
-    out.append(word);
+    // A LET or LAMBDA name loses its prefix; a function only when the
+    // program knows it, else "_xlfn.BASE" would be saved as "BASE", which
+    // other programs then do not know either.
+    out.append(parameter || is_known_function(bare) ? bare : word);
   });
+}
+
+bool is_known_function(std::string_view name) {
+  static const engine_formula::FunctionRegistry registry =
+      engine_formula::FunctionRegistry::with_builtins();
+  // The dynamic-array operators are stored as calls of these two.
+  return registry.get(name) != nullptr || ascii_ieq(name, "SINGLE") ||
+         ascii_ieq(name, "ANCHORARRAY");
 }
 
 }  // namespace fmt_xlsx::xlfn

@@ -61,8 +61,43 @@ TEST(Xlfn, StripPrefixes) {
       {"\"_xlfn.IFS(\"", "\"_xlfn.IFS(\""},
       {"SUM(A1)", "SUM(A1)"},
       {"1_xlfn.X", "1_xlfn.X"},
+      // A function the program does not know keeps what it was read with.
+      {"_xlfn.BASE(0,2)", "_xlfn.BASE(0,2)"},
+      {"_xlfn._xlws.NOSUCH(1)+_xlws.SORT(A1:A2)", "_xlfn._xlws.NOSUCH(1)+SORT(A1:A2)"},
+      {"_xlfn.NETWORKDAYS.INTL(A1,B1)", "NETWORKDAYS.INTL(A1,B1)"},
+      // A parameter always loses its prefix; an optional one's keeps it.
+      {"_xlpm.anything+_xlfn._xlpm.x", "anything+x"},
+      {"_xlfn.LAMBDA(_xlpm.a,_xlop.b,_xlpm.b)", "LAMBDA(a,_xlop.b,b)"},
+      // Bracketed parts are names: a quote in them escapes the next character.
+      {"Table1[It'[s]+_xlfn.IFS(1,2)", "Table1[It'[s]+IFS(1,2)"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(xlfn::strip_xlfn_prefixes(in), want) << in;
+}
+
+// Stored text through load and save: a function the program does not know
+// goes back with exactly the prefixes it came with (or none), a known one
+// with the prefix the format gives it, whatever the file had.
+TEST(Xlfn, FileTextComesBackWithTheFormatsPrefixes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"_xlfn.BASE(0,2)", "_xlfn.BASE(0,2)"},
+      {"BASE(0,2)", "BASE(0,2)"},
+      {"_xlfn._xlws.NOSUCH(A1)", "_xlfn._xlws.NOSUCH(A1)"},
+      {"_xlfn.SUM(1)", "SUM(1)"},
+      {"XLOOKUP(1,A1:A2,B1:B2)", "_xlfn.XLOOKUP(1,A1:A2,B1:B2)"},
+      {"WORKDAY.INTL(A1,2)+NETWORKDAYS.INTL(A1,B1)", "_xlfn.WORKDAY.INTL(A1,2)+_xlfn.NETWORKDAYS.INTL(A1,B1)"},
+      {"_xlfn._xlws.SORT(A1:A3)", "_xlfn._xlws.SORT(A1:A3)"},
+      {"SUM(Table1[XOR(])+XOR(1,0)", "SUM(Table1[XOR(])+_xlfn.XOR(1,0)"},
+  };
+  for (const auto& [stored, saved] : cases) {
+    EXPECT_EQ(xlfn::add_xlfn_prefixes(xlfn::strip_xlfn_prefixes(stored)), saved) << stored;
+  }
+  // A tree printed again has its call names in upper case, kept prefixes
+  // too (a shared formula's cells, a legacy formula given an "@"): the saved
+  // prefixes are in the lower case of the file format.
+  for (const std::string_view stored : {"_xlfn.BASE(0,2)", "_xlfn._xlws.NOSUCH(A1)+_xlfn.ISOMITTED(x)"}) {
+    const std::string printed = parse(xlfn::strip_xlfn_prefixes(stored)).to_string();
+    EXPECT_EQ(xlfn::add_xlfn_prefixes(printed), stored) << printed;
+  }
 }
 
 // The text a cell formula is stored with: the file tree or the own text,
@@ -87,6 +122,9 @@ TEST(DynArray, FileForms) {
       {"LET(x,1,y+x)", "_xlfn.LET(_xlpm.x,1,y+_xlpm.x)"},
       {"LET(x,y,y,x,y)", "_xlfn.LET(_xlpm.x,y,_xlpm.y,_xlpm.x,_xlpm.y)"},
       {"LET(x,@A1:A2,x)", "_xlfn.LET(_xlpm.x,_xlfn.SINGLE(A1:A2),_xlpm.x)"},
+      // An optional parameter is declared "_xlop.b" and used as "_xlpm.b".
+      {"LAMBDA(a,_xlop.b,IF(ISOMITTED(b),a/2,a*b))(A5)",
+       "_xlfn.LAMBDA(_xlpm.a,_xlop.b,IF(_xlfn.ISOMITTED(_xlpm.b),_xlpm.a/2,_xlpm.a*_xlpm.b))(A5)"},
   };
   for (const auto& [formula, stored] : cases) {
     EXPECT_EQ(file_text(formula), stored) << formula;

@@ -18,6 +18,7 @@
 
 #include "codec/json.h"
 #include "corpus.h"
+#include "escape_texts.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/protection.h"
 #include "fmt_xlsx/write.h"
@@ -247,6 +248,32 @@ TEST(Interop, OpenpyxlReadsWhatWeWrote) {
     EXPECT_TRUE(facts.contains(fact)) << fact << "\nread:\n" << joined(facts);
 }
 
+// Random texts that look like escapes, saved as shared strings: openpyxl
+// reads each one as we do, wherever its own reading can (it decodes only
+// "_x005F_", see escape_texts.h); the texts it cannot read are counted, not
+// compared.
+TEST(Interop, OpenpyxlReadsEscapeLikeTextsAsWeDo) {
+  if (!have_python()) GTEST_SKIP() << "no /usr/bin/python3";
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::vector<std::string> texts = escape_test::random_texts(400, 7);
+  Workbook wb;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(
+        wb.set_content(CellCoord{ef::SheetId{0}, i, 0}, ef::CellContent::constant(ef::Value::from_text(texts[i])))
+            .has_value());
+  }
+  const std::set<std::string> facts = facts_of(saved_file(wb, dir), dir);
+  std::size_t compared = 0;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    if (!escape_test::openpyxl_reads_faithfully(texts[i])) continue;
+    ++compared;
+    const std::string fact = "Sheet1!A" + std::to_string(i + 1) + " v=s:" + texts[i];
+    EXPECT_TRUE(facts.contains(fact)) << fact;
+  }
+  EXPECT_GT(compared, texts.size() / 4);
+}
+
 // The value facts of formula cells must agree; numbers within rounding.
 bool same_value(std::string_view ours, std::string_view theirs) {
   if (ours == theirs) return true;
@@ -306,6 +333,41 @@ TEST(Interop, LibreOfficeRecalculatesOurValues) {
     EXPECT_TRUE(same_value(a, b)) << cell << " " << f.formula << ": ours " << a << ", LibreOffice "
                                   << b;
   }
+}
+
+// Texts that look like escapes, as LibreOffice reads them from our shared
+// strings (shown through its text export, one cell a line).
+TEST(Interop, LibreOfficeReadsEscapeLikeTextsAsWeDo) {
+  if (!peer::have_peer("soffice")) GTEST_SKIP() << "no soffice";
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::vector<std::string> texts = {"_x0000_", "_x005F_", "__x0000__", "A_x0041_", "_x000D_", "x_x005f_x"};
+  Workbook wb;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(
+        wb.set_content(CellCoord{ef::SheetId{0}, i, 0}, ef::CellContent::constant(ef::Value::from_text(texts[i])))
+            .has_value());
+  }
+  const fs::path file = saved_file(wb, dir);
+  const fs::path profile = dir.path() / "profile";
+  const fs::path out = dir.path() / "out";
+  const fs::path log = dir.path() / "soffice.txt";
+  ASSERT_EQ(run({"soffice", "-env:UserInstallation=file://" + profile.string(), "--headless", "--norestore",
+                 "--nolockcheck", "--convert-to", "csv:Text - txt - csv (StarCalc):9,0,76", "--outdir",
+                 out.string(), file.string()},
+                log, 240),
+            0)
+      << text_of(log);
+  std::string csv = text_of(out / "ours.csv");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t nl = csv.find('\n', at);
+    std::string line = csv.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    at = nl == std::string::npos ? csv.size() : nl + 1;
+  }
+  EXPECT_EQ(lines, texts) << csv;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "as_read_book.h"
 #include "book_builder.h"
 #include "corpus.h"
 #include "fmt_xlsx/read.h"
@@ -289,6 +290,28 @@ TEST(Load, SheetsShownAndActive) {
 
 // A workbook without styles, strings or theme, and a theme relationship
 // without its part: an empty context, no warning.
+// Escapes are read once; a function the program does not know keeps its
+// prefix; formulas over tables keep the results the file stored (the program
+// cannot compute them without the tables).
+TEST(Load, TextsFormulasAndResultsAsTheFileHadThem) {
+  auto loaded = read::read_with_context(book_test::as_read_book().bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  const std::pair<std::uint32_t, std::string_view> texts[] = {
+      {0, "_x0000_"}, {1, "_x005F_"}, {2, "__x0000__"}, {3, "A_x0041_"}};
+  for (const auto& [row, text] : texts) EXPECT_EQ(wb.value(CellCoord{s, row, 0}), Value::from_text(std::string(text))) << row;
+  auto formula = [&](std::uint32_t row) { return wb.formula_text(CellCoord{s, row, 1}).value_or(""); };
+  EXPECT_EQ(formula(0), "=_xlfn.BASE(0,2)");
+  EXPECT_EQ(wb.value(CellCoord{s, 0, 1}), Value::from_error(engine_formula::ErrorKind::Name));
+  EXPECT_EQ(formula(1), "=XLOOKUP(1,C1:C2,C1:C2)");
+  EXPECT_EQ(formula(4), "=LAMBDA(a,_xlop.b,IF(ISOMITTED(b),a/2,a*b))(A5)");
+  EXPECT_EQ(wb.value(CellCoord{s, 4, 1}), Value::number(3));
+  EXPECT_EQ(loaded->context.kept_results,
+            (std::vector<KeptResult>{{s, 2, 1, "=SUBTOTAL(101,[Column3])", Value::number(7)},
+                                     {s, 3, 1, "=Table1[[#This Row],[Name]]", Value::from_text("_x0041_")}}));
+}
+
 TEST(Load, BareWorkbookGivesEmptyContext) {
   Book b{std::string(kOneSheet)};
   b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId5", "theme", "theme/theme1.xml"}});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "escape_texts.h"
 #include "fmt_ooxml/package.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/protection.h"
@@ -126,6 +127,28 @@ TEST(RoundTrip, NumbersTextsAndLinks) {
   }
   EXPECT_EQ(targets, (std::vector<std::string>{"https://example.com/a?b=1&c=2",
                                                "mailto:a@example.com?subject=Hi%20there"}));
+}
+
+// Any text survives load(save(t)) exactly, however much of it looks like an
+// escape; as a formula's string it survives too. A second round gives the
+// same file.
+TEST(RoundTrip, EscapeLikeTextsComeBackExactly) {
+  const std::vector<std::string> texts = escape_test::random_texts(2000, 113);
+  Workbook wb;
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(wb.set_content(CellCoord{S0, i, 0}, ef::CellContent::constant(ef::Value::from_text(texts[i])))
+                    .has_value());
+    // Control characters are not carried by a formula's text.
+    if (escape_test::has_escaped_character(texts[i])) continue;
+    ASSERT_TRUE(wb.set_input(CellCoord{S0, i, 1}, "=\"" + texts[i] + "\"").has_value()) << i;
+  }
+  const std::string first = saved(wb);
+  Loaded back = loaded(first);
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(back.workbook.value(CellCoord{S0, i, 0}), ef::Value::from_text(texts[i])) << i;
+    EXPECT_EQ(back.workbook.value(CellCoord{S0, i, 1}), wb.value(CellCoord{S0, i, 1})) << i;
+  }
+  EXPECT_EQ(saved(back.workbook, back.context), first);
 }
 
 // Zero is written as "0" whatever its sign, so negative zero reads back as

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "as_read_book.h"
 #include "corpus.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_xlsx/a1.h"
@@ -272,6 +273,49 @@ TEST(SaveDriver, RoundTripThroughTheReaders) {
   EXPECT_EQ(without_legacy_marks(model_sheet::snapshot::write(back.to_snapshot())),
             without_legacy_marks(model_sheet::snapshot::write(wb.to_snapshot())));
   EXPECT_EQ(saved(back), first);
+}
+
+// A loaded file saved: texts that look like escapes are escaped again, a
+// function the program does not know goes back with its prefix, and formulas
+// over tables with the results the file stored, until their formula changes.
+TEST(SaveDriver, TextsFormulasAndResultsGoBackAsRead) {
+  auto loaded = read::read_with_context(book_test::as_read_book().bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  auto bytes = write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  auto pkg = fmt_ooxml::Package::open(*bytes);
+  ASSERT_TRUE(pkg);
+  const std::string sst = test::part_of(*pkg, "/xl/sharedStrings.xml")->data;
+  for (const std::string_view t : {"<t>_x005F_x0000_</t>", "<t>_x005F_x005F_</t>", "<t>__x005F_x0000__</t>",
+                                   "<t>A_x005F_x0041_</t>"}) {
+    EXPECT_NE(sst.find(t), std::string::npos) << t << " in " << sst;
+  }
+  const std::string sheet = test::part_of(*pkg, "/xl/worksheets/sheet1.xml")->data;
+  for (const std::string_view f : {"<f>_xlfn.BASE(0,2)</f><v>#NAME?</v>", "<f>_xlfn.XLOOKUP(1,C1:C2,C1:C2)</f>",
+                                   "<f>SUBTOTAL(101,[Column3])</f><v>7</v>",
+                                   "t=\"str\"><f>Table1[[#This Row],[Name]]</f><v>_x005F_x0041_</v>"}) {
+    EXPECT_NE(sheet.find(f), std::string::npos) << f << " in " << sheet;
+  }
+  const std::string lambda = "<f>" + std::string(book_test::kOptionalParameter) + "</f><v>3</v>";
+  EXPECT_NE(sheet.find(lambda), std::string::npos) << lambda << " in " << sheet;
+  // Any number of rounds gives the same file.
+  auto again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(again->context.kept_results, loaded->context.kept_results);
+  auto second = write_with_context(again->workbook, again->context);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, *bytes);
+
+  // A changed formula is computed again: the stored result no longer holds.
+  const SheetId s = loaded->workbook.sheets().front().first;
+  ASSERT_TRUE(loaded->workbook.set_input(CellCoord{s, 2, 1}, "=SUBTOTAL(101,[Column3])+0").has_value());
+  auto edited = write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(edited);
+  auto edited_pkg = fmt_ooxml::Package::open(*edited);
+  ASSERT_TRUE(edited_pkg);
+  const std::string edited_sheet = test::part_of(*edited_pkg, "/xl/worksheets/sheet1.xml")->data;
+  EXPECT_EQ(edited_sheet.find("<v>7</v>"), std::string::npos) << edited_sheet;
+  EXPECT_NE(edited_sheet.find("<f>SUBTOTAL(101,[Column3])+0</f>"), std::string::npos) << edited_sheet;
 }
 
 // Files of other programs, read by the part readers, saved and read again:

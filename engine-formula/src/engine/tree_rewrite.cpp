@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine_formula/parser/parser.h"
+#include "engine_formula/parser/scan.h"
 #include "engine_formula/value/text.h"
 
 namespace engine_formula::engine {
@@ -17,19 +18,18 @@ bool is_union_call(const Expr& e) {
   return c && c->name == "_XLUNION";
 }
 
-// Splits at commas outside quotes and outside (), {}; quotes are " and '.
+// Splits at commas outside quotes, brackets, () and {}.
 std::vector<std::string_view> split_top_level(std::string_view text) {
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   int depth = 0;
-  char quote = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const auto end = scan::opaque_run_end(text, i)) {
+      i = *end - 1;
+      continue;
+    }
     const char ch = text[i];
-    if (quote) {
-      if (ch == quote) quote = 0;
-    } else if (ch == '"' || ch == '\'') {
-      quote = ch;
-    } else if (ch == '(' || ch == '{') {
+    if (ch == '(' || ch == '{') {
       ++depth;
     } else if (ch == ')' || ch == '}') {
       --depth;

@@ -9,6 +9,7 @@
 
 #include "engine_formula/ast/lexer.h"
 #include "engine_formula/parser/parser.h"
+#include "engine_formula/parser/scan.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/text.h"
 
@@ -151,39 +152,12 @@ std::expected<std::string, ParseError> r1c1_to_a1(std::string_view text, std::ui
   bool after_name_char = false;  // the previous character continues a name
   std::size_t i = 0;
   while (i < text.size()) {
-    const char c = text[i];
-    if (c == '"' || c == '\'') {
-      std::size_t j = i + 1;
-      while (j < text.size()) {
-        if (text[j] == c) {
-          if (j + 1 < text.size() && text[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      out.append(text.substr(i, j - i));
+    // Texts, quoted names and bracketed parts are copied as they are; a
+    // reference token can start right after them.
+    if (const auto end = scan::opaque_run_end(text, i)) {
+      out.append(text.substr(i, *end - i));
       after_name_char = false;
-      i = j;
-      continue;
-    }
-    if (c == '[') {
-      std::size_t j = i;
-      int depth = 0;
-      while (j < text.size()) {
-        if (text[j] == '[') ++depth;
-        if (text[j] == ']' && --depth == 0) {
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      out.append(text.substr(i, j - i));
-      after_name_char = false;
-      i = j;
+      i = *end;
       continue;
     }
     if (!after_name_char) {

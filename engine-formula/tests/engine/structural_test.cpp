@@ -197,6 +197,21 @@ TEST(StructuralTest, BatchReturnsTheEditListAndRecalculatesAtTheEnd) {
   EXPECT_EQ(e.end_batch().changed, std::vector<CellCoord>{});
 }
 
+// A name that is a union: split at the commas between its references only,
+// never at one inside a quoted sheet name or a structured reference.
+TEST(RewriteTest, NameFormulaUnionSplitsAtItsOwnCommas) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"=A1,B2:C3", "A1,B2:C3"},
+      {"='a,b'!A1,'it''s'!B2", "'a,b'!A1,'it''s'!B2"},
+      {"=Table1[[#Headers],[x]],B1", "Table1[[#Headers],[x]],B1"},
+  };
+  for (const auto& [text, printed] : cases) {
+    auto parsed = engine::parse_name_formula(text);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    EXPECT_EQ(engine::name_formula_text(*parsed), printed) << text;
+  }
+}
+
 TEST(RewriteTest, MapExprReplacesTopDownAndSkipsReplacedChildren) {
   auto parsed = engine::parse_name_formula("=SUM(A1,B2:C3)+-D4");
   ASSERT_TRUE(parsed.has_value());

@@ -33,6 +33,7 @@ TEST(R1C1, ToA1) {
       {"=ROUND(R1C1,0)", 0, 0, "=ROUND($A$1,0)"},
       {"=R1C1(2)", 0, 0, "=R1C1(2)"},
       {"=Table1[R1C1]", 0, 0, "=Table1[R1C1]"},
+      {"=Table1[It'[s]+R1C1", 0, 0, "=Table1[It'[s]+$A$1"},
       {"=RATE+R2D2+Tax.R1", 0, 0, "=RATE+R2D2+Tax.R1"},
       {"=R0C1+R2000000C1", 0, 0, "=R0C1+R2000000C1"},
       // An invalid part leaves its letter as a name; the bracketed run is

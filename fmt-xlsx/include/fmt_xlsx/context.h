@@ -1,13 +1,30 @@
 // XlsxContext: what a load keeps for the next save of the same workbook.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core_model/run.h"
 #include "core_model/theme.h"
+#include "engine_formula/value/coord.h"
+#include "engine_formula/value/value.h"
 
 namespace fmt_xlsx {
+
+// The result a file stored for a formula with structured references. Tables
+// are not read yet, so the program cannot compute such a formula; the save
+// writes this result back while the cell holds the same formula text, rather
+// than an error the file never had.
+struct KeptResult {
+  engine_formula::SheetId sheet;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::string formula;  // the cell's formula text as loaded, "=" first
+  engine_formula::Value value;
+  friend bool operator==(const KeptResult&, const KeptResult&) = default;
+};
 
 // Each item is absent for a workbook that was never loaded from a file.
 struct XlsxContext {
@@ -17,6 +34,8 @@ struct XlsxContext {
   std::optional<core_model::ColorScheme> color_scheme;
   // The styles part's first font (or the reader's built-in one).
   std::optional<core_model::RunProperties> default_font;
+  // Sorted by sheet, row and column.
+  std::vector<KeptResult> kept_results;
   friend bool operator==(const XlsxContext&, const XlsxContext&) = default;
 };
 

@@ -20,11 +20,17 @@ using engine_formula::Expr;
 namespace xlfn {
 
 // "_xlfn." before the newer functions called in the text, "_xlfn._xlws."
-// before SORT and FILTER; quoted runs untouched, prefixed names left alone.
+// before SORT and FILTER; quoted runs and bracketed parts untouched,
+// prefixed names left alone.
 std::string add_xlfn_prefixes(std::string_view text);
 // Every "_xlfn.", "_xlws." and "_xlpm." at the start of a word removed
-// (ASCII case ignored), repeatedly; quoted runs untouched.
+// (ASCII case ignored), repeatedly, when one of them is "_xlpm." or what is
+// left names a function the program knows; any other word keeps its
+// prefixes as read. Quoted runs and bracketed parts untouched.
 std::string strip_xlfn_prefixes(std::string_view text);
+// Whether the program evaluates a function of that name (ASCII case
+// ignored), counting SINGLE and ANCHORARRAY, the file's forms of "@" and "#".
+bool is_known_function(std::string_view name);
 
 }  // namespace xlfn
 
@@ -37,6 +43,7 @@ Expr rebuild(const Expr& tree, Rule&& rule);
 
 bool uses_lambda_names(const Expr& tree);
 bool contains_dynamic_ops(const Expr& tree);
+bool contains_structured_refs(const Expr& tree);
 
 // The tree to print into a file, or none when the formula's own text serves.
 std::optional<Expr> to_file_ast(const Expr& tree);

@@ -20,6 +20,7 @@
 
 #include "codec/xml.h"
 #include "engine_formula/ast/expr.h"
+#include "fmt_xlsx/context.h"
 #include "fmt_xlsx/error.h"
 #include "fmt_xlsx/filter.h"
 #include "fmt_xlsx/warn.h"
@@ -146,6 +147,9 @@ struct SheetLoader {
   };
   std::unordered_map<std::uint32_t, Master> shared_masters;
   ArrayRanges array_ranges;
+  // The stored results of formulas with structured references, in the
+  // order read.
+  std::vector<KeptResult> kept_results;
 
   // Reads the whole part. On failure the load is abandoned; what was
   // written into the model stays.

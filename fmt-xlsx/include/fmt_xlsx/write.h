@@ -72,6 +72,8 @@ struct SheetSaveState {
   std::span<const model_sheet::DxfStyle> dxfs;
   // Raised when a formula is written as a dynamic array; never lowered.
   bool& dynamic_arrays;
+  // This sheet's results kept from the load, by row and column.
+  std::span<const KeptResult> kept_results = {};
 };
 
 // One worksheet part. Cells come from the stored cells and styles only, so

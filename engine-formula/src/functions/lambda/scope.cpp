@@ -76,6 +76,15 @@ std::string_view strip_xlpm(std::string_view name) noexcept {
   return name;
 }
 
+std::string_view strip_parameter_prefix(std::string_view name) noexcept {
+  constexpr std::string_view kOptional = "_xlop.";
+  if (name.size() >= kOptional.size() &&
+      value::ascii_ieq(name.substr(0, kOptional.size()), kOptional)) {
+    return name.substr(kOptional.size());
+  }
+  return strip_xlpm(name);
+}
+
 std::optional<Binding> lookup(std::string_view name) {
   const std::string_view key = strip_xlpm(name);
   const Scope& s = scope();
@@ -92,7 +101,7 @@ std::optional<LambdaRef> build(Args args) {
   for (const Expr& param : args.first(args.size() - 1)) {
     const auto* name = param.as<Expr::Name>();
     if (!name) return std::nullopt;
-    const std::string_view bare = strip_xlpm(name->name);
+    const std::string_view bare = strip_parameter_prefix(name->name);
     if (!ast::is_valid_name(bare)) return std::nullopt;
     for (const std::string& earlier : fn->params) {
       if (value::ascii_ieq(earlier, bare)) return std::nullopt;

@@ -85,6 +85,10 @@ auto with_bindings(std::vector<std::pair<std::string, Binding>> bindings, Action
 
 // The name without a leading "_xlpm." (ASCII case ignored).
 std::string_view strip_xlpm(std::string_view name) noexcept;
+// A LAMBDA parameter's name without its leading "_xlpm." or "_xlop." (ASCII
+// case ignored): files declare an optional parameter as "_xlop.b" and use
+// it as "_xlpm.b".
+std::string_view strip_parameter_prefix(std::string_view name) noexcept;
 // The innermost binding of the name ("_xlpm." removed, ASCII case ignored),
 // copied (a lambda is shared).
 std::optional<Binding> lookup(std::string_view name);
