@@ -128,6 +128,7 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
               static_cast<std::int64_t>(cell.col) - static_cast<std::int64_t>(m.col));
           std::string text = "=" + moved.to_string();
           formula = CellContent::Formula{std::move(text), std::move(moved)};
+          if (m.legacy) mark_legacy_formula(*formula);
         }
       }
     } else if (!blank) {
@@ -149,9 +150,11 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
           tree = dynarray::legacy_intersection(tree);
         }
         if (!(tree == *parsed)) text = "=" + tree.to_string();
-        if (f.formula_type == "shared" && f.si) shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col});
+        const bool legacy = f.formula_type != "array";
+        if (f.formula_type == "shared" && f.si)
+          shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col, legacy});
         formula = CellContent::Formula{std::move(text), std::move(tree)};
-        if (f.formula_type != "array") mark_legacy_formula(*formula);
+        if (legacy) mark_legacy_formula(*formula);
       }
     }
     // 5. A formula (step 4 never drops one): its cached value is not used.

@@ -3,6 +3,8 @@
 // the parts it reports as dropped.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "book_builder.h"
@@ -308,6 +310,39 @@ TEST(Load, BareWorkbookGivesEmptyContext) {
 
 namespace fmt_xlsx {
 namespace {
+
+// A file written by openpyxl, whose formulas carry no dynamic-array flag:
+// the implicit intersection goes only where one value is expected, so an
+// array-returning call or CHOOSE's ranges given to an argument that takes a
+// range stay whole, while the formula's own result never spills.
+TEST(Load, OpenpyxlLegacyFormulasIntersectOnlyWhereOneValueIsExpected) {
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  const auto path = std::filesystem::path(src ? src : ".") / "fmt-xlsx" / "tests" / "files" / "openpyxl_legacy_lookup.xlsx";
+  auto loaded = read::read_with_context(corpus::bytes_of(path));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  struct Case {
+    std::uint32_t row;
+    std::string_view formula;
+    Value value;
+  };
+  const Case cases[] = {
+      {0, "=MATCH(3,SEQUENCE(5),0)", Value::number(3)},
+      {1, "=VLOOKUP(3,SEQUENCE(3,2),2)", Value::number(4)},
+      {2, "=SUM(CHOOSE(2,A9:A10,A9:A11))", Value::number(68)},
+      {3, "=@SEQUENCE(3)", Value::number(1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    const auto* f = wb.content(CellCoord{s, c.row, 0}).if_formula();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->text, c.formula);
+    EXPECT_TRUE(f->legacy);
+    EXPECT_EQ(wb.value(CellCoord{s, c.row, 0}), c.value);
+  }
+  EXPECT_FALSE(wb.engine.spill(CellCoord{s, 3, 0}).has_value());
+}
 
 // Every file of the corpus opens: the mainstream program wrote them, so none
 // may fail but for the 1904 date system, and what the model cannot hold

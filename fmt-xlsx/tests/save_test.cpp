@@ -272,6 +272,8 @@ TEST(SaveDriver, RoundTripThroughTheReaders) {
   EXPECT_EQ(without_legacy_marks(model_sheet::snapshot::write(back.to_snapshot())),
             without_legacy_marks(model_sheet::snapshot::write(wb.to_snapshot())));
   EXPECT_EQ(saved(back), first);
+  // Loaded again, the marks of the first load come back exactly.
+  EXPECT_EQ(test::full_snapshot(test::load_back(saved(back))), test::full_snapshot(back));
 }
 
 // Files of other programs, read by the part readers, saved and read again:
@@ -284,8 +286,7 @@ TEST(SaveDriver, CorpusFilesSurviveSaveAndLoad) {
     const Workbook loaded = test::load_back(corpus::bytes_of(path));
     const std::string first = saved(loaded);
     const Workbook again = test::load_back(first);
-    EXPECT_EQ(without_legacy_marks(model_sheet::snapshot::write(again.to_snapshot())),
-              without_legacy_marks(model_sheet::snapshot::write(loaded.to_snapshot())));
+    EXPECT_EQ(test::full_snapshot(again), test::full_snapshot(loaded));
     EXPECT_EQ(saved(again), first);
   }
 }

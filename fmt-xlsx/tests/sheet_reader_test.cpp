@@ -228,6 +228,30 @@ TEST(SheetCells, SharedFormulasMoveTheMastersTree) {
   EXPECT_EQ(ws[0].params.at("cell"), "A2");
 }
 
+// Every follower of a shared formula shares its master's "legacy, never
+// spills" mark: the same formula written out in each cell would have it.
+TEST(SheetCells, SharedFollowersKeepTheLegacyMark) {
+  Fixture f;
+  ASSERT_TRUE(f.cells(R"(
+    <row r="1"><c r="J1"><f t="shared" ref="J1:J3" si="1">ROW(A1:A3)</f><v>1</v></c></row>
+    <row r="2"><c r="J2"><f t="shared" si="1"/><v>2</v></c></row>
+    <row r="3"><c r="J3"><f t="shared" si="1"/><v>3</v></c></row>
+    <row r="5"><c r="K5"><f>ROW(A5:A7)</f><v>5</v></c></row>)"));
+  for (std::uint32_t row : {0u, 1u, 2u}) {
+    SCOPED_TRACE(row);
+    const auto* formula = f.wb.content(CellCoord{S0, row, 9}).if_formula();
+    ASSERT_NE(formula, nullptr);
+    EXPECT_TRUE(formula->legacy);
+    EXPECT_EQ(f.value(row, 9), Value::number(row + 1));
+    EXPECT_FALSE(f.wb.engine.spill(CellCoord{S0, row, 9}).has_value());
+  }
+  const auto* plain = f.wb.content(CellCoord{S0, 4, 10}).if_formula();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->legacy);
+  EXPECT_EQ(f.value(4, 10), Value::number(5));
+  EXPECT_TRUE(f.finished().empty());
+}
+
 TEST(SheetCells, ArrayFormulasOwnTheirRange) {
   Fixture f;
   ASSERT_TRUE(f.cells(R"(

@@ -143,6 +143,8 @@ struct SheetLoader {
     Expr tree;
     std::uint32_t row = 0;
     std::uint32_t col = 0;
+    // The master's "legacy, never spills" mark, which its followers share.
+    bool legacy = false;
   };
   std::unordered_map<std::uint32_t, Master> shared_masters;
   ArrayRanges array_ranges;
