@@ -297,39 +297,83 @@ std::string name_file_text(std::string_view text) {
   return xlpm_prefixes::walk(*parsed, scope).to_string();
 }
 
-std::string metadata_xml() {
+std::string metadata_xml() { return metadata_xml(true, false); }
+
+std::string metadata_xml(bool dynamic_arrays, bool calc_errors) {
   fmt_ooxml::xml::XmlOut out;
-  out.start("metadata", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
-                         {"xmlns:xda", "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"}});
-  out.start("metadataTypes", {{"count", "1"}});
-  out.empty("metadataType", {{"name", "XLDAPR"},
-                             {"minSupportedVersion", "120000"},
-                             {"copy", "1"},
-                             {"pasteAll", "1"},
-                             {"pasteValues", "1"},
-                             {"merge", "1"},
-                             {"splitFirst", "1"},
-                             {"rowColShift", "1"},
-                             {"clearFormats", "1"},
-                             {"clearComments", "1"},
-                             {"assign", "1"},
-                             {"coerce", "1"},
-                             {"cellMeta", "1"}});
+  std::vector<fmt_ooxml::xml::Attr> ns{{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}};
+  if (dynamic_arrays) ns.push_back({"xmlns:xda", "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"});
+  if (calc_errors) ns.push_back({"xmlns:xlrd", "http://schemas.microsoft.com/office/spreadsheetml/2017/richdata"});
+  out.start("metadata", ns);
+  const std::string types = std::to_string((dynamic_arrays ? 1 : 0) + (calc_errors ? 1 : 0));
+  out.start("metadataTypes", {{"count", types}});
+  if (dynamic_arrays) {
+    out.empty("metadataType", {{"name", "XLDAPR"},
+                               {"minSupportedVersion", "120000"},
+                               {"copy", "1"},
+                               {"pasteAll", "1"},
+                               {"pasteValues", "1"},
+                               {"merge", "1"},
+                               {"splitFirst", "1"},
+                               {"rowColShift", "1"},
+                               {"clearFormats", "1"},
+                               {"clearComments", "1"},
+                               {"assign", "1"},
+                               {"coerce", "1"},
+                               {"cellMeta", "1"}});
+  }
+  if (calc_errors) {
+    out.empty("metadataType", {{"name", "XLRICHVALUE"},
+                               {"minSupportedVersion", "120000"},
+                               {"copy", "1"},
+                               {"pasteAll", "1"},
+                               {"pasteValues", "1"},
+                               {"merge", "1"},
+                               {"splitFirst", "1"},
+                               {"rowColShift", "1"},
+                               {"clearFormats", "1"},
+                               {"clearComments", "1"},
+                               {"assign", "1"},
+                               {"coerce", "1"}});
+  }
   out.end("metadataTypes");
-  out.start("futureMetadata", {{"name", "XLDAPR"}, {"count", "1"}});
-  out.start("bk");
-  out.start("extLst");
-  out.start("ext", {{"uri", "{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"}});
-  out.empty("xda:dynamicArrayProperties", {{"fDynamic", "1"}, {"fCollapsed", "0"}});
-  out.end("ext");
-  out.end("extLst");
-  out.end("bk");
-  out.end("futureMetadata");
-  out.start("cellMetadata", {{"count", "1"}});
-  out.start("bk");
-  out.empty("rc", {{"t", "1"}, {"v", "0"}});
-  out.end("bk");
-  out.end("cellMetadata");
+  if (dynamic_arrays) {
+    out.start("futureMetadata", {{"name", "XLDAPR"}, {"count", "1"}});
+    out.start("bk");
+    out.start("extLst");
+    out.start("ext", {{"uri", "{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"}});
+    out.empty("xda:dynamicArrayProperties", {{"fDynamic", "1"}, {"fCollapsed", "0"}});
+    out.end("ext");
+    out.end("extLst");
+    out.end("bk");
+    out.end("futureMetadata");
+  }
+  if (calc_errors) {
+    out.start("futureMetadata", {{"name", "XLRICHVALUE"}, {"count", "1"}});
+    out.start("bk");
+    out.start("extLst");
+    out.start("ext", {{"uri", "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}"}});
+    out.empty("xlrd:rvb", {{"i", "0"}});
+    out.end("ext");
+    out.end("extLst");
+    out.end("bk");
+    out.end("futureMetadata");
+  }
+  if (dynamic_arrays) {
+    out.start("cellMetadata", {{"count", "1"}});
+    out.start("bk");
+    out.empty("rc", {{"t", "1"}, {"v", "0"}});
+    out.end("bk");
+    out.end("cellMetadata");
+  }
+  if (calc_errors) {
+    // The rich-value type is the last of the metadata types.
+    out.start("valueMetadata", {{"count", "1"}});
+    out.start("bk");
+    out.empty("rc", {{"t", types}, {"v", "0"}});
+    out.end("bk");
+    out.end("valueMetadata");
+  }
   out.end("metadata");
   return std::move(out).finish();
 }

@@ -208,6 +208,11 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
       value = Value::from_bool(fmt_ooxml::xml::parse_bool(v).value_or(false));
     } else if (type == Type::Error) {
       if (auto k = ef::error_from_str(trimmed(v))) {
+        // "#VALUE!" with a rich error behind its "vm" is that error
+        // ("#CALC!" is stored so).
+        if (*k == ef::ErrorKind::Value && cell.vm && value_errors) {
+          if (const auto it = value_errors->find(*cell.vm); it != value_errors->end()) k = it->second;
+        }
         value = Value::from_error(*k);
       } else {
         warn(cell_note("xlsx.cell.unknownError").with("value", v));

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "engine_formula/value/error_kind.h"
+#include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/color.h"
 #include "fmt_xlsx/filter.h"
@@ -275,10 +276,19 @@ class SheetDataWriter {
     std::optional<std::string_view> type;
     std::string value;
     bool has_value = false;
+    bool calc_error = false;
     if (constant) {
-      has_value = scalar_value(*constant, type, value);
+      has_value = scalar_value(*constant, type, value, calc_error);
     } else if (content.is_formula() || content.is_spilled()) {
-      has_value = scalar_value(wb_.engine.value(at).scalar(), type, value);
+      has_value = scalar_value(wb_.engine.value(at).scalar(), type, value, calc_error);
+    }
+    // "#CALC!" is stored as "#VALUE!" with a rich error value behind "vm",
+    // which is how other programs know it.
+    if (calc_error && state_.calc_errors) {
+      value = std::string(ef::error_text(ef::ErrorKind::Value));
+      *state_.calc_errors = true;
+    } else {
+      calc_error = false;
     }
 
     // The tree read without keeping it: a formula stored as text and steps
@@ -301,6 +311,11 @@ class SheetDataWriter {
       buf_ += '"';
     }
     if (array_ref) buf_ += " cm=\"1\"";
+    if (calc_error) {
+      buf_ += " vm=\"";
+      append_uint(buf_, rich::kCalcValueIndex);
+      buf_ += '"';
+    }
     if (!f && !has_value) {
       buf_ += "/>";
       return;
@@ -326,7 +341,9 @@ class SheetDataWriter {
   }
 
   // The value's type and text; false when it has none.
-  static bool scalar_value(const Value& v, std::optional<std::string_view>& type, std::string& text) {
+  static bool scalar_value(const Value& v, std::optional<std::string_view>& type, std::string& text,
+                           bool& calc_error) {
+    calc_error = v.if_error() && *v.if_error() == ef::ErrorKind::Calc;
     ValueRepr r = value_repr(v);
     type = r.type;
     if (!r.text) return false;

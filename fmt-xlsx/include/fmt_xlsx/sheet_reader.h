@@ -84,6 +84,8 @@ struct CellBuf {
   std::optional<std::string> value;
   std::optional<std::string> inline_text;
   std::uint64_t format_index = 0;
+  // The value-metadata index ("vm"), when the cell has one.
+  std::optional<std::uint32_t> vm;
   std::uint32_t row = 0;
   std::uint32_t col = 0;
 };
@@ -134,6 +136,8 @@ struct SheetLoader {
   warn::Warnings& warnings;
   // Null: filter and sort elements are passed over.
   SheetFilterReader* filter = nullptr;
+  // The cell errors behind "vm" indexes (rich::value_errors); null for none.
+  const std::unordered_map<std::uint32_t, engine_formula::ErrorKind>* value_errors = nullptr;
 
   std::vector<RawLink> links;
   std::optional<std::string> drawing_rid;

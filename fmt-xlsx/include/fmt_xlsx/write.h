@@ -72,6 +72,9 @@ struct SheetSaveState {
   std::span<const model_sheet::DxfStyle> dxfs;
   // Raised when a formula is written as a dynamic array; never lowered.
   bool& dynamic_arrays;
+  // Raised when a cell holding "#CALC!" is written with its rich error value;
+  // null: such a cell is written as "#CALC!" alone.
+  bool* calc_errors = nullptr;
 };
 
 // One worksheet part. Cells come from the stored cells and styles only, so
