@@ -140,21 +140,33 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         Expr tree = dynarray::from_file_ast(*parsed);
         // Structured references stay in the form the parser reads; their
         // mapping to the display form comes with the table model.
-        if (f.formula_type == "array") {
+        const bool array = f.formula_type == "array";
+        // An array formula without cell metadata predates dynamic arrays: it
+        // fills its range (the rows and columns from its own cell) and never
+        // spills past it.
+        std::uint32_t array_rows = 0, array_cols = 0;
+        if (array) {
           ef::CellRect range{cell.row, cell.col, cell.row, cell.col};
           if (f.ref) {
             if (auto r = a1::parse_range(*f.ref)) range = *r;
           }
           array_ranges.add(range);
+          if (!cell.cell_metadata) {
+            const bool from_here = range.r0 == cell.row && range.c0 == cell.col;
+            array_rows = from_here ? range.r1 - range.r0 + 1 : 1;
+            array_cols = from_here ? range.c1 - range.c0 + 1 : 1;
+          }
         } else {
           tree = dynarray::legacy_intersection(tree);
         }
         if (!(tree == *parsed)) text = "=" + tree.to_string();
-        const bool legacy = f.formula_type != "array";
+        const bool legacy = !array || !cell.cell_metadata;
         if (f.formula_type == "shared" && f.si)
           shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col, legacy});
         formula = CellContent::Formula{std::move(text), std::move(tree)};
         if (legacy) mark_legacy_formula(*formula);
+        formula->array_rows = array_rows;
+        formula->array_cols = array_cols;
       }
     }
     // 5. A formula (step 4 never drops one): its cached value is not used.

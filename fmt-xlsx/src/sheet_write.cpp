@@ -297,9 +297,16 @@ class SheetDataWriter {
     std::optional<CellContent::StoredFormula::Tree> tree;
     if (f) tree.emplace(f->tree());
     std::optional<std::string> array_ref;
-    if (f) {
+    // A legacy array formula keeps its whole range and no cell metadata.
+    bool dynamic = false;
+    if (const auto extent = f ? f->legacy_array() : std::nullopt) {
+      const auto r1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{at.row} + extent->first - 1, ef::LAST_ROW));
+      const auto c1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{at.col} + extent->second - 1, ef::LAST_COL));
+      array_ref = r1 == at.row && c1 == at.col ? a1::cell_name(at.row, at.col) : a1::range_name(at.row, at.col, r1, c1);
+    } else if (f) {
       const auto spill = wb_.engine.spill(at);
       if (spill || !(dynarray::legacy_intersection(**tree) == **tree)) {
+        dynamic = true;
         const auto range = wb_.engine.spill_range(at);
         array_ref = range ? a1::range_name(range->r0, range->c0, range->r1, range->c1) : a1::cell_name(at.row, at.col);
         state_.dynamic_arrays = true;
@@ -310,7 +317,7 @@ class SheetDataWriter {
       buf_ += *type;
       buf_ += '"';
     }
-    if (array_ref) buf_ += " cm=\"1\"";
+    if (dynamic) buf_ += " cm=\"1\"";
     if (calc_error) {
       buf_ += " vm=\"";
       append_uint(buf_, rich::kCalcValueIndex);

@@ -86,6 +86,9 @@ struct CellBuf {
   std::uint64_t format_index = 0;
   // The value-metadata index ("vm"), when the cell has one.
   std::optional<std::uint32_t> vm;
+  // Whether the cell has cell metadata ("cm"): its array formula is a
+  // dynamic-array formula, one without is a legacy array formula.
+  bool cell_metadata = false;
   std::uint32_t row = 0;
   std::uint32_t col = 0;
 };
