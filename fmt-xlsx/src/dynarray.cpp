@@ -240,45 +240,61 @@ std::optional<Expr> to_file_ast(const Expr& tree) {
 Expr from_file_ast(const Expr& tree) { return rebuild(tree, from_file_rule); }
 
 Expr legacy_intersection(const Expr& tree) {
+  // Each node is visited with the kind of position it stands in: one that
+  // expects a single value (the formula's own result, a lifted argument, an
+  // operand) or one that takes a range or an array as it is (the other
+  // arguments of a function with a lift rule, every argument of one
+  // without). Only a single-value position intersects what it is given.
+  struct Item {
+    Expr* e;
+    bool single;
+  };
   Expr out = tree;
-  std::vector<Expr*> work{&out};
+  std::vector<Item> work{{&out, true}};
   while (!work.empty()) {
-    Expr* e = work.back();
+    const Item item = work.back();
     work.pop_back();
+    Expr* e = item.e;
     if (const auto* r = e->as<Expr::Reference>()) {
-      if (!is_single_cell(*r)) wrap(*e);
+      if (item.single && !is_single_cell(*r)) wrap(*e);
     } else if (const auto* s = e->as<Expr::StructuredRef>()) {
-      if (!keeps_structured(*s)) wrap(*e);
+      if (item.single && !keeps_structured(*s)) wrap(*e);
     } else if (const auto* a = e->as<Expr::Array>()) {
-      if (!a->rows.empty() && a->rows.size() * a->rows[0].size() > 1) wrap(*e);
+      if (item.single && !a->rows.empty() && a->rows.size() * a->rows[0].size() > 1) wrap(*e);
     } else if (auto* u = e->as<Expr::Unary>()) {
-      if (u->op != UnaryOp::ImplicitIntersection && u->op != UnaryOp::SpillRef) work.push_back(u->operand.get());
+      // An operator without the array flag works on single values, also
+      // where a range is taken: SUM(A1:A9*2) multiplies one cell of the
+      // column.
+      if (u->op != UnaryOp::ImplicitIntersection && u->op != UnaryOp::SpillRef) work.push_back({u->operand.get(), true});
     } else if (auto* b = e->as<Expr::Binary>()) {
       if (b->op == BinaryOp::Range) {
-        wrap(*e);
+        if (item.single) wrap(*e);
       } else {
-        work.push_back(b->right.get());
-        work.push_back(b->left.get());
+        work.push_back({b->right.get(), true});
+        work.push_back({b->left.get(), true});
       }
     } else if (auto* c = e->as<Expr::Call>()) {
+      // An array-returning call is intersected only where one value is
+      // expected; passed to a range or array argument (MATCH(7,SEQUENCE(10),0))
+      // it stays whole.
       if (is_array_function(c->name)) {
-        wrap(*e);
+        if (item.single) wrap(*e);
         continue;
       }
       const auto rule = engine_formula::lift::lift_spec(c->name);
-      const bool all = rule && rule->kind == Lift::Kind::First;
+      // IF, IFERROR, IFNA and CHOOSE lift their test; their value arguments
+      // stand where the call itself stands (CHOOSE's ranges inside SUM are
+      // summed whole).
+      const bool first_only = rule && rule->kind == Lift::Kind::First;
       for (std::size_t i = c->args.size(); i-- > 0;) {
         Expr& arg = c->args[i];
-        if (all || (rule && rule->lifts(i))) {
-          work.push_back(&arg);
-          continue;
+        if (rule && rule->lifts(i)) {
+          work.push_back({&arg, true});
+        } else if (first_only) {
+          work.push_back({&arg, item.single});
+        } else {
+          work.push_back({&arg, false});
         }
-        // A position that takes a range keeps a range given directly, but an
-        // operator or a call computed there still sees its own operands
-        // intersected: SUM(A1:A9*2) without the array flag multiplies one
-        // cell of the column.
-        const auto* b = arg.as<Expr::Binary>();
-        if ((b && b->op != BinaryOp::Range) || arg.is<Expr::Unary>() || arg.is<Expr::Call>()) work.push_back(&arg);
       }
     }
   }
@@ -292,39 +308,83 @@ std::string name_file_text(std::string_view text) {
   return xlpm_prefixes::walk(*parsed, scope).to_string();
 }
 
-std::string metadata_xml() {
+std::string metadata_xml() { return metadata_xml(true, false); }
+
+std::string metadata_xml(bool dynamic_arrays, bool calc_errors) {
   fmt_ooxml::xml::XmlOut out;
-  out.start("metadata", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
-                         {"xmlns:xda", "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"}});
-  out.start("metadataTypes", {{"count", "1"}});
-  out.empty("metadataType", {{"name", "XLDAPR"},
-                             {"minSupportedVersion", "120000"},
-                             {"copy", "1"},
-                             {"pasteAll", "1"},
-                             {"pasteValues", "1"},
-                             {"merge", "1"},
-                             {"splitFirst", "1"},
-                             {"rowColShift", "1"},
-                             {"clearFormats", "1"},
-                             {"clearComments", "1"},
-                             {"assign", "1"},
-                             {"coerce", "1"},
-                             {"cellMeta", "1"}});
+  std::vector<fmt_ooxml::xml::Attr> ns{{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}};
+  if (dynamic_arrays) ns.push_back({"xmlns:xda", "http://schemas.microsoft.com/office/spreadsheetml/2017/dynamicarray"});
+  if (calc_errors) ns.push_back({"xmlns:xlrd", "http://schemas.microsoft.com/office/spreadsheetml/2017/richdata"});
+  out.start("metadata", ns);
+  const std::string types = std::to_string((dynamic_arrays ? 1 : 0) + (calc_errors ? 1 : 0));
+  out.start("metadataTypes", {{"count", types}});
+  if (dynamic_arrays) {
+    out.empty("metadataType", {{"name", "XLDAPR"},
+                               {"minSupportedVersion", "120000"},
+                               {"copy", "1"},
+                               {"pasteAll", "1"},
+                               {"pasteValues", "1"},
+                               {"merge", "1"},
+                               {"splitFirst", "1"},
+                               {"rowColShift", "1"},
+                               {"clearFormats", "1"},
+                               {"clearComments", "1"},
+                               {"assign", "1"},
+                               {"coerce", "1"},
+                               {"cellMeta", "1"}});
+  }
+  if (calc_errors) {
+    out.empty("metadataType", {{"name", "XLRICHVALUE"},
+                               {"minSupportedVersion", "120000"},
+                               {"copy", "1"},
+                               {"pasteAll", "1"},
+                               {"pasteValues", "1"},
+                               {"merge", "1"},
+                               {"splitFirst", "1"},
+                               {"rowColShift", "1"},
+                               {"clearFormats", "1"},
+                               {"clearComments", "1"},
+                               {"assign", "1"},
+                               {"coerce", "1"}});
+  }
   out.end("metadataTypes");
-  out.start("futureMetadata", {{"name", "XLDAPR"}, {"count", "1"}});
-  out.start("bk");
-  out.start("extLst");
-  out.start("ext", {{"uri", "{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"}});
-  out.empty("xda:dynamicArrayProperties", {{"fDynamic", "1"}, {"fCollapsed", "0"}});
-  out.end("ext");
-  out.end("extLst");
-  out.end("bk");
-  out.end("futureMetadata");
-  out.start("cellMetadata", {{"count", "1"}});
-  out.start("bk");
-  out.empty("rc", {{"t", "1"}, {"v", "0"}});
-  out.end("bk");
-  out.end("cellMetadata");
+  if (dynamic_arrays) {
+    out.start("futureMetadata", {{"name", "XLDAPR"}, {"count", "1"}});
+    out.start("bk");
+    out.start("extLst");
+    out.start("ext", {{"uri", "{bdbb8cdc-fa1e-496e-a857-3c3f30c029c3}"}});
+    out.empty("xda:dynamicArrayProperties", {{"fDynamic", "1"}, {"fCollapsed", "0"}});
+    out.end("ext");
+    out.end("extLst");
+    out.end("bk");
+    out.end("futureMetadata");
+  }
+  if (calc_errors) {
+    out.start("futureMetadata", {{"name", "XLRICHVALUE"}, {"count", "1"}});
+    out.start("bk");
+    out.start("extLst");
+    out.start("ext", {{"uri", "{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}"}});
+    out.empty("xlrd:rvb", {{"i", "0"}});
+    out.end("ext");
+    out.end("extLst");
+    out.end("bk");
+    out.end("futureMetadata");
+  }
+  if (dynamic_arrays) {
+    out.start("cellMetadata", {{"count", "1"}});
+    out.start("bk");
+    out.empty("rc", {{"t", "1"}, {"v", "0"}});
+    out.end("bk");
+    out.end("cellMetadata");
+  }
+  if (calc_errors) {
+    // The rich-value type is the last of the metadata types.
+    out.start("valueMetadata", {{"count", "1"}});
+    out.start("bk");
+    out.empty("rc", {{"t", types}, {"v", "0"}});
+    out.end("bk");
+    out.end("valueMetadata");
+  }
   out.end("metadata");
   return std::move(out).finish();
 }

@@ -14,6 +14,7 @@
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/read.h"
+#include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/shared_strings.h"
 #include "fmt_xlsx/styles.h"
 
@@ -113,7 +114,10 @@ class Loader {
 
     if (auto s = read_theme(*book); !s) return std::unexpected(std::move(s.error()));
     if (auto s = read_styles(*book); !s) return std::unexpected(std::move(s.error()));
-    if (auto meta = pkg_.related_part(*book, kSheetMetadataRel)) consume(*meta);
+    if (auto meta = pkg_.related_part(*book, kSheetMetadataRel)) {
+      consume(*meta);
+      read_rich_errors(*book, *meta);
+    }
     if (auto s = read_shared_strings(*book); !s) return std::unexpected(std::move(s.error()));
 
     if (auto s = register_sheets(*book, *info); !s) return std::unexpected(std::move(s.error()));
@@ -207,6 +211,25 @@ class Loader {
     return {};
   }
 
+  // The cell errors kept as rich values ("#CALC!" is "#VALUE!" with a
+  // "vm"). The two rich-value parts count as read only when every value in
+  // them is such an error; anything else in them stays reported as dropped.
+  void read_rich_errors(const PartName& book, const PartName& meta) {
+    const auto values_name = pkg_.related_part(book, rich::kRichValuesRel);
+    const auto shapes_name = pkg_.related_part(book, rich::kStructuresRel);
+    const auto* meta_part = pkg_.part(meta);
+    if (!values_name || !shapes_name || !meta_part) return;
+    const auto* values = pkg_.part(*values_name);
+    const auto* shapes = pkg_.part(*shapes_name);
+    if (!values || !shapes) return;
+    value_errors_ = rich::value_errors(meta_part->data, values->data, shapes->data);
+    if (value_errors_.empty()) return;
+    if (rich::only_errors(values->data, shapes->data)) {
+      consume(*values_name);
+      consume(*shapes_name);
+    }
+  }
+
   std::expected<void, Error> read_shared_strings(const PartName& book) {
     const auto name = pkg_.related_part(book, write::kSharedStringsRel);
     if (!name) return {};
@@ -281,6 +304,7 @@ class Loader {
     if (!part) return std::unexpected(missing(sheet.part.str()));
     SheetFilter filter(dxfs_);
     SheetLoader loader{wb_, sheet.id, sheet.name, style_ids_, dxfs_, strings_, warnings_, &filter};
+    if (!value_errors_.empty()) loader.value_errors = &value_errors_;
     if (auto s = loader.load(part->data, sheet.part.str()); !s) return std::unexpected(std::move(s.error()));
     if (!loader.kept_results.empty()) {
       auto& kept = ctx_.kept_results;
@@ -324,6 +348,7 @@ class Loader {
   std::vector<StyleId> style_ids_;
   std::vector<model_sheet::DxfStyle> dxfs_;
   std::vector<std::string> strings_;
+  std::unordered_map<std::uint32_t, engine_formula::ErrorKind> value_errors_;
   std::vector<LoadedSheet> worksheets_;
   std::vector<LoadedSheet> chartsheets_;
   struct Shown {

@@ -14,6 +14,7 @@
 #include "fmt_ooxml/relationships.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_xlsx/formula.h"
+#include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/styles.h"
 #include "fmt_xlsx/write.h"
 
@@ -127,6 +128,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   Package pkg;
   Relationships book_rels;
   bool dynamic_arrays = false;
+  bool calc_errors = false;
   std::uint32_t worksheets = 0, chartsheets = 0;
 
   // 2. The workbook part first; written again at the end only when pivot
@@ -167,7 +169,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
                                        KeptSheetOrder{});
     std::string bytes = sheet_xml(
         wb, id, is_active,
-        SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second)}, ids);
+        SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second), &calc_errors}, ids);
     auto name = add_part(pkg, "/xl/" + target, kWorksheetType, std::move(bytes));
     if (!name) return std::unexpected(std::move(name.error()));
     book_rels.add_with_mode(rel_type("worksheet"), target, TargetMode::Internal);
@@ -191,10 +193,21 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       return std::unexpected(std::move(r.error()));
     book_rels.add_with_mode(kSharedStringsRel, "sharedStrings.xml", TargetMode::Internal);
   }
-  if (dynamic_arrays) {
-    if (auto r = add_part(pkg, dynarray::kMetadataPart, kMetadataType, dynarray::metadata_xml()); !r)
+  if (dynamic_arrays || calc_errors) {
+    if (auto r = add_part(pkg, dynarray::kMetadataPart, kMetadataType, dynarray::metadata_xml(dynamic_arrays, calc_errors));
+        !r)
       return std::unexpected(std::move(r.error()));
     book_rels.add_with_mode(rel_type("sheetMetadata"), "metadata.xml", TargetMode::Internal);
+  }
+  // The rich error value that "#CALC!" cells point at.
+  if (calc_errors) {
+    if (auto r = add_part(pkg, rich::kRichValuesPart, rich::kRichValuesType, rich::rich_values_xml()); !r)
+      return std::unexpected(std::move(r.error()));
+    book_rels.add_with_mode(std::string(rich::kRichValuesRel), "richData/rdrichvalue.xml", TargetMode::Internal);
+    if (auto r = add_part(pkg, rich::kStructuresPart, rich::kStructuresType, rich::structures_xml()); !r)
+      return std::unexpected(std::move(r.error()));
+    book_rels.add_with_mode(std::string(rich::kStructuresRel), "richData/rdrichvaluestructure.xml",
+                            TargetMode::Internal);
   }
 
   // 9-13. Persons, pivot and slicer caches join here; then the workbook's

@@ -150,6 +150,7 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
               static_cast<std::int64_t>(cell.col) - static_cast<std::int64_t>(m.col));
           std::string text = "=" + moved.to_string();
           formula = CellContent::Formula{std::move(text), std::move(moved)};
+          if (m.legacy) mark_legacy_formula(*formula);
         }
       }
     } else if (!blank) {
@@ -161,19 +162,33 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         Expr tree = dynarray::from_file_ast(*parsed);
         // Structured references stay in the form the parser reads; their
         // mapping to the display form comes with the table model.
-        if (f.formula_type == "array") {
+        const bool array = f.formula_type == "array";
+        // An array formula without cell metadata predates dynamic arrays: it
+        // fills its range (the rows and columns from its own cell) and never
+        // spills past it.
+        std::uint32_t array_rows = 0, array_cols = 0;
+        if (array) {
           ef::CellRect range{cell.row, cell.col, cell.row, cell.col};
           if (f.ref) {
             if (auto r = a1::parse_range(*f.ref)) range = *r;
           }
           array_ranges.add(range);
+          if (!cell.cell_metadata) {
+            const bool from_here = range.r0 == cell.row && range.c0 == cell.col;
+            array_rows = from_here ? range.r1 - range.r0 + 1 : 1;
+            array_cols = from_here ? range.c1 - range.c0 + 1 : 1;
+          }
         } else {
           tree = dynarray::legacy_intersection(tree);
         }
         if (!(tree == *parsed)) text = "=" + tree.to_string();
-        if (f.formula_type == "shared" && f.si) shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col});
+        const bool legacy = !array || !cell.cell_metadata;
+        if (f.formula_type == "shared" && f.si)
+          shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col, legacy});
         formula = CellContent::Formula{std::move(text), std::move(tree)};
-        if (f.formula_type != "array") mark_legacy_formula(*formula);
+        if (legacy) mark_legacy_formula(*formula);
+        formula->array_rows = array_rows;
+        formula->array_cols = array_cols;
       }
     }
     // 5. A formula (step 4 never drops one): its cached value is not used,
@@ -234,6 +249,11 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
       value = Value::from_bool(fmt_ooxml::xml::parse_bool(v).value_or(false));
     } else if (type == Type::Error) {
       if (auto k = ef::error_from_str(trimmed(v))) {
+        // "#VALUE!" with a rich error behind its "vm" is that error
+        // ("#CALC!" is stored so).
+        if (*k == ef::ErrorKind::Value && cell.vm && value_errors) {
+          if (const auto it = value_errors->find(*cell.vm); it != value_errors->end()) k = it->second;
+        }
         value = Value::from_error(*k);
       } else {
         warn(cell_note("xlsx.cell.unknownError").with("value", v));

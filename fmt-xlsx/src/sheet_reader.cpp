@@ -84,7 +84,7 @@ constexpr std::array<std::uint8_t, 256> kQuickClasses = [] {
 // a tag the values read here are exactly what AttrScan would give; for any
 // other `read` is false and AttrScan reads the tag.
 struct QuickCellAttrs {
-  std::optional<std::string_view> r, s, t;
+  std::optional<std::string_view> r, s, t, vm, cm;
   bool read = false;
 
   explicit QuickCellAttrs(std::string_view bytes) {
@@ -109,6 +109,10 @@ struct QuickCellAttrs {
       if (name.size() == 1) {
         std::optional<std::string_view>* slot = name[0] == 'r' ? &r : name[0] == 's' ? &s : name[0] == 't' ? &t : nullptr;
         if (slot && !*slot) *slot = value;
+      } else if (name == "vm" && !vm) {
+        vm = value;
+      } else if (name == "cm" && !cm) {
+        cm = value;
       }
     }
     read = true;
@@ -203,7 +207,10 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           std::uint32_t row = current_row, col = next_col;
           // The values may live in the scan's scratch: read while it lives.
           auto open_cell = [&](std::optional<std::string_view> ref, std::optional<std::string_view> style,
-                               std::optional<std::string_view> type) {
+                               std::optional<std::string_view> type, std::optional<std::string_view> vm,
+                               std::optional<std::string_view> cm) {
+            spare.vm = vm ? xml::parse_number<std::uint32_t>(*vm) : std::nullopt;
+            spare.cell_metadata = cm.has_value();
             if (ref) {
               if (auto rc = a1::parse_cell(*ref)) {
                 row = rc->first;
@@ -215,11 +222,11 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
             spare.format_index = style ? xml::parse_number<std::uint64_t>(*style).value_or(0) : 0;
           };
           if (const QuickCellAttrs q(e.content); q.read) {
-            open_cell(q.r, q.s, q.t);
+            open_cell(q.r, q.s, q.t, q.vm, q.cm);
           } else {
-            static constexpr std::array<std::string_view, 3> kNames{"r", "s", "t"};
+            static constexpr std::array<std::string_view, 5> kNames{"r", "s", "t", "vm", "cm"};
             const AttrScan a(e, kNames);
-            open_cell(a[0], a[1], a[2]);
+            open_cell(a[0], a[1], a[2], a[3], a[4]);
           }
           next_col = col + 1;
           spare.formula.reset();

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "engine_formula/value/error_kind.h"
+#include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/color.h"
 #include "fmt_xlsx/filter.h"
@@ -276,8 +277,9 @@ class SheetDataWriter {
     std::optional<std::string_view> type;
     std::string value;
     bool has_value = false;
+    bool calc_error = false;
     if (constant) {
-      has_value = scalar_value(*constant, type, value);
+      has_value = scalar_value(*constant, type, value, calc_error);
     }
 
     // The tree read without keeping it: a formula stored as text and steps
@@ -285,14 +287,29 @@ class SheetDataWriter {
     const CellContent::StoredFormula* f = content.stored_formula();
     if (!constant && (content.is_formula() || content.is_spilled())) {
       const Value* kept = f ? kept_result(at, *f) : nullptr;
-      has_value = scalar_value(kept ? *kept : wb_.engine.value(at).scalar(), type, value);
+      has_value = scalar_value(kept ? *kept : wb_.engine.value(at).scalar(), type, value, calc_error);
+    }
+    // "#CALC!" is stored as "#VALUE!" with a rich error value behind "vm",
+    // which is how other programs know it.
+    if (calc_error && state_.calc_errors) {
+      value = std::string(ef::error_text(ef::ErrorKind::Value));
+      *state_.calc_errors = true;
+    } else {
+      calc_error = false;
     }
     std::optional<CellContent::StoredFormula::Tree> tree;
     if (f) tree.emplace(f->tree());
     std::optional<std::string> array_ref;
-    if (f) {
+    // A legacy array formula keeps its whole range and no cell metadata.
+    bool dynamic = false;
+    if (const auto extent = f ? f->legacy_array() : std::nullopt) {
+      const auto r1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{at.row} + extent->first - 1, ef::LAST_ROW));
+      const auto c1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{at.col} + extent->second - 1, ef::LAST_COL));
+      array_ref = r1 == at.row && c1 == at.col ? a1::cell_name(at.row, at.col) : a1::range_name(at.row, at.col, r1, c1);
+    } else if (f) {
       const auto spill = wb_.engine.spill(at);
       if (spill || !(dynarray::legacy_intersection(**tree) == **tree)) {
+        dynamic = true;
         const auto range = wb_.engine.spill_range(at);
         array_ref = range ? a1::range_name(range->r0, range->c0, range->r1, range->c1) : a1::cell_name(at.row, at.col);
         state_.dynamic_arrays = true;
@@ -303,7 +320,12 @@ class SheetDataWriter {
       buf_ += *type;
       buf_ += '"';
     }
-    if (array_ref) buf_ += " cm=\"1\"";
+    if (dynamic) buf_ += " cm=\"1\"";
+    if (calc_error) {
+      buf_ += " vm=\"";
+      append_uint(buf_, rich::kCalcValueIndex);
+      buf_ += '"';
+    }
     if (!f && !has_value) {
       buf_ += "/>";
       return;
@@ -343,7 +365,9 @@ class SheetDataWriter {
   }
 
   // The value's type and text; false when it has none.
-  static bool scalar_value(const Value& v, std::optional<std::string_view>& type, std::string& text) {
+  static bool scalar_value(const Value& v, std::optional<std::string_view>& type, std::string& text,
+                           bool& calc_error) {
+    calc_error = v.if_error() && *v.if_error() == ef::ErrorKind::Calc;
     ValueRepr r = value_repr(v);
     type = r.type;
     if (!r.text) return false;

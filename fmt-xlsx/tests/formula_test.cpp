@@ -160,6 +160,20 @@ TEST(DynArray, LegacyIntersection) {
       {"@A1:A2", "@A1:A2"},
       {"-A1:A2", "-@A1:A2"},
       {"A1:A2 B1:B2", "(@A1:A2) (@B1:B2)"},
+      // Only a single-value position intersects: an array-returning call or
+      // CHOOSE's ranges given to an argument that takes a range stay whole.
+      {"MATCH(7,SEQUENCE(10),0)", "MATCH(7,SEQUENCE(10),0)"},
+      {"VLOOKUP(3,SEQUENCE(3,2),2)", "VLOOKUP(3,SEQUENCE(3,2),2)"},
+      {"SUM(CHOOSE(2,A9:A10,A9:A11))", "SUM(CHOOSE(2,A9:A10,A9:A11))"},
+      {"CHOOSE(2,A9:A10,A9:A11)", "CHOOSE(2,@A9:A10,@A9:A11)"},
+      {"SUM(CHOOSE(A1:A2,A9:A10,B1:B2*2))", "SUM(CHOOSE(@A1:A2,A9:A10,@B1:B2*2))"},
+      {"SUM(IF(A1:A3>0,B1:B3))", "SUM(IF(@A1:A3>0,B1:B3))"},
+      {"SUM(SEQUENCE(3))", "SUM(SEQUENCE(3))"},
+      {"ABS(SEQUENCE(3))", "ABS(@SEQUENCE(3))"},
+      {"SUM(ABS(A1:A3))", "SUM(ABS(@A1:A3))"},
+      {"MATCH(A1:A2,B1:B9,0)", "MATCH(@A1:A2,B1:B9,0)"},
+      {"INDEX(A1:B9,B1:B2,1)", "INDEX(A1:B9,@B1:B2,1)"},
+      {"INDEX(SEQUENCE(4),2)", "INDEX(SEQUENCE(4),2)"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(dyn::legacy_intersection(parse(in)).to_string(), want) << in;
 }

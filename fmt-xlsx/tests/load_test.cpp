@@ -3,12 +3,15 @@
 // the parts it reports as dropped.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "as_read_book.h"
 #include "book_builder.h"
 #include "corpus.h"
 #include "fmt_xlsx/read.h"
+#include "fmt_xlsx/write.h"
 
 namespace fmt_xlsx {
 namespace {
@@ -331,6 +334,128 @@ TEST(Load, BareWorkbookGivesEmptyContext) {
 
 namespace fmt_xlsx {
 namespace {
+
+// A file written by openpyxl, whose formulas carry no dynamic-array flag:
+// the implicit intersection goes only where one value is expected, so an
+// array-returning call or CHOOSE's ranges given to an argument that takes a
+// range stay whole, while the formula's own result never spills.
+TEST(Load, OpenpyxlLegacyFormulasIntersectOnlyWhereOneValueIsExpected) {
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  const auto path = std::filesystem::path(src ? src : ".") / "fmt-xlsx" / "tests" / "files" / "openpyxl_legacy_lookup.xlsx";
+  auto loaded = read::read_with_context(corpus::bytes_of(path));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  struct Case {
+    std::uint32_t row;
+    std::string_view formula;
+    Value value;
+  };
+  const Case cases[] = {
+      {0, "=MATCH(3,SEQUENCE(5),0)", Value::number(3)},
+      {1, "=VLOOKUP(3,SEQUENCE(3,2),2)", Value::number(4)},
+      {2, "=SUM(CHOOSE(2,A9:A10,A9:A11))", Value::number(68)},
+      {3, "=@SEQUENCE(3)", Value::number(1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    const auto* f = wb.content(CellCoord{s, c.row, 0}).if_formula();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->text, c.formula);
+    EXPECT_TRUE(f->legacy);
+    EXPECT_EQ(wb.value(CellCoord{s, c.row, 0}), c.value);
+  }
+  EXPECT_FALSE(wb.engine.spill(CellCoord{s, 3, 0}).has_value());
+}
+
+// A workbook whose cells hold "#VALUE!" with value metadata: vm n points at
+// the n-th rich value of `values` (an "_error" of structure 0, whose keys
+// list "subType" before "errorType", or a picture of structure 1).
+std::string rich_error_book(std::string_view cells, std::string_view values) {
+  Book b{std::string(kOneSheet)};
+  b.rels("/xl/workbook.xml",
+         {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+          {"rId4", "sheetMetadata", "metadata.xml"},
+          {"rId6", "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValue", "richData/rdrichvalue.xml"},
+          {"rId7", "http://schemas.microsoft.com/office/2017/06/relationships/rdRichValueStructure",
+           "richData/rdrichvaluestructure.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml", "<sheetData><row r=\"1\">" + std::string(cells) + "</row></sheetData>");
+  std::string meta =
+      R"(<metadata xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:xlrd="http://schemas.microsoft.com/office/spreadsheetml/2017/richdata">)"
+      R"(<metadataTypes count="2"><metadataType name="XLDAPR"/><metadataType name="XLRICHVALUE"/></metadataTypes>)"
+      R"(<futureMetadata name="XLRICHVALUE" count="3">)";
+  for (int i = 0; i < 3; ++i)
+    meta += fmt::format(R"(<bk><extLst><ext uri="{{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}}"><xlrd:rvb i="{}"/></ext></extLst></bk>)", i);
+  meta += R"(</futureMetadata><valueMetadata count="3"><bk><rc t="2" v="0"/></bk><bk><rc t="2" v="1"/></bk>)"
+          R"(<bk><rc t="2" v="2"/></bk></valueMetadata></metadata>)";
+  b.part("/xl/metadata.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml", meta);
+  b.part("/xl/richData/rdrichvalue.xml", "application/vnd.ms-excel.rdrichvalue+xml",
+         R"(<rvData xmlns="http://schemas.microsoft.com/office/spreadsheetml/2017/richdata">)" + std::string(values) +
+             "</rvData>");
+  b.part("/xl/richData/rdrichvaluestructure.xml", "application/vnd.ms-excel.rdrichvaluestructure+xml",
+         R"(<rvStructures xmlns="http://schemas.microsoft.com/office/spreadsheetml/2017/richdata" count="2">)"
+         R"(<s t="_error"><k n="subType" t="i"/><k n="errorType" t="i"/></s>)"
+         R"(<s t="_localImage"><k n="_rvRel:LocalImageIdentifier" t="i"/></s></rvStructures>)");
+  return b.bytes();
+}
+
+std::vector<std::string> dropped_parts(const Loaded& l) {
+  std::vector<std::string> out;
+  for (const auto& w : l.warnings) {
+    if (w.code == "xlsx.package.partDropped") out.push_back(w.params.at("part"));
+  }
+  return out;
+}
+
+constexpr std::string_view kRichCells =
+    R"(<c r="A1" t="e" vm="1"><v>#VALUE!</v></c><c r="B1" t="e" vm="2"><v>#VALUE!</v></c>)"
+    R"(<c r="C1" t="e"><v>#VALUE!</v></c><c r="D1" t="e" vm="9"><v>#VALUE!</v></c>)"
+    R"(<c r="E1" t="e" vm="1"><v>#N/A</v></c><c r="F1" t="e" vm="3"><v>#VALUE!</v></c>)";
+
+// "#VALUE!" with a rich error of type 13 behind its "vm" is "#CALC!"; a save
+// keeps the error the same way. Parts that also hold other rich values stay
+// reported as not read.
+TEST(Load, RichErrorValuesOfCells) {
+  using engine_formula::ErrorKind;
+  const std::string bytes = rich_error_book(kRichCells, R"(<rv s="0"><v>0</v><v>13</v></rv>)"
+                                                        R"(<rv s="0"><v>0</v><v>8</v></rv><rv s="1"><v>0</v></rv>)");
+  auto loaded = read::read_with_context(bytes);
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  const std::vector<Value> want{Value::from_error(ErrorKind::Calc),  Value::from_error(ErrorKind::Value),
+                                Value::from_error(ErrorKind::Value), Value::from_error(ErrorKind::Value),
+                                Value::from_error(ErrorKind::NA),    Value::from_error(ErrorKind::Value)};
+  for (std::uint32_t c = 0; c < want.size(); ++c) EXPECT_EQ(wb.value(CellCoord{s, 0, c}), want[c]) << c;
+  EXPECT_EQ(dropped_parts(*loaded),
+            (std::vector<std::string>{"/xl/richData/rdrichvalue.xml", "/xl/richData/rdrichvaluestructure.xml"}));
+
+  auto saved = write::write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(saved) << saved.error().text();
+  auto pkg = fmt_ooxml::Package::open(*saved);
+  ASSERT_TRUE(pkg);
+  const std::string& sheet = pkg->part(*fmt_ooxml::PartName::make("/xl/worksheets/sheet1.xml"))->data;
+  EXPECT_NE(sheet.find(R"(<c r="A1" t="e" vm="1"><v>#VALUE!</v></c>)"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find(R"(<c r="B1" t="e"><v>#VALUE!</v></c>)"), std::string::npos) << sheet;
+  auto back = read::read_with_context(*saved);
+  ASSERT_TRUE(back) << back.error().text();
+  for (std::uint32_t c = 0; c < want.size(); ++c) EXPECT_EQ(back->workbook.value(CellCoord{s, 0, c}), want[c]) << c;
+  EXPECT_TRUE(dropped_parts(*back).empty());
+  // Saved again, the same bytes.
+  auto again = write::write_with_context(back->workbook, back->context);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *saved);
+}
+
+// Rich-value parts holding only errors this reader knows count as read.
+TEST(Load, RichErrorPartsOfKnownErrorsAreRead) {
+  auto loaded = read::read_with_context(rich_error_book(kRichCells, R"(<rv s="0"><v>0</v><v>13</v></rv>)"));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const SheetId s = loaded->workbook.sheets().front().first;
+  EXPECT_EQ(loaded->workbook.value(CellCoord{s, 0, 0}), Value::from_error(engine_formula::ErrorKind::Calc));
+  EXPECT_EQ(loaded->workbook.value(CellCoord{s, 0, 1}), Value::from_error(engine_formula::ErrorKind::Value));
+  EXPECT_TRUE(dropped_parts(*loaded).empty());
+}
 
 // Every file of the corpus opens: the mainstream program wrote them, so none
 // may fail but for the 1904 date system, and what the model cannot hold

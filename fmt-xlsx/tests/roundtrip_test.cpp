@@ -113,6 +113,9 @@ TEST(RoundTrip, NumbersTextsAndLinks) {
   }
   EXPECT_EQ(back.workbook.sheet_data(S0).hyperlinks, (*data)->hyperlinks);
   EXPECT_EQ(saved(back.workbook, back.context), first);
+  // A load of the saved load gives the same model, legacy marks included.
+  EXPECT_EQ(test::full_snapshot(loaded(saved(back.workbook, back.context)).workbook),
+            test::full_snapshot(back.workbook));
 
   // Only the link that leaves the workbook has a relationship; the e-mail
   // link is a URL too.
@@ -204,8 +207,8 @@ TEST(RoundTrip, CorpusFilesSurviveLoadSaveLoad) {
         fault = "save: " + bytes.error().text();
       } else if (auto second = read::read_with_context(*bytes); !second) {
         fault = "load of the save: " + second.error().text();
-      } else if (compared_snapshot(second->workbook) != compared_snapshot(first->workbook)) {
-        fault = "snapshot differs";
+      } else if (test::full_snapshot(second->workbook) != test::full_snapshot(first->workbook)) {
+        fault = "snapshot differs (legacy marks included)";
       } else if (auto again = write::write_with_context(second->workbook, second->context);
                  !again || *again != *bytes) {
         fault = "second save differs";

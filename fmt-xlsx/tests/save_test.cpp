@@ -273,6 +273,42 @@ TEST(SaveDriver, RoundTripThroughTheReaders) {
   EXPECT_EQ(without_legacy_marks(model_sheet::snapshot::write(back.to_snapshot())),
             without_legacy_marks(model_sheet::snapshot::write(wb.to_snapshot())));
   EXPECT_EQ(saved(back), first);
+  // Loaded again, the marks of the first load come back exactly.
+  EXPECT_EQ(test::full_snapshot(test::load_back(saved(back))), test::full_snapshot(back));
+}
+
+// A legacy array formula over several cells keeps its whole range through
+// load, edits and save: the formula at its top-left cell with its range and
+// no cell metadata, every cell's value, and no dynamic-array metadata.
+TEST(SaveDriver, LegacyArrayFormulaKeepsItsRange) {
+  const auto path = corpus::dir() / "excel-reference" / "array_formula01.xlsx";
+  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus";
+  Workbook wb = test::load_back(corpus::bytes_of(path));
+  const SheetId s = wb.sheets().front().first;
+  auto sheet_of = [](const std::string& bytes) {
+    const fmt_ooxml::Package pkg = open(bytes);
+    return pkg.part(*fmt_ooxml::PartName::make("/xl/worksheets/sheet1.xml"))->data;
+  };
+  for (std::uint32_t r = 0; r < 3; ++r) EXPECT_EQ(wb.value(CellCoord{s, r, 0}), ef::Value::number(0)) << r;
+  // An edit of what it reads fills the whole range again.
+  ASSERT_TRUE(wb.set_input(CellCoord{s, 0, 1}, "2").has_value());
+  ASSERT_TRUE(wb.set_input(CellCoord{s, 1, 1}, "3").has_value());
+  ASSERT_TRUE(wb.set_input(CellCoord{s, 0, 2}, "4").has_value());
+  ASSERT_TRUE(wb.set_input(CellCoord{s, 1, 2}, "5").has_value());
+  for (std::uint32_t r = 0; r < 3; ++r) EXPECT_EQ(wb.value(CellCoord{s, r, 0}), ef::Value::number(26)) << r;
+
+  const std::string bytes = saved(wb);
+  const std::string sheet = sheet_of(bytes);
+  EXPECT_NE(sheet.find(R"(<c r="A1"><f t="array" ref="A1:A3">SUM(B1:C1*B2:C2)</f><v>26</v></c>)"), std::string::npos)
+      << sheet;
+  EXPECT_NE(sheet.find(R"(<c r="A2"><v>26</v></c>)"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find(R"(<c r="A3"><v>26</v></c>)"), std::string::npos) << sheet;
+  EXPECT_EQ(sheet.find("cm="), std::string::npos) << sheet;
+  EXPECT_EQ(open(bytes).part(*fmt_ooxml::PartName::make("/xl/metadata.xml")), nullptr);
+
+  const Workbook back = test::load_back(bytes);
+  EXPECT_EQ(test::full_snapshot(back), test::full_snapshot(wb));
+  EXPECT_EQ(saved(back), bytes);
 }
 
 // A loaded file saved: texts that look like escapes are escaped again, a
@@ -328,8 +364,7 @@ TEST(SaveDriver, CorpusFilesSurviveSaveAndLoad) {
     const Workbook loaded = test::load_back(corpus::bytes_of(path));
     const std::string first = saved(loaded);
     const Workbook again = test::load_back(first);
-    EXPECT_EQ(without_legacy_marks(model_sheet::snapshot::write(again.to_snapshot())),
-              without_legacy_marks(model_sheet::snapshot::write(loaded.to_snapshot())));
+    EXPECT_EQ(test::full_snapshot(again), test::full_snapshot(loaded));
     EXPECT_EQ(saved(again), first);
   }
 }

@@ -228,6 +228,30 @@ TEST(SheetCells, SharedFormulasMoveTheMastersTree) {
   EXPECT_EQ(ws[0].params.at("cell"), "A2");
 }
 
+// Every follower of a shared formula shares its master's "legacy, never
+// spills" mark: the same formula written out in each cell would have it.
+TEST(SheetCells, SharedFollowersKeepTheLegacyMark) {
+  Fixture f;
+  ASSERT_TRUE(f.cells(R"(
+    <row r="1"><c r="J1"><f t="shared" ref="J1:J3" si="1">ROW(A1:A3)</f><v>1</v></c></row>
+    <row r="2"><c r="J2"><f t="shared" si="1"/><v>2</v></c></row>
+    <row r="3"><c r="J3"><f t="shared" si="1"/><v>3</v></c></row>
+    <row r="5"><c r="K5"><f>ROW(A5:A7)</f><v>5</v></c></row>)"));
+  for (std::uint32_t row : {0u, 1u, 2u}) {
+    SCOPED_TRACE(row);
+    const auto* formula = f.wb.content(CellCoord{S0, row, 9}).if_formula();
+    ASSERT_NE(formula, nullptr);
+    EXPECT_TRUE(formula->legacy);
+    EXPECT_EQ(f.value(row, 9), Value::number(row + 1));
+    EXPECT_FALSE(f.wb.engine.spill(CellCoord{S0, row, 9}).has_value());
+  }
+  const auto* plain = f.wb.content(CellCoord{S0, 4, 10}).if_formula();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->legacy);
+  EXPECT_EQ(f.value(4, 10), Value::number(5));
+  EXPECT_TRUE(f.finished().empty());
+}
+
 TEST(SheetCells, ArrayFormulasOwnTheirRange) {
   Fixture f;
   ASSERT_TRUE(f.cells(R"(
@@ -244,6 +268,41 @@ TEST(SheetCells, ArrayFormulasOwnTheirRange) {
   EXPECT_EQ(f.value(2, 0), Value::number(6));
   EXPECT_EQ(f.value(1, 1), Value::number(2));
   EXPECT_EQ(f.formula(4, 0), "=SUM(B1:B3)");
+  EXPECT_TRUE(f.finished().empty());
+}
+
+// An array formula without cell metadata predates dynamic arrays: it fills
+// its whole range (a single value in every cell, a row or column repeated,
+// "#N/A" past its result) and never spills past it; with "cm" it is a
+// dynamic-array formula.
+TEST(SheetCells, LegacyArrayFormulasFillTheirRange) {
+  Fixture f;
+  ASSERT_TRUE(f.cells(R"(
+    <row r="1"><c r="A1"><f t="array" ref="A1:A3">SUM(B1:C1*B2:C2)</f><v>11</v></c>
+      <c r="B1"><v>1</v></c><c r="C1"><v>2</v></c>
+      <c r="E1"><f t="array" ref="E1:F3">B1:C2*10</f><v>10</v></c><c r="F1"><v>20</v></c></row>
+    <row r="2"><c r="A2"><v>11</v></c><c r="B2"><v>3</v></c><c r="C2"><v>4</v></c>
+      <c r="E2"><v>30</v></c><c r="F2"><v>40</v></c></row>
+    <row r="3"><c r="A3"><v>11</v></c><c r="E3"><v>#N/A</v></c><c r="F3"><v>#N/A</v></c></row>
+    <row r="5"><c r="A5"><f t="array" ref="A5">ROW(L3:Q8)</f><v>3</v></c>
+      <c r="B5" cm="1"><f t="array" ref="B5:B7">ROW(L3:L5)</f><v>3</v></c></row>)"));
+  for (std::uint32_t r = 0; r < 3; ++r) EXPECT_EQ(f.value(r, 0), Value::number(11)) << r;
+  const std::vector<Value> block{Value::number(10), Value::number(20), Value::number(30), Value::number(40),
+                                 Value::from_error(ErrorKind::NA), Value::from_error(ErrorKind::NA)};
+  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(f.value(i / 2, 4 + i % 2), block[i]) << i;
+  const auto* a1 = f.wb.content(CellCoord{S0, 0, 0}).stored_formula();
+  ASSERT_NE(a1, nullptr);
+  EXPECT_EQ(a1->legacy_array(), (std::pair<std::uint32_t, std::uint32_t>{3, 1}));
+  // One cell: the top-left of the array, no spill.
+  EXPECT_EQ(f.value(4, 0), Value::number(3));
+  EXPECT_FALSE(f.wb.engine.spill(CellCoord{S0, 4, 0}).has_value());
+  EXPECT_EQ(f.wb.content(CellCoord{S0, 4, 0}).stored_formula()->legacy_array(),
+            (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
+  // With cell metadata: a dynamic-array formula.
+  const auto* b5 = f.wb.content(CellCoord{S0, 4, 1}).if_formula();
+  ASSERT_NE(b5, nullptr);
+  EXPECT_FALSE(b5->legacy);
+  EXPECT_EQ(f.value(6, 1), Value::number(5));
   EXPECT_TRUE(f.finished().empty());
 }
 

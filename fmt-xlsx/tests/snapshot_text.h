@@ -24,4 +24,11 @@ inline std::string compared_snapshot(const model_sheet::Workbook& wb) {
   return without_legacy_marks(model_sheet::snapshot::write(wb.to_snapshot()));
 }
 
+// The whole snapshot text, legacy marks included: what a load of a saved
+// load must give back exactly (a formula that reads back legacy was saved
+// plain and reads back legacy again).
+inline std::string full_snapshot(const model_sheet::Workbook& wb) {
+  return model_sheet::snapshot::write(wb.to_snapshot());
+}
+
 }  // namespace fmt_xlsx::test

@@ -137,7 +137,9 @@ CellContent CellContent::clone() const {
       return shared_formula(*p, f->anchor_row(), f->anchor_col());
     }
     if (f->parsed()) return parsed_formula(f->text(), Expr(*f->tree()));
-    return CellContent(Formula{f->text(), Expr(*f->tree()), f->legacy()});
+    const auto array = f->legacy_array();
+    return CellContent(Formula{f->text(), Expr(*f->tree()), f->legacy(), array ? array->first : 0,
+                               array ? array->second : 0});
   }
   if (const engine_formula::Value* v = if_value()) return CellContent(Value{*v});
   if (const Spilled* s = if_spilled()) return CellContent(*s);
@@ -146,7 +148,9 @@ CellContent CellContent::clone() const {
 
 CellContent::Variant CellContent::variant() const {
   if (const StoredFormula* f = stored_formula()) {
-    return std::make_unique<StoredFormula>(Formula{f->text(), Expr(*f->tree()), f->legacy()},
+    const auto array = f->legacy_array();
+    return std::make_unique<StoredFormula>(Formula{f->text(), Expr(*f->tree()), f->legacy(),
+                                                   array ? array->first : 0, array ? array->second : 0},
                                            f->parsed());
   }
   if (const engine_formula::Value* v = if_value()) return Value{*v};
@@ -156,6 +160,8 @@ CellContent::Variant CellContent::variant() const {
 
 std::string CellContent::debug() const {
   if (const StoredFormula* s = stored_formula()) {
+    if (const auto array = s->legacy_array())
+      return fmt::format("LegacyArray{}x{}(\"{}\")", array->first, array->second, s->text());
     return fmt::format("{}Formula(\"{}\")", s->legacy() ? "Legacy" : "", s->text());
   }
   if (const engine_formula::Value* v = if_value()) return "Value(" + v->debug() + ")";

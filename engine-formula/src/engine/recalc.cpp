@@ -612,12 +612,17 @@ namespace {
 eval::FormulaResult evaluate_stored(const CellContent::StoredFormula& stored,
                                     const EvalContext& ctx, const eval::ResultShapeCheck& check,
                                     bool general) {
-  if (!general) {
+  // A legacy array formula fills its extent even when its steps are simple.
+  if (!general && !stored.legacy_array()) {
     if (std::optional<Value> v = eval::run_simple_program(stored.program(ctx.registry), ctx)) {
       return eval::FormulaResult{std::move(*v), std::nullopt};
     }
   }
   const CellContent::Formula& f = stored.formula();
+  if (f.legacy && f.array_rows != 0 && f.array_cols != 0) {
+    return eval::FormulaResult{eval::evaluate_legacy_array(f.expr, ctx, f.array_rows, f.array_cols),
+                               std::nullopt};
+  }
   if (f.legacy) return eval::FormulaResult{eval::evaluate_legacy_formula(f.expr, ctx), std::nullopt};
   return eval::evaluate_formula(f.expr, ctx, check);
 }
@@ -656,7 +661,7 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
     // The formula's value straight into the result: most formulas are of
     // the evaluable shapes, and this runs once per formula per recalculation.
     std::optional<Value> quick;
-    if (!general_paths_) quick = eval::run_simple_program(f->program(ctx.registry), ctx);
+    if (!general_paths_ && !f->legacy_array()) quick = eval::run_simple_program(f->program(ctx.registry), ctx);
     if (quick) {
       result = std::move(*quick);
     } else {

@@ -1145,6 +1145,40 @@ Value evaluate_legacy_formula(const Expr& e, const EvalContext& ctx) {
   return v;
 }
 
+Value evaluate_legacy_array(const Expr& e, const EvalContext& ctx, std::uint32_t rows,
+                            std::uint32_t cols) {
+  const std::uint64_t cells = std::uint64_t{rows} * cols;
+  if (rows == 0 || cols == 0 || cells > kMaxArrayElements) return Value::from_error(ErrorKind::Num);
+  ShapeGate* const outer = g_gate;
+  g_gate = nullptr;
+  const Operand op = eval_array(e, ctx);
+  g_gate = outer;
+  const Value v = op.if_range() ? range_value(*op.if_range(), ctx) : *op.if_value();
+  const Array* a = v.if_array();
+  auto element = [&](std::uint32_t i, std::uint32_t j) -> Value {
+    Value x;
+    if (!a) {
+      x = v;
+    } else {
+      const std::size_t r = a->rows() == 1 ? 0 : i;
+      const std::size_t c = a->cols() == 1 ? 0 : j;
+      if (r >= a->rows() || c >= a->cols()) return Value::from_error(ErrorKind::NA);
+      x = a->at(r, c);
+    }
+    if (x.is_empty()) return Value::number(0);
+    return x;
+  };
+  if (cells == 1) return element(0, 0);
+  std::vector<Value> out;
+  out.reserve(static_cast<std::size_t>(cells));
+  for (std::uint32_t i = 0; i < rows; ++i) {
+    for (std::uint32_t j = 0; j < cols; ++j) out.push_back(element(i, j));
+  }
+  auto built = Array::make(rows, cols, std::move(out));
+  if (!built) return Value::from_error(ErrorKind::Num);
+  return Value::from_array(std::move(*built));
+}
+
 Value evaluate(const Expr& e, const EvalContext& ctx) {
   return guarded([&] {
     Value v = scalar(eval_operand(e, ctx), ctx);

@@ -513,3 +513,67 @@ TEST(LegacyFormulas, NeverSpillAndIntersectReferenceResults) {
 
 }  // namespace
 }  // namespace engine_formula
+
+namespace engine_formula {
+namespace {
+
+// A legacy array formula fills exactly its extent: a single value in every
+// cell, a row or column repeated, "#N/A" past its result; a reference result
+// is read whole (its top-left for one cell). Its extent moves with it and
+// survives a copy.
+TEST(LegacyArrayFormulas, FillTheirExtent) {
+  struct Case {
+    std::string_view formula;
+    std::uint32_t rows, cols;
+    std::vector<Value> want;  // row by row
+  };
+  const Case cases[] = {
+      {"=SUM(A1:A3*2)", 2, 1, {num(12), num(12)}},
+      {"=A1:A3*10", 2, 2, {num(10), num(10), num(20), num(20)}},
+      {"={1,2}", 2, 3, {num(1), num(2), err(ErrorKind::NA), num(1), num(2), err(ErrorKind::NA)}},
+      {"=A1:A3", 4, 1, {num(1), num(2), num(3), err(ErrorKind::NA)}},
+      {"=OFFSET(A1,1,0,2,1)", 1, 1, {num(2)}},
+      {"=ROW(L3:Q8)", 1, 1, {num(3)}},
+      {"=A9", 1, 2, {num(0), num(0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Engine e;
+    put(e, "A1", "1");
+    put(e, "A2", "2");
+    put(e, "A3", "3");
+    auto tree = parser::parse(c.formula);
+    ASSERT_TRUE(tree.has_value());
+    const CellCoord anchor = at("C2");
+    ASSERT_TRUE(e.set_content(anchor, CellContent::legacy_array_formula(std::string(c.formula), std::move(*tree),
+                                                                        c.rows, c.cols))
+                    .has_value());
+    for (std::uint32_t i = 0; i < c.rows * c.cols; ++i) {
+      const CellCoord cell{anchor.sheet, anchor.row + i / c.cols, anchor.col + i % c.cols};
+      EXPECT_EQ(e.value(cell), c.want[i]) << i;
+    }
+    // Nothing past the extent.
+    EXPECT_EQ(e.value(CellCoord{anchor.sheet, anchor.row + c.rows, anchor.col}), Value());
+    EXPECT_EQ(e.content(anchor).stored_formula()->legacy_array(), (std::pair{c.rows, c.cols}));
+    EXPECT_EQ(e.content(anchor).clone().stored_formula()->legacy_array(), (std::pair{c.rows, c.cols}));
+  }
+}
+
+TEST(LegacyArrayFormulas, MoveWithStructuralEdits) {
+  Engine e;
+  put(e, "A1", "1");
+  put(e, "A2", "2");
+  auto tree = parser::parse("=A1:A2*3");
+  ASSERT_TRUE(tree.has_value());
+  ASSERT_TRUE(e.set_content(at("C1"), CellContent::legacy_array_formula("=A1:A2*3", std::move(*tree), 2, 1)).has_value());
+  ASSERT_TRUE(e.insert_rows(at("A1").sheet, 0, 1).has_value());
+  EXPECT_EQ(e.value(at("C2")), num(3));
+  EXPECT_EQ(e.value(at("C3")), num(6));
+  EXPECT_EQ(e.content(at("C2")).stored_formula()->legacy_array(), (std::pair{2u, 1u}));
+  // Typed into the extent, the cell blocks it, as a dynamic spill would be.
+  put(e, "C3", "x");
+  EXPECT_EQ(e.value(at("C2")), err(ErrorKind::Spill));
+}
+
+}  // namespace
+}  // namespace engine_formula

@@ -64,6 +64,9 @@ Expr walk(const Expr& tree, std::vector<std::string>& scope);
 std::string name_file_text(std::string_view text);
 // The bytes of "/xl/metadata.xml".
 std::string metadata_xml();
+// The same part for what a save used: the dynamic-array block ("cm"="1")
+// and the rich error value of "#CALC!" cells ("vm"="1"), either or both.
+std::string metadata_xml(bool dynamic_arrays, bool calc_errors);
 
 inline constexpr std::string_view kMetadataPart = "/xl/metadata.xml";
 

@@ -85,6 +85,11 @@ struct CellBuf {
   std::optional<std::string> value;
   std::optional<std::string> inline_text;
   std::uint64_t format_index = 0;
+  // The value-metadata index ("vm"), when the cell has one.
+  std::optional<std::uint32_t> vm;
+  // Whether the cell has cell metadata ("cm"): its array formula is a
+  // dynamic-array formula, one without is a legacy array formula.
+  bool cell_metadata = false;
   std::uint32_t row = 0;
   std::uint32_t col = 0;
 };
@@ -135,6 +140,8 @@ struct SheetLoader {
   warn::Warnings& warnings;
   // Null: filter and sort elements are passed over.
   SheetFilterReader* filter = nullptr;
+  // The cell errors behind "vm" indexes (rich::value_errors); null for none.
+  const std::unordered_map<std::uint32_t, engine_formula::ErrorKind>* value_errors = nullptr;
 
   std::vector<RawLink> links;
   std::optional<std::string> drawing_rid;
@@ -144,6 +151,8 @@ struct SheetLoader {
     Expr tree;
     std::uint32_t row = 0;
     std::uint32_t col = 0;
+    // The master's "legacy, never spills" mark, which its followers share.
+    bool legacy = false;
   };
   std::unordered_map<std::uint32_t, Master> shared_masters;
   ArrayRanges array_ranges;

@@ -74,6 +74,9 @@ struct SheetSaveState {
   bool& dynamic_arrays;
   // This sheet's results kept from the load, by row and column.
   std::span<const KeptResult> kept_results = {};
+  // Raised when a cell holding "#CALC!" is written with its rich error value;
+  // null: such a cell is written as "#CALC!" alone.
+  bool* calc_errors = nullptr;
 };
 
 // One worksheet part. Cells come from the stored cells and styles only, so

@@ -141,7 +141,10 @@ std::expected<void, Error> load_sheet(Workbook& wb, SheetId id, const SheetSnaps
       // on anything else is ignored.
       const auto* f = c.legacy ? wb.engine.content(at).if_formula() : nullptr;
       if (f && !f->legacy) {
-        CellContent legacy = CellContent::legacy_formula(f->text, engine_formula::Expr(f->expr));
+        const bool array = c.array_rows != 0 && c.array_cols != 0;
+        CellContent legacy =
+            array ? CellContent::legacy_array_formula(f->text, engine_formula::Expr(f->expr), c.array_rows, c.array_cols)
+                  : CellContent::legacy_formula(f->text, engine_formula::Expr(f->expr));
         if (auto r = from_engine(wb.engine.set_content(at, std::move(legacy))); !r) return r;
       }
     }
@@ -171,8 +174,9 @@ snapshot::SheetSnapshot Workbook::sheet_snapshot(SheetId sheet, std::string_view
     std::string input = snapshot::content_to_input_in_year(*item.content, year);
     if (input.empty() && item.style == 0) return;
     const auto* f = item.content->stored_formula();
+    const auto array = f ? f->legacy_array() : std::nullopt;
     s.cells.push_back(CellSnapshot{item.coord.row, item.coord.col, std::move(input), item.style,
-                                   f && f->legacy()});
+                                   f && f->legacy(), array ? array->first : 0, array ? array->second : 0});
   });
   s.cols.reserve(d.cols.size());
   for (const auto& [col, info] : d.cols) s.cols.push_back({col, info});

@@ -34,10 +34,16 @@ class CellContent {
   // arrays (files set it; typed input never does). Such a formula never
   // spills: a reference result is intersected with its own cell, an array
   // result gives its top-left element.
+  // `array_rows` x `array_cols` (both 0 for none): a legacy array formula
+  // over that many cells from its own, which it fills with its result as
+  // such formulas do (a row or column repeated, "#N/A" past the result's
+  // size); only with `legacy`.
   struct Formula {
     std::string text;
     Expr expr;
     bool legacy = false;
+    std::uint32_t array_rows = 0;
+    std::uint32_t array_cols = 0;
   };
   // The cell lies in the spill area of the formula at `anchor`; its value is
   // kept with the computed values.
@@ -98,6 +104,14 @@ class CellContent {
     // The text exactly as entered (printed again for a shared formula).
     std::string text() const;
     bool legacy() const noexcept { return !shared() && own()->full && own()->full->formula.legacy; }
+    // The extent of a legacy array formula (rows, columns), none for any
+    // other formula.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> legacy_array() const noexcept {
+      if (!legacy()) return std::nullopt;
+      const Formula& f = own()->full->formula;
+      if (f.array_rows == 0 || f.array_cols == 0) return std::nullopt;
+      return std::pair{f.array_rows, f.array_cols};
+    }
     // Whether the formula is one of a shared program.
     bool shared() const noexcept { return (p_ & kSharedTag) != 0; }
     // Whether the tree is held (else it is made again from the text).
@@ -219,6 +233,12 @@ class CellContent {
   }
   static CellContent legacy_formula(std::string text, Expr expr) {
     return CellContent(Formula{std::move(text), std::move(expr), true});
+  }
+  // A legacy array formula over rows x cols cells from its own (both at
+  // least 1).
+  static CellContent legacy_array_formula(std::string text, Expr expr, std::uint32_t rows,
+                                          std::uint32_t cols) {
+    return CellContent(Formula{std::move(text), std::move(expr), true, rows, cols});
   }
   static CellContent spilled(CellCoord anchor) { return CellContent(Spilled{anchor}); }
   // One more formula of a shared program, written at (row, col).

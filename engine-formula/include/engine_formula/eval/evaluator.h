@@ -70,6 +70,13 @@ bool result_shape_admitted(std::span<const Expr> args, std::uint64_t rows, std::
 // is intersected with the formula cell (implicit intersection), an array
 // result gives its top-left element ("#VALUE!" when empty); Empty made 0.
 Value evaluate_legacy_formula(const Expr& e, const EvalContext& ctx);
+// The result of a legacy array formula over rows x cols cells: array mode,
+// a reference read whole, then fitted to the extent as such formulas are (a
+// single value fills it, a single row or column is repeated, "#N/A" past the
+// result's size; Empty made 0). One cell gives that value alone, a larger
+// extent the array; "#NUM!" past kMaxArrayElements.
+Value evaluate_legacy_array(const Expr& e, const EvalContext& ctx, std::uint32_t rows,
+                            std::uint32_t cols);
 // evaluate_formula (and evaluate_legacy_formula, which agrees with it here)
 // for the commonest formulas without the tree walk: numbers and cells of the
 // formula's own sheet joined by operators up to ">=", "+", "-" and "%" before

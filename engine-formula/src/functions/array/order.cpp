@@ -42,6 +42,7 @@ std::weak_ordering reverse_if(std::weak_ordering o, bool descending) noexcept {
 struct Key {
   std::uint8_t rank = kEmptyRank;
   bool flag = false;
+  std::uint8_t error = 0;
   double number = 0;
   std::string upper;
 };
@@ -51,6 +52,7 @@ Key make_key(const Value& v) {
   k.rank = rank(v);
   if (const double* n = v.if_number()) k.number = *n;
   if (const bool* b = v.if_bool()) k.flag = *b;
+  if (const ErrorKind* e = v.if_error()) k.error = static_cast<std::uint8_t>(*e);
   if (const std::string* t = v.if_text()) k.upper = value::to_upper_full(*t);
   return k;
 }
@@ -69,7 +71,12 @@ std::weak_ordering compare_keys(const Key& a, const Key& b, bool descending) noe
       break;
     }
     case 2: o = a.flag <=> b.flag; break;
-    default: break;  // errors are all equal
+    default:
+      // Errors are all equal in an ascending sort; a descending one orders
+      // them by their error number (the stored workbooks show #N/A before
+      // #NAME?).
+      if (descending) o = a.error <=> b.error;
+      break;
   }
   return reverse_if(o, descending);
 }
@@ -120,6 +127,8 @@ std::weak_ordering sort_cmp(const Value& a, const Value& b, bool descending) {
     o = value::compare_upper(*s, *b.if_text());
   } else if (const bool* p = a.if_bool()) {
     o = *p <=> *b.if_bool();
+  } else if (const ErrorKind* e = a.if_error(); e && descending && b.if_error()) {
+    o = static_cast<int>(*e) <=> static_cast<int>(*b.if_error());
   }
   return reverse_if(o, descending);
 }

@@ -76,6 +76,10 @@ std::expected<double, ErrorKind> date(double year, double month, double day) noe
   auto full_year = static_cast<std::int64_t>(y);
   if (full_year >= 0 && full_year <= 1899) full_year += 1900;
   if (full_year < 0 || full_year >= 10000) return std::unexpected(ErrorKind::Num);
+  // The year the months roll into must lie in the calendar too, even when the
+  // days then roll back (DATE(9999,13,-1) is "#NUM!").
+  if (full_year + floor_div(static_cast<std::int64_t>(m) - 1, 12) >= 10000)
+    return std::unexpected(ErrorKind::Num);
   const auto serial = serial::ymd_to_serial(full_year, static_cast<std::int64_t>(m),
                                             static_cast<std::int64_t>(d));
   if (!serial) return std::unexpected(ErrorKind::Num);
@@ -185,7 +189,11 @@ Value time_part(Args args, const CallContext& ctx, calendar::TimePart part) {
 Value shift(Args args, const CallContext& ctx, bool to_month_end) {
   const auto start = valid_date_arg(ctx, args[0]);
   if (!start) return Value::from_error(start.error());
-  const auto months = ctx.number(args[1]);
+  // EOMONTH refuses a boolean month count, from a cell too (the stored
+  // workbooks show it); EDATE converts one.
+  const Value count = ctx.scalar(args[1]);
+  if (to_month_end && count.is_bool()) return Value::from_error(ErrorKind::Value);
+  const auto months = value::to_number(count);
   if (!months) return Value::from_error(months.error());
   return result(to_month_end ? calendar::eomonth(*start, *months)
                              : calendar::edate(*start, *months));
@@ -249,12 +257,15 @@ std::expected<double, ErrorKind> days_arg(const CallContext& ctx, const Expr& ar
 }
 }  // namespace
 
-// DAYS(end_date, start_date): no calendar check.
+// DAYS(end_date, start_date): no calendar check, except that a start before
+// serial 0 is "#NUM!" (the stored workbooks show DAYS(-5,-10) refused while
+// DAYS(-5,0) is -5).
 Value days(Args args, const CallContext& ctx) {
   const auto end = days_arg(ctx, args[0]);
   if (!end) return Value::from_error(end.error());
   const auto start = days_arg(ctx, args[1]);
   if (!start) return Value::from_error(start.error());
+  if (std::floor(*start) < 0) return Value::from_error(ErrorKind::Num);
   return functions::number_result(std::floor(*end) - std::floor(*start));
 }
 

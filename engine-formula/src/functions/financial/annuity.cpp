@@ -80,7 +80,9 @@ std::expected<std::pair<double, double>, ErrorKind> interest_split(double rate, 
                                                                    double nper, double pv,
                                                                    double fv,
                                                                    bool begin) noexcept {
-  if (per < 1 || per > nper) return std::unexpected(ErrorKind::Num);
+  // A period past nper but before nper + 1 is computed as any other (the
+  // stored workbooks show IPMT(0.1,3.9,3,8000) = -30.515).
+  if (per < 1 || !(per < nper + 1)) return std::unexpected(ErrorKind::Num);
   const double payment = financial::pmt(rate, nper, pv, fv, begin);
   double h = 0;
   if (per == 1) {
@@ -129,7 +131,8 @@ Value pmt(Args args, const CallContext& ctx) {
   const auto a = read_numbers<5>(args, ctx, {0, 0, 0, 0, 0});
   if (!a) return Value::from_error(a.error());
   const auto& [r, n, p, f, type] = *a;
-  if (below_total_loss(r)) return Value::from_error(ErrorKind::Num);
+  // At or below -100 % no payment is defined, -1 itself included.
+  if (r <= -1) return Value::from_error(ErrorKind::Num);
   return functions::number_result(pmt(r, n, p, f, type != 0));
 }
 
@@ -175,7 +178,8 @@ Value pv(Args args, const CallContext& ctx) {
   const auto a = read_numbers<5>(args, ctx, {0, 0, 0, 0, 0});
   if (!a) return Value::from_error(a.error());
   const auto& [r, n, payment, f, type] = *a;
-  if (below_total_loss(r)) return Value::from_error(ErrorKind::Num);
+  // A rate below -1 still discounts by the (signed) closed form: the stored
+  // workbooks show PV(-3,5,100) = 34.375.
   return functions::number_result(pv(r, n, payment, f, type != 0));
 }
 

@@ -117,19 +117,24 @@ std::expected<double, ErrorKind> irr_solve(std::span<const double> values,
 
 std::expected<double, ErrorKind> mirr(std::span<const double> values, double finance_rate,
                                       double reinvest_rate) noexcept {
-  if (!has_both_signs(values)) return std::unexpected(ErrorKind::Div0);
-  // The financed flows are discounted at 1 + finance_rate: -1 divides by 0.
-  if (finance_rate == -1) return std::unexpected(ErrorKind::Div0);
+  // The negative flows' value at the start (the first flow not discounted)
+  // against the positive flows' value at the end (the last not compounded).
+  // A finance rate of -1 thus still takes a first negative flow as it is
+  // (MIRR({-5,4},-1,0.2) = -0.2), and flows with no positive value give -1.
+  const std::size_t n = values.size();
+  if (n < 2) return std::unexpected(ErrorKind::Div0);
   double positive = 0;
   double negative = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    positive += std::max(values[i], 0.0) / pow_int(1 + reinvest_rate, i + 1);
-    negative += std::min(values[i], 0.0) / pow_int(1 + finance_rate, i + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (values[i] > 0) positive += values[i] * pow_int(1 + reinvest_rate, n - 1 - i);
+    if (values[i] < 0) {
+      const double d = pow_int(1 + finance_rate, i);
+      if (d == 0) return std::unexpected(ErrorKind::Div0);
+      negative += values[i] / d;
+    }
   }
-  const double n = static_cast<double>(values.size());
-  return std::pow((-positive * std::pow(1 + reinvest_rate, n)) / (negative * (1 + finance_rate)),
-                  1 / (n - 1)) -
-         1;
+  if (negative == 0) return std::unexpected(ErrorKind::Div0);
+  return std::pow(positive / -negative, 1 / static_cast<double>(n - 1)) - 1;
 }
 
 // NPV(rate, value1, ...)

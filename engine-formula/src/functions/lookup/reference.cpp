@@ -149,6 +149,17 @@ Value index(Args args, const CallContext& ctx) { return ctx.read(*index_ref(args
 
 namespace offset {
 
+namespace {
+// A height or width truncated toward zero, except that a fraction short of
+// one cell is one cell (the stored workbooks take a width of 0.9 as 1); only
+// zero itself is no size.
+std::int64_t extent(double x) noexcept {
+  const std::int64_t t = truncate(x);
+  if (t == 0 && x != 0) return x > 0 ? 1 : -1;
+  return t;
+}
+}  // namespace
+
 std::expected<RangeRef, ErrorKind> target(Args args, const CallContext& ctx) {
   auto base = util::reference_arg(args[0], ctx);
   if (!base) return std::unexpected(base.error());
@@ -161,12 +172,12 @@ std::expected<RangeRef, ErrorKind> target(Args args, const CallContext& ctx) {
   if (!is_omitted(args, 3, ctx)) {
     auto h = ctx.number(args[3]);
     if (!h) return std::unexpected(h.error());
-    height = truncate(*h);
+    height = extent(*h);
   }
   if (!is_omitted(args, 4, ctx)) {
     auto w = ctx.number(args[4]);
     if (!w) return std::unexpected(w.error());
-    width = truncate(*w);
+    width = extent(*w);
   }
   if (height == 0 || width == 0) return std::unexpected(ErrorKind::Ref);
   // Each operand is within +-2^53, so the sums below cannot overflow. A

@@ -327,7 +327,29 @@ std::optional<std::uint64_t> bisect_sorted(const Value& needle, std::uint64_t n,
   }
   std::uint64_t at = lo;
   while (at < n && !comparable(at)) ++at;
-  if (at < n && sorted_order(get(at), needle) == std::weak_ordering::equivalent) return at;
+  if (descending) {
+    // A descending search answers the last of equal elements (the stored
+    // workbooks show it): the element before the first one that stands
+    // behind the needle.
+    std::uint64_t lo2 = 0, hi2 = n;
+    while (lo2 < hi2) {
+      const std::uint64_t mid = lo2 + (hi2 - lo2) / 2;
+      std::uint64_t j = mid;
+      while (j < hi2 && !comparable(j)) ++j;
+      if (j == hi2 || sorted_order(get(j), needle) == std::weak_ordering::less) {
+        hi2 = mid;
+      } else {
+        lo2 = j + 1;
+      }
+    }
+    for (std::uint64_t k = lo2; k > 0; --k) {
+      if (!comparable(k - 1)) continue;
+      if (sorted_order(get(k - 1), needle) == std::weak_ordering::equivalent) return k - 1;
+      break;
+    }
+  } else if (at < n && sorted_order(get(at), needle) == std::weak_ordering::equivalent) {
+    return at;
+  }
   if (match_mode == 0) return std::nullopt;
   // Past the boundary stand the elements after the needle in the line's
   // order: greater when ascending, smaller when descending.
@@ -363,6 +385,7 @@ std::optional<std::uint64_t> locate_by(const Value& needle, std::uint64_t n, Get
     return std::nullopt;
   }
   if (match_mode == 3) {
+    // A needle that is no text matches nothing ("#N/A").
     if (!text) return std::nullopt;
     Regex regex(*text);
     for (std::uint64_t k = 0; k < n; ++k) {
@@ -371,17 +394,22 @@ std::optional<std::uint64_t> locate_by(const Value& needle, std::uint64_t n, Get
     }
     return std::nullopt;
   }
+  // The next smaller or larger element is found across classes, in the
+  // order numbers < texts < booleans (the stored workbooks take the text
+  // "ala" as the next larger value after 10); equality stays within a class.
   std::optional<std::uint64_t> best;
   for (std::uint64_t k = 0; k < n; ++k) {
     const Value& e = get(pos(k));
-    if (util::search_class(e) != cls) continue;
-    const std::weak_ordering o = util::order(e, needle);
+    const util::SearchClass ec = util::search_class(e);
+    if (ec == util::SearchClass::None) continue;
+    if (ec != cls && match_mode != -1 && match_mode != 1) continue;
+    const std::weak_ordering o = sorted_order(e, needle);
     if (o == std::weak_ordering::equivalent) return pos(k);
     if (match_mode == -1 && o == std::weak_ordering::less &&
-        (!best || util::order(e, get(*best)) == std::weak_ordering::greater)) {
+        (!best || sorted_order(e, get(*best)) == std::weak_ordering::greater)) {
       best = pos(k);
     } else if (match_mode == 1 && o == std::weak_ordering::greater &&
-               (!best || util::order(e, get(*best)) == std::weak_ordering::less)) {
+               (!best || sorted_order(e, get(*best)) == std::weak_ordering::less)) {
       best = pos(k);
     }
   }
@@ -401,7 +429,7 @@ std::optional<ErrorKind> mode_error(const Value& needle, std::int32_t match_mode
   if (binary && (match_mode == 2 || match_mode == 3)) return ErrorKind::Value;
   if (match_mode == 3) {
     const std::string* text = needle.if_text();
-    if (!text || !Regex(*text).valid()) return ErrorKind::Value;
+    if (text && !Regex(*text).valid()) return ErrorKind::Value;
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/functions/function.h"
+#include "engine_formula/value/text.h"
 #include "functions/args.h"
 
 namespace engine_formula::functions::math {
@@ -14,6 +15,29 @@ namespace engine_formula::functions::math {
 using functions::is_omitted;
 using functions::number_or;
 using functions::number_result;
+
+// A value as the rounding functions and EXP read a number: like
+// value::to_number, except that a text with leading or trailing spaces
+// converts only when it is a plain number (" 10 "); a spaced date or time text
+// (" 2024-01-10 ") is "#VALUE!", as the stored workbooks show.
+inline std::expected<double, ErrorKind> unspaced_number(const Value& v) {
+  if (const std::string* t = v.scalar().if_text()) {
+    if (value::trim_ascii(*t).size() != t->size() && !value::parse_number_text(*t))
+      return std::unexpected(ErrorKind::Value);
+  }
+  return value::to_number(v);
+}
+
+inline std::expected<double, ErrorKind> unspaced_number(const Expr& arg, const CallContext& ctx) {
+  return unspaced_number(ctx.scalar(arg));
+}
+
+// The number at `index`, or `fallback` when omitted, read by unspaced_number.
+inline std::expected<double, ErrorKind> unspaced_or(Args args, std::size_t index,
+                                                    const CallContext& ctx, double fallback) {
+  if (is_omitted(args, index, ctx)) return fallback;
+  return unspaced_number(args[index], ctx);
+}
 
 // The first argument as a number, then `op` on it; an argument error is the
 // result.

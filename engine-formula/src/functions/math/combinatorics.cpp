@@ -29,13 +29,17 @@ std::uint64_t euclid(std::uint64_t a, std::uint64_t b) noexcept {
 }
 
 // One item of GCD's or LCM's list: a number, or numeric text (also in a
-// cell) read as its number; an error is itself; other text, a boolean and an
-// empty cell are "#VALUE!".
-std::expected<double, ErrorKind> integer_item(const Value& v) {
+// cell) read as its number; a date or time text read as its serial when it
+// is written in the formula (directly or in an array constant); an error is
+// itself; other text and a boolean are "#VALUE!".
+std::expected<double, ErrorKind> integer_item(const Value& v, bool from_cells) {
   if (const double* n = v.if_number()) return *n;
   if (const ErrorKind* e = v.if_error()) return std::unexpected(*e);
   if (const std::string* t = v.if_text()) {
     if (auto x = value::parse_number_text(*t)) return *x;
+    if (!from_cells) {
+      if (auto x = value::typed_number_text(*t)) return *x;
+    }
   }
   return std::unexpected(ErrorKind::Value);
 }
@@ -44,12 +48,15 @@ std::expected<double, ErrorKind> integer_item(const Value& v) {
 // error item is the result even after an out-of-range number, because the
 // list is collected before it is checked; `step` answers false to report an
 // overflow, which like a range failure gives "#NUM!" once the list is done.
-// An omitted argument is "#N/A".
+// An omitted argument is "#N/A"; an empty cell of a reference or range
+// counts as 0 (the stored workbooks show GCD(10,3,<empty>) = 1 and LCM of two
+// empty cells 0, as LibreOffice has it).
 template <class Step>
 std::optional<ErrorKind> each_integer(Args args, const CallContext& ctx, Step step) {
   bool failed = false;
+  bool from_cells = false;
   auto take = [&](const Value& v) -> std::optional<ErrorKind> {
-    auto x = integer_item(v);
+    auto x = v.is_empty() ? std::expected<double, ErrorKind>(0.0) : integer_item(v, from_cells);
     if (!x) return x.error();
     if (failed) return std::nullopt;
     const double t = std::trunc(*x);
@@ -64,14 +71,16 @@ std::optional<ErrorKind> each_integer(Args args, const CallContext& ctx, Step st
     if (arg.is<Expr::Missing>()) return ErrorKind::NA;
     auto range = ctx.range(arg);
     if (!range) return range.error();
-    // Cells of a whole column past the used rows are empty: "#VALUE!".
-    if (const RangeArg::Range* r = range->if_range()) {
-      const auto cut = clipped(r->range, ctx.provider());
-      if (!cut || cut->cell_count() != r->range.cell_count()) return ErrorKind::Value;
-    }
+    from_cells = range->if_range() != nullptr;
     RangeValues values = range->values();
-    while (const Value* v = values.next()) {
+    // Cells are read sparsely: the empty ones between them count as one 0.
+    std::uint64_t seen = 0;
+    while (const Value* v = from_cells ? values.next_stored() : values.next()) {
+      ++seen;
       if (auto e = take(*v)) return e;
+    }
+    if (const RangeArg::Range* r = range->if_range(); r && seen < r->range.cell_count()) {
+      if (auto e = take(Value())) return e;
     }
   }
   if (failed) return ErrorKind::Num;
@@ -143,7 +152,7 @@ Value gcd(Args args, const CallContext& ctx) {
   return number_result(static_cast<double>(g));
 }
 
-// LCM(number1, [number2], ...): no numbers at all give 1; a zero makes 0.
+// LCM(number1, [number2], ...): a zero (an empty cell too) makes 0.
 Value lcm(Args args, const CallContext& ctx) {
   std::uint64_t l = 1;
   if (auto e = each_integer(args, ctx, [&](std::uint64_t t) {

@@ -167,9 +167,10 @@ std::expected<Criteria, ErrorKind> Criteria::parse(const Value& v) {
   }
   const std::string_view operand = s.substr(prefix);
   if (operand.empty()) {
-    // "=" alone asks for cells holding nothing; other bare prefixes and the
-    // empty text for blanks, empty texts included.
-    if (prefix == 1 && op == CriteriaOp::Eq) return Criteria(op, EmptyOnly{});
+    // "=" alone asks for cells holding nothing and "<>" alone for every other
+    // cell (an empty text included); the empty text asks for blanks, empty
+    // texts included.
+    if ((prefix == 1 && op == CriteriaOp::Eq) || op == CriteriaOp::Ne) return Criteria(op, EmptyOnly{});
     return Criteria(op, Blank{});
   }
   if (auto n = value::parse_number_text(operand)) return Criteria(op, *n);

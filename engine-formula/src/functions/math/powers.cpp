@@ -51,7 +51,10 @@ Value power(Args args, const CallContext& ctx) {
 
 // EXP(number)
 Value exp(Args args, const CallContext& ctx) {
-  return unary(args, ctx, [](double x) { return std::exp(x); });
+  // A spaced date text is refused here, as in the rounding functions.
+  auto x = unspaced_number(args[0], ctx);
+  if (!x) return Value::from_error(x.error());
+  return number_result(std::exp(*x));
 }
 
 // LN(number)

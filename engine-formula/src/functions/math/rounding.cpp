@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "args.h"
+#include "engine_formula/eval/evaluator.h"
 
 namespace engine_formula::functions::math {
 
@@ -64,15 +65,38 @@ Value digit_rounding(Args args, const CallContext& ctx, Step step) {
 
 bool opposite_signs(double a, double b) noexcept { return (a < 0 && b > 0) || (a > 0 && b < 0); }
 
+// The two numbers of CEILING and FLOOR, left to right, read by
+// unspaced_number.
+template <class Op>
+Value unspaced2(Args args, const CallContext& ctx, Op op) {
+  auto x = unspaced_number(args[0], ctx);
+  if (!x) return Value::from_error(x.error());
+  auto y = unspaced_number(args[1], ctx);
+  if (!y) return Value::from_error(y.error());
+  return op(*x, *y);
+}
+
+// The number of INT and TRUNC: a boolean written in the formula is "#VALUE!"
+// while one read from a cell converts (the stored workbooks show INT(TRUE)
+// refused and INT(A1) = 1 for A1 = TRUE); an argument left out is "#N/A".
+std::expected<double, ErrorKind> integer_part_number(Args args, const CallContext& ctx) {
+  if (is_omitted(args, 0, ctx)) return std::unexpected(ErrorKind::NA);
+  const Operand op = ctx.eval(args[0]);
+  const bool from_cell = op.if_range() != nullptr;
+  const Value v = eval::scalar(op, ctx.context());
+  if (v.is_bool() && !from_cell) return std::unexpected(ErrorKind::Value);
+  return unspaced_number(v);
+}
+
 // CEILING.MATH and FLOOR.MATH: number, [significance = 1], [mode = 0]; all
 // three are read before any check.
 template <class Pick>
 Value math_rounding(Args args, const CallContext& ctx, Pick pick) {
-  auto x = ctx.number(args[0]);
+  auto x = unspaced_number(args[0], ctx);
   if (!x) return Value::from_error(x.error());
-  auto s = number_or(args, 1, ctx, 1);
+  auto s = unspaced_or(args, 1, ctx, 1);
   if (!s) return Value::from_error(s.error());
-  auto mode = number_or(args, 2, ctx, 0);
+  auto mode = unspaced_or(args, 2, ctx, 0);
   if (!mode) return Value::from_error(mode.error());
   if (*s == 0) return number_result(0);
   const double scale = std::fabs(*s);
@@ -93,27 +117,42 @@ Value rounddown(Args args, const CallContext& ctx) { return digit_rounding(args,
 
 // TRUNC(number, [num_digits])
 Value trunc(Args args, const CallContext& ctx) {
-  auto x = functions::strict_number(args, 0, ctx);
+  auto x = integer_part_number(args, ctx);
   if (!x) return Value::from_error(x.error());
-  auto d = number_or(args, 1, ctx, 0);
+  auto d = unspaced_or(args, 1, ctx, 0);
   if (!d) return Value::from_error(d.error());
+  // A number near the largest double overflows when scaled up for its
+  // decimals; it is a whole number already, so TRUNC keeps it (the stored
+  // workbooks show TRUNC(9.99999E+307,5) unchanged, while ROUND overflows).
+  if (*d >= 1 && std::isfinite(*x) && std::fabs(*x) >= 9007199254740992.0)
+    return number_result(round_15(*x));
   return number_result(round_digits(*x, *d, Step::Down));
 }
 
 // INT(number): a plain floor, without the 15-digit rounding.
 Value int_(Args args, const CallContext& ctx) {
-  auto x = functions::strict_number(args, 0, ctx);
+  auto x = integer_part_number(args, ctx);
   if (!x) return Value::from_error(x.error());
   return number_result(std::floor(*x));
 }
 
 namespace {
-// The two numbers of QUOTIENT and MROUND, booleans refused.
+// The two numbers of QUOTIENT and MROUND, booleans refused; MROUND refuses
+// spaced date texts as well (unspaced_number).
+std::expected<double, ErrorKind> strict_at(Args args, std::size_t index, const CallContext& ctx,
+                                           bool unspaced) {
+  if (!unspaced) return functions::strict_number(args, index, ctx);
+  if (is_omitted(args, index, ctx)) return std::unexpected(ErrorKind::NA);
+  const Value v = ctx.scalar(args[index]);
+  if (v.is_bool()) return std::unexpected(ErrorKind::Value);
+  return unspaced_number(v);
+}
+
 template <class Op>
-Value strict2(Args args, const CallContext& ctx, Op op) {
-  auto x = functions::strict_number(args, 0, ctx);
+Value strict2(Args args, const CallContext& ctx, bool unspaced, Op op) {
+  auto x = strict_at(args, 0, ctx, unspaced);
   if (!x) return Value::from_error(x.error());
-  auto y = functions::strict_number(args, 1, ctx);
+  auto y = strict_at(args, 1, ctx, unspaced);
   if (!y) return Value::from_error(y.error());
   return op(*x, *y);
 }
@@ -131,7 +170,7 @@ Value mod(Args args, const CallContext& ctx) {
 
 // QUOTIENT(numerator, denominator)
 Value quotient(Args args, const CallContext& ctx) {
-  return strict2(args, ctx, [](double n, double d) {
+  return strict2(args, ctx, false, [](double n, double d) {
     if (d == 0) return Value::from_error(ErrorKind::Div0);
     return number_result(std::trunc(round_15(n / d)));
   });
@@ -139,7 +178,7 @@ Value quotient(Args args, const CallContext& ctx) {
 
 // MROUND(number, multiple)
 Value mround(Args args, const CallContext& ctx) {
-  return strict2(args, ctx, [](double x, double m) {
+  return strict2(args, ctx, true, [](double x, double m) {
     if (m == 0) return number_result(0);
     // Signs rather than the product x * m, which underflows to zero for tiny
     // operands of opposite signs.
@@ -152,7 +191,7 @@ Value mround(Args args, const CallContext& ctx) {
 
 // CEILING(number, significance)
 Value ceiling(Args args, const CallContext& ctx) {
-  return map2(args, ctx, [](double x, double s) {
+  return unspaced2(args, ctx, [](double x, double s) {
     if (s == 0) return number_result(0);
     if (x > 0 && s < 0) return Value::from_error(ErrorKind::Num);
     return number_result(round_15(std::ceil(round_15(x / s)) * s));
@@ -161,7 +200,7 @@ Value ceiling(Args args, const CallContext& ctx) {
 
 // FLOOR(number, significance): a zero number is 0 whatever the significance.
 Value floor(Args args, const CallContext& ctx) {
-  return map2(args, ctx, [](double x, double s) {
+  return unspaced2(args, ctx, [](double x, double s) {
     if (x == 0) return number_result(0);
     if (s == 0) return Value::from_error(ErrorKind::Div0);
     if (x > 0 && s < 0) return Value::from_error(ErrorKind::Num);
@@ -206,7 +245,10 @@ Value abs(Args args, const CallContext& ctx) {
 
 // SIGN(number)
 Value sign(Args args, const CallContext& ctx) {
-  return map1(args, ctx, [](double x) { return number_result(x < 0 ? -1 : x > 0 ? 1 : 0); });
+  auto v = unspaced_number(args[0], ctx);
+  if (!v) return Value::from_error(v.error());
+  const double x = *v;
+  return number_result(x < 0 ? -1 : x > 0 ? 1 : 0);
 }
 
 }  // namespace engine_formula::functions::math

@@ -23,8 +23,9 @@ std::expected<DataAndNumber, ErrorKind> data_then_number(Args args, const CallCo
                                                          std::size_t index) {
   Operand op = ctx.eval_array(args[0]);
   std::expected<std::vector<double>, ErrorKind> data;
-  if (const Value* v = op.if_value(); v && v->is_text()) {
-    // A text given directly converts (SMALL("3.4",1) is 3.4).
+  if (const Value* v = op.if_value(); v && (v->is_text() || v->is_bool())) {
+    // A text or a boolean given directly converts (SMALL("3.4",1) is 3.4,
+    // SMALL(TRUE,1) is 1).
     auto x = value::to_number(*v);
     if (!x) return std::unexpected(x.error());
     data = std::vector<double>{*x};

@@ -10,6 +10,7 @@
 #include "engine_formula/numfmt/format.h"
 #include "engine_formula/value/text.h"
 #include "engine_formula/value/utf8.h"
+#include "engine_formula/value/value.h"
 #include "text.h"
 
 namespace engine_formula::functions::text {
@@ -47,7 +48,16 @@ Value formatted(std::string_view code, double x) {
   const numfmt::Format parsed = numfmt::parse(code);
   const numfmt::Choice choice = numfmt::Format::choose(parsed.sections, x);
   if (choice.section && mixes_date_and_digits(*choice.section)) return err(ErrorKind::Value);
-  if (x < 0 && value::ascii_ieq(value::trim_ascii(code), "General")) {
+  const bool general = value::ascii_ieq(value::trim_ascii(code), "General");
+  if (general && x != 0 && std::fabs(x) < 1e-4) {
+    // A small number whose every digit fits in General's width is written
+    // out, not in the scientific form (TEXT(-1E-08,"General") is
+    // "-0.00000001"; -1E-20 stays "-1E-20").
+    const std::string t = value::format_general(std::fabs(x));
+    if (t.find('E') == std::string::npos && t.size() <= 11)
+      return Value::from_text(x < 0 ? "-" + t : t);
+  }
+  if (x < 0 && general) {
     auto f = numfmt::format_cell(code, -x);
     if (!f) return err(f.error());
     if (f->text.find_first_of("123456789") == std::string::npos) return Value::from_text(f->text);

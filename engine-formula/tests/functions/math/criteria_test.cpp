@@ -25,7 +25,8 @@ TEST(Criteria, ParsesOperatorsAndTargets) {
       {"empty is zero", Value(), CriteriaOp::Eq, 0.0},
       {"empty text", txt(""), CriteriaOp::Eq, Criteria::Blank{}},
       {"= alone", txt("="), CriteriaOp::Eq, Criteria::EmptyOnly{}},
-      {"<> alone", txt("<>"), CriteriaOp::Ne, Criteria::Blank{}},
+      // "<>" alone asks for every cell that is not truly empty.
+      {"<> alone", txt("<>"), CriteriaOp::Ne, Criteria::EmptyOnly{}},
       {"< alone", txt("<"), CriteriaOp::Lt, Criteria::Blank{}},
       {">= alone", txt(">="), CriteriaOp::Ge, Criteria::Blank{}},
       {">=10", txt(">=10"), CriteriaOp::Ge, 10.0},
@@ -92,7 +93,9 @@ TEST(Criteria, MatchesEachKindOfCell) {
       {"", Value(), true},
       {"=", txt(""), false},
       {"=", Value(), true},
-      {"<>", txt(""), false},
+      // An empty text is a value: "<>" counts it (the stored workbooks do).
+      {"<>", txt(""), true},
+      {"<>", Value(), false},
       {"<>", num(0), true},
       {"0.3", num(0.1 + 0.2), true},
       {">0.3", num(0.1 + 0.2), false},

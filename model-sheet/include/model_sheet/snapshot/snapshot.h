@@ -32,13 +32,16 @@ namespace model_sheet::snapshot {
 // One cell: its content as the input text that recreates it (empty: only a
 // style), its own style as a position in the snapshot's "styles", and for a
 // formula stored in the form before dynamic arrays (read from a file) the
-// flag that keeps it from spilling.
+// flag that keeps it from spilling, with the rows and columns it fills when
+// it is such an array formula.
 struct CellSnapshot {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
   std::string input;
   StyleId style = 0;
   bool legacy = false;
+  std::uint32_t array_rows = 0;
+  std::uint32_t array_cols = 0;
 
   friend bool operator==(const CellSnapshot&, const CellSnapshot&) = default;
   static constexpr auto json = [] {
@@ -47,7 +50,9 @@ struct CellSnapshot {
                    required("col", &CellSnapshot::col),
                    defaulted("input", &CellSnapshot::input).skip_if_empty(),
                    defaulted("style", &CellSnapshot::style).skip_if_default(),
-                   defaulted("legacy", &CellSnapshot::legacy).skip_if_default());
+                   defaulted("legacy", &CellSnapshot::legacy).skip_if_default(),
+                   defaulted("arrayRows", &CellSnapshot::array_rows).skip_if_default(),
+                   defaulted("arrayCols", &CellSnapshot::array_cols).skip_if_default());
   }();
 };
 
