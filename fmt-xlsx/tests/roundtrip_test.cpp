@@ -15,6 +15,7 @@
 
 #include "corpus.h"
 #include "fmt_ooxml/package.h"
+#include "fmt_ooxml/theme.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/protection.h"
 #include "fmt_xlsx/read.h"
@@ -160,11 +161,55 @@ TEST(RoundTrip, ThemeOfTheContext) {
   EXPECT_NE(again, plain);
 }
 
+// A theme with relationships of its own (a picture fill) is not written back
+// with references to parts the save drops: its colours are kept in the
+// built-in theme instead. One without them is kept byte for byte.
+TEST(RoundTrip, ThemeWithRelationshipsIsNotKept) {
+  auto pkg = fmt_ooxml::Package::open(saved(Workbook()));
+  ASSERT_TRUE(pkg);
+  const auto theme_part = *fmt_ooxml::PartName::make("/xl/theme/theme1.xml");
+  std::string theme = pkg->part(theme_part)->data;
+  constexpr std::string_view kAccent = "<a:accent1><a:srgbClr val=\"4472C4\"/>";
+  const auto accent = theme.find(kAccent);
+  ASSERT_NE(accent, std::string::npos);
+  theme.replace(accent, kAccent.size(), "<a:accent1><a:srgbClr val=\"123456\"/>");
+  const std::string with_picture = theme;
+  const std::string fill = "<a:bgFillStyleLst>";
+  std::string pictured = theme;
+  pictured.insert(pictured.find(fill) + fill.size(),
+                  "<a:blipFill><a:blip xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                  "r:embed=\"rId1\"/></a:blipFill>");
+  pkg->insert_part(theme_part, std::string(fmt_ooxml::theme::kThemeType), pictured);
+  pkg->insert_part(*fmt_ooxml::PartName::make("/xl/media/image1.png"), "image/png", "\x89PNG");
+  fmt_ooxml::Relationships rels;
+  rels.add_with_mode("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image", "../media/image1.png",
+                     fmt_ooxml::relationships::TargetMode::Internal);
+  pkg->set_relationships(theme_part, rels);
+
+  Loaded first = loaded(*pkg->write());
+  EXPECT_FALSE(first.context.theme_bytes);
+  ASSERT_TRUE(first.context.color_scheme);
+  const std::string bytes = saved(first.workbook, first.context);
+  auto out = fmt_ooxml::Package::open(bytes);
+  ASSERT_TRUE(out);
+  const std::string& written = out->part(theme_part)->data;
+  EXPECT_EQ(written.find("r:embed"), std::string::npos);
+  EXPECT_NE(written.find("<a:accent1><a:srgbClr val=\"123456\"/>"), std::string::npos);
+  EXPECT_EQ(out->relationships(theme_part), nullptr);
+  Loaded second = loaded(bytes);
+  EXPECT_EQ(second.context.color_scheme, first.context.color_scheme);
+
+  pkg->insert_part(theme_part, std::string(fmt_ooxml::theme::kThemeType), with_picture);
+  pkg->set_relationships(theme_part, fmt_ooxml::Relationships());
+  Loaded plain = loaded(*pkg->write());
+  EXPECT_EQ(plain.context.theme_bytes, with_picture);
+}
+
 // Every corpus file: load, save, load gives the same snapshot, and saving
 // that gives the same bytes. Files run on a few threads to bound the time.
 TEST(RoundTrip, CorpusFilesSurviveLoadSaveLoad) {
   const auto files = corpus::workbooks();
-  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  ASSERT_FALSE(files.empty()) << corpus::kMissing;
   std::atomic<std::size_t> next{0};
   std::mutex failures_lock;
   std::vector<std::string> failures;

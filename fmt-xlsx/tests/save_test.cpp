@@ -205,8 +205,9 @@ TEST(SaveDriver, StringsMetadataChartSheetsAndContext) {
   const std::string bytes = saved(wb, context);
   const fmt_ooxml::Package pkg = open(bytes);
   EXPECT_EQ(part_names(pkg),
-            (std::vector<std::string>{"/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "/xl/chartsheets/sheet1.xml",
-                                      "/xl/worksheets/sheet2.xml", "/xl/theme/theme1.xml", "/xl/styles.xml",
+            (std::vector<std::string>{"/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "/xl/drawings/drawing1.xml",
+                                      "/xl/chartsheets/sheet1.xml", "/xl/worksheets/sheet2.xml",
+                                      "/xl/theme/theme1.xml", "/xl/styles.xml",
                                       "/xl/sharedStrings.xml", "/xl/metadata.xml", "/docProps/core.xml",
                                       "/docProps/app.xml"}));
   EXPECT_EQ(rels_of(pkg, "/xl/workbook.xml"),
@@ -217,6 +218,12 @@ TEST(SaveDriver, StringsMetadataChartSheetsAndContext) {
                                                               {"rId5", "theme/theme1.xml"},
                                                               {"rId6", "sharedStrings.xml"},
                                                               {"rId7", "metadata.xml"}}));
+  // A chart sheet without a chart still has the drawing the format
+  // requires: an empty one.
+  EXPECT_EQ(rels_of(pkg, "/xl/chartsheets/sheet1.xml"),
+            (std::vector<std::pair<std::string, std::string>>{{"rId1", "../drawings/drawing1.xml"}}));
+  EXPECT_NE(pkg.part(*fmt_ooxml::PartName::make("/xl/chartsheets/sheet1.xml"))->data.find("<drawing r:id=\"rId1\"/>"),
+            std::string::npos);
   EXPECT_EQ(pkg.part(*fmt_ooxml::PartName::make("/xl/theme/theme1.xml"))->data, context.theme_bytes);
   const std::string& styles = pkg.part(*fmt_ooxml::PartName::make("/xl/styles.xml"))->data;
   EXPECT_NE(styles.find("<name val=\"Arial\"/>"), std::string::npos);
@@ -278,7 +285,7 @@ TEST(SaveDriver, RoundTripThroughTheReaders) {
 // the same model, and the second save gives the same bytes as the first.
 TEST(SaveDriver, CorpusFilesSurviveSaveAndLoad) {
   const auto files = corpus::workbooks();
-  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  ASSERT_FALSE(files.empty()) << corpus::kMissing;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     const Workbook loaded = test::load_back(corpus::bytes_of(path));
