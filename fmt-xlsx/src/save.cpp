@@ -3,6 +3,8 @@
 // then theme, styles, shared strings, metadata and document properties),
 // with the relationship ids the workbook part already names.
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,6 +224,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   // Kept chart sheets whose other parts are added once every part of this
   // save has its name, so that none of them can take one.
   std::vector<std::pair<PartName, const KeptChartSheet*>> kept_sheets;
+  std::deque<KeptChartSheet> made_sheets;
 
   // 2. The workbook part first; written again at the end only when pivot
   // or slicer caches need naming, which keeps its place.
@@ -238,20 +241,24 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
     const bool is_active = i == active_tab;
     if (wb.sheet_data(id).chart_sheet) {
       const std::string target = "chartsheets/sheet" + std::to_string(++chartsheets) + ".xml";
-      if (const KeptChartSheet* kept = kept_chart_sheet(context, id)) {
-        auto name = add_part(pkg, "/xl/" + target, kChartsheetType, *kept->parts.front().bytes);
-        if (!name) return std::unexpected(std::move(name.error()));
-        kept_sheets.emplace_back(std::move(*name), kept);
-      } else {
-        const std::string drawing = "drawings/drawing" + std::to_string(++drawings) + ".xml";
-        if (auto r = add_part(pkg, "/xl/" + drawing, kDrawingType, empty_drawing_xml()); !r)
-          return std::unexpected(std::move(r.error()));
-        Relationships sheet_rels;
-        const std::string rid = sheet_rels.add_with_mode(rel_type("drawing"), "../" + drawing, TargetMode::Internal).id;
-        auto name = add_part(pkg, "/xl/" + target, kChartsheetType, chartsheet_xml(is_active, rid));
-        if (!name) return std::unexpected(std::move(name.error()));
-        pkg.set_relationships(*name, std::move(sheet_rels));
+      const KeptChartSheet* kept = kept_chart_sheet(context, id);
+      if (!kept) {
+        // No chart to write: the sheet and an empty drawing, placed like
+        // kept parts so that a file saved again keeps its part order.
+        KeptChartSheet& made = made_sheets.emplace_back();
+        made.sheet = id;
+        made.parts.push_back(KeptPart{"", std::string(kChartsheetType),
+                                      std::make_shared<const std::string>(chartsheet_xml(is_active, "rId1")),
+                                      {KeptRel{"rId1", rel_type("drawing"), 1, {}}}});
+        made.parts.push_back(KeptPart{"/xl/drawings/drawing" + std::to_string(++drawings) + ".xml",
+                                      std::string(kDrawingType),
+                                      std::make_shared<const std::string>(empty_drawing_xml()),
+                                      {}});
+        kept = &made;
       }
+      auto name = add_part(pkg, "/xl/" + target, kChartsheetType, *kept->parts.front().bytes);
+      if (!name) return std::unexpected(std::move(name.error()));
+      kept_sheets.emplace_back(std::move(*name), kept);
       book_rels.add_with_mode(rel_type("chartsheet"), target, TargetMode::Internal);
       continue;
     }

@@ -280,6 +280,12 @@ TEST(Load, SheetsShownAndActive) {
        {"!A", "!B", "C"}, "B", {"sheet \"C\": every sheet is hidden; this one is shown"}},
       {"chart sheets alone load", R"(<sheet name="Chart1" r:id="rCs"/>)", {"Chart1"}, std::nullopt,
        {"chart sheet \"Chart1\" has no chart"}},
+      {"names other programs refuse are kept and reported",
+       R"(<sheet name="a:b" r:id="rWs"/><sheet name="Quarterly results for the year 2024" r:id="rWs"/>)",
+       {"a:b", "Quarterly results for the year 2024"}, "Quarterly results for the year 2024",
+       {"sheet \"a:b\": the name is not valid in XLSX files; it is saved as \"a_b\"",
+        "sheet \"Quarterly results for the year 2024\": the name is not valid in XLSX files; it is saved as "
+        "\"Quarterly results for the year \""}},
       {"active tab on a skipped sheet", R"(<sheet name="A" r:id="rWs"/><sheet name="B" r:id="rExt"/>)", {"A"},
        std::nullopt, {"sheet \"B\" has no part; dropped"}},
   };

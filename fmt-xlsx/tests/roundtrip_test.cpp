@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "book_builder.h"
 #include "corpus.h"
 #include "fmt_ooxml/package.h"
 #include "fmt_ooxml/theme.h"
@@ -203,6 +204,101 @@ TEST(RoundTrip, ThemeWithRelationshipsIsNotKept) {
   pkg->set_relationships(theme_part, fmt_ooxml::Relationships());
   Loaded plain = loaded(*pkg->write());
   EXPECT_EQ(plain.context.theme_bytes, with_picture);
+}
+
+constexpr std::string_view kChartsheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
+constexpr std::string_view kDrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";
+constexpr std::string_view kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+
+const fmt_ooxml::package::Part* part_of(const fmt_ooxml::Package& pkg, std::string_view name) {
+  return pkg.part(*fmt_ooxml::PartName::make(name));
+}
+
+// "id type-tail target" of each relationship of a part, in order.
+std::vector<std::string> rels_of(const fmt_ooxml::Package& pkg, std::string_view name) {
+  std::vector<std::string> out;
+  const auto* rels = pkg.relationships(*fmt_ooxml::PartName::make(name));
+  if (!rels) return out;
+  for (const auto& r : *rels)
+    out.push_back(r.id + " " + r.rel_type.substr(r.rel_type.rfind('/') + 1) + " " + r.target + (r.external ? " ext" : ""));
+  return out;
+}
+
+// A worksheet, a chart sheet with its drawing, chart and chart style (and a
+// link of the chart to the workbook part, which it may not take over), and
+// a chart sheet without a drawing. The kept drawing's name is one the save
+// gives a worksheet of its own.
+book_test::Book chart_book() {
+  book_test::Book b(R"(<sheets><sheet name="Data" sheetId="1" r:id="rId1"/><sheet name="Chart" sheetId="2" r:id="rId2"/>
+<sheet name="Bare" sheetId="3" r:id="rId3"/><sheet name="More" sheetId="4" r:id="rId4"/></sheets>)");
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                              {"rId2", "chartsheet", "chartsheets/sheet7.xml"},
+                              {"rId3", "chartsheet", "chartsheets/sheet8.xml"},
+                              {"rId4", "worksheet", "worksheets/sheet9.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml", R"(<sheetData><row r="1"><c r="A1"><v>3</v></c></row></sheetData>)");
+  b.sheet("/xl/worksheets/sheet9.xml", "<sheetData/>");
+  b.part("/xl/chartsheets/sheet7.xml", std::string(kChartsheetType),
+         R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheetPr><tabColor rgb="FF00FF00"/></sheetPr><sheetViews><sheetView workbookViewId="0"/></sheetViews><drawing r:id="rId5"/></chartsheet>)");
+  b.rels("/xl/chartsheets/sheet7.xml", {{"rId5", "drawing", "../worksheets/sheet2.xml"}});
+  b.part("/xl/worksheets/sheet2.xml", std::string(kDrawingType), "<xdr:wsDr>chart r:id=rId3</xdr:wsDr>");
+  b.rels("/xl/worksheets/sheet2.xml", {{"rId3", "chart", "../charts/chart1.xml"}});
+  b.part("/xl/charts/chart1.xml", std::string(kChartType), "<c:chartSpace>Data!$A$1</c:chartSpace>");
+  b.rels("/xl/charts/chart1.xml", {{"rId1", "http://schemas.microsoft.com/office/2011/relationships/chartStyle", "style1.xml"},
+                                   {"rId2", "officeDocument", "/xl/workbook.xml"},
+                                   {"rId3", "hyperlink", "https://example.com/", true}});
+  b.part("/xl/charts/style1.xml", "application/vnd.ms-office.chartstyle+xml", "<cs:chartStyle/>");
+  b.part("/xl/chartsheets/sheet8.xml", std::string(kChartsheetType), "<chartsheet/>");
+  return b;
+}
+
+// A chart sheet the model holds no chart for keeps its part and everything
+// reached from it, unchanged and with their relationship ids; one without
+// a drawing gets an empty drawing, as the format requires.
+TEST(RoundTrip, ChartSheetsKeepTheirParts) {
+  Loaded first = loaded(chart_book().bytes());
+  std::vector<std::string> warnings;
+  for (const auto& w : first.warnings) warnings.push_back(w.text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "sheet \"Chart\": /xl/worksheets/sheet2.xml: the chart is kept unchanged for saving; it "
+                          "cannot be shown or edited yet",
+                          "chart sheet \"Bare\" has no chart"}));
+  ASSERT_EQ(first.context.chart_sheets.size(), 1u);
+  EXPECT_EQ(first.context.chart_sheets[0].parts.size(), 4u);
+
+  const std::string bytes = saved(first.workbook, first.context);
+  auto pkg = fmt_ooxml::Package::open(bytes);
+  ASSERT_TRUE(pkg);
+  const auto* chart_sheet = part_of(*pkg, "/xl/chartsheets/sheet1.xml");
+  ASSERT_NE(chart_sheet, nullptr);
+  EXPECT_NE(chart_sheet->data.find("<tabColor rgb=\"FF00FF00\"/>"), std::string::npos);
+  EXPECT_EQ(rels_of(*pkg, "/xl/chartsheets/sheet1.xml"),
+            (std::vector<std::string>{"rId5 drawing ../worksheets/sheet2_2.xml"}));
+  ASSERT_NE(part_of(*pkg, "/xl/worksheets/sheet2_2.xml"), nullptr);
+  EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2_2.xml")->data, "<xdr:wsDr>chart r:id=rId3</xdr:wsDr>");
+  EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2_2.xml")->content_type, kDrawingType);
+  EXPECT_EQ(rels_of(*pkg, "/xl/worksheets/sheet2_2.xml"), (std::vector<std::string>{"rId3 chart ../charts/chart1.xml"}));
+  EXPECT_EQ(rels_of(*pkg, "/xl/charts/chart1.xml"),
+            (std::vector<std::string>{"rId1 chartStyle style1.xml", "rId3 hyperlink https://example.com/ ext"}));
+  ASSERT_NE(part_of(*pkg, "/xl/charts/style1.xml"), nullptr);
+  // The bare chart sheet points at an empty drawing.
+  EXPECT_EQ(rels_of(*pkg, "/xl/chartsheets/sheet2.xml"),
+            (std::vector<std::string>{"rId1 drawing ../drawings/drawing1.xml"}));
+  EXPECT_NE(part_of(*pkg, "/xl/chartsheets/sheet2.xml")->data.find("<drawing r:id=\"rId1\"/>"), std::string::npos);
+  ASSERT_NE(part_of(*pkg, "/xl/drawings/drawing1.xml"), nullptr);
+  // The worksheet of that name is the save's own.
+  EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2.xml")->content_type,
+            "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+
+  // Loaded again, the same parts are kept and saved to the same bytes.
+  Loaded second = loaded(bytes);
+  ASSERT_EQ(second.context.chart_sheets.size(), 2u);
+  EXPECT_EQ(saved(second.workbook, second.context), bytes);
+
+  // A chart sheet that is gone takes its kept parts with it.
+  ASSERT_TRUE(first.workbook.remove_sheet(first.context.chart_sheets[0].sheet).has_value());
+  auto without = fmt_ooxml::Package::open(saved(first.workbook, first.context));
+  ASSERT_TRUE(without);
+  EXPECT_EQ(part_of(*without, "/xl/charts/chart1.xml"), nullptr);
 }
 
 // Every corpus file: load, save, load gives the same snapshot, and saving
