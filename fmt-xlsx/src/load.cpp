@@ -162,7 +162,7 @@ class Loader {
     }
     (void)wb_.end_batch();
 
-    // What the parts read so far are, a chart sheet never takes over.
+    // A chart sheet never keeps a part another reader has taken.
     const std::set<PartName> owned = consumed_;
     for (const LoadedSheet& sheet : chartsheets_) keep_chart_sheet(sheet, owned);
 

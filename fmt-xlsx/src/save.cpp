@@ -1,7 +1,8 @@
 // The save driver: a new package filled in a fixed order (workbook part
 // first, then per sheet in tab order what hangs on it and the sheet part,
-// then theme, styles, shared strings, metadata and document properties),
-// with the relationship ids the workbook part already names.
+// then theme, styles, shared strings, metadata, document properties and
+// the parts chart sheets reach), with the relationship ids the workbook
+// part already names.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -325,8 +326,8 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   root.add_with_mode(rel_type("extended-properties"), "docProps/app.xml", TargetMode::Internal);
 
   // The parts kept chart sheets reach, under names no other part has.
-  for (const auto& [root, kept] : kept_sheets) {
-    if (auto r = add_kept_parts(pkg, root, *kept); !r) return std::unexpected(std::move(r.error()));
+  for (const auto& [sheet_part, kept] : kept_sheets) {
+    if (auto r = add_kept_parts(pkg, sheet_part, *kept); !r) return std::unexpected(std::move(r.error()));
   }
 
   // 17. The archive.
