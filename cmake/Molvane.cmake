@@ -14,6 +14,21 @@ function(molvane_test name)
     ENVIRONMENT "MOLVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};MOLVANE_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus")
 endfunction()
 
+# molvane_corpus_required(TEST COUNT)
+# The corpus tests of the test program TEST (COUNT of them, named "*Corpus*")
+# run once more where no corpus can be found, and must all fail there: CI
+# always has the corpus, so its absence may never pass as a skip.
+function(molvane_corpus_required name count)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  add_test(NAME ${name}_without_corpus COMMAND ${name} --gtest_filter=*Corpus*)
+  set_tests_properties(${name}_without_corpus PROPERTIES
+    WORKING_DIRECTORY /
+    ENVIRONMENT "MOLVANE_SOURCE_DIR=/;MOLVANE_CORPUS_DIR=/nonexistent"
+    PASS_REGULAR_EXPRESSION " ${count} FAILED TESTS?")
+endfunction()
+
 # molvane_fuzz(NAME SOURCE file.cpp LIBS lib... CORPUS dir)
 # A libFuzzer target (LLVMFuzzerTestOneInput). In the fuzz build it links
 # libFuzzer; in the test build it links a replay driver and CTest runs it over

@@ -86,6 +86,12 @@ const Relationship& Relationships::add_with_mode(std::string_view rel_type, std:
   return list_.back();
 }
 
+const Relationship& Relationships::add(Relationship rel) {
+  list_.push_back(std::move(rel));
+  count_id(list_.back().id);
+  return list_.back();
+}
+
 std::string Relationships::to_xml() const {
   std::string out;
   out.reserve(160 * list_.size() + 256);

@@ -24,12 +24,18 @@ inline std::filesystem::path dir() {
   return {};
 }
 
+// What a corpus test says when the corpus is not found: the corpus is always
+// there in CI, so its absence fails the test instead of skipping it.
+inline constexpr const char* kMissing =
+    "no shared corpus: set MOLVANE_CORPUS_DIR or put shared/corpus/excel-reference above the source tree";
+
 // Every .xlsx and .xlsm file of the corpus, sorted; empty when there is none.
 inline std::vector<std::filesystem::path> workbooks() {
   std::vector<std::filesystem::path> out;
   const auto d = dir();
   if (d.empty()) return out;
-  for (const auto& e : std::filesystem::directory_iterator(d / "excel-reference")) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(d / "excel-reference", ec)) {
     if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm") out.push_back(e.path());
   }
   std::sort(out.begin(), out.end());

@@ -278,7 +278,7 @@ TEST(Package, PartsAndRelationships) {
 }
 
 TEST(Package, EveryCorpusFileOpens) {
-  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus beside the source tree";
+  ASSERT_FALSE(corpus::workbooks().empty()) << corpus::kMissing;
   std::size_t opened_files = 0;
   for (const auto& path : corpus::workbooks()) {
     const std::string bytes = corpus::bytes_of(path);

@@ -91,6 +91,10 @@ TEST(Relationships, FreshIds) {
   auto e = with_ids({"rId99999999999999999999", "rId+000012"});
   EXPECT_EQ(e.add_with_mode("t", "y", rel::TargetMode::Internal).id, "rId13");
   EXPECT_TRUE(e.list().back().external == false);
+  // An id given as it is counts for the fresh ones after it.
+  rel::Relationships f;
+  EXPECT_EQ(f.add({"rId7", "t", "kept.xml", false}).id, "rId7");
+  EXPECT_EQ(f.add_with_mode("t", "y", rel::TargetMode::Internal).id, "rId8");
 }
 
 TEST(Relationships, FreshIdsMatchTheLiteralScan) {

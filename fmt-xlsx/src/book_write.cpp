@@ -42,7 +42,7 @@ std::string filter_database_text(std::string_view sheet_name, const model_sheet:
 }
 
 std::vector<RawName> gather_names(const Workbook& wb, std::span<const std::pair<SheetId, std::string>> sheets,
-                                  const BookSlicers& slicers) {
+                                  const BookSlicers& slicers, std::span<const SheetRename> renames) {
   std::unordered_map<SheetId, std::uint32_t> tab;
   for (std::size_t i = 0; i < sheets.size(); ++i) tab.emplace(sheets[i].first, static_cast<std::uint32_t>(i));
 
@@ -55,7 +55,7 @@ std::vector<RawName> gather_names(const Workbook& wb, std::span<const std::pair<
       r.local_sheet = it->second;
     }
     r.name = n.builtin ? model_sheet::names::file_name(*n.builtin) : n.name;
-    r.text = xlfn::add_xlfn_prefixes(dynarray::name_file_text(n.refers_to));
+    r.text = xlfn::add_xlfn_prefixes(dynarray::name_file_text(text_with_file_sheet_names(n.refers_to, renames)));
     r.comment = n.comment;
     r.hidden = n.hidden;
     out.push_back(std::move(r));
@@ -132,7 +132,7 @@ void slicer_caches_ext(XmlOut& out, const BookSlicers& s) {
 std::string workbook_xml(const Workbook& wb, std::span<const std::pair<SheetId, std::string>> sheets,
                          std::uint32_t active_tab,
                          std::span<const std::pair<std::uint32_t, std::string>> pivot_caches,
-                         const BookSlicers& slicers) {
+                         const BookSlicers& slicers, std::span<const SheetRename> renames) {
   XmlOut out;
   out.start("workbook", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
                          {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}});
@@ -157,7 +157,7 @@ std::string workbook_xml(const Workbook& wb, std::span<const std::pair<SheetId, 
     out.empty("sheet", attrs);
   }
   out.end("sheets");
-  defined_names(out, gather_names(wb, sheets, slicers));
+  defined_names(out, gather_names(wb, sheets, slicers, renames));
   calc_pr(out, wb.calc);
   pivot_caches_xml(out, pivot_caches);
   slicer_caches_ext(out, slicers);

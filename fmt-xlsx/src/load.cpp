@@ -6,6 +6,8 @@
 // and the active sheet last. What no step reads is reported as dropped.
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/shared_strings.h"
 #include "fmt_xlsx/styles.h"
+#include "fmt_xlsx/write.h"
 
 namespace fmt_xlsx::read {
 
@@ -86,6 +89,23 @@ std::set<std::string> slicer_cache_names(const Package& pkg, const PartName& boo
   return out;
 }
 
+// The signature every OLE compound file starts with.
+bool is_compound_file(std::string_view bytes) {
+  constexpr std::string_view kMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  return bytes.starts_with(kMagic);
+}
+
+// Whether the compound file names the stream of an encrypted package: the
+// directory stores stream names in UTF-16LE.
+bool holds_encrypted_package(std::string_view bytes) {
+  std::string name;
+  for (const char c : std::string_view("EncryptedPackage")) {
+    name += c;
+    name += '\0';
+  }
+  return bytes.find(name) != std::string_view::npos;
+}
+
 // Custom table styles in the styles part; the model keeps none yet.
 bool has_custom_table_styles(const styles::ParsedStyles& parsed) {
   if (!parsed.table_styles_tree) return false;
@@ -149,6 +169,10 @@ class Loader {
     }
     (void)wb_.end_batch();
 
+    // A chart sheet never keeps a part another reader has taken.
+    const std::set<PartName> owned = consumed_;
+    for (const LoadedSheet& sheet : chartsheets_) keep_chart_sheet(sheet, owned);
+
     for (LinkGroup& g : link_groups_) {
       for (warn::Note& n : load_links(pkg_, wb_, g.id, g.part, std::move(g.links)))
         warnings_.push(std::move(n).with("sheet", g.name));
@@ -188,7 +212,9 @@ class Loader {
     auto scheme = fmt_ooxml::theme::parse_color_scheme(part->data, name->str());
     if (!scheme) return std::unexpected(theme_error(std::move(scheme.error())));
     ctx_.color_scheme = std::move(*scheme);
-    ctx_.theme_bytes = part->data;
+    // A theme with relationships of its own (picture fills) points at parts
+    // a save does not carry over: only its colours are kept then.
+    if (fmt_ooxml::theme::keep_loaded_theme(pkg_, *name)) ctx_.theme_bytes = part->data;
     consume(*name);
     return {};
   }
@@ -282,6 +308,12 @@ class Loader {
       }
       visibility_.push_back({id, entry.hidden, entry.very_hidden});
     }
+    // Names other programs refuse stay in the program; a save writes valid
+    // ones in their place.
+    const auto sheets = wb_.sheets();
+    const auto file_names = write::file_sheet_names(sheets);
+    for (const write::SheetRename& r : write::sheet_renames(sheets, file_names))
+      warnings_.push(warn::Note("xlsx.sheet.nameInvalid").with("sheet", r.name).with("saved", r.file_name));
     return {};
   }
 
@@ -340,6 +372,53 @@ class Loader {
     return {};
   }
 
+  // A chart sheet with a drawing keeps its part and every part reached from
+  // it through internal relationships, unchanged, for the next save: the
+  // model holds no chart yet, and a chart sheet without its drawing is not
+  // a valid part. Relationships to missing parts or to parts others read
+  // (the workbook, its sheets, styles) are left out.
+  void keep_chart_sheet(const LoadedSheet& sheet, const std::set<PartName>& owned) {
+    const fmt_ooxml::Relationships* root_rels = pkg_.relationships(sheet.part);
+    const fmt_ooxml::Relationship* drawing = root_rels ? root_rels->first_by_type(kDrawingRel) : nullptr;
+    std::optional<PartName> drawing_part;
+    if (drawing && !drawing->external) {
+      if (auto target = sheet.part.resolve(drawing->target); target && pkg_.part(*target) && !owned.contains(*target))
+        drawing_part = std::move(*target);
+    }
+    if (!drawing_part) {
+      warnings_.push(warn::Note("xlsx.chartSheet.noChart").with("sheet", sheet.name));
+      return;
+    }
+    KeptChartSheet kept{sheet.id, {}};
+    std::vector<PartName> names{sheet.part};
+    std::map<PartName, std::size_t> index{{sheet.part, 0}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const PartName source = names[i];
+      const auto* part = pkg_.part(source);
+      KeptPart out{source.str(), part->content_type, std::make_shared<const std::string>(part->data), {}};
+      if (const fmt_ooxml::Relationships* rels = pkg_.relationships(source)) {
+        for (const fmt_ooxml::Relationship& rel : *rels) {
+          if (rel.external) {
+            out.rels.push_back(KeptRel{rel.id, rel.rel_type, std::nullopt, rel.target});
+            continue;
+          }
+          auto target = source.resolve(rel.target);
+          if (!target || !pkg_.part(*target) || owned.contains(*target)) continue;
+          auto [at, added] = index.emplace(*target, names.size());
+          if (added) names.push_back(*target);
+          out.rels.push_back(KeptRel{rel.id, rel.rel_type, at->second, {}});
+        }
+      }
+      consume(source);
+      kept.parts.push_back(std::move(out));
+    }
+    warnings_.push(warn::Note("xlsx.chart.other")
+                       .with("sheet", sheet.name)
+                       .with("part", drawing_part->str())
+                       .with("text", "the chart is kept unchanged for saving; it cannot be shown or edited yet"));
+    ctx_.chart_sheets.push_back(std::move(kept));
+  }
+
   Package pkg_;
   Workbook wb_;
   warn::Warnings warnings_;
@@ -363,6 +442,14 @@ class Loader {
 }  // namespace
 
 std::expected<Loaded, Error> read_with_context(std::string_view bytes) {
+  // An encrypted workbook is not a ZIP archive but an OLE compound file
+  // around the encrypted package; say so instead of a ZIP error.
+  if (is_compound_file(bytes)) {
+    return std::unexpected(Error(Error::Unsupported{
+        holds_encrypted_package(bytes)
+            ? "encrypted or password-protected workbook: such files cannot be opened"
+            : "OLE compound file (such as a legacy .xls workbook): only XLSX workbooks can be opened"}));
+  }
   auto pkg = Package::open(bytes);
   if (!pkg) return std::unexpected(Error(Error::Package{std::move(pkg.error())}));
   return Loader(std::move(*pkg)).run();

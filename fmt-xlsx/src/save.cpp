@@ -1,9 +1,12 @@
 // The save driver: a new package filled in a fixed order (workbook part
 // first, then per sheet in tab order what hangs on it and the sheet part,
-// then theme, styles, shared strings, metadata and document properties),
-// with the relationship ids the workbook part already names.
+// then theme, styles, shared strings, metadata, document properties and
+// the parts chart sheets reach), with the relationship ids the workbook
+// part already names.
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -56,9 +59,11 @@ std::expected<PartName, Error> add_part(Package& pkg, std::string_view name, std
   return pn;
 }
 
-// A chart sheet without charts: its view and margins. The chart writers
-// give it a drawing once charts are modelled.
-std::string chartsheet_xml(bool active) {
+constexpr std::string_view kDrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";
+
+// A chart sheet of the model: its view, margins and drawing, which the
+// format requires even when the sheet holds no chart.
+std::string chartsheet_xml(bool active, std::string_view drawing_id) {
   fmt_ooxml::xml::XmlOut out;
   out.start("chartsheet", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
                            {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}});
@@ -75,8 +80,102 @@ std::string chartsheet_xml(bool active) {
                             {"bottom", "0.75"},
                             {"header", "0.3"},
                             {"footer", "0.3"}});
+  out.empty("drawing", {{"r:id", drawing_id}});
   out.end("chartsheet");
   return std::move(out).finish();
+}
+
+// A drawing without anchors: what a chart sheet the model holds no chart
+// for points at.
+std::string empty_drawing_xml() {
+  fmt_ooxml::xml::XmlOut out;
+  out.empty("xdr:wsDr", {{"xmlns:xdr", "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
+                         {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"}});
+  return std::move(out).finish();
+}
+
+const KeptChartSheet* kept_chart_sheet(const XlsxContext& context, SheetId sheet) {
+  for (const KeptChartSheet& k : context.chart_sheets) {
+    if (k.sheet == sheet && !k.parts.empty()) return &k;
+  }
+  return nullptr;
+}
+
+// The folders of a part name, without its last segment.
+std::vector<std::string_view> folders_of(std::string_view name) {
+  std::vector<std::string_view> out;
+  std::size_t at = 1;
+  for (std::size_t slash = name.find('/', at); slash != std::string_view::npos; slash = name.find('/', at)) {
+    out.push_back(name.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return out;
+}
+
+// The target from the folder of part `source` to part `target`.
+std::string relative_target(std::string_view source, std::string_view target) {
+  const auto from = folders_of(source);
+  const auto to = folders_of(target);
+  std::size_t common = 0;
+  while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
+  std::string out;
+  for (std::size_t i = common; i < from.size(); ++i) out += "../";
+  for (std::size_t i = common; i < to.size(); ++i) {
+    out += to[i];
+    out += '/';
+  }
+  out += target.substr(target.rfind('/') + 1);
+  return out;
+}
+
+// A name for a kept part: its loaded name unless the package already has a
+// part of that name, else that name with "_2", "_3", … before the extension.
+std::expected<PartName, Error> free_name(const Package& pkg, std::string_view loaded) {
+  auto name = part_name(loaded);
+  if (!name) return name;
+  const std::size_t slash = loaded.rfind('/');
+  const std::size_t dot = loaded.rfind('.');
+  const std::size_t cut = dot == std::string_view::npos || dot < slash ? loaded.size() : dot;
+  for (std::uint32_t n = 2; pkg.part(*name); ++n) {
+    name = part_name(std::string(loaded.substr(0, cut)) + "_" + std::to_string(n) + std::string(loaded.substr(cut)));
+    if (!name) return name;
+  }
+  return name;
+}
+
+// The parts a kept chart sheet reaches, added under free names, and the
+// relationships of each kept part (the chart sheet's own included) with
+// their ids and targets pointing at those names.
+std::expected<void, Error> add_kept_parts(Package& pkg, const PartName& root, const KeptChartSheet& kept) {
+  std::vector<PartName> names{root};
+  for (std::size_t i = 1; i < kept.parts.size(); ++i) {
+    auto name = free_name(pkg, kept.parts[i].name);
+    if (!name) return std::unexpected(std::move(name.error()));
+    pkg.insert_part(*name, kept.parts[i].content_type, *kept.parts[i].bytes);
+    names.push_back(std::move(*name));
+  }
+  for (std::size_t i = 0; i < kept.parts.size(); ++i) {
+    Relationships rels;
+    for (const KeptRel& r : kept.parts[i].rels) {
+      if (!r.part) {
+        rels.add({r.id, r.rel_type, r.external_target, true});
+      } else if (*r.part < names.size()) {
+        rels.add({r.id, r.rel_type, relative_target(names[i].str(), names[*r.part].str()), false});
+      }
+    }
+    if (!rels.empty()) pkg.set_relationships(names[i], std::move(rels));
+  }
+  return {};
+}
+
+// The built-in theme, with the loaded colours when the loaded theme part
+// could not be kept, so that theme colours of cells read the same.
+std::string builtin_theme(const std::optional<core_model::ColorScheme>& colors) {
+  if (!colors) return fmt_ooxml::theme::office_theme_xml(false);
+  core_model::Theme theme = core_model::Theme::defaults();
+  theme.name = "Office Theme";
+  theme.colors = *colors;
+  return fmt_ooxml::theme::theme_xml_with(theme, false, true);
 }
 
 }  // namespace
@@ -116,6 +215,13 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   // formats here once they are modelled.
   const std::vector<model_sheet::DxfStyle> dxfs;
   const auto sheets = wb.sheets();
+  // The names the file gives the sheets: the format refuses some names the
+  // program keeps.
+  const std::vector<std::string> file_names = file_sheet_names(sheets);
+  const std::vector<SheetRename> renames = sheet_renames(sheets, file_names);
+  std::vector<std::pair<SheetId, std::string>> file_sheets;
+  file_sheets.reserve(sheets.size());
+  for (std::size_t i = 0; i < sheets.size(); ++i) file_sheets.emplace_back(sheets[i].first, file_names[i]);
   std::uint32_t active_tab = 0;
   const SheetId active = wb.active_sheet();
   for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -129,13 +235,18 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   Relationships book_rels;
   bool dynamic_arrays = false;
   bool calc_errors = false;
-  std::uint32_t worksheets = 0, chartsheets = 0;
+  std::uint32_t worksheets = 0, chartsheets = 0, drawings = 0;
+  // Kept chart sheets whose other parts are added once every part of this
+  // save has its name, so that none of them can take one.
+  std::vector<std::pair<PartName, const KeptChartSheet*>> kept_sheets;
+  std::deque<KeptChartSheet> made_sheets;
 
   // 2. The workbook part first; written again at the end only when pivot
   // or slicer caches need naming, which keeps its place.
   const std::vector<std::pair<std::uint32_t, std::string>> pivot_caches;
   const BookSlicers slicers;
-  if (auto r = add_part(pkg, kWorkbookPart, kMainType, workbook_xml(wb, sheets, active_tab, pivot_caches, slicers));
+  if (auto r = add_part(pkg, kWorkbookPart, kMainType,
+                        workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames));
       !r)
     return std::unexpected(std::move(r.error()));
 
@@ -145,8 +256,24 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
     const bool is_active = i == active_tab;
     if (wb.sheet_data(id).chart_sheet) {
       const std::string target = "chartsheets/sheet" + std::to_string(++chartsheets) + ".xml";
-      if (auto r = add_part(pkg, "/xl/" + target, kChartsheetType, chartsheet_xml(is_active)); !r)
-        return std::unexpected(std::move(r.error()));
+      const KeptChartSheet* kept = kept_chart_sheet(context, id);
+      if (!kept) {
+        // No chart to write: the sheet and an empty drawing, placed like
+        // kept parts so that a file saved again keeps its part order.
+        KeptChartSheet& made = made_sheets.emplace_back();
+        made.sheet = id;
+        made.parts.push_back(KeptPart{"", std::string(kChartsheetType),
+                                      std::make_shared<const std::string>(chartsheet_xml(is_active, "rId1")),
+                                      {KeptRel{"rId1", rel_type("drawing"), 1, {}}}});
+        made.parts.push_back(KeptPart{"/xl/drawings/drawing" + std::to_string(++drawings) + ".xml",
+                                      std::string(kDrawingType),
+                                      std::make_shared<const std::string>(empty_drawing_xml()),
+                                      {}});
+        kept = &made;
+      }
+      auto name = add_part(pkg, "/xl/" + target, kChartsheetType, *kept->parts.front().bytes);
+      if (!name) return std::unexpected(std::move(name.error()));
+      kept_sheets.emplace_back(std::move(*name), kept);
       book_rels.add_with_mode(rel_type("chartsheet"), target, TargetMode::Internal);
       continue;
     }
@@ -169,7 +296,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
                                        KeptSheetOrder{});
     std::string bytes = sheet_xml(
         wb, id, is_active,
-        SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second), &calc_errors}, ids);
+        SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second), &calc_errors, renames}, ids);
     auto name = add_part(pkg, "/xl/" + target, kWorksheetType, std::move(bytes));
     if (!name) return std::unexpected(std::move(name.error()));
     book_rels.add_with_mode(rel_type("worksheet"), target, TargetMode::Internal);
@@ -177,7 +304,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   }
 
   // 4-6. Theme and styles.
-  std::string theme = context.theme_bytes ? *context.theme_bytes : fmt_ooxml::theme::office_theme_xml(false);
+  std::string theme = context.theme_bytes ? *context.theme_bytes : builtin_theme(context.color_scheme);
   if (auto r = add_part(pkg, fmt_ooxml::theme::kThemePart, fmt_ooxml::theme::kThemeType, std::move(theme)); !r)
     return std::unexpected(std::move(r.error()));
   if (auto r = add_part(pkg, "/xl/styles.xml", kStylesType,
@@ -226,6 +353,11 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   root.add_with_mode("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
                      "docProps/core.xml", TargetMode::Internal);
   root.add_with_mode(rel_type("extended-properties"), "docProps/app.xml", TargetMode::Internal);
+
+  // The parts kept chart sheets reach, under names no other part has.
+  for (const auto& [sheet_part, kept] : kept_sheets) {
+    if (auto r = add_kept_parts(pkg, sheet_part, *kept); !r) return std::unexpected(std::move(r.error()));
+  }
 
   // 17. The archive.
   auto bytes = pkg.write();

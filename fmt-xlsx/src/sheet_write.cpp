@@ -339,7 +339,7 @@ class SheetDataWriter {
       } else {
         buf_ += "<f>";
       }
-      fmt_ooxml::xml::append_char_data(buf_, formula_text(f->text(), **tree));
+      fmt_ooxml::xml::append_char_data(buf_, formula_text(f->text(), **tree, state_.renames));
       buf_ += "</f>";
     }
     if (has_value) {
@@ -375,7 +375,12 @@ class SheetDataWriter {
     return true;
   }
 
-  static std::string formula_text(std::string_view text, const ef::Expr& expr) {
+  static std::string formula_text(std::string_view text, const ef::Expr& expr, std::span<const SheetRename> renames) {
+    // A sheet saved under another name is referred to by that name.
+    if (auto renamed = renames.empty() ? std::nullopt : with_file_sheet_names(expr, renames)) {
+      auto tree = dynarray::to_file_ast(*renamed);
+      return xlfn::add_xlfn_prefixes((tree ? *tree : *renamed).to_string());
+    }
     // Structured references stay as the parser reads them until tables are
     // modelled.
     if (auto tree = dynarray::to_file_ast(expr)) return xlfn::add_xlfn_prefixes(tree->to_string());

@@ -277,7 +277,10 @@ std::string write_styles_with_dxfs(const model_sheet::StyleTable& table, const R
     if (s.number_format) {
       if (auto id = model_sheet::numfmt::builtin_id(*s.number_format)) {
         x.num_fmt = *id;
-        static constexpr std::uint16_t kLocaleDependent[] = {5, 6, 7, 8, 41, 42, 43, 44};
+        // Readers show these ids in their own locale's currency, separators
+        // or date order unless the file spells the code out.
+        static constexpr std::uint16_t kLocaleDependent[] = {5,  6,  7,  8,  14, 15, 16, 17, 22,
+                                                             37, 38, 39, 40, 41, 42, 43, 44};
         if (std::find(std::begin(kLocaleDependent), std::end(kLocaleDependent), *id) != std::end(kLocaleDependent) &&
             std::find(builtins.begin(), builtins.end(), *id) == builtins.end()) {
           builtins.push_back(*id);

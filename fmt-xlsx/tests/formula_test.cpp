@@ -210,7 +210,7 @@ TEST(DynArray, NamesAndMetadata) {
 // Every formula of every worksheet in the corpus that parses: the tree it
 // loads as must load again from the text it is saved with.
 TEST(DynArray, CorpusFormulasRoundTrip) {
-  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus beside the source tree";
+  ASSERT_FALSE(corpus::workbooks().empty()) << corpus::kMissing;
   std::size_t checked = 0;
   std::size_t rewritten = 0;
   for (const auto& path : corpus::workbooks()) {

@@ -21,7 +21,9 @@
 #include "escape_texts.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/protection.h"
+#include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
+#include "model_sheet/numfmt/numfmt.h"
 #include "peer_run.h"
 
 namespace fmt_xlsx {
@@ -274,6 +276,46 @@ TEST(Interop, OpenpyxlReadsEscapeLikeTextsAsWeDo) {
   EXPECT_GT(compared, texts.size() / 4);
 }
 
+// A file of another program with a chart sheet, loaded and saved: the chart
+// sheet keeps its chart, and openpyxl reads the whole file.
+TEST(Interop, OpenpyxlReadsKeptChartSheets) {
+  if (!have_python()) GTEST_SKIP() << "no /usr/bin/python3";
+  const fs::path source = corpus::dir() / "excel-reference" / "chart_bar14.xlsx";
+  ASSERT_TRUE(fs::exists(source)) << corpus::kMissing;
+  auto loaded = read::read_with_context(text_of(source));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  auto bytes = write::write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path file = dir.path() / "ours.xlsx";
+  std::ofstream(file, std::ios::binary) << *bytes;
+  const std::set<std::string> facts = facts_of(file, dir);
+  EXPECT_TRUE(facts.contains("chartsheet Chart1 charts=1")) << joined(facts);
+}
+
+// Sheet names other programs refuse: openpyxl reads the file, with the
+// saved names in the sheet list, the formulas and the defined names.
+TEST(Interop, OpenpyxlReadsSheetNamesMadeValid) {
+  if (!have_python()) GTEST_SKIP() << "no /usr/bin/python3";
+  Workbook wb;
+  const ef::SheetId odd = wb.add_sheet("Q1:Q2 [draft]")->sheet;
+  const std::string long_name = "Quarterly results for the year 2024";
+  const ef::SheetId longer = wb.add_sheet(long_name)->sheet;
+  input(wb, odd, "A1", "2");
+  input(wb, longer, "A1", "3");
+  input(wb, S0, "A2", "='" + long_name + "'!A1*10");
+  EXPECT_TRUE(wb.define_name(DefinedName::make("Q", NameScope::workbook(), "'" + long_name + "'!$A$1")).has_value());
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::set<std::string> facts = facts_of(saved_file(wb, dir), dir);
+  const std::string cut = long_name.substr(0, 31);
+  for (const std::string& fact : {std::string("sheet Q1_Q2 _draft_=visible"), "sheet " + cut + "=visible",
+                                  "Sheet1!A2 f=='" + cut + "'!A1*10", std::string("Sheet1!A2 v=n:30.0"),
+                                  "name Q='" + cut + "'!$A$1"})
+    EXPECT_TRUE(facts.contains(fact)) << fact << "\nread:\n" << joined(facts);
+}
+
 // The value facts of formula cells must agree; numbers within rounding.
 bool same_value(std::string_view ours, std::string_view theirs) {
   if (ours == theirs) return true;
@@ -368,6 +410,55 @@ TEST(Interop, LibreOfficeReadsEscapeLikeTextsAsWeDo) {
     at = nl == std::string::npos ? csv.size() : nl + 1;
   }
   EXPECT_EQ(lines, texts) << csv;
+}
+
+// Built-in number formats whose display other programs take from their own
+// locale: LibreOffice shows each cell as we do, because the file spells the
+// codes out. A currency typed in, then every such id under the same value.
+TEST(Interop, LibreOfficeShowsBuiltinFormatsAsWeDo) {
+  if (!peer::have_peer("soffice")) GTEST_SKIP() << "no soffice";
+  Workbook wb;
+  input(wb, S0, "A1", "$1,234.50");
+  const std::vector<std::uint16_t> ids{5, 6, 7, 8, 14, 15, 16, 17, 22, 37, 38, 39, 40, 41, 42, 43, 44};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    model_sheet::CellStyle s;
+    s.number_format = std::string(*model_sheet::numfmt::builtin_code(ids[i]));
+    const CellCoord at{S0, static_cast<std::uint32_t>(i + 1), 0};
+    ASSERT_TRUE(wb.set_content(at, ef::CellContent::constant(ef::Value::number(1234.5))).has_value());
+    ASSERT_TRUE(wb.set_style(at, wb.intern_style(s)).has_value());
+  }
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path file = saved_file(wb, dir);
+  const fs::path out = dir.path() / "out";
+  const fs::path log = dir.path() / "soffice.txt";
+  // Comma-separated, UTF-8, US English, each cell as shown.
+  ASSERT_EQ(run({"soffice", "-env:UserInstallation=file://" + (dir.path() / "profile").string(), "--headless",
+                 "--norestore", "--nolockcheck", "--convert-to",
+                 "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true", "--outdir", out.string(),
+                 file.string()},
+                log, 240),
+            0)
+      << text_of(log);
+  std::vector<std::string> shown;
+  {
+    std::ifstream in(out / "ours.csv");
+    for (std::string line; std::getline(in, line);) shown.push_back(line);
+  }
+  auto trimmed = [](std::string t) {
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
+    const auto a = t.find_first_not_of(' ');
+    const auto b = t.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+  };
+  ASSERT_EQ(shown.size(), ids.size() + 1) << text_of(log);
+  for (std::size_t row = 0; row < shown.size(); ++row) {
+    const CellCoord at{S0, static_cast<std::uint32_t>(row), 0};
+    const model_sheet::CellStyle& style = wb.styles.get(wb.sheet_data(S0).effective_style(at.row, at.col));
+    const std::string ours = model_sheet::numfmt::format_cell(wb.value(at), style.number_format).text;
+    EXPECT_EQ(trimmed(shown[row]), trimmed(ours))
+        << "row " << row + 1 << " code " << style.number_format.value_or("General");
+  }
 }
 
 }  // namespace

@@ -154,11 +154,33 @@ std::string with_sheet(std::string workbook_body, const std::function<void(Book&
   return b.bytes();
 }
 
+// The head of an OLE compound file and a directory naming `streams` the way
+// the format stores them (UTF-16LE, 128 bytes an entry).
+std::string compound_file(const std::vector<std::string>& streams) {
+  std::string out("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  out.resize(512, '\0');
+  for (const std::string& name : streams) {
+    std::string entry;
+    for (const char c : name) {
+      entry += c;
+      entry += '\0';
+    }
+    entry.resize(128, '\0');
+    out += entry;
+  }
+  return out;
+}
+
 constexpr std::string_view kOneSheet = R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)";
 
 TEST(Load, WhatEndsTheLoad) {
   const std::vector<FailCase> cases{
       {"not an archive", [] { return std::string("PK not really"); }, "zip error"},
+      {"encrypted: a compound file around the encrypted package",
+       [] { return compound_file({"EncryptionInfo", "EncryptedPackage"}); },
+       "unsupported: encrypted or password-protected workbook: such files cannot be opened"},
+      {"a compound file without an encrypted package", [] { return compound_file({"Workbook"}); },
+       "unsupported: OLE compound file (such as a legacy .xls workbook): only XLSX workbooks can be opened"},
       {"no officeDocument relationship",
        [] {
          Book b{std::string(kOneSheet)};
@@ -260,7 +282,14 @@ TEST(Load, SheetsShownAndActive) {
       {"all hidden: the last stays shown",
        R"(<sheet name="A" r:id="rWs" state="hidden"/><sheet name="B" r:id="rWs" state="veryHidden"/><sheet name="C" r:id="rWs" state="hidden"/>)",
        {"!A", "!B", "C"}, "B", {"sheet \"C\": every sheet is hidden; this one is shown"}},
-      {"chart sheets alone load", R"(<sheet name="Chart1" r:id="rCs"/>)", {"Chart1"}, std::nullopt, {}},
+      {"chart sheets alone load", R"(<sheet name="Chart1" r:id="rCs"/>)", {"Chart1"}, std::nullopt,
+       {"chart sheet \"Chart1\" has no chart"}},
+      {"names other programs refuse are kept and reported",
+       R"(<sheet name="a:b" r:id="rWs"/><sheet name="Quarterly results for the year 2024" r:id="rWs"/>)",
+       {"a:b", "Quarterly results for the year 2024"}, "Quarterly results for the year 2024",
+       {"sheet \"a:b\": the name is not valid in XLSX files; it is saved as \"a_b\"",
+        "sheet \"Quarterly results for the year 2024\": the name is not valid in XLSX files; it is saved as "
+        "\"Quarterly results for the year \""}},
       {"active tab on a skipped sheet", R"(<sheet name="A" r:id="rWs"/><sheet name="B" r:id="rExt"/>)", {"A"},
        std::nullopt, {"sheet \"B\" has no part; dropped"}},
   };
@@ -461,7 +490,7 @@ TEST(Load, RichErrorPartsOfKnownErrorsAreRead) {
 // may fail but for the 1904 date system, and what the model cannot hold
 // comes back as warnings.
 TEST(Load, EveryCorpusWorkbook) {
-  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus beside the source tree";
+  ASSERT_FALSE(corpus::workbooks().empty()) << corpus::kMissing;
   std::size_t count = 0;
   for (const auto& path : corpus::workbooks()) {
     SCOPED_TRACE(path.filename().string());

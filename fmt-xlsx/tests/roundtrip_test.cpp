@@ -13,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "book_builder.h"
 #include "corpus.h"
 #include "escape_texts.h"
 #include "fmt_ooxml/package.h"
+#include "fmt_ooxml/theme.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/protection.h"
 #include "fmt_xlsx/read.h"
@@ -186,11 +188,150 @@ TEST(RoundTrip, ThemeOfTheContext) {
   EXPECT_NE(again, plain);
 }
 
+// A theme with relationships of its own (a picture fill) is not written back
+// with references to parts the save drops: its colours are kept in the
+// built-in theme instead. One without them is kept byte for byte.
+TEST(RoundTrip, ThemeWithRelationshipsIsNotKept) {
+  auto pkg = fmt_ooxml::Package::open(saved(Workbook()));
+  ASSERT_TRUE(pkg);
+  const auto theme_part = *fmt_ooxml::PartName::make("/xl/theme/theme1.xml");
+  std::string theme = pkg->part(theme_part)->data;
+  constexpr std::string_view kAccent = "<a:accent1><a:srgbClr val=\"4472C4\"/>";
+  const auto accent = theme.find(kAccent);
+  ASSERT_NE(accent, std::string::npos);
+  theme.replace(accent, kAccent.size(), "<a:accent1><a:srgbClr val=\"123456\"/>");
+  const std::string with_picture = theme;
+  const std::string fill = "<a:bgFillStyleLst>";
+  std::string pictured = theme;
+  pictured.insert(pictured.find(fill) + fill.size(),
+                  "<a:blipFill><a:blip xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                  "r:embed=\"rId1\"/></a:blipFill>");
+  pkg->insert_part(theme_part, std::string(fmt_ooxml::theme::kThemeType), pictured);
+  pkg->insert_part(*fmt_ooxml::PartName::make("/xl/media/image1.png"), "image/png", "\x89PNG");
+  fmt_ooxml::Relationships rels;
+  rels.add_with_mode("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image", "../media/image1.png",
+                     fmt_ooxml::relationships::TargetMode::Internal);
+  pkg->set_relationships(theme_part, rels);
+
+  Loaded first = loaded(*pkg->write());
+  EXPECT_FALSE(first.context.theme_bytes);
+  ASSERT_TRUE(first.context.color_scheme);
+  const std::string bytes = saved(first.workbook, first.context);
+  auto out = fmt_ooxml::Package::open(bytes);
+  ASSERT_TRUE(out);
+  const std::string& written = out->part(theme_part)->data;
+  EXPECT_EQ(written.find("r:embed"), std::string::npos);
+  EXPECT_NE(written.find("<a:accent1><a:srgbClr val=\"123456\"/>"), std::string::npos);
+  EXPECT_EQ(out->relationships(theme_part), nullptr);
+  Loaded second = loaded(bytes);
+  EXPECT_EQ(second.context.color_scheme, first.context.color_scheme);
+
+  pkg->insert_part(theme_part, std::string(fmt_ooxml::theme::kThemeType), with_picture);
+  pkg->set_relationships(theme_part, fmt_ooxml::Relationships());
+  Loaded plain = loaded(*pkg->write());
+  EXPECT_EQ(plain.context.theme_bytes, with_picture);
+}
+
+constexpr std::string_view kChartsheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml";
+constexpr std::string_view kDrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";
+constexpr std::string_view kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+
+const fmt_ooxml::package::Part* part_of(const fmt_ooxml::Package& pkg, std::string_view name) {
+  return pkg.part(*fmt_ooxml::PartName::make(name));
+}
+
+// "id type-tail target" of each relationship of a part, in order.
+std::vector<std::string> rels_of(const fmt_ooxml::Package& pkg, std::string_view name) {
+  std::vector<std::string> out;
+  const auto* rels = pkg.relationships(*fmt_ooxml::PartName::make(name));
+  if (!rels) return out;
+  for (const auto& r : *rels)
+    out.push_back(r.id + " " + r.rel_type.substr(r.rel_type.rfind('/') + 1) + " " + r.target + (r.external ? " ext" : ""));
+  return out;
+}
+
+// A worksheet, a chart sheet with its drawing, chart and chart style (and a
+// link of the chart to the workbook part, which it may not take over), and
+// a chart sheet without a drawing. The kept drawing's name is one the save
+// gives a worksheet of its own.
+book_test::Book chart_book() {
+  book_test::Book b(R"(<sheets><sheet name="Data" sheetId="1" r:id="rId1"/><sheet name="Chart" sheetId="2" r:id="rId2"/>
+<sheet name="Bare" sheetId="3" r:id="rId3"/><sheet name="More" sheetId="4" r:id="rId4"/></sheets>)");
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                              {"rId2", "chartsheet", "chartsheets/sheet7.xml"},
+                              {"rId3", "chartsheet", "chartsheets/sheet8.xml"},
+                              {"rId4", "worksheet", "worksheets/sheet9.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml", R"(<sheetData><row r="1"><c r="A1"><v>3</v></c></row></sheetData>)");
+  b.sheet("/xl/worksheets/sheet9.xml", "<sheetData/>");
+  b.part("/xl/chartsheets/sheet7.xml", std::string(kChartsheetType),
+         R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheetPr><tabColor rgb="FF00FF00"/></sheetPr><sheetViews><sheetView workbookViewId="0"/></sheetViews><drawing r:id="rId5"/></chartsheet>)");
+  b.rels("/xl/chartsheets/sheet7.xml", {{"rId5", "drawing", "../worksheets/sheet2.xml"}});
+  b.part("/xl/worksheets/sheet2.xml", std::string(kDrawingType), "<xdr:wsDr>chart r:id=rId3</xdr:wsDr>");
+  b.rels("/xl/worksheets/sheet2.xml", {{"rId3", "chart", "../charts/chart1.xml"}});
+  b.part("/xl/charts/chart1.xml", std::string(kChartType), "<c:chartSpace>Data!$A$1</c:chartSpace>");
+  b.rels("/xl/charts/chart1.xml", {{"rId1", "http://schemas.microsoft.com/office/2011/relationships/chartStyle", "style1.xml"},
+                                   {"rId2", "officeDocument", "/xl/workbook.xml"},
+                                   {"rId3", "hyperlink", "https://example.com/", true}});
+  b.part("/xl/charts/style1.xml", "application/vnd.ms-office.chartstyle+xml", "<cs:chartStyle/>");
+  b.part("/xl/chartsheets/sheet8.xml", std::string(kChartsheetType), "<chartsheet/>");
+  return b;
+}
+
+// A chart sheet the model holds no chart for keeps its part and everything
+// reached from it, unchanged and with their relationship ids; one without
+// a drawing gets an empty drawing, as the format requires.
+TEST(RoundTrip, ChartSheetsKeepTheirParts) {
+  Loaded first = loaded(chart_book().bytes());
+  std::vector<std::string> warnings;
+  for (const auto& w : first.warnings) warnings.push_back(w.text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "sheet \"Chart\": /xl/worksheets/sheet2.xml: the chart is kept unchanged for saving; it "
+                          "cannot be shown or edited yet",
+                          "chart sheet \"Bare\" has no chart"}));
+  ASSERT_EQ(first.context.chart_sheets.size(), 1u);
+  EXPECT_EQ(first.context.chart_sheets[0].parts.size(), 4u);
+
+  const std::string bytes = saved(first.workbook, first.context);
+  auto pkg = fmt_ooxml::Package::open(bytes);
+  ASSERT_TRUE(pkg);
+  const auto* chart_sheet = part_of(*pkg, "/xl/chartsheets/sheet1.xml");
+  ASSERT_NE(chart_sheet, nullptr);
+  EXPECT_NE(chart_sheet->data.find("<tabColor rgb=\"FF00FF00\"/>"), std::string::npos);
+  EXPECT_EQ(rels_of(*pkg, "/xl/chartsheets/sheet1.xml"),
+            (std::vector<std::string>{"rId5 drawing ../worksheets/sheet2_2.xml"}));
+  ASSERT_NE(part_of(*pkg, "/xl/worksheets/sheet2_2.xml"), nullptr);
+  EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2_2.xml")->data, "<xdr:wsDr>chart r:id=rId3</xdr:wsDr>");
+  EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2_2.xml")->content_type, kDrawingType);
+  EXPECT_EQ(rels_of(*pkg, "/xl/worksheets/sheet2_2.xml"), (std::vector<std::string>{"rId3 chart ../charts/chart1.xml"}));
+  EXPECT_EQ(rels_of(*pkg, "/xl/charts/chart1.xml"),
+            (std::vector<std::string>{"rId1 chartStyle style1.xml", "rId3 hyperlink https://example.com/ ext"}));
+  ASSERT_NE(part_of(*pkg, "/xl/charts/style1.xml"), nullptr);
+  // The bare chart sheet points at an empty drawing.
+  EXPECT_EQ(rels_of(*pkg, "/xl/chartsheets/sheet2.xml"),
+            (std::vector<std::string>{"rId1 drawing ../drawings/drawing1.xml"}));
+  EXPECT_NE(part_of(*pkg, "/xl/chartsheets/sheet2.xml")->data.find("<drawing r:id=\"rId1\"/>"), std::string::npos);
+  ASSERT_NE(part_of(*pkg, "/xl/drawings/drawing1.xml"), nullptr);
+  // The worksheet of that name is the save's own.
+  EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2.xml")->content_type,
+            "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+
+  // Loaded again, the same parts are kept and saved to the same bytes.
+  Loaded second = loaded(bytes);
+  ASSERT_EQ(second.context.chart_sheets.size(), 2u);
+  EXPECT_EQ(saved(second.workbook, second.context), bytes);
+
+  // A chart sheet that is gone takes its kept parts with it.
+  ASSERT_TRUE(first.workbook.remove_sheet(first.context.chart_sheets[0].sheet).has_value());
+  auto without = fmt_ooxml::Package::open(saved(first.workbook, first.context));
+  ASSERT_TRUE(without);
+  EXPECT_EQ(part_of(*without, "/xl/charts/chart1.xml"), nullptr);
+}
+
 // Every corpus file: load, save, load gives the same snapshot, and saving
 // that gives the same bytes. Files run on a few threads to bound the time.
 TEST(RoundTrip, CorpusFilesSurviveLoadSaveLoad) {
   const auto files = corpus::workbooks();
-  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  ASSERT_FALSE(files.empty()) << corpus::kMissing;
   std::atomic<std::size_t> next{0};
   std::mutex failures_lock;
   std::vector<std::string> failures;

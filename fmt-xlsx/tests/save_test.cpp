@@ -209,7 +209,7 @@ TEST(SaveDriver, StringsMetadataChartSheetsAndContext) {
             (std::vector<std::string>{"/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "/xl/chartsheets/sheet1.xml",
                                       "/xl/worksheets/sheet2.xml", "/xl/theme/theme1.xml", "/xl/styles.xml",
                                       "/xl/sharedStrings.xml", "/xl/metadata.xml", "/docProps/core.xml",
-                                      "/docProps/app.xml"}));
+                                      "/docProps/app.xml", "/xl/drawings/drawing1.xml"}));
   EXPECT_EQ(rels_of(pkg, "/xl/workbook.xml"),
             (std::vector<std::pair<std::string, std::string>>{{"rId1", "worksheets/sheet1.xml"},
                                                               {"rId2", "chartsheets/sheet1.xml"},
@@ -218,11 +218,81 @@ TEST(SaveDriver, StringsMetadataChartSheetsAndContext) {
                                                               {"rId5", "theme/theme1.xml"},
                                                               {"rId6", "sharedStrings.xml"},
                                                               {"rId7", "metadata.xml"}}));
+  // A chart sheet without a chart still has the drawing the format
+  // requires: an empty one.
+  EXPECT_EQ(rels_of(pkg, "/xl/chartsheets/sheet1.xml"),
+            (std::vector<std::pair<std::string, std::string>>{{"rId1", "../drawings/drawing1.xml"}}));
+  EXPECT_NE(pkg.part(*fmt_ooxml::PartName::make("/xl/chartsheets/sheet1.xml"))->data.find("<drawing r:id=\"rId1\"/>"),
+            std::string::npos);
   EXPECT_EQ(pkg.part(*fmt_ooxml::PartName::make("/xl/theme/theme1.xml"))->data, context.theme_bytes);
   const std::string& styles = pkg.part(*fmt_ooxml::PartName::make("/xl/styles.xml"))->data;
   EXPECT_NE(styles.find("<name val=\"Arial\"/>"), std::string::npos);
   // The same workbook always gives the same bytes.
   EXPECT_EQ(saved(wb, context), bytes);
+}
+
+// Names the format refuses get valid, unique names in the file; valid
+// names stay as they are.
+TEST(SheetNames, ValidAndUniqueInTheFile) {
+  const std::string x31(31, 'x'), x35(35, 'x');
+  std::string smiles;
+  for (int i = 0; i < 16; ++i) smiles += "\xF0\x9F\x98\x80";  // 32 UTF-16 units
+  struct Case {
+    std::string label;
+    std::vector<std::string> names;
+    std::vector<std::string> saved;
+  };
+  const std::vector<Case> cases{
+      {"valid names stay", {"Data", "O'Brien", x31}, {"Data", "O'Brien", x31}},
+      {"reserved characters", {"a:b", "[1]", "x/y\\z?*"}, {"a_b", "_1_", "x_y_z__"}},
+      {"apostrophes at the ends", {"'quoted'"}, {"_quoted_"}},
+      {"cut to 31", {x35}, {x31}},
+      {"cut between characters", {smiles}, {smiles.substr(0, 15 * 4)}},
+      {"a valid name keeps its own", {x35, x31}, {std::string(27, 'x') + " (2)", x31}},
+      {"letter case aside", {"A:B", "a_b"}, {"A_B (2)", "a_b"}},
+      {"two made alike", {"a:b", "a?b", "a*b"}, {"a_b", "a_b (2)", "a_b (3)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::pair<SheetId, std::string>> sheets;
+    for (std::size_t i = 0; i < c.names.size(); ++i) sheets.emplace_back(SheetId{static_cast<std::uint32_t>(i)}, c.names[i]);
+    const auto saved = file_sheet_names(sheets);
+    EXPECT_EQ(saved, c.saved);
+    for (const std::string& n : saved) EXPECT_TRUE(is_valid_file_sheet_name(n)) << n;
+  }
+}
+
+// A sheet saved under another name is referred to by it everywhere in the
+// file: the sheet list, cell formulas, defined names and filter entries.
+TEST(SheetNames, FormulasAndNamesFollowTheSavedName) {
+  const std::string long_name = "Quarterly results for the year 2024";  // 35 characters
+  const std::string cut = long_name.substr(0, 31);
+  Workbook wb;
+  const SheetId q = add(wb, long_name);
+  add(wb, "Q1:Q2");
+  input(wb, q, "A1", "4");
+  input(wb, S0, "A1", "='" + long_name + "'!A1+1");
+  ASSERT_TRUE(wb.define_name(DefinedName::make("Total", NameScope::workbook(), "'" + long_name + "'!$A$1")).has_value());
+  ASSERT_TRUE(wb.set_auto_filter(q, model_sheet::AutoFilter{0, 0, 3, 0, {}}).has_value());
+
+  const fmt_ooxml::Package pkg = open(saved(wb));
+  const std::string& book_xml = pkg.part(*fmt_ooxml::PartName::make("/xl/workbook.xml"))->data;
+  EXPECT_NE(book_xml.find("<sheet name=\"" + cut + "\" sheetId=\"2\""), std::string::npos) << book_xml;
+  EXPECT_NE(book_xml.find("<sheet name=\"Q1_Q2\" sheetId=\"3\""), std::string::npos) << book_xml;
+  EXPECT_NE(book_xml.find("<definedName name=\"Total\">'" + cut + "'!$A$1</definedName>"), std::string::npos)
+      << book_xml;
+  EXPECT_NE(book_xml.find("hidden=\"1\">'" + cut + "'!$A$1:$A$4</definedName>"), std::string::npos) << book_xml;
+  const std::string& sheet_xml = pkg.part(*fmt_ooxml::PartName::make("/xl/worksheets/sheet1.xml"))->data;
+  EXPECT_NE(sheet_xml.find("<f>'" + cut + "'!A1+1</f>"), std::string::npos) << sheet_xml;
+  EXPECT_EQ(book_xml.find(long_name), std::string::npos);
+
+  // Read back, the formula and the name find the sheet under its new name.
+  auto back = read::read_with_context(saved(wb));
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_TRUE(back->warnings.empty());
+  EXPECT_EQ(back->workbook.value(CellCoord{S0, 0, 0}).debug(), ef::Value::number(5).debug());
+  // The program itself still shows the names it was given.
+  EXPECT_EQ(wb.engine.sheet_name(q).value_or(""), long_name);
 }
 
 using test::without_legacy_marks;
@@ -358,7 +428,7 @@ TEST(SaveDriver, TextsFormulasAndResultsGoBackAsRead) {
 // the same model, and the second save gives the same bytes as the first.
 TEST(SaveDriver, CorpusFilesSurviveSaveAndLoad) {
   const auto files = corpus::workbooks();
-  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  ASSERT_FALSE(files.empty()) << corpus::kMissing;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     const Workbook loaded = test::load_back(corpus::bytes_of(path));

@@ -606,7 +606,7 @@ TEST(SheetFilters, AutoFilterAndSortStateStored) {
 // Every worksheet part of the corpus reads, each into a sheet of its own,
 // with the file's shared strings.
 TEST(SheetCorpus, EveryWorksheetReads) {
-  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus beside the source tree";
+  ASSERT_FALSE(corpus::workbooks().empty()) << corpus::kMissing;
   std::size_t sheets = 0;
   for (const auto& path : corpus::workbooks()) {
     SCOPED_TRACE(path.filename().string());

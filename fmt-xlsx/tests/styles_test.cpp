@@ -169,7 +169,7 @@ TEST(Styles, KeptTreesAndSkippedElements) {
 
 
 TEST(Styles, EveryCorpusStylesPartReads) {
-  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus beside the source tree";
+  ASSERT_FALSE(corpus::workbooks().empty()) << corpus::kMissing;
   std::size_t parts = 0, dxfs = 0;
   for (const auto& path : corpus::workbooks()) {
     const std::string bytes = corpus::bytes_of(path);

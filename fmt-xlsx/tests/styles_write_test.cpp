@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 
 #include "model_sheet/numfmt/numfmt.h"
@@ -101,6 +102,25 @@ TEST(StylesWriter, PoolsFormatsAndForms) {
   EXPECT_NE(xml.find("<border diagonalUp=\"1\" diagonalDown=\"1\"><left/><right/><top/><bottom/><diagonal style=\"thin\">"
                      "<color rgb=\"FF010203\"/></diagonal></border>"),
             std::string::npos);
+}
+
+// Built-in ids that readers show in their own locale (currency, accounting,
+// short dates) are spelled out; the others are left to the id alone.
+TEST(StylesWriter, LocaleDependentBuiltinsCarryTheirCodes) {
+  const std::set<std::uint16_t> spelled{5, 6, 7, 8, 14, 15, 16, 17, 22, 37, 38, 39, 40, 41, 42, 43, 44};
+  for (std::uint16_t id = 1; id <= 49; ++id) {
+    const auto code = model_sheet::numfmt::builtin_code(id);
+    if (!code || model_sheet::numfmt::builtin_id(*code) != id) continue;  // ids that only stand in for others
+    SCOPED_TRACE(id);
+    StyleTable table;
+    CellStyle s;
+    s.number_format = std::string(*code);
+    table.intern(s);
+    const std::string xml = st::write_styles_with_dxfs(table, default_font(), {});
+    const std::string entry = "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" + escaped(*code) + "\"/>";
+    EXPECT_EQ(xml.find(entry) != std::string::npos, spelled.contains(id)) << xml;
+    EXPECT_NE(xml.find("<xf numFmtId=\"" + std::to_string(id) + "\""), std::string::npos);
+  }
 }
 
 TEST(StylesWriter, RotationForms) {

@@ -44,6 +44,10 @@ class Relationships {
   // reference holds until the next addition.
   const Relationship& add_with_mode(std::string_view rel_type, std::string target, TargetMode mode);
 
+  // Appends a relationship as given, its id kept (a part written back
+  // unchanged names its relationships by their ids); gives it back.
+  const Relationship& add(Relationship rel);
+
   // The serialized part: Id, Type, Target and, for external ones only,
   // TargetMode="External".
   [[nodiscard]] std::string to_xml() const;

@@ -31,7 +31,8 @@ core_model::ColorScheme color_scheme_of(const xml::El& clr_scheme);
 // Whether a loaded theme part may be written back unchanged: only when it
 // has no relationships of its own. A theme with picture fills points at
 // image parts through them, which a save does not carry over, so such a
-// theme is replaced by the built-in one rather than written dangling.
+// theme is replaced by the built-in one (in the loaded colours) rather
+// than written dangling.
 bool keep_loaded_theme(const package::Package& pkg, const PartName& theme_part);
 
 // A complete theme part. `system_colors` writes dk1 and lt1 as system

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine_formula/ast/expr.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/context.h"
 #include "fmt_xlsx/error.h"
@@ -66,6 +67,31 @@ void page_breaks_xml(fmt_ooxml::xml::XmlOut& out, std::string_view element, std:
 void hyperlinks_xml(fmt_ooxml::xml::XmlOut& out, std::span<const model_sheet::annotations::Hyperlink> links,
                     std::span<const std::optional<std::string>> ids);
 
+// A sheet whose name the file format refuses, and the name it is saved
+// under instead.
+struct SheetRename {
+  std::string name;
+  std::string file_name;
+};
+
+// Whether the file format accepts the sheet name: 1 to 31 characters
+// (counted in UTF-16), none of : \ / ? * [ ], no apostrophe first or last.
+bool is_valid_file_sheet_name(std::string_view name);
+// The name each sheet is saved under, in the order given: its own when the
+// format accepts it, else that name with each refused character made "_",
+// cut to 31 characters and numbered " (2)", " (3)", … while another sheet
+// has it (letter case aside).
+std::vector<std::string> file_sheet_names(std::span<const std::pair<SheetId, std::string>> sheets);
+// The sheets whose saved name differs from their own.
+std::vector<SheetRename> sheet_renames(std::span<const std::pair<SheetId, std::string>> sheets,
+                                       std::span<const std::string> file_names);
+// The tree with every renamed sheet referred to by its saved name; none
+// when it refers to none of them.
+std::optional<engine_formula::Expr> with_file_sheet_names(const engine_formula::Expr& tree,
+                                                          std::span<const SheetRename> renames);
+// The same for formula text; text that does not parse stays as it is.
+std::string text_with_file_sheet_names(std::string_view text, std::span<const SheetRename> renames);
+
 // The per-save state the worksheet writer adds to.
 struct SheetSaveState {
   SharedStrings& strings;
@@ -77,6 +103,8 @@ struct SheetSaveState {
   // Raised when a cell holding "#CALC!" is written with its rich error value;
   // null: such a cell is written as "#CALC!" alone.
   bool* calc_errors = nullptr;
+  // Sheets saved under another name than their own.
+  std::span<const SheetRename> renames = {};
 };
 
 // One worksheet part. Cells come from the stored cells and styles only, so
@@ -87,10 +115,12 @@ std::string sheet_xml(const Workbook& workbook, SheetId sheet, bool active, Shee
 // The workbook part: protection, the active tab, the sheets (the i-th from
 // 1 with "rId{i}"), the defined names (the workbook's, one per AutoFilter,
 // the slicer caches'), calculation settings, pivot caches and slicer caches.
+// `sheets` carries the names the file gives the sheets; `renames` maps the
+// model's names to them in the names' formulas.
 std::string workbook_xml(const Workbook& workbook, std::span<const std::pair<SheetId, std::string>> sheets,
                          std::uint32_t active_tab,
                          std::span<const std::pair<std::uint32_t, std::string>> pivot_caches,
-                         const BookSlicers& slicers);
+                         const BookSlicers& slicers, std::span<const SheetRename> renames = {});
 
 // "/docProps/core.xml" (no creator, title or dates) and "/docProps/app.xml".
 std::string core_xml();

@@ -6,7 +6,7 @@ One line per fact, "Sheet!A1 v=s:text", "Sheet!A1 f==SUM(A1:A2)", "Sheet!A1 nf=0
 "Sheet!A1 font.b=1", "Sheet!A1 fill=FFFFFF00", "Sheet!A1 border.left=thin", "Sheet merge=A1:B2",
 "Sheet freeze=B2", "Sheet width.C=12.5", "Sheet colhidden.D=1", "Sheet rowhidden.5=1",
 "sheet Sheet=hidden", "name Rate=Data!$B$2", "Sheet prot.sheet=1", "book prot.lockStructure=1",
-"Sheet!A1 link.target=https://...", "Sheet!A1 link.location=Other!A1".
+"Sheet!A1 link.target=https://...", "Sheet!A1 link.location=Other!A1", "chartsheet Chart1 charts=1".
 """
 import datetime
 import json
@@ -103,6 +103,8 @@ def facts(path):
                          "insertRows", "insertHyperlinks", "deleteColumns", "deleteRows", "selectLockedCells",
                          "selectUnlockedCells", "sort", "autoFilter", "pivotTables"):
                 out.append(f"{title} prot.{attr}={1 if getattr(p, attr) else 0}")
+    for cs in formulas.chartsheets:
+        out.append(f"chartsheet {cs.title} charts={len(cs._charts)}")
     for dn in formulas.defined_names.definedName:
         if dn.localSheetId is not None:
             out.append(f"name {formulas.worksheets[int(dn.localSheetId)].title}/{dn.name}={dn.attr_text}")
