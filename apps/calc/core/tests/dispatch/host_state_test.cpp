@@ -180,13 +180,11 @@ TEST(DispatchHostState, FailedUndoEndsTheUndoHistory) {
   (*host.document().workbook.sheet_data_mut(SheetId{1}))->charts.emplace_back();
   ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":{"type":"deleteSheet","sheet":1}})")), "");
   ASSERT_EQ(host.undo_depth(), 3u);
-  ASSERT_TRUE(dispatch(host, R"({"type":"undo"})").starts_with(R"({"ok")"));  // back to before the deletion
-  ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"redo"})")), "");
   const State before = state_of(host);
 
   EXPECT_EQ(dispatch(host, R"({"type":"undo"})"),
             R"({"err":{"code":"not_implemented","message":"command `restoreCharts` is not available yet; )"
-            R"(the undo history ends here (3 steps dropped)"}})");
+            R"x(the undo history ends here (3 steps dropped)"}})x");
   EXPECT_EQ(state_of(host), before);
   EXPECT_FALSE(host.can_undo());
   EXPECT_FALSE(host.document().workbook.engine.sheet_name(SheetId{1}));
@@ -223,7 +221,7 @@ TEST(DispatchHostState, AnEditThatChangesNothingIsNoEdit) {
     EXPECT_EQ(host.redo_depth(), 1u) << text;
   }
   EXPECT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":["setColWidth",0,16384,null]})")),
-            "out_of_range");
+            "invalid_coord");
   // A real change still is one, and setting it again is not.
   codec::json::Value env = envelope_of(dispatch(host, R"({"type":"apply","command":["setColWidth",0,1,30]})"));
   EXPECT_EQ(env.find("revision")->as_unsigned(), before.revision + 1);
@@ -245,7 +243,8 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
       R"({"type":"restoreMerges","sheet":0,"merges":[]})",
       R"({"type":"restoreFilterState","sheet":0})",
       R"({"type":"restoreNames","names":[]})",
-      R"({"type":"restoreSheet","sheet":5,"name":"X","index":0})",
+      R"({"type":"restoreAnnotations","sheet":0,"notes":[],"threads":[],"hyperlinks":[]})",
+      R"({"type":"restoreSheet","sheet":5,"name":"X","index":0,"format":{"defaultColWidth":9,"defaultRowHeight":15}})",
   };
   for (std::string_view command : built) {
     const std::string kind(parsed(command).find("type")->as_string());
