@@ -1,6 +1,7 @@
 // Fuzz target of the session records: any bytes as "recent.json" and as a
-// recovery entry file. The recovery listing reads only a file's head; when
-// the whole entry reads, the listing must show exactly its four members.
+// recovery entry file. The recovery listing reads a file's head and checks
+// the rest; when the whole entry reads, the listing must show exactly its
+// four members, and otherwise nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RecoveryInfo& info = list->front();
     check(info.id == e.id && info.name == e.name && info.revision == e.revision);
     check(info.savedAt == e.savedAt || (info.savedAt != info.savedAt && e.savedAt != e.savedAt));
+  } else {
+    // An entry that would not restore is never offered.
+    check(list->empty());
   }
   return 0;
 }

@@ -4,7 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <charconv>
 #include <mutex>
 
@@ -198,7 +200,15 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request) const {
   std::string url = request.url;
   bool with_body = !request.body.empty() || (method != "GET" && method != "DELETE" && method != "MKCOL" &&
                                              method != "MOVE" && method != "COPY");
+  // One deadline for the whole request, redirects included: each hop gets
+  // what is left of it, so a chain of slow hops cannot take the total time
+  // once per hop.
+  const auto deadline = std::chrono::steady_clock::now() + options_.total_timeout;
   for (int hop_number = 0;; ++hop_number) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return std::unexpected(network(fmt::format("{}: no answer within {} ms", curl_easy_strerror(CURLE_OPERATION_TIMEDOUT),
+                                                 options_.total_timeout.count())));
     std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
     if (!easy) return std::unexpected(network("the HTTP client could not start a request"));
     CURL* h = easy.get();
@@ -222,8 +232,9 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request) const {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min(options_.connect_timeout, left).count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);

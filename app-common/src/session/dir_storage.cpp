@@ -77,6 +77,19 @@ std::expected<void, SessionError> make_directories(const std::filesystem::path& 
   return {};
 }
 
+// The open store folder made private: a folder of this user that group or
+// others may enter (one made before, or by another program) is closed to
+// them; another user's folder is refused, since its owner could read or
+// replace what is written there.
+std::expected<void, SessionError> close_to_others(int directory, const std::filesystem::path& path) {
+  struct stat st {};
+  if (::fstat(directory, &st) != 0) return os_failure();
+  if (st.st_uid != ::geteuid())
+    return Failure(SessionError::io(path.string() + " is not a folder of this user"));
+  if ((st.st_mode & 077) != 0 && ::fchmod(directory, st.st_mode & 0700) != 0) return os_failure();
+  return {};
+}
+
 }  // namespace
 
 bool is_storage_name(std::string_view name) {
@@ -105,6 +118,15 @@ std::expected<std::optional<Head>, SessionError> Storage::read_head(std::string_
   head.bytes = std::move(**text);
   if (!head.whole) head.bytes.resize(limit);
   return head;
+}
+
+std::expected<bool, SessionError> Storage::read_pieces(std::string_view name,
+                                                      const std::function<bool(std::string_view)>& take) const {
+  auto text = read(name);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return false;
+  (void)take(**text);
+  return true;
 }
 
 std::expected<std::optional<std::string>, SessionError> DirStorage::read(std::string_view name) const {
@@ -138,6 +160,22 @@ std::expected<std::optional<Head>, SessionError> DirStorage::read_head(std::stri
     head.whole = probe.empty();
   }
   return head;
+}
+
+std::expected<bool, SessionError> DirStorage::read_pieces(std::string_view name,
+                                                         const std::function<bool(std::string_view)>& take) const {
+  if (auto ok = check_name(name); !ok) return std::unexpected(std::move(ok.error()));
+  auto fd = open_stored(directory_ / name);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  if (!fd->valid()) return false;
+  std::string piece;
+  for (;;) {
+    piece.clear();
+    auto end = read_into(fd->get(), piece, std::size_t{1} << 20);
+    if (!end) return std::unexpected(std::move(end.error()));
+    if (!piece.empty() && !take(piece)) return true;
+    if (*end) return true;
+  }
 }
 
 std::expected<std::vector<std::string>, SessionError> DirStorage::names() const {
@@ -175,6 +213,7 @@ std::expected<void, SessionError> DirStorage::write(std::string_view name, std::
   if (auto made = make_directories(directory_); !made) return made;
   Fd directory(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!directory.valid()) return os_failure();
+  if (auto closed = close_to_others(directory.get(), directory_); !closed) return closed;
   const std::string temporary = temporary_name(name);
   // A temporary file left by a write that never finished (a crash, a full
   // disk) would block the exclusive create; it holds nothing worth keeping.

@@ -1,6 +1,7 @@
 // Replacing a file whole through a flushed temporary file and a rename.
 #include "app_common/session/replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 namespace app_common::session {
@@ -82,6 +86,48 @@ std::string fresh_temporary_name() {
   return out;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".molvane-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryDigits = 16;
+// A save in progress writes to its temporary file all along and renames it
+// moments after the last write, so one untouched this long was left by a
+// save that never finished (a crash, a kill).
+constexpr std::chrono::minutes kStaleAge{10};
+
+// Whether `name` has the form of fresh_temporary_name's names.
+bool is_our_temporary(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size()) return false;
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
+  const std::string_view digits = name.substr(kTemporaryPrefix.size(), kTemporaryDigits);
+  return std::ranges::all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the temporary files of earlier saves into the open folder that
+// never got renamed: our own name form, regular files (never a link) of
+// this user, untouched for kStaleAge. Best effort: a failure leaves files
+// and never stops the save.
+void remove_stale_temporaries(int directory) {
+  const int listing = ::dup(directory);
+  if (listing < 0) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing), ::closedir);
+  if (!dir) {
+    ::close(listing);
+    return;
+  }
+  ::rewinddir(dir.get());
+  const auto now = std::chrono::system_clock::now();
+  const uid_t me = ::geteuid();
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (!is_our_temporary(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+    if (now - modified < kStaleAge) continue;
+    (void)::unlinkat(directory, entry->d_name, 0);
+  }
+}
+
 }  // namespace
 
 std::expected<void, int> replace_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -99,6 +145,7 @@ std::expected<void, int> replace_file(const std::filesystem::path& path, std::st
   Fd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!directory.valid()) return std::unexpected(errno);
 
+  remove_stale_temporaries(directory.get());
   std::optional<KeptAttributes> kept;
   if (::fstatat(directory.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);

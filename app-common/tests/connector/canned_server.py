@@ -1,4 +1,4 @@
-"""A small HTTP peer for the connector tests: redirect chains, other hosts
+"""A small HTTP peer for the connector tests: redirect chains (slow ones too), other hosts
 and ports, fixed statuses, odd ETags, stalled bodies, and a log of the
 requests it saw. Prints its port on the first line of its output."""
 import http.server
@@ -57,6 +57,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 href = "/chain/0/" + "/".join(parts[2:])
                 return self.reply(207, MULTISTATUS.format(href=href, etag='"chained"').encode())
             return self.reply(200, b"done", [("ETag", '"chained"')])
+        if parts[0] == "slow":  # a chain whose every hop waits before answering
+            left, delay = int(parts[1]), float(parts[2])
+            time.sleep(delay)
+            if left > 0:
+                rest = "/".join(parts[3:])
+                return self.reply(302, headers=[("Location", f"/slow/{left - 1}/{parts[2]}/{rest}")])
+            return self.reply(200, b"done")
         if parts[0] == "other-port":
             return self.reply(302, headers=[("Location", f"http://127.0.0.1:{parts[1]}/x")])
         if parts[0] == "other-host":

@@ -1,6 +1,7 @@
 // The connector commands against real peers on loopback: lighttpd with
 // WebDAV and Basic authentication for every operation, and the canned
-// server for redirects, statuses, ETags and stalled bodies.
+// server for redirects (slow ones against the one deadline), statuses, ETags
+// and stalled bodies; the answer of another origin refused.
 #include "app_common/connector/commands.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_common/connector/webdav.h"
 #include "codec/base64.h"
 #include "codec/json.h"
 #include "peer.h"
@@ -172,6 +174,25 @@ TEST_F(Lighttpd, TargetsAndPathsAreCheckedFirst) {
   EXPECT_EQ(token.error().message.find("abc"), std::string::npos);
 }
 
+// An answer that comes from outside the connection's origin is refused
+// whatever its status, so nothing of another server reaches the caller.
+TEST_F(Lighttpd, AnswersFromAnotherOriginAreRefused) {
+  testing::Lighttpd other;
+  ASSERT_TRUE(other.ok()) << "the second lighttpd did not start";
+  write_file(other.root() / "f.txt", "elsewhere");
+  write_file(server_.root() / "f.txt", "here");
+  auto http = HttpClient::make();
+  ASSERT_TRUE(http);
+  auto client = WebDavClient::make(*http, target(""));
+  ASSERT_TRUE(client) << client.error().message;
+  auto own = client->send(client->request("GET", server_.url() + "/f.txt"), "GET");
+  ASSERT_TRUE(own) << own.error().message;
+  EXPECT_EQ(own->body, "here");
+  auto foreign = client->send(client->request("GET", other.url() + "/f.txt"), "GET");
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error(), (ConnectorError{K::Insecure, "the server redirected to another host", std::nullopt}));
+}
+
 class Canned : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::clear_proxies(); }
@@ -324,6 +345,21 @@ TEST_F(Canned, TransportFailuresAreNetworkErrors) {
   auto other = (*client)->perform(file);
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error().kind, K::Network);
+}
+
+// The total time-out holds for the whole request: a chain of redirects
+// whose every hop answers well within it still ends when the sum does not.
+TEST_F(Canned, OneDeadlineForTheWholeRedirectChain) {
+  auto client = HttpClient::make({std::chrono::milliseconds(2000), std::chrono::milliseconds(1500)});
+  ASSERT_TRUE(client);
+  auto quick = (*client)->perform(HttpRequest{"GET", server_.url() + "/slow/1/0.3/x", {}, {}, std::nullopt, 1 << 20});
+  ASSERT_TRUE(quick) << quick.error().message;
+  EXPECT_EQ(quick->body, "done");
+  // Four hops of 0.6 s each: every one within 1.5 s, all of them not.
+  auto slow = (*client)->perform(HttpRequest{"GET", server_.url() + "/slow/3/0.6/x", {}, {}, std::nullopt, 1 << 20});
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error().kind, K::Network);
+  EXPECT_EQ(slow.error().status, std::nullopt);
 }
 
 TEST(Tls, UntrustedCertificatesAreRefused) {

@@ -137,6 +137,43 @@ TEST(RecoveryEntries, ListingOrderIsNewestFirstAndStable) {
   EXPECT_TRUE(none->empty());
 }
 
+// An entry whose head reads well but whose file is damaged further on (a
+// cut, a stray control byte, a bad escape or UTF-8 byte, bytes after the
+// object) is not listed, since it would not restore; sound tails are.
+TEST(RecoveryEntries, DamagePastTheHeadIsNotListed) {
+  const std::string head = R"({"id":"d","name":"Book","savedAt":1.0,"revision":7,"json":")" + std::string(40000, 'x');
+  const std::pair<std::string, bool> cases[] = {
+      {R"("})", true},
+      {"\"} \n", true},
+      {R"(\"\\\/\b\f\n\r\t\u00e9\uD83D\uDE00")" "}", true},
+      {"caf\xc3\xa9\xf0\x9f\x98\x80\"}", true},
+      {"", false},                   // cut inside the snapshot
+      {"\"", false},                 // cut before the closing brace
+      {"\x01\"}", false},            // a raw control character
+      {R"(\x"})", false},            // an unknown escape
+      {R"(\u12G4"})", false},        // a bad hex digit
+      {R"(\uDC00"})", false},        // a lone trailing surrogate
+      {R"(\uD800\u0041"})", false},  // a leading surrogate without its pair
+      {R"(\uD800x"})", false},
+      {"\xc3\"}", false},            // a cut UTF-8 sequence
+      {"\xed\xa0\x80\"}", false},    // an encoded surrogate
+      {"\xff\"}", false},
+      {R"("}x)", false},             // bytes after the entry
+      {R"("]})", false},
+      {R"(",)", false},              // a member that never comes
+  };
+  for (const auto& [tail, listed] : cases) {
+    TempDir dir;
+    write_file(dir / "recovery-d.json", head + tail);
+    Session session(std::make_unique<DirStorage>(dir.path()));
+    auto whole = session.recovery_get("d");
+    EXPECT_EQ(whole.has_value(), listed) << quote_text(tail);
+    auto list = session.recovery_list();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size(), listed ? 1u : 0u) << quote_text(tail);
+  }
+}
+
 // The listing reads heads; whatever the layout of a file, it must list what
 // reading the whole entry would give.
 TEST(RecoveryEntries, HeadListingAgreesWithWholeReads) {
@@ -179,9 +216,17 @@ TEST(RecoveryEntries, HeadListingAgreesWithWholeReads) {
           break;
         }
       }
+      // Now and then damage at the very end, past any head.
+      const char* damage[] = {"\x01", "\\q", "\xc3", "\\uDC00", "x", "\xff"};
+      switch (pick(4)) {
+        case 0: text.resize(text.size() - 1 - static_cast<std::size_t>(pick(3))); break;
+        case 1: text.insert(text.size() - 2, damage[pick(6)]); break;
+        default: break;
+      }
       write_file(dir / ("recovery-" + id + ".json"), text);
       auto whole = session.recovery_get(id);
-      ASSERT_TRUE(whole || whole.error().kind == SessionErrorKind::Corrupt);
+      ASSERT_TRUE(whole || whole.error().kind == SessionErrorKind::Corrupt ||
+                  whole.error().kind == SessionErrorKind::Io);
       if (whole && *whole) expected.push_back({(*whole)->id, (*whole)->name, (*whole)->savedAt, (*whole)->revision});
     }
     std::ranges::stable_sort(expected, [](const RecoveryInfo& a, const RecoveryInfo& b) { return a.savedAt > b.savedAt; });

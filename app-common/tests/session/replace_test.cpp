@@ -1,13 +1,17 @@
 // Replacing a user's file whole: what it keeps of the old file, where it
-// writes through a link, and that a failed write leaves the old file and no
-// stray temporary file.
+// writes through a link, that a failed write leaves the old file and no
+// stray temporary file, and that leftovers of killed saves go.
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,59 @@ TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_file(dir / "book.xlsx"), old_bytes);
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"book.xlsx"});
+}
+
+// A save killed between creating its temporary file and renaming it leaves
+// that file behind; the next save into the folder removes such leftovers:
+// our own name form, regular files of this user, untouched for a while.
+// Anything else stays, a save still being written among them.
+TEST(ReplaceFile, NextSaveRemovesStaleTemporariesOfOurs) {
+  TempDir dir;
+  write_file(dir / "book.xlsx", "old");
+  const std::string ours = ".molvane-0123456789abcdef.tmp";
+  struct Case {
+    std::string name;
+    bool stale;    // untouched for an hour, else written just now
+    bool removed;
+  } cases[] = {
+      {ours, true, true},
+      {".molvane-fedcba9876543210.tmp", true, true},
+      {".molvane-00000000000000ff.tmp", false, false},  // a save in progress
+      {".molvane-0123456789ABCDEF.tmp", true, false},   // not our name form
+      {".molvane-0123456789abcde.tmp", true, false},
+      {".molvane-0123456789abcdef0.tmp", true, false},
+      {".molvane-0123456789abcdef.tmp.bak", true, false},
+      {".book.xlsx.tmp", true, false},
+      {"molvane-0123456789abcdef.tmp", true, false},
+  };
+  auto age = [](const std::filesystem::path& path) {
+    const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  };
+  for (const Case& c : cases) {
+    write_file(dir / c.name, "left over");
+    if (c.stale) age(dir / c.name);
+  }
+  // A folder, a link and (run as root) another user's file of our name form.
+  std::filesystem::create_directory(dir / ".molvane-aaaaaaaaaaaaaaaa.tmp");
+  age(dir / ".molvane-aaaaaaaaaaaaaaaa.tmp");
+  std::filesystem::create_symlink(dir / "book.xlsx", dir / ".molvane-bbbbbbbbbbbbbbbb.tmp");
+  age(dir / ".molvane-bbbbbbbbbbbbbbbb.tmp");
+  std::vector<std::string> kept = {".molvane-aaaaaaaaaaaaaaaa.tmp", ".molvane-bbbbbbbbbbbbbbbb.tmp", "book.xlsx"};
+  if (::geteuid() == 0) {
+    write_file(dir / ".molvane-cccccccccccccccc.tmp", "someone else's");
+    ASSERT_EQ(::chown((dir / ".molvane-cccccccccccccccc.tmp").c_str(), 12345, 12345), 0);
+    age(dir / ".molvane-cccccccccccccccc.tmp");
+    kept.push_back(".molvane-cccccccccccccccc.tmp");
+  }
+  for (const Case& c : cases)
+    if (!c.removed) kept.push_back(c.name);
+  std::ranges::sort(kept);
+
+  ASSERT_TRUE(replace_file(dir / "book.xlsx", "new"));
+  EXPECT_EQ(read_file(dir / "book.xlsx"), "new");
+  EXPECT_EQ(listing(dir.path()), kept);
+  EXPECT_EQ(read_file(dir / "book.xlsx"), "new");  // the link's target, not removed through it
 }
 
 }  // namespace

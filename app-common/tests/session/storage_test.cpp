@@ -1,11 +1,13 @@
 // DirStorage in real temporary directories: name checks, listing, atomic
-// replacement, odd files in the directory.
+// replacement, odd files in the directory, the folder's own permissions.
 #include "app_common/session/storage.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,60 @@ TEST(DirStorage, HeadReadsAtMostTheLimit) {
   auto none = store.read_head("missing", 10);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
+}
+
+// A data folder that already exists open to others (made earlier, or by
+// another program) is closed to them by the first write; another user's
+// folder is refused and nothing is written into it.
+TEST(DirStorage, WriteClosesTheFolderToOthers) {
+  for (unsigned mode : {0755u, 0777u, 0750u, 0700u}) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), mode), 0);
+    DirStorage store(dir.path());
+    ASSERT_TRUE(store.write("recent.json", "[]")) << std::oct << mode;
+    EXPECT_EQ(mode_of(dir.path()), 0700u) << std::oct << mode;
+    EXPECT_EQ(read_file(dir / "recent.json"), "[]");
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+  TempDir dir;
+  ASSERT_EQ(::chown(dir.path().c_str(), 12345, 12345), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  DirStorage store(dir.path());
+  auto w = store.write("recent.json", "[]");
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error().text(), "storage error: " + dir.path().string() + " is not a folder of this user");
+  EXPECT_EQ(mode_of(dir.path()), 0755u);
+  EXPECT_TRUE(listing(dir.path()).empty());
+}
+
+// Pieces cover the whole file in order; a false answer stops the reading.
+TEST(DirStorage, PiecesHandOverTheWholeFile) {
+  TempDir dir;
+  DirStorage store(dir.path());
+  std::string big(3 * (1 << 20) + 5, 'a');
+  for (std::size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>('b' + i % 7);
+  ASSERT_TRUE(store.write("big", big));
+  ASSERT_TRUE(store.write("empty", ""));
+  std::string seen;
+  int pieces = 0;
+  auto all = store.read_pieces("big", [&](std::string_view p) {
+    seen += p;
+    ++pieces;
+    return true;
+  });
+  ASSERT_TRUE(all && *all);
+  EXPECT_EQ(seen, big);
+  EXPECT_GT(pieces, 1);
+  int first = 0;
+  ASSERT_TRUE(store.read_pieces("big", [&](std::string_view) { return ++first, false; }));
+  EXPECT_EQ(first, 1);
+  int none = 0;
+  auto empty = store.read_pieces("empty", [&](std::string_view) { return ++none, true; });
+  ASSERT_TRUE(empty && *empty);
+  EXPECT_EQ(none, 0);
+  auto missing = store.read_pieces("missing", [](std::string_view) { return true; });
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(*missing);
 }
 
 }  // namespace

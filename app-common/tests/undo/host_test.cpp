@@ -28,6 +28,8 @@ struct ToyCommand {
   int value = 0;
   bool fail = false;
   bool no_inverse = false;
+  // For an inverse: the value it was captured against.
+  std::optional<int> captured_at = std::nullopt;
 };
 
 struct ToyError {
@@ -45,10 +47,14 @@ struct ToyDoc {
   using Error = ToyError;
   int value = 0;
   std::optional<int> refuse;  // a value this document will not take
+  // Inverses run over a state other than the one they were captured
+  // against: each one can leave a state the user never had.
+  int stale = 0;
   std::expected<ToyApplied, ToyError> apply(const ToyCommand& c) {
     if (c.fail || refuse == c.value) return std::unexpected(ToyError{"refused"});
+    if (c.captured_at && *c.captured_at != value) ++stale;
     ToyApplied a;
-    if (!c.no_inverse) a.inverse = ToyCommand{value};
+    if (!c.no_inverse) a.inverse = ToyCommand{value, false, false, c.value};
     value = c.value;
     a.patch.values.push_back(c.value);
     return a;
@@ -204,9 +210,11 @@ TEST(Host, FailuresChangeNothing) {
   EXPECT_FALSE(h.can_undo());
 }
 
-// A failing undo entry is reported and set aside; the older entries stay
-// reachable, and the set-aside entry can be put back and tried again.
-TEST(Host, FailingUndoDoesNotBlockOlderSteps) {
+// A failing undo entry ends the undo history: the document stays as it
+// was, the entry and every older one are gone (so no older inverse ever
+// runs over the newer edit), the redo stack and the revision stay, and the
+// saved marker moves down with the dropped depth.
+TEST(Host, FailingUndoEndsTheUndoHistory) {
   Host<ToyDoc> h(ToyDoc{}, 200);
   ASSERT_TRUE(h.apply(ToyCommand{1}));
   ASSERT_TRUE(h.apply(ToyCommand{2}));
@@ -220,46 +228,141 @@ TEST(Host, FailingUndoDoesNotBlockOlderSteps) {
   EXPECT_EQ(u.error().text, "refused");
   EXPECT_EQ(h.revision(), rev);
   EXPECT_EQ(h.document().value, 3);
-  EXPECT_EQ(h.undo_depth(), 2u);
-  ASSERT_EQ(h.set_aside().size(), 1u);
-  EXPECT_EQ(h.set_aside().front().value, 2);
-  // The document is unchanged, so it is still the saved state.
+  EXPECT_EQ(h.undo_depth(), 0u);
+  EXPECT_FALSE(h.can_undo());
+  // The document is unchanged, so it is still the saved state, now at depth 0.
+  EXPECT_EQ(h.saved(), std::optional<std::size_t>(0));
   EXPECT_FALSE(h.dirty());
 
-  // The next undo reaches the older entry.
+  // The older entry (back to 1, captured against 2) is not run over 3.
   auto older = h.undo();
-  ASSERT_TRUE(older && *older);
-  EXPECT_EQ(h.document().value, 1);
-  EXPECT_TRUE((*older)->dirty);
-
-  // Put back on top, the set-aside entry is tried again.
-  ASSERT_TRUE(h.redo());
+  ASSERT_TRUE(older);
+  EXPECT_FALSE(*older);
   EXPECT_EQ(h.document().value, 3);
+  EXPECT_EQ(h.document().stale, 0);
+  EXPECT_EQ(h.revision(), rev);
+
+  // Editing goes on as usual from there.
   h.document().refuse.reset();
-  EXPECT_TRUE(h.retry_set_aside());
-  EXPECT_TRUE(h.set_aside().empty());
-  EXPECT_FALSE(h.retry_set_aside());
+  ASSERT_TRUE(h.apply(ToyCommand{4}));
   ASSERT_TRUE(h.undo());
-  EXPECT_EQ(h.document().value, 2);
-  EXPECT_TRUE(h.dirty());
+  EXPECT_EQ(h.document().value, 3);
+  EXPECT_FALSE(h.dirty());
 }
 
-TEST(Host, FailingRedoIsSetAsideAndDroppedByTheNextEdit) {
+// The redo future follows the unchanged state, so it stays; the saved
+// point in it moves down with the dropped undo depth.
+TEST(Host, FailingUndoKeepsTheRedoFuture) {
+  Host<ToyDoc> h(ToyDoc{}, 200);
+  for (int v : {1, 2, 3}) ASSERT_TRUE(h.apply(ToyCommand{v}));
+  h.mark_saved();  // depth 3
+  ASSERT_TRUE(h.undo());  // value 2, depth 2
+  h.document().refuse = 1;
+  ASSERT_FALSE(h.undo());
+  EXPECT_EQ(h.document().value, 2);
+  EXPECT_EQ(h.undo_depth(), 0u);
+  EXPECT_EQ(h.redo_depth(), 1u);
+  EXPECT_EQ(h.saved(), std::optional<std::size_t>(1));
+  EXPECT_TRUE(h.dirty());
+  auto r = h.redo();
+  ASSERT_TRUE(r && *r);
+  EXPECT_EQ(h.document().value, 3);
+  EXPECT_FALSE((*r)->dirty);
+  EXPECT_EQ(h.document().stale, 0);
+}
+
+// A failing redo entry ends the redo history: it and every newer entry are
+// dropped, with a saved state that only they reached.
+TEST(Host, FailingRedoEndsTheRedoHistory) {
   Host<ToyDoc> h(ToyDoc{}, 200);
   ASSERT_TRUE(h.apply(ToyCommand{1}));
   ASSERT_TRUE(h.apply(ToyCommand{2}));
+  h.mark_saved();  // depth 2
   ASSERT_TRUE(h.undo());
   ASSERT_TRUE(h.undo());
   h.document().refuse = 1;  // redoing back to 1 fails
+  const auto rev = h.revision();
   auto r = h.redo();
   ASSERT_FALSE(r);
-  EXPECT_EQ(h.redo_depth(), 1u);
-  EXPECT_EQ(h.set_aside().size(), 1u);
-  EXPECT_FALSE(h.dirty());  // still at the saved depth 0, unchanged
+  EXPECT_EQ(h.revision(), rev);
+  EXPECT_EQ(h.document().value, 0);
+  EXPECT_EQ(h.redo_depth(), 0u);
+  EXPECT_FALSE(h.saved());
+  EXPECT_TRUE(h.dirty());
   h.document().refuse.reset();
-  ASSERT_TRUE(h.apply(ToyCommand{5}));
-  EXPECT_TRUE(h.set_aside().empty());
-  EXPECT_FALSE(h.retry_set_aside());
+  auto again = h.redo();
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+  EXPECT_EQ(h.document().value, 0);
+  EXPECT_EQ(h.document().stale, 0);
+}
+
+// Every sequence of up to six steps (edit, undo, redo, save, failing undo,
+// failing redo) on hosts with small limits: no inverse ever runs over a
+// state other than its own, and the document is clean exactly when it
+// holds the state of the last save (each edit sets a value of its own, so
+// equal values mean equal states). This pins the saved marker's boundaries
+// in trim, in apply and in both failure paths.
+TEST(Host, EverySequenceKeepsInversesAndTheSavedPointExact) {
+  constexpr int kOps = 6;
+  constexpr int kLength = 6;
+  for (std::size_t limit : {1u, 2u, 3u}) {
+    int total = 1;
+    for (int i = 0; i < kLength; ++i) total *= kOps;
+    for (int code = 0; code < total; ++code) {
+      Host<ToyDoc> h(ToyDoc{}, limit);
+      int next = 1;
+      int saved_value = 0;
+      std::string trail;
+      for (int i = 0, c = code; i < kLength; ++i, c /= kOps) {
+        const int op = c % kOps;
+        trail += "AURSFG"[op];
+        switch (op) {
+          case 0: ASSERT_TRUE(h.apply(ToyCommand{next++})); break;
+          case 1: ASSERT_TRUE(h.undo()); break;
+          case 2: ASSERT_TRUE(h.redo()); break;
+          case 3:
+            h.mark_saved();
+            saved_value = h.document().value;
+            break;
+          case 4:
+          case 5: {
+            const auto& stack = op == 4 ? h.undo_stack() : h.redo_stack();
+            if (stack.empty()) break;
+            h.document().refuse = stack.back().value;
+            const auto rev = h.revision();
+            ASSERT_FALSE(op == 4 ? h.undo() : h.redo()) << trail;
+            h.document().refuse.reset();
+            EXPECT_EQ(h.revision(), rev) << trail;
+            EXPECT_TRUE(op == 4 ? !h.can_undo() : !h.can_redo()) << trail;
+            break;
+          }
+        }
+        ASSERT_EQ(h.document().stale, 0) << "limit " << limit << ": " << trail;
+        ASSERT_EQ(h.dirty(), h.document().value != saved_value) << "limit " << limit << ": " << trail;
+        ASSERT_LE(h.undo_depth(), limit) << trail;
+      }
+    }
+  }
+}
+
+// Trimming at the saved point's own depth keeps it (the oldest kept state
+// is the saved one); one below loses it.
+TEST(Host, TrimKeepsASavedPointAtTheDroppedDepth) {
+  struct Case {
+    int saved_after;  // edits before the save
+    std::optional<std::size_t> saved;
+  } cases[] = {{0, std::nullopt}, {1, 0}, {2, 1}, {3, 2}};
+  for (const Case& c : cases) {
+    Host<ToyDoc> h(ToyDoc{}, 2);
+    for (int v = 1; v <= 3; ++v) {
+      if (v - 1 == c.saved_after) h.mark_saved();
+      ASSERT_TRUE(h.apply(ToyCommand{v}));
+    }
+    if (c.saved_after == 3) h.mark_saved();
+    EXPECT_EQ(h.undo_depth(), 2u);
+    EXPECT_EQ(h.saved(), c.saved) << c.saved_after;
+  }
 }
 
 // A document that is told whether a step replays undo or redo.

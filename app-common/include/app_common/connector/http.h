@@ -55,6 +55,7 @@ class HttpClient {
  public:
   struct Options {
     std::chrono::milliseconds connect_timeout{15'000};
+    // For the whole of one perform, every redirect it follows included.
     std::chrono::milliseconds total_timeout{120'000};
   };
 
@@ -70,8 +71,10 @@ class HttpClient {
   // within the first address's origin (at most kMaxRedirects; a 303 turns
   // into a GET without body); a redirect that may not be followed is the
   // answer. No answer, a body cut short or over its limit, or an unsafe
-  // header value give a "network" (or "invalid") error; statuses are the
-  // caller's to judge. Safe to call from several threads at once.
+  // header value give a "network" (or "invalid") error, and so does running
+  // past the total time-out, which counts from the first hop to the last;
+  // statuses are the caller's to judge. Safe to call from several threads
+  // at once.
   [[nodiscard]] Result<HttpResponse> perform(const HttpRequest& request) const;
 
  private:

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ class Storage {
   // The default reads the whole file.
   [[nodiscard]] virtual std::expected<std::optional<Head>, SessionError> read_head(std::string_view name,
                                                                                   std::size_t limit) const;
+  // Hands the named file's bytes to `take` piece by piece, in order, until
+  // the end or until `take` answers false (not checked as UTF-8: a piece may
+  // end inside a character), so a whole file can be checked without being
+  // held. False when there is no such file. The default hands over what
+  // read gives, in one piece.
+  [[nodiscard]] virtual std::expected<bool, SessionError> read_pieces(
+      std::string_view name, const std::function<bool(std::string_view)>& take) const;
 };
 
 // Whether `name` may name a stored file: not empty, not beginning with ".",
@@ -55,7 +63,9 @@ class Storage {
 [[nodiscard]] std::string temporary_name(std::string_view name);
 
 // A Storage on one directory. Making one touches nothing on disk; the first
-// write creates the directory and its missing parents with mode 0700. Files
+// write creates the directory and its missing parents with mode 0700, and
+// every write closes an existing directory of this user to group and
+// others (another user's directory is an Io failure, nothing written). Files
 // are created with mode 0600 under the temporary name, exclusively and
 // without following symbolic links, flushed to disk, renamed over the target
 // and the directory flushed; a temporary file left by a crash is removed by
@@ -72,6 +82,8 @@ class DirStorage final : public Storage {
   [[nodiscard]] std::expected<void, SessionError> remove(std::string_view name) override;
   [[nodiscard]] std::expected<std::optional<Head>, SessionError> read_head(std::string_view name,
                                                                           std::size_t limit) const override;
+  [[nodiscard]] std::expected<bool, SessionError> read_pieces(
+      std::string_view name, const std::function<bool(std::string_view)>& take) const override;
 
  private:
   std::filesystem::path directory_;

@@ -65,6 +65,13 @@ concept ReplayAware = Document<D> && requires(D& d, const typename D::Command& c
   { d.apply(c, true)->inverse } -> std::convertible_to<const std::optional<typename D::Command>&>;
 };
 
+// A document that can tell from a successful result that the step changed
+// nothing at all (an edit that is no edit).
+template <class D>
+concept NoEditAware = Document<D> && requires(D& d, const typename D::Command& c) {
+  { D::changed_nothing(*d.apply(c)) } -> std::convertible_to<bool>;
+};
+
 template <Document D>
 class Host {
  public:
@@ -77,17 +84,21 @@ class Host {
   // stacks empty, revision 0, clean (saved at depth 0).
   Host(D document, std::size_t limit) : document_(std::move(document)), limit_(limit) {}
 
-  // Applies the command. On failure nothing of the host changes. Either way
-  // a successful step empties the redo stack: its commands were captured
-  // against the state before this step. A step with an inverse pushes it
-  // (trimming to the limit); a step without one leaves the undo stack and
-  // makes the document dirty until the next save or replacement.
+  // Applies the command. On failure nothing of the host changes. A step
+  // that the document reports as changing nothing is no edit: the stacks,
+  // the revision and the saved marker stay, and the answer is current().
+  // Any other successful step empties the redo stack: its commands were
+  // captured against the state before this step. A step with an inverse
+  // pushes it (trimming to the limit); a step without one leaves the undo
+  // stack and makes the document dirty until the next save or replacement.
   [[nodiscard]] std::expected<Env, Error> apply(Command command) {
     auto result = document_.apply(command);
     if (!result) return std::unexpected(std::move(result.error()));
+    if constexpr (NoEditAware<D>) {
+      if (D::changed_nothing(*result)) return current();
+    }
     bool forced_dirty = false;
     redo_.clear();
-    drop_set_aside_redo();
     if (!result->inverse) {
       saved_.reset();
       forced_dirty = true;
@@ -105,29 +116,18 @@ class Host {
 
   // Applies the newest undo entry. None when there is nothing to undo; on
   // success its inverse, when there is one, goes on the redo stack. A
-  // failing entry does not block the stack: the error is given, the entry
-  // is set aside (see set_aside) and the next undo tries the older entry;
-  // the document, which the failed step left unchanged, is dirty from then
-  // on until a save, since no depth gives the saved state any more.
+  // failing entry ends the undo history: the document is as the failed step
+  // left it (unchanged), and that entry and every older one are dropped,
+  // because each older inverse was captured against a state the document
+  // no longer reaches (running one now would make a state the user never
+  // had). The redo stack stays (it follows the unchanged state) and the
+  // saved marker moves down with the dropped depth; the revision stays.
   [[nodiscard]] std::expected<std::optional<Env>, Error> undo() { return step(undo_, redo_, false); }
 
   // As undo, from the redo stack onto the undo stack, which is then trimmed.
+  // A failing entry ends the redo history the same way: it and every newer
+  // entry are dropped, and so is a saved state that only they reached.
   [[nodiscard]] std::expected<std::optional<Env>, Error> redo() { return step(redo_, undo_, true); }
-
-  // The entries whose undo or redo failed, oldest first; they stay until
-  // retried, dropped by a replacement, or taken.
-  [[nodiscard]] const std::deque<Command>& set_aside() const noexcept { return set_aside_; }
-  // Puts the newest set-aside entry back on top of the stack it came from,
-  // so that the next undo (or redo) tries it again; false when none is set
-  // aside. The document is dirty from then on until a save.
-  bool retry_set_aside() {
-    if (set_aside_.empty()) return false;
-    saved_.reset();
-    (set_aside_from_.back() ? redo_ : undo_).push_back(std::move(set_aside_.back()));
-    set_aside_.pop_back();
-    set_aside_from_.pop_back();
-    return true;
-  }
 
   // Installs a new document: both stacks emptied, clean at depth 0, the
   // revision raised; the limit stays.
@@ -135,8 +135,6 @@ class Host {
     document_ = std::move(document);
     undo_.clear();
     redo_.clear();
-    set_aside_.clear();
-    set_aside_from_.clear();
     saved_ = 0;
     ++revision_;
   }
@@ -183,40 +181,30 @@ class Host {
 
   std::expected<std::optional<Env>, Error> step(std::deque<Command>& from, std::deque<Command>& to, bool trim_after) {
     if (from.empty()) return std::optional<Env>{};
-    Command command = std::move(from.back());
-    from.pop_back();
-    auto result = replay(command);
+    auto result = replay(from.back());
     if (!result) {
-      // The document still shows the failed step's effect. A failed undo
-      // entry leaves the stack: saved states from its depth on move down
-      // with it, older ones can no longer be reached. A failed redo entry
-      // makes every saved state past the current depth unreachable.
+      // The document is unchanged, at the current depth. A failed undo
+      // drops the whole undo stack, so the current state becomes depth 0
+      // and every state of the redo future moves down with it; saved
+      // states below the current depth can no longer be reached. A failed
+      // redo drops the whole redo future and any saved state in it.
       const std::size_t depth = undo_.size();
       if (!trim_after) {
-        if (saved_ && *saved_ >= depth + 1)
-          *saved_ -= 1;
+        if (saved_ && *saved_ >= depth)
+          *saved_ -= depth;
         else
           saved_.reset();
       } else if (saved_ && *saved_ > depth) {
         saved_.reset();
       }
-      set_aside_.push_back(std::move(command));
-      set_aside_from_.push_back(trim_after);
+      from.clear();
       return std::unexpected(std::move(result.error()));
     }
+    from.pop_back();
     if (result->inverse) to.push_back(std::move(*result->inverse));
     if (trim_after) trim();
     ++revision_;
     return std::optional<Env>{envelope(std::move(result->patch))};
-  }
-
-  // Set-aside redo entries belong to the redo future an edit discards.
-  void drop_set_aside_redo() {
-    for (std::size_t i = set_aside_.size(); i-- > 0;) {
-      if (!set_aside_from_[i]) continue;
-      set_aside_.erase(set_aside_.begin() + static_cast<std::ptrdiff_t>(i));
-      set_aside_from_.erase(set_aside_from_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
   }
 
   // Undo and redo tell the document that they replay a stored step.
@@ -235,9 +223,6 @@ class Host {
   std::deque<Command> redo_;
   Revision revision_ = 0;
   std::size_t limit_;
-  // Failed undo and redo entries, with whether each came from the redo stack.
-  std::deque<Command> set_aside_;
-  std::deque<bool> set_aside_from_;
 };
 
 }  // namespace app_common

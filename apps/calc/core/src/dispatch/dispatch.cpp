@@ -6,6 +6,7 @@
 #include <new>
 
 #include "codec/json.h"
+#include "steps.h"
 
 namespace calc_core::dispatch {
 
@@ -75,7 +76,7 @@ std::string write_reply(const std::expected<Response, DispatchError>& outcome) {
 std::string dispatch(CalcHost& host, std::string_view text) {
   try {
     auto request = read_request(text);
-    if (!request) return write_reply(std::unexpected(DispatchError::bad_request(request.error().text())));
+    if (!request) return write_reply(std::unexpected(read_failure(request.error())));
     return write_reply(handle(host, std::move(*request)));
   } catch (const std::bad_alloc&) {
     return internal_reply("out of memory");

@@ -9,6 +9,7 @@
 #include "calc_core/dispatch/dispatch.h"
 #include "codec/base64.h"
 #include "document/handlers/paste_family.h"
+#include "document/inverse.h"
 #include "model_sheet/numfmt/numfmt.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "steps.h"
@@ -26,10 +27,57 @@ std::unexpected<DispatchError> fail_model(model_sheet::Error::Kind kind, std::ui
 }
 
 // An undo or redo: the host's envelope, or the current state when the stack
-// was empty.
-Outcome step_reply(std::expected<std::optional<Envelope>, CalcError> done, const CalcHost& host) {
-  if (!done) return fail(done.error());
+// was empty. A failed step ended its history (`depth` steps, the failed one
+// among them, are gone), and the error says so.
+Outcome step_reply(std::expected<std::optional<Envelope>, CalcError> done, const CalcHost& host, bool undo,
+                   std::size_t depth) {
+  if (!done) return std::unexpected(history_ended(DispatchError::from(done.error()), undo, depth));
   return reply::Patch{envelope_or_current(std::move(*done), host)};
+}
+
+// The kinds that only the document makes, as the inverses that undo and
+// redo run: they skip the checks that edits pass and install whatever they
+// carry, so an "apply" request may not hold one, at its top or inside a
+// compound. A feature that adds a restore kind adds its row here.
+constexpr CommandKind kInverseOnlyKinds[] = {
+    CommandKind::RestoreSheetProtection,
+    CommandKind::RestoreWorkbookProtection,
+    CommandKind::RestorePictures,
+    CommandKind::RestoreTables,
+    CommandKind::RestoreSlicers,
+    CommandKind::RestorePivots,
+    CommandKind::RestoreAnnotations,
+    CommandKind::RestorePersons,
+    CommandKind::RestoreNames,
+    CommandKind::RestoreFilterState,
+    CommandKind::RestoreCells,
+    CommandKind::RestoreStyles,
+    CommandKind::RestoreCols,
+    CommandKind::RestoreRows,
+    CommandKind::RestoreSheet,
+    CommandKind::RestoreMerges,
+    CommandKind::RestoreCfRules,
+    CommandKind::RestoreValidations,
+    CommandKind::RestoreCharts,
+};
+
+bool is_inverse_only(CommandKind kind) {
+  return std::ranges::find(kInverseOnlyKinds, kind) != std::ranges::end(kInverseOnlyKinds);
+}
+
+// The first inverse-only command of `command` and its compounds, depth
+// first in order; none when it holds none. Walked with a list of its own,
+// so deep nesting takes no stack.
+std::optional<CommandKind> inverse_only_in(const CalcCommand& command) {
+  std::vector<const CalcCommand*> pending{&command};
+  while (!pending.empty()) {
+    const CalcCommand* c = pending.back();
+    pending.pop_back();
+    if (is_inverse_only(c->kind())) return c->kind();
+    if (const std::vector<CalcCommand>* steps = inverse::compound_commands(*c))
+      for (auto it = steps->rbegin(); it != steps->rend(); ++it) pending.push_back(&*it);
+  }
+  return std::nullopt;
 }
 
 // The document of a workbook snapshot text: read as one snapshot object
@@ -54,12 +102,19 @@ struct Handler {
 
   // ---- edits and document state -------------------------------------------------
   Outcome operator()(request::Apply&& r) {
+    if (auto kind = inverse_only_in(r.command)) return std::unexpected(inverse_only(*kind));
     auto applied = host.apply(std::move(r.command));
     if (!applied) return fail(applied.error());
     return reply::Patch{envelope_or_current(std::move(*applied), host)};
   }
-  Outcome operator()(request::Undo&&) { return step_reply(host.undo(), host); }
-  Outcome operator()(request::Redo&&) { return step_reply(host.redo(), host); }
+  Outcome operator()(request::Undo&&) {
+    const std::size_t depth = host.undo_depth();
+    return step_reply(host.undo(), host, true, depth);
+  }
+  Outcome operator()(request::Redo&&) {
+    const std::size_t depth = host.redo_depth();
+    return step_reply(host.redo(), host, false, depth);
+  }
   Outcome operator()(request::Snapshot&& r) {
     // The reply is written before the document can change, so its cells
     // go straight from the sheet into the reply.

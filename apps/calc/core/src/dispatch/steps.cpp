@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace calc_core::dispatch {
 
 Envelope envelope_or_current(std::optional<Envelope> done, const CalcHost& host) {
@@ -38,6 +40,29 @@ DispatchError base64_error(std::string_view description) {
 
 DispatchError not_available(RequestKind kind) {
   return {"not_implemented", fmt::format("request `{}` is not available yet", request_name(kind))};
+}
+
+DispatchError inverse_only(CommandKind kind) {
+  return DispatchError::bad_request(
+      fmt::format("command `{}` only undoes a step and cannot be applied", kCommandNames[static_cast<std::size_t>(kind)]));
+}
+
+DispatchError history_ended(DispatchError error, bool undo, std::size_t dropped) {
+  error.message += fmt::format("; the {} history ends here ({} {} dropped)", undo ? "undo" : "redo", dropped,
+                               dropped == 1 ? "step" : "steps");
+  return error;
+}
+
+DispatchError read_failure(const codec::json::JsonError& error) {
+  // The command reader's one refusal of kinds not built yet; the text is
+  // its whole message, never a part of another.
+  constexpr std::string_view kHead = "command `", kTail = "` is not available yet";
+  const std::string_view m = error.message;
+  if (m.size() > kHead.size() + kTail.size() && m.starts_with(kHead) && m.ends_with(kTail)) {
+    const std::string_view name = m.substr(kHead.size(), m.size() - kHead.size() - kTail.size());
+    if (std::ranges::find(kCommandNames, name) != kCommandNames.end()) return {"not_implemented", error.message};
+  }
+  return DispatchError::bad_request(error.text());
 }
 
 }  // namespace calc_core::dispatch

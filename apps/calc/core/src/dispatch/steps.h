@@ -28,5 +28,14 @@ namespace calc_core::dispatch {
 [[nodiscard]] DispatchError base64_error(std::string_view description);
 // "request `x` is not available yet".
 [[nodiscard]] DispatchError not_available(RequestKind kind);
+// A command kind that only undo and redo run, in an "apply" request
+// ("bad_request").
+[[nodiscard]] DispatchError inverse_only(CommandKind kind);
+// The error of a failed undo (or redo) with what the host did about it: the
+// failed step and the `dropped - 1` before it are gone from the history.
+[[nodiscard]] DispatchError history_ended(DispatchError error, bool undo, std::size_t dropped);
+// The reply to a request that does not read: "not_implemented" when a
+// command in it is of a kind not built yet, else "bad_request".
+[[nodiscard]] DispatchError read_failure(const codec::json::JsonError& error);
 
 }  // namespace calc_core::dispatch

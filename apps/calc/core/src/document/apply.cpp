@@ -500,6 +500,12 @@ road::FaultHook* road::fault_hook = nullptr;
 
 std::expected<Applied, CalcError> CalcDocument::apply(const CalcCommand& command) { return apply(command, false); }
 
+bool CalcDocument::changed_nothing(const Applied& applied) noexcept {
+  if (!applied.inverse || !applied.patch.is_empty()) return false;
+  const std::vector<CalcCommand>* steps = inverse::compound_commands(*applied.inverse);
+  return steps != nullptr && steps->empty();
+}
+
 std::expected<Applied, CalcError> CalcDocument::apply(const CalcCommand& command, bool replay) {
   // Undo and redo restore states the user already had: no gate for them.
   if (!replay) {

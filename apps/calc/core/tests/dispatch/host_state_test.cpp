@@ -1,7 +1,9 @@
 // Sequences of requests and what they leave in the host: the undo and redo
-// stacks, the saved marker (the dirty flag) and the revision.
+// stacks, the saved marker (the dirty flag) and the revision; a failed undo,
+// edits that change nothing and the restore kinds refused in "apply".
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "support.h"
@@ -164,6 +166,118 @@ TEST(DispatchHostState, CompoundIsOneStep) {
   (void)dispatch(host, R"({"type":"undo"})");
   EXPECT_EQ(input_at(host, 0, 0), "");
   EXPECT_EQ(input_at(host, 0, 1), "");
+}
+
+// An undo that fails ends the undo history: the document stays as it is,
+// the reply names the failure and what was dropped, and the next undo finds
+// nothing rather than running an older inverse over the newer state.
+TEST(DispatchHostState, FailedUndoEndsTheUndoHistory) {
+  CalcHost host = fresh_host();
+  ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":{"type":"addSheet","name":"Two"}})")), "");
+  ASSERT_EQ(error_code_of(dispatch(host, set_input(0, 0, "1"))), "");
+  // A record the program cannot restore yet makes the sheet's deletion
+  // impossible to undo.
+  (*host.document().workbook.sheet_data_mut(SheetId{1}))->charts.emplace_back();
+  ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":{"type":"deleteSheet","sheet":1}})")), "");
+  ASSERT_EQ(host.undo_depth(), 3u);
+  const State before = state_of(host);
+
+  EXPECT_EQ(dispatch(host, R"({"type":"undo"})"),
+            R"({"err":{"code":"not_implemented","message":"command `restoreCharts` is not available yet; )"
+            R"x(the undo history ends here (3 steps dropped)"}})x");
+  EXPECT_EQ(state_of(host), before);
+  EXPECT_FALSE(host.can_undo());
+  EXPECT_FALSE(host.document().workbook.engine.sheet_name(SheetId{1}));
+  EXPECT_EQ(input_at(host, 0, 0), "1");
+  codec::json::Value env = envelope_of(dispatch(host, R"({"type":"undo"})"));
+  EXPECT_TRUE(empty_patch(env));
+  EXPECT_FALSE(flag(env, "canUndo"));
+  EXPECT_EQ(env.find("revision")->as_unsigned(), before.revision);
+  EXPECT_EQ(input_at(host, 0, 0), "1");
+}
+
+// Setting what a line already has is no edit: no undo step, no revision,
+// an empty patch and the redo stack kept. A line off the sheet still fails.
+TEST(DispatchHostState, AnEditThatChangesNothingIsNoEdit) {
+  CalcHost host = fresh_host();
+  ASSERT_EQ(error_code_of(dispatch(host, set_input(0, 0, "1"))), "");
+  (void)dispatch(host, set_input(0, 1, "2"));
+  (void)dispatch(host, R"({"type":"undo"})");
+  const State before = state_of(host);
+  const std::string_view nothing[] = {
+      R"({"type":"apply","command":["setColWidth",0,1,null]})",
+      R"({"type":"apply","command":["setRowHeight",0,4,null]})",
+      R"({"type":"apply","command":["setColHidden",0,2,false]})",
+      R"({"type":"apply","command":["setRowHidden",0,3,false]})",
+      R"({"type":"apply","command":{"type":"compound","commands":[]}})",
+      R"({"type":"apply","command":{"type":"compound","commands":[["setColWidth",0,1,null],["setRowHidden",0,3,false]]}})",
+  };
+  for (std::string_view text : nothing) {
+    codec::json::Value env = envelope_of(dispatch(host, text));
+    EXPECT_TRUE(empty_patch(env)) << text;
+    EXPECT_EQ(env.find("revision")->as_unsigned(), before.revision) << text;
+    EXPECT_EQ(state_of(host), before) << text;
+    EXPECT_EQ(host.undo_depth(), 1u) << text;
+    EXPECT_EQ(host.redo_depth(), 1u) << text;
+  }
+  EXPECT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":["setColWidth",0,16384,null]})")),
+            "invalid_coord");
+  // A real change still is one, and setting it again is not.
+  codec::json::Value env = envelope_of(dispatch(host, R"({"type":"apply","command":["setColWidth",0,1,30]})"));
+  EXPECT_EQ(env.find("revision")->as_unsigned(), before.revision + 1);
+  EXPECT_EQ(host.undo_depth(), 2u);
+  env = envelope_of(dispatch(host, R"({"type":"apply","command":["setColWidth",0,1,30]})"));
+  EXPECT_EQ(env.find("revision")->as_unsigned(), before.revision + 1);
+  EXPECT_EQ(host.undo_depth(), 2u);
+}
+
+// The restore kinds are made only by undo and redo: an "apply" holding one,
+// at its top or anywhere inside a compound, is refused and changes nothing.
+// Every kind named restore... is among them.
+TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
+  const std::string_view built[] = {
+      R"({"type":"restoreCells","sheet":0,"cells":[[0,0,"=1/0",0]]})",
+      R"({"type":"restoreStyles","sheet":0,"cells":[]})",
+      R"({"type":"restoreCols","sheet":0,"cols":[]})",
+      R"({"type":"restoreRows","sheet":0,"rows":[]})",
+      R"({"type":"restoreMerges","sheet":0,"merges":[]})",
+      R"({"type":"restoreFilterState","sheet":0})",
+      R"({"type":"restoreNames","names":[]})",
+      R"({"type":"restoreAnnotations","sheet":0,"notes":[],"threads":[],"hyperlinks":[]})",
+      R"({"type":"restoreSheet","sheet":5,"name":"X","index":0,"format":{"defaultColWidth":9,"defaultRowHeight":15}})",
+  };
+  for (std::string_view command : built) {
+    const std::string kind(parsed(command).find("type")->as_string());
+    const std::string message = R"({"err":{"code":"bad_request","message":"command `)" + kind +
+                                R"(` only undoes a step and cannot be applied"}})";
+    const std::string forms[] = {
+        R"({"type":"apply","command":)" + std::string(command) + "}",
+        R"({"type":"apply","command":{"type":"compound","commands":[)"
+        R"({"type":"setInput","sheet":0,"row":0,"col":0,"input":"x"},)" + std::string(command) + "]}}",
+        R"({"type":"apply","command":{"type":"compound","commands":[{"type":"compound","commands":[)" +
+            std::string(command) + "]}]}}",
+    };
+    for (const std::string& text : forms) {
+      CalcHost host = fresh_host();
+      EXPECT_EQ(dispatch(host, text), message) << text;
+      EXPECT_EQ(host.revision(), 0u) << text;
+      EXPECT_FALSE(host.can_undo()) << text;
+      EXPECT_EQ(input_at(host, 0, 0), "") << text;
+    }
+  }
+  // A restore kind not built yet is refused as such while it reads; one that
+  // is built must have its sample above.
+  std::set<std::string> sampled;
+  for (std::string_view command : built) sampled.insert(parsed(command).find("type")->as_string());
+  for (std::size_t k = 0; k < kCommandKindCount; ++k) {
+    const std::string_view name = kCommandNames[k];
+    if (!name.starts_with("restore")) continue;
+    CalcHost host = fresh_host();
+    const std::string reply = dispatch(host, R"({"type":"apply","command":{"type":")" + std::string(name) + R"("}})");
+    EXPECT_EQ(host.revision(), 0u) << name;
+    if (error_code_of(reply) == "not_implemented") continue;
+    EXPECT_TRUE(sampled.contains(std::string(name))) << name << " is built: give it a sample above";
+  }
 }
 
 }  // namespace

@@ -101,5 +101,45 @@ TEST(DispatchPending, StandInsCheckTheSheetFirst) {
   }
 }
 
+// An edit command of a kind not built yet answers "not_implemented", as the
+// requests do, wherever it stands in the command; other faults of a
+// command stay "bad_request".
+TEST(DispatchPending, CommandKindsNotBuiltYet) {
+  const std::string chart = R"({"err":{"code":"not_implemented","message":"command `addChart` is not available yet"}})";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {R"({"type":"apply","command":{"type":"addChart"}})", chart},
+      {R"({"type":"apply","command":{"type":"addChart","sheet":0,"anything":[1]}})", chart},
+      {R"({"type":"apply","command":{"type":40}})", chart},
+      {R"({"type":"apply","command":["addChart"]})", chart},
+      {R"({"type":"apply","command":{"type":"compound","commands":[{"type":"calculateNow"},{"type":"addChart"}]}})",
+       chart},
+      {R"({"type":"apply","command":{"type":"nope"}})", ""},
+      {R"({"type":"apply","command":{"type":"setInput","sheet":0}})",
+       R"({"err":{"code":"bad_request","message":"missing field `row`"}})"},
+      {R"({"type":"apply","command":{"type":"setInput","input":"command `addChart` is not available yet"}})",
+       R"({"err":{"code":"bad_request","message":"missing field `sheet`"}})"},
+  };
+  for (const auto& [request, reply] : cases) {
+    CalcHost host = fresh_host();
+    const std::string got = dispatch(host, request);
+    if (reply.empty())
+      EXPECT_EQ(testing::error_code_of(got), "bad_request") << request;
+    else
+      EXPECT_EQ(got, reply) << request;
+    EXPECT_EQ(host.revision(), 0u) << request;
+  }
+  // Every kind that its reader refuses as not built says so the same way.
+  std::size_t pending = 0;
+  for (std::size_t k = 0; k < kCommandKindCount; ++k) {
+    const std::string name(kCommandNames[k]);
+    CalcHost host = fresh_host();
+    const std::string got = dispatch(host, R"({"type":"apply","command":{"type":")" + name + R"("}})");
+    if (got.find("is not available yet") == std::string::npos) continue;
+    ++pending;
+    EXPECT_EQ(got, R"({"err":{"code":"not_implemented","message":"command `)" + name + R"(` is not available yet"}})");
+  }
+  EXPECT_GT(pending, 0u);
+}
+
 }  // namespace
 }  // namespace calc_core::dispatch

@@ -424,6 +424,14 @@ TEST(Paste, CommandsLeaveTheirInputsAndUndoToTheSameSheets) {
     for (const auto& [cell, expected] : c.inputs) EXPECT_EQ(input_at(host.document(), cell), expected) << cell;
     if (c.check) c.check(host.document());
     const std::string after = testing::sheets_snapshot(host.document());
+    if (host.undo_depth() == 0) {
+      // No edit: the host keeps no step for a command that changed nothing.
+      EXPECT_EQ(after, before) << "a step without an undo entry changed the sheets";
+      auto none = host.undo();
+      ASSERT_TRUE(none);
+      EXPECT_FALSE(*none);
+      continue;
+    }
     auto undone = host.undo();
     ASSERT_TRUE(undone && *undone) << "undo";
     EXPECT_EQ(testing::sheets_snapshot(host.document()), before) << "undo";

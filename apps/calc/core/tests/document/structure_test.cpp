@@ -1,7 +1,7 @@
 // Inserting, deleting and shifting rows, columns and cells, and the sheet
 // commands, through the document and its undo host: every command undoes and
 // redoes to the same workbook on a fixture with names, merges, 3-D
-// references, a filter and a hyperlink; the command-side examples hold; a
+// references, a filter, a sort state and a hyperlink; the command-side examples hold; a
 // new sheet's inverse finds the formulas that name it.
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ std::string workbook_snapshot(const CalcDocument& doc) {
 }
 
 // "Data" (0): A1:A5 1..5, B1:B5 =A*2, C1 =SUM(A1:A5), D7 bold, E2:F3
-// merged, row 3 30 points high, column G 20 wide, an AutoFilter on A1:C5
-// and a hyperlink on A3. "Calc" (1): =Data!A3*10, =SUM(Data:Third!A1),
+// merged, row 3 30 points high, column G 20 wide, an AutoFilter on A1:C5,
+// the last sort over H8:I10 by column H, and a hyperlink on A3. "Calc" (1): =Data!A3*10, =SUM(Data:Third!A1),
 // =SUM(Total), =Local. "Third" (2): A1 100. Names: Total (workbook) =
 // Data!$A$1:$A$5, Local (on Data) = Data!$B$1.
 CalcDocument fixture() {
@@ -51,6 +51,18 @@ CalcDocument fixture() {
   filter.r1 = 4;
   filter.c1 = 2;
   EXPECT_TRUE(wb.set_auto_filter(SheetId{0}, filter));
+  // The last sort lies apart from the filter, so edits there change the
+  // sort state alone.
+  model_sheet::SortState sort;
+  sort.r0 = 7;
+  sort.c0 = 7;
+  sort.r1 = 9;
+  sort.c1 = 8;
+  model_sheet::SortKey key;
+  key.col = 7;
+  key.ascending = false;
+  sort.keys.push_back(key);
+  EXPECT_TRUE(wb.set_sort_state(SheetId{0}, sort));
   (*wb.sheet_data_mut(SheetId{0}))
       ->hyperlinks.push_back(model_sheet::annotations::Hyperlink{
           2, 0, 2, 0, model_sheet::LinkTarget::Url{"https://example.com"}, std::nullopt, std::nullopt});
@@ -97,6 +109,10 @@ TEST(Structure, EveryCommandUndoesAndRedoesToTheSameWorkbook) {
       R"({"type":"insertCols","sheet":0,"at":0,"count":3})",
       R"({"type":"deleteCols","sheet":0,"at":0,"count":1})",
       R"({"type":"deleteCols","sheet":0,"at":4,"count":3})",
+      // Only the sort state changes: its key's column goes, or all its rows.
+      R"({"type":"deleteCols","sheet":0,"at":7,"count":1})",
+      R"({"type":"deleteRows","sheet":0,"at":7,"count":3})",
+      R"({"type":"deleteCells","sheet":0,"r0":0,"c0":7,"r1":1048575,"c1":7,"shift":"left"})",
       R"({"type":"deleteRows","sheet":1,"at":0,"count":2})",
       R"({"type":"insertCells","sheet":0,"r0":5,"c0":3,"r1":5,"c1":3,"shift":"down"})",
       R"({"type":"insertCells","sheet":0,"r0":6,"c0":0,"r1":6,"c1":0,"shift":"right"})",

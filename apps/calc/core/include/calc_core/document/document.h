@@ -204,6 +204,10 @@ class CalcDocument {
   // restore states the user already had) skips the protection gate.
   [[nodiscard]] std::expected<Applied, CalcError> apply(const CalcCommand& command);
   [[nodiscard]] std::expected<Applied, CalcError> apply(const CalcCommand& command, bool replay);
+  // Whether a step changed nothing at all: its inverse is the empty
+  // compound and its patch is empty. The undo host then keeps no entry and
+  // raises no revision (an edit that changes nothing is no edit).
+  [[nodiscard]] static bool changed_nothing(const Applied& applied) noexcept;
 
   // ---- writes ------------------------------------------------------------------------
   // Applies the writes as one batch, all or nothing: every coordinate and

@@ -5,6 +5,7 @@
 #include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
+#include "document/inverse.h"
 
 namespace calc_core::handlers {
 namespace detail {
@@ -147,13 +148,25 @@ Result restore_rows(CalcDocument& doc, const RestoreRows& cmd) {
 
 namespace {
 
-// One line with one setting replaced, through the line's restore.
+// What a step that changes nothing gives: the empty patch and the empty
+// compound, which the undo host takes as no edit at all.
+Applied unchanged() {
+  Applied out;
+  out.inverse = inverse::compound({});
+  return out;
+}
+
+// One line with one setting replaced, through the line's restore; a setting
+// the line already has is no edit (a line outside the sheet still fails in
+// the restore).
 template <class Setter>
 Result set_col(CalcDocument& doc, std::uint32_t sheet_id, std::uint32_t col, Setter set) {
   auto sheet = doc.sheet(SheetId{sheet_id});
   if (!sheet) return std::unexpected(std::move(sheet.error()));
-  ColView view = detail::col_view(doc.workbook, *sheet, col);
+  const ColView was = detail::col_view(doc.workbook, *sheet, col);
+  ColView view = was;
   set(view);
+  if (col <= LAST_COL && view == was) return unchanged();
   return restore_cols(doc, RestoreCols{sheet_id, {view}});
 }
 
@@ -161,8 +174,10 @@ template <class Setter>
 Result set_row(CalcDocument& doc, std::uint32_t sheet_id, std::uint32_t row, Setter set) {
   auto sheet = doc.sheet(SheetId{sheet_id});
   if (!sheet) return std::unexpected(std::move(sheet.error()));
-  RowView view = detail::row_view(doc.workbook, *sheet, row);
+  const RowView was = detail::row_view(doc.workbook, *sheet, row);
+  RowView view = was;
   set(view);
+  if (row <= LAST_ROW && view == was) return unchanged();
   return restore_rows(doc, RestoreRows{sheet_id, {view}});
 }
 
