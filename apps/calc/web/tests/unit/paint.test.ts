@@ -142,6 +142,46 @@ describe('text layout', () => {
     expect(centred.clipX + centred.clipW).toBeGreaterThan(192);
   });
 
+  // A 1,000-character text in D1 (a 64 px column each): left text reaches at
+  // most 32 columns beyond its own, right text as far to the left, and a
+  // merge in the row ends the reach at the column before it.
+  it.each([
+    ['left, nothing in the way', 'left', [], 3 * 64, (3 + 33) * 64],
+    ['left, a merge two columns on', 'left', [{ r0: 0, c0: 6, r1: 1, c1: 7 }], 3 * 64, 6 * 64],
+    ['left, a merge below the row does not stop it', 'left', [{ r0: 1, c0: 6, r1: 2, c1: 7 }], 3 * 64, 36 * 64],
+    ['left, a one-row merge just after the next column', 'left', [{ r0: 0, c0: 5, r1: 0, c1: 5 }], 3 * 64, 5 * 64],
+    ['right, stops at column A', 'right', [], 0, 4 * 64],
+    ['right, a merge to the left', 'right', [{ r0: 0, c0: 1, r1: 0, c1: 1 }], 2 * 64, 4 * 64],
+  ] as [string, 'left' | 'right', Rect[], number, number][])('overflow: %s', (_n, horizontal, merges, from, to) => {
+    const styles: CellStyle[] = [{}, { alignment: { horizontal } }];
+    const t = texts(pane([cell(0, 3, 'x'.repeat(1000), { style: 1 })], { styles, merges, width: 4000 })).find((o) => o.row === 0 && o.col === 3)!;
+    expect([t.clipX, t.clipX + t.clipW]).toEqual([from, to]);
+  });
+
+  it('overflow from 32 columns left of the view still shows; from 33 it cannot reach', () => {
+    const view = (col: number) => {
+      const byRow = new Map([[col, cell(0, col, 'x'.repeat(1000))]]);
+      return texts(
+        paintPane({
+          viewport: { scrollX: 40 * 64, scrollY: 0, width: 320, height: 100 },
+          cols: new AxisGeometry(64, 16384),
+          rows: new AxisGeometry(20, 1048576),
+          cell: (r, c) => (r === 0 ? byRow.get(c) : undefined),
+          rowCells: (r) => (r === 0 ? byRow.values() : []),
+          rowStyle: () => undefined,
+          colStyle: () => undefined,
+          merges: [],
+          styles: [{}],
+          measure,
+        }),
+      );
+    };
+    const t = view(8);
+    expect(t.length).toBe(1);
+    expect(t[0].clipX + t[0].clipW).toBe(41 * 64 - 40 * 64);
+    expect(view(7)).toEqual([]);
+  });
+
   it('a neighbour with a fill keeps its gridline', () => {
     const styles: CellStyle[] = [{}, { fill: { kind: 'solid', color: { kind: 'rgb', value: 'FFFF00' } } }];
     const ops = pane([cell(0, 0, 'a long text that overflows')], { styles: styles });
