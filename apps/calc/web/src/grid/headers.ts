@@ -42,7 +42,7 @@ export function drawHeaders(ctx: CanvasRenderingContext2D, h: HeaderInput): void
     ctx.rect(HEADER_W + seg.at, 0, seg.size, HEADER_H);
     ctx.clip();
     const [a, b] = [h.cols.indexAt(seg.scroll), h.cols.indexAt(seg.scroll + Math.max(0, seg.size - 1))];
-    for (let c = a; c <= b; c++) {
+    for (let c = a; c <= b; c = h.cols.nextShown(c)) {
       const w = h.cols.size(c);
       if (w === 0) continue;
       const x = HEADER_W + seg.at + h.cols.offset(c) - seg.scroll;
@@ -66,7 +66,7 @@ export function drawHeaders(ctx: CanvasRenderingContext2D, h: HeaderInput): void
     ctx.rect(0, HEADER_H + seg.at, HEADER_W, seg.size);
     ctx.clip();
     const [a, b] = [h.rows.indexAt(seg.scroll), h.rows.indexAt(seg.scroll + Math.max(0, seg.size - 1))];
-    for (let r = a; r <= b; r++) {
+    for (let r = a; r <= b; r = h.rows.nextShown(r)) {
       const rh = h.rows.size(r);
       if (rh === 0) continue;
       const y = HEADER_H + seg.at + h.rows.offset(r) - seg.scroll;

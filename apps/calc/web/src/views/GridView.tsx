@@ -268,7 +268,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           ctx.strokeRect(cx0 + 1, cy0 + 1, cx1 - cx0 - 2, cy1 - cy0 - 2);
         }
         // note and comment markers of the visible cells
-        for (let r = r0; r <= r1; r++) {
+        for (let r = r0; r <= r1; r = geo.row.nextShown(r)) {
           const row = cache.cells.get(r);
           if (!row || geo.row.size(r) === 0) continue;
           for (const v of row.values()) {

@@ -70,6 +70,88 @@ describe('axis geometry', () => {
     expect(big.offset(1048576)).toBe(1048576 * 20 + 1000 * 10);
     expect(big.indexAt(big.offset(500000))).toBe(500000);
   });
+  // The plain walks, one index at a time, against the jumps over hidden runs.
+  it('walks over hidden runs agree with stepping one index at a time', () => {
+    let seed = 12345;
+    const rand = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    const plain = {
+      first: (g: AxisGeometry, from: number) => {
+        let i = Math.max(0, from);
+        while (i < g.count - 1 && g.size(i) === 0) i++;
+        return i;
+      },
+      last: (g: AxisGeometry, from: number) => {
+        let i = Math.min(g.count - 1, from);
+        while (i > 0 && g.size(i) === 0) i--;
+        return i;
+      },
+      step: (g: AxisGeometry, i: number, dir: 1 | -1) => {
+        for (let j = i + dir; j >= 0 && j < g.count; j += dir) if (g.size(j) > 0) return j;
+        return i;
+      },
+    };
+    for (let round = 0; round < 400; round++) {
+      const count = 1 + rand(30);
+      const def = rand(5) === 0 ? 0 : 20;
+      const overrides: [number, number][] = Array.from({ length: rand(count + 5) }, () => [rand(count + 2) - 1, [0, 0, 0, 20, 35][rand(5)]]);
+      const g = new AxisGeometry(def, count, overrides);
+      const desc = JSON.stringify({ count, def, overrides });
+      for (let i = -2; i <= count + 1; i++) {
+        expect(g.firstVisible(i), `firstVisible(${i}) of ${desc}`).toBe(plain.first(g, i));
+        expect(g.lastVisible(i), `lastVisible(${i}) of ${desc}`).toBe(plain.last(g, i));
+        for (const dir of [1, -1] as const) expect(g.step(i, dir), `step(${i}, ${dir}) of ${desc}`).toBe(plain.step(g, i, dir));
+        const next = plain.step(g, i, 1);
+        if (i >= 0 && i < count) expect(g.nextShown(i), `nextShown(${i}) of ${desc}`).toBe(next === i ? count : next);
+      }
+    }
+  });
+
+  it('a million hidden rows are crossed in one step', () => {
+    const g = new AxisGeometry(20, 1048576, Array.from({ length: 1000000 }, (_, i) => [i + 10, 0] as [number, number]));
+    let reads = 0;
+    const size = g.size.bind(g);
+    g.size = (i: number) => (reads++, size(i));
+    expect(g.step(9, 1)).toBe(1000010);
+    expect(g.step(1000010, -1)).toBe(9);
+    expect(g.firstVisible(10)).toBe(1000010);
+    expect(g.lastVisible(1000009)).toBe(9);
+    expect(g.nextShown(9)).toBe(1000010);
+    expect(g.indexAt(g.offset(10))).toBe(1000010);
+    expect(reads).toBe(0);
+  });
+
+  it('a pane over a million hidden rows paints the shown rows only, in as many reads as without them', () => {
+    const paintRows = (hidden: number) => {
+      const rows = new AxisGeometry(20, 1048576, Array.from({ length: hidden }, (_, i) => [i + 2, 0] as [number, number]));
+      const asked: number[] = [];
+      let reads = 0;
+      const size = rows.size.bind(rows);
+      rows.size = (i: number) => (reads++, size(i));
+      const ops = paintPane({
+        viewport: { scrollX: 0, scrollY: 0, width: 128, height: 100 },
+        cols: new AxisGeometry(64, 16384),
+        rows,
+        cell: () => undefined,
+        rowCells: (r) => (asked.push(r), []),
+        rowStyle: () => undefined,
+        colStyle: () => undefined,
+        merges: [{ r0: 0, c0: 0, r1: hidden + 3, c1: 0 }],
+        styles: [{}],
+        measure,
+      });
+      const grid = ops.find((o) => o.op === 'gridlines') as { ys: number[] };
+      return { asked, reads, ys: grid.ys };
+    };
+    const plain = paintRows(0);
+    const hidden = paintRows(1000000);
+    expect(hidden.asked).toEqual([0, 1, 1000002, 1000003, 1000004]);
+    expect(hidden.ys).toEqual([20, 40, 60, 80, 100]);
+    expect(hidden.reads).toBeLessThanOrEqual(plain.reads);
+  });
+
   it.each([
     [8.43, 64],
     [0, 5],
