@@ -5,6 +5,7 @@ import { applyTint, resolveColor } from '../../src/grid/colors';
 import { patternOn } from '../../src/grid/run';
 import type { CellStyle, CellView, Rect } from '../../src/protocol/types';
 import { ICON_SETS, iconShape } from '../../src/grid/icons';
+import { HEADER_W, rowHeaderWidth } from '../../src/grid/headers';
 
 // 7 px per character keeps widths easy to reason about.
 const measure = (t: string) => t.length * 7;
@@ -375,4 +376,15 @@ describe('icon sets', () => {
     expect(iconShape('5Rating', 0)).toEqual({ rating: 0, of: 4 });
     expect(iconShape('nope', 0)).toBeUndefined();
   });
+});
+
+describe('row headers', () => {
+  // 8 px a digit: four digits fit the 46 px header; more widen it to the text and 12 px
+  it.each([
+    [1, HEADER_W],
+    [9999, HEADER_W],
+    [99999, 52],
+    [1048549, 68],
+    [1048576, 68],
+  ])('row %d needs a header of %d px', (row, want) => expect(rowHeaderWidth(row, (t) => t.length * 8)).toBe(want));
 });
