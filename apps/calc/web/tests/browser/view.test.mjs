@@ -48,6 +48,7 @@ test('the active cell is the grid\'s active descendant, named by its address and
   await page.keyboard.press('Enter');
   await until(async () => (await backendCell(shell, 4, 3))?.display === '42', 'D5 computed in the back end');
 
+  await until(async () => (await activeDescendant(page)).name === 'D6', 'Enter moved to D6');
   const first = await activeDescendant(page);
   assert.deepEqual({ ...first, id: undefined }, { gridRole: 'grid', id: undefined, role: 'gridcell', name: 'D6', rowRole: 'row', inside: true });
   await click(1, 2);
@@ -67,13 +68,17 @@ test('the active cell is the grid\'s active descendant, named by its address and
 });
 
 test('frozen at B3: the far corner and back with Ctrl+Home; seven-digit rows and the last row fully shown', async () => {
-  const { page, click, attr, errors } = await start();
+  const { page, shell, click, attr, errors } = await start();
   await click(1, 2);
   await until(async () => (await attr('data-active-cell')) === 'B3', 'B3 selected');
   await page.click('[data-tab=view]');
   await page.click('[data-cmd=freezeMenu]');
   await page.click('.mv-menu [data-id=freezeSelection]');
-  await page.waitForTimeout(300);
+  await until(async () => {
+    const view = (await ask(shell, { type: 'info' })).info.sheets[0].view;
+    return view?.frozenRows === 2 && view?.frozenCols === 1;
+  }, 'panes frozen at B3 in the back end');
+  await page.waitForTimeout(200);
   await page.focus('[data-calc-grid]');
   await page.keyboard.press('Control+ArrowDown');
   await page.keyboard.press('Control+ArrowRight');
