@@ -431,8 +431,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         const label = activeCellLabel(store);
         if (cellEl.id !== id) cellEl.id = id;
         if (cellEl.getAttribute('aria-label') !== label) cellEl.setAttribute('aria-label', label);
-        cellEl.setAttribute('aria-colindex', String(act.col + 1));
-        a11yRow.current!.setAttribute('aria-rowindex', String(act.row + 1));
+        const setOnce = (e: Element, name: string, value: string) => e.getAttribute(name) !== value && e.setAttribute(name, value);
+        setOnce(cellEl, 'aria-colindex', String(act.col + 1));
+        setOnce(a11yRow.current!, 'aria-rowindex', String(act.row + 1));
         if (sc.getAttribute('aria-activedescendant') !== id) sc.setAttribute('aria-activedescendant', id);
       }
     };
