@@ -56,10 +56,10 @@ constexpr Placement M = Placement::Main;
 constexpr Placement T = Placement::Task;
 using A = ArgType;
 
-constexpr ArgSpec kNone[] = {{"", A::Any, true}};
+constexpr ArgSpec kNone[] = {{"", A::Text, true}};
 constexpr std::span<const ArgSpec> none(kNone, 0);
 
-constexpr ArgSpec kSmoke[] = {{"report", A::Any}};
+constexpr ArgSpec kSmoke[] = {{"report", A::SmokeReport}};
 constexpr ArgSpec kDispatch[] = {{"request", A::Text}};
 constexpr ArgSpec kOpenDialog[] = {{"dialog", A::Dialog, true}};
 constexpr ArgSpec kSaveFile[] = {
@@ -157,12 +157,12 @@ std::expected<void, std::string> fill_args(const CommandEntry& entry, const json
     switch (spec.type) {
       case ArgType::Text: r = check<std::string>(a, spec); break;
       case ArgType::Boolean: r = check<bool>(a, spec); break;
-      case ArgType::Any: r = check<json::Value>(a, spec); break;
       case ArgType::Dialog: r = check<DialogText>(a, spec); break;
       case ArgType::Paper: r = check<mobile_plugin::pdf::Paper>(a, spec); break;
       case ArgType::RecoveryEntry: r = check<app_common::session::RecoveryEntry>(a, spec); break;
       case ArgType::MenuTexts: r = check<windows::desktop::MenuTexts>(a, spec); break;
       case ArgType::Target: r = check<app_common::connector::ConnectorTarget>(a, spec); break;
+      case ArgType::SmokeReport: r = check<SmokeReport>(a, spec); break;
     }
     if (!r) return r;
   }

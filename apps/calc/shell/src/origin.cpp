@@ -52,7 +52,7 @@ NavigationVerdict navigation_verdict(std::string_view uri, bool new_window, bool
 
 std::string_view content_security_policy() {
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-         "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self' https: http:; "
+         "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
          "worker-src 'self' blob:; object-src 'none'; base-uri 'none'; frame-src 'none'; "
          "form-action 'none'";
 }

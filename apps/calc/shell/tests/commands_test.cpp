@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
+
+#include "codec/json/value.h"
 
 #include "calc_shell/windows/menu.h"
 #include "command_app.h"
@@ -162,6 +166,123 @@ TEST_F(CommandsFixture, MenuCaptionsTakeDefaultsAndKeepTheLastGoodSet) {
   too_many += "]}";
   EXPECT_NE(call("menu_texts", too_many).find("invalid length 23"), std::string::npos);
   EXPECT_EQ(state->texts()->about, "Über");
+}
+
+// Every command with each of its arguments left out, given the wrong JSON
+// type, and with an argument it does not know: a required key left out is
+// refused naming it, an optional one may be left out, a wrong type is refused
+// naming the key, and an unknown key is ignored.
+TEST(CommandTable, EveryCommandChecksEachArgument) {
+  const std::string target = R"({"baseUrl":"https://dav.example","auth":{"kind":"none"}})";
+  const std::string paper = R"({"widthMm":210,"heightMm":297})";
+  struct Case {
+    std::string_view name;
+    std::string args;                         // a complete set of arguments
+    std::vector<std::string_view> required;  // the keys that must be given
+  };
+  const Case cases[] = {
+      {"ping", "{}", {}},
+      {"smoke_report", R"({"report":{"ping":"p","reply":"{}","error":null}})", {"report"}},
+      {"dispatch", R"({"request":"{}"})", {"request"}},
+      {"open_file_dialog", R"({"dialog":{"title":"t"}})", {}},
+      {"save_file", R"({"suggestedName":"a.xlsx","bytesBase64":"","saveAs":false,"dialog":{}})",
+       {"suggestedName", "bytesBase64", "saveAs"}},
+      {"recent_list", "{}", {}},
+      {"recent_open", R"({"path":"/a.xlsx"})", {"path"}},
+      {"recovery_list", "{}", {}},
+      {"recovery_get", R"({"id":"a"})", {"id"}},
+      {"recovery_put", R"({"entry":{"id":"a","name":"n","savedAt":1,"revision":2,"json":"{}"}})", {"entry"}},
+      {"recovery_remove", R"({"id":"a"})", {"id"}},
+      {"set_close_guard", R"({"on":true})", {"on"}},
+      {"print_webview", "{}", {}},
+      {"connector_list", R"({"target":)" + target + R"(,"path":"/"})", {"target", "path"}},
+      {"connector_stat", R"({"target":)" + target + R"(,"path":"/"})", {"target", "path"}},
+      {"connector_read", R"({"target":)" + target + R"(,"path":"/"})", {"target", "path"}},
+      {"connector_write",
+       R"({"target":)" + target + R"(,"path":"/a","bytesBase64":"","ifMatch":"e","ifNoneMatch":true})",
+       {"target", "path", "bytesBase64"}},
+      {"connector_mkdir", R"({"target":)" + target + R"(,"path":"/"})", {"target", "path"}},
+      {"connector_delete", R"({"target":)" + target + R"(,"path":"/"})", {"target", "path"}},
+      {"connector_rename", R"({"target":)" + target + R"(,"from":"/a","to":"/b","overwrite":false})",
+       {"target", "from", "to"}},
+      {"connector_store_load", "{}", {}},
+      {"connector_store_save", R"({"json":"[]"})", {"json"}},
+      {"connector_secret_get", R"({"id":"a"})", {"id"}},
+      {"connector_secret_set", R"({"id":"a","secret":"s"})", {"id", "secret"}},
+      {"connector_secret_delete", R"({"id":"a"})", {"id"}},
+      {"share_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + "}", {"suggestedName", "paper"}},
+      {"print_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + "}", {"suggestedName", "paper"}},
+      {"export_pdf", R"({"suggestedName":"a.pdf","paper":)" + paper + R"(,"dialog":{}})", {"suggestedName", "paper"}},
+      {"take_launch_documents", R"({"open":true})", {"open"}},
+      {"launch_pending", "{}", {}},
+      {"take_launch_document", "{}", {}},
+      {"share_document", R"({"suggestedName":"a.xlsx","bytesBase64":""})", {"suggestedName", "bytesBase64"}},
+      {"export_document", R"({"suggestedName":"a.xlsx","bytesBase64":""})", {"suggestedName", "bytesBase64"}},
+      {"save_document", R"({"suggestedName":"a.xlsx","bytesBase64":"","saveAs":true})",
+       {"suggestedName", "bytesBase64", "saveAs"}},
+      {"open_document", "{}", {}},
+      {"menu_texts", R"({"texts":{"quit":"Quit"}})", {"texts"}},
+      {"window_new", "{}", {}},
+      {"close_cancelled", "{}", {}},
+  };
+  ASSERT_EQ(std::size(cases), command_table().size());
+  const std::string prefix_of = "invalid args `";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    const CommandEntry* entry = find_command(c.name);
+    ASSERT_NE(entry, nullptr);
+    auto full = codec::json::parse(c.args);
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(fill_args(*entry, *full)) << "complete arguments refused";
+
+    codec::json::Value extra = *full;
+    extra.as_object().push_back({"notAnArgument", codec::json::Value(std::int64_t{1})});
+    EXPECT_TRUE(fill_args(*entry, extra)) << "an unknown key is refused";
+
+    const auto& members = full->as_object();
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const std::string& key = members[k].key;
+      const std::string head = prefix_of + key + "` for command `" + std::string(c.name) + "`: ";
+      const bool required = std::ranges::find(c.required, key) != c.required.end();
+
+      codec::json::Value missing = *full;
+      missing.as_object().erase(missing.as_object().begin() + static_cast<std::ptrdiff_t>(k));
+      auto left_out = fill_args(*entry, missing);
+      if (required) {
+        ASSERT_FALSE(left_out) << key << " may be left out";
+        EXPECT_EQ(left_out.error(), head + "command " + std::string(c.name) + " missing required key " + key);
+      } else {
+        EXPECT_TRUE(left_out) << key << " is required";
+      }
+
+      codec::json::Value mistyped = *full;
+      auto& value = mistyped.as_object()[k].value;
+      value = value.is_string() ? codec::json::Value(std::int64_t{7}) : codec::json::Value("seven");
+      auto wrong = fill_args(*entry, mistyped);
+      ASSERT_FALSE(wrong) << key << " of the wrong type is taken";
+      EXPECT_EQ(wrong.error().rfind(head, 0), 0u) << wrong.error();
+      EXPECT_NE(wrong.error().find("invalid type: ", head.size()), std::string::npos) << wrong.error();
+    }
+    for (std::string_view key : c.required)
+      EXPECT_TRUE(std::ranges::any_of(members, [&](const auto& m) { return m.key == key; })) << key;
+  }
+}
+
+TEST_F(CommandsFixture, SelfTestReportIsCheckedBeforeTheBody) {
+  struct Case {
+    std::string_view args, reply;
+  } cases[] = {
+      {R"({"report":{"ping":"Molvane Calc 3.14159.0","reply":"{}","error":null}})",
+       R"({"err":"command `smoke_report` is not available yet"})"},
+      {R"({"report":{}})", R"({"err":"command `smoke_report` is not available yet"})"},
+      {R"({"report":{"ping":5}})",
+       R"({"err":"invalid args `report` for command `smoke_report`: invalid type: integer `5`, expected a string"})"},
+      {R"({"report":"ok"})",
+       R"({"err":"invalid args `report` for command `smoke_report`: invalid type: string \"ok\", expected struct SmokeReport"})"},
+      {R"({})",
+       R"({"err":"invalid args `report` for command `smoke_report`: command smoke_report missing required key report"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call("smoke_report", c.args), c.reply) << c.args;
 }
 
 }  // namespace

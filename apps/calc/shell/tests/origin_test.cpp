@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace calc_shell {
 namespace {
 
@@ -78,6 +82,48 @@ TEST(Origin, PolicyKeepsScriptsFramesAndPlugInsToTheOwnOrigin) {
     EXPECT_NE(csp.find(d), std::string_view::npos) << d;
   EXPECT_EQ(csp.find("unsafe-eval"), std::string_view::npos);
   EXPECT_EQ(csp.find("script-src 'self' 'unsafe-inline'"), std::string_view::npos);
+}
+
+// Every directive of the policy and its sources, in full: a widened source
+// (connections to any http or https server, say) or a directive gone (the
+// default) fails here.
+TEST(Origin, PolicyHoldsExactlyTheseDirectives) {
+  const std::map<std::string, std::vector<std::string>> want = {
+      {"default-src", {"'self'"}},
+      {"script-src", {"'self'"}},
+      {"style-src", {"'self'", "'unsafe-inline'"}},
+      {"img-src", {"'self'", "data:", "blob:"}},
+      {"font-src", {"'self'", "data:"}},
+      {"connect-src", {"'self'"}},
+      {"worker-src", {"'self'", "blob:"}},
+      {"object-src", {"'none'"}},
+      {"base-uri", {"'none'"}},
+      {"frame-src", {"'none'"}},
+      {"form-action", {"'none'"}},
+  };
+  std::map<std::string, std::vector<std::string>> got;
+  const std::string csp(content_security_policy());
+  std::size_t at = 0;
+  while (at < csp.size()) {
+    std::size_t end = csp.find(';', at);
+    if (end == std::string::npos) end = csp.size();
+    std::vector<std::string> words;
+    std::size_t w = at;
+    while (w < end) {
+      while (w < end && csp[w] == ' ') ++w;
+      std::size_t e = w;
+      while (e < end && csp[e] != ' ') ++e;
+      if (e > w) words.emplace_back(csp, w, e - w);
+      w = e;
+    }
+    if (!words.empty()) {
+      const std::string name = words.front();
+      words.erase(words.begin());
+      EXPECT_TRUE(got.emplace(name, words).second) << "directive given twice: " << name;
+    }
+    at = end + 1;
+  }
+  EXPECT_EQ(got, want) << csp;
 }
 
 TEST(FileDialog, FilterPatternsMatchEitherCase) {

@@ -1,5 +1,5 @@
 // calc_shell: the argument records of the named commands that the shell
-// itself reads (file dialogs' texts); the others come from the components
+// itself reads (file dialogs' texts, the self-test's report); the others come from the components
 // that own them (the paper from the PDF plug-in, recovery entries from the
 // session store).
 #pragma once
@@ -19,6 +19,19 @@ struct DialogText {
   static constexpr auto json =
       codec::json::members("DialogText", codec::json::optional_trailing("title", &DialogText::title),
                            codec::json::optional_trailing("filterName", &DialogText::filterName));
+};
+
+// The self-test page script's report: the `ping` answer, the raw reply text
+// of `dispatch`, or the error it met; each absent or null when there is none.
+struct SmokeReport {
+  std::optional<std::string> ping;
+  std::optional<std::string> reply;
+  std::optional<std::string> error;
+
+  static constexpr auto json =
+      codec::json::members("SmokeReport", codec::json::optional_trailing("ping", &SmokeReport::ping),
+                           codec::json::optional_trailing("reply", &SmokeReport::reply),
+                           codec::json::optional_trailing("error", &SmokeReport::error));
 };
 
 }  // namespace calc_shell

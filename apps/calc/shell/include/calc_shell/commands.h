@@ -16,9 +16,8 @@ namespace calc_shell {
 enum class Placement { Main, Task };
 
 // The JSON type of one argument, as the channel checks it before the body
-// runs. `Any` takes any value but null (records whose reader lands with
-// their commands' bodies).
-enum class ArgType { Text, Boolean, Any, Dialog, Paper, RecoveryEntry, MenuTexts, Target };
+// runs: each names the record or JSON type the argument is read as.
+enum class ArgType { Text, Boolean, Dialog, Paper, RecoveryEntry, MenuTexts, Target, SmokeReport };
 
 struct ArgSpec {
   std::string_view key;

@@ -37,8 +37,8 @@ enum class NavigationVerdict { Allow, Refuse, OpenExternally };
 // The content security policy header value of every served file: scripts
 // only from the own origin, no plug-ins, frames or base changes; styles may be
 // inline (the page sets element styles), images also from data: and blob:
-// URLs; connections also to http(s) servers (model providers, the problem
-// report service, local model servers).
+// URLs; connections only to the own origin (the page talks to nothing else
+// yet; the assistant's configured providers widen this when they come).
 [[nodiscard]] std::string_view content_security_policy();
 
 }  // namespace calc_shell

@@ -6,6 +6,14 @@ import type { Segment } from './panes';
 
 export const HEADER_W = 46;
 export const HEADER_H = 22;
+export const HEADER_FONT = '12px system-ui, sans-serif';
+
+/** The row header's width: 46 px, or wider when the largest row number shown
+ * (1-based) needs it, so that seven-digit numbers are never clipped. */
+export function rowHeaderWidth(lastRowNumber: number, measure: (text: string) => number): number {
+  const digits = String(Math.max(1, Math.floor(lastRowNumber))).length;
+  return Math.max(HEADER_W, Math.ceil(measure('0'.repeat(digits)) + 12));
+}
 
 export function colLabel(c: number): string {
   let s = '';
@@ -22,30 +30,33 @@ export interface HeaderInput {
   height: number;
   selection: Rect;
   r1c1?: boolean;
+  /** the row header's width (HEADER_W when not given) */
+  headerWidth?: number;
   /** a column or row being resized: its guide position in the cell area */
   guide?: { axis: 'x' | 'y'; pos: number } | null;
 }
 
 export function drawHeaders(ctx: CanvasRenderingContext2D, h: HeaderInput): void {
+  const HW = h.headerWidth ?? HEADER_W;
   const allRows = h.selection.r0 === 0 && h.selection.r1 >= h.rows.count - 1;
   const allCols = h.selection.c0 === 0 && h.selection.c1 >= h.cols.count - 1;
-  ctx.font = '12px system-ui, sans-serif';
+  ctx.font = HEADER_FONT;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   ctx.fillStyle = '#f3f3f3';
-  ctx.fillRect(0, 0, HEADER_W + h.width, HEADER_H);
-  ctx.fillRect(0, 0, HEADER_W, HEADER_H + h.height);
+  ctx.fillRect(0, 0, HW + h.width, HEADER_H);
+  ctx.fillRect(0, 0, HW, HEADER_H + h.height);
   ctx.lineWidth = 1;
   for (const seg of h.colSegs) {
     ctx.save();
     ctx.beginPath();
-    ctx.rect(HEADER_W + seg.at, 0, seg.size, HEADER_H);
+    ctx.rect(HW + seg.at, 0, seg.size, HEADER_H);
     ctx.clip();
     const [a, b] = [h.cols.indexAt(seg.scroll), h.cols.indexAt(seg.scroll + Math.max(0, seg.size - 1))];
-    for (let c = a; c <= b; c++) {
+    for (let c = a; c <= b; c = h.cols.nextShown(c)) {
       const w = h.cols.size(c);
       if (w === 0) continue;
-      const x = HEADER_W + seg.at + h.cols.offset(c) - seg.scroll;
+      const x = HW + seg.at + h.cols.offset(c) - seg.scroll;
       if (c >= h.selection.c0 && c <= h.selection.c1) {
         ctx.fillStyle = allRows ? '#217346' : '#d3e3d8';
         ctx.fillRect(x, 0, w, HEADER_H);
@@ -63,23 +74,23 @@ export function drawHeaders(ctx: CanvasRenderingContext2D, h: HeaderInput): void
   for (const seg of h.rowSegs) {
     ctx.save();
     ctx.beginPath();
-    ctx.rect(0, HEADER_H + seg.at, HEADER_W, seg.size);
+    ctx.rect(0, HEADER_H + seg.at, HW, seg.size);
     ctx.clip();
     const [a, b] = [h.rows.indexAt(seg.scroll), h.rows.indexAt(seg.scroll + Math.max(0, seg.size - 1))];
-    for (let r = a; r <= b; r++) {
+    for (let r = a; r <= b; r = h.rows.nextShown(r)) {
       const rh = h.rows.size(r);
       if (rh === 0) continue;
       const y = HEADER_H + seg.at + h.rows.offset(r) - seg.scroll;
       if (r >= h.selection.r0 && r <= h.selection.r1) {
         ctx.fillStyle = allCols ? '#217346' : '#d3e3d8';
-        ctx.fillRect(0, y, HEADER_W, rh);
+        ctx.fillRect(0, y, HW, rh);
       }
       ctx.fillStyle = allCols && r >= h.selection.r0 && r <= h.selection.r1 ? '#ffffff' : '#444';
-      ctx.fillText(String(r + 1), HEADER_W / 2, y + rh / 2);
+      ctx.fillText(String(r + 1), HW / 2, y + rh / 2);
       ctx.strokeStyle = '#c8c8c8';
       ctx.beginPath();
       ctx.moveTo(0, Math.round(y + rh) - 0.5);
-      ctx.lineTo(HEADER_W, Math.round(y + rh) - 0.5);
+      ctx.lineTo(HW, Math.round(y + rh) - 0.5);
       ctx.stroke();
     }
     ctx.restore();
@@ -87,15 +98,15 @@ export function drawHeaders(ctx: CanvasRenderingContext2D, h: HeaderInput): void
   ctx.strokeStyle = '#c8c8c8';
   ctx.beginPath();
   ctx.moveTo(0, HEADER_H - 0.5);
-  ctx.lineTo(HEADER_W + h.width, HEADER_H - 0.5);
-  ctx.moveTo(HEADER_W - 0.5, 0);
-  ctx.lineTo(HEADER_W - 0.5, HEADER_H + h.height);
+  ctx.lineTo(HW + h.width, HEADER_H - 0.5);
+  ctx.moveTo(HW - 0.5, 0);
+  ctx.lineTo(HW - 0.5, HEADER_H + h.height);
   ctx.stroke();
   ctx.fillStyle = '#e6e6e6';
-  ctx.fillRect(0, 0, HEADER_W - 1, HEADER_H - 1);
+  ctx.fillRect(0, 0, HW - 1, HEADER_H - 1);
   if (h.guide) {
     ctx.fillStyle = '#217346';
-    if (h.guide.axis === 'x') ctx.fillRect(HEADER_W + h.guide.pos, 0, 1, HEADER_H + h.height);
-    else ctx.fillRect(0, HEADER_H + h.guide.pos, HEADER_W + h.width, 1);
+    if (h.guide.axis === 'x') ctx.fillRect(HW + h.guide.pos, 0, 1, HEADER_H + h.height);
+    else ctx.fillRect(0, HEADER_H + h.guide.pos, HW + h.width, 1);
   }
 }

@@ -315,12 +315,12 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     }
   };
 
-  // Cell pass.
-  for (let r = r0; r <= r1; r++) {
+  // Cell pass; every walk over rows or columns jumps over hidden runs.
+  for (let r = r0; r <= r1; r = rows.nextShown(r)) {
     const h = rows.size(r);
     if (h === 0) continue;
     const y = ctx.y(r);
-    for (let c = c0; c <= c1; c++) {
+    for (let c = c0; c <= c1; c = cols.nextShown(c)) {
       const w = cols.size(c);
       if (w === 0 || covered(r, c)) continue;
       const cell = inp.cell(r, c);
@@ -333,7 +333,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
 
   // Text pass, reaching 32 columns beyond each side for overflow.
   const erasers: PaintOp[] = [];
-  for (let r = r0; r <= r1; r++) {
+  for (let r = r0; r <= r1; r = rows.nextShown(r)) {
     const h = rows.size(r);
     if (h === 0) continue;
     const y = ctx.y(r);
@@ -363,7 +363,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     if (f?.kind === 'pattern' && f.color?.pattern && f.color.pattern !== 'none' && f.color.pattern !== 'solid')
       mergeOps.push({ op: 'pattern', x, y, w: w - 1, h: h - 1, pattern: f.color.pattern, fg: resolveColor(f.color.fg, '#000000'), bg: resolveColor(f.color.bg, '#ffffff') });
     else mergeOps.push({ op: 'fill', x, y, w: w - 1, h: h - 1, color: f?.kind === 'solid' ? resolveColor(f.color, bg) : f?.kind === 'pattern' && f.color?.pattern === 'solid' ? resolveColor(f.color.fg, '#000000') : bg });
-    for (let c = Math.max(m.c0, c0); c <= Math.min(m.c1, c1); c++) {
+    for (let c = Math.max(m.c0, c0); c <= Math.min(m.c1, c1); c = cols.nextShown(c)) {
       const cw = cols.size(c);
       if (cw === 0) continue;
       const cx = ctx.x(c);
@@ -372,7 +372,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
       if (top) lines.push(top);
       if (bottom) lines.push(bottom);
     }
-    for (let r = Math.max(m.r0, r0); r <= Math.min(m.r1, r1); r++) {
+    for (let r = Math.max(m.r0, r0); r <= Math.min(m.r1, r1); r = rows.nextShown(r)) {
       const rh = rows.size(r);
       if (rh === 0) continue;
       const ry = ctx.y(r);
@@ -400,9 +400,9 @@ export function paintPane(inp: PaintInput): PaintOp[] {
   const gridOps: PaintOp[] = [];
   if (inp.gridlines !== false) {
     const xs: number[] = [];
-    for (let c = c0; c <= c1; c++) if (cols.size(c) > 0) xs.push(ctx.x(c + 1));
+    for (let c = c0; c <= c1; c = cols.nextShown(c)) if (cols.size(c) > 0) xs.push(ctx.x(c + 1));
     const ys: number[] = [];
-    for (let r = r0; r <= r1; r++) if (rows.size(r) > 0) ys.push(ctx.y(r + 1));
+    for (let r = r0; r <= r1; r = rows.nextShown(r)) if (rows.size(r) > 0) ys.push(ctx.y(r + 1));
     gridOps.push({ op: 'gridlines', xs, ys, width: vp.width, height: vp.height });
   }
   texts.sort((a, b) => a.row - b.row || a.col - b.col);

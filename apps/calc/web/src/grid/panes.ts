@@ -41,9 +41,13 @@ export function screenPos(n: number, scroll: number, origin: number, frozen: num
   return i < frozen ? null : i;
 }
 
-/** The scroll that shows the span [a, b), or null when it is shown already (frozen or plain panes). */
+/** The scroll that shows the span [a, b), or null when it is shown already
+ * (frozen or plain panes). A span inside the frozen part is always shown; the
+ * scrolled part then goes back to its start, so that going to A1 (Ctrl+Home)
+ * shows the rows and columns that follow the frozen ones, as a fresh view does. */
 export function revealScroll(a: number, b: number, scroll: number, size: number, origin: number, frozen: number): number | null {
-  if (a < origin || (frozen > 0 && b - origin <= frozen)) return null;
+  if (a < origin) return null;
+  if (frozen > 0 && b - origin <= frozen) return scroll > 0 ? 0 : null;
   const u = a - origin;
   const h = b - origin;
   if (u < frozen + scroll) return Math.max(0, u - frozen);

@@ -372,7 +372,12 @@ export class StoreCore {
     return this.ensureRegion(sheet, r.r0, r.c0, r.r1, r.c1);
   }
 
+  /** Counts the documents this window has shown (new, opened, recovered):
+   * the grid starts each at the view it was saved with. */
+  documentCount = 0;
+
   private installDocument(info: WorkbookInfo, rest: Partial<StoreState>): Promise<void> {
+    this.documentCount++;
     this.lastViewport.clear();
     this.setInfo(info, rest);
     return this.loadFirst();
@@ -551,6 +556,16 @@ export class StoreCore {
   /** Stores a selection after applying the merge rules. */
   select(sel: Selection): void {
     this.set({ selection: withMerges(sel, this.merges()) });
+  }
+
+  /** Merges that arrive after the selection was made (a file opens on A1 of
+   * a merged A1:C3) widen it as if it had been made with them known. */
+  private mergeSelection(): void {
+    const sel = this.state.selection;
+    const next = withMerges(sel, this.merges());
+    const same = (a: Selection, b: Selection) =>
+      a.anchor.row === b.anchor.row && a.anchor.col === b.anchor.col && a.focus.row === b.focus.row && a.focus.col === b.focus.col && JSON.stringify(a.range) === JSON.stringify(b.range);
+    if (!same(sel, next)) this.set({ selection: next });
   }
 
   /** What keyboard navigation needs to know about the active sheet. */
@@ -865,7 +880,10 @@ export class StoreCore {
     }
     for (const e of patch.cols ?? []) for (const v of e.cols) this.cache(e.sheet).putCol(v);
     for (const e of patch.rows ?? []) for (const v of e.rows) this.cache(e.sheet).putRow(v);
-    for (const e of patch.merges ?? []) this.cache(e.sheet).merges = e.merges.map((m) => ({ ...m }));
+    for (const e of patch.merges ?? []) {
+      this.cache(e.sheet).merges = e.merges.map((m) => ({ ...m }));
+      if (e.sheet === this.state.activeSheet) this.mergeSelection();
+    }
     if (patch.annotations && patch.annotations.length > 0) c.comments.fromPatch(patch.annotations);
 
     let active = s.activeSheet;
@@ -1046,6 +1064,7 @@ export class StoreCore {
       }
       kept.sort((a, b) => a.r0 - b.r0 || a.c0 - b.c0);
       cache.merges = kept;
+      if (region.sheet === this.state.activeSheet) this.mergeSelection();
     }
     for (const key of [...cache.cf.keys()]) {
       if (inRect(region, Math.floor(key / 16384), key % 16384)) cache.cf.delete(key);

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { HEADER_H, HEADER_W, drawHeaders } from '../grid/headers';
+import { HEADER_FONT, HEADER_H, drawHeaders, rowHeaderWidth } from '../grid/headers';
 import { paintPane, type CfResult } from '../grid/paint';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
@@ -83,26 +83,55 @@ function rectName(r: Rect): string {
   return r.r0 === r.r1 && r.c0 === r.c1 ? a : `${a}:${cellName(r.r1, r.c1)}`;
 }
 
+/** What a screen reader hears for the active cell: its address (the merge's
+ * top-left cell) and the text it shows, or its input while formulas are shown. */
+export function activeCellLabel(store: CalcStore): string {
+  const a = store.activeAnchor();
+  const cell = store.cellAt(a.row, a.col);
+  const text = (store.getState().showFormulas ? cell?.input || cell?.display : cell?.display) ?? '';
+  const name = cellName(a.row, a.col);
+  return text ? `${name} ${text}` : name;
+}
+
+let headerMeasure: CanvasRenderingContext2D | null = null;
+const headerWidths = new Map<number, number>();
+
+/** The header text's width, measured once per digit count. */
+function headerTextWidth(text: string): number {
+  let w = headerWidths.get(text.length);
+  if (w === undefined) {
+    headerMeasure ??= document.createElement('canvas').getContext('2d');
+    if (headerMeasure) headerMeasure.font = HEADER_FONT;
+    w = headerMeasure ? headerMeasure.measureText(text).width : text.length * 8;
+    headerWidths.set(text.length, w);
+  }
+  return w;
+}
+
 function layoutOf(store: CalcStore, scroller: HTMLElement): Layout {
   const view = store.sheetView();
   const geo = store.geometry();
   const headers = view.showHeadings;
-  const hx = headers ? HEADER_W : 0;
   const hy = headers ? HEADER_H : 0;
-  const width = Math.max(0, scroller.clientWidth - hx);
   const height = Math.max(0, scroller.clientHeight - hy);
-  const fc = view.frozenCols;
   const fr = view.frozenRows;
-  const frozenW = fc > 0 ? geo.col.offset(view.leftCol + fc) - geo.col.offset(view.leftCol) : 0;
   const frozenH = fr > 0 ? geo.row.offset(view.topRow + fr) - geo.row.offset(view.topRow) : 0;
-  const originX = fc > 0 ? geo.col.offset(view.leftCol) : 0;
   const originY = fr > 0 ? geo.row.offset(view.topRow) : 0;
-  const scrollX = scroller.scrollLeft;
   const scrollY = scroller.scrollTop;
   const sp = splitState(scroller);
-  const frozen = fc > 0 || fr > 0;
-  const splitX = frozen ? 0 : (sp.liveX ?? (view.splitX ?? 0) / 15);
+  const frozen = view.frozenCols > 0 || fr > 0;
   const splitY = frozen ? 0 : (sp.liveY ?? (view.splitY ?? 0) / 15);
+  const rowSegs = segments(height, scrollY, originY, frozenH, splitY, sp.scrollY0);
+  // The row header is as wide as the largest row number it shows needs.
+  let lastRow = 0;
+  for (const seg of rowSegs) if (seg.size > 0) lastRow = Math.max(lastRow, geo.row.indexAt(seg.scroll + seg.size - 1));
+  const hx = headers ? rowHeaderWidth(lastRow + 1, headerTextWidth) : 0;
+  const width = Math.max(0, scroller.clientWidth - hx);
+  const fc = view.frozenCols;
+  const frozenW = fc > 0 ? geo.col.offset(view.leftCol + fc) - geo.col.offset(view.leftCol) : 0;
+  const originX = fc > 0 ? geo.col.offset(view.leftCol) : 0;
+  const scrollX = scroller.scrollLeft;
+  const splitX = frozen ? 0 : (sp.liveX ?? (view.splitX ?? 0) / 15);
   return {
     splitX,
     splitY,
@@ -120,8 +149,19 @@ function layoutOf(store: CalcStore, scroller: HTMLElement): Layout {
     scrollX,
     scrollY,
     colSegs: segments(width, scrollX, originX, frozenW, splitX, sp.scrollX0),
-    rowSegs: segments(height, scrollY, originY, frozenH, splitY, sp.scrollY0),
+    rowSegs,
   };
+}
+
+/** Room left below the last row and right of the last column of the sheet,
+ * so that a scroll bar drawn over the content (overlay scroll bars) never
+ * hides them. */
+export const SHEET_END_MARGIN = 16;
+
+/** Sizes the scrollable area to R rows and C columns. */
+function sizeSpacer(spacer: HTMLElement, L: Layout, geo: ReturnType<CalcStore['geometry']>, R: number, C: number): void {
+  spacer.style.width = `${L.hx + geo.col.offset(C) + (C >= MAX_COLS ? SHEET_END_MARGIN : 0)}px`;
+  spacer.style.height = `${L.hy + geo.row.offset(R) + (R >= MAX_ROWS ? SHEET_END_MARGIN : 0)}px`;
 }
 
 /** Hit-tests a point relative to the grid's top-left corner. */
@@ -169,6 +209,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   const scroller = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const spacer = useRef<HTMLDivElement>(null);
+  const a11yRow = useRef<HTMLDivElement>(null);
+  const a11yCell = useRef<HTMLDivElement>(null);
   const editorBox = useRef<HTMLDivElement>(null);
   // a pinch zoom in progress (percent), shown at once and stored when the pinch ends
   const pinchZoom = useRef<number | null>(null);
@@ -200,8 +242,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         grown.current.cols = Math.max(grown.current.cols, lastVisCol + 20);
       const R = Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.current.rows));
       const C = Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.current.cols));
-      spacer.current!.style.width = `${L.hx + geo.col.offset(C)}px`;
-      spacer.current!.style.height = `${L.hy + geo.row.offset(R)}px`;
+      sizeSpacer(spacer.current!, L, geo, R, C);
       const cache = store.cache(sheet);
       const z = (pinchZoom.current ?? store.sheetView().zoom) / 100;
       if (el.style.zoom !== String(z)) {
@@ -268,7 +309,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           ctx.strokeRect(cx0 + 1, cy0 + 1, cx1 - cx0 - 2, cy1 - cy0 - 2);
         }
         // note and comment markers of the visible cells
-        for (let r = r0; r <= r1; r++) {
+        for (let r = r0; r <= r1; r = geo.row.nextShown(r)) {
           const row = cache.cells.get(r);
           if (!row || geo.row.size(r) === 0) continue;
           for (const v of row.values()) {
@@ -366,7 +407,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           ctx.fillRect(L.hx + hxp - 4, L.hy + hyp - 4, 6, 6);
         }
       }
-      if (L.headers) drawHeaders(ctx, { cols: geo.col, rows: geo.row, colSegs: L.colSegs, rowSegs: L.rowSegs, width: L.width, height: L.height, selection: sel, guide: guide.current, r1c1: store.editing.r1c1() });
+      if (L.headers) drawHeaders(ctx, { headerWidth: L.hx, cols: geo.col, rows: geo.row, colSegs: L.colSegs, rowSegs: L.rowSegs, width: L.width, height: L.height, selection: sel, guide: guide.current, r1c1: store.editing.r1c1() });
       const box = editorBox.current;
       if (box) {
         const ed = st.edit as EditState | null;
@@ -381,6 +422,20 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       }
       el.dataset.activeCell = cellName(store.activeAnchor().row, store.activeAnchor().col);
       el.dataset.selection = rectName(sel);
+      // The active cell as the grid's active descendant: a new id per cell, so
+      // that moving is announced, and its address and shown text as its name.
+      const cellEl = a11yCell.current;
+      if (cellEl) {
+        const act = store.activeAnchor();
+        const id = `mv-cell-${sheet}-${act.row}-${act.col}`;
+        const label = activeCellLabel(store);
+        if (cellEl.id !== id) cellEl.id = id;
+        if (cellEl.getAttribute('aria-label') !== label) cellEl.setAttribute('aria-label', label);
+        const setOnce = (e: Element, name: string, value: string) => e.getAttribute(name) !== value && e.setAttribute(name, value);
+        setOnce(cellEl, 'aria-colindex', String(act.col + 1));
+        setOnce(a11yRow.current!, 'aria-rowindex', String(act.row + 1));
+        if (sc.getAttribute('aria-activedescendant') !== id) sc.setAttribute('aria-activedescendant', id);
+      }
     };
     const schedule = () => {
       if (!frame.current) frame.current = requestAnimationFrame(draw);
@@ -427,8 +482,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         if (row + 20 >= grown.current.rows) grown.current.rows = Math.max(grown.current.rows, row + 50);
         if (col + 5 >= grown.current.cols) grown.current.cols = Math.max(grown.current.cols, col + 10);
         const ext = store.usedExtent();
-        spacer.current!.style.height = `${L.hy + geo.row.offset(Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.current.rows)))}px`;
-        spacer.current!.style.width = `${L.hx + geo.col.offset(Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.current.cols)))}px`;
+        sizeSpacer(spacer.current!, L, geo, Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.current.rows)), Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.current.cols)));
         const sy = revealScroll(geo.row.offset(row), geo.row.offset(row + 1), L.scrollY, L.height, L.originY, L.frozenH);
         const sx = revealScroll(geo.col.offset(col), geo.col.offset(col + 1), L.scrollX, L.width, L.originX, L.frozenW);
         if (sy !== null) sc.scrollTop = sy;
@@ -464,9 +518,11 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const view = store.sheetView();
       const splitDown = !view.frozenRows && !view.frozenCols && (view.splitY ?? 0) > 0;
       const splitAcross = !view.frozenRows && !view.frozenCols && (view.splitX ?? 0) > 0;
-      const key = JSON.stringify([sheet, view.frozenRows, view.frozenCols, view.topRow, view.leftCol, splitAcross, splitDown]);
+      // Another document counts as another sheet even when its first sheet
+      // has the same id and view: it opens at its own saved view.
+      const key = JSON.stringify([store.documentCount, sheet, view.frozenRows, view.frozenCols, view.topRow, view.leftCol, splitAcross, splitDown]);
       if (key === lastKey) return;
-      const sheetChanged = !lastKey.startsWith(`[${sheet},`);
+      const sheetChanged = !lastKey.startsWith(`[${store.documentCount},${sheet},`);
       lastKey = key;
       if (sheetChanged) grown.current = { rows: 0, cols: 0, sheet };
       const geo = store.geometry();
@@ -483,8 +539,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const left = geo.col.offset(pCol) - (view.frozenCols > 0 ? geo.col.offset(view.leftCol + view.frozenCols) : 0);
       const ext = store.usedExtent();
       const L = layoutOf(store, sc);
-      spacer.current!.style.height = `${L.hy + geo.row.offset(Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.current.rows)))}px`;
-      spacer.current!.style.width = `${L.hx + geo.col.offset(Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.current.cols)))}px`;
+      sizeSpacer(spacer.current!, L, geo, Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.current.rows)), Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.current.cols)));
       sc.scrollTop = Math.max(0, top);
       sc.scrollLeft = Math.max(0, left);
     });
@@ -813,6 +868,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           onKeyDown={onKeyDown}
         >
           <div ref={spacer} class="mv-grid-spacer" />
+          <div ref={a11yRow} role="row" class="mv-sr-only">
+            <div ref={a11yCell} role="gridcell" aria-selected="true" />
+          </div>
         </div>
       </div>
       {menu && <PopupMenu x={menu.x} y={menu.y} label={menu.label} items={menu.items} onClose={() => setMenu(null)} />}

@@ -95,6 +95,15 @@ export class BridgeShell {
     });
   }
 
+  /** Queues the answers of the next file dialogs (a path, or null to cancel); resolves once the bridge has them. */
+  answerDialogs(answers) {
+    const id = this.next++;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { done: resolve, fail: reject });
+      this.child.stdin.write(`${JSON.stringify({ id, dialogAnswers: answers })}\n`);
+    });
+  }
+
   /** Ends the bridge's input (it then ends with status 0); killed by its process id when it does not end in time. */
   async close() {
     this.page = null;

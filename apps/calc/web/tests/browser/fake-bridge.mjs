@@ -131,11 +131,34 @@ export class FakeDocument {
 
   /** Value of every cell after recalculation, keyed "sheet:row:col"; kept while the document is unchanged. */
   values() {
-    const stamp = JSON.stringify([this.revision, this.doc.sheets.map((s) => Object.keys(s.cells).length)]);
+    const stamp = this.stamp();
     if (this.valuesCache?.stamp === stamp && this.valuesCache.doc === this.doc) return this.valuesCache.out;
     const out = this.computeValues();
     this.valuesCache = { stamp, doc: this.doc, out };
     return out;
+  }
+
+  /** What the cached values and row index depend on: the document and its revision (a test's
+   * seed fills the new document before any request reads it). */
+  stamp() {
+    return `${this.revision}:${this.seeded ?? 0}`;
+  }
+
+  /** The stored cells of a sheet by row, rows sorted, so that a snapshot reads only its own rows. */
+  rowIndex(s) {
+    const stamp = this.stamp();
+    this.rowIndexes ??= new Map();
+    const hit = this.rowIndexes.get(s);
+    if (hit?.stamp === stamp && hit.doc === this.doc) return hit;
+    const byRow = new Map();
+    for (const k of new Set([...Object.keys(s.cells), ...Object.keys(s.notes ?? {})])) {
+      const [r, c] = k.split(':').map(Number);
+      if (!byRow.has(r)) byRow.set(r, []);
+      byRow.get(r).push(c);
+    }
+    const index = { stamp, doc: this.doc, byRow, rows: [...byRow.keys()].sort((a, b) => a - b) };
+    this.rowIndexes.set(s, index);
+    return index;
   }
 
   computeValues() {
@@ -368,10 +391,15 @@ export class FakeDocument {
     const s = this.sheet(req.sheet) ?? this.fail('unknown_sheet', `no sheet ${req.sheet}`);
     const values = this.values();
     const cells = [];
-    for (const k of new Set([...Object.keys(s.cells), ...Object.keys(s.notes ?? {})])) {
-      const [r, c] = k.split(':').map(Number);
-      if (r >= req.r0 && r <= req.r1 && c >= req.c0 && c <= req.c1) cells.push(this.cellView(s, r, c, values));
+    const { byRow, rows: used } = this.rowIndex(s);
+    let lo = 0;
+    for (let hi = used.length; lo < hi; ) {
+      const mid = (lo + hi) >> 1;
+      if (used[mid] < req.r0) lo = mid + 1;
+      else hi = mid;
     }
+    for (let i = lo; i < used.length && used[i] <= req.r1; i++)
+      for (const c of byRow.get(used[i])) if (c >= req.c0 && c <= req.c1) cells.push(this.cellView(s, used[i], c, values));
     const cols = Object.entries(s.cols)
       .filter(([c]) => Number(c) >= req.c0 && Number(c) <= req.c1)
       .map(([c, w]) => ({ col: Number(c), width: w, hidden: false, style: null }));
@@ -403,6 +431,7 @@ export class FakeDocument {
         this.reset();
         // Tests may give the new document some content, as a fixture would.
         this.seed?.(this);
+        this.seeded = (this.seeded ?? 0) + 1;
         return { type: 'info', info: this.info() };
       case 'info':
         return { type: 'info', info: this.info() };

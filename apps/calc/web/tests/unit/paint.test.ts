@@ -5,6 +5,7 @@ import { applyTint, resolveColor } from '../../src/grid/colors';
 import { patternOn } from '../../src/grid/run';
 import type { CellStyle, CellView, Rect } from '../../src/protocol/types';
 import { ICON_SETS, iconShape } from '../../src/grid/icons';
+import { HEADER_W, rowHeaderWidth } from '../../src/grid/headers';
 
 // 7 px per character keeps widths easy to reason about.
 const measure = (t: string) => t.length * 7;
@@ -70,6 +71,88 @@ describe('axis geometry', () => {
     expect(big.offset(1048576)).toBe(1048576 * 20 + 1000 * 10);
     expect(big.indexAt(big.offset(500000))).toBe(500000);
   });
+  // The plain walks, one index at a time, against the jumps over hidden runs.
+  it('walks over hidden runs agree with stepping one index at a time', () => {
+    let seed = 12345;
+    const rand = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    const plain = {
+      first: (g: AxisGeometry, from: number) => {
+        let i = Math.max(0, from);
+        while (i < g.count - 1 && g.size(i) === 0) i++;
+        return i;
+      },
+      last: (g: AxisGeometry, from: number) => {
+        let i = Math.min(g.count - 1, from);
+        while (i > 0 && g.size(i) === 0) i--;
+        return i;
+      },
+      step: (g: AxisGeometry, i: number, dir: 1 | -1) => {
+        for (let j = i + dir; j >= 0 && j < g.count; j += dir) if (g.size(j) > 0) return j;
+        return i;
+      },
+    };
+    for (let round = 0; round < 400; round++) {
+      const count = 1 + rand(30);
+      const def = rand(5) === 0 ? 0 : 20;
+      const overrides: [number, number][] = Array.from({ length: rand(count + 5) }, () => [rand(count + 2) - 1, [0, 0, 0, 20, 35][rand(5)]]);
+      const g = new AxisGeometry(def, count, overrides);
+      const desc = JSON.stringify({ count, def, overrides });
+      for (let i = -2; i <= count + 1; i++) {
+        expect(g.firstVisible(i), `firstVisible(${i}) of ${desc}`).toBe(plain.first(g, i));
+        expect(g.lastVisible(i), `lastVisible(${i}) of ${desc}`).toBe(plain.last(g, i));
+        for (const dir of [1, -1] as const) expect(g.step(i, dir), `step(${i}, ${dir}) of ${desc}`).toBe(plain.step(g, i, dir));
+        const next = plain.step(g, i, 1);
+        if (i >= 0 && i < count) expect(g.nextShown(i), `nextShown(${i}) of ${desc}`).toBe(next === i ? count : next);
+      }
+    }
+  });
+
+  it('a million hidden rows are crossed in one step', () => {
+    const g = new AxisGeometry(20, 1048576, Array.from({ length: 1000000 }, (_, i) => [i + 10, 0] as [number, number]));
+    let reads = 0;
+    const size = g.size.bind(g);
+    g.size = (i: number) => (reads++, size(i));
+    expect(g.step(9, 1)).toBe(1000010);
+    expect(g.step(1000010, -1)).toBe(9);
+    expect(g.firstVisible(10)).toBe(1000010);
+    expect(g.lastVisible(1000009)).toBe(9);
+    expect(g.nextShown(9)).toBe(1000010);
+    expect(g.indexAt(g.offset(10))).toBe(1000010);
+    expect(reads).toBe(0);
+  });
+
+  it('a pane over a million hidden rows paints the shown rows only, in as many reads as without them', () => {
+    const paintRows = (hidden: number) => {
+      const rows = new AxisGeometry(20, 1048576, Array.from({ length: hidden }, (_, i) => [i + 2, 0] as [number, number]));
+      const asked: number[] = [];
+      let reads = 0;
+      const size = rows.size.bind(rows);
+      rows.size = (i: number) => (reads++, size(i));
+      const ops = paintPane({
+        viewport: { scrollX: 0, scrollY: 0, width: 128, height: 100 },
+        cols: new AxisGeometry(64, 16384),
+        rows,
+        cell: () => undefined,
+        rowCells: (r) => (asked.push(r), []),
+        rowStyle: () => undefined,
+        colStyle: () => undefined,
+        merges: [{ r0: 0, c0: 0, r1: hidden + 3, c1: 0 }],
+        styles: [{}],
+        measure,
+      });
+      const grid = ops.find((o) => o.op === 'gridlines') as { ys: number[] };
+      return { asked, reads, ys: grid.ys };
+    };
+    const plain = paintRows(0);
+    const hidden = paintRows(1000000);
+    expect(hidden.asked).toEqual([0, 1, 1000002, 1000003, 1000004]);
+    expect(hidden.ys).toEqual([20, 40, 60, 80, 100]);
+    expect(hidden.reads).toBeLessThanOrEqual(plain.reads);
+  });
+
   it.each([
     [8.43, 64],
     [0, 5],
@@ -140,6 +223,46 @@ describe('text layout', () => {
     const centred = texts(pane([cell(0, 2, 'a long text that overflows', { style: 2 })], { styles }))[0];
     expect(centred.clipX).toBeLessThan(128);
     expect(centred.clipX + centred.clipW).toBeGreaterThan(192);
+  });
+
+  // A 1,000-character text in D1 (a 64 px column each): left text reaches at
+  // most 32 columns beyond its own, right text as far to the left, and a
+  // merge in the row ends the reach at the column before it.
+  it.each([
+    ['left, nothing in the way', 'left', [], 3 * 64, (3 + 33) * 64],
+    ['left, a merge two columns on', 'left', [{ r0: 0, c0: 6, r1: 1, c1: 7 }], 3 * 64, 6 * 64],
+    ['left, a merge below the row does not stop it', 'left', [{ r0: 1, c0: 6, r1: 2, c1: 7 }], 3 * 64, 36 * 64],
+    ['left, a one-row merge just after the next column', 'left', [{ r0: 0, c0: 5, r1: 0, c1: 5 }], 3 * 64, 5 * 64],
+    ['right, stops at column A', 'right', [], 0, 4 * 64],
+    ['right, a merge to the left', 'right', [{ r0: 0, c0: 1, r1: 0, c1: 1 }], 2 * 64, 4 * 64],
+  ] as [string, 'left' | 'right', Rect[], number, number][])('overflow: %s', (_n, horizontal, merges, from, to) => {
+    const styles: CellStyle[] = [{}, { alignment: { horizontal } }];
+    const t = texts(pane([cell(0, 3, 'x'.repeat(1000), { style: 1 })], { styles, merges, width: 4000 })).find((o) => o.row === 0 && o.col === 3)!;
+    expect([t.clipX, t.clipX + t.clipW]).toEqual([from, to]);
+  });
+
+  it('overflow from 32 columns left of the view still shows; from 33 it cannot reach', () => {
+    const view = (col: number) => {
+      const byRow = new Map([[col, cell(0, col, 'x'.repeat(1000))]]);
+      return texts(
+        paintPane({
+          viewport: { scrollX: 40 * 64, scrollY: 0, width: 320, height: 100 },
+          cols: new AxisGeometry(64, 16384),
+          rows: new AxisGeometry(20, 1048576),
+          cell: (r, c) => (r === 0 ? byRow.get(c) : undefined),
+          rowCells: (r) => (r === 0 ? byRow.values() : []),
+          rowStyle: () => undefined,
+          colStyle: () => undefined,
+          merges: [],
+          styles: [{}],
+          measure,
+        }),
+      );
+    };
+    const t = view(8);
+    expect(t.length).toBe(1);
+    expect(t[0].clipX + t[0].clipW).toBe(41 * 64 - 40 * 64);
+    expect(view(7)).toEqual([]);
   });
 
   it('a neighbour with a fill keeps its gridline', () => {
@@ -253,4 +376,15 @@ describe('icon sets', () => {
     expect(iconShape('5Rating', 0)).toEqual({ rating: 0, of: 4 });
     expect(iconShape('nope', 0)).toBeUndefined();
   });
+});
+
+describe('row headers', () => {
+  // 8 px a digit: four digits fit the 46 px header; more widen it to the text and 12 px
+  it.each([
+    [1, HEADER_W],
+    [9999, HEADER_W],
+    [99999, 52],
+    [1048549, 68],
+    [1048576, 68],
+  ])('row %d needs a header of %d px', (row, want) => expect(rowHeaderWidth(row, (t) => t.length * 8)).toBe(want));
 });

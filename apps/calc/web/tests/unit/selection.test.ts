@@ -95,4 +95,15 @@ describe('panes', () => {
   ])('reveal [%d, %d) from scroll %d in %d', (a, b, scroll, size, want) => {
     expect(revealScroll(a, b, scroll, size, 0, 0)).toBe(want);
   });
+  // Frozen 40 px from origin 0: a span in the frozen part sends the scrolled part back to its start.
+  it.each([
+    ['A1 while scrolled far away', 0, 20, 20971000, 0],
+    ['A1 at the start already', 0, 20, 0, null],
+    ['the last frozen row', 20, 40, 500, 0],
+    ['the first scrolled row, scrolled past', 40, 60, 500, 0],
+    ['a row below the view', 1000, 1020, 0, 620],
+    ['a row shown in the scrolled part', 100, 120, 0, null],
+  ] as [string, number, number, number, number | null][])('frozen: reveal %s', (_n, a, b, scroll, want) => {
+    expect(revealScroll(a, b, scroll, 400, 0, 40)).toBe(want);
+  });
 });

@@ -219,6 +219,33 @@ describe('block loading', () => {
   });
 });
 
+describe('merges that arrive after the selection', () => {
+  const snap = (merges: { r0: number; c0: number; r1: number; c1: number }[], sheet = 1) => ({
+    sheet, r0: 0, c0: 0, r1: 63, c1: 31,
+    format: { defaultColWidth: 8.43, defaultRowHeight: 15 },
+    cells: [], cols: [], rows: [], merges,
+  });
+  it.each([
+    ['a snapshot holding the anchor\'s merge widens A1 to it', () => snap([{ r0: 0, c0: 0, r1: 2, c1: 2 }]), { row: 2, col: 2 }],
+    ['a merge elsewhere leaves A1 alone', () => snap([{ r0: 5, c0: 5, r1: 6, c1: 6 }]), { row: 0, col: 0 }],
+    ['a merge of another sheet leaves A1 alone', () => snap([{ r0: 0, c0: 0, r1: 2, c1: 2 }], 2), { row: 0, col: 0 }],
+  ])('%s', (_n, region, focus) => {
+    const { store } = setup();
+    store.setInfo(info(sheets('A', 'B')));
+    store.applySnapshot(region());
+    expect(store.getState().selection.anchor).toEqual({ row: 0, col: 0 });
+    expect(store.getState().selection.focus).toEqual(focus);
+  });
+
+  it('a patch that merges the active cell widens the selection too', () => {
+    const { store } = setup();
+    store.setInfo(info(sheets('A')));
+    store.select({ anchor: { row: 4, col: 1 }, focus: { row: 4, col: 1 } });
+    store.applyPatch({ merges: [{ sheet: 1, merges: [{ r0: 3, c0: 1, r1: 5, c1: 3 }] }] });
+    expect(store.getState().selection).toMatchObject({ anchor: { row: 3, col: 1 }, focus: { row: 5, col: 3 } });
+  });
+});
+
 describe('styles, toasts and the title', () => {
   it('a style id beyond the table fetches the table once and takes the longer one', async () => {
     let infos = 0;
