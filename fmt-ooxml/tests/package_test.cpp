@@ -286,6 +286,16 @@ TEST(Package, PackedPartsInflateWhenUnpacked) {
   const std::string t = lazy->unpack(name("/xl/s1.xml")).error().text();
   EXPECT_EQ(t, opened(bad));
   EXPECT_EQ(t.rfind("i/o error: xl/s1.xml: ", 0), 0u) << t;
+  // Two content-types entries: each is read over the one before, so the
+  // archive is read whole, as without packing.
+  const std::string twice =
+      zip_test::build({{"[Content_Types].xml", typed}, {"xl/s1.xml", "<s/>"}, {"[CONTENT_TYPES].XML", kTypes}});
+  auto both = Package::open(twice, {}, {"sheet", "application/xml"});
+  ASSERT_TRUE(both) << both.error().text();
+  EXPECT_FALSE(both->is_packed(name("/xl/s1.xml")));
+  ASSERT_EQ(both->parts().size(), 1u);
+  EXPECT_EQ(both->parts()[0].second.content_type, "application/xml");
+  EXPECT_EQ(both->parts()[0].second.data, "<s/>");
   // Bounds hold for packed entries as for the rest: declared sizes count.
   pk::OpenLimits small;
   small.max_total_size = 50000;

@@ -219,6 +219,7 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
   listed.reserve(static_cast<std::size_t>(count));
   std::uint64_t total = 0;
   std::optional<std::size_t> types_at;
+  std::size_t types_entries = 0;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     const std::string_view raw = (*raw_names)[i];
     Listed e;
@@ -243,7 +244,10 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
     // stream reports as such; only a plausible one is read raw.
     e.raw_deflate = (e.st.valid & kRaw) == kRaw && e.st.comp_method == ZIP_CM_DEFLATE &&
                     e.st.encryption_method == ZIP_EM_NONE && e.st.comp_size <= bytes.size();
-    if (!types_at && part_name::equals_ascii_ci(e.name, content_types::kPartName)) types_at = listed.size();
+    if (part_name::equals_ascii_ci(e.name, content_types::kPartName)) {
+      if (!types_at) types_at = listed.size();
+      ++types_entries;
+    }
     listed.push_back(std::move(e));
   }
 
@@ -259,8 +263,9 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
     return {};
   };
   // Which parts stay packed is known from the content types, read first
-  // when some may.
-  const bool packing = !packed_types.empty() && types_at;
+  // when some may. An archive with several content-types entries (each read
+  // over the one before) is read whole.
+  const bool packing = !packed_types.empty() && types_entries == 1;
   if (packing) {
     if (auto r = read_types(listed[*types_at]); !r) return std::unexpected(r.error());
   }
@@ -276,10 +281,9 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
   std::vector<Entry> retained;
   for (std::size_t k = 0; k < listed.size(); ++k) {
     const Listed& e = listed[k];
-    if (types_at && k == *types_at) {
-      if (!packing) {
-        if (auto r = read_types(e); !r) return std::unexpected(r.error());
-      }
+    if (packing && k == *types_at) continue;
+    if (!packing && part_name::equals_ascii_ci(e.name, content_types::kPartName)) {
+      if (auto r = read_types(e); !r) return std::unexpected(r.error());
       continue;
     }
     if (stays_packed(e)) {
