@@ -22,7 +22,7 @@ constexpr SheetId S0{0};
 double heap_bytes() { return static_cast<double>(mallinfo2().uordblks); }
 
 template <class Fill>
-void measure(benchmark::State& state, Fill fill) {
+void measure(benchmark::State& state, Fill fill, const char* aim = nullptr) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   double per_cell = 0, peak = 0;
   for (auto _ : state) {
@@ -42,6 +42,7 @@ void measure(benchmark::State& state, Fill fill) {
   }
   state.counters["heap_bytes_per_cell"] = per_cell;
   state.counters["peak_rss_mb"] = peak;
+  if (aim) state.SetLabel(aim);
 }
 
 void BM_Memory_NumberColumn(benchmark::State& state) {
@@ -49,7 +50,7 @@ void BM_Memory_NumberColumn(benchmark::State& state) {
     for (std::uint32_t r = 0; r < n; ++r) {
       (void)e.set_content(CellCoord{S0, r, 0}, CellContent::constant(Value::number(r * 0.5)));
     }
-  });
+  }, "aim <= 32 bytes a number");
 }
 BENCHMARK(BM_Memory_NumberColumn)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -69,7 +70,7 @@ void BM_Memory_ChainFormulas(benchmark::State& state) {
     for (std::uint32_t r = 1; r < n; ++r) {
       (void)e.set_input(CellCoord{S0, r, 0}, "=A" + std::to_string(r) + "+1");
     }
-  });
+  }, "aim <= 200 bytes a chain formula");
 }
 BENCHMARK(BM_Memory_ChainFormulas)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

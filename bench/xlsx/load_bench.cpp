@@ -5,7 +5,8 @@
 // made, everything else of the fixture freed); peak_rss_mb its high-water
 // mark over the loads, each loaded workbook freed before the next. The
 // second form gives the worksheet's used range ("dimension") as every
-// writer does, which lets the reader size the cell table once.
+// writer does, which lets the reader size the cell table once; the third
+// has a column of formulas in place of one of texts.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -30,7 +31,9 @@ std::string rel(std::string_view id, std::string_view type, std::string_view tar
                      id, type, target);
 }
 
-std::string million_cells_file(bool dimension) {
+// With `formulas`, the last column holds =A{r}+B{r} with its cached value
+// instead of a shared string.
+std::string million_cells_file(bool dimension, bool formulas = false) {
   fmt_ooxml::Package pkg;
   auto put = [&](std::string_view name, std::string_view type, std::string data) {
     pkg.insert_part(*fmt_ooxml::PartName::make(name), std::string(type), std::move(data));
@@ -58,7 +61,10 @@ std::string million_cells_file(bool dimension) {
     const char* s = r % 10 == 0 ? " s=\"1\"" : "";
     for (int c = 0; c < 10; ++c) {
       const char col = static_cast<char>('A' + c);
-      if (c < 6) {
+      if (formulas && c == 9) {
+        fmt::format_to(std::back_inserter(x), "<c r=\"J{}\"{}><f>A{}+B{}</f><v>{}</v></c>", r, s, r, r,
+                       r * 37 + (r * 7) % 1000 + r * 37 + 1013);
+      } else if (c < 6) {
         fmt::format_to(std::back_inserter(x), "<c r=\"{}{}\"{}><v>{}.{}</v></c>", col, r, s, r * 37 + c * 1013,
                        (r * 7 + c) % 1000);
       } else {
@@ -73,7 +79,7 @@ std::string million_cells_file(bool dimension) {
   return *pkg.write();
 }
 
-void load(benchmark::State& state, const std::string& file) {
+void load(benchmark::State& state, const std::string& file, const char* aim = nullptr) {
   bench_rss::reset_peak();
   const double base = bench_rss::status_mb("VmRSS");
   for (auto _ : state) {
@@ -87,6 +93,7 @@ void load(benchmark::State& state, const std::string& file) {
   state.counters["zipped_mb"] = static_cast<double>(file.size()) / (1 << 20);
   state.counters["base_rss_mb"] = base;
   state.counters["peak_rss_mb"] = bench_rss::status_mb("VmHWM");
+  if (aim) state.SetLabel(aim);
 }
 
 void BM_XlsxLoad_1MCells_8MBZipped(benchmark::State& state) {
@@ -100,5 +107,13 @@ void BM_XlsxLoad_1MCells_8MBZipped_DimensionGiven(benchmark::State& state) {
   load(state, file);
 }
 BENCHMARK(BM_XlsxLoad_1MCells_8MBZipped_DimensionGiven)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The workbook a user opens: numbers, short shared strings and one column of
+// formulas, its dimension given.
+void BM_XlsxLoad_1MCells_FormulaColumn(benchmark::State& state) {
+  static const std::string file = million_cells_file(true, true);
+  load(state, file, "aim <= 500 ms, peak <= 200 MB");
+}
+BENCHMARK(BM_XlsxLoad_1MCells_FormulaColumn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

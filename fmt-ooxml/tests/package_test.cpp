@@ -241,6 +241,67 @@ TEST(Package, DeflatedEntriesOfEverySize) {
   EXPECT_EQ(*again, *bytes);
 }
 
+// Parts of the named content types stay packed: listed with their type,
+// their bytes inflated on each unpack, the rest read as always; every
+// failure of a packed entry comes at its unpack, and a package with packed
+// parts is never written without their bytes.
+TEST(Package, PackedPartsInflateWhenUnpacked) {
+  const std::string typed = kTypes.substr(0, kTypes.size() - 8) +
+                            "<Override PartName=\"/xl/s1.xml\" ContentType=\"sheet\"/>"
+                            "<Override PartName=\"/xl/s2.xml\" ContentType=\"sheet\"/></Types>";
+  const std::string big(100000, 'x');
+  const std::string bytes = zip_test::build({{"xl/s1.xml", big, true},
+                                             {"xl/workbook.xml", "<w/>", true},
+                                             {"xl/s2.xml", "<s/>"},
+                                             {"[Content_Types].xml", typed, true},
+                                             {"_rels/.rels", kRootRels}});
+  auto p = Package::open(bytes, {}, {"sheet"});
+  ASSERT_TRUE(p) << p.error().text();
+  auto whole = Package::open(bytes);
+  ASSERT_TRUE(whole) << whole.error().text();
+  ASSERT_EQ(p->parts().size(), whole->parts().size());
+  for (std::size_t i = 0; i < p->parts().size(); ++i) {
+    const auto& [n, part] = p->parts()[i];
+    const auto& [wn, wpart] = whole->parts()[i];
+    EXPECT_EQ(n, wn);
+    EXPECT_EQ(part.content_type, wpart.content_type) << n.str();
+    EXPECT_EQ(p->is_packed(n), part.content_type == "sheet") << n.str();
+    EXPECT_EQ(part.data, p->is_packed(n) ? "" : wpart.data) << n.str();
+    for (int twice = 0; twice < 2; ++twice) {
+      auto unpacked = p->unpack(n);
+      ASSERT_TRUE(unpacked) << unpacked.error().text();
+      EXPECT_EQ(*unpacked, wpart.data) << n.str();
+    }
+  }
+  EXPECT_FALSE(whole->is_packed(name("/xl/s1.xml")));
+  EXPECT_TRUE(p->package_relationships());
+  EXPECT_EQ(p->unpack(name("/xl/none.xml")).error().text(), "zip error: no part /xl/none.xml");
+  EXPECT_EQ(p->write().error().text(), "zip error: part /xl/s1.xml is still packed");
+
+  // A packed entry whose checksum is wrong opens, and fails at its unpack
+  // with the error the whole read gives.
+  const std::string bad = zip_test::build({{"[Content_Types].xml", typed}, {"xl/s1.xml", "abc", true, {}, 1234}});
+  auto lazy = Package::open(bad, {}, {"sheet"});
+  ASSERT_TRUE(lazy) << lazy.error().text();
+  const std::string t = lazy->unpack(name("/xl/s1.xml")).error().text();
+  EXPECT_EQ(t, opened(bad));
+  EXPECT_EQ(t.rfind("i/o error: xl/s1.xml: ", 0), 0u) << t;
+  // Two content-types entries: each is read over the one before, so the
+  // archive is read whole, as without packing.
+  const std::string twice =
+      zip_test::build({{"[Content_Types].xml", typed}, {"xl/s1.xml", "<s/>"}, {"[CONTENT_TYPES].XML", kTypes}});
+  auto both = Package::open(twice, {}, {"sheet", "application/xml"});
+  ASSERT_TRUE(both) << both.error().text();
+  EXPECT_FALSE(both->is_packed(name("/xl/s1.xml")));
+  ASSERT_EQ(both->parts().size(), 1u);
+  EXPECT_EQ(both->parts()[0].second.content_type, "application/xml");
+  EXPECT_EQ(both->parts()[0].second.data, "<s/>");
+  // Bounds hold for packed entries as for the rest: declared sizes count.
+  pk::OpenLimits small;
+  small.max_total_size = 50000;
+  EXPECT_EQ(Package::open(bytes, small, {"sheet"}).error().text(), "zip error: the entries inflate to more than 50000 bytes");
+}
+
 TEST(Package, PartsAndRelationships) {
   Package p = sample();
   auto old = p.insert_part(name("/XL/workbook.xml"), "other", "<new/>");

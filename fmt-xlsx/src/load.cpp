@@ -9,8 +9,11 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "codec/xml.h"
 #include "fmt_ooxml/theme.h"
@@ -35,6 +38,8 @@ constexpr std::string_view kWorksheetRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 constexpr std::string_view kChartsheetRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
+constexpr std::string_view kWorksheetType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr std::string_view kDrawingRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 
 Error model_error(model_sheet::Error e) { return Error(Error::Model{std::move(e)}); }
@@ -334,10 +339,21 @@ class Loader {
   std::expected<void, Error> read_worksheet(const LoadedSheet& sheet) {
     const auto* part = pkg_.part(sheet.part);
     if (!part) return std::unexpected(missing(sheet.part.str()));
+    // A worksheet left packed is inflated now and its bytes dropped once it
+    // is read, so the load holds one sheet's text at a time.
+    std::string unpacked;
+    std::string_view text = part->data;
+    if (pkg_.is_packed(sheet.part)) {
+      auto bytes = pkg_.unpack(sheet.part);
+      if (!bytes) return std::unexpected(Error(Error::Package{std::move(bytes.error())}));
+      unpacked = std::move(*bytes);
+      text = unpacked;
+    }
     SheetFilter filter(dxfs_);
     SheetLoader loader{wb_, sheet.id, sheet.name, style_ids_, dxfs_, strings_, warnings_, &filter};
     if (!value_errors_.empty()) loader.value_errors = &value_errors_;
-    if (auto s = loader.load(part->data, sheet.part.str()); !s) return std::unexpected(std::move(s.error()));
+    if (auto s = loader.load(text, sheet.part.str()); !s) return std::unexpected(std::move(s.error()));
+    std::string().swap(unpacked);
     if (!loader.kept_results.empty()) {
       auto& kept = ctx_.kept_results;
       kept.insert(kept.end(), std::make_move_iterator(loader.kept_results.begin()),
@@ -450,7 +466,9 @@ std::expected<Loaded, Error> read_with_context(std::string_view bytes) {
             ? "encrypted or password-protected workbook: such files cannot be opened"
             : "OLE compound file (such as a legacy .xls workbook): only XLSX workbooks can be opened"}));
   }
-  auto pkg = Package::open(bytes);
+  // Worksheets, the large parts, stay packed until their turn.
+  static const std::vector<std::string_view> kPacked = {kWorksheetType};
+  auto pkg = Package::open(bytes, {}, kPacked);
   if (!pkg) return std::unexpected(Error(Error::Package{std::move(pkg.error())}));
   return Loader(std::move(*pkg)).run();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ inline constexpr std::string_view kOfficeDocument =
 inline constexpr std::string_view kOfficeDocumentStrict =
     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 
+namespace detail {
+struct Archive;
+}
+
 class Package {
  public:
   Package() = default;
@@ -54,11 +59,29 @@ class Package {
   // relationship parts. Entry names are UTF-8 where valid, else CP437.
   [[nodiscard]] static std::expected<Package, error::Error> open(std::string_view bytes, const OpenLimits& limits = {});
 
+  // The same, except that the parts whose content type is one of
+  // `packed_types` are left packed: their bounds are checked now, their
+  // bytes are inflated only by `unpack`, so a reader that takes one such
+  // part at a time and drops it holds one inflated part at a time rather
+  // than all of them. `bytes` must outlive the package while a part is
+  // packed. A packed part shows empty data through `part`.
+  [[nodiscard]] static std::expected<Package, error::Error> open(std::string_view bytes, const OpenLimits& limits,
+                                                               const std::vector<std::string_view>& packed_types);
+
+  // Whether `name` is a part that open left packed.
+  bool is_packed(const PartName& name) const;
+  // The bytes of a packed part, inflated now and owned by the caller (each
+  // call inflates again); the errors of inflating an entry (Io: does not
+  // inflate, CRC-32, longer or shorter than declared). A part that is not
+  // packed gives a copy of its data; no such part is a Zip error.
+  [[nodiscard]] std::expected<std::string, error::Error> unpack(const PartName& name) const;
+
   // The bytes of a new archive: "[Content_Types].xml", "_rels/.rels" when
   // present, each part followed by its relationship part, then the
   // relationship parts of sources that are not parts. Deflate level 6,
   // 1980-01-01 00:00:00, mode 0644, no Zip64: the same package always gives
-  // the same bytes. Zip when the package would need Zip64.
+  // the same bytes. Zip when the package would need Zip64 or holds a part
+  // that open left packed.
   [[nodiscard]] std::expected<std::string, error::Error> write() const;
 
   const Part* part(const PartName& name) const;
@@ -96,6 +119,9 @@ class Package {
   std::vector<content_types::DefaultEntry> defaults_;
   std::optional<Relationships> package_rels_;
   std::map<PartName, Relationships> rels_;
+  // The open archive and where each packed part sits in it; null when no
+  // part is packed.
+  std::shared_ptr<detail::Archive> archive_;
 };
 
 }  // namespace fmt_ooxml::package

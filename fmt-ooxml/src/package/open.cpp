@@ -4,7 +4,8 @@
 // OpenLimits, then classified into parts and relationship parts. A
 // deflated entry is read raw and inflated whole by libdeflate straight into
 // its part's buffer (a few times faster than the library's stream); other
-// methods go through the library.
+// methods go through the library. Parts of the content types a reader asks
+// to leave packed are only listed, and inflated when it asks for each.
 #include "fmt_ooxml/package.h"
 
 #include <libdeflate.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -130,9 +132,59 @@ std::expected<std::string, error::Error> inflate_entry(zip_t* za, zip_uint64_t i
   return data;
 }
 
+// An entry of the central directory with its bounds checked, before its
+// bytes are read.
+struct Listed {
+  zip_uint64_t index = 0;
+  zip_stat_t st{};
+  std::string name;
+  std::uint64_t declared = 0;
+  bool raw_deflate = false;
+};
+
+std::expected<std::string, error::Error> read_listed(zip_t* za, const Listed& e, libdeflate_decompressor* inflater) {
+  return e.raw_deflate ? inflate_entry(za, e.index, e.st, e.name, inflater) : read_entry(za, e.index, e.declared, e.name);
+}
+
+// The part name a retained entry takes.
+std::expected<PartName, error::Error> part_name_of(const std::string& entry) {
+  const std::size_t lead = entry.find_first_not_of('/');
+  return PartName::make("/" + (lead == std::string::npos ? std::string() : entry.substr(lead)));
+}
+
 }  // namespace
 
+namespace detail {
+
+// The archive a package keeps open for its packed parts, and where each of
+// them lies in it.
+struct Archive {
+  std::unique_ptr<zip_t, ZipCloser> zip;
+  std::unordered_map<PartName, Listed, part_name::PartNameHash> packed;
+};
+
+}  // namespace detail
+
 std::expected<Package, error::Error> Package::open(std::string_view bytes, const OpenLimits& limits) {
+  return open(bytes, limits, {});
+}
+
+bool Package::is_packed(const PartName& name) const { return archive_ && archive_->packed.contains(name); }
+
+std::expected<std::string, error::Error> Package::unpack(const PartName& name) const {
+  if (archive_) {
+    if (const auto it = archive_->packed.find(name); it != archive_->packed.end()) {
+      std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
+      if (!inflater) return zip_error("cannot allocate the decompressor");
+      return read_listed(archive_->zip.get(), it->second, inflater.get());
+    }
+  }
+  if (const Part* p = part(name)) return p->data;
+  return zip_error(fmt::format("no part {}", name.str()));
+}
+
+std::expected<Package, error::Error> Package::open(std::string_view bytes, const OpenLimits& limits,
+                                                   const std::vector<std::string_view>& packed_types) {
   // The names as stored (the library would show a NUL as a space), and the
   // entry count before the library reads a single entry.
   auto raw_names = detail::entry_names(bytes);
@@ -161,43 +213,90 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
     return zip_error("inconsistent central directory");
   }
 
-  std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
-  if (!inflater) return zip_error("cannot allocate the decompressor");
-  std::optional<ContentTypes> types;
-  std::vector<Entry> retained;
+  // Every entry's bounds first: the declared sizes of all of them, packed
+  // or not, stay within the total.
+  std::vector<Listed> listed;
+  listed.reserve(static_cast<std::size_t>(count));
   std::uint64_t total = 0;
+  std::optional<std::size_t> types_at;
+  std::size_t types_entries = 0;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     const std::string_view raw = (*raw_names)[i];
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za.get(), i, ZIP_FL_ENC_RAW, &st) != 0) return zip_error(zip_strerror(za.get()));
-    if (!same_name(raw, st.name)) return zip_error("inconsistent central directory");
+    Listed e;
+    e.index = i;
+    zip_stat_init(&e.st);
+    if (zip_stat_index(za.get(), i, ZIP_FL_ENC_RAW, &e.st) != 0) return zip_error(zip_strerror(za.get()));
+    if (!same_name(raw, e.st.name)) return zip_error("inconsistent central directory");
     if (!raw.empty() && (raw.back() == '/' || raw.back() == '\\')) continue;
-    std::string name = detail::decode_entry_name(raw);
-    const std::uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-    if (declared > limits.max_entry_size) {
-      return zip_error(fmt::format("entry {} declares {} bytes (at most {})", name, declared, limits.max_entry_size));
+    e.name = detail::decode_entry_name(raw);
+    e.declared = (e.st.valid & ZIP_STAT_SIZE) ? e.st.size : 0;
+    if (e.declared > limits.max_entry_size) {
+      return zip_error(
+          fmt::format("entry {} declares {} bytes (at most {})", e.name, e.declared, limits.max_entry_size));
     }
-    if (declared > limits.max_total_size - total) {
+    if (e.declared > limits.max_total_size - total) {
       return zip_error(fmt::format("the entries inflate to more than {} bytes", limits.max_total_size));
     }
+    total += e.declared;
     constexpr zip_uint64_t kRaw = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                                   ZIP_STAT_ENCRYPTION_METHOD;
     // A compressed size past the archive's own is a lie the library's
     // stream reports as such; only a plausible one is read raw.
-    const bool raw_deflate = (st.valid & kRaw) == kRaw && st.comp_method == ZIP_CM_DEFLATE &&
-                             st.encryption_method == ZIP_EM_NONE && st.comp_size <= bytes.size();
-    auto data = raw_deflate ? inflate_entry(za.get(), i, st, name, inflater.get())
-                            : read_entry(za.get(), i, declared, name);
+    e.raw_deflate = (e.st.valid & kRaw) == kRaw && e.st.comp_method == ZIP_CM_DEFLATE &&
+                    e.st.encryption_method == ZIP_EM_NONE && e.st.comp_size <= bytes.size();
+    if (part_name::equals_ascii_ci(e.name, content_types::kPartName)) {
+      if (!types_at) types_at = listed.size();
+      ++types_entries;
+    }
+    listed.push_back(std::move(e));
+  }
+
+  std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
+  if (!inflater) return zip_error("cannot allocate the decompressor");
+  std::optional<ContentTypes> types;
+  auto read_types = [&](const Listed& e) -> std::expected<void, error::Error> {
+    auto data = read_listed(za.get(), e, inflater.get());
     if (!data) return std::unexpected(data.error());
-    total += data->size();
-    if (part_name::equals_ascii_ci(name, content_types::kPartName)) {
-      auto parsed = ContentTypes::parse(*data);
-      if (!parsed) return std::unexpected(parsed.error());
-      types = std::move(*parsed);
+    auto parsed = ContentTypes::parse(*data);
+    if (!parsed) return std::unexpected(parsed.error());
+    types = std::move(*parsed);
+    return {};
+  };
+  // Which parts stay packed is known from the content types, read first
+  // when some may. An archive with several content-types entries (each read
+  // over the one before) is read whole.
+  const bool packing = !packed_types.empty() && types_entries == 1;
+  if (packing) {
+    if (auto r = read_types(listed[*types_at]); !r) return std::unexpected(r.error());
+  }
+  auto stays_packed = [&](const Listed& e) {
+    if (!packing) return false;
+    auto name = part_name_of(e.name);
+    if (!name || name->rels_source()) return false;
+    const auto type = types->get(*name);
+    return type && std::ranges::find(packed_types, *type) != packed_types.end();
+  };
+
+  std::shared_ptr<detail::Archive> archive;
+  std::vector<Entry> retained;
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    const Listed& e = listed[k];
+    if (packing && k == *types_at) continue;
+    if (!packing && part_name::equals_ascii_ci(e.name, content_types::kPartName)) {
+      if (auto r = read_types(e); !r) return std::unexpected(r.error());
       continue;
     }
-    retained.push_back({std::move(name), std::move(*data)});
+    if (stays_packed(e)) {
+      if (!archive) archive = std::make_shared<detail::Archive>();
+      auto name = part_name_of(e.name);
+      // A repeated name is refused below, as for any part.
+      archive->packed.try_emplace(*name, e);
+      retained.push_back({e.name, {}});
+      continue;
+    }
+    auto data = read_listed(za.get(), e, inflater.get());
+    if (!data) return std::unexpected(data.error());
+    retained.push_back({e.name, std::move(*data)});
   }
   if (!types) return std::unexpected(error::NoContentTypes{});
 
@@ -208,8 +307,7 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
   pkg.parts_.reserve(retained.size());
   pkg.index_.reserve(retained.size());
   for (Entry& e : retained) {
-    const std::size_t lead = e.name.find_first_not_of('/');
-    auto name = PartName::make("/" + (lead == std::string::npos ? std::string() : e.name.substr(lead)));
+    auto name = part_name_of(e.name);
     if (!name) return std::unexpected(name.error());
     if (!seen.insert(*name).second) return std::unexpected(error::DuplicatePart{name->str()});
     if (auto source = name->rels_source()) {
@@ -226,6 +324,10 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
     if (!type) return std::unexpected(error::NoContentType{name->str()});
     pkg.index_.emplace(*name, pkg.parts_.size());
     pkg.parts_.emplace_back(std::move(*name), Part{std::string(*type), std::move(e.data)});
+  }
+  if (archive) {
+    archive->zip = std::move(za);
+    pkg.archive_ = std::move(archive);
   }
   return pkg;
 }

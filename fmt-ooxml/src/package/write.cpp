@@ -92,6 +92,10 @@ zip_int64_t deflated_source(void* user, void* data, zip_uint64_t len, zip_source
 }  // namespace
 
 std::expected<std::string, error::Error> Package::write() const {
+  // A packed part's bytes are not held: writing it would lose them.
+  for (const auto& [name, p] : parts_) {
+    if (is_packed(name)) return std::unexpected(error::Zip{fmt::format("part {} is still packed", name.str())});
+  }
   // The generated parts live here until the archive is closed.
   std::deque<std::string> generated;
   std::vector<EntryRef> entries;

@@ -13,15 +13,22 @@ namespace calc_core::dispatch {
 namespace {
 
 constexpr std::size_t kFirstCapacity = 128;
-// About what one cell of a snapshot takes in the reply.
+// About what one cell of a snapshot or a patch takes in the reply.
 constexpr std::size_t kSnapshotCellBytes = 96;
+constexpr std::size_t kPatchCellBytes = 88;
 
 // Room for the whole reply at once where the outcome tells its size (a
-// snapshot's cells, or about how many its block holds), so that a large
-// reply is not copied as it grows.
+// snapshot's cells, or about how many its block holds; a patch's cells), so
+// that a large reply is not copied as it grows.
 std::size_t first_capacity(const std::expected<Response, DispatchError>& outcome) {
   if (!outcome) return kFirstCapacity;
-  const auto* snapshot = std::get_if<reply::Snapshot>(&static_cast<const ResponseVariant&>(*outcome));
+  const ResponseVariant& response = *outcome;
+  if (const auto* patch = std::get_if<reply::Patch>(&response)) {
+    std::size_t cells = 0;
+    for (const SheetCells& group : patch->envelope.patch.cells) cells += group.cells.size();
+    return kFirstCapacity + cells * kPatchCellBytes;
+  }
+  const auto* snapshot = std::get_if<reply::Snapshot>(&response);
   if (!snapshot) return kFirstCapacity;
   const SnapshotCells& cells = snapshot->snapshot.cells;
   return kFirstCapacity + (cells.block ? cells.block->estimate : cells.size()) * kSnapshotCellBytes;

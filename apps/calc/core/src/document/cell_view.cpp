@@ -34,12 +34,10 @@ CellKind kind_of(const Value& v) {
   std::unreachable();
 }
 
-// A formula whose text begins with "=HYPERLINK(" in any ASCII case.
-bool is_hyperlink_formula(const engine_formula::CellContent& content) {
-  const auto* formula = content.stored_formula();
-  if (!formula) return false;
+// An input text (a formula's with its "=") that begins with "=HYPERLINK("
+// in any ASCII case.
+bool is_hyperlink_input(std::string_view text) {
   constexpr std::string_view kPrefix = "=HYPERLINK(";
-  const std::string text = formula->text();
   if (text.size() < kPrefix.size()) return false;
   for (std::size_t i = 0; i < kPrefix.size(); ++i) {
     char c = text[i];
@@ -245,7 +243,8 @@ void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
   view.kind = kind_of(*value);
   view.note = has_note(wb_, c);
   view.comment = comment_state(wb_, c);
-  view.link = has_hyperlink(wb_, c) || is_hyperlink_formula(*content);
+  // The input of a formula is its text, printed once for both.
+  view.link = has_hyperlink(wb_, c) || (content->stored_formula() && is_hyperlink_input(view.input));
 
   if (const auto* spilled = content->if_spilled()) view.spilled = std::pair{spilled->anchor.row, spilled->anchor.col};
   view.pivot = pivot_view(wb_, c);

@@ -96,7 +96,14 @@ std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellC
     group.sheet = list[i].sheet;
     group.cells.reserve(end - i);
     SheetViews views(doc.workbook, group.sheet);
-    for (; i < end; ++i) group.cells.push_back(views.view(list[i].row, list[i].col));
+    // Each view is made in its place in the list; the index slot of a cell
+    // a few places on is fetched meanwhile (a long list's lookups miss the
+    // cache).
+    constexpr std::size_t kAhead = 8;
+    for (; i < end; ++i) {
+      if (i + kAhead < end) views.prefetch(list[i + kAhead].row, list[i + kAhead].col);
+      views.view_into(group.cells.emplace_back(), list[i].row, list[i].col, nullptr);
+    }
   }
   return out;
 }

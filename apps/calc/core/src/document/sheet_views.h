@@ -23,6 +23,13 @@ class SheetViews {
 
   CellView view(std::uint32_t row, std::uint32_t col);
 
+  // Starts fetching the memory a later view of the cell reads first (its
+  // entry's place in the sheet's index), so that a walk over many cells
+  // waits for it less.
+  void prefetch(std::uint32_t row, std::uint32_t col) const noexcept {
+    if (cells_) cells_->prefetch_entry(row, col);
+  }
+
   // The same view written into `view`, a default-made one (as a list's new
   // element is), so that a list of views is filled in place. `stored` is
   // what the caller found stored at the cell, if anything: a stored constant

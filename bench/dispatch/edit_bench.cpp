@@ -1,0 +1,98 @@
+// An edit as the page sends it: the request text through dispatch, the
+// edit, its recalculation and the whole reply text (the patch of every
+// changed cell). Each benchmark reports the reply's size per changed cell
+// beside its aim.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "calc_core/dispatch/dispatch.h"
+
+namespace {
+
+using calc_core::CalcDocument;
+using calc_core::SheetId;
+using calc_core::dispatch::CalcHost;
+using calc_core::dispatch::dispatch;
+
+constexpr std::uint32_t kChainRows = 100'000;
+
+// A1 a number, A2 =A1+1, A3 =A2+1, … down 100,000 rows.
+CalcDocument chain_document() {
+  CalcDocument doc;
+  doc.workbook.begin_batch();
+  (void)doc.workbook.set_input({SheetId{0}, 0, 0}, "1");
+  for (std::uint32_t r = 1; r < kChainRows; ++r)
+    (void)doc.workbook.set_input({SheetId{0}, r, 0}, "=A" + std::to_string(r) + "+1");
+  (void)doc.workbook.end_batch();
+  return doc;
+}
+
+std::string set_head(std::uint32_t value) {
+  return R"({"type":"apply","command":{"type":"setInput","sheet":0,"row":0,"col":0,"input":")" +
+         std::to_string(value) + R"("}})";
+}
+
+void report(benchmark::State& state, std::size_t bytes, std::size_t cells, const char* aim) {
+  state.counters["reply_bytes"] = static_cast<double>(bytes);
+  state.counters["bytes_per_cell"] = static_cast<double>(bytes) / static_cast<double>(cells);
+  state.SetLabel(aim);
+}
+
+// setInput at the head of the chain: every one of its 100,000 cells changes
+// and is in the reply.
+void BM_DispatchSetInputChainHead_100kChain(benchmark::State& state) {
+  CalcHost host(chain_document(), calc_core::dispatch::kUndoLimit);
+  std::uint32_t i = 2;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string reply = dispatch(host, set_head(i++));
+    bytes = reply.size();
+    benchmark::DoNotOptimize(reply);
+  }
+  report(state, bytes, kChainRows, "aim <= 30 ms a request");
+}
+BENCHMARK(BM_DispatchSetInputChainHead_100kChain)->Unit(benchmark::kMillisecond);
+
+// The same edit undone and redone: two requests, each with the whole chain.
+void BM_DispatchUndoRedoChainHead_100kChain(benchmark::State& state) {
+  CalcHost host(chain_document(), calc_core::dispatch::kUndoLimit);
+  (void)dispatch(host, set_head(7));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string a = dispatch(host, R"({"type":"undo"})");
+    std::string b = dispatch(host, R"({"type":"redo"})");
+    bytes = b.size();
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+  }
+  report(state, bytes, kChainRows, "aim <= 60 ms for the two requests");
+}
+BENCHMARK(BM_DispatchUndoRedoChainHead_100kChain)->Unit(benchmark::kMillisecond);
+
+// Undoing the clearing of 100,000 plain numbers (A1:A100000 = 1..100000):
+// the reply lists each number again.
+void BM_DispatchUndoClear_100kPlainNumbers(benchmark::State& state) {
+  CalcDocument doc;
+  doc.workbook.begin_batch();
+  for (std::uint32_t r = 0; r < kChainRows; ++r)
+    (void)doc.workbook.set_input({SheetId{0}, r, 0}, std::to_string(r + 1));
+  (void)doc.workbook.end_batch();
+  CalcHost host(std::move(doc), calc_core::dispatch::kUndoLimit);
+  (void)dispatch(host,
+                 R"({"type":"apply","command":{"type":"clearRange","sheet":0,"r0":0,"c0":0,"r1":99999,"c1":0}})");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string undone = dispatch(host, R"({"type":"undo"})");
+    bytes = undone.size();
+    state.PauseTiming();
+    std::string redone = dispatch(host, R"({"type":"redo"})");
+    benchmark::DoNotOptimize(redone);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(undone);
+  }
+  report(state, bytes, kChainRows, "aim <= 40 bytes per changed plain number");
+}
+BENCHMARK(BM_DispatchUndoClear_100kPlainNumbers)->Unit(benchmark::kMillisecond);
+
+}  // namespace
