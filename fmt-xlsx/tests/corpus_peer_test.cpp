@@ -31,29 +31,12 @@ namespace fs = std::filesystem;
 // that reason. A file listed here that comes back the same fails the test,
 // so that the list only ever shrinks.
 const std::map<std::string, std::string, std::less<>>& known_exceptions() {
-  // A chart sheet whose chart is not held is saved without its drawing,
-  // which openpyxl refuses.
-  constexpr const char* kChartSheet = "chart sheet saved without its drawing";
-  // A legacy array formula over several cells keeps only its first cell.
-  constexpr const char* kArrayRange = "legacy array formula saved over its first cell only";
   // openpyxl decodes no "_xHHHH_" escape of an inline string and only
   // "_x005F_" of a shared string (and strips "x005F_" wherever it stands),
   // so it reads these originals' texts raw; the reader and round-trip tests
   // pin the texts themselves.
   constexpr const char* kPeerEscapes = "openpyxl leaves the original's escapes undecoded";
   static const std::map<std::string, std::string, std::less<>> kKnown = {
-      {"chart_bar12.xlsx", kChartSheet},       {"chart_bar13.xlsx", kChartSheet},
-      {"chart_bar14.xlsx", kChartSheet},       {"chart_bar15.xlsx", kChartSheet},
-      {"chart_bar16.xlsx", kChartSheet},       {"chart_bar17.xlsx", kChartSheet},
-      {"chart_bar18.xlsx", kChartSheet},       {"chart_blank05.xlsx", kChartSheet},
-      {"chartsheet01.xlsx", kChartSheet},      {"chartsheet02.xlsx", kChartSheet},
-      {"chartsheet03.xlsx", kChartSheet},      {"chartsheet04.xlsx", kChartSheet},
-      {"chartsheet05.xlsx", kChartSheet},      {"chartsheet06.xlsx", kChartSheet},
-      {"chartsheet07.xlsx", kChartSheet},      {"chartsheet08.xlsx", kChartSheet},
-      {"chartsheet09.xlsx", kChartSheet},      {"chartsheet10.xlsx", kChartSheet},
-      {"chartsheet11.xlsx", kChartSheet},      {"textbox27.xlsx", kChartSheet},
-      {"array_formula01.xlsx", kArrayRange},   {"array_formula02.xlsx", kArrayRange},
-      {"array_formula04.xlsx", kArrayRange},   {"autofit12.xlsx", kArrayRange},
       {"optimize06.xlsx", kPeerEscapes},       {"optimize07.xlsx", kPeerEscapes},
       {"shared_strings01.xlsx", kPeerEscapes},
   };
