@@ -6,7 +6,10 @@
 //
 // What the tokenizer checks: markup is well formed (tags, comments, CDATA,
 // processing instructions, references closed), every end tag matches the
-// innermost open start tag, and an end tag never stands without one. What it
+// innermost open start tag, an end tag never stands without one, and the
+// names of elements and of well-formed attributes are qualified XML names
+// (an optional prefix, one colon, a local part; each starting with a
+// character that can start a name and holding only name characters). What it
 // leaves to its callers: namespaces (never resolved), text outside the root
 // and further top-level elements (delivered like any other), elements still
 // open at the end of the input (the input simply ends), attribute syntax
