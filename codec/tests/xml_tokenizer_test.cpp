@@ -317,6 +317,7 @@ TEST(XmlTokenizer, AttributeNormalization) {
       {"a\rb", "a b"},
       {"&#10;&#13;&#9;", "\n\r\t"},  // referenced characters stay as they are
       {"&#xe9;&#233;", "\xC3\xA9\xC3\xA9"},
+      {"a&#1;b&#xFFFE;c&#x1F;", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD"},  // no XML characters
       {"&nbsp;", std::nullopt},
       {"&#xD800;", std::nullopt},
       {"&#0;", std::nullopt},
@@ -358,6 +359,11 @@ TEST(XmlTokenizer, TextAndReferences) {
       {"#65", U'A'},       {"#x41", U'A'},     {"#x1F600", U'\U0001F600'}, {"#X41", std::nullopt},
       {"#0", std::nullopt}, {"#", std::nullopt}, {"#x", std::nullopt},        {"#12a", std::nullopt},
       {"#x110000", std::nullopt}, {"#99999999999999999999", std::nullopt},  {"#xDFFF", std::nullopt},
+      // Characters XML cannot hold read as U+FFFD; their neighbours are kept.
+      {"#1", U'\uFFFD'},  {"#x8", U'\uFFFD'},  {"#xB", U'\uFFFD'},   {"#12", U'\uFFFD'},
+      {"#x1F", U'\uFFFD'}, {"#xFFFE", U'\uFFFD'}, {"#xFFFF", U'\uFFFD'}, {"#9", U'\t'},
+      {"#10", U'\n'},     {"#xD", U'\r'},      {"#x20", U' '},        {"#xD7FF", U'\uD7FF'},
+      {"#xE000", U'\uE000'}, {"#xFFFD", U'\uFFFD'}, {"#x10000", U'\U00010000'}, {"#x10FFFF", U'\U0010FFFF'},
   };
   for (const R& c : refs) EXPECT_EQ(x::char_ref_value(c.name), c.want) << c.name;
   EXPECT_EQ(x::local_name("a:b:c"), "c");
@@ -394,6 +400,9 @@ TEST(XmlTokenizer, HostileDocumentsDefineNothing) {
       "<!DOCTYPE foo [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]><foo>a&xxe;b</foo>";
   EXPECT_EQ(content_of(external), "ab");
   EXPECT_EQ(content_of("<a>&#x3c;&lt;&#0;&#xD800;&bogus;</a>"), "<<");
+  // A reference to a character XML cannot hold reads as U+FFFD, which the
+  // writer keeps: the text is the same after a save and a second load.
+  EXPECT_EQ(content_of("<a>x&#1;y&#xFFFE;z&#xFFFF;</a>"), "x\xEF\xBF\xBDy\xEF\xBF\xBDz\xEF\xBF\xBD");
 }
 
 TEST(XmlTokenizer, DeepNestingCostsNoCallStack) {

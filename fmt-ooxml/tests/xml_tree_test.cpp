@@ -69,6 +69,8 @@ const Case kCases[] = {
     {"invalid UTF-8 in a name is refused", "<a\xFF b=\"1\"></a\xFF>",
      "ERR xml error in /p.xml: element name `a\xEF\xBF\xBD` is not an XML name (a character that cannot be in a name) "
      "at line 1, column 2"},
+    {"characters XML cannot hold read as U+FFFD", "<a v=\"1&#1;2\">x&#xFFFE;y</a>",
+     "(a v=1\xEF\xBF\xBD" "2|[x\xEF\xBF\xBDy])"},
     {"declaration and comment only", "<?xml version=\"1.0\"?><!-- c -->",
      "ERR malformed /p.xml: no root element"},
     {"empty input", "", "ERR malformed /p.xml: no root element"},
