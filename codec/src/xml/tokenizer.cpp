@@ -258,34 +258,98 @@ std::expected<Event, XmlError> Tokenizer::markup() {
   }
 }
 
+namespace {
+
+constexpr std::size_t kNoTag = static_cast<std::size_t>(-1);
+
+// The end of the ASCII qualified name that starts at d[j]: name characters
+// with at most one colon, each part starting as a name must; j when d[j]
+// cannot start one. Names beyond ASCII and faults are left to qname_fault.
+std::size_t ascii_qname_end(const char* d, std::size_t n, std::size_t j) noexcept {
+  if (j >= n || !is(d[j], kNameStart)) return j;
+  ++j;
+  bool colon = false;
+  while (j < n) {
+    if (is(d[j], kNameChar)) {
+      ++j;
+    } else if (d[j] == ':' && !colon && j + 1 < n && is(d[j + 1], kNameStart)) {
+      colon = true;
+      j += 2;
+    } else {
+      break;
+    }
+  }
+  return j;
+}
+
+// The attributes of a tag as nearly every tag writes them, from just after
+// the element name: white space, then `name="value"` (white space allowed
+// around "="), ASCII qualified names. Gives the offset of the closing ">",
+// or kNoTag at the first byte that leaves this shape; the general scan then
+// reads the tag. Each name is checked as it is passed, so the usual tag
+// costs no second walk over its attributes.
+std::size_t scan_plain_attributes(const char* d, std::size_t n, std::size_t i) noexcept {
+  while (true) {
+    std::size_t j = i;
+    while (j < n && is_space(d[j])) ++j;
+    if (j >= n) return kNoTag;
+    if (d[j] == '>') return j;
+    if (d[j] == '/') return j + 1 < n && d[j + 1] == '>' ? j + 1 : kNoTag;
+    if (j == i) return kNoTag;
+    const std::size_t name_end = ascii_qname_end(d, n, j);
+    if (name_end == j) return kNoTag;
+    j = name_end;
+    while (j < n && is_space(d[j])) ++j;
+    if (j >= n || d[j] != '=') return kNoTag;
+    ++j;
+    while (j < n && is_space(d[j])) ++j;
+    if (j >= n || (d[j] != '"' && d[j] != '\'')) return kNoTag;
+    const char quote = d[j];
+    std::size_t close = j + 1;
+    while (close < n && d[close] != quote) ++close;
+    if (close >= n) return kNoTag;
+    i = close + 1;
+  }
+}
+
+}  // namespace
+
 std::expected<Event, XmlError> Tokenizer::start_tag(std::size_t begin) {
   const std::size_t n = doc_.size();
   const char* d = doc_.data();
-  std::size_t i = begin + 1;
+  // The usual name is ASCII and valid, checked in the pass that finds its
+  // end; any other is read to its end and checked below.
+  std::size_t i = ascii_qname_end(d, n, begin + 1);
+  const bool name_checked = i > begin + 1 && (i >= n || is(d[i], kNameStop));
   while (i < n && !is(d[i], kNameStop)) ++i;
   if (i == begin + 1) return fail(begin, "a tag without a name");
   const std::size_t name_end = i;
-  for (; i < n; ++i) {
-    const char c = d[i];
-    if (!is(c, kTagStop)) continue;
-    if (c == '>') break;
-    if (c == '<') return fail(i, "'<' inside a tag");
-    std::size_t close = i + 1;
-    while (close < n && d[close] != c) ++close;
-    if (close >= n) return fail(begin, "unclosed tag");
-    i = close;
+  i = scan_plain_attributes(d, n, name_end);
+  const bool names_checked = i != kNoTag;
+  if (!names_checked) {
+    for (i = name_end; i < n; ++i) {
+      const char c = d[i];
+      if (!is(c, kTagStop)) continue;
+      if (c == '>') break;
+      if (c == '<') return fail(i, "'<' inside a tag");
+      std::size_t close = i + 1;
+      while (close < n && d[close] != c) ++close;
+      if (close >= n) return fail(begin, "unclosed tag");
+      i = close;
+    }
+    if (i >= n) return fail(begin, "unclosed tag");
   }
-  if (i >= n) return fail(begin, "unclosed tag");
   const bool empty = d[i - 1] == '/' && i - 1 >= name_end;
   const std::string_view name = doc_.substr(begin + 1, name_end - begin - 1);
-  if (const char* fault = qname_fault(name)) {
+  if (const char* fault = name_checked ? nullptr : qname_fault(name)) {
     return fail(begin + 1, fmt::format("element name `{}` is not an XML name ({})", shown_name(name), fault));
   }
   const std::size_t attrs_end = empty ? i - 1 : i;
   const std::string_view attrs = doc_.substr(name_end, attrs_end - name_end);
-  // Attributes stay lazy for the callers, but a name they would be handed
-  // must be one the writer can put back: checked here, once per tag.
-  if (!attrs.empty()) {
+  // Attributes stay lazy for the callers, but every name they can be handed
+  // must be one the writer can put back. A tag of another shape than the
+  // usual one has its names checked here, as Attributes reads them.
+  if (!names_checked && !attrs.empty()) {
     Attributes list(attrs);
     while (auto a = list.next()) {
       if (a->malformed) continue;
