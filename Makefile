@@ -1,6 +1,6 @@
 # Molvane Calc: the commands of the README. Each target installs what is
 # missing, configures with CMake + Ninja and builds.
-.PHONY: all deps test bench fuzz run format clean web-deps web-build web-test
+.PHONY: all deps test bench fuzz fuzz-check run format clean web-deps web-build web-test
 
 # Parallel jobs: one per core, but no more than one per 2 GB of memory, so
 # a build never runs the machine out of memory (say JOBS=N to choose).
@@ -12,6 +12,7 @@ FUZZ_SECONDS ?= 120
 TEST_DIR := build/test
 BENCH_DIR := build/release
 FUZZ_DIR := build/fuzz
+FUZZ_CHECK_DIR := build/fuzz-check
 RUN_DIR := build/run
 
 all: test
@@ -21,12 +22,14 @@ deps:
 
 # Debug build under AddressSanitizer and UndefinedBehaviorSanitizer; every
 # test through CTest. The page is built first so that the program the tests
-# start shows it rather than its placeholder.
+# start shows it rather than its placeholder. The fuzz targets are compiled
+# with clang as well (fuzz-check), so code that only GCC accepts fails here.
 test: deps
 	@if [ -f $(WEB_DIR)/package.json ]; then $(MAKE) --no-print-directory web-build; fi
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DMOLVANE_SANITIZE=ON -DMOLVANE_TESTS=ON >/dev/null
 	@$(BUILD) $(JOBS) $(TEST_DIR)
+	@$(MAKE) --no-print-directory fuzz-check
 	@cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -39,13 +42,21 @@ bench: deps
 	@$(BUILD) $(JOBS) $(BENCH_DIR)
 	@echo "benchmarks built in $(BENCH_DIR)/bench"
 
+# The fuzz targets and the libraries they link, compiled once with clang and
+# linked with libFuzzer, unoptimized, uninstrumented and never run: the
+# cheapest build that meets what only clang refuses. Nothing else is built.
+fuzz-check: deps
+	@CXX=clang++-19 cmake -S . -B $(FUZZ_CHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DMOLVANE_TESTS=OFF -DMOLVANE_FUZZ=ON \
+	  -DMOLVANE_FUZZ_INSTRUMENT=OFF >/dev/null
+	@$(BUILD) $(JOBS) $(FUZZ_CHECK_DIR) --target fuzz_targets
+
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS over a copy of
 # its seed corpus.
-fuzz:
-	@./scripts/install-deps --fuzz
+fuzz: deps
 	@CXX=clang++-19 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DMOLVANE_TESTS=OFF -DMOLVANE_FUZZ=ON >/dev/null
-	@$(BUILD) $(JOBS) $(FUZZ_DIR)
+	@$(BUILD) $(JOBS) $(FUZZ_DIR) --target fuzz_targets
 	@set -e; while IFS='|' read -r target corpus; do \
 	  [ -n "$$target" ] || continue; \
 	  work=$(FUZZ_DIR)/corpus/$$target; mkdir -p $$work; \

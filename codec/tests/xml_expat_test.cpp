@@ -140,7 +140,7 @@ class Generator {
 
   void element(std::string& d, int depth) {
     static constexpr std::string_view kNames[] = {"a", "b", "x:c", "d.e", "f-g", "h_1", "\xC3\xA9t\xC3\xA9",
-                                                  "ns:long:name", "row", "c"};
+                                                  "ns:long-name.2", "row", "c"};
     static constexpr std::string_view kAttrs[] = {"id", "r:id", "xmlns:r", "val", "s", "t", "xmlns"};
     const std::string name(from(kNames));
     d += "<" + name;

@@ -97,6 +97,44 @@ const Case kCases[] = {
     {"lone less-than at the end", "<a>x<", "<a> T(x) ERR unexpected end of input in a tag at line 1, column 5"},
     {"unknown markup", "<!ELEMENT a>", "ERR unknown markup after `<!` at line 1, column 1"},
     {"unclosed doctype", "<!DOCTYPE r [ <!ENTITY x 'y'>", "ERR unclosed DOCTYPE at line 1, column 1"},
+    // Names: a prefix and a local part, each a name of its own, at most one
+    // colon; refused where they stand, since the writer could not put them
+    // back as they were read.
+    {"names with name characters", "<_a-b.c1 x.y_z-1='1' p:q='2'><\xC3\xA9t\xC3\xA9 a\xC2\xB7='3'/></_a-b.c1>",
+     "<_a-b.c1 x.y_z-1=1 p:q=2> <\xC3\xA9t\xC3\xA9 a\xC2\xB7=3/> </_a-b.c1> EOF"},
+    {"element name with an empty prefix", "<:?/>",
+     "ERR element name `:?` is not an XML name (an empty prefix) at line 1, column 2"},
+    {"element local part that cannot start a name", "<a:?/>",
+     "ERR element name `a:?` is not an XML name (a character that cannot start a name) at line 1, column 2"},
+    {"element name with a second colon", "<r>\n<a:b:c/></r>",
+     "<r> T(\n) ERR element name `a:b:c` is not an XML name (a second colon) at line 2, column 2"},
+    {"element name with an empty local part", "<a:></a:>",
+     "ERR element name `a:` is not an XML name (an empty local part) at line 1, column 2"},
+    {"element name starting with a digit", "<1a/>",
+     "ERR element name `1a` is not an XML name (a character that cannot start a name) at line 1, column 2"},
+    {"element name starting with a hyphen", "<-a></-a>",
+     "ERR element name `-a` is not an XML name (a character that cannot start a name) at line 1, column 2"},
+    {"element name starting with a middle dot", "<\xC2\xB7" "a/>",
+     "ERR element name `\xC2\xB7" "a` is not an XML name (a character that cannot start a name) at line 1, column 2"},
+    {"element name with a question mark", "<a?b/>",
+     "ERR element name `a?b` is not an XML name (a character that cannot be in a name) at line 1, column 2"},
+    {"element name with an ill-formed byte", "<a\xFF/>",
+     "ERR element name `a\xEF\xBF\xBD` is not an XML name (a character that cannot be in a name) at line 1, column 2"},
+    {"attribute name with an empty prefix", "<a :b='1'/>",
+     "ERR attribute name `:b` is not an XML name (an empty prefix) at line 1, column 4"},
+    {"attribute name with a second colon", "<a\n  b:c:d=\"1\"/>",
+     "ERR attribute name `b:c:d` is not an XML name (a second colon) at line 2, column 3"},
+    {"attribute name with an empty local part", "<a x='1' y:='2'>",
+     "ERR attribute name `y:` is not an XML name (an empty local part) at line 1, column 10"},
+    {"attribute name starting with a digit", "<a 1='x'/>",
+     "ERR attribute name `1` is not an XML name (a character that cannot start a name) at line 1, column 4"},
+    {"attribute local part that cannot start a name", "<a b:.c='x'/>",
+     "ERR attribute name `b:.c` is not an XML name (a character that cannot start a name) at line 1, column 4"},
+    {"malformed attributes are not checked as names", "<a 1 ?/>", "<a 1? ?" "?/> EOF"},
+    {"a bad name after a malformed attribute", "<a b c:='1'/>",
+     "ERR attribute name `c:` is not an XML name (an empty local part) at line 1, column 6"},
+    {"attributes without white space between them", "<a b=\"1\"c='2' d:e='>'/>", "<a b=1 c=2 d:e=>/> EOF"},
+    {"a tag written across lines", "<a\r\n\tb\n=\n'1'\n/>", "<a b=1/> EOF"},
     {"UTF-16 by its byte-order mark", "\xFF\xFE<\0a\0/\0>\0",
      "ERR UTF-16 input is not supported (only UTF-8 is read) at line 1, column 1"},
     {"UTF-16 without a byte-order mark", std::string_view("<\0a\0/\0>\0", 8),
@@ -283,6 +321,7 @@ TEST(XmlTokenizer, AttributeNormalization) {
       {"a\rb", "a b"},
       {"&#10;&#13;&#9;", "\n\r\t"},  // referenced characters stay as they are
       {"&#xe9;&#233;", "\xC3\xA9\xC3\xA9"},
+      {"a&#1;b&#xFFFE;c&#x1F;", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD"},  // no XML characters
       {"&nbsp;", std::nullopt},
       {"&#xD800;", std::nullopt},
       {"&#0;", std::nullopt},
@@ -324,6 +363,11 @@ TEST(XmlTokenizer, TextAndReferences) {
       {"#65", U'A'},       {"#x41", U'A'},     {"#x1F600", U'\U0001F600'}, {"#X41", std::nullopt},
       {"#0", std::nullopt}, {"#", std::nullopt}, {"#x", std::nullopt},        {"#12a", std::nullopt},
       {"#x110000", std::nullopt}, {"#99999999999999999999", std::nullopt},  {"#xDFFF", std::nullopt},
+      // Characters XML cannot hold read as U+FFFD; their neighbours are kept.
+      {"#1", U'\uFFFD'},  {"#x8", U'\uFFFD'},  {"#xB", U'\uFFFD'},   {"#12", U'\uFFFD'},
+      {"#x1F", U'\uFFFD'}, {"#xFFFE", U'\uFFFD'}, {"#xFFFF", U'\uFFFD'}, {"#9", U'\t'},
+      {"#10", U'\n'},     {"#xD", U'\r'},      {"#x20", U' '},        {"#xD7FF", U'\uD7FF'},
+      {"#xE000", U'\uE000'}, {"#xFFFD", U'\uFFFD'}, {"#x10000", U'\U00010000'}, {"#x10FFFF", U'\U0010FFFF'},
   };
   for (const R& c : refs) EXPECT_EQ(x::char_ref_value(c.name), c.want) << c.name;
   EXPECT_EQ(x::local_name("a:b:c"), "c");
@@ -360,6 +404,9 @@ TEST(XmlTokenizer, HostileDocumentsDefineNothing) {
       "<!DOCTYPE foo [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]><foo>a&xxe;b</foo>";
   EXPECT_EQ(content_of(external), "ab");
   EXPECT_EQ(content_of("<a>&#x3c;&lt;&#0;&#xD800;&bogus;</a>"), "<<");
+  // A reference to a character XML cannot hold reads as U+FFFD, which the
+  // writer keeps: the text is the same after a save and a second load.
+  EXPECT_EQ(content_of("<a>x&#1;y&#xFFFE;z&#xFFFF;</a>"), "x\xEF\xBF\xBDy\xEF\xBF\xBDz\xEF\xBF\xBD");
 }
 
 TEST(XmlTokenizer, DeepNestingCostsNoCallStack) {

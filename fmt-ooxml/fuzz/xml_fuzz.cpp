@@ -98,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(a == b);
   (void)root->find("c");
   (void)root->text();
+  // The reader refuses names the writer could not put back, so every tree
+  // read has a name on each element and is written back whole.
   std::string expected;
-  if (!canon(*root, true, expected)) return 0;
+  check(canon(*root, true, expected));
   auto again = xml::parse(write(*root), "/again.xml");
   check(again.has_value());
   std::string got;

@@ -54,9 +54,9 @@ std::expected<PartName, Error> part_name(std::string_view text) {
 // Adds a part under a name built here; such names are always valid.
 std::expected<PartName, Error> add_part(Package& pkg, std::string_view name, std::string_view type, std::string bytes) {
   auto pn = part_name(name);
-  if (!pn) return pn;
+  if (!pn) return std::unexpected(std::move(pn.error()));
   pkg.insert_part(*pn, std::string(type), std::move(bytes));
-  return pn;
+  return std::move(*pn);
 }
 
 constexpr std::string_view kDrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";

@@ -188,9 +188,9 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
   };
   auto finish_open = [&]() -> std::expected<void, Error> {
     if (!cell) return {};
-    auto r = finish_cell(*cell);
+    CellBuf& open = *cell;
     cell = nullptr;
-    return r;
+    return finish_cell(open);
   };
 
   cx::Tokenizer tokens(bytes);
@@ -243,7 +243,7 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
             if (!plain) break;
             spare.value.emplace(*plain);
           }
-          if (auto r = finish_open(); !r) return r;
+          if (auto r = finish_open(); !r) return std::unexpected(std::move(r.error()));
           break;
         }
         if (is(name, "f") && cell) {
@@ -454,7 +454,7 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
       case cx::EventKind::End: {
         const std::string_view name = xml::name_of(e);
         if (is(name, "c")) {
-          if (auto r = finish_open(); !r) return r;
+          if (auto r = finish_open(); !r) return std::unexpected(std::move(r.error()));
         } else if (is(name, "f") || is(name, "t") || is(name, "v")) {
           if (collect != Collect::None && cell) {
             switch (collect) {

@@ -71,9 +71,10 @@ TEST(XlsxXml, ToggleAndNames) {
   EXPECT_EQ(xml::name_of(tag_of("<x:c/>")), "c");
   EXPECT_EQ(xml::name_of(tag_of("<c/>")), "c");
   // The streamed readers' rule takes the part after the first colon, the
-  // tree's after the last: they differ only for names with two colons.
-  EXPECT_EQ(xml::name_of(tag_of("<a:b:c/>")), "b:c");
-  EXPECT_EQ(fmt_ooxml::xml::element_of(tag_of("<a:b:c/>")).name, "c");
+  // tree's after the last: they could differ only for names with two
+  // colons, which the tokenizer refuses, so both agree on every name read.
+  EXPECT_EQ(fmt_ooxml::xml::element_of(tag_of("<a:b/>")).name, xml::name_of(tag_of("<a:b/>")));
+  EXPECT_FALSE(codec::xml::Tokenizer("<a:b:c/>").next().has_value());
 }
 
 TEST(XlsxXml, TextGathering) {

@@ -6,7 +6,10 @@
 //
 // What the tokenizer checks: markup is well formed (tags, comments, CDATA,
 // processing instructions, references closed), every end tag matches the
-// innermost open start tag, and an end tag never stands without one. What it
+// innermost open start tag, an end tag never stands without one, and the
+// names of elements and of well-formed attributes are qualified XML names
+// (an optional prefix, one colon, a local part; each starting with a
+// character that can start a name and holding only name characters). What it
 // leaves to its callers: namespaces (never resolved), text outside the root
 // and further top-level elements (delivered like any other), elements still
 // open at the end of the input (the input simply ends), attribute syntax
@@ -149,7 +152,10 @@ std::string_view prefix(std::string_view qname) noexcept;
 // The character a predefined entity names: quot, apos, amp, lt, gt.
 std::optional<char> predefined_entity(std::string_view name) noexcept;
 // The character of a character reference's name ("#65", "#x41"): a Unicode
-// scalar value other than NUL, or none.
+// scalar value other than NUL, or none. A character XML cannot hold (other
+// C0 controls than tab, LF and CR; U+FFFE, U+FFFF) gives U+FFFD, so what is
+// read is what the writer can save, and the reader still sees that a
+// character stood there.
 std::optional<char32_t> char_ref_value(std::string_view name) noexcept;
 
 // Appends character data as read: CR LF and a lone CR become LF, and each

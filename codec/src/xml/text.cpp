@@ -26,6 +26,17 @@ std::optional<char> predefined_entity(std::string_view name) noexcept {
   return std::nullopt;
 }
 
+namespace {
+
+// The characters an XML 1.0 document can hold: tab, line feed, carriage
+// return, and everything from U+0020 on but surrogates, U+FFFE and U+FFFF.
+bool is_xml_char(std::uint32_t c) noexcept {
+  if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
+  return c <= 0xD7FF || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+}  // namespace
+
 std::optional<char32_t> char_ref_value(std::string_view name) noexcept {
   if (name.size() < 2 || name[0] != '#') return std::nullopt;
   const bool hex = name[1] == 'x';
@@ -47,6 +58,7 @@ std::optional<char32_t> char_ref_value(std::string_view name) noexcept {
     if (value > 0x10FFFF) return std::nullopt;
   }
   if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  if (!is_xml_char(value)) return utf8::kReplacement;
   return static_cast<char32_t>(value);
 }
 

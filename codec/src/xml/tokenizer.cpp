@@ -3,6 +3,8 @@
 // skipper that never interprets what it skips.
 #include "codec/xml.h"
 
+#include "codec/utf8.h"
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -21,6 +23,8 @@ enum : std::uint8_t {
   kNameStop = 2,  // ends a tag name: white space, "/", ">", "<"
   kTagStop = 4,   // needs a look inside a tag: ">", quotes, "<"
   kPlainStop = 8, // ends character data taken as it stands: "<", "&", CR, non-ASCII
+  kNameStart = 16, // an ASCII byte that may start a name part: letters, "_"
+  kNameChar = 32,  // an ASCII byte that may follow in a name part: also digits, "-", "."
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -35,6 +39,12 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
   t['&'] |= kPlainStop;
   t['\r'] |= kPlainStop;
   for (std::size_t b = 0x80; b < 256; ++b) t[b] |= kPlainStop;
+  for (char c = 'a'; c <= 'z'; ++c) t[static_cast<unsigned char>(c)] |= kNameStart | kNameChar;
+  for (char c = 'A'; c <= 'Z'; ++c) t[static_cast<unsigned char>(c)] |= kNameStart | kNameChar;
+  for (char c = '0'; c <= '9'; ++c) t[static_cast<unsigned char>(c)] |= kNameChar;
+  t['_'] |= kNameStart | kNameChar;
+  t['-'] |= kNameChar;
+  t['.'] |= kNameChar;
   return t;
 }
 
@@ -44,6 +54,65 @@ bool is(char c, std::uint8_t cls) noexcept { return (kClasses[static_cast<unsign
 
 bool starts_with_at(std::string_view s, std::size_t at, std::string_view what) noexcept {
   return s.size() - at >= what.size() && s.compare(at, what.size(), what) == 0;
+}
+
+// The characters beyond ASCII that may start a name, and those that may
+// only follow.
+bool is_name_start(char32_t c) noexcept {
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool is_name_char(char32_t c) noexcept {
+  return is_name_start(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Why `name` is not a qualified name (an optional prefix and a colon, then a
+// local part, each a name without colons), or null when it is one. Names
+// that pass are the ones the writer can put back and this reader read again.
+const char* qname_fault(std::string_view name) noexcept {
+  bool part_start = true;
+  bool seen_colon = false;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const char b = name[i];
+    if (b == ':') {
+      if (seen_colon) return "a second colon";
+      if (i == 0) return "an empty prefix";
+      if (i + 1 == name.size()) return "an empty local part";
+      seen_colon = true;
+      part_start = true;
+      ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(b) < 0x80) {
+      if (!is(b, part_start ? kNameStart : kNameChar)) {
+        return part_start ? "a character that cannot start a name" : "a character that cannot be in a name";
+      }
+      ++i;
+    } else {
+      const std::size_t at = i;
+      const char32_t c = utf8::next(name, i);
+      // U+FFFD from one byte is an ill-formed sequence, not the character.
+      const bool ill_formed = c == utf8::kReplacement && i - at == 1;
+      if (ill_formed || !(part_start ? is_name_start(c) : is_name_char(c))) {
+        return part_start ? "a character that cannot start a name" : "a character that cannot be in a name";
+      }
+    }
+    part_start = false;
+  }
+  return nullptr;
+}
+
+// A name as a message shows it: valid UTF-8, long ones cut.
+std::string shown_name(std::string_view name) {
+  constexpr std::size_t kShown = 64;
+  std::string out;
+  utf8::append_valid(out, name.substr(0, kShown));
+  if (name.size() > kShown) out += "...";
+  return out;
 }
 
 bool is_utf16(std::string_view s) noexcept {
@@ -189,28 +258,107 @@ std::expected<Event, XmlError> Tokenizer::markup() {
   }
 }
 
+namespace {
+
+constexpr std::size_t kNoTag = static_cast<std::size_t>(-1);
+
+// The end of the ASCII qualified name that starts at d[j]: name characters
+// with at most one colon, each part starting as a name must; j when d[j]
+// cannot start one. Names beyond ASCII and faults are left to qname_fault.
+std::size_t ascii_qname_end(const char* d, std::size_t n, std::size_t j) noexcept {
+  if (j >= n || !is(d[j], kNameStart)) return j;
+  ++j;
+  bool colon = false;
+  while (j < n) {
+    if (is(d[j], kNameChar)) {
+      ++j;
+    } else if (d[j] == ':' && !colon && j + 1 < n && is(d[j + 1], kNameStart)) {
+      colon = true;
+      j += 2;
+    } else {
+      break;
+    }
+  }
+  return j;
+}
+
+// The attributes of a tag as nearly every tag writes them, from just after
+// the element name: white space, then `name="value"` (white space allowed
+// around "="), ASCII qualified names. Gives the offset of the closing ">",
+// or kNoTag at the first byte that leaves this shape; the general scan then
+// reads the tag. Each name is checked as it is passed, so the usual tag
+// costs no second walk over its attributes.
+std::size_t scan_plain_attributes(const char* d, std::size_t n, std::size_t i) noexcept {
+  while (true) {
+    std::size_t j = i;
+    while (j < n && is_space(d[j])) ++j;
+    if (j >= n) return kNoTag;
+    if (d[j] == '>') return j;
+    if (d[j] == '/') return j + 1 < n && d[j + 1] == '>' ? j + 1 : kNoTag;
+    if (j == i) return kNoTag;
+    const std::size_t name_end = ascii_qname_end(d, n, j);
+    if (name_end == j) return kNoTag;
+    j = name_end;
+    while (j < n && is_space(d[j])) ++j;
+    if (j >= n || d[j] != '=') return kNoTag;
+    ++j;
+    while (j < n && is_space(d[j])) ++j;
+    if (j >= n || (d[j] != '"' && d[j] != '\'')) return kNoTag;
+    const char quote = d[j];
+    std::size_t close = j + 1;
+    while (close < n && d[close] != quote) ++close;
+    if (close >= n) return kNoTag;
+    i = close + 1;
+  }
+}
+
+}  // namespace
+
 std::expected<Event, XmlError> Tokenizer::start_tag(std::size_t begin) {
   const std::size_t n = doc_.size();
   const char* d = doc_.data();
-  std::size_t i = begin + 1;
+  // The usual name is ASCII and valid, checked in the pass that finds its
+  // end; any other is read to its end and checked below.
+  std::size_t i = ascii_qname_end(d, n, begin + 1);
+  const bool name_checked = i > begin + 1 && (i >= n || is(d[i], kNameStop));
   while (i < n && !is(d[i], kNameStop)) ++i;
   if (i == begin + 1) return fail(begin, "a tag without a name");
   const std::size_t name_end = i;
-  for (; i < n; ++i) {
-    const char c = d[i];
-    if (!is(c, kTagStop)) continue;
-    if (c == '>') break;
-    if (c == '<') return fail(i, "'<' inside a tag");
-    std::size_t close = i + 1;
-    while (close < n && d[close] != c) ++close;
-    if (close >= n) return fail(begin, "unclosed tag");
-    i = close;
+  i = scan_plain_attributes(d, n, name_end);
+  const bool names_checked = i != kNoTag;
+  if (!names_checked) {
+    for (i = name_end; i < n; ++i) {
+      const char c = d[i];
+      if (!is(c, kTagStop)) continue;
+      if (c == '>') break;
+      if (c == '<') return fail(i, "'<' inside a tag");
+      std::size_t close = i + 1;
+      while (close < n && d[close] != c) ++close;
+      if (close >= n) return fail(begin, "unclosed tag");
+      i = close;
+    }
+    if (i >= n) return fail(begin, "unclosed tag");
   }
-  if (i >= n) return fail(begin, "unclosed tag");
   const bool empty = d[i - 1] == '/' && i - 1 >= name_end;
   const std::string_view name = doc_.substr(begin + 1, name_end - begin - 1);
+  if (const char* fault = name_checked ? nullptr : qname_fault(name)) {
+    return fail(begin + 1, fmt::format("element name `{}` is not an XML name ({})", shown_name(name), fault));
+  }
   const std::size_t attrs_end = empty ? i - 1 : i;
   const std::string_view attrs = doc_.substr(name_end, attrs_end - name_end);
+  // Attributes stay lazy for the callers, but every name they can be handed
+  // must be one the writer can put back. A tag of another shape than the
+  // usual one has its names checked here, as Attributes reads them.
+  if (!names_checked && !attrs.empty()) {
+    Attributes list(attrs);
+    while (auto a = list.next()) {
+      if (a->malformed) continue;
+      if (const char* fault = qname_fault(a->name)) {
+        const auto at = static_cast<std::size_t>(a->name.data() - d);
+        return fail(at, fmt::format("attribute name `{}` is not an XML name ({})", shown_name(a->name), fault));
+      }
+    }
+  }
   pos_ = i + 1;
   const std::string_view raw = doc_.substr(begin, pos_ - begin);
   if (empty) return Event{EventKind::Empty, name, attrs, raw};

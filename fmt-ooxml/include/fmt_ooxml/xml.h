@@ -35,7 +35,8 @@ struct El {
   std::vector<Node> children;
 
   El() = default;
-  El(std::string name_, std::string prefix_ = {}) : name(std::move(name_)), prefix(std::move(prefix_)) {}
+  // Defined below Node: building `children` needs Node complete.
+  El(std::string name_, std::string prefix_ = {});
   El(const El& other);
   El(El&&) noexcept = default;
   El& operator=(const El& other);
@@ -72,6 +73,8 @@ struct Node {
   El* element() { return std::get_if<El>(&value); }
   const Text* as_text() const { return std::get_if<Text>(&value); }
 };
+
+inline El::El(std::string name_, std::string prefix_) : name(std::move(name_)), prefix(std::move(prefix_)) {}
 
 // The root element of one part's bytes. `part` names the part in errors:
 // Xml for what the tokenizer rejects, Malformed "no root element" when no

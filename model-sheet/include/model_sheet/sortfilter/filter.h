@@ -95,14 +95,16 @@ struct Top10 {
   bool percent = false;
   double value = 10.0;
   friend bool operator==(const Top10&, const Top10&) = default;
+  // Found by the record reader after every read. A member function body sees
+  // the class complete, unlike a lambda in the initializer of `json` below.
+  static codec::json::Status validate(const Top10& t) {
+    if (std::isfinite(t.value)) return {};
+    return std::unexpected(codec::json::errors::custom("top-ten value is not a finite number"));
+  }
   static constexpr auto json = codec::json::members(
       "Top10", codec::json::required("top", &Top10::top),
       codec::json::required("percent", &Top10::percent),
-      codec::json::required("value", &Top10::value))
-      .validate([](const Top10& t) -> codec::json::Status {
-        if (std::isfinite(t.value)) return {};
-        return std::unexpected(codec::json::errors::custom("top-ten value is not a finite number"));
-      });
+      codec::json::required("value", &Top10::value));
 };
 struct Dynamic {
   DynamicFilter filter = DynamicFilter::AboveAverage;
