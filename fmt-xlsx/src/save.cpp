@@ -132,15 +132,15 @@ std::string relative_target(std::string_view source, std::string_view target) {
 // part of that name, else that name with "_2", "_3", … before the extension.
 std::expected<PartName, Error> free_name(const Package& pkg, std::string_view loaded) {
   auto name = part_name(loaded);
-  if (!name) return name;
+  if (!name) return std::unexpected(std::move(name.error()));
   const std::size_t slash = loaded.rfind('/');
   const std::size_t dot = loaded.rfind('.');
   const std::size_t cut = dot == std::string_view::npos || dot < slash ? loaded.size() : dot;
   for (std::uint32_t n = 2; pkg.part(*name); ++n) {
     name = part_name(std::string(loaded.substr(0, cut)) + "_" + std::to_string(n) + std::string(loaded.substr(cut)));
-    if (!name) return name;
+    if (!name) return std::unexpected(std::move(name.error()));
   }
-  return name;
+  return PartName(std::move(*name));
 }
 
 // The parts a kept chart sheet reaches, added under free names, and the
