@@ -17,9 +17,11 @@
 #include "codec/json/record.h"
 #include "core_model/color.h"
 #include "engine_formula/engine/engine.h"
+#include "engine_formula/value/date_serial.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
 #include "model_sheet/protection/protection.h"
+#include "model_sheet/sortfilter/look.h"
 #include "model_sheet/style/style_table.h"
 #include "model_sheet/workbook/error.h"
 #include "model_sheet/workbook/object_kinds.h"
@@ -86,6 +88,12 @@ namespace snapshot {
 struct WorkbookSnapshot;
 struct SheetSnapshot;
 }  // namespace snapshot
+
+// The sort request lives in sortfilter/sort.h, which only the sort's users
+// include (its key kinds are named Bool, which X11 defines as a macro).
+namespace sortfilter {
+struct SortSpec;
+}  // namespace sortfilter
 
 // The cells of a range that hold content or an own style, row by row, left
 // to right, found from the stored cells only. Lazy: each next() does the work
@@ -371,6 +379,32 @@ class Workbook {
   // then UnknownSheet.
   [[nodiscard]] std::expected<void, Error> set_sort_state(SheetId sheet,
                                                           std::optional<SortState> state);
+
+  // ---- sorting (sortfilter/sort_range.cpp) ------------------------------------------
+  // Reorders the visible lines of the range by the keys, moving contents
+  // (formulas adjusted), own styles and the sheet objects on the lines, and
+  // records the sort state. InvalidRange for a range off the grid or
+  // inverted, no key, more than kMaxSortKeys keys or a key outside the
+  // range; then UnknownSheet; then CannotSortMerged when a merged area meets
+  // the range. A refusal changes nothing.
+  [[nodiscard]] std::expected<Recalc, Error> sort_range(const RangeRef& range,
+                                                        const sortfilter::SortSpec& spec);
+
+  // ---- what cells show (sortfilter/look.cpp) ------------------------------------------
+  // The cell's value under its effective style's number format, without the
+  // colour a section names; empty for an empty cell.
+  std::string display_text(const CellCoord& cell) const;
+  // The day a number shows under a date or time format; none for other
+  // values and formats, and for serials outside the calendar.
+  std::optional<engine_formula::value::serial::Ymd> cell_date(const CellCoord& cell,
+                                               const engine_formula::Value& value) const;
+  // The fill, font colour and icon the cell shows with its conditional
+  // format result (null: none).
+  CellLook cell_look(const CellCoord& cell, const CfResult* cf) const;
+  // The conditional-format results of the given cells' rectangles on one
+  // sheet, evaluated once; empty on a sheet without rules.
+  sortfilter::CfMap cf_map(SheetId sheet, std::span<const CellRect> cells) const;
+  sortfilter::CfMap cf_map(const RangeRef& range) const;
 
   // ---- page breaks --------------------------------------------------------------------
   std::span<const std::uint32_t> page_breaks(SheetId sheet, BreakAxis axis) const noexcept;
