@@ -94,7 +94,9 @@ TEST(SortRange, MixedKindsThroughTheWorkbook) {
   Workbook wb;
   const char* inputs[] = {"3", "b", "TRUE", "=1/0", "", "A", "1", "FALSE"};
   for (std::uint32_t r = 0; r < 8; ++r)
-    if (*inputs[r]) put(wb, r, 0, inputs[r]);
+    if (*inputs[r]) {
+      put(wb, r, 0, inputs[r]);
+    }
   put(wb, 8, 1, "last");  // the used extent reaches row 8, column B
   ASSERT_EQ(code(wb.sort_range(RangeRef(S0, 0, 0, 7, 0), spec({key(0)}))), "ok");
   EXPECT_EQ(column(wb, 0, 0, 7), (std::vector<std::string>{"1", "3", "A", "b", "FALSE", "TRUE", "=1/0", ""}));
@@ -210,7 +212,9 @@ TEST(SortRange, SecondSortChangesNothingAndRowsStayWhole) {
     std::vector<std::string> before;
     for (std::uint32_t r = 0; r < rows; ++r) {
       const std::string a = std::to_string(rng() % 5), b = std::string(1, char('a' + rng() % 3));
-      if (rng() % 5) put(wb, r, 0, a);
+      if (rng() % 5) {
+        put(wb, r, 0, a);
+      }
       put(wb, r, 1, b);
       before.push_back(wb.display_text(at(r, 0)) + "|" + b);
     }

@@ -22,6 +22,7 @@
 #include "model_sheet/outline/outline.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/sortfilter/look.h"
+#include "model_sheet/sortfilter/matcher.h"
 #include "model_sheet/style/style_table.h"
 #include "model_sheet/workbook/error.h"
 #include "model_sheet/workbook/object_kinds.h"
@@ -389,6 +390,49 @@ class Workbook {
   // the range. A refusal changes nothing.
   [[nodiscard]] std::expected<Recalc, Error> sort_range(const RangeRef& range,
                                                         const sortfilter::SortSpec& spec);
+
+  // ---- filters (sortfilter/filter_apply.cpp, region.cpp) ---------------------------
+  // The rows a filter examines: after its header row, up to its r1 but no
+  // further than the last used row or the last row a filter hid.
+  sortfilter::RowSpan data_rows(SheetId sheet, const AutoFilter& filter) const;
+  // The filter's columns compiled once (numbers ranked, the clock read as
+  // `now`, values lowered, conditional formats of colour columns evaluated
+  // over their data rows).
+  MatcherList matchers(SheetId sheet, const AutoFilter& filter, double now) const;
+  // Whether the row passes every matcher but the one of column `skip`.
+  bool row_passes(SheetId sheet, const MatcherList& matchers, std::uint32_t row,
+                  std::optional<std::uint32_t> skip) const;
+  // Replaces (none: removes) the filter of one column of the sheet's filter.
+  // NoAutoFilter, then InvalidRange for a column outside it.
+  [[nodiscard]] std::expected<void, Error> set_filter_column(SheetId sheet, std::uint32_t col,
+                                                             std::optional<sortfilter::Filter> filter);
+  // After an edit of the cell: takes the row just below the filter into it
+  // when the cell lies in the filter's columns and now has a value.
+  [[nodiscard]] std::expected<bool, Error> grow_auto_filter(SheetId sheet, std::uint32_t row,
+                                                            std::uint32_t col);
+  // apply_filter with the sheet's filter; NoAutoFilter without one.
+  [[nodiscard]] std::expected<FilterChange, Error> apply_auto_filter(SheetId sheet);
+  // UnknownTable for every id while tables are stand-ins.
+  [[nodiscard]] std::expected<FilterChange, Error> apply_table_filter(SheetId sheet, std::uint32_t table);
+  [[nodiscard]] std::expected<void, Error> set_table_filter_column(SheetId sheet, std::uint32_t table,
+                                                                   std::uint32_t col,
+                                                                   std::optional<sortfilter::Filter> filter);
+  // Hides the data rows that fail and shows those that pass (rows hidden by
+  // the user stay hidden), writing only rows whose flags change, in one batch.
+  [[nodiscard]] std::expected<FilterChange, Error> apply_filter(SheetId sheet, const AutoFilter& filter);
+  // Shows every row of first..last that a filter hid.
+  [[nodiscard]] std::expected<FilterChange, Error> show_filtered_rows(SheetId sheet, std::uint32_t first,
+                                                                      std::uint32_t last);
+  // Writes the rows in one engine batch. Every entry is checked first (the
+  // checks of set_row_info); a refusal writes nothing.
+  [[nodiscard]] std::expected<FilterChange, Error> set_rows_batch(
+      SheetId sheet, std::span<const std::pair<std::uint32_t, RowInfo>> changes);
+  // After a file load: a row marked hidden by the filter that passes it is
+  // taken to be hidden by the user. No row changes visibility.
+  [[nodiscard]] std::expected<void, Error> settle_filtered_rows(SheetId sheet);
+  // The block around the cell bounded by empty rows and columns (diagonal
+  // neighbours join); the cell alone on an empty or unknown sheet.
+  RangeRef current_region(SheetId sheet, std::uint32_t row, std::uint32_t col) const;
 
   // ---- what cells show (sortfilter/look.cpp) ------------------------------------------
   // The cell's value under its effective style's number format, without the
