@@ -434,6 +434,25 @@ class Workbook {
   // neighbours join); the cell alone on an empty or unknown sheet.
   RangeRef current_region(SheetId sheet, std::uint32_t row, std::uint32_t col) const;
 
+  // ---- filter menus (sortfilter/values.cpp) ----------------------------------------
+  // The column's value list under the sheet's filter; NoAutoFilter without
+  // one, InvalidRange for a column outside it.
+  [[nodiscard]] std::expected<std::vector<FilterValue>, Error> filter_values(SheetId sheet,
+                                                                             std::uint32_t col) const;
+  // UnknownTable for every id while tables are stand-ins.
+  [[nodiscard]] std::expected<std::vector<FilterValue>, Error> table_filter_values(
+      SheetId sheet, std::uint32_t table, std::uint32_t col) const;
+  // The distinct texts the column shows on the rows the other columns'
+  // filters pass, with counts and dates: numbers, texts (ignoring case),
+  // booleans, errors, the blank entry last. InvalidRange for a column
+  // outside the filter.
+  [[nodiscard]] std::expected<std::vector<FilterValue>, Error> filter_values_of(
+      SheetId sheet, const AutoFilter& filter, std::uint32_t col) const;
+  // The distinct fills, font colours and icons along row `line` (columns
+  // true) or column `line` of the range, up to the used extent, in order of
+  // first occurrence.
+  LineColors line_colors(const RangeRef& range, std::uint32_t line, bool columns) const;
+
   // ---- what cells show (sortfilter/look.cpp) ------------------------------------------
   // The cell's value under its effective style's number format, without the
   // colour a section names; empty for an empty cell.
