@@ -19,20 +19,29 @@ using engine_formula::Value;
 
 char lower_ascii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-std::weak_ordering compare_folded_ascii(std::string_view a, std::string_view b) noexcept {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(lower_ascii(a[i]));
-    const auto y = static_cast<unsigned char>(lower_ascii(b[i]));
-    if (x != y) return x < y ? std::weak_ordering::less : std::weak_ordering::greater;
-  }
-  return a.size() <=> b.size();
-}
-
 // Byte order of UTF-8 is code point order.
 std::weak_ordering compare_bytes(std::string_view a, std::string_view b) noexcept {
   const int c = a.compare(b);
   return c < 0 ? std::weak_ordering::less : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+}
+
+// The lower-cased texts compared, ASCII byte by byte until a character that
+// is not ASCII; from there (a character boundary, the parts before it equal)
+// through the full mapping. A lower-case mapping is never empty, so a text
+// whose ASCII start is a proper prefix of the other's comes first whatever
+// follows.
+std::weak_ordering compare_folded(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80)
+      return compare_bytes(ev::to_lower_full(a.substr(i)), ev::to_lower_full(b.substr(i)));
+    const auto lx = static_cast<unsigned char>(lower_ascii(static_cast<char>(x)));
+    const auto ly = static_cast<unsigned char>(lower_ascii(static_cast<char>(y)));
+    if (lx != ly) return lx < ly ? std::weak_ordering::less : std::weak_ordering::greater;
+  }
+  return a.size() <=> b.size();
 }
 
 // The first position where one text has a lower-case character and the
@@ -90,12 +99,7 @@ SortValue value_key(const SortKey& key, const Value& value) {
 }
 
 std::weak_ordering compare_text(std::string_view a, std::string_view b, bool case_sensitive) {
-  std::weak_ordering folded = std::weak_ordering::equivalent;
-  if (ev::is_ascii(a) && ev::is_ascii(b)) {
-    folded = compare_folded_ascii(a, b);
-  } else {
-    folded = compare_bytes(ev::to_lower_full(a), ev::to_lower_full(b));
-  }
+  const std::weak_ordering folded = compare_folded(a, b);
   if (folded != 0 || !case_sensitive || a.empty()) return folded;
   return compare_case(a, b);
 }

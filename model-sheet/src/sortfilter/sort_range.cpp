@@ -30,15 +30,15 @@ bool meets(const MergeRect& m, const RangeRef& r) {
 
 // A formula keeps its relative references pointing the same distance away;
 // a cell of another formula's spill holds nothing of its own to move.
-CellContent moved_content(const CellContent& c, std::int64_t drow, std::int64_t dcol) {
+// Each held cell is the source of one move only, so its content is taken.
+CellContent moved_content(CellContent&& c, std::int64_t drow, std::int64_t dcol) {
   if (const CellContent::StoredFormula* f = c.stored_formula()) {
-    if (drow == 0 && dcol == 0) return c.clone();
     engine_formula::Expr moved = engine_formula::transform::offset_relative(*f->tree(), drow, dcol);
     std::string text = "=" + moved.to_string();
     return f->legacy() ? CellContent::legacy_formula(std::move(text), std::move(moved))
                        : CellContent::formula(std::move(text), std::move(moved));
   }
-  if (const engine_formula::Value* v = c.if_value()) return CellContent::constant(*v);
+  if (c.is_value()) return std::move(c);
   return CellContent::empty();
 }
 
@@ -152,11 +152,20 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
     const RangeRef walk_range = by_cols ? RangeRef(sheet, cross_lo, lines.front(), cross_hi, lines.back())
                                         : RangeRef(sheet, lines.front(), cross_lo, lines.back(), cross_hi);
     CellWalk walk = cells_in(walk_range);
+    // The walk goes row by row: in a row sort a cursor follows the lines.
+    std::size_t cursor = 0;
     while (const auto item = walk.next()) {
       const std::uint32_t line = by_cols ? item->coord.col : item->coord.row;
-      const auto it = std::lower_bound(lines.begin(), lines.end(), line);
-      if (it == lines.end() || *it != line) continue;
-      const auto i = static_cast<std::size_t>(it - lines.begin());
+      std::size_t i = 0;
+      if (by_cols) {
+        const auto it = std::lower_bound(lines.begin(), lines.end(), line);
+        if (it == lines.end() || *it != line) continue;
+        i = static_cast<std::size_t>(it - lines.begin());
+      } else {
+        while (cursor < lines.size() && lines[cursor] < line) ++cursor;
+        if (cursor == lines.size() || lines[cursor] != line) continue;
+        i = cursor;
+      }
       if (!moving[i]) continue;
       held[i].push_back(HeldCell{by_cols ? item->coord.row : item->coord.col, item->content->clone(), item->style});
     }
@@ -168,7 +177,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
     const std::uint32_t dest = lines[k];
     const std::uint32_t src = lines[order[k]];
     const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(src);
-    const std::vector<HeldCell>& from = held[order[k]];
+    std::vector<HeldCell>& from = held[order[k]];
     const std::vector<HeldCell>& old = held[k];
     // Both lists ascend across the line: a merge writes the source's cells
     // and empties the destination's others.
@@ -177,7 +186,8 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
       if (b == old.size() || (a < from.size() && from[a].x <= old[b].x)) {
         if (b < old.size() && old[b].x == from[a].x) ++b;
         const CellCoord at = coord(dest, from[a].x);
-        (void)engine.set_content(at, moved_content(from[a].content, by_cols ? 0 : delta, by_cols ? delta : 0));
+        (void)engine.set_content(
+            at, moved_content(std::move(from[a].content), by_cols ? 0 : delta, by_cols ? delta : 0));
         sd.set_cell_style(at.row, at.col, from[a].style);
         ++a;
       } else {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_formula/value/text.h"
 #include "model_sheet/sortfilter/sort.h"
 
 namespace model_sheet::sortfilter {
@@ -90,6 +91,22 @@ TEST(CompareText, CaseFoldingThenLowerCaseFirst) {
     const std::weak_ordering o = compare_text(c.a, c.b, c.case_sensitive);
     const int got = o < 0 ? -1 : o > 0 ? 1 : 0;
     EXPECT_EQ(got, c.expected) << c.a << " vs " << c.b << " case " << c.case_sensitive;
+  }
+}
+
+TEST(CompareText, AsciiFastPathMatchesTheFullMapping) {
+  // Kelvin sign lower-cases to ASCII "k", dotted capital I to two code
+  // points: the fast path must agree with lower-casing both texts whole.
+  const char* pieces[] = {"a", "A", "k", "K", "\u212A", "\u00E9", "\u00C9", "\u0130", "i", "z", ""};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::string a, b;
+    for (int i = 0, n = static_cast<int>(rng() % 5); i < n; ++i) a += pieces[rng() % std::size(pieces)];
+    for (int i = 0, n = static_cast<int>(rng() % 5); i < n; ++i) b += pieces[rng() % std::size(pieces)];
+    const int literal = engine_formula::value::to_lower_full(a).compare(engine_formula::value::to_lower_full(b));
+    const std::weak_ordering o = compare_text(a, b, false);
+    ASSERT_EQ(o < 0, literal < 0) << a << " vs " << b;
+    ASSERT_EQ(o == 0, literal == 0) << a << " vs " << b;
   }
 }
 
