@@ -192,6 +192,13 @@ class Loader {
     }
     wb_.set_workbook_protection(info->protection);
     (void)wb_.set_calc_settings(info->calc);
+    // The file does not say why a row under a filter is hidden, so every
+    // such row was marked filtered; those the filter would show were hidden
+    // by the user.
+    for (const LoadedSheet& sheet : worksheets_) {
+      if (auto settled = wb_.settle_filtered_rows(sheet.id); !settled)
+        return std::unexpected(model_error(std::move(settled.error())));
+    }
     if (const auto it = sheet_index.find(info->active_tab); it != sheet_index.end()) wb_.active = it->second;
 
     for (const auto& [name, part] : pkg_.parts()) {

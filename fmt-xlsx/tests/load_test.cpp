@@ -358,6 +358,30 @@ TEST(Load, BareWorkbookGivesEmptyContext) {
   EXPECT_EQ(value_of(loaded->workbook, s, 1, 1), Value::number(7).debug());
 }
 
+// A file hides rows under a filter without saying why: once the workbook is
+// read, a hidden row the filter would show counts as hidden by the user, one
+// it would hide stays hidden by the filter.
+TEST(Load, FilteredRowsSettle) {
+  Book b{std::string(kOneSheet)};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml",
+          R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>k</t></is></c></row>)"
+          R"(<row r="2" hidden="1"><c r="A2" t="inlineStr"><is><t>x</t></is></c></row>)"
+          R"(<row r="3" hidden="1"><c r="A3" t="inlineStr"><is><t>y</t></is></c></row>)"
+          R"(<row r="4"><c r="A4" t="inlineStr"><is><t>x</t></is></c></row></sheetData>)"
+          R"(<autoFilter ref="A1:A4"><filterColumn colId="0"><filters><filter val="x"/></filters></filterColumn>)"
+          R"(</autoFilter>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  EXPECT_TRUE(wb.row_info(s, 1).hidden);
+  EXPECT_FALSE(wb.row_info(s, 1).filtered);
+  EXPECT_TRUE(wb.row_info(s, 2).hidden);
+  EXPECT_TRUE(wb.row_info(s, 2).filtered);
+  EXPECT_FALSE(wb.row_info(s, 3).hidden);
+}
+
 }  // namespace
 }  // namespace fmt_xlsx
 

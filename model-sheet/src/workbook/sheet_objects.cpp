@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
@@ -31,8 +32,7 @@ void no_rename(Workbook&, std::optional<SheetId>, std::string_view, std::string_
                ObjectEditReport&) {}
 void no_copy(Workbook&, SheetId, SheetId, ObjectEditReport&) {}
 void no_break(Workbook&, SheetId, std::string_view, ObjectEditReport&) {}
-void no_permute(Workbook&, SheetId, const CellRect&, std::span<const std::uint32_t>,
-                ObjectEditReport&) {}
+void no_permute(Workbook&, SheetId, const LineMoves&, ObjectEditReport&) {}
 
 // The sheet's data when the engine holds the sheet live; the caller has
 // already grown the list, so a sheet past its end has nothing to move.
@@ -201,6 +201,23 @@ void shift_hyperlinks(Workbook& wb, SheetId sheet, const CellShift& shift, Objec
     kept.push_back(std::move(link));
   }
   data->hyperlinks = std::move(kept);
+}
+
+// A row sort takes the one-cell links of the moved rows, inside the cross
+// span, to their rows' new places; wider links stay (they span rows that
+// move apart). A column sort leaves links where they are.
+void permute_hyperlinks(Workbook& wb, SheetId sheet, const LineMoves& moves, ObjectEditReport&) {
+  SheetData* data = live_data(wb, sheet);
+  if (!data || data->hyperlinks.empty() || moves.columns || moves.moves.empty()) return;
+  std::unordered_map<std::uint32_t, std::uint32_t> to;
+  to.reserve(moves.moves.size());
+  for (const auto& [from, dest] : moves.moves) to.emplace(from, dest);
+  for (annotations::Hyperlink& link : data->hyperlinks) {
+    if (link.r0 != link.r1 || link.c0 != link.c1 || link.c0 < moves.lo || link.c0 > moves.hi) continue;
+    const auto it = to.find(link.r0);
+    if (it == to.end()) continue;
+    link.r0 = link.r1 = it->second;
+  }
 }
 
 // ---- guards and notes taken before an edit --------------------------------------
@@ -440,7 +457,7 @@ constexpr SheetObjectKind kKinds[] = {
     {"sparklines", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_sparklines, no_save_workbook, load_sparklines, LoadStage::BeforeCells},
     {"annotations", no_guard, no_prepare, shift_hyperlinks, no_rename, no_copy, no_break,
-     no_permute, no_finish, save_annotations, save_persons, load_annotations, LoadStage::BeforeCells},
+     permute_hyperlinks, no_finish, save_annotations, save_persons, load_annotations, LoadStage::BeforeCells},
     {"pivots", guard_pivots, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_pivots, save_pivot_caches, load_pivots, LoadStage::AfterCells},
     {"page breaks", no_guard, no_prepare, shift_page_breaks, no_rename, no_copy, no_break,
@@ -482,9 +499,8 @@ void break_refs(Workbook& wb, SheetId removed, std::string_view lower_name,
                 ObjectEditReport& report) {
   for (const SheetObjectKind& k : kKinds) k.break_refs(wb, removed, lower_name, report);
 }
-void permute_rows(Workbook& wb, SheetId sheet, const CellRect& area,
-                  std::span<const std::uint32_t> order, ObjectEditReport& report) {
-  for (const SheetObjectKind& k : kKinds) k.permute_rows(wb, sheet, area, order, report);
+void permute_rows(Workbook& wb, SheetId sheet, const LineMoves& moves, ObjectEditReport& report) {
+  for (const SheetObjectKind& k : kKinds) k.permute_rows(wb, sheet, moves, report);
 }
 void finish(Workbook& wb, SheetId sheet, const CellShift& s, const ObjectEditMemo& memo,
             ObjectEditReport& report) {

@@ -110,8 +110,8 @@ TEST(SheetObjects, OneTableInFanOutOrder) {
   sheet_objects::rename_sheet(wb, std::nullopt, "Sheet1", "Other", report);
   sheet_objects::copy_sheet(wb, SheetId{0}, SheetId{0}, report);
   sheet_objects::break_refs(wb, SheetId{0}, "sheet1", report);
-  const std::uint32_t order_of_rows[] = {1, 0};
-  sheet_objects::permute_rows(wb, SheetId{0}, CellRect{0, 0, 1, 0}, order_of_rows, report);
+  const std::pair<std::uint32_t, std::uint32_t> swapped[] = {{1, 0}, {0, 1}};
+  sheet_objects::permute_rows(wb, SheetId{0}, LineMoves{false, 0, 0, swapped}, report);
   EXPECT_TRUE(report.changed.empty());
   EXPECT_TRUE(report.touched_sheets.empty());
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine_formula/parser/structural.h"
@@ -64,6 +65,17 @@ struct ObjectEditReport {
   std::vector<SheetId> touched_sheets;
 };
 
+// The lines a sort moved: rows, or columns when `columns`. Each pair is
+// (source, destination); hidden lines stay, so the lines that move need not
+// be contiguous. `lo`..`hi` is the span across the lines (columns of a row
+// sort, rows of a column sort) that moved with them.
+struct LineMoves {
+  bool columns = false;
+  std::uint32_t lo = 0;
+  std::uint32_t hi = 0;
+  std::span<const std::pair<std::uint32_t, std::uint32_t>> moves;
+};
+
 struct SheetObjectKind {
   std::string_view name;
   // Refuses a line edit or cell shift on `sheet` before anything changes
@@ -89,10 +101,10 @@ struct SheetObjectKind {
   // removed: references to it in the kind's records become "#REF!".
   void (*break_refs)(Workbook& wb, SheetId removed, std::string_view lower_name,
                      ObjectEditReport& report);
-  // The rows of `area` on `sheet` were sorted: row area.r0 + i now holds what
-  // row area.r0 + order[i] held.
-  void (*permute_rows)(Workbook& wb, SheetId sheet, const CellRect& area,
-                       std::span<const std::uint32_t> order, ObjectEditReport& report);
+  // Lines of `sheet` were sorted: each move's destination line now holds
+  // what its source line held, across the cross span of the moves.
+  void (*permute_rows)(Workbook& wb, SheetId sheet, const LineMoves& moves,
+                       ObjectEditReport& report);
   // After every kind's shift hook ran: finishes from the notes of prepare
   // (pictures laid out again from their rectangles).
   void (*finish)(Workbook& wb, SheetId sheet, const CellShift& shift, const ObjectEditMemo& memo,
@@ -128,8 +140,7 @@ void rename_sheet(Workbook& wb, std::optional<SheetId> only, std::string_view ol
 void copy_sheet(Workbook& wb, SheetId from, SheetId to, ObjectEditReport& report);
 void break_refs(Workbook& wb, SheetId removed, std::string_view lower_name,
                 ObjectEditReport& report);
-void permute_rows(Workbook& wb, SheetId sheet, const CellRect& area,
-                  std::span<const std::uint32_t> order, ObjectEditReport& report);
+void permute_rows(Workbook& wb, SheetId sheet, const LineMoves& moves, ObjectEditReport& report);
 void finish(Workbook& wb, SheetId sheet, const CellShift& shift, const ObjectEditMemo& memo,
             ObjectEditReport& report);
 void save_sheet(const Workbook& wb, SheetId sheet, snapshot::SheetSnapshot& out);

@@ -17,9 +17,12 @@
 #include "codec/json/record.h"
 #include "core_model/color.h"
 #include "engine_formula/engine/engine.h"
+#include "engine_formula/value/date_serial.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
 #include "model_sheet/protection/protection.h"
+#include "model_sheet/sortfilter/look.h"
+#include "model_sheet/sortfilter/matcher.h"
 #include "model_sheet/style/style_table.h"
 #include "model_sheet/workbook/error.h"
 #include "model_sheet/workbook/object_kinds.h"
@@ -86,6 +89,12 @@ namespace snapshot {
 struct WorkbookSnapshot;
 struct SheetSnapshot;
 }  // namespace snapshot
+
+// The sort request lives in sortfilter/sort.h, which only the sort's users
+// include (its key kinds are named Bool, which X11 defines as a macro).
+namespace sortfilter {
+struct SortSpec;
+}  // namespace sortfilter
 
 // The cells of a range that hold content or an own style, row by row, left
 // to right, found from the stored cells only. Lazy: each next() does the work
@@ -371,6 +380,94 @@ class Workbook {
   // then UnknownSheet.
   [[nodiscard]] std::expected<void, Error> set_sort_state(SheetId sheet,
                                                           std::optional<SortState> state);
+
+  // ---- sorting (sortfilter/sort_range.cpp) ------------------------------------------
+  // Reorders the visible lines of the range by the keys, moving contents
+  // (formulas adjusted), own styles and the sheet objects on the lines, and
+  // records the sort state. InvalidRange for a range off the grid or
+  // inverted, no key, more than kMaxSortKeys keys or a key outside the
+  // range; then UnknownSheet; then CannotSortMerged when a merged area meets
+  // the range. A refusal changes nothing.
+  [[nodiscard]] std::expected<Recalc, Error> sort_range(const RangeRef& range,
+                                                        const sortfilter::SortSpec& spec);
+
+  // ---- filters (sortfilter/filter_apply.cpp, region.cpp) ---------------------------
+  // The rows a filter examines: after its header row, up to its r1 but no
+  // further than the last used row or the last row a filter hid.
+  sortfilter::RowSpan data_rows(SheetId sheet, const AutoFilter& filter) const;
+  // The filter's columns compiled once (numbers ranked, the clock read as
+  // `now`, values lowered, conditional formats of colour columns evaluated
+  // over their data rows).
+  MatcherList matchers(SheetId sheet, const AutoFilter& filter, double now) const;
+  // Whether the row passes every matcher but the one of column `skip`.
+  bool row_passes(SheetId sheet, const MatcherList& matchers, std::uint32_t row,
+                  std::optional<std::uint32_t> skip) const;
+  // Replaces (none: removes) the filter of one column of the sheet's filter.
+  // NoAutoFilter, then InvalidRange for a column outside it.
+  [[nodiscard]] std::expected<void, Error> set_filter_column(SheetId sheet, std::uint32_t col,
+                                                             std::optional<sortfilter::Filter> filter);
+  // After an edit of the cell: takes the row just below the filter into it
+  // when the cell lies in the filter's columns and now has a value.
+  [[nodiscard]] std::expected<bool, Error> grow_auto_filter(SheetId sheet, std::uint32_t row,
+                                                            std::uint32_t col);
+  // apply_filter with the sheet's filter; NoAutoFilter without one.
+  [[nodiscard]] std::expected<FilterChange, Error> apply_auto_filter(SheetId sheet);
+  // UnknownTable for every id while tables are stand-ins.
+  [[nodiscard]] std::expected<FilterChange, Error> apply_table_filter(SheetId sheet, std::uint32_t table);
+  [[nodiscard]] std::expected<void, Error> set_table_filter_column(SheetId sheet, std::uint32_t table,
+                                                                   std::uint32_t col,
+                                                                   std::optional<sortfilter::Filter> filter);
+  // Hides the data rows that fail and shows those that pass (rows hidden by
+  // the user stay hidden), writing only rows whose flags change, in one batch.
+  [[nodiscard]] std::expected<FilterChange, Error> apply_filter(SheetId sheet, const AutoFilter& filter);
+  // Shows every row of first..last that a filter hid.
+  [[nodiscard]] std::expected<FilterChange, Error> show_filtered_rows(SheetId sheet, std::uint32_t first,
+                                                                      std::uint32_t last);
+  // Writes the rows in one engine batch. Every entry is checked first (the
+  // checks of set_row_info); a refusal writes nothing.
+  [[nodiscard]] std::expected<FilterChange, Error> set_rows_batch(
+      SheetId sheet, std::span<const std::pair<std::uint32_t, RowInfo>> changes);
+  // After a file load: a row marked hidden by the filter that passes it is
+  // taken to be hidden by the user. No row changes visibility.
+  [[nodiscard]] std::expected<void, Error> settle_filtered_rows(SheetId sheet);
+  // The block around the cell bounded by empty rows and columns (diagonal
+  // neighbours join); the cell alone on an empty or unknown sheet.
+  RangeRef current_region(SheetId sheet, std::uint32_t row, std::uint32_t col) const;
+
+  // ---- filter menus (sortfilter/values.cpp) ----------------------------------------
+  // The column's value list under the sheet's filter; NoAutoFilter without
+  // one, InvalidRange for a column outside it.
+  [[nodiscard]] std::expected<std::vector<FilterValue>, Error> filter_values(SheetId sheet,
+                                                                             std::uint32_t col) const;
+  // UnknownTable for every id while tables are stand-ins.
+  [[nodiscard]] std::expected<std::vector<FilterValue>, Error> table_filter_values(
+      SheetId sheet, std::uint32_t table, std::uint32_t col) const;
+  // The distinct texts the column shows on the rows the other columns'
+  // filters pass, with counts and dates: numbers, texts (ignoring case),
+  // booleans, errors, the blank entry last. InvalidRange for a column
+  // outside the filter.
+  [[nodiscard]] std::expected<std::vector<FilterValue>, Error> filter_values_of(
+      SheetId sheet, const AutoFilter& filter, std::uint32_t col) const;
+  // The distinct fills, font colours and icons along row `line` (columns
+  // true) or column `line` of the range, up to the used extent, in order of
+  // first occurrence.
+  LineColors line_colors(const RangeRef& range, std::uint32_t line, bool columns) const;
+
+  // ---- what cells show (sortfilter/look.cpp) ------------------------------------------
+  // The cell's value under its effective style's number format, without the
+  // colour a section names; empty for an empty cell.
+  std::string display_text(const CellCoord& cell) const;
+  // The day a number shows under a date or time format; none for other
+  // values and formats, and for serials outside the calendar.
+  std::optional<engine_formula::value::serial::Ymd> cell_date(const CellCoord& cell,
+                                               const engine_formula::Value& value) const;
+  // The fill, font colour and icon the cell shows with its conditional
+  // format result (null: none).
+  CellLook cell_look(const CellCoord& cell, const CfResult* cf) const;
+  // The conditional-format results of the given cells' rectangles on one
+  // sheet, evaluated once; empty on a sheet without rules.
+  sortfilter::CfMap cf_map(SheetId sheet, std::span<const CellRect> cells) const;
+  sortfilter::CfMap cf_map(const RangeRef& range) const;
 
   // ---- page breaks --------------------------------------------------------------------
   std::span<const std::uint32_t> page_breaks(SheetId sheet, BreakAxis axis) const noexcept;

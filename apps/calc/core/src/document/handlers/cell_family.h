@@ -105,9 +105,4 @@ CalcPatch merges_patch(const Workbook& workbook, SheetId sheet);
 // The sheet's AutoFilter and sort state as a restoreFilterState; a sheet
 // that does not exist reads as one without either.
 CalcCommand filter_state_inverse(const Workbook& workbook, SheetId sheet);
-// Extends the sheet's AutoFilter down by the row just typed into, when that
-// row lies right below it within its columns and the cell now holds a
-// value; whether it grew, or the model's error.
-std::expected<bool, CalcError> grow_auto_filter(Workbook& workbook, const CellCoord& cell);
-
 }  // namespace calc_core::handlers::detail

@@ -65,8 +65,8 @@ Result set_input(CalcDocument& doc, const SetInput& cmd) {
   }
 
   CalcCommand filter_before = detail::filter_state_inverse(wb, *sheet);
-  auto grew = detail::grow_auto_filter(wb, cell);
-  if (!grew) return std::unexpected(std::move(grew.error()));
+  auto grew = wb.grow_auto_filter(cell.sheet, cell.row, cell.col);
+  if (!grew) return std::unexpected(CalcError(std::move(grew.error())));
   if (*grew) {
     out.patch.sheets = doc.sheet_infos();
     std::vector<CalcCommand> filter;

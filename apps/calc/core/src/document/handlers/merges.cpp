@@ -27,18 +27,6 @@ CalcCommand filter_state_inverse(const Workbook& workbook, SheetId sheet) {
   return CalcCommand{RestoreFilterState{sheet.id, workbook.auto_filter(sheet), workbook.sort_state(sheet)}};
 }
 
-std::expected<bool, CalcError> grow_auto_filter(Workbook& workbook, const CellCoord& cell) {
-  const std::optional<model_sheet::AutoFilter>& filter = workbook.auto_filter(cell.sheet);
-  if (!filter || filter->r1 >= engine_formula::LAST_ROW || cell.row != filter->r1 + 1 ||
-      !filter->contains_col(cell.col) || workbook.value(cell).is_empty())
-    return false;
-  model_sheet::AutoFilter grown = *filter;
-  grown.r1 = cell.row;
-  if (auto done = workbook.set_auto_filter(cell.sheet, std::move(grown)); !done)
-    return std::unexpected(CalcError(std::move(done.error())));
-  return true;
-}
-
 }  // namespace detail
 
 namespace {

@@ -1,0 +1,207 @@
+// Setting, growing and applying filters: the matchers of a filter over its
+// data rows, the row test, and the row writes of one operation gathered and
+// checked before one engine batch writes them.
+#include <algorithm>
+#include <cmath>
+
+#include "engine_formula/eval/clock.h"
+#include "model_sheet/sortfilter/matcher.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace model_sheet {
+namespace {
+
+using engine_formula::LAST_ROW;
+
+bool is_dimension(double v) noexcept { return std::isfinite(v) && v >= 0; }
+
+}  // namespace
+
+sortfilter::RowSpan Workbook::data_rows(SheetId sheet, const AutoFilter& filter) const {
+  std::uint32_t last = 0;
+  if (const auto used = used_range(sheet)) last = used->last_row;
+  // A row a filter hid stays within reach after its contents went.
+  const auto& rows = sheet_data(sheet).rows;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (it->first <= last) break;
+    if (it->second.filtered) {
+      last = it->first;
+      break;
+    }
+  }
+  if (filter.r0 >= LAST_ROW) return std::nullopt;
+  const std::uint32_t first = filter.r0 + 1, end = std::min(filter.r1, last);
+  if (first > end) return std::nullopt;
+  return std::pair{first, end};
+}
+
+MatcherList Workbook::matchers(SheetId sheet, const AutoFilter& filter, double now) const {
+  MatcherList out;
+  out.reserve(filter.columns.size());
+  const sortfilter::RowSpan span = data_rows(sheet, filter);
+  for (const FilterColumn& fc : filter.columns) {
+    std::vector<double> numbers;
+    const bool wants_numbers = std::holds_alternative<sortfilter::Filter::Top10>(fc.filter) ||
+                               std::holds_alternative<sortfilter::Filter::Dynamic>(fc.filter);
+    if (span && wants_numbers) {
+      CellWalk walk = cells_in(RangeRef(sheet, span->first, fc.col, span->second, fc.col));
+      while (const auto item = walk.next()) {
+        if (item->content->is_empty()) continue;
+        const engine_formula::Value v = value(item->coord);
+        if (const double* n = v.if_number()) numbers.push_back(*n);
+      }
+    }
+    Matcher m = Matcher::make(fc.filter, numbers, now);
+    // Conditional formats over the cells the test reads: the column's data
+    // rows.
+    if (span) {
+      const CellRect cells{span->first, fc.col, span->second, fc.col};
+      if (auto* c = std::get_if<Matcher::Color>(&m)) c->cf = cf_map(sheet, std::span<const CellRect>(&cells, 1));
+      if (auto* i = std::get_if<Matcher::Icon>(&m)) i->cf = cf_map(sheet, std::span<const CellRect>(&cells, 1));
+    }
+    out.emplace_back(fc.col, std::move(m));
+  }
+  return out;
+}
+
+bool Workbook::row_passes(SheetId sheet, const MatcherList& list, std::uint32_t row,
+                          std::optional<std::uint32_t> skip) const {
+  for (const auto& [col, m] : list) {
+    if (skip && *skip == col) continue;
+    const CellCoord cell{sheet, row, col};
+    const engine_formula::Value v = value(cell);
+    const std::string text = m.reads_text() && !v.is_empty() ? display_text(cell) : std::string();
+    if (!m.matches(*this, cell, v, text)) return false;
+  }
+  return true;
+}
+
+std::expected<void, Error> Workbook::set_filter_column(SheetId sheet, std::uint32_t col,
+                                                       std::optional<sortfilter::Filter> filter) {
+  const std::optional<AutoFilter>& current = auto_filter(sheet);
+  if (!current) return std::unexpected(Error::of(Error::Kind::NoAutoFilter));
+  if (!current->contains_col(col)) return std::unexpected(Error::of(Error::Kind::InvalidRange));
+  AutoFilter copy = *current;
+  std::erase_if(copy.columns, [&](const FilterColumn& c) { return c.col == col; });
+  if (filter) copy.columns.push_back(FilterColumn{col, std::move(*filter)});
+  return set_auto_filter(sheet, std::move(copy));
+}
+
+std::expected<bool, Error> Workbook::grow_auto_filter(SheetId sheet, std::uint32_t row, std::uint32_t col) {
+  const std::optional<AutoFilter>& filter = auto_filter(sheet);
+  if (!filter || filter->r1 >= LAST_ROW || row != filter->r1 + 1 || !filter->contains_col(col)) return false;
+  if (value(CellCoord{sheet, row, col}).is_empty()) return false;
+  AutoFilter grown = *filter;
+  grown.r1 = row;
+  if (auto done = set_auto_filter(sheet, std::move(grown)); !done) return std::unexpected(std::move(done.error()));
+  return true;
+}
+
+std::expected<FilterChange, Error> Workbook::apply_auto_filter(SheetId sheet) {
+  const std::optional<AutoFilter>& filter = auto_filter(sheet);
+  if (!filter) return std::unexpected(Error::of(Error::Kind::NoAutoFilter));
+  const AutoFilter copy = *filter;
+  return apply_filter(sheet, copy);
+}
+
+// Tables keep their records as stand-ins for now: no sheet has a table to
+// find.
+std::expected<FilterChange, Error> Workbook::apply_table_filter(SheetId, std::uint32_t table) {
+  return std::unexpected(Error::with_id(Error::Kind::UnknownTable, table));
+}
+
+std::expected<void, Error> Workbook::set_table_filter_column(SheetId, std::uint32_t table, std::uint32_t,
+                                                             std::optional<sortfilter::Filter>) {
+  return std::unexpected(Error::with_id(Error::Kind::UnknownTable, table));
+}
+
+std::expected<FilterChange, Error> Workbook::apply_filter(SheetId sheet, const AutoFilter& filter) {
+  // The matchers own what they test against, and the filter is copied, so
+  // the row writes below cannot pull anything from under them.
+  const AutoFilter copy = filter;
+  const MatcherList list = matchers(sheet, copy, engine_formula::eval::default_now());
+  std::vector<std::pair<std::uint32_t, RowInfo>> changes;
+  if (const sortfilter::RowSpan span = data_rows(sheet, copy)) {
+    for (std::uint32_t row = span->first;; ++row) {
+      const RowInfo before = row_info(sheet, row);
+      RowInfo after = before;
+      if (row_passes(sheet, list, row, std::nullopt)) {
+        after.hidden = before.hidden && !before.filtered;
+        after.filtered = false;
+      } else {
+        after.hidden = true;
+        after.filtered = !(before.hidden && !before.filtered);
+      }
+      if (after.hidden != before.hidden || after.filtered != before.filtered) changes.emplace_back(row, after);
+      if (row == span->second) break;
+    }
+  }
+  return set_rows_batch(sheet, changes);
+}
+
+std::expected<FilterChange, Error> Workbook::show_filtered_rows(SheetId sheet, std::uint32_t first,
+                                                                std::uint32_t last) {
+  std::vector<std::pair<std::uint32_t, RowInfo>> changes;
+  if (first <= last) {
+    const auto& rows = sheet_data(sheet).rows;
+    for (auto it = rows.lower_bound(first); it != rows.end() && it->first <= last; ++it) {
+      if (!it->second.filtered) continue;
+      RowInfo shown = it->second;
+      shown.hidden = false;
+      shown.filtered = false;
+      changes.emplace_back(it->first, shown);
+    }
+  }
+  return set_rows_batch(sheet, changes);
+}
+
+std::expected<FilterChange, Error> Workbook::set_rows_batch(
+    SheetId sheet, std::span<const std::pair<std::uint32_t, RowInfo>> changes) {
+  // Every entry is checked before the first write (the checks of
+  // set_row_info, in its order), so a refused batch changes nothing.
+  for (const auto& [row, info] : changes) {
+    if (row > LAST_ROW) return std::unexpected(Error::out_of_range());
+    if (info.height && !is_dimension(*info.height)) return std::unexpected(Error::invalid_dimension(*info.height));
+    if (info.style && *info.style >= styles.len()) return std::unexpected(Error::unknown_style(*info.style));
+  }
+  FilterChange out;
+  if (changes.empty()) return out;
+  if (!engine.sheet_name(sheet)) return std::unexpected(Error::unknown_sheet(sheet));
+  out.rows.reserve(changes.size());
+  begin_batch();
+  std::optional<Error> failed;
+  for (const auto& [row, info] : changes) {
+    auto r = set_row_info(sheet, row, info);
+    if (!r) {
+      failed = std::move(r.error());
+      break;
+    }
+    out.rows.push_back(row);
+  }
+  out.recalc = end_batch();
+  if (failed) return std::unexpected(std::move(*failed));
+  return out;
+}
+
+std::expected<void, Error> Workbook::settle_filtered_rows(SheetId sheet) {
+  const std::optional<AutoFilter>& filter = auto_filter(sheet);
+  if (!filter || filter->columns.empty()) return {};
+  const AutoFilter copy = *filter;
+  const MatcherList list = matchers(sheet, copy, engine_formula::eval::default_now());
+  const sortfilter::RowSpan span = data_rows(sheet, copy);
+  if (!span) return {};
+  std::vector<std::pair<std::uint32_t, RowInfo>> changes;
+  const auto& rows = sheet_data(sheet).rows;
+  for (auto it = rows.lower_bound(span->first); it != rows.end() && it->first <= span->second; ++it) {
+    if (!it->second.hidden || !it->second.filtered) continue;
+    if (!row_passes(sheet, list, it->first, std::nullopt)) continue;
+    RowInfo by_user = it->second;
+    by_user.filtered = false;
+    changes.emplace_back(it->first, by_user);
+  }
+  auto done = set_rows_batch(sheet, changes);
+  if (!done) return std::unexpected(std::move(done.error()));
+  return {};
+}
+
+}  // namespace model_sheet

@@ -1,0 +1,211 @@
+// Workbook::sort_range: checks the request, builds the key matrix once over
+// the visible lines, orders them stably, and writes every moved line in one
+// engine batch before the sheet objects follow their lines.
+#include <algorithm>
+#include <utility>
+
+#include "engine_formula/parser/transform.h"
+#include "model_sheet/sortfilter/sort.h"
+#include "model_sheet/workbook/sheet_objects.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace model_sheet {
+namespace {
+
+using engine_formula::LAST_COL;
+using engine_formula::LAST_ROW;
+using sortfilter::SortValue;
+
+// One stored cell of a line: its place across the line, content and own
+// style, copied before anything is written.
+struct HeldCell {
+  std::uint32_t x = 0;
+  CellContent content;
+  StyleId style = 0;
+};
+
+bool meets(const MergeRect& m, const RangeRef& r) {
+  return m.r0 <= r.r1 && r.r0 <= m.r1 && m.c0 <= r.c1 && r.c0 <= m.c1;
+}
+
+// A formula keeps its relative references pointing the same distance away;
+// a cell of another formula's spill holds nothing of its own to move.
+// Each held cell is the source of one move only, so its content is taken.
+CellContent moved_content(CellContent&& c, std::int64_t drow, std::int64_t dcol) {
+  if (const CellContent::StoredFormula* f = c.stored_formula()) {
+    engine_formula::Expr moved = engine_formula::transform::offset_relative(*f->tree(), drow, dcol);
+    std::string text = "=" + moved.to_string();
+    return f->legacy() ? CellContent::legacy_formula(std::move(text), std::move(moved))
+                       : CellContent::formula(std::move(text), std::move(moved));
+  }
+  if (c.is_value()) return std::move(c);
+  return CellContent::empty();
+}
+
+SortValue look_key(const sortfilter::SortKey& key, const CellLook& look) {
+  const auto match = [](bool m) { return SortValue::Number{m ? 0.0 : 1.0}; };
+  if (const auto* c = std::get_if<SortOn::CellColor>(&key.sort_on)) return match(sortfilter::same_color(look.fill, c->color));
+  if (const auto* c = std::get_if<SortOn::FontColor>(&key.sort_on)) return match(sortfilter::same_color(look.font, c->color));
+  const auto& icon = std::get<SortOn::Icon>(key.sort_on);
+  return match(look.icon && look.icon->icon == icon.icon && look.icon->set == icon.set);
+}
+
+}  // namespace
+
+std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const sortfilter::SortSpec& spec) {
+  const bool by_cols = spec.columns;
+  if (range.r0 > range.r1 || range.c0 > range.c1 || range.c1 > LAST_COL || range.r1 > LAST_ROW)
+    return std::unexpected(Error::of(Error::Kind::InvalidRange));
+  if (spec.keys.empty() || spec.keys.size() > sortfilter::kMaxSortKeys)
+    return std::unexpected(Error::of(Error::Kind::InvalidRange));
+  const std::uint32_t key_lo = by_cols ? range.r0 : range.c0;
+  const std::uint32_t key_hi = by_cols ? range.r1 : range.c1;
+  for (const SortKey& k : spec.keys)
+    if (k.col < key_lo || k.col > key_hi) return std::unexpected(Error::of(Error::Kind::InvalidRange));
+  const SheetId sheet = range.sheet;
+  if (!engine.sheet_name(sheet)) return std::unexpected(Error::unknown_sheet(sheet));
+  for (const MergeRect& m : merges(sheet))
+    if (meets(m, range)) return std::unexpected(Error::of(Error::Kind::CannotSortMerged));
+
+  const std::uint32_t first = (by_cols ? range.c0 : range.r0) + (spec.has_header ? 1u : 0u);
+  const std::uint32_t last = by_cols ? range.c1 : range.r1;
+  SortState state;
+  state.keys = spec.keys;
+  state.r1 = range.r1;
+  state.c1 = range.c1;
+  state.r0 = by_cols ? range.r0 : std::min(range.r1, first);
+  state.c0 = by_cols ? std::min(range.c1, first) : range.c0;
+  state.case_sensitive = spec.case_sensitive;
+  state.column_sort = by_cols;
+
+  auto data = sheet_data_mut(sheet);
+  if (!data) return std::unexpected(std::move(data.error()));
+  SheetData& sd = **data;
+  const std::optional<UsedRange> used = used_range(sheet);
+  if (!used) {
+    sd.sort_state = std::move(state);
+    return Recalc{};
+  }
+
+  // The visible lines up to the used extent; hidden ones neither compare nor
+  // move, and nothing moves onto them.
+  std::vector<std::uint32_t> lines;
+  const std::uint32_t end = std::min(last, by_cols ? used->last_col : used->last_row);
+  if (first <= end) {
+    lines.reserve(end - first + 1);
+    for (std::uint32_t p = first;; ++p) {
+      const bool hidden = by_cols ? col_info(sheet, p).hidden : row_info(sheet, p).hidden;
+      if (!hidden) lines.push_back(p);
+      if (p == end) break;
+    }
+  }
+  const std::uint32_t cross_lo = by_cols ? range.r0 : range.c0;
+  const std::uint32_t cross_hi = std::min(by_cols ? range.r1 : range.c1, by_cols ? used->last_row : used->last_col);
+  const auto coord = [&](std::uint32_t line, std::uint32_t x) {
+    return by_cols ? CellCoord{sheet, x, line} : CellCoord{sheet, line, x};
+  };
+
+  // Conditional formats only for colour and icon keys, and only over the key
+  // cells that are read.
+  sortfilter::CfMap cf;
+  if (!lines.empty()) {
+    std::vector<CellRect> key_cells;
+    for (const SortKey& k : spec.keys) {
+      if (k.sort_on.is_values()) continue;
+      key_cells.push_back(by_cols ? CellRect{k.col, lines.front(), k.col, lines.back()}
+                                  : CellRect{lines.front(), k.col, lines.back(), k.col});
+    }
+    if (!key_cells.empty()) cf = cf_map(sheet, key_cells);
+  }
+
+  sortfilter::KeyMatrix matrix(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    matrix[i].reserve(spec.keys.size());
+    for (const SortKey& k : spec.keys) {
+      const CellCoord at = coord(lines[i], k.col);
+      if (k.sort_on.is_values()) {
+        matrix[i].push_back(sortfilter::value_key(k, value(at)));
+      } else {
+        matrix[i].push_back(look_key(k, cell_look(at, sortfilter::cf_at(cf, at.row, at.col))));
+      }
+    }
+  }
+  const std::vector<std::uint32_t> order = sortfilter::order_of(matrix, spec.keys, spec.case_sensitive);
+  matrix.clear();
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // (source, destination)
+  for (std::size_t k = 0; k < order.size(); ++k)
+    if (order[k] != k) pairs.emplace_back(lines[order[k]], lines[k]);
+  if (pairs.empty() || cross_lo > cross_hi) {
+    sd.sort_state = std::move(state);
+    return Recalc{};
+  }
+
+  // The stored cells of the moved lines, copied before any write. Only
+  // stored cells are read: a position empty in both source and destination
+  // needs no write.
+  std::vector<std::vector<HeldCell>> held(lines.size());
+  std::vector<bool> moving(lines.size(), false);
+  for (std::size_t k = 0; k < order.size(); ++k)
+    if (order[k] != k) moving[k] = true;
+  {
+    const RangeRef walk_range = by_cols ? RangeRef(sheet, cross_lo, lines.front(), cross_hi, lines.back())
+                                        : RangeRef(sheet, lines.front(), cross_lo, lines.back(), cross_hi);
+    CellWalk walk = cells_in(walk_range);
+    // The walk goes row by row: in a row sort a cursor follows the lines.
+    std::size_t cursor = 0;
+    while (const auto item = walk.next()) {
+      const std::uint32_t line = by_cols ? item->coord.col : item->coord.row;
+      std::size_t i = 0;
+      if (by_cols) {
+        const auto it = std::lower_bound(lines.begin(), lines.end(), line);
+        if (it == lines.end() || *it != line) continue;
+        i = static_cast<std::size_t>(it - lines.begin());
+      } else {
+        while (cursor < lines.size() && lines[cursor] < line) ++cursor;
+        if (cursor == lines.size() || lines[cursor] != line) continue;
+        i = cursor;
+      }
+      if (!moving[i]) continue;
+      held[i].push_back(HeldCell{by_cols ? item->coord.row : item->coord.col, item->content->clone(), item->style});
+    }
+  }
+
+  begin_batch();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (!moving[k]) continue;
+    const std::uint32_t dest = lines[k];
+    const std::uint32_t src = lines[order[k]];
+    const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(src);
+    std::vector<HeldCell>& from = held[order[k]];
+    const std::vector<HeldCell>& old = held[k];
+    // Both lists ascend across the line: a merge writes the source's cells
+    // and empties the destination's others.
+    std::size_t a = 0, b = 0;
+    while (a < from.size() || b < old.size()) {
+      if (b == old.size() || (a < from.size() && from[a].x <= old[b].x)) {
+        if (b < old.size() && old[b].x == from[a].x) ++b;
+        const CellCoord at = coord(dest, from[a].x);
+        (void)engine.set_content(
+            at, moved_content(std::move(from[a].content), by_cols ? 0 : delta, by_cols ? delta : 0));
+        sd.set_cell_style(at.row, at.col, from[a].style);
+        ++a;
+      } else {
+        const CellCoord at = coord(dest, old[b].x);
+        (void)engine.set_content(at, CellContent::empty());
+        sd.set_cell_style(at.row, at.col, 0);
+        ++b;
+      }
+    }
+  }
+  Recalc recalc = end_batch();
+
+  ObjectEditReport report;
+  sheet_objects::permute_rows(*this, sheet,
+                              LineMoves{by_cols, by_cols ? range.r0 : range.c0, by_cols ? range.r1 : range.c1, pairs},
+                              report);
+  sd.sort_state = std::move(state);
+  return recalc;
+}
+
+}  // namespace model_sheet
