@@ -125,7 +125,10 @@ TEST(CfRuleCheck, StoresFormulasNormalised) {
   EXPECT_EQ(
       check(rule_of(kA1, R"({"type":"cellIs","op":"between","formulas":["  =A1>5 ","=1"]})")),
       R"(ok {"id":0,"ranges":[{"r0":0,"c0":0,"r1":0,"c1":0}],"priority":0,"stopIfTrue":false,"kind":{"type":"cellIs","op":"between","formulas":["A1>5","1"]}})");
-  EXPECT_NE(CfRule{.id = 1}, CfRule{.id = 2});
+  CfRule one, two;
+  one.id = 1;
+  two.id = 2;
+  EXPECT_NE(one, two);
 }
 
 TEST(RuleFormulas, ParseAndCheck) {
@@ -138,6 +141,23 @@ TEST(RuleFormulas, ParseAndCheck) {
   ASSERT_FALSE(twice);
   EXPECT_TRUE(twice.error().to_string().starts_with("invalid rule: formula \" ==A1\\t\": "))
       << twice.error().to_string();
+  // Quotes, backslashes, control and invisible characters are escaped;
+  // other characters and bytes that are not UTF-8 are shown as they are.
+  const struct {
+    std::string_view text, quoted;
+  } quoting[] = {
+      {"\"a\\\"b((", R"("\"a\\\"b((")"},
+      {std::string_view("(\0\r\x01", 4), R"("(\0\r\u{1}")"},
+      {"é\u200B\u0085((", R"("é\u{200b}\u{85}((")"},
+      {"\xFF((", "\"\xFF((\""},
+  };
+  for (const auto& q : quoting) {
+    auto e = rules::parse_formula(q.text);
+    ASSERT_FALSE(e) << q.text;
+    EXPECT_TRUE(
+        e.error().to_string().starts_with("invalid rule: formula " + std::string(q.quoted) + ": "))
+        << e.error().to_string();
+  }
   // Nesting past the parser's limit is refused, not a crash.
   std::string deep(300, '(');
   deep += "1" + std::string(300, ')');
