@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "model_sheet/condfmt/rules.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
 
@@ -343,12 +344,35 @@ void save_rules(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
   out.conditional_formats = d.cf_rules;
   out.validations = d.validations;
 }
+// Each rule and validation is checked as it is loaded (its ranges and
+// formula texts put in order); one refusal fails the whole load.
 std::expected<void, Error> load_rules(Workbook& wb, const WorkbookSnapshot& snap,
                                       std::span<const SheetId> ids) {
-  return each_sheet(wb, snap, ids, [](SheetData& d, const SheetSnapshot& s) {
-    d.cf_rules = s.conditional_formats;
-    d.validations = s.validations;
+  std::expected<void, Error> refused;
+  auto loaded = each_sheet(wb, snap, ids, [&](SheetData& d, const SheetSnapshot& s) {
+    if (!refused) return;
+    std::vector<CfRule> rules = s.conditional_formats;
+    for (CfRule& r : rules)
+      if (refused = r.check(); !refused) return;
+    std::vector<DataValidation> validations = s.validations;
+    for (DataValidation& v : validations)
+      if (refused = v.check(); !refused) return;
+    d.cf_rules = std::move(rules);
+    d.validations = std::move(validations);
   });
+  if (!loaded) return loaded;
+  return refused;
+}
+
+// Every rule and validation formula of every sheet follows a sheet rename;
+// a duplicate being named (`only` set) keeps its copies' texts.
+void rename_rules(Workbook& wb, std::optional<SheetId> only, std::string_view old_name,
+                  std::string_view new_name, ObjectEditReport&) {
+  if (only) return;
+  for (SheetData& d : wb.sheets_) {
+    for (CfRule& r : d.cf_rules) rules::rename_formulas(r.kind, old_name, new_name);
+    for (DataValidation& v : d.validations) rules::rename_formulas(v.kind, old_name, new_name);
+  }
 }
 
 void save_charts(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
@@ -450,7 +474,7 @@ constexpr SheetObjectKind kKinds[] = {
      no_permute, no_finish, no_save_sheet, no_save_workbook, no_load, LoadStage::BeforeCells},
     {"filter and sort state", guard_filter, no_prepare, shift_filter_state, no_rename, no_copy, no_break,
      no_permute, no_finish, no_save_sheet, no_save_workbook, no_load, LoadStage::BeforeCells},
-    {"rules", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
+    {"rules", no_guard, no_prepare, no_shift, rename_rules, no_copy, no_break,
      no_permute, no_finish, save_rules, no_save_workbook, load_rules, LoadStage::BeforeCells},
     {"charts", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_charts, no_save_workbook, load_charts, LoadStage::BeforeCells},

@@ -60,7 +60,6 @@ TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
   const std::string text =
       R"({"sheets":[{"name":"S","cells":[],"cols":[],"rows":[],)"
       R"("format":{"defaultColWidth":8.43,"defaultRowHeight":15.0},)"
-      R"("conditionalFormats":[{"sqref":"A1:B2","rules":[{"type":"expression","formula":"A1>1"}]}],)"
       R"("charts":[{"id":1,"kind":"bar","series":[1,2.5,"x"],"anchor":{"row":3}},{}],)"
       R"("notes":[{"cell":"B2","text":"né"}],"pictures":[{"contentType":"image/svg+xml"}]}],)"
       R"("styles":[{}],"persons":[{"id":"p1","name":"A"}],)"

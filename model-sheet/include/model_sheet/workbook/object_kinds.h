@@ -1,7 +1,8 @@
 // The records of the sheet objects and workbook-wide records that feature
 // areas own (rules, validations, tables, filter and sort state, notes and
 // threads, pivots, charts, pictures, slicers, sparklines, comment authors,
-// caches); hyperlinks come from annotations/hyperlink.h. Each other is a
+// caches); hyperlinks, rules and validations come from their areas' headers.
+// Each other is a
 // stand-in until its area is built; an area replaces its stand-ins here by
 // an include of its own header, and nothing else in the workbook changes.
 // Until then each keeps the JSON object it was read from, exactly as it
@@ -18,6 +19,8 @@
 #include "codec/json/value.h"
 #include "codec/json/writer.h"
 #include "model_sheet/annotations/hyperlink.h"
+#include "model_sheet/condfmt/cf_rule.h"
+#include "model_sheet/condfmt/validation.h"
 #include "model_sheet/sortfilter/auto_filter.h"
 #include "model_sheet/sortfilter/sort_state.h"
 
@@ -31,15 +34,8 @@ struct KeptJson {
 };
 
 // Sheet objects, one list (or optional record) per kind in SheetData. The
-// AutoFilter and the sort state are built (sortfilter/).
-struct CfRule : KeptJson {
-  static constexpr std::string_view kExpect = "struct CfRule";
-  friend bool operator==(const CfRule&, const CfRule&) = default;
-};
-struct DataValidation : KeptJson {
-  static constexpr std::string_view kExpect = "struct DataValidation";
-  friend bool operator==(const DataValidation&, const DataValidation&) = default;
-};
+// AutoFilter and the sort state (sortfilter/), conditional-format rules and
+// data validations (condfmt/) are built.
 struct ChartObject : KeptJson {
   static constexpr std::string_view kExpect = "struct ChartObject";
   friend bool operator==(const ChartObject&, const ChartObject&) = default;
@@ -135,12 +131,6 @@ constexpr auto description() {
 }  // namespace kept_json
 
 // JSON forms of the stand-ins.
-constexpr auto json_description(codec::json::type_t<CfRule>) {
-  return kept_json::description<CfRule>();
-}
-constexpr auto json_description(codec::json::type_t<DataValidation>) {
-  return kept_json::description<DataValidation>();
-}
 constexpr auto json_description(codec::json::type_t<ChartObject>) {
   return kept_json::description<ChartObject>();
 }

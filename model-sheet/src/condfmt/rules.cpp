@@ -1,0 +1,176 @@
+// Parsing, checking and rewriting the formula texts of rules and
+// validations.
+#include "model_sheet/condfmt/rules.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <utility>
+
+#include "engine_formula/parser/parser.h"
+#include "engine_formula/parser/transform.h"
+#include "engine_formula/value/text.h"
+
+namespace model_sheet::rules {
+
+namespace ef = engine_formula;
+
+namespace {
+
+std::string_view without_equals(std::string_view text) {
+  text = ef::value::trim_unicode(text);
+  if (!text.empty() && text.front() == '=') text.remove_prefix(1);
+  return text;
+}
+
+// Control characters of both ranges and the invisible format characters
+// (soft hyphen, zero-width and direction marks, separators, byte-order mark),
+// which a message would otherwise hide.
+bool is_unprintable(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
+// The text between double quotes, with a backslash before '"' and '\',
+// \0 \t \n \r for those four and \u{hex} for other unprintable
+// characters; bytes that are not UTF-8 are copied as they are.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t len = b < 0x80           ? 1
+                            : (b >> 5) == 0x6  ? 2
+                            : (b >> 4) == 0xE  ? 3
+                            : (b >> 3) == 0x1E ? 4
+                                               : 1;
+    if (i + len > text.size()) {
+      out.append(text.substr(i));
+      break;
+    }
+    char32_t c = len == 1 ? b : b & (0x7F >> len);
+    bool valid = true;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cont = static_cast<unsigned char>(text[i + k]);
+      valid = valid && (cont & 0xC0) == 0x80;
+      c = (c << 6) | (cont & 0x3F);
+    }
+    if (!valid || (b >= 0x80 && len == 1)) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (is_unprintable(c))
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        else
+          out.append(text.substr(i, len));
+    }
+    i += len;
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace
+
+std::expected<ef::Expr, Error> parse_formula(std::string_view text) {
+  std::string source = "=";
+  source += without_equals(text);
+  auto parsed = ef::parser::parse(source);
+  if (parsed) return std::move(*parsed);
+  return std::unexpected(
+      Error::with_detail(Error::Kind::InvalidRule,
+                         fmt::format("formula {}: {}", quoted(text), parsed.error().to_string())));
+}
+
+std::expected<void, Error> check_formula(std::string& text) {
+  const std::string_view normal = ef::value::trim_unicode(without_equals(text));
+  if (normal.size() != text.size()) text = std::string(normal);
+  auto parsed = parse_formula(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return {};
+}
+
+void reanchor(std::string& text, std::int64_t dr, std::int64_t dc) {
+  if (dr == 0 && dc == 0) return;
+  auto parsed = parse_formula(text);
+  if (!parsed) return;
+  text = ef::transform::offset_relative(*parsed, dr, dc).to_string();
+}
+
+void shift_text(std::string& text, std::int64_t dr, std::int64_t dc, std::string_view rule_sheet,
+                std::string_view shifted_sheet, const ef::CellShift& shift) {
+  auto parsed = parse_formula(text);
+  if (!parsed) return;
+  ef::Expr moved = dr == 0 && dc == 0 ? *parsed : ef::transform::offset_relative(*parsed, dr, dc);
+  ef::Expr adjusted =
+      ef::transform::adjust_references_shift(moved, rule_sheet, shifted_sheet, shift);
+  if (adjusted == *parsed) return;
+  text = adjusted.to_string();
+}
+
+bool rename_refs(ef::Expr& expr, std::string_view old_name, std::string_view new_name) {
+  const std::string old_key = ef::value::to_lower_full(old_name);
+  auto renamed = [&](const std::string& sheet) {
+    return ef::value::to_lower_full(sheet) == old_key;
+  };
+  auto rewrite = [&](const ef::Expr& node, const ef::CellCoord&) -> std::optional<ef::Expr> {
+    if (const auto* ref = node.as<ef::Reference>()) {
+      const std::optional<std::string> first = ref->sheet;
+      const std::optional<std::string> last = ref->sheet_end;
+      const bool hit_first = first && renamed(*first);
+      const bool hit_last = last && renamed(*last);
+      if (!hit_first && !hit_last) return std::nullopt;
+      ef::Reference out = *ref;
+      if (hit_first) out.sheet = std::optional<std::string>(std::string(new_name));
+      if (hit_last) out.sheet_end = std::optional<std::string>(std::string(new_name));
+      return ef::Expr::ref(std::move(out));
+    }
+    if (const auto* qualified = node.as<ef::Expr::SheetName>()) {
+      if (!renamed(qualified->sheet)) return std::nullopt;
+      ef::Expr::SheetName out = *qualified;
+      out.sheet = std::string(new_name);
+      return ef::Expr(std::move(out));
+    }
+    return std::nullopt;
+  };
+  auto changed = ef::transform::rewrite_nodes(expr, ef::CellCoord{}, rewrite);
+  if (!changed) return false;
+  expr = std::move(*changed);
+  return true;
+}
+
+void rename_formula(std::string& text, std::string_view old_name, std::string_view new_name) {
+  auto parsed = parse_formula(text);
+  if (!parsed || !rename_refs(*parsed, old_name, new_name)) return;
+  std::string out = parsed->to_string();
+  const std::size_t equals = out.find_first_not_of('=');
+  text = equals == std::string::npos ? std::string() : out.substr(equals);
+}
+
+bool truthy(const ef::Value& value) {
+  const ef::Value& v = value.scalar();
+  if (const bool* b = v.if_bool()) return *b;
+  if (const double* x = v.if_number()) return *x != 0.0;
+  return false;
+}
+
+}  // namespace model_sheet::rules
