@@ -227,8 +227,8 @@ export class StoreCore {
       else if (rv.height != null) rows.push([rv.row, rowHeightPx(rv.height)]);
     }
     const geometry = {
-      col: new AxisGeometry(colWidthPx(c.format.defaultColWidth), MAX_COLS, cols),
-      row: new AxisGeometry(rowHeightPx(c.format.defaultRowHeight), MAX_ROWS, rows),
+      col: new AxisGeometry(colWidthPx(c.format.defaultColWidth), MAX_COLS, cols, c.hiddenCols),
+      row: new AxisGeometry(rowHeightPx(c.format.defaultRowHeight), MAX_ROWS, rows, c.hiddenRows),
     };
     this.geo.set(sheet, { version: v, geometry });
     return geometry;
@@ -635,7 +635,7 @@ export class StoreCore {
     for (const row of rows) {
       const rv = cache.rows.get(row);
       const key = `${sheet}:${row}`;
-      if (rv?.hidden) continue;
+      if (rv?.hidden || cache.inHiddenRun('rows', row)) continue;
       if (rv?.height != null && !this.autoRows.has(key)) continue;
       let need = 0;
       const cells = new Map(cache.cells.get(row) ?? []);
@@ -702,7 +702,7 @@ export class StoreCore {
     const cache = this.cache(sheet);
     const cmds = [];
     for (let i = a; i <= Math.min(b, a + 999); i++) {
-      const isHidden = axis === 'rows' ? !!cache.rows.get(i)?.hidden : !!cache.cols.get(i)?.hidden;
+      const isHidden = axis === 'rows' ? !!cache.rows.get(i)?.hidden || cache.inHiddenRun('rows', i) : !!cache.cols.get(i)?.hidden || cache.inHiddenRun('cols', i);
       if (!hidden && !isHidden) continue;
       cmds.push(axis === 'rows' ? { type: 'setRowHidden', sheet, row: i, hidden } : { type: 'setColHidden', sheet, col: i, hidden });
     }
@@ -1051,6 +1051,10 @@ export class StoreCore {
     }
     for (const v of region.cols ?? []) cache.putCol(v);
     for (const v of region.rows ?? []) cache.putRow(v);
+    // The reply names every hidden run meeting its lines (none when it has
+    // no member), each whole.
+    cache.putHiddenRuns('rows', region.r0, region.r1, region.hiddenRows ?? []);
+    cache.putHiddenRuns('cols', region.c0, region.c1, region.hiddenCols ?? []);
     const merges = region.merges ?? [];
     if (merges.length > 0 || cache.merges.length > 0) {
       const kept = cache.merges.filter((m) => !rectsOverlap(m, region));
