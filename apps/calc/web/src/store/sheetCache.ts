@@ -107,13 +107,13 @@ export class SheetCache {
   }
 
   putCol(v: ColView): void {
-    if (!v.hidden) this.hiddenCols = cutRuns(this.hiddenCols, v.col, v.col);
+    if (!v.hidden && this.inHiddenRun('cols', v.col)) this.hiddenCols = cutRuns(this.hiddenCols, v.col, v.col);
     if (colIsEmpty(v)) this.cols.delete(v.col);
     else this.cols.set(v.col, v);
   }
 
   putRow(v: RowView): void {
-    if (!v.hidden && !v.filtered) this.hiddenRows = cutRuns(this.hiddenRows, v.row, v.row);
+    if (!v.hidden && !v.filtered && this.inHiddenRun('rows', v.row)) this.hiddenRows = cutRuns(this.hiddenRows, v.row, v.row);
     if (rowIsEmpty(v)) this.rows.delete(v.row);
     else this.rows.set(v.row, v);
   }
