@@ -988,7 +988,10 @@ export class StoreCore {
 
   // ---- block loading ----
 
-  ensureRegion(sheet: SheetId, r0: number, c0: number, r1: number, c1: number): Promise<void> {
+  /** Loads the blocks of a rectangle; with `shownOnly` (what the grid paints)
+   * a block wholly inside a known hidden run is skipped, so a view across a
+   * million hidden rows asks for the blocks of its shown rows only. */
+  ensureRegion(sheet: SheetId, r0: number, c0: number, r1: number, c1: number, shownOnly = false): Promise<void> {
     const R0 = Math.max(0, Math.min(r0, LAST_ROW));
     const R1 = Math.max(R0, Math.min(r1, LAST_ROW));
     const C0 = Math.max(0, Math.min(c0, LAST_COL));
@@ -996,8 +999,23 @@ export class StoreCore {
     this.lastViewport.set(sheet, { r0: R0, c0: C0, r1: R1, c1: C1 });
     const cache = this.cache(sheet);
     const loads: Promise<void>[] = [];
+    const hiddenTo = (axis: 'rows' | 'cols', first: number): number => {
+      if (!shownOnly) return -1;
+      const run = cache.hiddenRunAt(axis, first);
+      return run ? run[1] : -1;
+    };
     for (let br = Math.floor(R0 / BLOCK_ROWS); br <= Math.floor(R1 / BLOCK_ROWS); br++) {
+      const rowEnd = hiddenTo('rows', br * BLOCK_ROWS);
+      if (rowEnd >= br * BLOCK_ROWS + BLOCK_ROWS - 1) {
+        br = Math.floor((rowEnd + 1) / BLOCK_ROWS) - 1;
+        continue;
+      }
       for (let bc = Math.floor(C0 / BLOCK_COLS); bc <= Math.floor(C1 / BLOCK_COLS); bc++) {
+        const colEnd = hiddenTo('cols', bc * BLOCK_COLS);
+        if (colEnd >= bc * BLOCK_COLS + BLOCK_COLS - 1) {
+          bc = Math.floor((colEnd + 1) / BLOCK_COLS) - 1;
+          continue;
+        }
         if (cache.loaded.has(blockKey(br, bc))) continue;
         const key = `${sheet}:${br}:${bc}`;
         let entry = this.inflight.get(key);

@@ -134,8 +134,8 @@ export class SheetCache {
     else this.hiddenCols = kept;
   }
 
-  /** Whether line i lies in a known hidden run. */
-  inHiddenRun(axis: 'rows' | 'cols', i: number): boolean {
+  /** The known hidden run holding line i, or null. */
+  hiddenRunAt(axis: 'rows' | 'cols', i: number): [number, number] | null {
     const runs = axis === 'rows' ? this.hiddenRows : this.hiddenCols;
     let lo = 0;
     let hi = runs.length - 1;
@@ -143,9 +143,14 @@ export class SheetCache {
       const mid = (lo + hi) >> 1;
       if (runs[mid][1] < i) lo = mid + 1;
       else if (runs[mid][0] > i) hi = mid - 1;
-      else return true;
+      else return runs[mid];
     }
-    return false;
+    return null;
+  }
+
+  /** Whether line i lies in a known hidden run. */
+  inHiddenRun(axis: 'rows' | 'cols', i: number): boolean {
+    return this.hiddenRunAt(axis, i) !== null;
   }
 
   /** Removes every cell (and spill entry) inside the rectangle, walking the
