@@ -417,4 +417,17 @@ describe('hidden runs from snapshots', () => {
     store.applySnapshot(snap(64, 127, { hiddenRows: [[1, 499999]] }));
     expect(store.cache(1).hiddenRows).toEqual([[1, 499999], [500001, 999935]]);
   });
+
+  it('the grid asks for the blocks of shown rows only, whatever the run between them', async () => {
+    const { store, sent } = setup();
+    store.setInfo(info(sheets('A')));
+    store.applySnapshot(snap(0, 63, { hiddenRows: [[1, 999999]] }));
+    store.cache(1).loaded.add('0:0');
+    await store.ensureRegion(1, 0, 0, 1000030, 10, true);
+    expect(sent.filter((r) => r.type === 'snapshot').map((r) => r.r0)).toEqual([1000000]);
+    // without the flag (copies, exports) every block is read
+    sent.length = 0;
+    await store.ensureRegion(1, 0, 0, 300, 10);
+    expect(sent.filter((r) => r.type === 'snapshot').map((r) => r.r0)).toEqual([64, 128, 192, 256]);
+  });
 });
