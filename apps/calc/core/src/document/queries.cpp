@@ -118,6 +118,39 @@ WorkbookInfo CalcDocument::info() const {
   return out;
 }
 
+namespace {
+
+// The runs of hidden lines that meet [first, last], each followed past the
+// ends over the stored line records (consecutive indexes, all hidden), so
+// the cost follows the records, never the indexes between them.
+template <class Lines, class Hidden>
+std::vector<std::array<std::uint32_t, 2>> hidden_runs(const Lines& lines, std::uint32_t first, std::uint32_t last,
+                                                      Hidden hidden) {
+  std::vector<std::array<std::uint32_t, 2>> out;
+  auto it = lines.lower_bound(first);
+  while (it != lines.end() && it->first <= last) {
+    if (!hidden(it->second)) {
+      ++it;
+      continue;
+    }
+    std::uint32_t start = it->first;
+    if (out.empty()) {
+      // The run may begin before the rectangle.
+      for (auto back = it; back != lines.begin();) {
+        --back;
+        if (back->first + 1 != start || !hidden(back->second)) break;
+        start = back->first;
+      }
+    }
+    std::uint32_t end = it->first;
+    for (++it; it != lines.end() && it->first == end + 1 && hidden(it->second); ++it) end = it->first;
+    out.push_back({start, end});
+  }
+  return out;
+}
+
+}  // namespace
+
 std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot_to_write(SheetId sheet, std::uint32_t r0,
                                                                          std::uint32_t c0, std::uint32_t r1,
                                                                          std::uint32_t c1) const {
@@ -154,6 +187,9 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot_to_write(SheetId
     const model_sheet::RowInfo& r = it->second;
     out.rows.push_back(RowView{it->first, r.height, r.hidden, r.style, r.filtered, r.outline_level, r.collapsed});
   }
+  out.hidden_rows = hidden_runs(workbook.rows(sheet), r0, r1,
+                                [](const model_sheet::RowInfo& r) { return r.hidden || r.filtered; });
+  out.hidden_cols = hidden_runs(workbook.cols(sheet), c0, c1, [](const model_sheet::ColInfo& c) { return c.hidden; });
   out.format = workbook.sheet_format(sheet);
   for (const model_sheet::MergeRect& m : workbook.merges(sheet)) {
     if (overlaps(m, r0, c0, r1, c1)) out.merges.push_back(m);

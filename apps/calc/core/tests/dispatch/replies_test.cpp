@@ -183,6 +183,59 @@ TEST(DispatchReplies, SnapshotBlocksWriteTheViewsOfTheDocument) {
   check_blocks();
 }
 
+// A snapshot lists the hidden runs of rows and columns that meet its
+// rectangle, each whole: a block inside a long run, or at its edge, learns
+// the run's first and last line, so the page needs no block per 64 rows.
+TEST(DispatchReplies, SnapshotListsWholeHiddenRuns) {
+  CalcHost host = fresh_host();
+  auto apply = [&](const std::string& command) {
+    const std::string reply = dispatch(host, R"({"type":"apply","command":)" + command + "}");
+    ASSERT_TRUE(reply.starts_with(R"({"ok":)")) << reply;
+  };
+  std::vector<std::uint32_t> hidden_rows = {0, 5, 6, 300};
+  for (std::uint32_t r = 60; r <= 140; ++r) hidden_rows.push_back(r);
+  for (std::uint32_t r : hidden_rows) {
+    apply(R"({"type":"setRowHidden","sheet":0,"row":)" + std::to_string(r) + R"(,"hidden":true})");
+  }
+  // A row of its own height between runs and beside one is no hidden line.
+  apply(R"({"type":"setRowHeight","sheet":0,"row":7,"height":30})");
+  apply(R"({"type":"setRowHeight","sheet":0,"row":141,"height":30})");
+  for (std::uint32_t c : {2u, 3u, 40u}) {
+    apply(R"({"type":"setColHidden","sheet":0,"col":)" + std::to_string(c) + R"(,"hidden":true})");
+  }
+  struct Case {
+    std::uint32_t r0, c0, r1, c1;
+    const char* rows;  // the reply's "hiddenRows", or "" when it has none
+    const char* cols;
+  };
+  const Case cases[] = {
+      {0, 0, 63, 31, "[[0,0],[5,6],[60,140]]", "[[2,3]]"},
+      {64, 0, 127, 31, "[[60,140]]", "[[2,3]]"},
+      {100, 3, 100, 3, "[[60,140]]", "[[2,3]]"},
+      {140, 32, 299, 63, "[[60,140]]", "[[40,40]]"},
+      {141, 4, 299, 39, "", ""},
+      {290, 0, 1048575, 1, "[[300,300]]", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string reply = dispatch(host, R"({"type":"snapshot","sheet":0,"r0":)" + std::to_string(c.r0) +
+                                                 R"(,"c0":)" + std::to_string(c.c0) + R"(,"r1":)" +
+                                                 std::to_string(c.r1) + R"(,"c1":)" + std::to_string(c.c1) + "}");
+    const codec::json::Value v = parsed(reply);
+    const codec::json::Value* snap = v.find("ok") ? v.find("ok")->find("snapshot") : nullptr;
+    ASSERT_TRUE(snap) << reply;
+    auto text_of = [&](const char* name) {
+      const codec::json::Value* member = snap->find(name);
+      if (!member) return std::string();
+      std::string out;
+      codec::json::Writer w(out);
+      w.value(*member);
+      return out;
+    };
+    EXPECT_EQ(text_of("hiddenRows"), c.rows) << c.r0 << ".." << c.r1;
+    EXPECT_EQ(text_of("hiddenCols"), c.cols) << c.c0 << ".." << c.c1;
+  }
+}
+
 // Every reply is one object with exactly one member; an error holds exactly
 // a code and a message, in that order, both strings.
 TEST(DispatchReplies, ErrorsHoldCodeThenMessage) {

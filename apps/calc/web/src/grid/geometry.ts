@@ -20,81 +20,106 @@ export function pxToRowPoints(px: number): number {
 }
 
 export class AxisGeometry {
-  private readonly idx: number[];
-  private readonly sz: number[];
-  /** pre[k]: the sum of (size - default) over the overrides before k. */
+  /** Spans of indexes with one size of their own, [first[k], last[k]], in
+   * order and apart; a run of hidden indexes is one span of size 0. */
+  private readonly first: number[] = [];
+  private readonly last: number[] = [];
+  private readonly sz: number[] = [];
+  /** pre[k]: the sum of (size - default) over the indexes of the spans before k. */
   private readonly pre: number[];
-  /** For a hidden override k: the first and last index of the run of
-   * consecutive hidden indexes it belongs to, so walks jump a run at once. */
-  private readonly runFirst: number[];
-  private readonly runLast: number[];
 
+  /** `overrides` are single indexes with their size (the last one of an
+   * index wins); `hiddenRuns` are [first, last] runs of hidden indexes, which
+   * win over the single overrides inside them. */
   constructor(
     readonly defaultSize: number,
     readonly count: number,
     overrides: Iterable<[number, number]> = [],
+    hiddenRuns: Iterable<[number, number]> = [],
   ) {
-    const list = [...overrides].filter(([i]) => i >= 0 && i < count).sort((a, b) => a[0] - b[0]);
-    this.idx = [];
-    this.sz = [];
-    // The last override of an index wins; one that ends at the default size
-    // is no override.
+    const runs = [...hiddenRuns]
+      .map(([a, b]): [number, number] => [Math.max(0, a), Math.min(count - 1, b)])
+      .filter(([a, b]) => a <= b)
+      .sort((x, y) => x[0] - y[0]);
+    const merged: [number, number][] = [];
+    for (const [a, b] of runs) {
+      const top = merged[merged.length - 1];
+      if (top && a <= top[1] + 1) top[1] = Math.max(top[1], b);
+      else merged.push([a, b]);
+    }
+    const inRun = (i: number): boolean => {
+      let lo = 0;
+      let hi = merged.length - 1;
+      while (lo <= hi) {
+        const mid = (lo + hi) >> 1;
+        if (merged[mid][1] < i) lo = mid + 1;
+        else if (merged[mid][0] > i) hi = mid - 1;
+        else return true;
+      }
+      return false;
+    };
+    const list = [...overrides].filter(([i]) => i >= 0 && i < count && !inRun(i)).sort((a, b) => a[0] - b[0]);
+    const singles: [number, number][] = [];
     for (const [i, s] of list) {
       const size = Math.max(0, s);
-      if (this.idx.length && this.idx[this.idx.length - 1] === i) this.sz[this.sz.length - 1] = size;
+      const top = singles[singles.length - 1];
+      if (top && top[0] === i) top[1] = size;
+      else singles.push([i, size]);
+    }
+    // Both lists in index order, one span each; an override that ends at
+    // the default size is none, and touching hidden spans join.
+    const push = (a: number, b: number, size: number): void => {
+      if (size === defaultSize) return;
+      const n = this.first.length;
+      if (n && size === 0 && this.sz[n - 1] === 0 && this.last[n - 1] + 1 === a) this.last[n - 1] = b;
       else {
-        this.idx.push(i);
+        this.first.push(a);
+        this.last.push(b);
         this.sz.push(size);
       }
+    };
+    let m = 0;
+    for (const [i, size] of singles) {
+      while (m < merged.length && merged[m][0] < i) push(merged[m][0], merged[m][1], 0), m++;
+      push(i, i, size);
     }
-    let kept = 0;
-    for (let k = 0; k < this.idx.length; k++) {
-      if (this.sz[k] === defaultSize) continue;
-      this.idx[kept] = this.idx[k];
-      this.sz[kept++] = this.sz[k];
-    }
-    this.idx.length = kept;
-    this.sz.length = kept;
-    this.pre = new Array(this.idx.length + 1);
+    for (; m < merged.length; m++) push(merged[m][0], merged[m][1], 0);
+    const n = this.first.length;
+    this.pre = new Array(n + 1);
     this.pre[0] = 0;
-    for (let k = 0; k < this.idx.length; k++) this.pre[k + 1] = this.pre[k] + this.sz[k] - defaultSize;
-    const n = this.idx.length;
-    this.runFirst = new Array(n);
-    this.runLast = new Array(n);
-    for (let k = 0; k < n; k++) {
-      const joins = k > 0 && this.sz[k - 1] === 0 && this.idx[k - 1] === this.idx[k] - 1;
-      this.runFirst[k] = this.sz[k] === 0 && joins ? this.runFirst[k - 1] : this.idx[k];
-    }
-    for (let k = n - 1; k >= 0; k--) {
-      const joins = k < n - 1 && this.sz[k + 1] === 0 && this.idx[k + 1] === this.idx[k] + 1;
-      this.runLast[k] = this.sz[k] === 0 && joins ? this.runLast[k + 1] : this.idx[k];
-    }
+    for (let k = 0; k < n; k++) this.pre[k + 1] = this.pre[k] + (this.last[k] - this.first[k] + 1) * (this.sz[k] - defaultSize);
   }
 
-  /** The run of hidden indexes holding i, or null when i is shown. With a
-   * default size of 0 every index between two overrides is hidden. */
-  private hiddenRun(i: number): [number, number] | null {
-    const k = this.before(i);
-    if (k < this.idx.length && this.idx[k] === i) return this.sz[k] === 0 ? [this.runFirst[k], this.runLast[k]] : null;
-    if (this.defaultSize > 0) return null;
-    return [k > 0 ? this.idx[k - 1] + 1 : 0, k < this.idx.length ? this.idx[k] - 1 : this.count - 1];
-  }
-
-  /** Number of overrides strictly before index i. */
+  /** Number of spans that end before index i; the span at that place holds i when it starts at or before i. */
   private before(i: number): number {
     let lo = 0;
-    let hi = this.idx.length;
+    let hi = this.last.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (this.idx[mid] < i) lo = mid + 1;
+      if (this.last[mid] < i) lo = mid + 1;
       else hi = mid;
     }
     return lo;
   }
 
-  size(i: number): number {
+  /** The span holding i, or -1. */
+  private spanOf(i: number): number {
     const k = this.before(i);
-    return k < this.idx.length && this.idx[k] === i ? this.sz[k] : this.defaultSize;
+    return k < this.first.length && this.first[k] <= i ? k : -1;
+  }
+
+  /** The run of hidden indexes holding i, or null when i is shown. With a
+   * default size of 0 every index between two spans is hidden. */
+  private hiddenRun(i: number): [number, number] | null {
+    const k = this.before(i);
+    if (k < this.first.length && this.first[k] <= i) return this.sz[k] === 0 ? [this.first[k], this.last[k]] : null;
+    if (this.defaultSize > 0) return null;
+    return [k > 0 ? this.last[k - 1] + 1 : 0, k < this.first.length ? this.first[k] - 1 : this.count - 1];
+  }
+
+  size(i: number): number {
+    const k = this.spanOf(i);
+    return k >= 0 ? this.sz[k] : this.defaultSize;
   }
 
   hidden(i: number): boolean {
@@ -104,7 +129,9 @@ export class AxisGeometry {
   /** Pixel start of index i (i may equal count: the total length). */
   offset(i: number): number {
     const c = Math.max(0, Math.min(i, this.count));
-    return c * this.defaultSize + this.pre[this.before(c)];
+    const k = this.before(c);
+    const inside = k < this.first.length && this.first[k] <= c ? (c - this.first[k]) * (this.sz[k] - this.defaultSize) : 0;
+    return c * this.defaultSize + this.pre[k] + inside;
   }
 
   get total(): number {
@@ -116,13 +143,13 @@ export class AxisGeometry {
   indexAt(px: number): number {
     if (px <= 0) return this.firstVisible(0);
     if (px >= this.total) return this.lastVisible(this.count - 1);
-    // Largest override k whose start is <= px.
+    // Last span k whose start is <= px.
     let lo = 0;
-    let hi = this.idx.length - 1;
+    let hi = this.first.length - 1;
     let k = -1;
     while (lo <= hi) {
       const mid = (lo + hi) >> 1;
-      const start = this.idx[mid] * this.defaultSize + this.pre[mid];
+      const start = this.first[mid] * this.defaultSize + this.pre[mid];
       if (start <= px) {
         k = mid;
         lo = mid + 1;
@@ -131,10 +158,11 @@ export class AxisGeometry {
     let base = 0;
     let baseOffset = 0;
     if (k >= 0) {
-      const start = this.idx[k] * this.defaultSize + this.pre[k];
-      if (px < start + this.sz[k]) return this.idx[k];
-      base = this.idx[k] + 1;
-      baseOffset = start + this.sz[k];
+      const start = this.first[k] * this.defaultSize + this.pre[k];
+      const length = (this.last[k] - this.first[k] + 1) * this.sz[k];
+      if (px < start + length) return this.first[k] + Math.floor((px - start) / this.sz[k]);
+      base = this.last[k] + 1;
+      baseOffset = start + length;
     }
     const i = base + Math.floor((px - baseOffset) / this.defaultSize);
     return Math.min(i, this.count - 1);

@@ -149,6 +149,9 @@ export interface RegionSnapshot extends Rect {
   charts?: unknown[];
   sparklines?: unknown[];
   pivots?: unknown[];
+  /** Whole runs of hidden (or filtered) rows and of hidden columns that meet the rectangle, [first, last]. */
+  hiddenRows?: [number, number][];
+  hiddenCols?: [number, number][];
 }
 
 export interface CalcPatch {

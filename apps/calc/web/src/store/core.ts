@@ -227,8 +227,8 @@ export class StoreCore {
       else if (rv.height != null) rows.push([rv.row, rowHeightPx(rv.height)]);
     }
     const geometry = {
-      col: new AxisGeometry(colWidthPx(c.format.defaultColWidth), MAX_COLS, cols),
-      row: new AxisGeometry(rowHeightPx(c.format.defaultRowHeight), MAX_ROWS, rows),
+      col: new AxisGeometry(colWidthPx(c.format.defaultColWidth), MAX_COLS, cols, c.hiddenCols),
+      row: new AxisGeometry(rowHeightPx(c.format.defaultRowHeight), MAX_ROWS, rows, c.hiddenRows),
     };
     this.geo.set(sheet, { version: v, geometry });
     return geometry;
@@ -635,7 +635,7 @@ export class StoreCore {
     for (const row of rows) {
       const rv = cache.rows.get(row);
       const key = `${sheet}:${row}`;
-      if (rv?.hidden) continue;
+      if (rv?.hidden || cache.inHiddenRun('rows', row)) continue;
       if (rv?.height != null && !this.autoRows.has(key)) continue;
       let need = 0;
       const cells = new Map(cache.cells.get(row) ?? []);
@@ -702,7 +702,7 @@ export class StoreCore {
     const cache = this.cache(sheet);
     const cmds = [];
     for (let i = a; i <= Math.min(b, a + 999); i++) {
-      const isHidden = axis === 'rows' ? !!cache.rows.get(i)?.hidden : !!cache.cols.get(i)?.hidden;
+      const isHidden = axis === 'rows' ? !!cache.rows.get(i)?.hidden || cache.inHiddenRun('rows', i) : !!cache.cols.get(i)?.hidden || cache.inHiddenRun('cols', i);
       if (!hidden && !isHidden) continue;
       cmds.push(axis === 'rows' ? { type: 'setRowHidden', sheet, row: i, hidden } : { type: 'setColHidden', sheet, col: i, hidden });
     }
@@ -988,7 +988,10 @@ export class StoreCore {
 
   // ---- block loading ----
 
-  ensureRegion(sheet: SheetId, r0: number, c0: number, r1: number, c1: number): Promise<void> {
+  /** Loads the blocks of a rectangle; with `shownOnly` (what the grid paints)
+   * a block wholly inside a known hidden run is skipped, so a view across a
+   * million hidden rows asks for the blocks of its shown rows only. */
+  ensureRegion(sheet: SheetId, r0: number, c0: number, r1: number, c1: number, shownOnly = false): Promise<void> {
     const R0 = Math.max(0, Math.min(r0, LAST_ROW));
     const R1 = Math.max(R0, Math.min(r1, LAST_ROW));
     const C0 = Math.max(0, Math.min(c0, LAST_COL));
@@ -996,8 +999,23 @@ export class StoreCore {
     this.lastViewport.set(sheet, { r0: R0, c0: C0, r1: R1, c1: C1 });
     const cache = this.cache(sheet);
     const loads: Promise<void>[] = [];
+    const hiddenTo = (axis: 'rows' | 'cols', first: number): number => {
+      if (!shownOnly) return -1;
+      const run = cache.hiddenRunAt(axis, first);
+      return run ? run[1] : -1;
+    };
     for (let br = Math.floor(R0 / BLOCK_ROWS); br <= Math.floor(R1 / BLOCK_ROWS); br++) {
+      const rowEnd = hiddenTo('rows', br * BLOCK_ROWS);
+      if (rowEnd >= br * BLOCK_ROWS + BLOCK_ROWS - 1) {
+        br = Math.floor((rowEnd + 1) / BLOCK_ROWS) - 1;
+        continue;
+      }
       for (let bc = Math.floor(C0 / BLOCK_COLS); bc <= Math.floor(C1 / BLOCK_COLS); bc++) {
+        const colEnd = hiddenTo('cols', bc * BLOCK_COLS);
+        if (colEnd >= bc * BLOCK_COLS + BLOCK_COLS - 1) {
+          bc = Math.floor((colEnd + 1) / BLOCK_COLS) - 1;
+          continue;
+        }
         if (cache.loaded.has(blockKey(br, bc))) continue;
         const key = `${sheet}:${br}:${bc}`;
         let entry = this.inflight.get(key);
@@ -1051,6 +1069,10 @@ export class StoreCore {
     }
     for (const v of region.cols ?? []) cache.putCol(v);
     for (const v of region.rows ?? []) cache.putRow(v);
+    // The reply names every hidden run meeting its lines (none when it has
+    // no member), each whole.
+    cache.putHiddenRuns('rows', region.r0, region.r1, region.hiddenRows ?? []);
+    cache.putHiddenRuns('cols', region.c0, region.c1, region.hiddenCols ?? []);
     const merges = region.merges ?? [];
     if (merges.length > 0 || cache.merges.length > 0) {
       const kept = cache.merges.filter((m) => !rectsOverlap(m, region));

@@ -46,6 +46,20 @@ export function inRect(r: Rect, row: number, col: number): boolean {
   return row >= r.r0 && row <= r.r1 && col >= r.c0 && col <= r.c1;
 }
 
+/** The runs with the lines a..b taken out (a run across them is split). */
+export function cutRuns(runs: [number, number][], a: number, b: number): [number, number][] {
+  if (!runs.some(([x, y]) => x <= b && y >= a)) return runs;
+  const out: [number, number][] = [];
+  for (const [x, y] of runs) {
+    if (y < a || x > b) out.push([x, y]);
+    else {
+      if (x < a) out.push([x, a - 1]);
+      if (y > b) out.push([b + 1, y]);
+    }
+  }
+  return out;
+}
+
 export class SheetCache {
   cells = new Map<number, Map<number, CellView>>();
   cols = new Map<number, ColView>();
@@ -56,6 +70,11 @@ export class SheetCache {
   spills = new Map<number, CellView>();
   cf = new Map<number, unknown>();
   validations: { ranges: Rect[]; [key: string]: unknown }[] = [];
+  /** Runs of hidden (or filtered) rows and of hidden columns, [first, last],
+   * in order and apart: what snapshots report of whole runs, also past the
+   * blocks loaded, kept current by the row and column views that follow. */
+  hiddenRows: [number, number][] = [];
+  hiddenCols: [number, number][] = [];
 
   cell(row: number, col: number): CellView | undefined {
     return this.cells.get(row)?.get(col);
@@ -88,13 +107,50 @@ export class SheetCache {
   }
 
   putCol(v: ColView): void {
+    if (!v.hidden && this.inHiddenRun('cols', v.col)) this.hiddenCols = cutRuns(this.hiddenCols, v.col, v.col);
     if (colIsEmpty(v)) this.cols.delete(v.col);
     else this.cols.set(v.col, v);
   }
 
   putRow(v: RowView): void {
+    if (!v.hidden && !v.filtered && this.inHiddenRun('rows', v.row)) this.hiddenRows = cutRuns(this.hiddenRows, v.row, v.row);
     if (rowIsEmpty(v)) this.rows.delete(v.row);
     else this.rows.set(v.row, v);
+  }
+
+  /** Takes a snapshot's whole hidden runs for the lines first..last: they
+   * replace what was known of that stretch and of the runs themselves. */
+  putHiddenRuns(axis: 'rows' | 'cols', first: number, last: number, runs: [number, number][]): void {
+    let lo = first;
+    let hi = last;
+    for (const [a, b] of runs) {
+      lo = Math.min(lo, a);
+      hi = Math.max(hi, b);
+    }
+    let kept = cutRuns(axis === 'rows' ? this.hiddenRows : this.hiddenCols, lo, hi);
+    for (const [a, b] of runs) if (a <= b) kept.push([a, b]);
+    kept = kept.sort((x, y) => x[0] - y[0]);
+    if (axis === 'rows') this.hiddenRows = kept;
+    else this.hiddenCols = kept;
+  }
+
+  /** The known hidden run holding line i, or null. */
+  hiddenRunAt(axis: 'rows' | 'cols', i: number): [number, number] | null {
+    const runs = axis === 'rows' ? this.hiddenRows : this.hiddenCols;
+    let lo = 0;
+    let hi = runs.length - 1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (runs[mid][1] < i) lo = mid + 1;
+      else if (runs[mid][0] > i) hi = mid - 1;
+      else return runs[mid];
+    }
+    return null;
+  }
+
+  /** Whether line i lies in a known hidden run. */
+  inHiddenRun(axis: 'rows' | 'cols', i: number): boolean {
+    return this.hiddenRunAt(axis, i) !== null;
   }
 
   /** Removes every cell (and spill entry) inside the rectangle, walking the

@@ -262,7 +262,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         const c1 = geo.col.indexAt(cs.scroll + cs.size - 1);
         const r0 = geo.row.indexAt(rs.scroll);
         const r1 = geo.row.indexAt(rs.scroll + rs.size - 1);
-        void store.ensureRegion(sheet, Math.max(0, r0 - 8), Math.max(0, c0 - 2), Math.min(LAST_ROW, r1 + 8), Math.min(LAST_COL, c1 + 2));
+        void store.ensureRegion(sheet, Math.max(0, r0 - 8), Math.max(0, c0 - 2), Math.min(LAST_ROW, r1 + 8), Math.min(LAST_COL, c1 + 2), true);
         const ops = paintPane({
           viewport: { scrollX: cs.scroll, scrollY: rs.scroll, width: cs.size, height: rs.size },
           cols: geo.col,

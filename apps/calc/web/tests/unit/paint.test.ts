@@ -388,3 +388,40 @@ describe('row headers', () => {
     [1048576, 68],
   ])('row %d needs a header of %d px', (row, want) => expect(rowHeaderWidth(row, (t) => t.length * 8)).toBe(want));
 });
+
+describe('axis geometry from hidden runs', () => {
+  // Runs (overlapping, touching, with single overrides inside and beside
+  // them) against the same axis given one override per index.
+  it('answers as the same axis given index by index', () => {
+    let seed = 777;
+    const rand = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 40; round++) {
+      const count = 120;
+      const runs: [number, number][] = Array.from({ length: rand(5) }, () => {
+        const a = rand(count + 10) - 5;
+        return [a, a + rand(30)] as [number, number];
+      });
+      const singles: [number, number][] = Array.from({ length: rand(12) }, () => [rand(count), [0, 20, 35, 50][rand(4)]] as [number, number]);
+      const byRuns = new AxisGeometry(20, count, singles, runs);
+      const hiddenIdx = new Set<number>();
+      for (const [a, b] of runs) for (let i = Math.max(0, a); i <= Math.min(count - 1, b); i++) hiddenIdx.add(i);
+      const byIndex = new AxisGeometry(20, count, [...singles.filter(([i]) => !hiddenIdx.has(i)), ...[...hiddenIdx].map((i) => [i, 0] as [number, number])]);
+      for (let i = 0; i <= count; i++) {
+        expect(byRuns.offset(i)).toBe(byIndex.offset(i));
+        if (i === count) break;
+        expect([byRuns.size(i), byRuns.step(i, 1), byRuns.step(i, -1), byRuns.firstVisible(i), byRuns.lastVisible(i)]).toEqual([
+          byIndex.size(i), byIndex.step(i, 1), byIndex.step(i, -1), byIndex.firstVisible(i), byIndex.lastVisible(i),
+        ]);
+      }
+      for (let px = -3; px <= byIndex.total + 3; px += 7) expect(byRuns.indexAt(px)).toBe(byIndex.indexAt(px));
+    }
+  });
+
+  it('a run of a million rows is one entry: built and crossed at once', () => {
+    const g = new AxisGeometry(20, 1048576, [[0, 30]], [[1, 999999]]);
+    expect([g.step(0, 1), g.offset(1000000), g.indexAt(30), g.lastVisible(999999), g.total]).toEqual([1000000, 30, 1000000, 0, 30 + 48576 * 20]);
+  });
+});

@@ -388,3 +388,46 @@ describe('splitting', () => {
     expect(sent.at(-1)?.command).toEqual({ type: 'setSheetView', sheet: 1, patch: { splitX: 0, splitY: 0 } });
   });
 });
+
+describe('hidden runs from snapshots', () => {
+  const snap = (r0: number, r1: number, more: Record<string, unknown> = {}) => ({
+    sheet: 1, r0, c0: 0, r1, c1: 31, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [], ...more,
+  });
+
+  it('one block names a whole run past it; patches and later blocks keep the runs current', () => {
+    const { store } = setup();
+    store.setInfo(info(sheets('A')));
+    // rows 2..1,000,000 hidden (0-based 1..999999), column C hidden: learnt from the first block alone
+    store.applySnapshot(snap(0, 63, { rows: [{ row: 1, hidden: true }], hiddenRows: [[1, 999999]], hiddenCols: [[2, 2]] }));
+    let g = store.geometry(1);
+    expect(g.row.step(0, 1)).toBe(1000000);
+    expect(g.row.step(1000000, -1)).toBe(0);
+    expect(g.row.offset(1000000)).toBe(20);
+    expect(g.col.step(1, 1)).toBe(3);
+    // showing one row inside the run splits it
+    store.applyPatch({ rows: [{ sheet: 1, rows: [{ row: 500000 }] }] });
+    g = store.geometry(1);
+    expect([g.row.step(0, 1), g.row.step(500000, 1), g.row.offset(500001)]).toEqual([500000, 1000000, 40]);
+    // a later block without runs says the stretch it covers is shown
+    store.applySnapshot(snap(999936, 999999));
+    g = store.geometry(1);
+    expect([g.row.step(500000, 1), g.row.hidden(999935), g.row.hidden(999936)]).toEqual([999936, true, false]);
+    expect(store.cache(1).hiddenRows).toEqual([[1, 499999], [500001, 999935]]);
+    // a block inside a run reports it whole again
+    store.applySnapshot(snap(64, 127, { hiddenRows: [[1, 499999]] }));
+    expect(store.cache(1).hiddenRows).toEqual([[1, 499999], [500001, 999935]]);
+  });
+
+  it('the grid asks for the blocks of shown rows only, whatever the run between them', async () => {
+    const { store, sent } = setup();
+    store.setInfo(info(sheets('A')));
+    store.applySnapshot(snap(0, 63, { hiddenRows: [[1, 999999]] }));
+    store.cache(1).loaded.add('0:0');
+    await store.ensureRegion(1, 0, 0, 1000030, 10, true);
+    expect(sent.filter((r) => r.type === 'snapshot').map((r) => r.r0)).toEqual([1000000]);
+    // without the flag (copies, exports) every block is read
+    sent.length = 0;
+    await store.ensureRegion(1, 0, 0, 300, 10);
+    expect(sent.filter((r) => r.type === 'snapshot').map((r) => r.r0)).toEqual([64, 128, 192, 256]);
+  });
+});

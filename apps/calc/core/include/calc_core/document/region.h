@@ -3,6 +3,7 @@
 // state), with their JSON forms.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,12 @@ struct RegionSnapshot {
   std::vector<model_sheet::ChartObject> charts;
   std::vector<PivotSummary> pivots;
   std::vector<SparklineGroupView> sparklines;
+  // The runs of hidden (or filtered) rows and of hidden columns that meet
+  // the rectangle, as [first, last] pairs, each whole even where it reaches
+  // past the rectangle: a page learns a long hidden run from one block
+  // instead of from every block the run covers.
+  std::vector<std::array<std::uint32_t, 2>> hidden_rows;
+  std::vector<std::array<std::uint32_t, 2>> hidden_cols;
 
   static constexpr auto json = [] {
     using namespace codec::json;
@@ -69,7 +76,9 @@ struct RegionSnapshot {
                    defaulted("merges", &R::merges).skip_if_empty(), defaulted("cf", &R::cf).skip_if_empty(),
                    defaulted("validations", &R::validations).skip_if_empty(),
                    defaulted("charts", &R::charts).skip_if_empty(), defaulted("pivots", &R::pivots).skip_if_empty(),
-                   defaulted("sparklines", &R::sparklines).skip_if_empty());
+                   defaulted("sparklines", &R::sparklines).skip_if_empty(),
+                   defaulted("hiddenRows", &R::hidden_rows).skip_if_empty(),
+                   defaulted("hiddenCols", &R::hidden_cols).skip_if_empty());
   }();
 };
 
