@@ -46,13 +46,7 @@ std::string_view limit_failure(const CfKind& kind) {
 }  // namespace
 
 std::expected<void, Error> CfRule::check() {
-  if (ranges.empty()) return invalid("a rule needs at least one range");
-  for (engine_formula::CellRect& r : ranges) {
-    if (r.r0 > r.r1) std::swap(r.r0, r.r1);
-    if (r.c0 > r.c1) std::swap(r.c0, r.c1);
-    if (r.r1 > engine_formula::LAST_ROW || r.c1 > engine_formula::LAST_COL)
-      return std::unexpected(Error::of(Error::Kind::InvalidRange));
-  }
+  if (auto s = rules::check_ranges(ranges); !s) return s;
   if (auto s = rules::check_formulas(kind); !s) return s;
   if (const std::string_view m = limit_failure(kind); !m.empty()) return invalid(std::string(m));
   return {};

@@ -101,6 +101,17 @@ std::expected<ef::Expr, Error> parse_formula(std::string_view text) {
                          fmt::format("formula {}: {}", quoted(text), parsed.error().to_string())));
 }
 
+std::expected<void, Error> check_ranges(std::vector<ef::CellRect>& ranges) {
+  if (ranges.empty())
+    return std::unexpected(Error::with_detail(Error::Kind::InvalidRule, "a rule needs at least one range"));
+  for (ef::CellRect& r : ranges) {
+    if (r.r0 > r.r1) std::swap(r.r0, r.r1);
+    if (r.c0 > r.c1) std::swap(r.c0, r.c1);
+    if (r.r1 > ef::LAST_ROW || r.c1 > ef::LAST_COL) return std::unexpected(Error::of(Error::Kind::InvalidRange));
+  }
+  return {};
+}
+
 std::expected<void, Error> check_formula(std::string& text) {
   const std::string_view normal = ef::value::trim_unicode(without_equals(text));
   if (normal.size() != text.size()) text = std::string(normal);

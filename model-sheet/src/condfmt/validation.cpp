@@ -40,13 +40,7 @@ constexpr auto kResultMembers = [] {
 }  // namespace
 
 std::expected<void, Error> DataValidation::check() {
-  if (ranges.empty()) return invalid("a rule needs at least one range");
-  for (engine_formula::CellRect& r : ranges) {
-    if (r.r0 > r.r1) std::swap(r.r0, r.r1);
-    if (r.c0 > r.c1) std::swap(r.c0, r.c1);
-    if (r.r1 > engine_formula::LAST_ROW || r.c1 > engine_formula::LAST_COL)
-      return std::unexpected(Error::of(Error::Kind::InvalidRange));
-  }
+  if (auto s = rules::check_ranges(ranges); !s) return s;
   if (auto s = rules::check_formulas(kind); !s) return s;
   if (wrong_formula_count(kind)) return invalid("wrong number of formulas");
   return {};

@@ -9,9 +9,11 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/parser/structural.h"
+#include "engine_formula/value/coord.h"
 #include "engine_formula/value/value.h"
 #include "model_sheet/workbook/error.h"
 
@@ -25,6 +27,10 @@ namespace model_sheet::rules {
 
 // Trims the text, drops one leading "=", trims again, and parses it.
 [[nodiscard]] std::expected<void, Error> check_formula(std::string& text);
+
+// The ranges of a rule or a validation: at least one ("invalid rule"), each
+// with its corners put in order in place and inside the grid ("invalid range").
+[[nodiscard]] std::expected<void, Error> check_ranges(std::vector<engine_formula::CellRect>& ranges);
 
 // check_formula on each formula text of `rule` (a CfKind or ValidationKind)
 // in order, stopping at the first failure: texts before it and the failing
