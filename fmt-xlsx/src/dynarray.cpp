@@ -318,35 +318,19 @@ std::string metadata_xml(bool dynamic_arrays, bool calc_errors) {
   out.start("metadata", ns);
   const std::string types = std::to_string((dynamic_arrays ? 1 : 0) + (calc_errors ? 1 : 0));
   out.start("metadataTypes", {{"count", types}});
-  if (dynamic_arrays) {
-    out.empty("metadataType", {{"name", "XLDAPR"},
-                               {"minSupportedVersion", "120000"},
-                               {"copy", "1"},
-                               {"pasteAll", "1"},
-                               {"pasteValues", "1"},
-                               {"merge", "1"},
-                               {"splitFirst", "1"},
-                               {"rowColShift", "1"},
-                               {"clearFormats", "1"},
-                               {"clearComments", "1"},
-                               {"assign", "1"},
-                               {"coerce", "1"},
-                               {"cellMeta", "1"}});
-  }
-  if (calc_errors) {
-    out.empty("metadataType", {{"name", "XLRICHVALUE"},
-                               {"minSupportedVersion", "120000"},
-                               {"copy", "1"},
-                               {"pasteAll", "1"},
-                               {"pasteValues", "1"},
-                               {"merge", "1"},
-                               {"splitFirst", "1"},
-                               {"rowColShift", "1"},
-                               {"clearFormats", "1"},
-                               {"clearComments", "1"},
-                               {"assign", "1"},
-                               {"coerce", "1"}});
-  }
+  // The two types share their flags; only the dynamic-array one carries cell metadata.
+  const auto metadata_type = [&out](const char* name, bool cell_meta) {
+    std::vector<fmt_ooxml::xml::Attr> attrs{{"name", name},           {"minSupportedVersion", "120000"},
+                                            {"copy", "1"},            {"pasteAll", "1"},
+                                            {"pasteValues", "1"},     {"merge", "1"},
+                                            {"splitFirst", "1"},      {"rowColShift", "1"},
+                                            {"clearFormats", "1"},    {"clearComments", "1"},
+                                            {"assign", "1"},          {"coerce", "1"}};
+    if (cell_meta) attrs.push_back({"cellMeta", "1"});
+    out.empty("metadataType", attrs);
+  };
+  if (dynamic_arrays) metadata_type("XLDAPR", true);
+  if (calc_errors) metadata_type("XLRICHVALUE", false);
   out.end("metadataTypes");
   if (dynamic_arrays) {
     out.start("futureMetadata", {{"name", "XLDAPR"}, {"count", "1"}});
