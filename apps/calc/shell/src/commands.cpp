@@ -122,7 +122,7 @@ constexpr std::array<CommandEntry, 38> kCommands = {{
     {"save_document", T, kSaveDocument, mobile_with_picker},
     {"open_document", T, none, mobile_with_picker},
     {"menu_texts", M, kMenuTexts, windows::desktop::menu_texts},
-    {"window_new", T, none, not_available},
+    {"window_new", T, none, windows::desktop::window_new},
     {"close_cancelled", M, none, windows::desktop::close_cancelled},
 }};
 

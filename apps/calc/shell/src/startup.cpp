@@ -84,9 +84,41 @@ void setup_hook(App& app) {
   app.state().manage(std::make_shared<StoreDirectory>(StoreDirectory{dir ? *dir : std::filesystem::path()}));
   app.state().manage(std::make_shared<SessionState>(dir ? *dir : std::filesystem::path()));
   app.state().manage(std::make_shared<windows::desktop::MenuState>());
-  if (auto docs = app.get<windows::Docs>()) {
-    // The held paths go to the routing of opened files once it exists.
-    (void)docs->finish_startup();
+  windows::desktop::start(app);
+}
+
+// A later launch is another process: its list is cut to what a person could
+// have typed or dropped before any of it is looked at, and it is only ever
+// read as file names.
+constexpr std::size_t kMaxForwardedArgs = 1024;
+constexpr std::size_t kMaxForwardedArgBytes = 4096;
+
+std::vector<std::string> bounded(std::vector<std::string> args) {
+  if (args.size() > kMaxForwardedArgs) args.resize(kMaxForwardedArgs);
+  std::erase_if(args, [](const std::string& a) { return a.size() > kMaxForwardedArgBytes; });
+  return args;
+}
+
+void later_launch(App& app, std::vector<std::string> args, std::string cwd) {
+  if (cwd.size() > kMaxForwardedArgBytes) cwd.clear();
+  auto paths = app_common::launch::paths_from_args(bounded(std::move(args)), cwd);
+  if (paths.empty()) {
+    auto docs = app.get<windows::Docs>();
+    if (docs && docs->started()) windows::desktop::reopen(app, false);
+    return;
+  }
+  (void)windows::desktop::open(app, std::move(paths), std::nullopt);
+}
+
+// The process's own arguments that name no file are said once on standard
+// error (a later launch's are dropped silently: nobody would read them).
+void report_dropped(const std::vector<std::string>& args, const std::string& cwd) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.empty() || a.front() == '-') continue;
+    const std::vector<std::string> one{args.front(), a};
+    if (app_common::launch::paths_from_args(one, cwd).empty())
+      std::fprintf(stderr, "molvane-calc: not a file, skipped: %s\n", a.c_str());
   }
 }
 
@@ -95,17 +127,7 @@ void setup_hook(App& app) {
 int run(Platform& platform, const std::vector<std::string>& args, const std::string& cwd) {
   Builder builder;
   if (!Smoke::requested(args)) {
-    builder.single_instance([](App& app, std::vector<std::string> later, std::string later_cwd) {
-      auto docs = app.get<windows::Docs>();
-      if (!docs) return;
-      auto paths = app_common::launch::paths_from_args(later, later_cwd);
-      const bool had_paths = !paths.empty();
-      // Once started, the paths go to the routing of opened files (when it
-      // exists); a launch without paths brings the last focused window forward.
-      if (docs->hold(std::move(paths)) && !had_paths) {
-        if (auto label = docs->focused()) app.platform().focus_window(*label);
-      }
-    });
+    builder.single_instance(later_launch);
   }
   builder.on_menu_event(windows::desktop::with_menu);
   builder.plugin(file_dialog_plugin());
@@ -136,7 +158,9 @@ int run(Platform& platform, const std::vector<std::string>& args, const std::str
     std::fprintf(stderr, "error while building Molvane Calc: %s\n", app.error().message.c_str());
     return 101;
   }
-  (void)docs->hold(app_common::launch::paths_from_args(args, cwd));
+  report_dropped(args, cwd);
+  // Held by the registry until the set-up hook routes them.
+  (void)windows::desktop::open(**app, app_common::launch::paths_from_args(args, cwd), std::nullopt);
   return (*app)->run();
 }
 

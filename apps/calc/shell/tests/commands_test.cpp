@@ -69,7 +69,8 @@ TEST_F(CommandsFixture, RepliesAndErrorTexts) {
 TEST_F(CommandsFixture, TaskCommandsAnswerFromThePool) {
   EXPECT_EQ(call("connector_list", R"({"target":{"baseUrl":"https://dav.example","auth":{"kind":"none"}},"path":"/"})"),
             R"({"err":"command `connector_list` is not available yet"})");
-  EXPECT_EQ(call("window_new"), R"({"err":"command `window_new` is not available yet"})");
+  // Without a window registry there is nowhere to record a new window.
+  EXPECT_EQ(call("window_new"), R"({"err":"the program has no window registry"})");
 }
 
 }  // namespace

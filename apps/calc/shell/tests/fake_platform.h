@@ -126,7 +126,20 @@ class FakePlatform : public Platform {
     return true;
   }
 
-  bool focus_window(const std::string& label) override { return has(label); }
+  bool focus_window(const std::string& label) override {
+    if (!has(label)) return false;
+    focuses.push_back(label);
+    return true;
+  }
+
+  // Scripted window places; a created window with a position gets its spec's.
+  std::map<std::string, WindowGeometry> geometry;
+  std::vector<std::string> focuses;
+  std::optional<WindowGeometry> window_geometry(const std::string& label) const override {
+    auto it = geometry.find(label);
+    if (it == geometry.end()) return std::nullopt;
+    return it->second;
+  }
 
   bool eval_script(const std::string& label, const std::string& script) override {
     if (!has(label)) return false;

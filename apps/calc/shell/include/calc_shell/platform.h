@@ -30,6 +30,24 @@ struct WindowSpec {
 
 enum class LoadPhase { Started, Finished };
 
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Where a window is, in logical pixels: its outer position, its inner size
+// and the whole rectangle of the monitor it is on (none when unknown).
+struct WindowGeometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::optional<Rect> monitor;
+};
+
 // A file dialog for one file: its title, the folder it starts in, the name
 // it suggests (save dialogs) and named filters, each with its extensions
 // (matched without regard to letter case).
@@ -109,6 +127,10 @@ class Platform {
   virtual bool close_window(const std::string& label) = 0;  // a close request, seen by the window-event hook
   virtual bool destroy_window(const std::string& label) = 0;
   virtual bool focus_window(const std::string& label) = 0;
+  // None when there is no such window or the platform cannot tell (main thread).
+  [[nodiscard]] virtual std::optional<WindowGeometry> window_geometry(const std::string&) const {
+    return std::nullopt;
+  }
   virtual bool eval_script(const std::string& label, const std::string& script) = 0;
 
   // File dialogs over the window `parent`: `done` receives the chosen path,

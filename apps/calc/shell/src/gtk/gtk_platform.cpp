@@ -17,6 +17,8 @@ namespace calc_shell {
 struct GtkPlatform::Window {
   GtkPlatform* owner = nullptr;
   std::string label;
+  bool accept_drops = true;
+  bool dropping = false;  // a drop of files is waiting for its list
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
@@ -156,6 +158,48 @@ gboolean window_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return e.prevent_close ? TRUE : FALSE;
 }
 
+// Files dropped onto a window go to the routing of opened files, not to the
+// page: the page could only read their bytes, and the program opens files by
+// path. Only a drop that carries a list of URIs is taken; every other drag
+// (text inside the page) stays the web view's.
+GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+bool offers_uri_list(GdkDragContext* context) {
+  for (GList* t = gdk_drag_context_list_targets(context); t != nullptr; t = t->next)
+    if (GDK_POINTER_TO_ATOM(t->data) == uri_list_atom()) return true;
+  return false;
+}
+
+gboolean drop_files(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer data) {
+  auto* w = static_cast<GtkPlatform::Window*>(data);
+  if (!w->accept_drops || !offers_uri_list(context)) return FALSE;
+  w->dropping = true;
+  gtk_drag_get_data(view, context, uri_list_atom(), time);
+  return TRUE;
+}
+
+void dropped_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
+                  guint time, gpointer data) {
+  auto* w = static_cast<GtkPlatform::Window*>(data);
+  if (!w->dropping) return;
+  w->dropping = false;
+  g_signal_stop_emission_by_name(view, "drag-data-received");
+  std::vector<std::string> paths;
+  if (gchar** uris = gtk_selection_data_get_uris(selection)) {
+    for (gchar** u = uris; *u != nullptr; ++u) {
+      if (gchar* file = g_filename_from_uri(*u, nullptr, nullptr)) {
+        paths.emplace_back(file);
+        g_free(file);
+      }
+    }
+    g_strfreev(uris);
+  }
+  gtk_drag_finish(context, paths.empty() ? FALSE : TRUE, FALSE, time);
+  if (paths.empty()) return;
+  WindowEvent e{WindowEvent::Kind::FilesDropped, std::move(paths), false};
+  if (PlatformSink* sink = w->owner->sink()) sink->on_window_event(w->label, e);
+}
+
 gboolean window_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
   auto* w = static_cast<GtkPlatform::Window*>(data);
   WindowEvent e{event->in ? WindowEvent::Kind::Focused : WindowEvent::Kind::Unfocused, {}, false};
@@ -226,6 +270,20 @@ std::expected<bool, std::string> GtkPlatform::claim_single_instance(const std::s
   return false;
 }
 
+// Ctrl+Q quits from every window: an application accelerator is matched
+// before the web view sees the key.
+void GtkPlatform::install_quit_action() {
+  GSimpleAction* action = g_simple_action_new("molvane-quit", nullptr);
+  g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                     if (PlatformSink* sink = static_cast<GtkPlatform*>(data)->sink()) sink->on_menu_event("molvane-quit");
+                   }),
+                   this);
+  g_action_map_add_action(G_ACTION_MAP(impl_->app), G_ACTION(action));
+  g_object_unref(action);
+  const char* accels[] = {"<Primary>q", nullptr};
+  gtk_application_set_accels_for_action(impl_->app, "app.molvane-quit", accels);
+}
+
 int GtkPlatform::run(std::function<void()> ready) {
   if (impl_->app == nullptr)
     impl_->app = gtk_application_new(nullptr, static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE |
@@ -238,6 +296,7 @@ int GtkPlatform::run(std::function<void()> ready) {
   GApplication* app = G_APPLICATION(impl_->app);
   g_application_hold(app);
   post([this, app] {
+    install_quit_action();
     if (impl_->ready) std::exchange(impl_->ready, nullptr)();
     g_application_release(app);
   });
@@ -306,6 +365,9 @@ std::expected<void, std::string> GtkPlatform::create_window(const WindowSpec& sp
   g_signal_connect(w->view, "create", G_CALLBACK(refuse_new_view), w.get());
   g_signal_connect(w->view, "permission-request", G_CALLBACK(decide_permission), w.get());
   g_signal_connect(w->view, "load-changed", G_CALLBACK(load_changed), w.get());
+  w->accept_drops = spec.config.accept_file_drops;
+  g_signal_connect(w->view, "drag-drop", G_CALLBACK(drop_files), w.get());
+  g_signal_connect(w->view, "drag-data-received", G_CALLBACK(dropped_data), w.get());
 
   w->window = gtk_application_window_new(impl_->app);
   GtkWindow* gw = GTK_WINDOW(w->window);
@@ -383,6 +445,24 @@ bool GtkPlatform::focus_window(const std::string& label) {
   gtk_widget_show(it->second->window);
   gtk_window_present(gw);
   return true;
+}
+
+std::optional<WindowGeometry> GtkPlatform::window_geometry(const std::string& label) const {
+  auto it = impl_->windows.find(label);
+  if (it == impl_->windows.end()) return std::nullopt;
+  // GTK 3 reports positions and sizes in logical (application) pixels.
+  GtkWindow* gw = GTK_WINDOW(it->second->window);
+  WindowGeometry g;
+  gtk_window_get_position(gw, &g.x, &g.y);
+  gtk_window_get_size(gw, &g.width, &g.height);
+  if (GdkWindow* gdk = gtk_widget_get_window(it->second->window)) {
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(it->second->window), gdk)) {
+      GdkRectangle r;
+      gdk_monitor_get_geometry(monitor, &r);
+      g.monitor = Rect{r.x, r.y, r.width, r.height};
+    }
+  }
+  return g;
 }
 
 bool GtkPlatform::eval_script(const std::string& label, const std::string& script) {

@@ -34,6 +34,7 @@ class GtkPlatform : public Platform {
   bool close_window(const std::string& label) override;
   bool destroy_window(const std::string& label) override;
   bool focus_window(const std::string& label) override;
+  std::optional<WindowGeometry> window_geometry(const std::string& label) const override;
   bool eval_script(const std::string& label, const std::string& script) override;
   void open_external(const std::string& uri) override;
   void open_file_dialog(const std::string& parent, const FileDialogSpec& spec,
@@ -57,6 +58,8 @@ class GtkPlatform : public Platform {
   struct Impl;
 
  private:
+  void install_quit_action();
+
   std::unique_ptr<Impl> impl_;
   PlatformSink* sink_ = nullptr;
 };

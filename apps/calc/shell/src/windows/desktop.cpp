@@ -1,5 +1,8 @@
-// Window events on the registry, the calling window's record and its close guard.
+// Window events on the registry, the calling window's record, its close
+// guard and the quit sequence.
 #include "calc_shell/windows/desktop.h"
+
+#include <algorithm>
 
 #include "calc_shell/app.h"
 #include "calc_shell/windows/docs.h"
@@ -14,7 +17,8 @@ void on_window_event(App& app, const std::string& label, WindowEvent& event) {
       docs->focus(label);
       break;
     case WindowEvent::Kind::Destroyed:
-      docs->remove(label);
+      if (auto step = docs->remove(label); step.kind != app_common::windows::Quit::Closed::Kind::NoChange)
+        quit_step(app, std::move(step));
       break;
     case WindowEvent::Kind::CloseRequested:
       if (auto doc = docs->get(label); doc && doc->close_guard.load()) {
@@ -22,8 +26,13 @@ void on_window_event(App& app, const std::string& label, WindowEvent& event) {
         app.emit_to(label, std::string(kCloseRequestedEvent));
       }
       break;
-    case WindowEvent::Kind::Unfocused:
     case WindowEvent::Kind::FilesDropped:
+      if (is_document_label(label)) {
+        std::vector<Path> paths(event.paths.begin(), event.paths.end());
+        (void)open(app, std::move(paths), label);
+      }
+      break;
+    case WindowEvent::Kind::Unfocused:
       break;
   }
 }
@@ -48,6 +57,54 @@ Reply set_close_guard(Call& call) {
 Reply close_cancelled(Call& call) {
   if (auto docs = call.app->get<Docs>()) docs->close_cancelled(call.label);
   return codec::json::Value(nullptr);
+}
+
+void quit(App& app) {
+  auto docs = app.get<Docs>();
+  if (!docs) {
+    app.exit(0);
+    return;
+  }
+  std::vector<app_common::windows::QuitWindow> windows;
+  for (const std::string& label : app.platform().window_labels()) {
+    if (!is_document_label(label)) continue;
+    auto doc = docs->get(label);
+    windows.push_back({label, doc && doc->close_guard.load()});
+  }
+  auto started = docs->quit_start(windows);
+  for (const std::string& label : started.close) (void)app.platform().destroy_window(label);
+  // Destroying the last unguarded window may already have finished the
+  // sequence (and asked for the exit); a second exit with 0 changes nothing.
+  if (started.ask)
+    quit_step(app, {app_common::windows::Quit::Closed::Kind::Ask, *started.ask});
+  else
+    quit_step(app, {app_common::windows::Quit::Closed::Kind::Nobody, {}});
+}
+
+void quit_step(App& app, app_common::windows::Quit::Closed step) {
+  using Kind = app_common::windows::Quit::Closed::Kind;
+  auto docs = app.get<Docs>();
+  for (;;) {
+    switch (step.kind) {
+      case Kind::NoChange:
+        return;
+      case Kind::Nobody:
+        app.exit(0);
+        return;
+      case Kind::Ask: {
+        const auto labels = app.platform().window_labels();
+        if (std::find(labels.begin(), labels.end(), step.label) != labels.end()) {
+          (void)app.platform().focus_window(step.label);
+          (void)app.emit_to(step.label, std::string(kCloseRequestedEvent));
+          return;
+        }
+        // Gone before it could be asked: the next one is.
+        if (!docs) return;
+        step = docs->remove(step.label);
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace calc_shell::windows::desktop

@@ -2,6 +2,8 @@
 #include "calc_shell/windows/menu.h"
 
 #include "calc_shell/app.h"
+#include "calc_shell/windows/desktop.h"
+#include "calc_shell/windows/docs.h"
 #include "codec/json.h"
 
 namespace calc_shell::windows::desktop {
@@ -27,14 +29,14 @@ Reply menu_texts(Call& call) {
   return json::Value(nullptr);
 }
 
-void with_menu(App&, const std::string& id) {
+void with_menu(App& app, const std::string& id) {
   if (id == kQuitItem) {
-    // The quit sequence starts here once guarded windows can be asked.
+    quit(app);
     return;
   }
   if (id == kNewWindowItem) {
-    // A new empty document window opens here (unless a quit runs) once
-    // document windows can be created.
+    auto docs = app.get<Docs>();
+    if (docs && !docs->quitting()) spawn_create(app, {{}});
     return;
   }
 }

@@ -88,8 +88,9 @@ inline constexpr std::string_view kNewWindowItem = "molvane-new-window";
 // above) and stores them; answers null.
 [[nodiscard]] Reply menu_texts(Call& call);
 
-// What the shell does for the activated menu item `id`; until the quit
-// sequence and document windows exist, the two handled items do nothing.
+// What the shell does for the activated menu item `id`: "molvane-quit"
+// starts the quit sequence, "molvane-new-window" opens an empty document
+// window unless a quit runs; other items do nothing.
 void with_menu(App& app, const std::string& id);
 
 }  // namespace calc_shell::windows::desktop
