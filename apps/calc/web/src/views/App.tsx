@@ -2,14 +2,59 @@ import { useEffect, useMemo } from 'preact/hooks';
 import { CalcApi } from '../protocol/api';
 import type { ShellBackend } from '../protocol/shell';
 import { CalcStore } from '../store/store';
+import { DocumentSession, desktopStorage, type Locks } from '../store/session';
+import { UnsavedGuard, withXlsx } from '../store/guard';
 import { t } from '../i18n';
 import { StoreContext } from './useStore';
+import { SessionContext } from './Session';
 import { Frame } from './Frame';
 
+function localStore(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** The window's root: the document session wraps the shell backend before the store talks through it. */
 export function App({ backend }: { backend: ShellBackend }) {
-  const store = useMemo(() => new CalcStore(new CalcApi(backend), backend, t), [backend]);
+  const parts = useMemo(() => {
+    const session = new DocumentSession(backend, {
+      t,
+      storage: desktopStorage(backend, t),
+      target: document,
+      doc: document,
+      locks: ((navigator as unknown as { locks?: Locks }).locks ?? null) as Locks | null,
+      local: localStore(),
+    });
+    const store = new CalcStore(new CalcApi(session.backend), backend, t);
+    const guard = new UnsavedGuard(
+      backend,
+      {
+        dirty: () => store.getState().dirty,
+        name: () => store.getState().name,
+        save: async (name) => (await store.saveFile(name === undefined ? undefined : withXlsx(name))) && !store.getState().dirty,
+      },
+      () => t('doc.untitled'),
+    );
+    session.attach({
+      openFile: (file) => store.openBytes(file),
+      restore: (json, name) => store.restoreRecovery(json, name),
+      confirmReplace: async () => (await guard.ensureSaved()) === 'proceed',
+      saveAs: async (name) => (await store.saveFile(withXlsx(name))) && !store.getState().dirty,
+      onError: (e) => store.pushError(e),
+    });
+    return { store, session, guard };
+  }, [backend]);
+  const { store, session, guard } = parts;
   useEffect(() => {
-    void store.init();
+    let stopped = false;
+    // Launch documents open only once the window's own empty document is in place.
+    void store.init().then(() => {
+      if (!stopped) session.start();
+    });
+    const unwatch = guard.watchWindow();
     let last = '';
     const sync = () => {
       const title = store.title();
@@ -17,13 +62,22 @@ export function App({ backend }: { backend: ShellBackend }) {
         last = title;
         void backend.setTitle(title);
       }
+      guard.syncDirty();
     };
     sync();
-    return store.subscribe(sync);
-  }, [store]);
+    const unsubscribe = store.subscribe(sync);
+    return () => {
+      stopped = true;
+      unsubscribe();
+      unwatch();
+      session.stop();
+    };
+  }, [parts]);
   return (
     <StoreContext.Provider value={store}>
-      <Frame backend={backend} />
+      <SessionContext.Provider value={{ session, guard }}>
+        <Frame backend={backend} />
+      </SessionContext.Provider>
     </StoreContext.Provider>
   );
 }

@@ -2,6 +2,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { APP_VERSION, versionLabel } from './version';
+import { RecentList } from './Session';
 
 /** The File view: a full-window modal with the document commands. */
 export function Backstage(props: { page: string; onClose: () => void; raise: (combo: string) => void }) {
@@ -58,7 +59,7 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
           {t('backstage.exportPdf')}
         </button>
         <span class="mv-bs-spacer" />
-        <button type="button" data-bs="close" onClick={run(() => props.raise('Mod+N'))}>
+        <button type="button" data-bs="close" onClick={run(() => props.raise('Mod+W'))}>
           {t('backstage.close')}
         </button>
         <button type="button" data-bs="options" disabled>
@@ -75,7 +76,7 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         </header>
         <section>
           <h2>{t('recent.title')}</h2>
-          <p class="mv-muted">{t('recent.empty')}</p>
+          <RecentList onOpened={props.onClose} />
         </section>
         <section>
           <h2>{t('privacy.title')}</h2>

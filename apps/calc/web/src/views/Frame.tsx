@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { ShellBackend } from '../protocol/shell';
 import { Backstage } from './Backstage';
 import { makeCommands, type FrameUi } from './commands';
@@ -8,6 +8,7 @@ import { SheetTabs } from './SheetTabs';
 import { Shortcuts } from './Shortcuts';
 import { StatusBar } from './StatusBar';
 import { Toasts } from './Toasts';
+import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
 import { GridView } from './GridView';
 import { FormulaBar } from './Editors';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
@@ -112,6 +113,7 @@ function CompactBars(props: { commands: ReturnType<typeof makeCommands>; onFile:
 export function Frame({ backend }: { backend: ShellBackend | null }) {
   const store = useCalcStore();
   const compact = useCompact();
+  const session = useContext(SessionContext);
   const [backstage, setBackstage] = useState<string | null>(null);
   const [help, setHelp] = useState(false);
   const [formulaBar, setFormulaBar] = useState(true);
@@ -127,10 +129,20 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
       toggleFormulaBar: () => setFormulaBar((v) => !v),
       formulaBarShown: () => formulaBarRef.current,
       toggleRibbonCollapsed: () => setCollapsed((v) => !v),
-      newWindow: () => void backend?.windows.newWindow().catch((e: unknown) => store.pushError(e)),
+      newWindow: () => {
+        const done = session ? session.guard.runNew(() => store.newFile()) : backend?.windows.newWindow();
+        void done?.catch((e: unknown) => store.pushError(e));
+      },
+      closeWindow: () => {
+        if (!session?.guard.closeWindow()) void backend?.windows.closeWindow().catch(() => {});
+      },
+      openFile: () => {
+        const done = session ? session.guard.runOpen(() => store.openFile()) : store.openFile();
+        void done.catch((e: unknown) => store.pushError(e));
+      },
       startRename: (sheet) => (compact ? store.openDialog({ kind: 'renameSheet', sheet }) : setRenaming(sheet)),
     }),
-    [backend, compact],
+    [backend, compact, session],
   );
   const commands = useMemo(() => makeCommands(store, ui), [store, ui]);
   useEffect(() => {
@@ -144,6 +156,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
   return (
     <CompactContext.Provider value={compact}>
       <div class={`mv-app${compact ? ' mv-compact' : ''}`} data-mv-app="">
+        <RecoveryBanner />
         {compact ? (
           <CompactBars commands={commands} onFile={() => setBackstage('home')} onHelp={() => setHelp(true)} />
         ) : (
@@ -156,6 +169,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         <SheetTabs commands={commands} renaming={renaming} setRenaming={setRenaming} />
         <StatusBar />
         <Toasts />
+        <SaveQuestion />
         <Shortcuts commands={commands} help={help} closeHelp={() => setHelp(false)} />
         {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} />}
       </div>

@@ -1,5 +1,6 @@
 import { i18n } from '../i18n';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
+import { AutosaveStatus } from './Session';
 
 export function StatusBar() {
   const t = useT();
@@ -15,6 +16,7 @@ export function StatusBar() {
     <footer class="mv-status" data-testid="status-bar">
       <span data-testid="status-revision">{t('calc.status.revision', { revision })}</span>
       <span>{dirty ? t('status.modified') : t('status.saved')}</span>
+      <AutosaveStatus />
       {texts.length > 0 && (
         <span class="mv-status-warn" title={texts.join('\n')}>
           {texts.length === 1 ? texts[0] : t('calc.status.warnings', { count: texts.length, list: texts.join('; ') })}

@@ -24,6 +24,8 @@ export interface FrameUi {
   formulaBarShown(): boolean;
   toggleRibbonCollapsed(): void;
   newWindow(): void;
+  closeWindow(): void;
+  openFile(): void;
   startRename(sheet: number): void;
 }
 
@@ -90,7 +92,8 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'nextSheet', label: 'cmd.nextSheet', shortcut: 'Mod+PageDown', run: () => store.sheets.step(1) },
     { id: 'prevSheet', label: 'cmd.prevSheet', shortcut: 'Mod+PageUp', run: () => store.sheets.step(-1) },
     { id: 'newWorkbook', label: 'cmd.newWorkbook', shortcut: 'Mod+N', run: () => ui.newWindow() },
-    { id: 'open', label: 'cmd.open', shortcut: 'Mod+O', run: () => store.openFile() },
+    { id: 'open', label: 'cmd.open', shortcut: 'Mod+O', run: () => ui.openFile() },
+    { id: 'closeWindow', label: 'cmd.closeWindow', shortcut: 'Mod+W', run: () => ui.closeWindow() },
     { id: 'save', label: 'cmd.save', shortcut: 'Mod+S', run: () => store.saveFile() },
     { id: 'saveAs', label: 'cmd.saveAs', shortcut: 'F12', run: () => store.saveFile(undefined, true) },
     { id: 'shortcuts', label: 'cmd.shortcuts', shortcut: 'Mod+/', run: () => ui.openHelp() },
