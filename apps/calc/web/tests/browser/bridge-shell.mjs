@@ -30,7 +30,8 @@ export function bridgePath() {
 }
 
 export class BridgeShell {
-  constructor(path = bridgePath(), label = 'main') {
+  /** `dataDir`: a per-user folder of the test's own, kept when the bridge ends (a later run of the program finds it). */
+  constructor(path = bridgePath(), label = 'main', { dataDir } = {}) {
     this.label = label;
     this.next = 1;
     this.waiting = new Map();
@@ -40,7 +41,8 @@ export class BridgeShell {
     this.requests = [];
     this.page = null;
     // The program's per-user files, removed here even when the bridge had to be killed.
-    this.dataDir = mkdtempSync(join(tmpdir(), 'molvane-bridge-'));
+    this.keepData = dataDir !== undefined;
+    this.dataDir = dataDir ?? mkdtempSync(join(tmpdir(), 'molvane-bridge-'));
     this.child = spawn(path, ['--data-dir', this.dataDir], { stdio: ['pipe', 'pipe', 'inherit'] });
     this.exited = new Promise((resolve) => this.child.on('exit', (code, signal) => resolve(code ?? signal)));
     this.exited.then((status) => {
@@ -108,14 +110,14 @@ export class BridgeShell {
   async close() {
     this.page = null;
     if (this.child.exitCode !== null || this.child.signalCode !== null) {
-      rmSync(this.dataDir, { recursive: true, force: true });
+      if (!this.keepData) rmSync(this.dataDir, { recursive: true, force: true });
       return this.exited;
     }
     this.child.stdin.end();
     const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
     const status = await this.exited;
     clearTimeout(timer);
-    rmSync(this.dataDir, { recursive: true, force: true });
+    if (!this.keepData) rmSync(this.dataDir, { recursive: true, force: true });
     return status;
   }
 }

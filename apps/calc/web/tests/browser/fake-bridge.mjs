@@ -501,7 +501,17 @@ export class FakeShell {
         return { ok: null };
       case 'launch_pending':
         return { ok: false };
+      case 'take_launch_documents':
+        return { ok: { file: null, notOpened: [], unsupported: [] } };
+      case 'recent_list':
+      case 'recovery_list':
+        return { ok: [] };
       case 'window_new':
+      case 'set_close_guard':
+      case 'close_cancelled':
+      case 'recovery_get':
+      case 'recovery_put':
+      case 'recovery_remove':
         return { ok: null };
       default:
         return { err: `Command ${cmd} not found` };

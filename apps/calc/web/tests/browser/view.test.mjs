@@ -145,9 +145,9 @@ test('switching ribbon tabs never moves the grid', async () => {
 test('a reopened file starts at its saved view, its merged first cell framed whole', async () => {
   const { page, shell, click, attr, errors } = await start();
   const sheet = (await ask(shell, { type: 'info' })).info.sheets[0].id;
-  await click(0, 0);
-  await page.keyboard.type('merged');
-  await page.keyboard.press('Enter');
+  // Written behind the page's back, so the window stays unmodified and the
+  // file it opens below comes into this window, not a new one.
+  assert.ok(await ask(shell, { type: 'apply', command: { type: 'setInput', sheet, row: 0, col: 0, input: 'merged' } }));
   await until(async () => (await backendCell(shell, 0, 0))?.display === 'merged', 'A1 in the back end');
   const merged = await ask(shell, { type: 'apply', command: { type: 'mergeCells', sheet, r0: 0, c0: 0, r1: 2, c1: 2 } });
   assert.ok(merged, 'A1:C3 merged');
