@@ -119,7 +119,7 @@ class Harness:
 
     # ---- the program ----
 
-    def start(self):
+    def env(self):
         env = dict(os.environ)
         env.update(
             HOME=self.home,
@@ -130,8 +130,34 @@ class Harness:
             GDK_BACKEND="x11",
             NO_AT_BRIDGE="1",
         )
-        self.proc = subprocess.Popen([self.program, *self.args], env=env, stdout=self.log, stderr=self.log)
+        return env
+
+    def start(self):
+        self.proc = subprocess.Popen([self.program, *self.args], env=self.env(), stdout=self.log, stderr=self.log)
         self.window = self.until(self.find_window, "the program's window", WINDOW_TIMEOUT)
+
+    def launch_again(self, args, cwd):
+        """A later launch of the program from another folder: it hands its
+        arguments to the running one and ends; answers its exit status."""
+        self.alive()
+        try:
+            r = subprocess.run([self.program, *args], cwd=cwd, env=self.env(), stdout=self.log, stderr=self.log, timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"a later launch with {args} did not end in {STEP_TIMEOUT:.0f} s")
+        return r.returncode
+
+    def crash(self):
+        """Kills the program outright (SIGKILL): nothing of it is saved on the way out."""
+        if self.proc and self.proc.poll() is None:
+            os.kill(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
+        self.proc = self.window = None
+
+    def recovery_copies(self):
+        found = []
+        for folder, _, files in os.walk(os.path.join(self.home, "data")):
+            found += [os.path.join(folder, f) for f in files if f.startswith("recovery-")]
+        return found
 
     def run(self, args, check=True, **kw):
         """One call of a tool (xdotool, import, convert), bounded in time; a
@@ -474,10 +500,88 @@ def opened_workbook_edited_saved_and_reopened(h):
     )
 
 
+def later_launches_open_their_files_in_the_running_program(h):
+    """A second launch from another folder with a relative path hands it to
+    the running program and ends with 0: the empty window opens the file; a
+    third launch's file gets a window of its own, titled with its name."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    h.grid("start")
+    folder = os.path.join(h.home, "elsewhere")
+    os.makedirs(folder)
+    for name in ("first.xlsx", "second.xlsx"):
+        write_fixture(os.path.join(folder, name))
+    status = h.launch_again(["first.xlsx"], folder)
+    if status != 0:
+        raise Failure(f"the second launch ended with status {status}")
+    h.until(lambda: h.title().startswith("first.xlsx"), "the running window to open first.xlsx")
+    h.screen("first-opened")
+    status = h.launch_again([os.path.join(folder, "second.xlsx")], "/")
+    if status != 0:
+        raise Failure(f"the third launch ended with status {status}")
+    second = h.until(lambda: h.find_named("^second\\.xlsx"), "a window titled with second.xlsx")
+    h.screen("second-window", second)
+    if not h.title().startswith("first.xlsx"):
+        raise Failure(f"the first window changed to {h.title()!r}")
+
+
+# The recovery banner's band colour and its buttons' border (the page's stylesheet).
+BANNER = (0xFF, 0xF4, 0xCE)
+BUTTON_BORDER = (0x8A, 0x6D, 0x00)
+
+
+def near(pixel, colour, tolerance=24):
+    return sum(abs(a - b) for a, b in zip(pixel, colour)) <= tolerance
+
+
+def banner_button(screen):
+    """A point inside the banner's first button (Restore), or None while no
+    banner shows: the band is found at the window's left edge, the button by
+    its left border across the band's middle."""
+    rows = [y for y in range(screen.height) if near(screen.pixel(2, y), BANNER)]
+    if not rows:
+        return None
+    y = (rows[0] + rows[-1]) // 2
+    for x in range(screen.width):
+        if near(screen.pixel(x, y), BUTTON_BORDER):
+            return (x + 12, y)
+    return None
+
+
+def unsaved_work_survives_a_crash(h):
+    """42 typed into A1 and never saved; within the autosave interval a
+    recovery copy is stored; the program is killed (SIGKILL); started again it
+    offers the copy in its banner, and Restore brings back the cell, shown
+    exactly as before, with the document marked unsaved."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    _, grid = h.grid("start")
+    a1 = grid.cell("A1")
+    h.focus()
+    h.click((a1[0] + a1[2]) // 2, (a1[1] + a1[3]) // 2)
+    h.type("42")
+    h.key("Return", "ctrl+Home")
+    h.until_screen(lambda s: s.dark(a1), "A1 to show 42", "typed")
+    shown = h.screen().region(a1)
+    h.until(h.recovery_copies, "a recovery copy of the unsaved work", 45.0)
+    h.crash()
+
+    h.start()
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    found = []
+    h.until_screen(lambda s: found.append(banner_button(s)) or found[-1], "the recovery banner", "banner")
+    h.focus()
+    h.click(*found[-1])
+    h.until(lambda: "•" in h.title(), "the restored document to show unsaved changes")
+    h.until_screen(lambda s: banner_button(s) is None, "the banner to go", "restored")
+    _, grid = h.grid("restored-grid")
+    h.until_screen(lambda s: s.region(grid.cell("A1")) == shown, "A1 to show 42 as before the crash", "restored-a1")
+
+
 SCENARIOS = [
     typed_values_compute_and_undo,
     clicked_references_build_a_formula,
     opened_workbook_edited_saved_and_reopened,
+    later_launches_open_their_files_in_the_running_program,
+    unsaved_work_survives_a_crash,
 ]
 
 
