@@ -363,6 +363,62 @@ function NumberFormatMenu({ commands }: Props) {
   );
 }
 
+/** The Paste split button: Paste, then the paste-special gallery, then the dialog. */
+function PasteMenu({ commands }: Props) {
+  const t = useT();
+  const { store } = useToolbar();
+  const special = (id: string, label: string, options: Parameters<typeof store.clip.pasteSpecial>[0]): MenuEntry => ({
+    id,
+    label: t(label),
+    run: () => void store.clip.pasteSpecial(options).finally(() => store.focusGrid()),
+  });
+  return (
+    <MenuControl
+      id="pasteMenu"
+      label={t('calc.pm.menu')}
+      main={commands.get('paste')}
+      entries={() => [
+        entry(commands, 'paste'),
+        special('pm-values', 'cmd.pasteValues', { parts: 'values' }),
+        special('pm-formulas', 'calc.ps.formulas', { parts: 'formulas' }),
+        special('pm-formulasFmt', 'calc.pm.formulasFmt', { parts: 'formulasAndNumberFormats' }),
+        special('pm-keepSource', 'calc.pm.keepSource', { parts: 'all' }),
+        special('pm-noBorders', 'calc.pm.noBorders', { parts: 'allExceptBorders' }),
+        special('pm-widths', 'calc.ps.allAndColumnWidths', { parts: 'allAndColumnWidths' }),
+        special('pm-transpose', 'calc.ps.transpose', { parts: 'all', transpose: true }),
+        special('pm-valuesOnly', 'calc.ps.values', { parts: 'values' }),
+        special('pm-valuesFmt', 'calc.pm.valuesFmt', { parts: 'valuesAndNumberFormats' }),
+        special('pm-valuesSource', 'calc.pm.valuesSource', { parts: 'values' }),
+        special('pm-formatting', 'calc.pm.formatting', { parts: 'formats' }),
+        special('pm-link', 'calc.ps.link', { link: true }),
+        { separator: true },
+        entry(commands, 'pasteSpecial'),
+      ]}
+    />
+  );
+}
+
+/** Format Painter: a click paints once, a double-click keeps it on until Escape or another click. */
+function FormatPainter() {
+  const t = useT();
+  const { store, enabled } = useToolbar();
+  const painter = useStoreSlice((s) => s.painter);
+  return (
+    <button
+      type="button"
+      class="mv-rb-btn"
+      data-cmd="formatPainter"
+      disabled={!enabled}
+      aria-pressed={painter !== null}
+      title={t('cmd.formatPainter')}
+      onClick={() => void Promise.resolve(painter ? store.clip.stopFormatPainter() : store.clip.startFormatPainter(false)).finally(() => store.focusGrid())}
+      onDblClick={() => void store.clip.startFormatPainter(true).finally(() => store.focusGrid())}
+    >
+      {t('cmd.formatPainter')}
+    </button>
+  );
+}
+
 /** Ribbon items drawn by their own control instead of a command button. */
 export const FORMAT_CONTROLS: Record<string, FunctionComponent<Props>> = {
   fontFamily: FontFamily,
@@ -373,4 +429,6 @@ export const FORMAT_CONTROLS: Record<string, FunctionComponent<Props>> = {
   mergeCenter: MergeCenter,
   accountingFormat: Accounting,
   numberFormat: NumberFormatMenu,
+  paste: PasteMenu,
+  formatPainter: FormatPainter,
 };
