@@ -132,8 +132,10 @@ test('a copied block pasted elsewhere shifts its formulas; external text is pars
   await type('A1', '1');
   await type('A2', '=A1+1');
   await drag('A1', 'A2');
+  await env.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.server.url.replace(/\/$/, '') });
   await page.keyboard.press('Control+c');
-  await until(async () => (await page.evaluate(() => document.querySelector('[data-testid=grid]').dataset.selection)) === 'A1:A2', 'copied');
+  // the system clipboard holds the shown values as tab-separated text
+  await until(async () => (await page.evaluate(() => navigator.clipboard.readText())) === '1\n2', 'the copy reached the system clipboard');
   await click('C3');
   await page.keyboard.press('Control+v');
   await until(async () => (await backendCell(shell, 3, 2))?.input === '=C3+1', 'the formula moved with the paste');
