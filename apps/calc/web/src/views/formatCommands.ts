@@ -4,7 +4,7 @@
 
 import { i18n } from '../i18n';
 import type { CalcStore } from '../store/store';
-import { accountingCode, DOLLAR_CODES } from '../format/codes';
+import { accountingCode, DOLLAR_CODES, pageSymbol } from '../format/codes';
 import type { Command } from './commands';
 
 /** Reads the system clipboard's text; a failure counts as empty. */
@@ -60,7 +60,7 @@ export function formatCommands(store: CalcStore): Command[] {
     cmd('moreBorders', () => f.openFormatCells('border')),
     cmd('percentStyle', () => done(f.setNumberFormat('0%')), { shortcut: 'Mod+Shift+5' }),
     cmd('commaStyle', () => done(f.setNumberFormat(accountingCode('', 2)))),
-    cmd('accountingFormat', () => done(f.setNumberFormat(accountingCode(i18n.language.toLowerCase().startsWith('de') ? '€' : '$', 2)))),
+    cmd('accountingFormat', () => done(f.setNumberFormat(accountingCode(pageSymbol(i18n.language), 2)))),
     cmd('increaseDecimal', () => done(f.stepDecimals(1))),
     cmd('decreaseDecimal', () => done(f.stepDecimals(-1))),
     code('numberGeneral', 'General'),
