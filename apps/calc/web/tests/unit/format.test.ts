@@ -208,4 +208,22 @@ describe('store formatting operations', () => {
       refit: true,
     });
   });
+
+  it('Format Cells OK sends merge, style and borders in that order as one step', async () => {
+    const { store, commands } = setup();
+    store.select(sel(0, 0, 1, 1));
+    const orig = formatState({}, false);
+    const edited = { ...orig, merge: true, bold: true, numberFormat: '0.00', edges: { bottom: { style: 'double', color: { kind: 'auto' as const } } } };
+    await store.format.formatCells(orig, edited);
+    const [c] = commands();
+    expect(c.type).toBe('compound');
+    expect(c.commands).toEqual([
+      { type: 'mergeCells', sheet: 1, r0: 0, c0: 0, r1: 1, c1: 1 },
+      { type: 'applyStyle', sheet: 1, r0: 0, c0: 0, r1: 1, c1: 1, patch: { numberFormat: '0.00', font: { bold: true } } },
+      { type: 'setBorders', sheet: 1, r0: 0, c0: 0, r1: 1, c1: 1, edits: { bottom: { kind: 'line', side: { style: 'double', color: { kind: 'auto' } } } } },
+    ]);
+    // nothing changed: nothing sent
+    expect(await store.format.formatCells(orig, { ...orig })).toBe(false);
+    expect(commands()).toHaveLength(1);
+  });
 });
