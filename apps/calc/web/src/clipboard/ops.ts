@@ -282,6 +282,9 @@ export class ClipOps {
 
   // ---- fill ----
 
+  /** The last drag fill while it is the document's latest change: the Auto Fill Options can redo it another way. */
+  lastFill: { sheet: number; src: Rect; target: Rect; revision: number; before: ClipRecord } | null = null;
+
   /** Fills a target next to the selection; the selection becomes both, the anchor kept. */
   fill = async (target: Rect, mode: FillMode): Promise<boolean> => {
     const st = this.store;
@@ -292,7 +295,67 @@ export class ClipOps {
     const anchor = st.getState().selection.anchor;
     const focus = { row: anchor.row === all.r0 ? all.r1 : all.r0, col: anchor.col === all.c0 ? all.c1 : all.c0 };
     st.select({ anchor, focus });
-    return st.applyChecked({ type: 'fillRange', sheet: this.sheet, src, dst: target, mode });
+    const sheet = this.sheet;
+    const before = this.buildRecord(sheet, target, false);
+    const ok = await st.applyChecked({ type: 'fillRange', sheet, src, dst: target, mode });
+    this.lastFill = ok ? { sheet, src, target, revision: st.getState().revision, before } : null;
+    return ok;
+  };
+
+  /** Whether the Auto Fill Options apply: the last fill is the latest change. */
+  fillOptions(): { src: Rect; target: Rect } | null {
+    const f = this.lastFill;
+    const st = this.store.getState();
+    if (!f || f.revision !== st.revision || f.sheet !== st.activeSheet || st.edit) return null;
+    return f;
+  }
+
+  /** The commands that lay the source's formats over the target, tile by tile (the last tile cut to fit). */
+  private formatTiles(sheet: number, src: Rect, target: Rect): CalcCommand[] {
+    const rec = this.buildRecord(sheet, src, false);
+    const h = rows(src);
+    const w = cols(src);
+    const out: CalcCommand[] = [];
+    for (let r = target.r0; r <= target.r1; r += h)
+      for (let c = target.c0; c <= target.c1; c += w) {
+        const th = Math.min(h, target.r1 - r + 1);
+        const tw = Math.min(w, target.c1 - c + 1);
+        const part = { r0: src.r0, c0: src.c0, r1: src.r0 + th - 1, c1: src.c0 + tw - 1 };
+        out.push({
+          type: 'pasteRange',
+          sheet,
+          r0: r,
+          c0: c,
+          src: { sheet, ...part },
+          cells: rec.cells.filter((x) => x.dr < th && x.dc < tw).map((x) => ({ dr: x.dr, dc: x.dc, input: '', style: x.style ?? 0 })),
+          mode: 'formatsOnly',
+          cut: false,
+          repeatRows: 1,
+          repeatCols: 1,
+        });
+      }
+    return out;
+  }
+
+  /** Redoes the last fill as copies, a series, its formats only or without its formats: one step in place of the fill. */
+  refill = async (kind: 'copy' | 'series' | 'formats' | 'noFormats'): Promise<boolean> => {
+    const st = this.store;
+    const f = this.fillOptions() ? this.lastFill! : null;
+    if (!f) return false;
+    this.lastFill = null;
+    await st.undo();
+    const { sheet, src, target, before } = f;
+    let cmds: CalcCommand[];
+    if (kind === 'copy' || kind === 'series') cmds = [{ type: 'fillRange', sheet, src, dst: target, mode: kind }];
+    else if (kind === 'formats') cmds = this.formatTiles(sheet, src, target);
+    else
+      cmds = [
+        { type: 'fillRange', sheet, src, dst: target, mode: 'auto' },
+        { type: 'pasteRange', sheet, r0: target.r0, c0: target.c0, src: { sheet, ...target }, cells: before.cells.map((x) => ({ dr: x.dr, dc: x.dc, input: '', style: x.style ?? 0 })), mode: 'formatsOnly', cut: false, repeatRows: 1, repeatCols: 1 },
+      ];
+    const ok = await st.applyAll(cmds);
+    if (ok) this.lastFill = { ...f, revision: st.getState().revision };
+    return ok;
   };
 
   /** Ctrl+D and Ctrl+R: copies the first row (column) over the rest, or the one before into a single line. */

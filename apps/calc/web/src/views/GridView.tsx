@@ -226,6 +226,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   // the fill handle's drag: the target beyond the selection, and the preview text beside the pointer
   const fillDrag = useRef<{ src: Rect; target: Rect | null } | null>(null);
   const [fillTip, setFillTip] = useState<{ x: number; y: number; text: string } | null>(null);
+  const fillOpts = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
     const sc = scroller.current!;
@@ -438,6 +439,21 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         box.style.top = `${L.hy + (ey ?? -10000)}px`;
         box.style.setProperty('--mv-ed-w', `${geo.col.offset(m.c1 + 1) - geo.col.offset(m.c0)}px`);
         box.style.setProperty('--mv-ed-h', `${geo.row.offset(m.r1 + 1) - geo.row.offset(m.r0) + 1}px`);
+      }
+      // the Auto Fill Options button at the corner of the last drag fill
+      const btn = fillOpts.current;
+      if (btn) {
+        const fo = store.clip.fillOptions();
+        const u = fo ? union(fo.src, fo.target) : null;
+        const bx = u ? screenPos(geo.col.offset(u.c1 + 1), L.scrollX, L.originX, L.frozenW, L.splitX, L.scrollX0) : null;
+        const by = u ? screenPos(geo.row.offset(u.r1 + 1), L.scrollY, L.originY, L.frozenH, L.splitY, L.scrollY0) : null;
+        const shown = !(bx === null || by === null || bx > L.width || by > L.height);
+        if (!shown) delete btn.dataset.shown;
+        else {
+          btn.dataset.shown = '';
+          btn.style.left = `${L.hx + bx! + 2}px`;
+          btn.style.top = `${L.hy + by! + 2}px`;
+        }
       }
       el.dataset.activeCell = cellName(store.activeAnchor().row, store.activeAnchor().col);
       el.dataset.selection = rectName(sel);
@@ -950,6 +966,31 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <div ref={editorBox} class="mv-editor-box">
           <CellEditor />
         </div>
+        <button
+          ref={fillOpts}
+          type="button"
+          class="mv-fill-opts"
+          data-testid="fill-options"
+          aria-haspopup="menu"
+          title={t('calc.fill.options')}
+          onClick={(e) => {
+            const r = (e.currentTarget as HTMLElement).getBoundingClientRect();
+            const run = (kind: 'copy' | 'series' | 'formats' | 'noFormats') => () => void store.clip.refill(kind).finally(() => store.focusGrid());
+            setMenu({
+              x: r.left,
+              y: r.bottom + 2,
+              label: t('calc.fill.options'),
+              items: [
+                { id: 'fill-copy', label: t('calc.fill.copy'), run: run('copy') },
+                { id: 'fill-series', label: t('calc.fill.series'), run: run('series') },
+                { id: 'fill-formats', label: t('calc.fill.formats'), run: run('formats') },
+                { id: 'fill-noFormats', label: t('calc.fill.noFormats'), run: run('noFormats') },
+              ],
+            });
+          }}
+        >
+          ⊞▾
+        </button>
         <div
           ref={scroller}
           class="mv-grid-scroll"

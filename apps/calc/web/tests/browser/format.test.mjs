@@ -201,6 +201,15 @@ test('the fill handle continues 1, 2 into 3, 4, 5 with a preview', async () => {
   assert.deepEqual([(await backendCell(shell, 2, 0)).display, (await backendCell(shell, 3, 0)).display], ['3', '4']);
   assert.equal(await page.getAttribute(grid, 'data-selection'), 'A1:A5');
   assert.equal(await page.$('[data-testid=fill-tip]'), null);
+  // Auto Fill Options: copy the cells instead, in place of the series
+  await page.click('[data-testid=fill-options]');
+  await page.click('.mv-menu [data-id=fill-copy]');
+  await until(async () => (await backendCell(shell, 4, 0))?.display === '1', 'copied instead of continued');
+  assert.deepEqual([(await backendCell(shell, 2, 0)).display, (await backendCell(shell, 3, 0)).display], ['1', '2']);
+  // still one step: one undo takes the whole fill back
+  await page.keyboard.press('Control+z');
+  await until(async () => (await backendCell(shell, 2, 0)) === null, 'one undo removes the fill');
+  assert.equal((await backendCell(shell, 1, 0))?.display, '2');
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -10,7 +10,7 @@ function setup() {
   const backend = {
     dispatch: async (req: Record<string, unknown>) => {
       sent.push(req);
-      if (req.type === 'apply') return { ok: { type: 'patch', envelope: { revision: sent.length, patch: {}, canUndo: true, canRedo: false, dirty: true } } };
+      if (req.type === 'apply' || req.type === 'undo') return { ok: { type: 'patch', envelope: { revision: sent.length, patch: {}, canUndo: true, canRedo: false, dirty: true } } };
       if (req.type === 'snapshot') return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } } };
       return { err: { code: 'internal', message: 'none' } };
     },
@@ -183,6 +183,23 @@ describe('store clipboard operations', () => {
     expect((cmds[0].commands as Record<string, unknown>[]).map((c) => [c.mode, c.special, c.repeatRows])).toEqual([
       ['formatsOnly', undefined, 2],
       ['all', { parts: 'validation' }, 2],
+    ]);
+  });
+
+  it('Auto Fill Options: formats only lays the source formats tile by tile in place of the fill', async () => {
+    const { store, sent, commands, put, select } = setup();
+    put(cell(0, 0, '1', { style: 1 }), cell(1, 0, '2'));
+    select(0, 0, 1, 0);
+    await store.clip.fill({ r0: 2, c0: 0, r1: 4, c1: 0 }, 'auto');
+    expect(store.clip.fillOptions()).not.toBeNull();
+    await store.clip.refill('formats');
+    expect(sent.map((r) => r.type).filter((t) => t !== 'snapshot')).toEqual(['apply', 'undo', 'apply']);
+    expect(commands().map((c) => c.type)).toEqual(['fillRange', 'compound']);
+    expect(store.getState().toasts).toEqual([]);
+    const tiles = commands()[1].commands as Record<string, unknown>[];
+    expect(tiles.map((x) => [x.r0, x.src, x.cells])).toEqual([
+      [2, { sheet: 1, r0: 0, c0: 0, r1: 1, c1: 0 }, [{ dr: 0, dc: 0, input: '', style: 1 }, { dr: 1, dc: 0, input: '', style: 0 }]],
+      [4, { sheet: 1, r0: 0, c0: 0, r1: 0, c1: 0 }, [{ dr: 0, dc: 0, input: '', style: 1 }]],
     ]);
   });
 });
