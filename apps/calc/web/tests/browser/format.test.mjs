@@ -117,6 +117,16 @@ test('Format Cells opens on the active style; its Number page changes the shown 
   // Increase decimal on the ribbon
   await page.click('[data-cmd=increaseDecimal]');
   await until(async () => (await backendCell(shell, 0, 0))?.display === '1,234.5000', 'one decimal more');
+  // the size field: 10.5 points is sent in hundredths, 0.5 is discarded
+  await page.fill('[data-cmd=fontSize]', '10.5');
+  await page.keyboard.press('Enter');
+  await until(async () => (await styleOf(shell, 0, 0)).font?.size === 1050, 'size 10.5');
+  const rev = (await ask(shell, { type: 'documentState' })).revision;
+  await page.fill('[data-cmd=fontSize]', '0.5');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.inputValue('[data-cmd=fontSize]'), '10.5', 'the field returns to the size');
+  await page.waitForTimeout(100);
+  assert.equal((await ask(shell, { type: 'documentState' })).revision, rev, 'nothing sent');
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -64,10 +64,16 @@ function FontSize() {
   const t = useT();
   const { store, value, enabled } = useToolbar();
   const points = (value.font?.size ?? 1100) / 100;
-  const [text, setText] = useState(String(points));
+  const [text, setTextState] = useState(String(points));
+  // the field's text as typed, read by blur handlers that run before a redraw
+  const typed = useRef(text);
+  const setText = (v: string) => {
+    typed.current = v;
+    setTextState(v);
+  };
   useEffect(() => setText(String(points)), [points]);
   const commit = () => {
-    const patch = sizeEntry(text, points);
+    const patch = sizeEntry(typed.current, points);
     setText(String(points));
     if (patch) void store.format.applyStyle(patch).finally(() => store.focusGrid());
   };
@@ -87,16 +93,17 @@ function FontSize() {
           if (e.key === 'Enter') {
             e.preventDefault();
             commit();
+            store.focusGrid();
           } else if (e.key === 'Escape') {
             e.preventDefault();
             setText(String(points));
             store.focusGrid();
           }
         }}
-        onBlur={() => text !== String(points) && commit()}
+        onBlur={() => typed.current !== String(points) && commit()}
         onChange={() => {
           // picking from the suggestion list
-          if (FONT_SIZES.map(String).includes(text)) commit();
+          if (FONT_SIZES.map(String).includes(typed.current)) commit();
         }}
       />
       <datalist id="molvane-font-sizes">
