@@ -6,7 +6,7 @@
 import type { CalcCommand, CellView, Rect } from '../protocol/types';
 import type { StoreCore } from '../store/core';
 import { LAST_COL, LAST_ROW, inRect, rectsOverlap } from '../store/sheetCache';
-import { buildTsv, normaliseClipText, parseTsv } from './tsv';
+import { buildTsv, MAX_PASTE_CELLS, normaliseClipText, parseTsv } from './tsv';
 
 export interface ClipCell {
   dr: number;
@@ -168,8 +168,9 @@ export class ClipOps {
     return false;
   }
 
-  /** The guards of a paste or fill: no merge cut through, no part of a spilled array changed. */
+  /** The guards of a paste or fill: not too many cells, no merge cut through, no part of a spilled array changed. */
   private guardArea(area: Rect, sheet = this.sheet): boolean {
+    if (rows(area) * cols(area) > MAX_PASTE_CELLS) return this.refuse('calc.pasteTooLarge');
     if (this.store.merges(sheet).some((m) => rectsOverlap(m, area) && !(m.r0 >= area.r0 && m.r1 <= area.r1 && m.c0 >= area.c0 && m.c1 <= area.c1)))
       return this.refuse('calc.mergeSplit');
     return this.guardArray(area, sheet);

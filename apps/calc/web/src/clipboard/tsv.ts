@@ -3,9 +3,12 @@
 // feed or a tab (or one that starts with a double quote) in double quotes.
 // Pure, and linear in the text.
 
-/** Paste bounds: more lines or cells than this are refused, never half pasted. */
+/** Paste bounds: more lines or cells than this are refused, never half pasted.
+ * The cell bound holds for the whole pasted area too: the back end answers a
+ * paste with every changed cell, and a reply of a million cells is more than
+ * the page can take in. */
 export const MAX_PASTE_LINES = 1048576;
-export const MAX_PASTE_CELLS = 1048576;
+export const MAX_PASTE_CELLS = 500000;
 
 export function quoteField(text: string): string {
   if (text.includes('\n') || text.includes('\t') || text.startsWith('"')) return `"${text.replace(/"/g, '""')}"`;

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
 import type { CellView } from '../../src/protocol/types';
-import { buildTsv, MAX_PASTE_LINES, normaliseClipText, parseTsv } from '../../src/clipboard/tsv';
+import { buildTsv, MAX_PASTE_CELLS, MAX_PASTE_LINES, normaliseClipText, parseTsv } from '../../src/clipboard/tsv';
 import { fillTarget, tiling } from '../../src/clipboard/ops';
 
 function setup() {
@@ -58,7 +58,8 @@ describe('the clipboard text form', () => {
 
   it('refuses a text of more lines than the sheet has; a 10 MB cell reads whole', () => {
     expect(parseTsv('1\n'.repeat(MAX_PASTE_LINES + 1) + '1')).toHaveProperty('error');
-    expect(parseTsv('\t\n'.repeat(MAX_PASTE_LINES / 2 + 1))).toEqual({ error: 'tooManyCells' });
+    expect(parseTsv('\t\n'.repeat(MAX_PASTE_CELLS / 2 + 1))).toEqual({ error: 'tooManyCells' });
+    expect(parseTsv('\t\n'.repeat(MAX_PASTE_CELLS / 2 - 1))).toHaveProperty('rows');
     const big = parseTsv('x'.repeat(10 * 1024 * 1024));
     expect('rows' in big && big.rows[0][0].length).toBe(10 * 1024 * 1024);
   });
@@ -132,8 +133,12 @@ describe('store clipboard operations', () => {
     select(0, 0);
     await store.clip.copy(true);
     expect(await store.clip.pasteSpecial({ parts: 'values' })).toBe(false);
+    // one copied cell over a whole column: a million cells is more than one paste may change
+    await store.clip.copy(false);
+    select(0, 3, 1048575, 3);
+    expect(await store.clip.paste(null)).toBe(false);
     expect(commands()).toEqual([]);
-    expect(store.getState().toasts.map((t) => t.message)).toEqual(['T(calc.pasteTooBig)', 'T(calc.mergeSplit)', 'T(calc.arrayPart)', 'T(calc.paste.needCopy)']);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(['T(calc.pasteTooBig)', 'T(calc.mergeSplit)', 'T(calc.arrayPart)', 'T(calc.paste.needCopy)', 'T(calc.pasteTooLarge)']);
   });
 
   it('spilled cells copy as their value unless their anchor comes along', () => {
