@@ -798,13 +798,19 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (hit.kind === 'colHeader') {
       const a = e.shiftKey ? anchor.col : hit.col;
       store.select({ anchor: { row: 0, col: a }, focus: { row: LAST_ROW, col: hit.col } });
-      move((h) => h.kind === 'colHeader' && store.select({ anchor: { row: 0, col: a }, focus: { row: LAST_ROW, col: h.col } }));
+      move(
+        (h) => h.kind === 'colHeader' && store.select({ anchor: { row: 0, col: a }, focus: { row: LAST_ROW, col: h.col } }),
+        () => void store.clip.selectionDone(),
+      );
       return;
     }
     if (hit.kind === 'rowHeader') {
       const a = e.shiftKey ? anchor.row : hit.row;
       store.select({ anchor: { row: a, col: 0 }, focus: { row: hit.row, col: LAST_COL } });
-      move((h) => h.kind === 'rowHeader' && store.select({ anchor: { row: a, col: 0 }, focus: { row: h.row, col: LAST_COL } }));
+      move(
+        (h) => h.kind === 'rowHeader' && store.select({ anchor: { row: a, col: 0 }, focus: { row: h.row, col: LAST_COL } }),
+        () => void store.clip.selectionDone(),
+      );
       return;
     }
     if (hit.kind === 'fillHandle') {
