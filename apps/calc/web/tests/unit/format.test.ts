@@ -50,7 +50,7 @@ describe('number-format codes', () => {
     expect(readCode(code)).toMatchObject(want);
   });
 
-  it('the builder gives back every code the reader understood, and the spec templates', () => {
+  it('the builder gives back every code the reader understood, and the accounting templates', () => {
     for (const [code, want] of reads) if (want.category !== 'general' && want.category !== 'custom') expect(buildCode(readCode(code))).toBe(code);
     expect(accountingCode('$', 2)).toBe('_("$"* #,##0.00_);_("$"* \\(#,##0.00\\);_("$"* "-"??_);_(@_)');
     expect(accountingCode('€', 0)).toBe('_-* #,##0 "€"_-;-* #,##0 "€"_-;_-* "-" "€"_-;_-@_-');

@@ -1,5 +1,5 @@
 // The Format Cells dialog: six pages over one state built from the active
-// cell's style; OK sends only what changed (Part of the formatting ops).
+// cell's style; OK sends only what changed, as one step.
 
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import type { Color } from '../../protocol/types';
