@@ -627,7 +627,12 @@ export class StoreCore {
   }
 
   /** Commands that fit rows to their cells' text (wrapped lines, rotation, fonts). */
-  rowFitCommands(sheet: SheetId, rows: number[], override?: { row: number; col: number; text: string; wrap: boolean }): CalcCommand[] {
+  rowFitCommands(
+    sheet: SheetId,
+    rows: number[],
+    override?: { row: number; col: number; text: string; wrap: boolean },
+    restyle?: (row: number, col: number, style: CellStyle) => CellStyle,
+  ): CalcCommand[] {
     const cache = this.cache(sheet);
     const geo = this.geometry(sheet);
     const defaultPx = rowHeightPx(cache.format.defaultRowHeight);
@@ -645,7 +650,8 @@ export class StoreCore {
         const mine = override && override.row === row && override.col === col;
         const text = mine ? override.text : v.display;
         if (!text) continue;
-        const style = this.style(this.effectiveStyleId(sheet, row, col));
+        const own = this.style(this.effectiveStyleId(sheet, row, col));
+        const style = restyle ? restyle(row, col, own) : own;
         const font = fontString(style);
         const lh = lineHeightOf(font);
         const wrap = mine ? override.wrap : !!style.alignment?.wrapText;

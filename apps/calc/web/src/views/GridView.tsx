@@ -14,6 +14,9 @@ import { useCalcStore, useT } from './useStore';
 import { CellEditor, editorKey } from './Editors';
 import { cellName, findRefs } from '../formula/tokenizer';
 import type { EditState } from '../store/edit';
+import { fillTarget, union, type FillMode } from '../clipboard/ops';
+import { targetContext } from './shortcuts';
+import { writeSystemText } from './formatCommands';
 
 const LAST_ROW = MAX_ROWS - 1;
 const LAST_COL = MAX_COLS - 1;
@@ -220,6 +223,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   const guide = useRef<{ axis: 'x' | 'y'; pos: number } | null>(null);
   const frame = useRef(0);
   const [menu, setMenu] = useState<{ x: number; y: number; label: string; items: MenuEntry[] } | null>(null);
+  // the fill handle's drag: the target beyond the selection, and the preview text beside the pointer
+  const fillDrag = useRef<{ src: Rect; target: Rect | null } | null>(null);
+  const [fillTip, setFillTip] = useState<{ x: number; y: number; text: string } | null>(null);
+  const fillOpts = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
     const sc = scroller.current!;
@@ -374,6 +381,19 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           ctx.fillStyle = 'rgba(33, 115, 70, 0.12)';
           ctx.fillRect(ax, ay, geo.col.offset(area.c1 + 1) - geo.col.offset(area.c0), geo.row.offset(area.r1 + 1) - geo.row.offset(area.r0));
         }
+        // the copied range's marching ants, and the fill handle's target while dragging
+        const outline = (r: Rect, color: string, dash: number[], offset: number) => {
+          ctx.strokeStyle = color;
+          ctx.lineWidth = 2;
+          ctx.setLineDash(dash);
+          ctx.lineDashOffset = offset;
+          ctx.strokeRect(geo.col.offset(r.c0) - cs.scroll + 1, geo.row.offset(r.r0) - rs.scroll + 1, geo.col.offset(r.c1 + 1) - geo.col.offset(r.c0) - 2, geo.row.offset(r.r1 + 1) - geo.row.offset(r.r0) - 2);
+          ctx.setLineDash([]);
+          ctx.lineDashOffset = 0;
+        };
+        if (st.clipMark && st.clipMark.sheet === sheet) outline(st.clipMark.range, '#217346', [4, 4], -Math.floor(performance.now() / 60) % 8);
+        const fd = fillDrag.current;
+        if (fd?.target) outline(union(fd.src, fd.target), '#7a7a7a', [3, 3], 0);
         ctx.restore();
       }
       // frozen-pane lines
@@ -419,6 +439,21 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         box.style.top = `${L.hy + (ey ?? -10000)}px`;
         box.style.setProperty('--mv-ed-w', `${geo.col.offset(m.c1 + 1) - geo.col.offset(m.c0)}px`);
         box.style.setProperty('--mv-ed-h', `${geo.row.offset(m.r1 + 1) - geo.row.offset(m.r0) + 1}px`);
+      }
+      // the Auto Fill Options button at the corner of the last drag fill
+      const btn = fillOpts.current;
+      if (btn) {
+        const fo = store.clip.fillOptions();
+        const u = fo ? union(fo.src, fo.target) : null;
+        const bx = u ? screenPos(geo.col.offset(u.c1 + 1), L.scrollX, L.originX, L.frozenW, L.splitX, L.scrollX0) : null;
+        const by = u ? screenPos(geo.row.offset(u.r1 + 1), L.scrollY, L.originY, L.frozenH, L.splitY, L.scrollY0) : null;
+        const shown = !(bx === null || by === null || bx > L.width || by > L.height);
+        if (!shown) delete btn.dataset.shown;
+        else {
+          btn.dataset.shown = '';
+          btn.style.left = `${L.hx + bx! + 2}px`;
+          btn.style.top = `${L.hy + by! + 2}px`;
+        }
       }
       el.dataset.activeCell = cellName(store.activeAnchor().row, store.activeAnchor().col);
       el.dataset.selection = rectName(sel);
@@ -504,6 +539,37 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       return w;
     };
     const unsub = store.subscribe(schedule);
+    // marching ants move while a copy is pending
+    const ants = setInterval(() => {
+      if (store.getState().clipMark) schedule();
+    }, 120);
+    // Keyboard copy, cut and paste arrive as the page's clipboard events;
+    // they belong to the grid unless an edit, a field or a dialog has them.
+    const ours = (e: Event) => {
+      const st = store.getState();
+      if (st.edit || st.dialog || !st.info) return false;
+      return !targetContext(e.target).inField;
+    };
+    const onCopy = (e: ClipboardEvent) => {
+      if (!ours(e)) return;
+      e.preventDefault();
+      const cut = e.type === 'cut';
+      const range = store.selectionRect();
+      const ext = store.usedExtent();
+      const r = { ...range, r1: Math.max(range.r0, Math.min(range.r1, ext.lastRow)), c1: Math.max(range.c0, Math.min(range.c1, ext.lastCol)) };
+      if (store.clip.loaded(store.getState().activeSheet, r)) e.clipboardData?.setData('text/plain', store.clip.copyNow(cut));
+      else void store.clip.copy(cut).then(writeSystemText);
+    };
+    const onPaste = (e: ClipboardEvent) => {
+      if (!ours(e)) return;
+      e.preventDefault();
+      const text = e.clipboardData?.getData('text/plain') ?? '';
+      if (!text && store.clip.hasClip()) void store.clip.paste(null);
+      else if (text || store.clipboard) void store.clip.paste(text || store.clipboard);
+    };
+    document.addEventListener('copy', onCopy);
+    document.addEventListener('cut', onCopy);
+    document.addEventListener('paste', onPaste);
     const unbusy = store.watchBusy((b) => {
       if (b) root.current?.setAttribute('data-busy', '');
       else root.current?.removeAttribute('data-busy');
@@ -546,6 +612,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     schedule();
     return () => {
       unsub();
+      clearInterval(ants);
+      document.removeEventListener('copy', onCopy);
+      document.removeEventListener('cut', onCopy);
+      document.removeEventListener('paste', onPaste);
       onSheet();
       unbusy();
       ro.disconnect();
@@ -728,19 +798,69 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (hit.kind === 'colHeader') {
       const a = e.shiftKey ? anchor.col : hit.col;
       store.select({ anchor: { row: 0, col: a }, focus: { row: LAST_ROW, col: hit.col } });
-      move((h) => h.kind === 'colHeader' && store.select({ anchor: { row: 0, col: a }, focus: { row: LAST_ROW, col: h.col } }));
+      move(
+        (h) => h.kind === 'colHeader' && store.select({ anchor: { row: 0, col: a }, focus: { row: LAST_ROW, col: h.col } }),
+        () => void store.clip.selectionDone(),
+      );
       return;
     }
     if (hit.kind === 'rowHeader') {
       const a = e.shiftKey ? anchor.row : hit.row;
       store.select({ anchor: { row: a, col: 0 }, focus: { row: hit.row, col: LAST_COL } });
-      move((h) => h.kind === 'rowHeader' && store.select({ anchor: { row: a, col: 0 }, focus: { row: h.row, col: LAST_COL } }));
+      move(
+        (h) => h.kind === 'rowHeader' && store.select({ anchor: { row: a, col: 0 }, focus: { row: h.row, col: LAST_COL } }),
+        () => void store.clip.selectionDone(),
+      );
+      return;
+    }
+    if (hit.kind === 'fillHandle') {
+      const src = selRect(st.selection);
+      const drag: { src: Rect; target: Rect | null } = { src, target: null };
+      fillDrag.current = drag;
+      let mode: FillMode = 'auto';
+      let seq = 0;
+      const sheet = st.activeSheet;
+      const mv = (ev: PointerEvent) => {
+        const q = point(ev);
+        const h = hitTest(store, layoutOf(store, sc), q.x, q.y);
+        mode = ev.ctrlKey || ev.metaKey ? 'alternate' : 'auto';
+        const next = h.kind === 'cell' ? fillTarget(src, h) : h.kind === 'fillHandle' ? null : drag.target;
+        if (JSON.stringify(next) === JSON.stringify(drag.target)) {
+          setFillTip((tip) => (tip ? { ...tip, x: ev.clientX + 14, y: ev.clientY + 16 } : tip));
+          return;
+        }
+        drag.target = next;
+        store.scheduleFrame();
+        const my = ++seq;
+        if (!next) return setFillTip(null);
+        const at = { x: ev.clientX + 14, y: ev.clientY + 16 };
+        store.api.fillPreview(sheet, src, next, mode).then(
+          (text) => my === seq && setFillTip(text ? { ...at, text } : null),
+          () => my === seq && setFillTip(null),
+        );
+      };
+      const end = () => {
+        window.removeEventListener('pointermove', mv);
+        window.removeEventListener('pointerup', end);
+        window.removeEventListener('pointercancel', end);
+        seq++;
+        fillDrag.current = null;
+        setFillTip(null);
+        store.scheduleFrame();
+        if (drag.target) void store.clip.fill(drag.target, mode);
+      };
+      window.addEventListener('pointermove', mv);
+      window.addEventListener('pointerup', end);
+      window.addEventListener('pointercancel', end);
       return;
     }
     if (hit.kind === 'cell') {
       const a = e.shiftKey ? anchor : { row: hit.row, col: hit.col };
       store.select({ anchor: a, focus: { row: hit.row, col: hit.col } });
-      move((h) => h.kind === 'cell' && store.select({ anchor: a, focus: { row: h.row, col: h.col } }));
+      move(
+        (h) => h.kind === 'cell' && store.select({ anchor: a, focus: { row: h.row, col: h.col } }),
+        () => void store.clip.selectionDone(),
+      );
     }
   };
 
@@ -751,6 +871,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (hit.kind === 'splitter') void store.setSheetView(hit.axis === 'both' ? { splitX: 0, splitY: 0 } : hit.axis === 'x' ? { splitX: 0 } : { splitY: 0 });
     else if (hit.kind === 'colEdge') void store.autofitCols([hit.col]);
     else if (hit.kind === 'rowEdge') void store.autofitRow(hit.row);
+    else if (hit.kind === 'fillHandle') void store.clip.fillToData();
     else if (hit.kind === 'cell' && !store.getState().edit) store.beginEditHook?.('edit');
   };
 
@@ -778,7 +899,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (onTouchPointer(e)) return;
     if (e.buttons) return;
     const hit = hitTest(store, layoutOf(store, scroller.current!), point(e).x, point(e).y, e.pointerType === 'touch');
-    const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'cell' ? 'cell' : 'default';
+    const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'cell' ? (store.getState().painter ? 'copy' : 'cell') : 'default';
     if (scroller.current!.style.cursor !== cursor) scroller.current!.style.cursor = cursor;
   };
 
@@ -816,7 +937,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       return;
     }
     if (e.key === 'Escape') {
-      if (st.clipMark) store.set({ clipMark: null });
+      store.clip.stopFormatPainter();
+      store.clip.clearClip();
+      if (store.getState().clipMark) store.set({ clipMark: null });
       return;
     }
     const mod = e.ctrlKey || e.metaKey;
@@ -849,6 +972,31 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <div ref={editorBox} class="mv-editor-box">
           <CellEditor />
         </div>
+        <button
+          ref={fillOpts}
+          type="button"
+          class="mv-fill-opts"
+          data-testid="fill-options"
+          aria-haspopup="menu"
+          title={t('calc.fill.options')}
+          onClick={(e) => {
+            const r = (e.currentTarget as HTMLElement).getBoundingClientRect();
+            const run = (kind: 'copy' | 'series' | 'formats' | 'noFormats') => () => void store.clip.refill(kind).finally(() => store.focusGrid());
+            setMenu({
+              x: r.left,
+              y: r.bottom + 2,
+              label: t('calc.fill.options'),
+              items: [
+                { id: 'fill-copy', label: t('calc.fill.copy'), run: run('copy') },
+                { id: 'fill-series', label: t('calc.fill.series'), run: run('series') },
+                { id: 'fill-formats', label: t('calc.fill.formats'), run: run('formats') },
+                { id: 'fill-noFormats', label: t('calc.fill.noFormats'), run: run('noFormats') },
+              ],
+            });
+          }}
+        >
+          ⊞▾
+        </button>
         <div
           ref={scroller}
           class="mv-grid-scroll"
@@ -874,6 +1022,11 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         </div>
       </div>
       {menu && <PopupMenu x={menu.x} y={menu.y} label={menu.label} items={menu.items} onClose={() => setMenu(null)} />}
+      {fillTip && (
+        <div class="mv-fill-tip" data-testid="fill-tip" style={{ left: `${fillTip.x}px`, top: `${fillTip.y}px` }}>
+          {fillTip.text}
+        </div>
+      )}
     </div>
   );
 }

@@ -5,6 +5,7 @@
 import type { CalcStore } from '../store/store';
 import { visibleSheets } from '../store/sheets';
 import { timeText, todayText } from '../store/edit';
+import { formatCommands } from './formatCommands';
 
 export interface Command {
   id: string;
@@ -150,6 +151,7 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'deleteMenuSmart', label: 'cmd.deleteMenuSmart', shortcut: 'Mod+Minus', run: () => smart('delete') },
     { id: 'showFormulas', label: 'cmd.showFormulas', shortcut: 'Mod+`', run: () => store.bump({ showFormulas: !st().showFormulas }), pressed: () => st().showFormulas },
     { id: 'collapseRibbon', label: 'ribbon.collapse', shortcut: 'Mod+F1', run: () => ui.toggleRibbonCollapsed() },
+    ...formatCommands(store),
   ];
   const map = new Map(list.map((c) => [c.id, c]));
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });

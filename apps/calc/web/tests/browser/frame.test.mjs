@@ -76,8 +76,9 @@ test('the frame: ribbon tabs, backstage, shortcut help and a screenshot at 1600Ã
   const tabs = await page.$$eval('[role=tab][data-tab]', (els) => els.map((e) => e.textContent));
   assert.deepEqual(tabs, ['Home', 'Insert', 'Page Layout', 'Formulas', 'Data', 'Review', 'View']);
   // commands of features still to come are there, disabled
-  assert.equal(await page.getAttribute('[data-cmd=bold]', 'disabled'), '');
   await page.screenshot({ path: await artifact('frame-1600x1000.png') });
+  await page.click('[data-tab=insert]');
+  assert.equal(await page.getAttribute('[data-cmd=pivotTable]', 'disabled'), '');
 
   await page.click('[data-tab=view]');
   assert.equal(await page.getAttribute('[data-cmd=gridlines]', 'aria-pressed'), 'true');

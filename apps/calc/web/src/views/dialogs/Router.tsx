@@ -3,6 +3,8 @@ import type { DialogRecord } from '../../store/store';
 import { useCalcStore, useStoreSlice } from '../useStore';
 import { SizeDialog } from './SizeDialogs';
 import { InsertFunctionDialog } from './InsertFunction';
+import { FormatCellsDialog, MergeConfirmDialog } from './FormatCells';
+import { PasteSpecialDialog } from './PasteSpecial';
 import { CellsDialog, DeleteSheetDialog, MoveCopyDialog, RenameSheetDialog, TabColorDialog, UnhideDialog } from './SheetDialogs';
 
 type DialogView = FunctionComponent<{ d: DialogRecord; close: () => void }>;
@@ -18,6 +20,9 @@ export const DIALOGS: Record<string, DialogView> = {
   rowHeight: SizeDialog,
   colWidth: SizeDialog,
   insertFunction: InsertFunctionDialog,
+  numberFormat: FormatCellsDialog,
+  mergeConfirm: MergeConfirmDialog,
+  pasteSpecial: PasteSpecialDialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {

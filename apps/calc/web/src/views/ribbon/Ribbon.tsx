@@ -7,6 +7,7 @@ import { PopupMenu, type MenuEntry } from '../Menu';
 import { useCalcStore, useStoreSlice, useT } from '../useStore';
 import { collapseOrder, ribbonTabs, zoomChoices, type FunctionMenu, type RibbonGroup, type RibbonItem } from './tabs';
 import { byCategory, lookupFunction, recentFunctions, type Category } from '../../formula/catalog';
+import { FORMAT_CONTROLS } from './FormatControls';
 
 export function tooltip(c: Command): string {
   const label = tr(c.label);
@@ -195,6 +196,8 @@ function FunctionMenuButton({ menu }: { menu: FunctionMenu }) {
 export function RibbonItemView({ item, commands }: { item: RibbonItem; commands: Map<string, Command> }) {
   if (item === null || item === false) return null;
   if (typeof item === 'string') {
+    const Control = FORMAT_CONTROLS[item];
+    if (Control) return <Control commands={commands} />;
     const c = commands.get(item);
     return c ? <CommandButton c={c} /> : null;
   }

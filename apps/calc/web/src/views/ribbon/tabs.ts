@@ -35,9 +35,9 @@ export function ribbonTabs(): RibbonTab[] {
       groups: [
         { label: 'group.undo', items: ['undo', 'redo'] },
         { label: 'group.clipboard', items: ['paste', 'cut', 'copy', 'formatPainter'] },
-        { label: 'group.font', items: ['fontFamily', 'fontSize', 'bold', 'italic', 'underline', 'strike', 'borders', 'fillColor', 'fontColor'] },
+        { label: 'group.font', items: ['fontFamily', 'fontSize', 'bold', 'italic', 'underline', 'strike', 'borders', 'fontColor', 'fillColor'] },
         { label: 'group.alignment', items: ['alignTop', 'alignMiddle', 'alignBottom', 'alignLeft', 'alignCenter', 'alignRight', 'wrapText', 'mergeCenter'] },
-        { label: 'group.number', items: ['numberFormat', 'percentStyle', 'commaStyle', 'increaseDecimal', 'decreaseDecimal'] },
+        { label: 'group.number', items: ['numberFormat', 'accountingFormat', 'percentStyle', 'commaStyle', 'increaseDecimal', 'decreaseDecimal'] },
         { label: 'group.styles', items: ['conditionalFormatting'] },
         {
           label: 'group.cells',
