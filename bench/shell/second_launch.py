@@ -59,8 +59,12 @@ def main():
                 raise pt.Failure("a later launch failed")
             handed = (time.monotonic() - start) * 1000
             window = None
+            titled = None
             while True:
-                window = window or h.find_named("^" + name.replace(".", "\\."))
+                if not window:
+                    window = h.find_named("^" + name.replace(".", "\\."))
+                    if window:
+                        titled = (time.monotonic() - start) * 1000
                 if window:
                     shot = h.screen(None, window)
                     try:
@@ -74,7 +78,7 @@ def main():
             if i > 0:
                 times.append(elapsed)
             note = " (first window, not counted)" if i == 0 else ""
-            print(f"{name}: {elapsed:.0f} ms, of which the later launch's own run {handed:.0f} ms{note}")
+            print(f"{name}: {elapsed:.0f} ms; the later launch's own run {handed:.0f} ms, titled with the file at {titled:.0f} ms{note}")
     finally:
         h.stop()
     print(f"median {statistics.median(times):.0f} ms over {len(times)} launches (aim {AIM_MS} ms)")

@@ -70,6 +70,9 @@ test('unsaved work left by a crash is offered at the next start and restored', a
 test('closing a modified window asks: Cancel keeps it, Don\'t save closes it and the program ends with 0', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await typeInA1(page, shell, '7');
+  // The page retitles and then switches the close guard on in one step: once
+  // the title shows the unsaved mark, the shell holds the guard.
+  await until(() => shell.titles.at(-1)?.includes('•'), 'the unsaved mark in the title');
   await page.keyboard.press('Control+w');
   await page.waitForSelector('[data-testid=confirm-discard]');
   assert.match(await page.textContent('[data-testid=confirm-discard]'), /Save changes to Untitled\?/);
