@@ -29,9 +29,10 @@ std::vector<Run> runs_of(std::span<const Cell> cells) {
   return runs;
 }
 
+// No two rectangles share a top-left corner, so any sort gives the one order.
 void sort_rects(std::vector<Rect>& rects) {
-  std::stable_sort(rects.begin(), rects.end(),
-                   [](const Rect& a, const Rect& b) { return a.r0 != b.r0 ? a.r0 < b.r0 : a.c0 < b.c0; });
+  std::sort(rects.begin(), rects.end(),
+            [](const Rect& a, const Rect& b) { return a.r0 != b.r0 ? a.r0 < b.r0 : a.c0 < b.c0; });
 }
 
 bool row_below(std::uint32_t row, std::uint32_t above) noexcept { return above != UINT32_MAX && row == above + 1; }

@@ -71,6 +71,7 @@ TEST(NameDef, JsonForms) {
       {R"({"name":"a","refersTo":"1","builtin":"PrintArea"})",
        "error: unknown variant `PrintArea`, expected one of `printArea`, `printTitles`, `criteria`, `extract`, "
        "`consolidateArea`, `sheetTitle`"},
+      {R"({"name":"a","refersTo":"1","builtin":{"printArea":null}})", "error: invalid type: map, expected a string"},
       {R"("a")", R"(error: invalid type: string "a", expected struct NameDef)"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_as<NameDef>(c.input, true), c.want) << c.input;

@@ -17,6 +17,21 @@
 
 namespace calc_core::names {
 
+namespace detail {
+// The built-in role of a definition: one of the role's names or null; the
+// one-member map form the workbook's own records accept is refused here.
+struct BuiltinText {
+  using Role = std::optional<model_sheet::BuiltinName>;
+  static codec::json::Status read(const codec::json::Reader& r, const codec::json::Value& v, Role& out) {
+    if (!v.is_null() && !v.is_string())
+      return std::unexpected(codec::json::errors::invalid_type(v, "a string"));
+    return codec::json::Codec<Role>::read(r, v, out);
+  }
+  static void write(codec::json::Writer& w, const Role& role) { codec::json::write_value(w, role); }
+  static std::string expecting() { return "a string"; }
+};
+}  // namespace detail
+
 // A defined name as a dialog types it. No sheet: workbook scope.
 struct NameDef {
   std::string name;
@@ -41,7 +56,7 @@ struct NameDef {
     return members("NameDef", required("name", &N::name), optional("sheet", &N::sheet).skip_if_empty(),
                    required("refersTo", &N::refers_to), optional("comment", &N::comment).skip_if_empty(),
                    defaulted("hidden", &N::hidden).skip_if_default(),
-                   optional("builtin", &N::builtin).skip_if_empty());
+                   optional("builtin", &N::builtin).skip_if_empty().with<detail::BuiltinText>());
   }();
 };
 
