@@ -92,10 +92,24 @@ std::optional<std::string> name_from_text(std::string_view text) {
   std::string out;
   out.reserve(trimmed.size() + 2);
   for (std::size_t p = 0; p < trimmed.size();) {
+    const unsigned char byte = static_cast<unsigned char>(trimmed[p]);
+    if (byte < 0x80) {
+      // ASCII: the same classes without decoding.
+      const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+      const bool digit = byte >= '0' && byte <= '9';
+      if (letter || digit || byte == '.' || byte == '?' || byte == '\\' || byte == '_') {
+        if (p == 0 && !letter && byte != '_' && byte != '\\') out += '_';
+        out += static_cast<char>(byte);
+      } else {
+        out += '_';
+      }
+      ++p;
+      continue;
+    }
     const ef::lexer::Decoded d = ef::lexer::decode_utf8(trimmed, p);
     // An ill-formed byte decodes as U+FFFD, which a name cannot hold either.
     if (kept_in_name(d.cp)) {
-      // A digit or another number character may not open a name.
+      // A number character other than a letter may not open a name.
       if (p == 0 && !ef::lexer::is_ident_start(d.cp)) out += '_';
       out.append(trimmed.substr(p, d.len));
     } else {
@@ -105,7 +119,11 @@ std::optional<std::string> name_from_text(std::string_view text) {
   }
   // TRUE, FALSE, cell references and the R1C1 shapes become names with a
   // trailing "_".
-  if (!ef::ast::is_valid_name(out)) out += '_';
+  if (ef::ast::is_valid_name(out)) {
+    if (out.size() <= 255) return out;
+  } else {
+    out += '_';
+  }
   if (out.size() > 255) {
     std::size_t cut = 255;
     // Back to the start of the character the cut falls in: continuation

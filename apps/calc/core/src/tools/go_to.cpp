@@ -86,7 +86,9 @@ std::vector<Rect> cells_to_rects(std::span<const Cell> cells, std::optional<std:
     rects.push_back(Rect{first.row, first.col, first.row, c1});
     if (limit && rects.size() > *limit) break;
   }
-  sort_rects(rects);
+  // Rectangles are made in the order of their first runs, which is (r0, c0)
+  // order, and growing one never moves its corner: the list is sorted as made,
+  // and sorting it again would cost more than the whole walk.
   return rects;
 }
 
