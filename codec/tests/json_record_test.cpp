@@ -39,6 +39,12 @@ constexpr auto json_description(cj::type_t<PasteOperation>) {
 enum class Axis { Rows, Columns };
 constexpr auto json_description(cj::type_t<Axis>) { return cj::enumeration<Axis>("Axis", "rows", "columns"); }
 
+// An enumeration that reads its string form only.
+enum class Tone { Light, Dark };
+constexpr auto json_description(cj::type_t<Tone>) {
+  return cj::enumeration<Tone>("Tone", "light", "dark").strings_only();
+}
+
 struct Widths {
   std::uint8_t u8 = 0;
   std::uint16_t u16 = 0;
@@ -395,6 +401,12 @@ const Case kCases[] = {
     {"enum empty map", run<demo::Shapes>, B, R"({"operation":{}})", "!invalid value: map, expected map with a single key"},
     {"enum two keys", run<demo::Shapes>, B, R"({"operation":{"add":null,"none":null}})",
      "!invalid value: map, expected map with a single key"},
+    {"strings-only enum name", run<demo::Tone>, B, R"("dark")", R"(="dark")"},
+    {"strings-only enum refuses a map", run<demo::Tone>, B, R"({"dark":null})",
+     "!invalid type: map, expected a string"},
+    {"strings-only enum refuses a number", run<demo::Tone>, B, "1", "!invalid type: integer `1`, expected a string"},
+    {"strings-only enum unknown", run<demo::Tone>, B, R"("Dark")",
+     "!unknown variant `Dark`, expected `light` or `dark`"},
 
     // Tagged enumerations: tag in the object or first in the array.
     {"tag first", run<demo::Command>, B, R"({"type":"setInput","sheet":0,"row":1,"col":2,"input":"x","colour":"red"})",

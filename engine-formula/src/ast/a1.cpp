@@ -248,7 +248,9 @@ bool is_valid_name(std::string_view text) {
     for (std::size_t i = 1; i < text.size(); ++i) digits_only = digits_only && is_digit(text[i]);
     if (digits_only) return false;
   }
-  return !CellRef::parse(text).has_value();
+  // The shape test first: a failed parse formats its message, and most names
+  // are not shaped like a cell at all.
+  return !(looks_like_cell(text) && CellRef::parse(text).has_value());
 }
 
 }  // namespace ast

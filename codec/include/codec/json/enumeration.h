@@ -21,13 +21,23 @@ struct Enumeration {
   using value_type = E;
   std::string_view name;
   std::array<std::string_view, N> names;
+  bool string_only = false;
 
   [[nodiscard]] std::string expecting() const { return "enum " + std::string(name); }
+
+  // Only the string form is read: any other value fails with "invalid type:
+  // ..., expected a string".
+  constexpr Enumeration strings_only() const {
+    Enumeration e = *this;
+    e.string_only = true;
+    return e;
+  }
 
   // A string naming a value, or a one-member object whose key names the value
   // and whose value is null ({} too, from a buffered value).
   Status read(const Reader& r, const Value& v, E& out) const {
     if (v.is_string()) return lookup(v.as_string(), out);
+    if (string_only) return std::unexpected(errors::invalid_type(v, "a string"));
     if (v.is_object()) {
       const auto& o = v.as_object();
       if (o.size() != 1) return std::unexpected(errors::invalid_value("map", "map with a single key"));

@@ -48,11 +48,7 @@ CalcCommand restore_tables(engine_formula::SheetId, std::vector<model_sheet::tab
 CalcCommand restore_names(std::vector<model_sheet::DefinedName> names) {
   RestoreNames out;
   out.names.reserve(names.size());
-  for (model_sheet::DefinedName& n : names) {
-    const std::optional<engine_formula::SheetId> sheet = n.scope.sheet();
-    out.names.push_back(NameRecord{std::move(n.name), sheet ? std::optional<std::uint32_t>(sheet->id) : std::nullopt,
-                                   std::move(n.refers_to), std::move(n.comment), n.hidden, n.builtin});
-  }
+  for (const model_sheet::DefinedName& n : names) out.names.push_back(calc_core::names::NameDef::from_model(n));
   return CalcCommand{std::move(out)};
 }
 CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model_sheet::annotations::Note> notes,

@@ -15,7 +15,7 @@ using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
-  return i <= 32 || i == 53 || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+  return i <= 32 || (i >= 48 && i <= 57) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -106,7 +106,16 @@ std::vector<CalcCommand> samples() {
       SetFilterColumn{0, 1, values},
       ClearFilters{3},
       ReapplyFilter{3},
+      DefineName{names::NameDef{"Rate", 2, "=0.5", "c", true, std::nullopt}},
+      UpdateName{"Rate", 2, names::NameDef{"Rate2", std::nullopt, "Data!$B$2", std::nullopt, false, std::nullopt}},
+      DeleteName{"Rate2", std::nullopt},
+      CreateNamesFromSelection{1, 0, 0, 9, 3, names::NameEdges{true, true, false, false}},
+      SetCalcOptions{calc_tools::CalcOptions{calc_tools::CalcModeWire::Manual, false, true}},
       CalculateNow{},
+      CalculateSheet{4},
+      ApplyNames{0, 0, 0, 9, 3, {"Rate", "Total"}, true},
+      ConvertToNumber{0, {Rect{0, 0, 9, 0}, Rect{5, 1, 5, 1}}},
+      PasteNameList{0, 3, 2},
       RestoreFilterState{0, filter, state},
       RestoreCells{0, {{0, 1, "'=x", 2}, {3, 4, "", 0}}},
       RestoreStyles{0, {{0, 1, 2}}},
@@ -118,8 +127,8 @@ std::vector<CalcCommand> samples() {
                          {model_sheet::annotations::Hyperlink{1, 2, 3, 4,
                                                               model_sheet::LinkTarget::Email{"a@b.c", "Hi"},
                                                               "shown", std::nullopt}}},
-      RestoreNames{{NameRecord{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
-                    NameRecord{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},
+      RestoreNames{{names::NameDef{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
+                    names::NameDef{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},
   };
   out.push_back(Compound{{out[0], Compound{{out[1]}}, Compound{}}});
   return out;

@@ -2,7 +2,8 @@
 // written form) or the exact message, by rule class: the tag, the unit kind
 // and compounds; member matching, presence and types; enumerations; records
 // in object and array form with their length rules; the payloads of the cell,
-// line, structure, sheet, paste, fill, sort, filter and restore kinds.
+// line, structure, sheet, paste, fill, sort, filter, defined-name,
+// calculation and restore kinds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -261,6 +262,86 @@ const Case kRecordCases[] = {
      "error: invalid length 2, expected struct variant CalcCommand::RestoreFilterState with 3 elements"},
 };
 
+// The defined-name and calculation kinds, their records inside
+// (definitions, edges, options, rectangles) and their positional forms.
+const Case kNameAndCalcCases[] = {
+    {R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5","extra":1}})",
+     R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5"}})"},
+    {R"({"type":48,"def":{"name":"P","sheet":2,"refersTo":"A1","comment":"c","hidden":true,"builtin":"printArea"}})",
+     R"({"type":"defineName","def":{"name":"P","sheet":2,"refersTo":"A1","comment":"c","hidden":true,)"
+     R"("builtin":"printArea"}})"},
+    {R"(["defineName",["Rate",null,"1",null,false,null]])", R"({"type":"defineName","def":{"name":"Rate","refersTo":"1"}})"},
+    {R"({"type":"defineName"})", "error: missing field `def`"},
+    {R"({"type":"defineName","def":{}})", "error: missing field `name`"},
+    {R"({"type":"defineName","def":{"name":"a"}})", "error: missing field `refersTo`"},
+    {R"({"type":"defineName","def":{"name":"a","refersTo":"1","hidden":"no"}})",
+     R"(error: invalid type: string "no", expected a boolean)"},
+    {R"({"type":"defineName","def":"Rate"})", R"(error: invalid type: string "Rate", expected struct NameDef)"},
+    {R"({"type":"defineName","def":{"name":"a","refersTo":"1"},"def":{"name":"b","refersTo":"1"}})",
+     "error: duplicate field `def`"},
+    {R"({"type":"updateName"})", "error: missing field `name`"},
+    {R"({"type":"updateName","name":"a"})", "error: missing field `def`"},
+    {R"({"type":"updateName","name":"a","sheet":null,"def":{"name":"b","refersTo":"1"}})",
+     R"({"type":"updateName","name":"a","def":{"name":"b","refersTo":"1"}})"},
+    {R"(["updateName","a",2,{"name":"b","refersTo":"1"}])",
+     R"({"type":"updateName","name":"a","sheet":2,"def":{"name":"b","refersTo":"1"}})"},
+    {R"({"type":"deleteName","name":"a","sheet":null})", R"({"type":"deleteName","name":"a"})"},
+    {R"({"type":"deleteName","name":"a"})", R"({"type":"deleteName","name":"a"})"},
+    {R"(["deleteName","a",3])", R"({"type":"deleteName","name":"a","sheet":3})"},
+    {R"({"type":"deleteName","name":"a","name":"b"})", "error: duplicate field `name`"},
+    {R"({"type":"deleteName","name":"a","sheet":-1})", "error: invalid value: integer `-1`, expected u32"},
+    {R"({"type":"deleteName","name":"a","sheet":4294967296})",
+     "error: invalid value: integer `4294967296`, expected u32"},
+    {R"({"type":"deleteName","name":7})", "error: invalid type: integer `7`, expected a string"},
+    {R"({"type":"createNamesFromSelection","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3})", "error: missing field `edges`"},
+    {R"({"type":"createNamesFromSelection","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,"edges":{}})",
+     R"({"type":"createNamesFromSelection","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,)"
+     R"("edges":{"top":false,"left":false,"bottom":false,"right":false}})"},
+    {R"(["createNamesFromSelection",0,0,0,9,3,{"top":true}])",
+     R"({"type":"createNamesFromSelection","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,)"
+     R"("edges":{"top":true,"left":false,"bottom":false,"right":false}})"},
+    {R"({"type":"createNamesFromSelection","sheet":0,"r0":1.5,"c0":0,"r1":9,"c1":3,"edges":{}})",
+     "error: invalid type: floating point `1.5`, expected u32"},
+    {R"({"type":"createNamesFromSelection","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,"edges":{"top":1}})",
+     "error: invalid type: integer `1`, expected a boolean"},
+    {R"({"type":"setCalcOptions","options":{"mode":"manual","fullCalcOnLoad":false,"r1c1":true}})",
+     R"({"type":"setCalcOptions","options":{"mode":"manual","fullCalcOnLoad":false,"r1c1":true}})"},
+    {R"(["setCalcOptions",["automaticNoTables",true,false]])",
+     R"({"type":"setCalcOptions","options":{"mode":"automaticNoTables","fullCalcOnLoad":true,"r1c1":false}})"},
+    {R"({"type":"setCalcOptions"})", "error: missing field `options`"},
+    {R"({"type":"setCalcOptions","options":{}})", "error: missing field `mode`"},
+    {R"({"type":"setCalcOptions","options":{"mode":"manual","r1c1":true}})", "error: missing field `fullCalcOnLoad`"},
+    {R"({"type":"setCalcOptions","options":{"mode":"manual","fullCalcOnLoad":true}})", "error: missing field `r1c1`"},
+    {R"({"type":"setCalcOptions","options":{"mode":"Manual","fullCalcOnLoad":true,"r1c1":true}})",
+     "error: unknown variant `Manual`, expected one of `automatic`, `automaticNoTables`, `manual`"},
+    {R"({"type":"setCalcOptions","options":{"mode":{"manual":null},"fullCalcOnLoad":true,"r1c1":true}})",
+     "error: invalid type: map, expected a string"},
+    {R"({"type":"calculateSheet","sheet":2})", R"({"type":"calculateSheet","sheet":2})"},
+    {R"(["calculateSheet",2])", R"({"type":"calculateSheet","sheet":2})"},
+    {R"({"type":"calculateSheet"})", "error: missing field `sheet`"},
+    {R"({"type":"calculateSheet","sheet":"1"})", R"(error: invalid type: string "1", expected u32)"},
+    {R"({"type":"applyNames","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,"names":[]})",
+     "error: missing field `ignoreRelative`"},
+    {R"({"type":"applyNames","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,"names":[],"ignoreRelative":false})",
+     R"({"type":"applyNames","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,"names":[],"ignoreRelative":false})"},
+    {R"(["applyNames",0,0,0,0,0,["Rate"],true])",
+     R"({"type":"applyNames","sheet":0,"r0":0,"c0":0,"r1":0,"c1":0,"names":["Rate"],"ignoreRelative":true})"},
+    {R"({"type":"applyNames","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,"names":[],"ignoreRelative":1})",
+     "error: invalid type: integer `1`, expected a boolean"},
+    {R"({"type":"applyNames","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3,"names":"Rate","ignoreRelative":true})",
+     R"(error: invalid type: string "Rate", expected a sequence)"},
+    {R"({"type":"convertToNumber","sheet":0,"cells":[]})", R"({"type":"convertToNumber","sheet":0,"cells":[]})"},
+    {R"(["convertToNumber",0,[[0,0,9,0],{"r0":5,"c0":1,"r1":5,"c1":1}]])",
+     R"({"type":"convertToNumber","sheet":0,"cells":[{"r0":0,"c0":0,"r1":9,"c1":0},{"r0":5,"c0":1,"r1":5,"c1":1}]})"},
+    {R"({"type":"convertToNumber","sheet":0})", "error: missing field `cells`"},
+    {R"({"type":"convertToNumber","sheet":0,"cells":[{"r0":0}]})", "error: missing field `c0`"},
+    {R"({"type":"pasteNameList","sheet":0,"row":3,"col":2})", R"({"type":"pasteNameList","sheet":0,"row":3,"col":2})"},
+    {R"(["pasteNameList",0,3,2])", R"({"type":"pasteNameList","sheet":0,"row":3,"col":2})"},
+    {R"({"type":"pasteNameList","sheet":0,"row":3})", "error: missing field `col`"},
+    {R"({"type":"restoreNames","names":[{"name":" a ","refersTo":"=1","comment":""}]})",
+     R"({"type":"restoreNames","names":[{"name":" a ","refersTo":"=1","comment":""}]})"},
+};
+
 void run(std::span<const Case> cases) {
   for (const Case& c : cases) EXPECT_EQ(read_shown(c.text), c.shown) << c.text;
 }
@@ -269,6 +350,7 @@ TEST(CommandRead, TagUnitKindAndCompound) { run(kTagCases); }
 TEST(CommandRead, MemberMatchingPresenceAndTypes) { run(kMemberCases); }
 TEST(CommandRead, Enumerations) { run(kEnumCases); }
 TEST(CommandRead, RecordsAndPayloads) { run(kRecordCases); }
+TEST(CommandRead, NameAndCalculationKinds) { run(kNameAndCalcCases); }
 
 TEST(CommandRead, PasteSpecialForms) {
   for (const PasteCase& c : kPasteCases) {

@@ -82,6 +82,54 @@ TEST(DispatchReader, RefusalsGiveTheReadersTextAsBadRequest) {
   }
 }
 
+// The formula tools' members are read as their records before anything
+// runs: a bad one is "bad_request", a good one reaches the kind (which is
+// not built yet). The name and calculation commands inside "apply" likewise.
+TEST(DispatchReader, FormulaToolMembersAreTypedRecords) {
+  const std::string go_to = R"({"type":"goToSpecial","sheet":0,"range":{"r0":0,"c0":0,"r1":9,"c1":9},"row":0,"col":0,)";
+  struct Owned {
+    std::string request;
+    std::string message;
+  };
+  const Owned refused[] = {
+      {go_to + R"("kind":"Notes"})",
+       "unknown variant `Notes`, expected one of `notes`, `constants`, `formulas`, `blanks`, `currentRegion`, "
+       "`lastCell`, `visibleCellsOnly`, `rowDifferences`, `columnDifferences`, `precedents`, `dependents`, "
+       "`conditionalFormats`, `dataValidation`"},
+      {go_to + R"("kind":{"notes":null}})", "invalid type: map, expected a string"},
+      {go_to + R"("kind":"constants","types":{"numbers":true,"text":true,"logical":true,"errors":true}})",
+       "missing field `logicals`"},
+      {R"({"type":"errorChecks","sheet":0,"rules":["errorValue","bogus"]})",
+       "unknown variant `bogus`, expected one of `errorValue`, `inconsistentFormula`, `numberAsText`, "
+       "`emptyCellRefs`, `unlockedFormula`"},
+      {R"({"type":"errorChecks","sheet":0,"rules":"errorValue"})",
+       "invalid type: string \"errorValue\", expected a sequence"},
+      {R"({"type":"watchCells","cells":[{"sheet":0,"row":1,"col":2},{"sheet":0,"col":2}]})", "missing field `row`"},
+      {R"({"type":"watchCells","cells":{}})", "invalid type: map, expected a sequence"},
+      {R"({"type":"apply","command":{"type":"defineName","def":{"name":"a"}}})", "missing field `refersTo`"},
+      {R"({"type":"apply","command":{"type":"setCalcOptions","options":{"mode":"manual","r1c1":false}}})",
+       "missing field `fullCalcOnLoad`"},
+  };
+  for (const Owned& c : refused) {
+    CalcHost host = fresh_host();
+    EXPECT_EQ(dispatch(host, c.request), bad(c.message)) << c.request;
+  }
+  const std::string read[] = {
+      go_to + R"("kind":"constants","types":{"numbers":true,"text":false,"logicals":true,"errors":false,"x":1}})",
+      go_to + R"("kind":"blanks","types":null})",
+      R"({"type":"errorChecks","sheet":0})",
+      R"({"type":"errorChecks","sheet":0,"rules":["numberAsText"]})",
+      R"({"type":"watchCells","cells":[]})",
+      R"({"type":"apply","command":{"type":"defineName","def":{"name":"a","refersTo":"=1"}}})",
+  };
+  for (const std::string& text : read) {
+    CalcHost host = fresh_host();
+    const std::string reply = dispatch(host, text);
+    EXPECT_TRUE(reply.starts_with(R"({"err":{"code":"not_implemented",)")) << text << " -> " << reply;
+    EXPECT_EQ(host.revision(), 0u);
+  }
+}
+
 TEST(DispatchReader, AcceptedShapes) {
   // Members in any order, unknown and miscased members ignored, whitespace
   // after the request, the array form.

@@ -21,6 +21,8 @@
 #include "calc_core/command/rect.h"
 #include "calc_core/document/queries.h"
 #include "calc_core/document/sheet_id_json.h"
+#include "calc_core/tools/audit.h"
+#include "calc_core/tools/go_to.h"
 #include "codec/json/error.h"
 #include "codec/json/record.h"
 #include "codec/json/value.h"
@@ -273,13 +275,14 @@ struct TableFilterValues {
   static constexpr auto json = members("TableFilterValues", required("id", &TableFilterValues::id),
                                        required("col", &TableFilterValues::col));
 };
-// `kind`: the Go To Special kind; `types`: which value types it selects.
+// `kind`: the Go To Special kind; `types`: which value types it selects
+// (none: all four).
 struct GoToSpecial {
   SheetId sheet;
   Rect range;
   std::uint32_t row = 0, col = 0;
-  Json kind;
-  std::optional<Json> types;
+  go_to::GoToKind kind = go_to::GoToKind::Notes;
+  std::optional<go_to::GoToTypes> types;
   std::optional<bool> all_levels;
   static constexpr auto json =
       members("GoToSpecial", required("sheet", &GoToSpecial::sheet), required("range", &GoToSpecial::range),
@@ -389,7 +392,7 @@ struct Dependents {
 // `rules`: the error-checking rule names; none: the default set.
 struct ErrorChecks {
   SheetId sheet;
-  std::optional<Json> rules;
+  std::optional<std::vector<audit::ErrorRule>> rules;
   static constexpr auto json =
       members("ErrorChecks", required("sheet", &ErrorChecks::sheet), optional("rules", &ErrorChecks::rules));
 };
@@ -401,7 +404,7 @@ struct EvaluateFormula {
 };
 // `cells`: the watched cells.
 struct WatchCells {
-  Json cells;
+  std::vector<audit::WatchCell> cells;
   static constexpr auto json = members("WatchCells", required("cells", &WatchCells::cells));
 };
 struct GoalSeek {

@@ -2,11 +2,13 @@
 // cells, slicers, evaluated conditional formats, pivot summaries, sparkline
 // groups with values). Each is an
 // empty stand-in, written as {}, until its feature replaces it here; the
-// patch and view records around them stay as they are.
+// patch and view records around them stay as they are. The calculation
+// state comes from calc_core/tools/calc_options.h.
 #pragma once
 
 #include <cstdint>
 
+#include "calc_core/tools/calc_options.h"
 #include "codec/json/record.h"
 #include "model_sheet/workbook/workbook.h"
 
@@ -32,18 +34,6 @@ struct SparklineGroupView {
   friend bool operator==(const SparklineGroupView&, const SparklineGroupView&) = default;
   static constexpr auto json = codec::json::no_members<SparklineGroupView>("SparklineGroupView");
 };
-namespace calc_tools {
-// The calculation state: the workbook's options and whether manual mode
-// holds cells that wait for calculation.
-struct CalcState {
-  model_sheet::CalcSettings options;
-  bool needs_calc = false;
-  friend bool operator==(const CalcState&, const CalcState&) = default;
-  static constexpr auto json = codec::json::members("CalcState",
-                                                    codec::json::required("options", &CalcState::options),
-                                                    codec::json::required("needsCalc", &CalcState::needs_calc));
-};
-}  // namespace calc_tools
 
 // The outcome of removing duplicates.
 struct DuplicatesResult {

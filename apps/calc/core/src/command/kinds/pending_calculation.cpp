@@ -1,5 +1,6 @@
-// The operations of the calculation kinds, whose areas are not built yet.
-#include "calc_core/command/pending/calculation.h"
+// The operations of the calculation kinds (calculateNow is the command list's
+// own, in compound.cpp).
+#include "calc_core/command/calculation.h"
 #include "command/kinds/payload_ops.h"
 
 CALC_COMMAND_DEFINE_OPS(SetCalcOptions)

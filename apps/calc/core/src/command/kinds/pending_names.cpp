@@ -1,5 +1,5 @@
-// The operations of the names kinds, whose areas are not built yet.
-#include "calc_core/command/pending/names.h"
+// The operations of the defined-name kinds.
+#include "calc_core/command/names.h"
 #include "command/kinds/payload_ops.h"
 
 CALC_COMMAND_DEFINE_OPS(DefineName)

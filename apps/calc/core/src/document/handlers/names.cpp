@@ -14,7 +14,9 @@ Result restore_names(CalcDocument& doc, const RestoreNames& cmd) {
   std::vector<model_sheet::DefinedName> before = wb.names();
   std::vector<model_sheet::DefinedName> names;
   names.reserve(cmd.names.size());
-  for (const NameRecord& r : cmd.names) {
+  // Member for member: a restore puts back the names exactly as captured,
+  // without the trimming a dialog's definition gets.
+  for (const calc_core::names::NameDef& r : cmd.names) {
     model_sheet::DefinedName n;
     n.name = r.name;
     n.scope = r.sheet ? model_sheet::NameScope::sheet_scope(SheetId{*r.sheet}) : model_sheet::NameScope::workbook();

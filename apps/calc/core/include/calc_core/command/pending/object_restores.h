@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calc_core/command/pending/pending.h"
+#include "calc_core/names/names.h"
 #include "codec/json/record.h"
 #include "model_sheet/annotations/hyperlink.h"
 #include "model_sheet/names/names.h"
@@ -50,29 +51,10 @@ struct RestorePersons {
   friend bool operator==(const RestorePersons&, const RestorePersons&) = default;
   static constexpr auto json = PendingKind<RestorePersons>{"restorePersons"};
 };
-// One defined name as the workbook lists it; no sheet for a workbook-wide
-// name.
-struct NameRecord {
-  std::string name;
-  std::optional<std::uint32_t> sheet;
-  std::string refers_to;
-  std::optional<std::string> comment;
-  bool hidden = false;
-  std::optional<model_sheet::BuiltinName> builtin;
-  friend bool operator==(const NameRecord&, const NameRecord&) = default;
-  static constexpr auto json = [] {
-    using namespace codec::json;
-    using N = NameRecord;
-    return members("NameRecord", required("name", &N::name), optional("sheet", &N::sheet).skip_if_empty(),
-                   required("refersTo", &N::refers_to), optional("comment", &N::comment).skip_if_empty(),
-                   defaulted("hidden", &N::hidden).skip_if_default(),
-                   optional("builtin", &N::builtin).skip_if_empty());
-  }();
-};
-
-// The workbook's whole list of defined names.
+// The workbook's whole list of defined names, each as the name dialogs send
+// it and restored exactly as given.
 struct RestoreNames {
-  std::vector<NameRecord> names;
+  std::vector<names::NameDef> names;
   friend bool operator==(const RestoreNames&, const RestoreNames&) = default;
   static constexpr auto json =
       codec::json::members("RestoreNames", codec::json::required("names", &RestoreNames::names));
