@@ -5,6 +5,7 @@
 // sort levels, the record count and the filter buttons' boxes.
 
 import type { CellView, Rect } from '../protocol/types';
+import { filterButtonBox } from '../grid/paint';
 
 export interface AutoFilterInfo extends Rect {
   columns?: { col: number; filter: Filter }[];
@@ -348,18 +349,8 @@ export function recordsFound(af: AutoFilterInfo | null | undefined, rows: Iterab
   return { shown: total - out, total };
 }
 
-/** The button's side: min(16, width − 2, height − 2); none below 6 px. */
-export function buttonSize(width: number, height: number): number | null {
-  const s = Math.min(16, width - 2, height - 2);
-  return s < 6 ? null : s;
-}
-
-/** The button's square in a header cell, 1 px inside its bottom-right corner. */
-export function buttonBox(x: number, y: number, width: number, height: number): { x: number; y: number; size: number } | null {
-  const size = buttonSize(width, height);
-  if (size === null) return null;
-  return { x: x + width - size - 1, y: y + height - size - 1, size };
-}
+/** The button's square in a header cell (drawn by the grid painter). */
+export const buttonBox = filterButtonBox;
 
 /** Whether a point is within 2 px of the button. */
 export function nearButton(box: { x: number; y: number; size: number }, px: number, py: number): boolean {

@@ -5,6 +5,7 @@
 import type { CalcStore } from '../store/store';
 import { visibleSheets } from '../store/sheets';
 import { timeText, todayText } from '../store/edit';
+import { sortFilterCommands } from '../sortfilter/commands';
 
 export interface Command {
   id: string;
@@ -149,6 +150,7 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'collapseRibbon', label: 'ribbon.collapse', shortcut: 'Mod+F1', run: () => ui.toggleRibbonCollapsed() },
   ];
   const map = new Map(list.map((c) => [c.id, c]));
+  for (const c of sortFilterCommands(store)) map.set(c.id, c);
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
   return map;
 }

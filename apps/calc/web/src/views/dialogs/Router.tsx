@@ -4,6 +4,7 @@ import { useCalcStore, useStoreSlice } from '../useStore';
 import { SizeDialog } from './SizeDialogs';
 import { InsertFunctionDialog } from './InsertFunction';
 import { CellsDialog, DeleteSheetDialog, MoveCopyDialog, RenameSheetDialog, TabColorDialog, UnhideDialog } from './SheetDialogs';
+import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from '../../sortfilter/dialogs';
 
 type DialogView = FunctionComponent<{ d: DialogRecord; close: () => void }>;
 
@@ -18,6 +19,11 @@ export const DIALOGS: Record<string, DialogView> = {
   rowHeight: SizeDialog,
   colWidth: SizeDialog,
   insertFunction: InsertFunctionDialog,
+  sortExpand: SortWarningDialog,
+  customSort: SortDialog,
+  filterMenu: FilterPanel,
+  customFilter: CustomFilterDialog,
+  top10: Top10Dialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {
