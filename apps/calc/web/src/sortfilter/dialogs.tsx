@@ -464,9 +464,12 @@ export function FilterPanel({ d, close }: Props) {
     };
   }, []);
   useLayoutEffect(() => {
+    ref.current?.querySelector<HTMLElement>('button')?.focus();
+  }, []);
+  // Kept at least 4 px inside the window as its list fills in.
+  useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    el.querySelector<HTMLElement>('button')?.focus();
     const r = el.getBoundingClientRect();
     const x = Math.max(4, Math.min(at.x, window.innerWidth - r.width - 4));
     const y = Math.max(4, Math.min(at.y, window.innerHeight - r.height - 4));
