@@ -10,6 +10,7 @@
 #include "calc_core/command/all.h"
 #include "calc_core/document/document.h"
 #include "fresh_document.h"
+#include "model_sheet/sortfilter/sort.h"
 
 namespace {
 
@@ -51,6 +52,29 @@ void BM_SortRange_1Mx3_OneKey_EndToEnd(benchmark::State& state) {
   molvane_bench::time_apply(state, [&] { return sort_book(rows); }, CalcCommand{cmd});
 }
 BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The workbook's sort alone on the same workbook: what the document adds is
+// the difference to the end-to-end figure.
+void BM_WorkbookSortRange_1Mx3_OneKey(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  model_sheet::SortSpec spec;
+  model_sheet::SortKey key;
+  key.col = 0;
+  spec.keys.push_back(key);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CalcDocument doc = sort_book(rows);
+    state.ResumeTiming();
+    auto sorted = doc.workbook.sort_range(engine_formula::RangeRef(SheetId{0}, 0, 0, rows - 1, 2), spec);
+    benchmark::DoNotOptimize(sorted);
+    state.PauseTiming();
+    {
+      auto gone = std::move(doc);
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WorkbookSortRange_1Mx3_OneKey)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A header and `rows` data rows of "a" and "b" in turn, with an AutoFilter
 // whose column keeps "a": stored, not yet applied, so the reapply hides

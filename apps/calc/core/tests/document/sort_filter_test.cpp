@@ -102,6 +102,23 @@ TEST(Sort, RestoreEntriesCoverMovedAndVacatedCells) {
   EXPECT_TRUE(again->patch.cells.empty());
 }
 
+// Cells that a sort moves onto equal content are left out of the inverse:
+// equal texts and numbers compare by value, formulas by their text, and a
+// number never equals the text that shows it.
+TEST(Sort, CellsMovedOntoEqualContentAreLeftOut) {
+  CalcDocument doc;
+  column(doc, 0, 0, {"2", "1", "3"});
+  column(doc, 1, 0, {"x", "x", "7"});
+  column(doc, 2, 0, {"=1+1", "=1+1", "'7"});
+  auto done = doc.apply(command(
+      R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":2,"c1":2,"keys":[{"col":0,"ascending":false}],"hasHeader":false,"caseSensitive":false})"));
+  ASSERT_TRUE(done) << done.error().to_string();
+  EXPECT_EQ(shown(doc, 0, 0, 2), "3,2,1");
+  // Row 0 takes the old row 2 (3, 7, '7); rows 1 and 2 swap equal B and C.
+  EXPECT_EQ(describe(done->inverse),
+            R"(compound[restoreCells(0:[0,0,"2",0][0,1,"x",0][0,2,"=1+1",0][1,0,"1",0][2,0,"3",0][2,1,"7",0][2,2,"'7",0]);restoreFilterState;])");
+}
+
 TEST(Sort, UndoAndRedoPutCellsAndTheSortStateBack) {
   const char* commands[] = {
       R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":1,"keys":[{"col":1,"ascending":false}],"hasHeader":true,"caseSensitive":false})",

@@ -4,6 +4,9 @@
 // filters. Each records what it may change, lets the sort and filter model
 // do the work, and answers with the inverse and the patch.
 #include <algorithm>
+#include <bit>
+#include <iterator>
+#include <optional>
 #include <functional>
 #include <map>
 #include <span>
@@ -162,28 +165,48 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
   Workbook& wb = doc.workbook;
   CalcCommand state_inverse = detail::filter_state_inverse(wb, range.sheet);
 
-  // The before-map: the cells walk row by row, so the vector is sorted.
+  // The before-map: the cells walk row by row, so the vector is sorted. A
+  // constant is kept beside its input text, so that the cells after the sort
+  // are compared without printing theirs.
   struct Entry {
     std::uint32_t row;
     std::uint32_t col;
     std::string input;
     StyleId style;
+    std::optional<engine_formula::Value> constant;
   };
   std::vector<Entry> before;
   {
     model_sheet::CellWalk walk = wb.cells_in(range);
-    while (const auto item = walk.next())
-      before.push_back(Entry{item->coord.row, item->coord.col,
-                             model_sheet::snapshot::content_to_input(*item->content), item->style});
+    while (const auto item = walk.next()) {
+      const engine_formula::Value* v = item->content->if_value();
+      before.push_back(Entry{item->coord.row, item->coord.col, model_sheet::snapshot::content_to_input(*item->content),
+                             item->style, v ? std::optional(*v) : std::nullopt});
+    }
   }
 
   auto sorted = wb.sort_range(range, spec);
   if (!sorted) return std::unexpected(CalcError(std::move(sorted.error())));
 
+  // Whether a cell's content after the sort gives the input text it had:
+  // constants by value (numbers bit for bit, so -0 and 0 differ as their
+  // texts do), formulas by their text.
+  auto same_input = [](const Entry& was, const engine_formula::CellContent& now) {
+    const engine_formula::Value* v = now.if_value();
+    if (v && was.constant) {
+      const double* a = was.constant->if_number();
+      const double* b = v->if_number();
+      if (a && b) return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+      return *was.constant == *v;
+    }
+    return was.input == model_sheet::snapshot::content_to_input(now);
+  };
+
   // The after-set in ascending order first, then the cells that only the
   // before-map holds; each coordinate once.
   std::vector<RestoredCell> restores;
   std::vector<CellCoord> changed;
+  std::vector<CellCoord> vacated;
   std::vector<bool> seen(before.size(), false);
   {
     auto less = [](const Entry& e, std::pair<std::uint32_t, std::uint32_t> at) {
@@ -196,10 +219,9 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
       // The walk ascends too, so the cursor into the before-map only moves on.
       while (b < before.size() && less(before[b], at)) ++b;
       const bool had = b < before.size() && before[b].row == at.first && before[b].col == at.second;
-      std::string after_input = model_sheet::snapshot::content_to_input(*item->content);
       if (had) {
         seen[b] = true;
-        if (before[b].input == after_input && before[b].style == item->style) continue;
+        if (before[b].style == item->style && same_input(before[b], *item->content)) continue;
         restores.emplace_back(at.first, at.second, std::move(before[b].input), before[b].style);
       } else {
         restores.emplace_back(at.first, at.second, std::string(), 0);
@@ -213,8 +235,16 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
     // Gone from the walk: the cell is empty without a style now.
     if (e.input.empty() && e.style == 0) continue;
     restores.emplace_back(e.row, e.col, std::move(e.input), e.style);
-    changed.push_back(CellCoord{range.sheet, e.row, e.col});
+    vacated.push_back(CellCoord{range.sheet, e.row, e.col});
   }
+  // Both lists ascend: merged, the patch needs no sort of its own.
+  if (!vacated.empty()) {
+    std::vector<CellCoord> all;
+    all.reserve(changed.size() + vacated.size());
+    std::merge(changed.begin(), changed.end(), vacated.begin(), vacated.end(), std::back_inserter(all));
+    changed = std::move(all);
+  }
+  std::vector<Entry>().swap(before);
 
   Applied out;
   out.patch = doc.content_patch(changed, *sorted);
