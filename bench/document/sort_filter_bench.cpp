@@ -1,7 +1,8 @@
 // Sorting and filtering through the document, end to end: the before-map,
 // the workbook sort, the restore entries of the inverse and the patch of a
-// sortRange over 1M rows x 3 columns by one key, and a reapplyFilter over
-// 1M data rows that hides every other row in one batch.
+// sortRange over 1M rows x 3 columns by one key, a reapplyFilter over 1M
+// data rows that hides every other row in one batch, and the value list of
+// a column of 100,000 distinct values.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "calc_core/command/all.h"
 #include "calc_core/document/document.h"
 #include "fresh_document.h"
+#include "codec/json.h"
 #include "model_sheet/sortfilter/sort.h"
 
 namespace {
@@ -96,5 +98,23 @@ void BM_ReapplyFilter_1MRows_OneBatch(benchmark::State& state) {
   molvane_bench::time_apply(state, [&] { return filter_book(state.range(0)); }, CalcCommand{calc_core::ReapplyFilter{0}});
 }
 BENCHMARK(BM_ReapplyFilter_1MRows_OneBatch)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The value list of a filter column of 100,000 distinct texts, as the
+// filter panel asks for it, written as its JSON reply.
+void BM_FilterValues_100kDistinct_WithReply(benchmark::State& state) {
+  CalcDocument doc;
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  doc.workbook.begin_batch();
+  (void)doc.workbook.set_input(CellCoord{SheetId{0}, 0, 0}, "Key");
+  for (std::uint32_t r = 1; r <= rows; ++r) (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 0}, "item " + std::to_string(r));
+  (void)doc.workbook.end_batch();
+  (void)doc.workbook.set_auto_filter(SheetId{0}, model_sheet::AutoFilter{0, 0, rows, 0, {}});
+  for (auto _ : state) {
+    auto values = doc.filter_values(SheetId{0}, 0);
+    auto text = codec::json::write(*values);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_FilterValues_100kDistinct_WithReply)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
