@@ -208,6 +208,8 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
   std::vector<CellCoord> changed;
   std::vector<CellCoord> vacated;
   std::vector<bool> seen(before.size(), false);
+  restores.reserve(before.size());
+  changed.reserve(before.size());
   {
     auto less = [](const Entry& e, std::pair<std::uint32_t, std::uint32_t> at) {
       return std::pair(e.row, e.col) < at;
