@@ -487,10 +487,11 @@ export function FilterPanel({ d, close }: Props) {
     return out;
   }, [entries, search, tree]);
   const dates = useMemo(() => (tree ? dateTree(list, (m) => t(`calc.filter.month.${m}`)) : []), [entries, tree]);
-  const result = entries ? filterFromChecks(list, checked, search, tree) : undefined;
+  // Worked out once per change of the checks or the search, not per scroll.
+  const result = useMemo(() => (entries ? filterFromChecks(list, checked, search, tree) : undefined), [entries, checked, search, tree]);
   const limited = shownIdx.slice(0, MAX_LIST);
   const allShown = tree ? list.map((_, i) => i) : limited;
-  const selectAll = nodeState({ entries: allShown }, checked);
+  const selectAll = useMemo(() => nodeState({ entries: allShown }, checked), [checked, shownIdx, tree]);
   const setMany = (idx: number[], on: boolean) => {
     const next = [...checked];
     for (const i of idx) next[i] = on;
