@@ -2,6 +2,8 @@
 // colours become indexes of equal differential formats.
 #include "fmt_xlsx/filter.h"
 
+#include <algorithm>
+
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/xml.h"
 
@@ -189,6 +191,37 @@ void sort_state_xml(XmlOut& out, const sf::SortState& state, std::span<const Dxf
     out.empty("sortCondition", a);
   }
   out.end("sortState");
+}
+
+std::vector<DxfStyle> collect_dxfs(const model_sheet::Workbook& workbook) {
+  std::vector<DxfStyle> out;
+  auto add = [&](DxfStyle dxf) {
+    if (std::find(out.begin(), out.end(), dxf) == out.end()) out.push_back(std::move(dxf));
+  };
+  auto colour_only = [](const std::optional<core_model::Color>& color, bool font) {
+    DxfStyle d;
+    if (color) (font ? d.font_color : d.fill) = *color;
+    return d;
+  };
+  const auto sheets = workbook.sheets();
+  for (const auto& [id, _] : sheets)
+    for (const model_sheet::CfRule& rule : workbook.sheet_data(id).cf_rules)
+      if (rule.dxf) add(*rule.dxf);
+  for (const auto& [id, _] : sheets) {
+    if (const auto& filter = workbook.auto_filter(id)) {
+      for (const model_sheet::FilterColumn& c : filter->columns)
+        if (const auto* color = std::get_if<sf::Filter::Color>(&c.filter)) add(colour_only(color->color, color->font));
+    }
+    if (const auto& state = workbook.sort_state(id)) {
+      for (const sf::SortKey& k : state->keys) {
+        if (const auto* cc = std::get_if<sf::SortOn::CellColor>(&k.sort_on))
+          add(colour_only(cc->color, false));
+        else if (const auto* fc = std::get_if<sf::SortOn::FontColor>(&k.sort_on))
+          add(colour_only(fc->color, true));
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace fmt_xlsx::write

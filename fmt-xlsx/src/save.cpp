@@ -16,6 +16,7 @@
 #include "fmt_ooxml/part_name.h"
 #include "fmt_ooxml/relationships.h"
 #include "fmt_ooxml/theme.h"
+#include "fmt_xlsx/filter.h"
 #include "fmt_xlsx/formula.h"
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/styles.h"
@@ -211,9 +212,10 @@ struct KeptSheetOrder {
 std::expected<std::string, Error> write_with_context(const Workbook& wb, const XlsxContext& context) {
   // 1. The state of this save.
   SharedStrings strings;
-  // Conditional formats and custom table styles add their differential
-  // formats here once they are modelled.
-  const std::vector<model_sheet::DxfStyle> dxfs;
+  // Gathered once before any part: the worksheets look colours up in it
+  // and the styles part writes it. Custom table styles add theirs here once
+  // they are modelled.
+  const std::vector<model_sheet::DxfStyle> dxfs = write::collect_dxfs(wb);
   const auto sheets = wb.sheets();
   // The names the file gives the sheets: the format refuses some names the
   // program keeps.

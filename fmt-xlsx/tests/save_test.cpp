@@ -347,6 +347,52 @@ TEST(SaveDriver, RoundTripThroughTheReaders) {
   EXPECT_EQ(test::full_snapshot(test::load_back(saved(back))), test::full_snapshot(back));
 }
 
+// Colour filters and colour sort keys reach the file: their colours are
+// collected into the differential formats (each once, after the rules'),
+// the filter column and the sort condition point at them, and the readers
+// give back the same filter and sort state.
+TEST(SaveDriver, FilterAndSortColoursGoIntoTheDifferentialFormats) {
+  namespace sf = model_sheet::sortfilter;
+  Workbook wb;
+  for (const char* at : {"A1", "B1", "A2", "B2", "A3", "B3"}) input(wb, S0, at, "x");
+  const core_model::Color red = core_model::Color::rgb(255, 0, 0);
+  const core_model::Color blue = core_model::Color::rgb(0, 0, 255);
+  model_sheet::AutoFilter filter{0, 0, 2, 1, {}};
+  filter.columns.push_back({0, sf::Filter{sf::Filter::Color{red, false}}});
+  filter.columns.push_back({1, sf::Filter{sf::Filter::Color{blue, true}}});
+  ASSERT_TRUE(wb.set_auto_filter(S0, filter).has_value());
+  sf::SortState state;
+  state.r0 = 1;
+  state.c0 = 0;
+  state.r1 = 2;
+  state.c1 = 1;
+  sf::SortKey by_fill;
+  by_fill.col = 0;
+  by_fill.sort_on = sf::SortOn{sf::SortOn::CellColor{red}};  // the filter's format again
+  sf::SortKey by_font;
+  by_font.col = 1;
+  by_font.ascending = false;
+  by_font.sort_on = sf::SortOn{sf::SortOn::FontColor{red}};
+  state.keys = {by_fill, by_font};
+  ASSERT_TRUE(wb.set_sort_state(S0, state).has_value());
+
+  const std::string bytes = saved(wb);
+  auto pkg = fmt_ooxml::Package::open(bytes);
+  ASSERT_TRUE(pkg.has_value());
+  const std::string styles(test::part_of(*pkg, "/xl/styles.xml")->data);
+  EXPECT_NE(styles.find(R"(<dxfs count="3">)"), std::string::npos) << styles;
+  const std::string sheet(test::part_of(*pkg, "/xl/worksheets/sheet1.xml")->data);
+  EXPECT_NE(sheet.find(R"(<colorFilter dxfId="0"/>)"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find(R"(<colorFilter dxfId="1" cellColor="0"/>)"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find(R"(sortBy="fontColor" ref="B2:B3" dxfId="2")"), std::string::npos) << sheet;
+
+  Workbook back = test::load_back(bytes);
+  ASSERT_TRUE(back.auto_filter(S0).has_value());
+  EXPECT_EQ(*back.auto_filter(S0), *wb.auto_filter(S0));
+  ASSERT_TRUE(back.sort_state(S0).has_value());
+  EXPECT_EQ(*back.sort_state(S0), *wb.sort_state(S0));
+}
+
 // A legacy array formula over several cells keeps its whole range through
 // load, edits and save: the formula at its top-left cell with its range and
 // no cell metadata, every cell's value, and no dynamic-array metadata.

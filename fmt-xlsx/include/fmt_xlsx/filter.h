@@ -89,6 +89,12 @@ void auto_filter_xml(fmt_ooxml::xml::XmlOut& out, const model_sheet::AutoFilter&
 void sort_state_xml(fmt_ooxml::xml::XmlOut& out, const model_sheet::sortfilter::SortState& state,
                     std::span<const model_sheet::DxfStyle> dxfs);
 
+// The differential formats a save writes, each once in first-seen order:
+// the formats of the conditional-format rules (sheets in tab order, rules in
+// stored order), then per sheet the colours of the AutoFilter's colour
+// filters (as font colour or fill) and of the sort state's colour keys.
+std::vector<model_sheet::DxfStyle> collect_dxfs(const model_sheet::Workbook& workbook);
+
 }  // namespace write
 
 }  // namespace fmt_xlsx

@@ -205,6 +205,13 @@ struct Handler {
     return reply::FilterValues{std::move(*values)};
   }
 
+  // The range is checked first; the line itself is not compared with it.
+  Outcome operator()(request::LineColors&& r) {
+    auto range = doc().range(r.sheet, r.r0, r.c0, r.r1, r.c1);
+    if (!range) return fail(range.error());
+    return reply::LineColors{doc().workbook.line_colors(*range, r.line, r.columns)};
+  }
+
   Outcome operator()(request::FillPreview&& r) {
     auto text = handlers::detail::fill_preview(doc(), r.sheet, r.src, r.dst, r.mode);
     if (!text) return fail(text.error());

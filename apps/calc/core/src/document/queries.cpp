@@ -238,13 +238,12 @@ void SnapshotCells::write(codec::json::Writer& w, const SnapshotCells& cells) {
 }
 
 std::expected<std::vector<model_sheet::FilterValue>, CalcError> CalcDocument::filter_values(SheetId sheet,
-                                                                                          std::uint32_t) const {
+                                                                                          std::uint32_t col) const {
   auto live = this->sheet(sheet);
   if (!live) return std::unexpected(live.error());
-  // The values of a filter column are gathered by the filter feature, which
-  // applies the other columns' filters; until it exists every sheet answers
-  // as one without an AutoFilter.
-  return std::unexpected(CalcError(model_sheet::Error::of(model_sheet::Error::Kind::NoAutoFilter)));
+  auto values = workbook.filter_values(*live, col);
+  if (!values) return std::unexpected(CalcError(std::move(values.error())));
+  return std::move(*values);
 }
 
 }  // namespace calc_core

@@ -18,7 +18,8 @@
 namespace calc_core::road {
 
 // The steps of the road at which a test may make it fail: after each member
-// of a compound, after the handler, and after each follow-up stage.
+// of a compound, after the handler, after each follow-up stage, and inside
+// a filter operation once it has written its rows.
 enum class Point : std::uint8_t {
   CompoundMember,
   Handler,
@@ -33,6 +34,7 @@ enum class Point : std::uint8_t {
   Slicers,
   Marks,
   Cycle,
+  FilterRows,
 };
 
 // A test seam: when set, asked at every point; an error given back makes

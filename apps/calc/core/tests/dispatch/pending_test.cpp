@@ -28,7 +28,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"validateInput", not_yet("validateInput")},
       {"listValues", not_yet("listValues")},
       {"invalidCells", not_yet("invalidCells")},
-      {"lineColors", not_yet("lineColors")},
       {"sheetRules", not_yet("sheetRules")},
       {"sheetCharts", R"({"ok":{"type":"charts","charts":[]}})"},
       {"sheetSparklines", R"({"ok":{"type":"sparklines","groups":[]}})"},

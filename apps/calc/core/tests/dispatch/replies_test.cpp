@@ -98,6 +98,48 @@ TEST(DispatchReplies, QueriesOnAUsedSheet) {
   EXPECT_EQ(host.revision(), 1u);
 }
 
+// Line colours check the sheet, then the rectangle as a snapshot does; the
+// line itself is not compared with it, and "columns" defaults to false.
+TEST(DispatchReplies, LineColorsChecksTheRangeFirst) {
+  const std::string empty_line = R"({"ok":{"type":"lineColors","colors":{"fills":[],"fonts":[],"icons":[]}}})";
+  const std::string plain_line = R"({"ok":{"type":"lineColors","colors":{"fills":[null],"fonts":[null],"icons":[]}}})";
+  const Exchange cases[] = {
+      {R"({"type":"lineColors","sheet":4,"r0":5,"c0":0,"r1":1,"c1":0,"line":0})",
+       R"({"err":{"code":"unknown_sheet","message":"unknown sheet 4"}})"},
+      {R"({"type":"lineColors","sheet":0,"r0":5,"c0":0,"r1":1,"c1":0,"line":0})",
+       R"({"err":{"code":"invalid_range","message":"invalid range"}})"},
+      {R"({"type":"lineColors","sheet":0,"r0":0,"c0":0,"r1":1048576,"c1":0,"line":0})",
+       R"({"err":{"code":"invalid_range","message":"invalid range"}})"},
+      {R"({"type":"lineColors","sheet":0,"r0":0,"c0":0,"r1":2047,"c1":2047,"line":3})", plain_line},
+      {R"({"type":"lineColors","sheet":0,"r0":0,"c0":0,"r1":2048,"c1":2047,"line":3})",
+       R"({"err":{"code":"range_too_large","message":"range has more than 4194304 cells"}})"},
+      // The colours of row 2 stop at D3, the last used column; rows below
+      // the last used row give nothing.
+      {R"({"type":"lineColors","sheet":0,"r0":0,"c0":0,"r1":5,"c1":5,"line":2,"columns":true})", plain_line},
+      {R"(["lineColors",0,10,0,20,5,0])", empty_line},
+  };
+  for (const Exchange& c : cases) {
+    CalcHost host = host_with_d3();
+    EXPECT_EQ(dispatch(host, c.request), c.reply) << c.request;
+    EXPECT_EQ(host.revision(), 1u) << c.request;
+  }
+}
+
+// The values of an AutoFilter column come from the model once the sheet has
+// one; a column outside it is an invalid range.
+TEST(DispatchReplies, FilterValuesOfAnAutoFilter) {
+  CalcHost host = fresh_host();
+  (void)dispatch(host, set_input(0, 0, "Name"));
+  (void)dispatch(host, set_input(1, 0, "b"));
+  (void)dispatch(host, set_input(2, 0, "a"));
+  (void)dispatch(host, set_input(3, 0, "b"));
+  ASSERT_EQ(testing::error_code_of(dispatch(host, R"({"type":"apply","command":{"type":"setAutoFilter","sheet":0,"range":{"r0":0,"c0":0,"r1":0,"c1":0}}})")), "");
+  EXPECT_EQ(dispatch(host, R"({"type":"filterValues","sheet":0,"col":0})"),
+            R"({"ok":{"type":"filterValues","values":[{"display":"a","count":1},{"display":"b","count":2}]}})");
+  EXPECT_EQ(dispatch(host, R"({"type":"filterValues","sheet":0,"col":1})"),
+            R"({"err":{"code":"invalid_range","message":"invalid range"}})");
+}
+
 // The "cells" list of a snapshot reply as it stands in the text (the list
 // is followed by "cols", a name no cell has and a string cannot hold bare).
 std::string_view cells_text(std::string_view reply) {

@@ -12,7 +12,24 @@ export type PaintOp =
   | { op: 'bar'; row: number; col: number; x: number; y: number; w: number; h: number; color: string; negative: boolean; fade?: 'left' | 'right'; border?: string; axisX?: number; axisColor?: string }
   | { op: 'icon'; row: number; col: number; x: number; y: number; size: number; set: string; index: number }
   | { op: 'line'; x1: number; y1: number; x2: number; y2: number; color: string; width: number; dash: number[] }
+  | { op: 'filterButton'; row: number; col: number; x: number; y: number; size: number; filtered: boolean; arrow: 'asc' | 'desc' | null }
   | TextOp;
+
+/** A filter button in a header cell of an AutoFilter or a table. */
+export interface FilterButton {
+  row: number;
+  col: number;
+  filtered: boolean;
+  arrow: 'asc' | 'desc' | null;
+}
+
+/** The button's square in a header cell: min(16, width − 2, height − 2) px,
+ * 1 px inside the bottom-right corner; none below 6 px. */
+export function filterButtonBox(x: number, y: number, w: number, h: number): { x: number; y: number; size: number } | null {
+  const size = Math.min(16, w - 2, h - 2);
+  if (size < 6) return null;
+  return { x: x + w - size - 1, y: y + h - size - 1, size };
+}
 
 export interface TextOp {
   op: 'text';
@@ -79,6 +96,7 @@ export interface PaintInput {
   measure(text: string, font: string): number;
   background?: string;
   gridlines?: boolean;
+  filterButtons?: readonly FilterButton[];
 }
 
 export const PAD = 3;
@@ -406,7 +424,13 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     gridOps.push({ op: 'gridlines', xs, ys, width: vp.width, height: vp.height });
   }
   texts.sort((a, b) => a.row - b.row || a.col - b.col);
-  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts];
+  const buttons: PaintOp[] = [];
+  for (const b of inp.filterButtons ?? []) {
+    if (b.row < r0 || b.row > r1 || b.col < c0 || b.col > c1) continue;
+    const box = filterButtonBox(ctx.x(b.col), ctx.y(b.row), cols.size(b.col), rows.size(b.row));
+    if (box) buttons.push({ op: 'filterButton', row: b.row, col: b.col, ...box, filtered: b.filtered, arrow: b.arrow });
+  }
+  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons];
 }
 
 function textBase(

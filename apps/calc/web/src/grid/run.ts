@@ -117,6 +117,63 @@ function drawText(ctx: CanvasRenderingContext2D, op: TextOp): void {
   ctx.restore();
 }
 
+/** A white square with a grey outline and a small down triangle; a filtered
+ * column adds a funnel, a sorted one an arrow (the triangle then moves to
+ * the corner). */
+function drawFilterButton(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { op: 'filterButton' }>): void {
+  const { x, y, size: s } = op;
+  ctx.fillStyle = '#ffffff';
+  ctx.fillRect(x, y, s, s);
+  ctx.strokeStyle = '#a6a6a6';
+  ctx.lineWidth = 1;
+  ctx.strokeRect(x + 0.5, y + 0.5, s - 1, s - 1);
+  const marked = op.filtered || op.arrow !== null;
+  const tw = marked ? s * 0.3 : s * 0.5;
+  const tx = marked ? x + s - tw - 2 : x + (s - tw) / 2;
+  const ty = marked ? y + s - tw / 2 - 3 : y + s / 2 - tw / 4;
+  ctx.fillStyle = '#444444';
+  ctx.beginPath();
+  ctx.moveTo(tx, ty);
+  ctx.lineTo(tx + tw, ty);
+  ctx.lineTo(tx + tw / 2, ty + tw / 2);
+  ctx.closePath();
+  ctx.fill();
+  if (op.filtered) {
+    ctx.fillStyle = '#217346';
+    const fx = x + 2;
+    const fy = y + 3;
+    const fw = s * 0.45;
+    ctx.beginPath();
+    ctx.moveTo(fx, fy);
+    ctx.lineTo(fx + fw, fy);
+    ctx.lineTo(fx + fw * 0.6, fy + fw * 0.5);
+    ctx.lineTo(fx + fw * 0.6, fy + fw);
+    ctx.lineTo(fx + fw * 0.4, fy + fw);
+    ctx.lineTo(fx + fw * 0.4, fy + fw * 0.5);
+    ctx.closePath();
+    ctx.fill();
+  }
+  if (op.arrow) {
+    ctx.strokeStyle = '#444444';
+    const ax = x + (op.filtered ? s * 0.62 : s * 0.35);
+    const top = y + 3;
+    const bottom = y + s - 3;
+    ctx.beginPath();
+    ctx.moveTo(ax, top);
+    ctx.lineTo(ax, bottom);
+    if (op.arrow === 'asc') {
+      ctx.moveTo(ax - 2, top + 2);
+      ctx.lineTo(ax, top);
+      ctx.lineTo(ax + 2, top + 2);
+    } else {
+      ctx.moveTo(ax - 2, bottom - 2);
+      ctx.lineTo(ax, bottom);
+      ctx.lineTo(ax + 2, bottom - 2);
+    }
+    ctx.stroke();
+  }
+}
+
 export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], width: number, height: number, background?: string): void {
   if (background) {
     ctx.fillStyle = background;
@@ -186,6 +243,9 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
         break;
       case 'text':
         drawText(ctx, op);
+        break;
+      case 'filterButton':
+        drawFilterButton(ctx, op);
         break;
     }
   }

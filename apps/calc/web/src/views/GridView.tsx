@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { HEADER_FONT, HEADER_H, drawHeaders, rowHeaderWidth } from '../grid/headers';
-import { paintPane, type CfResult } from '../grid/paint';
+import { filterButtonBox, paintPane, type CfResult } from '../grid/paint';
+import { sortFilter } from '../sortfilter/controller';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
 import { MAX_COLS, MAX_ROWS } from '../grid/geometry';
@@ -262,6 +263,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       ctx.fillRect(0, 0, L.hx + L.width, L.hy + L.height);
       const sel = selRect(st.selection);
       const view = store.sheetView();
+      const filterButtons = sortFilter(store).filterButtons();
       const panes: { cs: Segment; rs: Segment }[] = [];
       for (const rs of [...L.rowSegs].reverse()) for (const cs of [...L.colSegs].reverse()) if (cs.size > 0 && rs.size > 0) panes.push({ cs, rs });
       for (const { cs, rs } of [...panes].reverse()) {
@@ -284,6 +286,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           styles: store.styles(),
           measure: store.measure,
           gridlines: view.showGridlines,
+          filterButtons,
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);
@@ -661,6 +664,46 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     return false;
   };
 
+  /** A cell's box in grid coordinates (as `point` gives them); null off screen. */
+  const gridBox = (L: Layout, row: number, col: number) => {
+    const geo = store.geometry();
+    const x = screenPos(geo.col.offset(col), L.scrollX, L.originX, L.frozenW, L.splitX, L.scrollX0);
+    const y = screenPos(geo.row.offset(row), L.scrollY, L.originY, L.frozenH, L.splitY, L.scrollY0);
+    if (x === null || y === null) return null;
+    return { x: L.hx + x, y: L.hy + y, w: geo.col.size(col), h: geo.row.size(row) };
+  };
+  /** The same box in window coordinates. */
+  const clientBox = (row: number, col: number) => {
+    const el = root.current;
+    const sc = scroller.current;
+    if (!el || !sc) return null;
+    const b = gridBox(layoutOf(store, sc), row, col);
+    if (!b) return null;
+    const r = el.getBoundingClientRect();
+    const f = r.width / Math.max(1, el.offsetWidth) || 1;
+    return { x: r.left + b.x * f, y: r.top + b.y * f, w: b.w * f, h: b.h * f };
+  };
+  useEffect(() => {
+    const ops = sortFilter(store);
+    ops.cellBox = clientBox;
+    return () => {
+      if (ops.cellBox === clientBox) ops.cellBox = null;
+    };
+  });
+  /** Opens the filter panel when the press is on (or within 2 px of) a filter button. */
+  const filterButtonPress = (L: Layout, hit: GridHit, p: { x: number; y: number }): boolean => {
+    if (hit.kind !== 'cell') return false;
+    const ops = sortFilter(store);
+    const col = ops.buttonAt(hit.row, hit.col, (c) => {
+      const b = gridBox(L, hit.row, c);
+      return b ? filterButtonBox(b.x, b.y, b.w, b.h) : null;
+    }, p.x, p.y);
+    if (col === null) return false;
+    const box = clientBox(hit.row, col);
+    ops.openFilterMenu(col, box ? { x: box.x, y: box.y + box.h } : { x: p.x, y: p.y });
+    return true;
+  };
+
   const onPointerDown = (e: PointerEvent) => {
     if (onTouchPointer(e)) return;
     if (e.button !== 0) return;
@@ -671,6 +714,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     const hit = hitTest(store, L, p.x, p.y, e.pointerType === 'touch');
     const st = store.getState();
     if (hit.kind === 'none') return;
+    if (!st.edit && filterButtonPress(L, hit, p)) {
+      e.preventDefault();
+      return;
+    }
     const pointable = hit.kind === 'cell' || hit.kind === 'colHeader' || hit.kind === 'rowHeader';
     if (st.edit && pointable && store.editing.canPoint()) {
       e.preventDefault();
@@ -941,6 +988,16 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       store.clip.clearClip();
       if (store.getState().clipMark) store.set({ clipMark: null });
       return;
+    }
+    if (e.key === 'ArrowDown' && e.altKey && !e.ctrlKey && !e.metaKey) {
+      const a = store.activeAnchor();
+      const af = sortFilter(store).autoFilter();
+      if (af && a.row === af.r0 && a.col >= af.c0 && a.col <= af.c1) {
+        e.preventDefault();
+        const box = clientBox(a.row, a.col);
+        sortFilter(store).openFilterMenu(a.col, box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 });
+        return;
+      }
     }
     const mod = e.ctrlKey || e.metaKey;
     const sc = scroller.current!;

@@ -6,6 +6,7 @@ import type { CalcStore } from '../store/store';
 import { visibleSheets } from '../store/sheets';
 import { timeText, todayText } from '../store/edit';
 import { formatCommands } from './formatCommands';
+import { sortFilterCommands } from '../sortfilter/commands';
 
 export interface Command {
   id: string;
@@ -154,6 +155,7 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     ...formatCommands(store),
   ];
   const map = new Map(list.map((c) => [c.id, c]));
+  for (const c of sortFilterCommands(store)) map.set(c.id, c);
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
   return map;
 }

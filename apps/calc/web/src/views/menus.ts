@@ -16,7 +16,8 @@ export const CELL_MENU: MenuLayout = [
   'cut', 'copy', 'paste', 'pasteValues', null,
   'newComment', 'newNote', null, 'link', null,
   'insertCells', 'deleteCells', 'insertRows', 'insertCols', 'deleteRows', 'deleteCols', null,
-  'clear', null, 'sortAsc', 'sortDesc', 'customSort', null, 'mergeCenter', null,
+  'clear', null, 'sortAsc', 'sortDesc', 'customSort', 'sortSelectedColor', 'sortSelectedFont', 'sortSelectedIcon', null,
+  'filterBySelectedValue', 'filterBySelectedColor', 'filterBySelectedFont', 'filterBySelectedIcon', null, 'mergeCenter', null,
   'formatCells', 'rowHeight', 'colWidth',
 ];
 

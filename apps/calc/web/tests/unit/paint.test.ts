@@ -425,3 +425,48 @@ describe('axis geometry from hidden runs', () => {
     expect([g.step(0, 1), g.offset(1000000), g.indexAt(30), g.lastVisible(999999), g.total]).toEqual([1000000, 30, 1000000, 0, 30 + 48576 * 20]);
   });
 });
+
+describe('filter buttons', () => {
+  const run = (colSizes: [number, number][], buttons: PaintInput['filterButtons']) =>
+    paintPane({
+      viewport: { scrollX: 0, scrollY: 0, width: 320, height: 100 },
+      cols: new AxisGeometry(64, 16384, colSizes),
+      rows: new AxisGeometry(20, 1048576),
+      cell: () => undefined,
+      rowCells: () => [],
+      rowStyle: () => undefined,
+      colStyle: () => undefined,
+      merges: [],
+      styles: [{}],
+      measure,
+      filterButtons: buttons,
+    }).filter((o) => o.op === 'filterButton');
+  it('one per visible header cell, at the bottom-right corner, none in a narrow or far column', () => {
+    const ops = run([[1, 7]], [
+      { row: 1, col: 0, filtered: true, arrow: null },
+      { row: 1, col: 1, filtered: false, arrow: null },
+      { row: 1, col: 2, filtered: false, arrow: 'desc' },
+      { row: 1, col: 40, filtered: false, arrow: null },
+    ]);
+    expect(ops).toEqual([
+      { op: 'filterButton', row: 1, col: 0, x: 64 - 16 - 1, y: 20 + 20 - 16 - 1, size: 16, filtered: true, arrow: null },
+      { op: 'filterButton', row: 1, col: 2, x: 64 + 7 + 64 - 16 - 1, y: 23, size: 16, filtered: false, arrow: 'desc' },
+    ]);
+  });
+  it('a short row gives a smaller button', () => {
+    const small = paintPane({
+      viewport: { scrollX: 0, scrollY: 0, width: 320, height: 100 },
+      cols: new AxisGeometry(64, 16384),
+      rows: new AxisGeometry(10, 1048576),
+      cell: () => undefined,
+      rowCells: () => [],
+      rowStyle: () => undefined,
+      colStyle: () => undefined,
+      merges: [],
+      styles: [{}],
+      measure,
+      filterButtons: [{ row: 0, col: 0, filtered: false, arrow: null }],
+    }).filter((o) => o.op === 'filterButton');
+    expect(small).toEqual([{ op: 'filterButton', row: 0, col: 0, x: 64 - 8 - 1, y: 1, size: 8, filtered: false, arrow: null }]);
+  });
+});

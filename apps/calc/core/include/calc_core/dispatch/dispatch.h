@@ -58,11 +58,10 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 31> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 30> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
-    {RequestKind::LineColors, Standing::NotImplemented},
     {RequestKind::SheetRules, Standing::NotImplemented},
     {RequestKind::SheetCharts, Standing::NoObjects},
     {RequestKind::SheetSparklines, Standing::NoObjects},

@@ -107,6 +107,11 @@ struct FilterValues {
   std::vector<model_sheet::FilterValue> values;
   static constexpr auto json = members("FilterValues", required("values", &FilterValues::values));
 };
+// The colours and icons along one line of a range.
+struct LineColors {
+  model_sheet::LineColors colors;
+  static constexpr auto json = members("LineColors", required("colors", &LineColors::colors));
+};
 struct Charts {
   std::vector<model_sheet::ChartObject> charts;
   static constexpr auto json = members("Charts", required("charts", &Charts::charts));
@@ -149,7 +154,7 @@ using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
                  reply::Comments, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
-                 reply::Opened, reply::Saved>;
+                 reply::Opened, reply::Saved, reply::LineColors>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -163,7 +168,8 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::Comments>("comments"),
       codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::FillPreview>("fillPreview"),
       codec::json::alt<reply::SnapshotJson>("snapshotJson"), codec::json::alt<reply::RecoverySnapshot>("recoverySnapshot"),
-      codec::json::alt<reply::Opened>("opened"), codec::json::alt<reply::Saved>("saved"));
+      codec::json::alt<reply::Opened>("opened"), codec::json::alt<reply::Saved>("saved"),
+      codec::json::alt<reply::LineColors>("lineColors"));
 };
 
 }  // namespace calc_core::dispatch

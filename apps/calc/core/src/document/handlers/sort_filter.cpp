@@ -1,15 +1,342 @@
-// Sort and AutoFilter handlers. Until each is built it refuses and changes
-// nothing.
+// Sort and AutoFilter handlers: the two sorts (the explicit range and the
+// one-click sort by a column with its header guess), putting an AutoFilter
+// on a sheet, and the filter operations that set, clear and reapply column
+// filters. Each records what it may change, lets the sort and filter model
+// do the work, and answers with the inverse and the patch.
+#include <algorithm>
+#include <bit>
+#include <iterator>
+#include <optional>
+#include <functional>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "calc_core/command/sort_filter.h"
-#include "document/handlers/pending.h"
+#include "document/handlers.h"
+#include "document/handlers/cell_family.h"
+#include "document/handlers/sort_filter.h"
+#include "document/inverse.h"
+#include "document/road.h"
+#include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/sortfilter/sort.h"
 
 namespace calc_core::handlers {
 
-Result sort_range(CalcDocument&, const SortRange&) { return refuse<SortRange>(); }
-Result sort_by_column(CalcDocument&, const SortSheetByColumn&) { return refuse<SortSheetByColumn>(); }
-Result set_auto_filter(CalcDocument&, SheetId, const std::optional<Rect>&) { return refuse<SetAutoFilter>(); }
-Result set_filter_column(CalcDocument&, const SetFilterColumn&) { return refuse<SetFilterColumn>(); }
-Result clear_filters(CalcDocument&, const ClearFilters&) { return refuse<ClearFilters>(); }
-Result reapply_filter(CalcDocument&, const ReapplyFilter&) { return refuse<ReapplyFilter>(); }
+using engine_formula::LAST_COL;
+using engine_formula::LAST_ROW;
+using model_sheet::RowInfo;
+
+namespace detail {
+
+bool looks_like_header(const Workbook& wb, const RangeRef& region, std::uint32_t col) {
+  if (region.r1 == region.r0) return false;
+  bool any_text = false;
+  for (std::uint32_t c = region.c0;; ++c) {
+    const engine_formula::Value v = wb.value(CellCoord{region.sheet, region.r0, c});
+    if (v.is_text()) {
+      any_text = true;
+    } else if (!v.is_empty()) {
+      return false;
+    }
+    if (c == region.c1) break;
+  }
+  if (!any_text) return false;
+  // A second row that is not all text sets the first apart as its header.
+  for (std::uint32_t c = region.c0;; ++c) {
+    if (!wb.value(CellCoord{region.sheet, region.r0 + 1, c}).is_text()) return true;
+    if (c == region.c1) break;
+  }
+  return wb.style_id(CellCoord{region.sheet, region.r0, col}) !=
+         wb.style_id(CellCoord{region.sheet, region.r0 + 1, col});
+}
+
+std::vector<std::pair<std::uint32_t, RowInfo>> rows_changed_since(const Workbook& wb, SheetId sheet,
+                                                                  const RowSnapshot& before) {
+  std::vector<std::pair<std::uint32_t, RowInfo>> out;
+  const auto& now = wb.rows(sheet);
+  auto b = before.begin();
+  auto n = now.begin();
+  const RowInfo none{};
+  // Both maps are ordered: one merge walk over their keys.
+  while (b != before.end() || n != now.end()) {
+    if (n == now.end() || (b != before.end() && b->first < n->first)) {
+      out.emplace_back(b->first, b->second);  // an entry that went away
+      ++b;
+    } else if (b == before.end() || n->first < b->first) {
+      if (!(n->second == none)) out.emplace_back(n->first, none);
+      ++n;
+    } else {
+      if (!(b->second == n->second)) out.emplace_back(b->first, b->second);
+      ++b;
+      ++n;
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+RowView view_of(std::uint32_t row, const RowInfo& info) {
+  return RowView{row, info.height, info.hidden, info.style, info.filtered, info.outline_level, info.collapsed};
+}
+
+// The before views of the listed rows, from the snapshot (the default view
+// for a row that had no entry).
+std::vector<RowView> before_views(const detail::RowSnapshot& snapshot, const std::vector<std::uint32_t>& rows) {
+  std::vector<RowView> out;
+  out.reserve(rows.size());
+  const RowInfo none{};
+  for (const std::uint32_t r : rows) {
+    const auto it = snapshot.find(r);
+    out.push_back(view_of(r, it == snapshot.end() ? none : it->second));
+  }
+  return out;
+}
+
+std::vector<RowView> after_views(const Workbook& wb, SheetId sheet, const std::vector<std::uint32_t>& rows) {
+  std::vector<RowView> out;
+  out.reserve(rows.size());
+  for (const std::uint32_t r : rows) out.push_back(detail::row_view(wb, sheet, r));
+  return out;
+}
+
+// Puts every row entry back as the snapshot holds it, in one batch; a failed
+// operation may have written some of its rows before it gave up.
+void restore_row_snapshot(Workbook& wb, SheetId sheet, const detail::RowSnapshot& snapshot) {
+  const auto changes = detail::rows_changed_since(wb, sheet, snapshot);
+  if (changes.empty()) return;
+  (void)wb.set_rows_batch(sheet, changes);
+}
+
+// The answer of a filter operation: the inverse [restoreRows of the changed
+// rows as they were, the filter state] and a patch of the recalculated
+// cells, the changed rows as they are now and every sheet.
+Applied filter_answer(CalcDocument& doc, SheetId sheet, const model_sheet::FilterChange& change,
+                      const detail::RowSnapshot& snapshot, CalcCommand state_inverse) {
+  std::vector<CalcCommand> steps;
+  if (!change.rows.empty())
+    steps.push_back(CalcCommand{RestoreRows{sheet.id, before_views(snapshot, change.rows)}});
+  steps.push_back(std::move(state_inverse));
+  Applied out;
+  out.inverse = inverse::compound(std::move(steps));
+  out.patch = doc.content_patch(std::span<const CellCoord>{}, change.recalc);
+  out.patch.rows.clear();
+  out.patch.rows.push_back(SheetRows{sheet, after_views(doc.workbook, sheet, change.rows)});
+  out.patch.sheets = doc.sheet_infos();
+  return out;
+}
+
+// The operation of filter_op: edits the sheet's filter state and reports
+// the rows whose flags it changed.
+using FilterOperation = std::function<std::expected<model_sheet::FilterChange, model_sheet::Error>(Workbook&, SheetId)>;
+
+// One change to a sheet's filtering, its inverse and its patch. A failure
+// puts the filter state and every row entry back as they were.
+Result filter_op(CalcDocument& doc, SheetId sheet_id, const FilterOperation& operation) {
+  auto sheet = doc.sheet(sheet_id);
+  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  Workbook& wb = doc.workbook;
+  CalcCommand state_inverse = detail::filter_state_inverse(wb, *sheet);
+  const detail::RowSnapshot snapshot = wb.rows(*sheet);
+  auto change = operation(wb, *sheet);
+  std::optional<CalcError> failure;
+  if (!change) {
+    failure = CalcError(std::move(change.error()));
+  } else if (auto fault = road::fault_at(doc, road::Point::FilterRows)) [[unlikely]] {
+    failure = std::move(*fault);
+  }
+  if (failure) {
+    (void)apply_cmd(doc, state_inverse);
+    restore_row_snapshot(wb, *sheet, snapshot);
+    return std::unexpected(std::move(*failure));
+  }
+  return filter_answer(doc, *sheet, *change, snapshot, std::move(state_inverse));
+}
+
+}  // namespace
+
+// ---- sorting -------------------------------------------------------------------
+
+Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec) {
+  Workbook& wb = doc.workbook;
+  CalcCommand state_inverse = detail::filter_state_inverse(wb, range.sheet);
+
+  // The before-map: the cells walk row by row, so the vector is sorted. A
+  // constant is kept beside its input text, so that the cells after the sort
+  // are compared without printing theirs.
+  struct Entry {
+    std::uint32_t row;
+    std::uint32_t col;
+    std::string input;
+    StyleId style;
+    std::optional<engine_formula::Value> constant;
+  };
+  std::vector<Entry> before;
+  {
+    model_sheet::CellWalk walk = wb.cells_in(range);
+    while (const auto item = walk.next()) {
+      const engine_formula::Value* v = item->content->if_value();
+      before.push_back(Entry{item->coord.row, item->coord.col, model_sheet::snapshot::content_to_input(*item->content),
+                             item->style, v ? std::optional(*v) : std::nullopt});
+    }
+  }
+
+  auto sorted = wb.sort_range(range, spec);
+  if (!sorted) return std::unexpected(CalcError(std::move(sorted.error())));
+
+  // Whether a cell's content after the sort gives the input text it had:
+  // constants by value (numbers bit for bit, so -0 and 0 differ as their
+  // texts do), formulas by their text.
+  auto same_input = [](const Entry& was, const engine_formula::CellContent& now) {
+    const engine_formula::Value* v = now.if_value();
+    if (v && was.constant) {
+      const double* a = was.constant->if_number();
+      const double* b = v->if_number();
+      if (a && b) return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+      return *was.constant == *v;
+    }
+    return was.input == model_sheet::snapshot::content_to_input(now);
+  };
+
+  // The after-set in ascending order first, then the cells that only the
+  // before-map holds; each coordinate once.
+  std::vector<RestoredCell> restores;
+  std::vector<CellCoord> changed;
+  std::vector<CellCoord> vacated;
+  std::vector<bool> seen(before.size(), false);
+  restores.reserve(before.size());
+  changed.reserve(before.size());
+  {
+    auto less = [](const Entry& e, std::pair<std::uint32_t, std::uint32_t> at) {
+      return std::pair(e.row, e.col) < at;
+    };
+    std::size_t b = 0;
+    model_sheet::CellWalk walk = wb.cells_in(range);
+    while (const auto item = walk.next()) {
+      const std::pair at{item->coord.row, item->coord.col};
+      // The walk ascends too, so the cursor into the before-map only moves on.
+      while (b < before.size() && less(before[b], at)) ++b;
+      const bool had = b < before.size() && before[b].row == at.first && before[b].col == at.second;
+      if (had) {
+        seen[b] = true;
+        if (before[b].style == item->style && same_input(before[b], *item->content)) continue;
+        restores.emplace_back(at.first, at.second, std::move(before[b].input), before[b].style);
+      } else {
+        restores.emplace_back(at.first, at.second, std::string(), 0);
+      }
+      changed.push_back(item->coord);
+    }
+  }
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (seen[i]) continue;
+    Entry& e = before[i];
+    // Gone from the walk: the cell is empty without a style now.
+    if (e.input.empty() && e.style == 0) continue;
+    restores.emplace_back(e.row, e.col, std::move(e.input), e.style);
+    vacated.push_back(CellCoord{range.sheet, e.row, e.col});
+  }
+  // Both lists ascend: merged, the patch needs no sort of its own.
+  if (!vacated.empty()) {
+    std::vector<CellCoord> all;
+    all.reserve(changed.size() + vacated.size());
+    std::merge(changed.begin(), changed.end(), vacated.begin(), vacated.end(), std::back_inserter(all));
+    changed = std::move(all);
+  }
+  std::vector<Entry>().swap(before);
+
+  Applied out;
+  out.patch = doc.content_patch(changed, *sorted);
+  out.patch.sheets = doc.sheet_infos();
+  std::vector<CalcCommand> steps;
+  if (!restores.empty()) steps.push_back(inverse::restore_cells(range.sheet, std::move(restores)));
+  steps.push_back(std::move(state_inverse));
+  out.inverse = inverse::compound(std::move(steps));
+  return out;
+}
+
+Result sort_range(CalcDocument& doc, const SortRange& cmd) {
+  auto range = doc.range(SheetId{cmd.sheet}, cmd.r0, cmd.c0, cmd.r1, cmd.c1);
+  if (!range) return std::unexpected(std::move(range.error()));
+  if (auto ok = doc.workbook.check_spill_edit(*range); !ok) return std::unexpected(CalcError(std::move(ok.error())));
+  model_sheet::SortSpec spec{cmd.keys, cmd.has_header, cmd.case_sensitive, cmd.columns};
+  return sort(doc, *range, spec);
+}
+
+Result sort_by_column(CalcDocument& doc, const SortSheetByColumn& cmd) {
+  auto sheet = doc.sheet(SheetId{cmd.sheet});
+  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  const Workbook& wb = doc.workbook;
+  RangeRef range;
+  bool header = false;
+  const auto& filter = wb.auto_filter(*sheet);
+  if (filter && filter->r0 <= cmd.row && cmd.row <= filter->r1 && filter->contains_col(cmd.col)) {
+    // The AutoFilter's first row is always its header.
+    range = RangeRef(*sheet, filter->r0, filter->c0, filter->r1, filter->c1);
+    header = true;
+  } else {
+    if (cmd.row > LAST_ROW || cmd.col > LAST_COL) return std::unexpected(CalcError::invalid_range());
+    range = wb.current_region(*sheet, cmd.row, cmd.col);
+    header = detail::looks_like_header(wb, range, cmd.col);
+  }
+  model_sheet::SortSpec spec;
+  model_sheet::SortKey key;
+  key.col = cmd.col;
+  key.ascending = cmd.ascending;
+  spec.keys.push_back(std::move(key));
+  spec.has_header = header;
+  return sort(doc, range, spec);
+}
+
+// ---- AutoFilter --------------------------------------------------------------------
+
+Result set_auto_filter(CalcDocument& doc, SheetId sheet_id, const std::optional<Rect>& rect) {
+  auto sheet = doc.sheet(sheet_id);
+  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  Workbook& wb = doc.workbook;
+  std::optional<model_sheet::AutoFilter> next;
+  if (rect) {
+    auto range = doc.range(*sheet, rect->r0, rect->c0, rect->r1, rect->c1);
+    if (!range) return std::unexpected(std::move(range.error()));
+    RangeRef used = *range;
+    if (used.r0 == used.r1 && used.c0 == used.c1) used = wb.current_region(*sheet, used.r0, used.c0);
+    next = model_sheet::AutoFilter{used.r0, used.c0, used.r1, used.c1, {}};
+  }
+  return filter_op(doc, *sheet, [&](Workbook& w, SheetId s) -> std::expected<model_sheet::FilterChange, model_sheet::Error> {
+    model_sheet::FilterChange shown;
+    if (const auto& now = w.auto_filter(s)) {
+      auto done = w.show_filtered_rows(s, now->r0, now->r1);
+      if (!done) return std::unexpected(std::move(done.error()));
+      shown = std::move(*done);
+    }
+    if (auto stored = w.set_auto_filter(s, next); !stored) return std::unexpected(std::move(stored.error()));
+    return shown;
+  });
+}
+
+Result set_filter_column(CalcDocument& doc, const SetFilterColumn& cmd) {
+  return filter_op(doc, SheetId{cmd.sheet}, [&](Workbook& w, SheetId s) -> std::expected<model_sheet::FilterChange, model_sheet::Error> {
+    if (auto set = w.set_filter_column(s, cmd.col, cmd.filter); !set) return std::unexpected(std::move(set.error()));
+    return w.apply_auto_filter(s);
+  });
+}
+
+Result clear_filters(CalcDocument& doc, const ClearFilters& cmd) {
+  return filter_op(doc, SheetId{cmd.sheet}, [](Workbook& w, SheetId s) -> std::expected<model_sheet::FilterChange, model_sheet::Error> {
+    const auto& now = w.auto_filter(s);
+    if (!now) return std::unexpected(model_sheet::Error::of(model_sheet::Error::Kind::NoAutoFilter));
+    model_sheet::AutoFilter cleared{now->r0, now->c0, now->r1, now->c1, {}};
+    if (auto stored = w.set_auto_filter(s, std::move(cleared)); !stored) return std::unexpected(std::move(stored.error()));
+    return w.apply_auto_filter(s);
+  });
+}
+
+Result reapply_filter(CalcDocument& doc, const ReapplyFilter& cmd) {
+  return filter_op(doc, SheetId{cmd.sheet},
+                   [](Workbook& w, SheetId s) { return w.apply_auto_filter(s); });
+}
 
 }  // namespace calc_core::handlers

@@ -6,6 +6,7 @@ import { InsertFunctionDialog } from './InsertFunction';
 import { FormatCellsDialog, MergeConfirmDialog } from './FormatCells';
 import { PasteSpecialDialog } from './PasteSpecial';
 import { CellsDialog, DeleteSheetDialog, MoveCopyDialog, RenameSheetDialog, TabColorDialog, UnhideDialog } from './SheetDialogs';
+import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from '../../sortfilter/dialogs';
 
 type DialogView = FunctionComponent<{ d: DialogRecord; close: () => void }>;
 
@@ -23,6 +24,11 @@ export const DIALOGS: Record<string, DialogView> = {
   numberFormat: FormatCellsDialog,
   mergeConfirm: MergeConfirmDialog,
   pasteSpecial: PasteSpecialDialog,
+  sortExpand: SortWarningDialog,
+  customSort: SortDialog,
+  filterMenu: FilterPanel,
+  customFilter: CustomFilterDialog,
+  top10: Top10Dialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {

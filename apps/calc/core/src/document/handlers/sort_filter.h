@@ -1,0 +1,39 @@
+// Pieces of the sort and filter handlers that tests and the benchmarks
+// reach: the header guess of the one-click sort, the sort itself, and the
+// row snapshot a filter operation falls back on.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "calc_core/document/document.h"
+#include "document/handlers.h"
+#include "model_sheet/sortfilter/sort.h"
+
+namespace calc_core::handlers {
+
+// Sorts the checked range by the spec: the inverse [restoreCells of the
+// cells that changed, the filter state before] and the patch of the changed
+// and recalculated cells with every sheet.
+Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec);
+
+namespace detail {
+
+// Whether the region's first row is a header for a sort by `col`: only
+// texts and blanks with at least one text, and then either a second row
+// holding something other than text or a different effective style in
+// `col`. A region of one row has none.
+bool looks_like_header(const Workbook& wb, const RangeRef& region, std::uint32_t col);
+
+// Every row entry of a sheet, as a filter operation takes it before it runs.
+using RowSnapshot = std::map<std::uint32_t, model_sheet::RowInfo>;
+
+// The rows whose entry differs from the snapshot, each with its entry there
+// (the default for a row that had none), ascending.
+std::vector<std::pair<std::uint32_t, model_sheet::RowInfo>> rows_changed_since(const Workbook& wb, SheetId sheet,
+                                                                               const RowSnapshot& before);
+
+}  // namespace detail
+}  // namespace calc_core::handlers

@@ -1,0 +1,436 @@
+// The sort and filter commands through the document: the restore entries of
+// a sort, the header guess of the one-click sort, the inverse and patch of
+// every filter operation, undo and redo of hidden and filtered rows, the
+// refusals that change nothing, and the row repair after a filter operation
+// that fails once it has written rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_common/undo/host.h"
+#include "describe.h"
+#include "doc_support.h"
+#include "document/handlers.h"
+#include "document/handlers/sort_filter.h"
+#include "document/road.h"
+#include "handler_support.h"
+
+namespace calc_core {
+namespace {
+
+using testing::at;
+using testing::command;
+using testing::describe;
+using testing::sheets_snapshot;
+using Host = app_common::Host<CalcDocument>;
+
+// Column A holds the inputs from row `row` down.
+void column(CalcDocument& doc, std::uint32_t col, std::uint32_t row, const std::vector<std::string>& inputs) {
+  for (const std::string& text : inputs) {
+    if (!text.empty()) testing::input(doc, at(0, row, col), text);
+    ++row;
+  }
+}
+
+std::string shown(const CalcDocument& doc, std::uint32_t col, std::uint32_t r0, std::uint32_t r1) {
+  std::string out;
+  for (std::uint32_t r = r0; r <= r1; ++r) out += (r > r0 ? "," : "") + doc.cell_view(at(0, r, col)).display;
+  return out;
+}
+
+// The rows hidden on sheet 0 between r0 and r1, with "f" after a row the
+// filter hid.
+std::string hidden_rows(const CalcDocument& doc, std::uint32_t r0, std::uint32_t r1) {
+  std::string out;
+  for (std::uint32_t r = r0; r <= r1; ++r) {
+    const model_sheet::RowInfo info = doc.workbook.row_info(SheetId{0}, r);
+    if (info.hidden) out += std::to_string(r) + (info.filtered ? "f " : " ");
+  }
+  return out;
+}
+
+std::string rows_of(const CalcPatch& patch) {
+  std::string out;
+  for (const SheetRows& s : patch.rows) {
+    out += std::to_string(s.sheet.id) + ":";
+    for (const RowView& v : s.rows) out += std::to_string(v.row) + (v.hidden ? "h" : "") + (v.filtered ? "f" : "") + " ";
+  }
+  return out;
+}
+
+// A list of names with a header: Name / Score in A1:B6.
+CalcDocument people() {
+  CalcDocument doc;
+  column(doc, 0, 0, {"Name", "dan", "ann", "cid", "bob", "eve"});
+  column(doc, 1, 0, {"Score", "4", "1", "3", "2", "5"});
+  return doc;
+}
+
+// ---- sorting -------------------------------------------------------------------------
+
+TEST(Sort, RestoreEntriesCoverMovedAndVacatedCells) {
+  CalcDocument doc;
+  // A1:A3 = 3, (empty), 1, and a styled empty cell in B2; sorting A1:B3 by
+  // A moves the row with the empty key (and the styled B2) last.
+  column(doc, 0, 0, {"3", "", "1"});
+  model_sheet::CellStyle bold;
+  bold.font.bold = true;
+  const StyleId id = doc.workbook.intern_style(bold);
+  ASSERT_TRUE(doc.workbook.set_style(at(0, 1, 1), id));
+  auto done = doc.apply(command(
+      R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":2,"c1":1,"keys":[{"col":0,"ascending":true}],"hasHeader":false,"caseSensitive":false})"));
+  ASSERT_TRUE(done) << done.error().to_string();
+  EXPECT_EQ(shown(doc, 0, 0, 2), "1,3,");
+  EXPECT_EQ(doc.workbook.cell_style_id(at(0, 2, 1)), id);
+  // The cells holding something after the sort first, then those emptied;
+  // a cell empty before gets an empty input and style 0.
+  const std::string s = std::to_string(id);
+  EXPECT_EQ(describe(done->inverse), R"(compound[restoreCells(0:[0,0,"3",0][1,0,"",0][2,1,"",0][1,1,"",)" + s +
+                                         R"(][2,0,"1",0]);restoreFilterState;])");
+  EXPECT_EQ(done->patch.cells.size(), 1u);
+  EXPECT_EQ(done->patch.cells[0].cells.size(), 5u);
+  ASSERT_TRUE(done->patch.sheets.has_value());
+  EXPECT_EQ(done->patch.sheets->size(), 1u);
+  ASSERT_TRUE(doc.workbook.sort_state(SheetId{0}).has_value());
+
+  // Sorted again: nothing moves, only the filter state is restored.
+  auto again = doc.apply(command(
+      R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":2,"c1":1,"keys":[{"col":0,"ascending":true}],"hasHeader":false,"caseSensitive":false})"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(describe(again->inverse), "restoreFilterState");
+  EXPECT_TRUE(again->patch.cells.empty());
+}
+
+// Cells that a sort moves onto equal content are left out of the inverse:
+// equal texts and numbers compare by value, formulas by their text, and a
+// number never equals the text that shows it.
+TEST(Sort, CellsMovedOntoEqualContentAreLeftOut) {
+  CalcDocument doc;
+  column(doc, 0, 0, {"2", "1", "3"});
+  column(doc, 1, 0, {"x", "x", "7"});
+  column(doc, 2, 0, {"=1+1", "=1+1", "'7"});
+  auto done = doc.apply(command(
+      R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":2,"c1":2,"keys":[{"col":0,"ascending":false}],"hasHeader":false,"caseSensitive":false})"));
+  ASSERT_TRUE(done) << done.error().to_string();
+  EXPECT_EQ(shown(doc, 0, 0, 2), "3,2,1");
+  // Row 0 takes the old row 2 (3, 7, '7); rows 1 and 2 swap equal B and C.
+  EXPECT_EQ(describe(done->inverse),
+            R"(compound[restoreCells(0:[0,0,"2",0][0,1,"x",0][0,2,"=1+1",0][1,0,"1",0][2,0,"3",0][2,1,"7",0][2,2,"'7",0]);restoreFilterState;])");
+}
+
+TEST(Sort, UndoAndRedoPutCellsAndTheSortStateBack) {
+  const char* commands[] = {
+      R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":1,"keys":[{"col":1,"ascending":false}],"hasHeader":true,"caseSensitive":false})",
+      R"({"type":"sortSheetByColumn","sheet":0,"row":2,"col":0,"ascending":true})",
+      R"({"type":"sortSheetByColumn","sheet":0,"row":0,"col":1,"ascending":false})",
+  };
+  for (const char* text : commands) {
+    Host host(people(), 10);
+    testing::expect_round_trip(host, command(text), text);
+    EXPECT_EQ(host.document().workbook.sort_state(SheetId{0}).has_value(), true) << text;
+    ASSERT_TRUE(host.undo());
+    EXPECT_FALSE(host.document().workbook.sort_state(SheetId{0}).has_value()) << text;
+  }
+}
+
+TEST(Sort, SheetByColumnFindsTheRegionAndItsHeader) {
+  Host host(people(), 10);
+  ASSERT_TRUE(host.apply(command(R"({"type":"sortSheetByColumn","sheet":0,"row":3,"col":1,"ascending":true})")));
+  EXPECT_EQ(shown(host.document(), 0, 0, 5), "Name,ann,bob,cid,dan,eve");
+  EXPECT_EQ(shown(host.document(), 1, 0, 5), "Score,1,2,3,4,5");
+
+  // Inside an AutoFilter the filter's range is sorted with its first row as
+  // header, whatever it holds; one row below, the current region is used.
+  CalcDocument doc;
+  column(doc, 0, 0, {"5", "3", "1", "4"});
+  model_sheet::AutoFilter filter{0, 0, 2, 0, {}};
+  ASSERT_TRUE(doc.workbook.set_auto_filter(SheetId{0}, filter));
+  ASSERT_TRUE(doc.apply(command(R"({"type":"sortSheetByColumn","sheet":0,"row":1,"col":0,"ascending":true})")));
+  EXPECT_EQ(shown(doc, 0, 0, 3), "5,1,3,4");
+  ASSERT_TRUE(doc.apply(command(R"({"type":"sortSheetByColumn","sheet":0,"row":3,"col":0,"ascending":true})")));
+  EXPECT_EQ(shown(doc, 0, 0, 3), "1,3,4,5");
+}
+
+TEST(Sort, HeaderGuess) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> a, b;  // columns A and B from row 0
+    bool bold_first = false;
+    bool header;
+  } cases[] = {
+      {"texts over a row with a number", {"Name", "x"}, {"Kind", "1"}, false, true},
+      {"texts over texts, same style", {"Name", "x"}, {"Kind", "y"}, false, false},
+      {"texts over texts, the key cell bold", {"Name", "x"}, {"Kind", "y"}, true, true},
+      {"a number in the first row", {"Name", "x"}, {"1", "y"}, false, false},
+      {"a blank first row cell over a blank", {"Name", "x"}, {"", ""}, false, true},
+      {"a formula giving text counts as text", {"=\"N\"&\"ame\"", "x"}, {"Kind", "2"}, false, true},
+      {"a formula giving a number does not", {"=1+1", "x"}, {"Kind", "2"}, false, false},
+      {"one row", {"Name"}, {"Kind"}, false, false},
+  };
+  for (const Case& c : cases) {
+    CalcDocument doc;
+    column(doc, 0, 0, c.a);
+    column(doc, 1, 0, c.b);
+    if (c.bold_first) {
+      model_sheet::CellStyle bold;
+      bold.font.bold = true;
+      const StyleId id = doc.workbook.intern_style(bold);
+      ASSERT_TRUE(doc.workbook.set_style(at(0, 0, 0), id));
+    }
+    const RangeRef region(SheetId{0}, 0, 0, static_cast<std::uint32_t>(c.a.size() - 1), 1);
+    EXPECT_EQ(handlers::detail::looks_like_header(doc.workbook, region, 0), c.header) << c.what;
+  }
+  // A first row of blanks only has no header.
+  CalcDocument blank;
+  column(blank, 0, 1, {"x"});
+  EXPECT_FALSE(handlers::detail::looks_like_header(blank.workbook, RangeRef(SheetId{0}, 0, 0, 1, 0), 0));
+}
+
+TEST(Sort, RefusalsChangeNothing) {
+  struct Case {
+    const char* command;
+    const char* error;
+  } cases[] = {
+      {R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":1,"keys":[],"hasHeader":true,"caseSensitive":false})",
+       "invalid range"},
+      {R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":1,"keys":[{"col":4,"ascending":true}],"hasHeader":true,"caseSensitive":false})",
+       "invalid range"},
+      {R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":1048575,"c1":4,"keys":[{"col":0,"ascending":true}],"hasHeader":true,"caseSensitive":false})",
+       "range has more than 4194304 cells"},
+      {R"({"type":"sortRange","sheet":3,"r0":0,"c0":0,"r1":5,"c1":1,"keys":[{"col":0,"ascending":true}],"hasHeader":true,"caseSensitive":false})",
+       "unknown sheet 3"},
+      // D1:E2 is merged; the spill of F1 covers F1:F3.
+      {R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":4,"keys":[{"col":0,"ascending":true}],"hasHeader":true,"caseSensitive":false})",
+       "cannot sort a range containing merged cells"},
+      {R"({"type":"sortRange","sheet":0,"r0":1,"c0":5,"r1":5,"c1":5,"keys":[{"col":5,"ascending":true}],"hasHeader":false,"caseSensitive":false})",
+       "You can't change part of an array."},
+      {R"({"type":"sortSheetByColumn","sheet":0,"row":1048576,"col":0,"ascending":true})", "invalid range"},
+      {R"({"type":"sortSheetByColumn","sheet":0,"row":0,"col":16384,"ascending":true})", "invalid range"},
+      {R"({"type":"sortSheetByColumn","sheet":9,"row":0,"col":0,"ascending":true})", "unknown sheet 9"},
+  };
+  for (const Case& c : cases) {
+    CalcDocument doc = people();
+    ASSERT_TRUE(doc.workbook.merge_cells(RangeRef(SheetId{0}, 0, 3, 1, 4)));
+    testing::input(doc, at(0, 0, 5), "=SEQUENCE(3)");
+    Host host(std::move(doc), 10);
+    const std::string before = sheets_snapshot(host.document());
+    auto done = host.apply(command(c.command));
+    ASSERT_FALSE(done) << c.command;
+    EXPECT_EQ(done.error().to_string(), c.error) << c.command;
+    EXPECT_EQ(sheets_snapshot(host.document()), before) << c.command;
+    EXPECT_EQ(host.undo_depth(), 0u);
+    EXPECT_EQ(host.revision(), 0u);
+  }
+}
+
+// ---- AutoFilter and the filter operations ----------------------------------------------
+
+// people() with an AutoFilter over A1:B6.
+CalcDocument filtered_people() {
+  CalcDocument doc = people();
+  auto set = doc.apply(command(R"({"type":"setAutoFilter","sheet":0,"range":{"r0":0,"c0":0,"r1":0,"c1":0}})"));
+  EXPECT_TRUE(set);
+  return doc;
+}
+
+TEST(Filter, SetAutoFilterWidensOneCellAndShowsTheOldFiltersRows) {
+  CalcDocument doc = filtered_people();
+  const auto& filter = doc.workbook.auto_filter(SheetId{0});
+  ASSERT_TRUE(filter);
+  EXPECT_EQ(std::tuple(filter->r0, filter->c0, filter->r1, filter->c1), std::tuple(0u, 0u, 5u, 1u));
+
+  auto hide = doc.apply(command(R"({"type":"setFilterColumn","sheet":0,"col":0,"filter":{"kind":"values","values":["ann","bob"]}})"));
+  ASSERT_TRUE(hide);
+  EXPECT_EQ(hidden_rows(doc, 0, 6), "1f 3f 5f ");
+  // Removing the filter shows its rows; the inverse hides them again and
+  // brings back the filter column.
+  auto removed = doc.apply(command(R"({"type":"setAutoFilter","sheet":0})"));
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(hidden_rows(doc, 0, 6), "");
+  EXPECT_FALSE(doc.workbook.auto_filter(SheetId{0}));
+  EXPECT_EQ(describe(removed->inverse), "compound[restoreRows;restoreFilterState;]");
+  EXPECT_EQ(rows_of(removed->patch), "0:1 3 5 ");
+  ASSERT_TRUE(doc.apply(*removed->inverse, true));
+  EXPECT_EQ(hidden_rows(doc, 0, 6), "1f 3f 5f ");
+  ASSERT_TRUE(doc.workbook.auto_filter(SheetId{0}));
+  EXPECT_EQ(doc.workbook.auto_filter(SheetId{0})->columns.size(), 1u);
+
+  // On a sheet without a filter: only the filter state, and an empty row list.
+  CalcDocument fresh = people();
+  auto first = fresh.apply(command(R"({"type":"setAutoFilter","sheet":0,"range":{"r0":0,"c0":0,"r1":5,"c1":1}})"));
+  ASSERT_TRUE(first);
+  // (The road keeps a compound of one command as that command.)
+  EXPECT_EQ(describe(first->inverse), "restoreFilterState");
+  EXPECT_EQ(rows_of(first->patch), "0:");
+  ASSERT_TRUE(first->patch.sheets);
+  EXPECT_TRUE((*first->patch.sheets)[0].auto_filter.has_value());
+}
+
+TEST(Filter, OperationsGiveTheirInverseAndRowPatch) {
+  struct Step {
+    const char* command;
+    const char* hidden;    // rows hidden after it
+    const char* inverse;
+    const char* rows;      // the patch's rows
+  };
+  // Row 2 (ann) is hidden by hand first.
+  const Step steps[] = {
+      {R"({"type":"setFilterColumn","sheet":0,"col":1,"filter":{"kind":"custom","criteria":[{"op":"gt","value":"2"}],"and":true}})",
+       "2 4f ", "compound[restoreRows;restoreFilterState;]", "0:4hf "},
+      {R"({"type":"reapplyFilter","sheet":0})", "2 4f ", "restoreFilterState", "0:"},
+      {R"({"type":"setFilterColumn","sheet":0,"col":0,"filter":{"kind":"values","values":["dan","bob"]}})",
+       "2 3f 4f 5f ", "compound[restoreRows;restoreFilterState;]", "0:3hf 5hf "},
+      {R"({"type":"setFilterColumn","sheet":0,"col":1})", "2 3f 5f ", "compound[restoreRows;restoreFilterState;]", "0:4 "},
+      {R"({"type":"clearFilters","sheet":0})", "2 ", "compound[restoreRows;restoreFilterState;]", "0:3 5 "},
+  };
+  CalcDocument doc = filtered_people();
+  ASSERT_TRUE(doc.apply(command(R"({"type":"setRowHidden","sheet":0,"row":2,"hidden":true})")));
+  for (const Step& s : steps) {
+    auto done = doc.apply(command(s.command));
+    ASSERT_TRUE(done) << s.command << ": " << done.error().to_string();
+    EXPECT_EQ(hidden_rows(doc, 0, 6), s.hidden) << s.command;
+    EXPECT_EQ(describe(done->inverse), s.inverse) << s.command;
+    EXPECT_EQ(rows_of(done->patch), s.rows) << s.command;
+    ASSERT_TRUE(done->patch.sheets) << s.command;
+    EXPECT_EQ(done->patch.sheets->size(), 1u);
+  }
+  // clearFilters keeps the range and drops the columns.
+  const auto& filter = doc.workbook.auto_filter(SheetId{0});
+  ASSERT_TRUE(filter);
+  EXPECT_EQ(filter->r1, 5u);
+  EXPECT_TRUE(filter->columns.empty());
+}
+
+TEST(Filter, ReapplyFollowsEditedValuesAndRecalculates) {
+  CalcDocument doc = filtered_people();
+  testing::input(doc, at(0, 8, 1), "=SUBTOTAL(109,B2:B6)");
+  ASSERT_TRUE(doc.apply(command(R"({"type":"setFilterColumn","sheet":0,"col":1,"filter":{"kind":"custom","criteria":[{"op":"lt","value":"4"}],"and":true}})")));
+  EXPECT_EQ(doc.cell_view(at(0, 8, 1)).display, "6");
+  testing::input(doc, at(0, 2, 1), "9");  // ann no longer passes
+  auto done = doc.apply(command(R"({"type":"reapplyFilter","sheet":0})"));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(rows_of(done->patch), "0:2hf ");
+  EXPECT_EQ(doc.cell_view(at(0, 8, 1)).display, "5");
+  ASSERT_EQ(done->patch.cells.size(), 1u);
+  EXPECT_EQ(done->patch.cells[0].cells.size(), 1u);
+}
+
+TEST(Filter, UndoAndRedoRestoreHiddenAndFilteredFlags) {
+  const char* commands[] = {
+      R"({"type":"setFilterColumn","sheet":0,"col":0,"filter":{"kind":"values","values":["ann"]}})",
+      R"({"type":"setAutoFilter","sheet":0})",
+      R"({"type":"setAutoFilter","sheet":0,"range":{"r0":2,"c0":0,"r1":5,"c1":1}})",
+      R"({"type":"clearFilters","sheet":0})",
+  };
+  for (const char* text : commands) {
+    CalcDocument doc = filtered_people();
+    ASSERT_TRUE(doc.apply(command(R"({"type":"setFilterColumn","sheet":0,"col":1,"filter":{"kind":"values","values":["1","2","3"]}})")));
+    ASSERT_TRUE(doc.apply(command(R"({"type":"setRowHidden","sheet":0,"row":2,"hidden":true})")));
+    Host host(std::move(doc), 10);
+    testing::expect_round_trip(host, command(text), text);
+  }
+}
+
+TEST(Filter, RefusalsOfTheFilterOperations) {
+  struct Case {
+    bool with_filter;
+    const char* command;
+    const char* error;
+  } cases[] = {
+      {true, R"({"type":"setFilterColumn","sheet":4,"col":0})", "unknown sheet 4"},
+      {false, R"({"type":"setFilterColumn","sheet":0,"col":0})", "the sheet has no AutoFilter"},
+      {false, R"({"type":"clearFilters","sheet":0})", "the sheet has no AutoFilter"},
+      {false, R"({"type":"reapplyFilter","sheet":0})", "the sheet has no AutoFilter"},
+      {true, R"({"type":"setFilterColumn","sheet":0,"col":2,"filter":{"kind":"values","values":["x"]}})", "invalid range"},
+      {true, R"({"type":"setAutoFilter","sheet":0,"range":{"r0":0,"c0":0,"r1":1048576,"c1":0}})", "invalid range"},
+      {true, R"({"type":"setAutoFilter","sheet":0,"range":{"r0":0,"c0":0,"r1":1048575,"c1":4}})",
+       "range has more than 4194304 cells"},
+      {true, R"({"type":"setAutoFilter","sheet":2})", "unknown sheet 2"},
+  };
+  for (const Case& c : cases) {
+    CalcDocument doc = c.with_filter ? filtered_people() : people();
+    if (c.with_filter)
+      ASSERT_TRUE(doc.apply(command(R"({"type":"setFilterColumn","sheet":0,"col":0,"filter":{"kind":"values","values":["ann"]}})")));
+    Host host(std::move(doc), 10);
+    const std::string before = sheets_snapshot(host.document());
+    auto done = host.apply(command(c.command));
+    ASSERT_FALSE(done) << c.command;
+    EXPECT_EQ(done.error().to_string(), c.error) << c.command;
+    EXPECT_EQ(sheets_snapshot(host.document()), before) << c.command;
+    EXPECT_EQ(host.revision(), 0u);
+  }
+}
+
+// A filter operation that fails after it wrote rows puts the rows back as
+// well as the filter state, so the refused command changes nothing.
+TEST(Filter, AFailureAfterWrittenRowsRestoresTheRows) {
+  const char* commands[] = {
+      R"({"type":"setFilterColumn","sheet":0,"col":0,"filter":{"kind":"values","values":["ann"]}})",
+      R"({"type":"clearFilters","sheet":0})",
+      R"({"type":"setAutoFilter","sheet":0})",
+      R"({"type":"setAutoFilter","sheet":0,"range":{"r0":0,"c0":0,"r1":3,"c1":1}})",
+  };
+  for (const char* text : commands) {
+    CalcDocument doc = filtered_people();
+    ASSERT_TRUE(doc.apply(command(R"({"type":"setFilterColumn","sheet":0,"col":1,"filter":{"kind":"values","values":["1","3","5"]}})")));
+    ASSERT_TRUE(doc.apply(command(R"({"type":"setRowHidden","sheet":0,"row":3,"hidden":true})")));
+    Host host(std::move(doc), 10);
+    const std::string before = sheets_snapshot(host.document());
+    const std::string rows_before = hidden_rows(host.document(), 0, 6);
+    ASSERT_EQ(rows_before, "1f 3 4f ");
+    bool wrote = false;
+    road::FaultHook seam;
+    seam.at = [&](CalcDocument& d, road::Point p, std::size_t) -> std::optional<CalcError> {
+      if (p != road::Point::FilterRows) return std::nullopt;
+      wrote = hidden_rows(d, 0, 6) != rows_before;
+      return CalcError::goal_seek("injected");
+    };
+    road::fault_hook = &seam;
+    auto done = host.apply(command(text));
+    road::fault_hook = nullptr;
+    ASSERT_FALSE(done) << text;
+    EXPECT_EQ(done.error().to_string(), "goal seek: injected") << text;
+    EXPECT_TRUE(wrote) << text << ": the operation should have written rows before the fault";
+    EXPECT_EQ(hidden_rows(host.document(), 0, 6), rows_before) << text;
+    EXPECT_EQ(sheets_snapshot(host.document()), before) << text;
+    EXPECT_EQ(host.undo_depth(), 0u);
+  }
+}
+
+TEST(Filter, RowsChangedSinceTheSnapshot) {
+  CalcDocument doc;
+  model_sheet::RowInfo tall;
+  tall.height = 30;
+  model_sheet::RowInfo hidden;
+  hidden.hidden = true;
+  ASSERT_TRUE(doc.workbook.set_row_info(SheetId{0}, 2, tall));
+  ASSERT_TRUE(doc.workbook.set_row_info(SheetId{0}, 4, tall));
+  const handlers::detail::RowSnapshot snapshot = doc.workbook.rows(SheetId{0});
+  ASSERT_TRUE(doc.workbook.set_row_info(SheetId{0}, 2, model_sheet::RowInfo{}));  // gone
+  ASSERT_TRUE(doc.workbook.set_row_info(SheetId{0}, 3, hidden));                  // new
+  ASSERT_TRUE(doc.workbook.set_row_info(SheetId{0}, 4, tall));                    // same
+  const auto changes = handlers::detail::rows_changed_since(doc.workbook, SheetId{0}, snapshot);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].first, 2u);
+  EXPECT_EQ(changes[0].second, tall);
+  EXPECT_EQ(changes[1].first, 3u);
+  EXPECT_EQ(changes[1].second, model_sheet::RowInfo{});
+}
+
+TEST(Filter, ValuesOfAColumnFollowTheOtherColumnsFilters) {
+  CalcDocument doc = filtered_people();
+  auto all = doc.filter_values(SheetId{0}, 0);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), 5u);
+  ASSERT_TRUE(doc.apply(command(R"({"type":"setFilterColumn","sheet":0,"col":1,"filter":{"kind":"values","values":["1","2"]}})")));
+  auto some = doc.filter_values(SheetId{0}, 0);
+  ASSERT_TRUE(some);
+  ASSERT_EQ(some->size(), 2u);
+  EXPECT_EQ((*some)[0].display, "ann");
+  EXPECT_EQ((*some)[1].display, "bob");
+  EXPECT_EQ(doc.filter_values(SheetId{0}, 3).error().to_string(), "invalid range");
+}
+
+}  // namespace
+}  // namespace calc_core

@@ -1,0 +1,120 @@
+// Sorting and filtering through the document, end to end: the before-map,
+// the workbook sort, the restore entries of the inverse and the patch of a
+// sortRange over 1M rows x 3 columns by one key, a reapplyFilter over 1M
+// data rows that hides every other row in one batch, and the value list of
+// a column of 100,000 distinct values.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "calc_core/command/all.h"
+#include "calc_core/document/document.h"
+#include "fresh_document.h"
+#include "codec/json.h"
+#include "model_sheet/sortfilter/sort.h"
+
+namespace {
+
+using calc_core::CalcCommand;
+using calc_core::CalcDocument;
+using engine_formula::CellCoord;
+using engine_formula::SheetId;
+
+std::uint32_t mix(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  x *= 0x846CA68Bu;
+  return x ^ (x >> 16);
+}
+
+// Column A a shuffled key, B a text, C a number; `rows` rows from row 0.
+CalcDocument sort_book(std::int64_t rows) {
+  CalcDocument doc;
+  doc.workbook.begin_batch();
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const auto r = static_cast<std::uint32_t>(i);
+    (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 0}, std::to_string(mix(r) % 1'000'000));
+    (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 1}, "t" + std::to_string(mix(r + 7) % 5000));
+    (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 2}, std::to_string(r));
+  }
+  (void)doc.workbook.end_batch();
+  return doc;
+}
+
+void BM_SortRange_1Mx3_OneKey_EndToEnd(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  calc_core::SortRange cmd;
+  cmd.r1 = rows - 1;
+  cmd.c1 = 2;
+  model_sheet::SortKey key;
+  key.col = 0;
+  cmd.keys.push_back(key);
+  molvane_bench::time_apply(state, [&] { return sort_book(rows); }, CalcCommand{cmd});
+}
+BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The workbook's sort alone on the same workbook: what the document adds is
+// the difference to the end-to-end figure.
+void BM_WorkbookSortRange_1Mx3_OneKey(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  model_sheet::SortSpec spec;
+  model_sheet::SortKey key;
+  key.col = 0;
+  spec.keys.push_back(key);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CalcDocument doc = sort_book(rows);
+    state.ResumeTiming();
+    auto sorted = doc.workbook.sort_range(engine_formula::RangeRef(SheetId{0}, 0, 0, rows - 1, 2), spec);
+    benchmark::DoNotOptimize(sorted);
+    state.PauseTiming();
+    {
+      auto gone = std::move(doc);
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WorkbookSortRange_1Mx3_OneKey)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A header and `rows` data rows of "a" and "b" in turn, with an AutoFilter
+// whose column keeps "a": stored, not yet applied, so the reapply hides
+// every "b" row.
+CalcDocument filter_book(std::int64_t rows) {
+  CalcDocument doc;
+  doc.workbook.begin_batch();
+  (void)doc.workbook.set_input(CellCoord{SheetId{0}, 0, 0}, "Key");
+  for (std::int64_t i = 1; i <= rows; ++i)
+    (void)doc.workbook.set_input(CellCoord{SheetId{0}, static_cast<std::uint32_t>(i), 0}, i % 2 ? "a" : "b");
+  (void)doc.workbook.end_batch();
+  model_sheet::AutoFilter filter{0, 0, static_cast<std::uint32_t>(rows), 0, {}};
+  filter.columns.push_back({0, model_sheet::sortfilter::Filter{model_sheet::sortfilter::Filter::Values{{"a"}}}});
+  (void)doc.workbook.set_auto_filter(SheetId{0}, filter);
+  return doc;
+}
+
+void BM_ReapplyFilter_1MRows_OneBatch(benchmark::State& state) {
+  molvane_bench::time_apply(state, [&] { return filter_book(state.range(0)); }, CalcCommand{calc_core::ReapplyFilter{0}});
+}
+BENCHMARK(BM_ReapplyFilter_1MRows_OneBatch)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The value list of a filter column of 100,000 distinct texts, as the
+// filter panel asks for it, written as its JSON reply.
+void BM_FilterValues_100kDistinct_WithReply(benchmark::State& state) {
+  CalcDocument doc;
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  doc.workbook.begin_batch();
+  (void)doc.workbook.set_input(CellCoord{SheetId{0}, 0, 0}, "Key");
+  for (std::uint32_t r = 1; r <= rows; ++r) (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 0}, "item " + std::to_string(r));
+  (void)doc.workbook.end_batch();
+  (void)doc.workbook.set_auto_filter(SheetId{0}, model_sheet::AutoFilter{0, 0, rows, 0, {}});
+  for (auto _ : state) {
+    auto values = doc.filter_values(SheetId{0}, 0);
+    auto text = codec::json::write(*values);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_FilterValues_100kDistinct_WithReply)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
