@@ -5,13 +5,13 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "codec/json.h"
 #include "codec/json/testing.h"
+#include "random_records.h"
 
 namespace core_model::chart {
 namespace {
@@ -121,45 +121,11 @@ TEST(DataRef, DiagnosticText) {
   EXPECT_EQ(debug_text(DataRef::literal({ChartValue::blank()})), "DataRef::Literal { values: [Blank] }");
 }
 
-// Random finite records: written, read back from text and from a buffered
-// value, equal, and rewritten byte for byte.
-ChartValue random_value(std::mt19937& g) {
-  switch (g() % 3) {
-    case 0: {
-      std::uniform_real_distribution<double> d(-1e6, 1e6);
-      return ChartValue::number(g() % 4 == 0 ? std::round(d(g)) : d(g));
-    }
-    case 1:
-      return ChartValue::text(std::string(g() % 4, static_cast<char>('a' + g() % 26)) + (g() % 2 ? "\n\"\\" : ""));
-    default:
-      return ChartValue::blank();
-  }
-}
-
-std::vector<ChartValue> random_values(std::mt19937& g) {
-  std::vector<ChartValue> out;
-  for (std::size_t n = g() % 6; n > 0; --n) out.push_back(random_value(g));
-  return out;
-}
-
+// Random finite records: written, read back in both modes, equal, and
+// rewritten byte for byte.
 TEST(DataRefJson, WriteReadProperty) {
-  std::mt19937 g(87);
-  for (int i = 0; i < 500; ++i) {
-    DataRef ref = g() % 2 ? DataRef::literal(random_values(g))
-                          : DataRef::ref("'My sheet'!$A$" + std::to_string(g() % 100),
-                                         g() % 3 ? std::optional(random_values(g)) : std::nullopt);
-    auto text = cj::write(ref);
-    ASSERT_TRUE(text);
-    auto back = cj::read<DataRef>(*text);
-    ASSERT_TRUE(back) << *text << ": " << back.error().text();
-    EXPECT_EQ(*back, ref) << *text;
-    auto tree = cj::parse(*text);
-    ASSERT_TRUE(tree);
-    auto buffered = cj::read_value<DataRef>(*tree);
-    ASSERT_TRUE(buffered) << *text;
-    EXPECT_EQ(*buffered, ref) << *text;
-    EXPECT_EQ(*cj::write(*back), *text);
-  }
+  testing::RandomRecords gen(87);
+  for (int i = 0; i < 500; ++i) testing::expect_round_trip(gen.data_ref());
 }
 
 }  // namespace

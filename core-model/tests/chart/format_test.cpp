@@ -4,13 +4,13 @@
 // and write-read properties over random records.
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "codec/json.h"
 #include "codec/json/testing.h"
+#include "random_records.h"
 #include "core_model/chart/fill.h"
 #include "core_model/chart/line.h"
 
@@ -236,76 +236,11 @@ TEST(Formats, DiagnosticText) {
 
 // Random finite records: written, read back in both modes, equal, and
 // rewritten byte for byte.
-Color random_color(std::mt19937& g) {
-  switch (g() % 3) {
-    case 0:
-      return Color::auto_();
-    case 1:
-      return Color::rgb(g() % 256, g() % 256, g() % 256);
-    default:
-      return Color::theme(static_cast<ThemeColorSlot>(g() % 12), (static_cast<int>(g() % 201) - 100) / 100.0);
-  }
-}
-
-double random_double(std::mt19937& g) {
-  std::uniform_real_distribution<double> d(-400, 400);
-  return g() % 3 == 0 ? std::round(d(g)) : d(g);
-}
-
-AreaFill random_area_fill(std::mt19937& g) {
-  switch (g() % 4) {
-    case 0:
-      return AreaFill::none();
-    case 1:
-      return AreaFill::solid(random_color(g));
-    case 2: {
-      AreaFill::Gradient gr;
-      for (std::size_t n = g() % 4; n > 0; --n) gr.stops.push_back({random_double(g), random_color(g)});
-      gr.angle = random_double(g);
-      gr.radial = g() % 2;
-      return AreaFill{gr};
-    }
-    default: {
-      std::vector<std::uint8_t> bytes(g() % 7);
-      for (auto& b : bytes) b = g() % 256;
-      return AreaFill{AreaFill::Picture{Media(g() % 2 ? "image/png" : "image/jpeg", bytes), g() % 2 == 0}};
-    }
-  }
-}
-
-LineFormat random_line(std::mt19937& g) {
-  LineFormat l;
-  l.none = g() % 2;
-  if (g() % 2) l.color = random_color(g);
-  if (g() % 2) l.width = static_cast<std::int64_t>(g()) - (1ll << 31);
-  if (g() % 2) l.dash = static_cast<LineDash>(g() % 11);
-  return l;
-}
-
-template <class T>
-void expect_round_trip(const T& record) {
-  auto text = cj::write(record);
-  ASSERT_TRUE(text);
-  auto back = cj::read<T>(*text);
-  ASSERT_TRUE(back) << *text << ": " << back.error().text();
-  EXPECT_EQ(*back, record) << *text;
-  auto tree = cj::parse(*text);
-  ASSERT_TRUE(tree);
-  auto buffered = cj::read_value<T>(*tree);
-  ASSERT_TRUE(buffered) << *text;
-  EXPECT_EQ(*buffered, record) << *text;
-  EXPECT_EQ(*cj::write(*back), *text);
-}
-
 TEST(FormatsJson, WriteReadProperty) {
-  std::mt19937 g(2087);
+  testing::RandomRecords gen(2087);
   for (int i = 0; i < 500; ++i) {
-    expect_round_trip(g() % 2 ? Fill::none() : Fill::solid(random_color(g)));
-    ShapeFormat shape;
-    if (g() % 3) shape.fill = random_area_fill(g);
-    if (g() % 3) shape.line = random_line(g);
-    shape.shadow = g() % 2;
-    expect_round_trip(shape);
+    testing::expect_round_trip(gen.fill());
+    testing::expect_round_trip(gen.shape());
   }
 }
 

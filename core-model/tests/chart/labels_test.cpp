@@ -5,13 +5,13 @@
 #include "core_model/chart/labels.h"
 
 #include <cmath>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "codec/json.h"
 #include "codec/json/testing.h"
+#include "random_records.h"
 
 namespace core_model::chart {
 namespace {
@@ -157,63 +157,11 @@ TEST(DataLabels, DiagnosticText) {
             "number_format: None, text_format: None, layout: None }] }");
 }
 
-// Random finite data labels: written, read back in both modes, equal, and
+// Random finite records: written, read back in both modes, equal, and
 // rewritten byte for byte.
-std::optional<LabelPosition> random_position(std::mt19937& g) {
-  if (g() % 2) return std::nullopt;
-  return static_cast<LabelPosition>(g() % 9);
-}
-
-PointLabel random_point(std::mt19937& g) {
-  PointLabel p;
-  p.idx = g() % 3 ? g() % 10 : g();
-  p.deleted = g() % 4 == 0;
-  p.show_value = g() % 2;
-  p.show_percent = g() % 2;
-  p.show_category = g() % 2;
-  p.show_series = g() % 2;
-  p.show_range = g() % 2;
-  p.position = random_position(g);
-  if (g() % 2) p.number_format = g() % 2 ? "0.00" : "#,##0 \"kg\"";
-  if (g() % 3 == 0) {
-    p.text_format = TextFormat{};
-    p.text_format->italic = true;
-  }
-  if (g() % 3 == 0) p.layout = ManualLayout{std::ldexp(g() % 4096, -12), 0.25, std::nullopt, 1.0};
-  return p;
-}
-
 TEST(DataLabelsJson, WriteReadProperty) {
-  std::mt19937 g(3087);
-  for (int i = 0; i < 500; ++i) {
-    DataLabels d;
-    d.show_value = g() % 2;
-    d.show_percent = g() % 2;
-    d.show_category = g() % 2;
-    d.show_series = g() % 2;
-    d.show_legend_key = g() % 2;
-    d.position = random_position(g);
-    if (g() % 2) d.number_format = "General";
-    if (g() % 3 == 0) d.range = DataRef::ref("S!$A$1:$A$3", std::vector{ChartValue::text("x"), ChartValue::blank()});
-    d.show_range = g() % 2;
-    d.leader_lines = g() % 2;
-    if (g() % 3 == 0) {
-      d.text_format = TextFormat{};
-      d.text_format->rotation = -45;
-    }
-    for (std::size_t n = g() % 4; n > 0; --n) d.points.push_back(random_point(g));
-    auto text = cj::write(d);
-    ASSERT_TRUE(text);
-    auto back = cj::read<DataLabels>(*text);
-    ASSERT_TRUE(back) << *text << ": " << back.error().text();
-    EXPECT_EQ(*back, d) << *text;
-    auto tree = cj::parse(*text);
-    ASSERT_TRUE(tree);
-    auto buffered = cj::read_value<DataLabels>(*tree);
-    ASSERT_TRUE(buffered) << *text;
-    EXPECT_EQ(*buffered, d) << *text;
-    EXPECT_EQ(*cj::write(*back), *text);
-  }
+  testing::RandomRecords gen(3087);
+  for (int i = 0; i < 500; ++i) testing::expect_round_trip(gen.data_labels());
 }
 
 }  // namespace

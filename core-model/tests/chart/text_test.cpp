@@ -4,13 +4,13 @@
 // titles.
 #include <cmath>
 #include <limits>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "codec/json.h"
 #include "codec/json/testing.h"
+#include "random_records.h"
 #include "core_model/chart/layout.h"
 #include "core_model/chart/text.h"
 
@@ -167,60 +167,11 @@ TEST(TextRecords, DiagnosticText) {
             "text_format: None, layout: Some(ManualLayout { x: 0.5, y: 0.0, w: None, h: None }) }");
 }
 
-// Random finite titles: written, read back in both modes, equal, and
+// Random finite records: written, read back in both modes, equal, and
 // rewritten byte for byte.
-std::optional<double> maybe_fraction(std::mt19937& g) {
-  if (g() % 2) return std::nullopt;
-  return std::uniform_real_distribution<double>(-0.5, 1.5)(g);
-}
-
-ChartTitle random_title(std::mt19937& g) {
-  ChartTitle t;
-  switch (g() % 3) {
-    case 0:
-      t.text = TextSource::literal(std::string(g() % 5, 'x') + (g() % 2 ? "\n\t\"é" : ""));
-      break;
-    case 1:
-      t.text = TextSource::ref("'Q1 ''24'!$B$" + std::to_string(g() % 9),
-                               g() % 2 ? std::optional<std::string>("c") : std::nullopt);
-      break;
-    default:
-      break;
-  }
-  t.overlay = g() % 2;
-  if (g() % 2) {
-    TextFormat f;
-    if (g() % 2) f.font = "Aptos";
-    if (g() % 2) f.size = std::round(std::uniform_real_distribution<double>(1, 400)(g) * 100) / 100;
-    if (g() % 2) f.bold = g() % 2;
-    if (g() % 2) f.italic = g() % 2;
-    if (g() % 2) f.color = Color::theme(ThemeColorSlot::Accent6, -0.25);
-    if (g() % 2) f.rotation = static_cast<std::int32_t>(g());
-    t.text_format = f;
-  }
-  if (g() % 2) {
-    std::uniform_real_distribution<double> d(-0.5, 1.5);
-    t.layout = ManualLayout{d(g), d(g), maybe_fraction(g), maybe_fraction(g)};
-  }
-  return t;
-}
-
 TEST(TextRecordsJson, WriteReadProperty) {
-  std::mt19937 g(1087);
-  for (int i = 0; i < 500; ++i) {
-    const ChartTitle title = random_title(g);
-    auto text = cj::write(title);
-    ASSERT_TRUE(text);
-    auto back = cj::read<ChartTitle>(*text);
-    ASSERT_TRUE(back) << *text << ": " << back.error().text();
-    EXPECT_EQ(*back, title) << *text;
-    auto tree = cj::parse(*text);
-    ASSERT_TRUE(tree);
-    auto buffered = cj::read_value<ChartTitle>(*tree);
-    ASSERT_TRUE(buffered) << *text;
-    EXPECT_EQ(*buffered, title) << *text;
-    EXPECT_EQ(*cj::write(*back), *text);
-  }
+  testing::RandomRecords gen(1087);
+  for (int i = 0; i < 500; ++i) testing::expect_round_trip(gen.title());
 }
 
 }  // namespace
