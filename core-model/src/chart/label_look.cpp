@@ -2,6 +2,7 @@
 #include "core_model/chart/label_look.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace core_model::chart {
 namespace {
@@ -90,9 +91,11 @@ SeriesLabelLooks::SeriesLabelLooks(const DataLabels* series_labels, const DataLa
   if (!labels_) return;
   first_.reserve(labels_->points.size());
   for (const PointLabel& p : labels_->points) first_.emplace_back(p.idx, &p);
-  // A stable sort keeps the list order among entries of one index, so the
-  // first of them is the one that governs.
-  std::stable_sort(first_.begin(), first_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Entries of one index sort by their place in the list (pointers into one
+  // vector), so the first of them, the one that governs, is kept.
+  std::sort(first_.begin(), first_.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : std::less<const PointLabel*>()(a.second, b.second);
+  });
   first_.erase(std::unique(first_.begin(), first_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                first_.end());
 }
