@@ -27,6 +27,16 @@ const std::string* ChartValue::as_text() const noexcept {
   return t ? &t->value : nullptr;
 }
 
+void DataRef::break_reference(std::optional<std::vector<ChartValue>> current) {
+  Ref* r = as_ref();
+  if (!r) return;
+  if (current) {
+    repair_non_finite(*current);
+    r->cache = std::move(current);
+  }
+  r->formula = "#REF!";
+}
+
 void repair_non_finite(ChartValue& v) noexcept {
   if (const double* d = v.as_number(); d && !std::isfinite(*d)) v.value = ChartValue::Blank{};
 }

@@ -13,6 +13,13 @@ std::optional<std::string_view> TextSource::known_text() const noexcept {
   return std::nullopt;
 }
 
+void TextSource::break_reference(std::optional<std::string> current) {
+  Ref* r = std::get_if<Ref>(&value);
+  if (!r) return;
+  if (current) r->cache = std::move(current);
+  r->formula = "#REF!";
+}
+
 void repair_non_finite(TextFormat& f) noexcept {
   repair_non_finite(f.size);
   repair_non_finite(f.color);

@@ -115,6 +115,22 @@ TEST(ChartValue, NonFiniteRepairAndWriting) {
   EXPECT_EQ(cached, DataRef::ref("A1", std::vector{ChartValue::blank()}));
 }
 
+TEST(DataRef, BreakingAReferenceKeepsItsLastValues) {
+  // Cells that still resolve give the cache; otherwise the old cache stays.
+  DataRef resolved = DataRef::ref("Gone!$A$1:$A$2", std::vector{ChartValue::number(1)});
+  resolved.break_reference(std::vector{ChartValue::number(5), ChartValue{ChartValue::Number{std::nan("")}}});
+  EXPECT_EQ(resolved, DataRef::ref("#REF!", std::vector{ChartValue::number(5), ChartValue::blank()}));
+  DataRef unresolved = DataRef::ref("Gone!$A$1", std::vector{ChartValue::text("old")});
+  unresolved.break_reference(std::nullopt);
+  EXPECT_EQ(unresolved, DataRef::ref("#REF!", std::vector{ChartValue::text("old")}));
+  DataRef never_cached = DataRef::ref("Gone!$A$1");
+  never_cached.break_reference(std::nullopt);
+  EXPECT_EQ(never_cached, DataRef::ref("#REF!"));
+  DataRef literal = DataRef::literal({ChartValue::number(2)});
+  literal.break_reference(std::vector{ChartValue::number(3)});
+  EXPECT_EQ(literal, DataRef::literal({ChartValue::number(2)}));
+}
+
 TEST(DataRef, DiagnosticText) {
   EXPECT_EQ(debug_text(DataRef::ref("S!A1", std::vector{ChartValue::number(1), ChartValue::text("a")})),
             R"(DataRef::Ref { formula: "S!A1", cache: Some([Number(1.0), Text("a")]) })");

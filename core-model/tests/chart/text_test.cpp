@@ -125,6 +125,18 @@ TEST(TextSource, KnownText) {
   EXPECT_NE(TextSource::literal("S!A1"), TextSource::ref("S!A1"));
 }
 
+TEST(TextSource, BreakingAReferenceKeepsItsLastText) {
+  TextSource resolved = TextSource::ref("Gone!$A$1", "old");
+  resolved.break_reference("new");
+  EXPECT_EQ(resolved, TextSource::ref("#REF!", "new"));
+  TextSource unresolved = TextSource::ref("Gone!$A$1", "old");
+  unresolved.break_reference(std::nullopt);
+  EXPECT_EQ(unresolved, TextSource::ref("#REF!", "old"));
+  TextSource literal = TextSource::literal("T");
+  literal.break_reference("x");
+  EXPECT_EQ(literal, TextSource::literal("T"));
+}
+
 TEST(TextRecords, NonFiniteFloats) {
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();

@@ -76,6 +76,12 @@ struct DataRef {
   Ref* as_ref() noexcept { return std::get_if<Ref>(&value); }
   const Literal* as_literal() const noexcept { return std::get_if<Literal>(&value); }
 
+  // The sheet a reference names is gone: `current` (its cells' values, when
+  // they could still be resolved) replaces the cache, which otherwise stays,
+  // and the formula becomes "#REF!", so the cache is its only data from then
+  // on. A literal is left as it is.
+  void break_reference(std::optional<std::vector<ChartValue>> current);
+
   friend bool operator==(const DataRef&, const DataRef&) = default;
 };
 

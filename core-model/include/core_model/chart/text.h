@@ -58,6 +58,11 @@ struct TextSource {
   // reference's cache (none without one).
   std::optional<std::string_view> known_text() const noexcept;
 
+  // The sheet a reference names is gone: `current` (its cells' text, when
+  // they could still be resolved) replaces the cache, which otherwise stays,
+  // and the formula becomes "#REF!". A literal is left as it is.
+  void break_reference(std::optional<std::string> current);
+
   friend bool operator==(const TextSource&, const TextSource&) = default;
 };
 
