@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "codec/json/value.h"
 
@@ -49,6 +53,54 @@ TEST(JsonWriter, NumberForms) {
       ASSERT_TRUE(back) << out;
       EXPECT_EQ(back->as_double(), c.value) << out;
     }
+  }
+}
+
+// Whole numbers and short decimals skip the general digit search; the text
+// must be the one the search gives, for every value, near the edges of the
+// shortcut (2^53, six places, 1e-4, neighbours that also read back) and on
+// random decimals and bit patterns.
+TEST(JsonWriter, ShortDecimalShortcutGivesTheGeneralDigits) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.07,
+                                0.1 + 0.2,
+                                1e-4,
+                                9.99e-5,
+                                1.00001e-4,
+                                0.123456,
+                                0.1234567,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                9007199254740993.0,
+                                4503599627370495.5,
+                                900719925474099.1,
+                                90071992547409.91,
+                                1e15 + 0.5,
+                                123456789012.3456,
+                                std::nextafter(0.5, 1.0),
+                                std::nextafter(100.0, 0.0),
+                                std::nextafter(0.01, 1.0)};
+  std::mt19937_64 g(53);
+  for (int i = 0; i < 200'000; ++i) {
+    const int places = static_cast<int>(g() % 9);
+    const auto digits = static_cast<std::int64_t>(g() % (std::uint64_t{1} << (g() % 54)));
+    double v = static_cast<double>(digits);
+    for (int p = 0; p < places; ++p) v /= 10;
+    values.push_back(g() % 2 ? v : -v);
+    values.push_back(static_cast<double>(digits) / std::pow(10.0, places));
+    std::uint64_t bits = g();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+    values.push_back(std::ldexp(static_cast<double>(g() % 100000), -static_cast<int>(g() % 30)));
+  }
+  for (double v : values) {
+    std::string fast;
+    std::string general;
+    append_double(fast, v);
+    detail::append_double_digits(general, v);
+    ASSERT_EQ(fast, general) << general;
   }
 }
 

@@ -34,9 +34,12 @@ std::span<const std::uint8_t> Media::bytes() const {
 }
 
 bool Media::operator==(const Media& other) const {
+  if (content_type != other.content_type) return false;
+  // Copies share their bytes: the same storage needs no comparison.
+  if (data == other.data) return true;
   auto a = bytes();
   auto b = other.bytes();
-  return content_type == other.content_type && std::equal(a.begin(), a.end(), b.begin(), b.end());
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 std::expected<Media, std::string> Media::picture(std::string type, std::vector<std::uint8_t> bytes) {

@@ -42,8 +42,11 @@ void append_floating(std::string& out, F d) {
   char buf[40];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
   const char* p = buf;
+  // The whole number is laid out in `text` and appended at once.
+  char text[48];
+  char* t = text;
   if (*p == '-') {
-    out += '-';
+    *t++ = '-';
     ++p;
   }
   char digits[24];
@@ -54,33 +57,40 @@ void append_floating(std::string& out, F d) {
   if (p < end) std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exp10);
   const int k = exp10 - (n - 1);  // power of ten of the last digit
   const int kk = n + k;           // digits before the decimal point
-  std::string_view ds(digits, static_cast<std::size_t>(n));
+  auto put = [&t](const char* from, int count) {
+    std::memcpy(t, from, static_cast<std::size_t>(count));
+    t += count;
+  };
+  auto fill = [&t](char c, int count) {
+    std::memset(t, c, static_cast<std::size_t>(count));
+    t += count;
+  };
   if (k >= 0 && kk <= 16) {
-    out += ds;
-    out.append(static_cast<std::size_t>(k), '0');
-    out += ".0";
+    put(digits, n);
+    fill('0', k);
+    put(".0", 2);
   } else if (kk > 0 && kk <= 16) {
-    out += ds.substr(0, static_cast<std::size_t>(kk));
-    out += '.';
-    out += ds.substr(static_cast<std::size_t>(kk));
+    put(digits, kk);
+    *t++ = '.';
+    put(digits + kk, n - kk);
   } else if (kk > -5 && kk <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-kk), '0');
-    out += ds;
+    put("0.", 2);
+    fill('0', -kk);
+    put(digits, n);
   } else {
-    out += ds[0];
+    *t++ = digits[0];
     if (n > 1) {
-      out += '.';
-      out += ds.substr(1);
+      *t++ = '.';
+      put(digits + 1, n - 1);
     }
-    out += 'e';
-    append_integer(out, kk - 1);
+    *t++ = 'e';
+    auto [e, ec2] = std::to_chars(t, text + sizeof text, kk - 1);
+    t = e;
   }
+  out.append(text, t);
 }
 
 }  // namespace
-
-void append_double(std::string& out, double d) { append_floating(out, d); }
 
 void append_float(std::string& out, float f) { append_floating(out, f); }
 
@@ -94,6 +104,112 @@ void append_raw(std::string& out, std::size_t most, Fill&& fill) {
   out.resize_and_overwrite(at + most, [&](char* p, std::size_t) {
     return static_cast<std::size_t>(fill(p + at) - p);
   });
+}
+
+// Below 2^53 every whole number is a double and the spacing of doubles is
+// at most 1, so the checks below are exact.
+constexpr double kExactWhole = 9007199254740992.0;    // 2^53
+constexpr double kUniqueScaled = 4503599627370496.0;  // 2^52
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr std::uint64_t kPowersOfTen[] = {1ull,
+                                          10ull,
+                                          100ull,
+                                          1000ull,
+                                          10000ull,
+                                          100000ull,
+                                          1000000ull,
+                                          10000000ull,
+                                          100000000ull,
+                                          1000000000ull,
+                                          10000000000ull,
+                                          100000000000ull,
+                                          1000000000000ull,
+                                          10000000000000ull,
+                                          100000000000000ull,
+                                          1000000000000000ull,
+                                          10000000000000000ull,
+                                          100000000000000000ull,
+                                          1000000000000000000ull,
+                                          10000000000000000000ull};
+
+// Exactly `width` decimal digits of `v` (v < 10^width) at `p`, leading zeros
+// included, giving their end.
+char* put_fixed(char* p, std::uint64_t v, int width) {
+  char* end = p + width;
+  char* q = end;
+  while (q - p >= 2) {
+    const auto pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    *--q = kDigitPairs[pair + 1];
+    *--q = kDigitPairs[pair];
+  }
+  if (q > p) *--q = static_cast<char>('0' + v % 10);
+  return end;
+}
+
+// The decimal digits of `v` at `p` (at most 20), giving their end.
+char* put_decimal(char* p, std::uint64_t v) {
+  int n = 1;
+  while (n < 20 && v >= kPowersOfTen[n]) ++n;
+  return put_fixed(p, v, n);
+}
+
+// `m` (m < 2^53) with `k` (1 to 6) of its digits after the decimal point,
+// after a minus sign when `negative`: "0.0012" for 12 and 4. At most 25
+// bytes.
+char* put_scaled(char* p, bool negative, std::uint64_t m, int k) {
+  if (negative) *p++ = '-';
+  p = put_decimal(p, m / kPowersOfTen[k]);
+  *p++ = '.';
+  return put_fixed(p, m % kPowersOfTen[k], k);
+}
+
+// Whole numbers and decimals of up to six places (prices, percentages,
+// measurements) are written without the general digit search, giving the
+// same text. With m the whole number nearest to a * 10^6 and m < 2^52, the
+// doubles near `a` lie closer together than 10^-6 (their spacing is at most
+// a / 2^52), so at most one six-place decimal reads back to `a`. When m / 10^6
+// does (a correctly rounded division is what reading does), every shorter
+// decimal that reads back is that same one with trailing zeros, so m without
+// its trailing zeros is the shortest form. Anything else is left to to_chars.
+bool append_short_decimal(std::string& out, double d) {
+  const double a = std::fabs(d);
+  if (!(a < kExactWhole)) return false;
+  const bool negative = std::signbit(d);
+  if (const auto whole = static_cast<std::uint64_t>(a); static_cast<double>(whole) == a) {
+    append_raw(out, 24, [&](char* p) {
+      if (negative) *p++ = '-';
+      p = put_decimal(p, whole);
+      *p++ = '.';
+      *p++ = '0';
+      return p;
+    });
+    return true;
+  }
+  // Tiny values are left to the general layout, which turns to an exponent
+  // below 1e-5.
+  if (a < 1e-4) return false;
+  const double scaled = a * 1e6;
+  if (!(scaled < kUniqueScaled)) return false;
+  // Exact: below 2^52 adding one half rounds nothing.
+  auto m = static_cast<std::uint64_t>(scaled + 0.5);
+  if (static_cast<double>(m) / 1e6 != a) return false;
+  int places = 6;
+  while (places >= 2 && m % 100 == 0) {
+    m /= 100;
+    places -= 2;
+  }
+  if (places >= 1 && m % 10 == 0) {
+    m /= 10;
+    --places;
+  }
+  append_raw(out, 32, [&](char* p) { return put_scaled(p, negative, m, places); });
+  return true;
 }
 
 using detail::byte_needs_escape;
@@ -227,5 +343,12 @@ void Writer::value(const Value& v) {
 void Writer::fail(JsonError error) {
   if (!error_) error_ = std::move(error);
 }
+
+void append_double(std::string& out, double d) {
+  if (std::isfinite(d) && append_short_decimal(out, d)) return;
+  append_floating(out, d);
+}
+
+void detail::append_double_digits(std::string& out, double d) { append_floating(out, d); }
 
 }  // namespace codec::json

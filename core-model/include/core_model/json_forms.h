@@ -1,6 +1,6 @@
-// Two description shapes the model records share on top of codec::json: a
+// Description shapes the model records share on top of codec::json: a
 // wrapper read as its one member, and a record whose one variant member is
-// read as an adjacently tagged kind.
+// read as an adjacently tagged kind or in any other form of the variant.
 #pragma once
 
 #include <string>
@@ -48,6 +48,28 @@ struct KindTagged {
 
 template <class T, class V, class... A>
 constexpr KindTagged<T, V, A...> kind_tagged(V T::*ptr, cj::Adjacent<V, A...> inner) {
+  return {ptr, inner};
+}
+
+// The variant member `ptr` of T in any form `inner` describes for the variant
+// itself (an internally tagged or untagged enumeration): a record that holds
+// its kinds as nested structs in one `value` member reads and writes as that
+// member, and messages name what `inner` names.
+template <class T, class V, class D>
+struct VariantMember {
+  V T::*ptr;
+  D inner;
+
+  [[nodiscard]] std::string expecting() const { return inner.expecting(); }
+
+  cj::Status read(const cj::Reader& r, const cj::Value& v, T& out) const {
+    return inner.read(r, v, out.*ptr);
+  }
+  void write(cj::Writer& w, const T& v) const { inner.write(w, v.*ptr); }
+};
+
+template <class T, class V, class D>
+constexpr VariantMember<T, V, D> variant_member(V T::*ptr, D inner) {
   return {ptr, inner};
 }
 

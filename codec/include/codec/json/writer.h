@@ -246,4 +246,10 @@ void append_unsigned(std::string& out, std::uint64_t u);
 // use an exponent ("1e16", "1.5e-7"), negative zero is "-0.0".
 [[nodiscard]] std::string format_double(double d);
 
+namespace detail {
+// append_double without its shortcut for whole numbers and short decimals:
+// the digits always come from to_chars. Tests compare the two.
+void append_double_digits(std::string& out, double d);
+}  // namespace detail
+
 }  // namespace codec::json

@@ -1,0 +1,134 @@
+// Where chart data comes from: one data value (ChartValue) and a data
+// reference (DataRef), either a reference formula with the values its cells
+// last had or literal values, with their JSON forms.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "codec/json/record.h"
+#include "core_model/json_forms.h"
+
+namespace core_model::chart {
+
+// One chart data value: a number, a text (kept as read: digits in a text stay
+// a text) or a blank (an empty cell, a missing value). Equality is by kind
+// and payload, numbers as doubles (NaN equals nothing, 0 equals -0).
+struct ChartValue {
+  struct Number {
+    double value = 0.0;
+    friend bool operator==(const Number&, const Number&) = default;
+  };
+  struct Text {
+    std::string value;
+    friend bool operator==(const Text&, const Text&) = default;
+  };
+  struct Blank {
+    friend bool operator==(const Blank&, const Blank&) = default;
+  };
+
+  std::variant<Number, Text, Blank> value{Blank{}};
+
+  // A number from outside: a value that is not finite is a blank, so no
+  // record holds one.
+  static ChartValue number(double d);
+  static ChartValue text(std::string t) { return ChartValue{Text{std::move(t)}}; }
+  static ChartValue blank() { return ChartValue{Blank{}}; }
+
+  // `n` copies of `v` (empty for n = 0): a cache of n blanks that a file
+  // reader then fills point by point.
+  static std::vector<ChartValue> from_elem(const ChartValue& v, std::size_t n);
+
+  const double* as_number() const noexcept;
+  const std::string* as_text() const noexcept;
+  bool is_blank() const noexcept { return std::holds_alternative<Blank>(value); }
+
+  friend bool operator==(const ChartValue&, const ChartValue&) = default;
+};
+
+// A chart data source. `Ref::formula` is reference text as chart parts hold
+// it (no leading "=", normally sheet-qualified and absolute; "#REF!" once its
+// sheet is gone), stored unchanged; `Ref::cache` is what its cells last gave,
+// absent when unknown, and differs from a present empty cache. `Literal`
+// holds data with no cells behind it. Lists have no length limit here.
+struct DataRef {
+  struct Ref {
+    std::string formula;
+    std::optional<std::vector<ChartValue>> cache;
+    friend bool operator==(const Ref&, const Ref&) = default;
+  };
+  struct Literal {
+    std::vector<ChartValue> values;
+    friend bool operator==(const Literal&, const Literal&) = default;
+  };
+
+  std::variant<Ref, Literal> value;
+
+  static DataRef ref(std::string formula, std::optional<std::vector<ChartValue>> cache = std::nullopt) {
+    return DataRef{Ref{std::move(formula), std::move(cache)}};
+  }
+  static DataRef literal(std::vector<ChartValue> values) { return DataRef{Literal{std::move(values)}}; }
+
+  const Ref* as_ref() const noexcept { return std::get_if<Ref>(&value); }
+  Ref* as_ref() noexcept { return std::get_if<Ref>(&value); }
+  const Literal* as_literal() const noexcept { return std::get_if<Literal>(&value); }
+
+  // The sheet a reference names is gone: `current` (its cells' values, when
+  // they could still be resolved) replaces the cache, which otherwise stays,
+  // and the formula becomes "#REF!", so the cache is its only data from then
+  // on. A literal is left as it is.
+  void break_reference(std::optional<std::vector<ChartValue>> current);
+
+  friend bool operator==(const DataRef&, const DataRef&) = default;
+};
+
+// Turns every non-finite number into a blank.
+void repair_non_finite(ChartValue& v) noexcept;
+void repair_non_finite(std::vector<ChartValue>& values) noexcept;
+void repair_non_finite(DataRef& ref) noexcept;
+
+// Diagnostic text naming the kinds and fields ("DataRef::Ref { formula: ...").
+std::string debug_text(const ChartValue& v);
+std::string debug_text(const DataRef& ref);
+
+// JSON forms. A value carries no tag: a number (an integer read as the
+// nearest double) is Number, a string Text, null Blank; anything else fails
+// with "data did not match any variant of untagged enum ChartValue". A
+// non-finite Number is written null. A reference is {"type":"ref",
+// "formula":…,"cache":[…]} ("cache" left out when absent, [] kept) or
+// {"type":"literal","values":[…]}; "type" may stand anywhere, or
+// ["ref", formula, cache] / ["literal", values].
+
+namespace detail {
+[[nodiscard]] codec::json::Status read_chart_value(const codec::json::Reader& r, const codec::json::Value& v,
+                                                   ChartValue& out);
+void write_chart_value(codec::json::Writer& w, const ChartValue& v);
+}  // namespace detail
+
+constexpr auto json_description(codec::json::type_t<ChartValue>) {
+  return codec::json::custom<ChartValue>("untagged enum ChartValue", detail::read_chart_value,
+                                         detail::write_chart_value);
+}
+
+constexpr auto json_description(codec::json::type_t<DataRef::Ref>) {
+  using namespace codec::json;
+  return members("DataRef::Ref", required("formula", &DataRef::Ref::formula),
+                 optional_trailing("cache", &DataRef::Ref::cache).skip_if_empty());
+}
+
+constexpr auto json_description(codec::json::type_t<DataRef::Literal>) {
+  using namespace codec::json;
+  return members("DataRef::Literal", required("values", &DataRef::Literal::values));
+}
+
+constexpr auto json_description(codec::json::type_t<DataRef>) {
+  using namespace codec::json;
+  return json_forms::variant_member(&DataRef::value,
+                                    tagged<decltype(DataRef::value)>("DataRef", "type", alt<DataRef::Ref>("ref"),
+                                                                     alt<DataRef::Literal>("literal")));
+}
+
+}  // namespace core_model::chart
