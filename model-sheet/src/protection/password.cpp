@@ -4,6 +4,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -101,6 +102,12 @@ std::string iterate(Digest digest, std::string_view password, std::string_view s
   }
   if (!ok) return {};
   return std::string(reinterpret_cast<const char*>(h.data()), len);
+}
+
+std::string fresh_salt() {
+  std::string salt(kSaltBytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1) return {};
+  return salt;
 }
 
 std::uint16_t legacy_verifier(std::string_view password) {
