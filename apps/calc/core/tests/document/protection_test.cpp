@@ -525,3 +525,37 @@ TEST(ProtectionCommands, UnknownAlgorithmNeverUnprotects) {
 
 }  // namespace
 }  // namespace calc_core
+
+namespace calc_core {
+namespace {
+
+// Views carry the flags and whether there is a password; hashes, salts and
+// legacy verifiers stay in the document (and its snapshots).
+TEST(ProtectionViews, FlagsAndHasPasswordOnly) {
+  CalcDocument doc;
+  SheetProtection p;
+  p.sort = false;
+  p.password = model_sheet::Password{0x1234, model_sheet::HashedPassword::sha512("pw", "salt", 1)};
+  ASSERT_TRUE(doc.workbook.set_sheet_protection(SheetId{0}, p));
+  doc.workbook.set_workbook_protection(WorkbookProtection{true, false, p.password});
+  const std::string info = codec::json::write(doc.info()).value_or("");
+  for (const char* secret : {"hashed", "legacy", "hashValue", "saltValue", "spinCount"})
+    EXPECT_EQ(info.find(secret), std::string::npos) << secret << " in " << info;
+  EXPECT_NE(info.find(R"("sort":false,"autoFilter":true,"pivotTables":true,"hasPassword":true})"), std::string::npos) << info;
+  EXPECT_NE(info.find(R"("workbookProtection":{"lockStructure":true,"lockWindows":false,"hasPassword":true})"),
+            std::string::npos)
+      << info;
+  // The patch of a workbook protect, and a snapshot that keeps the record whole.
+  doc.workbook.set_workbook_protection(std::nullopt);
+  auto r = doc.apply(command(R"({"type":"protectWorkbook","structure":true,"password":"pw"})"));
+  ASSERT_TRUE(r);
+  const std::string written = codec::json::write(r->patch).value_or("");
+  EXPECT_NE(written.find(R"("workbookProtection":{"lockStructure":true,"lockWindows":false,"hasPassword":true})"),
+            std::string::npos)
+      << written;
+  EXPECT_EQ(written.find("hashValue"), std::string::npos) << written;
+  EXPECT_NE(model_sheet::snapshot::write(doc.workbook.to_snapshot()).find("hashValue"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace calc_core

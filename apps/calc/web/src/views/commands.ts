@@ -5,6 +5,7 @@
 import type { CalcStore } from '../store/store';
 import { visibleSheets } from '../store/sheets';
 import { timeText, todayText } from '../store/edit';
+import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection, toggleWorkbookProtection, workbookProtected } from '../protection/protection';
 
 export interface Command {
   id: string;
@@ -147,6 +148,15 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'deleteMenuSmart', label: 'cmd.deleteMenuSmart', shortcut: 'Mod+Minus', run: () => smart('delete') },
     { id: 'showFormulas', label: 'cmd.showFormulas', shortcut: 'Mod+`', run: () => store.bump({ showFormulas: !st().showFormulas }), pressed: () => st().showFormulas },
     { id: 'collapseRibbon', label: 'ribbon.collapse', shortcut: 'Mod+F1', run: () => ui.toggleRibbonCollapsed() },
+    {
+      id: 'protectSheet',
+      get label() {
+        return sheetProtected(store) ? 'cmd.unprotectSheet' : 'cmd.protectSheet';
+      },
+      run: () => toggleSheetProtection(store),
+    },
+    { id: 'protectWorkbook', label: 'cmd.protectWorkbook', run: () => toggleWorkbookProtection(store), pressed: () => workbookProtected(store) },
+    { id: 'lockCell', label: 'cmd.lockCell', run: () => toggleLockCell(store), pressed: () => activeCellLocked(store) },
   ];
   const map = new Map(list.map((c) => [c.id, c]));
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
