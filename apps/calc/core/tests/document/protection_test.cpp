@@ -73,6 +73,17 @@ const char* fx_name(Fx fx) {
   return "?";
 }
 
+// A command of the kind with its payload's defaults.
+CalcCommand default_command(CommandKind kind) {
+  switch (kind) {
+#define DEFAULT_CASE(wire, type) \
+  case CommandKind::type: return CalcCommand{type{}};
+    CALC_COMMAND_KINDS(DEFAULT_CASE)
+#undef DEFAULT_CASE
+  }
+  return CalcCommand{Compound{}};
+}
+
 std::string gate(const CalcDocument& doc, const CalcCommand& c) {
   auto g = handlers::check_protection(doc, c);
   return g ? "pass" : std::string(dispatch::error_code(g.error()));
@@ -243,20 +254,22 @@ TEST(ProtectionGate, EveryKindByTable) {
     const CalcDocument doc = fixture(c.fx);
     EXPECT_EQ(gate(doc, cmd), c.expect) << fx_name(c.fx) << ": " << c.json;
   }
-  // Every kind that reads is in the table; a kind not built yet has no
-  // members to check and passes on the most protected fixture.
+  // Every kind that reads is in the table. A kind not built yet has no
+  // members for its rule to read: on the most protected fixture it passes,
+  // unless its rule needs none (showPivotDetails checks the structure lock
+  // before its pivot table).
   const CalcDocument all = fixture(Fx::All);
   for (std::size_t k = 0; k < kCommandKindCount; ++k) {
     const std::string name(kCommandNames[k]);
     auto read = read_command_text(R"({"type":)" + std::to_string(k) + "}");
     const bool pending = !read && read.error().message.ends_with("is not available yet");
     if (!pending) {
-      EXPECT_TRUE(kinds.count(name) || name == "refreshPivot") << "no gate case for " << name;
+      EXPECT_TRUE(kinds.count(name)) << "no gate case for " << name;
       continue;
     }
-    EXPECT_FALSE(kinds.count(name)) << name;
+    EXPECT_EQ(gate(all, default_command(static_cast<CommandKind>(k))), name == "showPivotDetails" ? wp : pass)
+        << name;
   }
-  (void)all;
 }
 
 // The gate walks a deep compound with a list of its own.
