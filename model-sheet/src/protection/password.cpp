@@ -4,6 +4,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -49,14 +50,21 @@ std::string utf16le(std::string_view text) {
   return out;
 }
 
-const EVP_MD* md_of(Digest d) {
+// The digest fetched once per hash: re-initialising a context with the
+// digest it already holds skips the per-round lookup of a named digest,
+// which otherwise costs as much as the hashing itself.
+const char* name_of(Digest d) {
   switch (d) {
-    case Digest::Sha256: return EVP_sha256();
-    case Digest::Sha384: return EVP_sha384();
-    case Digest::Sha512: return EVP_sha512();
+    case Digest::Sha256: return "SHA256";
+    case Digest::Sha384: return "SHA384";
+    case Digest::Sha512: return "SHA512";
   }
-  return EVP_sha512();
+  return "SHA512";
 }
+
+struct MdFree {
+  void operator()(EVP_MD* m) const noexcept { EVP_MD_free(m); }
+};
 
 struct CtxFree {
   void operator()(EVP_MD_CTX* c) const noexcept { EVP_MD_CTX_free(c); }
@@ -78,14 +86,14 @@ std::string_view as_chars(const std::vector<std::uint8_t>& v) {
 
 std::string iterate(Digest digest, std::string_view password, std::string_view salt,
                     std::uint32_t spin_count) {
-  const EVP_MD* md = md_of(digest);
+  const std::unique_ptr<EVP_MD, MdFree> md(EVP_MD_fetch(nullptr, name_of(digest), nullptr));
   const std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
   std::array<unsigned char, EVP_MAX_MD_SIZE> h{};
   unsigned int len = 0;
-  if (!ctx) return {};
+  if (!md || !ctx) return {};
   // The password's bytes are wiped once hashed.
   std::string units = utf16le(password);
-  bool ok = EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 &&
+  bool ok = EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr) == 1 &&
             EVP_DigestUpdate(ctx.get(), salt.data(), salt.size()) == 1 &&
             EVP_DigestUpdate(ctx.get(), units.data(), units.size()) == 1 &&
             EVP_DigestFinal_ex(ctx.get(), h.data(), &len) == 1;
@@ -94,13 +102,19 @@ std::string iterate(Digest digest, std::string_view password, std::string_view s
     const unsigned char counter[4] = {
         static_cast<unsigned char>(i & 0xFF), static_cast<unsigned char>((i >> 8) & 0xFF),
         static_cast<unsigned char>((i >> 16) & 0xFF), static_cast<unsigned char>(i >> 24)};
-    ok = EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 &&
+    ok = EVP_DigestInit_ex2(ctx.get(), nullptr, nullptr) == 1 &&
          EVP_DigestUpdate(ctx.get(), h.data(), len) == 1 &&
          EVP_DigestUpdate(ctx.get(), counter, sizeof counter) == 1 &&
          EVP_DigestFinal_ex(ctx.get(), h.data(), &len) == 1;
   }
   if (!ok) return {};
   return std::string(reinterpret_cast<const char*>(h.data()), len);
+}
+
+std::string fresh_salt() {
+  std::string salt(kSaltBytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1) return {};
+  return salt;
 }
 
 std::uint16_t legacy_verifier(std::string_view password) {

@@ -4,6 +4,7 @@
 // Making and checking passwords is password.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -127,6 +128,12 @@ namespace protection {
 inline constexpr std::uint32_t kMaxSpinCount = 10'000'000;
 // The rounds of a new password.
 inline constexpr std::uint32_t kNewSpinCount = 100'000;
+
+// The bytes of a salt a new password is hashed with.
+inline constexpr std::size_t kSaltBytes = 16;
+// kSaltBytes fresh bytes from the system's random source, different for
+// every password made; empty only when the source fails.
+std::string fresh_salt();
 
 // The file format's legacy 16-bit verifier over the text's code points.
 std::uint16_t legacy_verifier(std::string_view password);

@@ -59,6 +59,9 @@ constexpr CommandKind kInverseOnlyKinds[] = {
     CommandKind::RestoreCfRules,
     CommandKind::RestoreValidations,
     CommandKind::RestoreCharts,
+    // Made only by the header synchronisation; it passes the gate, so a
+    // request must not send it to rename a column of a protected sheet.
+    CommandKind::RenameTableColumn,
 };
 
 bool is_inverse_only(CommandKind kind) {

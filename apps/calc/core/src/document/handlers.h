@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <span>
 
 #include "calc_core/command/rect.h"
 #include "calc_core/command/command.h"
@@ -86,6 +87,14 @@ Result restore_workbook_protection(CalcDocument& doc, const RestoreWorkbookProte
 // The protection gate of an edit (replays of undo and redo skip it): passes
 // the command or refuses it with the error of the rule it breaks. Reads only.
 std::expected<void, CalcError> check_protection(const CalcDocument& doc, const CalcCommand& command);
+// "sheet_protected" when the sheet is on and the rectangle from (r0, c0) to
+// (max(r0, r1), max(c0, c1)) holds a locked cell; a missing sheet passes.
+std::expected<void, CalcError> deny_locked(const CalcDocument& doc, SheetId sheet, std::uint32_t r0, std::uint32_t c0,
+                                           std::uint32_t r1, std::uint32_t c1);
+// The same over every cell a handler will write, for commands whose writes
+// reach past the rectangle the gate reads (a name list as long as the names,
+// a one-cell selection that stands for a region or the sheet).
+std::expected<void, CalcError> deny_writes(const CalcDocument& doc, SheetId sheet, std::span<const Rect> cells);
 
 // ---- pivot output (handlers/pivots.cpp) ---------------------------------------
 // Whether the range may be written although pivot tables lie on its sheet;

@@ -15,7 +15,7 @@ using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
-  return i <= 32 || (i >= 48 && i <= 57) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+  return i <= 32 || (i >= 48 && i <= 57) || (i >= 121 && i <= 126) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -30,15 +30,16 @@ TEST(CommandKinds, EachKindByNameAndByIndex) {
       EXPECT_EQ(by_name, "error: command `" + name + "` is not available yet");
       continue;
     }
-    // A built kind read without members: the unit kind reads, every other
-    // kind misses its first required member.
-    if (i == 53) {
-      EXPECT_EQ(by_name, R"({"type":"calculateNow"})");
+    // A built kind read without members: the unit kind and the kinds
+    // without required members read, every other kind misses its first
+    // required member.
+    if (i == 53 || i == 124 || i == 126) {
+      EXPECT_EQ(by_name, "{\"type\":\"" + name + (i == 126 ? "\",\"protection\":null}" : "\"}"));
     } else {
       EXPECT_TRUE(by_name.starts_with("error: missing field `")) << name << ": " << by_name;
     }
     // In the array form a built kind with members names itself and its count.
-    if (i != 53) {
+    if (i != 53 && i != 124) {
       const std::string short_array = read_shown(R"([")" + name + R"("])");
       EXPECT_TRUE(short_array.starts_with("error: invalid length 0, expected struct variant CalcCommand::" +
                                           std::string(kCommandTypeNames[i]) + " with "))
@@ -127,6 +128,14 @@ std::vector<CalcCommand> samples() {
                          {model_sheet::annotations::Hyperlink{1, 2, 3, 4,
                                                               model_sheet::LinkTarget::Email{"a@b.c", "Hi"},
                                                               "shown", std::nullopt}}},
+      ProtectSheet{2, model_sheet::SheetProtection{false, true, false}, "pw", "c2FsdA=="},
+      UnprotectSheet{2, "pw"},
+      ProtectWorkbook{true, true, std::nullopt, "c2FsdA=="},
+      UnprotectWorkbook{"pw"},
+      RestoreSheetProtection{1, model_sheet::SheetProtection{true, false, true, false, false, false, false, false, false,
+                                                             false, false, true, true, false, false, false,
+                                                             model_sheet::Password{0xCE4B, model_sheet::HashedPassword::sha512("pw", "s", 1)}}},
+      RestoreWorkbookProtection{model_sheet::WorkbookProtection{false, true, model_sheet::Password{7, std::nullopt}}},
       RestoreNames{{names::NameDef{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
                     names::NameDef{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},
   };

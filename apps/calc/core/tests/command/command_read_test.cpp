@@ -51,7 +51,7 @@ const Case kTagCases[] = {
     // Kinds whose areas are not built yet refuse, by name and by index.
     {R"({"type":"addChart","sheet":0})", "error: command `addChart` is not available yet"},
     {R"({"type":40})", "error: command `addChart` is not available yet"},
-    {R"(["protectSheet",0])", "error: command `protectSheet` is not available yet"},
+    {R"(["addPicture",0])", "error: command `addPicture` is not available yet"},
 };
 
 const Case kMemberCases[] = {

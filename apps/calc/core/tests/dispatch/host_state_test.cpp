@@ -243,6 +243,8 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
       R"({"type":"restoreMerges","sheet":0,"merges":[]})",
       R"({"type":"restoreFilterState","sheet":0})",
       R"({"type":"restoreNames","names":[]})",
+      R"({"type":"restoreSheetProtection","sheet":0,"protection":null})",
+      R"({"type":"restoreWorkbookProtection","protection":{"lockStructure":true}})",
       R"({"type":"restoreAnnotations","sheet":0,"notes":[],"threads":[],"hyperlinks":[]})",
       R"({"type":"restoreSheet","sheet":5,"name":"X","index":0,"format":{"defaultColWidth":9,"defaultRowHeight":15}})",
   };
@@ -278,6 +280,29 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
     if (error_code_of(reply) == "not_implemented") continue;
     EXPECT_TRUE(sampled.contains(std::string(name))) << name << " is built: give it a sample above";
   }
+}
+
+// Restores cannot lift protection from outside: on a sheet protected with a
+// password, "apply" of a restore that removes the record or writes a locked
+// cell is refused; the user's own undo still runs it.
+TEST(DispatchHostState, RestoresDoNotBypassProtection) {
+  CalcHost host = fresh_host();
+  ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":{"type":"protectSheet","sheet":0,"options":{},)"
+                                         R"("password":"pw"}})")),
+            "");
+  const std::string bypasses[] = {
+      R"({"type":"restoreSheetProtection","sheet":0,"protection":null})",
+      R"({"type":"restoreCells","sheet":0,"cells":[[0,0,"x",0]]})",
+      R"({"type":"compound","commands":[{"type":"restoreSheetProtection","sheet":0,"protection":null}]})",
+  };
+  for (const std::string& command : bypasses) {
+    EXPECT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":)" + command + "}")), "bad_request") << command;
+    EXPECT_TRUE(host.document().workbook.active_protection(SheetId{0})) << command;
+    EXPECT_EQ(input_at(host, 0, 0), "") << command;
+  }
+  EXPECT_EQ(error_code_of(dispatch(host, set_input(0, 0, "x"))), "sheet_protected");
+  EXPECT_EQ(error_code_of(dispatch(host, R"({"type":"undo"})")), "");
+  EXPECT_FALSE(host.document().workbook.sheet_protection(SheetId{0}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ import { visibleSheets } from '../store/sheets';
 import { timeText, todayText } from '../store/edit';
 import { formatCommands } from './formatCommands';
 import { sortFilterCommands } from '../sortfilter/commands';
+import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection, toggleWorkbookProtection, workbookProtected } from '../protection/protection';
 
 export interface Command {
   id: string;
@@ -153,6 +154,15 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'showFormulas', label: 'cmd.showFormulas', shortcut: 'Mod+`', run: () => store.bump({ showFormulas: !st().showFormulas }), pressed: () => st().showFormulas },
     { id: 'collapseRibbon', label: 'ribbon.collapse', shortcut: 'Mod+F1', run: () => ui.toggleRibbonCollapsed() },
     ...formatCommands(store),
+    {
+      id: 'protectSheet',
+      get label() {
+        return sheetProtected(store) ? 'cmd.unprotectSheet' : 'cmd.protectSheet';
+      },
+      run: () => toggleSheetProtection(store),
+    },
+    { id: 'protectWorkbook', label: 'cmd.protectWorkbook', run: () => toggleWorkbookProtection(store), pressed: () => workbookProtected(store) },
+    { id: 'lockCell', label: 'cmd.lockCell', run: () => toggleLockCell(store), pressed: () => activeCellLocked(store) },
   ];
   const map = new Map(list.map((c) => [c.id, c]));
   for (const c of sortFilterCommands(store)) map.set(c.id, c);

@@ -18,7 +18,7 @@
 #include "calc_core/command/pending/outline.h"
 #include "calc_core/command/pending/pictures.h"
 #include "calc_core/command/pending/pivots.h"
-#include "calc_core/command/pending/protection.h"
+#include "calc_core/command/protection.h"
 #include "calc_core/command/pending/slicers.h"
 #include "calc_core/command/pending/sparklines.h"
 #include "calc_core/command/pending/table_styles.h"

@@ -78,7 +78,7 @@ struct CalcPatch {
                    optional("stalePivots", &P::stale_pivots).skip_if_empty(),
                    optional("duplicates", &P::duplicates).skip_if_empty(),
                    defaulted("pictureSheets", &P::picture_sheets).skip_if_empty(),
-                   optional("workbookProtection", &P::workbook_protection).skip_if_empty(),
+                   optional("workbookProtection", &P::workbook_protection).with<ProtectionViewMember>().skip_if_empty(),
                    optional("tableStyles", &P::table_styles).skip_if_empty(),
                    optional("calc", &P::calc).skip_if_empty());
   }();

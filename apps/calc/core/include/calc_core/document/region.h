@@ -101,7 +101,7 @@ struct WorkbookInfo {
                    required("revision", &W::revision), defaulted("names", &W::names).skip_if_empty(),
                    defaulted("persons", &W::persons).skip_if_empty(),
                    defaulted("stalePivots", &W::stale_pivots).skip_if_empty(),
-                   optional("workbookProtection", &W::workbook_protection).skip_if_empty(),
+                   optional("workbookProtection", &W::workbook_protection).with<ProtectionViewMember>().skip_if_empty(),
                    required("activeSheet", &W::active_sheet),
                    defaulted("tableStyles", &W::table_styles).skip_if([](const model_sheet::TableStyles& t) {
                      return t.is_default();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -179,6 +180,38 @@ struct CellCf {
                                                     codec::json::required("cf", &CellCf::cf));
 };
 
+// The page's form of a protection record: its flags and "hasPassword",
+// never the hash, salt or legacy verifier (snapshots keep those). Reading
+// takes the record's own form, so a view read back has no password.
+template <class R>
+struct ProtectionView {
+  R flags;  // the password cleared
+  bool has_password = false;
+  static constexpr auto json = codec::json::members(
+      "ProtectionView", codec::json::flatten(&ProtectionView::flags),
+      codec::json::defaulted("hasPassword", &ProtectionView::has_password));
+};
+
+// The member codec of an optional or owned protection record in a view.
+struct ProtectionViewMember {
+  template <class M>
+  static codec::json::Status read(const codec::json::Reader& r, const codec::json::Value& v, M& out) {
+    return codec::json::Codec<M>::read(r, v, out);
+  }
+  template <class M>
+  static void write(codec::json::Writer& w, const M& held) {
+    if (!held) {
+      w.null();
+      return;
+    }
+    using R = std::remove_cvref_t<decltype(*held)>;
+    ProtectionView<R> view{*held, !held->password.is_empty()};
+    view.flags.password = {};
+    codec::json::Codec<ProtectionView<R>>::write(w, view);
+  }
+  static std::string expecting() { return "a protection record"; }
+};
+
 // One sheet tab with its sheet-level state.
 struct SheetInfo {
   SheetId id;
@@ -217,7 +250,8 @@ struct SheetInfo {
         defaulted("maxOutline", &S::max_outline).skip_if([](const std::pair<std::uint8_t, std::uint8_t>& m) {
           return m.first == 0 && m.second == 0;
         }),
-        optional("protection", &S::protection).skip_if_empty(), defaulted("slicers", &S::slicers).skip_if_empty(),
+        optional("protection", &S::protection).with<ProtectionViewMember>().skip_if_empty(),
+        defaulted("slicers", &S::slicers).skip_if_empty(),
         defaulted("chartSheet", &S::chart_sheet).skip_if_default());
   }();
 };

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "calc_core/command/pending/charts.h"
-#include "calc_core/command/pending/protection.h"
+#include "calc_core/command/protection.h"
 #include "calc_core/command/restore.h"
 #include "calc_core/command/sheets.h"
 #include "document/before_states.h"
@@ -151,7 +151,7 @@ Result delete_sheet(CalcDocument& doc, SheetId sheet) {
     list.push_back(detail::view_inverse(sheet, view));
   if (!data.merges.empty()) list.push_back(CalcCommand{RestoreMerges{sheet.id, detail::merge_rects(wb, sheet)}});
   if (data.auto_filter || data.sort_state) list.push_back(detail::filter_state_inverse(wb, sheet));
-  if (data.protection) list.push_back(CalcCommand{RestoreSheetProtection{}});
+  if (data.protection) list.push_back(CalcCommand{RestoreSheetProtection{sheet.id, data.protection}});
   if (data.hidden) list.push_back(hidden_inverse(sheet, true, data.very_hidden));
   if (data.chart_sheet) list.push_back(CalcCommand{SetChartSheet{}});
   if (!data.sparklines.empty()) list.push_back(inverse::set_sparkline_groups(sheet, data.sparklines));

@@ -5,6 +5,7 @@ import { SizeDialog } from './SizeDialogs';
 import { InsertFunctionDialog } from './InsertFunction';
 import { FormatCellsDialog, MergeConfirmDialog } from './FormatCells';
 import { PasteSpecialDialog } from './PasteSpecial';
+import { ProtectSheetDialog, ProtectWorkbookDialog, UnprotectDialog } from '../../protection/ProtectionDialogs';
 import { CellsDialog, DeleteSheetDialog, MoveCopyDialog, RenameSheetDialog, TabColorDialog, UnhideDialog } from './SheetDialogs';
 import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from '../../sortfilter/dialogs';
 
@@ -29,6 +30,9 @@ export const DIALOGS: Record<string, DialogView> = {
   filterMenu: FilterPanel,
   customFilter: CustomFilterDialog,
   top10: Top10Dialog,
+  protectSheet: ProtectSheetDialog,
+  protectWorkbook: ProtectWorkbookDialog,
+  unprotect: UnprotectDialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {
