@@ -468,6 +468,8 @@ def opened_workbook_edited_saved_and_reopened(h):
         h.click(*centre(box[ref]))
         h.type(keys)
         h.key("Return")
+        # Each entry lands before the next click, as a user sees it land.
+        h.until_screen(lambda s: s.dark(box[ref]), f"{ref} to show what was typed", f"typed-{ref}")
     h.key("ctrl+Home")
     h.until_screen(lambda s: s.dark(box["D1"]) and s.dark(box["A2"]), "D1 and A2 to show the typed cells", "typed")
     shown = {ref: h.screen().region(box[ref]) for ref in refs}
