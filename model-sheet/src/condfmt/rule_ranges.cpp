@@ -234,8 +234,15 @@ Rects permute_rows(Rects rects, u32 lo, u32 hi, const std::vector<LineMove>& map
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  std::vector<u32> targets;
+  // The moved cells of each stretch: the targets of the sources inside the
+  // stretch's rectangles, ascending.
+  struct Stretch {
+    u32 k0, k1;
+    std::vector<u32> targets;
+  };
+  std::vector<Stretch> stretches;
   std::vector<std::pair<u32, u32>> spans;
+  u64 cells = 0;
   for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
     const u32 k0 = static_cast<u32>(edges[e]);
     const u32 k1 = static_cast<u32>(edges[e + 1] - 1);
@@ -244,7 +251,7 @@ Rects permute_rows(Rects rects, u32 lo, u32 hi, const std::vector<LineMove>& map
       if (r.c0 <= k0 && k1 <= r.c1) spans.push_back({r.r0, r.r1});
     if (spans.empty()) continue;
     std::sort(spans.begin(), spans.end());
-    targets.clear();
+    std::vector<u32> targets;
     u64 done = 0;  // sources below this row were taken
     for (const auto& [s0, s1] : spans) {
       const u64 from = std::max<u64>(s0, done);
@@ -255,15 +262,26 @@ Rects permute_rows(Rects rects, u32 lo, u32 hi, const std::vector<LineMove>& map
       done = u64{s1} + 1;
     }
     std::sort(targets.begin(), targets.end());
-    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    for (u32 k = k0; k <= k1; ++k) {
-      for (std::size_t t = 0; t < targets.size();) {
+    cells += targets.size() * (u64{k1} - k0 + 1);
+    if (!targets.empty()) stretches.push_back({k0, k1, std::move(targets)});
+  }
+  // The cells go back one by one, column after column, as the merge scan
+  // expects them. Past kCellLimit cells each column's consecutive targets go
+  // back as one rectangle instead: the same cells, merged by the same scan,
+  // though a run may then be grouped otherwise than cell by cell would
+  // (a lone cell beside the start of a longer run, say).
+  constexpr u64 kCellLimit = 65536;
+  const bool by_cell = cells <= kCellLimit;
+  for (const Stretch& s : stretches) {
+    for (u32 k = s.k0;; ++k) {
+      for (std::size_t t = 0; t < s.targets.size();) {
         std::size_t u = t;
-        while (u + 1 < targets.size() && targets[u + 1] == targets[u] + 1) ++u;
-        work.push_back(CellRect{targets[t], k, targets[u], k});
+        if (!by_cell)
+          while (u + 1 < s.targets.size() && s.targets[u + 1] == s.targets[u] + 1) ++u;
+        work.push_back(CellRect{s.targets[t], k, s.targets[u], k});
         t = u + 1;
       }
-      if (k == std::numeric_limits<u32>::max()) break;
+      if (k == s.k1) break;
     }
   }
   return coalesce(std::move(work));
