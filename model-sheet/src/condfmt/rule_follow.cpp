@@ -2,8 +2,11 @@
 // row, column and cell edits.
 #include <algorithm>
 #include <limits>
+#include <map>
 
+#include "engine_formula/parser/transform.h"
 #include "model_sheet/condfmt/rule_ranges.h"
+#include "model_sheet/condfmt/rules.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -47,6 +50,170 @@ std::uint64_t tiles_inside(std::uint64_t start, std::uint64_t size, std::uint64_
   return std::min(wanted, (last - start) / size + 1);
 }
 
+namespace ef = engine_formula;
+
+// One formula text of a pasted part, read once for all its tiles. Moving a
+// tree by o and then by d gives the tree moved by o + d when the first move
+// sends no relative part off the grid and no area has an absolute and a
+// relative end on one axis (whose corners a move could swap): `plain` and
+// the relative parts' extents tell which first moves are so.
+struct TileText {
+  std::string stored;
+  std::optional<ef::Expr> expr;  // none: the text does not parse
+  bool plain = true;
+  std::int64_t r_min = 0, r_max = -1, c_min = 0, c_max = -1;  // empty: max < min
+
+  explicit TileText(std::string text) : stored(std::move(text)) {
+    auto parsed = rules::parse_formula(stored);
+    if (!parsed) return;
+    expr = std::move(*parsed);
+    auto row = [&](std::uint32_t v) {
+      r_min = r_max < r_min ? v : std::min<std::int64_t>(r_min, v);
+      r_max = std::max<std::int64_t>(r_max, v);
+    };
+    auto col = [&](std::uint32_t v) {
+      c_min = c_max < c_min ? v : std::min<std::int64_t>(c_min, v);
+      c_max = std::max<std::int64_t>(c_max, v);
+    };
+    auto cell = [&](const ef::CellRef& c) {
+      if (!c.row_abs) row(c.row);
+      if (!c.col_abs) col(c.col);
+    };
+    ef::ast::for_each_node(*expr, [&](const ef::Expr& node) {
+      const ef::Reference* ref = node.as<ef::Reference>();
+      if (!ref) return;
+      if (const auto* c = std::get_if<ef::RangeKind::Cell>(&ref->kind.shape)) {
+        cell(c->cell);
+      } else if (const auto* a = std::get_if<ef::RangeKind::Area>(&ref->kind.shape)) {
+        if (a->first.row_abs != a->last.row_abs || a->first.col_abs != a->last.col_abs) plain = false;
+        cell(a->first);
+        cell(a->last);
+      } else if (const auto* k = std::get_if<ef::RangeKind::Cols>(&ref->kind.shape)) {
+        if (k->first_abs != k->last_abs) plain = false;
+        if (!k->first_abs) col(k->first);
+        if (!k->last_abs) col(k->last);
+      } else if (const auto* w = std::get_if<ef::RangeKind::Rows>(&ref->kind.shape)) {
+        if (w->first_abs != w->last_abs) plain = false;
+        if (!w->first_abs) row(w->first);
+        if (!w->last_abs) row(w->last);
+      }
+    });
+  }
+
+  bool keeps_all(std::int64_t dr, std::int64_t dc) const {
+    if (!plain) return false;
+    if (r_max >= r_min && (r_min + dr < 0 || r_max + dr > std::int64_t{LAST_ROW})) return false;
+    if (c_max >= c_min && (c_min + dc < 0 || c_max + dc > std::int64_t{LAST_COL})) return false;
+    return true;
+  }
+
+  // The text of a tile moved by `first` from the part's anchor, as seen
+  // from a cell `then` further: reanchor of reanchor, as a place compares.
+  std::string seen_from(std::int64_t fr, std::int64_t fc, std::int64_t tr, std::int64_t tc) const {
+    if (!expr) return stored;
+    if (fr == 0 && fc == 0) {
+      std::string t = stored;
+      rules::reanchor(t, tr, tc);
+      return t;
+    }
+    if (keeps_all(fr, fc)) return ef::transform::offset_relative(*expr, fr + tr, fc + tc).to_string();
+    std::string t = ef::transform::offset_relative(*expr, fr, fc).to_string();
+    rules::reanchor(t, tr, tc);
+    return t;
+  }
+};
+
+// The tiles of one conditional-format part: its texts read once, and its
+// kind as seen from a candidate's cell, kept per offset from the part's
+// anchor when the tile's own move does not matter (the common case).
+class TilePart {
+ public:
+  explicit TilePart(const CfRule& part) : part_(part), anchor_(*rules::anchor(part.ranges)) {
+    CfKind kind = part.kind;
+    kind.visit_formulas([&](std::string& t) {
+      texts_.emplace_back(t);
+      return true;
+    });
+  }
+
+  const CfRule& part() const { return part_; }
+  std::pair<std::uint32_t, std::uint32_t> anchor() const { return anchor_; }
+
+  // The kind of the tile whose anchor moved by `first`, re-anchored at a
+  // cell `total` from the part's anchor.
+  const CfKind& kind_at(std::int64_t fr, std::int64_t fc, std::int64_t total_r, std::int64_t total_c) {
+    const bool simple = (fr != 0 || fc != 0) &&
+                        std::all_of(texts_.begin(), texts_.end(), [&](const TileText& t) { return t.keeps_all(fr, fc); });
+    if (simple) {
+      const auto key = std::pair{total_r, total_c};
+      if (const auto it = by_total_.find(key); it != by_total_.end()) return it->second;
+      return by_total_.emplace(key, build(fr, fc, total_r - fr, total_c - fc)).first->second;
+    }
+    scratch_ = build(fr, fc, total_r - fr, total_c - fc);
+    return scratch_;
+  }
+
+ private:
+  CfKind build(std::int64_t fr, std::int64_t fc, std::int64_t tr, std::int64_t tc) const {
+    CfKind kind = part_.kind;
+    std::size_t i = 0;
+    kind.visit_formulas([&](std::string& t) {
+      t = texts_[i++].seen_from(fr, fc, tr, tc);
+      return true;
+    });
+    return kind;
+  }
+
+  const CfRule& part_;
+  std::pair<std::uint32_t, std::uint32_t> anchor_;
+  std::vector<TileText> texts_;
+  std::map<std::pair<std::int64_t, std::int64_t>, CfKind> by_total_;
+  CfKind scratch_;
+};
+
+// rules::place of one tile (id and priority 0, no merge hint, asked for at
+// `position`) without writing the tile's texts unless it is inserted: each
+// candidate is compared with the tile's kind as seen from their shared
+// anchor cell, worked out from the part.
+std::size_t place_tile(std::vector<CfRule>& list, TilePart& tile, rules::Rects ranges, std::size_t position) {
+  const auto [pr, pc] = tile.anchor();
+  const auto [ar, ac] = *rules::anchor(ranges);
+  const std::int64_t fr = std::int64_t{ar} - pr, fc = std::int64_t{ac} - pc;
+  const CfRule& part = tile.part();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    CfRule& e = list[i];
+    if (e.ranges.empty() || e.stop_if_true != part.stop_if_true || e.kind.index() != part.kind.index() ||
+        e.dxf != part.dxf)
+      continue;
+    const auto [er, ec] = *rules::anchor(e.ranges);
+    const std::uint32_t cr = std::min(er, ar), cc = std::min(ec, ac);
+    const CfKind& seen = tile.kind_at(fr, fc, std::int64_t{cr} - pr, std::int64_t{cc} - pc);
+    bool same = false;
+    if (cr == er && cc == ec) {
+      same = e.kind == seen;
+    } else {
+      CfKind mine = e.kind;
+      mine.visit_formulas([&](std::string& t) {
+        rules::reanchor(t, std::int64_t{cr} - er, std::int64_t{cc} - ec);
+        return true;
+      });
+      same = mine == seen;
+    }
+    if (!same) continue;
+    rules::Rects joined = e.ranges;
+    joined.insert(joined.end(), ranges.begin(), ranges.end());
+    rules::set_ranges(e, rules::coalesce(std::move(joined)));
+    return i;
+  }
+  CfRule fresh = part;
+  fresh.id = 0;
+  fresh.priority = 0;
+  rules::set_ranges(fresh, std::move(ranges));
+  const std::size_t at = std::min(position, list.size());
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(fresh));
+  return at;
+}
+
 }  // namespace
 
 std::expected<void, Error> Workbook::copy_rules(const RangeRef& source, SheetId sheet, std::uint32_t row,
@@ -80,16 +247,17 @@ std::expected<void, Error> Workbook::copy_rules(const RangeRef& source, SheetId 
   const bool area_valid = area.r0 <= area.r1 && area.c0 <= area.c1;
   if (formats) {
     if (area_valid) rules::remove_area(dest.cf_rules, area, changed);
+    std::vector<TilePart> tiles;
+    tiles.reserve(cf_parts.size());
+    for (const auto& [index, part] : cf_parts) tiles.emplace_back(part);
     std::size_t p = 0;
     for (std::uint64_t i = 0; i < tiles_down; ++i)
       for (std::uint64_t j = 0; j < tiles_across; ++j)
-        for (const auto& [index, part] : cf_parts) {
-          auto tile = translated(part, base_r + static_cast<std::int64_t>(i * h),
-                                 base_c + static_cast<std::int64_t>(j * w));
-          if (!tile) continue;
-          tile->id = 0;
-          tile->priority = 0;
-          if (rules::place(dest.cf_rules, std::move(*tile), std::nullopt, p) == p) ++p;
+        for (TilePart& tile : tiles) {
+          rules::Rects moved = paste_list(tile.part().ranges, base_r + static_cast<std::int64_t>(i * h),
+                                          base_c + static_cast<std::int64_t>(j * w));
+          if (moved.empty()) continue;
+          if (place_tile(dest.cf_rules, tile, std::move(moved), p) == p) ++p;
         }
     rules::finish(dest.cf_rules);
   }

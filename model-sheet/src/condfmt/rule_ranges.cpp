@@ -34,6 +34,9 @@ bool merges_into(const CellRect& a, const CellRect& b) {
   return a.r0 <= b.r0 && a.c0 <= b.c0 && b.r1 <= a.r1 && b.c1 <= a.c1;
 }
 
+// Lists up to this long are merged by the plain scan.
+constexpr std::size_t kShortList = 8;
+
 // The merge scan restarts at the first pair after every merge. Seen from
 // the entry that was last changed (the cursor), every earlier entry has no
 // partner left except possibly the cursor itself, so the next merge is
@@ -359,7 +362,22 @@ Rects rect_subtract(const CellRect& r, const CellRect& cut) {
 
 Rects coalesce(Rects list) {
   if (list.size() < 2) return list;
-  return Coalescer(std::move(list)).run();
+  if (list.size() > kShortList) return Coalescer(std::move(list)).run();
+  // A short list is scanned as it is, restarting after every merge.
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t i = 0; i < list.size() && !again; ++i)
+      for (std::size_t j = 0; j < list.size() && !again; ++j) {
+        if (j == i || !merges_into(list[i], list[j])) continue;
+        list[i] = bbox(list[i], list[j]);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
+        again = true;
+      }
+  }
+  std::stable_sort(list.begin(), list.end(), [](const CellRect& a, const CellRect& b) {
+    return std::tie(a.c0, a.r0) < std::tie(b.c0, b.r0);
+  });
+  return list;
 }
 
 Rects split_at_band(const CellShift& shift, const CellRect& r) {
