@@ -215,8 +215,15 @@ std::expected<void, Error> Workbook::set_cf_rules(SheetId sheet, std::vector<CfR
     if (auto ok = r.check(); !ok) return std::unexpected(std::move(ok.error()));
     if (r.id != 0 && !seen.insert(r.id).second) return duplicate_id(r.id);
   }
-  std::stable_sort(rules.begin(), rules.end(),
-                   [](const CfRule& a, const CfRule& b) { return a.priority < b.priority; });
+  // Sorted as (priority, position) pairs, the records moved once.
+  std::vector<std::pair<std::uint32_t, std::size_t>> order;
+  order.reserve(rules.size());
+  for (std::size_t i = 0; i < rules.size(); ++i) order.emplace_back(rules[i].priority, i);
+  std::sort(order.begin(), order.end());
+  std::vector<CfRule> sorted;
+  sorted.reserve(rules.size());
+  for (const auto& [priority, i] : order) sorted.push_back(std::move(rules[i]));
+  rules = std::move(sorted);
   // Ids 0 are numbered in sorted order after the largest given id; finish
   // does exactly that once no id repeats.
   rules::finish(rules);
