@@ -569,7 +569,7 @@ void finish(std::vector<DataValidation>&) {}
 
 template <RuleLike R>
 void permute_list(std::vector<R>& list, bool columns, u32 lo, u32 hi, std::span<const LineMove> moves) {
-  if (moves.empty()) return;
+  if (moves.empty() || list.empty()) return;
   const std::vector<LineMove> map = move_map(moves);
   for (R& rule : list) {
     const bool touched = std::any_of(rule.ranges.begin(), rule.ranges.end(), [&](const CellRect& r) {
