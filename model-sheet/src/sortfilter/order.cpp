@@ -227,6 +227,34 @@ std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const Sor
     codes.resize(matrix.size() * n_keys);
     for (std::size_t k = 0; k < n_keys && coded; ++k) coded = code_column(matrix, k, n_keys, codes);
   }
+  if (coded && n_keys <= 2) {
+    // The codes travel with their lines, so that the merges read memory in
+    // order instead of fetching two lines' codes per comparison.
+    const auto sort_rows = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+      struct Row {
+        KeyCode c[N];
+        std::uint32_t line;
+      };
+      std::vector<Row> rows(matrix.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t k = 0; k < N; ++k) rows[i].c[k] = codes[i * N + k];
+        rows[i].line = static_cast<std::uint32_t>(i);
+      }
+      std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        for (std::size_t k = 0; k < N; ++k) {
+          const std::weak_ordering o = compare_codes(a.c[k], b.c[k], keys[k].ascending, case_sensitive);
+          if (o != 0) return o < 0;
+        }
+        return false;
+      });
+      for (std::size_t i = 0; i < rows.size(); ++i) order[i] = rows[i].line;
+    };
+    if (n_keys == 1)
+      sort_rows(std::integral_constant<std::size_t, 1>{});
+    else
+      sort_rows(std::integral_constant<std::size_t, 2>{});
+    return order;
+  }
   if (coded) {
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
       const KeyCode* a = &codes[std::size_t{x} * n_keys];
