@@ -374,9 +374,13 @@ Rects coalesce(Rects list) {
         again = true;
       }
   }
-  std::stable_sort(list.begin(), list.end(), [](const CellRect& a, const CellRect& b) {
-    return std::tie(a.c0, a.r0) < std::tie(b.c0, b.r0);
-  });
+  // A stable insertion sort: no buffer for a few rectangles.
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    const CellRect r = list[i];
+    std::size_t j = i;
+    for (; j > 0 && std::tie(r.c0, r.r0) < std::tie(list[j - 1].c0, list[j - 1].r0); --j) list[j] = list[j - 1];
+    list[j] = r;
+  }
   return list;
 }
 
