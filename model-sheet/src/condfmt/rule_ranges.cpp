@@ -539,6 +539,9 @@ class IdSource {
 }  // namespace
 
 std::uint32_t new_id(std::span<const CfRule> list) {
+  u32 largest = 0;
+  for (const CfRule& r : list) largest = std::max(largest, r.id);
+  if (largest < std::numeric_limits<u32>::max()) return largest + 1;
   std::vector<u32> used;
   used.reserve(list.size());
   for (const CfRule& r : list) used.push_back(r.id);
