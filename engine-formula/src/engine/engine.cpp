@@ -120,6 +120,17 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   touch_column(cell);
   edited_.reset();
 
+  // A constant over a constant in a batch (a sort's moved lines): nothing is
+  // registered, spilled or undone, and no blocked spill can wait for the
+  // cell, so the content is replaced in place and the cell listed.
+  if (batch_ && content.is_value() && !s.has_blocked_spills()) {
+    if (Sheet::Entry* entry = s.find_entry(cell.row, cell.col); entry && entry->content.is_value()) {
+      entry->content = std::move(content);
+      batch_->push_back(cell);
+      return Recalc{};
+    }
+  }
+
   // A cell that held nothing has no spill, registration or value to undo.
   if (!content.is_empty()) {
     if (const CellContent* stored = s.put_new_content(cell.row, cell.col, content)) {

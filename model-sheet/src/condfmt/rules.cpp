@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "engine_formula/parser/parser.h"
@@ -120,11 +121,49 @@ std::expected<void, Error> check_formula(std::string& text) {
   return {};
 }
 
+namespace {
+
+// What re-anchoring needs of one text, kept for the texts seen last: a
+// paste or a merge re-anchors the same few texts over and over. A text
+// whose tree no offset changes (no relative part) re-anchors to its
+// canonical print wherever it goes.
+struct Anchored {
+  std::optional<ef::Expr> expr;  // none: the text does not parse
+  std::optional<bool> fixed;     // worked out when the text comes back
+  std::string canonical;
+};
+
+Anchored& anchored_form(const std::string& text, bool& again) {
+  constexpr std::size_t kKept = 256;
+  thread_local std::unordered_map<std::string, Anchored> kept;
+  if (const auto it = kept.find(text); it != kept.end()) {
+    again = true;
+    return it->second;
+  }
+  again = false;
+  if (kept.size() >= kKept) kept.clear();
+  Anchored a;
+  if (auto parsed = parse_formula(text)) a.expr = std::move(*parsed);
+  return kept.emplace(text, std::move(a)).first->second;
+}
+
+}  // namespace
+
 void reanchor(std::string& text, std::int64_t dr, std::int64_t dc) {
   if (dr == 0 && dc == 0) return;
-  auto parsed = parse_formula(text);
-  if (!parsed) return;
-  text = ef::transform::offset_relative(*parsed, dr, dc).to_string();
+  bool again = false;
+  Anchored& a = anchored_form(text, again);
+  if (!a.expr) return;
+  if (again && !a.fixed) {
+    a.fixed = ef::transform::offset_relative(*a.expr, 1, 0) == *a.expr &&
+              ef::transform::offset_relative(*a.expr, 0, 1) == *a.expr;
+    if (*a.fixed) a.canonical = a.expr->to_string();
+  }
+  if (a.fixed.value_or(false)) {
+    text = a.canonical;
+    return;
+  }
+  text = ef::transform::offset_relative(*a.expr, dr, dc).to_string();
 }
 
 void shift_text(std::string& text, std::int64_t dr, std::int64_t dc, std::string_view rule_sheet,

@@ -4,7 +4,11 @@
 #include "model_sheet/sortfilter/sort.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numeric>
+#include <type_traits>
+#include <unordered_map>
 
 #include <unicode/uchar.h>
 
@@ -125,6 +129,90 @@ std::weak_ordering compare_for_sort(const SortValue& a, const SortValue& b, bool
   return ascending ? o : reversed(o);
 }
 
+namespace {
+
+// A key value reduced to what compare_for_sort reads of it: its kind and
+// one number ordered as the values of that kind are (a number's bits made
+// monotonic, -0 as 0; a text's rank among the column's texts by their
+// lower-cased form; a list position; a boolean), and for texts the text
+// itself for the case tie-break. Comparing codes answers exactly as
+// compare_for_sort does for every pair, so the stable sort makes the same
+// moves; only numbers that do not compare (NaN) need the values themselves.
+struct KeyCode {
+  std::uint64_t v = 0;
+  std::uint32_t kind = 0;  // the SortValue alternative
+  const std::string* text = nullptr;
+};
+
+constexpr std::uint32_t kBlank = 5;
+static_assert(std::is_same_v<std::variant_alternative_t<kBlank, SortValue::variant>, SortValue::Blank>);
+
+std::uint64_t number_bits(double d) {
+  if (d == 0) d = 0;  // -0 compares equal to 0
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// The codes of one key column; false when a number does not compare.
+bool code_column(const KeyMatrix& matrix, std::size_t k, std::size_t n_keys, std::vector<KeyCode>& codes) {
+  std::unordered_map<std::string_view, std::uint32_t> distinct;
+  std::vector<const std::string*> texts;
+  for (std::size_t i = 0; i < matrix.size(); ++i) {
+    if (k >= matrix[i].size()) continue;
+    const SortValue& value = matrix[i][k];
+    KeyCode& c = codes[i * n_keys + k];
+    c.kind = static_cast<std::uint32_t>(value.index());
+    if (const auto* x = std::get_if<SortValue::Number>(&value)) {
+      if (std::isnan(x->value)) return false;
+      c.v = number_bits(x->value);
+    } else if (const auto* x = std::get_if<SortValue::Text>(&value)) {
+      const auto [it, fresh] = distinct.try_emplace(x->text, static_cast<std::uint32_t>(texts.size()));
+      if (fresh) texts.push_back(&x->text);
+      c.v = it->second;
+      c.text = &x->text;
+    } else if (const auto* x = std::get_if<SortValue::Listed>(&value)) {
+      c.v = x->position;
+    } else if (const auto* x = std::get_if<SortValue::Bool>(&value)) {
+      c.v = x->value ? 1 : 0;
+    }
+  }
+  if (texts.empty()) return true;
+  // Ranks of the distinct texts under the folded comparison, equal texts
+  // sharing one.
+  std::vector<std::uint32_t> by_fold(texts.size());
+  std::iota(by_fold.begin(), by_fold.end(), 0u);
+  std::sort(by_fold.begin(), by_fold.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return compare_folded(*texts[a], *texts[b]) < 0; });
+  std::vector<std::uint32_t> rank(texts.size());
+  std::uint32_t r = 0;
+  for (std::size_t i = 0; i < by_fold.size(); ++i) {
+    if (i > 0 && compare_folded(*texts[by_fold[i - 1]], *texts[by_fold[i]]) != 0) ++r;
+    rank[by_fold[i]] = r;
+  }
+  for (std::size_t i = 0; i < matrix.size(); ++i) {
+    KeyCode& c = codes[i * n_keys + k];
+    if (c.text) c.v = rank[c.v];
+  }
+  return true;
+}
+
+std::weak_ordering compare_codes(const KeyCode& a, const KeyCode& b, bool ascending, bool case_sensitive) {
+  if (a.kind == kBlank) return b.kind == kBlank ? std::weak_ordering::equivalent : std::weak_ordering::greater;
+  if (b.kind == kBlank) return std::weak_ordering::less;
+  std::weak_ordering o = std::weak_ordering::equivalent;
+  if (a.kind != b.kind) {
+    o = a.kind < b.kind ? std::weak_ordering::less : std::weak_ordering::greater;
+  } else if (a.v != b.v) {
+    o = a.v < b.v ? std::weak_ordering::less : std::weak_ordering::greater;
+  } else if (a.text && case_sensitive && !a.text->empty()) {
+    o = compare_case(*a.text, *b.text);
+  }
+  return ascending ? o : reversed(o);
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const SortKey> keys,
                                     bool case_sensitive) {
   std::vector<std::uint32_t> order(matrix.size());
@@ -133,6 +221,52 @@ std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const Sor
   // A stable merge sort only: "equal" numbers that do not compare (NaN) make
   // the comparison no strict weak order, which an introsort may run past the
   // ends on, while a merge stays within its halves.
+  bool coded = std::all_of(matrix.begin(), matrix.end(), [&](const auto& row) { return row.size() >= n_keys; });
+  std::vector<KeyCode> codes;
+  if (coded) {
+    codes.resize(matrix.size() * n_keys);
+    for (std::size_t k = 0; k < n_keys && coded; ++k) coded = code_column(matrix, k, n_keys, codes);
+  }
+  if (coded && n_keys <= 2) {
+    // The codes travel with their lines, so that the merges read memory in
+    // order instead of fetching two lines' codes per comparison.
+    const auto sort_rows = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+      struct Row {
+        KeyCode c[N];
+        std::uint32_t line;
+      };
+      std::vector<Row> rows(matrix.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t k = 0; k < N; ++k) rows[i].c[k] = codes[i * N + k];
+        rows[i].line = static_cast<std::uint32_t>(i);
+      }
+      std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        for (std::size_t k = 0; k < N; ++k) {
+          const std::weak_ordering o = compare_codes(a.c[k], b.c[k], keys[k].ascending, case_sensitive);
+          if (o != 0) return o < 0;
+        }
+        return false;
+      });
+      for (std::size_t i = 0; i < rows.size(); ++i) order[i] = rows[i].line;
+    };
+    if (n_keys == 1)
+      sort_rows(std::integral_constant<std::size_t, 1>{});
+    else
+      sort_rows(std::integral_constant<std::size_t, 2>{});
+    return order;
+  }
+  if (coded) {
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      const KeyCode* a = &codes[std::size_t{x} * n_keys];
+      const KeyCode* b = &codes[std::size_t{y} * n_keys];
+      for (std::size_t k = 0; k < n_keys; ++k) {
+        const std::weak_ordering o = compare_codes(a[k], b[k], keys[k].ascending, case_sensitive);
+        if (o != 0) return o < 0;
+      }
+      return false;
+    });
+    return order;
+  }
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
     const std::vector<SortValue>& a = matrix[x];
     const std::vector<SortValue>& b = matrix[y];

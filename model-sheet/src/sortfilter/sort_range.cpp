@@ -118,13 +118,89 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
     if (!key_cells.empty()) cf = cf_map(sheet, key_cells);
   }
 
+  // The stored cells of every line across the cross span (content or own
+  // style), found once before anything is written: the keys are read from
+  // them and the moved lines copied from them. Only stored cells are read:
+  // a position empty in both source and destination needs no write.
+  struct Seen {
+    std::uint32_t x = 0;
+    const CellContent* content = nullptr;  // null: an own style only
+    StyleId style = 0;
+  };
+  std::vector<Seen> seen;
+  std::vector<std::size_t> start(lines.size() + 1, 0);  // line i: seen[start[i]..start[i + 1])
+  if (!lines.empty() && cross_lo <= cross_hi) {
+    const engine_formula::Sheet* es = engine.sheet(sheet);
+    const std::uint64_t width = std::uint64_t{cross_hi} - cross_lo + 1;
+    const std::uint64_t stored = es ? es->stored_count() : 0;
+    const CellStyleMap& styles = sd.cell_styles;
+    if (es && lines.size() * width <= 2 * (stored + styles.size()) + 64) {
+      // A range about as dense as the sheet: each position is looked up,
+      // the lookups a few positions ahead started early.
+      seen.reserve(std::min<std::uint64_t>(lines.size() * width, stored + styles.size()));
+      constexpr std::uint64_t kAhead = 16;
+      const std::uint64_t positions = lines.size() * width;
+      const auto cell_at = [&](std::uint64_t p) {
+        return coord(lines[p / width], cross_lo + static_cast<std::uint32_t>(p % width));
+      };
+      for (std::uint64_t p = 0; p < positions; ++p) {
+        if (p + kAhead < positions) {
+          const CellCoord ahead = cell_at(p + kAhead);
+          es->prefetch_entry(ahead.row, ahead.col);
+        }
+        const CellCoord at = cell_at(p);
+        const CellContent* c = es->find_content(at.row, at.col);
+        if (c && c->is_empty()) c = nullptr;
+        const StyleId style = styles.empty() ? 0 : styles.get(at.row, at.col);
+        if (c || style != 0) seen.push_back(Seen{by_cols ? at.row : at.col, c, style});
+        if (p % width == width - 1) start[p / width + 1] = seen.size();
+      }
+    } else {
+      std::vector<std::vector<Seen>> per_line(lines.size());
+      const RangeRef walk_range = by_cols ? RangeRef(sheet, cross_lo, lines.front(), cross_hi, lines.back())
+                                          : RangeRef(sheet, lines.front(), cross_lo, lines.back(), cross_hi);
+      CellWalk walk = cells_in(walk_range);
+      // The walk goes row by row: in a row sort a cursor follows the lines.
+      std::size_t cursor = 0;
+      while (const auto item = walk.next()) {
+        const std::uint32_t line = by_cols ? item->coord.col : item->coord.row;
+        std::size_t i = 0;
+        if (by_cols) {
+          const auto it = std::lower_bound(lines.begin(), lines.end(), line);
+          if (it == lines.end() || *it != line) continue;
+          i = static_cast<std::size_t>(it - lines.begin());
+        } else {
+          while (cursor < lines.size() && lines[cursor] < line) ++cursor;
+          if (cursor == lines.size() || lines[cursor] != line) continue;
+          i = cursor;
+        }
+        const CellContent* c = item->content && !item->content->is_empty() ? item->content : nullptr;
+        per_line[i].push_back(Seen{by_cols ? item->coord.row : item->coord.col, c, item->style});
+      }
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        seen.insert(seen.end(), per_line[i].begin(), per_line[i].end());
+        start[i + 1] = seen.size();
+      }
+    }
+  }
+
+  // A constant key cell gives its value from the cells found; any other
+  // cell (a formula, a spilled or an empty one) is asked for its value.
+  const auto key_value = [&](std::size_t i, const SortKey& k) {
+    const auto first = seen.begin() + static_cast<std::ptrdiff_t>(start[i]);
+    const auto last = seen.begin() + static_cast<std::ptrdiff_t>(start[i + 1]);
+    const auto it = std::lower_bound(first, last, k.col, [](const Seen& c, std::uint32_t x) { return c.x < x; });
+    if (it != last && it->x == k.col && it->content)
+      if (const engine_formula::Value* v = it->content->if_value()) return sortfilter::value_key(k, *v);
+    return sortfilter::value_key(k, value(coord(lines[i], k.col)));
+  };
   sortfilter::KeyMatrix matrix(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     matrix[i].reserve(spec.keys.size());
     for (const SortKey& k : spec.keys) {
       const CellCoord at = coord(lines[i], k.col);
       if (k.sort_on.is_values()) {
-        matrix[i].push_back(sortfilter::value_key(k, value(at)));
+        matrix[i].push_back(key_value(i, k));
       } else {
         matrix[i].push_back(look_key(k, cell_look(at, sortfilter::cf_at(cf, at.row, at.col))));
       }
@@ -141,59 +217,57 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
     return Recalc{};
   }
 
-  // The stored cells of the moved lines, copied before any write. Only
-  // stored cells are read: a position empty in both source and destination
-  // needs no write.
-  std::vector<std::vector<HeldCell>> held(lines.size());
+  // The moved lines' cells, copied before any write.
   std::vector<bool> moving(lines.size(), false);
   for (std::size_t k = 0; k < order.size(); ++k)
     if (order[k] != k) moving[k] = true;
-  {
-    const RangeRef walk_range = by_cols ? RangeRef(sheet, cross_lo, lines.front(), cross_hi, lines.back())
-                                        : RangeRef(sheet, lines.front(), cross_lo, lines.back(), cross_hi);
-    CellWalk walk = cells_in(walk_range);
-    // The walk goes row by row: in a row sort a cursor follows the lines.
-    std::size_t cursor = 0;
-    while (const auto item = walk.next()) {
-      const std::uint32_t line = by_cols ? item->coord.col : item->coord.row;
-      std::size_t i = 0;
-      if (by_cols) {
-        const auto it = std::lower_bound(lines.begin(), lines.end(), line);
-        if (it == lines.end() || *it != line) continue;
-        i = static_cast<std::size_t>(it - lines.begin());
-      } else {
-        while (cursor < lines.size() && lines[cursor] < line) ++cursor;
-        if (cursor == lines.size() || lines[cursor] != line) continue;
-        i = cursor;
-      }
-      if (!moving[i]) continue;
-      held[i].push_back(HeldCell{by_cols ? item->coord.row : item->coord.col, item->content->clone(), item->style});
-    }
+  std::vector<HeldCell> held(seen.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!moving[i]) continue;
+    for (std::size_t j = start[i]; j < start[i + 1]; ++j)
+      held[j] = HeldCell{seen[j].x, seen[j].content ? seen[j].content->clone() : CellContent::empty(), seen[j].style};
   }
 
+  // The destination cells a few lines ahead are looked up early: the
+  // writes otherwise wait on memory for each one.
+  const engine_formula::Sheet* es = engine.sheet(sheet);
+  constexpr std::size_t kAheadLines = 4;
+  const auto prefetch_line = [&](std::size_t k) {
+    if (!es || k >= order.size() || !moving[k]) return;
+    for (std::size_t j = start[k]; j < start[k + 1]; ++j) {
+      const CellCoord at = coord(lines[k], held[j].x);
+      es->prefetch_entry(at.row, at.col);
+    }
+  };
+  for (std::size_t k = 0; k < kAheadLines; ++k) prefetch_line(k);
   begin_batch();
   for (std::size_t k = 0; k < order.size(); ++k) {
+    prefetch_line(k + kAheadLines);
     if (!moving[k]) continue;
     const std::uint32_t dest = lines[k];
     const std::uint32_t src = lines[order[k]];
     const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(src);
-    std::vector<HeldCell>& from = held[order[k]];
-    const std::vector<HeldCell>& old = held[k];
+    HeldCell* from = held.data() + start[order[k]];
+    const std::size_t from_n = start[order[k] + 1] - start[order[k]];
+    const HeldCell* old = held.data() + start[k];
+    const std::size_t old_n = start[k + 1] - start[k];
     // Both lists ascend across the line: a merge writes the source's cells
-    // and empties the destination's others.
+    // and empties the destination's others. A style already in place (most
+    // often none on either side) is not written again.
     std::size_t a = 0, b = 0;
-    while (a < from.size() || b < old.size()) {
-      if (b == old.size() || (a < from.size() && from[a].x <= old[b].x)) {
-        if (b < old.size() && old[b].x == from[a].x) ++b;
+    while (a < from_n || b < old_n) {
+      if (b == old_n || (a < from_n && from[a].x <= old[b].x)) {
+        StyleId was = 0;
+        if (b < old_n && old[b].x == from[a].x) was = old[b++].style;
         const CellCoord at = coord(dest, from[a].x);
         (void)engine.set_content(
             at, moved_content(std::move(from[a].content), by_cols ? 0 : delta, by_cols ? delta : 0));
-        sd.set_cell_style(at.row, at.col, from[a].style);
+        if (from[a].style != was) sd.set_cell_style(at.row, at.col, from[a].style);
         ++a;
       } else {
         const CellCoord at = coord(dest, old[b].x);
         (void)engine.set_content(at, CellContent::empty());
-        sd.set_cell_style(at.row, at.col, 0);
+        if (old[b].style != 0) sd.set_cell_style(at.row, at.col, 0);
         ++b;
       }
     }

@@ -344,24 +344,28 @@ void save_rules(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
   out.conditional_formats = d.cf_rules;
   out.validations = d.validations;
 }
-// Each rule and validation is checked as it is loaded (its ranges and
-// formula texts put in order); one refusal fails the whole load.
+// Each sheet's lists are restored as whole lists (rules checked, ids and
+// priorities numbered, overlapping validations cut); one refusal fails the
+// whole load.
 std::expected<void, Error> load_rules(Workbook& wb, const WorkbookSnapshot& snap,
                                       std::span<const SheetId> ids) {
-  std::expected<void, Error> refused;
-  auto loaded = each_sheet(wb, snap, ids, [&](SheetData& d, const SheetSnapshot& s) {
-    if (!refused) return;
-    std::vector<CfRule> rules = s.conditional_formats;
-    for (CfRule& r : rules)
-      if (refused = r.check(); !refused) return;
-    std::vector<DataValidation> validations = s.validations;
-    for (DataValidation& v : validations)
-      if (refused = v.check(); !refused) return;
-    d.cf_rules = std::move(rules);
-    d.validations = std::move(validations);
-  });
-  if (!loaded) return loaded;
-  return refused;
+  for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
+    const SheetSnapshot& s = snap.sheets[i];
+    if (auto ok = wb.set_cf_rules(ids[i], s.conditional_formats); !ok) return ok;
+    if (auto ok = wb.set_validations(ids[i], s.validations); !ok) return ok;
+  }
+  return {};
+}
+
+// Rules and validations move with row, column and cell edits; their texts
+// on every sheet follow references into the edited sheet.
+void shift_rules(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
+  wb.shift_rules(sheet, shift);
+}
+
+// Cells of rules and validations follow their sorted lines.
+void permute_rules(Workbook& wb, SheetId sheet, const LineMoves& moves, ObjectEditReport&) {
+  wb.permute_rule_lines(sheet, moves.columns, moves.lo, moves.hi, moves.moves);
 }
 
 // Every rule and validation formula of every sheet follows a sheet rename;
@@ -474,8 +478,8 @@ constexpr SheetObjectKind kKinds[] = {
      no_permute, no_finish, no_save_sheet, no_save_workbook, no_load, LoadStage::BeforeCells},
     {"filter and sort state", guard_filter, no_prepare, shift_filter_state, no_rename, no_copy, no_break,
      no_permute, no_finish, no_save_sheet, no_save_workbook, no_load, LoadStage::BeforeCells},
-    {"rules", no_guard, no_prepare, no_shift, rename_rules, no_copy, no_break,
-     no_permute, no_finish, save_rules, no_save_workbook, load_rules, LoadStage::BeforeCells},
+    {"rules", no_guard, no_prepare, shift_rules, rename_rules, no_copy, no_break,
+     permute_rules, no_finish, save_rules, no_save_workbook, load_rules, LoadStage::BeforeCells},
     {"charts", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_charts, no_save_workbook, load_charts, LoadStage::BeforeCells},
     {"sparklines", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,

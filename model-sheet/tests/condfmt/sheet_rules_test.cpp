@@ -40,7 +40,7 @@ TEST(SheetRules, LoadChecksAndStoresNormalised) {
   EXPECT_EQ(std::get<cf_kind::Expression>(d.cf_rules[0].kind).formula, "Data!A1>1");
   ASSERT_EQ(d.validations.size(), 1u);
   const std::string text = snapshot::write(wb->to_snapshot());
-  EXPECT_NE(text.find(R"("conditionalFormats":[{"id":0,"ranges":[{"r0":1,"c0":0,"r1":9,"c1":0}])"),
+  EXPECT_NE(text.find(R"("conditionalFormats":[{"id":1,"ranges":[{"r0":1,"c0":0,"r1":9,"c1":0}],"priority":1)"),
             std::string::npos)
       << text;
 }

@@ -173,6 +173,21 @@ std::vector<std::uint32_t> naive_order(const KeyMatrix& m, std::span<const SortK
   return out;
 }
 
+// Keys are compared as codes; -0 must stay equal to 0 and texts that fold
+// alike must keep their order unless case decides.
+TEST(OrderOf, CodedKeysKeepEqualValuesInOrder) {
+  KeyMatrix m;
+  for (double d : {0.0, -0.0, 0.0, -1.0}) m.push_back({SortValue(SortValue::Number{d})});
+  std::vector<SortKey> keys(1);
+  EXPECT_EQ(order_of(m, keys, false), (std::vector<std::uint32_t>{3, 0, 1, 2}));
+  KeyMatrix t;
+  for (const char* s : {"b", "B", "a", "A", "\u00e9", "\u00c9"}) t.push_back({SortValue(SortValue::Text{s})});
+  EXPECT_EQ(order_of(t, keys, false), (std::vector<std::uint32_t>{2, 3, 0, 1, 4, 5}));
+  EXPECT_EQ(order_of(t, keys, true), (std::vector<std::uint32_t>{2, 3, 0, 1, 4, 5}));
+  keys[0].ascending = false;
+  EXPECT_EQ(order_of(t, keys, true), (std::vector<std::uint32_t>{5, 4, 1, 0, 3, 2}));
+}
+
 TEST(OrderOf, MatchesANaiveStableSortOnRandomMatrices) {
   std::mt19937 rng(66);
   const char* texts[] = {"a", "A", "b", "B", "ab", "É", "é", ""};

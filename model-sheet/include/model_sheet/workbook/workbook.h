@@ -469,6 +469,64 @@ class Workbook {
   sortfilter::CfMap cf_map(SheetId sheet, std::span<const CellRect> cells) const;
   sortfilter::CfMap cf_map(const RangeRef& range) const;
 
+  // ---- conditional formats and validations (condfmt/rule_lists.cpp) ------------------
+  // Readers never fail: an unknown sheet has no rules. Every edit checks its
+  // rule first (its error passes through), then the sheet (UnknownSheet),
+  // and leaves both lists as they were on failure. After every edit the
+  // formats' priorities are 1..n and their ids unique and non-zero; a cell
+  // lies in at most one validation.
+  std::span<const CfRule> cf_rules(SheetId sheet) const noexcept { return sheet_data(sheet).cf_rules; }
+  std::span<const DataValidation> validations(SheetId sheet) const noexcept {
+    return sheet_data(sheet).validations;
+  }
+  // (index, validation) for each validation with a cell in the range.
+  std::vector<std::pair<std::size_t, DataValidation>> validations_in(const RangeRef& range) const;
+  // Inserted at its priority (0 and 1: first); id 0 gets a fresh one; a used
+  // id is InvalidRule ("duplicate rule id"). The rule's id.
+  [[nodiscard]] std::expected<std::uint32_t, Error> add_cf_rule(SheetId sheet, CfRule rule);
+  // Replaces the rule with the same id (UnknownRule, looked up first); the
+  // replaced rule. Priority 0 keeps the place.
+  [[nodiscard]] std::expected<CfRule, Error> update_cf_rule(SheetId sheet, CfRule rule);
+  // The removed rule with its former priority.
+  [[nodiscard]] std::expected<CfRule, Error> remove_cf_rule(SheetId sheet, std::uint32_t id);
+  // The rule's former 1-based position.
+  [[nodiscard]] std::expected<std::uint32_t, Error> move_cf_rule(SheetId sheet, std::uint32_t id,
+                                                                 std::uint32_t priority);
+  // Cuts the range out of every format; whether one met it.
+  [[nodiscard]] std::expected<bool, Error> clear_cf(const RangeRef& range);
+  // The whole list, stably sorted by priority, ids 0 numbered after the
+  // largest given id; duplicate ids are refused.
+  [[nodiscard]] std::expected<void, Error> set_cf_rules(SheetId sheet, std::vector<CfRule> rules);
+  // Cut out of the other validations, then appended.
+  [[nodiscard]] std::expected<void, Error> set_validation(SheetId sheet, DataValidation validation);
+  // The whole list, each one set in turn (a later one wins shared cells).
+  [[nodiscard]] std::expected<void, Error> set_validations(SheetId sheet,
+                                                           std::vector<DataValidation> validations);
+  // Cuts the range out of every validation; whether the list changed.
+  [[nodiscard]] std::expected<bool, Error> remove_validation(const RangeRef& range);
+
+  // ---- rules that follow cells (condfmt/rule_follow.cpp) --------------------------
+  // A paste of the source repeated down and across at (row, col) of `sheet`
+  // (0 repetitions count as 1): the destination area loses its rules, each
+  // source rule's tiles merge into one rule placed above the destination's
+  // own. Ranges leaving the grid are dropped. UnknownSheet (destination,
+  // then source).
+  [[nodiscard]] std::expected<void, Error> copy_rules(const RangeRef& source, SheetId sheet,
+                                                      std::uint32_t row, std::uint32_t col,
+                                                      std::uint32_t down, std::uint32_t across,
+                                                      bool formats, bool validations);
+  // A paste after a cut: both kinds move; InvalidRange when the block would
+  // leave the grid, then UnknownSheet (destination, then source).
+  [[nodiscard]] std::expected<void, Error> move_rules(const RangeRef& source, SheetId sheet,
+                                                      std::uint32_t row, std::uint32_t col);
+  // After a sort of rows (columns when `columns`) across first..last: the
+  // rules' cells follow their lines. Never fails.
+  void permute_rule_lines(SheetId sheet, bool columns, std::uint32_t first, std::uint32_t last,
+                          std::span<const std::pair<std::uint32_t, std::uint32_t>> moves);
+  // After a row, column or cell edit of `sheet`: ranges on it move, texts on
+  // every sheet follow. Never fails.
+  void shift_rules(SheetId sheet, const engine_formula::CellShift& shift);
+
   // ---- page breaks --------------------------------------------------------------------
   std::span<const std::uint32_t> page_breaks(SheetId sheet, BreakAxis axis) const noexcept;
   // Drops indices outside the axis (0 included), sorts, removes repeats.
