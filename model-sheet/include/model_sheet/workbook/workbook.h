@@ -96,6 +96,13 @@ namespace sortfilter {
 struct SortSpec;
 }  // namespace sortfilter
 
+namespace textio {
+class Records;
+struct TextImportOptions;
+struct CsvOptions;
+struct ImportReport;
+}  // namespace textio
+
 // The cells of a range that hold content or an own style, row by row, left
 // to right, found from the stored cells only. Lazy: each next() does the work
 // up to the next cell.
@@ -468,6 +475,20 @@ class Workbook {
   // sheet, evaluated once; empty on a sheet without rules.
   sortfilter::CfMap cf_map(SheetId sheet, std::span<const CellRect> cells) const;
   sortfilter::CfMap cf_map(const RangeRef& range) const;
+
+  // ---- text files (model_sheet/textio/textio.h) ----------------------------------
+  // Writes the planned fields of `records` from (row, col) of `sheet`: blank
+  // fields clear, others are typed in, dates become serials with the
+  // "m/d/yyyy" style (interned once, also when no date comes). Records
+  // below the last row and fields past the last column are left out and
+  // counted, longer fields cut at a cell's 32,767 characters. The first
+  // failing write ends it (cells before it stay). Call within a batch.
+  [[nodiscard]] std::expected<textio::ImportReport, Error> import_records(
+      SheetId sheet, std::uint32_t row, std::uint32_t col, const textio::Records& records,
+      const textio::TextImportOptions& options, std::vector<CellCoord>* cells = nullptr);
+  // The sheet from A1 to its last used cell as CSV: display texts, CR LF
+  // after every row. RangeTooLarge when the text would pass 1 GiB.
+  [[nodiscard]] std::expected<std::string, Error> to_csv(SheetId sheet, const textio::CsvOptions& options) const;
 
   // ---- page breaks --------------------------------------------------------------------
   std::span<const std::uint32_t> page_breaks(SheetId sheet, BreakAxis axis) const noexcept;
