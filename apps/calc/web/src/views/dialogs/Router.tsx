@@ -3,6 +3,7 @@ import type { DialogRecord } from '../../store/store';
 import { useCalcStore, useStoreSlice } from '../useStore';
 import { SizeDialog } from './SizeDialogs';
 import { InsertFunctionDialog } from './InsertFunction';
+import { SaveCsvDialog, TextImportDialog } from './TextImport';
 import { CellsDialog, DeleteSheetDialog, MoveCopyDialog, RenameSheetDialog, TabColorDialog, UnhideDialog } from './SheetDialogs';
 
 type DialogView = FunctionComponent<{ d: DialogRecord; close: () => void }>;
@@ -18,6 +19,8 @@ export const DIALOGS: Record<string, DialogView> = {
   rowHeight: SizeDialog,
   colWidth: SizeDialog,
   insertFunction: InsertFunctionDialog,
+  textImport: TextImportDialog,
+  saveCsv: SaveCsvDialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {
