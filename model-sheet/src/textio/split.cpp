@@ -331,15 +331,13 @@ Records split_records(std::string_view text, const TextImportOptions& options) {
   RecordSplitter splitter(text, options);
   std::vector<std::string_view> fields;
   std::size_t text_at = 0;
-  const char* const base = text.data();
   while (splitter.next(fields)) {
     ++out.count_;
     for (std::size_t k = 0; k < fields.size(); ++k) {
       const std::string_view f = fields[k];
-      const bool in_text = f.empty() || (f.data() >= base && f.data() + f.size() <= base + text.size());
       const bool last = k + 1 == fields.size();
-      if (in_text) {
-        const std::size_t start = f.empty() ? text_at : static_cast<std::size_t>(f.data() - base);
+      if (f.empty() || !splitter.copied(k)) {
+        const std::size_t start = f.empty() ? text_at : static_cast<std::size_t>(f.data() - text.data());
         out.push_varint(start - text_at);
         out.push_varint((std::uint64_t{f.size()} << 2) | (last ? 1 : 0));
         text_at = start + f.size();

@@ -62,6 +62,8 @@ class RecordSplitter {
   bool next(std::vector<std::string_view>& fields);
   // How far into the text the records handed out so far reach.
   std::size_t position() const noexcept { return pos_; }
+  // Whether field k of the last record is a copy, not a view of the text.
+  bool copied(std::size_t k) const noexcept { return k < in_scratch_.size() && in_scratch_[k]; }
 
  private:
   bool next_delimited(std::vector<std::string_view>& fields);
