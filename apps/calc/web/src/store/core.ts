@@ -470,6 +470,7 @@ export class StoreCore {
   };
 
   openText = async (text: string, name: string, options: unknown): Promise<boolean> => {
+    this.cancelEditNow();
     const ok = await this.guard(async () => {
       const r = await this.api.openText(text, name, options);
       await this.installOpened(r.info, r.envelope, name, (r.warnings ?? []) as LoadWarning[]);

@@ -94,6 +94,28 @@ export function rulerChars(lines: string[]): number {
   return Math.max(20, longest + 4);
 }
 
+/** Choosing "Delimited" again: only the semicolon ticked. */
+export function delimitedReset(): Delimited {
+  return delimitedFor(';');
+}
+
+/**
+ * The breaks proposed when "Fixed width" is chosen: every position p from 1
+ * to the longest line's length - 1 where each line has a space at p - 1 or
+ * has ended before it, and some line has a non-space character at p.
+ */
+export function proposedBreaks(lines: string[]): number[] {
+  const chars = lines.map((l) => [...l]);
+  const longest = chars.reduce((m, l) => Math.max(m, l.length), 0);
+  const out: number[] = [];
+  for (let p = 1; p < longest; p++) {
+    const clear = chars.every((l) => l.length <= p - 1 || l[p - 1] === ' ');
+    const starts = chars.some((l) => p < l.length && l[p] !== ' ');
+    if (clear && starts) out.push(p);
+  }
+  return out;
+}
+
 /** The first lines of a text, as the ruler shows them. */
 export function firstLines(text: string, n: number): string[] {
   const out: string[] = [];

@@ -29,6 +29,21 @@ test('a CSV file through the Text Import Wizard and back out through Save As CSV
     assert.equal(await page.$eval('[data-testid=wizard-origin]', (e) => e.value), 'windows1252');
     await until(async () => (await page.textContent('[data-testid=wizard-preview]'))?.includes('Wein €'), 'the preview');
 
+    // Fixed width: a ruler over the lines, a click adds a break; back to
+    // Delimited leaves only the semicolon ticked.
+    await page.click('[data-testid=wizard-fixed]');
+    await page.click('[data-testid=wizard-next]');
+    await page.waitForSelector('[data-testid=wizard-ruler]');
+    const breaks = await page.$$('[data-testid=wizard-break]');
+    const box = await page.$eval('[data-testid=wizard-ruler]', (e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    });
+    await page.mouse.click(box.x + 8 * 6 + 2, box.y + 4);
+    await until(async () => (await page.$$('[data-testid=wizard-break]')).length === breaks.length + 1, 'a break added');
+    await until(async () => (await page.$$('[data-testid=wizard-preview] tr:first-child td')).length === breaks.length + 2, 'the preview cut there');
+    await page.click('text=< Back');
+    await page.click('[data-testid=wizard-delimited]');
     await page.click('[data-testid=wizard-next]');
     assert.equal(await page.isChecked('[data-testid=wizard-semicolon]'), true);
     assert.equal(await page.isChecked('[data-testid=wizard-comma]'), false);

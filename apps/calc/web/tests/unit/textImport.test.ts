@@ -4,6 +4,8 @@ import {
   addBreak,
   columnCount,
   delimitedFor,
+  delimitedReset,
+  proposedBreaks,
   firstLines,
   formatOf,
   initialOptions,
@@ -55,6 +57,14 @@ describe('text import wizard options', () => {
     expect(rulerChars(['x'.repeat(30), 'äö'])).toBe(34);
     expect(firstLines('a\r\nb\rc\nd', 3)).toEqual(['a', 'b', 'c']);
     expect(firstLines('a\n', 8)).toEqual(['a']);
+  });
+
+  it('proposes breaks where every line has a space before a column and resets to the semicolon', () => {
+    expect(proposedBreaks(['ab  cd  e', 'xy  zz'])).toEqual([4, 8]);
+    expect(proposedBreaks(['abc', 'a'])).toEqual([]);
+    expect(proposedBreaks([' a'])).toEqual([1]);
+    expect(proposedBreaks([])).toEqual([]);
+    expect(delimitedReset()).toEqual({ kind: 'delimited', tab: false, semicolon: true, comma: false, space: false, consecutive: false });
   });
 
   it('gives each column its format, General past the list', () => {

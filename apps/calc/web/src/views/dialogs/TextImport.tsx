@@ -10,6 +10,8 @@ import {
   PREVIEW_ROWS,
   RULER_CHAR_PX,
   addBreak,
+  delimitedReset,
+  proposedBreaks,
   columnCount,
   firstLines,
   formatOf,
@@ -135,9 +137,9 @@ export function TextImportDialog({ d, close }: P) {
   const delim = split.kind === 'delimited' ? split : null;
   const setDelim = (next: Delimited) => setOptions({ ...options, split: next });
   const cols = columnCount(rows);
-  const finish = async () => {
-    const ok = await store.openText(decoded.text, name, options);
-    if (ok) close();
+  const finish = () => {
+    close();
+    void store.openText(decoded.text, name, options);
   };
   const fmt = formatOf(options, column);
   const checkbox = (key: 'tab' | 'semicolon' | 'comma' | 'space') => (
@@ -164,7 +166,7 @@ export function TextImportDialog({ d, close }: P) {
           <button type="button" disabled={step === 3} data-testid="wizard-next" onClick={() => setStep(step + 1)}>
             {t('calc.wizard.next')}
           </button>
-          <button type="button" class="mv-primary" data-testid="wizard-finish" onClick={() => void finish()}>
+          <button type="button" class="mv-primary" data-testid="wizard-finish" onClick={finish}>
             {t('calc.wizard.finish')}
           </button>
         </>
@@ -180,7 +182,7 @@ export function TextImportDialog({ d, close }: P) {
                 name="mv-split"
                 data-testid="wizard-delimited"
                 checked={split.kind === 'delimited'}
-                onChange={() => setOptions({ ...initialOptions(decoded), formats: options.formats })}
+                onChange={() => setOptions({ ...options, split: delimitedReset() })}
               />
               {t('calc.wizard.delimited')}
             </label>
@@ -190,7 +192,7 @@ export function TextImportDialog({ d, close }: P) {
                 name="mv-split"
                 data-testid="wizard-fixed"
                 checked={split.kind === 'fixedWidth'}
-                onChange={() => setOptions({ ...options, split: { kind: 'fixedWidth', breaks: [] } })}
+                onChange={() => setOptions({ ...options, split: { kind: 'fixedWidth', breaks: proposedBreaks(firstLines(decoded.text, PREVIEW_ROWS)) } })}
               />
               {t('calc.wizard.fixedWidth')}
             </label>
