@@ -27,7 +27,10 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 
 // UTF-8 with one U+FFFD per maximal subpart of an ill-formed sequence: the
 // longest prefix of a sequence that could still have become well-formed.
-void decode_utf8(std::string_view s, std::string& out) {
+// True when nothing was replaced: the detection's test and the copy are one
+// pass over the bytes.
+bool decode_utf8(std::string_view s, std::string& out) {
+  bool well_formed = true;
   out.reserve(out.size() + s.size());
   const std::size_t n = s.size();
   std::size_t i = 0;
@@ -60,6 +63,7 @@ void decode_utf8(std::string_view s, std::string& out) {
     }
     if (len == 0) {
       append(out, kFffd);
+      well_formed = false;
       ++i;
       continue;
     }
@@ -73,18 +77,25 @@ void decode_utf8(std::string_view s, std::string& out) {
       out.append(s.data() + i, len);
     } else {
       append(out, kFffd);
+      well_formed = false;
     }
     i += k;
   }
+  return well_formed;
 }
 
 void decode_1252(std::string_view s, std::string& out) {
   out.reserve(out.size() + s.size() + s.size() / 2);
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out.push_back(ch);
-    } else if (b < 0xA0) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t run = i;
+    while (run < s.size() && static_cast<unsigned char>(s[run]) < 0x80) ++run;
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      if (i >= s.size()) break;
+    }
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0xA0) {
       append(out, kCp1252High[b - 0x80]);
     } else {
       append(out, b);
@@ -140,7 +151,7 @@ void decode_as(std::string_view bytes, TextEncoding encoding, std::string& out) 
   switch (encoding) {
     case TextEncoding::Utf8:
       if (starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-      decode_utf8(bytes, out);
+      (void)decode_utf8(bytes, out);
       return;
     case TextEncoding::Windows1252:
       decode_1252(bytes, out);
@@ -169,11 +180,11 @@ Decoded decode_text(std::string_view bytes, std::optional<TextEncoding> encoding
       encoding = TextEncoding::Utf16Be;
     else if (auto utf16 = unmarked_utf16(bytes))
       encoding = *utf16;
-    else if (codec::utf8::is_valid(bytes)) {
-      out.text.assign(bytes);
+    else if (decode_utf8(bytes, out.text)) {
       out.encoding = TextEncoding::Utf8;
       return out;
     } else {
+      out.text.clear();
       encoding = TextEncoding::Windows1252;
     }
   }

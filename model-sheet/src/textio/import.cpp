@@ -27,6 +27,8 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
   date_style.number_format = "m/d/yyyy";
   const StyleId date_id = intern_style(date_style);
 
+  // Room for the cells once, not grown as they come.
+  engine.reserve_load(sheet, std::min<std::size_t>(records.fields(), std::size_t{1} << 28), 0);
   textio::Records::Reader reader = records.reader();
   std::vector<std::string_view> fields;
   std::vector<textio::PlanEntry> plan;

@@ -4,6 +4,7 @@
 #include "model_sheet/textio/textio.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codec/utf8.h"
 #include "engine_formula/value/text.h"
@@ -109,6 +110,10 @@ RecordSplitter::RecordSplitter(std::string_view text, const TextImportOptions& o
   if (d.other) add(*d.other);
   qualifier_ = options.qualifier;
   ascii_only_ = wide_separators_.empty() && (!qualifier_ || *qualifier_ < 0x80);
+  for (int b = 0; b < 128; ++b) stop_byte_[b] = separator_byte_[b];
+  stop_byte_[static_cast<unsigned char>('\n')] = stop_byte_[static_cast<unsigned char>('\r')] = true;
+  if (!wide_separators_.empty())
+    for (int b = 0xC0; b < 0x100; ++b) stop_byte_[b] = true;  // a lead byte may start a separator
 }
 
 bool RecordSplitter::is_separator_at(std::size_t i, std::size_t& len) const noexcept {
@@ -177,7 +182,13 @@ bool RecordSplitter::next_delimited(std::vector<std::string_view>& fields) {
       for (;;) {
         std::size_t q = i;
         std::size_t ql = 0;
-        while (q < n && !is_qualifier_at(q, ql)) ++q;
+        if (*qualifier_ < 0x80) {
+          const void* hit = std::memchr(s.data() + q, static_cast<int>(*qualifier_), n - q);
+          q = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data()) : n;
+          ql = 1;
+        } else {
+          while (q < n && !is_qualifier_at(q, ql)) ++q;
+        }
         if (q >= n) {  // unterminated: the rest of the text
           if (copied) scratch_.append(s.substr(i, n - i));
           i = n;
@@ -226,7 +237,11 @@ bool RecordSplitter::next_delimited(std::vector<std::string_view>& fields) {
     {
       // Unquoted run to a separator, a line break or the end.
       const std::size_t run = i;
-      while (i < n && !is_break(s[i]) && !is_separator_at(i, slen)) ++i;
+      for (;;) {
+        while (i < n && !stop_byte_[static_cast<unsigned char>(s[i])]) ++i;
+        if (i >= n || is_break(s[i]) || is_separator_at(i, slen)) break;
+        ++i;  // a wide lead byte that starts no separator
+      }
       if (copied) {
         scratch_.append(s.substr(run, i - run));
         spans_.emplace_back(scratch_start, scratch_.size() - scratch_start);
@@ -333,6 +348,7 @@ Records split_records(std::string_view text, const TextImportOptions& options) {
   std::size_t text_at = 0;
   while (splitter.next(fields)) {
     ++out.count_;
+    out.fields_ += fields.size();
     for (std::size_t k = 0; k < fields.size(); ++k) {
       const std::string_view f = fields[k];
       const bool last = k + 1 == fields.size();

@@ -37,8 +37,8 @@ struct Case {
   TextImportOptions ours;
   std::string theirs;   // the CSV filter's options
   bool export_ = true;  // compare exports (no dates: their export shows a two-digit year)
-  std::string reexport;  // when given: their export in these options, imported again here
-  TextImportOptions reimport;
+  std::string reexport = {};  // when given: their export in these options, imported again here
+  TextImportOptions reimport = {};
 };
 
 TextImportOptions with(Delimited d, std::vector<ColumnFormat> formats = {}, char32_t decimal = U'.',
@@ -223,7 +223,9 @@ TEST(TextioPeer, LibreOfficeReadsAndWritesTheSameCells) {
       tail = theirs.substr(e + 1);
     }
     EXPECT_EQ(cells_text(ours[i].wb, ours[i].sheet, ours[i].rows, ours[i].cols), cells) << c.desc;
-    if (c.export_) EXPECT_TRUE(tail.starts_with("export: same")) << c.desc << "\n" << tail;
+    if (c.export_) {
+      EXPECT_TRUE(tail.starts_with("export: same")) << c.desc << "\n" << tail;
+    }
     if (!c.reexport.empty()) {
       ++k;  // the case loaded again, only for its export in the case's encoding
       Ours again;

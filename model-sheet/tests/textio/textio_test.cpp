@@ -265,7 +265,9 @@ TEST(NumberWith, Table) {
   for (const auto& [text, dec, thou, want] : cases) {
     const auto got = number_with(text, dec, thou);
     ASSERT_EQ(got.has_value(), want.has_value()) << text;
-    if (want) EXPECT_DOUBLE_EQ(*got, *want) << text;
+    if (want) {
+      EXPECT_DOUBLE_EQ(*got, *want) << text;
+    }
   }
 }
 

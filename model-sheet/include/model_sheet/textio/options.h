@@ -45,7 +45,7 @@ constexpr auto json_description(codec::json::type_t<DateOrder>) {
 // Fields end at any separator switched on; with none on nothing separates.
 struct Delimited {
   bool tab = false, semicolon = false, comma = false, space = false;
-  std::optional<char32_t> other;
+  std::optional<char32_t> other = std::nullopt;
   bool consecutive = false;
   friend bool operator==(const Delimited&, const Delimited&) = default;
   static constexpr auto json = [] {

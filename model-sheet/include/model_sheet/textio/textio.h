@@ -78,6 +78,7 @@ class RecordSplitter {
   bool consecutive_ = false;
   bool ascii_only_ = true;  // every separator and the qualifier are ASCII
   bool separator_byte_[128] = {};
+  bool stop_byte_[256] = {};  // bytes an unquoted run stops at: separators, CR, LF, wide leads
   std::vector<char32_t> wide_separators_;
   std::optional<char32_t> qualifier_;
   std::string scratch_;
@@ -94,6 +95,8 @@ class Records {
   Records() = default;
   std::size_t size() const noexcept { return count_; }
   bool empty() const noexcept { return count_ == 0; }
+  // The number of fields of all records.
+  std::size_t fields() const noexcept { return fields_; }
   // Bytes held besides the text.
   std::size_t memory_bytes() const noexcept;
   // The records as owned lists (tests, small texts).
@@ -126,6 +129,7 @@ class Records {
   std::size_t bytes_ = 0;
   std::string owned_;
   std::size_t count_ = 0;
+  std::size_t fields_ = 0;
 };
 
 // The records of a text under the options' split and qualifier.
