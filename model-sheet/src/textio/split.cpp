@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/utf8.h"
 #include "engine_formula/value/text.h"
 
@@ -114,6 +118,37 @@ RecordSplitter::RecordSplitter(std::string_view text, const TextImportOptions& o
   stop_byte_[static_cast<unsigned char>('\n')] = stop_byte_[static_cast<unsigned char>('\r')] = true;
   if (!wide_separators_.empty())
     for (int b = 0xC0; b < 0x100; ++b) stop_byte_[b] = true;  // a lead byte may start a separator
+  int count = 0;
+  for (int b = 0; b < 256; ++b)
+    if (stop_byte_[b]) {
+      if (b >= 0x80 || count == 6) {
+        count = -1;
+        break;
+      }
+      stops_[count++] = static_cast<char>(b);
+    }
+  stop_count_ = count;
+}
+
+// The first stop byte at or after i, or the end.
+std::size_t RecordSplitter::run_end(std::size_t i) const noexcept {
+  const std::string_view s = text_;
+  const std::size_t n = s.size();
+#if defined(__SSE2__)
+  if (stop_count_ > 0) {
+    __m128i want[6];
+    for (int k = 0; k < stop_count_; ++k) want[k] = _mm_set1_epi8(stops_[k]);
+    while (i + 16 <= n) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      __m128i hit = _mm_cmpeq_epi8(chunk, want[0]);
+      for (int k = 1; k < stop_count_; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(chunk, want[k]));
+      if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+      i += 16;
+    }
+  }
+#endif
+  while (i < n && !stop_byte_[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
 }
 
 bool RecordSplitter::is_separator_at(std::size_t i, std::size_t& len) const noexcept {
@@ -238,7 +273,7 @@ bool RecordSplitter::next_delimited(std::vector<std::string_view>& fields) {
       // Unquoted run to a separator, a line break or the end.
       const std::size_t run = i;
       for (;;) {
-        while (i < n && !stop_byte_[static_cast<unsigned char>(s[i])]) ++i;
+        i = run_end(i);
         if (i >= n || is_break(s[i]) || is_separator_at(i, slen)) break;
         ++i;  // a wide lead byte that starts no separator
       }
@@ -280,8 +315,12 @@ bool RecordSplitter::next_delimited(std::vector<std::string_view>& fields) {
 // ---- the record store ------------------------------------------------------------------
 
 void Records::push(std::uint8_t b) {
-  if (bytes_ % kChunk == 0) chunks_.push_back(std::make_unique<std::uint8_t[]>(kChunk));
-  chunks_.back()[bytes_ % kChunk] = b;
+  if (cur_ == end_) {
+    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunk));
+    cur_ = chunks_.back().get();
+    end_ = cur_ + kChunk;
+  }
+  *cur_++ = b;
   ++bytes_;
 }
 

@@ -192,6 +192,94 @@ TEST(SplitRecords, StoreMatchesSplitter) {
   }
 }
 
+// The splitting rules read literally, one character at a time, for ASCII
+// separators and qualifier.
+Lists literal_split(std::string_view t, const std::string& seps, bool consecutive, std::optional<char> q) {
+  Lists out;
+  std::vector<std::string> rec;
+  std::string field;
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  bool read_since_break = false, after_sep = false;
+  auto is_sep = [&](char c) { return seps.find(c) != std::string::npos; };
+  bool at_field_start = true;
+  while (i < n) {
+    read_since_break = true;
+    char c = t[i];
+    if (at_field_start && q && c == *q) {
+      at_field_start = false;
+      after_sep = false;
+      ++i;
+      bool ended = false;
+      while (i < n) {
+        if (t[i] == *q) {
+          if (i + 1 < n && t[i + 1] == *q) {
+            field += *q;
+            i += 2;
+            continue;
+          }
+          ++i;
+          ended = true;
+          break;
+        }
+        field += t[i++];
+      }
+      if (!ended) break;
+      continue;
+    }
+    at_field_start = false;
+    if (is_sep(c)) {
+      if (consecutive && after_sep && !rec.empty()) {
+        ++i;
+        at_field_start = true;
+        continue;
+      }
+      rec.push_back(field);
+      field.clear();
+      after_sep = true;
+      at_field_start = true;
+      ++i;
+      continue;
+    }
+    after_sep = false;
+    if (c == '\n' || c == '\r') {
+      rec.push_back(field);
+      field.clear();
+      out.push_back(rec);
+      rec.clear();
+      i += (c == '\r' && i + 1 < n && t[i + 1] == '\n') ? 2 : 1;
+      read_since_break = false;
+      at_field_start = true;
+      continue;
+    }
+    field += c;
+    ++i;
+  }
+  if (read_since_break) {
+    rec.push_back(field);
+    out.push_back(rec);
+  }
+  return out;
+}
+
+// The splitter's fast scans against the literal rules, on random texts long
+// enough to cross its 16-byte steps.
+TEST(SplitRecords, MatchesTheLiteralRules) {
+  std::mt19937 rng(5);
+  const char alphabet[] = {'a', 'b', ',', ';', '"', '\'', '\n', '\r', ' ', 'x'};
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(rng() % 80, 'a');
+    for (char& c : text) c = rng() % 3 ? 'a' + static_cast<char>(rng() % 3) : alphabet[rng() % sizeof alphabet];
+    const bool consecutive = rng() % 2;
+    const std::optional<char> q = rng() % 3 == 0 ? std::optional<char>() : std::optional<char>(rng() % 2 ? '"' : '\'');
+    const std::string seps = rng() % 2 ? "," : ",; ";
+    TextImportOptions o;
+    o.split = Delimited{.semicolon = seps.size() > 1, .comma = true, .space = seps.size() > 1, .consecutive = consecutive};
+    o.qualifier = q ? std::optional<char32_t>(static_cast<char32_t>(*q)) : std::nullopt;
+    ASSERT_EQ(split_records(text, o).lists(), literal_split(text, seps, consecutive, q)) << text;
+  }
+}
+
 // Hostile texts stay within three times their size, and an unterminated
 // qualifier is cut to a cell's text by the import and to the preview's.
 TEST(SplitRecords, HostileTextsStayBounded) {

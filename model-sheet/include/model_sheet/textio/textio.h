@@ -79,6 +79,11 @@ class RecordSplitter {
   bool ascii_only_ = true;  // every separator and the qualifier are ASCII
   bool separator_byte_[128] = {};
   bool stop_byte_[256] = {};  // bytes an unquoted run stops at: separators, CR, LF, wide leads
+  // The same as a short list when it is one (at most 6 ASCII bytes), for a
+  // scan of 16 bytes at a time.
+  char stops_[6] = {};
+  int stop_count_ = 0;
+  std::size_t run_end(std::size_t i) const noexcept;
   std::vector<char32_t> wide_separators_;
   std::optional<char32_t> qualifier_;
   std::string scratch_;
@@ -126,6 +131,8 @@ class Records {
 
   std::string_view text_;
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::uint8_t* cur_ = nullptr;  // the next free byte of the last chunk
+  std::uint8_t* end_ = nullptr;
   std::size_t bytes_ = 0;
   std::string owned_;
   std::size_t count_ = 0;
