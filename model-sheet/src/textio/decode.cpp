@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/utf8.h"
 
 namespace model_sheet::textio {
@@ -23,6 +27,65 @@ constexpr char16_t kCp1252High[32] = {
 
 bool starts_with(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+// The length of the well-formed sequence at s[i], 0 when it is not one.
+std::size_t sequence_at(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() - i < len) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return len;
+}
+
+// Whether the bytes are well-formed UTF-8; ASCII is stepped over 16 bytes
+// at a time, so a well-formed text is checked and then copied whole.
+bool well_formed(std::string_view s) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      const int mask = _mm_movemask_epi8(chunk);
+      if (mask == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      break;
+    }
+#endif
+    while (i < n && static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+#if defined(__SSE2__)
+      if ((i & 15) == 0) break;
+#endif
+    }
+    if (i >= n) break;
+    if (static_cast<unsigned char>(s[i]) < 0x80) continue;
+    const std::size_t len = sequence_at(s, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
 }
 
 // UTF-8 with one U+FFFD per maximal subpart of an ill-formed sequence: the
@@ -151,7 +214,10 @@ void decode_as(std::string_view bytes, TextEncoding encoding, std::string& out) 
   switch (encoding) {
     case TextEncoding::Utf8:
       if (starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-      (void)decode_utf8(bytes, out);
+      if (well_formed(bytes))
+        out.append(bytes);
+      else
+        (void)decode_utf8(bytes, out);
       return;
     case TextEncoding::Windows1252:
       decode_1252(bytes, out);
@@ -180,11 +246,11 @@ Decoded decode_text(std::string_view bytes, std::optional<TextEncoding> encoding
       encoding = TextEncoding::Utf16Be;
     else if (auto utf16 = unmarked_utf16(bytes))
       encoding = *utf16;
-    else if (decode_utf8(bytes, out.text)) {
+    else if (well_formed(bytes)) {
+      out.text.assign(bytes);
       out.encoding = TextEncoding::Utf8;
       return out;
     } else {
-      out.text.clear();
       encoding = TextEncoding::Windows1252;
     }
   }

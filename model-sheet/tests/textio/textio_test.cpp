@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/json.h"
+#include "codec/utf8.h"
 #include "model_sheet/textio/textio.h"
 
 namespace model_sheet::textio {
@@ -95,9 +96,13 @@ TEST(DecodeText, EveryByteSequenceDecodes) {
                    std::optional(TextEncoding::Windows1252), std::optional(TextEncoding::Utf16Le),
                    std::optional(TextEncoding::Utf16Be)}) {
       const Decoded d = decode_text(bytes, e);
-      std::string again;
-      ASSERT_TRUE(decode_text(d.text, TextEncoding::Utf8).text == d.text);
+      ASSERT_TRUE(codec::utf8::is_valid(d.text));
     }
+    // Well-formed input comes through unchanged, ill-formed input does not;
+    // long ASCII runs cross the 16-byte steps.
+    std::string mixed = std::string(rng() % 40, 'a') + bytes + std::string(rng() % 20, 'b');
+    if (mixed.starts_with("\xEF\xBB\xBF")) continue;
+    EXPECT_EQ(decode_text(mixed, TextEncoding::Utf8).text == mixed, codec::utf8::is_valid(mixed));
   }
 }
 
