@@ -1,6 +1,8 @@
 // Records written into a sheet, and a sheet written out as CSV text.
 #include "model_sheet/textio/textio.h"
 
+#include <charconv>
+
 #include "codec/utf8.h"
 #include "model_sheet/workbook/workbook.h"
 
@@ -13,6 +15,26 @@ namespace {
 // The most bytes a CSV export may take; the grid's separators alone can
 // pass any memory (one cell in A1 and one in XFD1048576).
 constexpr std::uint64_t kMaxCsvBytes = std::uint64_t{1} << 30;
+// The number of a plain number text ("-12", "1234.5"; no sign but a leading
+// minus, no exponent, no separators), which typed input would read to the
+// same number with no format: such cells skip the typed-input rules.
+std::optional<double> plain_number(std::string_view t) {
+  std::size_t i = t.starts_with('-') ? 1 : 0;
+  const std::size_t digits = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i == digits || i - digits > 15) return std::nullopt;
+  if (i < t.size()) {
+    if (t[i] != '.') return std::nullopt;
+    const std::size_t frac = ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == frac || i != t.size() || i - digits > 16) return std::nullopt;
+  }
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
 // Records that fall below the sheet's last row and fields past its last
@@ -56,7 +78,12 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
       if (std::holds_alternative<textio::imported::Blank>(e.value)) {
         if (auto done = clear(at); !done) return std::unexpected(std::move(done.error()));
       } else if (auto* input = std::get_if<textio::imported::Input>(&e.value)) {
-        if (auto done = set_input(at, input->text); !done) return std::unexpected(std::move(done.error()));
+        if (const auto n = plain_number(input->text)) {
+          if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(*n))); !done)
+            return std::unexpected(std::move(done.error()));
+        } else if (auto done = set_input(at, input->text); !done) {
+          return std::unexpected(std::move(done.error()));
+        }
       } else {
         const double serial = std::get<textio::imported::Serial>(e.value).serial;
         if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(serial))); !done)

@@ -83,6 +83,26 @@ TEST(ImportRecords, WhatTheSheetCannotHoldIsLeftOut) {
   EXPECT_EQ(wb.display_text({s, 0, 0}).size(), textio::kMaxFieldChars);
 }
 
+// Plain number texts skip the typed-input rules; the cells must be what
+// typing the same texts gives, with the same style.
+TEST(ImportRecords, PlainNumbersAreWhatTypingThemGives) {
+  const char* texts[] = {"0", "-0", "7", "007", "-12", "1234.5", "0.45", "-4.5", "123456789012345",
+                         "1234567890123456", "0.1000000000000001", "99999999999999.9", "5.", ".5", "1e3", "-"};
+  Workbook typed, imported;
+  const SheetId s = first(typed);
+  std::string text;
+  for (const char* t : texts) text += std::string(t) + "\n";
+  const textio::Records records = textio::split_records(text, comma_options());
+  // The plan of the General column gives these same texts for the numbers.
+  ASSERT_TRUE(imported.import_records(s, 0, 0, records, comma_options()));
+  for (std::uint32_t r = 0; r < std::size(texts); ++r) {
+    const std::string input = textio::general_input(texts[r], U'.', U',');
+    ASSERT_TRUE(typed.set_input({s, r, 0}, input));
+    EXPECT_EQ(imported.value({s, r, 0}), typed.value({s, r, 0})) << texts[r];
+    EXPECT_EQ(imported.style({s, r, 0}), typed.style({s, r, 0})) << texts[r];
+  }
+}
+
 TEST(ToCsv, Shapes) {
   Workbook wb;
   const SheetId s = first(wb);
