@@ -52,7 +52,7 @@ const std::string& csv() {
       s += std::to_string(b % 1000);
       s += ".5,Straße ";
       s += std::to_string(c % 300);
-      s += ",end\r\n";
+      s += ",end-of-record\r\n";
     }
     if (const char* path = std::getenv("MOLVANE_TEXTIO_CSV")) std::ofstream(path, std::ios::binary) << s;
     return s;

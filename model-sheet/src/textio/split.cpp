@@ -52,31 +52,43 @@ std::vector<std::string_view> lines(std::string_view text, std::size_t max) {
   return out;
 }
 
-std::vector<std::string_view> split_fixed(std::string_view line, std::span<const std::uint32_t> breaks) {
+namespace {
+
+// The break positions without 0, ascending, each once.
+std::vector<std::uint32_t> normalized(std::span<const std::uint32_t> breaks) {
   std::vector<std::uint32_t> at;
   at.reserve(breaks.size());
   for (const std::uint32_t b : breaks)
     if (b != 0) at.push_back(b);
   std::ranges::sort(at);
   at.erase(std::unique(at.begin(), at.end()), at.end());
-  // The byte offset of each position, found in one walk over the line.
-  std::vector<std::size_t> offsets;
-  offsets.reserve(at.size() + 2);
-  offsets.push_back(0);
-  std::size_t byte = 0;
+  return at;
+}
+
+// The fields of a line at normalized positions, at most `max_fields` of them.
+void fixed_fields(std::string_view line, std::span<const std::uint32_t> at, std::size_t max_fields,
+                  std::vector<std::string_view>& out) {
+  std::size_t start = 0, byte = 0;
   std::uint64_t chars = 0;
   for (const std::uint32_t p : at) {
+    if (out.size() + 1 >= max_fields) break;
     while (chars < p && byte < line.size()) {
       codec::utf8::next(line, byte);
       ++chars;
     }
-    offsets.push_back(byte);
+    out.push_back(engine_formula::value::trim_unicode(line.substr(start, byte - start)));
+    start = byte;
   }
-  offsets.push_back(line.size());
+  out.push_back(engine_formula::value::trim_unicode(line.substr(start)));
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_fixed(std::string_view line, std::span<const std::uint32_t> breaks) {
+  const std::vector<std::uint32_t> at = normalized(breaks);
   std::vector<std::string_view> out;
   out.reserve(at.size() + 1);
-  for (std::size_t i = 0; i + 1 < offsets.size(); ++i)
-    out.push_back(engine_formula::value::trim_unicode(line.substr(offsets[i], offsets[i + 1] - offsets[i])));
+  fixed_fields(line, at, static_cast<std::size_t>(-1), out);
   return out;
 }
 
@@ -95,7 +107,7 @@ std::string_view cut_field(std::string_view field, std::size_t max_chars) noexce
 RecordSplitter::RecordSplitter(std::string_view text, const TextImportOptions& options) : text_(text) {
   if (const auto* fixed = std::get_if<FixedWidth>(&options.split)) {
     fixed_ = true;
-    breaks_ = fixed->breaks;
+    breaks_ = normalized(fixed->breaks);
     text_ = without_last_break(text);
     return;
   }
@@ -187,7 +199,11 @@ bool RecordSplitter::next_fixed(std::vector<std::string_view>& fields) {
   if (pos_ > text_.size() || text_.empty()) return false;
   std::size_t end = pos_;
   while (end < text_.size() && !is_break(text_[end])) ++end;
-  fields = split_fixed(text_.substr(pos_, end - pos_), breaks_);
+  // A line gets at most one field more than it has bytes: positions past
+  // its end only add empty fields, and thousands of breaks over a million
+  // short lines must not make billions of them.
+  const std::string_view line = text_.substr(pos_, end - pos_);
+  fixed_fields(line, breaks_, line.size() + 1, fields);
   pos_ = end < text_.size() ? end + break_len(text_, end) : text_.size() + 1;
   return true;
 }

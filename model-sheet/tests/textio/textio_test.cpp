@@ -299,6 +299,20 @@ TEST(SplitRecords, HostileTextsStayBounded) {
     const Records r = split_records(t, comma());
     EXPECT_LE(r.memory_bytes(), 3 * t.size() + (1 << 17)) << t.substr(0, 8);
   }
+  // Many breaks over many short lines: a line gets at most a field more
+  // than its characters (the rest would be empty), so time and memory follow
+  // the text.
+  std::vector<std::uint32_t> many(200'000);
+  for (std::uint32_t i = 0; i < many.size(); ++i) many[i] = i + 1;
+  std::string short_lines;
+  for (int i = 0; i < 100'000; ++i) short_lines += "ab\n";
+  const Records fixed_records = split_records(short_lines, fixed(many));
+  EXPECT_EQ(fixed_records.size(), 100'000u);
+  EXPECT_EQ(fixed_records.fields(), 300'000u);
+  EXPECT_LE(fixed_records.memory_bytes(), 3 * short_lines.size() + (1 << 17));
+  EXPECT_EQ(split_records("abc\n\nd", fixed({1, 2, 3, 9})).lists(), (Lists{{"a", "b", "c", ""}, {""}, {"d", ""}}));
+  EXPECT_EQ(split_fixed("", std::vector<std::uint32_t>{4, 2}).size(), 3u);  // one line alone keeps every field
+
   const auto preview = split_preview("\"" + std::string(100'000, 'x'), comma(), 8);
   ASSERT_EQ(preview.size(), 1u);
   EXPECT_EQ(preview[0][0].size(), kMaxPreviewFieldChars);
