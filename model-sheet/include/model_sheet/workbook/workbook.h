@@ -96,6 +96,13 @@ namespace sortfilter {
 struct SortSpec;
 }  // namespace sortfilter
 
+namespace textio {
+class Records;
+struct TextImportOptions;
+struct CsvOptions;
+struct ImportReport;
+}  // namespace textio
+
 // The cells of a range that hold content or an own style, row by row, left
 // to right, found from the stored cells only. Lazy: each next() does the work
 // up to the next cell.
@@ -526,6 +533,20 @@ class Workbook {
   // After a row, column or cell edit of `sheet`: ranges on it move, texts on
   // every sheet follow. Never fails.
   void shift_rules(SheetId sheet, const engine_formula::CellShift& shift);
+
+  // ---- text files (model_sheet/textio/textio.h) ----------------------------------
+  // Writes the planned fields of `records` from (row, col) of `sheet`: blank
+  // fields clear, others are typed in, dates become serials with the
+  // "m/d/yyyy" style (interned once, also when no date comes). Records
+  // below the last row and fields past the last column are left out and
+  // counted, longer fields cut at a cell's 32,767 characters. The first
+  // failing write ends it (cells before it stay). Call within a batch.
+  [[nodiscard]] std::expected<textio::ImportReport, Error> import_records(
+      SheetId sheet, std::uint32_t row, std::uint32_t col, const textio::Records& records,
+      const textio::TextImportOptions& options, std::vector<CellCoord>* cells = nullptr);
+  // The sheet from A1 to its last used cell as CSV: display texts, CR LF
+  // after every row. RangeTooLarge when the text would pass 1 GiB.
+  [[nodiscard]] std::expected<std::string, Error> to_csv(SheetId sheet, const textio::CsvOptions& options) const;
 
   // ---- page breaks --------------------------------------------------------------------
   std::span<const std::uint32_t> page_breaks(SheetId sheet, BreakAxis axis) const noexcept;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "calc_core/dispatch/dispatch.h"
+#include "calc_core/document/text_files.h"
 #include "codec/base64.h"
 #include "document/handlers/paste_family.h"
 #include "document/inverse.h"
@@ -95,6 +96,26 @@ std::expected<CalcDocument, DispatchError> document_from_snapshot(std::string te
   return CalcDocument::from_workbook(std::move(*workbook));
 }
 
+// What a text import left out or cut, as load warnings of the "opened"
+// reply: a file larger than a sheet opens with what fits.
+std::vector<ReaderWarning> import_warnings(const model_sheet::textio::ImportReport& report) {
+  std::vector<ReaderWarning> out;
+  auto add = [&](std::string code, std::uint64_t count, std::string_view limit, std::string text) {
+    out.push_back(ReaderWarning{std::move(code), {{"count", std::to_string(count)}, {"limit", std::string(limit)}},
+                                std::move(text), 1});
+  };
+  if (report.rows_left_out)
+    add("text.rowsLeftOut", report.rows_left_out, "1048576",
+        fmt::format("{} rows past row 1,048,576 were not imported", report.rows_left_out));
+  if (report.cols_left_out)
+    add("text.columnsLeftOut", report.cols_left_out, "16384",
+        fmt::format("{} columns past column 16,384 were not imported", report.cols_left_out));
+  if (report.fields_cut)
+    add("text.fieldsCut", report.fields_cut, "32767",
+        fmt::format("{} fields longer than 32,767 characters were cut", report.fields_cut));
+  return out;
+}
+
 // "#RRGGBB" of a 24-bit colour.
 std::string colour_text(std::uint32_t rgb) { return fmt::format("#{:06X}", rgb & 0xFFFFFFu); }
 
@@ -181,6 +202,33 @@ struct Handler {
     if (!bytes) return fail(bytes.error());
     reply::Saved out{codec::base64::encode(std::string_view(*bytes)), document.suggested_name()};
     return out;
+  }
+
+  Outcome operator()(request::DecodeText&& r) {
+    auto bytes = codec::base64::decode(r.bytes_base64);
+    std::string().swap(r.bytes_base64);
+    if (!bytes) return std::unexpected(base64_error(bytes.error().message()));
+    return reply::Decoded{datatools::decode_text(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), r.encoding)};
+  }
+  // Only the records kept are split, so the wizard's every change costs the
+  // same whatever the size of the text.
+  Outcome operator()(request::SplitPreview&& r) {
+    return reply::Preview{model_sheet::textio::split_preview(r.text, r.options, r.max)};
+  }
+  Outcome operator()(request::OpenText&& r) {
+    auto opened = CalcDocument::open_text(r.text, r.name, r.options);
+    std::string().swap(r.text);
+    if (!opened) return fail(opened.error());
+    std::vector<ReaderWarning> warnings = import_warnings(opened->report);
+    host.replace(std::move(opened->document));
+    return reply::Opened{info_with_revision(host), std::move(warnings), std::make_unique<Envelope>(host.current())};
+  }
+  Outcome operator()(request::SaveCsv&& r) {
+    auto csv = doc().save_csv(r.sheet, r.options);
+    if (!csv) return fail(csv.error());
+    const std::string stem = doc().name ? name_stem(*doc().name) : std::string(untitled_name());
+    return reply::Saved{codec::base64::encode(std::string_view(*csv)), stem + ".csv"};
   }
 
   // ---- cell and range queries ---------------------------------------------------------

@@ -49,10 +49,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"recommendPivots", not_yet("recommendPivots")},
       {"tableFilterValues", R"({"err":{"code":"unknown_table","message":"unknown table 5"}})"},
       {"goalSeek", not_yet("goalSeek")},
-      {"decodeText", not_yet("decodeText")},
-      {"splitPreview", not_yet("splitPreview")},
-      {"openText", not_yet("openText")},
-      {"saveCsv", not_yet("saveCsv")},
       {"sheetPictures", R"({"ok":{"type":"pictures","pictures":[]}})"},
       {"goToSpecial", not_yet("goToSpecial")},
   };
@@ -91,8 +87,7 @@ TEST(DispatchPending, StandInsCheckTheSheetFirst) {
       {R"({"type":"allComments","sheet":0})", R"({"ok":{"type":"comments","sheets":[{"sheet":0,"threads":[]}]}})"},
       {R"({"type":"allComments","sheet":null})", R"({"ok":{"type":"comments","sheets":[]}})"},
       // Kinds not built yet still read their members.
-      {R"({"type":"openText","text":"a","options":{}})",
-       R"({"err":{"code":"bad_request","message":"missing field `name`"}})"},
+      {R"({"type":"goalSeek","sheet":0})", R"({"err":{"code":"bad_request","message":"missing field `setRow`"}})"},
   };
   for (auto [request, reply] : cases) {
     CalcHost host = fresh_host();

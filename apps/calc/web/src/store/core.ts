@@ -461,10 +461,19 @@ export class StoreCore {
     return ok === true;
   };
 
+  /** "From Text/CSV": whatever the file's name, it goes through the import wizard. */
+  openTextFile = async (): Promise<void> => {
+    this.cancelEditNow();
+    if (!this.files) return;
+    const file = await this.guard(() => this.files!.openFile());
+    if (file) this.set({ dialog: { kind: 'textImport', name: file.name, bytesBase64: file.bytesBase64 } });
+  };
+
   openText = async (text: string, name: string, options: unknown): Promise<boolean> => {
+    this.cancelEditNow();
     const ok = await this.guard(async () => {
       const r = await this.api.openText(text, name, options);
-      await this.installOpened(r.info, r.envelope, name, []);
+      await this.installOpened(r.info, r.envelope, name, (r.warnings ?? []) as LoadWarning[]);
       return true;
     });
     return ok === true;

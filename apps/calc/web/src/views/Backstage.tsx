@@ -52,6 +52,9 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         <button type="button" data-bs="saveAs" onClick={run(() => props.raise('Mod+Shift+S'))}>
           {t('backstage.saveAs')}
         </button>
+        <button type="button" data-bs="saveCsv" onClick={run(() => store.openDialog({ kind: 'saveCsv' }))}>
+          {t('backstage.saveCsv')}
+        </button>
         <button type="button" data-bs="print" disabled>
           {t('backstage.print')}
         </button>

@@ -120,6 +120,8 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
         return store.autofitCols(cols);
       },
     },
+    { id: 'fromText', label: 'cmd.fromText', run: () => store.openTextFile() },
+    { id: 'saveCsv', label: 'cmd.saveCsv', run: () => store.openDialog({ kind: 'saveCsv' }) },
     { id: 'insertFunction', label: 'cmd.insertFunction', shortcut: 'Shift+F3', run: () => store.openDialog({ kind: 'insertFunction' }) },
     { id: 'autoSum', label: 'cmd.autoSum', shortcut: 'Alt+=', run: () => store.editing.autoSum('SUM') },
     { id: 'editCell', label: 'cmd.editCell', shortcut: 'F2', run: () => store.editing.beginEdit(null, 'cell') },

@@ -58,7 +58,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 30> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 26> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
@@ -83,10 +83,6 @@ inline constexpr std::array<PendingKind, 30> kPendingKinds = {{
     {RequestKind::RecommendPivots, Standing::NotImplemented},
     {RequestKind::TableFilterValues, Standing::NoTable},
     {RequestKind::GoalSeek, Standing::NotImplemented},
-    {RequestKind::DecodeText, Standing::NotImplemented},
-    {RequestKind::SplitPreview, Standing::NotImplemented},
-    {RequestKind::OpenText, Standing::NotImplemented},
-    {RequestKind::SaveCsv, Standing::NotImplemented},
     {RequestKind::SheetPictures, Standing::NoObjects},
     {RequestKind::GoToSpecial, Standing::NotImplemented},
 }};

@@ -27,6 +27,7 @@
 #include "codec/json/record.h"
 #include "codec/json/value.h"
 #include "engine_formula/value/coord.h"
+#include "model_sheet/textio/options.h"
 
 namespace calc_core::dispatch {
 
@@ -181,32 +182,34 @@ struct RestoreRecovery {
       members("RestoreRecovery", required("json", &RestoreRecovery::json_text).with<TakenText>(),
               optional("name", &RestoreRecovery::name));
 };
-// `encoding`: a text encoding name.
+// The base64 stays text until the handler decodes it (its fault is the
+// handler's "invalid base64"); absent or null `encoding` asks for detection.
 struct DecodeText {
   std::string bytes_base64;
-  std::optional<Json> encoding;
-  static constexpr auto json = members("DecodeText", required("bytesBase64", &DecodeText::bytes_base64),
-                                       optional("encoding", &DecodeText::encoding));
+  std::optional<model_sheet::textio::TextEncoding> encoding;
+  static constexpr auto json =
+      members("DecodeText", required("bytesBase64", &DecodeText::bytes_base64).with<TakenText>(),
+              optional("encoding", &DecodeText::encoding));
 };
-// `options`: the text import options.
 struct SplitPreview {
   std::string text;
-  Json options;
+  model_sheet::textio::TextImportOptions options;
   std::uint32_t max = 0;
-  static constexpr auto json = members("SplitPreview", required("text", &SplitPreview::text),
-                                       required("options", &SplitPreview::options), required("max", &SplitPreview::max));
+  static constexpr auto json =
+      members("SplitPreview", required("text", &SplitPreview::text).with<TakenText>(),
+              required("options", &SplitPreview::options), required("max", &SplitPreview::max));
 };
 struct OpenText {
   std::string text;
   std::string name;
-  Json options;
-  static constexpr auto json = members("OpenText", required("text", &OpenText::text), required("name", &OpenText::name),
-                                       required("options", &OpenText::options));
+  model_sheet::textio::TextImportOptions options;
+  static constexpr auto json =
+      members("OpenText", required("text", &OpenText::text).with<TakenText>(), required("name", &OpenText::name),
+              required("options", &OpenText::options));
 };
-// `options`: the delimited-text export options.
 struct SaveCsv {
   SheetId sheet;
-  Json options;
+  model_sheet::textio::CsvOptions options;
   static constexpr auto json =
       members("SaveCsv", required("sheet", &SaveCsv::sheet), required("options", &SaveCsv::options));
 };

@@ -16,6 +16,7 @@
 #include "calc_core/document/document.h"
 #include "calc_core/document/feature_views.h"
 #include "calc_core/document/sheet_id_json.h"
+#include "calc_core/document/text_files.h"
 #include "codec/json/record.h"
 #include "codec/json/tagged.h"
 #include "model_sheet/sortfilter/auto_filter.h"
@@ -148,13 +149,24 @@ struct FillPreview {
   static constexpr auto json = members("FillPreview", required("text", &FillPreview::text));
 };
 
+// "decodeText": the text with its encoding, separator and decimal mark.
+struct Decoded {
+  DecodedText decoded;
+  static constexpr auto json = members("Decoded", required("decoded", &Decoded::decoded));
+};
+// "splitPreview": the first records, each a list of field texts.
+struct Preview {
+  std::vector<std::vector<std::string>> rows;
+  static constexpr auto json = members("Preview", required("rows", &Preview::rows));
+};
+
 }  // namespace reply
 
 using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
                  reply::Comments, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
-                 reply::Opened, reply::Saved, reply::LineColors>;
+                 reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -169,7 +181,8 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::FillPreview>("fillPreview"),
       codec::json::alt<reply::SnapshotJson>("snapshotJson"), codec::json::alt<reply::RecoverySnapshot>("recoverySnapshot"),
       codec::json::alt<reply::Opened>("opened"), codec::json::alt<reply::Saved>("saved"),
-      codec::json::alt<reply::LineColors>("lineColors"));
+      codec::json::alt<reply::LineColors>("lineColors"), codec::json::alt<reply::Decoded>("decoded"),
+      codec::json::alt<reply::Preview>("preview"));
 };
 
 }  // namespace calc_core::dispatch

@@ -30,6 +30,11 @@
 #include "fmt_xlsx/warn.h"
 #include "model_sheet/workbook/workbook.h"
 
+namespace model_sheet::textio {
+struct TextImportOptions;
+struct CsvOptions;
+}  // namespace model_sheet::textio
+
 namespace calc_core {
 
 using engine_formula::RangeRef;
@@ -72,6 +77,7 @@ using FormulaValues = std::unordered_map<CellCoord, engine_formula::Value>;
 
 struct OpenedXlsx;
 struct CodedOpen;
+struct OpenedText;  // text_files.h
 
 class CalcDocument {
  public:
@@ -196,6 +202,17 @@ class CalcDocument {
   // ASCII case) as it is, else its stem before the last "." with ".xlsx",
   // "Untitled.xlsx" without a name or with an empty one.
   [[nodiscard]] std::string suggested_name() const;
+
+  // ---- text files (text_files.cpp) --------------------------------------------------
+  // A new document from decoded text: one sheet named after the file (its
+  // stem without [ ] * ? / \ :, at most 31 characters; a name the workbook
+  // refuses keeps the default), the records imported from A1 in one batch,
+  // `name` as the document's name. Fails with the first cell write's error.
+  [[nodiscard]] static std::expected<OpenedText, CalcError> open_text(
+      std::string_view text, std::string_view name, const model_sheet::textio::TextImportOptions& options);
+  // The sheet as CSV bytes; UnknownSheet when there is no such sheet.
+  [[nodiscard]] std::expected<std::string, CalcError> save_csv(SheetId sheet,
+                                                               const model_sheet::textio::CsvOptions& options) const;
 
   // ---- edits -------------------------------------------------------------------------
   // Carries out one command for the undo host: what undoes it and what

@@ -6,6 +6,7 @@ import { InsertFunctionDialog } from './InsertFunction';
 import { FormatCellsDialog, MergeConfirmDialog } from './FormatCells';
 import { PasteSpecialDialog } from './PasteSpecial';
 import { ProtectSheetDialog, ProtectWorkbookDialog, UnprotectDialog } from '../../protection/ProtectionDialogs';
+import { SaveCsvDialog, TextImportDialog } from './TextImport';
 import { CellsDialog, DeleteSheetDialog, MoveCopyDialog, RenameSheetDialog, TabColorDialog, UnhideDialog } from './SheetDialogs';
 import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from '../../sortfilter/dialogs';
 
@@ -33,6 +34,8 @@ export const DIALOGS: Record<string, DialogView> = {
   protectSheet: ProtectSheetDialog,
   protectWorkbook: ProtectWorkbookDialog,
   unprotect: UnprotectDialog,
+  textImport: TextImportDialog,
+  saveCsv: SaveCsvDialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {

@@ -1,0 +1,159 @@
+// Records written into a sheet, and a sheet written out as CSV text.
+#include "model_sheet/textio/textio.h"
+
+#include <charconv>
+
+#include "codec/utf8.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace model_sheet {
+
+using engine_formula::LAST_COL;
+using engine_formula::LAST_ROW;
+
+namespace {
+// The most bytes a CSV export may take; the grid's separators alone can
+// pass any memory (one cell in A1 and one in XFD1048576).
+constexpr std::uint64_t kMaxCsvBytes = std::uint64_t{1} << 30;
+// The number of a plain number text ("-12", "1234.5"; no sign but a leading
+// minus, no exponent, no separators), which typed input would read to the
+// same number with no format: such cells skip the typed-input rules.
+std::optional<double> plain_number(std::string_view t) {
+  std::size_t i = t.starts_with('-') ? 1 : 0;
+  const std::size_t digits = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i == digits || i - digits > 15) return std::nullopt;
+  if (i < t.size()) {
+    if (t[i] != '.') return std::nullopt;
+    const std::size_t frac = ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == frac || i != t.size() || i - digits > 16) return std::nullopt;
+  }
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+// Records that fall below the sheet's last row and fields past its last
+// column are left out and counted, so a file too large for a sheet still
+// opens with what fits; a field longer than a cell can hold is cut.
+std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId sheet, std::uint32_t row,
+                                                                   std::uint32_t col, const textio::Records& records,
+                                                                   const textio::TextImportOptions& options,
+                                                                   std::vector<CellCoord>* cells) {
+  textio::ImportReport report;
+  CellStyle date_style;
+  date_style.number_format = "m/d/yyyy";
+  const StyleId date_id = intern_style(date_style);
+
+  // Room for the cells once, not grown as they come.
+  engine.reserve_load(sheet, std::min<std::size_t>(records.fields(), std::size_t{1} << 28), 0);
+  textio::Records::Reader reader = records.reader();
+  std::vector<std::string_view> fields;
+  std::vector<textio::PlanEntry> plan;
+  std::uint64_t r = 0;
+  for (; reader.next(fields); ++r) {
+    if (std::uint64_t{row} + r > LAST_ROW) {
+      ++report.rows_left_out;
+      continue;
+    }
+    for (std::string_view& f : fields) {
+      const std::string_view cut = textio::cut_field(f, textio::kMaxFieldChars);
+      if (cut.size() != f.size()) ++report.fields_cut;
+      f = cut;
+    }
+    plan.clear();
+    textio::plan_record(fields, 0, options, plan);
+    std::uint64_t past = 0;
+    for (textio::PlanEntry& e : plan) {
+      const std::uint64_t c = std::uint64_t{col} + e.col;
+      if (c > LAST_COL) {
+        ++past;
+        continue;
+      }
+      const CellCoord at{sheet, static_cast<std::uint32_t>(row + r), static_cast<std::uint32_t>(c)};
+      if (std::holds_alternative<textio::imported::Blank>(e.value)) {
+        if (auto done = clear(at); !done) return std::unexpected(std::move(done.error()));
+      } else if (auto* input = std::get_if<textio::imported::Input>(&e.value)) {
+        if (const auto n = plain_number(input->text)) {
+          if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(*n))); !done)
+            return std::unexpected(std::move(done.error()));
+        } else if (auto done = set_input(at, input->text); !done) {
+          return std::unexpected(std::move(done.error()));
+        }
+      } else {
+        const double serial = std::get<textio::imported::Serial>(e.value).serial;
+        if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(serial))); !done)
+          return std::unexpected(std::move(done.error()));
+        if (auto styled = set_style(at, date_id); !styled) return std::unexpected(std::move(styled.error()));
+      }
+      ++report.written;
+      if (cells) cells->push_back(at);
+    }
+    report.cols_left_out = std::max(report.cols_left_out, past);
+  }
+  return report;
+}
+
+std::expected<std::string, Error> Workbook::to_csv(SheetId sheet, const textio::CsvOptions& options) const {
+  std::string out;
+  if (options.bom) out = "\xEF\xBB\xBF";
+  const std::optional<UsedRange> used = used_range(sheet);
+  if (!used) return out;
+  std::string separator;
+  codec::utf8::append(separator, options.separator);
+  const std::uint64_t rows = std::uint64_t{used->last_row} + 1, cols = std::uint64_t{used->last_col} + 1;
+  if (rows * ((cols - 1) * separator.size() + 2) > kMaxCsvBytes) return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
+  // Every position is visited: the text holds a separator for each anyway,
+  // and its size is bounded above.
+  for (std::uint32_t r = 0; r <= used->last_row; ++r) {
+    for (std::uint32_t c = 0; c <= used->last_col; ++c) {
+      if (c) out += separator;
+      const CellCoord at{sheet, r, c};
+      if (value(at).is_empty()) continue;
+      textio::csv_field(display_text(at), options, out);
+      if (out.size() > kMaxCsvBytes) return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+namespace textio {
+
+void csv_field(std::string_view text, const CsvOptions& options, std::string& out) {
+  bool quote = options.quote_all || text.find_first_of("\"\n\r") != std::string_view::npos ||
+               text.starts_with(' ') || text.ends_with(' ');
+  if (!quote) {
+    if (options.separator < 0x80) {
+      quote = text.find(static_cast<char>(options.separator)) != std::string_view::npos;
+    } else {
+      std::string sep;
+      codec::utf8::append(sep, options.separator);
+      quote = text.find(sep) != std::string_view::npos;
+    }
+  }
+  if (!quote) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string csv_field(std::string_view text, const CsvOptions& options) {
+  std::string out;
+  csv_field(text, options, out);
+  return out;
+}
+
+}  // namespace textio
+
+}  // namespace model_sheet

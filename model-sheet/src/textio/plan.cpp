@@ -1,0 +1,227 @@
+// Fields into planned cell values: the column formats, number recognition
+// under chosen separators, dates in a chosen order and their serials.
+#include "model_sheet/textio/textio.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "codec/utf8.h"
+#include "engine_formula/value/text.h"
+
+namespace model_sheet::textio {
+
+namespace {
+
+using engine_formula::value::trim_unicode;
+
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The number of a text before a percent sign divides it: the value, and
+// whether a percent sign was taken off.
+struct Recognised {
+  double value = 0;
+  bool percent = false;
+};
+
+std::optional<Recognised> recognise(std::string_view s, char32_t decimal, char32_t thousands) {
+  if (s.empty()) return std::nullopt;
+  bool negative = false;
+  if (s.size() > 1 && s.front() == '(' && s.back() == ')') {
+    negative = true;
+    s = s.substr(1, s.size() - 2);
+    if (s.empty()) return std::nullopt;
+  }
+  bool percent = false;
+  if (s.ends_with('%')) {
+    s.remove_suffix(1);
+    const std::string_view t = trim_unicode(s);
+    s = t.empty() ? std::string_view() : s.substr(0, static_cast<std::size_t>(t.data() - s.data()) + t.size());
+    if (s.empty()) return std::nullopt;
+    percent = true;
+  }
+  if (s.front() == '-') {
+    negative = true;
+    s.remove_prefix(1);
+  } else if (s.front() == '+') {
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  {
+    std::size_t j = 0;
+    const char32_t first = codec::utf8::next(s, j);
+    if (!is_digit(first) && first != decimal) return std::nullopt;
+  }
+  std::string built;
+  built.reserve(s.size());
+  bool group_open = false, seen_decimal = false, seen_exponent = false;
+  int group_digits = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t c = codec::utf8::next(s, i);
+    if (is_digit(c)) {
+      built.push_back(static_cast<char>(c));
+      if (group_open) ++group_digits;
+    } else if (c == decimal && !seen_decimal && !seen_exponent) {
+      if (group_open && group_digits != 3) return std::nullopt;
+      built.push_back('.');
+      group_open = false;
+      seen_decimal = true;
+    } else if (c == thousands && thousands != decimal && !seen_decimal && !seen_exponent) {
+      if (group_open && group_digits != 3) return std::nullopt;
+      group_open = true;
+      group_digits = 0;
+    } else if ((c == U'e' || c == U'E') && !seen_exponent && !built.empty()) {
+      built.push_back('e');
+      seen_exponent = true;
+    } else if ((c == U'+' || c == U'-') && !built.empty() && built.back() == 'e') {
+      built.push_back(static_cast<char>(c));
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (group_open && group_digits != 3) return std::nullopt;
+  // Locale-free, whole text consumed; out of range (1e400) is no number.
+  double v = 0;
+  const auto [end, ec] = std::from_chars(built.data(), built.data() + built.size(), v);
+  if (ec != std::errc() || end != built.data() + built.size() || !std::isfinite(v)) return std::nullopt;
+  return Recognised{negative ? -v : v, percent};
+}
+
+bool read_unsigned(std::string_view s, std::uint32_t& out) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty() || s.front() == '-' || s.front() == '+') return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool read_signed(std::string_view s, std::int32_t& out) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty() || s.front() == '+') return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// Days from 1 January 1970 to a Gregorian date.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+std::optional<double> number_with(std::string_view text, char32_t decimal, char32_t thousands) {
+  auto r = recognise(text, decimal, thousands);
+  if (!r) return std::nullopt;
+  return r->percent ? r->value / 100 : r->value;
+}
+
+std::string number_text(double n) {
+  if (n == 0) return "0";
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
+
+std::string general_input(std::string_view field, char32_t decimal, char32_t thousands) {
+  if (field.starts_with('=')) return "'" + std::string(field);
+  const std::string_view trimmed = trim_unicode(field);
+  auto r = recognise(trimmed, decimal, thousands);
+  if (!r) return std::string(field);
+  // The percentage is written from the number before the division, so that
+  // "7%" stays "7%" and does not come back as 7.000000000000001%.
+  if (trimmed.ends_with('%')) return number_text(r->value) + "%";
+  return number_text(r->percent ? r->value / 100 : r->value);
+}
+
+std::optional<double> date_serial(std::int32_t year, std::uint32_t month, std::uint32_t day) {
+  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const unsigned length = month == 2 && leap ? 29 : kDays[month - 1];
+  if (day > length) return std::nullopt;
+  const double serial = static_cast<double>(days_from_civil(year, month, day) + 25569);
+  if (serial < 61) return std::nullopt;
+  return serial;
+}
+
+std::optional<double> parse_date(std::string_view text, DateOrder order) {
+  text = trim_unicode(text);
+  std::string_view pieces[3];
+  std::size_t count = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '/' || text[i] == '-' || text[i] == '.' || text[i] == ' ') {
+      if (i > start) {
+        if (count == 3) return std::nullopt;
+        pieces[count++] = text.substr(start, i - start);
+      }
+      start = i + 1;
+    }
+  }
+  if (count != 3) return std::nullopt;
+  std::string_view m, d, y;
+  switch (order) {
+    case DateOrder::Mdy:
+      m = pieces[0], d = pieces[1], y = pieces[2];
+      break;
+    case DateOrder::Dmy:
+      d = pieces[0], m = pieces[1], y = pieces[2];
+      break;
+    case DateOrder::Ymd:
+      y = pieces[0], m = pieces[1], d = pieces[2];
+      break;
+  }
+  std::uint32_t month = 0, day = 0;
+  std::int32_t year = 0;
+  if (!read_unsigned(m, month) || !read_unsigned(d, day) || !read_signed(y, year)) return std::nullopt;
+  if (y.size() <= 2 && year >= 0) year += year <= 29 ? 2000 : 1900;
+  return date_serial(year, month, day);
+}
+
+void plan_record(std::span<const std::string_view> fields, std::uint32_t row, const TextImportOptions& options,
+                 std::vector<PlanEntry>& out) {
+  std::uint32_t col = 0;
+  static const ColumnFormat kGeneral{column_format::General{}};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const ColumnFormat& format = i < options.formats.size() ? options.formats[i] : kGeneral;
+    if (std::holds_alternative<column_format::Skip>(format)) continue;
+    const std::string_view field = fields[i];
+    PlanEntry entry{row, col, imported::Blank{}};
+    if (col != UINT32_MAX) ++col;
+    if (field.empty()) {
+      out.push_back(std::move(entry));
+      continue;
+    }
+    if (std::holds_alternative<column_format::Text>(format)) {
+      entry.value = imported::Input{"'" + std::string(field)};
+    } else if (const auto* date = std::get_if<column_format::Date>(&format)) {
+      if (auto serial = parse_date(field, date->order))
+        entry.value = imported::Serial{*serial};
+      else
+        entry.value = imported::Input{general_input(field, options.decimal, options.thousands)};
+    } else {
+      std::optional<double> n;
+      if (options.decimal != U'.') n = number_with(trim_unicode(field), options.decimal, options.thousands);
+      entry.value = imported::Input{n ? number_text(*n) : general_input(field, options.decimal, options.thousands)};
+    }
+    out.push_back(std::move(entry));
+  }
+}
+
+std::vector<PlanEntry> import_plan(const Records& records, const TextImportOptions& options) {
+  std::vector<PlanEntry> out;
+  Records::Reader reader = records.reader();
+  std::vector<std::string_view> fields;
+  std::uint32_t row = 0;
+  while (reader.next(fields)) {
+    plan_record(fields, row, options, out);
+    if (row != UINT32_MAX) ++row;
+  }
+  return out;
+}
+
+}  // namespace model_sheet::textio

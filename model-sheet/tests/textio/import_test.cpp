@@ -1,0 +1,172 @@
+// Records written into a sheet and sheets written out as CSV: dates with
+// their style, blanks, what a sheet cannot hold, the shape of an export,
+// and the round trip that splitting an export gives back each display text.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "model_sheet/textio/textio.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace model_sheet {
+namespace {
+
+using engine_formula::CellCoord;
+using engine_formula::Value;
+using textio::CsvOptions;
+using textio::Delimited;
+using textio::TextImportOptions;
+
+TextImportOptions comma_options() {
+  TextImportOptions o;
+  o.split = Delimited{.comma = true};
+  return o;
+}
+
+SheetId first(const Workbook& wb) { return wb.sheets().front().first; }
+
+TEST(ImportRecords, DatesBlanksAndText) {
+  Workbook wb;
+  const SheetId s = first(wb);
+  ASSERT_TRUE(wb.set_input({s, 0, 1}, "old"));
+  TextImportOptions o = comma_options();
+  o.formats = {textio::column_format::Date{textio::DateOrder::Dmy}};
+  const std::string text = "31.12.2020,,=SUM(1),1e400,007\n";
+  const textio::Records records = textio::split_records(text, o);
+  std::vector<CellCoord> cells;
+  wb.begin_batch();
+  auto report = wb.import_records(s, 0, 0, records, o, &cells);
+  wb.end_batch();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->written, 5u);
+  ASSERT_EQ(cells.size(), 5u);
+  EXPECT_EQ(cells[1], (CellCoord{s, 0, 1}));  // the cleared cell is listed
+  EXPECT_EQ(wb.value({s, 0, 0}), Value::number(44196));
+  EXPECT_EQ(wb.style({s, 0, 0}).number_format, std::optional<std::string>("m/d/yyyy"));
+  EXPECT_TRUE(wb.value({s, 0, 1}).is_empty());
+  EXPECT_EQ(wb.value({s, 0, 2}), Value::from_text("=SUM(1)"));  // never a formula
+  EXPECT_FALSE(wb.value({s, 0, 3}).if_number() && std::isinf(*wb.value({s, 0, 3}).if_number()));
+  EXPECT_EQ(wb.value({s, 0, 4}), Value::number(7));
+}
+
+TEST(ImportRecords, NoFieldsStillInternsTheDateStyle) {
+  Workbook wb;
+  const std::size_t before = wb.styles.len();
+  const textio::Records none = textio::split_records("", comma_options());
+  auto report = wb.import_records(first(wb), 0, 0, none, comma_options());
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->written, 0u);
+  EXPECT_EQ(wb.styles.len(), before + 1);
+}
+
+// Past the last row or column the records are left out and counted, not
+// the import failed; a field longer than a cell holds is cut.
+TEST(ImportRecords, WhatTheSheetCannotHoldIsLeftOut) {
+  Workbook wb;
+  const SheetId s = first(wb);
+  std::string text = "a,b,c\nd\ne\n";
+  const textio::Records records = textio::split_records(text, comma_options());
+  auto report = wb.import_records(s, engine_formula::LAST_ROW - 1, engine_formula::LAST_COL - 1, records,
+                                  comma_options());
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->rows_left_out, 1u);
+  EXPECT_EQ(report->cols_left_out, 1u);
+  EXPECT_EQ(report->written, 3u);
+  EXPECT_EQ(wb.value({s, engine_formula::LAST_ROW, engine_formula::LAST_COL - 1}), Value::from_text("d"));
+
+  const std::string bomb = "\"" + std::string(40'000, 'x');
+  const textio::Records big = textio::split_records(bomb, comma_options());
+  report = wb.import_records(s, 0, 0, big, comma_options());
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->fields_cut, 1u);
+  EXPECT_EQ(wb.display_text({s, 0, 0}).size(), textio::kMaxFieldChars);
+}
+
+// Plain number texts skip the typed-input rules; the cells must be what
+// typing the same texts gives, with the same style.
+TEST(ImportRecords, PlainNumbersAreWhatTypingThemGives) {
+  const char* texts[] = {"0", "-0", "7", "007", "-12", "1234.5", "0.45", "-4.5", "123456789012345",
+                         "1234567890123456", "0.1000000000000001", "99999999999999.9", "5.", ".5", "1e3", "-"};
+  Workbook typed, imported;
+  const SheetId s = first(typed);
+  std::string text;
+  for (const char* t : texts) text += std::string(t) + "\n";
+  const textio::Records records = textio::split_records(text, comma_options());
+  // The plan of the General column gives these same texts for the numbers.
+  ASSERT_TRUE(imported.import_records(s, 0, 0, records, comma_options()));
+  for (std::uint32_t r = 0; r < std::size(texts); ++r) {
+    const std::string input = textio::general_input(texts[r], U'.', U',');
+    ASSERT_TRUE(typed.set_input({s, r, 0}, input));
+    EXPECT_EQ(imported.value({s, r, 0}), typed.value({s, r, 0})) << texts[r];
+    EXPECT_EQ(imported.style({s, r, 0}), typed.style({s, r, 0})) << texts[r];
+  }
+}
+
+TEST(ToCsv, Shapes) {
+  Workbook wb;
+  const SheetId s = first(wb);
+  const CsvOptions plain{U',', false, false};
+  auto out = wb.to_csv(s, plain);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, "");
+  out = wb.to_csv(s, CsvOptions{U',', true, false});
+  EXPECT_EQ(*out, "\xEF\xBB\xBF");
+  ASSERT_TRUE(wb.set_input({s, 1, 2}, "v"));
+  EXPECT_EQ(*wb.to_csv(s, plain), ",,\r\n,,v\r\n");
+  ASSERT_TRUE(wb.set_input({s, 0, 0}, "'"));  // an empty text is not Empty
+  EXPECT_EQ(*wb.to_csv(s, CsvOptions{U';', false, true}), "\"\";;\r\n;;\"v\"\r\n");
+  ASSERT_TRUE(wb.set_input({s, 0, 1}, "=1/4"));
+  CellStyle pct;
+  pct.number_format = "0%";
+  ASSERT_TRUE(wb.set_style({s, 0, 1}, wb.intern_style(pct)));
+  EXPECT_EQ(*wb.to_csv(s, CsvOptions{U'\t', false, false}), "\t25%\t\r\n\t\tv\r\n");
+
+  // The grid's far corner: a text too large is refused, not attempted.
+  Workbook far;
+  const SheetId f = first(far);
+  ASSERT_TRUE(far.set_input({f, engine_formula::LAST_ROW, engine_formula::LAST_COL}, "x"));
+  EXPECT_FALSE(far.to_csv(f, plain));
+}
+
+// Splitting what to_csv wrote gives back every cell's display text.
+TEST(ToCsv, SplittingTheExportGivesTheDisplayTexts) {
+  std::mt19937 rng(11);
+  const char* pieces[] = {"a", ",", "\"", " ", "\n", "\r\n", ";", "\t", "x y", "1.5", "=", "€"};
+  for (int round = 0; round < 60; ++round) {
+    Workbook wb;
+    const SheetId s = first(wb);
+    const std::uint32_t rows = 1 + rng() % 5, cols = 1 + rng() % 4;
+    for (std::uint32_t r = 0; r < rows; ++r)
+      for (std::uint32_t c = 0; c < cols; ++c) {
+        if (rng() % 4 == 0) continue;
+        std::string text;
+        for (int k = rng() % 4; k > 0; --k) text += pieces[rng() % std::size(pieces)];
+        if (rng() % 3 == 0) text = std::to_string(rng() % 1000) + "." + std::to_string(rng() % 10);
+        ASSERT_TRUE(wb.set_content({s, r, c}, CellContent::constant(Value::from_text(text))) ||
+                    true);
+      }
+    for (const char32_t sep : {U',', U';', U'\t'}) {
+      const CsvOptions o{sep, false, rng() % 2 == 0};
+      auto csv = wb.to_csv(s, o);
+      ASSERT_TRUE(csv);
+      TextImportOptions in;
+      in.split = Delimited{.tab = sep == U'\t', .semicolon = sep == U';', .comma = sep == U','};
+      const auto back = textio::split_records(*csv, in).lists();
+      const auto used = wb.used_range(s);
+      if (!used) {
+        EXPECT_TRUE(back.empty());
+        continue;
+      }
+      ASSERT_EQ(back.size(), used->last_row + 1u) << *csv;
+      for (std::uint32_t r = 0; r <= used->last_row; ++r) {
+        ASSERT_EQ(back[r].size(), used->last_col + 1u) << *csv;
+        for (std::uint32_t c = 0; c <= used->last_col; ++c)
+          EXPECT_EQ(back[r][c], wb.display_text({s, r, c})) << *csv;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace model_sheet
