@@ -1,8 +1,10 @@
 // The page's one ReportService: keeps the draft between openings, the
 // diagnostics the dialog shows, the hourly gap, and sends the report with one
-// POST to the configured address. The address comes from the program's
-// compiled-in configuration; when it has none the service is unavailable and
-// nothing is ever sent.
+// POST to the configured address. The address is part of the program's
+// compiled-in configuration rather than a page setting: the page's security
+// policy must allow the connection, and only the build that names the address
+// can widen that policy to exactly it. Without one the service is unavailable
+// and nothing is ever sent.
 
 import {
   LIMITS,
@@ -44,7 +46,6 @@ export interface ReportState {
 
 export interface ReportBackend {
   ping(): Promise<string>;
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
 }
 
 export interface ReportEnv {
@@ -61,14 +62,13 @@ export interface ReportEnv {
 
 type Listener = () => void;
 
-/** The configured report address through the shell, '' when there is none or it cannot be used. */
-export async function reportAddress(backend: ReportBackend | null): Promise<string> {
-  if (!backend) return '';
-  try {
-    return usableAddress(await backend.invoke('report_address'));
-  } catch {
-    return '';
-  }
+/**
+ * The report address the program was built with, which the shell hands the
+ * page as the global `__MOLVANE_REPORT_URL__` (and allows connections to);
+ * '' when there is none or it cannot be used.
+ */
+export function reportAddress(win: unknown = globalThis): string {
+  return usableAddress((win as { __MOLVANE_REPORT_URL__?: unknown } | null)?.__MOLVANE_REPORT_URL__);
 }
 
 export class ReportService {

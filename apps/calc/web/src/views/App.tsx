@@ -64,7 +64,7 @@ export function App({ backend }: { backend: ShellBackend }) {
       for (const row of store.caches.get(store.getState().activeSheet)?.cells.values() ?? []) cells += row.size;
       return { cells };
     });
-    void reportAddress(backend).then((a) => report.setAddress(a));
+    report.setAddress(reportAddress());
     return { store, session, guard, report };
   }, [backend]);
   const { store, session, guard, report } = parts;

@@ -20,7 +20,7 @@ import {
   type ReportDraft,
   type Screenshot,
 } from '../../src/report/model';
-import { ReportService, type ReportEnv } from '../../src/report/service';
+import { ReportService, reportAddress, type ReportEnv } from '../../src/report/service';
 
 const MiB = 1024 * 1024;
 /** A screenshot whose decoded size is exactly `bytes`. */
@@ -144,7 +144,15 @@ describe('context and identity', () => {
     ['not a url', ''],
     ['https://reports.example.org/new', 'https://reports.example.org/new'],
     ['http://127.0.0.1:8123/r', 'http://127.0.0.1:8123/r'],
-  ])('address %j is used as %j', (input, out) => expect(usableAddress(input)).toBe(out));
+  ])('address %j is used as %j', (input, out) => {
+    expect(usableAddress(input)).toBe(out);
+    expect(reportAddress({ __MOLVANE_REPORT_URL__: input })).toBe(out);
+  });
+
+  it('has no address when the program names none', () => {
+    expect(reportAddress({})).toBe('');
+    expect(reportAddress({ __MOLVANE_REPORT_URL__: 42 })).toBe('');
+  });
 });
 
 describe('answers of the service', () => {
@@ -194,7 +202,7 @@ function rig(answers: (() => Response | Promise<Response>)[], address = 'https:/
     viewport: () => ({ width: 10, height: 20 }),
   };
   const service = new ReportService(env, address);
-  service.attach({ ping: async () => 'Molvane Calc 3.14159.0', invoke: async () => '' }, null);
+  service.attach({ ping: async () => 'Molvane Calc 3.14159.0' }, null);
   return { service, store, sent, tick: (ms: number) => (clock += ms) };
 }
 
