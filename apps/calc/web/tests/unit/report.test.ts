@@ -261,6 +261,25 @@ describe('sending and the hourly gap', () => {
     expect(r.sent).toHaveLength(1);
   });
 
+  it('adds pictures in order and stops at the first that breaks a limit', () => {
+    const cases: [string, Screenshot[], Screenshot[], number, string | null][] = [
+      ['three fit', [], [shot(1, 'a'), shot(1, 'b'), shot(1, 'c')], 3, null],
+      ['a fourth is refused', [shot(1), shot(1), shot(1)], [shot(1, 'd')], 3, 'report.v.count'],
+      ['2 + 2 + 1.5 MiB is too much together', [shot(2 * MiB), shot(2 * MiB)], [shot(1.5 * MiB, 'e')], 2, 'report.v.total'],
+      ['the rest after a refusal is not added', [shot(2 * MiB), shot(2 * MiB)], [shot(1.5 * MiB), shot(1)], 2, 'report.v.total'],
+      ['an oversized picture', [], [shot(2 * MiB + 1, 'big')], 0, 'report.v.size'],
+    ];
+    for (const [desc, held, added, count, problem] of cases) {
+      const r = rig([]);
+      r.service.update({ screenshots: held });
+      expect(r.service.addScreenshots(added)?.[0] ?? null, desc).toBe(problem);
+      expect(r.service.getState().draft.screenshots, desc).toHaveLength(count);
+    }
+    const r = rig([]);
+    r.service.addScreenshots([shot(1, 'n'.repeat(150))]);
+    expect(r.service.getState().draft.screenshots[0].name).toHaveLength(LIMITS.nameMax);
+  });
+
   it('a failing request is offline or network by the web view', async () => {
     const r = rig([]);
     r.service.open();
