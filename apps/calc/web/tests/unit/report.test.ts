@@ -182,7 +182,7 @@ describe('answers of the service', () => {
 });
 
 /** A service over a memory store, a settable clock and a scripted fetch. */
-function rig(answers: (() => Response | Promise<Response>)[], address = 'https://reports.example.org/new') {
+function rig(answers: (() => Response | Promise<Response>)[], address = 'https://reports.example.org/new', online = true) {
   const store = new Map<string, string>();
   const sent: { url: string; init: RequestInit }[] = [];
   let clock = 1_000_000;
@@ -195,7 +195,7 @@ function rig(answers: (() => Response | Promise<Response>)[], address = 'https:/
       return next();
     }) as typeof fetch,
     now: () => clock,
-    online: () => true,
+    online: () => online,
     locale: () => 'en',
     userAgent: 'test',
     platform: 'Linux x86_64',
@@ -285,5 +285,10 @@ describe('sending and the hourly gap', () => {
     r.service.open();
     r.service.update(good);
     expect(await r.service.submit()).toEqual({ kind: 'network' });
+    const off = rig([], undefined, false);
+    off.service.open();
+    off.service.update(good);
+    expect(await off.service.submit()).toEqual({ kind: 'offline' });
+    expect(off.service.getState()).toMatchObject({ phase: 'edit', draft: good });
   });
 });
