@@ -149,7 +149,8 @@ TEST(Origin, ReportAddressWidensConnectionsToItsOriginOnly) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(report_origin(c.url), c.origin) << c.url;
-  EXPECT_EQ(content_security_policy_for(""), content_security_policy());
+  EXPECT_EQ(content_security_policy(), content_security_policy_for(report_origin(report_address())));
+  EXPECT_NE(content_security_policy_for("").find("; connect-src 'self'; "), std::string::npos);
   const std::string wide = content_security_policy_for("https://reports.example.org");
   EXPECT_NE(wide.find("; connect-src 'self' https://reports.example.org; "), std::string::npos) << wide;
   EXPECT_EQ(wide.find("script-src 'self';"), content_security_policy().find("script-src 'self';"));
