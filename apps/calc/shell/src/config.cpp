@@ -12,7 +12,9 @@
 
 namespace calc_shell {
 
-std::string_view report_address() { return MOLVANE_REPORT_URL; }
+std::string_view report_address() {
+  return MOLVANE_REPORT_URL;
+}
 
 std::string report_address_script(std::string_view address) {
   if (address.empty()) return {};

@@ -87,8 +87,8 @@ std::string report_origin(std::string_view url) {
   const std::string_view authority = rest.substr(0, end);
   if (authority.empty() || has_blank_or_control(url)) return {};
   for (char c : authority) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '-' || c == ':' || c == '[' || c == ']';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
     if (!ok) return {};  // user-info ('@'), quotes, ';' and ',' never reach the policy
   }
   std::string host(authority);

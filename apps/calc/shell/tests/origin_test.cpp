@@ -1,6 +1,6 @@
 // The own origin, the opener's schemes, navigation verdicts and the page's policy.
-#include "calc_shell/config.h"
 #include "calc_shell/origin.h"
+#include "calc_shell/config.h"
 #include "calc_shell/platform.h"
 
 #include <gtest/gtest.h>
@@ -149,10 +149,12 @@ TEST(Origin, ReportAddressWidensConnectionsToItsOriginOnly) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(report_origin(c.url), c.origin) << c.url;
-  EXPECT_EQ(content_security_policy(), content_security_policy_for(report_origin(report_address())));
+  EXPECT_EQ(content_security_policy(),
+            content_security_policy_for(report_origin(report_address())));
   EXPECT_NE(content_security_policy_for("").find("; connect-src 'self'; "), std::string::npos);
   const std::string wide = content_security_policy_for("https://reports.example.org");
-  EXPECT_NE(wide.find("; connect-src 'self' https://reports.example.org; "), std::string::npos) << wide;
+  EXPECT_NE(wide.find("; connect-src 'self' https://reports.example.org; "), std::string::npos)
+      << wide;
   EXPECT_EQ(wide.find("script-src 'self';"), content_security_policy().find("script-src 'self';"));
 }
 
@@ -160,7 +162,8 @@ TEST(Config, ReportAddressIsEmptyByDefaultAndReachesThePageFrozen) {
   EXPECT_EQ(report_address(), "");
   EXPECT_EQ(report_address_script(""), "");
   EXPECT_EQ(report_address_script("https://r.example.org/a\"b"),
-            "Object.defineProperty(window, \"__MOLVANE_REPORT_URL__\", { value: \"https://r.example.org/a\\\"b\", "
+            "Object.defineProperty(window, \"__MOLVANE_REPORT_URL__\", { value: "
+            "\"https://r.example.org/a\\\"b\", "
             "writable: false, configurable: false });");
 }
 
