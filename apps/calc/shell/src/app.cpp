@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "calc_shell/config.h"
 #include "calc_shell/origin.h"
 #include "calc_shell/shim.h"
 
@@ -140,6 +141,9 @@ int App::run() {
 
 std::vector<std::string> App::page_scripts(const std::string& label) const {
   std::vector<std::string> scripts{ipc_shim_script(label)};
+  // The page learns the report address only when the policy lets it connect there.
+  if (!report_origin(report_address()).empty())
+    scripts.push_back(report_address_script(report_address()));
   for (const Plugin& p : parts_.plugins) scripts.insert(scripts.end(), p.page_scripts.begin(), p.page_scripts.end());
   return scripts;
 }

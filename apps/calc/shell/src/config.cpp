@@ -4,7 +4,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "codec/json/writer.h"
+
+#ifndef MOLVANE_REPORT_URL
+#define MOLVANE_REPORT_URL ""
+#endif
+
 namespace calc_shell {
+
+std::string_view report_address() {
+  return MOLVANE_REPORT_URL;
+}
+
+std::string report_address_script(std::string_view address) {
+  if (address.empty()) return {};
+  std::string s = "Object.defineProperty(window, \"__MOLVANE_REPORT_URL__\", { value: ";
+  codec::json::append_quoted(s, address);
+  s += ", writable: false, configurable: false });";
+  return s;
+}
 
 WindowConfig main_window_config() {
   WindowConfig w;

@@ -1,5 +1,6 @@
 // The own origin, the opener's schemes, navigation verdicts and the page's policy.
 #include "calc_shell/origin.h"
+#include "calc_shell/config.h"
 #include "calc_shell/platform.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,46 @@ TEST(Origin, PolicyHoldsExactlyTheseDirectives) {
     at = end + 1;
   }
   EXPECT_EQ(got, want) << csp;
+}
+
+// A report address widens connections to its origin alone; anything that is
+// not https (or http to this machine) or that could smuggle a source into the
+// policy widens nothing.
+TEST(Origin, ReportAddressWidensConnectionsToItsOriginOnly) {
+  struct Case {
+    std::string_view url, origin;
+  } cases[] = {
+      {"https://reports.example.org/new?x=1", "https://reports.example.org"},
+      {"HTTPS://Reports.Example.org:8443", "https://reports.example.org:8443"},
+      {"http://127.0.0.1:8123/r", "http://127.0.0.1:8123"},
+      {"http://localhost/r", "http://localhost"},
+      {"http://[::1]:9/r", "http://[::1]:9"},
+      {"http://example.org/r", ""},
+      {"http://127.0.0.1.example.org/r", ""},
+      {"https://user:pw@reports.example.org/", ""},
+      {"https://a.example.org; script-src *", ""},
+      {"https://a.example.org'/", ""},
+      {"https:///path", ""},
+      {"ftp://example.org/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(report_origin(c.url), c.origin) << c.url;
+  EXPECT_EQ(content_security_policy(),
+            content_security_policy_for(report_origin(report_address())));
+  EXPECT_NE(content_security_policy_for("").find("; connect-src 'self'; "), std::string::npos);
+  const std::string wide = content_security_policy_for("https://reports.example.org");
+  EXPECT_NE(wide.find("; connect-src 'self' https://reports.example.org; "), std::string::npos)
+      << wide;
+  EXPECT_EQ(wide.find("script-src 'self';"), content_security_policy().find("script-src 'self';"));
+}
+
+TEST(Config, ReportAddressIsEmptyByDefaultAndReachesThePageFrozen) {
+  EXPECT_EQ(report_address(), "");
+  EXPECT_EQ(report_address_script(""), "");
+  EXPECT_EQ(report_address_script("https://r.example.org/a\"b"),
+            "Object.defineProperty(window, \"__MOLVANE_REPORT_URL__\", { value: "
+            "\"https://r.example.org/a\\\"b\", "
+            "writable: false, configurable: false });");
 }
 
 TEST(FileDialog, FilterPatternsMatchEitherCase) {

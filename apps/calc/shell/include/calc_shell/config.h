@@ -16,6 +16,16 @@ inline constexpr std::string_view kDescription = "Molvane Calc desktop app";
 // Names the per-user data directory and the single-instance bus name.
 inline constexpr std::string_view kIdentifier = "org.molvane.calc";
 
+// The address problem reports are posted to, set when the program is built
+// (MOLVANE_REPORT_URL); empty by default, and then the page offers no report
+// and sends nothing. Only https addresses, or http to this machine, are
+// accepted by the build.
+[[nodiscard]] std::string_view report_address();
+
+// The page script that hands the report address to the page as the frozen
+// global `__MOLVANE_REPORT_URL__`; empty when no address is configured.
+[[nodiscard]] std::string report_address_script(std::string_view address);
+
 // One window of the configuration, in logical pixels.
 struct WindowConfig {
   std::string label;

@@ -37,8 +37,17 @@ enum class NavigationVerdict { Allow, Refuse, OpenExternally };
 // The content security policy header value of every served file: scripts
 // only from the own origin, no plug-ins, frames or base changes; styles may be
 // inline (the page sets element styles), images also from data: and blob:
-// URLs; connections only to the own origin (the page talks to nothing else
-// yet; the assistant's configured providers widen this when they come).
+// URLs; connections only to the own origin and, when the build names a
+// problem-report address, to that address's origin alone.
 [[nodiscard]] std::string_view content_security_policy();
+
+// The policy with connections widened to `connect_origin` as well (none when
+// empty).
+[[nodiscard]] std::string content_security_policy_for(std::string_view connect_origin);
+
+// "scheme://host[:port]" of an https URL, or of an http URL to this machine
+// (127.0.0.1, localhost, [::1]); empty for anything else, including a URL
+// with user-info or characters that could end a policy source.
+[[nodiscard]] std::string report_origin(std::string_view url);
 
 }  // namespace calc_shell

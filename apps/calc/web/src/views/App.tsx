@@ -4,7 +4,9 @@ import type { ShellBackend } from '../protocol/shell';
 import { CalcStore } from '../store/store';
 import { DocumentSession, desktopStorage, type Locks } from '../store/session';
 import { UnsavedGuard, withXlsx } from '../store/guard';
-import { t } from '../i18n';
+import { i18n, t } from '../i18n';
+import { ReportService, reportAddress } from '../report/service';
+import { ReportServiceContext } from './Report';
 import { StoreContext } from './useStore';
 import { SessionContext } from './Session';
 import { Frame } from './Frame';
@@ -45,9 +47,27 @@ export function App({ backend }: { backend: ShellBackend }) {
       saveAs: async (name) => (await store.saveFile(withXlsx(name))) && !store.getState().dirty,
       onError: (e) => store.pushError(e),
     });
-    return { store, session, guard };
+    const report = new ReportService({
+      storage: localStore(),
+      fetch: (input, init) => fetch(input, init),
+      now: () => Date.now(),
+      online: () => navigator.onLine !== false,
+      locale: () => i18n.language,
+      userAgent: navigator.userAgent,
+      platform: navigator.platform,
+      viewport: () => ({ width: window.innerWidth, height: window.innerHeight }),
+    });
+    report.attach(backend);
+    // The page's statistics: counts only, never content.
+    report.setDocStats(() => {
+      let cells = 0;
+      for (const row of store.caches.get(store.getState().activeSheet)?.cells.values() ?? []) cells += row.size;
+      return { cells };
+    });
+    report.setAddress(reportAddress());
+    return { store, session, guard, report };
   }, [backend]);
-  const { store, session, guard } = parts;
+  const { store, session, guard, report } = parts;
   useEffect(() => {
     let stopped = false;
     // Launch documents open only once the window's own empty document is in place.
@@ -76,7 +96,9 @@ export function App({ backend }: { backend: ShellBackend }) {
   return (
     <StoreContext.Provider value={store}>
       <SessionContext.Provider value={{ session, guard }}>
-        <Frame backend={backend} />
+        <ReportServiceContext.Provider value={report}>
+          <Frame backend={backend} />
+        </ReportServiceContext.Provider>
       </SessionContext.Provider>
     </StoreContext.Provider>
   );

@@ -1,8 +1,17 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useContext, useEffect, useRef } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { APP_VERSION, versionLabel } from './version';
 import { RecentList } from './Session';
+import { ReportServiceContext, useReportAvailable } from './Report';
+
+function reportHost(address: string): string {
+  try {
+    return new URL(address).host;
+  } catch {
+    return address;
+  }
+}
 
 /** The File view: a full-window modal with the document commands. */
 export function Backstage(props: { page: string; onClose: () => void; raise: (combo: string) => void }) {
@@ -10,6 +19,8 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
   const store = useCalcStore();
   const name = useStoreSlice((s) => s.name);
   const ref = useRef<HTMLDivElement>(null);
+  const report = useContext(ReportServiceContext);
+  const canReport = useReportAvailable();
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     (ref.current?.querySelector<HTMLElement>('[data-autofocus]') ?? ref.current?.querySelector<HTMLElement>('button'))?.focus();
@@ -65,6 +76,11 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         <button type="button" data-bs="close" onClick={run(() => props.raise('Mod+W'))}>
           {t('backstage.close')}
         </button>
+        {canReport && (
+          <button type="button" data-bs="report" title={t('report.backstageTip')} onClick={run(() => report?.open())}>
+            {t('report.backstage')}
+          </button>
+        )}
         <button type="button" data-bs="options" disabled>
           {t('backstage.options')}
         </button>
@@ -84,6 +100,7 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         <section>
           <h2>{t('privacy.title')}</h2>
           <p>{t('privacy.desktop')}</p>
+          {canReport && <p data-testid="privacy-report">{t('privacy.report', { host: reportHost(report?.getAddress() ?? '') })}</p>}
         </section>
       </main>
     </div>

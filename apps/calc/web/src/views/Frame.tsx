@@ -14,6 +14,7 @@ import { FormulaBar } from './Editors';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { BottomSheet, CompactContext } from './dialogs/kit';
 import { LanguageSelect } from './ribbon/Ribbon';
+import { ReportDialog, ReportServiceContext, useReportAvailable } from './Report';
 
 const COMPACT_MAX = 899;
 
@@ -59,6 +60,8 @@ function CompactBars(props: { commands: ReturnType<typeof makeCommands>; onFile:
   const tabs = useMemo(() => ribbonTabs(), []);
   const [active, setActive] = useState('home');
   const tab = tabs.find((x) => x.id === active) ?? tabs[0];
+  const report = useContext(ReportServiceContext);
+  const canReport = useReportAvailable();
   const undo = props.commands.get('undo')!;
   const redo = props.commands.get('redo')!;
   return (
@@ -89,6 +92,18 @@ function CompactBars(props: { commands: ReturnType<typeof makeCommands>; onFile:
             >
               {t('cmd.shortcuts')}
             </button>
+            {canReport && (
+              <button
+                type="button"
+                data-testid="more-report"
+                onClick={() => {
+                  setMore(false);
+                  report?.open();
+                }}
+              >
+                {t('report.menu')}
+              </button>
+            )}
             <LanguageSelect />
           </div>
         </BottomSheet>
@@ -160,7 +175,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         {compact ? (
           <CompactBars commands={commands} onFile={() => setBackstage('home')} onHelp={() => setHelp(true)} />
         ) : (
-          <Ribbon commands={commands} collapsed={collapsed} onToggleCollapsed={() => setCollapsed((v) => !v)} onFile={() => setBackstage('home')} />
+          <Ribbon commands={commands} collapsed={collapsed} onToggleCollapsed={() => setCollapsed((v) => !v)} onFile={() => setBackstage('home')} onHelp={() => setHelp(true)} />
         )}
         {formulaBar && <FormulaBar />}
         <div class="mv-main-row">
@@ -171,6 +186,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         <Toasts />
         <SaveQuestion />
         <Shortcuts commands={commands} help={help} closeHelp={() => setHelp(false)} />
+        <ReportDialog />
         {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} />}
       </div>
     </CompactContext.Provider>

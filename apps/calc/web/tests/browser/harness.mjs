@@ -26,8 +26,14 @@ export const CSP =
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 
+/** The policy with connections also allowed to `origin`, as a build with a report address answers. */
+export function cspWith(origin) {
+  return origin ? CSP.replace("connect-src 'self'", `connect-src 'self' ${origin}`) : CSP;
+}
+
 /** Serves dist/ as the shell's scheme does: unknown paths answer index.html. */
-export async function serve() {
+export async function serve({ connect } = {}) {
+  const csp = cspWith(connect);
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
     const rel = normalize(path).replace(/^(\.\.[/\\])+/, '').replace(/^\/+/, '');
@@ -35,7 +41,7 @@ export async function serve() {
     if (!file.startsWith(dist) || !existsSync(file) || rel === '') file = join(dist, existsSync(file) && rel ? rel : 'index.html');
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'content-security-policy': CSP });
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'content-security-policy': csp });
       res.end(body);
     } catch {
       res.writeHead(404);
@@ -128,7 +134,7 @@ async function stopBridges() {
  * One window of the program: a page wired to a shell back end, by default a
  * calc-bridge of its own that ends with the page.
  */
-export async function openWindow(context, url, { label = 'main', shell } = {}) {
+export async function openWindow(context, url, { label = 'main', shell, scripts = [] } = {}) {
   if (!shell) {
     shell = new BridgeShell(undefined, label);
     bridges.add(shell);
@@ -147,6 +153,7 @@ export async function openWindow(context, url, { label = 'main', shell } = {}) {
   });
   await page.exposeBinding('__molvaneTestTransport', (_src, cmd, args) => shell.invoke(cmd, args));
   await page.addInitScript(shimScript(label));
+  for (const s of scripts) await page.addInitScript(s);
   await page.goto(url);
   return { page, shell, errors };
 }
@@ -226,10 +233,11 @@ export async function colouredPixels(page, { x, y, w, h }, [r, g, b], tolerance 
 
 // One page server and one browser for the tests of a file: started before
 // them, stopped after them; the returned object holds both once started.
-export function useBrowser() {
+// `serveOptions` (or an async function answering them, run first) go to serve().
+export function useBrowser(serveOptions) {
   const env = { server: undefined, browser: undefined };
   before(async () => {
-    env.server = await serve();
+    env.server = await serve(typeof serveOptions === 'function' ? await serveOptions() : serveOptions);
     env.browser = await launch();
   });
   after(async () => {

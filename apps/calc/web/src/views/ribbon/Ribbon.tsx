@@ -8,6 +8,7 @@ import { useCalcStore, useStoreSlice, useT } from '../useStore';
 import { collapseOrder, ribbonTabs, zoomChoices, type FunctionMenu, type RibbonGroup, type RibbonItem } from './tabs';
 import { byCategory, lookupFunction, recentFunctions, type Category } from '../../formula/catalog';
 import { FORMAT_CONTROLS } from './FormatControls';
+import { HelpMenu } from '../Report';
 
 export function tooltip(c: Command): string {
   const label = tr(c.label);
@@ -246,7 +247,7 @@ function Group({ group, commands, collapsed }: { group: RibbonGroup; commands: M
   );
 }
 
-export function Ribbon(props: { commands: Map<string, Command>; collapsed: boolean; onToggleCollapsed: () => void; onFile: () => void }) {
+export function Ribbon(props: { commands: Map<string, Command>; collapsed: boolean; onToggleCollapsed: () => void; onFile: () => void; onHelp?: () => void }) {
   const t = useT();
   const store = useCalcStore();
   const name = useStoreSlice((s) => s.name);
@@ -366,6 +367,7 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
         <button type="button" class="mv-rb-btn" data-cmd="collapseRibbon" title={tooltip(props.commands.get('collapseRibbon')!)} onClick={props.onToggleCollapsed}>
           {props.collapsed ? t('ribbon.expand') : t('ribbon.collapse')}
         </button>
+        <HelpMenu onShortcuts={() => props.onHelp?.()} />
       </div>
       {showPanel && (
         <div
