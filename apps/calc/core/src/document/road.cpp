@@ -129,6 +129,9 @@ void roll_back(CalcDocument& doc, std::optional<CalcCommand> undo, Before& was) 
     put_back(doc, id, at == was.tables.end() ? no_tables : at->tables,
              [](model_sheet::SheetData& d) -> auto& { return d.tables; });
   }
+  // The engine resolves structured references through its own copy of the
+  // definitions; an unchanged list costs it nothing.
+  (void)wb.sync_tables();
 
   if (was.pivots) {
     if (wb.pivot_caches != was.pivots->caches) wb.pivot_caches = was.pivots->caches;
