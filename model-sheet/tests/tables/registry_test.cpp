@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_formula/value/text.h"
+#include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -343,6 +344,36 @@ TEST(TableFilters, TableVariantsFindTheirTable) {
   list[0].auto_filter.reset();
   ASSERT_TRUE(wb.set_tables(S0, list));
   EXPECT_EQ(wb.apply_table_filter(S0, 1).error().to_string(), "the sheet has no AutoFilter");
+}
+
+TEST(TableSnapshot, TablesAndStylesLoadThroughTheirChecks) {
+  Workbook wb;
+  ASSERT_TRUE(wb.add_sheet("Two"));
+  Table t = make(4, "Sales", 0, 0, 3, 1);
+  t.style = "House";
+  ASSERT_TRUE(wb.set_tables(S0, {t}));
+  ASSERT_TRUE(wb.set_tables(SheetId{1}, {make(9, "Other", 0, 0, 2, 0)}));
+  ASSERT_TRUE(wb.set_table_styles(TableStyles{{CustomTableStyle{"House", {}}}, "House"}));
+  ASSERT_TRUE(wb.set_input(CellCoord{S0, 8, 0}, "=ROWS(Sales)"));
+  const std::string text = snapshot::write(wb.to_snapshot());
+  auto read = snapshot::read(text);
+  ASSERT_TRUE(read);
+  auto back = Workbook::from_snapshot(*read);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(back->tables(S0).get(), wb.tables(S0).get());
+  EXPECT_EQ(back->table_styles, wb.table_styles);
+  EXPECT_EQ(back->value(CellCoord{S0, 8, 0}), Value::number(3));
+  EXPECT_EQ(snapshot::write(back->to_snapshot()), text);
+
+  // A list the install checks refuse fails the load; so do bad styles.
+  snapshot::WorkbookSnapshot bad = *read;
+  bad.sheets[1].tables[0].name = "SALES";
+  auto refused = Workbook::from_snapshot(bad);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), R"(invalid table: duplicate table "SALES" / id 9)");
+  bad = *read;
+  bad.table_styles.custom.push_back(CustomTableStyle{"house", {}});
+  ASSERT_FALSE(Workbook::from_snapshot(bad));
 }
 
 }  // namespace
