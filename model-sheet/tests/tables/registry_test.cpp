@@ -2,7 +2,10 @@
 // tables, against the literal pairwise order on random inputs), lookups,
 // names and ids, tables under row and column edits (with a property over
 // random edits), copies of a duplicated sheet, and the table filters.
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -374,6 +377,24 @@ TEST(TableSnapshot, TablesAndStylesLoadThroughTheirChecks) {
   bad = *read;
   bad.table_styles.custom.push_back(CustomTableStyle{"house", {}});
   ASSERT_FALSE(Workbook::from_snapshot(bad));
+}
+
+// The snapshot fuzz target's seed with tables loads whole: the tables, their
+// styles and a formula over them.
+TEST(TableSnapshot, SeedLoads) {
+  const char* root = std::getenv("MOLVANE_SOURCE_DIR");
+  if (!root) GTEST_SKIP() << "MOLVANE_SOURCE_DIR not set";
+  std::ifstream in(std::string(root) + "/model-sheet/tests/snapshot/corpus/tables.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto read = snapshot::read(text.str());
+  ASSERT_TRUE(read) << read.error().message;
+  auto wb = Workbook::from_snapshot(*read);
+  ASSERT_TRUE(wb) << wb.error().to_string();
+  EXPECT_EQ(wb->all_tables().size(), 2u);
+  EXPECT_EQ(wb->table_styles.custom.size(), 1u);
+  EXPECT_EQ(wb->value(CellCoord{S0, 5, 0}), Value::number(4));
+  EXPECT_EQ(wb->tables(S0)[0].auto_filter->r1, 2u);
 }
 
 }  // namespace
