@@ -3,10 +3,12 @@
 // itself (rules, validations, calculated columns, custom totals).
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "engine_formula/engine/names.h"
 #include "engine_formula/parser/structured_rewrite.h"
 #include "model_sheet/condfmt/rules.h"
+#include "engine_formula/value/text.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -98,6 +100,40 @@ Recalc Workbook::delete_table_column_refs(std::string_view table, std::span<cons
   ef::TableDef copy = *def;
   return rewrite_table_refs(ef::structured::delete_columns_rewrite(
       std::move(copy), std::vector<std::string>(deleted.begin(), deleted.end())));
+}
+
+// One pass for all the tables: a structured reference names one table (by
+// name, or by the formula's place inside it, and tables do not overlap), so
+// handing each node to that table's rewrite alone gives what a pass per
+// table would, without a pass over every formula per table.
+Recalc Workbook::delete_tables_column_refs(std::span<const TableColumnsRemoved> removed) {
+  struct Deleting {
+    ef::TableDef def;
+    ef::transform::NodeRewrite rewrite;
+  };
+  std::vector<Deleting> deleting;
+  for (const TableColumnsRemoved& r : removed) {
+    if (r.columns.empty()) continue;
+    const ef::TableDef* def = engine.table(r.table);
+    if (!def) continue;
+    deleting.push_back(Deleting{*def, ef::structured::delete_columns_rewrite(*def, r.columns)});
+  }
+  if (deleting.empty()) return {};
+  if (deleting.size() == 1) return rewrite_table_refs(deleting[0].rewrite);
+  std::unordered_map<std::string, std::size_t> by_name;
+  for (std::size_t i = 0; i < deleting.size(); ++i)
+    by_name.try_emplace(ef::value::fold_name(deleting[i].def.name), i);
+  return rewrite_table_refs([&](const ef::Expr& node, const CellCoord& at) -> std::optional<ef::Expr> {
+    const auto* ref = node.as<ef::Expr::StructuredRef>();
+    if (!ref) return std::nullopt;
+    if (ref->table) {
+      const auto it = by_name.find(ef::value::fold_name(*ref->table));
+      return it == by_name.end() ? std::nullopt : deleting[it->second].rewrite(node, at);
+    }
+    for (const Deleting& d : deleting)
+      if (d.def.is_referenced_by(*ref, at)) return d.rewrite(node, at);
+    return std::nullopt;
+  });
 }
 
 }  // namespace model_sheet

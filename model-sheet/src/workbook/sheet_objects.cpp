@@ -313,11 +313,8 @@ std::expected<void, Error> guard_tables(const Workbook& wb, SheetId sheet, const
 void prepare_tables(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditMemo& memo) {
   if (shift.band || !shift.op.is_col_kind() || shift.op.count == 0) return;
   if (wb.sheet_data(sheet).tables.empty()) return;
-  for (const TableColumnsRemoved& removed : wb.table_refs_before_delete(sheet, shift.op)) {
-    if (removed.columns.empty()) continue;
-    Recalc r = wb.delete_table_column_refs(removed.table, removed.columns);
-    memo.rewritten.insert(memo.rewritten.end(), r.changed.begin(), r.changed.end());
-  }
+  const Recalc r = wb.delete_tables_column_refs(wb.table_refs_before_delete(sheet, shift.op));
+  memo.rewritten.insert(memo.rewritten.end(), r.changed.begin(), r.changed.end());
 }
 
 // Whole-line edits fit the sheet's tables (stored as they come out, every

@@ -1,6 +1,8 @@
 // Structured references under table edits: each rewrite in cell formulas,
 // defined names, rule and validation formulas, calculated columns and custom
 // totals, positions of rules, and a column delete that rewrites first.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "model_sheet/workbook/workbook.h"
@@ -130,6 +132,43 @@ TEST(TableRefs, UnchangedListsKeepTheirBuffer) {
   const tables::TableList before = b.wb.tables(S0);
   b.wb.rename_table_refs("Nothing", "Else");
   EXPECT_TRUE(b.wb.tables(S0).shares_buffer(before));
+}
+
+// One pass over all the tables gives what a pass per table gives.
+TEST(TableRefs, OnePassForManyTablesMatchesOnePassEach) {
+  auto build = [](Workbook& wb) {
+    std::vector<Table> list;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      Table t = Table::make(i + 1, fmt::format("Tab_{}", i), i * 5, 0, i * 5 + 3, 2, {"A", "B", "C"});
+      t.columns[2].calculated_formula = "[@A]+[@B]+SUM([A]:[C])";
+      list.push_back(std::move(t));
+    }
+    EXPECT_TRUE(wb.set_tables(S0, list));
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      EXPECT_TRUE(wb.set_input(CellCoord{S0, 30 + i, 0}, fmt::format("=SUM(Tab_{}[B])+COUNT(Tab_{}[[A]:[B]])", i, (i + 1) % 4)));
+      EXPECT_TRUE(wb.set_input(CellCoord{S0, i * 5 + 1, 4}, "=1"));
+    }
+  };
+  Workbook one, each;
+  build(one);
+  build(each);
+  const std::vector<TableColumnsRemoved> removed = {
+      {"Tab_0", {"B"}}, {"Tab_1", {}}, {"tab_2", {"A", "B"}}, {"Tab_3", {"B"}}, {"Nope", {"A"}}};
+  const Recalc a = one.delete_tables_column_refs(removed);
+  std::vector<CellCoord> b;
+  for (const TableColumnsRemoved& r : removed) {
+    const Recalc part = each.delete_table_column_refs(r.table, r.columns);
+    b.insert(b.end(), part.changed.begin(), part.changed.end());
+  }
+  std::sort(b.begin(), b.end());
+  b.erase(std::unique(b.begin(), b.end()), b.end());
+  EXPECT_EQ(a.changed, b);
+  for (std::uint32_t r = 0; r < 40; ++r)
+    for (std::uint32_t c = 0; c < 5; ++c)
+      EXPECT_EQ(one.formula_text(CellCoord{S0, r, c}), each.formula_text(CellCoord{S0, r, c})) << r << "," << c;
+  EXPECT_EQ(one.tables(S0).get(), each.tables(S0).get());
+  EXPECT_EQ(one.formula_text(CellCoord{S0, 30, 0}), "=SUM(#REF!)+COUNT(Tab_1[[A]:[B]])");
+  EXPECT_EQ(one.tables(S0)[2].columns[2].calculated_formula, "#REF!+#REF!+SUM(#REF!:[C])");
 }
 
 }  // namespace

@@ -551,6 +551,9 @@ class Workbook {
                                   std::string_view new_name);
   // Empty and unchanged for an empty list or a table the engine does not know.
   Recalc delete_table_column_refs(std::string_view table, std::span<const std::string> deleted);
+  // delete_table_column_refs for each entry in turn, in one pass over the
+  // formulas (a column delete through many tables stays linear).
+  Recalc delete_tables_column_refs(std::span<const TableColumnsRemoved> removed);
   // For each table of the sheet in order: its name and the names of the
   // columns that the column edit removes (deleted, or pushed past the last
   // column of the sheet by an insert), in column order.
