@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "engine_formula/value/text.h"
 #include "model_sheet/workbook/workbook.h"
 
 #include "model_sheet/snapshot/snapshot.h"
@@ -226,6 +227,8 @@ std::string fingerprint(const Workbook& wb) {
                    v.split_y, v.zoom);
     for (const auto& e : d.cell_styles.entries())
       fmt::format_to(std::back_inserter(out), " s{},{}={}", e.row, e.col, e.id);
+    for (const model_sheet::tables::Table& t : d.tables)
+      fmt::format_to(std::back_inserter(out), " t{}:{}@{},{},{},{}", t.id, t.name, t.r0, t.c0, t.r1, t.c1);
     auto cells = wb.engine.cells(id);
     std::sort(cells.begin(), cells.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -306,6 +309,36 @@ void check_invariants(const Workbook& wb) {
   }
   check(any_visible, "every live sheet hidden");
 
+  // Tables: each valid with its filter fitted, none overlapping on a sheet,
+  // names and ids unique in the workbook, and the engine's definitions
+  // those of the tables (in any order: moving a sheet reorders the list).
+  std::vector<engine_formula::TableDef> defs;
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> ids;
+  for (SheetId id : order) {
+    const auto& list = wb.tables(id).get();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const model_sheet::tables::Table& t = list[i];
+      check(t.check().has_value(), "stored table fails its check");
+      check(!t.auto_filter || *t.auto_filter == t.filter_range(), "table filter not fitted to the table");
+      for (std::size_t j = 0; j < i; ++j)
+        check(t.r1 < list[j].r0 || list[j].r1 < t.r0 || t.c1 < list[j].c0 || list[j].c1 < t.c0,
+              "tables overlap");
+      defs.push_back(t.def(id));
+      names.push_back(engine_formula::value::ascii_lower(t.name));
+      ids.push_back(t.id);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(ids.begin(), ids.end());
+  check(std::adjacent_find(names.begin(), names.end()) == names.end(), "two tables share a name");
+  check(std::adjacent_find(ids.begin(), ids.end()) == ids.end(), "two tables share an id");
+  std::vector<engine_formula::TableDef> engine_defs(wb.engine.tables().begin(), wb.engine.tables().end());
+  auto by_name = [](const engine_formula::TableDef& a, const engine_formula::TableDef& b) { return a.name < b.name; };
+  std::sort(defs.begin(), defs.end(), by_name);
+  std::sort(engine_defs.begin(), engine_defs.end(), by_name);
+  check(defs == engine_defs, "the engine's table definitions are not the tables'");
+
   const auto held = wb.engine.names();
   const std::vector<DefinedName> listed = wb.names();
   check(listed.size() == held.size(), "names() and the engine's list differ in length");
@@ -332,7 +365,7 @@ void check_snapshot_cycle(const Workbook& wb) {
   check(again == text, "snapshot text changes through write-read-load");
 }
 
-constexpr std::uint8_t kOps = 28;
+constexpr std::uint8_t kOps = 29;
 // The operations that rewrite formula and name texts (names, sheets).
 constexpr bool rewrites_texts(std::uint8_t op) { return op >= 12 && op <= 23; }
 
@@ -528,6 +561,28 @@ bool run_op(Workbook& wb, Bytes& in, std::uint8_t op, std::string& what) {
         case StructuralOp::Kind::DeleteCols: return ok(wb.delete_cols(s, o.at, o.count));
         default: return ok(wb.structural(s, o));
       }
+    }
+    case 28: {
+      // A table added to the sheet's list (or the list emptied), as the
+      // table commands store them.
+      const SheetId s = sheet(in, wb);
+      std::vector<model_sheet::tables::Table> list = wb.tables(s).to_vector();
+      if (in.byte() % 5 == 0) {
+        list.clear();
+      } else {
+        const std::uint32_t r0 = row(in), c0 = col(in);
+        const std::uint32_t r1 = r0 + in.byte() % 5, c1 = c0 + in.byte() % 3;
+        std::vector<std::string> headers;
+        for (std::uint32_t c = c0; c <= c1 && c <= LAST_COL; ++c) headers.push_back(fmt::format("H{}", c - c0));
+        const std::string name = in.flag() ? wb.fresh_table_name() : std::string(in.pick(kNames));
+        model_sheet::tables::Table t =
+            model_sheet::tables::Table::make(in.flag() ? wb.next_table_id() : in.byte() % 4, name, r0, c0, r1, c1, headers);
+        t.header_row = in.flag();
+        t.totals_row = in.flag();
+        list.push_back(std::move(t));
+      }
+      what = fmt::format("set_tables({}, {} tables)", s.id, list.size());
+      return ok(wb.set_tables(s, std::move(list)));
     }
     default: {
       const SheetId s = sheet(in, wb);

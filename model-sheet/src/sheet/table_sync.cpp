@@ -5,8 +5,6 @@
 
 namespace model_sheet::sheet_tables {
 
-engine_formula::Recalc sync_tables(Workbook&) {
-  return {};
-}
+engine_formula::Recalc sync_tables(Workbook& wb) { return wb.sync_tables(); }
 
 }  // namespace model_sheet::sheet_tables

@@ -12,10 +12,8 @@ class Workbook;
 namespace sheet_tables {
 
 // Turns the tables of every live sheet, in tab order and list order, into
-// the engine's definitions and gives the recalculation of that change. The
-// tables area fills this in; while tables are stand-ins without names or
-// ranges there is nothing to hand over, and the engine's definitions are
-// left alone so that no caller's definitions are wiped.
+// the engine's definitions and gives the recalculation of that change
+// (Workbook::sync_tables).
 engine_formula::Recalc sync_tables(Workbook& wb);
 
 }  // namespace sheet_tables

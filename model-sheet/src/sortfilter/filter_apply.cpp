@@ -104,15 +104,30 @@ std::expected<FilterChange, Error> Workbook::apply_auto_filter(SheetId sheet) {
   return apply_filter(sheet, copy);
 }
 
-// Tables keep their records as stand-ins for now: no sheet has a table to
-// find.
-std::expected<FilterChange, Error> Workbook::apply_table_filter(SheetId, std::uint32_t table) {
-  return std::unexpected(Error::with_id(Error::Kind::UnknownTable, table));
+// A table of another sheet is no table of this one.
+std::expected<FilterChange, Error> Workbook::apply_table_filter(SheetId sheet, std::uint32_t table) {
+  const std::optional<TableHit> hit = this->table(table);
+  if (!hit || hit->sheet != sheet) return std::unexpected(Error::with_id(Error::Kind::UnknownTable, table));
+  if (!hit->table->auto_filter) return std::unexpected(Error::of(Error::Kind::NoAutoFilter));
+  const AutoFilter copy = *hit->table->auto_filter;
+  return apply_filter(sheet, copy);
 }
 
-std::expected<void, Error> Workbook::set_table_filter_column(SheetId, std::uint32_t table, std::uint32_t,
-                                                             std::optional<sortfilter::Filter>) {
-  return std::unexpected(Error::with_id(Error::Kind::UnknownTable, table));
+std::expected<void, Error> Workbook::set_table_filter_column(SheetId sheet, std::uint32_t table, std::uint32_t col,
+                                                             std::optional<sortfilter::Filter> filter) {
+  const std::optional<TableHit> hit = this->table(table);
+  if (!hit || hit->sheet != sheet) return std::unexpected(Error::with_id(Error::Kind::UnknownTable, table));
+  std::vector<tables::Table> list = tables(sheet).to_vector();
+  tables::Table& t = list[static_cast<std::size_t>(hit->table - tables(sheet).get().data())];
+  if (!t.auto_filter) return std::unexpected(Error::of(Error::Kind::NoAutoFilter));
+  AutoFilter& f = *t.auto_filter;
+  if (!f.contains_col(col)) return std::unexpected(Error::of(Error::Kind::InvalidRange));
+  std::erase_if(f.columns, [&](const FilterColumn& c) { return c.col == col; });
+  if (filter) f.columns.push_back(FilterColumn{col, std::move(*filter)});
+  std::stable_sort(f.columns.begin(), f.columns.end(),
+                   [](const FilterColumn& a, const FilterColumn& b) { return a.col < b.col; });
+  if (auto stored = set_tables(sheet, std::move(list)); !stored) return std::unexpected(std::move(stored.error()));
+  return {};
 }
 
 std::expected<FilterChange, Error> Workbook::apply_filter(SheetId sheet, const AutoFilter& filter) {

@@ -34,11 +34,13 @@ std::expected<std::vector<FilterValue>, Error> Workbook::filter_values(SheetId s
   return filter_values_of(sheet, *filter, col);
 }
 
-// Tables keep their records as stand-ins for now: no sheet has a table to
-// find.
-std::expected<std::vector<FilterValue>, Error> Workbook::table_filter_values(SheetId, std::uint32_t table,
-                                                                             std::uint32_t) const {
-  return std::unexpected(Error::with_id(Error::Kind::UnknownTable, table));
+std::expected<std::vector<FilterValue>, Error> Workbook::table_filter_values(SheetId sheet, std::uint32_t table,
+                                                                             std::uint32_t col) const {
+  const std::optional<TableHit> hit = this->table(table);
+  if (!hit || hit->sheet != sheet) return std::unexpected(Error::with_id(Error::Kind::UnknownTable, table));
+  if (!hit->table->auto_filter) return std::unexpected(Error::of(Error::Kind::NoAutoFilter));
+  const AutoFilter copy = *hit->table->auto_filter;
+  return filter_values_of(sheet, copy, col);
 }
 
 std::expected<std::vector<FilterValue>, Error> Workbook::filter_values_of(SheetId sheet, const AutoFilter& filter,

@@ -288,9 +288,13 @@ std::expected<void, Error> guard_pivots(const Workbook& wb, SheetId sheet, const
   return {};
 }
 
-// The ranges of the sheet's tables. Table records carry no ranges until the
-// tables area fills them in.
-std::vector<CellRect> table_ranges(const SheetData&) { return {}; }
+// The ranges of the sheet's tables, header and totals rows included.
+std::vector<CellRect> table_ranges(const SheetData& data) {
+  std::vector<CellRect> out;
+  out.reserve(data.tables.size());
+  for (const tables::Table& t : data.tables) out.push_back(CellRect{t.r0, t.c0, t.r1, t.c1});
+  return out;
+}
 
 // A cell shift whose moving cells meet a table is refused.
 std::expected<void, Error> guard_tables(const Workbook& wb, SheetId sheet, const CellShift& shift) {
@@ -302,13 +306,42 @@ std::expected<void, Error> guard_tables(const Workbook& wb, SheetId sheet, const
   return {};
 }
 
-// Structured references to table columns about to be deleted are rewritten
+// Structured references to table columns about to be deleted (or pushed off
+// the sheet by a column insert, which cuts the table there) are rewritten
 // while the engine still knows the columns; the rewritten cells go into the
-// notes at their places before the edit. Table records carry no columns
-// until the tables area fills them in, so nothing is rewritten yet.
-void prepare_tables(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditMemo&) {
-  if (shift.band || shift.op.kind != StructuralOp::Kind::DeleteCols) return;
-  if (table_ranges(wb.sheet_data(sheet)).empty()) return;
+// notes at their places before the edit.
+void prepare_tables(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditMemo& memo) {
+  if (shift.band || !shift.op.is_col_kind() || shift.op.count == 0) return;
+  if (wb.sheet_data(sheet).tables.empty()) return;
+  const Recalc r = wb.delete_tables_column_refs(wb.table_refs_before_delete(sheet, shift.op));
+  memo.rewritten.insert(memo.rewritten.end(), r.changed.begin(), r.changed.end());
+}
+
+// Whole-line edits fit the sheet's tables (stored as they come out, every
+// one still valid), write the header cells of the columns they add, and
+// hand the engine the new definitions. A cell shift never moves a table:
+// one whose cells would move was refused by the guard.
+void shift_tables(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport& report) {
+  if (shift.band) return;
+  SheetData* data = live_data(wb, sheet);
+  if (!data || data->tables.empty()) return;
+  ShiftedTables fitted = wb.shift_tables(sheet, shift.op);
+  if (fitted.tables != data->tables.get()) data->tables = tables::TableList(std::move(fitted.tables));
+  for (const HeaderCell& h : fitted.headers) {
+    const CellCoord cell{sheet, h.row, h.col};
+    auto written = wb.engine.set_input(cell, tables::header_input(h.name));
+    report.changed.push_back(cell);
+    if (written) report.changed.insert(report.changed.end(), written->changed.begin(), written->changed.end());
+  }
+  const Recalc synced = wb.sync_tables();
+  report.changed.insert(report.changed.end(), synced.changed.begin(), synced.changed.end());
+}
+
+// The duplicate's tables become copies under fresh names and ids.
+void copy_tables(Workbook& wb, SheetId from, SheetId to, ObjectEditReport&) {
+  if (wb.sheet_data(from).tables.empty()) return;
+  std::vector<tables::Table> copies = wb.copy_tables(from, to);
+  if (auto data = wb.sheet_data_mut(to)) (*data)->tables = tables::TableList(std::move(copies));
 }
 
 // Pictures with two-cell anchors placed other than move-and-size keep their
@@ -454,13 +487,19 @@ std::expected<void, Error> load_slicers(Workbook& wb, const WorkbookSnapshot& sn
 }
 
 void save_tables(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
-  out.tables = wb.sheet_data(sheet).tables;
+  out.tables = wb.sheet_data(sheet).tables.to_vector();
 }
 void save_table_styles(const Workbook& wb, WorkbookSnapshot& out) { out.table_styles = wb.table_styles; }
+// The table styles and each sheet's tables pass the checks every install
+// makes; one refusal fails the load.
 std::expected<void, Error> load_tables(Workbook& wb, const WorkbookSnapshot& snap,
                                        std::span<const SheetId> ids) {
-  wb.table_styles = snap.table_styles;
-  return each_sheet(wb, snap, ids, [](SheetData& d, const SheetSnapshot& s) { d.tables = s.tables; });
+  if (auto styles = wb.set_table_styles(snap.table_styles); !styles) return styles;
+  for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
+    if (snap.sheets[i].tables.empty()) continue;
+    if (auto set = wb.set_tables(ids[i], snap.sheets[i].tables); !set) return std::unexpected(std::move(set.error()));
+  }
+  return {};
 }
 
 // Rows: name; guard, prepare, shift, rename, copy, break, permute, finish;
@@ -494,7 +533,7 @@ constexpr SheetObjectKind kKinds[] = {
      no_permute, finish_pictures, save_pictures, no_save_workbook, load_pictures, LoadStage::BeforeCells},
     {"slicers", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_slicers, save_slicer_caches, load_slicers, LoadStage::AfterCells},
-    {"tables", guard_tables, prepare_tables, no_shift, no_rename, no_copy, no_break,
+    {"tables", guard_tables, prepare_tables, shift_tables, no_rename, copy_tables, no_break,
      no_permute, no_finish, save_tables, save_table_styles, load_tables, LoadStage::BeforeCells},
 };
 

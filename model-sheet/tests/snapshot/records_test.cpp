@@ -63,7 +63,7 @@ TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
       R"("charts":[{"id":1,"kind":"bar","series":[1,2.5,"x"],"anchor":{"row":3}},{}],)"
       R"("notes":[{"cell":"B2","text":"né"}],"pictures":[{"contentType":"image/svg+xml"}]}],)"
       R"("styles":[{}],"persons":[{"id":"p1","name":"A"}],)"
-      R"("tableStyles":{"default":"TableStyleMedium9","styles":[]}})";
+      R"("tableStyles":{"defaultStyle":"TableStyleMedium9"}})";
   auto snap = read(text);
   ASSERT_TRUE(snap) << snap.error().text();
   EXPECT_EQ(write(*snap), text);

@@ -1,7 +1,8 @@
 // The records of the sheet objects and workbook-wide records that feature
 // areas own (rules, validations, tables, filter and sort state, notes and
 // threads, pivots, charts, pictures, slicers, sparklines, comment authors,
-// caches); hyperlinks, rules and validations come from their areas' headers.
+// caches); hyperlinks, rules, validations, tables and table styles come from
+// their areas' headers.
 // Each other is a
 // stand-in until its area is built; an area replaces its stand-ins here by
 // an include of its own header, and nothing else in the workbook changes.
@@ -23,6 +24,8 @@
 #include "model_sheet/condfmt/validation.h"
 #include "model_sheet/sortfilter/auto_filter.h"
 #include "model_sheet/sortfilter/sort_state.h"
+#include "model_sheet/table_styles/table_styles.h"
+#include "model_sheet/tables/table.h"
 
 namespace model_sheet {
 
@@ -35,7 +38,7 @@ struct KeptJson {
 
 // Sheet objects, one list (or optional record) per kind in SheetData. The
 // AutoFilter and the sort state (sortfilter/), conditional-format rules and
-// data validations (condfmt/) are built.
+// data validations (condfmt/), tables (tables/) are built.
 struct ChartObject : KeptJson {
   static constexpr std::string_view kExpect = "struct ChartObject";
   friend bool operator==(const ChartObject&, const ChartObject&) = default;
@@ -69,12 +72,6 @@ struct Note : KeptJson {
   friend bool operator==(const Note&, const Note&) = default;
 };
 }  // namespace annotations
-namespace tables {
-struct Table : KeptJson {
-  static constexpr std::string_view kExpect = "struct Table";
-  friend bool operator==(const Table&, const Table&) = default;
-};
-}  // namespace tables
 
 // Workbook-wide records.
 struct Person : KeptJson {
@@ -87,11 +84,6 @@ struct PivotCache : KeptJson {
 };
 struct PivotJournal {
   friend bool operator==(const PivotJournal&, const PivotJournal&) = default;
-};
-struct TableStyles : KeptJson {
-  static constexpr std::string_view kExpect = "struct TableStyles";
-  bool is_default() const noexcept { return json.is_null(); }
-  friend bool operator==(const TableStyles&, const TableStyles&) = default;
 };
 struct SlicerCache : KeptJson {
   static constexpr std::string_view kExpect = "struct SlicerCache";
@@ -154,19 +146,11 @@ constexpr auto json_description(codec::json::type_t<Note>) {
   return kept_json::description<Note>();
 }
 }  // namespace annotations
-namespace tables {
-constexpr auto json_description(codec::json::type_t<Table>) {
-  return kept_json::description<Table>();
-}
-}  // namespace tables
 constexpr auto json_description(codec::json::type_t<Person>) {
   return kept_json::description<Person>();
 }
 constexpr auto json_description(codec::json::type_t<PivotCache>) {
   return kept_json::description<PivotCache>();
-}
-constexpr auto json_description(codec::json::type_t<TableStyles>) {
-  return kept_json::description<TableStyles>();
 }
 constexpr auto json_description(codec::json::type_t<SlicerCache>) {
   return kept_json::description<SlicerCache>();

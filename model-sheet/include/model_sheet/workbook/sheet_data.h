@@ -48,7 +48,7 @@ struct SheetData {
   std::vector<annotations::Hyperlink> hyperlinks;
   std::vector<PivotTable> pivots;
   std::unordered_map<std::uint32_t, PivotOutput> pivot_outputs;
-  std::vector<tables::Table> tables;
+  tables::TableList tables;  // shared between copies; replaced whole
   std::vector<Slicer> slicers;
 
   std::vector<std::uint32_t> row_breaks;  // ascending, 1..LAST_ROW

@@ -24,6 +24,8 @@
 #include "model_sheet/sortfilter/look.h"
 #include "model_sheet/sortfilter/matcher.h"
 #include "model_sheet/style/style_table.h"
+#include "model_sheet/table_styles/table_styles.h"
+#include "model_sheet/tables/table.h"
 #include "model_sheet/workbook/error.h"
 #include "model_sheet/workbook/object_kinds.h"
 #include "model_sheet/workbook/sheet_data.h"
@@ -157,6 +159,33 @@ struct DeletedName {
   DefinedName name;
   std::size_t position = 0;
   Recalc recalc;
+};
+
+// A table found in the workbook and the sheet it lies on; the pointer is
+// valid while that sheet's tables are not replaced.
+struct TableHit {
+  SheetId sheet;
+  const tables::Table* table = nullptr;
+};
+
+// A sheet's tables fitted to a row or column edit, and the header cells of
+// the columns the edit added (to be written with tables::header_input).
+struct HeaderCell {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::string name;
+  friend bool operator==(const HeaderCell&, const HeaderCell&) = default;
+};
+struct ShiftedTables {
+  std::vector<tables::Table> tables;
+  std::vector<HeaderCell> headers;
+};
+
+// A table's name and the names of its columns an edit removes.
+struct TableColumnsRemoved {
+  std::string table;
+  std::vector<std::string> columns;
+  friend bool operator==(const TableColumnsRemoved&, const TableColumnsRemoved&) = default;
 };
 
 // Which page breaks: above rows, or left of columns.
@@ -419,7 +448,10 @@ class Workbook {
                                                             std::uint32_t col);
   // apply_filter with the sheet's filter; NoAutoFilter without one.
   [[nodiscard]] std::expected<FilterChange, Error> apply_auto_filter(SheetId sheet);
-  // UnknownTable for every id while tables are stand-ins.
+  // apply_filter with the filter of the sheet's table of that id:
+  // UnknownTable when the sheet has none, NoAutoFilter without a filter.
+  // set_table_filter_column replaces one column's filter of it (InvalidRange
+  // for a column outside the filter) and stores the tables; nothing is applied.
   [[nodiscard]] std::expected<FilterChange, Error> apply_table_filter(SheetId sheet, std::uint32_t table);
   [[nodiscard]] std::expected<void, Error> set_table_filter_column(SheetId sheet, std::uint32_t table,
                                                                    std::uint32_t col,
@@ -446,7 +478,8 @@ class Workbook {
   // one, InvalidRange for a column outside it.
   [[nodiscard]] std::expected<std::vector<FilterValue>, Error> filter_values(SheetId sheet,
                                                                              std::uint32_t col) const;
-  // UnknownTable for every id while tables are stand-ins.
+  // filter_values_of with the filter of the sheet's table of that id:
+  // UnknownTable when the sheet has none, NoAutoFilter without a filter.
   [[nodiscard]] std::expected<std::vector<FilterValue>, Error> table_filter_values(
       SheetId sheet, std::uint32_t table, std::uint32_t col) const;
   // The distinct texts the column shows on the rows the other columns'
@@ -548,6 +581,74 @@ class Workbook {
   // after every row. RangeTooLarge when the text would pass 1 GiB.
   [[nodiscard]] std::expected<std::string, Error> to_csv(SheetId sheet, const textio::CsvOptions& options) const;
 
+  // ---- tables (tables/registry.cpp, shift.cpp, refs.cpp) --------------------------
+  // Replaces the sheet's tables after checking them, fits each table's filter
+  // to it and hands the engine every definition. UnknownSheet; the first
+  // table's check error; "{} overlaps another table"; "duplicate table {} /
+  // id {}" against the list and the other sheets. A refusal changes nothing.
+  [[nodiscard]] std::expected<Recalc, Error> set_tables(SheetId sheet, std::vector<tables::Table> list);
+  // The sheet's tables; empty for a sheet without data.
+  const tables::TableList& tables(SheetId sheet) const noexcept { return sheet_data(sheet).tables; }
+  // The first table with that id, sheets in tab order; none when no table has it.
+  std::optional<TableHit> table(std::uint32_t id) const;
+  // The first table of that name, ASCII letters compared without case.
+  std::optional<TableHit> table_by_name(std::string_view name) const;
+  // The first table of the cell's sheet whose range holds the cell.
+  const tables::Table* table_at(const CellCoord& cell) const;
+  // One more than the largest id of the workbook (1 without tables); when
+  // that would pass 4,294,967,295, the smallest unused id from 1 up.
+  std::uint32_t next_table_id() const;
+  // "invalid name {}", or "the name {} is taken" by another table (other
+  // than the one with id `except`) or by a defined name of any scope, ASCII
+  // letters compared without case.
+  [[nodiscard]] std::expected<void, Error> check_table_name(std::string_view name,
+                                                            std::optional<std::uint32_t> except) const;
+  // The first of "Table1", "Table2", ... that check_table_name accepts.
+  std::string fresh_table_name() const;
+  // Every table, sheets in tab order, each sheet's in list order.
+  std::vector<TableHit> all_tables() const;
+  // Hands the engine the definitions of every table; its recalculation.
+  Recalc sync_tables();
+  // The sheet's tables fitted to a whole-row or whole-column edit (a table
+  // left without a data row or column is dropped; a column insert cuts a
+  // table at the sheet's last column), and the header cells of the columns
+  // the edit added. Changes nothing.
+  ShiftedTables shift_tables(SheetId sheet, const StructuralOp& op) const;
+  // Copies of `from`'s tables for its duplicate `to`, under fresh names and
+  // ids; the duplicate's formulas that named a source table name its copy.
+  std::vector<tables::Table> copy_tables(SheetId from, SheetId to);
+
+  // ---- structured references under table edits (tables/refs.cpp) -----------------
+  // Passes every formula of the workbook through the rewrite: cells and
+  // defined names (the engine's recalculation is the result), then the
+  // formulas of rules, validations, calculated columns and custom totals,
+  // which are reprinted only when the rewrite changed their tree.
+  Recalc rewrite_table_refs(const engine_formula::transform::NodeRewrite& rewrite);
+  Recalc rename_table_refs(std::string_view old_name, std::string_view new_name);
+  // Empty and unchanged when the engine knows no table of that name.
+  Recalc rename_table_column_refs(std::string_view table, std::string_view old_name,
+                                  std::string_view new_name);
+  // Empty and unchanged for an empty list or a table the engine does not know.
+  Recalc delete_table_column_refs(std::string_view table, std::span<const std::string> deleted);
+  // delete_table_column_refs for each entry in turn, in one pass over the
+  // formulas (a column delete through many tables stays linear).
+  Recalc delete_tables_column_refs(std::span<const TableColumnsRemoved> removed);
+  // For each table of the sheet in order: its name and the names of the
+  // columns that the column edit removes (deleted, or pushed past the last
+  // column of the sheet by an insert), in column order.
+  std::vector<TableColumnsRemoved> table_refs_before_delete(SheetId sheet, const StructuralOp& op) const;
+
+  // ---- table styles (table_styles/table_styles.cpp) --------------------------------
+  // Checks the styles (TableStyles::check) and takes them over whole.
+  [[nodiscard]] std::expected<void, Error> set_table_styles(TableStyles styles);
+  // After new styles are stored: each table whose style is renamed takes the
+  // new name, and one whose style is neither built in nor a custom style
+  // takes the default style (else "TableStyleMedium2"). Every changed list is
+  // checked before any is stored. The sheets whose tables changed, in tab
+  // order.
+  [[nodiscard]] std::expected<std::vector<SheetId>, Error> retarget_table_styles(
+      std::span<const StyleRename> renames);
+
   // ---- page breaks --------------------------------------------------------------------
   std::span<const std::uint32_t> page_breaks(SheetId sheet, BreakAxis axis) const noexcept;
   // Drops indices outside the axis (0 included), sorts, removes repeats.
@@ -605,6 +706,12 @@ class Workbook {
   bool is_locked_style(StyleId id) const noexcept;
 
  private:
+  // set_tables' checks of a sheet's new list, and its store without them
+  // (filters fitted, the list taken over); the engine is not told.
+  [[nodiscard]] std::expected<void, Error> validate_tables(SheetId sheet,
+                                                           const std::vector<tables::Table>& list) const;
+  void store_tables(SheetId sheet, std::vector<tables::Table> list);
+
   // The first check of every single-cell writer.
   static std::expected<void, Error> check_coord(std::uint32_t row, std::uint32_t col);
 };

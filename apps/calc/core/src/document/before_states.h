@@ -30,7 +30,7 @@ struct SheetRules {
 };
 struct SheetTables {
   SheetId sheet;
-  std::vector<model_sheet::tables::Table> tables;
+  model_sheet::tables::TableList tables;  // shares the sheet's buffer
   friend bool operator==(const SheetTables&, const SheetTables&) = default;
 };
 struct SheetPivots {

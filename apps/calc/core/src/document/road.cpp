@@ -123,12 +123,15 @@ void roll_back(CalcDocument& doc, std::optional<CalcCommand> undo, Before& was) 
   }
   if (wb.persons != was.annotations.persons) wb.persons = was.annotations.persons;
 
-  const std::vector<model_sheet::tables::Table> no_tables;
+  const model_sheet::tables::TableList no_tables;
   for (SheetId id : wb.engine.sheet_order()) {
     auto at = std::ranges::find(was.tables, id, &before::SheetTables::sheet);
     put_back(doc, id, at == was.tables.end() ? no_tables : at->tables,
              [](model_sheet::SheetData& d) -> auto& { return d.tables; });
   }
+  // The engine resolves structured references through its own copy of the
+  // definitions; an unchanged list costs it nothing.
+  (void)wb.sync_tables();
 
   if (was.pivots) {
     if (wb.pivot_caches != was.pivots->caches) wb.pivot_caches = was.pivots->caches;

@@ -125,7 +125,7 @@ TEST(BeforeStates, CapturesAndComparisons) {
 
   // A first table: a restore with an empty list; equal states: nothing.
   auto tables_before = before::tables_state(doc);
-  data(doc, one).tables.resize(1);
+  data(doc, one).tables = std::vector<model_sheet::tables::Table>(1);
   auto restores = before::tables_changed(tables_before, before::tables_state(doc));
   ASSERT_EQ(restores.size(), 1u);
   EXPECT_EQ(restores[0].sheet, one);
@@ -133,7 +133,7 @@ TEST(BeforeStates, CapturesAndComparisons) {
   EXPECT_TRUE(before::tables_changed(before::tables_state(doc), before::tables_state(doc)).empty());
   // The last table removed: the restore carries it.
   tables_before = before::tables_state(doc);
-  data(doc, one).tables.clear();
+  data(doc, one).tables = model_sheet::tables::TableList{};
   restores = before::tables_changed(tables_before, before::tables_state(doc));
   ASSERT_EQ(restores.size(), 1u);
   EXPECT_EQ(restores[0].tables.size(), 1u);

@@ -28,6 +28,12 @@ using Host = app_common::Host<CalcDocument>;
 std::string snapshot(const CalcDocument& doc) { return model_sheet::snapshot::write(doc.workbook.to_snapshot()); }
 
 model_sheet::SheetData& data(CalcDocument& doc, SheetId id) { return **doc.workbook.sheet_data_mut(id); }
+// One more (default) table on the sheet, stored behind the registry's back.
+void append_table(model_sheet::SheetData& d) {
+  std::vector<model_sheet::tables::Table> list = d.tables.to_vector();
+  list.emplace_back();
+  d.tables = std::move(list);
+}
 
 // A command of the given kind with a default payload.
 template <std::size_t... I>
@@ -204,7 +210,7 @@ TEST(Road, StageJoinsInRoadOrder) {
        [](CalcDocument& d) { d.workbook.persons.emplace_back(); }, "restorePersons"},
       {"tables, names, annotations, persons in road order", input(0, 0, "1"),
        [](CalcDocument& d) {
-         data(d, SheetId{0}).tables.emplace_back();
+         append_table(data(d, SheetId{0}));
          define(d, "Rate");
          data(d, SheetId{0}).notes.emplace_back();
          d.workbook.persons.emplace_back();
@@ -228,7 +234,7 @@ TEST(Road, TablesAndAnnotationsReachThePatch) {
   Hook hook;
   hook.touch = [](CalcDocument& d, road::Point p) {
     if (p != road::Point::Handler) return;
-    data(d, SheetId{0}).tables.emplace_back();
+    append_table(data(d, SheetId{0}));
     data(d, SheetId{0}).notes.emplace_back();
     d.workbook.persons.emplace_back();
   };
@@ -336,7 +342,7 @@ TEST(Road, AFailureAnywhereChangesNothing) {
     hook.fail_at = n;
     hook.touch = [&](CalcDocument& d, road::Point) {
       define(d, ("Touched" + std::to_string(hook.calls)).c_str());
-      data(d, SheetId{0}).tables.emplace_back();
+      append_table(data(d, SheetId{0}));
       data(d, SheetId{0}).hyperlinks.emplace_back();
       d.workbook.persons.emplace_back();
       (void)d.workbook.set_calc_settings({model_sheet::CalcMode::Manual, false, true});

@@ -195,7 +195,8 @@ TEST(ViewsJson, SheetInfoLeavesOutDefaults) {
   s.tables.resize(1);
   EXPECT_EQ(json(s),
             R"({"id":1,"name":"Data","hidden":true,"veryHidden":true,"view":{"frozenRows":0,"frozenCols":0,)"
-            R"("zoom":150,"showGridlines":true,"showHeadings":true},"tables":[{}],"rowBreaks":[4],"slicers":[{}],)"
+            R"("zoom":150,"showGridlines":true,"showHeadings":true},"tables":[{"id":0,"name":"","r0":0,"c0":0,"r1":0,"c1":0,"headerRow":true,"columns":[],"style":"",)"
+            R"("look":{"firstColumn":false,"lastColumn":false,"bandedRows":true,"bandedColumns":false}}],"rowBreaks":[4],"slicers":[{}],)"
             R"("chartSheet":true})");
 }
 

@@ -8,17 +8,12 @@
 
 #include "codec/json/record.h"
 #include "model_sheet/style/cell_style.h"
+#include "model_sheet/table_styles/table_styles.h"
 
 namespace calc_core {
 
-struct StyleRename {
-  std::string from;
-  std::string to;
-  friend bool operator==(const StyleRename&, const StyleRename&) = default;
-  static constexpr auto json = codec::json::members(
-      "StyleRename", codec::json::required("from", &StyleRename::from),
-      codec::json::required("to", &StyleRename::to));
-};
+// The model's record, which the table-style rules read.
+using StyleRename = model_sheet::StyleRename;
 
 struct RangeFormat {
   std::uint32_t r0 = 0;
