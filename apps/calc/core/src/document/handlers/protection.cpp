@@ -294,8 +294,15 @@ std::uint32_t number_of(const T& v) {
 // to read and pass; they take effect as the members arrive.
 template <class P>
 std::optional<SheetId> sheet_of(const P& p) {
-  if constexpr (requires { p.sheet; }) return SheetId{number_of(p.sheet)};
-  else return std::nullopt;
+  if constexpr (requires { p.sheet.has_value(); }) {
+    // An optional sheet (a name's scope): none means the workbook.
+    if (!p.sheet) return std::nullopt;
+    return SheetId{number_of(*p.sheet)};
+  } else if constexpr (requires { p.sheet; }) {
+    return SheetId{number_of(p.sheet)};
+  } else {
+    return std::nullopt;
+  }
 }
 
 struct Checker {
