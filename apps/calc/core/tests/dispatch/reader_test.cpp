@@ -117,10 +117,6 @@ TEST(DispatchReader, FormulaToolMembersAreTypedRecords) {
   const std::string read[] = {
       go_to + R"("kind":"constants","types":{"numbers":true,"text":false,"logicals":true,"errors":false,"x":1}})",
       go_to + R"("kind":"blanks","types":null})",
-      R"({"type":"errorChecks","sheet":0})",
-      R"({"type":"errorChecks","sheet":0,"rules":["numberAsText"]})",
-      R"({"type":"watchCells","cells":[]})",
-      R"({"type":"apply","command":{"type":"defineName","def":{"name":"a","refersTo":"=1"}}})",
   };
   for (const std::string& text : read) {
     CalcHost host = fresh_host();
@@ -128,6 +124,21 @@ TEST(DispatchReader, FormulaToolMembersAreTypedRecords) {
     EXPECT_TRUE(reply.starts_with(R"({"err":{"code":"not_implemented",)")) << text << " -> " << reply;
     EXPECT_EQ(host.revision(), 0u);
   }
+  // Kinds whose records read and which are answered.
+  const std::pair<std::string_view, std::string_view> answered[] = {
+      {R"({"type":"errorChecks","sheet":0})", R"({"ok":{"type":"errorChecks","issues":[]}})"},
+      {R"({"type":"errorChecks","sheet":0,"rules":["numberAsText"]})", R"({"ok":{"type":"errorChecks","issues":[]}})"},
+      {R"({"type":"watchCells","cells":[]})", R"({"ok":{"type":"watch","items":[]}})"},
+  };
+  for (const auto& [text, want] : answered) {
+    CalcHost host = fresh_host();
+    EXPECT_EQ(dispatch(host, text), want);
+  }
+  // A definition read as its record is applied.
+  CalcHost host = fresh_host();
+  const std::string reply = dispatch(host, R"({"type":"apply","command":{"type":"defineName","def":{"name":"a","refersTo":"=1"}}})");
+  EXPECT_TRUE(reply.starts_with(R"({"ok":{"type":"patch",)")) << reply;
+  EXPECT_EQ(host.revision(), 1u);
 }
 
 TEST(DispatchReader, AcceptedShapes) {
