@@ -252,6 +252,14 @@ struct Handler {
 
   Outcome operator()(request::WatchCells&& r) { return reply::Watch{doc().watch_cells(r.cells)}; }
 
+  // Without types every type counts; without allLevels only direct links.
+  Outcome operator()(request::GoToSpecial&& r) {
+    auto areas = doc().go_to_special(r.sheet, r.range, r.row, r.col, r.kind, r.types.value_or(go_to::GoToTypes{}),
+                                     r.all_levels.value_or(false));
+    if (!areas) return fail(areas.error());
+    return reply::Areas{std::move(*areas)};
+  }
+
   // ---- objects the workbook cannot hold yet -------------------------------------------
   // The sheet test comes first, then the answer for a sheet without such
   // objects.

@@ -63,7 +63,7 @@ bool same_cells(const Workbook& wb, const CellCoord& a, const CellCoord& b) {
     if (!ta || !tb) return false;
     const std::int64_t drow = std::int64_t{b.row} - std::int64_t{a.row};
     const std::int64_t dcol = std::int64_t{b.col} - std::int64_t{a.col};
-    return handlers::detail::shift_input(*ta, drow, dcol) == *tb;
+    return fill::shift_input(*ta, drow, dcol) == *tb;
   }
   return false;
 }

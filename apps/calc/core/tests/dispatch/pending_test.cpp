@@ -48,7 +48,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"openText", not_yet("openText")},
       {"saveCsv", not_yet("saveCsv")},
       {"sheetPictures", R"({"ok":{"type":"pictures","pictures":[]}})"},
-      {"goToSpecial", not_yet("goToSpecial")},
   };
   ASSERT_EQ(samples().size(), kRequestKindCount);
   std::size_t rows = 0;

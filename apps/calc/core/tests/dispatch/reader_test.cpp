@@ -114,18 +114,11 @@ TEST(DispatchReader, FormulaToolMembersAreTypedRecords) {
     CalcHost host = fresh_host();
     EXPECT_EQ(dispatch(host, c.request), bad(c.message)) << c.request;
   }
-  const std::string read[] = {
-      go_to + R"("kind":"constants","types":{"numbers":true,"text":false,"logicals":true,"errors":false,"x":1}})",
-      go_to + R"("kind":"blanks","types":null})",
-  };
-  for (const std::string& text : read) {
-    CalcHost host = fresh_host();
-    const std::string reply = dispatch(host, text);
-    EXPECT_TRUE(reply.starts_with(R"({"err":{"code":"not_implemented",)")) << text << " -> " << reply;
-    EXPECT_EQ(host.revision(), 0u);
-  }
   // Kinds whose records read and which are answered.
-  const std::pair<std::string_view, std::string_view> answered[] = {
+  const std::pair<std::string, std::string_view> answered[] = {
+      {go_to + R"("kind":"constants","types":{"numbers":true,"text":false,"logicals":true,"errors":false,"x":1}})",
+       R"({"ok":{"type":"areas","areas":[]}})"},
+      {go_to + R"("kind":"blanks","types":null})", R"({"ok":{"type":"areas","areas":[]}})"},
       {R"({"type":"errorChecks","sheet":0})", R"({"ok":{"type":"errorChecks","issues":[]}})"},
       {R"({"type":"errorChecks","sheet":0,"rules":["numberAsText"]})", R"({"ok":{"type":"errorChecks","issues":[]}})"},
       {R"({"type":"watchCells","cells":[]})", R"({"ok":{"type":"watch","items":[]}})"},

@@ -58,7 +58,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 24> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 23> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
@@ -82,7 +82,6 @@ inline constexpr std::array<PendingKind, 24> kPendingKinds = {{
     {RequestKind::OpenText, Standing::NotImplemented},
     {RequestKind::SaveCsv, Standing::NotImplemented},
     {RequestKind::SheetPictures, Standing::NoObjects},
-    {RequestKind::GoToSpecial, Standing::NotImplemented},
 }};
 
 // The row of a kind, or none when its back end is built.

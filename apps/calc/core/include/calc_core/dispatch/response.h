@@ -170,6 +170,12 @@ struct Watch {
   static constexpr auto json = members("Watch", required("items", &Watch::items));
 };
 
+// The rectangles Go To Special selects.
+struct Areas {
+  std::vector<Rect> areas;
+  static constexpr auto json = members("Areas", required("areas", &Areas::areas));
+};
+
 // The text the farthest filled cell would show; null when it shows none.
 struct FillPreview {
   std::optional<std::string> text;
@@ -182,7 +188,7 @@ using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
                  reply::Comments, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
-                 reply::Opened, reply::Saved, reply::LineColors, reply::Names, reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch>;
+                 reply::Opened, reply::Saved, reply::LineColors, reply::Names, reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -199,7 +205,8 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::Opened>("opened"), codec::json::alt<reply::Saved>("saved"),
       codec::json::alt<reply::LineColors>("lineColors"), codec::json::alt<reply::Names>("names"),
       codec::json::alt<reply::NameAt>("nameAt"), codec::json::alt<reply::Trace>("trace"),
-      codec::json::alt<reply::ErrorChecks>("errorChecks"), codec::json::alt<reply::Watch>("watch"));
+      codec::json::alt<reply::ErrorChecks>("errorChecks"), codec::json::alt<reply::Watch>("watch"),
+      codec::json::alt<reply::Areas>("areas"));
 };
 
 }  // namespace calc_core::dispatch

@@ -25,6 +25,7 @@
 #include "calc_core/document/views.h"
 #include "calc_core/names/names.h"
 #include "calc_core/tools/audit.h"
+#include "calc_core/tools/go_to.h"
 #include "engine_formula/engine/recalc.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/value.h"
@@ -180,6 +181,16 @@ class CalcDocument {
   // cell shows it, the name that covers exactly that cell, the formula as
   // edited; "#REF!" and nothing else for a sheet that is gone.
   std::vector<audit::WatchItem> watch_cells(std::span<const audit::WatchCell> cells) const;
+  // Go To Special: the rectangles that cover the cells of `kind` in the
+  // selection (with a single selected cell: the used part of the sheet,
+  // nothing at all on an empty sheet), sorted by top row and left column.
+  // UnknownSheet; InvalidRange past the limits of the search (4,000,000
+  // cells tested, 100,000 cells traced, 10,000 rectangles).
+  [[nodiscard]] std::expected<std::vector<Rect>, CalcError> go_to_special(SheetId sheet, const Rect& range,
+                                                                        std::uint32_t row, std::uint32_t col,
+                                                                        go_to::GoToKind kind,
+                                                                        const go_to::GoToTypes& types,
+                                                                        bool all_levels) const;
 
   // ---- queries (nothing here goes through the undo host) ----------------------------
   // The cells whose input or shown text contains the query (equals it with
