@@ -6,6 +6,7 @@
 // made so far.
 #include <algorithm>
 #include <ranges>
+#include <span>
 
 #include "calc_core/command/calculation.h"
 #include "calc_core/command/cells.h"
@@ -38,6 +39,15 @@ std::expected<void, CalcError> check_target(const CalcDocument& doc, const Input
   return check_pivot_edit(doc, engine_formula::RangeRef(in.sheet, in.row, in.col, in.row, in.col));
 }
 
+// The one place where the planned writes of a command meet sheet
+// protection: a protected sheet refuses locked cells here, before any write.
+// Protection does not refuse cell writes yet, so every plan passes.
+std::expected<void, CalcError> deny_writes(const CalcDocument& doc, std::span<const CellCoord> cells) {
+  (void)doc;
+  (void)cells;
+  return {};
+}
+
 // The inverses gathered so far, newest first, each with its answer dropped.
 void undo_all(CalcDocument& doc, const std::vector<CalcCommand>& inverses) {
   for (const CalcCommand& inv : inverses | std::views::reverse) (void)apply_cmd(doc, inv);
@@ -46,8 +56,13 @@ void undo_all(CalcDocument& doc, const std::vector<CalcCommand>& inverses) {
 // The inputs as one step, each as typed into its cell in order; the inverse
 // undoes the last write first. A failed command changes nothing.
 Result set_inputs(CalcDocument& doc, const std::vector<Input>& inputs) {
-  for (const Input& in : inputs)
+  std::vector<CellCoord> planned;
+  planned.reserve(inputs.size());
+  for (const Input& in : inputs) {
     if (auto ok = check_target(doc, in); !ok) return std::unexpected(std::move(ok.error()));
+    planned.push_back(CellCoord{in.sheet, in.row, in.col});
+  }
+  if (auto ok = deny_writes(doc, planned); !ok) return std::unexpected(std::move(ok.error()));
   Applied out;
   std::vector<CalcCommand> inverses;
   inverses.reserve(inputs.size());
@@ -184,6 +199,10 @@ Result convert_to_number(CalcDocument& doc, const ConvertToNumber& cmd) {
       found.emplace_back(item->coord, *text);
     }
   }
+  std::vector<CellCoord> planned;
+  planned.reserve(found.size());
+  for (const auto& f : found) planned.push_back(f.first);
+  if (auto ok = deny_writes(doc, planned); !ok) return std::unexpected(std::move(ok.error()));
   Applied out;
   std::vector<CalcCommand> inverses;
   std::vector<CellCoord> converted;
