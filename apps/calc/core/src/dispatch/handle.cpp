@@ -269,6 +269,48 @@ struct Handler {
     return reply::FillPreview{std::move(*text)};
   }
 
+  // ---- names and formula tools --------------------------------------------------------
+  Outcome operator()(request::Names&& r) {
+    auto rows = doc().name_rows(r.sheet);
+    if (!rows) return fail(rows.error());
+    return reply::Names{std::move(*rows)};
+  }
+  Outcome operator()(request::NameAt&& r) {
+    auto name = doc().name_at(r.sheet, r.rect);
+    if (!name) return fail(name.error());
+    return reply::NameAt{std::move(*name)};
+  }
+
+  Outcome operator()(request::Precedents&& r) {
+    auto refs = doc().precedents(r.sheet, r.row, r.col);
+    if (!refs) return fail(refs.error());
+    return reply::Trace{std::move(*refs)};
+  }
+  Outcome operator()(request::Dependents&& r) {
+    auto refs = doc().dependents(r.sheet, r.row, r.col);
+    if (!refs) return fail(refs.error());
+    return reply::Trace{std::move(*refs)};
+  }
+  // Without rules, every check but the empty-reference one.
+  Outcome operator()(request::ErrorChecks&& r) {
+    using audit::ErrorRule;
+    static constexpr ErrorRule kDefault[] = {ErrorRule::ErrorValue, ErrorRule::InconsistentFormula,
+                                             ErrorRule::NumberAsText, ErrorRule::UnlockedFormula};
+    auto issues = r.rules ? doc().error_checks(r.sheet, *r.rules) : doc().error_checks(r.sheet, kDefault);
+    if (!issues) return fail(issues.error());
+    return reply::ErrorChecks{std::move(*issues)};
+  }
+
+  Outcome operator()(request::WatchCells&& r) { return reply::Watch{doc().watch_cells(r.cells)}; }
+
+  // Without types every type counts; without allLevels only direct links.
+  Outcome operator()(request::GoToSpecial&& r) {
+    auto areas = doc().go_to_special(r.sheet, r.range, r.row, r.col, r.kind, r.types.value_or(go_to::GoToTypes{}),
+                                     r.all_levels.value_or(false));
+    if (!areas) return fail(areas.error());
+    return reply::Areas{std::move(*areas)};
+  }
+
   // ---- objects the workbook cannot hold yet -------------------------------------------
   // The sheet test comes first, then the answer for a sheet without such
   // objects.

@@ -1,5 +1,6 @@
 // Defined names as the document shows them.
 #include <algorithm>
+#include <utility>
 
 #include "calc_core/document/document.h"
 
@@ -27,6 +28,33 @@ std::vector<NameInfo> CalcDocument::name_infos() const {
     out.push_back(std::move(info));
   }
   return out;
+}
+
+std::expected<std::vector<names::NameRow>, CalcError> CalcDocument::name_rows(SheetId sheet) const {
+  if (auto s = this->sheet(sheet); !s) return std::unexpected(std::move(s.error()));
+  std::vector<NameInfo> infos = name_infos();
+  const auto entries = workbook.engine.names();
+  std::vector<names::NameRow> out;
+  out.reserve(infos.size());
+  for (std::size_t i = 0; i < infos.size(); ++i) {
+    const CellCoord at{infos[i].sheet.value_or(sheet), 0, 0};
+    std::string value = names::preview_value(workbook.engine.name_value(entries[i], at));
+    out.push_back(names::NameRow{std::move(infos[i]), std::move(value)});
+  }
+  return out;
+}
+
+std::expected<std::optional<std::string>, CalcError> CalcDocument::name_at(SheetId sheet, const Rect& rect) const {
+  if (auto s = this->sheet(sheet); !s) return std::unexpected(std::move(s.error()));
+  const std::vector<NameInfo> infos = name_infos();
+  const SheetRect wanted{sheet.id, rect.r0, rect.c0, rect.r1, rect.c1};
+  auto search = [&](std::optional<SheetId> scope) -> std::optional<std::string> {
+    for (const NameInfo& info : infos)
+      if (info.sheet == scope && !info.hidden && info.range == wanted) return info.name;
+    return std::nullopt;
+  };
+  if (auto own = search(sheet)) return own;
+  return search(std::nullopt);
 }
 
 }  // namespace calc_core

@@ -34,13 +34,7 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"chartData", R"({"err":{"code":"unknown_chart","message":"unknown chart 3"}})"},
       {"previewChartData", not_yet("previewChartData")},
       {"recommendedChart", not_yet("recommendedChart")},
-      {"names", not_yet("names")},
-      {"nameAt", not_yet("nameAt")},
-      {"precedents", not_yet("precedents")},
-      {"dependents", not_yet("dependents")},
-      {"errorChecks", not_yet("errorChecks")},
       {"evaluateFormula", not_yet("evaluateFormula")},
-      {"watchCells", not_yet("watchCells")},
       {"cellAnnotations", not_yet("cellAnnotations")},
       {"allComments", R"({"ok":{"type":"comments","sheets":[]}})"},
       {"pivotInfo", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
@@ -50,7 +44,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"tableFilterValues", R"({"err":{"code":"unknown_table","message":"unknown table 5"}})"},
       {"goalSeek", not_yet("goalSeek")},
       {"sheetPictures", R"({"ok":{"type":"pictures","pictures":[]}})"},
-      {"goToSpecial", not_yet("goToSpecial")},
   };
   ASSERT_EQ(samples().size(), kRequestKindCount);
   std::size_t rows = 0;

@@ -114,20 +114,24 @@ TEST(DispatchReader, FormulaToolMembersAreTypedRecords) {
     CalcHost host = fresh_host();
     EXPECT_EQ(dispatch(host, c.request), bad(c.message)) << c.request;
   }
-  const std::string read[] = {
-      go_to + R"("kind":"constants","types":{"numbers":true,"text":false,"logicals":true,"errors":false,"x":1}})",
-      go_to + R"("kind":"blanks","types":null})",
-      R"({"type":"errorChecks","sheet":0})",
-      R"({"type":"errorChecks","sheet":0,"rules":["numberAsText"]})",
-      R"({"type":"watchCells","cells":[]})",
-      R"({"type":"apply","command":{"type":"defineName","def":{"name":"a","refersTo":"=1"}}})",
+  // Kinds whose records read and which are answered.
+  const std::pair<std::string, std::string_view> answered[] = {
+      {go_to + R"("kind":"constants","types":{"numbers":true,"text":false,"logicals":true,"errors":false,"x":1}})",
+       R"({"ok":{"type":"areas","areas":[]}})"},
+      {go_to + R"("kind":"blanks","types":null})", R"({"ok":{"type":"areas","areas":[]}})"},
+      {R"({"type":"errorChecks","sheet":0})", R"({"ok":{"type":"errorChecks","issues":[]}})"},
+      {R"({"type":"errorChecks","sheet":0,"rules":["numberAsText"]})", R"({"ok":{"type":"errorChecks","issues":[]}})"},
+      {R"({"type":"watchCells","cells":[]})", R"({"ok":{"type":"watch","items":[]}})"},
   };
-  for (const std::string& text : read) {
+  for (const auto& [text, want] : answered) {
     CalcHost host = fresh_host();
-    const std::string reply = dispatch(host, text);
-    EXPECT_TRUE(reply.starts_with(R"({"err":{"code":"not_implemented",)")) << text << " -> " << reply;
-    EXPECT_EQ(host.revision(), 0u);
+    EXPECT_EQ(dispatch(host, text), want);
   }
+  // A definition read as its record is applied.
+  CalcHost host = fresh_host();
+  const std::string reply = dispatch(host, R"({"type":"apply","command":{"type":"defineName","def":{"name":"a","refersTo":"=1"}}})");
+  EXPECT_TRUE(reply.starts_with(R"({"ok":{"type":"patch",)")) << reply;
+  EXPECT_EQ(host.revision(), 1u);
 }
 
 TEST(DispatchReader, AcceptedShapes) {

@@ -58,7 +58,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 26> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
@@ -68,13 +68,7 @@ inline constexpr std::array<PendingKind, 26> kPendingKinds = {{
     {RequestKind::ChartData, Standing::NoChart},
     {RequestKind::PreviewChartData, Standing::NotImplemented},
     {RequestKind::RecommendedChart, Standing::NotImplemented},
-    {RequestKind::Names, Standing::NotImplemented},
-    {RequestKind::NameAt, Standing::NotImplemented},
-    {RequestKind::Precedents, Standing::NotImplemented},
-    {RequestKind::Dependents, Standing::NotImplemented},
-    {RequestKind::ErrorChecks, Standing::NotImplemented},
     {RequestKind::EvaluateFormula, Standing::NotImplemented},
-    {RequestKind::WatchCells, Standing::NotImplemented},
     {RequestKind::CellAnnotations, Standing::NotImplemented},
     {RequestKind::AllComments, Standing::NoThreads},
     {RequestKind::PivotInfo, Standing::NoPivot},
@@ -84,7 +78,6 @@ inline constexpr std::array<PendingKind, 26> kPendingKinds = {{
     {RequestKind::TableFilterValues, Standing::NoTable},
     {RequestKind::GoalSeek, Standing::NotImplemented},
     {RequestKind::SheetPictures, Standing::NoObjects},
-    {RequestKind::GoToSpecial, Standing::NotImplemented},
 }};
 
 // The row of a kind, or none when its back end is built.

@@ -143,6 +143,40 @@ struct PivotAt {
   static constexpr auto json = members("PivotAt", required("pivot", &PivotAt::pivot));
 };
 
+// The Name Manager's rows, in the workbook's name order.
+struct Names {
+  std::vector<calc_core::names::NameRow> names;
+  static constexpr auto json = members("Names", required("names", &Names::names));
+};
+// The name that covers exactly the asked rectangle; null when none does.
+struct NameAt {
+  std::optional<std::string> name;
+  static constexpr auto json = members("NameAt", required("name", &NameAt::name));
+};
+
+// The ranges of "precedents" and the cells of "dependents".
+struct Trace {
+  std::vector<SheetRect> refs;
+  static constexpr auto json = members("Trace", required("refs", &Trace::refs));
+};
+// The cells the error checks flag.
+struct ErrorChecks {
+  std::vector<audit::ErrorIssue> issues;
+  static constexpr auto json = members("ErrorChecks", required("issues", &ErrorChecks::issues));
+};
+
+// The watch window's rows, one per asked cell.
+struct Watch {
+  std::vector<audit::WatchItem> items;
+  static constexpr auto json = members("Watch", required("items", &Watch::items));
+};
+
+// The rectangles Go To Special selects.
+struct Areas {
+  std::vector<Rect> areas;
+  static constexpr auto json = members("Areas", required("areas", &Areas::areas));
+};
+
 // The text the farthest filled cell would show; null when it shows none.
 struct FillPreview {
   std::optional<std::string> text;
@@ -166,7 +200,8 @@ using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
                  reply::Comments, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
-                 reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview>;
+                 reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
+                 reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -182,7 +217,10 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::SnapshotJson>("snapshotJson"), codec::json::alt<reply::RecoverySnapshot>("recoverySnapshot"),
       codec::json::alt<reply::Opened>("opened"), codec::json::alt<reply::Saved>("saved"),
       codec::json::alt<reply::LineColors>("lineColors"), codec::json::alt<reply::Decoded>("decoded"),
-      codec::json::alt<reply::Preview>("preview"));
+      codec::json::alt<reply::Preview>("preview"), codec::json::alt<reply::Names>("names"),
+      codec::json::alt<reply::NameAt>("nameAt"), codec::json::alt<reply::Trace>("trace"),
+      codec::json::alt<reply::ErrorChecks>("errorChecks"), codec::json::alt<reply::Watch>("watch"),
+      codec::json::alt<reply::Areas>("areas"));
 };
 
 }  // namespace calc_core::dispatch

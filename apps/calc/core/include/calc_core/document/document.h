@@ -23,6 +23,9 @@
 #include "calc_core/document/queries.h"
 #include "calc_core/document/region.h"
 #include "calc_core/document/views.h"
+#include "calc_core/names/names.h"
+#include "calc_core/tools/audit.h"
+#include "calc_core/tools/go_to.h"
 #include "engine_formula/engine/recalc.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/value.h"
@@ -154,6 +157,46 @@ class CalcDocument {
   // engine's entries; `range` resolved on the name's own sheet, or on the
   // first sheet of the tab order for a workbook-level name.
   std::vector<NameInfo> name_infos() const;
+  // The Name Manager's rows: name_infos with each name's value previewed,
+  // worked out as if the formula stood in A1 of the name's sheet, or of
+  // `sheet` for a workbook-level name. UnknownSheet for an unknown sheet.
+  [[nodiscard]] std::expected<std::vector<names::NameRow>, CalcError> name_rows(SheetId sheet) const;
+  // The name the name box shows for exactly `rect` on `sheet`: a name that
+  // is not hidden and refers to that rectangle, names of the sheet's own
+  // scope first, then workbook-level ones, each in list order; none when no
+  // name fits. UnknownSheet for an unknown sheet.
+  [[nodiscard]] std::expected<std::optional<std::string>, CalcError> name_at(SheetId sheet, const Rect& rect) const;
+
+  // ---- auditing (audit.cpp) -----------------------------------------------------------
+  // The cells and ranges the cell's formula refers to directly, on their own
+  // sheets, in the engine's order; empty for a cell without a formula.
+  [[nodiscard]] std::expected<std::vector<SheetRect>, CalcError> precedents(SheetId sheet, std::uint32_t row,
+                                                                          std::uint32_t col) const;
+  // The cells whose formulas refer directly to the cell, as one-cell
+  // rectangles ordered by sheet, row and column.
+  [[nodiscard]] std::expected<std::vector<SheetRect>, CalcError> dependents(SheetId sheet, std::uint32_t row,
+                                                                          std::uint32_t col) const;
+  // The stored cells of the sheet that break one of `rules` (their order is
+  // of no account), at most one issue a cell, in row and column order: a
+  // constant only by numberAsText; a formula by errorValue, then
+  // inconsistentFormula, unlockedFormula and emptyCellRefs, the first that
+  // flags it deciding. UnknownSheet for an unknown sheet.
+  [[nodiscard]] std::expected<std::vector<audit::ErrorIssue>, CalcError> error_checks(
+      SheetId sheet, std::span<const audit::ErrorRule> rules) const;
+  // One watch-window row per cell, in the given order: the value as the
+  // cell shows it, the name that covers exactly that cell, the formula as
+  // edited; "#REF!" and nothing else for a sheet that is gone.
+  std::vector<audit::WatchItem> watch_cells(std::span<const audit::WatchCell> cells) const;
+  // Go To Special: the rectangles that cover the cells of `kind` in the
+  // selection (with a single selected cell: the used part of the sheet,
+  // nothing at all on an empty sheet), sorted by top row and left column.
+  // UnknownSheet; InvalidRange past the limits of the search (4,000,000
+  // cells tested, 100,000 cells traced, 10,000 rectangles).
+  [[nodiscard]] std::expected<std::vector<Rect>, CalcError> go_to_special(SheetId sheet, const Rect& range,
+                                                                        std::uint32_t row, std::uint32_t col,
+                                                                        go_to::GoToKind kind,
+                                                                        const go_to::GoToTypes& types,
+                                                                        bool all_levels) const;
 
   // ---- queries (nothing here goes through the undo host) ----------------------------
   // The cells whose input or shown text contains the query (equals it with

@@ -1,0 +1,163 @@
+// The read-only auditing queries: the ranges a formula reads, the formulas
+// that read a cell, and the error checks over one sheet's stored cells.
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "calc_core/document/document.h"
+#include "engine_formula/parser/r1c1.h"
+#include "engine_formula/value/text.h"
+#include "model_sheet/numfmt/numfmt.h"
+
+namespace calc_core {
+namespace {
+
+using engine_formula::Expr;
+
+bool has(std::span<const audit::ErrorRule> rules, audit::ErrorRule rule) {
+  return std::ranges::find(rules, rule) != rules.end();
+}
+
+const Expr* formula_at(const Workbook& wb, const CellCoord& cell) {
+  const auto* f = wb.content(cell).if_formula();
+  return f ? &f->expr : nullptr;
+}
+
+// The pattern of the two neighbours when they agree with each other and not
+// with the cell; none otherwise or when either holds no formula.
+std::optional<std::string> broken_pattern(const Workbook& wb, const CellCoord& a, const CellCoord& b,
+                                          const std::string& own) {
+  const Expr* fa = formula_at(wb, a);
+  const Expr* fb = fa ? formula_at(wb, b) : nullptr;
+  if (!fb) return std::nullopt;
+  std::string pa = fa->to_r1c1(a.row, a.col);
+  if (pa == own || pa != fb->to_r1c1(b.row, b.col)) return std::nullopt;
+  return pa;
+}
+
+std::optional<audit::ErrorIssue> inconsistent(const Workbook& wb, const CellCoord& cell, const Expr& expr) {
+  const std::string own = expr.to_r1c1(cell.row, cell.col);
+  std::optional<std::string> pattern;
+  if (cell.row > 0 && cell.row < engine_formula::LAST_ROW)
+    pattern = broken_pattern(wb, {cell.sheet, cell.row - 1, cell.col}, {cell.sheet, cell.row + 1, cell.col}, own);
+  if (!pattern && cell.col > 0 && cell.col < engine_formula::LAST_COL)
+    pattern = broken_pattern(wb, {cell.sheet, cell.row, cell.col - 1}, {cell.sheet, cell.row, cell.col + 1}, own);
+  if (!pattern) return std::nullopt;
+  audit::ErrorIssue issue{cell.row, cell.col, audit::ErrorRule::InconsistentFormula, std::nullopt};
+  if (auto fixed = engine_formula::r1c1::parse_r1c1("=" + *pattern, cell.row, cell.col))
+    issue.suggestion = "=" + fixed->to_string();
+  return issue;
+}
+
+// A single-cell reference of the formula to a cell without stored content;
+// areas, lines, 3-D spans and unknown sheets are not looked at.
+bool refers_to_empty(const Workbook& wb, const CellCoord& cell, const Expr& expr) {
+  for (const engine_formula::Reference* ref : expr.references()) {
+    if (ref->sheet_end) continue;
+    const auto* c = std::get_if<engine_formula::RangeKind::Cell>(&ref->kind.shape);
+    if (!c) continue;
+    SheetId sheet = cell.sheet;
+    if (ref->sheet) {
+      auto id = wb.sheet_id(*ref->sheet);
+      if (!id) continue;
+      sheet = *id;
+    }
+    if (wb.content(CellCoord{sheet, c->cell.row, c->cell.col}).is_empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<std::vector<SheetRect>, CalcError> CalcDocument::precedents(SheetId sheet, std::uint32_t row,
+                                                                         std::uint32_t col) const {
+  if (auto s = this->sheet(sheet); !s) return std::unexpected(std::move(s.error()));
+  std::vector<SheetRect> out;
+  for (const engine_formula::RangeRef& r : workbook.engine.precedents(CellCoord{sheet, row, col}))
+    out.push_back(SheetRect{r.sheet.id, r.r0, r.c0, r.r1, r.c1});
+  return out;
+}
+
+std::expected<std::vector<SheetRect>, CalcError> CalcDocument::dependents(SheetId sheet, std::uint32_t row,
+                                                                         std::uint32_t col) const {
+  if (auto s = this->sheet(sheet); !s) return std::unexpected(std::move(s.error()));
+  std::vector<CellCoord> cells = workbook.engine.dependents(CellCoord{sheet, row, col});
+  std::ranges::sort(cells);
+  std::vector<SheetRect> out;
+  out.reserve(cells.size());
+  for (const CellCoord& c : cells) out.push_back(SheetRect{c.sheet.id, c.row, c.col, c.row, c.col});
+  return out;
+}
+
+std::expected<std::vector<audit::ErrorIssue>, CalcError> CalcDocument::error_checks(
+    SheetId sheet, std::span<const audit::ErrorRule> rules) const {
+  if (auto s = this->sheet(sheet); !s) return std::unexpected(std::move(s.error()));
+  using audit::ErrorRule;
+  const bool number_text = has(rules, ErrorRule::NumberAsText);
+  const bool error_value = has(rules, ErrorRule::ErrorValue);
+  const bool pattern = has(rules, ErrorRule::InconsistentFormula);
+  const bool unlocked = has(rules, ErrorRule::UnlockedFormula);
+  const bool empty_refs = has(rules, ErrorRule::EmptyCellRefs);
+  std::vector<audit::ErrorIssue> out;
+  if (rules.empty()) return out;
+  auto walk = workbook.cells_in(
+      engine_formula::RangeRef(sheet, 0, 0, engine_formula::LAST_ROW, engine_formula::LAST_COL));
+  while (auto item = walk.next()) {
+    if (!item->content) continue;
+    const CellCoord& cell = item->coord;
+    if (const engine_formula::Value* v = item->content->if_value()) {
+      const std::string* text = v->if_text();
+      if (number_text && text && !engine_formula::value::trim_unicode(*text).empty() &&
+          engine_formula::value::parse_number_text(*text))
+        out.push_back({cell.row, cell.col, ErrorRule::NumberAsText, std::nullopt});
+      continue;
+    }
+    const auto* formula = item->content->if_formula();
+    if (!formula) continue;
+    if (error_value && workbook.value(cell).is_error()) {
+      out.push_back({cell.row, cell.col, ErrorRule::ErrorValue, std::nullopt});
+      continue;
+    }
+    if (pattern) {
+      if (auto issue = inconsistent(workbook, cell, formula->expr)) {
+        out.push_back(std::move(*issue));
+        continue;
+      }
+    }
+    if (unlocked && workbook.style(cell).protection.locked == false) {
+      out.push_back({cell.row, cell.col, ErrorRule::UnlockedFormula, std::nullopt});
+      continue;
+    }
+    if (empty_refs && refers_to_empty(workbook, cell, formula->expr))
+      out.push_back({cell.row, cell.col, ErrorRule::EmptyCellRefs, std::nullopt});
+  }
+  return out;
+}
+
+std::vector<audit::WatchItem> CalcDocument::watch_cells(std::span<const audit::WatchCell> cells) const {
+  // One map of the names that cover exactly one cell, built once per
+  // request: the first such name of a cell in list order wins.
+  std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::string> single;
+  for (NameInfo& info : name_infos()) {
+    if (!info.range || info.range->r0 != info.range->r1 || info.range->c0 != info.range->c1) continue;
+    single.try_emplace({info.range->sheet, info.range->r0, info.range->c0}, std::move(info.name));
+  }
+  std::vector<audit::WatchItem> out;
+  out.reserve(cells.size());
+  for (const audit::WatchCell& w : cells) {
+    audit::WatchItem item{w.sheet, w.row, w.col, std::nullopt, std::nullopt, "#REF!", std::nullopt};
+    if (auto name = workbook.engine.sheet_name(w.sheet)) {
+      const CellCoord cell{w.sheet, w.row, w.col};
+      item.sheet_name = std::string(*name);
+      const auto& code = workbook.style(cell).number_format;
+      item.value = model_sheet::numfmt::display_value(
+          workbook.value(cell), code ? std::optional<std::string_view>(*code) : std::nullopt);
+      if (auto it = single.find({w.sheet.id, w.row, w.col}); it != single.end()) item.name = it->second;
+      item.formula = workbook.formula_text(cell);
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+}  // namespace calc_core
