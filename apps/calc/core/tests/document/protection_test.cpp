@@ -236,6 +236,27 @@ TEST(ProtectionGate, EveryKindByTable) {
       {paste(0, 0, 0, R"({"sheet":1,"r0":0,"c0":0,"r1":3,"c1":3})", R"(,"mode":"formatsOnly")"), Fx::Flags, sp},
       {paste(1, 0, 0, R"({"sheet":0,"r0":0,"c0":0,"r1":0,"c1":0})", R"(,"cut":true)"), Fx::Flags, sp},
       {paste(1, 0, 0, a6d6, R"(,"cut":true)"), Fx::Flags, pass},
+      // Names and calculation: names and options touch no cell (names from a
+      // selection need the sheet unprotected); the commands that write cells
+      // meet the locked cells they write.
+      {R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5"}})", Fx::All, pass},
+      {R"({"type":"updateName","name":"Rate","sheet":0,"def":{"name":"Rate2","refersTo":"=1"}})", Fx::All, pass},
+      {R"({"type":"deleteName","name":"Rate","sheet":0})", Fx::All, pass},
+      {R"({"type":"createNamesFromSelection","sheet":0,"r0":0,"c0":0,"r1":3,"c1":3,"edges":{"top":true}})", Fx::Cleared,
+       sp},
+      {R"({"type":"createNamesFromSelection","sheet":1,"r0":0,"c0":0,"r1":3,"c1":3,"edges":{"top":true}})", Fx::All,
+       pass},
+      {R"({"type":"setCalcOptions","options":{"mode":"manual","fullCalcOnLoad":false,"r1c1":false}})", Fx::All, pass},
+      {R"({"type":"calculateSheet","sheet":0})", Fx::All, pass},
+      {R"({"type":"applyNames","sheet":0,"r0":5,"c0":0,"r1":5,"c1":3,"names":["Rate"],"ignoreRelative":true})",
+       Fx::Flags, pass},
+      {R"({"type":"applyNames","sheet":0,"r0":0,"c0":0,"r1":5,"c1":3,"names":["Rate"],"ignoreRelative":true})",
+       Fx::Flags, sp},
+      {R"({"type":"convertToNumber","sheet":0,"cells":[{"r0":5,"c0":0,"r1":5,"c1":3}]})", Fx::Flags, pass},
+      {R"({"type":"convertToNumber","sheet":0,"cells":[{"r0":5,"c0":0,"r1":5,"c1":3},{"r0":0,"c0":0,"r1":0,"c1":0}]})",
+       Fx::Flags, sp},
+      {R"({"type":"pasteNameList","sheet":0,"row":5,"col":0})", Fx::Flags, sp},
+      {R"({"type":"pasteNameList","sheet":1,"row":5,"col":0})", Fx::Flags, pass},
       // Compounds: each member, to any depth.
       {R"({"type":"compound","commands":[{"type":"setInput","sheet":0,"row":5,"col":0,"input":"x"},)"
        R"({"type":"deleteRows","sheet":0,"at":5,"count":1}]})",
