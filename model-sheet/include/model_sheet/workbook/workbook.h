@@ -548,6 +548,9 @@ class Workbook {
   }
   // The first hyperlink in list order covering the cell.
   const annotations::Hyperlink* hyperlink_at(const CellCoord& cell) const noexcept;
+  // What a click on the cell follows: its first hyperlink's target, else
+  // the target of a HYPERLINK formula ("#..." a place in the workbook).
+  std::optional<annotations::LinkTarget> cell_link(const CellCoord& cell) const;
   // Removes every hyperlink overlapping the new one (whole), then appends it.
   [[nodiscard]] std::expected<void, Error> set_hyperlink(SheetId sheet, annotations::Hyperlink link);
   // Stored as given: order and overlaps are not examined.
