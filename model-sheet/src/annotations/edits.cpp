@@ -2,6 +2,7 @@
 // area, cut cells moved, structural edits and row sorts. Every test of a
 // paste comes before its first change.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "engine_formula/value/coord.h"
@@ -14,10 +15,26 @@ namespace {
 using annotations::Hyperlink;
 using annotations::Note;
 
+// A stable sort by (row, column) that sorts small keys and moves each
+// record once: threads are large, and a sort of a million rows moves them
+// all.
 template <class T>
 void sort_by_cell(std::vector<T>& list) {
-  std::stable_sort(list.begin(), list.end(),
-                   [](const T& a, const T& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  struct Key {
+    std::uint32_t row, col, index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(list.size());
+  for (std::uint32_t i = 0; i < list.size(); ++i) keys.push_back({list[i].row, list[i].col, i});
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.row != b.row) return a.row < b.row;
+    if (a.col != b.col) return a.col < b.col;
+    return a.index < b.index;
+  });
+  std::vector<T> sorted;
+  sorted.reserve(list.size());
+  for (const Key& k : keys) sorted.push_back(std::move(list[k.index]));
+  list = std::move(sorted);
 }
 
 template <class T>
@@ -54,30 +71,74 @@ void move_rect(Hyperlink& h, std::int64_t dr, std::int64_t dc) {
 }
 
 template <class T>
-void map_cells(std::vector<T>& list, const engine_formula::CellShift& shift) {
-  std::vector<T> kept;
-  kept.reserve(list.size());
-  for (T& item : list) {
-    const auto to = shift.map_cell(item.row, item.col);
-    if (!to) continue;
-    item.row = to->first;
-    item.col = to->second;
-    kept.push_back(std::move(item));
-  }
-  sort_by_cell(kept);
-  list = std::move(kept);
+bool is_cell_ordered(const std::vector<T>& list) {
+  return std::is_sorted(list.begin(), list.end(),
+                        [](const T& a, const T& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
 }
 
+// Whole-line edits keep the order, so the sort runs only when a cell shift
+// limited to a band reordered the list.
 template <class T>
-void permute_cells(std::vector<T>& list, std::uint32_t first_col, std::uint32_t last_col,
-                   const std::unordered_map<std::uint32_t, std::uint32_t>& to) {
+void map_cells(std::vector<T>& list, const engine_formula::CellShift& shift) {
+  std::erase_if(list, [&](T& item) {
+    const auto to = shift.map_cell(item.row, item.col);
+    if (!to) return true;
+    item.row = to->first;
+    item.col = to->second;
+    return false;
+  });
+  if (!is_cell_ordered(list)) sort_by_cell(list);
+}
+
+// Row before to row after, the first pair winning for a row as a search
+// through the pairs in order would: a table over the span of the rows
+// before when they are dense (a sort's rows are), else a hash map.
+class RowMap {
+ public:
+  explicit RowMap(std::span<const std::pair<std::uint32_t, std::uint32_t>> moves) {
+    std::uint32_t lo = moves.front().first, hi = lo;
+    for (const auto& m : moves) {
+      lo = std::min(lo, m.first);
+      hi = std::max(hi, m.first);
+    }
+    const std::uint64_t span = std::uint64_t{hi} - lo + 1;
+    if (span <= 4 * std::uint64_t{moves.size()} + 64) {
+      lo_ = lo;
+      dense_.assign(span, kNone);
+      for (const auto& [from, to] : moves)
+        if (dense_[from - lo] == kNone) dense_[from - lo] = to;
+    } else {
+      sparse_.reserve(moves.size());
+      for (const auto& [from, to] : moves) sparse_.emplace(from, to);
+    }
+  }
+  std::optional<std::uint32_t> find(std::uint32_t row) const {
+    if (!dense_.empty()) {
+      if (row < lo_ || row - lo_ >= dense_.size() || dense_[row - lo_] == kNone) return std::nullopt;
+      return dense_[row - lo_];
+    }
+    const auto it = sparse_.find(row);
+    if (it == sparse_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  // No row after is this large: rows end at LAST_ROW.
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  std::uint32_t lo_ = 0;
+  std::vector<std::uint32_t> dense_;
+  std::unordered_map<std::uint32_t, std::uint32_t> sparse_;
+};
+
+template <class T>
+void permute_cells(std::vector<T>& list, std::uint32_t first_col, std::uint32_t last_col, const RowMap& to) {
   bool moved = false;
   for (T& item : list) {
     if (item.col < first_col || item.col > last_col) continue;
-    const auto it = to.find(item.row);
-    if (it == to.end()) continue;
-    moved = moved || it->second != item.row;
-    item.row = it->second;
+    const auto row = to.find(item.row);
+    if (!row || *row == item.row) continue;
+    moved = true;
+    item.row = *row;
   }
   if (moved) sort_by_cell(list);
 }
@@ -216,18 +277,12 @@ void Workbook::permute_annotation_rows(SheetId sheet, std::uint32_t first_col, s
   if (!engine.sheet_name(sheet) || sheet.id >= sheets_.size() || moves.empty()) return;
   SheetData& d = sheets_[sheet.id];
   if (d.notes.empty() && d.threads.empty() && d.hyperlinks.empty()) return;
-  // Row before to row after; emplace keeps the first pair for a row, as a
-  // search through the pairs in order would.
-  std::unordered_map<std::uint32_t, std::uint32_t> to;
-  to.reserve(moves.size());
-  for (const auto& [from, dest] : moves) to.emplace(from, dest);
+  const RowMap to(moves);
   permute_cells(d.notes, first_col, last_col, to);
   permute_cells(d.threads, first_col, last_col, to);
   for (Hyperlink& link : d.hyperlinks) {
     if (link.r0 != link.r1 || link.c0 != link.c1 || link.c0 < first_col || link.c0 > last_col) continue;
-    const auto it = to.find(link.r0);
-    if (it == to.end()) continue;
-    link.r0 = link.r1 = it->second;
+    if (const auto row = to.find(link.r0)) link.r0 = link.r1 = *row;
   }
 }
 

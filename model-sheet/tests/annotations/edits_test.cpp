@@ -202,6 +202,21 @@ void literal_permute(std::vector<T>& list, std::uint32_t lo, std::uint32_t hi,
                    [](const T& a, const T& b) { return std::pair(a.row, a.col) < std::pair(b.row, b.col); });
 }
 
+// Far-apart rows (no dense table) and a row given twice: the first pair wins.
+TEST(AnnotationEdits, PermuteSparseRowsFirstPairWins) {
+  for (const bool dense : {false, true}) {
+    Workbook wb;
+    const SheetId s{0};
+    ASSERT_TRUE(wb.set_notes(s, {note(5, 0), note(900000, 0), note(7, 0)}));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs{{5, 1000000}, {900000, 6}, {5, 8}};
+    if (dense) pairs = {{5, 10}, {6, 6}, {7, 5}, {5, 9}};
+    std::vector<Note> expect(wb.notes(s).begin(), wb.notes(s).end());
+    literal_permute(expect, 0, 0, pairs);
+    wb.permute_annotation_rows(s, 0, 0, pairs);
+    EXPECT_EQ(std::vector<Note>(wb.notes(s).begin(), wb.notes(s).end()), expect) << dense;
+  }
+}
+
 TEST(AnnotationEdits, RandomEditsKeepOrderAndMatchLiteralSort) {
   std::mt19937 rng(1077);
   for (int round = 0; round < 300; ++round) {
