@@ -185,40 +185,29 @@ void shift_filter_state(Workbook& wb, SheetId sheet, const CellShift& shift, Obj
   if (data->sort_state) data->sort_state = data->sort_state->shifted(shift.op);
 }
 
-// Hyperlinks cover their cells through every line edit and cell shift; a
-// link whose cells are all deleted goes with them.
-void shift_hyperlinks(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
-  SheetData* data = live_data(wb, sheet);
-  if (!data || data->hyperlinks.empty()) return;
-  std::vector<annotations::Hyperlink> kept;
-  kept.reserve(data->hyperlinks.size());
-  for (annotations::Hyperlink& link : data->hyperlinks) {
-    const std::optional<CellRect> to = shift.map_rect(CellRect{link.r0, link.c0, link.r1, link.c1});
-    if (!to) continue;
-    link.r0 = to->r0;
-    link.c0 = to->c0;
-    link.r1 = to->r1;
-    link.c1 = to->c1;
-    kept.push_back(std::move(link));
-  }
-  data->hyperlinks = std::move(kept);
+// Notes, threads and hyperlinks follow their cells through every line edit
+// and cell shift; one whose cells are all deleted goes with them.
+void shift_annotations(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
+  wb.shift_annotations(sheet, shift);
 }
 
-// A row sort takes the one-cell links of the moved rows, inside the cross
-// span, to their rows' new places; wider links stay (they span rows that
-// move apart). A column sort leaves links where they are.
-void permute_hyperlinks(Workbook& wb, SheetId sheet, const LineMoves& moves, ObjectEditReport&) {
-  SheetData* data = live_data(wb, sheet);
-  if (!data || data->hyperlinks.empty() || moves.columns || moves.moves.empty()) return;
-  std::unordered_map<std::uint32_t, std::uint32_t> to;
-  to.reserve(moves.moves.size());
-  for (const auto& [from, dest] : moves.moves) to.emplace(from, dest);
-  for (annotations::Hyperlink& link : data->hyperlinks) {
-    if (link.r0 != link.r1 || link.c0 != link.c1 || link.c0 < moves.lo || link.c0 > moves.hi) continue;
-    const auto it = to.find(link.r0);
-    if (it == to.end()) continue;
-    link.r0 = link.r1 = it->second;
-  }
+// The threads of a copied sheet take new ids, so that no id is on two
+// sheets; notes and hyperlinks are plain copies.
+void copy_annotations(Workbook& wb, SheetId, SheetId to, ObjectEditReport&) {
+  SheetData* data = live_data(wb, to);
+  if (!data || data->threads.empty()) return;
+  std::vector<Thread> threads = std::move(data->threads);
+  data->threads.clear();
+  wb.renew_thread_ids(threads, to);
+  wb.sheets_[to.id].threads = std::move(threads);
+}
+
+// A row sort takes the notes, threads and one-cell links of the moved rows,
+// inside the cross span, to their rows' new places; wider links stay (they
+// span rows that move apart). A column sort leaves them where they are.
+void permute_annotations(Workbook& wb, SheetId sheet, const LineMoves& moves, ObjectEditReport&) {
+  if (moves.columns) return;
+  wb.permute_annotation_rows(sheet, moves.lo, moves.hi, moves.moves);
 }
 
 // ---- guards and notes taken before an edit --------------------------------------
@@ -443,12 +432,16 @@ void save_annotations(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
 void save_persons(const Workbook& wb, WorkbookSnapshot& out) { out.persons = wb.persons; }
 std::expected<void, Error> load_annotations(Workbook& wb, const WorkbookSnapshot& snap,
                                             std::span<const SheetId> ids) {
-  wb.persons = snap.persons;
-  return each_sheet(wb, snap, ids, [](SheetData& d, const SheetSnapshot& s) {
-    d.notes = s.notes;
-    d.threads = s.threads;
-    d.hyperlinks = s.hyperlinks;
-  });
+  // Each list passes the store's tests as it is loaded (cells on the grid,
+  // one note or thread per cell, ids, valid link ranges).
+  for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
+    const SheetSnapshot& s = snap.sheets[i];
+    if (auto ok = wb.set_notes(ids[i], s.notes); !ok) return ok;
+    if (auto ok = wb.set_threads(ids[i], s.threads); !ok) return ok;
+    if (auto ok = wb.set_hyperlinks(ids[i], s.hyperlinks); !ok) return ok;
+  }
+  wb.set_persons(snap.persons);
+  return {};
 }
 
 void save_pivots(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
@@ -523,8 +516,8 @@ constexpr SheetObjectKind kKinds[] = {
      no_permute, no_finish, save_charts, no_save_workbook, load_charts, LoadStage::BeforeCells},
     {"sparklines", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_sparklines, no_save_workbook, load_sparklines, LoadStage::BeforeCells},
-    {"annotations", no_guard, no_prepare, shift_hyperlinks, no_rename, no_copy, no_break,
-     permute_hyperlinks, no_finish, save_annotations, save_persons, load_annotations, LoadStage::BeforeCells},
+    {"annotations", no_guard, no_prepare, shift_annotations, no_rename, copy_annotations, no_break,
+     permute_annotations, no_finish, save_annotations, save_persons, load_annotations, LoadStage::BeforeCells},
     {"pivots", guard_pivots, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_pivots, save_pivot_caches, load_pivots, LoadStage::AfterCells},
     {"page breaks", no_guard, no_prepare, shift_page_breaks, no_rename, no_copy, no_break,

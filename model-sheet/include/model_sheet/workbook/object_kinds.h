@@ -1,8 +1,8 @@
 // The records of the sheet objects and workbook-wide records that feature
 // areas own (rules, validations, tables, filter and sort state, notes and
 // threads, pivots, charts, pictures, slicers, sparklines, comment authors,
-// caches); hyperlinks, rules, validations, tables and table styles come from
-// their areas' headers.
+// caches); annotations, hyperlinks, rules, validations, tables and table
+// styles come from their areas' headers.
 // Each other is a
 // stand-in until its area is built; an area replaces its stand-ins here by
 // an include of its own header, and nothing else in the workbook changes.
@@ -20,6 +20,9 @@
 #include "codec/json/value.h"
 #include "codec/json/writer.h"
 #include "model_sheet/annotations/hyperlink.h"
+#include "model_sheet/annotations/note.h"
+#include "model_sheet/annotations/person.h"
+#include "model_sheet/annotations/thread.h"
 #include "model_sheet/condfmt/cf_rule.h"
 #include "model_sheet/condfmt/validation.h"
 #include "model_sheet/sortfilter/auto_filter.h"
@@ -28,6 +31,9 @@
 #include "model_sheet/tables/table.h"
 
 namespace model_sheet {
+
+using annotations::Person;
+using annotations::Thread;
 
 // The JSON object of a record whose area is not built yet, as it was read;
 // null for a record made here, and for an empty object.
@@ -47,10 +53,6 @@ struct SparklineGroup : KeptJson {
   static constexpr std::string_view kExpect = "struct SparklineGroup";
   friend bool operator==(const SparklineGroup&, const SparklineGroup&) = default;
 };
-struct Thread : KeptJson {
-  static constexpr std::string_view kExpect = "struct Thread";
-  friend bool operator==(const Thread&, const Thread&) = default;
-};
 struct PivotTable : KeptJson {
   static constexpr std::string_view kExpect = "struct PivotTable";
   friend bool operator==(const PivotTable&, const PivotTable&) = default;
@@ -66,18 +68,8 @@ struct Picture : KeptJson {
   static constexpr std::string_view kExpect = "struct Picture";
   friend bool operator==(const Picture&, const Picture&) = default;
 };
-namespace annotations {
-struct Note : KeptJson {
-  static constexpr std::string_view kExpect = "struct Note";
-  friend bool operator==(const Note&, const Note&) = default;
-};
-}  // namespace annotations
 
 // Workbook-wide records.
-struct Person : KeptJson {
-  static constexpr std::string_view kExpect = "struct Person";
-  friend bool operator==(const Person&, const Person&) = default;
-};
 struct PivotCache : KeptJson {
   static constexpr std::string_view kExpect = "struct PivotCache";
   friend bool operator==(const PivotCache&, const PivotCache&) = default;
@@ -129,9 +121,6 @@ constexpr auto json_description(codec::json::type_t<ChartObject>) {
 constexpr auto json_description(codec::json::type_t<SparklineGroup>) {
   return kept_json::description<SparklineGroup>();
 }
-constexpr auto json_description(codec::json::type_t<Thread>) {
-  return kept_json::description<Thread>();
-}
 constexpr auto json_description(codec::json::type_t<PivotTable>) {
   return kept_json::description<PivotTable>();
 }
@@ -140,14 +129,6 @@ constexpr auto json_description(codec::json::type_t<Slicer>) {
 }
 constexpr auto json_description(codec::json::type_t<Picture>) {
   return kept_json::description<Picture>();
-}
-namespace annotations {
-constexpr auto json_description(codec::json::type_t<Note>) {
-  return kept_json::description<Note>();
-}
-}  // namespace annotations
-constexpr auto json_description(codec::json::type_t<Person>) {
-  return kept_json::description<Person>();
 }
 constexpr auto json_description(codec::json::type_t<PivotCache>) {
   return kept_json::description<PivotCache>();

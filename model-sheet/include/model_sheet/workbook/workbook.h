@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -704,6 +705,70 @@ class Workbook {
   // A style without an explicit `locked` false is locked; ids past the
   // table's end read style 0.
   bool is_locked_style(StyleId id) const noexcept;
+
+  // ---- annotations (annotations/store.cpp, annotations/edits.cpp, annotations/ids.cpp)
+  // Notes and threads are kept ordered by (row, column), one per cell;
+  // hyperlinks in the order they were added. Readers take any SheetId (none
+  // or empty past the list); writers test their records first, then refuse
+  // a sheet that does not exist with UnknownSheet, and change nothing when
+  // they refuse.
+  std::span<const annotations::Note> notes(SheetId sheet) const noexcept { return sheet_data(sheet).notes; }
+  const annotations::Note* note_at(const CellCoord& cell) const noexcept;
+  // The note that stood on the cell before, if any.
+  [[nodiscard]] std::expected<std::optional<annotations::Note>, Error> set_note(SheetId sheet,
+                                                                                annotations::Note note);
+  // Sorted by cell; two on one cell: "two notes on one cell".
+  [[nodiscard]] std::expected<void, Error> set_notes(SheetId sheet, std::vector<annotations::Note> list);
+  std::span<const Thread> threads(SheetId sheet) const noexcept { return sheet_data(sheet).threads; }
+  const Thread* thread_at(const CellCoord& cell) const noexcept;
+  [[nodiscard]] std::expected<std::optional<Thread>, Error> set_thread(SheetId sheet, Thread thread);
+  [[nodiscard]] std::expected<void, Error> set_threads(SheetId sheet, std::vector<Thread> list);
+  std::span<const annotations::Hyperlink> hyperlinks(SheetId sheet) const noexcept {
+    return sheet_data(sheet).hyperlinks;
+  }
+  // The first hyperlink in list order covering the cell.
+  const annotations::Hyperlink* hyperlink_at(const CellCoord& cell) const noexcept;
+  // What a click on the cell follows: its first hyperlink's target, else
+  // the target of a HYPERLINK formula ("#..." a place in the workbook).
+  std::optional<annotations::LinkTarget> cell_link(const CellCoord& cell) const;
+  // Removes every hyperlink overlapping the new one (whole), then appends it.
+  [[nodiscard]] std::expected<void, Error> set_hyperlink(SheetId sheet, annotations::Hyperlink link);
+  // Stored as given: order and overlaps are not examined.
+  [[nodiscard]] std::expected<void, Error> set_hyperlinks(SheetId sheet, std::vector<annotations::Hyperlink> list);
+  // The hyperlinks overlapping the range, taken off its sheet in list order.
+  [[nodiscard]] std::expected<std::vector<annotations::Hyperlink>, Error> remove_hyperlinks(const RangeRef& range);
+  void set_persons(std::vector<Person> list) { persons = std::move(list); }
+  // Same name (byte for byte) present: its initials take the given ones
+  // (true when they differed); absent: appended (true).
+  bool upsert_person(Person person);
+
+  // Every thread and reply id on the listed sheets.
+  std::set<std::string> comment_ids() const;
+  // The GUID of "comment:{base}:{n}" for the first n not in use; nothing is
+  // reserved. The overload takes the caller's working set and adds the id
+  // it returns, so that a run of calls needs one set.
+  std::string fresh_comment_id(std::string_view base) const;
+  std::string fresh_comment_id(std::string_view base, std::set<std::string>& used) const;
+  // New ids ("copy:{old}:{sheet}:{n}") for every thread and reply of a
+  // copied list, each new id joining the working set at once. The overload
+  // takes the caller's set.
+  void renew_thread_ids(std::vector<Thread>& list, SheetId copy) const;
+  void renew_thread_ids(std::vector<Thread>& list, SheetId copy, std::set<std::string>& used) const;
+
+  // Annotations following their cells: a paste of copied cells (notes and
+  // hyperlinks, tiled), of cut cells (notes, threads and hyperlinks), a
+  // structural edit, a top-to-bottom sort of the columns first..last.
+  // InvalidRange for an area off the grid, zero repetitions, or more than
+  // kMaxCopiedAnnotations copies.
+  static constexpr std::uint64_t kMaxCopiedAnnotations = 4194304;
+  [[nodiscard]] std::expected<void, Error> copy_annotations(const RangeRef& source, SheetId dest, std::uint32_t row,
+                                                            std::uint32_t col, std::uint32_t row_reps,
+                                                            std::uint32_t col_reps);
+  [[nodiscard]] std::expected<void, Error> move_annotations(const RangeRef& source, SheetId dest, std::uint32_t row,
+                                                            std::uint32_t col);
+  void shift_annotations(SheetId sheet, const engine_formula::CellShift& shift);
+  void permute_annotation_rows(SheetId sheet, std::uint32_t first_col, std::uint32_t last_col,
+                               std::span<const std::pair<std::uint32_t, std::uint32_t>> moves);
 
  private:
   // set_tables' checks of a sheet's new list, and its store without them

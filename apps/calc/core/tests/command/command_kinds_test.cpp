@@ -15,7 +15,7 @@ using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
-  return i <= 32 || (i >= 48 && i <= 57) || (i >= 121 && i <= 126) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+  return i <= 32 || (i >= 48 && i <= 70) || (i >= 121 && i <= 126) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -117,6 +117,20 @@ std::vector<CalcCommand> samples() {
       ApplyNames{0, 0, 0, 9, 3, {"Rate", "Total"}, true},
       ConvertToNumber{0, {Rect{0, 0, 9, 0}, Rect{5, 1, 5, 1}}},
       PasteNameList{0, 3, 2},
+      SetNote{0, 1, 2, {model_sheet::annotations::NoteRun{"Ann:", {}}}, "Ann", true,
+              model_sheet::annotations::NoteBounds{1, -2, 3, 4}},
+      DeleteNote{0, 1, 2, 3, 4},
+      ShowHideNote{0, 1, 2, false},
+      ConvertNotesToComments{0, model_sheet::Person::make("Ann", "A"), "2026-01-02T03:04:05.00"},
+      AddComment{0, 1, 2, "hi", model_sheet::Person::make("Ann", "A"), "d"},
+      ReplyComment{0, 1, 2, "re", model_sheet::Person::make("Bob", ""), "e"},
+      EditComment{0, 1, 2, "{ID}", "new"},
+      DeleteReply{0, 1, 2, "{R}"},
+      DeleteThread{0, 1, 2, 3, 4},
+      ResolveThread{0, 1, 2, true},
+      SetUser{"Ann", "A"},
+      SetHyperlink{0, 1, 2, 3, 4, model_sheet::LinkTarget::Url{"https://x.test"}, "tip", "text"},
+      RemoveHyperlink{0, 1, 2, 3, 4},
       RestoreFilterState{0, filter, state},
       RestoreCells{0, {{0, 1, "'=x", 2}, {3, 4, "", 0}}},
       RestoreStyles{0, {{0, 1, 2}}},

@@ -3,7 +3,7 @@
 // and compounds; member matching, presence and types; enumerations; records
 // in object and array form with their length rules; the payloads of the cell,
 // line, structure, sheet, paste, fill, sort, filter, defined-name,
-// calculation and restore kinds.
+// calculation, annotation and restore kinds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -264,6 +264,63 @@ const Case kRecordCases[] = {
 
 // The defined-name and calculation kinds, their records inside
 // (definitions, edges, options, rectangles) and their positional forms.
+// The note, comment, person and hyperlink kinds: exact member texts, the
+// optional members' null policies and the positional forms' lengths.
+const Case kAnnotationCases[] = {
+    {R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[{"text":"a"}]})",
+     R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[{"text":"a"}]})"},
+    {R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[],"author":null,"visible":null,"bounds":null})",
+     R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[]})"},
+    {R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[],"author":"","visible":false,"bounds":{"x":1,"y":2,"w":3,"h":4}})",
+     R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[],"author":"","visible":false,"bounds":{"x":1.0,"y":2.0,"w":3.0,"h":4.0}})"},
+    {R"({"type":"setNote","sheet":0,"row":1,"col":2})", "error: missing field `text`"},
+    {R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[{"text":"a","font":null}]})",
+     "error: invalid type: null, expected struct RunProperties"},
+    {R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[],"bounds":{"x":1,"y":2,"w":3}})", "error: missing field `h`"},
+    {R"(["setNote",0,1,2,[]])", R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[]})"},
+    {R"(["setNote",0,1,2,[],"A",true,null])", R"({"type":"setNote","sheet":0,"row":1,"col":2,"text":[],"author":"A","visible":true})"},
+    {R"(["setNote",0,1,2])", "error: invalid length 3, expected struct variant CalcCommand::SetNote with 7 elements"},
+    {R"(["setNote",0,1,2,[],null,null,null,1])", "error: invalid length 8, expected 7 elements in sequence"},
+    {R"(["deleteNote",0,1,2,3,4])", R"({"type":"deleteNote","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4})"},
+    {R"(["deleteNote",0,1,2,3])", "error: invalid length 4, expected struct variant CalcCommand::DeleteNote with 5 elements"},
+    {R"(["showHideNote",0,1,2])", R"({"type":"showHideNote","sheet":0,"row":1,"col":2})"},
+    {R"(["showHideNote",0,1,2,false])", R"({"type":"showHideNote","sheet":0,"row":1,"col":2,"visible":false})"},
+    {R"(["showHideNote",0,1])", "error: invalid length 2, expected struct variant CalcCommand::ShowHideNote with 4 elements"},
+    {R"({"type":"convertNotesToComments","sheet":0,"author":{"name":"Ann"},"date":"2026-01-02T03:04:05.00"})",
+     R"({"type":"convertNotesToComments","sheet":0,"author":{"name":"Ann"},"date":"2026-01-02T03:04:05.00"})"},
+    {R"({"type":"convertNotesToComments","sheet":0,"author":{"initials":"A"},"date":""})", "error: missing field `name`"},
+    {R"(["addComment",0,1,2,"hi @Bob",{"name":"Ann","initials":"A"},"d"])",
+     R"({"type":"addComment","sheet":0,"row":1,"col":2,"text":"hi @Bob","author":{"name":"Ann","initials":"A"},"date":"d"})"},
+    {R"({"type":"addComment","sheet":0,"row":1,"col":2,"text":"x","author":{"name":"A"}})", "error: missing field `date`"},
+    {R"(["replyComment",0,1,2,"x",["","A"],"d"])",
+     R"({"type":"replyComment","sheet":0,"row":1,"col":2,"text":"x","author":{"name":"A"},"date":"d"})"},
+    {R"({"type":"editComment","sheet":0,"row":1,"col":2,"id":"{X}","text":"y"})",
+     R"({"type":"editComment","sheet":0,"row":1,"col":2,"id":"{X}","text":"y"})"},
+    {R"({"type":"editComment","sheet":0,"row":1,"col":2,"text":"y"})", "error: missing field `id`"},
+    {R"(["deleteReply",0,1,2,"{R}"])", R"({"type":"deleteReply","sheet":0,"row":1,"col":2,"id":"{R}"})"},
+    {R"(["deleteThread",0,1,2,3,4])", R"({"type":"deleteThread","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4})"},
+    {R"({"type":"resolveThread","sheet":0,"row":1,"col":2,"resolved":null})",
+     "error: invalid type: null, expected a boolean"},
+    {R"(["resolveThread",0,1,2,true])", R"({"type":"resolveThread","sheet":0,"row":1,"col":2,"resolved":true})"},
+    {R"({"type":"setUser"})", "error: missing field `name`"},
+    {R"(["setUser","Ann","A"])", R"({"type":"setUser","name":"Ann","initials":"A"})"},
+    {R"(["setUser","Ann"])", "error: invalid length 1, expected struct variant CalcCommand::SetUser with 2 elements"},
+    {R"({"type":"setHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"target":{"url":"https://x.test","kind":"url"},"tooltip":"","text":""})",
+     R"({"type":"setHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"target":{"kind":"url","url":"https://x.test"}})"},
+    {R"({"type":"setHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"target":{"kind":"url","url":"javascript:x"},"tooltip":"t","text":null})",
+     R"({"type":"setHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"target":{"kind":"url","url":"javascript:x"},"tooltip":"t"})"},
+    {R"(["setHyperlink",0,1,2,3,4,{"kind":"email","address":"a@b.c","subject":null},null,"Mail"])",
+     R"({"type":"setHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"target":{"kind":"email","address":"a@b.c"},"text":"Mail"})"},
+    {R"(["setHyperlink",0,1,2,3,4,{"kind":"location","location":"Sheet2!A1"}])",
+     R"({"type":"setHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"target":{"kind":"location","location":"Sheet2!A1"}})"},
+    {R"(["setHyperlink",0,1,2,3,4])", "error: invalid length 5, expected struct variant CalcCommand::SetHyperlink with 8 elements"},
+    {R"({"type":"setHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"target":{"kind":"ftp"}})",
+     "error: unknown variant `ftp`, expected one of `url`, `location`, `email`"},
+    {R"(["removeHyperlink",0,1,2,3,4])", R"({"type":"removeHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4})"},
+    {R"({"type":"removeHyperlink","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"c1":5})", "error: duplicate field `c1`"},
+    {R"({"type":"deleteNote","sheet":0,"r0":-1,"c0":2,"r1":3,"c1":4})", "error: invalid value: integer `-1`, expected u32"},
+};
+
 const Case kNameAndCalcCases[] = {
     {R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5","extra":1}})",
      R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5"}})"},
@@ -351,6 +408,7 @@ TEST(CommandRead, MemberMatchingPresenceAndTypes) { run(kMemberCases); }
 TEST(CommandRead, Enumerations) { run(kEnumCases); }
 TEST(CommandRead, RecordsAndPayloads) { run(kRecordCases); }
 TEST(CommandRead, NameAndCalculationKinds) { run(kNameAndCalcCases); }
+TEST(CommandRead, AnnotationKinds) { run(kAnnotationCases); }
 
 TEST(CommandRead, PasteSpecialForms) {
   for (const PasteCase& c : kPasteCases) {

@@ -8,7 +8,7 @@
 #include "calc_core/command/compound.h"
 #include "calc_core/command/lines.h"
 #include "calc_core/command/paste.h"
-#include "calc_core/command/pending/annotations.h"
+#include "calc_core/command/annotations.h"
 #include "calc_core/command/calculation.h"
 #include "calc_core/command/pending/cf_rules.h"
 #include "calc_core/command/pending/charts.h"

@@ -217,8 +217,15 @@ std::expected<void, CalcError> paste_rules(CalcDocument&, const RangeRef&, Sheet
   return {};
 }
 
-std::expected<void, CalcError> carry_annotations(CalcDocument&, const RangeRef&, SheetId, std::uint32_t,
-                                                 std::uint32_t, std::uint32_t, std::uint32_t, bool) {
+// A paste that names no repetitions pastes one tile.
+std::expected<void, CalcError> carry_annotations(CalcDocument& doc, const RangeRef& source, SheetId sheet,
+                                                 std::uint32_t r0, std::uint32_t c0, std::uint32_t repeat_rows,
+                                                 std::uint32_t repeat_cols, bool cut) {
+  Workbook& wb = doc.workbook;
+  auto done = cut ? wb.move_annotations(source, sheet, r0, c0)
+                  : wb.copy_annotations(source, sheet, r0, c0, std::max<std::uint32_t>(repeat_rows, 1),
+                                        std::max<std::uint32_t>(repeat_cols, 1));
+  if (!done) return std::unexpected(CalcError(std::move(done.error())));
   return {};
 }
 

@@ -44,8 +44,8 @@ std::vector<ClipCell> block_clip(const Workbook& workbook, const RangeRef& rect)
 std::expected<void, CalcError> paste_rules(CalcDocument& doc, const RangeRef& source, SheetId sheet,
                                            std::uint32_t r0, std::uint32_t c0, std::uint32_t repeat_rows,
                                            std::uint32_t repeat_cols, bool cut, bool formats, bool validations);
-// Notes, threads and hyperlinks copied tile by tile, or moved by a cut; as
-// above, nothing to carry yet.
+// Notes and hyperlinks copied tile by tile (threads are not copied: a copy
+// would need fresh ids), or notes, threads and hyperlinks moved by a cut.
 std::expected<void, CalcError> carry_annotations(CalcDocument& doc, const RangeRef& source, SheetId sheet,
                                                  std::uint32_t r0, std::uint32_t c0, std::uint32_t repeat_rows,
                                                  std::uint32_t repeat_cols, bool cut);

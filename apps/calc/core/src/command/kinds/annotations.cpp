@@ -1,5 +1,5 @@
-// The operations of the annotations kinds, whose areas are not built yet.
-#include "calc_core/command/pending/annotations.h"
+// The operations of the note, comment, person and hyperlink commands.
+#include "calc_core/command/annotations.h"
 #include "command/kinds/payload_ops.h"
 
 CALC_COMMAND_DEFINE_OPS(SetNote)

@@ -1,0 +1,79 @@
+// Cell notes: a box of formatted text fixed to one cell, with its author,
+// whether it stays on screen and an optional box of its own; the test every
+// stored note passes, and the JSON forms of the note, its runs and its box.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/json/record.h"
+#include "core_model/run.h"
+#include "model_sheet/workbook/error.h"
+
+namespace model_sheet::annotations {
+
+// Position and size of a note's box in points: x from the right edge of the
+// note's column, y from the top of its row (negative is above).
+struct NoteBounds {
+  double x = 0;
+  double y = 0;
+  double w = 0;
+  double h = 0;
+  // Compared as numbers: a NaN equals nothing.
+  friend bool operator==(const NoteBounds&, const NoteBounds&) = default;
+
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using B = NoteBounds;
+    return members("NoteBounds", required("x", &B::x), required("y", &B::y), required("w", &B::w),
+                   required("h", &B::h));
+  }();
+};
+
+// The box a note without bounds is drawn and saved with.
+inline constexpr NoteBounds kDefaultNoteBounds{11.25, -7.5, 96, 55.5};
+
+struct NoteRun {
+  std::string text;
+  core_model::RunProperties font;
+  friend bool operator==(const NoteRun&, const NoteRun&) = default;
+
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("NoteRun", required("text", &NoteRun::text),
+                   defaulted("font", &NoteRun::font).skip_if([](const core_model::RunProperties& f) {
+                     return f.is_empty();
+                   }));
+  }();
+};
+
+struct Note {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::string author;
+  std::vector<NoteRun> text;
+  bool visible = false;
+  std::optional<NoteBounds> bounds;
+  friend bool operator==(const Note&, const Note&) = default;
+
+  // The runs' texts joined in order, without formatting; empty without runs.
+  std::string plain_text() const;
+
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Note", required("row", &Note::row), required("col", &Note::col),
+                   defaulted("author", &Note::author).skip_if_empty(), required("text", &Note::text),
+                   defaulted("visible", &Note::visible).skip_if_default(),
+                   optional_trailing("bounds", &Note::bounds).skip_if_empty());
+  }();
+};
+
+// What every stored note satisfies: its cell on the grid ("cell outside the
+// sheet"), a box of finite numbers with positive width and height ("invalid
+// note box"); the first failing test is reported as InvalidAnnotation.
+[[nodiscard]] std::expected<void, Error> check_note(const Note& note);
+
+}  // namespace model_sheet::annotations

@@ -1,0 +1,28 @@
+// The note test and the note's plain text.
+#include "model_sheet/annotations/note.h"
+
+#include <cmath>
+
+#include "engine_formula/value/coord.h"
+
+namespace model_sheet::annotations {
+
+std::string Note::plain_text() const {
+  std::string out;
+  for (const NoteRun& run : text) out += run.text;
+  return out;
+}
+
+std::expected<void, Error> check_note(const Note& note) {
+  if (note.row > engine_formula::LAST_ROW || note.col > engine_formula::LAST_COL)
+    return std::unexpected(Error::with_detail(Error::Kind::InvalidAnnotation, "cell outside the sheet"));
+  if (note.bounds) {
+    const NoteBounds& b = *note.bounds;
+    const bool finite = std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h);
+    if (!finite || !(b.w > 0) || !(b.h > 0))
+      return std::unexpected(Error::with_detail(Error::Kind::InvalidAnnotation, "invalid note box"));
+  }
+  return {};
+}
+
+}  // namespace model_sheet::annotations
