@@ -257,6 +257,30 @@ TEST(ProtectionGate, EveryKindByTable) {
        Fx::Flags, sp},
       {R"({"type":"pasteNameList","sheet":0,"row":5,"col":0})", Fx::Flags, sp},
       {R"({"type":"pasteNameList","sheet":1,"row":5,"col":0})", Fx::Flags, pass},
+      // Notes and comments are objects: the editObjects flag; the user's own
+      // name touches nothing; hyperlinks have their flag, then the locked
+      // top-left cell.
+      {R"({"type":"setNote","sheet":0,"row":0,"col":0,"text":[{"text":"a"}]})", Fx::Flags, sp},
+      {R"({"type":"setNote","sheet":0,"row":0,"col":0,"text":[{"text":"a"}]})", Fx::Cleared, pass},
+      {R"({"type":"deleteNote","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1})", Fx::Flags, sp},
+      {R"({"type":"showHideNote","sheet":0,"row":0,"col":0})", Fx::Flags, sp},
+      {R"({"type":"convertNotesToComments","sheet":0,"author":{"name":"A"},"date":"d"})", Fx::Flags, sp},
+      {R"({"type":"addComment","sheet":0,"row":0,"col":0,"text":"t","author":{"name":"A"},"date":"d"})", Fx::Flags, sp},
+      {R"({"type":"addComment","sheet":1,"row":0,"col":0,"text":"t","author":{"name":"A"},"date":"d"})", Fx::Flags, pass},
+      {R"({"type":"replyComment","sheet":0,"row":0,"col":0,"text":"t","author":{"name":"A"},"date":"d"})", Fx::Flags, sp},
+      {R"({"type":"editComment","sheet":0,"row":0,"col":0,"id":"x","text":"t"})", Fx::Flags, sp},
+      {R"({"type":"deleteReply","sheet":0,"row":0,"col":0,"id":"x"})", Fx::Flags, sp},
+      {R"({"type":"deleteThread","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1})", Fx::Flags, sp},
+      {R"({"type":"resolveThread","sheet":0,"row":0,"col":0,"resolved":true})", Fx::Flags, sp},
+      {R"({"type":"setUser","name":"A","initials":"A"})", Fx::All, pass},
+      {R"({"type":"setHyperlink","sheet":0,"r0":5,"c0":0,"r1":5,"c1":0,"target":{"kind":"url","url":"https://x.test"}})",
+       Fx::Flags, sp},
+      {R"({"type":"setHyperlink","sheet":0,"r0":5,"c0":0,"r1":5,"c1":0,"target":{"kind":"url","url":"https://x.test"}})",
+       Fx::Cleared, pass},
+      {R"({"type":"setHyperlink","sheet":0,"r0":0,"c0":0,"r1":0,"c1":0,"target":{"kind":"url","url":"https://x.test"}})",
+       Fx::Cleared, sp},
+      {R"({"type":"removeHyperlink","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1})", Fx::Flags, sp},
+      {R"({"type":"removeHyperlink","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1})", Fx::Cleared, pass},
       // Compounds: each member, to any depth.
       {R"({"type":"compound","commands":[{"type":"setInput","sheet":0,"row":5,"col":0,"input":"x"},)"
        R"({"type":"deleteRows","sheet":0,"at":5,"count":1}]})",
