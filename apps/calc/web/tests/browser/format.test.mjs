@@ -209,14 +209,19 @@ test('the fill handle continues 1, 2 into 3, 4, 5 with a preview', async () => {
   await page.mouse.up();
   await until(async () => (await backendCell(shell, 4, 0))?.display === '5', 'A5 filled');
   assert.deepEqual([(await backendCell(shell, 2, 0)).display, (await backendCell(shell, 3, 0)).display], ['3', '4']);
-  assert.equal(await page.getAttribute(grid, 'data-selection'), 'A1:A5');
+  // The grid writes its selection attribute when it next draws, which a busy
+  // machine can put after the back end's answer.
+  await until(async () => (await page.getAttribute(grid, 'data-selection')) === 'A1:A5', 'the selection grown over the fill');
   assert.equal(await page.$('[data-testid=fill-tip]'), null);
   // Auto Fill Options: copy the cells instead, in place of the series
   await page.click('[data-testid=fill-options]');
   await page.click('.mv-menu [data-id=fill-copy]');
   await until(async () => (await backendCell(shell, 4, 0))?.display === '1', 'copied instead of continued');
   assert.deepEqual([(await backendCell(shell, 2, 0)).display, (await backendCell(shell, 3, 0)).display], ['1', '2']);
-  // still one step: one undo takes the whole fill back
+  // still one step: one undo takes the whole fill back (once the page holds
+  // the back end's latest revision, so its Undo knows there is a step)
+  const { revision } = await ask(shell, { type: 'documentState' });
+  await until(async () => (await page.textContent('[data-testid=status-revision]'))?.includes(String(revision)), 'the page at the latest revision');
   await page.keyboard.press('Control+z');
   await until(async () => (await backendCell(shell, 2, 0)) === null, 'one undo removes the fill');
   assert.equal((await backendCell(shell, 1, 0))?.display, '2');
