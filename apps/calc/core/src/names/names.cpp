@@ -9,6 +9,7 @@
 #include "engine_formula/value/text.h"
 #include "engine_formula/value/utf8.h"
 #include "model_sheet/numfmt/numfmt.h"
+#include "tools/array_text.h"
 
 namespace calc_core::names {
 namespace {
@@ -69,19 +70,10 @@ std::string preview_value(const ef::Value& value) {
     append_preview_scalar(out, value);
     return out;
   }
-  out += '{';
-  const std::size_t cols = a->cols();
-  const std::size_t count = a->rows() * cols;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i == kPreviewElements) {
-      out += "\u2026";
-      break;
-    }
-    if (i > 0) out += i % cols == 0 ? ';' : ',';
-    // A position past the stored elements counts as empty.
-    if (i < a->size()) append_preview_scalar(out, a->data()[i]);
-  }
-  out += '}';
+  // A position past the stored elements counts as empty.
+  tools::append_array_text(out, *a, kPreviewElements, [](std::string& o, const ef::Value* v) {
+    if (v) append_preview_scalar(o, *v);
+  });
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine_formula/parser/parser.h"
 #include "model_sheet/numfmt/numfmt.h"
+#include "tools/array_text.h"
 
 namespace calc_core::audit {
 namespace {
@@ -117,22 +118,13 @@ std::string value_text(const ef::Value& value) {
     append_scalar_text(out, value);
     return out;
   }
-  out += '{';
-  const std::size_t cols = a->cols();
-  const std::size_t count = a->rows() * cols;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i == kValueTextElements) {
-      out += "\u2026";
-      break;
-    }
-    if (i > 0) out += i % cols == 0 ? ';' : ',';
-    // A position past the stored elements reads as empty.
-    if (i < a->size())
-      append_scalar_text(out, a->data()[i]);
+  // A position past the stored elements reads as empty.
+  tools::append_array_text(out, *a, kValueTextElements, [](std::string& o, const ef::Value* v) {
+    if (v)
+      append_scalar_text(o, *v);
     else
-      out += '0';
-  }
-  out += '}';
+      o += '0';
+  });
   return out;
 }
 
