@@ -10,7 +10,6 @@ benchmark of ours and prints both times with the ratio. Not run in CI.
     bench/engine/compare_libreoffice.py build/release/bench/engine/bench_engine_workloads
 """
 import json
-import os
 import random
 import re
 import signal
@@ -20,6 +19,10 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
 RUNS = 3
@@ -112,33 +115,11 @@ def fill(sheet, cells):
 
 
 def libreoffice_times(workdir):
-    import uno  # noqa: E402
-    from com.sun.star.beans import PropertyValue
-
-    pipe = f"molvane_bench_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
-         "--nolockcheck", f"-env:UserInstallation={(Path(workdir) / 'profile').as_uri()}",
-         f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 60 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        hidden = PropertyValue()
-        hidden.Name, hidden.Value = "Hidden", True
+    with lopeer.libreoffice(workdir, "bench", 60, SOFFICE) as desktop:
+        hidden = lopeer.props(Hidden=True)
         out = {}
         for name, build, edit in WORKLOADS:
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (hidden,))
+            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden)
             sheet = doc.Sheets.getByIndex(0)
             fill(sheet, build())
             doc.calculateAll()
@@ -154,15 +135,6 @@ def libreoffice_times(workdir):
             out[name] = statistics.median(times) * 1000
             doc.close(True)
         return out
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-            proc.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
 
 
 def our_times(binary):

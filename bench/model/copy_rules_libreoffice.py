@@ -9,52 +9,32 @@ the number of conditional formats the sheet holds afterwards. LibreOffice
 runs headless on a private profile and pipe and is stopped by its process
 id. Usage: /usr/bin/python3 bench/model/copy_rules_libreoffice.py
 """
-import os
-import signal
-import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
+
 
 def main():
-    import uno
-    from com.sun.star.beans import PropertyValue
+    import uno  # noqa: F401 (makes com.sun.star importable)
     from com.sun.star.table import CellAddress, CellRangeAddress
 
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
-
     with tempfile.TemporaryDirectory(prefix="molvane-rules-peer-") as tmp:
-        pipe = f"molvane_rules_bench_{os.getpid()}"
-        proc = subprocess.Popen(
-            ["soffice", "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-             f"-env:UserInstallation={(Path(tmp) / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        try:
-            local = uno.getComponentContext()
-            resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-            ctx, start = None, time.monotonic()
-            while ctx is None:
-                try:
-                    ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-                except Exception:
-                    if time.monotonic() - start > 90 or proc.poll() is not None:
-                        raise SystemExit("LibreOffice did not start listening")
-                    time.sleep(0.2)
-            desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+        with lopeer.libreoffice(tmp, "rules_bench") as desktop:
+            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
             sheet = doc.Sheets.getByIndex(0)
             cell = sheet.getCellByPosition(0, 0)
             cell.setValue(1)
             # Three conditions on A1 through the cell's conditional entries.
             entries = cell.ConditionalFormat
             from com.sun.star.sheet.ConditionOperator import FORMULA, GREATER
-            entries.addNew((prop("Operator", FORMULA), prop("Formula1", "A1>$Z$1"), prop("StyleName", "Accent")))
-            entries.addNew((prop("Operator", GREATER), prop("Formula1", "A2*2"), prop("StyleName", "Good")))
-            entries.addNew((prop("Operator", GREATER), prop("Formula1", "0"), prop("StyleName", "Bad")))
+            entries.addNew((lopeer.prop("Operator", FORMULA), lopeer.prop("Formula1", "A1>$Z$1"), lopeer.prop("StyleName", "Accent")))
+            entries.addNew((lopeer.prop("Operator", GREATER), lopeer.prop("Formula1", "A2*2"), lopeer.prop("StyleName", "Good")))
+            entries.addNew((lopeer.prop("Operator", GREATER), lopeer.prop("Formula1", "0"), lopeer.prop("StyleName", "Bad")))
             cell.ConditionalFormat = entries
 
             def address(col, row):
@@ -84,16 +64,5 @@ def main():
             print(f"LibreOffice copyRange over 1000 x 1000 cells: {took * 1000:.0f} ms, "
                   f"{len(formats)} conditional formats on the sheet")
             doc.close(True)
-        finally:
-            try:
-                os.killpg(proc.pid, signal.SIGTERM)
-                proc.wait(timeout=10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-
-
 if __name__ == "__main__":
     main()

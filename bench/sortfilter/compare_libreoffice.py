@@ -15,7 +15,6 @@ fewer; LibreOffice then times a smaller workload than ours, and the ratio
 is printed as "-".
 """
 import json
-import os
 import re
 import signal
 import statistics
@@ -24,6 +23,10 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
 RUNS = 3
@@ -55,74 +58,33 @@ def put(sheet, data):
     return area
 
 
-def started(workdir):
-    import uno  # noqa: E402
-
-    pipe = f"molvane_bench_sortfilter_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
-         "--nolockcheck", f"-env:UserInstallation={(Path(workdir) / 'profile').as_uri()}",
-         f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    ctx, start = None, time.monotonic()
-    while ctx is None:
-        try:
-            ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-        except Exception:
-            if time.monotonic() - start > 60 or proc.poll() is not None:
-                stop(proc)
-                raise SystemExit("LibreOffice did not start listening")
-            time.sleep(0.2)
-    return proc, ctx
-
-
-def stop(proc):
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-        proc.wait(timeout=10)
-    except (ProcessLookupError, subprocess.TimeoutExpired):
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-
-
-def prop(name, value):
-    from com.sun.star.beans import PropertyValue
-    p = PropertyValue()
-    p.Name, p.Value = name, value
-    return p
-
-
 def libreoffice_times(workdir, rows):
     import uno  # noqa: E402
     from com.sun.star.table import TableSortField
     from com.sun.star.sheet import TableFilterField3, FilterFieldValue
     from com.sun.star.sheet.FilterOperator2 import EQUAL
 
-    proc, ctx = started(workdir)
+    proc, ctx = lopeer.start(workdir, "bench_sortfilter", 60, SOFFICE)
     try:
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         out = {}
 
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
         area = put(doc.Sheets.getByIndex(0), sort_rows(rows))
         times = []
         for k in range(RUNS):
             first, second = TableSortField(), TableSortField()
             first.Field, first.IsAscending = 0, k % 2 == 0
             second.Field, second.IsAscending = 1, k % 2 == 1
-            desc = (prop("SortFields", uno.Any("[]com.sun.star.table.TableSortField", (first, second))),
-                    prop("ContainsHeader", False))
+            desc = (lopeer.prop("SortFields", uno.Any("[]com.sun.star.table.TableSortField", (first, second))),
+                    lopeer.prop("ContainsHeader", False))
             t = time.perf_counter()
             area.sort(desc)
             times.append(time.perf_counter() - t)
         out["BM_SortRange_1Mx5_2Keys"] = statistics.median(times) * 1000
         doc.close(True)
 
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
         sheet = doc.Sheets.getByIndex(0)
         area = put(sheet, filter_rows(rows))
         times = []
@@ -157,7 +119,7 @@ def libreoffice_times(workdir, rows):
         doc.close(True)
         return out
     finally:
-        stop(proc)
+        lopeer.stop(proc)
 
 
 def our_times(binary):

@@ -12,14 +12,15 @@ Not run in CI.
 """
 import json
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
 
-SOFFICE = "soffice"
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 
 def ours(binary, csv):
@@ -30,51 +31,19 @@ def ours(binary, csv):
 
 
 def theirs(csv, workdir):
-    import uno
-    from com.sun.star.beans import PropertyValue
-
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
-
-    pipe = f"molvane_textio_bench_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation={(workdir / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 90 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    with lopeer.libreoffice(workdir, "textio_bench") as desktop:
         options = "44,34,76,1,,1033,false,false,false,false,false,-1,false"
         t0 = time.monotonic()
         doc = desktop.loadComponentFromURL(csv.as_uri(), "_blank", 0,
-                                           (prop("Hidden", True), prop("FilterName", "Text - txt - csv (StarCalc)"),
-                                            prop("FilterOptions", options)))
+                                           (lopeer.prop("Hidden", True), lopeer.prop("FilterName", "Text - txt - csv (StarCalc)"),
+                                            lopeer.prop("FilterOptions", options)))
         load = time.monotonic() - t0
         t0 = time.monotonic()
         doc.storeToURL((workdir / "export.csv").as_uri(),
-                       (prop("FilterName", "Text - txt - csv (StarCalc)"), prop("FilterOptions", "44,34,76,1")))
+                       (lopeer.prop("FilterName", "Text - txt - csv (StarCalc)"), lopeer.prop("FilterOptions", "44,34,76,1")))
         export = time.monotonic() - t0
         doc.close(True)
         return load, export
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-
-
 def main():
     binary = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="molvane-textio-bench-") as d:

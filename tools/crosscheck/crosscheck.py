@@ -17,14 +17,15 @@ import argparse
 import math
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 from pathlib import Path
 from xml.sax.saxutils import escape
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "lopeer"))
+import lopeer  # noqa: E402
 
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
 FORMULA_COL = 701  # ZZ; crosscheck_eval puts formula k at row k + 1 of it
@@ -205,33 +206,8 @@ def write_xlsx(path, sheets):
 
 def libreoffice_results(xlsx, counts, workdir):
     """Per sheet, the results of its formula cells as (kind, value)."""
-    import uno  # noqa: E402 (only once LibreOffice is known to be there)
-    from com.sun.star.beans import PropertyValue
-
-    pipe = f"molvane_crosscheck_{os.getpid()}"
-    profile = Path(workdir) / "profile"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
-         "--nolockcheck", f"-env:UserInstallation={profile.as_uri()}",
-         f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", local)
-        ctx = None
-        start = time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:  # not listening yet
-                if time.monotonic() - start > DEADLINE_SECONDS / 2 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        hidden = PropertyValue()
-        hidden.Name, hidden.Value = "Hidden", True
-        doc = desktop.loadComponentFromURL(Path(xlsx).as_uri(), "_blank", 0, (hidden,))
+    with lopeer.libreoffice(workdir, "crosscheck", DEADLINE_SECONDS / 2, SOFFICE) as desktop:
+        doc = desktop.loadComponentFromURL(Path(xlsx).as_uri(), "_blank", 0, lopeer.props(Hidden=True))
         doc.calculateAll()
         out = []
         for index, count in enumerate(counts):
@@ -248,15 +224,6 @@ def libreoffice_results(xlsx, counts, workdir):
             out.append(results)
         doc.close(True)
         return out
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-            proc.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
 
 
 def engine_results(engine, tables):

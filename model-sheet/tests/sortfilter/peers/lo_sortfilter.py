@@ -13,51 +13,27 @@ LibreOffice runs on a private pipe and profile (argv[3], a folder) and is
 stopped by its process id.
 """
 import json
-import os
-import signal
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-SOFFICE = "soffice"
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 
 def main():
     cases = json.loads(Path(sys.argv[1]).read_text())
     workdir = Path(sys.argv[3])
     import uno
-    from com.sun.star.beans import PropertyValue
     from com.sun.star.table import TableSortField
     from com.sun.star.sheet import TableFilterField
     from com.sun.star.sheet.FilterOperator import EQUAL, GREATER, TOP_VALUES
     from com.sun.star.table.CellContentType import EMPTY, VALUE
 
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
-
-    pipe = f"molvane_sortfilter_peer_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation={(workdir / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 90 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    with lopeer.libreoffice(workdir, "sortfilter_peer") as desktop:
         out = []
         for case in cases:
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
             sheet = doc.Sheets.getByIndex(0)
             rows = case["cells"]
             for r, row in enumerate(rows):
@@ -75,9 +51,9 @@ def main():
                     f = TableSortField()
                     f.Field, f.IsAscending, f.IsCaseSensitive = field, ascending, s["caseSensitive"]
                     fields.append(f)
-                desc = (prop("SortFields", uno.Any("[]com.sun.star.table.TableSortField", tuple(fields))),
-                        prop("ContainsHeader", s["header"]), prop("IsSortColumns", s["columns"]),
-                        prop("IsCaseSensitive", s["caseSensitive"]))
+                desc = (lopeer.prop("SortFields", uno.Any("[]com.sun.star.table.TableSortField", tuple(fields))),
+                        lopeer.prop("ContainsHeader", s["header"]), lopeer.prop("IsSortColumns", s["columns"]),
+                        lopeer.prop("IsCaseSensitive", s["caseSensitive"]))
                 area.sort(desc)
                 result = []
                 for r in range(len(rows)):
@@ -112,16 +88,5 @@ def main():
                                    for r in range(1, len(rows))))
             doc.close(True)
         Path(sys.argv[2]).write_text("\n===\n".join(out) + "\n")
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-            proc.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-
-
 if __name__ == "__main__":
     main()

@@ -18,14 +18,12 @@ id.
 import csv
 import io
 import json
-import os
-import signal
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-SOFFICE = "soffice"
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 
 def escaped(text):
@@ -42,38 +40,16 @@ def csv_rows(path, encoding):
 def main():
     cases = json.loads(Path(sys.argv[1]).read_text())
     workdir = Path(sys.argv[3])
-    import uno
-    from com.sun.star.beans import PropertyValue
+    import uno  # noqa: F401 (makes com.sun.star importable)
     from com.sun.star.table.CellContentType import EMPTY, VALUE, FORMULA
 
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
-
-    pipe = f"molvane_textio_peer_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation={(workdir / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 90 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    with lopeer.libreoffice(workdir, "textio_peer") as desktop:
         out = []
         for case in cases:
             doc = desktop.loadComponentFromURL(
                 Path(case["file"]).as_uri(), "_blank", 0,
-                (prop("Hidden", True), prop("FilterName", "Text - txt - csv (StarCalc)"),
-                 prop("FilterOptions", case["options"])))
+                (lopeer.prop("Hidden", True), lopeer.prop("FilterName", "Text - txt - csv (StarCalc)"),
+                 lopeer.prop("FilterOptions", case["options"])))
             sheet = doc.Sheets.getByIndex(0)
             lines = []
             for r in range(case["rows"]):
@@ -90,8 +66,8 @@ def main():
                 lines.append("\t".join(cells))
             if case.get("export"):
                 doc.storeToURL(Path(case["export"]).as_uri(),
-                               (prop("FilterName", "Text - txt - csv (StarCalc)"),
-                                prop("FilterOptions", case["exportOptions"])))
+                               (lopeer.prop("FilterName", "Text - txt - csv (StarCalc)"),
+                                lopeer.prop("FilterOptions", case["exportOptions"])))
                 if case.get("ours"):
                     theirs = csv_rows(case["export"], "utf-8")
                     ours = csv_rows(case["ours"], "utf-8")
@@ -102,13 +78,5 @@ def main():
             doc.close(True)
             out.append("\n".join(lines))
         Path(sys.argv[2]).write_text("\n===\n".join(out) + "\n")
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-
-
 if __name__ == "__main__":
     main()

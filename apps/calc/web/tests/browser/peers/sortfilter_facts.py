@@ -11,14 +11,14 @@ hidden rows (1-based); "libreoffice" with the rows it shows invisible
 and stopped by its process id.
 """
 import json
-import os
-import signal
-import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 from pathlib import Path
+
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
 
@@ -49,33 +49,10 @@ def openpyxl_facts(path):
 
 
 def libreoffice_facts(path, rows):
-    import uno  # noqa: E402
-    from com.sun.star.beans import PropertyValue
-
-    work = tempfile.mkdtemp(prefix="molvane-lo-")
-    pipe = f"molvane_sortfilter_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation={(Path(work) / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 60 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        props = []
-        for name in ("Hidden", "ReadOnly"):
-            p = PropertyValue()
-            p.Name, p.Value = name, True
-            props.append(p)
-        doc = desktop.loadComponentFromURL(Path(path).resolve().as_uri(), "_blank", 0, tuple(props))
+    with tempfile.TemporaryDirectory(prefix="molvane-lo-") as work, \
+            lopeer.libreoffice(work, "sortfilter", 60, SOFFICE) as desktop:
+        doc = desktop.loadComponentFromURL(Path(path).resolve().as_uri(), "_blank", 0,
+                                           lopeer.props(Hidden=True, ReadOnly=True))
         sheet = doc.Sheets.getByIndex(0)
         invisible = [r + 1 for r in range(rows) if not sheet.Rows.getByIndex(r).IsVisible]
         fields = []
@@ -86,15 +63,6 @@ def libreoffice_facts(path, rows):
                 fields.append({"field": f.Field, "values": sorted(v.StringValue for v in f.Values)})
         doc.close(True)
         return {"invisible": invisible, "fields": fields}
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-            proc.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
 
 
 def main():

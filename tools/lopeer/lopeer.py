@@ -1,0 +1,78 @@
+"""A headless LibreOffice for the peer tests and benchmarks.
+
+    import lopeer
+    with lopeer.libreoffice(workdir, "textio") as desktop:
+        doc = desktop.loadComponentFromURL(url, "_blank", 0, lopeer.props(Hidden=True))
+
+LibreOffice runs with a private profile under `workdir` and listens on a pipe
+of its own (the tag and this process's id), so that parallel tests never meet
+one instance or one profile. It is stopped through its process group when the
+block ends, whatever happened inside it. `python3-uno` must be importable:
+run the scripts with /usr/bin/python3.
+"""
+import contextlib
+import os
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+SOFFICE = "soffice"
+_FLAGS = ["--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck"]
+
+
+def prop(name, value):
+    """One UNO PropertyValue."""
+    from com.sun.star.beans import PropertyValue
+    p = PropertyValue()
+    p.Name, p.Value = name, value
+    return p
+
+
+def props(**values):
+    """A tuple of PropertyValues, in the order given: props(Hidden=True)."""
+    return tuple(prop(name, value) for name, value in values.items())
+
+
+def start(workdir, tag, deadline=90, soffice=SOFFICE):
+    """Starts LibreOffice and waits until it answers on its pipe. Returns
+    (process, component context); pass the process to stop()."""
+    import uno
+    pipe = f"molvane_{tag}_{os.getpid()}"
+    profile = Path(workdir).resolve() / "profile"
+    proc = subprocess.Popen(
+        [soffice, *_FLAGS, f"-env:UserInstallation={profile.as_uri()}", f"--accept=pipe,name={pipe};urp;"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        began = time.monotonic()
+        while True:
+            try:
+                return proc, resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
+            except Exception:  # not listening yet
+                if time.monotonic() - began > deadline or proc.poll() is not None:
+                    raise SystemExit("LibreOffice did not start listening")
+                time.sleep(0.2)
+    except BaseException:
+        stop(proc)
+        raise
+
+
+def stop(proc):
+    """Stops LibreOffice and everything it started, by process group."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
+
+
+@contextlib.contextmanager
+def libreoffice(workdir, tag, deadline=90, soffice=SOFFICE):
+    """The running instance's Desktop for the length of the block."""
+    proc, ctx = start(workdir, tag, deadline, soffice)
+    try:
+        yield ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    finally:
+        stop(proc)
