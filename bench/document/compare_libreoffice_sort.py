@@ -20,7 +20,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "sortfilter"))
-import compare_libreoffice as lo  # noqa: E402  (LibreOffice start, stop and helpers)
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "lopeer"))
+import compare_libreoffice as lo  # noqa: E402  (the workload's rows and cell writing)
+import lopeer  # noqa: E402
 
 RUNS = 3
 FULL_ROWS = 1_000_000
@@ -35,25 +37,25 @@ def libreoffice_ms(workdir, rows):
     import uno  # noqa: E402
     from com.sun.star.table import TableSortField
 
-    proc, ctx = lo.started(workdir)
+    proc, ctx = lopeer.start(workdir, "bench_sort", 60, lo.SOFFICE)
     try:
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lo.prop("Hidden", True),))
+        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
         data = rows_of(rows)
         times = []
         for k in range(RUNS):
             area = lo.put(doc.Sheets.getByIndex(0), data)
             key = TableSortField()
             key.Field, key.IsAscending = 0, True
-            desc = (lo.prop("SortFields", uno.Any("[]com.sun.star.table.TableSortField", (key,))),
-                    lo.prop("ContainsHeader", False))
+            desc = (lopeer.prop("SortFields", uno.Any("[]com.sun.star.table.TableSortField", (key,))),
+                    lopeer.prop("ContainsHeader", False))
             t = time.perf_counter()
             area.sort(desc)
             times.append(time.perf_counter() - t)
         doc.close(True)
         return statistics.median(times) * 1000
     finally:
-        lo.stop(proc)
+        lopeer.stop(proc)
 
 
 def our_ms(binary):
