@@ -43,6 +43,12 @@ def start(workdir, tag, deadline=90, soffice=SOFFICE):
     proc = subprocess.Popen(
         [soffice, *_FLAGS, f"-env:UserInstallation={profile.as_uri()}", f"--accept=pipe,name={pipe};urp;"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    # A test runner's timeout may kill this script while it waits inside a UNO
+    # call, where no Python handler can run: a small watcher stops LibreOffice
+    # within a second of this process ending, however it ends.
+    proc.watcher = subprocess.Popen(
+        ["/bin/sh", "-c", f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 1; done; kill -9 -{proc.pid}"],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
@@ -61,6 +67,8 @@ def start(workdir, tag, deadline=90, soffice=SOFFICE):
 
 def stop(proc):
     """Stops LibreOffice and everything it started, by process group."""
+    proc.watcher.kill()
+    proc.watcher.wait()
     try:
         os.killpg(proc.pid, signal.SIGKILL)
     except ProcessLookupError:
