@@ -354,8 +354,18 @@ std::expected<void, std::string> GtkPlatform::create_window(const WindowSpec& sp
   webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "molvane", nullptr);
   g_signal_connect(w->content, "script-message-with-reply-received::molvane", G_CALLBACK(invoke_received), w.get());
 
-  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context, "user-content-manager",
-                                         w->content, nullptr));
+  // A later window's page runs in the web process of a window already open:
+  // it opens in about half the time (the process, its compiled page code and
+  // caches are warm) and takes far less memory. The price: a crash of that
+  // process ends the pages of every window at once, and a long script of one
+  // page delays the others. Each view keeps its own content manager, whose
+  // scripts name its window.
+  WebKitWebView* related = impl_->windows.empty() ? nullptr : impl_->windows.begin()->second->view;
+  w->view = related != nullptr
+                ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                               w->content, nullptr))
+                : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl_->context,
+                                               "user-content-manager", w->content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
