@@ -153,6 +153,50 @@ TEST(PivotCache, RecordItemsThroughEachGrouping) {
   EXPECT_EQ(d.record_items(1), (std::vector<std::uint32_t>{1, 2}));
 }
 
+// Taking in new base items through a hash map gives what the plain search
+// of the grouped field's items gives, over random fields.
+TEST(PivotCache, ItemGroupingIntakeMatchesLiteralSearch) {
+  std::mt19937 rng(5);
+  const char* words[] = {"a", "A", "b", "B", "c", "d", "D", "e"};
+  for (int round = 0; round < 100; ++round) {
+    std::vector<Record> rows;
+    for (int r = static_cast<int>(rng() % 30); r > 0; --r) {
+      rows.push_back({rng() % 6 == 0 ? Item() : txt(words[rng() % 8]), Item()});
+    }
+    PivotCache c = make_cache({"Base", "Base2"}, rows);
+    std::vector<Item> groups;
+    for (int g = static_cast<int>(rng() % 4); g > 0; --g) groups.push_back(txt(words[rng() % 8]));
+    c.fields[1].shared_items = groups;
+    std::vector<std::uint32_t> map;
+    for (int k = static_cast<int>(rng() % 3); k > 0; --k) map.push_back(rng() % 4);
+    c.fields[1].group = FieldGroup{GroupKind::Items{map}, 0};
+
+    // The literal rule: normalise the base field, then search the grouped
+    // field's items for each base item past the map.
+    PivotCache want = c;
+    want.fields[1].group.reset();
+    want.normalize();
+    std::vector<Item> want_items = groups;
+    std::vector<std::uint32_t> want_map = map;
+    const std::vector<Item>& base = *want.fields[0].shared_items;
+    for (std::size_t k = map.size(); k < base.size(); ++k) {
+      std::size_t found = want_items.size();
+      for (std::size_t j = 0; j < want_items.size(); ++j) {
+        if (ItemKey::of(want_items[j]) == ItemKey::of(base[k])) {
+          found = j;
+          break;
+        }
+      }
+      if (found == want_items.size()) want_items.push_back(base[k]);
+      want_map.push_back(static_cast<std::uint32_t>(found));
+    }
+
+    c.normalize();
+    EXPECT_EQ(*c.fields[1].shared_items, want_items) << round;
+    EXPECT_EQ(std::get<GroupKind::Items>(c.fields[1].group->kind).map, want_map) << round;
+  }
+}
+
 TEST(PivotCache, RecordItemsNoItemCases) {
   PivotCache c = grouped_regions();
   const std::vector<std::uint32_t> none(4, kNoItem);
