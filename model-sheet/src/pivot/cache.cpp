@@ -68,9 +68,15 @@ std::vector<std::uint32_t> PivotCache::record_items(std::uint32_t field) const {
     }
   }
 
+  if (maps.empty()) return out;
   for (auto m = maps.rbegin(); m != maps.rend(); ++m) {
     const std::vector<std::uint32_t>& map = **m;
     for (std::uint32_t& e : out) e = e < map.size() ? map[e] : kNoItem;
+  }
+  // A map read from a file may point past the grouped field's items.
+  const std::size_t own = fields[field].shared_items->size();
+  for (std::uint32_t& e : out) {
+    if (e >= own) e = kNoItem;
   }
   return out;
 }

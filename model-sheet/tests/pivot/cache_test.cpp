@@ -223,6 +223,10 @@ TEST(PivotCache, RecordItemsNoItemCases) {
   PivotCache short_map = c;
   std::get<GroupKind::Items>(short_map.fields[1].group->kind).map = {0};
   EXPECT_EQ(short_map.record_items(1), (std::vector<std::uint32_t>{0, kNoItem, kNoItem, 0}));
+  // A map entry past the grouped field's items names no item.
+  PivotCache wild_map = c;
+  std::get<GroupKind::Items>(wild_map.fields[1].group->kind).map = {0, 7, 1};
+  EXPECT_EQ(wild_map.record_items(1), (std::vector<std::uint32_t>{0, kNoItem, 1, 0}));
   PivotCache far = c;
   far.fields[1].group->base = 99;
   EXPECT_EQ(far.record_items(1), none);
