@@ -53,6 +53,39 @@ void BM_PivotRecords_NormalizeRegroupRecordItems_1M(benchmark::State& state) {
 }
 BENCHMARK(BM_PivotRecords_NormalizeRegroupRecordItems_1M)->Unit(benchmark::kMillisecond);
 
+// The three steps on their own: normalise; regroup a normalised cache; the
+// items of one field (range(0): 0 Region, 1 Product, 2 Date by months,
+// 3 Customer, 4 Years).
+void BM_PivotRecords_Normalize_1M(benchmark::State& state) {
+  const PivotCache source = sales_cache(1'000'000);
+  for (auto _ : state) {
+    PivotCache c = source;
+    c.normalize();
+    benchmark::DoNotOptimize(c.fields[3].shared_items->size());
+  }
+}
+BENCHMARK(BM_PivotRecords_Normalize_1M)->Unit(benchmark::kMillisecond);
+
+void BM_PivotRecords_Regroup_1M(benchmark::State& state) {
+  PivotCache source = sales_cache(1'000'000);
+  source.normalize();
+  for (auto _ : state) {
+    PivotCache c = source;
+    c.regroup();
+    benchmark::DoNotOptimize(c.fields[4].shared_items->size());
+  }
+}
+BENCHMARK(BM_PivotRecords_Regroup_1M)->Unit(benchmark::kMillisecond);
+
+void BM_PivotRecords_RecordItems_1M(benchmark::State& state) {
+  PivotCache c = sales_cache(1'000'000);
+  c.normalize();
+  c.regroup();
+  const auto field = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(c.record_items(field)[7]);
+}
+BENCHMARK(BM_PivotRecords_RecordItems_1M)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 // A field of 100,000 texts; the manual order lists `listed` of them (from
 // the last backwards), the rest follow in ascending order.
 void BM_PivotItemOrder_Manual_100k(benchmark::State& state) {

@@ -4,11 +4,14 @@
 #include "model_sheet/pivot/cache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 #include <utility>
 
 #include "engine_formula/numfmt/code.h"
+#include "group_index.h"
+#include "item_index.h"
 
 namespace model_sheet::pivot {
 
@@ -26,6 +29,19 @@ PivotSource PivotSource::range(std::string sheet, std::uint32_t r0, std::uint32_
                                std::uint32_t c1) {
   return Range{std::move(sheet), std::min(r0, r1), std::min(c0, c1), std::max(r0, r1), std::max(c0, c1)};
 }
+
+namespace {
+
+// Each record is a list of its own, so a pass over the records waits on
+// memory: ask for the item of a record some way ahead.
+constexpr std::size_t kBatch = 32;
+
+inline void prefetch_ahead(const std::vector<Record>& recs, std::size_t r, std::uint32_t field) {
+  constexpr std::size_t kAhead = 16;
+  if (r + kAhead < recs.size() && recs[r + kAhead].size() > field) __builtin_prefetch(&recs[r + kAhead][field]);
+}
+
+}  // namespace
 
 std::vector<std::uint32_t> PivotCache::record_items(std::uint32_t field) const {
   const std::vector<Record>& recs = *records;
@@ -50,21 +66,40 @@ std::vector<std::uint32_t> PivotCache::record_items(std::uint32_t field) const {
   const CacheField& cf = fields[f];
   const std::vector<Item>& shared = *cf.shared_items;
   if (!cf.group) {
-    ItemKeyMap<std::uint32_t> pos;
-    pos.reserve(shared.size());
+    const auto at = [&shared](std::uint32_t p) -> const Item& { return shared[p]; };
+    ItemIndex index(shared.size());
     // Of two items with one key, the later position wins.
-    for (std::uint32_t i = 0; i < shared.size(); ++i) pos.insert_or_assign(ItemKey::of(shared[i]), i);
-    for (std::size_t r = 0; r < recs.size(); ++r) {
-      if (recs[r].size() <= f) continue;
-      const auto it = pos.find(recs[r][f]);
-      if (it != pos.end()) out[r] = it->second;
+    for (std::uint32_t i = 0; i < shared.size(); ++i) index.put(shared[i], item_hash(shared[i]), i, true, at);
+    // In batches: hash a run of records and ask for their slots, then look
+    // them up, so that the waits on memory overlap.
+    std::array<std::uint64_t, kBatch> hashes{};
+    for (std::size_t first = 0; first < recs.size(); first += kBatch) {
+      const std::size_t n = std::min(kBatch, recs.size() - first);
+      for (std::size_t j = 0; j < n; ++j) {
+        prefetch_ahead(recs, first + j, f);
+        const Record& rec = recs[first + j];
+        if (rec.size() <= f) continue;
+        hashes[j] = item_hash(rec[f]);
+        index.prefetch(hashes[j]);
+      }
+      for (std::size_t j = 0; j < n; ++j) {
+        if (recs[first + j].size() <= f) continue;
+        const std::uint32_t p = index.first_pos(hashes[j]);
+        if (p != kNoItem) __builtin_prefetch(&shared[p]);
+      }
+      for (std::size_t j = 0; j < n; ++j) {
+        const Record& rec = recs[first + j];
+        if (rec.size() > f) out[first + j] = index.find(rec[f], hashes[j], at);
+      }
     }
   } else {
     const std::uint32_t base = cf.group->base;
     const Item blank;
+    const group::RangeIndexer indexer(cf.group->kind, shared);
     for (std::size_t r = 0; r < recs.size(); ++r) {
+      prefetch_ahead(recs, r, base);
       const Item& v = recs[r].size() > base ? recs[r][base] : blank;
-      out[r] = group::range_index(cf.group->kind, v, shared);
+      out[r] = indexer.index(v);
     }
   }
 
@@ -94,9 +129,13 @@ namespace {
 struct FieldScan {
   std::uint32_t field = 0;
   bool grouped = false;
-  ItemKeyMap<char> seen;
+  // The field's items so far: its shared items, then those added.
+  const std::vector<Item>* shared = nullptr;
   std::vector<Item> added;
+  ItemIndex seen;
   bool number = false, text = false, other = false, blank = false;
+
+  const Item& at(std::uint32_t p) const { return p < shared->size() ? (*shared)[p] : added[p - shared->size()]; }
 };
 
 FieldKind kind_of(const FieldScan& s, const CacheField& f) {
@@ -115,34 +154,61 @@ void PivotCache::normalize() {
 
   // New values of source fields, kinds and blanks, in one pass over the records.
   std::vector<FieldScan> scans;
+  scans.reserve(nf);
   for (std::uint32_t i = 0; i < nf; ++i) {
     if (!fields[i].is_source(i)) continue;
     FieldScan s;
     s.field = i;
     s.grouped = fields[i].group.has_value();
-    if (!s.grouped) {
-      const std::vector<Item>& shared = *fields[i].shared_items;
-      s.seen.reserve(shared.size());
-      for (const Item& it : shared) s.seen.emplace(ItemKey::of(it), 0);
-    }
+    s.shared = &*fields[i].shared_items;
     scans.push_back(std::move(s));
+    FieldScan& t = scans.back();
+    if (!t.grouped) {
+      const auto at = [&t](std::uint32_t p) -> const Item& { return t.at(p); };
+      for (std::uint32_t k = 0; k < t.shared->size(); ++k) {
+        t.seen.put((*t.shared)[k], item_hash((*t.shared)[k]), k, false, at);
+      }
+    }
   }
   // A record too short for a field reads as the blank it is padded with
   // below, so that a second pass finds nothing new.
   const Item padding;
   const std::vector<Record>& recs = *records;
-  for (const Record& rec : recs) {
+  // In batches of records, field by field: hash and ask for the slots
+  // first, then look up, so that the waits on memory overlap. Within a
+  // field the records keep their order, so first-seen order is kept.
+  std::array<std::uint64_t, kBatch> hashes{};
+  for (std::size_t first = 0; first < recs.size(); first += kBatch) {
+    const std::size_t n = std::min(kBatch, recs.size() - first);
     for (FieldScan& s : scans) {
-      const Item& it = rec.size() > s.field ? rec[s.field] : padding;
-      switch (it.index()) {
-        case 0: s.blank = true; break;
-        case 1: s.number = true; break;
-        case 2: s.text = true; break;
-        default: s.other = true; break;
+      for (std::size_t j = 0; j < n; ++j) {
+        const Record& rec = recs[first + j];
+        if (&s == &scans.front()) prefetch_ahead(recs, first + j, s.field);
+        const Item& it = rec.size() > s.field ? rec[s.field] : padding;
+        switch (it.index()) {
+          case 0: s.blank = true; break;
+          case 1: s.number = true; break;
+          case 2: s.text = true; break;
+          default: s.other = true; break;
+        }
+        if (s.grouped) continue;
+        hashes[j] = item_hash(it);
+        s.seen.prefetch(hashes[j]);
       }
-      if (!s.grouped && s.seen.find(it) == s.seen.end()) {
-        s.seen.emplace(ItemKey::of(it), 0);
-        s.added.push_back(it);
+      if (s.grouped) continue;
+      const auto at = [&s](std::uint32_t p) -> const Item& { return s.at(p); };
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::uint32_t p = s.seen.first_pos(hashes[j]);
+        if (p != kNoItem) __builtin_prefetch(&s.at(p));
+      }
+      for (std::size_t j = 0; j < n; ++j) {
+        const Record& rec = recs[first + j];
+        const Item& it = rec.size() > s.field ? rec[s.field] : padding;
+        if (s.seen.find(it, hashes[j], at) == kNoItem) {
+          const auto pos = static_cast<std::uint32_t>(s.shared->size() + s.added.size());
+          s.added.push_back(it);
+          s.seen.put(s.added.back(), hashes[j], pos, false, at);
+        }
       }
     }
   }
@@ -174,22 +240,26 @@ void PivotCache::normalize() {
     if (b >= nf) continue;
     const std::size_t nb = fields[b].shared_items->size();
     if (nb <= items->map.size()) continue;
-    ItemKeyMap<std::uint32_t> own;
-    const std::vector<Item>& mine = *fields[i].shared_items;
-    own.reserve(mine.size());
+    CacheField& grouped = fields[i];
+    const auto at = [&grouped](std::uint32_t p) -> const Item& { return (*grouped.shared_items)[p]; };
+    ItemIndex own(grouped.shared_items->size() + (nb - items->map.size()));
     // The first item of a key is the one a search would find.
-    for (std::uint32_t k = 0; k < mine.size(); ++k) own.emplace(ItemKey::of(mine[k]), k);
+    for (std::uint32_t k = 0; k < grouped.shared_items->size(); ++k) {
+      const Item& it = (*grouped.shared_items)[k];
+      own.put(it, item_hash(it), k, false, at);
+    }
     for (std::size_t k = items->map.size(); k < nb; ++k) {
       Item base_item = (*fields[b].shared_items)[k];
-      const auto it = own.find(base_item);
-      if (it != own.end()) {
-        items->map.push_back(it->second);
+      const std::uint64_t h = item_hash(base_item);
+      const std::uint32_t found = own.find(base_item, h, at);
+      if (found != kNoItem) {
+        items->map.push_back(found);
         continue;
       }
-      std::vector<Item>& shared = fields[i].shared_items.edit();
+      std::vector<Item>& shared = grouped.shared_items.edit();
       const auto pos = static_cast<std::uint32_t>(shared.size());
-      own.emplace(ItemKey::of(base_item), pos);
       shared.push_back(std::move(base_item));
+      own.put(shared.back(), h, pos, false, at);
       items->map.push_back(pos);
     }
   }
@@ -220,10 +290,18 @@ std::vector<std::optional<std::uint32_t>> PivotCache::remove_field(std::uint32_t
 }
 
 void PivotCache::regroup() {
+  // One pass over the records per base column, however many groupings read it.
+  std::vector<std::pair<std::uint32_t, group::ColumnScan>> scans;
   for (CacheField& f : fields) {
     if (!f.group || std::holds_alternative<GroupKind::Items>(f.group->kind)) continue;
     FieldGroup g = *f.group;
-    if (const auto bounds = group::number_bounds(*this, g.base)) {
+    auto known = std::find_if(scans.begin(), scans.end(), [&](const auto& s) { return s.first == g.base; });
+    if (known == scans.end()) {
+      scans.emplace_back(g.base, group::scan_column(*this, g.base));
+      known = scans.end() - 1;
+    }
+    const group::ColumnScan& scan = known->second;
+    if (const auto& bounds = scan.bounds) {
       std::visit(
           [&](auto& k) {
             using K = std::decay_t<decltype(k)>;
@@ -237,7 +315,7 @@ void PivotCache::regroup() {
           },
           static_cast<GroupKind::variant&>(g.kind));
     }
-    f.shared_items = group::items_for(g.kind, *this, g.base);
+    f.shared_items = group::group_items(g.kind, scan.blank);
     f.group = std::move(g);
   }
 }

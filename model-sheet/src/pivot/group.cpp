@@ -12,6 +12,7 @@
 #include "engine_formula/value/value.h"
 #include "model_sheet/numfmt/numfmt.h"
 #include "model_sheet/pivot/cache.h"
+#include "group_index.h"
 
 namespace model_sheet::pivot {
 
@@ -173,60 +174,66 @@ std::vector<std::string> range_items(const GroupKind::Date& date) {
   return out;
 }
 
-std::vector<Item> items_for(const GroupKind& kind, const PivotCache& cache, std::uint32_t base) {
+std::vector<Item> group_items(const GroupKind& kind, bool blank) {
   std::vector<Item> out;
   if (const auto* n = std::get_if<GroupKind::Number>(&kind)) {
     const std::uint32_t levels = number_levels(*n);
     const bool whole_steps = whole(n->start) && whole(n->interval);
     out.reserve(levels + 3);
-    out.push_back(Item::text("<" + general(n->start)));
+    out.push_back(Item::text(fmt::format("<{}", general(n->start))));
     for (std::uint32_t i = 0; i < levels; ++i) {
       const double lo = static_cast<double>(i) * n->interval + n->start;
       const double hi = lo + n->interval - (whole_steps ? 1 : 0);
       out.push_back(Item::text(fmt::format("{}-{}", general(lo), general(hi))));
     }
-    out.push_back(Item::text(">" + general(n->end)));
+    out.push_back(Item::text(fmt::format(">{}", general(n->end))));
   } else if (const auto* d = std::get_if<GroupKind::Date>(&kind)) {
     std::vector<std::string> labels = range_items(*d);
     out.reserve(labels.size() + 3);
-    out.push_back(Item::text("<" + dated(d->start)));
+    out.push_back(Item::text(fmt::format("<{}", dated(d->start))));
     for (std::string& l : labels) out.push_back(Item::text(std::move(l)));
-    out.push_back(Item::text(">" + dated(d->end)));
+    out.push_back(Item::text(fmt::format(">{}", dated(d->end))));
   }
-  const std::vector<Record>& recs = *cache.records;
-  if (std::any_of(recs.begin(), recs.end(),
-                  [base](const Record& r) { return r.size() <= base || r[base].is_blank(); })) {
-    out.emplace_back();
-  }
+  if (blank) out.emplace_back();
   return out;
 }
 
-std::uint32_t range_index(const GroupKind& kind, const Item& value, std::span<const Item> items) noexcept {
-  const double* num = value.if_number();
-  if (!num) {
-    if (!value.is_blank()) return kNoItem;
-    for (std::size_t i = items.size(); i-- > 0;) {
-      if (items[i].is_blank()) return static_cast<std::uint32_t>(i);
+std::vector<Item> items_for(const GroupKind& kind, const PivotCache& cache, std::uint32_t base) {
+  const std::vector<Record>& recs = *cache.records;
+  const bool blank =
+      std::any_of(recs.begin(), recs.end(), [base](const Record& r) { return r.size() <= base || r[base].is_blank(); });
+  return group_items(kind, blank);
+}
+
+RangeIndexer::RangeIndexer(const GroupKind& kind, std::span<const Item> items) noexcept
+    : kind_(kind), items_(items), levels_(level_count(kind)) {
+  if (const auto* d = std::get_if<GroupKind::Date>(&kind)) start_year_ = civil(d->start).year;
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (items[i].is_blank()) {
+      last_blank_ = static_cast<std::uint32_t>(i);
+      break;
     }
-    return kNoItem;
   }
+}
+
+std::uint32_t RangeIndexer::index(const Item& value) const noexcept {
+  const double* num = value.if_number();
+  if (!num) return value.is_blank() ? last_blank_ : kNoItem;
   const double v = *num;
   std::uint64_t index = 0;
-  if (const auto* n = std::get_if<GroupKind::Number>(&kind)) {
-    const std::uint32_t levels = number_levels(*n);
+  if (const auto* n = std::get_if<GroupKind::Number>(&kind_)) {
     if (n->start > v) {
       index = 0;
     } else if (v > n->end) {
-      index = std::uint64_t{levels} + 1;
+      index = std::uint64_t{levels_} + 1;
     } else {
-      index = 1 + std::min<std::uint64_t>(levels - 1, floor_u32((v - n->start) / n->interval));
+      index = 1 + std::min<std::uint64_t>(levels_ - 1, floor_u32((v - n->start) / n->interval));
     }
-  } else if (const auto* d = std::get_if<GroupKind::Date>(&kind)) {
-    const std::uint32_t levels = date_levels(*d);
+  } else if (const auto* d = std::get_if<GroupKind::Date>(&kind_)) {
     if (d->start > v) {
       index = 0;
     } else if (v > d->end) {
-      index = std::uint64_t{levels} + 1;
+      index = std::uint64_t{levels_} + 1;
     } else {
       const Civil c = civil(v);
       switch (d->by) {
@@ -239,14 +246,14 @@ std::uint32_t range_index(const GroupKind& kind, const Item& value, std::span<co
             for (std::uint32_t m = 1; m < c.month; ++m) index += kLeapMonthDays[m - 1];
           } else {
             const std::uint32_t e = floor_u32(std::floor(v) - std::floor(d->start));
-            index = 1 + std::min<std::uint64_t>(levels - 1, e / d->interval);
+            index = 1 + std::min<std::uint64_t>(levels_ - 1, e / d->interval);
           }
           break;
         case DateGroupBy::Months: index = c.month; break;
         case DateGroupBy::Quarters: index = (c.month - 1) / 3 + 1; break;
         case DateGroupBy::Years: {
-          const std::int64_t dy = std::max<std::int64_t>(c.year - civil(d->start).year, 0);
-          index = 1 + std::min<std::uint64_t>(levels - 1, static_cast<std::uint64_t>(dy));
+          const std::int64_t dy = std::max<std::int64_t>(c.year - start_year_, 0);
+          index = 1 + std::min<std::uint64_t>(levels_ - 1, static_cast<std::uint64_t>(dy));
           break;
         }
       }
@@ -254,30 +261,46 @@ std::uint32_t range_index(const GroupKind& kind, const Item& value, std::span<co
   } else {
     return kNoItem;
   }
-  return index < items.size() ? static_cast<std::uint32_t>(index) : kNoItem;
+  return index < items_.size() ? static_cast<std::uint32_t>(index) : kNoItem;
+}
+
+std::uint32_t range_index(const GroupKind& kind, const Item& value, std::span<const Item> items) noexcept {
+  return RangeIndexer(kind, items).index(value);
+}
+
+ColumnScan scan_column(const PivotCache& cache, std::uint32_t column) {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  bool any = false, text = false, blank = false;
+  for (const Record& r : *cache.records) {
+    if (r.size() <= column) {
+      blank = true;
+      continue;
+    }
+    const Item& it = r[column];
+    if (it.is_blank()) {
+      blank = true;
+    } else if (const double* n = it.if_number()) {
+      lo = std::min(lo, *n);
+      hi = std::max(hi, *n);
+      any = true;
+    } else {
+      text = true;
+    }
+  }
+  ColumnScan scan{std::pair{lo, hi}, blank};
+  if (text) {
+    scan.bounds = std::unexpected(
+        Error::with_detail(Error::Kind::InvalidPivot, "cannot group that selection: the field holds text"));
+  } else if (!any) {
+    scan.bounds =
+        std::unexpected(Error::with_detail(Error::Kind::InvalidPivot, "cannot group that selection: no numbers"));
+  }
+  return scan;
 }
 
 std::expected<std::pair<double, double>, Error> number_bounds(const PivotCache& cache, std::uint32_t column) {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-  bool any = false;
-  for (const Record& r : *cache.records) {
-    if (r.size() <= column) continue;
-    const Item& it = r[column];
-    if (it.is_blank()) continue;
-    const double* n = it.if_number();
-    if (!n) {
-      return std::unexpected(
-          Error::with_detail(Error::Kind::InvalidPivot, "cannot group that selection: the field holds text"));
-    }
-    lo = std::min(lo, *n);
-    hi = std::max(hi, *n);
-    any = true;
-  }
-  if (!any) {
-    return std::unexpected(Error::with_detail(Error::Kind::InvalidPivot, "cannot group that selection: no numbers"));
-  }
-  return std::pair{lo, hi};
+  return scan_column(cache, column).bounds;
 }
 
 }  // namespace group

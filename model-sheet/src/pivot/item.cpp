@@ -3,7 +3,9 @@
 #include "model_sheet/pivot/item.h"
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine_formula/value/error_kind.h"
 #include "engine_formula/value/text.h"
@@ -20,9 +22,6 @@ constexpr unsigned char ascii_lower(unsigned char c) noexcept {
   return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
-constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
 std::uint64_t mix(std::uint64_t h) noexcept {
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
@@ -32,15 +31,37 @@ std::uint64_t mix(std::uint64_t h) noexcept {
   return h;
 }
 
-// The hash of a text's lower-case bytes; `fold` lowers ASCII letters on the way.
-std::uint64_t hash_bytes(std::uint64_t seed, std::string_view s, bool fold) noexcept {
-  std::uint64_t h = kFnvBasis ^ seed;
-  for (unsigned char c : s) {
-    h ^= fold ? ascii_lower(c) : c;
-    h *= kFnvPrime;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = kOnes * 0x80;
+
+// Eight ASCII bytes with A to Z lowered, all at once.
+constexpr std::uint64_t fold_word(std::uint64_t w) noexcept {
+  const std::uint64_t at_least_a = w + kOnes * (0x80 - 'A');
+  const std::uint64_t past_z = w + kOnes * (0x80 - 'Z' - 1);
+  return w | ((at_least_a & ~past_z & kHigh) >> 2);
+}
+
+// The hash of a text's bytes, eight at a time; `fold` lowers ASCII letters
+// on the way and gives none at the first byte that is not ASCII.
+std::optional<std::uint64_t> hash_text(std::uint64_t seed, std::string_view s, bool fold) noexcept {
+  std::uint64_t h = seed ^ (s.size() * 0x9e3779b97f4a7c15ull);
+  std::size_t i = 0;
+  for (;; i += 8) {
+    std::uint64_t w = 0;
+    const std::size_t n = std::min<std::size_t>(8, s.size() - i);
+    std::memcpy(&w, s.data() + i, n);
+    if (fold) {
+      if (w & kHigh) return std::nullopt;
+      w = fold_word(w);
+    }
+    h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 32;
+    if (i + 8 >= s.size()) break;
   }
   return mix(h);
 }
+
+std::uint64_t hash_bytes(std::uint64_t seed, std::string_view s) noexcept { return *hash_text(seed, s, false); }
 
 std::uint64_t number_bits(double v) noexcept { return std::bit_cast<std::uint64_t>(v + 0.0); }
 
@@ -136,7 +157,10 @@ std::strong_ordering Item::sort_cmp(const Item& other) const {
 ItemKey ItemKey::of(const Item& item) {
   switch (item.index()) {
     case 1: return item_key::Number{number_bits(std::get<Item::Number>(item).value)};
-    case 2: return item_key::Text{text::to_lower_full(std::get<Item::Text>(item).value)};
+    case 2: {
+      const std::string& t = std::get<Item::Text>(item).value;
+      return item_key::Text{text::is_ascii(t) ? text::ascii_lower(t) : text::to_lower_full(t)};
+    }
     case 3: return item_key::Bool{std::get<Item::Bool>(item).value};
     case 4: return item_key::Error{std::get<Item::Error>(item).value};
     default: return item_key::Blank{};
@@ -146,24 +170,58 @@ ItemKey ItemKey::of(const Item& item) {
 std::size_t ItemKeyHash::operator()(const ItemKey& key) const noexcept {
   switch (key.index()) {
     case 1: return mix(std::get<item_key::Number>(key).bits ^ 0x9e3779b97f4a7c15ull);
-    case 2: return hash_bytes(2, std::get<item_key::Text>(key).lower, false);
+    case 2: return hash_bytes(2, std::get<item_key::Text>(key).lower);
     case 3: return std::get<item_key::Bool>(key).value ? 31 : 30;
-    case 4: return hash_bytes(4, std::get<item_key::Error>(key).value, false);
+    case 4: return hash_bytes(4, std::get<item_key::Error>(key).value);
     default: return 17;
   }
 }
 
-std::size_t ItemKeyHash::operator()(const Item& item) const {
+std::size_t ItemKeyHash::operator()(const Item& item) const { return item_hash(item); }
+
+std::uint64_t item_hash(const Item& item) {
   switch (item.index()) {
     case 1: return mix(number_bits(std::get<Item::Number>(item).value) ^ 0x9e3779b97f4a7c15ull);
     case 2: {
       const std::string& t = std::get<Item::Text>(item).value;
-      if (text::is_ascii(t)) return hash_bytes(2, t, true);
-      return hash_bytes(2, text::to_lower_full(t), false);
+      // Folds ASCII on the way; a text with other bytes goes through the
+      // full lower-case mapping instead.
+      if (const auto h = hash_text(2, t, true)) return *h;
+      return hash_bytes(2, text::to_lower_full(t));
     }
     case 3: return std::get<Item::Bool>(item).value ? 31 : 30;
-    case 4: return hash_bytes(4, std::get<Item::Error>(item).value, false);
+    case 4: return hash_bytes(4, std::get<Item::Error>(item).value);
     default: return 17;
+  }
+}
+
+bool same_key(const Item& a, const Item& b) {
+  if (a.index() != b.index()) return false;
+  switch (a.index()) {
+    case 1: return number_bits(std::get<Item::Number>(a).value) == number_bits(std::get<Item::Number>(b).value);
+    case 2: {
+      const std::string& x = std::get<Item::Text>(a).value;
+      const std::string& y = std::get<Item::Text>(b).value;
+      if (x == y) return true;
+      if (x.size() == y.size()) {
+        bool ascii = true;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+          const auto cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
+          if ((cx | cy) >= 0x80) {
+            ascii = false;
+            break;
+          }
+          if (ascii_lower(cx) != ascii_lower(cy)) return false;
+        }
+        if (ascii) return true;
+      } else if (text::is_ascii(x) && text::is_ascii(y)) {
+        return false;
+      }
+      return text::to_lower_full(x) == text::to_lower_full(y);
+    }
+    case 3: return std::get<Item::Bool>(a).value == std::get<Item::Bool>(b).value;
+    case 4: return std::get<Item::Error>(a).value == std::get<Item::Error>(b).value;
+    default: return true;
   }
 }
 

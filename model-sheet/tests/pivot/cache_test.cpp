@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,55 @@ TEST(PivotCache, NormalizeTwiceEqualsOnceAndSharesUntouchedStorage) {
     // The second pass found nothing to change, so nothing was copied.
     EXPECT_TRUE(c.records.shares(once.records));
     for (std::size_t f = 0; f < c.fields.size(); ++f) EXPECT_TRUE(c.fields[f].shared_items.shares(once.fields[f].shared_items));
+  }
+}
+
+// The batched, hashed passes of normalize and record_items against the
+// plain rules (a key set per field, a key map where the later item wins),
+// over random records longer than one batch.
+TEST(PivotCache, NormalizeAndRecordItemsMatchPlainRules) {
+  std::mt19937 rng(9);
+  const char* words[] = {"a", "A", "b", "Straße", "STRASSE", "straße", "é", "É"};
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Record> rows;
+    for (int r = static_cast<int>(rng() % 120); r > 0; --r) {
+      Record rec;
+      for (int f = static_cast<int>(rng() % 4); f > 0; --f) {
+        const Item pool[] = {Item(), num(static_cast<double>(rng() % 3) - 1), num(-0.0),
+                             txt(words[rng() % 8]), Item::boolean(rng() % 2 == 0), Item::error("#N/A")};
+        rec.push_back(pool[rng() % 6]);
+      }
+      rows.push_back(std::move(rec));
+    }
+    PivotCache c = make_cache({"A", "B", "C"}, rows);
+    c.fields[1].shared_items = std::vector<Item>{txt("B"), num(0)};  // items from an earlier pass
+
+    std::vector<std::vector<Item>> want(3);
+    for (std::uint32_t f = 0; f < 3; ++f) {
+      want[f] = *c.fields[f].shared_items;
+      std::unordered_set<ItemKey> keys;
+      for (const Item& i : want[f]) keys.insert(ItemKey::of(i));
+      for (const Record& rec : rows) {
+        const Item it = rec.size() > f ? rec[f] : Item();
+        if (keys.insert(ItemKey::of(it)).second) want[f].push_back(it);
+      }
+    }
+    c.normalize();
+    for (std::uint32_t f = 0; f < 3; ++f) {
+      EXPECT_EQ(*c.fields[f].shared_items, want[f]) << round << " field " << f;
+      // Duplicate keys among the shared items: the later position wins.
+      std::vector<Item> items = want[f];
+      items.push_back(items.empty() ? Item() : items.front());
+      c.fields[f].shared_items = items;
+      ItemKeyMap<std::uint32_t> pos;
+      for (std::uint32_t i = 0; i < items.size(); ++i) pos.insert_or_assign(ItemKey::of(items[i]), i);
+      std::vector<std::uint32_t> expect;
+      for (const Record& rec : *c.records) {
+        const auto it = pos.find(ItemKey::of(rec[f]));
+        expect.push_back(it == pos.end() ? kNoItem : it->second);
+      }
+      EXPECT_EQ(c.record_items(f), expect) << round << " field " << f;
+    }
   }
 }
 

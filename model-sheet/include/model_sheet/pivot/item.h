@@ -136,6 +136,11 @@ struct ItemKeyEq {
   bool operator()(const Item& a, const ItemKey& b) const { return (*this)(b, a); }
 };
 
+// The hash of an item's key (equal to ItemKeyHash of its ItemKey), and
+// whether two items have one key; neither builds a key for an ASCII text.
+std::uint64_t item_hash(const Item& item);
+bool same_key(const Item& a, const Item& b);
+
 template <class V>
 using ItemKeyMap = std::unordered_map<ItemKey, V, ItemKeyHash, ItemKeyEq>;
 
