@@ -441,6 +441,7 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
           }
           out.form = std::move(s);
         } else if constexpr (std::is_same_v<K, CK::IconSet>) {
+          if (k.thresholds.empty()) return;  // no icon to choose
           NumberList v = numbers();
           Prepared::Icons s;
           for (const CfValue& t : k.thresholds) {
