@@ -79,11 +79,6 @@ CellLook Workbook::cell_look(const CellCoord& cell, const CfResult* cf) const {
   return look;
 }
 
-// Conditional formats are not evaluated yet: every sheet reads as one
-// without rules, so the map stays empty. Callers already ask only for the
-// cells they read.
-sortfilter::CfMap Workbook::cf_map(SheetId, std::span<const CellRect>) const { return {}; }
-
 sortfilter::CfMap Workbook::cf_map(const RangeRef& range) const {
   const CellRect rect{range.r0, range.c0, range.r1, range.c1};
   return cf_map(range.sheet, std::span<const CellRect>(&rect, 1));

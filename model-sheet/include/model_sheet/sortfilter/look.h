@@ -8,21 +8,11 @@
 #include <unordered_map>
 
 #include "core_model/color.h"
+#include "model_sheet/condfmt/cf_result.h"
 #include "model_sheet/condfmt/dxf_style.h"
 #include "model_sheet/condfmt/icon_set.h"
 
 namespace model_sheet {
-
-// The evaluated conditional format of one cell, as far as sorting and
-// filtering read it: the merged differential format, the colour-scale fill
-// and the icon. Conditional-format evaluation fills it.
-struct CfResult {
-  std::optional<DxfStyle> dxf;
-  std::optional<core_model::Color> color;
-  std::optional<std::uint8_t> icon;
-  std::optional<IconSetKind> icon_set;
-  friend bool operator==(const CfResult&, const CfResult&) = default;
-};
 
 namespace sortfilter {
 

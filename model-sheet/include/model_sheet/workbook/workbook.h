@@ -19,6 +19,7 @@
 #include "core_model/color.h"
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/value/date_serial.h"
+#include "model_sheet/condfmt/validate.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
 #include "model_sheet/protection/protection.h"
@@ -567,6 +568,30 @@ class Workbook {
   // After a row, column or cell edit of `sheet`: ranges on it move, texts on
   // every sheet follow. Never fails.
   void shift_rules(SheetId sheet, const engine_formula::CellShift& shift);
+
+  // ---- rules evaluated (condfmt/apply.cpp, condfmt/validate.cpp) ----------------------
+  // The conditional formats of the range's cells: each cell with a visible
+  // effect once, in (row, column) order. Empty for an unknown sheet or one
+  // without rules; nothing is kept between calls.
+  std::vector<std::pair<CellCoord, CfResult>> effective_cf(const RangeRef& range) const;
+  // The check of text typed into a cell against the validation governing
+  // it (the first in the list that covers it), with the alert of a refusal.
+  // UnknownSheet when the engine does not hold the cell's sheet.
+  [[nodiscard]] std::expected<ValidationResult, Error> validate_input(const CellCoord& cell,
+                                                                      std::string_view input) const;
+  // Whether the candidate (neither empty nor an array) is acceptable to the
+  // rule at the cell; rule formulas see the candidate in the cell.
+  bool passes(const DataValidation& rule, const CellCoord& cell, engine_formula::Value candidate) const;
+  // The first `max` cells (by row, then column) whose values break their
+  // validation; blank cells never do. Memory bounded by `max`.
+  std::vector<CellCoord> invalid_cells(SheetId sheet, std::size_t max) const;
+  // The entries of a list rule at the cell, in source order (a cell for
+  // those read from cells); empty for another kind and for every problem.
+  std::vector<ListEntry> list_entries(const DataValidation& rule, const CellCoord& cell) const;
+  // The entries' values in order.
+  static std::vector<engine_formula::Value> list_items(std::vector<ListEntry> entries);
+  // The drop-down texts of the cell's list rule (cells as they show).
+  std::vector<std::string> list_values(const CellCoord& cell) const;
 
   // ---- text files (model_sheet/textio/textio.h) ----------------------------------
   // Writes the planned fields of `records` from (row, col) of `sheet`: blank

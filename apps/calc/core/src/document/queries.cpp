@@ -194,9 +194,19 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot_to_write(SheetId
   for (const model_sheet::MergeRect& m : workbook.merges(sheet)) {
     if (overlaps(m, r0, c0, r1, c1)) out.merges.push_back(m);
   }
-  // Every chart of the sheet, wherever it lies; conditional formats,
-  // validations, pivots and sparklines are listed by their features.
+  out.cf = region_cf(sheet, r0, c0, r1, c1);
+  // Every chart of the sheet, wherever it lies; validations, pivots and
+  // sparklines are listed by their features.
   out.charts = workbook.sheet_data(sheet).charts;
+  return out;
+}
+
+std::vector<CellCf> CalcDocument::region_cf(SheetId sheet, std::uint32_t r0, std::uint32_t c0, std::uint32_t r1,
+                                            std::uint32_t c1) const {
+  std::vector<CellCf> out;
+  auto results = workbook.effective_cf(engine_formula::RangeRef(sheet, r0, c0, r1, c1));
+  out.reserve(results.size());
+  for (auto& [cell, cf] : results) out.push_back(CellCf{cell.row, cell.col, std::move(cf)});
   return out;
 }
 

@@ -4,6 +4,7 @@ import { filterButtonBox, paintPane, type CfResult } from '../grid/paint';
 import { sortFilter } from '../sortfilter/controller';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
+import { circleOps, runEllipses } from '../grid/marks';
 import { MAX_COLS, MAX_ROWS } from '../grid/geometry';
 import type { Rect } from '../protocol/types';
 import { navigate } from '../store/selection';
@@ -346,6 +347,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
             }
           }
         }
+        // cells whose values break their validation, on their own sheet only
+        runEllipses(ctx, circleOps(st.circles, sheet, (c) => geo.col.offset(c) - cs.scroll, (r) => geo.row.offset(r) - rs.scroll, { width: cs.size, height: rs.size }));
         // the active cell's spill range: solid, or dashed red when blocked
         const act = store.activeCell();
         const anchorCell = act?.spilled ? cache.cell(act.spilled[0], act.spilled[1]) : act;

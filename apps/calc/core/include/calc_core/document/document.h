@@ -220,6 +220,10 @@ class CalcDocument {
   // by the checks of `range`, before the sheet is read.
   [[nodiscard]] std::expected<RegionSnapshot, CalcError> snapshot(SheetId sheet, std::uint32_t r0, std::uint32_t c0,
                                                                   std::uint32_t r1, std::uint32_t c1) const;
+  // The conditional formats of the rectangle's cells in (row, column) order,
+  // one per cell with a visible effect (none on a sheet without rules).
+  std::vector<CellCf> region_cf(SheetId sheet, std::uint32_t r0, std::uint32_t c0, std::uint32_t r1,
+                                std::uint32_t c1) const;
   // The same snapshot holding no views, only its block: writing it writes
   // each cell's view as the block's cells are walked (see SnapshotCells). The
   // document must not change before it is written.

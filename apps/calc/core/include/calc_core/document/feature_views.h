@@ -1,8 +1,7 @@
 // View records of document features that are not built yet (pivot roles of
-// cells, slicers, evaluated conditional formats, pivot summaries, sparkline
-// groups with values). Each is an
-// empty stand-in, written as {}, until its feature replaces it here; the
-// patch and view records around them stay as they are. The calculation
+// cells, slicers, pivot summaries, sparkline groups with values), and the
+// evaluated conditional formats. Each stand-in is empty, written as {},
+// until its feature replaces it here; the patch and view records around them stay as they are. The calculation
 // state comes from calc_core/tools/calc_options.h.
 #pragma once
 
@@ -10,6 +9,7 @@
 
 #include "calc_core/tools/calc_options.h"
 #include "codec/json/record.h"
+#include "model_sheet/condfmt/cf_result.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace calc_core {
@@ -22,10 +22,8 @@ struct SlicerView {
   friend bool operator==(const SlicerView&, const SlicerView&) = default;
   static constexpr auto json = codec::json::no_members<SlicerView>("SlicerView");
 };
-struct CfResult {
-  friend bool operator==(const CfResult&, const CfResult&) = default;
-  static constexpr auto json = codec::json::no_members<CfResult>("CfResult");
-};
+// The evaluated conditional format of one cell is the model's own record.
+using CfResult = model_sheet::CfResult;
 struct PivotSummary {
   friend bool operator==(const PivotSummary&, const PivotSummary&) = default;
   static constexpr auto json = codec::json::no_members<PivotSummary>("PivotSummary");

@@ -1,0 +1,105 @@
+// Evaluating rules over large sheets: the conditional formats of one 64 x 32
+// block of a 1M-row sheet under five rules (whole-column colour scale and
+// data bar, top 10, duplicates, a formula rule), and the invalid cells of a
+// list validation over 200,000 cells with 1,000 entries.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "model_sheet/workbook/workbook.h"
+
+namespace {
+
+using namespace model_sheet;
+using engine_formula::CellCoord;
+using engine_formula::CellRect;
+using engine_formula::RangeRef;
+using engine_formula::SheetId;
+
+constexpr SheetId kSheet{0};
+constexpr std::uint32_t kRows = 1'000'000;
+
+CfRule whole_column(std::uint32_t col, CfKind kind) {
+  CfRule r;
+  r.ranges = {CellRect{0, col, 1'048'575, col}};
+  r.kind = std::move(kind);
+  DxfStyle d;
+  d.bold = true;
+  r.dxf = d;
+  return r;
+}
+
+Workbook& rules_sheet() {
+  static Workbook* wb = [] {
+    auto* w = new Workbook();
+    w->begin_batch();
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+      for (std::uint32_t c = 0; c < 5; ++c) {
+        const double v = static_cast<double>((r * 7919u + c * 104729u) % 100'000u);
+        (void)w->set_content(CellCoord{kSheet, r, c}, engine_formula::CellContent::constant(engine_formula::Value::number(v)));
+      }
+    }
+    (void)w->set_input(CellCoord{kSheet, 0, 25}, "50000");
+    w->end_batch();
+    std::vector<CfRule> rules;
+    rules.push_back(whole_column(
+        0, cf_kind::ColorScale{{ColorPoint{CfValue{CfValue::Min{}}, core_model::Color::rgb(255, 0, 0)},
+                                ColorPoint{CfValue{CfValue::Percentile{"50"}}, core_model::Color::rgb(255, 255, 0)},
+                                ColorPoint{CfValue{CfValue::Max{}}, core_model::Color::rgb(0, 255, 0)}}}));
+    cf_kind::DataBar bar;
+    bar.color = core_model::Color::rgb(0x63, 0x8E, 0xC6);
+    bar.min = CfValue{CfValue::Min{}};
+    bar.max = CfValue{CfValue::Max{}};
+    rules.push_back(whole_column(1, bar));
+    rules.push_back(whole_column(2, cf_kind::Top10{10, false, false}));
+    rules.push_back(whole_column(3, cf_kind::DuplicateValues{}));
+    CfRule expr = whole_column(4, cf_kind::Expression{"E1>$Z$1"});
+    expr.ranges = {CellRect{0, 4, 1'048'575, 35}};
+    rules.push_back(expr);
+    if (!w->set_cf_rules(kSheet, std::move(rules))) std::abort();
+    return w;
+  }();
+  return *wb;
+}
+
+void BM_EffectiveCf_Block64x32_1MRows_5Rules(benchmark::State& state) {
+  Workbook& wb = rules_sheet();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    const auto out = wb.effective_cf(RangeRef(kSheet, 500'000, 0, 500'063, 31));
+    n = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["cells"] = static_cast<double>(n);
+}
+BENCHMARK(BM_EffectiveCf_Block64x32_1MRows_5Rules)->Unit(benchmark::kMillisecond);
+
+void BM_InvalidCells_List_200kCells_1kEntries(benchmark::State& state) {
+  static Workbook* wb = [] {
+    auto* w = new Workbook();
+    w->begin_batch();
+    for (std::uint32_t r = 0; r < 1000; ++r) (void)w->set_input(CellCoord{kSheet, r, 25}, "item" + std::to_string(r));
+    for (std::uint32_t r = 0; r < 200'000; ++r) {
+      // Every 97th cell names an entry that is not in the list.
+      const std::uint32_t k = r % 97 == 0 ? 5000 + r : (r * 31u) % 1000u;
+      (void)w->set_input(CellCoord{kSheet, r, 0}, "item" + std::to_string(k));
+    }
+    w->end_batch();
+    DataValidation v;
+    v.ranges = {CellRect{0, 0, 1'048'575, 0}};
+    v.kind = ValidationKind(validation_kind::List{ListSource(ListSource::Formula{"$Z$1:$Z$1000"})});
+    if (!w->set_validations(kSheet, {v})) std::abort();
+    return w;
+  }();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    const auto out = wb->invalid_cells(kSheet, static_cast<std::size_t>(state.range(0)));
+    n = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["cells"] = static_cast<double>(n);
+}
+BENCHMARK(BM_InvalidCells_List_200kCells_1kEntries)->Arg(255)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

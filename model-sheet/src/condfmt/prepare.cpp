@@ -1,0 +1,463 @@
+// Preparing conditional-format rules: the covered values of a rule, its
+// thresholds and statistics, the duplicate counts, and the small tests the
+// per-cell stage and the validation checks share (comparisons, date periods,
+// value keys).
+#include "model_sheet/condfmt/evaluate.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "engine_formula/eval/clock.h"
+#include "engine_formula/eval/context.h"
+#include "engine_formula/eval/evaluator.h"
+#include "engine_formula/value/date_serial.h"
+#include "engine_formula/value/error_kind.h"
+#include "engine_formula/value/text.h"
+#include "model_sheet/condfmt/rule_ranges.h"
+#include "model_sheet/condfmt/rules.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace model_sheet {
+
+namespace ef = engine_formula;
+using ef::CellCoord;
+using ef::CellRect;
+using ef::Value;
+
+namespace {
+
+// The total order of doubles: -0 before +0 (no NaN reaches a cell).
+bool total_less(double a, double b) noexcept {
+  if (a < b) return true;
+  if (b < a) return false;
+  return std::signbit(a) && !std::signbit(b);
+}
+
+// A day number from a serial: its floor, cut to the signed 64-bit range;
+// 0 for not-a-number.
+std::int64_t day_of(double x) noexcept {
+  if (std::isnan(x)) return 0;
+  const double f = std::floor(x);
+  if (f <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  if (f >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(f);
+}
+
+// A number in decimal floating-point notation, white space around it
+// ignored (inf and nan included; the caller refuses them).
+std::optional<double> plain_number(std::string_view text) {
+  text = ef::value::trim_unicode(text);
+  if (text.empty()) return std::nullopt;
+  std::string_view body = text;
+  if (body.front() == '+') body.remove_prefix(1);
+  double out = 0;
+  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), out);
+  if (ec != std::errc() || end != body.data() + body.size()) {
+    // from_chars refuses a value past the range; those are infinite here.
+    if (ec == std::errc::result_out_of_range && end == body.data() + body.size()) {
+      return body.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+    }
+    return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- the shared tests -----------------------------------------------------------
+
+namespace compare_op {
+bool test(CompareOp op, const Value& v, const Value& a, const Value* b) {
+  const auto va = ef::value::compare(v, a);
+  if (!va) return false;
+  const auto c = *va;
+  switch (op) {
+    case CompareOp::Equal:
+      return c == 0;
+    case CompareOp::NotEqual:
+      return c != 0;
+    case CompareOp::GreaterThan:
+      return c > 0;
+    case CompareOp::LessThan:
+      return c < 0;
+    case CompareOp::GreaterThanOrEqual:
+      return !(c < 0);
+    case CompareOp::LessThanOrEqual:
+      return !(c > 0);
+    case CompareOp::Between:
+    case CompareOp::NotBetween: {
+      if (!b) return false;
+      const auto vb = ef::value::compare(v, *b);
+      const auto ab = ef::value::compare(a, *b);
+      if (!vb || !ab) return false;
+      const bool in = *ab > 0 ? (*vb >= 0 && c <= 0) : (c >= 0 && *vb <= 0);
+      return op == CompareOp::Between ? in : !in;
+    }
+  }
+  return false;
+}
+}  // namespace compare_op
+
+namespace time_period {
+namespace {
+std::optional<__int128> month_of(std::int64_t day) {
+  const auto ymd = ef::value::serial::serial_to_ymd(static_cast<double>(day));
+  if (!ymd) return std::nullopt;
+  return static_cast<__int128>(ymd->year) * 12 + ymd->month;
+}
+}  // namespace
+
+bool contains(TimePeriod period, std::int64_t day, std::int64_t today) {
+  // Wide arithmetic: days at the ends of the 64-bit range must not wrap.
+  const __int128 d = day, t = today;
+  // The Sunday on or before today: day 1 is a Sunday; the remainder is
+  // taken between 0 and 6 whatever the sign.
+  __int128 r = (t - 1) % 7;
+  if (r < 0) r += 7;
+  const __int128 ws = t - r;
+  switch (period) {
+    case TimePeriod::Yesterday:
+      return d == t - 1;
+    case TimePeriod::Today:
+      return d == t;
+    case TimePeriod::Tomorrow:
+      return d == t + 1;
+    case TimePeriod::Last7Days:
+      return t - 6 <= d && d <= t;
+    case TimePeriod::LastWeek:
+      return ws - 7 <= d && d < ws;
+    case TimePeriod::ThisWeek:
+      return ws <= d && d < ws + 7;
+    case TimePeriod::NextWeek:
+      return ws + 7 <= d && d < ws + 14;
+    case TimePeriod::LastMonth:
+    case TimePeriod::ThisMonth:
+    case TimePeriod::NextMonth: {
+      const auto md = month_of(day), mt = month_of(today);
+      if (!md || !mt) return false;
+      const int shift = period == TimePeriod::LastMonth ? -1 : period == TimePeriod::NextMonth ? 1 : 0;
+      return *md == *mt + shift;
+    }
+  }
+  return false;
+}
+}  // namespace time_period
+
+std::size_t ValueKeyHash::operator()(const ValueKey& k) const noexcept {
+  std::size_t h = std::hash<std::uint64_t>{}(k.bits) * 31 + static_cast<std::size_t>(k.kind);
+  if (!k.text.empty()) h ^= std::hash<std::string>{}(k.text) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::optional<ValueKey> value_key(const Value& value) {
+  const Value& v = value.scalar();
+  ValueKey k;
+  if (const double* x = v.if_number()) {
+    k.kind = ValueKey::Kind::Number;
+    k.bits = std::bit_cast<std::uint64_t>(*x == 0.0 ? 0.0 : *x);
+    return k;
+  }
+  if (const std::string* t = v.if_text()) {
+    k.kind = ValueKey::Kind::Text;
+    k.text = ef::value::is_ascii(*t) ? ef::value::ascii_upper(*t) : ef::value::to_upper_full(*t);
+    return k;
+  }
+  if (const bool* b = v.if_bool()) {
+    k.kind = ValueKey::Kind::Bool;
+    k.bits = *b ? 1 : 0;
+    return k;
+  }
+  if (const ef::ErrorKind* e = v.if_error()) {
+    k.kind = ValueKey::Kind::Error;
+    k.text = std::string(ef::error_text(*e));
+    return k;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> number_of(const Value& v) {
+  if (const double* x = v.if_number()) return *x;
+  return std::nullopt;
+}
+
+// ---- numbers in order ---------------------------------------------------------------
+
+double NumberList::lowest() {
+  if (sorted_) return v_.front();
+  if (!lo_) lo_ = *std::min_element(v_.begin(), v_.end(), total_less);
+  return *lo_;
+}
+
+double NumberList::highest() {
+  if (sorted_) return v_.back();
+  if (!hi_) hi_ = *std::max_element(v_.begin(), v_.end(), total_less);
+  return *hi_;
+}
+
+double NumberList::at(std::size_t i) {
+  if (!sorted_) std::nth_element(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(i), v_.end(), total_less);
+  return v_[i];
+}
+
+std::span<const double> NumberList::sorted() {
+  if (!sorted_) {
+    std::sort(v_.begin(), v_.end(), total_less);
+    sorted_ = true;
+  }
+  return v_;
+}
+
+// ---- covered values -------------------------------------------------------------------
+
+void Evaluator::for_each_value(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges,
+                               const std::function<void(const Value&)>& fn) {
+  const std::optional<ef::UsedRange> used = workbook.used_range(sheet);
+  if (!used) return;
+  std::array<ef::StoredValue, 512> buffer;
+  for (const CellRect& r : ranges) {
+    const std::uint32_t r1 = std::min(r.r1, used->last_row), c1 = std::min(r.c1, used->last_col);
+    if (r.r0 > r1 || r.c0 > c1) continue;
+    const ef::RangeRef range(sheet, r.r0, r.c0, r1, c1);
+    CellCoord from{sheet, r.r0, r.c0};
+    while (std::size_t n = workbook.engine.read_stored(range, from, buffer)) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!buffer[i].value->is_empty()) fn(*buffer[i].value);
+      }
+    }
+  }
+}
+
+std::vector<Value> Evaluator::values(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges) {
+  std::vector<Value> out;
+  for_each_value(workbook, sheet, ranges, [&](const Value& v) { out.push_back(v); });
+  return out;
+}
+
+// ---- thresholds -------------------------------------------------------------------------
+
+Value Evaluator::eval_at(const ef::Expr& formula, std::int64_t dr, std::int64_t dc, const CellCoord& cell) const {
+  const ef::EvalContext ctx{workbook_.engine, workbook_.engine.registry(), ef::eval::default_now, cell};
+  if (dr == 0 && dc == 0) return ef::eval::evaluate(formula, ctx);
+  return ef::eval::evaluate(ef::transform::offset_relative(formula, dr, dc), ctx);
+}
+
+std::optional<double> Evaluator::threshold(const CfValue& value, NumberList& numbers, const CellCoord& anchor) const {
+  if (numbers.empty()) return std::nullopt;
+  // The number of a threshold's text: a plain number, else a formula's
+  // result evaluated at the anchor.
+  auto number = [&](const std::string& text) -> std::optional<double> {
+    if (auto n = plain_number(text)) return n;
+    auto expr = rules::parse_formula(text);
+    if (!expr) return std::nullopt;
+    const auto n = ef::value::to_number(eval_at(*expr, 0, 0, anchor));
+    if (!n) return std::nullopt;
+    return *n;
+  };
+  // Not-a-number and infinite thresholds have no value: they would give no
+  // rank and no colour or position.
+  auto finite = [](std::optional<double> x) -> std::optional<double> {
+    if (!x || !std::isfinite(*x)) return std::nullopt;
+    return x;
+  };
+  return std::visit(
+      [&]<class K>(const K& k) -> std::optional<double> {
+        if constexpr (std::is_same_v<K, CfValue::Min>) {
+          return numbers.lowest();
+        } else if constexpr (std::is_same_v<K, CfValue::Max>) {
+          return numbers.highest();
+        } else if constexpr (std::is_same_v<K, CfValue::AutoMin>) {
+          return std::min(numbers.lowest(), 0.0);
+        } else if constexpr (std::is_same_v<K, CfValue::AutoMax>) {
+          return std::max(numbers.highest(), 0.0);
+        } else if constexpr (std::is_same_v<K, CfValue::Percent>) {
+          const auto p = finite(number(k.text));
+          if (!p) return std::nullopt;
+          const double lo = numbers.lowest(), hi = numbers.highest();
+          return finite(lo + (hi - lo) * (*p / 100.0));
+        } else if constexpr (std::is_same_v<K, CfValue::Percentile>) {
+          const auto p = finite(number(k.text));
+          if (!p) return std::nullopt;
+          const double f = std::clamp(*p / 100.0, 0.0, 1.0);
+          const std::size_t n = numbers.size();
+          const double l = static_cast<double>(n - 1) * f;
+          const auto i = static_cast<std::size_t>(std::floor(l));  // 0 <= l <= n - 1
+          const std::size_t j = std::min(i + 1, n - 1);
+          const double vi = numbers.at(i), vj = numbers.at(j);
+          return finite(vi + (vj - vi) * (l - static_cast<double>(i)));
+        } else {
+          return finite(number(k.text));
+        }
+      },
+      value.value);
+}
+
+// ---- preparing ------------------------------------------------------------------------------
+
+bool Prepared::limited_to_used() const noexcept {
+  if (std::holds_alternative<Comparison>(form) || std::holds_alternative<Expression>(form)) return false;
+  if (const auto* b = std::get_if<Blanks>(&form)) return !b->contains;
+  if (const auto* t = std::get_if<TextTest>(&form)) return !(t->test == 1 || t->text.empty());
+  return true;
+}
+
+Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted) const {
+  Prepared out;
+  const auto anchor = rules::anchor(rule.ranges);
+  if (!anchor) return out;
+  const CellCoord at{sheet_, anchor->first, anchor->second};
+
+  auto numbers = [&] {
+    std::vector<double> v;
+    for_each_value(workbook_, sheet_, rule.ranges, [&](const Value& x) {
+      if (const double* n = x.if_number()) v.push_back(*n);
+    });
+    return NumberList(std::move(v));
+  };
+  auto lower = [](const std::string& t) {
+    return ef::value::is_ascii(t) ? ef::value::ascii_lower(t) : ef::value::to_lower_full(t);
+  };
+
+  std::visit(
+      [&]<class K>(const K& k) {
+        using CK = CfKind;
+        if constexpr (std::is_same_v<K, CK::CellIs>) {
+          Prepared::Comparison c;
+          c.op = k.op;
+          for (const std::string& f : k.formulas) {
+            auto e = rules::parse_formula(f);
+            if (!e) return;
+            c.operands.push_back(std::move(*e));
+          }
+          out.form = std::move(c);
+        } else if constexpr (std::is_same_v<K, CK::Expression>) {
+          auto e = rules::parse_formula(k.formula);
+          if (!e) return;
+          out.form = Prepared::Expression{std::move(*e)};
+        } else if constexpr (std::is_same_v<K, CK::ContainsText>) {
+          out.form = Prepared::TextTest{lower(k.text), 0};
+        } else if constexpr (std::is_same_v<K, CK::NotContainsText>) {
+          out.form = Prepared::TextTest{lower(k.text), 1};
+        } else if constexpr (std::is_same_v<K, CK::BeginsWith>) {
+          out.form = Prepared::TextTest{lower(k.text), 2};
+        } else if constexpr (std::is_same_v<K, CK::EndsWith>) {
+          out.form = Prepared::TextTest{lower(k.text), 3};
+        } else if constexpr (std::is_same_v<K, CK::ContainsBlanks>) {
+          out.form = Prepared::Blanks{true};
+        } else if constexpr (std::is_same_v<K, CK::NotContainsBlanks>) {
+          out.form = Prepared::Blanks{false};
+        } else if constexpr (std::is_same_v<K, CK::ContainsErrors>) {
+          out.form = Prepared::Errors{true};
+        } else if constexpr (std::is_same_v<K, CK::NotContainsErrors>) {
+          out.form = Prepared::Errors{false};
+        } else if constexpr (std::is_same_v<K, CK::TimePeriod>) {
+          out.form = Prepared::Period{day_of(ef::eval::default_now()), k.period};
+        } else if constexpr (std::is_same_v<K, CK::DuplicateValues> || std::is_same_v<K, CK::UniqueValues>) {
+          Prepared::Counts c;
+          c.duplicates = std::is_same_v<K, CK::DuplicateValues>;
+          const bool only_wanted = !wanted.empty();
+          if (only_wanted) {
+            // The keys the wanted cells hold, counted from 0 below.
+            for_each_value(workbook_, sheet_, wanted, [&](const Value& x) {
+              if (auto key = value_key(x)) c.counts.emplace(std::move(*key), 0);
+            });
+            if (c.counts.empty()) {
+              out.form = std::move(c);
+              return;
+            }
+          }
+          for_each_value(workbook_, sheet_, rule.ranges, [&](const Value& x) {
+            auto key = value_key(x);
+            if (!key) return;
+            if (only_wanted) {
+              auto it = c.counts.find(*key);
+              if (it != c.counts.end() && it->second < UINT32_MAX) ++it->second;
+            } else {
+              std::uint32_t& n = c.counts[std::move(*key)];
+              if (n < UINT32_MAX) ++n;
+            }
+          });
+          out.form = std::move(c);
+        } else if constexpr (std::is_same_v<K, CK::Top10>) {
+          NumberList v = numbers();
+          const std::size_t n = v.size();
+          if (n == 0) return;
+          std::size_t rank = k.rank;
+          if (k.percent) {
+            const double f = std::floor(static_cast<double>(k.rank) * static_cast<double>(n) / 100.0);
+            rank = f < 1.0 ? 1 : f >= static_cast<double>(n) ? n : static_cast<std::size_t>(f);
+          }
+          rank = std::clamp<std::size_t>(rank, 1, n);
+          const double cutoff = k.bottom ? v.at(rank - 1) : v.at(n - rank);
+          out.form = Prepared::Top{cutoff, !k.bottom};
+        } else if constexpr (std::is_same_v<K, CK::AboveAverage>) {
+          NumberList list = numbers();
+          if (list.empty()) return;
+          const std::span<const double> v = list.sorted();
+          double sum = -0.0;
+          for (double x : v) sum += x;
+          const double n = static_cast<double>(v.size());
+          const double mean = sum / n;
+          double limit = mean;
+          if (k.std_dev) {
+            double var = -0.0;
+            for (double x : v) var += (x - mean) * (x - mean);
+            const double sigma = std::sqrt(var / n);
+            const double d = static_cast<double>(*k.std_dev);
+            limit = k.above ? mean + d * sigma : mean - d * sigma;
+          }
+          out.form = Prepared::Average{limit, k.above, k.equal};
+        } else if constexpr (std::is_same_v<K, CK::DataBar>) {
+          NumberList v = numbers();
+          const auto lo = threshold(k.min, v, at);
+          const auto hi = lo ? threshold(k.max, v, at) : std::nullopt;
+          if (!lo || !hi) return;
+          BarSpec s;
+          s.border = k.border;
+          s.negative_color = k.negative_color;
+          s.negative_border = k.negative_border;
+          s.axis_color = k.axis_color;
+          s.color = k.color;
+          s.lower = *lo;
+          s.upper = *hi;
+          s.shortest = k.min_length / 100.0;
+          s.longest = k.max_length / 100.0;
+          s.axis = k.axis;
+          s.direction = k.direction;
+          s.show_value = k.show_value;
+          s.gradient = k.gradient;
+          out.form = Prepared::Bar{std::move(s)};
+        } else if constexpr (std::is_same_v<K, CK::ColorScale>) {
+          if (k.points.empty()) return;
+          NumberList v = numbers();
+          Prepared::Scale s;
+          for (const ColorPoint& p : k.points) {
+            const auto t = threshold(p.value, v, at);
+            if (!t) return;
+            s.points.emplace_back(*t, p.color);
+          }
+          out.form = std::move(s);
+        } else if constexpr (std::is_same_v<K, CK::IconSet>) {
+          if (k.thresholds.empty()) return;  // no icon to choose
+          NumberList v = numbers();
+          Prepared::Icons s;
+          for (const CfValue& t : k.thresholds) {
+            const auto x = threshold(t, v, at);
+            if (!x) return;
+            s.thresholds.push_back(*x);
+          }
+          s.greater = k.greater;
+          s.reverse = k.reverse;
+          s.show_value = k.show_value;
+          s.set = k.set;
+          out.form = std::move(s);
+        }
+      },
+      static_cast<const CfKind::variant&>(rule.kind));
+  return out;
+}
+
+}  // namespace model_sheet
