@@ -165,6 +165,8 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     },
     { id: 'protectWorkbook', label: 'cmd.protectWorkbook', run: () => toggleWorkbookProtection(store), pressed: () => workbookProtected(store) },
     { id: 'lockCell', label: 'cmd.lockCell', run: () => toggleLockCell(store), pressed: () => activeCellLocked(store) },
+    { id: 'print', label: 'cmd.print', shortcut: 'Mod+P', run: () => ui.openBackstage('print') },
+    { id: 'exportPdf', label: 'cmd.exportPdf', run: () => ui.openBackstage('print') },
   ];
   const map = new Map(list.map((c) => [c.id, c]));
   for (const c of sortFilterCommands(store)) map.set(c.id, c);
