@@ -29,14 +29,16 @@ export interface JobText {
   measure?: (text: string, font: string) => number;
 }
 
-const fmt3 = (n: number) => String(Math.round(n * 1000) / 1000);
+// Sizes round down: a page a hair taller than its paper would spill onto an
+// empty page of its own.
+const fmt3 = (n: number) => String(Math.floor(n * 1000) / 1000);
 
 export function pageCss(widthIn: number, heightIn: number): string {
   const w = fmt3(widthIn);
   const h = fmt3(heightIn);
   return [
     `@page { size: ${w}in ${h}in; margin: 0; }`,
-    `.mv-print-page { position: relative; width: ${w}in; height: ${h}in; overflow: hidden; background: #fff; color: #000; box-sizing: border-box; page-break-after: always; break-after: page; page-break-inside: avoid; break-inside: avoid; }`,
+    `.mv-print-page { position: relative; width: ${w}in; height: calc(${h}in - 1px); overflow: hidden; background: #fff; color: #000; box-sizing: border-box; page-break-after: always; break-after: page; page-break-inside: avoid; break-inside: avoid; }`,
     '.mv-print-page:last-child { page-break-after: auto; break-after: auto; }',
     '.mv-calc-table { border-collapse: collapse; table-layout: fixed; font: 11pt Calibri, Carlito, Arial, sans-serif; }',
     '.mv-calc-table td { white-space: nowrap; padding: 0 3px; line-height: 1.1; overflow: hidden; box-sizing: border-box; }',
