@@ -8,6 +8,7 @@ import { resolveColor } from '../grid/colors';
 
 const HEX6 = /^#[0-9A-Fa-f]{6}$/;
 const FALLBACK_FONTS = 'Carlito, Arial, sans-serif';
+const DEFAULT_FAMILY = `"Calibri", ${FALLBACK_FONTS}`;
 
 /** A colour of the file as "#RRGGBB", or `fallback`. */
 export function safeColor(c: Color | null | undefined, fallback: string): string {
@@ -48,14 +49,17 @@ function finite(n: unknown, fallback: number): number {
   return typeof n === 'number' && Number.isFinite(n) ? n : fallback;
 }
 
-/** The CSS declarations of one cell. */
+/** The CSS declarations of one cell: only what differs from the table's own
+ * (11pt Calibri, black, left, bottom), so a long sheet's pages stay light. */
 export function cellCss(style: CellStyle, kind: CellView['kind'] | undefined): Record<string, string> {
   const out: Record<string, string> = {};
   const font = style.font ?? {};
-  out['font-family'] = fontFamily(style);
+  const family = fontFamily(style);
+  if (family !== DEFAULT_FAMILY) out['font-family'] = family;
   const points = Math.min(409, Math.max(1, finite(font.size, 1100) / 100));
-  out['font-size'] = `${Math.round(((points * 96) / 72) * 100) / 100}px`;
-  out.color = safeColor(font.color, '#000000');
+  if (points !== 11) out['font-size'] = `${Math.round(((points * 96) / 72) * 100) / 100}px`;
+  const color = safeColor(font.color, '#000000');
+  if (color !== '#000000') out.color = color;
   if (font.bold) out['font-weight'] = 'bold';
   if (font.italic) out['font-style'] = 'italic';
   const deco: string[] = [];
@@ -65,9 +69,9 @@ export function cellCss(style: CellStyle, kind: CellView['kind'] | undefined): R
   if (font.underline === 'double') out['text-decoration-style'] = 'double';
   if (style.underlineAccounting) out['text-underline-offset'] = '0.3em';
   const h = horizontalOf(style, kind);
-  out['text-align'] = h;
+  if (h !== 'left') out['text-align'] = h;
   const v = style.alignment?.vertical;
-  out['vertical-align'] = v === 'top' ? 'top' : v === 'center' ? 'middle' : 'bottom';
+  if (v === 'top' || v === 'center') out['vertical-align'] = v === 'top' ? 'top' : 'middle';
   const fill = style.fill;
   if (fill?.kind === 'solid') out['background-color'] = safeColor(fill.color, '#FFFFFF');
   else if (fill?.kind === 'pattern' && fill.color?.pattern === 'solid') out['background-color'] = safeColor(fill.color.fg, '#FFFFFF');

@@ -5,7 +5,7 @@
 import type { Rect } from '../protocol/types';
 import { colLetters } from '../formula/tokenizer';
 import { shortenNumber } from '../grid/paint';
-import { cellCss, horizontalOf, rotationOf } from './css';
+import { cellCss, rotationOf } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
 import type { PNode } from './node';
 import { MARGINS, paperInches, printableArea, type HeaderFooter, type PrintOptions } from './options';
@@ -41,7 +41,7 @@ export function pageCss(widthIn: number, heightIn: number): string {
     `.mv-print-page { position: relative; width: ${w}in; height: calc(${h}in - 1px); overflow: hidden; background: #fff; color: #000; box-sizing: border-box; page-break-after: always; break-after: page; page-break-inside: avoid; break-inside: avoid; }`,
     '.mv-print-page:last-child { page-break-after: auto; break-after: auto; }',
     '.mv-calc-table { border-collapse: collapse; table-layout: fixed; font: 11pt Calibri, Carlito, Arial, sans-serif; }',
-    '.mv-calc-table td { white-space: nowrap; padding: 0 3px; line-height: 1.1; overflow: hidden; box-sizing: border-box; }',
+    '.mv-calc-table td { white-space: nowrap; padding: 0 3px; line-height: 1.1; overflow: hidden; box-sizing: border-box; text-align: left; vertical-align: bottom; }',
     '.mv-calc-table.mv-grid td { border: 1px solid #c8c8c8; }',
     '.mv-calc-table th { font: 8pt Arial, sans-serif; background: #efefef; border: 1px solid #a6a6a6; text-align: center; font-weight: normal; padding: 0; overflow: hidden; }',
     '.mv-hf { position: absolute; height: 1.2em; font: 9pt Calibri, Carlito, Arial, sans-serif; color: #000; white-space: pre; }',
@@ -129,7 +129,6 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   } else {
     node.text = text;
   }
-  if (horizontalOf(style, cv?.kind) === 'center') node.style!['text-align'] = 'center';
   return node;
 }
 

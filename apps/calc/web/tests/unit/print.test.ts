@@ -258,8 +258,15 @@ describe('print pages hold workbook text only as text', () => {
       for (const k of Object.keys(n.attrs ?? {})) expect(['class', 'data-page', 'data-row', 'colspan', 'rowspan']).toContain(k);
     }
     const css = cellCss(style, 'text');
-    expect(css['font-family']).toBe('"Calibri", Carlito, Arial, sans-serif');
-    expect(css.color).toBe('#000000');
+    // The refused font and colour fall back to the table's own, which the cell then leaves out.
+    expect(css['font-family']).toBeUndefined();
+    expect(css.color).toBeUndefined();
+    expect(cellCss({ font: { font: { kind: 'named', value: 'Arial' }, size: 1400, color: { kind: 'rgb', value: 'FF0000' } } }, 'number')).toEqual({
+      'font-family': '"Arial", Carlito, Arial, sans-serif',
+      'font-size': '18.67px',
+      color: '#FF0000',
+      'text-align': 'right',
+    });
     expect(css['background-color']).toBe('#00FF00');
     expect(css['border-top']).toBe('1px solid #123456');
   });
