@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifact, backendCell, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, backendCell, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -60,6 +60,52 @@ test('the print panel previews pages, keeps texts as text and exports through th
   assert.match(await page.textContent('[data-testid=toast]'), /Could not create the PDF: printing needs a display/);
   assert.equal(await page.$('#molvane-print-root'), null, 'the print root is removed');
   assert.equal(await page.$('[data-testid=pdf-busy]'), null);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Set Print Area writes the selection as the sheet's Print_Area; Print Titles
+// adds the rows to repeat; the print page then prints only the area, with
+// the title row before it.
+test('Set Print Area and Print Titles write the built-in names the print page honours', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.focus('[data-calc-grid]');
+  for (const v of ['Head', 'one', 'two', 'three', 'four', 'five']) {
+    await page.keyboard.type(v);
+    await page.keyboard.press('Enter');
+  }
+  await until(async () => (await backendCell(shell, 5, 0))?.display === 'five', 'A6 typed');
+  // A3:A5 selected
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Shift+ArrowDown');
+  await page.keyboard.press('Shift+ArrowDown');
+  await page.click('[data-tab=pageLayout]');
+  await page.click('[data-cmd=printAreaMenu]');
+  await page.click('.mv-menu [data-id=setPrintArea]');
+  const names = async () => (await ask(shell, { type: 'info' })).info.names ?? [];
+  await until(async () => (await names()).some((n) => n.builtin === 'printArea'), 'the print area written');
+  assert.equal((await names()).find((n) => n.builtin === 'printArea').refersTo.replace(/^=/, ''), 'Sheet1!$A$3:$A$5');
+
+  await page.click('[data-cmd=printTitles]');
+  await page.waitForSelector('[data-testid=print-titles-dialog]');
+  assert.equal(await page.inputValue('[data-testid=print-titles-area]'), '$A$3:$A$5');
+  await page.fill('[data-testid=print-titles-rows]', 'x');
+  assert.equal(await page.isDisabled('[data-testid=print-titles-ok]'), true, 'a row span is required');
+  await page.fill('[data-testid=print-titles-rows]', '1:1');
+  await page.click('[data-testid=print-titles-ok]');
+  await until(async () => (await names()).some((n) => n.builtin === 'printTitles'), 'the titles written');
+  assert.equal((await names()).find((n) => n.builtin === 'printTitles').refersTo.replace(/^=/, ''), 'Sheet1!$1:$1');
+
+  await page.keyboard.press('Control+p');
+  await page.waitForSelector('[data-testid=print-panel]');
+  await until(async () => (await previewText(page)).includes('three'), 'the preview of the area');
+  const shown = await previewText(page);
+  assert.ok(shown.includes('Head') && shown.includes('two') && shown.includes('four'), shown);
+  assert.ok(!shown.includes('one') && !shown.includes('five'), `only the area and its title row: ${shown}`);
   assert.deepEqual(errors, []);
   await page.close();
 });

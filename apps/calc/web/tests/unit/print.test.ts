@@ -9,6 +9,7 @@ import { textsOf, toDom, type PNode } from '../../src/print/node';
 import { cellCss, safeFontName } from '../../src/print/css';
 import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
+import { absoluteRef, currentPrintTexts, isAreaText, isColSpan, isRowSpan, printNameCommands, sheetPrefix } from '../../src/print/layout';
 
 const opts = (patch: Partial<PrintOptions> = {}): PrintOptions => ({ ...defaultPrintOptions(), ...patch });
 
@@ -349,5 +350,57 @@ describe('print names', () => {
     expect(doc.pageCount).toBe(2);
     expect(textsOf(doc.page(0))).toEqual(expect.arrayContaining(['a', 'Page 1 of 2']));
     expect(textsOf(doc.page(1))).toEqual(expect.arrayContaining(['d', 'Page 2 of 2']));
+  });
+});
+
+describe('print area and titles as names', () => {
+  it.each([
+    ['Sheet1', 'Sheet1!'],
+    ['Q1', "'Q1'!"],
+    ['My sheet', "'My sheet'!"],
+    ["Bob's", "'Bob''s'!"],
+    ['_data.2026', '_data.2026!'],
+    ['2026', "'2026'!"],
+  ])('sheet %j is written %s', (name, want) => {
+    expect(sheetPrefix(name)).toBe(want);
+  });
+
+  it.each([
+    ['a1', '$A$1'],
+    ['$B$2:c3', '$B$2:$C$3'],
+    ['1:3', '$1:$3'],
+    ['a:$c', '$A:$C'],
+    ['A1:B2:C3', null],
+    ['hello', null],
+  ])('%j made absolute is %s', (text, want) => {
+    expect(absoluteRef(text)).toBe(want);
+  });
+
+  const info = (names: unknown[]) => ({ sheets: [], styles: [], names }) as unknown as WorkbookInfo;
+  it.each([
+    ['a new area alone', [], ['a1:c9', '', ''], [{ type: 'defineName', def: { name: 'Print_Area', sheet: 1, refersTo: "'Q 1'!$A$1:$C$9", builtin: 'printArea' } }]],
+    [
+      'area and titles changed',
+      [{ name: 'Print_Area', sheet: 1, refersTo: "'Q 1'!$A$1", builtin: 'printArea' }],
+      ["'Q 1'!B2:C3, D4", '1:2', 'a:b'],
+      [
+        { type: 'updateName', name: 'Print_Area', sheet: 1, def: { name: 'Print_Area', sheet: 1, refersTo: "'Q 1'!$B$2:$C$3,'Q 1'!$D$4", builtin: 'printArea' } },
+        { type: 'defineName', def: { name: 'Print_Titles', sheet: 1, refersTo: "'Q 1'!$1:$2,'Q 1'!$A:$B", builtin: 'printTitles' } },
+      ],
+    ],
+    ['cleared', [{ name: 'Print_Titles', sheet: 1, refersTo: "'Q 1'!$1:$1", builtin: 'printTitles' }], ['', '', ''], [{ type: 'deleteName', name: 'Print_Titles', sheet: 1 }]],
+    ['unchanged', [{ name: 'Print_Area', sheet: 1, refersTo: "='Q 1'!$A$1", builtin: 'printArea' }], ['A1', '', ''], []],
+    ['another sheet is left alone', [{ name: 'Print_Area', sheet: 2, refersTo: 'Z!$A$1', builtin: 'printArea' }], ['', '', ''], []],
+  ])('%s', (_what, names, [area, rows, cols], want) => {
+    expect(printNameCommands(info(names as unknown[]), 1, 'Q 1', area, rows, cols)).toEqual(want);
+  });
+
+  it('reads back the dialog texts', () => {
+    const i = info([
+      { name: 'Print_Area', sheet: 1, refersTo: "'Q 1'!$A$1:$B$5,'Q 1'!$D$1:$E$5", builtin: 'printArea' },
+      { name: 'Print_Titles', sheet: 1, refersTo: "'Q 1'!$1:$2,'Q 1'!$A:$A", builtin: 'printTitles' },
+    ]);
+    expect(currentPrintTexts(i, 1)).toEqual({ area: '$A$1:$B$5,$D$1:$E$5', rows: '$1:$2', cols: '$A:$A' });
+    expect(isRowSpan('$1:$3') && isColSpan('A:C') && isAreaText('A1:B2, $D$4') && !isRowSpan('A:B') && !isAreaText('nope')).toBe(true);
   });
 });
