@@ -32,10 +32,10 @@ AIM_S = 5.0
 ROWS, COLS = 10_000, 10
 
 
-def workbook(path):
+def workbook(path, rows=ROWS):
     wb = openpyxl.Workbook()
     ws = wb.active
-    for r in range(1, ROWS + 1):
+    for r in range(1, rows + 1):
         ws.append([f"item {r}" if c == 0 else r * 10 + c for c in range(COLS)])
     wb.save(path)
 
@@ -111,13 +111,14 @@ def main():
     p.add_argument("--program", required=True)
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--no-libreoffice", action="store_true")
+    p.add_argument("--rows", type=int, default=ROWS, help="a smaller sheet for quick comparisons")
     a = p.parse_args()
     folder = tempfile.mkdtemp(prefix="pdf-bench-")
     try:
         source = os.path.join(folder, "rows.xlsx")
-        workbook(source)
+        workbook(source, a.rows)
         mine = ours(a.program, source, a.rounds)
-        print(f"BM_PdfExport/{ROWS}x{COLS}: median {statistics.median(mine):.2f} s (aim <= {AIM_S:.0f} s)")
+        print(f"BM_PdfExport/{a.rows}x{COLS}: median {statistics.median(mine):.2f} s (aim <= {AIM_S:.0f} s)")
         if not a.no_libreoffice:
             # A first conversion sets up the private profile and is not counted.
             peer = libreoffice(source, a.rounds + 1)[1:]

@@ -16,13 +16,55 @@ const PROBE_CELLS = 2_000_000;
 const LAST_ROW = 1048575;
 const LAST_COL = 16383;
 
-/** The used corner: the region from A1 grows while the last used row or column lies in its last 64 rows or 32 columns. */
+/** The last used row and column within rows [0, rows) and columns [0, cols) of the cache. */
+class UsedScan {
+  lastRow = -1;
+  lastCol = -1;
+  private rows = 0;
+  private cols = 0;
+  constructor(private readonly cells: Map<number, Map<number, { input?: string; spilled?: unknown }>>) {}
+
+  /** Widens the scanned region; only rows and columns not scanned before are read. */
+  grow(rows: number, cols: number): void {
+    for (const [row, line] of this.cells) {
+      const newRow = row >= this.rows && row < rows;
+      const oldRow = row < this.rows;
+      if (!newRow && !(oldRow && cols > this.cols)) continue;
+      for (const [col, cv] of line) {
+        if (col >= cols || (!newRow && col < this.cols)) continue;
+        if (!cv.input && !cv.spilled) continue;
+        if (row > this.lastRow) this.lastRow = row;
+        if (col > this.lastCol) this.lastCol = col;
+      }
+    }
+    this.rows = rows;
+    this.cols = cols;
+  }
+}
+
+/**
+ * The used corner: the region from A1 (64 rows by 32 columns) grows by 64
+ * rows while the last used row lies in its last 64 rows, and by 32 columns
+ * likewise, until neither holds or the grown region would pass 2,000,000
+ * cells. Blocks are fetched a stretch ahead in parallel; the corner is read
+ * within the probe's own region only, so the answer is the step-by-step one.
+ */
 export async function probeUsed(store: CalcStore, sheet: SheetId): Promise<{ lastRow: number; lastCol: number }> {
+  const AHEAD = 16 * PROBE_ROWS;
+  const scan = new UsedScan(store.cache(sheet).cells);
   let rows = PROBE_ROWS;
   let cols = PROBE_COLS;
+  let fetchedRows = 0;
+  let fetchedCols = 0;
   for (;;) {
-    await store.ensureRegion(sheet, 0, 0, rows - 1, cols - 1);
-    const used = store.usedExtent(sheet);
+    if (rows > fetchedRows || cols > fetchedCols) {
+      const toRows = Math.min(LAST_ROW + 1, Math.max(rows, Math.min(rows + AHEAD, Math.floor(PROBE_CELLS / cols))));
+      await store.ensureRegion(sheet, 0, 0, toRows - 1, cols - 1);
+      fetchedRows = toRows;
+      fetchedCols = cols;
+    }
+    scan.grow(rows, cols);
+    const used = { lastRow: scan.lastRow, lastCol: scan.lastCol };
     const growRows = used.lastRow >= rows - PROBE_ROWS && rows - 1 < LAST_ROW;
     const growCols = used.lastCol >= cols - PROBE_COLS && cols - 1 < LAST_COL;
     const nextRows = growRows ? Math.min(LAST_ROW + 1, rows + PROBE_ROWS) : rows;

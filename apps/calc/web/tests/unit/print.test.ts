@@ -9,6 +9,7 @@ import { textsOf, toDom, type PNode } from '../../src/print/node';
 import { cellCss, safeFontName } from '../../src/print/css';
 import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
+import { probeUsed } from '../../src/print/collect';
 import { absoluteRef, currentPrintTexts, isAreaText, isColSpan, isRowSpan, printNameCommands, sheetPrefix } from '../../src/print/layout';
 
 const opts = (patch: Partial<PrintOptions> = {}): PrintOptions => ({ ...defaultPrintOptions(), ...patch });
@@ -402,5 +403,49 @@ describe('print area and titles as names', () => {
     ]);
     expect(currentPrintTexts(i, 1)).toEqual({ area: '$A$1:$B$5,$D$1:$E$5', rows: '$1:$2', cols: '$A:$A' });
     expect(isRowSpan('$1:$3') && isColSpan('A:C') && isAreaText('A1:B2, $D$4') && !isRowSpan('A:B') && !isAreaText('nope')).toBe(true);
+  });
+});
+
+describe('used-corner probe', () => {
+  // The literal probe: grow step by step, reading the corner of the region loaded so far.
+  function literal(cells: [number, number][]): { lastRow: number; lastCol: number } {
+    let rows = 64;
+    let cols = 32;
+    for (;;) {
+      let lastRow = -1;
+      let lastCol = -1;
+      for (const [r, c] of cells)
+        if (r < rows && c < cols) {
+          lastRow = Math.max(lastRow, r);
+          lastCol = Math.max(lastCol, c);
+        }
+      const growRows = lastRow >= rows - 64 && rows < 1048576;
+      const growCols = lastCol >= cols - 32 && cols < 16384;
+      const nr = growRows ? rows + 64 : rows;
+      const nc = growCols ? cols + 32 : cols;
+      if ((!growRows && !growCols) || nr * nc > 2_000_000) return { lastRow, lastCol };
+      rows = nr;
+      cols = nc;
+    }
+  }
+
+  it('gives the step-by-step answer on random sheets', async () => {
+    let seed = 7;
+    const rand = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    for (let round = 0; round < 40; round++) {
+      const cells: [number, number][] = [];
+      const n = 1 + rand(30);
+      for (let i = 0; i < n; i++) cells.push([rand(round % 2 ? 400 : 5000), rand(round % 3 ? 40 : 200)]);
+      const map = new Map<number, Map<number, { input: string }>>();
+      for (const [r, c] of cells) {
+        if (!map.has(r)) map.set(r, new Map());
+        map.get(r)!.set(c, { input: 'x' });
+      }
+      const store = { cache: () => ({ cells: map }), ensureRegion: async () => {} } as unknown as Parameters<typeof probeUsed>[0];
+      expect(await probeUsed(store, 1)).toEqual(literal(cells));
+    }
   });
 });
