@@ -11,7 +11,9 @@
 #include "calc_shell/config.h"
 #include "calc_shell/files.h"
 #include "calc_shell/launch.h"
+#include "calc_shell/pdf.h"
 #include "calc_shell/session.h"
+#include "calc_shell/smoke.h"
 #include "calc_shell/windows/desktop.h"
 #include "calc_shell/windows/menu.h"
 #include "mobile_plugin/pdf.h"
@@ -87,7 +89,7 @@ constexpr ArgSpec kMenuTexts[] = {{"texts", A::MenuTexts}};
 
 constexpr std::array<CommandEntry, 38> kCommands = {{
     {"ping", M, none, ping},
-    {"smoke_report", T, kSmoke, not_available},
+    {"smoke_report", T, kSmoke, smoke_report},
     {"dispatch", M, kDispatch, dispatch},
     {"open_file_dialog", T, kOpenDialog, open_file_dialog},
     {"save_file", T, kSaveFile, save_file},
@@ -98,7 +100,7 @@ constexpr std::array<CommandEntry, 38> kCommands = {{
     {"recovery_put", M, kRecoveryPut, recovery_put},
     {"recovery_remove", M, kId, recovery_remove},
     {"set_close_guard", M, kCloseGuard, windows::desktop::set_close_guard},
-    {"print_webview", M, none, not_available},
+    {"print_webview", M, none, print_webview},
     {"connector_list", T, kTargetPath, not_available},
     {"connector_stat", T, kTargetPath, not_available},
     {"connector_read", T, kTargetPath, not_available},
@@ -111,9 +113,9 @@ constexpr std::array<CommandEntry, 38> kCommands = {{
     {"connector_secret_get", T, kId, not_available},
     {"connector_secret_set", T, kSecretSet, not_available},
     {"connector_secret_delete", T, kId, not_available},
-    {"share_pdf", T, kPdf, not_available},
-    {"print_pdf", T, kPdf, not_available},
-    {"export_pdf", T, kExportPdf, not_available},
+    {"share_pdf", T, kPdf, pdf::share_pdf},
+    {"print_pdf", T, kPdf, pdf::print_pdf},
+    {"export_pdf", T, kExportPdf, pdf::export_pdf},
     {"take_launch_documents", T, kTakeLaunch, take_launch_documents},
     {"launch_pending", M, none, launch_pending},
     {"take_launch_document", T, none, mobile_without_picker},

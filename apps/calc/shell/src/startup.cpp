@@ -20,12 +20,6 @@
 
 namespace calc_shell {
 
-bool Smoke::requested(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
-    if (a == "--smoke") return true;
-  return false;
-}
-
 namespace {
 
 // The configuration and a check of the embedded page, built on a thread of
@@ -75,8 +69,8 @@ void page_load_hook(App& app, const std::string& label, LoadPhase phase, const s
   auto smoke = app.get<Smoke>();
   if (!smoke || !smoke->enabled) return;
   if (smoke->started.exchange(true)) return;
-  // The self-test's watchdog and page script start here once the self-test
-  // mode exists.
+  smoke->watchdog(smoke);
+  (void)app.platform().eval_script(label, std::string(smoke_page_script()));
 }
 
 void setup_hook(App& app) {
@@ -132,9 +126,7 @@ int run(Platform& platform, const std::vector<std::string>& args, const std::str
   builder.on_menu_event(windows::desktop::with_menu);
   builder.plugin(file_dialog_plugin());
   builder.plugin(pdf_document_plugin());
-  auto smoke = std::make_shared<Smoke>();
-  smoke->enabled = Smoke::requested(args);
-  builder.manage(smoke);
+  builder.manage(Smoke::from_args(args, cwd));
   builder.on_page_load(page_load_hook);
   auto docs = std::make_shared<windows::Docs>(windows::calc_document_host);
   builder.manage(docs);

@@ -269,13 +269,14 @@ TEST(CommandTable, EveryCommandChecksEachArgument) {
   }
 }
 
+// Outside the self-test mode a readable report is answered with null and
+// nothing else happens; an unreadable one is refused like any argument.
 TEST_F(CommandsFixture, SelfTestReportIsCheckedBeforeTheBody) {
   struct Case {
     std::string_view args, reply;
   } cases[] = {
-      {R"({"report":{"ping":"Molvane Calc 3.14159.0","reply":"{}","error":null}})",
-       R"({"err":"command `smoke_report` is not available yet"})"},
-      {R"({"report":{}})", R"({"err":"command `smoke_report` is not available yet"})"},
+      {R"({"report":{"ping":"Molvane Calc 3.14159.0","reply":"{}","error":null}})", R"({"ok":null})"},
+      {R"({"report":{}})", R"({"ok":null})"},
       {R"({"report":{"ping":5}})",
        R"({"err":"invalid args `report` for command `smoke_report`: invalid type: integer `5`, expected a string"})"},
       {R"({"report":"ok"})",

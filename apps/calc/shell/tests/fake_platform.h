@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -109,6 +110,12 @@ class FakePlatform : public Platform {
     return true;
   }
 
+  std::optional<std::string> window_title(const std::string& label) const override {
+    if (!has(label)) return std::nullopt;
+    auto it = titles.find(label);
+    return it == titles.end() ? std::string() : it->second;
+  }
+
   bool close_window(const std::string& label) override {
     if (!has(label)) return false;
     closes.push_back(label);
@@ -155,12 +162,23 @@ class FakePlatform : public Platform {
                         std::function<void(std::optional<std::string>)> done) override {
     done(dialog_answer);
   }
-  void save_file_dialog(const std::string&, const FileDialogSpec&,
+  void save_file_dialog(const std::string&, const FileDialogSpec& spec,
                         std::function<void(std::optional<std::string>)> done) override {
+    save_dialogs.push_back(spec);
     done(dialog_answer);
   }
-  bool print_dialog(const std::string& label) override { return has(label); }
-  void print_to_pdf(const std::string&, const PdfJob&, std::function<void(std::optional<std::string>)> done) override {
+  bool print_dialog(const std::string& label) override {
+    if (!has(label)) return false;
+    ++print_dialogs;
+    return true;
+  }
+  // Each print into a PDF; a successful one writes a small file at the path.
+  std::vector<PdfJob> pdf_jobs;
+  std::vector<FileDialogSpec> save_dialogs;
+  int print_dialogs = 0;
+  void print_to_pdf(const std::string&, const PdfJob& job, std::function<void(std::optional<std::string>)> done) override {
+    pdf_jobs.push_back(job);
+    if (!pdf_failure) std::ofstream(job.path) << "%PDF-1.5\n";
     done(pdf_failure);
   }
 

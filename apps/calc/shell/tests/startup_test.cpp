@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -93,6 +94,10 @@ TEST(Startup, TheSelfTestStartsOnceOnTheFirstLoadOfMain) {
     if (smoke) args.push_back("--smoke");
     EXPECT_EQ(run(platform, args, "/"), 0);
     EXPECT_EQ(started, (std::vector<bool>{false, false, smoke, smoke})) << smoke;
+    const auto self_test_scripts = std::ranges::count_if(platform.scripts, [](const auto& s) {
+      return s.first == "main" && s.second == smoke_page_script();
+    });
+    EXPECT_EQ(self_test_scripts, smoke ? 1 : 0) << "the page script runs once, in main";
   }
 }
 

@@ -124,6 +124,8 @@ class Platform {
   [[nodiscard]] virtual std::vector<std::string> window_labels() const = 0;
   // Each answers false when no window has the label.
   virtual bool set_title(const std::string& label, const std::string& title) = 0;
+  // The window's title; none when there is no such window (main thread).
+  [[nodiscard]] virtual std::optional<std::string> window_title(const std::string&) const { return std::nullopt; }
   virtual bool close_window(const std::string& label) = 0;  // a close request, seen by the window-event hook
   virtual bool destroy_window(const std::string& label) = 0;
   virtual bool focus_window(const std::string& label) = 0;

@@ -11,18 +11,9 @@
 #include <vector>
 
 #include "calc_shell/platform.h"
+#include "calc_shell/smoke.h"
 
 namespace calc_shell {
-
-// The self-test settings from the command line: on when any argument,
-// the program's own name included, is exactly "--smoke".
-struct Smoke {
-  bool enabled = false;
-  // Set by the first finished load of "main", so a reload starts nothing.
-  std::atomic<bool> started{false};
-
-  [[nodiscard]] static bool requested(const std::vector<std::string>& args);
-};
 
 // Where the per-user stores keep their files: decided once by the set-up
 // hook (the per-user data directory named after the identifier, else a

@@ -426,6 +426,13 @@ std::vector<std::string> GtkPlatform::window_labels() const {
   return labels;
 }
 
+std::optional<std::string> GtkPlatform::window_title(const std::string& label) const {
+  auto it = impl_->windows.find(label);
+  if (it == impl_->windows.end()) return std::nullopt;
+  const char* title = gtk_window_get_title(GTK_WINDOW(it->second->window));
+  return std::string(title != nullptr ? title : "");
+}
+
 bool GtkPlatform::set_title(const std::string& label, const std::string& title) {
   auto it = impl_->windows.find(label);
   if (it == impl_->windows.end()) return false;
@@ -583,7 +590,8 @@ bool GtkPlatform::print_dialog(const std::string& label) {
   auto it = impl_->windows.find(label);
   if (it == impl_->windows.end()) return false;
   WebKitPrintOperation* op = webkit_print_operation_new(it->second->view);
-  webkit_print_operation_run_dialog(op, GTK_WINDOW(it->second->window));
+  // The dialog runs its own loop; other windows keep being served meanwhile.
+  webkit_print_operation_run_dialog(op, nullptr);
   g_object_unref(op);
   return true;
 }
@@ -608,11 +616,14 @@ void GtkPlatform::print_to_pdf(const std::string& label, const PdfJob& job,
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
   g_free(uri);
+  const GtkPageOrientation orientation = job.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
   GtkPageSetup* setup = gtk_page_setup_new();
   GtkPaperSize* paper = gtk_paper_size_new_custom("molvane", "Molvane", job.width_mm, job.height_mm, GTK_UNIT_MM);
+  gtk_print_settings_set_paper_size(settings, paper);
+  gtk_print_settings_set_orientation(settings, orientation);
   gtk_page_setup_set_paper_size(setup, paper);
   gtk_paper_size_free(paper);
-  gtk_page_setup_set_orientation(setup, job.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(setup, orientation);
   gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
   gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
   gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);

@@ -31,6 +31,7 @@ class GtkPlatform : public Platform {
   std::expected<void, std::string> create_window(const WindowSpec& spec) override;
   std::vector<std::string> window_labels() const override;
   bool set_title(const std::string& label, const std::string& title) override;
+  std::optional<std::string> window_title(const std::string& label) const override;
   bool close_window(const std::string& label) override;
   bool destroy_window(const std::string& label) override;
   bool focus_window(const std::string& label) override;

@@ -246,6 +246,22 @@ class Harness:
             self.key("Return")
             time.sleep(1.0)
 
+    def save_as(self, title, path, label):
+        """Answers the desktop's save dialog titled `title`: the whole offered
+        name replaced by `path`, then Return until the dialog has gone."""
+        named = f"^{title}$"
+        dialog = self.until(lambda: self.find_named(named), f"the {title!r} dialog")
+        self.focus(dialog)
+        self.screen(label, dialog)
+        self.key("ctrl+a")
+        self.type(path)
+        end = time.monotonic() + STEP_TIMEOUT
+        while self.find_named(named):
+            if time.monotonic() > end:
+                raise Failure(f"the {title!r} dialog did not take {path}")
+            self.key("Return")
+            time.sleep(1.0)
+
     # ---- what the window shows ----
 
     def screen(self, label=None, window=None):
@@ -578,12 +594,72 @@ def unsaved_work_survives_a_crash(h):
     h.until_screen(lambda s: s.region(grid.cell("A1")) == shown, "A1 to show 42 as before the crash", "restored-a1")
 
 
+# A sheet of 130 rows of the default height: 48 rows fit the printable height
+# of A4 portrait with normal margins, so it prints on three pages.
+PDF_ROWS = 130
+
+
+def write_pages_fixture(path):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Pages"
+    for r in range(1, PDF_ROWS + 1):
+        ws.cell(row=r, column=1, value=f"Row {r}")
+        ws.cell(row=r, column=2, value=r * 10)
+    wb.save(path)
+
+
+def exported_pdf_of_a_three_page_sheet(h):
+    """A workbook of 130 rows opens; Ctrl+P shows the print page of the File
+    view, and its Export PDF… item asks for a file in the desktop's own save
+    dialog and writes the PDF through the program's back end: pdfinfo counts
+    three pages and pdftotext finds the first and last rows on them."""
+    folder = os.path.join(h.home, "files")
+    os.makedirs(folder)
+    path = os.path.join(folder, "pages.xlsx")
+    write_pages_fixture(path)
+    open_in_program(h, path, "open")
+    h.key("ctrl+p")
+    time.sleep(1.0)
+    h.screen("print-page")
+    # The File view's list from its Back button: Home, New, Open, Save, Save
+    # As, Save CSV, Print, then Export PDF…
+    h.key(*(["Tab"] * 8))
+    h.key("Return")
+    target = os.path.join(folder, "pages.pdf")
+    h.save_as("Export PDF", target, "export-dialog")
+
+    def written():
+        if not os.path.exists(target):
+            return False
+        info = subprocess.run(["pdfinfo", target], capture_output=True, text=True)
+        return info.stdout if info.returncode == 0 else False
+
+    info = h.until(written, "the PDF to be written", WINDOW_TIMEOUT)
+    shutil.copyfile(target, os.path.join(h.artifacts, "exported.pdf"))
+    pages = [int(l.split()[-1]) for l in info.splitlines() if l.startswith("Pages:")]
+    if pages != [3]:
+        raise Failure(f"the PDF has {pages} pages, not 3")
+    texts = []
+    for page in (1, 2, 3):
+        r = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), target, "-"], capture_output=True, text=True, timeout=STEP_TIMEOUT)
+        texts.append(r.stdout)
+    wants = [(0, "Row 1\n"), (2, "1300"), (2, f"Row {PDF_ROWS}")]
+    missing = [f"{want!r} on page {i + 1}" for i, want in wants if want not in texts[i]]
+    if "Row 49" in texts[0]:
+        missing.append("row 49 is on the first page")
+    if missing:
+        raise Failure("the PDF lacks " + ", ".join(missing))
+    h.screen("exported")
+
+
 SCENARIOS = [
     typed_values_compute_and_undo,
     clicked_references_build_a_formula,
     opened_workbook_edited_saved_and_reopened,
     later_launches_open_their_files_in_the_running_program,
     unsaved_work_survives_a_crash,
+    exported_pdf_of_a_three_page_sheet,
 ]
 
 

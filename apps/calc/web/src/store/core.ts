@@ -25,6 +25,7 @@ import { createControllers, type Controllers } from './controllers';
 import { withMerges, type CellPos, type NavContext, type Selection } from './selection';
 import { pxToColChars, pxToRowPoints } from '../grid/geometry';
 import { fontString, lineHeightOf, wrapLines } from '../grid/paint';
+import { defaultPrintOptions, type PrintOptions } from '../print/options';
 
 export type { CellPos, Selection } from './selection';
 
@@ -61,6 +62,8 @@ export interface StoreState {
   ribbonRequest: { tab: string; seq: number } | null;
   showFormulas: boolean;
   pageBreakPreview: boolean;
+  /** the window's print settings, kept for the session of the window only */
+  printOptions: PrintOptions;
 }
 
 export const A1: Selection = { anchor: { row: 0, col: 0 }, focus: { row: 0, col: 0 } };
@@ -88,6 +91,7 @@ export function initialState(): StoreState {
     ribbonRequest: null,
     showFormulas: false,
     pageBreakPreview: false,
+    printOptions: defaultPrintOptions(),
   };
 }
 

@@ -1,9 +1,12 @@
-import { useContext, useEffect, useRef } from 'preact/hooks';
+import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { APP_VERSION, versionLabel } from './version';
 import { RecentList } from './Session';
 import { ReportServiceContext, useReportAvailable } from './Report';
+import { PrintPanel } from '../print/PrintPanel';
+import { buildJob, pdfOrPrint, rangePages } from '../print/job';
+import type { PrintBackend } from '../print/output';
 
 function reportHost(address: string): string {
   try {
@@ -14,13 +17,30 @@ function reportHost(address: string): string {
 }
 
 /** The File view: a full-window modal with the document commands. */
-export function Backstage(props: { page: string; onClose: () => void; raise: (combo: string) => void }) {
+export function Backstage(props: { page: string; onClose: () => void; raise: (combo: string) => void; backend?: PrintBackend | null }) {
   const t = useT();
   const store = useCalcStore();
   const name = useStoreSlice((s) => s.name);
   const ref = useRef<HTMLDivElement>(null);
   const report = useContext(ReportServiceContext);
   const canReport = useReportAvailable();
+  const [page, setPage] = useState(props.page);
+  const [pdfBusy, setPdfBusy] = useState(false);
+  useEffect(() => setPage(props.page), [props.page]);
+  const backend = props.backend ?? null;
+  /** Export PDF… without the panel: the current options and page range. */
+  const exportNow = async () => {
+    if (!backend) return;
+    const options = store.getState().printOptions;
+    const doc = await store.guard(() => buildJob(store, options, t));
+    if (!doc) return;
+    const chosen = rangePages(doc, options.range, t);
+    if ('error' in chosen) {
+      store.pushError(new Error(chosen.error));
+      return;
+    }
+    await pdfOrPrint(store, backend, doc, chosen.pages, t, setPdfBusy);
+  };
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     (ref.current?.querySelector<HTMLElement>('[data-autofocus]') ?? ref.current?.querySelector<HTMLElement>('button'))?.focus();
@@ -48,7 +68,7 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         <button type="button" data-autofocus onClick={props.onClose}>
           ← {t('backstage.back')}
         </button>
-        <button type="button" aria-current={props.page === 'home'}>
+        <button type="button" aria-current={page === 'home'} onClick={() => setPage('home')}>
           {t('backstage.home')}
         </button>
         <button type="button" data-bs="new" onClick={run(() => props.raise('Mod+N'))}>
@@ -66,10 +86,10 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         <button type="button" data-bs="saveCsv" onClick={run(() => store.openDialog({ kind: 'saveCsv' }))}>
           {t('backstage.saveCsv')}
         </button>
-        <button type="button" data-bs="print" disabled>
+        <button type="button" data-bs="print" aria-current={page === 'print'} disabled={!backend} onClick={() => setPage('print')}>
           {t('backstage.print')}
         </button>
-        <button type="button" data-bs="exportPdf" disabled>
+        <button type="button" data-bs="exportPdf" disabled={!backend} onClick={() => void exportNow()}>
           {t('backstage.exportPdf')}
         </button>
         <span class="mv-bs-spacer" />
@@ -89,6 +109,11 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
           {`Molvane Calc ${versionLabel(APP_VERSION)}`}
         </div>
       </nav>
+      {page === 'print' ? (
+        <main class="mv-bs-main mv-bs-print">
+          <PrintPanel backend={backend} busy={setPdfBusy} />
+        </main>
+      ) : (
       <main class="mv-bs-main">
         <header class="mv-bs-head">
           <span class="mv-appname">Molvane Calc</span> <span>{name ?? t('doc.untitled')}</span>
@@ -103,6 +128,12 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
           {canReport && <p data-testid="privacy-report">{t('privacy.report', { host: reportHost(report?.getAddress() ?? '') })}</p>}
         </section>
       </main>
+      )}
+      {pdfBusy && (
+        <div class="mv-pdf-busy" data-testid="pdf-busy" role="status" aria-modal="true">
+          {t('pdf.busy')}
+        </div>
+      )}
     </div>
   );
 }

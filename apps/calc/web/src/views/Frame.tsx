@@ -187,7 +187,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         <SaveQuestion />
         <Shortcuts commands={commands} help={help} closeHelp={() => setHelp(false)} />
         <ReportDialog />
-        {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} />}
+        {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} backend={backend} />}
       </div>
     </CompactContext.Provider>
   );

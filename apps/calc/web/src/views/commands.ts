@@ -8,6 +8,8 @@ import { timeText, todayText } from '../store/edit';
 import { formatCommands } from './formatCommands';
 import { sortFilterCommands } from '../sortfilter/commands';
 import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection, toggleWorkbookProtection, workbookProtected } from '../protection/protection';
+import { clearPrintArea, currentPrintTexts, setPrintAreaToSelection } from '../print/layout';
+import '../print/PrintTitles';
 
 export interface Command {
   id: string;
@@ -165,6 +167,14 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     },
     { id: 'protectWorkbook', label: 'cmd.protectWorkbook', run: () => toggleWorkbookProtection(store), pressed: () => workbookProtected(store) },
     { id: 'lockCell', label: 'cmd.lockCell', run: () => toggleLockCell(store), pressed: () => activeCellLocked(store) },
+    { id: 'print', label: 'cmd.print', shortcut: 'Mod+P', run: () => ui.openBackstage('print') },
+    { id: 'exportPdf', label: 'cmd.exportPdf', run: () => ui.openBackstage('print') },
+    { id: 'margins', label: 'cmd.margins', run: () => ui.openBackstage('print'), enabled: () => !!st().info },
+    { id: 'orientation', label: 'cmd.orientation', run: () => ui.openBackstage('print'), enabled: () => !!st().info },
+    { id: 'paperSize', label: 'cmd.paperSize', run: () => ui.openBackstage('print'), enabled: () => !!st().info },
+    { id: 'setPrintArea', label: 'cmd.setPrintArea', run: () => setPrintAreaToSelection(store), enabled: () => !!st().info },
+    { id: 'clearPrintArea', label: 'cmd.clearPrintArea', run: () => clearPrintArea(store), enabled: () => !!st().info && currentPrintTexts(st().info, active()).area !== '' },
+    { id: 'printTitles', label: 'cmd.printTitles', run: () => store.openDialog({ kind: 'printTitles' }), enabled: () => !!st().info },
   ];
   const map = new Map(list.map((c) => [c.id, c]));
   for (const c of sortFilterCommands(store)) map.set(c.id, c);

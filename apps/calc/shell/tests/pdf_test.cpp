@@ -1,0 +1,131 @@
+// The PDF commands over the fake platform: the save dialog they show, the
+// print they ask for, and the texts of each failure.
+#include "calc_shell/pdf.h"
+
+#include <gtest/gtest.h>
+
+#include "command_app.h"
+#include "mobile_plugin/plugin.h"
+#include "support/temp_dir.h"
+
+namespace calc_shell {
+namespace {
+
+struct PdfFixture : ::testing::Test, testing::CommandApp {
+  app_common::testing::TempDir dir;
+  void SetUp() override {
+    build([](Builder& b) { b.manage(std::make_shared<mobile_plugin::MolvaneMobile>()); });
+  }
+  std::string export_pdf(std::string_view name, std::string_view paper, std::string_view dialog = "") {
+    std::string args = R"({"suggestedName":")" + std::string(name) + R"(","paper":)" + std::string(paper);
+    if (!dialog.empty()) args += R"(,"dialog":)" + std::string(dialog);
+    return call("export_pdf", args + "}");
+  }
+};
+
+TEST_F(PdfFixture, ExportShowsTheSaveDialogAndPrintsIntoTheChosenFile) {
+  const auto target = dir / "Budget";  // typed without an extension: kept so
+  platform.dialog_answer = target.string();
+  EXPECT_EQ(export_pdf(" Q1/Q2 budget ", R"({"widthMm":297,"heightMm":210})", R"({"title":"Export PDF","filterName":"x"})"),
+            R"({"ok":"Budget"})");
+  ASSERT_EQ(platform.save_dialogs.size(), 1u);
+  const FileDialogSpec& spec = platform.save_dialogs[0];
+  EXPECT_EQ(spec.title, "Export PDF");
+  EXPECT_EQ(spec.suggested_name, "Q1_Q2 budget.pdf");
+  EXPECT_FALSE(spec.start_directory);
+  ASSERT_EQ(spec.filters.size(), 1u);
+  EXPECT_EQ(spec.filters[0].first, "PDF");
+  EXPECT_EQ(spec.filters[0].second, std::vector<std::string>{"pdf"});
+  ASSERT_EQ(platform.pdf_jobs.size(), 1u);
+  const PdfJob& job = platform.pdf_jobs[0];
+  EXPECT_EQ(job.path, target.string());
+  EXPECT_EQ(job.width_mm, 210);  // the smaller side, turned by the orientation
+  EXPECT_EQ(job.height_mm, 297);
+  EXPECT_TRUE(job.landscape);
+  EXPECT_TRUE(std::filesystem::is_regular_file(target));
+
+  // A file URL is a path too; landscape asked for on a portrait paper.
+  platform.dialog_answer = "file://" + (dir / "b.pdf").string();
+  EXPECT_EQ(export_pdf("b", R"({"widthMm":210,"heightMm":297,"landscape":true})"), R"({"ok":"b.pdf"})");
+  EXPECT_TRUE(platform.pdf_jobs.back().landscape);
+  EXPECT_EQ(platform.save_dialogs.back().title, "");
+}
+
+TEST_F(PdfFixture, ExportFailuresAndCancel) {
+  const std::string a4 = R"({"widthMm":210,"heightMm":297})";
+  struct Case {
+    const char* what;
+    std::optional<std::string> answer;
+    std::optional<std::string> print_failure;
+    std::string paper;
+    std::string reply;
+    std::size_t prints;  // print jobs this case adds
+  } cases[] = {
+      {"cancelled", std::nullopt, std::nullopt, a4, R"({"ok":null})", 0},
+      {"not a local file", "https://example.com/a.pdf", std::nullopt, a4,
+       R"({"err":"the dialog returned a non-file path"})", 0},
+      {"the print failed", (dir / "f.pdf").string(), "Error printing: disk full", a4,
+       R"({"err":"Error printing: disk full"})", 1},
+      {"invalid paper, after the dialog", (dir / "p.pdf").string(), std::nullopt,
+       R"({"widthMm":1,"heightMm":297})", R"({"err":"invalid paper size 1 × 297 mm"})", 0},
+  };
+  for (const Case& c : cases) {
+    platform.dialog_answer = c.answer;
+    platform.pdf_failure = c.print_failure;
+    const std::size_t dialogs = platform.save_dialogs.size();
+    const std::size_t prints = platform.pdf_jobs.size();
+    EXPECT_EQ(export_pdf("a", c.paper), c.reply) << c.what;
+    EXPECT_EQ(platform.save_dialogs.size(), dialogs + 1) << c.what << ": the dialog shows first";
+    EXPECT_EQ(platform.pdf_jobs.size(), prints + c.prints) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "p.pdf"));
+}
+
+TEST_F(PdfFixture, SharingCommandsAreUnsupportedOnceThePaperIsGood) {
+  struct Case {
+    const char* cmd;
+    const char* paper;
+    const char* reply;
+  } cases[] = {
+      {"share_pdf", R"({"widthMm":210,"heightMm":297})", R"({"err":"not supported on this platform"})"},
+      {"print_pdf", R"([210,297,true])", R"({"err":"not supported on this platform"})"},
+      {"share_pdf", R"({"widthMm":5000.5,"heightMm":297})", R"({"err":"invalid paper size 5000.5 × 297 mm"})"},
+      {"print_pdf", R"({"widthMm":210,"heightMm":0})", R"({"err":"invalid paper size 210 × 0 mm"})"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(call(c.cmd, std::string(R"({"suggestedName":"a","paper":)") + c.paper + "}"), c.reply) << c.cmd;
+  EXPECT_TRUE(platform.save_dialogs.empty());
+  EXPECT_TRUE(platform.pdf_jobs.empty());
+}
+
+TEST_F(PdfFixture, PrintDialogOfTheCallingWindow) {
+  EXPECT_EQ(call("print_webview"), R"({"ok":null})");
+  EXPECT_EQ(platform.print_dialogs, 1);
+  EXPECT_EQ(platform.call("gone", R"({"cmd":"print_webview","args":{}})"), R"({"err":"no window gone to print"})");
+}
+
+TEST_F(PdfFixture, PrintWindowGivesUpWhenThePrintNeverAnswers) {
+  // A platform that takes the job and never reports: the wait ends at its limit.
+  struct Silent : testing::FakePlatform {
+    std::function<void(std::optional<std::string>)> kept;
+    void print_to_pdf(const std::string&, const PdfJob&, std::function<void(std::optional<std::string>)> done) override {
+      kept = std::move(done);
+    }
+  };
+  Silent silent;
+  Builder b;
+  b.invoke_handler(command_handler());
+  auto built = b.build(silent, app_config(), {"molvane-calc"}, "/");
+  ASSERT_TRUE(built);
+  App& a = **built;
+  ASSERT_TRUE(a.create_window(main_window_config()));
+  std::expected<void, mobile_plugin::MobilePluginError> result;
+  std::thread waiter([&] { result = pdf::print_window(a, "main", dir / "x.pdf", {210, 297, false}, std::chrono::milliseconds(300)); });
+  silent.wait_and_drain();
+  waiter.join();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "printing to PDF timed out");
+}
+
+}  // namespace
+}  // namespace calc_shell

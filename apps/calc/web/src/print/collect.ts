@@ -1,0 +1,143 @@
+// The parts of a print job read from the store: the sheets the options name,
+// each sheet's print areas and titles, its cells loaded block by block up to
+// its used corner (the probe stops at 2,000,000 cells), hidden rows and
+// columns left out.
+
+import type { CalcStore } from '../store/store';
+import type { Rect, SheetId, SheetInfo } from '../protocol/types';
+import { printAreas, printTitles } from './names';
+import type { PrintOptions } from './options';
+import { layoutPart, type PrintPart, type SheetSource } from './table';
+import type { Band } from './paginate';
+
+const PROBE_ROWS = 64;
+const PROBE_COLS = 32;
+const PROBE_CELLS = 2_000_000;
+const LAST_ROW = 1048575;
+const LAST_COL = 16383;
+
+/** The last used row and column within rows [0, rows) and columns [0, cols) of the cache. */
+class UsedScan {
+  lastRow = -1;
+  lastCol = -1;
+  private rows = 0;
+  private cols = 0;
+  constructor(private readonly cells: Map<number, Map<number, { input?: string; spilled?: unknown }>>) {}
+
+  /** Widens the scanned region; only rows and columns not scanned before are read. */
+  grow(rows: number, cols: number): void {
+    for (const [row, line] of this.cells) {
+      const newRow = row >= this.rows && row < rows;
+      const oldRow = row < this.rows;
+      if (!newRow && !(oldRow && cols > this.cols)) continue;
+      for (const [col, cv] of line) {
+        if (col >= cols || (!newRow && col < this.cols)) continue;
+        if (!cv.input && !cv.spilled) continue;
+        if (row > this.lastRow) this.lastRow = row;
+        if (col > this.lastCol) this.lastCol = col;
+      }
+    }
+    this.rows = rows;
+    this.cols = cols;
+  }
+}
+
+/**
+ * The used corner: the region from A1 (64 rows by 32 columns) grows by 64
+ * rows while the last used row lies in its last 64 rows, and by 32 columns
+ * likewise, until neither holds or the grown region would pass 2,000,000
+ * cells. Blocks are fetched a stretch ahead in parallel; the corner is read
+ * within the probe's own region only, so the answer is the step-by-step one.
+ */
+export async function probeUsed(store: CalcStore, sheet: SheetId): Promise<{ lastRow: number; lastCol: number }> {
+  const AHEAD = 16 * PROBE_ROWS;
+  const scan = new UsedScan(store.cache(sheet).cells);
+  let rows = PROBE_ROWS;
+  let cols = PROBE_COLS;
+  let fetchedRows = 0;
+  let fetchedCols = 0;
+  for (;;) {
+    if (rows > fetchedRows || cols > fetchedCols) {
+      const toRows = Math.min(LAST_ROW + 1, Math.max(rows, Math.min(rows + AHEAD, Math.floor(PROBE_CELLS / cols))));
+      await store.ensureRegion(sheet, 0, 0, toRows - 1, cols - 1);
+      fetchedRows = toRows;
+      fetchedCols = cols;
+    }
+    scan.grow(rows, cols);
+    const used = { lastRow: scan.lastRow, lastCol: scan.lastCol };
+    const growRows = used.lastRow >= rows - PROBE_ROWS && rows - 1 < LAST_ROW;
+    const growCols = used.lastCol >= cols - PROBE_COLS && cols - 1 < LAST_COL;
+    const nextRows = growRows ? Math.min(LAST_ROW + 1, rows + PROBE_ROWS) : rows;
+    const nextCols = growCols ? Math.min(LAST_COL + 1, cols + PROBE_COLS) : cols;
+    if ((!growRows && !growCols) || nextRows * nextCols > PROBE_CELLS) return used;
+    rows = nextRows;
+    cols = nextCols;
+  }
+}
+
+function numbers(v: unknown): number[] {
+  return Array.isArray(v) ? v.filter((n): n is number => typeof n === 'number' && Number.isFinite(n)) : [];
+}
+
+function sourceOf(store: CalcStore, info: SheetInfo, used: { lastRow: number; lastCol: number }): SheetSource {
+  const sheet = info.id;
+  const cache = store.cache(sheet);
+  const geo = store.geometry(sheet);
+  return {
+    name: info.name,
+    colWidth: (c) => (geo.col.hidden(c) ? 0 : geo.col.size(c)),
+    rowHeight: (r) => (geo.row.hidden(r) ? 0 : geo.row.size(r)),
+    cell: (r, c) => cache.cell(r, c),
+    style: (r, c) => store.style(store.effectiveStyleId(sheet, r, c)),
+    merges: cache.merges,
+    breaks: { rows: numbers(info.rowBreaks), cols: numbers(info.colBreaks) },
+    used,
+  };
+}
+
+/** The sheets a job prints, in tab order. */
+function sheetsOf(store: CalcStore, what: PrintOptions['what']): SheetInfo[] {
+  const all = store.getState().info?.sheets ?? [];
+  if (what === 'workbook') return all.filter((s) => !s.hidden && !s.veryHidden);
+  const active = store.sheetInfo();
+  return active ? [active] : [];
+}
+
+export async function collectParts(store: CalcStore, o: PrintOptions): Promise<PrintPart[]> {
+  const parts: PrintPart[] = [];
+  const info = store.getState().info;
+  for (const sheet of sheetsOf(store, o.what)) {
+    // Charts are not drawn on printed pages yet: a chart sheet prints nothing.
+    if (sheet.chartSheet) continue;
+    const used = await probeUsed(store, sheet.id);
+    if (used.lastRow < 0) continue;
+    if (o.what === 'selection') {
+      const sel = store.selectionRect();
+      const area: Rect = { r0: sel.r0, c0: sel.c0, r1: Math.min(sel.r1, used.lastRow), c1: Math.min(sel.c1, used.lastCol) };
+      if (area.r1 < area.r0 || area.c1 < area.c0) continue;
+      await store.ensureRegion(sheet.id, area.r0, area.c0, area.r1, area.c1);
+      const part = layoutPart(sourceOf(store, sheet, used), area, {});
+      if (part) parts.push(part);
+      continue;
+    }
+    const titles = printTitles(info, sheet.id);
+    const areas = printAreas(info, sheet.id);
+    if (areas.length === 0) {
+      const part = layoutPart(sourceOf(store, sheet, used), null, titles);
+      if (part) parts.push(part);
+      continue;
+    }
+    for (const a of areas) {
+      const r1 = Math.min(a.r1, used.lastRow);
+      const c1 = Math.min(a.c1, used.lastCol);
+      if (r1 < a.r0 || c1 < a.c0) continue;
+      const t: { rows?: Band; cols?: Band } = titles;
+      const r0 = t.rows && t.rows[0] < a.r0 ? t.rows[0] : a.r0;
+      const c0 = t.cols && t.cols[0] < a.c0 ? t.cols[0] : a.c0;
+      await store.ensureRegion(sheet.id, r0, c0, r1, c1);
+      const part = layoutPart(sourceOf(store, sheet, used), a, titles);
+      if (part) parts.push(part);
+    }
+  }
+  return parts;
+}

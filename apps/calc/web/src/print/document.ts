@@ -1,0 +1,209 @@
+// A print job: the parts to print with their pagination, and each page drawn
+// on demand as a tree of elements (node.ts). Pages are numbered across the
+// whole job; a page range chosen later keeps the numbers.
+
+import type { Rect } from '../protocol/types';
+import { colLetters } from '../formula/tokenizer';
+import { shortenNumber } from '../grid/paint';
+import { cellCss, rotationOf } from './css';
+import { expandTokens, type TokenContext } from './headerFooter';
+import type { PNode } from './node';
+import { MARGINS, paperInches, printableArea, type HeaderFooter, type PrintOptions } from './options';
+import { pageSlice, paginate, type Pagination, type PageSlice } from './paginate';
+import type { PrintPart } from './table';
+
+export interface PrintDocument {
+  widthIn: number;
+  heightIn: number;
+  /** the style sheet of the pages: numbers and fixed rules only */
+  css: string;
+  pageCount: number;
+  /** page `index` (0-based) of the job */
+  page(index: number): PNode;
+}
+
+export interface JobText {
+  file: string;
+  date: string;
+  time: string;
+  measure?: (text: string, font: string) => number;
+}
+
+// Sizes round down: a page a hair taller than its paper would spill onto an
+// empty page of its own.
+const fmt3 = (n: number) => String(Math.floor(n * 1000) / 1000);
+
+export function pageCss(widthIn: number, heightIn: number): string {
+  const w = fmt3(widthIn);
+  const h = fmt3(heightIn);
+  return [
+    `@page { size: ${w}in ${h}in; margin: 0; }`,
+    `.mv-print-page { position: relative; width: ${w}in; height: calc(${h}in - 1px); overflow: hidden; background: #fff; color: #000; box-sizing: border-box; page-break-after: always; break-after: page; page-break-inside: avoid; break-inside: avoid; }`,
+    '.mv-print-page:last-child { page-break-after: auto; break-after: auto; }',
+    '.mv-calc-table { border-collapse: collapse; table-layout: fixed; font: 11pt Calibri, Carlito, Arial, sans-serif; }',
+    '.mv-calc-table td { white-space: nowrap; padding: 0 3px; line-height: 1.1; overflow: hidden; box-sizing: border-box; text-align: left; vertical-align: bottom; }',
+    '.mv-calc-table.mv-grid td { border: 1px solid #c8c8c8; }',
+    '.mv-calc-table th { font: 8pt Arial, sans-serif; background: #efefef; border: 1px solid #a6a6a6; text-align: center; font-weight: normal; padding: 0; overflow: hidden; }',
+    '.mv-hf { position: absolute; height: 1.2em; font: 9pt Calibri, Carlito, Arial, sans-serif; color: #000; white-space: pre; }',
+    '.mv-hf-left { position: absolute; left: 0; } .mv-hf-right { position: absolute; right: 0; } .mv-hf-center { position: absolute; left: 0; right: 0; text-align: center; }',
+  ].join('\n');
+}
+
+function slotNodes(hf: HeaderFooter, ctx: TokenContext, kind: 'header' | 'footer', pos: Record<string, string>): PNode | null {
+  const slots: PNode[] = [];
+  for (const slot of ['left', 'center', 'right'] as const) {
+    const text = expandTokens(hf[slot] ?? '', ctx);
+    if (text !== '') slots.push({ tag: 'div', attrs: { class: `mv-hf-${slot}` }, text });
+  }
+  if (slots.length === 0) return null;
+  return { tag: 'div', attrs: { class: `mv-hf mv-${kind}` }, style: pos, children: slots };
+}
+
+/** The page's rows (title rows first) and columns (title columns first) as table indices. */
+export function pageLines(slice: PageSlice): { rows: number[]; cols: number[] } {
+  const rows: number[] = [];
+  const cols: number[] = [];
+  if (slice.titleRows) for (let i = slice.titleRows[0]; i < slice.titleRows[1]; i++) rows.push(i);
+  for (let i = slice.rows[0]; i < slice.rows[1]; i++) rows.push(i);
+  if (slice.titleCols) for (let i = slice.titleCols[0]; i < slice.titleCols[1]; i++) cols.push(i);
+  for (let i = slice.cols[0]; i < slice.cols[1]; i++) cols.push(i);
+  return { rows, cols };
+}
+
+interface Span {
+  rows: number;
+  cols: number;
+  merge: Rect;
+}
+
+/** Spans of the merges on one page: counted over contiguous page rows and columns only. */
+function pageSpans(part: PrintPart, rows: number[], cols: number[]): { spans: Map<string, Span>; covered: Set<string> } {
+  const spans = new Map<string, Span>();
+  const covered = new Set<string>();
+  if (rows.length === 0 || cols.length === 0) return { spans, covered };
+  const sheetRows = rows.map((i) => part.rows[i]);
+  const sheetCols = cols.map((i) => part.cols[i]);
+  // Title lines come before the band's, so both lists ascend.
+  const [firstRow, lastRow] = [sheetRows[0], sheetRows[sheetRows.length - 1]];
+  const [firstCol, lastCol] = [sheetCols[0], sheetCols[sheetCols.length - 1]];
+  for (const m of part.source.merges) {
+    if (m.r1 < firstRow || m.r0 > lastRow || m.c1 < firstCol || m.c0 > lastCol) continue;
+    const pr = sheetRows.findIndex((r) => r >= m.r0 && r <= m.r1);
+    const pc = sheetCols.findIndex((c) => c >= m.c0 && c <= m.c1);
+    if (pr < 0 || pc < 0) continue;
+    let nr = 1;
+    while (pr + nr < sheetRows.length && sheetRows[pr + nr] >= m.r0 && sheetRows[pr + nr] <= m.r1) nr++;
+    let nc = 1;
+    while (pc + nc < sheetCols.length && sheetCols[pc + nc] >= m.c0 && sheetCols[pc + nc] <= m.c1) nc++;
+    if (nr === 1 && nc === 1) continue;
+    spans.set(`${pr}:${pc}`, { rows: nr, cols: nc, merge: m });
+    for (let a = 0; a < nr; a++) for (let b = 0; b < nc; b++) if (a || b) covered.add(`${pr + a}:${pc + b}`);
+  }
+  return { spans, covered };
+}
+
+function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobText['measure'], span?: Span): PNode {
+  const src = part.source;
+  const at = span ? { row: span.merge.r0, col: span.merge.c0 } : { row, col };
+  const cv = src.cell(at.row, at.col);
+  const style = { ...src.style(at.row, at.col) };
+  if (span) {
+    // The merge's right and bottom edges come from its right and bottom cells.
+    const right = src.style(span.merge.r0, span.merge.c1).borders?.right;
+    const bottom = src.style(span.merge.r1, span.merge.c0).borders?.bottom;
+    style.borders = { ...style.borders, ...(right ? { right } : {}), ...(bottom ? { bottom } : {}) };
+  }
+  const node: PNode = { tag: 'td', style: cellCss(style, cv?.kind) };
+  if (span) node.attrs = { ...(span.cols > 1 ? { colspan: String(span.cols) } : {}), ...(span.rows > 1 ? { rowspan: String(span.rows) } : {}) };
+  let text = cv?.display ?? '';
+  if (cv?.kind === 'number' && !style.alignment?.wrapText && text !== '') {
+    const avail = Math.max(1, width - 6);
+    if (cv.narrow) text = '#'.repeat(Math.max(1, Math.floor(avail / 7)));
+    else if (measure) text = shortenNumber(text, style.numberFormat, avail, (t) => measure(t, '15px Calibri'));
+  }
+  if (text === '') return node;
+  const rot = rotationOf(style);
+  if (rot !== 0) {
+    node.style!.overflow = 'hidden';
+    node.children = [{ tag: 'span', style: { display: 'inline-block', transform: `rotate(${-rot}deg)` }, text }];
+  } else {
+    node.text = text;
+  }
+  return node;
+}
+
+function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobText['measure']): PNode {
+  const { rows, cols } = pageLines(slice);
+  const headings = p.headingWidth > 0;
+  const { spans, covered } = pageSpans(part, rows, cols);
+  let width = headings ? p.headingWidth : 0;
+  const colgroup: PNode = { tag: 'colgroup', children: [] };
+  if (headings) colgroup.children!.push({ tag: 'col', style: { width: `${p.headingWidth}px` } });
+  for (const c of cols) {
+    width += part.colWidths[c];
+    colgroup.children!.push({ tag: 'col', style: { width: `${part.colWidths[c]}px` } });
+  }
+  const trs: PNode[] = [];
+  if (headings) {
+    const head: PNode = { tag: 'tr', style: { height: `${p.headingHeight}px` }, children: [{ tag: 'th' }] };
+    for (const c of cols) head.children!.push({ tag: 'th', text: colLetters(part.cols[c]) });
+    trs.push(head);
+  }
+  rows.forEach((ri, pr) => {
+    const sheetRow = part.rows[ri];
+    const tr: PNode = { tag: 'tr', attrs: { 'data-row': String(sheetRow) }, style: { height: `${part.rowHeights[ri]}px` }, children: [] };
+    if (headings) tr.children!.push({ tag: 'th', text: String(sheetRow + 1) });
+    cols.forEach((ci, pc) => {
+      const key = `${pr}:${pc}`;
+      if (covered.has(key)) return;
+      const span = spans.get(key);
+      let w = part.colWidths[ci];
+      if (span) for (let k = 1; k < span.cols; k++) w += part.colWidths[cols[pc + k]];
+      tr.children!.push(cellNode(part, sheetRow, part.cols[ci], w, measure, span));
+    });
+    trs.push(tr);
+  });
+  return {
+    tag: 'table',
+    attrs: { class: gridlines ? 'mv-calc-table mv-grid' : 'mv-calc-table' },
+    style: { width: `${width}px` },
+    children: [colgroup, ...trs],
+  };
+}
+
+/** The job over its parts: pagination of each, pages drawn when asked for. */
+export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText): PrintDocument {
+  const { widthIn, heightIn } = paperInches(o);
+  const area = printableArea(o);
+  const m = MARGINS[o.margins] ?? MARGINS.normal;
+  const paged = parts.map((part) => ({
+    part,
+    p: paginate({ colWidths: part.colWidths, rowHeights: part.rowHeights, options: o, printable: area, breaks: part.breaks, titles: part.titles }),
+  }));
+  const starts: number[] = [];
+  let count = 0;
+  for (const x of paged) {
+    starts.push(count);
+    count += x.p.pageCount;
+  }
+  const page = (index: number): PNode => {
+    let k = starts.length - 1;
+    while (k > 0 && starts[k] > index) k--;
+    const { part, p } = paged[k];
+    const slice = pageSlice(p, index - starts[k]);
+    const ctx: TokenContext = { page: index + 1, pages: count, date: job.date, time: job.time, sheet: part.sheetName, file: job.file };
+    const table = tableNode(part, p, slice, o.gridlines, job.measure);
+    const inner: PNode = { tag: 'div', style: { position: 'relative' }, children: [table] };
+    const scaled: PNode = p.scale !== 1 ? { tag: 'div', style: { zoom: String(Math.round(p.scale * 10000) / 10000) }, children: [inner] } : inner;
+    const body: PNode = { tag: 'div', style: { position: 'absolute', top: `${m.top}in`, left: `${m.left}in` }, children: [scaled] };
+    const children: PNode[] = [];
+    const edge = { left: `${m.left}in`, right: `${m.right}in` };
+    const header = slotNodes(o.header, ctx, 'header', { ...edge, top: `${m.header}in` });
+    if (header) children.push(header);
+    children.push(body);
+    const footer = slotNodes(o.footer, ctx, 'footer', { ...edge, bottom: `${m.footer}in` });
+    if (footer) children.push(footer);
+    return { tag: 'div', attrs: { class: 'mv-print-page', 'data-page': String(index + 1) }, children };
+  };
+  return { widthIn, heightIn, css: pageCss(widthIn, heightIn), pageCount: count, page };
+}

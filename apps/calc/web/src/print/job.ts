@@ -1,0 +1,66 @@
+// A print job from the store and the window's options, and the commands
+// that print it or write its PDF, reporting failures as the store's toasts.
+
+import type { CalcStore } from '../store/store';
+import { collectParts } from './collect';
+import { printDocument, type PrintDocument } from './document';
+import { jobClock } from './headerFooter';
+import { suggestedPdfName, type PrintOptions } from './options';
+import { parsePageRange } from './range';
+import { exportPages, NothingToPrint, printPages, type PrintBackend } from './output';
+
+export type Translate = (key: string, params?: Record<string, unknown>) => string;
+
+export async function buildJob(store: CalcStore, o: PrintOptions, t: Translate): Promise<PrintDocument> {
+  const parts = await collectParts(store, o);
+  const clock = jobClock();
+  const name = store.getState().name ?? t('doc.untitled');
+  return printDocument(parts, o, { file: name, date: clock.date, time: clock.time, measure: store.measure });
+}
+
+/** The pages of a range text, or the message that refuses it. */
+export function rangePages(doc: PrintDocument, text: string, t: Translate): { pages: number[] } | { error: string } {
+  const r = parsePageRange(text, doc.pageCount);
+  if ('pages' in r) return r;
+  const e = r.error;
+  if (e.key === 'print.nothing') return { error: t('print.nothing') };
+  if (e.key === 'print.range.pages') return { error: t('print.range.pages', { count: e.count }) };
+  return { error: t(e.key, { part: e.part }) };
+}
+
+/** Exports a PDF when the backend can, else prints; failures become toasts. */
+export async function pdfOrPrint(
+  store: CalcStore,
+  backend: PrintBackend,
+  doc: PrintDocument,
+  pages: number[],
+  t: Translate,
+  busy: (on: boolean) => void = () => {},
+): Promise<void> {
+  try {
+    if (pages.length === 0) throw new NothingToPrint();
+    if (!backend.capabilities.pdf) {
+      await printPages(doc, pages, backend);
+      return;
+    }
+    busy(true);
+    try {
+      await exportPages(doc, pages, suggestedPdfName(store.getState().name, t('doc.untitled')), backend);
+    } catch (e) {
+      if (e instanceof NothingToPrint) throw e;
+      throw new Error(t('pdf.failed', { message: e instanceof Error ? e.message : String(e) }));
+    } finally {
+      busy(false);
+    }
+  } catch (e) {
+    store.pushError(e instanceof NothingToPrint ? new Error(t('print.nothing')) : e);
+  }
+}
+
+export async function printJob(store: CalcStore, backend: PrintBackend, doc: PrintDocument, pages: number[], t: Translate): Promise<void> {
+  try {
+    await printPages(doc, pages, backend);
+  } catch (e) {
+    store.pushError(e instanceof NothingToPrint ? new Error(t('print.nothing')) : e);
+  }
+}

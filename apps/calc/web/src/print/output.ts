@@ -1,0 +1,97 @@
+// Printing and PDF export of a built job: its pages mounted as DOM nodes in
+// the hidden element "molvane-print-root" (shown only in print media, with
+// every other child of the body hidden there), then the shell's print dialog
+// or its PDF export of the web view.
+
+import type { PrintDocument } from './document';
+import { toDom } from './node';
+import { paperMm } from './options';
+
+export const PRINT_ROOT_ID = 'molvane-print-root';
+
+export interface PrintBackend {
+  capabilities: { pdf: boolean };
+  print(): Promise<void>;
+  exportPdf(suggestedName: string, paper: { widthMm: number; heightMm: number; landscape?: boolean }): Promise<unknown>;
+}
+
+/** The job's pages (1-based numbers; all when none given). */
+export function chosenPages(doc: PrintDocument, pages?: number[]): number[] {
+  return pages ?? Array.from({ length: doc.pageCount }, (_, i) => i + 1);
+}
+
+const ROOT_CSS = [
+  `#${PRINT_ROOT_ID} { display: none; }`,
+  '@media print {',
+  `  html, body { height: auto !important; min-height: 0 !important; margin: 0 !important; padding: 0 !important; overflow: visible !important; background: #fff !important; }`,
+  `  body > *:not(#${PRINT_ROOT_ID}) { display: none !important; }`,
+  `  #${PRINT_ROOT_ID} { display: block; }`,
+  '}',
+].join('\n');
+
+let removal: ReturnType<typeof setTimeout> | null = null;
+
+export function unmountPrintRoot(doc: Document = document): void {
+  if (removal !== null) {
+    clearTimeout(removal);
+    removal = null;
+  }
+  doc.getElementById(PRINT_ROOT_ID)?.remove();
+}
+
+/** Mounts the chosen pages, replacing an earlier print root and its timer. */
+export function mountPrintRoot(job: PrintDocument, pages: number[], doc: Document = document): HTMLElement {
+  unmountPrintRoot(doc);
+  const root = doc.createElement('div');
+  root.id = PRINT_ROOT_ID;
+  const style = doc.createElement('style');
+  style.textContent = `${ROOT_CSS}\n${job.css}`;
+  root.appendChild(style);
+  for (const n of pages) root.appendChild(toDom(job.page(n - 1), doc));
+  doc.body.appendChild(root);
+  return root;
+}
+
+export class NothingToPrint extends Error {
+  constructor() {
+    super('Nothing to print');
+    this.name = 'NothingToPrint';
+  }
+}
+
+function afterPrint(win: Window, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const done = () => {
+      win.removeEventListener('afterprint', done);
+      clearTimeout(timer);
+      resolve();
+    };
+    const timer = setTimeout(done, ms);
+    win.addEventListener('afterprint', done);
+  });
+}
+
+/** The system print dialog over the pages; on the desktop the pages stay 60 s, since the dialog renders them after the call returns. */
+export async function printPages(job: PrintDocument, pages: number[], backend: PrintBackend, desktop = true): Promise<void> {
+  if (pages.length === 0) throw new NothingToPrint();
+  mountPrintRoot(job, pages);
+  try {
+    await backend.print();
+    await afterPrint(window, 1500);
+  } finally {
+    if (desktop) removal = setTimeout(() => unmountPrintRoot(), 60_000);
+    else unmountPrintRoot();
+  }
+}
+
+/** A PDF of the pages through the shell: the file's name, or null when the user cancelled. */
+export async function exportPages(job: PrintDocument, pages: number[], name: string, backend: PrintBackend): Promise<string | null> {
+  if (pages.length === 0) throw new NothingToPrint();
+  mountPrintRoot(job, pages);
+  try {
+    const answer = await backend.exportPdf(name, paperMm(job.widthIn, job.heightIn));
+    return typeof answer === 'string' ? answer : null;
+  } finally {
+    unmountPrintRoot();
+  }
+}

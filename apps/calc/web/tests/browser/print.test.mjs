@@ -1,0 +1,111 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { artifact, ask, backendCell, openWindow, until, useBrowser } from './harness.mjs';
+
+const env = useBrowser();
+
+const HOSTILE = '<img src=x onerror="window.__pwned=1">&amp;';
+const previewText = (page) => page.evaluate(() => document.querySelector('.mv-print-sheet')?.shadowRoot?.textContent ?? '');
+
+// A sheet of 100 rows on three A4 pages: Ctrl+P shows the print page with
+// its preview of one page at a time; workbook and header texts print as
+// text, never as markup; a page range filters the pages and a range past the
+// end is refused; Export PDF reports the back end's failure as a toast and
+// leaves no print root behind.
+test('the print panel previews pages, keeps texts as text and exports through the shell', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.type(HOSTILE);
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < 98; i++) await page.keyboard.press('Enter');
+  await page.keyboard.type('last');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 99, 0))?.display === 'last', 'A100 typed');
+
+  await page.keyboard.press('Control+p');
+  await page.waitForSelector('[data-testid=print-panel]');
+  await until(async () => (await page.getAttribute('[data-testid=print-preview]', 'data-pages')) === '3', 'three pages');
+  assert.equal(await page.textContent('[data-testid=print-counter]'), 'Page 1 of 3');
+  await until(async () => (await previewText(page)).includes(HOSTILE), 'the hostile text in the preview');
+  const markup = await page.evaluate(() => {
+    const root = document.querySelector('.mv-print-sheet').shadowRoot;
+    return { img: root.querySelectorAll('img').length, pages: root.querySelectorAll('.mv-print-page').length, pwned: window.__pwned ?? null };
+  });
+  assert.deepEqual(markup, { img: 0, pages: 1, pwned: null }, 'one page drawn, no markup from the cell');
+
+  await page.fill('[data-testid=print-header-left]', '<b>&A</b> &P/&N');
+  await until(async () => (await previewText(page)).includes('<b>Sheet1</b> 1/3'), 'the header codes expanded as text');
+
+  await page.click('[data-testid=print-next]');
+  await page.click('[data-testid=print-next]');
+  assert.equal(await page.textContent('[data-testid=print-counter]'), 'Page 3 of 3');
+  await until(async () => (await previewText(page)).includes('last'), 'the last page shows A100');
+  await page.screenshot({ path: await artifact('print-panel.png') });
+
+  await page.fill('[data-testid=print-range]', '9');
+  await until(async () => (await page.textContent('[data-testid=print-error]')) === 'The document has 3 pages', 'a range past the end');
+  assert.equal(await page.isDisabled('[data-testid=print-button]'), true);
+  assert.equal(await page.isDisabled('[data-testid=print-export-pdf]'), true);
+  await page.fill('[data-testid=print-range]', '2-');
+  await until(async () => (await page.textContent('[data-testid=print-counter]')) === 'Page 1 of 2', 'pages 2 to 3');
+  assert.equal(await page.textContent('[data-testid=print-error]'), '');
+
+  // The bridge has no display to print on: the save dialog is answered, the
+  // print fails, and the page says so.
+  await shell.answerDialogs(['/tmp/molvane-print-test.pdf']);
+  await page.click('[data-testid=print-export-pdf]');
+  await page.waitForSelector('[data-testid=toast]');
+  assert.match(await page.textContent('[data-testid=toast]'), /Could not create the PDF: printing needs a display/);
+  assert.equal(await page.$('#molvane-print-root'), null, 'the print root is removed');
+  assert.equal(await page.$('[data-testid=pdf-busy]'), null);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Set Print Area writes the selection as the sheet's Print_Area; Print Titles
+// adds the rows to repeat; the print page then prints only the area, with
+// the title row before it.
+test('Set Print Area and Print Titles write the built-in names the print page honours', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.focus('[data-calc-grid]');
+  for (const v of ['Head', 'one', 'two', 'three', 'four', 'five']) {
+    await page.keyboard.type(v);
+    await page.keyboard.press('Enter');
+  }
+  await until(async () => (await backendCell(shell, 5, 0))?.display === 'five', 'A6 typed');
+  // A3:A5 selected
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Shift+ArrowDown');
+  await page.keyboard.press('Shift+ArrowDown');
+  await page.click('[data-tab=pageLayout]');
+  await page.click('[data-cmd=printAreaMenu]');
+  await page.click('.mv-menu [data-id=setPrintArea]');
+  const names = async () => (await ask(shell, { type: 'info' })).info.names ?? [];
+  await until(async () => (await names()).some((n) => n.builtin === 'printArea'), 'the print area written');
+  assert.equal((await names()).find((n) => n.builtin === 'printArea').refersTo.replace(/^=/, ''), 'Sheet1!$A$3:$A$5');
+
+  await page.click('[data-cmd=printTitles]');
+  await page.waitForSelector('[data-testid=print-titles-dialog]');
+  assert.equal(await page.inputValue('[data-testid=print-titles-area]'), '$A$3:$A$5');
+  await page.fill('[data-testid=print-titles-rows]', 'x');
+  assert.equal(await page.isDisabled('[data-testid=print-titles-ok]'), true, 'a row span is required');
+  await page.fill('[data-testid=print-titles-rows]', '1:1');
+  await page.click('[data-testid=print-titles-ok]');
+  await until(async () => (await names()).some((n) => n.builtin === 'printTitles'), 'the titles written');
+  assert.equal((await names()).find((n) => n.builtin === 'printTitles').refersTo.replace(/^=/, ''), 'Sheet1!$1:$1');
+
+  await page.keyboard.press('Control+p');
+  await page.waitForSelector('[data-testid=print-panel]');
+  await until(async () => (await previewText(page)).includes('three'), 'the preview of the area');
+  const shown = await previewText(page);
+  assert.ok(shown.includes('Head') && shown.includes('two') && shown.includes('four'), shown);
+  assert.ok(!shown.includes('one') && !shown.includes('five'), `only the area and its title row: ${shown}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""Time to a PDF of a 10,000-row, 10-column sheet through the program's own
+Export PDF…, beside LibreOffice's headless conversion of the same file.
+
+Run under a virtual display and a private session bus:
+
+    xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- \\
+        /usr/bin/python3 bench/shell/pdf_export.py --program build/release/apps/calc/shell/molvane-calc
+
+Each round opens the workbook in a fresh program, shows the print page
+(Ctrl+P) and runs the File view's Export PDF…: the figure is the time from
+that key press to the save dialog (the pages laid out and mounted) plus the
+time from answering the dialog to a complete PDF (pdfinfo reads it). The
+peer figure is `soffice --headless --convert-to pdf` of the same file, a
+whole process with a private profile. Aim: 5 s.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "apps", "calc", "shell", "tests", "program"))
+import openpyxl  # noqa: E402
+import program_test as pt  # noqa: E402
+
+AIM_S = 5.0
+ROWS, COLS = 10_000, 10
+
+
+def workbook(path, rows=ROWS):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    for r in range(1, rows + 1):
+        ws.append([f"item {r}" if c == 0 else r * 10 + c for c in range(COLS)])
+    wb.save(path)
+
+
+def pdf_pages(path):
+    if not os.path.exists(path):
+        return None
+    r = subprocess.run(["pdfinfo", path], capture_output=True, text=True)
+    if r.returncode != 0:
+        return None
+    pages = [int(l.split()[-1]) for l in r.stdout.splitlines() if l.startswith("Pages:")]
+    return pages[0] if pages else None
+
+
+def ours(program, source, rounds):
+    times = []
+    for i in range(rounds):
+        artifacts = tempfile.mkdtemp(prefix="pdf-export-")
+        h = pt.Harness(os.path.abspath(program), artifacts, f"round{i}")
+        try:
+            h.start()
+            folder = os.path.join(h.home, "files")
+            os.makedirs(folder)
+            path = os.path.join(folder, "rows.xlsx")
+            shutil.copyfile(source, path)
+            pt.open_in_program(h, path, "open")
+            h.key("ctrl+p")
+            time.sleep(1.0)
+            h.key(*(["Tab"] * 8))
+            start = time.monotonic()
+            h.key("Return")
+            dialog = h.until(lambda: h.find_named("^Export PDF$"), "the save dialog", 120)
+            laid_out = time.monotonic() - start
+            target = os.path.join(folder, "rows.pdf")
+            h.focus(dialog)
+            h.key("ctrl+a")
+            h.type(target)
+            start = time.monotonic()
+            h.key("Return")
+            pages = h.until(lambda: pdf_pages(target), "the PDF", 300)
+            printed = time.monotonic() - start
+            times.append(laid_out + printed)
+            print(f"round {i}: {laid_out + printed:.2f} s ({laid_out:.2f} s to the dialog, {printed:.2f} s printing), {pages} pages")
+        finally:
+            h.stop()
+            shutil.rmtree(artifacts, ignore_errors=True)
+    return times
+
+
+def libreoffice(source, rounds):
+    times = []
+    profile = tempfile.mkdtemp(prefix="lo-profile-")
+    for i in range(rounds):
+        work = tempfile.mkdtemp(prefix="lo-pdf-")
+        try:
+            start = time.monotonic()
+            subprocess.run(
+                ["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "pdf", "--outdir", work, source],
+                check=True, capture_output=True, timeout=600,
+            )
+            elapsed = time.monotonic() - start
+            pages = pdf_pages(os.path.join(work, "rows.pdf"))
+            times.append(elapsed)
+            print(f"LibreOffice round {i}: {elapsed:.2f} s, {pages} pages")
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    shutil.rmtree(profile, ignore_errors=True)
+    return times
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--program", required=True)
+    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--no-libreoffice", action="store_true")
+    p.add_argument("--rows", type=int, default=ROWS, help="a smaller sheet for quick comparisons")
+    a = p.parse_args()
+    folder = tempfile.mkdtemp(prefix="pdf-bench-")
+    try:
+        source = os.path.join(folder, "rows.xlsx")
+        workbook(source, a.rows)
+        mine = ours(a.program, source, a.rounds)
+        print(f"BM_PdfExport/{a.rows}x{COLS}: median {statistics.median(mine):.2f} s (aim <= {AIM_S:.0f} s)")
+        if not a.no_libreoffice:
+            # A first conversion sets up the private profile and is not counted.
+            peer = libreoffice(source, a.rounds + 1)[1:]
+            print(f"LibreOffice --convert-to pdf: median {statistics.median(peer):.2f} s")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
