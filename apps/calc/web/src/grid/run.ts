@@ -174,6 +174,47 @@ function drawFilterButton(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { 
   }
 }
 
+function drawTrace(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { op: 'trace' }>): void {
+  ctx.strokeStyle = op.color;
+  ctx.fillStyle = op.color;
+  ctx.lineWidth = 1.5;
+  if (op.box) {
+    ctx.setLineDash([]);
+    ctx.strokeRect(op.box.x + 0.75, op.box.y + 0.75, Math.max(0, op.box.w - 1.5), Math.max(0, op.box.h - 1.5));
+  }
+  ctx.setLineDash(op.dash);
+  ctx.beginPath();
+  ctx.moveTo(op.x1, op.y1);
+  ctx.lineTo(op.x2, op.y2);
+  ctx.stroke();
+  ctx.setLineDash([]);
+  ctx.beginPath();
+  ctx.moveTo(op.head[0][0], op.head[0][1]);
+  ctx.lineTo(op.head[1][0], op.head[1][1]);
+  ctx.lineTo(op.head[2][0], op.head[2][1]);
+  ctx.closePath();
+  ctx.fill();
+  if (op.dot) {
+    ctx.beginPath();
+    ctx.arc(op.x1, op.y1, 3, 0, Math.PI * 2);
+    ctx.fill();
+  }
+  if (op.icon) {
+    const x = op.x1 - 8;
+    const y = op.y1 - 6;
+    ctx.fillStyle = '#ffffff';
+    ctx.fillRect(x, y, 16, 12);
+    ctx.lineWidth = 1;
+    ctx.strokeRect(x + 0.5, y + 0.5, 15, 11);
+    ctx.beginPath();
+    ctx.moveTo(x + 8, y);
+    ctx.lineTo(x + 8, y + 12);
+    ctx.moveTo(x, y + 6);
+    ctx.lineTo(x + 16, y + 6);
+    ctx.stroke();
+  }
+}
+
 export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], width: number, height: number, background?: string): void {
   if (background) {
     ctx.fillStyle = background;
@@ -246,6 +287,17 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
         break;
       case 'filterButton':
         drawFilterButton(ctx, op);
+        break;
+      case 'triangle':
+        ctx.fillStyle = op.color;
+        ctx.beginPath();
+        ctx.moveTo(op.points[0][0], op.points[0][1]);
+        for (const [x, y] of op.points.slice(1)) ctx.lineTo(x, y);
+        ctx.closePath();
+        ctx.fill();
+        break;
+      case 'trace':
+        drawTrace(ctx, op);
         break;
     }
   }

@@ -267,3 +267,43 @@ describe('watches and calculation state', () => {
     expect(calcStateOf({ options: { mode: 'manual', r1c1: true }, needsCalc: true })).toEqual({ options: { mode: 'manual', fullCalcOnLoad: true, r1c1: true }, needsCalc: true });
   });
 });
+
+describe('trace arrow geometry', async () => {
+  const { AxisGeometry } = await import('../../src/grid/geometry');
+  const { arrowOps, errorTriangleOps, ARROW_COLOR, EXTERNAL_COLOR } = await import('../../src/grid/marks');
+  const cols = new AxisGeometry(64, 16384);
+  const rows = new AxisGeometry(20, 1048576);
+
+  it('runs from the centre of the source top-left cell to the target centre, boxing a range', () => {
+    const [op] = arrowOps([{ from: { r0: 0, c0: 0, r1: 2, c1: 1 }, to: { row: 4, col: 2 }, external: false }], cols, rows, 0, 0);
+    if (op.op !== 'trace') throw new Error('not an arrow');
+    expect([op.x1, op.y1]).toEqual([32, 10]);
+    expect(op.head[0]).toEqual([160, 90]);
+    expect(Math.hypot(op.head[0][0] - op.x2, op.head[0][1] - op.y2)).toBeCloseTo(7);
+    expect(op.box).toEqual({ x: 0, y: 0, w: 128, h: 60 });
+    expect(op).toMatchObject({ color: ARROW_COLOR, dash: [], dot: true, icon: false });
+  });
+
+  it('starts an external arrow 40 px left and 24 px above the target, not nearer than 4 px to the edge, and follows the scroll', () => {
+    const [far] = arrowOps([{ from: { r0: 0, c0: 0, r1: 0, c1: 0 }, to: { row: 10, col: 5 }, external: true }], cols, rows, 100, 50);
+    const [near] = arrowOps([{ from: { r0: 0, c0: 0, r1: 0, c1: 0 }, to: { row: 0, col: 0 }, external: true }], cols, rows, 0, 0);
+    if (far.op !== 'trace' || near.op !== 'trace') throw new Error('not an arrow');
+    expect([far.x1, far.y1]).toEqual([5 * 64 - 40 - 100, 200 - 24 - 50]);
+    expect([near.x1, near.y1]).toEqual([4, 4]);
+    expect(far).toMatchObject({ color: EXTERNAL_COLOR, dash: [4, 3], dot: false, icon: true, box: undefined });
+  });
+
+  it('follows rows inserted above the traced cell through its moved origin', () => {
+    const origin: TraceOrigin = { kind: 'precedents', sheet: 0, row: 4, col: 2 };
+    const moved = moveOrigin(origin, { sheet: 0, kind: 'insertRows', at: 1, count: 2 })!;
+    const arrows = arrowsOf(moved, [{ sheet: 0, r0: 0, c0: 0, r1: 0, c1: 0 }]);
+    const [op] = arrowOps(arrows, cols, rows, 0, 0);
+    if (op.op !== 'trace') throw new Error('not an arrow');
+    expect(op.head[0]).toEqual([160, 6 * 20 + 10]);
+  });
+
+  it('marks flagged cells in view only', () => {
+    const ops = errorTriangleOps([{ row: 1, col: 1 }, { row: 500, col: 1 }], cols, rows, { r0: 0, c0: 0, r1: 40, c1: 20 }, 0, 0);
+    expect(ops).toEqual([{ op: 'triangle', points: [[64, 20], [70, 20], [64, 26]], color: '#008000' }]);
+  });
+});
