@@ -105,7 +105,7 @@ test('Go To Special Blanks selects the blank areas', async () => {
   await page.check('[data-testid=special-blanks]');
   await page.click('[data-testid=go-to-special-ok]');
   await until(async () => (await page.$('[data-testid=go-to-special]')) === null, 'the dialog closes');
-  await until(async () => (await page.getAttribute(grid, 'data-selection')) === 'B1:B2', 'the first blank area selected');
+  await until(async () => (await page.getAttribute(grid, 'data-selection')) === 'B1', 'the first blank area (B1, then A2:C2 and B3) selected');
   assert.deepEqual(errors, []);
   await page.close();
 });
