@@ -76,6 +76,53 @@ function Radio(props: { name: string; label: string; checked: boolean; onChange:
   );
 }
 
+// ---- the reference pick bar ----
+
+/** A reference field's pick mode: the dialog gives way to a small bar at the
+ * top of the window; every change of the grid's selection or sheet writes
+ * the selection's absolute reference into the field; Enter, Escape or the
+ * expand button bring the dialog back with the value kept. */
+function PickBar(props: { label: string; value: string; onInput: (v: string) => void; onDone: () => void }) {
+  const t = useT();
+  const store = useCalcStore();
+  const sel = useStoreSlice((s) => s.selection);
+  const sheet = useStoreSlice((s) => s.activeSheet);
+  const [start] = useState(() => ({ sel, sheet }));
+  useEffect(() => {
+    if (sel === start.sel && sheet === start.sheet) return;
+    props.onInput(names(store).selectionRefersTo());
+  }, [sel, sheet]);
+  return (
+    <div class="mv-pick-bar" role="dialog" aria-label={props.label} data-testid="pick-bar">
+      <span>{props.label}</span>
+      <input
+        data-testid="pick-field"
+        value={props.value}
+        onInput={(e) => props.onInput((e.target as HTMLInputElement).value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter' || e.key === 'Escape') {
+            e.preventDefault();
+            e.stopPropagation();
+            props.onDone();
+          }
+        }}
+      />
+      <button type="button" data-testid="pick-expand" aria-label={t('calc.names.expand')} title={t('calc.names.expand')} onClick={props.onDone}>
+        ⤢
+      </button>
+    </div>
+  );
+}
+
+function PickButton(props: { onPick: () => void }) {
+  const t = useT();
+  return (
+    <button type="button" class="mv-pick" data-testid="pick-button" aria-label={t('calc.names.collapse')} title={t('calc.names.collapse')} onClick={props.onPick}>
+      ⤡
+    </button>
+  );
+}
+
 // ---- names ----
 
 function scopeText(t: (k: string) => string, sheets: { id: number; name: string }[], sheet: number | null | undefined): string {
@@ -138,6 +185,8 @@ export function NameManagerDialog({ close }: P) {
     setRefersTo(null);
   };
   const edit = (r: NameRow | undefined) => r && store.openDialog({ kind: 'nameEdit', edit: r, back: true });
+  const [picking, setPicking] = useState(false);
+  if (picking && row) return <PickBar label={t('calc.names.refersTo')} value={refersTo ?? `=${row.refersTo}`} onInput={setRefersTo} onDone={() => setPicking(false)} />;
   return (
     <Modal
       title={t('calc.names.manager')}
@@ -206,6 +255,7 @@ export function NameManagerDialog({ close }: P) {
       {row && (
         <div class="mv-row">
           <Field label={t('calc.names.refersTo')} value={refersTo ?? `=${row.refersTo}`} onInput={setRefersTo} testId="name-refers-inline" />
+          <PickButton onPick={() => setPicking(true)} />
           <button type="button" aria-label={t('calc.names.apply')} onClick={() => void applyPending()}>
             ✓
           </button>
@@ -233,6 +283,7 @@ export function NameEditDialog({ d, close }: P) {
   const [scope, setScope] = useState<number | null>(editing?.sheet ?? null);
   const [comment, setComment] = useState(editing?.comment ?? '');
   const [refersTo, setRefersTo] = useState(editing ? `=${editing.refersTo}` : ctl.selectionRefersTo());
+  const [picking, setPicking] = useState(false);
   const except = editing ? { name: editing.name, sheet: editing.sheet ?? null } : undefined;
   const problem = nameProblem(name, () => ctl.exists(name, scope, except));
   const back = () => (d.back ? store.openDialog({ kind: 'nameManager' }) : close());
@@ -250,6 +301,7 @@ export function NameEditDialog({ d, close }: P) {
     const done = editing ? await ctl.update(editing.name, editing.sheet ?? null, def) : await ctl.define(def);
     if (done) back();
   };
+  if (picking) return <PickBar label={t('calc.names.refersTo')} value={refersTo} onInput={setRefersTo} onDone={() => setPicking(false)} />;
   return (
     <Modal
       title={t(editing ? 'calc.names.editTitle' : 'calc.names.newTitle')}
@@ -275,7 +327,10 @@ export function NameEditDialog({ d, close }: P) {
         </select>
       </label>
       <Field label={t('calc.names.comment')} value={comment} onInput={setComment} testId="name-comment" />
-      <Field label={t('calc.names.refersTo')} value={refersTo} onInput={setRefersTo} testId="name-refers" />
+      <div class="mv-row">
+        <Field label={t('calc.names.refersTo')} value={refersTo} onInput={setRefersTo} testId="name-refers" />
+        <PickButton onPick={() => setPicking(true)} />
+      </div>
     </Modal>
   );
 }

@@ -39,10 +39,26 @@ test('New Name from a selection, then the Name Box shows it', async () => {
   await page.waitForSelector('[data-testid=name-problem]');
   assert.equal(await page.isDisabled('[data-testid=name-ok]'), true);
   await page.fill('[data-testid=name-field]', 'Block');
+  // The pick bar: a click on the grid writes the cell's reference, Enter brings the dialog back.
+  await page.click('[data-testid=pick-button]');
+  await page.waitForSelector('[data-testid=pick-bar]');
+  const canvas = await page.$('.mv-grid-canvas');
+  const at = await canvas.boundingBox();
+  const d4 = cellBox('D4');
+  await page.mouse.click(at.x + d4.x + 10, at.y + d4.y + 5);
+  await until(async () => (await page.inputValue('[data-testid=pick-field]')) === '=Sheet1!$D$4', 'the picked reference');
+  await page.focus('[data-testid=pick-field]');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('[data-testid=name-edit]');
+  assert.equal(await page.inputValue('[data-testid=name-refers]'), '=Sheet1!$D$4');
+  assert.equal(await page.inputValue('[data-testid=name-field]'), 'Block');
+  await page.fill('[data-testid=name-refers]', '=Sheet1!$B$2:$C$3');
   await page.click('[data-testid=name-ok]');
   await until(async () => (await page.$('[data-testid=name-edit]')) === null, 'the dialog closes');
   const names = (await ask(shell, { type: 'names', sheet: 0 })).names;
   assert.deepEqual(names.map((n) => [n.name, n.refersTo]), [['Block', 'Sheet1!$B$2:$C$3']]);
+  // The pick moved the selection to D4; selecting the block again shows its name.
+  await goTo('B2:C3');
   await until(async () => (await page.inputValue('[data-testid=name-box]')) === 'Block', 'the Name Box names the selection');
   assert.deepEqual(errors, []);
   await page.close();
