@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "calc_core/document/document.h"
-#include "document/handlers/fill.h"
+#include "document/shift_input.h"
 
 namespace calc_core {
 namespace {
