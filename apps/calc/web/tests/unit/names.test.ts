@@ -307,3 +307,77 @@ describe('trace arrow geometry', async () => {
     expect(ops).toEqual([{ op: 'triangle', points: [[64, 20], [70, 20], [64, 26]], color: '#008000' }]);
   });
 });
+
+describe('Go To text resolution', async () => {
+  const { resolvePlace } = await import('../../src/views/Editors');
+  const store = {
+    getState: () => ({ activeSheet: 0, info: { sheets: [{ id: 0, name: 'Sheet1' }, { id: 3, name: 'Sheet2' }, { id: 4, name: "Bob's data" }] } }),
+  } as unknown as Parameters<typeof resolvePlace>[0];
+  it.each([
+    ['Sheet2!B5', { sheet: 3, r0: 4, c0: 1, r1: 4, c1: 1 }],
+    ['sheet2!$b$5', { sheet: 3, r0: 4, c0: 1, r1: 4, c1: 1 }],
+    ["'Bob''s data'!A1:B2", { sheet: 4, r0: 0, c0: 0, r1: 1, c1: 1 }],
+    ['A:C', { sheet: 0, r0: 0, c0: 0, r1: 1048575, c1: 2 }],
+    ['1:1', { sheet: 0, r0: 0, c0: 0, r1: 0, c1: 16383 }],
+    ['C3:A1', { sheet: 0, r0: 0, c0: 0, r1: 2, c1: 2 }],
+    ['XFE1', null],
+    ['A0', null],
+    ['Nowhere!A1', null],
+    ['Total', null],
+  ])('%s', (text, want) => {
+    expect(resolvePlace(store, text)).toEqual(want);
+  });
+});
+
+describe('audit controller', async () => {
+  const { AuditController, TraceController } = await import('../../src/names/controller');
+  const fake = (answers: Record<string, unknown[]>) => ({
+    api: {
+      errorChecks: async () => answers.issues ?? [],
+      precedents: async () => answers.precedents ?? [],
+      dependents: async () => [],
+      watchCells: async () => {
+        throw new Error('down');
+      },
+    },
+    getState: () => ({ activeSheet: 0, selection: { anchor: { row: 4, col: 4 }, focus: { row: 4, col: 4 } }, info: { sheets: [{ id: 0, name: 'Sheet1' }] } }),
+    activeAnchor: () => ({ row: 4, col: 4 }),
+    selectionRect: () => ({ r0: 0, c0: 0, r1: 0, c1: 0 }),
+    bump: () => {},
+    pushError: () => {},
+    pushInfo: () => {},
+    t: (k: string) => k,
+  });
+
+  it('forgets ignored issues when the document is replaced', async () => {
+    const ctl = new AuditController(fake({ issues: [{ row: 1, col: 1, rule: 'errorValue' }] }));
+    await ctl.refresh(0);
+    ctl.ignore(0, { row: 1, col: 1, rule: 'errorValue' });
+    expect(ctl.issuesOn(0)).toEqual([]);
+    ctl.reset();
+    await ctl.refresh(0);
+    expect(ctl.issuesOn(0)).toEqual([{ row: 1, col: 1, rule: 'errorValue' }]);
+  });
+
+  it('keeps the watch rows when the request fails', async () => {
+    const ctl = new AuditController(fake({}));
+    ctl.watchRows = [{ value: 'old' }];
+    ctl.watches = [{ sheet: 0, row: 0, col: 0 }];
+    await ctl.refreshWatches();
+    expect(ctl.watchRows).toEqual([{ value: 'old' }]);
+  });
+
+  it('keeps arrows on the traced cell through inserted rows and drops them with its row', async () => {
+    const store = fake({ precedents: [{ sheet: 0, r0: 0, c0: 0, r1: 0, c1: 0 }] });
+    const ctl = new TraceController(store);
+    expect(await ctl.trace('precedents')).toBe(true);
+    expect(ctl.on(0).map((a) => a.to)).toEqual([{ row: 4, col: 4 }]);
+    ctl.onPatch({ structural: [{ sheet: 0, kind: 'insertRows', at: 0, count: 2 }] as never });
+    await ctl.refresh();
+    expect(ctl.origins).toEqual([{ kind: 'precedents', sheet: 0, row: 6, col: 4 }]);
+    ctl.onPatch({ structural: [{ sheet: 0, kind: 'deleteRows', at: 6, count: 1 }] as never });
+    await ctl.refresh();
+    expect(ctl.origins).toEqual([]);
+    expect(ctl.arrows).toEqual([]);
+  });
+});
