@@ -35,8 +35,11 @@ const HEAD = 7;
 
 /** The ops of the arrows in pane coordinates (sheet offsets minus the
  * scroll); every arrow is placed, the canvas clips what lies outside. */
-export function arrowOps(arrows: readonly ArrowMark[], cols: AxisGeometry, rows: AxisGeometry, scrollX: number, scrollY: number): MarkOp[] {
+export function arrowOps(arrows: readonly ArrowMark[], cols: AxisGeometry, rows: AxisGeometry, scrollX: number, scrollY: number, width = Infinity, height = Infinity): MarkOp[] {
   const out: MarkOp[] = [];
+  // Arrows wholly outside the pane (lines, heads, boxes and icons) are left out.
+  const outside = (xa: number, ya: number, xb: number, yb: number) =>
+    Math.max(xa, xb) < scrollX - 16 || Math.min(xa, xb) > scrollX + width + 16 || Math.max(ya, yb) < scrollY - 16 || Math.min(ya, yb) > scrollY + height + 16;
   const centre = (r: number, c: number): [number, number] => [cols.offset(c) + cols.size(c) / 2, rows.offset(r) + rows.size(r) / 2];
   for (const a of arrows) {
     const [x2, y2] = centre(a.to.row, a.to.col);
@@ -48,6 +51,8 @@ export function arrowOps(arrows: readonly ArrowMark[], cols: AxisGeometry, rows:
     } else {
       [x1, y1] = centre(a.from.r0, a.from.c0);
     }
+    const multi0 = !a.external && (a.from.r0 !== a.from.r1 || a.from.c0 !== a.from.c1);
+    if (outside(x1, y1, x2, y2) && (!multi0 || outside(cols.offset(a.from.c0), rows.offset(a.from.r0), cols.offset(a.from.c1 + 1), rows.offset(a.from.r1 + 1)))) continue;
     const len = Math.hypot(x2 - x1, y2 - y1) || 1;
     const ux = (x2 - x1) / len;
     const uy = (y2 - y1) / len;
@@ -58,7 +63,7 @@ export function arrowOps(arrows: readonly ArrowMark[], cols: AxisGeometry, rows:
       [bx - (uy * HEAD) / 2 - scrollX, by + (ux * HEAD) / 2 - scrollY],
       [bx + (uy * HEAD) / 2 - scrollX, by - (ux * HEAD) / 2 - scrollY],
     ];
-    const multi = !a.external && (a.from.r0 !== a.from.r1 || a.from.c0 !== a.from.c1);
+    const multi = multi0;
     out.push({
       op: 'trace',
       x1: x1 - scrollX,

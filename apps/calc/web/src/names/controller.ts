@@ -445,6 +445,10 @@ export interface FindOptions {
 }
 
 export class FindOps {
+  /** The last answer, ordered once: presses of Find next on the same query
+   * and revision step through it without asking again. */
+  private last: { key: string; revision: number; cells: FoundCell[] } | null = null;
+
   constructor(private readonly store: CalcStore) {}
 
   private order(): SheetId[] {
@@ -452,10 +456,15 @@ export class FindOps {
   }
 
   /** The found cells in their order; a failure is a toast and nothing. */
-  async findCells(o: FindOptions): Promise<FoundCell[]> {
+  async findCells(o: FindOptions, reuse = false): Promise<FoundCell[]> {
+    const s = this.store.getState();
+    const sheet = o.allSheets ? null : s.activeSheet;
+    const key = JSON.stringify([sheet, o.query, o.matchCase, o.wholeCell, this.order()]);
+    if (reuse && this.last && this.last.key === key && this.last.revision === s.revision) return this.last.cells;
     try {
-      const sheet = o.allSheets ? null : this.store.getState().activeSheet;
-      return orderFound((await this.store.api.findCells(sheet, o.query, o.matchCase, o.wholeCell)) as FoundCell[], this.order());
+      const cells = orderFound((await this.store.api.findCells(sheet, o.query, o.matchCase, o.wholeCell)) as FoundCell[], this.order());
+      this.last = { key, revision: s.revision, cells };
+      return cells;
     } catch (e) {
       this.store.pushError(e);
       return [];
@@ -477,7 +486,7 @@ export class FindOps {
   }
 
   async findNext(o: FindOptions, backwards = false): Promise<FoundCell | null> {
-    const found = await this.findCells(o);
+    const found = await this.findCells(o, true);
     const next = nextFound(found, this.order(), this.position(), backwards);
     if (next) await this.goTo(next);
     return next;
