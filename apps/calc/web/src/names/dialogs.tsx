@@ -647,6 +647,9 @@ export function FindDialog({ d, close }: P) {
   const [allSheets, setAllSheets] = useState(false);
   const [status, setStatus] = useState('');
   const options: FindOptions = { query, matchCase, wholeCell, allSheets };
+  useEffect(() => {
+    document.querySelector<HTMLInputElement>('[data-testid=find-what]')?.focus();
+  }, []);
   const change = <T,>(set: (v: T) => void) => (v: T) => {
     set(v);
     setStatus('');
@@ -654,7 +657,20 @@ export function FindDialog({ d, close }: P) {
   const found = (c: unknown) => setStatus(c ? '' : t('calc.find.none'));
   const empty = query === '';
   return (
-    <Modal title={t(replace ? 'calc.find.replaceTitle' : 'calc.find.title')} onClose={close} testId="find-panel">
+    <div
+      class="mv-find-panel"
+      role="dialog"
+      aria-label={t(replace ? 'calc.find.replaceTitle' : 'calc.find.title')}
+      data-testid="find-panel"
+      onKeyDown={(e) => {
+        if (e.key === 'Escape') {
+          e.preventDefault();
+          e.stopPropagation();
+          close();
+        }
+      }}
+    >
+      <h2 class="mv-dialog-title">{t(replace ? 'calc.find.replaceTitle' : 'calc.find.title')}</h2>
       <form
         onSubmit={(e) => {
           e.preventDefault();
@@ -707,7 +723,7 @@ export function FindDialog({ d, close }: P) {
           {t('common.close')}
         </button>
       </div>
-    </Modal>
+    </div>
   );
 }
 
