@@ -301,6 +301,12 @@ struct Handler {
     return reply::ErrorChecks{std::move(*issues)};
   }
 
+  Outcome operator()(request::EvaluateFormula&& r) {
+    auto evaluation = doc().evaluate_steps(r.sheet, r.row, r.col);
+    if (!evaluation) return fail(evaluation.error());
+    return reply::EvaluationReply{std::move(*evaluation)};
+  }
+
   Outcome operator()(request::WatchCells&& r) { return reply::Watch{doc().watch_cells(r.cells)}; }
 
   // Without types every type counts; without allLevels only direct links.

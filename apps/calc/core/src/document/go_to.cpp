@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "calc_core/document/document.h"
-#include "document/handlers/fill.h"
+#include "document/shift_input.h"
 
 namespace calc_core {
 namespace {
@@ -153,6 +153,29 @@ std::expected<std::vector<Rect>, CalcError> traced(const Workbook& wb, SheetId s
   return covered(std::vector<Cell>(found.begin(), found.end()));
 }
 
+// The ranges of the rules, in rule order and within a rule in range order,
+// each cut to the area; missing ones and repeats dropped, then sorted stably
+// by top row and left column.
+template <class Rules>
+std::vector<Rect> rule_areas(const Rules& rules, const Rect& area) {
+  std::vector<Rect> out;
+  for (const auto& rule : rules) {
+    for (const engine_formula::CellRect& r : rule.ranges) {
+      const Rect cut{std::max(r.r0, area.r0), std::max(r.c0, area.c0), std::min(r.r1, area.r1),
+                     std::min(r.c1, area.c1)};
+      if (cut.r0 > cut.r1 || cut.c0 > cut.c1) continue;
+      if (std::ranges::find(out, cut) != out.end()) continue;
+      out.push_back(cut);
+    }
+  }
+  std::ranges::stable_sort(out, [](const Rect& a, const Rect& b) { return std::pair{a.r0, a.c0} < std::pair{b.r0, b.c0}; });
+  return out;
+}
+
+bool inside(const Rect& area, std::uint32_t row, std::uint32_t col) {
+  return area.r0 <= row && row <= area.r1 && area.c0 <= col && col <= area.c1;
+}
+
 // Runs of consecutive visible lines from `first` to `last`.
 template <class Hidden>
 std::vector<std::pair<std::uint32_t, std::uint32_t>> visible_runs(std::uint32_t first, std::uint32_t last, Hidden hidden) {
@@ -181,11 +204,15 @@ std::expected<std::vector<Rect>, CalcError> CalcDocument::go_to_special(SheetId 
   const Rect area = single ? Rect{0, 0, used->last_row, used->last_col} : range;
   std::vector<Cell> cells;
   switch (kind) {
-    // Notes and threads are kept as their files gave them and carry no
-    // cell yet; the rule kinds are listed once their ranges are.
-    case GoToKind::Notes:
-    case GoToKind::ConditionalFormats:
-    case GoToKind::DataValidation: return std::vector<Rect>{};
+    case GoToKind::Notes: {
+      for (const auto& note : workbook.notes(sheet))
+        if (inside(area, note.row, note.col)) cells.push_back({note.row, note.col});
+      for (const auto& thread : workbook.threads(sheet))
+        if (inside(area, thread.row, thread.col)) cells.push_back({thread.row, thread.col});
+      return covered(std::move(cells));
+    }
+    case GoToKind::ConditionalFormats: return rule_areas(workbook.cf_rules(sheet), area);
+    case GoToKind::DataValidation: return rule_areas(workbook.validations(sheet), area);
     case GoToKind::Constants:
     case GoToKind::Formulas: {
       if (!used) return std::vector<Rect>{};

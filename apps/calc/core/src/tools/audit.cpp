@@ -128,6 +128,22 @@ std::string value_text(const ef::Value& value) {
   return out;
 }
 
+std::string grid_value_text(std::uint64_t rows, std::uint64_t cols,
+                            const std::function<ef::Value(std::uint64_t, std::uint64_t)>& at) {
+  std::string out = "{";
+  const std::uint64_t count = rows * cols;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (i == kValueTextElements) {
+      out += "\u2026";
+      break;
+    }
+    if (i > 0) out += i % cols == 0 ? ';' : ',';
+    append_scalar_text(out, at(i / cols, i % cols));
+  }
+  out += '}';
+  return out;
+}
+
 Expr value_expr(const ef::Value& value) {
   const ef::Array* a = value.if_array();
   if (!a) return scalar_expr(value);

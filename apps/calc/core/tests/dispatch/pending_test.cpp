@@ -34,7 +34,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"chartData", R"({"err":{"code":"unknown_chart","message":"unknown chart 3"}})"},
       {"previewChartData", not_yet("previewChartData")},
       {"recommendedChart", not_yet("recommendedChart")},
-      {"evaluateFormula", not_yet("evaluateFormula")},
       {"cellAnnotations", not_yet("cellAnnotations")},
       {"allComments", R"({"ok":{"type":"comments","sheets":[]}})"},
       {"pivotInfo", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},

@@ -74,6 +74,41 @@ TEST(GoToSpecial, TracingAllLevels) {
   EXPECT_EQ(go(doc, Rect{}, 0, 4, GoToKind::Precedents, {}, true), "0,0:0,1 1,1:19,1 ");
 }
 
+// The rule kinds list each rule's ranges cut to the area, once each, in
+// order of their top-left corners; notes and threads are cells.
+TEST(GoToSpecial, RulesAndNotes) {
+  using engine_formula::CellRect;
+  CalcDocument doc;
+  testing::input(doc, at(0, 9, 9), "1");
+  auto cf = [](std::vector<CellRect> ranges) {
+    model_sheet::CfRule r;
+    r.ranges = std::move(ranges);
+    r.kind = model_sheet::CfKind(model_sheet::cf_kind::Expression{"TRUE"});
+    return r;
+  };
+  // Two rules over the same range, one reaching past the selection, one outside it.
+  ASSERT_TRUE(doc.workbook.set_cf_rules(
+      SheetId{0}, {cf({{2, 2, 3, 3}, {0, 4, 20, 4}}), cf({{2, 2, 3, 3}}), cf({{30, 0, 31, 0}}), cf({{0, 0, 0, 0}})}));
+  EXPECT_EQ(go(doc, Rect{0, 0, 9, 9}, 0, 0, GoToKind::ConditionalFormats), "0,0:0,0 0,4:9,4 2,2:3,3 ");
+  // A single selected cell: the used part of the sheet.
+  EXPECT_EQ(go(doc, Rect{}, 0, 0, GoToKind::ConditionalFormats), "0,0:0,0 0,4:9,4 2,2:3,3 ");
+  model_sheet::DataValidation v;
+  v.ranges = {{5, 1, 6, 1}};
+  v.kind = model_sheet::ValidationKind(model_sheet::validation_kind::Custom{"TRUE"});
+  ASSERT_TRUE(doc.workbook.set_validation(SheetId{0}, v));
+  EXPECT_EQ(go(doc, Rect{0, 0, 9, 9}, 0, 0, GoToKind::DataValidation), "5,1:6,1 ");
+  EXPECT_EQ(go(doc, Rect{0, 2, 9, 9}, 0, 2, GoToKind::DataValidation), "");
+
+  for (auto [r, c] : {std::pair{1u, 1u}, {2u, 1u}, {4u, 7u}, {40u, 0u}}) {
+    model_sheet::annotations::Note note;
+    note.row = r;
+    note.col = c;
+    ASSERT_TRUE(doc.workbook.set_note(SheetId{0}, note));
+  }
+  EXPECT_EQ(go(doc, Rect{}, 0, 0, GoToKind::Notes), "1,1:2,1 4,7:4,7 ");
+  EXPECT_EQ(go(doc, Rect{0, 0, 3, 3}, 0, 0, GoToKind::Notes), "1,1:2,1 ");
+}
+
 TEST(GoToSpecial, VisibleCells) {
   CalcDocument doc;
   testing::input(doc, at(0, 0, 0), "1");

@@ -3,7 +3,9 @@
 // label texts (every text gives a valid name or none).
 #include "calc_core/names/names.h"
 
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,32 @@ TEST(NameFromText, AnyTextGivesAValidNameOrNone) {
     EXPECT_LE(name->size(), 255u) << text;
     EXPECT_TRUE(ef::value::utf8::is_valid(*name)) << text;
   }
+}
+
+// The name rules the page's dialogs apply, read from the page's own test
+// fixture: both sides must take and refuse the same names.
+struct NameRuleCase {
+  std::string name;
+  bool valid = false;
+  static constexpr auto json = codec::json::members("NameRuleCase", codec::json::required("name", &NameRuleCase::name),
+                                                    codec::json::required("valid", &NameRuleCase::valid));
+};
+struct NameRules {
+  std::string note;
+  std::vector<NameRuleCase> cases;
+  static constexpr auto json = codec::json::members("NameRules", codec::json::required("note", &NameRules::note),
+                                                    codec::json::required("cases", &NameRules::cases));
+};
+
+TEST(NameRules, AgreeWithThePage) {
+  std::ifstream in(NAME_RULES_FIXTURE);
+  ASSERT_TRUE(in) << NAME_RULES_FIXTURE;
+  std::stringstream text;
+  text << in.rdbuf();
+  auto rules = codec::json::read<NameRules>(text.str());
+  ASSERT_TRUE(rules) << rules.error().message;
+  ASSERT_FALSE(rules->cases.empty());
+  for (const NameRuleCase& c : rules->cases) EXPECT_EQ(ef::ast::is_valid_name(c.name), c.valid) << c.name;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Marks laid over the cells after they are painted: the red ellipses around
-// cells whose values break their validation. Pure geometry plus a runner, as
-// the cell painter; the caller gives the pane's column and row positions.
+// cells whose values break their validation, trace arrows and error-check
+// triangles. Pure geometry plus a runner, as the cell painter; the caller
+// gives the pane's column and row positions.
 import type { Rect, SheetId } from '../protocol/types';
+import type { AxisGeometry } from './geometry';
 
 export interface EllipseOp {
   op: 'ellipse';
@@ -62,4 +64,97 @@ export function runEllipses(ctx: CanvasRenderingContext2D, ops: readonly Ellipse
     ctx.ellipse(o.cx, o.cy, o.rx, o.ry, 0, 0, Math.PI * 2);
     ctx.stroke();
   }
+}
+
+/** One arrow as the painter sees it: from a rectangle (or, external, from
+ * another sheet) to a cell. */
+export interface ArrowMark {
+  from: Rect;
+  to: { row: number; col: number };
+  external: boolean;
+}
+
+export type MarkOp =
+  | {
+      op: 'trace';
+      x1: number;
+      y1: number;
+      x2: number;
+      y2: number;
+      color: string;
+      dash: number[];
+      head: [number, number][];
+      box?: { x: number; y: number; w: number; h: number };
+      dot: boolean;
+      icon: boolean;
+    }
+  | { op: 'triangle'; points: [number, number][]; color: string };
+
+export const ARROW_COLOR = '#2a62d6';
+export const EXTERNAL_COLOR = '#202020';
+export const ERROR_GREEN = '#008000';
+const HEAD = 7;
+
+/** The ops of the arrows in pane coordinates (sheet offsets minus the
+ * scroll); every arrow is placed, the canvas clips what lies outside. */
+export function arrowOps(arrows: readonly ArrowMark[], cols: AxisGeometry, rows: AxisGeometry, scrollX: number, scrollY: number, width = Infinity, height = Infinity): MarkOp[] {
+  const out: MarkOp[] = [];
+  // Arrows wholly outside the pane (lines, heads, boxes and icons) are left out.
+  const outside = (xa: number, ya: number, xb: number, yb: number) =>
+    Math.max(xa, xb) < scrollX - 16 || Math.min(xa, xb) > scrollX + width + 16 || Math.max(ya, yb) < scrollY - 16 || Math.min(ya, yb) > scrollY + height + 16;
+  const centre = (r: number, c: number): [number, number] => [cols.offset(c) + cols.size(c) / 2, rows.offset(r) + rows.size(r) / 2];
+  for (const a of arrows) {
+    const [x2, y2] = centre(a.to.row, a.to.col);
+    let x1: number;
+    let y1: number;
+    if (a.external) {
+      x1 = Math.max(4, cols.offset(a.to.col) - 40);
+      y1 = Math.max(4, rows.offset(a.to.row) - 24);
+    } else {
+      [x1, y1] = centre(a.from.r0, a.from.c0);
+    }
+    const multi0 = !a.external && (a.from.r0 !== a.from.r1 || a.from.c0 !== a.from.c1);
+    if (outside(x1, y1, x2, y2) && (!multi0 || outside(cols.offset(a.from.c0), rows.offset(a.from.r0), cols.offset(a.from.c1 + 1), rows.offset(a.from.r1 + 1)))) continue;
+    const len = Math.hypot(x2 - x1, y2 - y1) || 1;
+    const ux = (x2 - x1) / len;
+    const uy = (y2 - y1) / len;
+    const bx = x2 - ux * HEAD;
+    const by = y2 - uy * HEAD;
+    const head: [number, number][] = [
+      [x2 - scrollX, y2 - scrollY],
+      [bx - (uy * HEAD) / 2 - scrollX, by + (ux * HEAD) / 2 - scrollY],
+      [bx + (uy * HEAD) / 2 - scrollX, by - (ux * HEAD) / 2 - scrollY],
+    ];
+    const multi = multi0;
+    out.push({
+      op: 'trace',
+      x1: x1 - scrollX,
+      y1: y1 - scrollY,
+      x2: bx - scrollX,
+      y2: by - scrollY,
+      color: a.external ? EXTERNAL_COLOR : ARROW_COLOR,
+      dash: a.external ? [4, 3] : [],
+      head,
+      box: multi
+        ? { x: cols.offset(a.from.c0) - scrollX, y: rows.offset(a.from.r0) - scrollY, w: cols.offset(a.from.c1 + 1) - cols.offset(a.from.c0), h: rows.offset(a.from.r1 + 1) - rows.offset(a.from.r0) }
+        : undefined,
+      dot: !a.external,
+      icon: a.external,
+    });
+  }
+  return out;
+}
+
+/** Green triangles in the top-left corner of the flagged cells inside the rows and columns shown. */
+export function errorTriangleOps(cells: readonly { row: number; col: number }[], cols: AxisGeometry, rows: AxisGeometry, view: Rect, scrollX: number, scrollY: number): MarkOp[] {
+  const out: MarkOp[] = [];
+  for (const c of cells) {
+    if (c.row < view.r0 || c.row > view.r1 || c.col < view.c0 || c.col > view.c1) continue;
+    if (cols.size(c.col) === 0 || rows.size(c.row) === 0) continue;
+    const x = cols.offset(c.col) - scrollX;
+    const y = rows.offset(c.row) - scrollY;
+    const s = Math.min(6, cols.size(c.col), rows.size(c.row));
+    out.push({ op: 'triangle', points: [[x, y], [x + s, y], [x, y + s]], color: ERROR_GREEN });
+  }
+  return out;
 }

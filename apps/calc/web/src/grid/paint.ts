@@ -4,6 +4,7 @@
 import type { CellStyle, CellView, Color, Rect } from '../protocol/types';
 import { resolveColor } from './colors';
 import type { AxisGeometry } from './geometry';
+import { arrowOps, errorTriangleOps, type ArrowMark, type MarkOp } from './marks';
 
 export type PaintOp =
   | { op: 'fill'; x: number; y: number; w: number; h: number; color: string }
@@ -13,6 +14,7 @@ export type PaintOp =
   | { op: 'icon'; row: number; col: number; x: number; y: number; size: number; set: string; index: number }
   | { op: 'line'; x1: number; y1: number; x2: number; y2: number; color: string; width: number; dash: number[] }
   | { op: 'filterButton'; row: number; col: number; x: number; y: number; size: number; filtered: boolean; arrow: 'asc' | 'desc' | null }
+  | MarkOp
   | TextOp;
 
 /** A filter button in a header cell of an AutoFilter or a table. */
@@ -97,6 +99,10 @@ export interface PaintInput {
   background?: string;
   gridlines?: boolean;
   filterButtons?: readonly FilterButton[];
+  /** Trace arrows of the sheet, drawn after every other mark. */
+  arrows?: readonly ArrowMark[];
+  /** Cells flagged by the error checks. */
+  errorMarks?: readonly { row: number; col: number }[];
 }
 
 export const PAD = 3;
@@ -430,7 +436,10 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const box = filterButtonBox(ctx.x(b.col), ctx.y(b.row), cols.size(b.col), rows.size(b.row));
     if (box) buttons.push({ op: 'filterButton', row: b.row, col: b.col, ...box, filtered: b.filtered, arrow: b.arrow });
   }
-  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons];
+  const view = { r0, c0, r1, c1 };
+  const triangles = inp.errorMarks?.length ? errorTriangleOps(inp.errorMarks, cols, rows, view, vp.scrollX, vp.scrollY) : [];
+  const arrows = inp.arrows?.length ? arrowOps(inp.arrows, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height) : [];
+  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons, ...triangles, ...arrows];
 }
 
 function textBase(

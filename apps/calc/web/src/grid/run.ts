@@ -174,11 +174,74 @@ function drawFilterButton(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { 
   }
 }
 
+type TraceOp = Extract<PaintOp, { op: 'trace' }>;
+
+/** The trace arrows in a few batched paths, one set per colour: boxes,
+ * lines, heads and dots each stroked or filled once, so a thousand arrows
+ * cost a handful of draw calls. */
+function drawTraces(ctx: CanvasRenderingContext2D, ops: readonly TraceOp[]): void {
+  const colours = [...new Set(ops.map((o) => o.color))];
+  ctx.lineWidth = 1.5;
+  for (const colour of colours) {
+    const mine = ops.filter((o) => o.color === colour);
+    ctx.strokeStyle = colour;
+    ctx.fillStyle = colour;
+    ctx.setLineDash([]);
+    ctx.beginPath();
+    for (const o of mine) if (o.box) ctx.rect(o.box.x + 0.75, o.box.y + 0.75, Math.max(0, o.box.w - 1.5), Math.max(0, o.box.h - 1.5));
+    ctx.stroke();
+    for (const dashed of [false, true]) {
+      const lines = mine.filter((o) => (o.dash.length > 0) === dashed);
+      if (lines.length === 0) continue;
+      ctx.setLineDash(dashed ? lines[0].dash : []);
+      ctx.beginPath();
+      for (const o of lines) {
+        ctx.moveTo(o.x1, o.y1);
+        ctx.lineTo(o.x2, o.y2);
+      }
+      ctx.stroke();
+    }
+    ctx.setLineDash([]);
+    ctx.beginPath();
+    for (const o of mine) {
+      ctx.moveTo(o.head[0][0], o.head[0][1]);
+      ctx.lineTo(o.head[1][0], o.head[1][1]);
+      ctx.lineTo(o.head[2][0], o.head[2][1]);
+      ctx.closePath();
+      if (o.dot) {
+        ctx.moveTo(o.x1 + 3, o.y1);
+        ctx.arc(o.x1, o.y1, 3, 0, Math.PI * 2);
+      }
+    }
+    ctx.fill();
+  }
+  const icons = ops.filter((o) => o.icon);
+  if (icons.length === 0) return;
+  ctx.lineWidth = 1;
+  ctx.fillStyle = '#ffffff';
+  ctx.beginPath();
+  for (const o of icons) ctx.rect(o.x1 - 8, o.y1 - 6, 16, 12);
+  ctx.fill();
+  ctx.strokeStyle = icons[0].color;
+  ctx.beginPath();
+  for (const o of icons) {
+    const x = o.x1 - 8;
+    const y = o.y1 - 6;
+    ctx.rect(x + 0.5, y + 0.5, 15, 11);
+    ctx.moveTo(x + 8, y);
+    ctx.lineTo(x + 8, y + 12);
+    ctx.moveTo(x, y + 6);
+    ctx.lineTo(x + 16, y + 6);
+  }
+  ctx.stroke();
+}
+
 export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], width: number, height: number, background?: string): void {
   if (background) {
     ctx.fillStyle = background;
     ctx.fillRect(0, 0, width, height);
   }
+  const traces: TraceOp[] = [];
   for (const op of ops) {
     switch (op.op) {
       case 'fill':
@@ -247,6 +310,18 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
       case 'filterButton':
         drawFilterButton(ctx, op);
         break;
+      case 'triangle':
+        ctx.fillStyle = op.color;
+        ctx.beginPath();
+        ctx.moveTo(op.points[0][0], op.points[0][1]);
+        for (const [x, y] of op.points.slice(1)) ctx.lineTo(x, y);
+        ctx.closePath();
+        ctx.fill();
+        break;
+      case 'trace':
+        traces.push(op);
+        break;
     }
   }
+  if (traces.length) drawTraces(ctx, traces);
 }

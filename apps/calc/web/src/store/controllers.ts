@@ -2,19 +2,10 @@
 // tables, ...) grows its own controller over this shape; until a feature is
 // built its controller keeps nothing and every operation does nothing.
 
-import type { CalcPatch, SheetId } from '../protocol/types';
+import { FeatureController } from './feature';
+import { AuditController, CalcTools, NamesController, TraceController } from '../names/controller';
 
-export class FeatureController {
-  reset(_stale?: number[]): void {}
-  dropSheet(_sheet: SheetId): void {}
-  invalidate(_sheets: SheetId[]): void {}
-  fromSnapshot(_sheet: SheetId, _list: unknown[]): void {}
-  fromPatch(_annotations: unknown[]): void {}
-  setStale(_ids: number[]): void {}
-  onPatch(_patch: CalcPatch): void {}
-  ensure(_sheet: SheetId): void {}
-  dismiss(): void {}
-}
+export { FeatureController };
 
 export interface Controllers {
   charts: FeatureController;
@@ -33,20 +24,20 @@ export interface Controllers {
   refreshCircles(): Promise<void>;
 }
 
-export function createControllers(_store: unknown): Controllers {
+export function createControllers(store: unknown): Controllers {
   return {
     charts: new FeatureController(),
     sparklines: new FeatureController(),
-    names: new FeatureController(),
-    trace: new FeatureController(),
+    names: new NamesController(store),
+    trace: new TraceController(store),
     comments: new FeatureController(),
     pivots: new FeatureController(),
     tables: new FeatureController(),
     pictures: new FeatureController(),
     slicers: new FeatureController(),
     flash: new FeatureController(),
-    calcTools: new FeatureController(),
-    audit: new FeatureController(),
+    calcTools: new CalcTools(store),
+    audit: new AuditController(store),
     refreshCircles: async () => {},
   };
 }

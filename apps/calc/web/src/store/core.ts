@@ -383,6 +383,8 @@ export class StoreCore {
   private installDocument(info: WorkbookInfo, rest: Partial<StoreState>): Promise<void> {
     this.documentCount++;
     this.lastViewport.clear();
+    const c = this.controllers;
+    for (const ctl of [c.names, c.trace, c.calcTools, c.audit]) ctl.reset();
     this.setInfo(info, rest);
     return this.loadFirst();
   }

@@ -7,6 +7,8 @@ import { ribbonTabs } from './ribbon/tabs';
 import { SheetTabs } from './SheetTabs';
 import { Shortcuts } from './Shortcuts';
 import { StatusBar } from './StatusBar';
+import { WatchWindow } from '../names/WatchWindow';
+import { ErrorTag } from '../names/ErrorTag';
 import { Toasts } from './Toasts';
 import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
 import { GridView } from './GridView';
@@ -180,6 +182,8 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         {formulaBar && <FormulaBar />}
         <div class="mv-main-row">
           <GridView commands={commands} />
+          <WatchWindow />
+          <ErrorTag />
         </div>
         <SheetTabs commands={commands} renaming={renaming} setRenaming={setRenaming} />
         <StatusBar />

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { HEADER_FONT, HEADER_H, drawHeaders, rowHeaderWidth } from '../grid/headers';
 import { filterButtonBox, paintPane, type CfResult } from '../grid/paint';
+import { audit, trace } from '../names/controller';
 import { sortFilter } from '../sortfilter/controller';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
@@ -288,6 +289,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           measure: store.measure,
           gridlines: view.showGridlines,
           filterButtons,
+          arrows: trace(store).on(sheet),
+          errorMarks: audit(store).marks(sheet),
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);

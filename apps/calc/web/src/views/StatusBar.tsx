@@ -2,6 +2,7 @@ import { i18n } from '../i18n';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { AutosaveStatus } from './Session';
 import { RecordsFound } from '../sortfilter/dialogs';
+import { CalculateButton } from '../names/WatchWindow';
 
 export function StatusBar() {
   const t = useT();
@@ -26,6 +27,7 @@ export function StatusBar() {
       {protectedSheet && <span title={t('calc.protect.status')}>🔒</span>}
       {cycle && <span class="mv-status-cycle">{t('calc.status.circular', { cell: cycle })}</span>}
       <RecordsFound />
+      <CalculateButton />
       <span class="mv-status-fill" />
       <span data-testid="status-zoom">{`${Math.round(store.sheetView().zoom)} %`}</span>
     </footer>

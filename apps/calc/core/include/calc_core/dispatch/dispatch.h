@@ -58,7 +58,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 18> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
@@ -68,7 +68,6 @@ inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
     {RequestKind::ChartData, Standing::NoChart},
     {RequestKind::PreviewChartData, Standing::NotImplemented},
     {RequestKind::RecommendedChart, Standing::NotImplemented},
-    {RequestKind::EvaluateFormula, Standing::NotImplemented},
     {RequestKind::CellAnnotations, Standing::NotImplemented},
     {RequestKind::AllComments, Standing::NoThreads},
     {RequestKind::PivotInfo, Standing::NoPivot},

@@ -171,6 +171,12 @@ struct Watch {
   static constexpr auto json = members("Watch", required("items", &Watch::items));
 };
 
+// The steps of Evaluate Formula.
+struct EvaluationReply {
+  audit::Evaluation evaluation;
+  static constexpr auto json = members("EvaluationReply", required("evaluation", &EvaluationReply::evaluation));
+};
+
 // The rectangles Go To Special selects.
 struct Areas {
   std::vector<Rect> areas;
@@ -201,7 +207,8 @@ using ResponseVariant =
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
                  reply::Comments, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
-                 reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas>;
+                 reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
+                 reply::EvaluationReply>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -220,7 +227,7 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::Preview>("preview"), codec::json::alt<reply::Names>("names"),
       codec::json::alt<reply::NameAt>("nameAt"), codec::json::alt<reply::Trace>("trace"),
       codec::json::alt<reply::ErrorChecks>("errorChecks"), codec::json::alt<reply::Watch>("watch"),
-      codec::json::alt<reply::Areas>("areas"));
+      codec::json::alt<reply::Areas>("areas"), codec::json::alt<reply::EvaluationReply>("evaluation"));
 };
 
 }  // namespace calc_core::dispatch

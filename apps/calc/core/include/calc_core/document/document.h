@@ -183,6 +183,14 @@ class CalcDocument {
   // flags it deciding. UnknownSheet for an unknown sheet.
   [[nodiscard]] std::expected<std::vector<audit::ErrorIssue>, CalcError> error_checks(
       SheetId sheet, std::span<const audit::ErrorRule> rules) const;
+  // Evaluate Formula: the steps of the cell's formula in the order of
+  // evaluation, each on the text of the formula with the steps before it
+  // written as their values, its part's span in UTF-16 units. A part whose
+  // value has more than 65,536 elements keeps its text in later steps. A
+  // constant or empty cell gives no formula and no steps, only its value.
+  // UnknownSheet for an unknown sheet.
+  [[nodiscard]] std::expected<audit::Evaluation, CalcError> evaluate_steps(SheetId sheet, std::uint32_t row,
+                                                                         std::uint32_t col) const;
   // One watch-window row per cell, in the given order: the value as the
   // cell shows it, the name that covers exactly that cell, the formula as
   // edited; "#REF!" and nothing else for a sheet that is gone.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +151,12 @@ inline constexpr std::size_t kValueTextElements = 1000;
 // ("ab""c"), an array as "{1,2;3,4}" with "…}" in place of the element after
 // the first kValueTextElements.
 [[nodiscard]] std::string value_text(const engine_formula::Value& value);
+
+// The text value_text gives an array of rows x cols whose element (i, j) is
+// `at(i, j)`, asking only for the elements it prints: the value of a range
+// too large to build.
+[[nodiscard]] std::string grid_value_text(std::uint64_t rows, std::uint64_t cols,
+                                          const std::function<engine_formula::Value(std::uint64_t, std::uint64_t)>& at);
 
 // The formula constant that stands for a value: 0 for Empty, the number,
 // text, boolean or error literal, an array literal of the same shape (0 for

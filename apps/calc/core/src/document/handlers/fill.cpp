@@ -266,13 +266,6 @@ std::optional<TrailingNumber> split_trailing_number(std::string_view text) {
 
 // ---- input rewriting ----------------------------------------------------------------
 
-std::string shift_input(std::string_view input, std::int64_t drow, std::int64_t dcol) {
-  if (drow == 0 && dcol == 0) return std::string(input);
-  auto formula = formula_of(input);
-  if (!formula) return std::string(input);
-  return "=" + engine_formula::transform::offset_relative(*formula, drow, dcol).to_string();
-}
-
 std::optional<std::string> move_input(std::string_view input, const engine_formula::ReferenceMove& move) {
   auto formula = formula_of(input);
   if (!formula) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "calc_core/command/paste.h"
+#include "document/shift_input.h"
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/parser/transform.h"
 #include "engine_formula/value/value.h"
@@ -81,11 +82,6 @@ struct TrailingNumber {
 // The text split before its trailing ASCII digits; none without such digits,
 // with more than 15 of them, or when the whole text is digits.
 std::optional<TrailingNumber> split_trailing_number(std::string_view text);
-
-// The input of a copy of the cell moved by the offsets: a formula's relative
-// references move and it is printed back canonically; any other input, a
-// formula that does not parse, and offsets (0, 0) give the input unchanged.
-std::string shift_input(std::string_view input, std::int64_t drow, std::int64_t dcol);
 
 // The formula rewritten for a cut-and-paste move; none when the input is no
 // formula, does not parse or comes out unchanged.

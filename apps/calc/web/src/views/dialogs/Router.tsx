@@ -9,6 +9,19 @@ import { ProtectSheetDialog, ProtectWorkbookDialog, UnprotectDialog } from '../.
 import { SaveCsvDialog, TextImportDialog } from './TextImport';
 import { CellsDialog, DeleteSheetDialog, MoveCopyDialog, RenameSheetDialog, TabColorDialog, UnhideDialog } from './SheetDialogs';
 import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from '../../sortfilter/dialogs';
+import {
+  ApplyNamesDialog,
+  CalcOptionsDialog,
+  CreateNamesDialog,
+  ErrorCheckingDialog,
+  EvaluateDialog,
+  FindDialog,
+  GoToDialog,
+  GoToSpecialDialog,
+  NameEditDialog,
+  NameManagerDialog,
+  PasteNameDialog,
+} from '../../names/dialogs';
 
 type DialogView = FunctionComponent<{ d: DialogRecord; close: () => void }>;
 
@@ -36,6 +49,17 @@ export const DIALOGS: Record<string, DialogView> = {
   unprotect: UnprotectDialog,
   textImport: TextImportDialog,
   saveCsv: SaveCsvDialog,
+  nameManager: NameManagerDialog,
+  nameEdit: NameEditDialog,
+  createNames: CreateNamesDialog,
+  applyNames: ApplyNamesDialog,
+  pasteNames: PasteNameDialog,
+  evaluateFormula: EvaluateDialog,
+  errorChecking: ErrorCheckingDialog,
+  calcOptions: CalcOptionsDialog,
+  find: FindDialog,
+  goTo: GoToDialog,
+  goToSpecial: GoToSpecialDialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {
