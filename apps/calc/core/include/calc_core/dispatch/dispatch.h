@@ -58,7 +58,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 18> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
@@ -76,7 +76,6 @@ inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
     {RequestKind::PivotItems, Standing::NoPivot},
     {RequestKind::RecommendPivots, Standing::NotImplemented},
     {RequestKind::TableFilterValues, Standing::NoTable},
-    {RequestKind::GoalSeek, Standing::NotImplemented},
     {RequestKind::SheetPictures, Standing::NoObjects},
 }};
 
