@@ -83,7 +83,7 @@ TEST(LineViews, FilteredOnlyWhileHiddenAndFiltered) {
 
 TEST(GoalSeekResultJson, NonFiniteIsNull) {
   EXPECT_EQ(*codec::json::write(GoalSeekResult{true, 2, 5, 2}),
-            R"({"found":true,"value":2,"result":5,"iterations":2})");
+            R"({"found":true,"value":2.0,"result":5.0,"iterations":2})");
   EXPECT_EQ(*codec::json::write(
                 GoalSeekResult{false, std::numeric_limits<double>::infinity(), std::nan(""), 100}),
             R"({"found":false,"value":null,"result":null,"iterations":100})");

@@ -121,7 +121,7 @@ struct FlashFill {
   friend bool operator==(const FlashFill&, const FlashFill&) = default;
   static constexpr auto json = codec::json::members(
       "FlashFill", codec::json::required("sheet", &FlashFill::sheet), codec::json::required("col", &FlashFill::col),
-      codec::json::required("cells", &FlashFill::cells));
+      codec::json::required("cells", &FlashFill::cells).streamed());
 };
 
 // Groups the data rows below header row r0 by column groupBy and inserts a
