@@ -3,6 +3,8 @@
 // built its controller keeps nothing and every operation does nothing.
 
 import type { CalcPatch, SheetId } from '../protocol/types';
+import type { CalcStore } from './store';
+import { FlashFillController } from '../datatools/controller';
 
 export class FeatureController {
   reset(_stale?: number[]): void {}
@@ -26,7 +28,7 @@ export interface Controllers {
   tables: FeatureController;
   pictures: FeatureController;
   slicers: FeatureController;
-  flash: FeatureController;
+  flash: FlashFillController;
   calcTools: FeatureController;
   audit: FeatureController;
   /** Re-reads the invalid-data circles after an edit. */
@@ -44,7 +46,7 @@ export function createControllers(_store: unknown): Controllers {
     tables: new FeatureController(),
     pictures: new FeatureController(),
     slicers: new FeatureController(),
-    flash: new FeatureController(),
+    flash: new FlashFillController(_store as CalcStore),
     calcTools: new FeatureController(),
     audit: new FeatureController(),
     refreshCircles: async () => {},
