@@ -30,7 +30,7 @@ async function clickCell(page, ref) {
 const applied = (shell, type) => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === type);
 
 // Full names in A1:A4 with two last names typed in B: Ctrl+E fills the rest
-// through the back end; Alt+Shift+Right groups the selected rows.
+// through the back end; Group on the Data tab groups the selected rows.
 test('data tools: Flash Fill with Ctrl+E and grouping rows', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
@@ -55,7 +55,8 @@ test('data tools: Flash Fill with Ctrl+E and grouping rows', async () => {
     await page.keyboard.down('Shift');
     await clickCell(page, 'A3');
     await page.keyboard.up('Shift');
-    await page.keyboard.press('Alt+Shift+ArrowRight');
+    await page.click('[role=tab][data-tab=data]');
+    await page.click('[data-cmd=groupOutline]');
     await until(() => applied(shell, 'groupOutline').length === 1, 'groupOutline sent');
     assert.deepEqual(applied(shell, 'groupOutline')[0].command, { type: 'groupOutline', sheet: 0, axis: 'rows', i0: 1, i1: 2, ungroup: false });
     const info = (await ask(shell, { type: 'info' })).info;
