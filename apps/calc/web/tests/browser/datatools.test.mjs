@@ -67,3 +67,52 @@ test('data tools: Flash Fill with Ctrl+E and grouping rows', async () => {
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// A list with a repeated row: Remove Duplicates from the Data tab reports
+// what it removed; Goal Seek writes its value and Cancel takes it back.
+test('data tools: Remove Duplicates and its result, Goal Seek cancelled', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-datatools-'));
+  try {
+    const cells = [
+      { row: 0, col: 0, input: 'City' }, { row: 0, col: 1, input: 'Code' },
+      { row: 1, col: 0, input: 'Oslo' }, { row: 1, col: 1, input: '1' },
+      { row: 2, col: 0, input: 'OSLO' }, { row: 2, col: 1, input: '1' },
+      { row: 3, col: 0, input: 'Rome' }, { row: 3, col: 1, input: '2' },
+      { row: 0, col: 3, input: '=2*E1+1' },
+    ];
+    await openBook(page, shell, dir, cells);
+    await page.click('[role=tab][data-tab=data]');
+
+    await clickCell(page, 'A2');
+    await page.click('[data-cmd=removeDuplicates]');
+    await page.waitForSelector('[data-testid=remove-duplicates]');
+    await page.click('[data-testid=remove-duplicates-ok]');
+    await until(() => applied(shell, 'removeDuplicates').length === 1, 'removeDuplicates sent');
+    const sent = applied(shell, 'removeDuplicates')[0].command;
+    assert.deepEqual([sent.r0, sent.c0, sent.r1, sent.c1, sent.hasHeader, sent.columns], [0, 0, 3, 1, true, [0, 1]]);
+    await page.waitForSelector('[data-testid=duplicates-result]');
+    assert.match(await page.textContent('[data-testid=duplicates-result-text]'), /^1 duplicate values found and removed; 2 unique/);
+    await page.keyboard.press('Escape');
+    assert.equal((await backendCell(shell, 2, 0))?.display, 'Rome');
+
+    await clickCell(page, 'D1');
+    await page.click('[data-cmd=goalSeek]');
+    await page.waitForSelector('[data-testid=goal-seek]');
+    assert.equal(await page.inputValue('[data-testid=goal-seek-set]'), 'D1');
+    await page.fill('[data-testid=goal-seek-to]', '5');
+    await page.fill('[data-testid=goal-seek-changing]', 'E1');
+    await page.click('[data-testid=goal-seek-run]');
+    await page.waitForSelector('[data-testid=goal-seek-status]');
+    await until(async () => (await backendCell(shell, 0, 4))?.display === '2', 'the found value written');
+    await page.click('[data-testid=goal-seek-cancel]');
+    await until(async () => (await backendCell(shell, 0, 4)) === null || (await backendCell(shell, 0, 4))?.display === '', 'Cancel undid it');
+    assert.equal((await backendCell(shell, 0, 3))?.display, '1');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
