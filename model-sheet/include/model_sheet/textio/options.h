@@ -99,6 +99,7 @@ struct TextImportOptions {
   std::vector<ColumnFormat> formats;        // past its end every column is General
   char32_t decimal = U'.';
   char32_t thousands = U',';
+  friend bool operator==(const TextImportOptions&, const TextImportOptions&) = default;
   static constexpr auto json = [] {
     using namespace codec::json;
     using O = TextImportOptions;

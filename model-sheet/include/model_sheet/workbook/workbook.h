@@ -100,6 +100,11 @@ namespace sortfilter {
 struct SortSpec;
 }  // namespace sortfilter
 
+namespace consolidate {
+struct ConsolidateSpec;
+struct Entry;
+}  // namespace consolidate
+
 namespace textio {
 class Records;
 struct TextImportOptions;
@@ -606,6 +611,16 @@ class Workbook {
   // The sheet from A1 to its last used cell as CSV: display texts, CR LF
   // after every row. RangeTooLarge when the text would pass 1 GiB.
   [[nodiscard]] std::expected<std::string, Error> to_csv(SheetId sheet, const textio::CsvOptions& options) const;
+
+  // ---- consolidation (consolidate/plan.cpp, model_sheet/consolidate/consolidate.h) ---
+  // The writes that consolidate the sources at `destination`, in order:
+  // column labels, the corner, row labels, then the result block row by row.
+  // Reads only. InvalidRange: no sources, a source without a data row or
+  // column, a result past the grid; RangeTooLarge: more than 4,194,304 data
+  // cells read or result cells; InvalidRule: links with a source on the
+  // destination's sheet, or a link formula over more than 255 cells.
+  [[nodiscard]] std::expected<std::vector<consolidate::Entry>, Error> consolidate_plan(
+      const consolidate::ConsolidateSpec& spec, const CellCoord& destination) const;
 
   // ---- tables (tables/registry.cpp, shift.cpp, refs.cpp) --------------------------
   // Replaces the sheet's tables after checking them, fits each table's filter

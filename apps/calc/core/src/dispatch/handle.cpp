@@ -317,6 +317,13 @@ struct Handler {
     return reply::Areas{std::move(*areas)};
   }
 
+  // A query: the trials leave the document as it was, with no undo step.
+  Outcome operator()(request::GoalSeek&& r) {
+    auto found = host.document().goal_seek(r.sheet, r.set_row, r.set_col, r.to_value, r.changing_row, r.changing_col);
+    if (!found) return fail(found.error());
+    return reply::GoalSeek{*found};
+  }
+
   // ---- objects the workbook cannot hold yet -------------------------------------------
   // The sheet test comes first, then the answer for a sheet without such
   // objects.

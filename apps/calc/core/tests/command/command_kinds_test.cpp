@@ -15,7 +15,7 @@ using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
-  return i <= 32 || (i >= 48 && i <= 70) || (i >= 121 && i <= 126) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+  return i <= 32 || (i >= 48 && i <= 70) || (i >= 103 && i <= 115) || (i >= 121 && i <= 126) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -59,6 +59,18 @@ TEST(CommandKinds, KindAndNameOfAValue) {
   EXPECT_EQ(static_cast<std::size_t>(c.kind()), 141u);
   EXPECT_EQ(c.name(), "restoreMerges");
   EXPECT_EQ(CalcCommand(Compound{}).kind(), CommandKind::Compound);
+}
+
+// Split at semicolons and tabs, the second column as text.
+model_sheet::textio::TextImportOptions text_options() {
+  model_sheet::textio::TextImportOptions o;
+  model_sheet::textio::Delimited d;
+  d.semicolon = true;
+  d.tab = true;
+  o.split = d;
+  o.formats = {model_sheet::textio::column_format::General{}, model_sheet::textio::column_format::Text{}};
+  o.decimal = U',';
+  return o;
 }
 
 // One sample of every built kind, members set away from their defaults.
@@ -152,6 +164,20 @@ std::vector<CalcCommand> samples() {
       RestoreWorkbookProtection{model_sheet::WorkbookProtection{false, true, model_sheet::Password{7, std::nullopt}}},
       RestoreNames{{names::NameDef{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
                     names::NameDef{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},
+      RemoveDuplicates{0, 1, 2, 9, 4, {2, 4}, true},
+      TextToColumns{0, 1, 2, 9, text_options(), std::tuple<std::uint32_t, std::uint32_t>{3, 4}},
+      Consolidate{0, 1, 2, model_sheet::consolidate::ConsolidateFunction::StdDevP, {SheetRect{1, 0, 0, 9, 3}}, true,
+                  false, true},
+      FlashFill{0, 2, {FlashCell{1, "Ann"}, FlashCell{3, "'007"}}},
+      Subtotal{0, 0, 0, 9, 3, 1, SubtotalFunction::CountNums, {2, 3}, true, false},
+      RemoveSubtotals{0, 0, 0, 9, 3},
+      GroupOutline{0, model_sheet::outline::Axis::Cols, 4, 2, true},
+      SetOutlineCollapsed{0, model_sheet::outline::Axis::Rows, 5, true},
+      ShowOutlineLevel{0, model_sheet::outline::Axis::Cols, 3},
+      ClearOutline{0, model_sheet::outline::Axis::Cols},
+      SetOutlineProps{0, model_sheet::OutlineProps{false, true}},
+      AutoOutline{0, 1, 2, 9, 4},
+      SetPageBreaks{0, model_sheet::outline::Axis::Cols, {3, 5}},
   };
   out.push_back(Compound{{out[0], Compound{{out[1]}}, Compound{}}});
   return out;

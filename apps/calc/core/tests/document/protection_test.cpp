@@ -257,6 +257,34 @@ TEST(ProtectionGate, EveryKindByTable) {
        Fx::Flags, sp},
       {R"({"type":"pasteNameList","sheet":0,"row":5,"col":0})", Fx::Flags, sp},
       {R"({"type":"pasteNameList","sheet":1,"row":5,"col":0})", Fx::Flags, pass},
+      // Data tools, outlines and page breaks need the sheet unprotected;
+      // Remove Duplicates meets the locked cells of its range (a one-cell
+      // range's region is checked by its handler).
+      {R"({"type":"removeDuplicates","sheet":0,"r0":5,"c0":0,"r1":5,"c1":3,"columns":[],"hasHeader":false})",
+       Fx::Flags, pass},
+      {R"({"type":"removeDuplicates","sheet":0,"r0":4,"c0":0,"r1":5,"c1":3,"columns":[],"hasHeader":false})",
+       Fx::Cleared, sp},
+      {R"({"type":"textToColumns","sheet":0,"r0":5,"c0":0,"r1":5,"options":{"split":{"kind":"delimited"}}})",
+       Fx::Cleared, sp},
+      {R"({"type":"textToColumns","sheet":1,"r0":5,"c0":0,"r1":5,"options":{"split":{"kind":"delimited"}}})",
+       Fx::All, pass},
+      {R"({"type":"consolidate","sheet":0,"row":0,"col":0,"function":"sum","sources":[],"topRow":false,"leftCol":false,"links":false})",
+       Fx::Cleared, sp},
+      {R"({"type":"consolidate","sheet":1,"row":0,"col":0,"function":"sum","sources":[],"topRow":false,"leftCol":false,"links":false})",
+       Fx::All, pass},
+      {R"({"type":"flashFill","sheet":0,"col":0,"cells":[{"row":5,"input":"x"}]})", Fx::Cleared, sp},
+      {R"({"type":"subtotal","sheet":0,"r0":0,"c0":0,"r1":3,"c1":1,"groupBy":0,"function":"sum","columns":[1],"replace":true,"summaryBelow":true})",
+       Fx::Cleared, sp},
+      {R"({"type":"removeSubtotals","sheet":0,"r0":0,"c0":0,"r1":3,"c1":1})", Fx::Cleared, sp},
+      {R"({"type":"groupOutline","sheet":0,"axis":"rows","i0":1,"i1":2,"ungroup":false})", Fx::Cleared, sp},
+      {R"({"type":"groupOutline","sheet":1,"axis":"rows","i0":1,"i1":2,"ungroup":false})", Fx::All, pass},
+      {R"({"type":"setOutlineCollapsed","sheet":0,"axis":"cols","index":3,"collapsed":true})", Fx::Cleared, sp},
+      {R"({"type":"showOutlineLevel","sheet":0,"axis":"rows","level":1})", Fx::Cleared, sp},
+      {R"({"type":"clearOutline","sheet":0})", Fx::Cleared, sp},
+      {R"({"type":"setOutlineProps","sheet":0,"props":{}})", Fx::Cleared, sp},
+      {R"({"type":"autoOutline","sheet":0,"r0":0,"c0":0,"r1":3,"c1":3})", Fx::Cleared, sp},
+      {R"({"type":"setPageBreaks","sheet":0,"axis":"rows","breaks":[3]})", Fx::Cleared, sp},
+      {R"({"type":"setPageBreaks","sheet":1,"axis":"rows","breaks":[3]})", Fx::All, pass},
       // Notes and comments are objects: the editObjects flag; the user's own
       // name touches nothing; hyperlinks have their flag, then the locked
       // top-left cell.

@@ -3,7 +3,9 @@
 // built its controller keeps nothing and every operation does nothing.
 
 import { FeatureController } from './feature';
+import type { CalcStore } from './store';
 import { AuditController, CalcTools, NamesController, TraceController } from '../names/controller';
+import { FlashFillController } from '../datatools/controller';
 
 export { FeatureController };
 
@@ -17,7 +19,7 @@ export interface Controllers {
   tables: FeatureController;
   pictures: FeatureController;
   slicers: FeatureController;
-  flash: FeatureController;
+  flash: FlashFillController;
   calcTools: FeatureController;
   audit: FeatureController;
   /** Re-reads the invalid-data circles after an edit. */
@@ -35,7 +37,7 @@ export function createControllers(store: unknown): Controllers {
     tables: new FeatureController(),
     pictures: new FeatureController(),
     slicers: new FeatureController(),
-    flash: new FeatureController(),
+    flash: new FlashFillController(store as CalcStore),
     calcTools: new CalcTools(store),
     audit: new AuditController(store),
     refreshCircles: async () => {},

@@ -8,6 +8,7 @@ import { timeText, todayText } from '../store/edit';
 import { formatCommands } from './formatCommands';
 import { sortFilterCommands } from '../sortfilter/commands';
 import { formulaToolCommands } from '../names/commands';
+import { dataToolCommands } from '../datatools/commands';
 import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection, toggleWorkbookProtection, workbookProtected } from '../protection/protection';
 import { clearPrintArea, currentPrintTexts, setPrintAreaToSelection } from '../print/layout';
 import '../print/PrintTitles';
@@ -180,6 +181,7 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
   const map = new Map(list.map((c) => [c.id, c]));
   for (const c of sortFilterCommands(store)) map.set(c.id, c);
   for (const c of formulaToolCommands(store)) map.set(c.id, c);
+  for (const c of dataToolCommands(store)) map.set(c.id, c);
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
   return map;
 }

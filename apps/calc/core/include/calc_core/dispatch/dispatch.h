@@ -75,7 +75,6 @@ inline constexpr std::array<PendingKind, 18> kPendingKinds = {{
     {RequestKind::PivotItems, Standing::NoPivot},
     {RequestKind::RecommendPivots, Standing::NotImplemented},
     {RequestKind::TableFilterValues, Standing::NoTable},
-    {RequestKind::GoalSeek, Standing::NotImplemented},
     {RequestKind::SheetPictures, Standing::NoObjects},
 }};
 

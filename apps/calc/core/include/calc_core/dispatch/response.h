@@ -17,6 +17,7 @@
 #include "calc_core/document/feature_views.h"
 #include "calc_core/document/sheet_id_json.h"
 #include "calc_core/document/text_files.h"
+#include "calc_core/tools/datatools.h"
 #include "codec/json/record.h"
 #include "codec/json/tagged.h"
 #include "model_sheet/sortfilter/auto_filter.h"
@@ -183,6 +184,12 @@ struct Areas {
   static constexpr auto json = members("Areas", required("areas", &Areas::areas));
 };
 
+// "goalSeek": the outcome of the search.
+struct GoalSeek {
+  GoalSeekResult result;
+  static constexpr auto json = members("GoalSeek", required("result", &GoalSeek::result));
+};
+
 // The text the farthest filled cell would show; null when it shows none.
 struct FillPreview {
   std::optional<std::string> text;
@@ -208,7 +215,7 @@ using ResponseVariant =
                  reply::Comments, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
                  reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
-                 reply::EvaluationReply>;
+                 reply::EvaluationReply, reply::GoalSeek>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -227,7 +234,8 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::Preview>("preview"), codec::json::alt<reply::Names>("names"),
       codec::json::alt<reply::NameAt>("nameAt"), codec::json::alt<reply::Trace>("trace"),
       codec::json::alt<reply::ErrorChecks>("errorChecks"), codec::json::alt<reply::Watch>("watch"),
-      codec::json::alt<reply::Areas>("areas"), codec::json::alt<reply::EvaluationReply>("evaluation"));
+      codec::json::alt<reply::Areas>("areas"), codec::json::alt<reply::EvaluationReply>("evaluation"),
+      codec::json::alt<reply::GoalSeek>("goalSeek"));
 };
 
 }  // namespace calc_core::dispatch

@@ -25,6 +25,7 @@
 #include "calc_core/document/views.h"
 #include "calc_core/names/names.h"
 #include "calc_core/tools/audit.h"
+#include "calc_core/tools/datatools.h"
 #include "calc_core/tools/go_to.h"
 #include "engine_formula/engine/recalc.h"
 #include "engine_formula/value/coord.h"
@@ -241,6 +242,18 @@ class CalcDocument {
   // The distinct shown values of one column of the sheet's AutoFilter.
   [[nodiscard]] std::expected<std::vector<model_sheet::FilterValue>, CalcError> filter_values(SheetId sheet,
                                                                                             std::uint32_t col) const;
+
+  // ---- goal seek (goal_seek.cpp) ---------------------------------------------------
+  // The number that, put in the changing cell, makes the set cell's formula
+  // meet `target` within 0.001 (at most 116 evaluations, also in manual
+  // mode). The changing cell gets back its content and style whatever the
+  // outcome; nothing else but what recalculation derives changes.
+  // UnknownSheet; GoalSeek for a set cell without a formula or a changing
+  // cell without a number (both before any trial).
+  [[nodiscard]] std::expected<GoalSeekResult, CalcError> goal_seek(SheetId sheet, std::uint32_t set_row,
+                                                                   std::uint32_t set_col, double target,
+                                                                   std::uint32_t changing_row,
+                                                                   std::uint32_t changing_col);
 
   // ---- workbook files (files.cpp) ----------------------------------------------------
   // A new document from XLSX bytes, named `name` and keeping the file's

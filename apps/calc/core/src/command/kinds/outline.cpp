@@ -1,5 +1,5 @@
-// The operations of the outline kinds, whose areas are not built yet.
-#include "calc_core/command/pending/outline.h"
+// The operations of the outline and page-break kinds.
+#include "calc_core/command/outline.h"
 #include "command/kinds/payload_ops.h"
 
 CALC_COMMAND_DEFINE_OPS(GroupOutline)

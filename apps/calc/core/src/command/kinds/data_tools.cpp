@@ -1,5 +1,5 @@
-// The operations of the data tools kinds, whose areas are not built yet.
-#include "calc_core/command/pending/data_tools.h"
+// The operations of the data-tool kinds.
+#include "calc_core/command/data_tools.h"
 #include "command/kinds/payload_ops.h"
 
 CALC_COMMAND_DEFINE_OPS(RemoveDuplicates)

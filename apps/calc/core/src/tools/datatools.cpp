@@ -1,0 +1,53 @@
+// Duplicate keys and the line views of outline states.
+#include "calc_core/tools/datatools.h"
+
+#include "engine_formula/value/digits.h"
+#include "engine_formula/value/error_kind.h"
+#include "engine_formula/value/text.h"
+
+namespace calc_core::datatools {
+
+using engine_formula::Value;
+
+std::string dup_key(const Value& value) {
+  const Value& v = value.scalar();
+  if (const double* x = v.if_number()) {
+    // Shortest digits in positional form; both zeros read "0".
+    return "n:" + engine_formula::value::positional_text(engine_formula::value::shortest_digits(*x == 0 ? 0.0 : *x));
+  }
+  if (const std::string* t = v.if_text()) return "t:" + engine_formula::value::to_lower_full(*t);
+  if (const bool* b = v.if_bool()) return *b ? "b:true" : "b:false";
+  if (const engine_formula::ErrorKind* e = v.if_error()) return "x:" + std::string(engine_formula::error_text(*e));
+  return "e:";
+}
+
+void append_key(std::string& row_key, const Value& value) {
+  const std::string key = dup_key(value);
+  row_key += std::to_string(key.size());
+  row_key += ':';
+  row_key += key;
+}
+
+std::vector<ColView> col_views(const model_sheet::Workbook& wb, engine_formula::SheetId sheet,
+                               std::span<const std::pair<std::uint32_t, model_sheet::OutlineState>> states) {
+  std::vector<ColView> out;
+  out.reserve(states.size());
+  for (const auto& [col, s] : states) {
+    const model_sheet::ColInfo info = wb.col_info(sheet, col);
+    out.push_back(ColView{col, info.width, s.hidden, info.style, s.level, s.collapsed});
+  }
+  return out;
+}
+
+std::vector<RowView> row_views(const model_sheet::Workbook& wb, engine_formula::SheetId sheet,
+                               std::span<const std::pair<std::uint32_t, model_sheet::OutlineState>> states) {
+  std::vector<RowView> out;
+  out.reserve(states.size());
+  for (const auto& [row, s] : states) {
+    const model_sheet::RowInfo info = wb.row_info(sheet, row);
+    out.push_back(RowView{row, info.height, s.hidden, info.style, info.filtered && s.hidden, s.level, s.collapsed});
+  }
+  return out;
+}
+
+}  // namespace calc_core::datatools

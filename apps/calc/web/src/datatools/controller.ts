@@ -1,0 +1,98 @@
+// The store's Flash Fill controller and the outline grouping commands. The
+// page learns the Flash Fill program from the loaded cells (datatools/
+// flash.ts); the document only writes the results.
+
+import type { CalcStore } from '../store/store';
+import { currentRegion } from '../sortfilter/logic';
+import { learn, protectInput, type ExampleRow, type FlashCell } from './flash';
+import type { Rect, SheetId } from '../protocol/types';
+
+const MAX_ROWS = 100000;
+
+// The shape of the store's feature controllers, written out rather than
+// inherited: the controllers' module creates this one.
+export class FlashFillController {
+  /** Raised by every run, so that the answers of older runs are dropped. */
+  seq = 0;
+
+  constructor(private readonly store: CalcStore) {}
+
+  reset(): void {
+    this.dismiss();
+  }
+  dropSheet(): void {}
+  invalidate(): void {}
+  fromSnapshot(): void {}
+  fromPatch(): void {}
+  setStale(): void {}
+  onPatch(): void {}
+  ensure(): void {}
+
+  private region(row: number, col: number): Rect {
+    const cell = (r: number, c: number) => this.store.cellAt(r, c);
+    const ext = this.store.usedExtent();
+    let region = currentRegion(cell, ext, row, col);
+    if (region.c0 === region.c1 && col > 0) region = currentRegion(cell, ext, row, col - 1);
+    return region;
+  }
+
+  /** The example rows of the region next to (row, col), or null when there is nothing to learn from. */
+  async rows(sheet: SheetId, row: number, col: number): Promise<ExampleRow[] | null> {
+    const region = this.region(row, col);
+    if (col < region.c0 - 1 || col > region.c1 + 1) return null;
+    const c0 = Math.min(region.c0, col), c1 = Math.max(region.c1, col);
+    if (c1 === c0) return null;
+    const r1 = Math.min(region.r1, region.r0 + MAX_ROWS - 1);
+    await this.store.ensureRegion(sheet, region.r0, c0, r1, c1);
+    const out: ExampleRow[] = [];
+    for (let r = region.r0; r <= r1; r++) {
+      const sources: string[] = [];
+      for (let c = c0; c <= c1; c++) if (c !== col) sources.push(this.store.cellAt(r, c)?.display ?? '');
+      out.push({ row: r, sources, target: this.store.cellAt(r, col)?.display ?? '' });
+    }
+    return out;
+  }
+
+  /** Ctrl+E: learns at the active cell and writes what the program gives. */
+  run = async (): Promise<boolean> => {
+    this.dismiss();
+    const sheet = this.store.getState().activeSheet;
+    const a = this.store.activeAnchor();
+    const rows = await this.rows(sheet, a.row, a.col);
+    const learned = rows ? learn(rows) : null;
+    if (!learned || learned.cells.length === 0) {
+      this.store.pushInfo(this.store.t('calc.flash.noPattern'));
+      return false;
+    }
+    return this.fill(sheet, a.col, learned.cells);
+  };
+
+  async fill(sheet: SheetId, col: number, cells: FlashCell[]): Promise<boolean> {
+    const ok = await this.store.applyChecked({
+      type: 'flashFill',
+      sheet,
+      col,
+      cells: cells.map((c) => ({ row: c.row, input: protectInput(c.input) })),
+    });
+    if (ok) this.store.pushInfo(this.store.t('calc.flash.changed', { n: cells.length }));
+    return ok;
+  }
+
+  dismiss(): void {
+    this.seq++;
+  }
+}
+
+/** Group (or ungroup) the selection's rows, or its columns when whole columns are selected. */
+export function groupSelection(store: CalcStore, ungroup: boolean): Promise<boolean> {
+  const r = store.selectionRect();
+  const cols = r.r0 === 0 && r.r1 === 1048575 && !(r.c0 === 0 && r.c1 === 16383);
+  return store.applyChecked({
+    type: 'groupOutline',
+    sheet: store.getState().activeSheet,
+    axis: cols ? 'cols' : 'rows',
+    i0: cols ? r.c0 : r.r0,
+    i1: cols ? r.c1 : r.r1,
+    ungroup,
+  });
+}

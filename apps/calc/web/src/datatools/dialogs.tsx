@@ -1,0 +1,186 @@
+// The data tools' dialogs: Remove Duplicates with its result, and Goal Seek
+// with its status (Cancel undoes the written value). They register with the
+// dialog router when this module loads.
+
+import { useState } from 'preact/hooks';
+import type { DialogRecord } from '../store/store';
+import { useCalcStore, useT } from '../views/useStore';
+import { Modal } from '../views/dialogs/kit';
+import { registerDialog } from '../views/dialogs/Router';
+import { cellName } from '../formula/tokenizer';
+import type { Rect } from '../protocol/types';
+
+type Props = { d: DialogRecord; close: () => void };
+
+/** "B12" or "$B$12" as (row, col); null for anything else. */
+export function parseCell(text: string): { row: number; col: number } | null {
+  const m = /^\$?([A-Za-z]{1,3})\$?(\d{1,7})$/.exec(text.trim());
+  if (!m) return null;
+  let col = 0;
+  for (const ch of m[1].toUpperCase()) col = col * 26 + (ch.charCodeAt(0) - 64);
+  const row = Number(m[2]);
+  if (col < 1 || col > 16384 || row < 1 || row > 1048576) return null;
+  return { row: row - 1, col: col - 1 };
+}
+
+function RemoveDuplicatesDialog({ d, close }: Props) {
+  const t = useT();
+  const store = useCalcStore();
+  const range = d.range as Rect;
+  const cols: number[] = [];
+  for (let c = range.c0; c <= range.c1 && cols.length < 512; c++) cols.push(c);
+  const [header, setHeader] = useState(!!d.hasHeader);
+  const [ticked, setTicked] = useState<Set<number>>(new Set(cols));
+  const label = (c: number) => {
+    const head = header ? store.cellAt(range.r0, c)?.display : '';
+    return head ? head : t('calc.dup.column', { col: cellName(0, c).replace(/\d+$/, '') });
+  };
+  const toggle = (c: number) => {
+    const next = new Set(ticked);
+    if (next.has(c)) next.delete(c);
+    else next.add(c);
+    setTicked(next);
+  };
+  const ok = () => {
+    close();
+    void store.applyChecked({
+      type: 'removeDuplicates',
+      sheet: store.getState().activeSheet,
+      ...range,
+      columns: cols.filter((c) => ticked.has(c)),
+      hasHeader: header,
+    });
+  };
+  return (
+    <Modal
+      title={t('cmd.removeDuplicates')}
+      onClose={close}
+      testId="remove-duplicates"
+      footer={
+        <>
+          <button type="button" onClick={close}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" class="mv-primary" data-testid="remove-duplicates-ok" disabled={ticked.size === 0} onClick={ok}>
+            {t('common.ok')}
+          </button>
+        </>
+      }
+    >
+      <label class="mv-check">
+        <input type="checkbox" checked={header} onChange={() => setHeader(!header)} data-testid="remove-duplicates-header" />
+        {t('calc.dup.hasHeader')}
+      </label>
+      <div class="mv-list">
+        {cols.map((c) => (
+          <label class="mv-check" key={c}>
+            <input type="checkbox" checked={ticked.has(c)} onChange={() => toggle(c)} />
+            {label(c)}
+          </label>
+        ))}
+      </div>
+    </Modal>
+  );
+}
+
+function DuplicatesResultDialog({ d, close }: Props) {
+  const t = useT();
+  const removed = Number(d.removed), remaining = Number(d.remaining);
+  return (
+    <Modal
+      title={t('cmd.removeDuplicates')}
+      onClose={close}
+      testId="duplicates-result"
+      footer={
+        <button type="button" class="mv-primary" data-autofocus onClick={close}>
+          {t('common.ok')}
+        </button>
+      }
+    >
+      <p data-testid="duplicates-result-text">
+        {removed === 0 ? t('calc.dup.none') : t('calc.dup.result', { removed, remaining })}
+      </p>
+    </Modal>
+  );
+}
+
+function GoalSeekDialog({ close }: Props) {
+  const t = useT();
+  const store = useCalcStore();
+  const a = store.activeAnchor();
+  const [setCell, setSetCell] = useState(cellName(a.row, a.col));
+  const [toValue, setToValue] = useState('');
+  const [changing, setChanging] = useState('');
+  const [status, setStatus] = useState<{ found: boolean; value: number; result: number | null; written: boolean } | null>(null);
+  const run = async () => {
+    const set = parseCell(setCell), change = parseCell(changing);
+    const target = Number(toValue.replace(',', '.'));
+    if (!set || !change || toValue.trim() === '' || !Number.isFinite(target)) {
+      store.pushError(new Error(t('calc.goalSeek.invalid')));
+      return;
+    }
+    const sheet = store.getState().activeSheet;
+    const result = await store.guard(() => store.api.goalSeek(sheet, set, target, change));
+    if (!result) return;
+    const r = result as { found: boolean; value: number | null; result: number | null };
+    const value = r.value ?? 0;
+    const written = await store.applyChecked({ type: 'setInput', sheet, row: change.row, col: change.col, input: String(value) });
+    setStatus({ found: r.found, value, result: r.result, written });
+  };
+  const cancel = () => {
+    close();
+    if (status?.written) void store.undo();
+  };
+  const field = (label: string, value: string, set: (v: string) => void, id: string) => (
+    <label class="mv-field">
+      <span>{label}</span>
+      <input value={value} data-testid={id} autoComplete="off" onInput={(e) => set((e.target as HTMLInputElement).value)} />
+    </label>
+  );
+  return (
+    <Modal
+      title={t('cmd.goalSeek')}
+      onClose={cancel}
+      testId="goal-seek"
+      footer={
+        status ? (
+          <>
+            <button type="button" data-testid="goal-seek-cancel" onClick={cancel}>
+              {t('common.cancel')}
+            </button>
+            <button type="button" class="mv-primary" data-testid="goal-seek-ok" onClick={close}>
+              {t('common.ok')}
+            </button>
+          </>
+        ) : (
+          <>
+            <button type="button" onClick={close}>
+              {t('common.cancel')}
+            </button>
+            <button type="button" class="mv-primary" data-testid="goal-seek-run" onClick={() => void run()}>
+              {t('common.ok')}
+            </button>
+          </>
+        )
+      }
+    >
+      {status ? (
+        <p data-testid="goal-seek-status">
+          {t(status.found ? 'calc.goalSeek.found' : 'calc.goalSeek.notFound', { cell: setCell.toUpperCase() })}
+          <br />
+          {t('calc.goalSeek.values', { target: toValue, current: status.result === null ? '—' : String(status.result) })}
+        </p>
+      ) : (
+        <>
+          {field(t('calc.goalSeek.setCell'), setCell, setSetCell, 'goal-seek-set')}
+          {field(t('calc.goalSeek.toValue'), toValue, setToValue, 'goal-seek-to')}
+          {field(t('calc.goalSeek.changing'), changing, setChanging, 'goal-seek-changing')}
+        </>
+      )}
+    </Modal>
+  );
+}
+
+registerDialog('removeDuplicates', RemoveDuplicatesDialog);
+registerDialog('duplicatesResult', DuplicatesResultDialog);
+registerDialog('goalSeek', GoalSeekDialog);

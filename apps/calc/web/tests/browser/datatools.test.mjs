@@ -1,0 +1,118 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { ask, backendCell, cellBox, openWindow, until, useBrowser } from './harness.mjs';
+
+const env = useBrowser();
+const grid = '[data-testid=grid]';
+
+async function openBook(page, shell, dir, cells) {
+  const doc = `{"sheets":[{"name":"Sheet1","cells":${JSON.stringify(cells)}}],"styles":[{}]}`;
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: doc }), 'the workbook made');
+  const saved = await ask(shell, { type: 'saveXlsx' });
+  const file = join(dir, 'names.xlsx');
+  await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
+  assert.ok(await ask(shell, { type: 'newDocument' }));
+  await shell.answerDialogs([file]);
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Control+o');
+  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('names.xlsx'), 'the file opened', 20000);
+}
+
+async function clickCell(page, ref) {
+  const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const b = cellBox(ref);
+  await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+}
+
+const applied = (shell, type) => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === type);
+
+// Full names in A1:A4 with two last names typed in B: Ctrl+E fills the rest
+// through the back end; Group on the Data tab groups the selected rows.
+test('data tools: Flash Fill with Ctrl+E and grouping rows', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-datatools-'));
+  try {
+    const names = ['Ann Lee', 'Bob Marsh', 'Cy Young', 'Dee Park'];
+    const cells = names.map((n, i) => ({ row: i, col: 0, input: n }));
+    cells.push({ row: 0, col: 1, input: 'Lee' }, { row: 1, col: 1, input: 'Marsh' });
+    await openBook(page, shell, dir, cells);
+
+    await clickCell(page, 'B3');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B3', 'B3 active');
+    await page.keyboard.press('Control+e');
+    await until(() => applied(shell, 'flashFill').length === 1, 'flashFill sent');
+    assert.deepEqual(applied(shell, 'flashFill')[0].command, {
+      type: 'flashFill', sheet: 0, col: 1, cells: [{ row: 2, input: 'Young' }, { row: 3, input: 'Park' }],
+    });
+    await until(async () => (await backendCell(shell, 3, 1))?.display === 'Park', 'the back end holds the filled cells');
+
+    await clickCell(page, 'A2');
+    await page.keyboard.down('Shift');
+    await clickCell(page, 'A3');
+    await page.keyboard.up('Shift');
+    await page.click('[role=tab][data-tab=data]');
+    await page.click('[data-cmd=groupOutline]');
+    await until(() => applied(shell, 'groupOutline').length === 1, 'groupOutline sent');
+    assert.deepEqual(applied(shell, 'groupOutline')[0].command, { type: 'groupOutline', sheet: 0, axis: 'rows', i0: 1, i1: 2, ungroup: false });
+    const info = (await ask(shell, { type: 'info' })).info;
+    assert.deepEqual(info.sheets[0].maxOutline, [1, 0], 'rows grouped one level deep');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// A list with a repeated row: Remove Duplicates from the Data tab reports
+// what it removed; Goal Seek writes its value and Cancel takes it back.
+test('data tools: Remove Duplicates and its result, Goal Seek cancelled', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-datatools-'));
+  try {
+    const cells = [
+      { row: 0, col: 0, input: 'City' }, { row: 0, col: 1, input: 'Code' },
+      { row: 1, col: 0, input: 'Oslo' }, { row: 1, col: 1, input: '1' },
+      { row: 2, col: 0, input: 'OSLO' }, { row: 2, col: 1, input: '1' },
+      { row: 3, col: 0, input: 'Rome' }, { row: 3, col: 1, input: '2' },
+      { row: 0, col: 3, input: '=2*E1+1' },
+    ];
+    await openBook(page, shell, dir, cells);
+    await page.click('[role=tab][data-tab=data]');
+
+    await clickCell(page, 'A2');
+    await page.click('[data-cmd=removeDuplicates]');
+    await page.waitForSelector('[data-testid=remove-duplicates]');
+    await page.click('[data-testid=remove-duplicates-ok]');
+    await until(() => applied(shell, 'removeDuplicates').length === 1, 'removeDuplicates sent');
+    const sent = applied(shell, 'removeDuplicates')[0].command;
+    assert.deepEqual([sent.r0, sent.c0, sent.r1, sent.c1, sent.hasHeader, sent.columns], [0, 0, 3, 1, true, [0, 1]]);
+    await page.waitForSelector('[data-testid=duplicates-result]');
+    assert.match(await page.textContent('[data-testid=duplicates-result-text]'), /^1 duplicate values found and removed; 2 unique/);
+    await page.keyboard.press('Escape');
+    assert.equal((await backendCell(shell, 2, 0))?.display, 'Rome');
+
+    await clickCell(page, 'D1');
+    await page.click('[data-cmd=goalSeek]');
+    await page.waitForSelector('[data-testid=goal-seek]');
+    assert.equal(await page.inputValue('[data-testid=goal-seek-set]'), 'D1');
+    await page.fill('[data-testid=goal-seek-to]', '5');
+    await page.fill('[data-testid=goal-seek-changing]', 'E1');
+    await page.click('[data-testid=goal-seek-run]');
+    await page.waitForSelector('[data-testid=goal-seek-status]');
+    await until(async () => (await backendCell(shell, 0, 4))?.display === '2', 'the found value written');
+    await page.click('[data-testid=goal-seek-cancel]');
+    await until(async () => (await backendCell(shell, 0, 4)) === null || (await backendCell(shell, 0, 4))?.display === '', 'Cancel undid it');
+    assert.equal((await backendCell(shell, 0, 3))?.display, '1');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,97 @@
+// Consolidation: summarising several source ranges into one block at a
+// destination cell, matched by position or by row and column labels. The
+// planner (Workbook::consolidate_plan) only reads the workbook; the document
+// writes the inputs it returns.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "codec/json/record.h"
+#include "engine_formula/value/coord.h"
+#include "engine_formula/value/value.h"
+
+namespace model_sheet::consolidate {
+
+// The summary function; link formulas call the worksheet function of the
+// same row of link_function_name.
+enum class ConsolidateFunction : std::uint8_t {
+  Sum,
+  Count,
+  Average,
+  Max,
+  Min,
+  Product,
+  CountNums,
+  StdDev,
+  StdDevP,
+  Var,
+  VarP,
+};
+
+constexpr auto json_description(codec::json::type_t<ConsolidateFunction>) {
+  return codec::json::enumeration<ConsolidateFunction>("ConsolidateFunction", "sum", "count", "average", "max",
+                                                       "min", "product", "countNums", "stdDev", "stdDevP", "var",
+                                                       "varP");
+}
+
+// "SUM", "COUNTA", "AVERAGE", "MAX", "MIN", "PRODUCT", "COUNT", "STDEV",
+// "STDEVP", "VAR", "VARP".
+std::string_view link_function_name(ConsolidateFunction f) noexcept;
+
+// The summary of the values met in one result cell: none for an empty list,
+// else a Number or an Error. Numbers are the Number and Bool values; texts
+// and errors count only for Count.
+std::optional<engine_formula::Value> apply(ConsolidateFunction f, std::span<const engine_formula::Value> values);
+
+// The input text that makes a cell hold `value`: "" for Empty and arrays,
+// the General text of a number, "'" and the text, TRUE or FALSE, the error's
+// code.
+std::string input_of(const engine_formula::Value& value);
+
+// The slot of `label` among `labels` (compared after full lower-casing, each
+// character on its own), appending it in the form received when it is new.
+// A linear scan: LabelSlots gives the same slots through an index.
+std::size_t slot(std::vector<std::string>& labels, std::string_view label);
+
+// The labels of one axis with an index of their folded forms.
+class LabelSlots {
+ public:
+  std::size_t slot(std::string_view label);
+  const std::vector<std::string>& labels() const noexcept { return labels_; }
+
+ private:
+  std::vector<std::string> labels_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// What to consolidate: the source rectangles in the order listed (each on
+// its own sheet, corners ordered), the label options, links and function.
+struct ConsolidateSpec {
+  std::vector<engine_formula::RangeRef> sources;
+  bool top_row = false;
+  bool left_col = false;
+  bool links = false;
+  ConsolidateFunction function = ConsolidateFunction::Sum;
+};
+
+// One planned write on the destination sheet; an empty input clears.
+struct Entry {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::string input;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+// Bounds of one plan: the data cells read from all sources together and the
+// cells of the result block, each at most this many.
+inline constexpr std::uint64_t kMaxCells = 4'194'304;
+// The most cells one link formula may refer to (a function's argument limit).
+inline constexpr std::size_t kMaxLinkRefs = 255;
+
+}  // namespace model_sheet::consolidate

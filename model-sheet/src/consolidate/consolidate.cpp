@@ -1,0 +1,112 @@
+// The eleven summary functions of consolidation, the input text of a value
+// and the slots of labels.
+#include "model_sheet/consolidate/consolidate.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine_formula/value/error_kind.h"
+#include "engine_formula/value/text.h"
+
+namespace model_sheet::consolidate {
+
+using engine_formula::ErrorKind;
+using engine_formula::Value;
+
+std::string_view link_function_name(ConsolidateFunction f) noexcept {
+  switch (f) {
+    case ConsolidateFunction::Sum: return "SUM";
+    case ConsolidateFunction::Count: return "COUNTA";
+    case ConsolidateFunction::Average: return "AVERAGE";
+    case ConsolidateFunction::Max: return "MAX";
+    case ConsolidateFunction::Min: return "MIN";
+    case ConsolidateFunction::Product: return "PRODUCT";
+    case ConsolidateFunction::CountNums: return "COUNT";
+    case ConsolidateFunction::StdDev: return "STDEV";
+    case ConsolidateFunction::StdDevP: return "STDEVP";
+    case ConsolidateFunction::Var: return "VAR";
+    case ConsolidateFunction::VarP: return "VARP";
+  }
+  return "SUM";
+}
+
+std::optional<Value> apply(ConsolidateFunction f, std::span<const Value> values) {
+  if (values.empty()) return std::nullopt;
+  std::vector<double> nums;
+  nums.reserve(values.size());
+  std::size_t non_empty = 0;
+  for (const Value& v : values) {
+    if (!v.is_empty()) ++non_empty;
+    if (const double* x = v.if_number()) nums.push_back(*x);
+    else if (const bool* b = v.if_bool()) nums.push_back(*b ? 1.0 : 0.0);
+  }
+  const double n = static_cast<double>(nums.size());
+  const Value div0 = Value::from_error(ErrorKind::Div0);
+  using F = ConsolidateFunction;
+  if (f == F::Count) return Value::number(static_cast<double>(non_empty));
+  if (f == F::CountNums) return Value::number(n);
+  if (nums.empty()) {
+    if (f == F::Sum || f == F::Max || f == F::Min || f == F::Product) return Value::number(0);
+    return div0;
+  }
+  double sum = 0;
+  for (double x : nums) sum += x;
+  switch (f) {
+    case F::Sum: return Value::number(sum);
+    case F::Average: return Value::number(sum / n);
+    case F::Max: {
+      double m = -std::numeric_limits<double>::infinity();
+      for (double x : nums) m = std::max(m, x);
+      return Value::number(m);
+    }
+    case F::Min: {
+      double m = std::numeric_limits<double>::infinity();
+      for (double x : nums) m = std::min(m, x);
+      return Value::number(m);
+    }
+    case F::Product: {
+      double p = 1;
+      for (double x : nums) p *= x;
+      return Value::number(p);
+    }
+    case F::StdDev:
+    case F::StdDevP:
+    case F::Var:
+    case F::VarP: {
+      const bool sample = f == F::StdDev || f == F::Var;
+      if (sample && nums.size() == 1) return div0;
+      const double m = sum / n;
+      double s = 0;
+      for (double x : nums) s += (x - m) * (x - m);
+      const double var = s / (sample ? n - 1 : n);
+      return Value::number(f == F::StdDev || f == F::StdDevP ? std::sqrt(var) : var);
+    }
+    case F::Count:
+    case F::CountNums: break;
+  }
+  std::unreachable();
+}
+
+std::string input_of(const Value& value) {
+  if (const double* x = value.if_number()) return engine_formula::value::format_general(*x);
+  if (const std::string* t = value.if_text()) return "'" + *t;
+  if (const bool* b = value.if_bool()) return *b ? "TRUE" : "FALSE";
+  if (const ErrorKind* e = value.if_error()) return std::string(engine_formula::error_text(*e));
+  return {};
+}
+
+std::size_t slot(std::vector<std::string>& labels, std::string_view label) {
+  const std::string folded = engine_formula::value::fold_name(label);
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (engine_formula::value::fold_name(labels[i]) == folded) return i;
+  labels.emplace_back(label);
+  return labels.size() - 1;
+}
+
+std::size_t LabelSlots::slot(std::string_view label) {
+  auto [it, added] = index_.try_emplace(engine_formula::value::fold_name(label), labels_.size());
+  if (added) labels_.emplace_back(label);
+  return it->second;
+}
+
+}  // namespace model_sheet::consolidate

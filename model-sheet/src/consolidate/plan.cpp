@@ -1,0 +1,197 @@
+// Workbook::consolidate_plan: reads the sources (their stored cells only,
+// clipped to each sheet's used part), gives every row and column a slot, and
+// lays out the result block. Sizes are counted before anything is gathered,
+// so a hostile request (whole sheets of labels) is refused, not built.
+#include <algorithm>
+
+#include "model_sheet/consolidate/consolidate.h"
+#include "model_sheet/names/names.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace model_sheet {
+
+using consolidate::Entry;
+using engine_formula::LAST_COL;
+using engine_formula::LAST_ROW;
+using engine_formula::Value;
+
+namespace {
+
+// One source cell met in the result cell (row slot, column slot).
+struct Gathered {
+  std::uint64_t slot = 0;  // row slot << 32 | column slot
+  CellCoord cell;
+  Value value;
+};
+
+// A source clipped to its sheet's used part, without its label row and column.
+struct Clipped {
+  RangeRef source;
+  std::uint32_t first_row = 0, first_col = 0, last_row = 0, last_col = 0;
+};
+
+}  // namespace
+
+std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consolidate::ConsolidateSpec& spec,
+                                                                    const CellCoord& destination) const {
+  const auto invalid = [] { return std::unexpected(Error::of(Error::Kind::InvalidRange)); };
+  if (spec.sources.empty()) return invalid();
+  if (spec.links)
+    for (const RangeRef& s : spec.sources)
+      if (s.sheet == destination.sheet)
+        return std::unexpected(Error::with_detail(
+            Error::Kind::InvalidRule, "links cannot be created when the source and destination are on the same sheet"));
+  const std::uint32_t top = spec.top_row ? 1 : 0;
+  const std::uint32_t left = spec.left_col ? 1 : 0;
+
+  // Clip every source and count its data cells before reading any.
+  std::vector<Clipped> clipped;
+  clipped.reserve(spec.sources.size());
+  std::uint64_t data_cells = 0;
+  for (const RangeRef& s : spec.sources) {
+    Clipped c{s, s.r0 + top, s.c0 + left, 0, 0};
+    if (std::uint64_t{s.r0} + top > s.r1 || std::uint64_t{s.c0} + left > s.c1) return invalid();
+    const auto used = used_range(s.sheet);
+    const std::uint32_t used_row = used ? used->last_row : s.r0;
+    const std::uint32_t used_col = used ? used->last_col : s.c0;
+    c.last_row = std::min(std::max(used_row, c.first_row), s.r1);
+    c.last_col = std::min(std::max(used_col, c.first_col), s.c1);
+    data_cells += std::uint64_t{c.last_row - c.first_row + 1} * (c.last_col - c.first_col + 1);
+    if (data_cells > consolidate::kMaxCells) return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
+    clipped.push_back(c);
+  }
+
+  consolidate::LabelSlots row_labels, col_labels;
+  std::uint64_t row_count = 0, col_count = 0;
+  std::vector<Gathered> gathered;
+  std::vector<std::uint32_t> col_slot;
+  for (const Clipped& c : clipped) {
+    const SheetId sheet = c.source.sheet;
+    col_slot.assign(c.last_col - c.first_col + 1, 0);
+    std::uint32_t widest = 0;
+    for (std::uint32_t col = c.first_col; col <= c.last_col; ++col) {
+      std::uint32_t slot = col - c.first_col;
+      if (spec.top_row) {
+        const CellCoord label{sheet, c.source.r0, col};
+        slot = static_cast<std::uint32_t>(
+            col_labels.slot(content(label).is_empty() ? std::string() : display_text(label)));
+      }
+      col_slot[col - c.first_col] = slot;
+      widest = std::max(widest, slot + 1);
+    }
+
+    // The rows that take part, each with its slot, in row order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;  // (row, slot)
+    if (spec.left_col) {
+      auto walk = cells_in(RangeRef(sheet, c.first_row, c.source.c0, c.last_row, c.source.c0));
+      while (auto item = walk.next()) {
+        if (!item->content || item->content->is_empty()) continue;
+        const std::string text = display_text(item->coord);
+        if (text.empty()) continue;
+        rows.emplace_back(item->coord.row, static_cast<std::uint32_t>(row_labels.slot(text)));
+      }
+      for (const auto& [row, slot] : rows) row_count = std::max<std::uint64_t>(row_count, slot + 1ULL);
+    } else {
+      row_count = std::max<std::uint64_t>(row_count, c.last_row - c.first_row + 1ULL);
+    }
+    const bool any_row = spec.left_col ? !rows.empty() : true;
+    if (any_row) col_count = std::max<std::uint64_t>(col_count, widest);
+
+    // The data cells, row by row, left to right: the order the slots' lists keep.
+    auto walk = cells_in(RangeRef(sheet, c.first_row, c.first_col, c.last_row, c.last_col));
+    std::size_t at = 0;  // the next entry of `rows` to match
+    while (auto item = walk.next()) {
+      if (!item->content) continue;
+      const CellCoord& cell = item->coord;
+      Value v = value(cell);
+      if (v.is_empty()) continue;
+      std::uint32_t rslot = cell.row - c.first_row;
+      if (spec.left_col) {
+        while (at < rows.size() && rows[at].first < cell.row) ++at;
+        if (at == rows.size() || rows[at].first != cell.row) continue;
+        rslot = rows[at].second;
+      }
+      const std::uint32_t cslot = col_slot[cell.col - c.first_col];
+      gathered.push_back(Gathered{(std::uint64_t{rslot} << 32) | cslot, cell, std::move(v)});
+    }
+  }
+
+  if (spec.top_row) col_count = std::max<std::uint64_t>(col_count, col_labels.labels().size());
+  if (spec.left_col) row_count = std::max<std::uint64_t>(row_count, row_labels.labels().size());
+
+  // Everything written must lie in the grid and the block stay bounded.
+  const std::uint64_t dr = destination.row, dc = destination.col;
+  if (dr > LAST_ROW || dc > LAST_COL) return invalid();
+  const bool block = row_count > 0 && col_count > 0;
+  if (block && row_count * col_count > consolidate::kMaxCells)
+    return std::unexpected(Error::of(Error::Kind::RangeTooLarge));
+  const std::uint64_t rows_out = std::max<std::uint64_t>(row_count, spec.left_col ? row_labels.labels().size() : 0);
+  const std::uint64_t cols_out = std::max<std::uint64_t>(col_count, spec.top_row ? col_labels.labels().size() : 0);
+  if (rows_out > 0 && dr + top + rows_out - 1 > LAST_ROW) return invalid();
+  if (cols_out > 0 && dc + left + cols_out - 1 > LAST_COL) return invalid();
+
+  // The slots' lists in slot order, each keeping the order it was visited in.
+  std::ranges::stable_sort(gathered, {}, &Gathered::slot);
+  if (spec.links) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < gathered.size(); ++i) {
+      run = (i > 0 && gathered[i - 1].slot == gathered[i].slot) ? run + 1 : 1;
+      if (run > consolidate::kMaxLinkRefs)
+        return std::unexpected(Error::with_detail(Error::Kind::InvalidRule,
+                                                  "a link formula cannot refer to more than 255 cells"));
+    }
+  }
+
+  std::vector<Entry> out;
+  const auto at = [](std::uint64_t r, std::uint64_t c) {
+    return std::pair{static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c)};
+  };
+  const auto add = [&](std::uint64_t r, std::uint64_t c, std::string input) {
+    const auto [row, col] = at(r, c);
+    out.push_back(Entry{row, col, std::move(input)});
+  };
+  if (spec.top_row) {
+    const auto& labels = col_labels.labels();
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      add(dr, dc + left + i, consolidate::input_of(Value::from_text(labels[i])));
+  }
+  if (spec.top_row && spec.left_col) add(dr, dc, "");
+  if (spec.left_col) {
+    const auto& labels = row_labels.labels();
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      add(dr + top + i, dc, consolidate::input_of(Value::from_text(labels[i])));
+  }
+  if (block) {
+    out.reserve(out.size() + row_count * col_count);
+    std::vector<Value> values;
+    std::size_t g = 0;
+    for (std::uint64_t i = 0; i < row_count; ++i) {
+      for (std::uint64_t j = 0; j < col_count; ++j) {
+        const std::uint64_t key = (i << 32) | j;
+        while (g < gathered.size() && gathered[g].slot < key) ++g;
+        std::size_t end = g;
+        while (end < gathered.size() && gathered[end].slot == key) ++end;
+        std::string text;
+        if (end > g && spec.links) {
+          text = "=" + std::string(consolidate::link_function_name(spec.function)) + "(";
+          for (std::size_t k = g; k < end; ++k) {
+            const CellCoord& cell = gathered[k].cell;
+            if (k > g) text += ',';
+            text += names::sheet_prefix(engine.sheet_name(cell.sheet).value_or(""));
+            text += names::abs_area(cell.row, cell.col, cell.row, cell.col);
+          }
+          text += ')';
+        } else if (end > g) {
+          values.clear();
+          for (std::size_t k = g; k < end; ++k) values.push_back(gathered[k].value);
+          if (auto v = consolidate::apply(spec.function, values)) text = consolidate::input_of(*v);
+        }
+        g = end;
+        add(dr + top + i, dc + left + j, std::move(text));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace model_sheet
