@@ -391,7 +391,7 @@ struct Road {
     if (changed.empty()) return;
     std::vector<CalcCommand> restores;
     restores.reserve(changed.size());
-    for (before::SheetTables& t : changed) restores.push_back(inverse::restore_tables(t.sheet, t.tables.to_vector()));
+    for (before::SheetTables& t : changed) restores.push_back(inverse::restore_tables(t.sheet, t.tables));
     inverse::append(out.inverse, std::move(restores));
     CalcPatch sheets;
     sheets.sheets = doc.sheet_infos();
