@@ -47,7 +47,6 @@ enum class Standing : std::uint8_t {
   NoChart,         // "unknown_chart" for any id
   NoPivot,         // "unknown_pivot" for any id
   NoPivotAt,       // "pivot": null
-  NoTable,         // "unknown_table" for any id
   NoThreads,       // one empty entry for a given sheet, else no entries
 };
 
@@ -58,7 +57,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 18> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
@@ -75,7 +74,6 @@ inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
     {RequestKind::PivotAt, Standing::NoPivotAt},
     {RequestKind::PivotItems, Standing::NoPivot},
     {RequestKind::RecommendPivots, Standing::NotImplemented},
-    {RequestKind::TableFilterValues, Standing::NoTable},
     {RequestKind::GoalSeek, Standing::NotImplemented},
     {RequestKind::SheetPictures, Standing::NoObjects},
 }};
