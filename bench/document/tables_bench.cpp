@@ -39,9 +39,9 @@ void BM_TableCalculatedColumn_500kRows(benchmark::State& state) {
 }
 BENCHMARK(BM_TableCalculatedColumn_500kRows)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-CalcDocument crowded_document() {
+CalcDocument crowded_document(bool notes_and_names) {
   CalcDocument doc;
-  for (std::uint32_t i = 0; i < 10'000; ++i) {
+  for (std::uint32_t i = 0; notes_and_names && i < 10'000; ++i) {
     model_sheet::DefinedName name;
     name.name = "Name" + std::to_string(i);
     name.refers_to = "Sheet1!$Z$" + std::to_string(i + 1);
@@ -57,7 +57,7 @@ CalcDocument crowded_document() {
   (void)doc.workbook.set_tables(SheetId{0}, std::move(tables));
   std::vector<model_sheet::annotations::Note> notes;
   notes.reserve(100'000);
-  for (std::uint32_t r = 0; r < 100'000; ++r) {
+  for (std::uint32_t r = 0; notes_and_names && r < 100'000; ++r) {
     model_sheet::annotations::Note n;
     n.row = r;
     n.col = 40;
@@ -70,7 +70,7 @@ CalcDocument crowded_document() {
 }
 
 void BM_SetInputPlainCell_200Tables_100kNotes_10kNames(benchmark::State& state) {
-  CalcDocument doc = crowded_document();
+  CalcDocument doc = crowded_document(true);
   std::uint32_t i = 0;
   for (auto _ : state) {
     auto done = doc.apply(CalcCommand{SetInput{0, 300'000 + (i % 1000), 10, std::to_string(i)}});
@@ -79,5 +79,18 @@ void BM_SetInputPlainCell_200Tables_100kNotes_10kNames(benchmark::State& state) 
   }
 }
 BENCHMARK(BM_SetInputPlainCell_200Tables_100kNotes_10kNames)->Unit(benchmark::kMicrosecond);
+
+// The same tables alone: the share of the table input path, the table
+// captures and the header check in one edit.
+void BM_SetInputPlainCell_200Tables(benchmark::State& state) {
+  CalcDocument doc = crowded_document(false);
+  std::uint32_t i = 0;
+  for (auto _ : state) {
+    auto done = doc.apply(CalcCommand{SetInput{0, 300'000 + (i % 1000), 10, std::to_string(i)}});
+    ++i;
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_SetInputPlainCell_200Tables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

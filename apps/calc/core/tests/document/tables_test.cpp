@@ -174,6 +174,19 @@ TEST(TableSteps, ShiftBlockMovesWholeTablesOnly) {
   EXPECT_EQ(text_of(doc, 0, 0), "Item");
 }
 
+// Two tables one above the other move together, although the upper one
+// lands on the lower one's old place.
+TEST(TableSteps, ShiftBlockMovesStackedTablesTogether) {
+  CalcDocument doc;
+  add_table(doc, 1, "Upper", 0, 0, 2, {"A", "B"});
+  add_table(doc, 2, "Lower", 3, 0, 5, {"C", "D"});
+  auto moved = table_ops::insert_cells_down(doc, kSheet, 0, 2, 0, 1, std::nullopt);
+  ASSERT_TRUE(moved) << moved.error().to_string();
+  EXPECT_EQ(table(doc, 1).r0, 2u);
+  EXPECT_EQ(table(doc, 2).r0, 5u);
+  EXPECT_EQ(text_of(doc, 5, 0), "C");
+}
+
 TEST(TableSteps, InsertAndDeleteCells) {
   // Below the last used row nothing moves and nothing is pasted.
   {

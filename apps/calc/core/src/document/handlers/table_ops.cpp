@@ -188,7 +188,12 @@ Result shift_block(CalcDocument& doc, SheetId sheet, const Rect& rect, std::int6
     if (!pasted) return std::unexpected(std::move(pasted.error()));
     inverse::chain(out, std::move(*pasted));
   }
-  for (Table& t : moving) {
+  if (moving.empty()) return out;
+  // All moved tables are stored at once: one at a time, a table moving onto
+  // the old place of the next one would be refused as an overlap.
+  std::vector<Table> list = doc.workbook.tables(sheet).to_vector();
+  for (Table& t : list) {
+    if (std::ranges::find(moving, t.id, &Table::id) == moving.end()) continue;
     t.r0 = static_cast<std::uint32_t>(t.r0 + dr);
     t.r1 = static_cast<std::uint32_t>(t.r1 + dr);
     t.c0 = static_cast<std::uint32_t>(t.c0 + dc);
@@ -200,10 +205,10 @@ Result shift_block(CalcDocument& doc, SheetId sheet, const Rect& rect, std::int6
       t.auto_filter->c1 = static_cast<std::uint32_t>(t.auto_filter->c1 + dc);
       for (model_sheet::FilterColumn& fc : t.auto_filter->columns) fc.col = static_cast<std::uint32_t>(fc.col + dc);
     }
-    auto stored = set_table(doc, sheet, std::move(t));
-    if (!stored) return undo_then_fail(doc, out, std::move(stored.error()));
-    inverse::chain(out, std::move(*stored));
   }
+  auto recalc = doc.workbook.set_tables(sheet, std::move(list));
+  if (!recalc) return undo_then_fail(doc, out, CalcError(std::move(recalc.error())));
+  out.patch.merge(doc.content_patch(std::span<const CellCoord>{}, *recalc));
   return out;
 }
 
