@@ -255,6 +255,14 @@ struct Handler {
     if (!values) return fail(values.error());
     return reply::FilterValues{std::move(*values)};
   }
+  // The first table of that id, sheets in tab order, decides the sheet.
+  Outcome operator()(request::TableFilterValues&& r) {
+    std::optional<model_sheet::TableHit> hit = doc().workbook.table(r.id);
+    if (!hit) return fail_model(model_sheet::Error::Kind::UnknownTable, r.id);
+    auto values = doc().workbook.table_filter_values(hit->sheet, r.id, r.col);
+    if (!values) return fail(CalcError(std::move(values.error())));
+    return reply::FilterValues{std::move(*values)};
+  }
 
   // The range is checked first; the line itself is not compared with it.
   Outcome operator()(request::LineColors&& r) {
@@ -337,9 +345,6 @@ struct Handler {
   Outcome operator()(request::PivotInfo&& r) { return fail_model(model_sheet::Error::Kind::UnknownPivot, r.id); }
   Outcome operator()(request::PivotItems&& r) { return fail_model(model_sheet::Error::Kind::UnknownPivot, r.id); }
   Outcome operator()(request::PivotAt&& r) { return after_sheet(r.sheet, reply::PivotAt{}); }
-  Outcome operator()(request::TableFilterValues&& r) {
-    return fail_model(model_sheet::Error::Kind::UnknownTable, r.id);
-  }
   Outcome operator()(request::AllComments&& r) {
     if (!r.sheet) return reply::Comments{};
     reply::Comments out;

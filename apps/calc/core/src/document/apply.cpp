@@ -391,7 +391,7 @@ struct Road {
     if (changed.empty()) return;
     std::vector<CalcCommand> restores;
     restores.reserve(changed.size());
-    for (before::SheetTables& t : changed) restores.push_back(inverse::restore_tables(t.sheet, t.tables.to_vector()));
+    for (before::SheetTables& t : changed) restores.push_back(inverse::restore_tables(t.sheet, t.tables));
     inverse::append(out.inverse, std::move(restores));
     CalcPatch sheets;
     sheets.sheets = doc.sheet_infos();
@@ -484,7 +484,12 @@ struct Road {
 
   // Header synchronisation: its kept inverse goes in front of the handler's.
   void header_sync() {
-    Applied synced = road::sync_headers(doc, road::model_table_facts(doc));
+    // The first command of a document looks at every header (a file may
+    // hold headers out of line); later ones only at what they touched.
+    const road::TableFacts facts = doc.headers_synced ? road::touched_table_facts(doc, captured.tables, out.patch)
+                                                      : road::model_table_facts(doc);
+    doc.headers_synced = true;
+    Applied synced = road::sync_headers(doc, facts);
     if (synced.inverse) {
       std::vector<CalcCommand> one;
       one.push_back(std::move(*synced.inverse));
@@ -521,8 +526,10 @@ std::expected<Applied, CalcError> CalcDocument::apply(const CalcCommand& command
   r.out = std::move(*handled);
 
   // Each stage, then the test seam; a failure undoes everything so far.
+  const bool headers_were_synced = headers_synced;
   auto fail = [&](CalcError error) -> std::expected<Applied, CalcError> {
     road::roll_back(*this, std::move(r.out.inverse), r.captured);
+    headers_synced = headers_were_synced;
     return std::unexpected(std::move(error));
   };
   if (auto f = r.check(road::Point::Handler)) return fail(std::move(*f));

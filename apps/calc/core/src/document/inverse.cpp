@@ -4,8 +4,8 @@
 #include "calc_core/command/compound.h"
 #include "calc_core/command/pending/object_restores.h"
 #include "calc_core/command/pending/sparklines.h"
-#include "calc_core/command/pending/tables.h"
 #include "calc_core/command/restore.h"
+#include "calc_core/command/tables.h"
 #include "calc_core/document/document.h"
 
 namespace calc_core::inverse {
@@ -42,8 +42,8 @@ CalcCommand restore_charts(engine_formula::SheetId, std::vector<model_sheet::Cha
 CalcCommand set_sparkline_groups(engine_formula::SheetId, std::vector<model_sheet::SparklineGroup>) {
   return CalcCommand{SetSparklineGroups{}};
 }
-CalcCommand restore_tables(engine_formula::SheetId, std::vector<model_sheet::tables::Table>) {
-  return CalcCommand{RestoreTables{}};
+CalcCommand restore_tables(engine_formula::SheetId sheet, model_sheet::tables::TableList tables) {
+  return CalcCommand{RestoreTables{sheet.id, std::move(tables)}};
 }
 CalcCommand restore_names(std::vector<model_sheet::DefinedName> names) {
   RestoreNames out;
@@ -59,8 +59,8 @@ CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model
 CalcCommand restore_persons(std::vector<model_sheet::Person>) { return CalcCommand{RestorePersons{}}; }
 CalcCommand restore_pivots(std::vector<model_sheet::PivotCache>) { return CalcCommand{RestorePivots{}}; }
 CalcCommand restore_slicers(std::vector<model_sheet::SlicerCache>) { return CalcCommand{RestoreSlicers{}}; }
-CalcCommand rename_table_column(std::uint32_t, std::uint32_t, std::string) {
-  return CalcCommand{RenameTableColumn{}};
+CalcCommand rename_table_column(std::uint32_t id, std::uint32_t index, std::string name) {
+  return CalcCommand{RenameTableColumn{id, index, std::move(name)}};
 }
 
 CalcCommand compound(std::vector<CalcCommand> commands) {

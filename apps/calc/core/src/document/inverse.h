@@ -19,14 +19,14 @@ namespace calc_core::inverse {
 // restoreCells {sheet, cells}: the entries in recording order.
 CalcCommand restore_cells(engine_formula::SheetId sheet, std::vector<RestoredCell> cells);
 // The restores that put a whole list of sheet objects (or a workbook-wide
-// list) back. The names and annotations restores carry their lists; the
+// list) back. The names, annotations and tables restores carry their lists; the
 // other kinds carry no members until their areas give them, so until then
 // the command names its kind only and its handler refuses it.
 CalcCommand restore_cf_rules(engine_formula::SheetId sheet, std::vector<model_sheet::CfRule> rules);
 CalcCommand restore_validations(engine_formula::SheetId sheet, std::vector<model_sheet::DataValidation> list);
 CalcCommand restore_charts(engine_formula::SheetId sheet, std::vector<model_sheet::ChartObject> charts);
 CalcCommand set_sparkline_groups(engine_formula::SheetId sheet, std::vector<model_sheet::SparklineGroup> groups);
-CalcCommand restore_tables(engine_formula::SheetId sheet, std::vector<model_sheet::tables::Table> tables);
+CalcCommand restore_tables(engine_formula::SheetId sheet, model_sheet::tables::TableList tables);
 CalcCommand restore_names(std::vector<model_sheet::DefinedName> names);
 CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model_sheet::annotations::Note> notes,
                                 std::vector<model_sheet::Thread> threads,
@@ -34,7 +34,7 @@ CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model
 CalcCommand restore_persons(std::vector<model_sheet::Person> persons);
 CalcCommand restore_pivots(std::vector<model_sheet::PivotCache> caches);
 CalcCommand restore_slicers(std::vector<model_sheet::SlicerCache> caches);
-// renameTableColumn {id, index, name}; as above, the kind alone for now.
+// renameTableColumn {id, index, name}.
 CalcCommand rename_table_column(std::uint32_t id, std::uint32_t index, std::string name);
 
 // compound {commands}, applied in list order.

@@ -3,6 +3,7 @@
 #include "document/road.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "calc_core/command/cells.h"
 #include "calc_core/command/compound.h"
@@ -221,15 +222,67 @@ std::string unique_column_name(const HeaderTable& table, const std::string& base
   }
 }
 
-TableFacts model_table_facts(const CalcDocument&) {
-  // Table records carry no range, header flag or columns until the table
-  // area gives them, so the workbook's tables offer nothing to synchronise.
+namespace {
+HeaderTable header_table(SheetId sheet, const model_sheet::tables::Table& t) {
+  HeaderTable out{t.id, sheet, t.r0, t.c0, t.header_row, {}};
+  out.columns.reserve(t.columns.size());
+  for (const model_sheet::tables::TableColumn& c : t.columns) out.columns.push_back(c.name);
+  return out;
+}
+}  // namespace
+
+TableFacts model_table_facts(const CalcDocument& doc) {
   TableFacts facts;
-  facts.tables = [] { return std::vector<HeaderTable>{}; };
-  facts.table = [](std::uint32_t) { return std::optional<HeaderTable>{}; };
-  facts.header_input = [](const std::string& name) { return "'" + name; };
+  facts.tables = [&doc] {
+    std::vector<HeaderTable> out;
+    for (const model_sheet::TableHit& hit : doc.workbook.all_tables()) out.push_back(header_table(hit.sheet, *hit.table));
+    return out;
+  };
+  facts.table = [&doc](std::uint32_t id) -> std::optional<HeaderTable> {
+    std::optional<model_sheet::TableHit> hit = doc.workbook.table(id);
+    if (!hit) return std::nullopt;
+    return header_table(hit->sheet, *hit->table);
+  };
+  facts.header_input = [](const std::string& name) { return model_sheet::tables::header_input(name); };
   facts.rename = [](std::uint32_t id, std::uint32_t index, const std::string& name) {
     return inverse::rename_table_column(id, index, name);
+  };
+  return facts;
+}
+
+TableFacts touched_table_facts(const CalcDocument& doc, const std::vector<before::SheetTables>& before,
+                               const CalcPatch& patch) {
+  TableFacts facts = model_table_facts(doc);
+  facts.tables = [&doc, &before, &patch] {
+    std::vector<HeaderTable> out;
+    for (SheetId sheet : doc.workbook.engine.sheet_order()) {
+      const model_sheet::tables::TableList& now = doc.workbook.tables(sheet);
+      if (now.empty()) continue;
+      auto was = std::ranges::find(before, sheet, &before::SheetTables::sheet);
+      const bool same_list = was != before.end() && was->tables.shares_buffer(now);
+      std::unordered_map<std::uint32_t, const model_sheet::tables::Table*> old;
+      if (!same_list && was != before.end())
+        for (const model_sheet::tables::Table& t : was->tables) old.emplace(t.id, &t);
+      // The patch lists each sheet's cells in ascending (row, col).
+      const std::vector<CellView>* cells = nullptr;
+      for (const SheetCells& group : patch.cells)
+        if (group.sheet == sheet) cells = &group.cells;
+      for (const model_sheet::tables::Table& t : now) {
+        bool touched = false;
+        if (!same_list) {
+          auto o = old.find(t.id);
+          touched = o == old.end() || !(*o->second == t);
+        }
+        if (!touched && t.header_row && cells) {
+          auto at = std::ranges::lower_bound(*cells, std::pair{t.r0, t.c0},
+                                             [](const auto& a, const auto& b) { return a < b; },
+                                             [](const CellView& v) { return std::pair{v.row, v.col}; });
+          touched = at != cells->end() && at->row == t.r0 && at->col <= t.c1;
+        }
+        if (touched) out.push_back(header_table(sheet, t));
+      }
+    }
+    return out;
   };
   return facts;
 }

@@ -114,6 +114,11 @@ struct TableFacts {
 };
 // The facts of the workbook's own table records.
 TableFacts model_table_facts(const CalcDocument& doc);
+// The same, listing only the tables a command may have put out of line:
+// those whose definition differs from `before` and those whose header row
+// holds a cell of `patch`.
+TableFacts touched_table_facts(const CalcDocument& doc, const std::vector<before::SheetTables>& before,
+                               const CalcPatch& patch);
 // A header cell that no longer shows its column's name as plain text
 // renames the column after the cell (made unique in its table, ASCII case
 // ignored), and the cell is rewritten with that name. Nested steps go

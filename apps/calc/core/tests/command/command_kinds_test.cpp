@@ -15,7 +15,8 @@ using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
-  return i <= 32 || (i >= 48 && i <= 70) || (i >= 103 && i <= 115) || (i >= 121 && i <= 126) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+  return i <= 32 || (i >= 48 && i <= 70) || (i >= 85 && i <= 96) || (i >= 102 && i <= 115) || (i >= 121 && i <= 126) ||
+         (i >= 128 && i <= 129) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -162,6 +163,22 @@ std::vector<CalcCommand> samples() {
                                                              false, false, true, true, false, false, false,
                                                              model_sheet::Password{0xCE4B, model_sheet::HashedPassword::sha512("pw", "s", 1)}}},
       RestoreWorkbookProtection{model_sheet::WorkbookProtection{false, true, model_sheet::Password{7, std::nullopt}}},
+      CreateTable{1, 2, 3, 40, 5, true, "TableStyleLight9"},
+      RenameTable{7, "Sales"},
+      SetTableStyle{7, "", model_sheet::tables::TableLook{true, true, false, true}},
+      SetTableOptions{7, false, true, std::nullopt},
+      SetTotalsFunction{7, 4, model_sheet::tables::TotalsCell{model_sheet::tables::totals_cell::Label{"Total"}}},
+      ResizeTable{7, 2, 3, 50, 6},
+      ConvertToRange{7, {RangeFormat{2, 3, 2, 3, bold}}},
+      InsertTableRows{7, 4, 2},
+      DeleteTableRows{7, 4, 2},
+      InsertTableCols{7, 4, 2},
+      DeleteTableCols{7, 4, 2},
+      SetTableFilter{7, 4, values},
+      SetTableStyles{model_sheet::TableStyles{{}, "TableStyleLight1"}, {StyleRename{"Mine", "Yours"}}},
+      RestoreTables{1, std::vector<model_sheet::tables::Table>{model_sheet::tables::Table::make(
+                           3, "T", 0, 0, 4, 1, {"a", "b"})}},
+      RenameTableColumn{7, 1, "Price"},
       RestoreNames{{names::NameDef{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
                     names::NameDef{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},
       RemoveDuplicates{0, 1, 2, 9, 4, {2, 4}, true},

@@ -3,7 +3,7 @@
 // and compounds; member matching, presence and types; enumerations; records
 // in object and array form with their length rules; the payloads of the cell,
 // line, structure, sheet, paste, fill, sort, filter, defined-name,
-// calculation, annotation and restore kinds.
+// calculation, annotation, table and restore kinds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -321,6 +321,55 @@ const Case kAnnotationCases[] = {
     {R"({"type":"deleteNote","sheet":0,"r0":-1,"c0":2,"r1":3,"c1":4})", "error: invalid value: integer `-1`, expected u32"},
 };
 
+const Case kTableCases[] = {
+    {R"({"type":"createTable"})", "error: missing field `sheet`"},
+    {R"({"type":"createTable","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"hasHeaders":true,"style":null,"has_headers":[1]})",
+     R"({"type":"createTable","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"hasHeaders":true})"},
+    {R"(["createTable",0,1,2,3,4,false,"TableStyleLight2"])",
+     R"({"type":"createTable","sheet":0,"r0":1,"c0":2,"r1":3,"c1":4,"hasHeaders":false,"style":"TableStyleLight2"})"},
+    {R"(["createTable",0,1,2,3,4])", "error: invalid length 5, expected struct variant CalcCommand::CreateTable with 7 elements"},
+    {R"({"type":"renameTable","id":1,"id":2,"name":"x"})", "error: duplicate field `id`"},
+    {R"({"type":"renameTable","id":-1,"name":"x"})", "error: invalid value: integer `-1`, expected u32"},
+    {R"({"type":"renameTable","id":1.5,"name":"x"})", "error: invalid type: floating point `1.5`, expected u32"},
+    {R"({"type":"renameTable","id":"7","name":"x"})", R"(error: invalid type: string "7", expected u32)"},
+    {R"({"type":"renameTable","id":4294967296,"name":"x"})", "error: invalid value: integer `4294967296`, expected u32"},
+    {R"(["setTableStyle",4])", R"({"type":"setTableStyle","id":4})"},
+    {R"({"type":"setTableStyle","id":4,"style":"","look":{"bandedRows":false}})",
+     R"({"type":"setTableStyle","id":4,"style":"","look":{"firstColumn":false,"lastColumn":false,"bandedRows":false,"bandedColumns":false}})"},
+    {R"({"type":"setTableOptions","id":4})", R"({"type":"setTableOptions","id":4})"},
+    {R"(["setTableOptions",4,null,true])", R"({"type":"setTableOptions","id":4,"totalsRow":true})"},
+    {R"(["setTotalsFunction",4,2])",
+     "error: invalid length 2, expected struct variant CalcCommand::SetTotalsFunction with 3 elements"},
+    {R"(["setTotalsFunction",4,2,null])", R"({"type":"setTotalsFunction","id":4,"col":2})"},
+    {R"({"type":"setTotalsFunction","id":4,"col":2})", R"({"type":"setTotalsFunction","id":4,"col":2})"},
+    {R"({"type":"setTotalsFunction","id":4,"col":2,"totals":{"kind":"function","function":"countNums"}})",
+     R"({"type":"setTotalsFunction","id":4,"col":2,"totals":{"kind":"function","function":"countNums"}})"},
+    {R"({"type":"setTotalsFunction","id":4,"col":2,"totals":{"kind":"function","function":"median"}})",
+     "error: unknown variant `median`, expected one of `average`, `count`, `countNums`, `max`, `min`, `stdDev`, `sum`, `var`"},
+    {R"(["resizeTable",4,0,0,9])", "error: invalid length 4, expected struct variant CalcCommand::ResizeTable with 5 elements"},
+    {R"({"type":"convertToRange","id":4})", R"({"type":"convertToRange","id":4})"},
+    {R"({"type":"convertToRange","id":4,"formats":null})", "error: invalid type: null, expected a sequence"},
+    {R"({"type":"convertToRange","id":4,"formats":[[1,2,3,4,{"font":{"bold":true}}]]})",
+     R"({"type":"convertToRange","id":4,"formats":[{"r0":1,"c0":2,"r1":3,"c1":4,"patch":{"font":{"bold":true}}}]})"},
+    {R"({"type":"convertToRange","id":4,"formats":[{"r0":1,"c0":2,"r1":3,"c1":4}]})", "error: missing field `patch`"},
+    {R"(["insertTableRows",4,5,0])", R"({"type":"insertTableRows","id":4,"at":5,"count":0})"},
+    {R"({"type":"deleteTableCols","id":4,"at":5})", "error: missing field `count`"},
+    {R"(["deleteTableRows",4,5])", "error: invalid length 2, expected struct variant CalcCommand::DeleteTableRows with 3 elements"},
+    {R"(["insertTableCols",4,5,1,2])", "error: invalid length 4, expected 3 elements in sequence"},
+    {R"(["setTableFilter",4,2])", "error: invalid length 2, expected struct variant CalcCommand::SetTableFilter with 3 elements"},
+    {R"(["setTableFilter",4,2,null])", R"({"type":"setTableFilter","id":4,"col":2})"},
+    {R"({"type":"setTableStyles"})", "error: missing field `styles`"},
+    {R"({"type":"setTableStyles","styles":{},"renamed":null})", "error: invalid type: null, expected a sequence"},
+    {R"({"type":"setTableStyles","styles":{"defaultStyle":"TableStyleLight1"},"renamed":[["a","b"]]})",
+     R"({"type":"setTableStyles","styles":{"defaultStyle":"TableStyleLight1"},"renamed":[{"from":"a","to":"b"}]})"},
+    {R"({"type":"setTableStyles","styles":{},"renamed":[{"from":"a"}]})", "error: missing field `to`"},
+    {R"({"type":"restoreTables","sheet":0})", "error: missing field `tables`"},
+    {R"({"type":"restoreTables","sheet":0,"tables":[]})", R"({"type":"restoreTables","sheet":0,"tables":[]})"},
+    {R"(["renameTableColumn",4,1,"Price"])", R"({"type":"renameTableColumn","id":4,"index":1,"name":"Price"})"},
+    {R"(["renameTableColumn",4,1])",
+     "error: invalid length 2, expected struct variant CalcCommand::RenameTableColumn with 3 elements"},
+};
+
 const Case kNameAndCalcCases[] = {
     {R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5","extra":1}})",
      R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5"}})"},
@@ -409,6 +458,7 @@ TEST(CommandRead, Enumerations) { run(kEnumCases); }
 TEST(CommandRead, RecordsAndPayloads) { run(kRecordCases); }
 TEST(CommandRead, NameAndCalculationKinds) { run(kNameAndCalcCases); }
 TEST(CommandRead, AnnotationKinds) { run(kAnnotationCases); }
+TEST(CommandRead, TableKinds) { run(kTableCases); }
 
 TEST(CommandRead, PasteSpecialForms) {
   for (const PasteCase& c : kPasteCases) {
@@ -431,8 +481,8 @@ TEST(CommandRead, UnknownKindListsEveryName) {
 
 TEST(CommandRead, ACompoundFailsWithItsFailingStepsOwnMessage) {
   EXPECT_EQ(read_shown(R"({"type":"compound","commands":[{"type":"calculateNow"},{"type":"compound","commands":[)"
-                       R"({"type":"setTableStyles"}]}]})"),
-            "error: command `setTableStyles` is not available yet");
+                       R"({"type":"addChart"}]}]})"),
+            "error: command `addChart` is not available yet");
   EXPECT_EQ(read_shown(R"({"type":"compound","commands":[1]})"),
             "error: invalid type: integer `1`, expected internally tagged enum CalcCommand");
 }

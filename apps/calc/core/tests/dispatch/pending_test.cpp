@@ -40,7 +40,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"pivotAt", R"({"ok":{"type":"pivotAt","pivot":null}})"},
       {"pivotItems", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
       {"recommendPivots", not_yet("recommendPivots")},
-      {"tableFilterValues", R"({"err":{"code":"unknown_table","message":"unknown table 5"}})"},
       {"sheetPictures", R"({"ok":{"type":"pictures","pictures":[]}})"},
   };
   ASSERT_EQ(samples().size(), kRequestKindCount);

@@ -140,6 +140,31 @@ TEST(DispatchReplies, FilterValuesOfAnAutoFilter) {
             R"({"err":{"code":"invalid_range","message":"invalid range"}})");
 }
 
+// A table's filter values: the table found by id on any sheet, its own
+// AutoFilter asked, the same reply kind as a sheet's; a table without
+// filter buttons and an unknown id are refused.
+TEST(DispatchReplies, TableFilterValues) {
+  CalcDocument doc;
+  ASSERT_TRUE(doc.workbook.add_sheet("Two"));
+  const char* cells[][2] = {{"Name", "Qty"}, {"b", "1"}, {"a", "2"}, {"b", "3"}};
+  for (std::uint32_t r = 0; r < 4; ++r)
+    for (std::uint32_t c = 0; c < 2; ++c) ASSERT_TRUE(doc.workbook.set_input(CellCoord{SheetId{1}, r, c}, cells[r][c]));
+  model_sheet::tables::Table plain = model_sheet::tables::Table::make(8, "Plain", 10, 0, 12, 0, {"X"});
+  plain.auto_filter.reset();
+  ASSERT_TRUE(doc.workbook.set_tables(SheetId{1}, {model_sheet::tables::Table::make(7, "Sales", 0, 0, 3, 1, {"Name", "Qty"}), plain}));
+  CalcHost host(std::move(doc), kUndoLimit);
+  const std::pair<const char*, const char*> transcript[] = {
+      {R"({"type":"tableFilterValues","id":7,"col":0})",
+       R"({"ok":{"type":"filterValues","values":[{"display":"a","count":1},{"display":"b","count":2}]}})"},
+      {R"({"type":"tableFilterValues","id":7,"col":5})", R"({"err":{"code":"invalid_range","message":"invalid range"}})"},
+      {R"({"type":"tableFilterValues","id":8,"col":0})",
+       R"({"err":{"code":"no_auto_filter","message":"the sheet has no AutoFilter"}})"},
+      {R"({"type":"tableFilterValues","id":5,"col":0})", R"({"err":{"code":"unknown_table","message":"unknown table 5"}})"},
+  };
+  for (const auto& [request, reply] : transcript) EXPECT_EQ(dispatch(host, request), reply) << request;
+  EXPECT_EQ(host.revision(), 0u);
+}
+
 // The "cells" list of a snapshot reply as it stands in the text (the list
 // is followed by "cols", a name no cell has and a string cannot hold bare).
 std::string_view cells_text(std::string_view reply) {

@@ -59,6 +59,10 @@ CalcDocument fixture(Fx fx) {
     EXPECT_TRUE(doc.workbook.set_sheet_protection(SheetId{0}, cleared));
   }
   if (fx == Fx::Structure || fx == Fx::All) doc.workbook.set_workbook_protection(WorkbookProtection{true, false, {}});
+  // Table 3 over A21:B23 of the first sheet, for the rules that find a
+  // table's sheet by its id.
+  EXPECT_TRUE(doc.workbook.set_tables(
+      SheetId{0}, {model_sheet::tables::Table::make(3, "T", 20, 0, 22, 1, {"A", "B"})}));
   return doc;
 }
 
@@ -309,6 +313,28 @@ TEST(ProtectionGate, EveryKindByTable) {
        Fx::Cleared, sp},
       {R"({"type":"removeHyperlink","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1})", Fx::Flags, sp},
       {R"({"type":"removeHyperlink","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1})", Fx::Cleared, pass},
+      // Tables: any protection of the table's sheet (found by its id; an
+      // unknown id passes to its handler), the filter by its flag; the
+      // table-style list and the inverse-only kinds always pass.
+      {R"({"type":"createTable","sheet":0,"r0":30,"c0":0,"r1":32,"c1":1,"hasHeaders":true})", Fx::Cleared, sp},
+      {R"({"type":"createTable","sheet":1,"r0":30,"c0":0,"r1":32,"c1":1,"hasHeaders":true})", Fx::Flags, pass},
+      {R"({"type":"renameTable","id":3,"name":"U"})", Fx::Cleared, sp},
+      {R"({"type":"renameTable","id":9,"name":"U"})", Fx::All, pass},
+      {R"({"type":"setTableStyle","id":3,"style":""})", Fx::Cleared, sp},
+      {R"({"type":"setTableOptions","id":3,"totalsRow":true})", Fx::Cleared, sp},
+      {R"({"type":"setTotalsFunction","id":3,"col":1})", Fx::Cleared, sp},
+      {R"({"type":"resizeTable","id":3,"r0":20,"c0":0,"r1":25,"c1":1})", Fx::Cleared, sp},
+      {R"({"type":"convertToRange","id":3})", Fx::Cleared, sp},
+      {R"({"type":"insertTableRows","id":3,"at":21,"count":1})", Fx::Cleared, sp},
+      {R"({"type":"deleteTableRows","id":3,"at":21,"count":1})", Fx::Cleared, sp},
+      {R"({"type":"insertTableCols","id":3,"at":1,"count":1})", Fx::Cleared, sp},
+      {R"({"type":"deleteTableCols","id":3,"at":1,"count":1})", Fx::Cleared, sp},
+      {R"({"type":"deleteTableCols","id":3,"at":1,"count":1})", Fx::Structure, pass},
+      {R"({"type":"setTableFilter","id":3,"col":0})", Fx::Flags, sp},
+      {R"({"type":"setTableFilter","id":3,"col":0})", Fx::Cleared, pass},
+      {R"({"type":"setTableStyles","styles":{}})", Fx::All, pass},
+      {R"({"type":"restoreTables","sheet":0,"tables":[]})", Fx::All, pass},
+      {R"({"type":"renameTableColumn","id":3,"index":0,"name":"Z"})", Fx::All, pass},
       // Compounds: each member, to any depth.
       {R"({"type":"compound","commands":[{"type":"setInput","sheet":0,"row":5,"col":0,"input":"x"},)"
        R"({"type":"deleteRows","sheet":0,"at":5,"count":1}]})",

@@ -28,10 +28,13 @@ using Host = app_common::Host<CalcDocument>;
 std::string snapshot(const CalcDocument& doc) { return model_sheet::snapshot::write(doc.workbook.to_snapshot()); }
 
 model_sheet::SheetData& data(CalcDocument& doc, SheetId id) { return **doc.workbook.sheet_data_mut(id); }
-// One more (default) table on the sheet, stored behind the registry's back.
+// One more (default) table on the sheet, stored behind the registry's back,
+// far from the cells the commands type into (typing beside a table grows it).
 void append_table(model_sheet::SheetData& d) {
   std::vector<model_sheet::tables::Table> list = d.tables.to_vector();
   list.emplace_back();
+  list.back().r0 = list.back().r1 = 100000;
+  list.back().c0 = list.back().c1 = 100;
   d.tables = std::move(list);
 }
 

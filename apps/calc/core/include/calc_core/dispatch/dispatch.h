@@ -47,7 +47,6 @@ enum class Standing : std::uint8_t {
   NoChart,         // "unknown_chart" for any id
   NoPivot,         // "unknown_pivot" for any id
   NoPivotAt,       // "pivot": null
-  NoTable,         // "unknown_table" for any id
   NoThreads,       // one empty entry for a given sheet, else no entries
 };
 
@@ -74,7 +73,6 @@ inline constexpr std::array<PendingKind, 18> kPendingKinds = {{
     {RequestKind::PivotAt, Standing::NoPivotAt},
     {RequestKind::PivotItems, Standing::NoPivot},
     {RequestKind::RecommendPivots, Standing::NotImplemented},
-    {RequestKind::TableFilterValues, Standing::NoTable},
     {RequestKind::SheetPictures, Standing::NoObjects},
 }};
 

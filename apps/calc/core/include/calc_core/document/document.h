@@ -106,6 +106,10 @@ class CalcDocument {
   // What the file this document was opened from keeps for its next save
   // (theme bytes, default font); none for a document not read from XLSX.
   std::optional<fmt_xlsx::XlsxContext> xlsx;
+  // Whether every table's header cells were brought into line with its
+  // column names since the document was made; from then on a command's
+  // header check looks only at the tables and header cells it touched.
+  bool headers_synced = false;
 
   // ---- validation of what a command names -------------------------------------
   // The id back when the engine holds the sheet live; else UnknownSheet.

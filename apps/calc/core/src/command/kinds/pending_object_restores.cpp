@@ -4,7 +4,6 @@
 #include "command/kinds/payload_ops.h"
 
 CALC_COMMAND_DEFINE_OPS(RestorePictures)
-CALC_COMMAND_DEFINE_OPS(RestoreTables)
 CALC_COMMAND_DEFINE_OPS(RestoreSlicers)
 CALC_COMMAND_DEFINE_OPS(RestorePivots)
 CALC_COMMAND_DEFINE_OPS(RestoreAnnotations)

@@ -6,6 +6,7 @@
 #include "calc_core/command/restore.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
+#include "document/handlers/table_ops.h"
 #include "document/inverse.h"
 #include "model_sheet/snapshot/snapshot.h"
 
@@ -31,8 +32,10 @@ std::vector<RestoredCell> clear_fully_entries(const Workbook& workbook, const Ra
 }  // namespace detail
 
 Result set_input(CalcDocument& doc, const SetInput& cmd) {
-  // Cells of a table go through the table's own input rules once tables
-  // are handled; until then they take the ordinary road below.
+  // A table's calculated columns and growth come first; what they leave
+  // takes the ordinary road below.
+  if (auto handled = table_ops::table_set_input(doc, SheetId{cmd.sheet}, cmd.row, cmd.col, cmd.input))
+    return std::move(*handled);
   auto sheet = doc.sheet(SheetId{cmd.sheet});
   if (!sheet) return std::unexpected(std::move(sheet.error()));
   Workbook& wb = doc.workbook;

@@ -22,10 +22,6 @@ struct RestorePictures {
   friend bool operator==(const RestorePictures&, const RestorePictures&) = default;
   static constexpr auto json = PendingKind<RestorePictures>{"restorePictures"};
 };
-struct RestoreTables {
-  friend bool operator==(const RestoreTables&, const RestoreTables&) = default;
-  static constexpr auto json = PendingKind<RestoreTables>{"restoreTables"};
-};
 struct RestoreSlicers {
   friend bool operator==(const RestoreSlicers&, const RestoreSlicers&) = default;
   static constexpr auto json = PendingKind<RestoreSlicers>{"restoreSlicers"};

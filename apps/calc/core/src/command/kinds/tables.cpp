@@ -1,5 +1,5 @@
-// The operations of the tables kinds, whose areas are not built yet.
-#include "calc_core/command/pending/tables.h"
+// The operations of the table, table-style and table restore commands.
+#include "calc_core/command/tables.h"
 #include "command/kinds/payload_ops.h"
 
 CALC_COMMAND_DEFINE_OPS(CreateTable)
@@ -15,3 +15,5 @@ CALC_COMMAND_DEFINE_OPS(InsertTableCols)
 CALC_COMMAND_DEFINE_OPS(DeleteTableCols)
 CALC_COMMAND_DEFINE_OPS(SetTableFilter)
 CALC_COMMAND_DEFINE_OPS(RenameTableColumn)
+CALC_COMMAND_DEFINE_OPS(SetTableStyles)
+CALC_COMMAND_DEFINE_OPS(RestoreTables)

@@ -1,0 +1,318 @@
+// Storing one table, the checks of where a table may lie, cell writes and
+// clears, the block move with the tables inside it and the four cell
+// inserts and deletes built on it, and the formula rewrite of deleted
+// table columns with its undo.
+#include "document/handlers/table_ops.h"
+
+#include <algorithm>
+#include <map>
+
+#include "calc_core/command/paste.h"
+#include "calc_core/command/restore.h"
+#include "document/before_states.h"
+#include "document/follow_up.h"
+#include "document/formula_walk.h"
+#include "document/handlers/cell_family.h"
+#include "document/inverse.h"
+#include "engine_formula/parser/parser.h"
+#include "engine_formula/parser/transform.h"
+#include "model_sheet/snapshot/snapshot.h"
+
+namespace calc_core::table_ops {
+namespace {
+
+constexpr std::uint32_t kLastRow = 1'048'575;
+constexpr std::uint32_t kLastCol = 16'383;
+
+bool meets(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1) { return a0 <= b1 && b0 <= a1; }
+
+bool rects_meet(const Table& t, const Rect& r) {
+  return meets(t.r0, t.r1, r.r0, r.r1) && meets(t.c0, t.c1, r.c0, r.c1);
+}
+
+std::uint32_t first_data_row(const Table& t) { return t.header_row ? t.r0 + 1 : t.r0; }
+
+}  // namespace
+
+Applied empty_result() { return Applied{inverse::compound({}), CalcPatch{}}; }
+
+CalcError bad(std::string message) { return CalcError(model_sheet::tables::invalid(std::move(message))); }
+
+Result undo_then_fail(CalcDocument& doc, const Applied& done, CalcError error) {
+  if (done.inverse) (void)handlers::apply_cmd(doc, *done.inverse);
+  return std::unexpected(std::move(error));
+}
+
+std::string totals_input(const std::optional<model_sheet::tables::TotalsCell>& totals, std::string_view column) {
+  namespace tc = model_sheet::tables::totals_cell;
+  if (!totals) return {};
+  if (const auto* f = std::get_if<tc::Function>(&*totals))
+    return model_sheet::tables::totals::formula(f->function, column);
+  if (const auto* l = std::get_if<tc::Label>(&*totals)) return model_sheet::tables::header_input(l->text);
+  return "=" + std::get<tc::Custom>(*totals).formula;
+}
+
+std::expected<std::pair<SheetId, Table>, CalcError> table_of(const CalcDocument& doc, std::uint32_t id) {
+  std::optional<model_sheet::TableHit> hit = doc.workbook.table(id);
+  if (!hit) return std::unexpected(CalcError(model_sheet::Error::with_id(model_sheet::Error::Kind::UnknownTable, id)));
+  return std::pair<SheetId, Table>{hit->sheet, *hit->table};
+}
+
+Result set_table(CalcDocument& doc, SheetId sheet, Table table) {
+  std::vector<Table> list = doc.workbook.tables(sheet).to_vector();
+  auto at = std::ranges::find(list, table.id, &Table::id);
+  if (at != list.end())
+    *at = std::move(table);
+  else
+    list.push_back(std::move(table));
+  auto recalc = doc.workbook.set_tables(sheet, std::move(list));
+  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+  Applied out = empty_result();
+  out.patch = doc.content_patch(std::span<const CellCoord>{}, *recalc);
+  return out;
+}
+
+std::expected<void, CalcError> check_table_area(const CalcDocument& doc, SheetId sheet, const Table& table,
+                                                bool exclude_self, std::uint32_t own_id) {
+  if (table.r1 > kLastRow || table.c1 > kLastCol || table.r0 > table.r1 || table.c0 > table.c1)
+    return std::unexpected(CalcError::invalid_range());
+  const Rect area{table.r0, table.c0, table.r1, table.c1};
+  for (const Table& other : doc.workbook.tables(sheet)) {
+    if (exclude_self && other.id == own_id) continue;
+    if (rects_meet(other, area)) return std::unexpected(bad("tables cannot overlap"));
+  }
+  if (!handlers::check_pivot_edit(doc, RangeRef(sheet, area.r0, area.c0, area.r1, area.c1)))
+    return std::unexpected(bad("a table cannot overlap a pivot table"));
+  for (const model_sheet::MergeRect& m : doc.workbook.merges(sheet))
+    if (meets(m.r0, m.r1, area.r0, area.r1) && meets(m.c0, m.c1, area.c0, area.c1))
+      return std::unexpected(bad("a table cannot contain merged cells"));
+  return {};
+}
+
+Result write(CalcDocument& doc, SheetId sheet, std::vector<RestoredCell> writes) {
+  if (writes.empty()) return empty_result();
+  return handlers::apply_cmd(doc, CalcCommand{RestoreCells{sheet.id, std::move(writes)}});
+}
+
+Result clear_fully(CalcDocument& doc, SheetId sheet, const Rect& rect) {
+  std::vector<RestoredCell> entries =
+      handlers::detail::clear_fully_entries(doc.workbook, RangeRef(sheet, rect.r0, rect.c0, rect.r1, rect.c1));
+  return write(doc, sheet, std::move(entries));
+}
+
+std::vector<RestoredCell> calc_writes(const CalcDocument& doc, SheetId sheet, const Table& table,
+                                      std::uint32_t first_row, std::uint32_t last_row) {
+  std::vector<RestoredCell> out;
+  if (last_row < first_row) return out;
+  const std::uint32_t first_data = first_data_row(table);
+  for (std::size_t k = 0; k < table.columns.size(); ++k) {
+    const std::optional<std::string>& f = table.columns[k].calculated_formula;
+    if (!f) continue;
+    const std::uint32_t col = table.c0 + static_cast<std::uint32_t>(k);
+    // Parsed once; each row offsets the tree rather than parsing again.
+    auto parsed = engine_formula::parser::parse("=" + *f);
+    for (std::uint32_t r = first_row;; ++r) {
+      const std::int64_t dr = static_cast<std::int64_t>(r) - first_data;
+      std::string text = !parsed || dr == 0 ? "=" + *f
+                                            : "=" + engine_formula::transform::offset_relative(*parsed, dr, 0).to_string();
+      out.emplace_back(r, col, std::move(text), doc.workbook.cell_style_id(CellCoord{sheet, r, col}));
+      if (r == last_row) break;
+    }
+  }
+  return out;
+}
+
+std::uint32_t last_row_in(const CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t c0,
+                          std::uint32_t c1) {
+  const std::uint32_t none = from == 0 ? 0 : from - 1;
+  std::optional<model_sheet::UsedRange> used = doc.workbook.used_range(sheet);
+  if (!used || used->last_row < from) return none;
+  std::optional<std::uint32_t> last;
+  model_sheet::CellWalk walk = doc.workbook.cells_in(RangeRef(sheet, from, c0, used->last_row, c1));
+  while (const auto item = walk.next()) last = std::max(last.value_or(0), item->coord.row);
+  return last.value_or(none);
+}
+
+std::uint32_t last_col_in(const CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t r0,
+                          std::uint32_t r1) {
+  const std::uint32_t none = from == 0 ? 0 : from - 1;
+  std::optional<model_sheet::UsedRange> used = doc.workbook.used_range(sheet);
+  if (!used || used->last_col < from) return none;
+  std::optional<std::uint32_t> last;
+  model_sheet::CellWalk walk = doc.workbook.cells_in(RangeRef(sheet, r0, from, r1, used->last_col));
+  while (const auto item = walk.next()) last = std::max(last.value_or(0), item->coord.col);
+  return last.value_or(none);
+}
+
+Result shift_block(CalcDocument& doc, SheetId sheet, const Rect& rect, std::int64_t dr, std::int64_t dc,
+                   std::optional<std::uint32_t> leave_alone) {
+  if (rect.r0 > rect.r1 || rect.c0 > rect.c1 || rect.r1 > kLastRow || rect.c1 > kLastCol)
+    return std::unexpected(CalcError::invalid_range());
+  if (rect.cell_count() > kMaxRangeCells) return std::unexpected(CalcError::too_large());
+  std::vector<Table> moving;
+  for (const Table& t : doc.workbook.tables(sheet)) {
+    if (leave_alone && t.id == *leave_alone) continue;
+    if (!rects_meet(t, rect)) continue;
+    if (t.r0 < rect.r0 || t.r1 > rect.r1 || t.c0 < rect.c0 || t.c1 > rect.c1)
+      return std::unexpected(bad("this would move part of another table"));
+    moving.push_back(t);
+  }
+  if (auto pivot = handlers::check_pivot_edit(doc, RangeRef(sheet, rect.r0, rect.c0, rect.r1, rect.c1)); !pivot)
+    return std::unexpected(std::move(pivot.error()));
+  const std::int64_t nr0 = static_cast<std::int64_t>(rect.r0) + dr;
+  const std::int64_t nc0 = static_cast<std::int64_t>(rect.c0) + dc;
+  const std::int64_t nr1 = static_cast<std::int64_t>(rect.r1) + dr;
+  const std::int64_t nc1 = static_cast<std::int64_t>(rect.c1) + dc;
+  if (nr0 < 0 || nc0 < 0 || nr1 > kLastRow || nc1 > kLastCol) return std::unexpected(CalcError::invalid_range());
+
+  std::vector<ClipCell> clip;
+  {
+    model_sheet::CellWalk walk = doc.workbook.cells_in(RangeRef(sheet, rect.r0, rect.c0, rect.r1, rect.c1));
+    while (const auto item = walk.next())
+      clip.push_back(ClipCell{item->coord.row - rect.r0, item->coord.col - rect.c0,
+                              model_sheet::snapshot::content_to_input(*item->content),
+                              std::optional<std::uint32_t>{item->style}});
+  }
+  Applied out = empty_result();
+  if (!clip.empty()) {
+    PasteRange paste;
+    paste.sheet = sheet.id;
+    paste.r0 = static_cast<std::uint32_t>(nr0);
+    paste.c0 = static_cast<std::uint32_t>(nc0);
+    paste.src = SheetRect{sheet.id, rect.r0, rect.c0, rect.r1, rect.c1};
+    paste.cells = std::move(clip);
+    paste.mode = PasteMode::All;
+    paste.cut = true;
+    paste.annotations = true;
+    auto pasted = handlers::apply_cmd(doc, CalcCommand{std::move(paste)});
+    if (!pasted) return std::unexpected(std::move(pasted.error()));
+    inverse::chain(out, std::move(*pasted));
+  }
+  if (moving.empty()) return out;
+  // All moved tables are stored at once: one at a time, a table moving onto
+  // the old place of the next one would be refused as an overlap.
+  std::vector<Table> list = doc.workbook.tables(sheet).to_vector();
+  for (Table& t : list) {
+    if (std::ranges::find(moving, t.id, &Table::id) == moving.end()) continue;
+    t.r0 = static_cast<std::uint32_t>(t.r0 + dr);
+    t.r1 = static_cast<std::uint32_t>(t.r1 + dr);
+    t.c0 = static_cast<std::uint32_t>(t.c0 + dc);
+    t.c1 = static_cast<std::uint32_t>(t.c1 + dc);
+    if (t.auto_filter) {
+      t.auto_filter->r0 = static_cast<std::uint32_t>(t.auto_filter->r0 + dr);
+      t.auto_filter->r1 = static_cast<std::uint32_t>(t.auto_filter->r1 + dr);
+      t.auto_filter->c0 = static_cast<std::uint32_t>(t.auto_filter->c0 + dc);
+      t.auto_filter->c1 = static_cast<std::uint32_t>(t.auto_filter->c1 + dc);
+      for (model_sheet::FilterColumn& fc : t.auto_filter->columns) fc.col = static_cast<std::uint32_t>(fc.col + dc);
+    }
+  }
+  auto recalc = doc.workbook.set_tables(sheet, std::move(list));
+  if (!recalc) return undo_then_fail(doc, out, CalcError(std::move(recalc.error())));
+  out.patch.merge(doc.content_patch(std::span<const CellCoord>{}, *recalc));
+  return out;
+}
+
+Result insert_cells_down(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count, std::uint32_t c0,
+                         std::uint32_t c1, std::optional<std::uint32_t> leave_alone) {
+  const std::uint32_t last = last_row_in(doc, sheet, from, c0, c1);
+  if (last < from || (from == 0 && last == 0 && !doc.workbook.used_range(sheet))) return empty_result();
+  return shift_block(doc, sheet, Rect{from, c0, last, c1}, count, 0, leave_alone);
+}
+
+Result insert_cells_right(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count,
+                          std::uint32_t r0, std::uint32_t r1, std::uint32_t leave_alone) {
+  const std::uint32_t last = last_col_in(doc, sheet, from, r0, r1);
+  if (last < from || (from == 0 && last == 0 && !doc.workbook.used_range(sheet))) return empty_result();
+  return shift_block(doc, sheet, Rect{r0, from, r1, last}, 0, count, leave_alone);
+}
+
+Result delete_cells_up(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count, std::uint32_t c0,
+                       std::uint32_t c1, std::uint32_t leave_alone) {
+  if (count == 0) return empty_result();
+  const std::uint64_t end = static_cast<std::uint64_t>(from) + count - 1;
+  if (end > kLastRow) return std::unexpected(CalcError::invalid_range());
+  auto cleared = clear_fully(doc, sheet, Rect{from, c0, static_cast<std::uint32_t>(end), c1});
+  if (!cleared) return cleared;
+  Applied out = std::move(*cleared);
+  if (end == kLastRow) return out;
+  const std::uint32_t start = static_cast<std::uint32_t>(end + 1);
+  const std::uint32_t last = last_row_in(doc, sheet, start, c0, c1);
+  if (last < start) return out;
+  auto moved = shift_block(doc, sheet, Rect{start, c0, last, c1}, -static_cast<std::int64_t>(count), 0, leave_alone);
+  if (!moved) return undo_then_fail(doc, out, std::move(moved.error()));
+  inverse::chain(out, std::move(*moved));
+  return out;
+}
+
+Result delete_cells_left(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count,
+                         std::uint32_t r0, std::uint32_t r1, std::uint32_t leave_alone) {
+  if (count == 0) return empty_result();
+  const std::uint64_t end = static_cast<std::uint64_t>(from) + count - 1;
+  if (end > kLastCol) return std::unexpected(CalcError::invalid_range());
+  auto cleared = clear_fully(doc, sheet, Rect{r0, from, r1, static_cast<std::uint32_t>(end)});
+  if (!cleared) return cleared;
+  Applied out = std::move(*cleared);
+  if (end == kLastCol) return out;
+  const std::uint32_t start = static_cast<std::uint32_t>(end + 1);
+  const std::uint32_t last = last_col_in(doc, sheet, start, r0, r1);
+  if (last < start) return out;
+  auto moved = shift_block(doc, sheet, Rect{r0, start, r1, last}, 0, -static_cast<std::int64_t>(count), leave_alone);
+  if (!moved) return undo_then_fail(doc, out, std::move(moved.error()));
+  inverse::chain(out, std::move(*moved));
+  return out;
+}
+
+std::vector<CalcCommand> formulas_restore(const CalcDocument& doc, std::vector<SavedFormula> saved) {
+  std::map<std::uint32_t, std::vector<RestoredCell>> kept;
+  for (SavedFormula& f : saved) {
+    std::optional<std::string> now = doc.workbook.formula_text(CellCoord{f.sheet, f.row, f.col});
+    if (now && *now == f.text) continue;
+    kept[f.sheet.id].emplace_back(f.row, f.col, std::move(f.text), f.style);
+  }
+  std::vector<CalcCommand> out;
+  out.reserve(kept.size());
+  for (auto& [sheet, cells] : kept) out.push_back(inverse::restore_cells(SheetId{sheet}, std::move(cells)));
+  return out;
+}
+
+Applied delete_column_refs(CalcDocument& doc, std::string_view table, std::span<const std::string> columns) {
+  // Only a formula that holds a bracket can name a table column, so only
+  // those are saved: the inverse is the same as over every formula.
+  std::vector<SavedFormula> saved;
+  detail::for_each_formula(doc.workbook.engine, [&](const CellCoord& cell, const auto& formula, const auto&) {
+    if (formula.text.find('[') == std::string::npos) return;
+    saved.push_back(SavedFormula{cell.sheet, cell.row, cell.col, formula.text, doc.workbook.cell_style_id(cell)});
+  });
+  std::vector<before::SheetRules> rules = before::rules_state(doc);
+  const Recalc recalc = doc.workbook.delete_table_column_refs(table, columns);
+  Applied out = empty_result();
+  out.patch = doc.content_patch(std::span<const CellCoord>{}, recalc);
+  std::vector<CalcCommand> restores = formulas_restore(doc, std::move(saved));
+  std::vector<SheetId> sheets;
+  for (before::RulesChange& ch : before::rules_changed(doc, std::move(rules), sheets)) {
+    if (ch.rules) restores.push_back(inverse::restore_cf_rules(ch.sheet, std::move(*ch.rules)));
+    if (ch.validations) restores.push_back(inverse::restore_validations(ch.sheet, std::move(*ch.validations)));
+  }
+  inverse::append(out.inverse, std::move(restores));
+  for (SheetId s : sheets) follow_up::add_sheet(out.patch.cf_sheets, s);
+  return out;
+}
+
+Result move_totals_row(CalcDocument& doc, SheetId sheet, const Table& table, std::uint32_t new_row) {
+  if (!table.totals_row || new_row == table.r1) return empty_result();
+  std::vector<RestoredCell> clears;
+  std::vector<RestoredCell> moves;
+  for (std::uint32_t col = table.c0;; ++col) {
+    const CellCoord old{sheet, table.r1, col};
+    clears.emplace_back(table.r1, col, std::string(), 0);
+    moves.emplace_back(new_row, col, model_sheet::snapshot::content_to_input(doc.workbook.content(old)),
+                       doc.workbook.cell_style_id(old));
+    if (col == table.c1) break;
+  }
+  // Every clear of the old row first, so that no write to the new row is
+  // undone by a clear of the same cell.
+  for (RestoredCell& m : moves) clears.push_back(std::move(m));
+  return write(doc, sheet, std::move(clears));
+}
+
+}  // namespace calc_core::table_ops
