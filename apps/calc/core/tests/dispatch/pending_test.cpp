@@ -35,8 +35,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"previewChartData", not_yet("previewChartData")},
       {"recommendedChart", not_yet("recommendedChart")},
       {"evaluateFormula", not_yet("evaluateFormula")},
-      {"cellAnnotations", not_yet("cellAnnotations")},
-      {"allComments", R"({"ok":{"type":"comments","sheets":[]}})"},
       {"pivotInfo", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
       {"pivotAt", R"({"ok":{"type":"pivotAt","pivot":null}})"},
       {"pivotItems", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},

@@ -48,7 +48,6 @@ enum class Standing : std::uint8_t {
   NoPivot,         // "unknown_pivot" for any id
   NoPivotAt,       // "pivot": null
   NoTable,         // "unknown_table" for any id
-  NoThreads,       // one empty entry for a given sheet, else no entries
 };
 
 struct PendingKind {
@@ -58,7 +57,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 17> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
@@ -69,8 +68,6 @@ inline constexpr std::array<PendingKind, 19> kPendingKinds = {{
     {RequestKind::PreviewChartData, Standing::NotImplemented},
     {RequestKind::RecommendedChart, Standing::NotImplemented},
     {RequestKind::EvaluateFormula, Standing::NotImplemented},
-    {RequestKind::CellAnnotations, Standing::NotImplemented},
-    {RequestKind::AllComments, Standing::NoThreads},
     {RequestKind::PivotInfo, Standing::NoPivot},
     {RequestKind::PivotAt, Standing::NoPivotAt},
     {RequestKind::PivotItems, Standing::NoPivot},
