@@ -18,6 +18,7 @@
 #include "codec/xml.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
+#include "fmt_xlsx/comments.h"
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/shared_strings.h"
@@ -181,6 +182,19 @@ class Loader {
     for (LinkGroup& g : link_groups_) {
       for (warn::Note& n : load_links(pkg_, wb_, g.id, g.part, std::move(g.links)))
         warnings_.push(std::move(n).with("sheet", g.name));
+    }
+
+    // Comment authors first, then each sheet's threads, notes and boxes.
+    auto persons = comments::load_persons(pkg_, *book, consumed_);
+    if (!persons) return std::unexpected(std::move(persons.error()));
+    wb_.set_persons(*persons);
+    for (const LoadedSheet& sheet : worksheets_) {
+      const auto rid = legacy_rids_.find(sheet.id.id);
+      auto notes = comments::load(pkg_, wb_, sheet.id, sheet.part, *persons,
+                                  rid == legacy_rids_.end() ? std::nullopt : std::optional<std::string>(rid->second),
+                                  consumed_);
+      if (!notes) return std::unexpected(std::move(notes.error()));
+      for (warn::Note& n : *notes) warnings_.push(std::move(n).with("sheet", sheet.name));
     }
 
     // Hidden in document order: the model refuses to hide the last visible
@@ -381,6 +395,7 @@ class Loader {
     if (validations) {
       loader.warn(warn::Note("xlsx.validation.dropped").with("error", "data validations are not supported"));
     }
+    if (loader.legacy_drawing_rid) legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);
     if (!loader.links.empty()) link_groups_.push_back(LinkGroup{sheet.id, sheet.name, sheet.part, std::move(loader.links)});
     if (loader.drawing_rid) {
       const fmt_ooxml::Relationships* rels = pkg_.relationships(sheet.part);
@@ -447,6 +462,8 @@ class Loader {
   warn::Warnings warnings_;
   XlsxContext ctx_;
   std::set<PartName> consumed_;
+  // The legacyDrawing reference of each worksheet that has one.
+  std::map<std::uint32_t, std::string> legacy_rids_;
   std::vector<StyleId> style_ids_;
   std::vector<model_sheet::DxfStyle> dxfs_;
   std::vector<std::string> strings_;

@@ -16,6 +16,7 @@
 #include "fmt_ooxml/part_name.h"
 #include "fmt_ooxml/relationships.h"
 #include "fmt_ooxml/theme.h"
+#include "fmt_xlsx/comments.h"
 #include "fmt_xlsx/filter.h"
 #include "fmt_xlsx/formula.h"
 #include "fmt_xlsx/rich_values.h"
@@ -252,6 +253,10 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       !r)
     return std::unexpected(std::move(r.error()));
 
+  // Comment authors: the workbook's and every author of a thread or reply.
+  const std::vector<model_sheet::Person> persons = comments::persons_of(wb);
+  comments::CommentParts comment_parts;
+
   // 3. The sheets in tab order: the i-th relationship is the i-th sheet's.
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     const SheetId id = sheets[i].first;
@@ -293,6 +298,11 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       } else {
         ids.hyperlinks.emplace_back();
       }
+    }
+    if (!wb.notes(id).empty() || !wb.threads(id).empty()) {
+      auto vml = comment_parts.write(pkg, sheet_rels, wb, id, persons);
+      if (!vml) return std::unexpected(std::move(vml.error()));
+      ids.legacy_drawing = std::move(*vml);
     }
     const auto kept = std::equal_range(context.kept_results.begin(), context.kept_results.end(), id,
                                        KeptSheetOrder{});
@@ -339,8 +349,11 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
                             TargetMode::Internal);
   }
 
-  // 9-13. Persons, pivot and slicer caches join here; then the workbook's
+  // 9-13. Persons (pivot and slicer caches join here); then the workbook's
   // relationships.
+  if (!persons.empty() || comments::has_threads(wb)) {
+    if (auto r = comments::write_persons(pkg, book_rels, persons); !r) return std::unexpected(std::move(r.error()));
+  }
   auto book = part_name(kWorkbookPart);
   if (!book) return std::unexpected(std::move(book.error()));
   pkg.set_relationships(*book, std::move(book_rels));

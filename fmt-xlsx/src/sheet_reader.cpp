@@ -431,6 +431,10 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           drawing_rid = fmt_ooxml::xml::attr_local(e, "id");
           break;
         }
+        if (is(name, "legacyDrawing")) {
+          legacy_drawing_rid = fmt_ooxml::xml::attr_local(e, "id");
+          break;
+        }
         if (is(name, "hyperlink")) {
           static constexpr std::array<std::string_view, 5> kNames{"ref", "id", "location", "display", "tooltip"};
           const AttrScan a(e, kNames);

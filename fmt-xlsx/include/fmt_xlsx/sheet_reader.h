@@ -145,6 +145,8 @@ struct SheetLoader {
 
   std::vector<RawLink> links;
   std::optional<std::string> drawing_rid;
+  // The relationship of the sheet's VML drawing of notes.
+  std::optional<std::string> legacy_drawing_rid;
   std::vector<RawSubtree> ext_subtrees;
 
   struct Master {

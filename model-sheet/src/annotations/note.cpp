@@ -25,4 +25,14 @@ std::expected<void, Error> check_note(const Note& note) {
   return {};
 }
 
+std::string note_body(const Note& note) {
+  std::string text = note.plain_text();
+  if (note.author.empty() || text.size() <= note.author.size() || !text.starts_with(note.author) ||
+      text[note.author.size()] != ':')
+    return text;
+  std::size_t at = note.author.size() + 1;
+  while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) ++at;
+  return text.substr(at);
+}
+
 }  // namespace model_sheet::annotations

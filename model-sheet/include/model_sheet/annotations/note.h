@@ -76,4 +76,10 @@ struct Note {
 // note box"); the first failing test is reported as InvalidAnnotation.
 [[nodiscard]] std::expected<void, Error> check_note(const Note& note);
 
+// The note's plain text without the author line some programs begin it
+// with: "{author}:" and the line breaks right after it are dropped when the
+// author is not empty and the text begins so (case-sensitive); any other
+// text comes back whole.
+std::string note_body(const Note& note);
+
 }  // namespace model_sheet::annotations

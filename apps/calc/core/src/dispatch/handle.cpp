@@ -332,6 +332,18 @@ struct Handler {
     return reply::GoalSeek{*found};
   }
 
+  // ---- annotations --------------------------------------------------------------------
+  Outcome operator()(request::CellAnnotations&& r) {
+    auto found = doc().cell_annotations(r.sheet, r.r0, r.c0, r.r1, r.c1);
+    if (!found) return fail(found.error());
+    return reply::Annotations{std::move(*found)};
+  }
+  Outcome operator()(request::AllComments&& r) {
+    auto sheets = doc().all_comments(r.sheet);
+    if (!sheets) return fail(sheets.error());
+    return reply::Comments{std::move(*sheets)};
+  }
+
   // ---- objects the workbook cannot hold yet -------------------------------------------
   // The sheet test comes first, then the answer for a sheet without such
   // objects.
@@ -345,12 +357,6 @@ struct Handler {
   Outcome operator()(request::PivotInfo&& r) { return fail_model(model_sheet::Error::Kind::UnknownPivot, r.id); }
   Outcome operator()(request::PivotItems&& r) { return fail_model(model_sheet::Error::Kind::UnknownPivot, r.id); }
   Outcome operator()(request::PivotAt&& r) { return after_sheet(r.sheet, reply::PivotAt{}); }
-  Outcome operator()(request::AllComments&& r) {
-    if (!r.sheet) return reply::Comments{};
-    reply::Comments out;
-    out.sheets.push_back(reply::SheetThreads{*r.sheet, {}});
-    return after_sheet(*r.sheet, std::move(out));
-  }
 
   // Every other kind: its back end is not built yet.
   template <class K>

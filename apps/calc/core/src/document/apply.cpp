@@ -6,6 +6,7 @@
 #include <ranges>
 #include <set>
 
+#include "calc_core/command/annotations.h"
 #include "calc_core/command/cells.h"
 #include "calc_core/command/compound.h"
 #include "calc_core/command/paste.h"
@@ -122,11 +123,13 @@ std::vector<RangeRef> written_ranges(const CalcCommand& command) {
       out.push_back(raised(c.sheet, c.row, c.col, c.row, c.col));
       break;
     }
-    default:
-      // setHyperlink is checked on its top-left cell when it carries a
-      // text; its command has no members until the annotations area gives
-      // them, so it names no cell yet.
+    case Kind::SetHyperlink: {
+      // Only a display text writes a cell: the top-left one.
+      const auto& c = command.get<SetHyperlink>();
+      if (c.text) out.push_back(raised(c.sheet, c.r0, c.c0, c.r0, c.c0));
       break;
+    }
+    default: break;
   }
   return out;
 }
@@ -426,8 +429,14 @@ struct Road {
       restores.push_back(inverse::restore_annotations(SheetId{s}, was.notes, was.threads, was.hyperlinks));
       if (!doc.workbook.engine.sheet_name(SheetId{s})) continue;
       out.patch.annotations.push_back(SheetAnnotations{SheetId{s}, is.notes, is.threads, is.hyperlinks});
-      // Notes, threads and links carry no cells until the annotations area
-      // gives them positions, so no marker cell changes yet.
+      // A structural edit of the sheet already makes the page reload it.
+      if (std::ranges::any_of(out.patch.structural, [&](const StructuralChange& c) { return c.sheet.id == s; }))
+        continue;
+      const std::set<before::CellMark> old_marks = before::mark_annotations(was);
+      const std::set<before::CellMark> new_marks = before::mark_annotations(is);
+      std::vector<before::CellMark> changed;
+      std::ranges::set_symmetric_difference(old_marks, new_marks, std::back_inserter(changed));
+      for (const auto& [row, col, kind] : changed) markers.push_back(CellCoord{SheetId{s}, row, col});
     }
     if (now.persons != captured.annotations.persons) {
       restores.push_back(inverse::restore_persons(captured.annotations.persons));

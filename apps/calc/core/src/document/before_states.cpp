@@ -72,6 +72,20 @@ AnnotationsState annotations_state(const CalcDocument& doc) {
   return out;
 }
 
+std::set<CellMark> mark_annotations(const SheetAnnotationLists& lists) {
+  std::set<CellMark> out;
+  for (const model_sheet::annotations::Note& n : lists.notes) out.emplace(n.row, n.col, 0);
+  for (const model_sheet::Thread& t : lists.threads) out.emplace(t.row, t.col, t.resolved ? 2 : 1);
+  for (const model_sheet::annotations::Hyperlink& h : lists.hyperlinks) {
+    if (h.r1 < h.r0 || h.c1 < h.c0) continue;
+    const std::uint64_t cells = (std::uint64_t{h.r1} - h.r0 + 1) * (std::uint64_t{h.c1} - h.c0 + 1);
+    if (cells > kMaxMarkedLinkCells) continue;
+    for (std::uint32_t r = h.r0; r <= h.r1; ++r)
+      for (std::uint32_t c = h.c0; c <= h.c1; ++c) out.emplace(r, c, 3);
+  }
+  return out;
+}
+
 std::vector<SheetCharts> charts_changed(const CalcDocument& doc, std::vector<SheetCharts> before,
                                         std::vector<SheetId>& sheets) {
   return changed(doc, std::move(before), &SheetCharts::charts, &model_sheet::SheetData::charts, sheets);

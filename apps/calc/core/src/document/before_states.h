@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "calc_core/document/document.h"
@@ -67,6 +69,15 @@ PivotState pivot_state(const CalcDocument& doc);
 // Every comment author, and the sheets with a note, thread or hyperlink.
 AnnotationsState annotations_state(const CalcDocument& doc);
 SheetAnnotationLists sheet_state(const CalcDocument& doc, SheetId sheet);
+
+// What a cell shows of its annotations: (row, col, kind), kind 0 a note, 1 an
+// open thread, 2 a resolved one, 3 a cell a hyperlink covers.
+using CellMark = std::tuple<std::uint32_t, std::uint32_t, std::uint8_t>;
+// A hyperlink over more cells than this marks none: the page learns it from
+// the sheet's lists alone.
+inline constexpr std::uint64_t kMaxMarkedLinkCells = 4096;
+// The marks of one sheet's lists, ascending.
+std::set<CellMark> mark_annotations(const SheetAnnotationLists& lists);
 
 // The entries of `before`, in its order, whose sheet now holds another list;
 // the sheets of those entries.

@@ -47,12 +47,16 @@ bool is_hyperlink_input(std::string_view text) {
   return true;
 }
 
-// The markers of the annotation and pivot features. Until those features
-// keep cell positions in the workbook, no cell has a note, a thread, a
-// hyperlink record or a pivot role.
-bool has_note(const Workbook&, const CellCoord&) { return false; }
-std::optional<CommentState> comment_state(const Workbook&, const CellCoord&) { return std::nullopt; }
-bool has_hyperlink(const Workbook&, const CellCoord&) { return false; }
+// The markers of the annotation and pivot features, read from the
+// workbook's store. Pivot output keeps no cell positions yet, so no cell
+// has a pivot role.
+bool has_note(const Workbook& wb, const CellCoord& c) { return wb.note_at(c) != nullptr; }
+std::optional<CommentState> comment_state(const Workbook& wb, const CellCoord& c) {
+  const model_sheet::Thread* t = wb.thread_at(c);
+  if (!t) return std::nullopt;
+  return t->resolved ? CommentState::Resolved : CommentState::Open;
+}
+bool has_hyperlink(const Workbook& wb, const CellCoord& c) { return wb.hyperlink_at(c) != nullptr; }
 std::optional<PivotCellView> pivot_view(const Workbook&, const CellCoord&) { return std::nullopt; }
 
 // No feature marks the cell: no note, thread, hyperlink record or pivot role.

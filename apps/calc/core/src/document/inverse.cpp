@@ -56,7 +56,9 @@ CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model
                                 std::vector<model_sheet::annotations::Hyperlink> links) {
   return CalcCommand{RestoreAnnotations{sheet.id, std::move(notes), std::move(threads), std::move(links)}};
 }
-CalcCommand restore_persons(std::vector<model_sheet::Person>) { return CalcCommand{RestorePersons{}}; }
+CalcCommand restore_persons(std::vector<model_sheet::Person> persons) {
+  return CalcCommand{RestorePersons{std::move(persons)}};
+}
 CalcCommand restore_pivots(std::vector<model_sheet::PivotCache>) { return CalcCommand{RestorePivots{}}; }
 CalcCommand restore_slicers(std::vector<model_sheet::SlicerCache>) { return CalcCommand{RestoreSlicers{}}; }
 CalcCommand rename_table_column(std::uint32_t id, std::uint32_t index, std::string name) {

@@ -149,6 +149,23 @@ std::vector<std::array<std::uint32_t, 2>> hidden_runs(const Lines& lines, std::u
   return out;
 }
 
+// Calls f(row, col, content) for the block's walked cells merged with its
+// annotated cells, ascending, each cell once (content null for a cell the
+// walk does not yield).
+template <class F>
+void walk_cells(const SnapshotCells::Block& block, F&& f) {
+  model_sheet::CellWalk walk = block.workbook->cells_in(block.range);
+  auto extra = block.annotated.begin();
+  const auto end = block.annotated.end();
+  while (auto item = walk.next()) {
+    const std::pair<std::uint32_t, std::uint32_t> at{item->coord.row, item->coord.col};
+    for (; extra != end && *extra < at; ++extra) f(extra->first, extra->second, nullptr);
+    if (extra != end && *extra == at) ++extra;
+    f(at.first, at.second, item->content);
+  }
+  for (; extra != end; ++extra) f(extra->first, extra->second, nullptr);
+}
+
 }  // namespace
 
 std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot_to_write(SheetId sheet, std::uint32_t r0,
@@ -164,8 +181,8 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot_to_write(SheetId
   out.c1 = c1;
 
   // The walk yields cells with content or an own style in ascending (row,
-  // col) order, cut at the used range. Notes, comment threads and pivot
-  // output join this set once those features give cells positions.
+  // col) order, cut at the used range; the cells of notes and comment
+  // threads join it. Pivot output joins once it keeps cell positions.
   // The walk's cells are at most the block cut at the used range, mostly
   // no more than the sheet's stored cells.
   std::uint64_t estimate = 0;
@@ -177,7 +194,7 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot_to_write(SheetId
     const engine_formula::Sheet* cells = workbook.engine.sheet(sheet);
     estimate = std::min<std::uint64_t>(estimate, cells ? cells->stored_count() : 0);
   }
-  out.cells.block = SnapshotCells::Block{&workbook, *region, static_cast<std::size_t>(estimate)};
+  out.cells.block = SnapshotCells::Block{&workbook, *region, static_cast<std::size_t>(estimate), annotated_cells(*region)};
 
   for (auto it = workbook.cols(sheet).lower_bound(c0); it != workbook.cols(sheet).end() && it->first <= c1; ++it) {
     const model_sheet::ColInfo& c = it->second;
@@ -220,11 +237,10 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot(SheetId sheet, s
   // one grows with what the walk finds.
   constexpr std::size_t kReservedCells = 4096;
   if (block.estimate <= kReservedCells) out->cells.reserve(block.estimate);
-  model_sheet::CellWalk walk = workbook.cells_in(block.range);
   SheetViews views(workbook, sheet);
-  while (auto item = walk.next()) {
-    views.view_into(out->cells.emplace_back(), item->coord.row, item->coord.col, item->content);
-  }
+  walk_cells(block, [&](std::uint32_t row, std::uint32_t col, const engine_formula::CellContent* content) {
+    views.view_into(out->cells.emplace_back(), row, col, content);
+  });
   return out;
 }
 
@@ -240,10 +256,11 @@ void SnapshotCells::write(codec::json::Writer& w, const SnapshotCells& cells) {
     return;
   }
   const Block& block = *cells.block;
-  model_sheet::CellWalk walk = block.workbook->cells_in(block.range);
   SheetViews views(*block.workbook, block.range.sheet);
   w.begin_array();
-  while (auto item = walk.next()) views.write(w, item->coord.row, item->coord.col, item->content);
+  walk_cells(block, [&](std::uint32_t row, std::uint32_t col, const engine_formula::CellContent* content) {
+    views.write(w, row, col, content);
+  });
   w.end_array();
 }
 

@@ -246,6 +246,7 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
       R"({"type":"restoreSheetProtection","sheet":0,"protection":null})",
       R"({"type":"restoreWorkbookProtection","protection":{"lockStructure":true}})",
       R"({"type":"restoreAnnotations","sheet":0,"notes":[],"threads":[],"hyperlinks":[]})",
+      R"({"type":"restorePersons","persons":[{"name":"Ann"}]})",
       R"({"type":"restoreSheet","sheet":5,"name":"X","index":0,"format":{"defaultColWidth":9,"defaultRowHeight":15}})",
       R"({"type":"restoreTables","sheet":0,"tables":[]})",
       R"({"type":"renameTableColumn","id":1,"index":0,"name":"X"})",

@@ -34,8 +34,6 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
       {"chartData", R"({"err":{"code":"unknown_chart","message":"unknown chart 3"}})"},
       {"previewChartData", not_yet("previewChartData")},
       {"recommendedChart", not_yet("recommendedChart")},
-      {"cellAnnotations", not_yet("cellAnnotations")},
-      {"allComments", R"({"ok":{"type":"comments","sheets":[]}})"},
       {"pivotInfo", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
       {"pivotAt", R"({"ok":{"type":"pivotAt","pivot":null}})"},
       {"pivotItems", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
@@ -83,6 +81,27 @@ TEST(DispatchPending, StandInsCheckTheSheetFirst) {
     CalcHost host = fresh_host();
     EXPECT_EQ(dispatch(host, request), reply) << request;
   }
+}
+
+// The annotation queries answer from the store once it holds something.
+TEST(DispatchAnnotations, CellAnnotationsAndAllCommentsReplies) {
+  CalcHost host = fresh_host();
+  EXPECT_EQ(dispatch(host, R"({"type":"cellAnnotations","sheet":0,"r0":0,"c0":0,"r1":1048575,"c1":16383})"),
+            R"({"ok":{"type":"annotations","annotations":{"sheet":0,"notes":[],"threads":[],"hyperlinks":[],"formulaLinks":[]}}})");
+  EXPECT_EQ(dispatch(host, R"({"type":"cellAnnotations","sheet":0,"r0":1,"c0":0,"r1":0,"c1":0})"),
+            R"({"err":{"code":"invalid_range","message":"invalid range"}})");
+  const std::string note = dispatch(
+      host, R"({"type":"apply","command":{"type":"setNote","sheet":0,"row":1,"col":1,"text":[{"text":"hi"}],"author":"Ann"}})");
+  EXPECT_NE(note.find(R"("annotations":[{"sheet":0,"notes":[{"row":1,"col":1,"author":"Ann","text":[{"text":"hi"}]}],"threads":[],"hyperlinks":[]}])"),
+            std::string::npos)
+      << note;
+  EXPECT_NE(note.find(R"("note":true)"), std::string::npos) << note;
+  (void)dispatch(host, R"({"type":"apply","command":{"type":"addComment","sheet":0,"row":0,"col":0,"text":"t","author":{"name":"Bo"},"date":"d"}})");
+  EXPECT_EQ(dispatch(host, R"({"type":"cellAnnotations","sheet":0,"r0":1,"c0":1,"r1":1,"c1":1})"),
+            R"({"ok":{"type":"annotations","annotations":{"sheet":0,"notes":[{"row":1,"col":1,"author":"Ann","text":[{"text":"hi"}]}],"threads":[],"hyperlinks":[],"formulaLinks":[]}}})");
+  const std::string all = dispatch(host, R"({"type":"allComments"})");
+  EXPECT_TRUE(all.starts_with(R"({"ok":{"type":"comments","sheets":[{"sheet":0,"threads":[{"id":"{)")) << all;
+  EXPECT_TRUE(all.ends_with(R"(}","row":0,"col":0,"author":{"name":"Bo"},"date":"d","text":"t"}]}]}})")) << all;
 }
 
 // An edit command of a kind not built yet answers "not_implemented", as the

@@ -156,6 +156,7 @@ TEST(ProtectionGate, EveryKindByTable) {
        Fx::All, pass},
       {R"({"type":"restoreMerges","sheet":0,"merges":[]})", Fx::All, pass},
       {R"({"type":"restoreAnnotations","sheet":0,"notes":[],"threads":[],"hyperlinks":[]})", Fx::All, pass},
+      {R"({"type":"restorePersons","persons":[{"name":"Ann"}]})", Fx::All, pass},
       // The structure lock.
       {R"({"type":"addSheet","name":"N"})", Fx::Structure, wp},
       {R"({"type":"renameSheet","sheet":1,"name":"N"})", Fx::Structure, wp},

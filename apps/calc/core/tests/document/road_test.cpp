@@ -425,8 +425,8 @@ TEST(Road, KeptInversesAreFlat) {
       {"cell restores are never merged away", compound({cells(1), cells(1)}),
        "compound[restoreCells(0:[1,0,\"\",0]);restoreCells(0:[1,0,\"\",0]);]"},
       {"restores without payload are not taken for equal",
-       compound({CalcCommand{RestorePersons{}}, CalcCommand{RestorePersons{}}}),
-       "compound[restorePersons;restorePersons;]"},
+       compound({CalcCommand{RestorePictures{}}, CalcCommand{RestorePictures{}}}),
+       "compound[restorePictures;restorePictures;]"},
   };
   for (Case& c : cases) {
     road::normalise(c.in);

@@ -47,7 +47,6 @@ enum class Standing : std::uint8_t {
   NoChart,         // "unknown_chart" for any id
   NoPivot,         // "unknown_pivot" for any id
   NoPivotAt,       // "pivot": null
-  NoThreads,       // one empty entry for a given sheet, else no entries
 };
 
 struct PendingKind {
@@ -57,7 +56,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 18> kPendingKinds = {{
+inline constexpr std::array<PendingKind, 14> kPendingKinds = {{
     {RequestKind::ValidateInput, Standing::NotImplemented},
     {RequestKind::ListValues, Standing::NotImplemented},
     {RequestKind::InvalidCells, Standing::NotImplemented},
@@ -67,8 +66,6 @@ inline constexpr std::array<PendingKind, 18> kPendingKinds = {{
     {RequestKind::ChartData, Standing::NoChart},
     {RequestKind::PreviewChartData, Standing::NotImplemented},
     {RequestKind::RecommendedChart, Standing::NotImplemented},
-    {RequestKind::CellAnnotations, Standing::NotImplemented},
-    {RequestKind::AllComments, Standing::NoThreads},
     {RequestKind::PivotInfo, Standing::NoPivot},
     {RequestKind::PivotAt, Standing::NoPivotAt},
     {RequestKind::PivotItems, Standing::NoPivot},

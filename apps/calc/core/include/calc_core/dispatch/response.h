@@ -127,11 +127,11 @@ struct Pictures {
   static constexpr auto json = members("Pictures", required("pictures", &Pictures::pictures));
 };
 // The comment threads of one sheet.
-struct SheetThreads {
-  SheetId sheet;
-  std::vector<model_sheet::Thread> threads;
-  static constexpr auto json =
-      members("SheetThreads", required("sheet", &SheetThreads::sheet), required("threads", &SheetThreads::threads));
+using SheetThreads = calc_core::SheetThreads;
+// "cellAnnotations": the notes, threads and links of a range.
+struct Annotations {
+  CellAnnotations annotations;
+  static constexpr auto json = members("Annotations", required("annotations", &Annotations::annotations));
 };
 struct Comments {
   std::vector<SheetThreads> sheets;
@@ -212,7 +212,7 @@ struct Preview {
 using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
-                 reply::Comments, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
+                 reply::Comments, reply::Annotations, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
                  reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
                  reply::EvaluationReply, reply::GoalSeek>;
@@ -227,6 +227,7 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::UsedRange>("usedRange"), codec::json::alt<reply::FilterValues>("filterValues"),
       codec::json::alt<reply::Charts>("charts"), codec::json::alt<reply::Sparklines>("sparklines"),
       codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::Comments>("comments"),
+      codec::json::alt<reply::Annotations>("annotations"),
       codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::FillPreview>("fillPreview"),
       codec::json::alt<reply::SnapshotJson>("snapshotJson"), codec::json::alt<reply::RecoverySnapshot>("recoverySnapshot"),
       codec::json::alt<reply::Opened>("opened"), codec::json::alt<reply::Saved>("saved"),

@@ -11,12 +11,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "calc_core/command/command.h"
 #include "calc_core/command/restore.h"
+#include "calc_core/document/annotation_queries.h"
 #include "calc_core/document/errors.h"
 #include "calc_core/document/name_info.h"
 #include "calc_core/document/patch.h"
@@ -221,6 +223,25 @@ class CalcDocument {
   [[nodiscard]] std::expected<std::vector<FoundCell>, CalcError> find_cells(std::optional<SheetId> sheet,
                                                                           std::string_view query, bool match_case,
                                                                           bool whole_cell) const;
+  // ---- annotations (annotations.cpp) ------------------------------------------------
+  // The @mentions of a comment text among the workbook's persons and every
+  // thread's and reply's author (first of each name), keeping the ids of
+  // `previous` mentions found again at the same place for the same person.
+  std::vector<model_sheet::annotations::Mention> mentions_in(
+      std::string_view text, std::span<const model_sheet::annotations::Mention> previous) const;
+  // The notes, threads and hyperlinks of a range and the links of its
+  // HYPERLINK formulas. UnknownSheet; InvalidRange for corners out of order
+  // or off the grid (any size is accepted).
+  [[nodiscard]] std::expected<CellAnnotations, CalcError> cell_annotations(SheetId sheet, std::uint32_t r0,
+                                                                           std::uint32_t c0, std::uint32_t r1,
+                                                                           std::uint32_t c1) const;
+  // The threads of one sheet (UnknownSheet when it does not exist), or of
+  // every sheet in tab order that has one.
+  [[nodiscard]] std::expected<std::vector<SheetThreads>, CalcError> all_comments(std::optional<SheetId> sheet) const;
+  // The (row, col) of the cells in the range that carry a note or a thread,
+  // ascending, each once.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> annotated_cells(const RangeRef& range) const;
+
   // The last used row and column of the sheet; none for an empty sheet.
   [[nodiscard]] std::expected<std::optional<engine_formula::UsedRange>, CalcError> used_range(SheetId sheet) const;
   // Stores the front end's scroll position in the sheet's view before a

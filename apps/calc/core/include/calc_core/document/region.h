@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "calc_core/document/feature_views.h"
@@ -36,6 +37,9 @@ struct SnapshotCells : std::vector<CellView> {
     const model_sheet::Workbook* workbook;
     engine_formula::RangeRef range;
     std::size_t estimate;  // about how many cells the walk finds
+    // The cells with a note or comment thread, ascending: described even
+    // when they hold nothing else.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> annotated = {};
   };
   using std::vector<CellView>::vector;
   std::optional<Block> block;

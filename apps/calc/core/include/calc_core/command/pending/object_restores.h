@@ -1,6 +1,6 @@
 // The restore commands of sheet objects and workbook records: declared in the command list
-// so that tagging by name and by index works for every kind. The names and
-// annotations restores carry their lists; each other reads as one refusal
+// so that tagging by name and by index works for every kind. The names,
+// annotations and persons restores carry their lists; each other reads as one refusal
 // until the area that applies it replaces it here.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "calc_core/names/names.h"
 #include "codec/json/record.h"
 #include "model_sheet/annotations/hyperlink.h"
+#include "model_sheet/annotations/person.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/workbook/object_kinds.h"
 
@@ -43,9 +44,12 @@ struct RestoreAnnotations {
       codec::json::required("threads", &RestoreAnnotations::threads),
       codec::json::required("hyperlinks", &RestoreAnnotations::hyperlinks));
 };
+// The workbook's whole list of comment authors, in their order.
 struct RestorePersons {
+  std::vector<model_sheet::annotations::Person> persons;
   friend bool operator==(const RestorePersons&, const RestorePersons&) = default;
-  static constexpr auto json = PendingKind<RestorePersons>{"restorePersons"};
+  static constexpr auto json =
+      codec::json::members("RestorePersons", codec::json::required("persons", &RestorePersons::persons));
 };
 // The workbook's whole list of defined names, each as the name dialogs send
 // it and restored exactly as given.

@@ -1,0 +1,119 @@
+// Note boxes and cell anchors on a sheet's grid of column widths and row
+// heights, in pixels.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fmt_xlsx/comments.h"
+
+namespace fmt_xlsx::comments {
+namespace {
+
+constexpr double kPointsPerPixel = 0.75;
+
+double round_half_away(double v) { return std::round(v); }
+
+std::uint32_t to_u32(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(v);
+}
+
+// A width set on a column already counts the cell padding, so it is not
+// added again: the grid shows a column of width 11 as 77 pixels.
+double set_width_px(double w) {
+  if (!(w > 0) || !std::isfinite(w)) return 0;
+  return std::trunc((256.0 * w + std::trunc(128.0 / 7.0)) / 256.0 * 7.0);
+}
+
+}  // namespace
+
+double Grid::Axis::start(std::uint32_t n) const {
+  // Entries below n add their difference from the standard size.
+  const auto below = std::ranges::lower_bound(index, n) - index.begin();
+  return double(n) * standard + (below > 0 ? deltas[below - 1] + sizes[below - 1] - standard : 0.0);
+}
+
+double Grid::Axis::size(std::uint32_t n) const {
+  const auto at = std::ranges::lower_bound(index, n);
+  if (at != index.end() && *at == n) return sizes[at - index.begin()];
+  return standard;
+}
+
+// The last line whose edge is at or left of the position; the walk one line
+// at a time from any start reaches the same line, since edges never
+// decrease.
+std::pair<std::uint32_t, std::uint32_t> Grid::Axis::locate(double px) const {
+  const double p = std::isnan(px) ? 0.0 : std::max(px, 0.0);
+  // The first line j in [1, last + 1] whose edge lies past p.
+  std::uint64_t lo = 1, hi = std::uint64_t{last} + 1;
+  auto edge = [&](std::uint64_t j) {
+    return j > last ? start(last) + size(last) : start(static_cast<std::uint32_t>(j));
+  };
+  if (edge(hi) <= p) {
+    lo = hi + 1;
+  } else {
+    while (lo < hi) {
+      const std::uint64_t mid = lo + (hi - lo) / 2;
+      if (edge(mid) > p)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+  }
+  const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(lo - 1, last));
+  return {n, to_u32(round_half_away(std::max(p - start(n), 0.0)))};
+}
+
+Grid::Grid(const model_sheet::Workbook& wb, engine_formula::SheetId sheet) {
+  const model_sheet::SheetFormat format = wb.sheet_format(sheet);
+  cols_.standard = round_half_away(format.default_col_width * 7 + 5);
+  cols_.last = engine_formula::LAST_COL;
+  for (const auto& [c, info] : wb.cols(sheet)) {
+    cols_.index.push_back(c);
+    cols_.sizes.push_back(info.hidden ? 0.0 : info.width ? set_width_px(*info.width) : cols_.standard);
+  }
+  rows_.standard = round_half_away(format.default_row_height * 4 / 3);
+  rows_.last = engine_formula::LAST_ROW;
+  for (const auto& [r, info] : wb.rows(sheet)) {
+    rows_.index.push_back(r);
+    const double h = info.height.value_or(format.default_row_height);
+    rows_.sizes.push_back(info.hidden || !(h > 0) ? 0.0 : round_half_away(h * 4 / 3));
+  }
+  for (Axis* axis : {&cols_, &rows_}) {
+    axis->deltas.resize(axis->sizes.size());
+    double sum = 0;
+    for (std::size_t i = 0; i < axis->sizes.size(); ++i) {
+      axis->deltas[i] = sum;
+      sum += axis->sizes[i] - axis->standard;
+    }
+  }
+}
+
+Anchor anchor_of(const Grid& grid, std::uint32_t row, std::uint32_t col, const model_sheet::annotations::NoteBounds& box) {
+  double left = round_half_away(grid.col_start(col) + grid.col_width(col) + box.x / kPointsPerPixel);
+  if (!(left > 0)) left = 0;
+  double top = round_half_away(grid.row_start(row) + box.y / kPointsPerPixel);
+  if (!(top > 0)) top = 0;
+  const double right = left + round_half_away(box.w / kPointsPerPixel);
+  const double bottom = top + round_half_away(box.h / kPointsPerPixel);
+  const auto [c1, o1] = grid.locate_col(left);
+  const auto [r1, p1] = grid.locate_row(top);
+  const auto [c2, o2] = grid.locate_col(right);
+  const auto [r2, p2] = grid.locate_row(bottom);
+  return Anchor{c1, o1, r1, p1, c2, o2, r2, p2};
+}
+
+model_sheet::annotations::NoteBounds box_of(const Grid& grid, std::uint32_t row, std::uint32_t col,
+                                            const Anchor& a) {
+  const double x1 = grid.col_start(a[0]) + a[1], y1 = grid.row_start(a[2]) + a[3];
+  const double x2 = grid.col_start(a[4]) + a[5], y2 = grid.row_start(a[6]) + a[7];
+  model_sheet::annotations::NoteBounds out;
+  out.x = (x1 - (grid.col_start(col) + grid.col_width(col))) * kPointsPerPixel;
+  out.y = (y1 - grid.row_start(row)) * kPointsPerPixel;
+  out.w = x2 - x1 > 1 ? (x2 - x1) * kPointsPerPixel : kPointsPerPixel;
+  out.h = y2 - y1 > 1 ? (y2 - y1) * kPointsPerPixel : kPointsPerPixel;
+  return out;
+}
+
+}  // namespace fmt_xlsx::comments
