@@ -168,14 +168,27 @@ std::vector<std::uint32_t> PivotTable::item_order(const PivotCache& cache, std::
   const SortOrder sort = axis ? axis->sort : SortOrder{};
 
   // Group items keep the order the grouping made them in, a blank last.
+  // Others sort by Item::sort_cmp, with the lower-case forms of texts
+  // worked out once instead of at every comparison.
   const bool grouped = cf.group.has_value();
   auto sort_positions = [&](std::vector<std::uint32_t>& pos) {
     if (grouped) {
       std::stable_partition(pos.begin(), pos.end(), [&](std::uint32_t p) { return !items[p].is_blank(); });
-    } else {
-      std::stable_sort(pos.begin(), pos.end(),
-                       [&](std::uint32_t a, std::uint32_t b) { return items[a].sort_cmp(items[b]) < 0; });
+      return;
     }
+    std::vector<std::string> lower(items.size());
+    for (std::uint32_t p : pos) {
+      if (const std::string* t = items[p].if_text()) lower[p] = engine_formula::value::to_lower_full(*t);
+    }
+    std::stable_sort(pos.begin(), pos.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const std::string* ta = items[a].if_text();
+      const std::string* tb = items[b].if_text();
+      if (ta && tb) {
+        const int c = lower[a].compare(lower[b]);
+        return c != 0 ? c < 0 : ta->compare(*tb) < 0;
+      }
+      return items[a].sort_cmp(items[b]) < 0;
+    });
   };
 
   std::vector<std::uint32_t> out;

@@ -140,13 +140,19 @@ TEST(PivotTableDef, ManualOrderMatchesLiteralRule) {
     c.fields.emplace_back("F");
     std::vector<Item> items;
     const std::uint32_t n = rng() % 30;
-    for (std::uint32_t i = 0; i < n; ++i) items.push_back(rng() % 4 == 0 ? Item() : num(rng() % 10));
+    const char* words[] = {"b", "B", "a", "ä", "Ä", "ab", "A"};
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const Item pool[] = {Item(), num(rng() % 10), txt(words[rng() % 7]), Item::boolean(rng() % 2 == 0)};
+      items.push_back(pool[rng() % 4]);
+    }
     c.fields[0].shared_items = items;
     std::vector<std::uint32_t> order;
     for (std::uint32_t i = rng() % 40; i > 0; --i) order.push_back(rng() % (n + 5));
     PivotTable t(1, "P", 0, 0, 0);
     t.rows.push_back(axis(0));
     t.rows[0].sort = SortOrder::Manual{order};
+    PivotTable asc = t;
+    asc.rows[0].sort = SortOrder::Ascending{};
     std::vector<std::uint32_t> want;
     for (std::uint32_t p : order) {
       if (p < n && std::find(want.begin(), want.end(), p) == want.end()) want.push_back(p);
@@ -158,6 +164,7 @@ TEST(PivotTableDef, ManualOrderMatchesLiteralRule) {
       if (std::find(want.begin(), want.end(), p) == want.end()) want.push_back(p);
     }
     EXPECT_EQ(t.item_order(c, 0), want) << round;
+    EXPECT_EQ(asc.item_order(c, 0), all) << round;
   }
 }
 
