@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,7 @@ TEST(TableSteps, ShiftBlockMovesStackedTablesTogether) {
   CalcDocument doc;
   add_table(doc, 1, "Upper", 0, 0, 2, {"A", "B"});
   add_table(doc, 2, "Lower", 3, 0, 5, {"C", "D"});
+  testing::input(doc, at(0, 5, 1), "last");
   auto moved = table_ops::insert_cells_down(doc, kSheet, 0, 2, 0, 1, std::nullopt);
   ASSERT_TRUE(moved) << moved.error().to_string();
   EXPECT_EQ(table(doc, 1).r0, 2u);
@@ -283,6 +285,10 @@ TEST(TableSteps, MoveTotalsRowClearsTheOldRowFirst) {
   }
   testing::input(doc, at(0, 5, 0), "Total");
   testing::input(doc, at(0, 5, 1), "=SUBTOTAL(109,[B])");
+  const std::vector<RestoredCell> writes = table_ops::totals_move_writes(doc, kSheet, table(doc, 2), 3);
+  const std::vector<RestoredCell> order = {
+      {5, 0, "", 0}, {5, 1, "", 0}, {3, 0, "Total", 0}, {3, 1, "=SUBTOTAL(109,[B])", 0}};
+  EXPECT_EQ(writes, order);
   auto moved = table_ops::move_totals_row(doc, kSheet, table(doc, 2), 3);
   ASSERT_TRUE(moved) << moved.error().to_string();
   ASSERT_TRUE(moved->inverse);
@@ -549,6 +555,40 @@ TEST(TableHeaders, SyncAfterEveryCommand) {
     ASSERT_TRUE(done);
     EXPECT_FALSE(done->patch.sheets);
     EXPECT_EQ(describe(done->inverse), "setInput");
+  }
+}
+
+// The header check of a later command looks only at what it touched; after
+// random edits, undos and redos every header still matches its column, as
+// the check of every header would leave it.
+TEST(TableHeaders, TouchedTablesOnlyKeepEveryHeaderInLine) {
+  Host host(sales(), 100);
+  add_table(const_cast<CalcDocument&>(host.document()), 2, "Other", 6, 0, 8, {"P", "Q"});
+  const char* inputs[] = {"Item", "x", "=1+1", "", "5", "Qty", "Price", "=A2*2", "'7", "P"};
+  std::mt19937 rng(74);
+  auto in_line = [&](const CalcDocument& doc) {
+    for (const model_sheet::TableHit& hit : doc.workbook.all_tables()) {
+      const Table& t = *hit.table;
+      if (!t.header_row) continue;
+      for (std::size_t k = 0; k < t.columns.size(); ++k) {
+        const engine_formula::Value* v = doc.workbook.content(at(0, t.r0, t.c0 + static_cast<std::uint32_t>(k))).if_value();
+        if (!v || !v->if_text() || *v->if_text() != t.columns[k].name) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(host.apply(input(20, 20, "first")));
+  ASSERT_TRUE(in_line(host.document()));
+  for (int step = 0; step < 300; ++step) {
+    const std::uint32_t action = rng() % 10;
+    if (action == 0) {
+      (void)host.undo();
+    } else if (action == 1) {
+      (void)host.redo();
+    } else {
+      (void)host.apply(input(rng() % 10, rng() % 6, inputs[rng() % std::size(inputs)]));
+    }
+    ASSERT_TRUE(in_line(host.document())) << "step " << step;
   }
 }
 

@@ -298,9 +298,10 @@ Applied delete_column_refs(CalcDocument& doc, std::string_view table, std::span<
   return out;
 }
 
-Result move_totals_row(CalcDocument& doc, SheetId sheet, const Table& table, std::uint32_t new_row) {
-  if (!table.totals_row || new_row == table.r1) return empty_result();
+std::vector<RestoredCell> totals_move_writes(const CalcDocument& doc, SheetId sheet, const Table& table,
+                                             std::uint32_t new_row) {
   std::vector<RestoredCell> clears;
+  if (!table.totals_row || new_row == table.r1) return clears;
   std::vector<RestoredCell> moves;
   for (std::uint32_t col = table.c0;; ++col) {
     const CellCoord old{sheet, table.r1, col};
@@ -312,7 +313,11 @@ Result move_totals_row(CalcDocument& doc, SheetId sheet, const Table& table, std
   // Every clear of the old row first, so that no write to the new row is
   // undone by a clear of the same cell.
   for (RestoredCell& m : moves) clears.push_back(std::move(m));
-  return write(doc, sheet, std::move(clears));
+  return clears;
+}
+
+Result move_totals_row(CalcDocument& doc, SheetId sheet, const Table& table, std::uint32_t new_row) {
+  return write(doc, sheet, totals_move_writes(doc, sheet, table, new_row));
 }
 
 }  // namespace calc_core::table_ops

@@ -107,6 +107,10 @@ Applied delete_column_refs(CalcDocument& doc, std::string_view table, std::span<
 // new row, columns left to right. The table itself is not stored. The
 // empty result when the table has no totals row or the row stays.
 Result move_totals_row(CalcDocument& doc, SheetId sheet, const Table& table, std::uint32_t new_row);
+// The writes of that move in the order they are applied; empty when the
+// table has no totals row or the row stays.
+std::vector<RestoredCell> totals_move_writes(const CalcDocument& doc, SheetId sheet, const Table& table,
+                                             std::uint32_t new_row);
 
 // The table input path of a setInput: none when it does not concern a
 // table (the typed-entry road then writes the cell), else the handled
