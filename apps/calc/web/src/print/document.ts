@@ -4,8 +4,9 @@
 
 import type { Rect } from '../protocol/types';
 import { colLetters } from '../formula/tokenizer';
-import { shortenNumber } from '../grid/paint';
-import { cellCss, rotationOf } from './css';
+import { fontString, shortenNumber } from '../grid/paint';
+import type { CellStyle } from '../protocol/types';
+import { cellCss, horizontalOf, rotationOf } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
 import type { PNode } from './node';
 import { MARGINS, paperInches, printableArea, type HeaderFooter, type PrintOptions } from './options';
@@ -44,6 +45,7 @@ export function pageCss(widthIn: number, heightIn: number): string {
     '.mv-calc-table td { white-space: nowrap; padding: 0 3px; line-height: 1.1; overflow: hidden; box-sizing: border-box; text-align: left; vertical-align: bottom; }',
     '.mv-calc-table.mv-grid td { border: 1px solid #c8c8c8; }',
     '.mv-calc-table th { font: 8pt Arial, sans-serif; background: #efefef; border: 1px solid #a6a6a6; text-align: center; font-weight: normal; padding: 0; overflow: hidden; }',
+    '.mv-spill { position: absolute; top: 0; bottom: 0; display: flex; white-space: pre; overflow: hidden; padding: 0 3px; pointer-events: none; }',
     '.mv-hf { position: absolute; height: 1.2em; font: 9pt Calibri, Carlito, Arial, sans-serif; color: #000; white-space: pre; }',
     '.mv-hf-left { position: absolute; left: 0; } .mv-hf-right { position: absolute; right: 0; } .mv-hf-center { position: absolute; left: 0; right: 0; text-align: center; }',
   ].join('\n');
@@ -129,7 +131,54 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   } else {
     node.text = text;
   }
+  if (!span && measure && rot === 0 && cv?.kind !== 'number' && mayOverflow(style)) {
+    const need = measure(text.replace(/[\r\n]+/g, ' '), fontString(style)) + 6;
+    if (need > width) node.overflow = { need, align: horizontalOf(style, cv?.kind) };
+  }
   return node;
+}
+
+function mayOverflow(style: CellStyle): boolean {
+  const a = style.alignment;
+  return !a?.wrapText && !a?.shrinkToFit && a?.horizontal !== 'fill' && a?.horizontal !== 'justify';
+}
+
+/** Text wider than its cell spreads into the empty cells beside it on the page: left-aligned to the right, right-aligned to the left, centred both ways. */
+function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joined: boolean }[]): void {
+  tds.forEach((c, i) => {
+    const o = c.node.overflow;
+    if (!o) return;
+    delete c.node.overflow;
+    const excess = o.need - c.width;
+    const reach = (dir: 1 | -1, want: number) => {
+      let got = 0;
+      // `joined`: the cell follows the one before it in the sheet (no hidden column or title band between).
+      for (let j = i + dir; j >= 0 && j < tds.length && got < want && tds[j].empty && tds[dir > 0 ? j : j + 1].joined; j += dir) got += tds[j].width;
+      return Math.min(got, want);
+    };
+    let left = 0;
+    let right = 0;
+    if (o.align === 'left') right = reach(1, excess);
+    else if (o.align === 'right') left = reach(-1, excess);
+    else {
+      left = reach(-1, excess / 2);
+      right = reach(1, excess / 2);
+    }
+    if (left <= 0 && right <= 0) return;
+    const text = c.node.text;
+    delete c.node.text;
+    c.node.style = { ...c.node.style, position: 'relative', overflow: 'visible' };
+    const justify = o.align === 'left' ? 'flex-start' : o.align === 'right' ? 'flex-end' : 'center';
+    const v = c.node.style['vertical-align'];
+    c.node.children = [
+      {
+        tag: 'div',
+        attrs: { class: 'mv-spill' },
+        style: { left: `${-Math.round(left)}px`, right: `${-Math.round(right)}px`, 'justify-content': justify, 'align-items': v === 'top' ? 'flex-start' : v === 'middle' ? 'center' : 'flex-end' },
+        text,
+      },
+    ];
+  });
 }
 
 function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobText['measure']): PNode {
@@ -153,14 +202,22 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
     const sheetRow = part.rows[ri];
     const tr: PNode = { tag: 'tr', attrs: { 'data-row': String(sheetRow) }, style: { height: `${part.rowHeights[ri]}px` }, children: [] };
     if (headings) tr.children!.push({ tag: 'th', text: String(sheetRow + 1) });
+    const tds: { node: PNode; width: number; empty: boolean; joined: boolean }[] = [];
     cols.forEach((ci, pc) => {
       const key = `${pr}:${pc}`;
-      if (covered.has(key)) return;
+      if (covered.has(key)) {
+        tds.push({ node: { tag: 'td' }, width: 0, empty: false, joined: false });
+        return;
+      }
       const span = spans.get(key);
       let w = part.colWidths[ci];
       if (span) for (let k = 1; k < span.cols; k++) w += part.colWidths[cols[pc + k]];
-      tr.children!.push(cellNode(part, sheetRow, part.cols[ci], w, measure, span));
+      const node = cellNode(part, sheetRow, part.cols[ci], w, measure, span);
+      const joined = pc > 0 && part.cols[ci] === part.cols[cols[pc - 1]] + 1;
+      tds.push({ node, width: w, empty: !span && node.text === undefined && !node.children, joined });
+      tr.children!.push(node);
     });
+    spreadOverflow(tds);
     trs.push(tr);
   });
   return {

@@ -449,3 +449,29 @@ describe('used-corner probe', () => {
     }
   });
 });
+
+describe('text wider than its cell', () => {
+  const measure = (t: string) => t.length * 7;
+  it.each([
+    // [cells of row 1 as col → text/align, the spill's left and right offsets on the long cell]
+    ['left into one empty cell', { 0: ['a long title text', 'left'], 2: ['x', 'left'] }, 0, ['0px', '-61px']],
+    ['left stops at the excess', { 0: ['a long title text here', 'left'] }, 0, ['0px', '-96px']],
+    ['right into the cells before', { 3: ['right aligned text', 'right'] }, 3, ['-68px', '0px']],
+    ['centred both ways', { 1: ['centred long text', 'center'] }, 1, ['-31px', '-31px']],
+    ['blocked on both sides', { 0: ['x', 'left'], 1: ['centred long text', 'center'], 2: ['y', 'left'] }, 1, null],
+  ] as [string, Record<number, [string, 'left' | 'right' | 'center']>, number, [string, string] | null][])('%s', (_what, row, col, want) => {
+    const cells = new Map<string, FakeCell>(Object.entries(row).map(([c, [text, h]]) => [`0:${c}`, { display: text, style: { alignment: { horizontal: h } } }]));
+    const part = layoutPart(source({ rows: 1, cols: 5, cells }), null, {})!;
+    const page = printDocument([part], opts(), { file: 'f', date: '', time: '', measure }).page(0);
+    const tds = collect(page, (n) => n.tag === 'td');
+    const spill = tds[col].children?.find((n) => n.attrs?.class === 'mv-spill');
+    if (!want) {
+      expect(spill).toBeUndefined();
+      expect(tds[col].text).toBe(row[col][0]);
+      return;
+    }
+    expect(spill?.text).toBe(row[col][0]);
+    expect([spill?.style?.left, spill?.style?.right]).toEqual(want);
+    expect(textsOf(page).filter((t) => t === row[col][0])).toHaveLength(1);
+  });
+});
