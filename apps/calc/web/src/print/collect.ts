@@ -9,6 +9,7 @@ import { printAreas, printTitles } from './names';
 import type { PrintOptions } from './options';
 import { layoutPart, type PrintPart, type SheetSource } from './table';
 import type { Band } from './paginate';
+import type { CfResult } from '../grid/paint';
 
 const PROBE_ROWS = 64;
 const PROBE_COLS = 32;
@@ -89,6 +90,7 @@ function sourceOf(store: CalcStore, info: SheetInfo, used: { lastRow: number; la
     rowHeight: (r) => (geo.row.hidden(r) ? 0 : geo.row.size(r)),
     cell: (r, c) => cache.cell(r, c),
     style: (r, c) => store.style(store.effectiveStyleId(sheet, r, c)),
+    cf: (r, c) => cache.cf.get(r * 16384 + c) as CfResult | undefined,
     merges: cache.merges,
     breaks: { rows: numbers(info.rowBreaks), cols: numbers(info.colBreaks) },
     used,

@@ -4,9 +4,9 @@
 
 import type { Rect } from '../protocol/types';
 import { colLetters } from '../formula/tokenizer';
-import { fontString, shortenNumber } from '../grid/paint';
+import { drawnStyle, fontString, shortenNumber, type CfResult } from '../grid/paint';
 import type { CellStyle } from '../protocol/types';
-import { cellCss, horizontalOf, rotationOf } from './css';
+import { cellCss, horizontalOf, rotationOf, safeColor } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
 import type { PNode } from './node';
 import { MARGINS, paperInches, printableArea, type HeaderFooter, type PrintOptions } from './options';
@@ -108,7 +108,8 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   const src = part.source;
   const at = span ? { row: span.merge.r0, col: span.merge.c0 } : { row, col };
   const cv = src.cell(at.row, at.col);
-  const style = { ...src.style(at.row, at.col) };
+  const cf = src.cf?.(at.row, at.col);
+  const style = drawnStyle({ ...src.style(at.row, at.col) }, cf);
   if (span) {
     // The merge's right and bottom edges come from its right and bottom cells.
     const right = src.style(span.merge.r0, span.merge.c1).borders?.right;
@@ -117,8 +118,12 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   }
   const node: PNode = { tag: 'td', style: cellCss(style, cv?.kind) };
   if (span) node.attrs = { ...(span.cols > 1 ? { colspan: String(span.cols) } : {}), ...(span.rows > 1 ? { rowspan: String(span.rows) } : {}) };
+  // A number format's own colour ([Red]) unless a rule gives the font one.
+  if (cv?.color && HEX6.test(cv.color) && !cf?.dxf?.fontColor) node.style!.color = cv.color;
+  if (cf?.bar) Object.assign(node.style!, dataBar(cf.bar, width));
   let text = cv?.display ?? '';
-  if (cv?.kind === 'number' && !style.alignment?.wrapText && text !== '') {
+  if (cf) text = cf.hideValue ? '' : (cf.display ?? text);
+  else if (cv?.kind === 'number' && !style.alignment?.wrapText && text !== '') {
     const avail = Math.max(1, width - 6);
     if (cv.narrow) text = '#'.repeat(Math.max(1, Math.floor(avail / 7)));
     else if (measure) text = shortenNumber(text, style.numberFormat, avail, (t) => measure(t, '15px Calibri'));
@@ -131,11 +136,28 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   } else {
     node.text = text;
   }
-  if (!span && measure && rot === 0 && cv?.kind !== 'number' && mayOverflow(style)) {
+  if (!span && !cf && measure && rot === 0 && cv?.kind !== 'number' && mayOverflow(style)) {
     const need = measure(text.replace(/[\r\n]+/g, ' '), fontString(style)) + 6;
     if (need > width) node.overflow = { need, align: horizontalOf(style, cv?.kind) };
   }
   return node;
+}
+
+const HEX6 = /^#[0-9A-Fa-f]{6}$/;
+
+/** A data bar as the cell's background: the bar's colour (a gradient to white when asked) over 70 % of the height. */
+function dataBar(bar: NonNullable<CfResult['bar']>, width: number): Record<string, string> {
+  const color = safeColor(bar.color, '#638EC6');
+  const span = Math.max(0, Math.min(1, Number(bar.to) || 0) - Math.max(0, Math.min(1, Number(bar.from) || 0)));
+  const from = Math.max(0, Math.min(1, Number(bar.from) || 0));
+  const inner = Math.max(0, width - 4);
+  const image = bar.gradient ? `linear-gradient(${bar.negative ? 'to left' : 'to right'}, ${color}, #FFFFFF)` : `linear-gradient(${color}, ${color})`;
+  return {
+    'background-image': image,
+    'background-size': `${Math.round(span * inner)}px 70%`,
+    'background-position': `${Math.round(2 + from * inner)}px center`,
+    'background-repeat': 'no-repeat',
+  };
 }
 
 function mayOverflow(style: CellStyle): boolean {
