@@ -19,6 +19,8 @@ export interface PrintDocument {
   /** the style sheet of the pages: numbers and fixed rules only */
   css: string;
   pageCount: number;
+  /** sheets printed only up to the bound of cells read (their further cells are left out) */
+  capped?: string[];
   /** page `index` (0-based) of the job */
   page(index: number): PNode;
 }

@@ -447,8 +447,21 @@ describe('used-corner probe', () => {
         map.get(r)!.set(c, { input: 'x' });
       }
       const store = { cache: () => ({ cells: map }), ensureRegion: async () => {} } as unknown as Parameters<typeof probeUsed>[0];
-      expect(await probeUsed(store, 1)).toEqual(literal(cells));
+      const got = await probeUsed(store, 1);
+      expect({ lastRow: got.lastRow, lastCol: got.lastCol }).toEqual(literal(cells));
     }
+  });
+
+  it('says when the cell bound cut the probe short', async () => {
+    const map = new Map<number, Map<number, { input: string }>>();
+    for (let r = 0; r < 70_000; r += 50) map.set(r, new Map([[0, { input: 'x' }]]));
+    const store = { cache: () => ({ cells: map }), ensureRegion: async () => {} } as unknown as Parameters<typeof probeUsed>[0];
+    const got = await probeUsed(store, 1);
+    expect(got.capped).toBe(true);
+    expect(got.lastRow).toBeLessThan(62_500);
+    map.clear();
+    map.set(10, new Map([[3, { input: 'x' }]]));
+    expect(await probeUsed(store, 1)).toEqual({ lastRow: 10, lastCol: 3 });
   });
 });
 
