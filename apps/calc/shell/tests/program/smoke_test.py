@@ -6,7 +6,8 @@ molvane-calc with --smoke and a workbook in a private home, with the window
 printed into a PDF; the program must end with status 0 within the time
 limit, print the result line naming the file, write the same line into the
 result file, and leave a PDF that pdfinfo and pdftotext can read. A second
-run with a relative PDF path must fail with status 1 and its one line.
+run with a relative PDF path must fail with status 1 and its one line; a
+run with two files must pass its window checks and print their summary.
 Exit status 0 when all pass, 1 on a failure, 77 when the page is not embedded.
 """
 
@@ -22,7 +23,7 @@ SKIP = 77
 EXPECTED = "ok Molvane Calc 3.14159.0 | {name} – Molvane Calc"
 
 
-def run(program, workbook, home, pdf, out):
+def run(program, workbook, home, pdf, out, more=()):
     env = dict(os.environ)
     env.update(
         HOME=home,
@@ -32,11 +33,12 @@ def run(program, workbook, home, pdf, out):
         WEBKIT_DISABLE_COMPOSITING_MODE="1",
         GDK_BACKEND="x11",
         NO_AT_BRIDGE="1",
-        MOLVANE_SMOKE_PDF=pdf,
         MOLVANE_SMOKE_OUT=out,
     )
+    if pdf:
+        env["MOLVANE_SMOKE_PDF"] = pdf
     try:
-        r = subprocess.run([program, "--smoke", os.path.basename(workbook)], cwd=os.path.dirname(workbook), env=env, capture_output=True, text=True, timeout=LIMIT + 10)
+        r = subprocess.run([program, "--smoke", os.path.basename(workbook), *more], cwd=os.path.dirname(workbook), env=env, capture_output=True, text=True, timeout=LIMIT + 10)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"the self-test did not end within {LIMIT + 10} s")
     return r
@@ -48,6 +50,15 @@ def read(path):
             return f.read()
     except OSError:
         return None
+
+
+def made_workbook(path):
+    import openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    for r in range(1, 21):
+        ws.append([f"Item {r}", r, r * 1.5])
+    wb.save(path)
 
 
 def main():
@@ -64,7 +75,13 @@ def main():
     try:
         name = os.path.basename(a.workbook)
         workbook = os.path.join(home, name)
-        shutil.copyfile(a.workbook, workbook)
+        if os.path.exists(a.workbook):
+            shutil.copyfile(a.workbook, workbook)
+        else:
+            # A checkout without the corpus beside it still runs the program:
+            # on a small workbook of its own.
+            print(f"note: {a.workbook} is missing; a workbook made here is used")
+            made_workbook(workbook)
         pdf, out = os.path.join(home, "window.pdf"), os.path.join(home, "result.txt")
 
         r = run(a.program, workbook, home, pdf, out)
@@ -88,6 +105,16 @@ def main():
         bad = "smoke: FAIL page script: PDF: not an absolute path: relative/window.pdf"
         if r.returncode != 1 or bad not in r.stderr.splitlines() or read(out) != bad + "\n":
             failures.append(f"a relative PDF path ended with status {r.returncode} and {read(out)!r}")
+
+        # Two files: one window each, the first in "main"; opening the second
+        # again focuses its window; its close guard holds the close until
+        # its page closes it.
+        second = os.path.join(home, "second.xlsx")
+        shutil.copyfile(workbook, second)
+        r = run(a.program, workbook, home, None, out, ["second.xlsx"])
+        windows = "windows doc-1+main \u2192 doc-1 closed, main kept"
+        if r.returncode != 0 or r.stdout.splitlines()[:1] != [windows] or read(out) != line + "\n":
+            failures.append(f"two files ended with status {r.returncode}, {r.stdout!r} and {r.stderr[-1500:]!r}")
     except AssertionError as e:
         failures.append(str(e))
     finally:

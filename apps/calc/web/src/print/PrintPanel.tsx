@@ -169,6 +169,11 @@ export function PrintPanel(props: { backend: PrintBackend | null; busy: (on: boo
         <div class="mv-print-error" data-testid="print-error" role="alert">
           {buildError ?? rangeError ?? ''}
         </div>
+        {doc?.capped?.map((sheet) => (
+          <p key={sheet} class="mv-print-note" data-testid="print-capped">
+            {t('print.capped', { sheet })}
+          </p>
+        ))}
         <h3>{t('print.settings')}</h3>
         <select data-testid="print-what" value={options.what} onChange={(e) => set({ what: (e.target as HTMLSelectElement).value as PrintOptions['what'] })}>
           <option value="active">{t('print.what.active')}</option>

@@ -9,6 +9,7 @@ import { printAreas, printTitles } from './names';
 import type { PrintOptions } from './options';
 import { layoutPart, type PrintPart, type SheetSource } from './table';
 import type { Band } from './paginate';
+import type { CfResult } from '../grid/paint';
 
 const PROBE_ROWS = 64;
 const PROBE_COLS = 32;
@@ -49,7 +50,7 @@ class UsedScan {
  * cells. Blocks are fetched a stretch ahead in parallel; the corner is read
  * within the probe's own region only, so the answer is the step-by-step one.
  */
-export async function probeUsed(store: CalcStore, sheet: SheetId): Promise<{ lastRow: number; lastCol: number }> {
+export async function probeUsed(store: CalcStore, sheet: SheetId): Promise<{ lastRow: number; lastCol: number; capped?: boolean }> {
   const AHEAD = 16 * PROBE_ROWS;
   const scan = new UsedScan(store.cache(sheet).cells);
   let rows = PROBE_ROWS;
@@ -69,7 +70,9 @@ export async function probeUsed(store: CalcStore, sheet: SheetId): Promise<{ las
     const growCols = used.lastCol >= cols - PROBE_COLS && cols - 1 < LAST_COL;
     const nextRows = growRows ? Math.min(LAST_ROW + 1, rows + PROBE_ROWS) : rows;
     const nextCols = growCols ? Math.min(LAST_COL + 1, cols + PROBE_COLS) : cols;
-    if ((!growRows && !growCols) || nextRows * nextCols > PROBE_CELLS) return used;
+    if (!growRows && !growCols) return used;
+    // Cut short by the cell bound: what lies further out is not printed, and the panel says so.
+    if (nextRows * nextCols > PROBE_CELLS) return { ...used, capped: true };
     rows = nextRows;
     cols = nextCols;
   }
@@ -89,6 +92,7 @@ function sourceOf(store: CalcStore, info: SheetInfo, used: { lastRow: number; la
     rowHeight: (r) => (geo.row.hidden(r) ? 0 : geo.row.size(r)),
     cell: (r, c) => cache.cell(r, c),
     style: (r, c) => store.style(store.effectiveStyleId(sheet, r, c)),
+    cf: (r, c) => cache.cf.get(r * 16384 + c) as CfResult | undefined,
     merges: cache.merges,
     breaks: { rows: numbers(info.rowBreaks), cols: numbers(info.colBreaks) },
     used,
@@ -103,13 +107,16 @@ function sheetsOf(store: CalcStore, what: PrintOptions['what']): SheetInfo[] {
   return active ? [active] : [];
 }
 
-export async function collectParts(store: CalcStore, o: PrintOptions): Promise<PrintPart[]> {
+/** The parts of the job; `capped` names the sheets whose probe stopped at the cell bound. */
+export async function collectParts(store: CalcStore, o: PrintOptions, capped: string[] = []): Promise<PrintPart[]> {
   const parts: PrintPart[] = [];
   const info = store.getState().info;
   for (const sheet of sheetsOf(store, o.what)) {
     // Charts are not drawn on printed pages yet: a chart sheet prints nothing.
     if (sheet.chartSheet) continue;
-    const used = await probeUsed(store, sheet.id);
+    const probed = await probeUsed(store, sheet.id);
+    if (probed.capped) capped.push(sheet.name);
+    const used = { lastRow: probed.lastRow, lastCol: probed.lastCol };
     if (used.lastRow < 0) continue;
     if (o.what === 'selection') {
       const sel = store.selectionRect();

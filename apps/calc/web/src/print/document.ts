@@ -4,8 +4,9 @@
 
 import type { Rect } from '../protocol/types';
 import { colLetters } from '../formula/tokenizer';
-import { shortenNumber } from '../grid/paint';
-import { cellCss, rotationOf } from './css';
+import { drawnStyle, fontString, shortenNumber, type CfResult } from '../grid/paint';
+import type { CellStyle } from '../protocol/types';
+import { cellCss, horizontalOf, rotationOf, safeColor } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
 import type { PNode } from './node';
 import { MARGINS, paperInches, printableArea, type HeaderFooter, type PrintOptions } from './options';
@@ -18,6 +19,8 @@ export interface PrintDocument {
   /** the style sheet of the pages: numbers and fixed rules only */
   css: string;
   pageCount: number;
+  /** sheets printed only up to the bound of cells read (their further cells are left out) */
+  capped?: string[];
   /** page `index` (0-based) of the job */
   page(index: number): PNode;
 }
@@ -44,6 +47,7 @@ export function pageCss(widthIn: number, heightIn: number): string {
     '.mv-calc-table td { white-space: nowrap; padding: 0 3px; line-height: 1.1; overflow: hidden; box-sizing: border-box; text-align: left; vertical-align: bottom; }',
     '.mv-calc-table.mv-grid td { border: 1px solid #c8c8c8; }',
     '.mv-calc-table th { font: 8pt Arial, sans-serif; background: #efefef; border: 1px solid #a6a6a6; text-align: center; font-weight: normal; padding: 0; overflow: hidden; }',
+    '.mv-spill { position: absolute; top: 0; bottom: 0; display: flex; white-space: pre; overflow: hidden; padding: 0 3px; pointer-events: none; }',
     '.mv-hf { position: absolute; height: 1.2em; font: 9pt Calibri, Carlito, Arial, sans-serif; color: #000; white-space: pre; }',
     '.mv-hf-left { position: absolute; left: 0; } .mv-hf-right { position: absolute; right: 0; } .mv-hf-center { position: absolute; left: 0; right: 0; text-align: center; }',
   ].join('\n');
@@ -106,7 +110,8 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   const src = part.source;
   const at = span ? { row: span.merge.r0, col: span.merge.c0 } : { row, col };
   const cv = src.cell(at.row, at.col);
-  const style = { ...src.style(at.row, at.col) };
+  const cf = src.cf?.(at.row, at.col);
+  const style = drawnStyle({ ...src.style(at.row, at.col) }, cf);
   if (span) {
     // The merge's right and bottom edges come from its right and bottom cells.
     const right = src.style(span.merge.r0, span.merge.c1).borders?.right;
@@ -115,8 +120,12 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   }
   const node: PNode = { tag: 'td', style: cellCss(style, cv?.kind) };
   if (span) node.attrs = { ...(span.cols > 1 ? { colspan: String(span.cols) } : {}), ...(span.rows > 1 ? { rowspan: String(span.rows) } : {}) };
+  // A number format's own colour ([Red]) unless a rule gives the font one.
+  if (cv?.color && HEX6.test(cv.color) && !cf?.dxf?.fontColor) node.style!.color = cv.color;
+  if (cf?.bar) Object.assign(node.style!, dataBar(cf.bar, width));
   let text = cv?.display ?? '';
-  if (cv?.kind === 'number' && !style.alignment?.wrapText && text !== '') {
+  if (cf) text = cf.hideValue ? '' : (cf.display ?? text);
+  else if (cv?.kind === 'number' && !style.alignment?.wrapText && text !== '') {
     const avail = Math.max(1, width - 6);
     if (cv.narrow) text = '#'.repeat(Math.max(1, Math.floor(avail / 7)));
     else if (measure) text = shortenNumber(text, style.numberFormat, avail, (t) => measure(t, '15px Calibri'));
@@ -129,7 +138,71 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   } else {
     node.text = text;
   }
+  if (!span && !cf && measure && rot === 0 && cv?.kind !== 'number' && mayOverflow(style)) {
+    const need = measure(text.replace(/[\r\n]+/g, ' '), fontString(style)) + 6;
+    if (need > width) node.overflow = { need, align: horizontalOf(style, cv?.kind) };
+  }
   return node;
+}
+
+const HEX6 = /^#[0-9A-Fa-f]{6}$/;
+
+/** A data bar as the cell's background: the bar's colour (a gradient to white when asked) over 70 % of the height. */
+function dataBar(bar: NonNullable<CfResult['bar']>, width: number): Record<string, string> {
+  const color = safeColor(bar.color, '#638EC6');
+  const span = Math.max(0, Math.min(1, Number(bar.to) || 0) - Math.max(0, Math.min(1, Number(bar.from) || 0)));
+  const from = Math.max(0, Math.min(1, Number(bar.from) || 0));
+  const inner = Math.max(0, width - 4);
+  const image = bar.gradient ? `linear-gradient(${bar.negative ? 'to left' : 'to right'}, ${color}, #FFFFFF)` : `linear-gradient(${color}, ${color})`;
+  return {
+    'background-image': image,
+    'background-size': `${Math.round(span * inner)}px 70%`,
+    'background-position': `${Math.round(2 + from * inner)}px center`,
+    'background-repeat': 'no-repeat',
+  };
+}
+
+function mayOverflow(style: CellStyle): boolean {
+  const a = style.alignment;
+  return !a?.wrapText && !a?.shrinkToFit && a?.horizontal !== 'fill' && a?.horizontal !== 'justify';
+}
+
+/** Text wider than its cell spreads into the empty cells beside it on the page: left-aligned to the right, right-aligned to the left, centred both ways. */
+function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joined: boolean }[]): void {
+  tds.forEach((c, i) => {
+    const o = c.node.overflow;
+    if (!o) return;
+    delete c.node.overflow;
+    const excess = o.need - c.width;
+    const reach = (dir: 1 | -1, want: number) => {
+      let got = 0;
+      // `joined`: the cell follows the one before it in the sheet (no hidden column or title band between).
+      for (let j = i + dir; j >= 0 && j < tds.length && got < want && tds[j].empty && tds[dir > 0 ? j : j + 1].joined; j += dir) got += tds[j].width;
+      return Math.min(got, want);
+    };
+    let left = 0;
+    let right = 0;
+    if (o.align === 'left') right = reach(1, excess);
+    else if (o.align === 'right') left = reach(-1, excess);
+    else {
+      left = reach(-1, excess / 2);
+      right = reach(1, excess / 2);
+    }
+    if (left <= 0 && right <= 0) return;
+    const text = c.node.text;
+    delete c.node.text;
+    c.node.style = { ...c.node.style, position: 'relative', overflow: 'visible' };
+    const justify = o.align === 'left' ? 'flex-start' : o.align === 'right' ? 'flex-end' : 'center';
+    const v = c.node.style['vertical-align'];
+    c.node.children = [
+      {
+        tag: 'div',
+        attrs: { class: 'mv-spill' },
+        style: { left: `${-Math.round(left)}px`, right: `${-Math.round(right)}px`, 'justify-content': justify, 'align-items': v === 'top' ? 'flex-start' : v === 'middle' ? 'center' : 'flex-end' },
+        text,
+      },
+    ];
+  });
 }
 
 function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobText['measure']): PNode {
@@ -153,14 +226,22 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
     const sheetRow = part.rows[ri];
     const tr: PNode = { tag: 'tr', attrs: { 'data-row': String(sheetRow) }, style: { height: `${part.rowHeights[ri]}px` }, children: [] };
     if (headings) tr.children!.push({ tag: 'th', text: String(sheetRow + 1) });
+    const tds: { node: PNode; width: number; empty: boolean; joined: boolean }[] = [];
     cols.forEach((ci, pc) => {
       const key = `${pr}:${pc}`;
-      if (covered.has(key)) return;
+      if (covered.has(key)) {
+        tds.push({ node: { tag: 'td' }, width: 0, empty: false, joined: false });
+        return;
+      }
       const span = spans.get(key);
       let w = part.colWidths[ci];
       if (span) for (let k = 1; k < span.cols; k++) w += part.colWidths[cols[pc + k]];
-      tr.children!.push(cellNode(part, sheetRow, part.cols[ci], w, measure, span));
+      const node = cellNode(part, sheetRow, part.cols[ci], w, measure, span);
+      const joined = pc > 0 && part.cols[ci] === part.cols[cols[pc - 1]] + 1;
+      tds.push({ node, width: w, empty: !span && node.text === undefined && !node.children, joined });
+      tr.children!.push(node);
     });
+    spreadOverflow(tds);
     trs.push(tr);
   });
   return {

@@ -12,10 +12,13 @@ import { exportPages, NothingToPrint, printPages, type PrintBackend } from './ou
 export type Translate = (key: string, params?: Record<string, unknown>) => string;
 
 export async function buildJob(store: CalcStore, o: PrintOptions, t: Translate): Promise<PrintDocument> {
-  const parts = await collectParts(store, o);
+  const capped: string[] = [];
+  const parts = await collectParts(store, o, capped);
   const clock = jobClock();
   const name = store.getState().name ?? t('doc.untitled');
-  return printDocument(parts, o, { file: name, date: clock.date, time: clock.time, measure: store.measure });
+  const doc = printDocument(parts, o, { file: name, date: clock.date, time: clock.time, measure: store.measure });
+  if (capped.length) doc.capped = capped;
+  return doc;
 }
 
 /** The pages of a range text, or the message that refuses it. */

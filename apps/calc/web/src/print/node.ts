@@ -11,6 +11,8 @@ export interface PNode {
   style?: Record<string, string>;
   text?: string;
   children?: PNode[];
+  /** while a page is laid out: text wider than its cell (never turned into DOM) */
+  overflow?: { need: number; align: 'left' | 'center' | 'right' };
 }
 
 export const TAGS = ['div', 'span', 'table', 'colgroup', 'col', 'tr', 'td', 'th', 'style'] as const;

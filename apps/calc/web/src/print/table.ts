@@ -5,6 +5,7 @@
 // its cells.
 
 import type { CellStyle, CellView, Rect } from '../protocol/types';
+import type { CfResult } from '../grid/paint';
 import type { Band } from './paginate';
 
 /** What a part reads of its sheet. */
@@ -15,6 +16,8 @@ export interface SheetSource {
   rowHeight(row: number): number;
   cell(row: number, col: number): CellView | undefined;
   style(row: number, col: number): CellStyle;
+  /** the conditional-format result the back end gave the cell, if any */
+  cf?(row: number, col: number): CfResult | undefined;
   merges: readonly Rect[];
   /** manual breaks as sheet row and column numbers: a page starts there */
   breaks: { rows: readonly number[]; cols: readonly number[] };

@@ -5,7 +5,7 @@ import { artifact, ask, backendCell, openWindow, until, useBrowser } from './har
 const env = useBrowser();
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">&amp;';
-const previewText = (page) => page.evaluate(() => document.querySelector('.mv-print-sheet')?.shadowRoot?.textContent ?? '');
+const previewText = (page) => page.evaluate(() => document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelector('.mv-preview')?.textContent ?? '');
 
 // A sheet of 100 rows on three A4 pages: Ctrl+P shows the print page with
 // its preview of one page at a time; workbook and header texts print as

@@ -9,6 +9,7 @@ import { textsOf, toDom, type PNode } from '../../src/print/node';
 import { cellCss, safeFontName } from '../../src/print/css';
 import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
+import type { CfResult } from '../../src/grid/paint';
 import { probeUsed } from '../../src/print/collect';
 import { absoluteRef, currentPrintTexts, isAreaText, isColSpan, isRowSpan, printNameCommands, sheetPrefix } from '../../src/print/layout';
 
@@ -177,7 +178,7 @@ interface FakeCell {
   style?: CellStyle;
 }
 
-function source(o: { rows: number; cols: number; cells?: Map<string, FakeCell>; hiddenRows?: number[]; hiddenCols?: number[]; merges?: Rect[]; breaks?: { rows: number[]; cols: number[] }; name?: string; width?: number; height?: number }): SheetSource {
+function source(o: { rows: number; cols: number; cf?: Map<string, CfResult>; cells?: Map<string, FakeCell>; hiddenRows?: number[]; hiddenCols?: number[]; merges?: Rect[]; breaks?: { rows: number[]; cols: number[] }; name?: string; width?: number; height?: number }): SheetSource {
   const cells = o.cells ?? new Map();
   return {
     name: o.name ?? 'Sheet1',
@@ -188,6 +189,7 @@ function source(o: { rows: number; cols: number; cells?: Map<string, FakeCell>; 
       return x ? { row: r, col: c, input: x.display, display: x.display, kind: x.kind ?? 'text' } : undefined;
     },
     style: (r, c) => cells.get(`${r}:${c}`)?.style ?? {},
+    cf: (r, c) => o.cf?.get(`${r}:${c}`),
     merges: o.merges ?? [],
     breaks: o.breaks ?? { rows: [], cols: [] },
     used: { lastRow: o.rows - 1, lastCol: o.cols - 1 },
@@ -445,7 +447,67 @@ describe('used-corner probe', () => {
         map.get(r)!.set(c, { input: 'x' });
       }
       const store = { cache: () => ({ cells: map }), ensureRegion: async () => {} } as unknown as Parameters<typeof probeUsed>[0];
-      expect(await probeUsed(store, 1)).toEqual(literal(cells));
+      const got = await probeUsed(store, 1);
+      expect({ lastRow: got.lastRow, lastCol: got.lastCol }).toEqual(literal(cells));
     }
+  });
+
+  it('says when the cell bound cut the probe short', async () => {
+    const map = new Map<number, Map<number, { input: string }>>();
+    for (let r = 0; r < 70_000; r += 50) map.set(r, new Map([[0, { input: 'x' }]]));
+    const store = { cache: () => ({ cells: map }), ensureRegion: async () => {} } as unknown as Parameters<typeof probeUsed>[0];
+    const got = await probeUsed(store, 1);
+    expect(got.capped).toBe(true);
+    expect(got.lastRow).toBeLessThan(62_500);
+    map.clear();
+    map.set(10, new Map([[3, { input: 'x' }]]));
+    expect(await probeUsed(store, 1)).toEqual({ lastRow: 10, lastCol: 3 });
+  });
+});
+
+describe('text wider than its cell', () => {
+  const measure = (t: string) => t.length * 7;
+  it.each([
+    // [cells of row 1 as col → text/align, the spill's left and right offsets on the long cell]
+    ['left into one empty cell', { 0: ['a long title text', 'left'], 2: ['x', 'left'] }, 0, ['0px', '-61px']],
+    ['left stops at the excess', { 0: ['a long title text here', 'left'] }, 0, ['0px', '-96px']],
+    ['right into the cells before', { 3: ['right aligned text', 'right'] }, 3, ['-68px', '0px']],
+    ['centred both ways', { 1: ['centred long text', 'center'] }, 1, ['-31px', '-31px']],
+    ['blocked on both sides', { 0: ['x', 'left'], 1: ['centred long text', 'center'], 2: ['y', 'left'] }, 1, null],
+  ] as [string, Record<number, [string, 'left' | 'right' | 'center']>, number, [string, string] | null][])('%s', (_what, row, col, want) => {
+    const cells = new Map<string, FakeCell>(Object.entries(row).map(([c, [text, h]]) => [`0:${c}`, { display: text, style: { alignment: { horizontal: h } } }]));
+    const part = layoutPart(source({ rows: 1, cols: 5, cells }), null, {})!;
+    const page = printDocument([part], opts(), { file: 'f', date: '', time: '', measure }).page(0);
+    const tds = collect(page, (n) => n.tag === 'td');
+    const spill = tds[col].children?.find((n) => n.attrs?.class === 'mv-spill');
+    if (!want) {
+      expect(spill).toBeUndefined();
+      expect(tds[col].text).toBe(row[col][0]);
+      return;
+    }
+    expect(spill?.text).toBe(row[col][0]);
+    expect([spill?.style?.left, spill?.style?.right]).toEqual(want);
+    expect(textsOf(page).filter((t) => t === row[col][0])).toHaveLength(1);
+  });
+});
+
+describe('conditional formats on printed cells', () => {
+  it.each([
+    ['a rule colours the cell', { dxf: { fill: { kind: 'rgb', value: 'FFC7CE' }, fontColor: { kind: 'rgb', value: '9C0006' }, bold: true } }, '12', { 'background-color': '#FFC7CE', color: '#9C0006', 'font-weight': 'bold', 'text-align': 'right' }],
+    ['a colour scale is a fill', { color: { kind: 'rgb', value: '63BE7B' } }, '12', { 'background-color': '#63BE7B', 'text-align': 'right' }],
+    ['a hidden value prints nothing', { hideValue: true }, undefined, { 'text-align': 'right' }],
+    ['the rule\'s own number format', { display: '12.0%' }, '12.0%', { 'text-align': 'right' }],
+    [
+      'a data bar is a background',
+      { bar: { from: 0, to: 0.5, color: { kind: 'rgb', value: '638EC6' } } },
+      '12',
+      { 'text-align': 'right', 'background-image': 'linear-gradient(#638EC6, #638EC6)', 'background-size': '30px 70%', 'background-position': '2px center', 'background-repeat': 'no-repeat' },
+    ],
+  ] as [string, CfResult, string | undefined, Record<string, string>][])('%s', (_what, cf, text, css) => {
+    const cells = new Map<string, FakeCell>([['0:0', { display: '12', kind: 'number' }]]);
+    const part = layoutPart(source({ rows: 1, cols: 1, cells, cf: new Map([['0:0', cf]]) }), null, {})!;
+    const td = collect(printDocument([part], opts(), { file: 'f', date: '', time: '', measure: (t) => t.length * 7 }).page(0), (n) => n.tag === 'td')[0];
+    expect(td.text).toBe(text);
+    expect(td.style).toEqual(css);
   });
 });
