@@ -5,17 +5,18 @@
 #include "model_sheet/condfmt/evaluate.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 #include "engine_formula/engine/sheet.h"
 
 #include "engine_formula/eval/clock.h"
 #include "engine_formula/eval/context.h"
 #include "engine_formula/eval/evaluator.h"
+#include "engine_formula/parser/transform.h"
 #include "engine_formula/value/date_serial.h"
 #include "engine_formula/value/error_kind.h"
 #include "engine_formula/value/text.h"
