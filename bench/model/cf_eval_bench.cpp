@@ -65,6 +65,9 @@ Workbook& rules_sheet() {
 
 void BM_EffectiveCf_Block64x32_1MRows_5Rules(benchmark::State& state) {
   Workbook& wb = rules_sheet();
+  // The first request also lets the engine build its views of the dense
+  // columns, which later requests (scrolling) reuse.
+  benchmark::DoNotOptimize(wb.effective_cf(RangeRef(kSheet, 0, 0, 63, 31)));
   std::size_t n = 0;
   for (auto _ : state) {
     const auto out = wb.effective_cf(RangeRef(kSheet, 500'000, 0, 500'063, 31));
@@ -74,6 +77,17 @@ void BM_EffectiveCf_Block64x32_1MRows_5Rules(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(n);
 }
 BENCHMARK(BM_EffectiveCf_Block64x32_1MRows_5Rules)->Unit(benchmark::kMillisecond);
+
+// Each of the five rules alone (0 scale, 1 bar, 2 top 10, 3 duplicates, 4
+// the formula rule), to show where the time goes.
+void BM_EffectiveCf_Block64x32_1MRows_OneRule(benchmark::State& state) {
+  Workbook& wb = rules_sheet();
+  const std::vector<CfRule> all(wb.cf_rules(kSheet).begin(), wb.cf_rules(kSheet).end());
+  if (!wb.set_cf_rules(kSheet, {all[static_cast<std::size_t>(state.range(0))]})) std::abort();
+  for (auto _ : state) benchmark::DoNotOptimize(wb.effective_cf(RangeRef(kSheet, 500'000, 0, 500'063, 31)));
+  if (!wb.set_cf_rules(kSheet, all)) std::abort();
+}
+BENCHMARK(BM_EffectiveCf_Block64x32_1MRows_OneRule)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_InvalidCells_List_200kCells_1kEntries(benchmark::State& state) {
   static Workbook* wb = [] {

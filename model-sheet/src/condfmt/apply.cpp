@@ -23,9 +23,9 @@ using ef::Value;
 
 namespace {
 
-// A position that is not a number is drawn at 0.
+// A position that is not a finite number is drawn at 0.
 double unit(double x) noexcept {
-  if (!std::isfinite(x)) return x > 0 ? 1.0 : 0.0;
+  if (!std::isfinite(x)) return 0.0;
   return std::clamp(x, 0.0, 1.0);
 }
 

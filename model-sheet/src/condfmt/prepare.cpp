@@ -5,15 +5,18 @@
 #include "model_sheet/condfmt/evaluate.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
+
+#include "engine_formula/engine/sheet.h"
 
 #include "engine_formula/eval/clock.h"
 #include "engine_formula/eval/context.h"
 #include "engine_formula/eval/evaluator.h"
+#include "engine_formula/parser/transform.h"
 #include "engine_formula/value/date_serial.h"
 #include "engine_formula/value/error_kind.h"
 #include "engine_formula/value/text.h"
@@ -186,21 +189,61 @@ std::optional<double> number_of(const Value& v) {
 
 // ---- numbers in order ---------------------------------------------------------------
 
+void NumberList::ends() {
+  if (lo_) return;
+  const auto [lo, hi] = std::minmax_element(v_.begin(), v_.end(), total_less);
+  lo_ = *lo;
+  hi_ = *hi;
+}
+
 double NumberList::lowest() {
   if (sorted_) return v_.front();
-  if (!lo_) lo_ = *std::min_element(v_.begin(), v_.end(), total_less);
+  ends();
   return *lo_;
 }
 
 double NumberList::highest() {
   if (sorted_) return v_.back();
-  if (!hi_) hi_ = *std::max_element(v_.begin(), v_.end(), total_less);
+  ends();
   return *hi_;
 }
 
 double NumberList::at(std::size_t i) {
-  if (!sorted_) std::nth_element(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(i), v_.end(), total_less);
+  if (sorted_) return v_[i];
+  // A rank near either end (a top 10) by one pass with a small heap, which
+  // leaves the order as it is; others by selection.
+  constexpr std::size_t kNearEnd = 256;
+  const std::size_t n = v_.size();
+  if (i < kNearEnd || n - i <= kNearEnd) {
+    const bool low = i < kNearEnd;
+    const std::size_t k = low ? i + 1 : n - i;
+    // low: the k smallest in a max-heap; else the k largest in a min-heap.
+    auto before = [low](double a, double b) { return low ? total_less(a, b) : total_less(b, a); };
+    std::vector<double> heap;
+    heap.reserve(k);
+    for (double x : v_) {
+      if (heap.size() < k) {
+        heap.push_back(x);
+        std::push_heap(heap.begin(), heap.end(), before);
+      } else if (before(x, heap.front())) {
+        std::pop_heap(heap.begin(), heap.end(), before);
+        heap.back() = x;
+        std::push_heap(heap.begin(), heap.end(), before);
+      }
+    }
+    selected_ = std::nullopt;
+    return heap.front();
+  }
+  std::nth_element(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(i), v_.end(), total_less);
+  selected_ = i;
   return v_[i];
+}
+
+double NumberList::next_after(std::size_t i) {
+  if (sorted_) return v_[i + 1];
+  // A selection at i has left every larger number after position i.
+  if (selected_ == i) return *std::min_element(v_.begin() + static_cast<std::ptrdiff_t>(i) + 1, v_.end(), total_less);
+  return at(i + 1);
 }
 
 std::span<const double> NumberList::sorted() {
@@ -213,11 +256,15 @@ std::span<const double> NumberList::sorted() {
 
 // ---- covered values -------------------------------------------------------------------
 
-void Evaluator::for_each_value(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges,
-                               const std::function<void(const Value&)>& fn) {
+namespace {
+
+// The non-empty values of the rectangles' cells, cut at the used range, in
+// bulk reads; the callback is inlined, for a million cells a rule may cover.
+template <class Fn>
+void visit_values(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges, Fn&& fn) {
   const std::optional<ef::UsedRange> used = workbook.used_range(sheet);
   if (!used) return;
-  std::array<ef::StoredValue, 512> buffer;
+  std::array<ef::StoredValue, 1024> buffer;
   for (const CellRect& r : ranges) {
     const std::uint32_t r1 = std::min(r.r1, used->last_row), c1 = std::min(r.c1, used->last_col);
     if (r.r0 > r1 || r.c0 > c1) continue;
@@ -229,6 +276,77 @@ void Evaluator::for_each_value(const Workbook& workbook, ef::SheetId sheet, std:
       }
     }
   }
+}
+
+// About how many cells the rectangles cover inside the used range.
+std::size_t covered_estimate(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges) {
+  const std::optional<ef::UsedRange> used = workbook.used_range(sheet);
+  if (!used) return 0;
+  std::uint64_t n = 0;
+  for (const CellRect& r : ranges) {
+    const std::uint32_t r1 = std::min(r.r1, used->last_row), c1 = std::min(r.c1, used->last_col);
+    if (r.r0 <= r1 && r.c0 <= c1) n += (std::uint64_t{r1} - r.r0 + 1) * (std::uint64_t{c1} - r.c0 + 1);
+  }
+  const ef::Sheet* cells = workbook.engine.sheet(sheet);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(n, cells ? cells->stored_count() : 0));
+}
+
+// A small open-addressing table from numbers' bits to counts: the numbers
+// of the wanted cells, looked up once per covered number.
+class NumberCounts {
+ public:
+  void reserve(std::size_t n) {
+    std::size_t size = 16;
+    shift_ = 60;
+    while (size < n * 4) {
+      size *= 2;
+      --shift_;
+    }
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+  void add_key(std::uint64_t bits) {
+    Slot& s = find(bits);
+    s.used = true;
+    s.bits = bits;
+  }
+  void count(std::uint64_t bits) {
+    Slot& s = find(bits);
+    if (s.used && s.n < UINT32_MAX) ++s.n;
+  }
+  std::optional<std::uint32_t> get(std::uint64_t bits) {
+    Slot& s = find(bits);
+    if (!s.used) return std::nullopt;
+    return s.n;
+  }
+  bool empty() const noexcept { return slots_.empty(); }
+
+ private:
+  struct Slot {
+    std::uint64_t bits = 0;
+    std::uint32_t n = 0;
+    bool used = false;
+  };
+  Slot& find(std::uint64_t bits) {
+    // The top bits of the product: whole numbers' patterns end in long runs
+    // of zeros, which the low bits keep.
+    const std::uint64_t h = (bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL;
+    std::size_t i = static_cast<std::size_t>(h >> shift_) & mask_;
+    while (slots_[i].used && slots_[i].bits != bits) i = (i + 1) & mask_;
+    return slots_[i];
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  unsigned shift_ = 60;
+};
+
+std::uint64_t number_bits(double x) { return std::bit_cast<std::uint64_t>(x == 0.0 ? 0.0 : x); }
+
+}  // namespace
+
+void Evaluator::for_each_value(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges,
+                               const std::function<void(const Value&)>& fn) {
+  visit_values(workbook, sheet, ranges, fn);
 }
 
 std::vector<Value> Evaluator::values(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges) {
@@ -286,7 +404,7 @@ std::optional<double> Evaluator::threshold(const CfValue& value, NumberList& num
           const double l = static_cast<double>(n - 1) * f;
           const auto i = static_cast<std::size_t>(std::floor(l));  // 0 <= l <= n - 1
           const std::size_t j = std::min(i + 1, n - 1);
-          const double vi = numbers.at(i), vj = numbers.at(j);
+          const double vi = numbers.at(i), vj = j == i ? vi : numbers.next_after(i);
           return finite(vi + (vj - vi) * (l - static_cast<double>(i)));
         } else {
           return finite(number(k.text));
@@ -312,7 +430,8 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
 
   auto numbers = [&] {
     std::vector<double> v;
-    for_each_value(workbook_, sheet_, rule.ranges, [&](const Value& x) {
+    v.reserve(covered_estimate(workbook_, sheet_, rule.ranges));
+    visit_values(workbook_, sheet_, rule.ranges, [&](const Value& x) {
       if (const double* n = x.if_number()) v.push_back(*n);
     });
     return NumberList(std::move(v));
@@ -360,26 +479,46 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
           c.duplicates = std::is_same_v<K, CK::DuplicateValues>;
           const bool only_wanted = !wanted.empty();
           if (only_wanted) {
-            // The keys the wanted cells hold, counted from 0 below.
-            for_each_value(workbook_, sheet_, wanted, [&](const Value& x) {
+            // The keys the wanted cells hold, counted from 0 below; their
+            // numbers also in a flat table, the common case of a long scan.
+            std::vector<std::uint64_t> numbers_wanted;
+            visit_values(workbook_, sheet_, wanted, [&](const Value& x) {
+              if (const double* n = x.scalar().if_number()) numbers_wanted.push_back(number_bits(*n));
               if (auto key = value_key(x)) c.counts.emplace(std::move(*key), 0);
             });
             if (c.counts.empty()) {
               out.form = std::move(c);
               return;
             }
-          }
-          for_each_value(workbook_, sheet_, rule.ranges, [&](const Value& x) {
-            auto key = value_key(x);
-            if (!key) return;
-            if (only_wanted) {
+            NumberCounts flat;
+            flat.reserve(numbers_wanted.size());
+            for (std::uint64_t b : numbers_wanted) flat.add_key(b);
+            const bool other_kinds = c.counts.size() > numbers_wanted.size() ||
+                                     std::any_of(c.counts.begin(), c.counts.end(), [](const auto& e) {
+                                       return e.first.kind != ValueKey::Kind::Number;
+                                     });
+            visit_values(workbook_, sheet_, rule.ranges, [&](const Value& x) {
+              if (const double* n = x.if_number()) {
+                if (!numbers_wanted.empty()) flat.count(number_bits(*n));
+                return;
+              }
+              if (!other_kinds) return;
+              auto key = value_key(x);
+              if (!key) return;
               auto it = c.counts.find(*key);
               if (it != c.counts.end() && it->second < UINT32_MAX) ++it->second;
-            } else {
+            });
+            for (auto& [key, n] : c.counts) {
+              if (key.kind == ValueKey::Kind::Number) n = flat.get(key.bits).value_or(0);
+            }
+          } else {
+            visit_values(workbook_, sheet_, rule.ranges, [&](const Value& x) {
+              auto key = value_key(x);
+              if (!key) return;
               std::uint32_t& n = c.counts[std::move(*key)];
               if (n < UINT32_MAX) ++n;
-            }
-          });
+            });
+          }
           out.form = std::move(c);
         } else if constexpr (std::is_same_v<K, CK::Top10>) {
           NumberList v = numbers();

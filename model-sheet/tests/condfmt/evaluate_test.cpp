@@ -5,7 +5,10 @@
 // and the JSON of results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -139,6 +142,32 @@ TEST(CfPrepare, Thresholds) {
   for (const auto& c : cases) {
     const std::string text = c.value.text() ? *c.value.text() : std::string("(kind)");
     EXPECT_EQ(of(c.value, c.numbers), c.want) << text;
+  }
+}
+
+TEST(CfPrepare, NumberRanksMatchTheSortedOrder) {
+  // Ranks near the ends (a heap), in the middle (selection), after a sort,
+  // with the neighbour a percentile reads; -0 before +0 as the sort has it.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    const std::size_t n = 1 + rng() % 2000;
+    std::vector<double> v(n);
+    for (double& x : v) x = static_cast<double>(static_cast<int>(rng() % 200) - 100) / 4;
+    v[rng() % n] = -0.0;
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
+      return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+    });
+    NumberList list(v);
+    EXPECT_EQ(list.lowest(), sorted.front());
+    EXPECT_EQ(list.highest(), sorted.back());
+    for (std::size_t i : {std::size_t{0}, n / 2, n - 1, std::min<std::size_t>(n - 1, 10), n > 11 ? n - 11 : 0,
+                          static_cast<std::size_t>(rng() % n)}) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(list.at(i)), std::bit_cast<std::uint64_t>(sorted[i])) << n << " " << i;
+      if (i + 1 < n) EXPECT_EQ(list.next_after(i), sorted[i + 1]) << n << " " << i;
+    }
+    const auto all = list.sorted();
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), sorted.begin()));
   }
 }
 

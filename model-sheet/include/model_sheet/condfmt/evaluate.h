@@ -74,13 +74,17 @@ class NumberList {
   double highest();
   // The number at position i (from 0) of the ascending order; i < size().
   double at(std::size_t i);
+  // The number at position i + 1, right after at(i) was asked (i + 1 < size()).
+  double next_after(std::size_t i);
   // All of them in ascending order.
   std::span<const double> sorted();
 
  private:
+  void ends();
   std::vector<double> v_;
   bool sorted_ = false;
   std::optional<double> lo_, hi_;
+  std::optional<std::size_t> selected_;  // the position the last selection fixed
 };
 
 // A data bar as prepared for a rule: its colours and layout copied from the
