@@ -10,43 +10,24 @@ draws at most a fixed number of them). LibreOffice runs headless on a
 private profile and pipe and is stopped by its process id.
 Usage: /usr/bin/python3 bench/model/invalid_cells_libreoffice.py
 """
-import os
-import signal
-import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
+
 
 def main():
-    import uno
-    from com.sun.star.beans import PropertyValue
+    import uno  # noqa: F401 (makes com.sun.star importable)
     from com.sun.star.sheet.ValidationType import LIST
 
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
 
     with tempfile.TemporaryDirectory(prefix="molvane-invalid-peer-") as tmp:
-        pipe = f"molvane_invalid_bench_{os.getpid()}"
-        proc = subprocess.Popen(
-            ["soffice", "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-             f"-env:UserInstallation={(Path(tmp) / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        try:
-            local = uno.getComponentContext()
-            resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-            ctx, start = None, time.monotonic()
-            while ctx is None:
-                try:
-                    ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-                except Exception:
-                    if time.monotonic() - start > 90 or proc.poll() is not None:
-                        raise SystemExit("LibreOffice did not start listening")
-                    time.sleep(0.2)
-            desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (prop("Hidden", True),))
+        with lopeer.libreoffice(tmp, "invalid_bench") as desktop:
+            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
             sheet = doc.Sheets.getByIndex(0)
             sheet.getCellRangeByName("Z1:Z1000").setDataArray(tuple((f"item{r}",) for r in range(1000)))
             values = tuple((f"item{5000 + r if r % 97 == 0 else (r * 31) % 1000}",) for r in range(200000))
@@ -63,16 +44,5 @@ def main():
             print(f"LibreOffice showInvalid over 200,000 list cells: {took * 1000:.0f} ms, "
                   f"{sheet.DrawPage.Count} circles")
             doc.close(True)
-        finally:
-            try:
-                os.killpg(proc.pid, signal.SIGTERM)
-                proc.wait(timeout=10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-
-
 if __name__ == "__main__":
     main()

@@ -12,14 +12,12 @@ on a private pipe and profile (argv[3], a folder) and is stopped by its
 process id.
 """
 import json
-import os
-import signal
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-SOFFICE = "soffice"
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 
 def write_fixture(fixture, path):
@@ -41,35 +39,10 @@ def write_fixture(fixture, path):
 def main():
     fixture = json.loads(Path(sys.argv[1]).read_text())
     workdir = Path(sys.argv[3])
-    import uno
-    from com.sun.star.beans import PropertyValue
-    from com.sun.star.table import CellAddress
-
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
-
-    pipe = f"molvane_invalid_peer_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation={(workdir / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 90 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    with lopeer.libreoffice(workdir, "invalid_peer") as desktop:
         src = workdir / "invalid.xlsx"
         write_fixture(fixture, src)
-        doc = desktop.loadComponentFromURL(src.as_uri(), "_blank", 0, (prop("Hidden", True),))
+        doc = desktop.loadComponentFromURL(src.as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
         sheet = doc.Sheets.getByIndex(0)
         doc.calculateAll()
         sheet.showInvalid()
@@ -92,16 +65,5 @@ def main():
                     found.add((r, c))
         doc.close(True)
         Path(sys.argv[2]).write_text("".join(f"{r} {c}\n" for r, c in sorted(found)))
-    finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-            proc.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-
-
 if __name__ == "__main__":
     main()

@@ -7,14 +7,13 @@ XCellRangesQuery's content, empty, row and column difference and visible
 cells over argv[4] (a range such as A1:F9, the active cell its top-left),
 and XFormulaQuery's precedents and dependents of argv[5] (a cell), direct
 and at all levels. LibreOffice is stopped by its process id."""
-import os
-import signal
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-SOFFICE = "soffice"
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
+
 VALUE, DATETIME, STRING, FORMULA = 1, 2, 4, 16
 
 
@@ -29,32 +28,8 @@ def cells_of(ranges):
 
 def main():
     workdir = Path(sys.argv[3])
-    import uno
-    from com.sun.star.beans import PropertyValue
-
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
-
-    pipe = f"molvane_tools_peer_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation={(workdir / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 90 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (prop("Hidden", True),))
+    with lopeer.libreoffice(workdir, "tools_peer") as desktop:
+        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
         sheet = doc.Sheets.getByIndex(0)
         area = sheet.getCellRangeByName(sys.argv[4])
         active = area.getCellByPosition(0, 0).getCellAddress()
@@ -73,10 +48,5 @@ def main():
         ]
         doc.close(True)
         Path(sys.argv[2]).write_text("\n".join(out) + "\n")
-    finally:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait()
-
-
 if __name__ == "__main__":
     main()
