@@ -4,7 +4,8 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <tuple>
 
 #include "calc_core/document/document.h"
@@ -35,21 +36,41 @@ class R1C1Forms {
 
   // None for a cell without a formula.
   const std::string* at(const CellCoord& cell) {
-    while (!rows_.empty() && rows_.begin()->first + 1 < current_) rows_.erase(rows_.begin());
-    auto& row = rows_[cell.row];
-    auto [it, fresh] = row.try_emplace(cell.col);
-    if (fresh) {
-      if (const Expr* f = formula_at(wb_, cell)) it->second = f->to_r1c1(cell.row, cell.col);
-      else it->second = std::nullopt;
+    Row& row = row_of(cell.row);
+    // Columns arrive mostly in increasing order: a sorted list that grows
+    // at its end, searched by halving, with no node per cell.
+    auto it = std::ranges::lower_bound(row, cell.col, {}, &Entry::col);
+    if (it == row.end() || it->col != cell.col) {
+      Entry e{cell.col, std::nullopt};
+      if (const Expr* f = formula_at(wb_, cell)) e.form = f->to_r1c1(cell.row, cell.col);
+      it = row.insert(it, std::move(e));
     }
-    return it->second ? &*it->second : nullptr;
+    return it->form ? &*it->form : nullptr;
   }
-  void move_to(std::uint32_t row) { current_ = row; }
+  void move_to(std::uint32_t row) {
+    while (!rows_.empty() && rows_.front().first + 1 < row) rows_.erase(rows_.begin());
+  }
 
  private:
+  struct Entry {
+    std::uint32_t col = 0;
+    std::optional<std::string> form;
+  };
+  using Row = std::vector<Entry>;
+
+  Row& row_of(std::uint32_t r) {
+    for (auto& [index, row] : rows_)
+      if (index == r) return row;
+    rows_.emplace_back(r, Row{});
+    std::ranges::sort(rows_, {}, &std::pair<std::uint32_t, Row>::first);
+    for (auto& [index, row] : rows_)
+      if (index == r) return row;
+    std::unreachable();
+  }
+
   const Workbook& wb_;
-  std::uint32_t current_ = 0;
-  std::map<std::uint32_t, std::unordered_map<std::uint32_t, std::optional<std::string>>> rows_;
+  // At most the rows before, at and after the current one.
+  std::vector<std::pair<std::uint32_t, Row>> rows_;
 };
 
 // The pattern of the two neighbours when they agree with each other and not
