@@ -2,6 +2,10 @@
 // that read a cell, and the error checks over one sheet's stored cells.
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <tuple>
 
 #include "calc_core/document/document.h"
@@ -23,25 +27,70 @@ const Expr* formula_at(const Workbook& wb, const CellCoord& cell) {
   return f ? &f->expr : nullptr;
 }
 
+// The R1C1 forms of formula cells, each printed once: the walk goes row by
+// row and asks only the rows next to the current one, so rows above the one
+// before are dropped as it moves on.
+class R1C1Forms {
+ public:
+  explicit R1C1Forms(const Workbook& wb) : wb_(wb) {}
+
+  // None for a cell without a formula.
+  const std::string* at(const CellCoord& cell) {
+    Row& row = row_of(cell.row);
+    // Columns arrive mostly in increasing order: a sorted list that grows
+    // at its end, searched by halving, with no node per cell.
+    auto it = std::ranges::lower_bound(row, cell.col, {}, &Entry::col);
+    if (it == row.end() || it->col != cell.col) {
+      Entry e{cell.col, std::nullopt};
+      if (const Expr* f = formula_at(wb_, cell)) e.form = f->to_r1c1(cell.row, cell.col);
+      it = row.insert(it, std::move(e));
+    }
+    return it->form ? &*it->form : nullptr;
+  }
+  void move_to(std::uint32_t row) {
+    while (!rows_.empty() && rows_.front().first + 1 < row) rows_.erase(rows_.begin());
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t col = 0;
+    std::optional<std::string> form;
+  };
+  using Row = std::vector<Entry>;
+
+  Row& row_of(std::uint32_t r) {
+    for (auto& [index, row] : rows_)
+      if (index == r) return row;
+    rows_.emplace_back(r, Row{});
+    std::ranges::sort(rows_, {}, &std::pair<std::uint32_t, Row>::first);
+    for (auto& [index, row] : rows_)
+      if (index == r) return row;
+    std::unreachable();
+  }
+
+  const Workbook& wb_;
+  // At most the rows before, at and after the current one.
+  std::vector<std::pair<std::uint32_t, Row>> rows_;
+};
+
 // The pattern of the two neighbours when they agree with each other and not
 // with the cell; none otherwise or when either holds no formula.
-std::optional<std::string> broken_pattern(const Workbook& wb, const CellCoord& a, const CellCoord& b,
-                                          const std::string& own) {
-  const Expr* fa = formula_at(wb, a);
-  const Expr* fb = fa ? formula_at(wb, b) : nullptr;
-  if (!fb) return std::nullopt;
-  std::string pa = fa->to_r1c1(a.row, a.col);
-  if (pa == own || pa != fb->to_r1c1(b.row, b.col)) return std::nullopt;
-  return pa;
+std::optional<std::string> broken_pattern(R1C1Forms& forms, const CellCoord& a, const CellCoord& b,
+                                          const CellCoord& cell) {
+  const std::string* pa = forms.at(a);
+  const std::string* pb = pa ? forms.at(b) : nullptr;
+  if (!pb || *pa != *pb) return std::nullopt;
+  const std::string* own = forms.at(cell);
+  if (own && *own == *pa) return std::nullopt;
+  return *pa;
 }
 
-std::optional<audit::ErrorIssue> inconsistent(const Workbook& wb, const CellCoord& cell, const Expr& expr) {
-  const std::string own = expr.to_r1c1(cell.row, cell.col);
+std::optional<audit::ErrorIssue> inconsistent(R1C1Forms& forms, const CellCoord& cell) {
   std::optional<std::string> pattern;
   if (cell.row > 0 && cell.row < engine_formula::LAST_ROW)
-    pattern = broken_pattern(wb, {cell.sheet, cell.row - 1, cell.col}, {cell.sheet, cell.row + 1, cell.col}, own);
+    pattern = broken_pattern(forms, {cell.sheet, cell.row - 1, cell.col}, {cell.sheet, cell.row + 1, cell.col}, cell);
   if (!pattern && cell.col > 0 && cell.col < engine_formula::LAST_COL)
-    pattern = broken_pattern(wb, {cell.sheet, cell.row, cell.col - 1}, {cell.sheet, cell.row, cell.col + 1}, own);
+    pattern = broken_pattern(forms, {cell.sheet, cell.row, cell.col - 1}, {cell.sheet, cell.row, cell.col + 1}, cell);
   if (!pattern) return std::nullopt;
   audit::ErrorIssue issue{cell.row, cell.col, audit::ErrorRule::InconsistentFormula, std::nullopt};
   if (auto fixed = engine_formula::r1c1::parse_r1c1("=" + *pattern, cell.row, cell.col))
@@ -100,11 +149,13 @@ std::expected<std::vector<audit::ErrorIssue>, CalcError> CalcDocument::error_che
   const bool empty_refs = has(rules, ErrorRule::EmptyCellRefs);
   std::vector<audit::ErrorIssue> out;
   if (rules.empty()) return out;
+  R1C1Forms forms(workbook);
   auto walk = workbook.cells_in(
       engine_formula::RangeRef(sheet, 0, 0, engine_formula::LAST_ROW, engine_formula::LAST_COL));
   while (auto item = walk.next()) {
     if (!item->content) continue;
     const CellCoord& cell = item->coord;
+    forms.move_to(cell.row);
     if (const engine_formula::Value* v = item->content->if_value()) {
       const std::string* text = v->if_text();
       if (number_text && text && !engine_formula::value::trim_unicode(*text).empty() &&
@@ -119,7 +170,7 @@ std::expected<std::vector<audit::ErrorIssue>, CalcError> CalcDocument::error_che
       continue;
     }
     if (pattern) {
-      if (auto issue = inconsistent(workbook, cell, formula->expr)) {
+      if (auto issue = inconsistent(forms, cell)) {
         out.push_back(std::move(*issue));
         continue;
       }
