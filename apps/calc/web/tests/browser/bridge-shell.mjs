@@ -15,8 +15,11 @@ import { fileURLToPath } from 'node:url';
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', '..', '..');
 
-// How long one call may take before the test fails instead of hanging.
-const CALL_TIMEOUT_MS = 15000;
+// How long one call may take before the test fails instead of hanging. The
+// bridge is the sanitizer build, and a call carrying a million-row workbook
+// takes over 15 s on a loaded machine; a hang still ends well inside a test
+// file's two minutes.
+const CALL_TIMEOUT_MS = 60000;
 
 /** The bridge program: $MOLVANE_CALC_BRIDGE, else the test build's; a clear failure when it is not built. */
 export function bridgePath() {
