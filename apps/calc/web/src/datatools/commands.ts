@@ -28,6 +28,7 @@ export function dataToolCommands(store: CalcStore): Command[] {
         store.openDialog({ kind: 'removeDuplicates', range, hasHeader });
       },
     },
+    { id: 'subtotal', label: 'cmd.subtotal', run: () => store.openDialog({ kind: 'subtotal', range: listRange(store) }) },
     { id: 'goalSeek', label: 'cmd.goalSeek', run: () => store.openDialog({ kind: 'goalSeek' }) },
   ];
 }

@@ -1,4 +1,4 @@
-// The data tools' dialogs: Remove Duplicates with its result, and Goal Seek
+// The data tools' dialogs: Remove Duplicates with its result, Subtotal, and Goal Seek
 // with its status (Cancel undoes the written value). They register with the
 // dialog router when this module loads.
 
@@ -181,6 +181,105 @@ function GoalSeekDialog({ close }: Props) {
   );
 }
 
+const SUBTOTAL_FUNCTIONS = ['sum', 'count', 'average', 'max', 'min', 'product', 'countNums', 'stdDev', 'stdDevP', 'var', 'varP'];
+
+function SubtotalDialog({ d, close }: Props) {
+  const t = useT();
+  const store = useCalcStore();
+  const range = d.range as Rect;
+  const cols: number[] = [];
+  for (let c = range.c0; c <= range.c1 && cols.length < 512; c++) cols.push(c);
+  const [groupBy, setGroupBy] = useState(range.c0);
+  const [fn, setFn] = useState('sum');
+  const [ticked, setTicked] = useState<Set<number>>(new Set([range.c1]));
+  const [replace, setReplace] = useState(true);
+  const [below, setBelow] = useState(true);
+  const label = (c: number) => store.cellAt(range.r0, c)?.display || t('calc.dup.column', { col: cellName(0, c).replace(/\d+$/, '') });
+  const sheet = store.getState().activeSheet;
+  const toggle = (c: number) => {
+    const next = new Set(ticked);
+    if (next.has(c)) next.delete(c);
+    else next.add(c);
+    setTicked(next);
+  };
+  const ok = () => {
+    close();
+    void store.applyChecked({
+      type: 'subtotal',
+      sheet,
+      ...range,
+      groupBy,
+      function: fn,
+      columns: cols.filter((c) => ticked.has(c)),
+      replace,
+      summaryBelow: below,
+    });
+  };
+  const removeAll = () => {
+    close();
+    void store.applyChecked({ type: 'removeSubtotals', sheet, ...range });
+  };
+  return (
+    <Modal
+      title={t('cmd.subtotal')}
+      onClose={close}
+      testId="subtotal"
+      footer={
+        <>
+          <button type="button" data-testid="subtotal-remove" onClick={removeAll}>
+            {t('calc.subtotal.removeAll')}
+          </button>
+          <button type="button" onClick={close}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" class="mv-primary" data-testid="subtotal-ok" disabled={ticked.size === 0} onClick={ok}>
+            {t('common.ok')}
+          </button>
+        </>
+      }
+    >
+      <label class="mv-field">
+        <span>{t('calc.subtotal.groupBy')}</span>
+        <select data-testid="subtotal-group" value={String(groupBy)} onChange={(e) => setGroupBy(Number((e.target as HTMLSelectElement).value))}>
+          {cols.map((c) => (
+            <option key={c} value={String(c)}>
+              {label(c)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label class="mv-field">
+        <span>{t('calc.subtotal.function')}</span>
+        <select data-testid="subtotal-function" value={fn} onChange={(e) => setFn((e.target as HTMLSelectElement).value)}>
+          {SUBTOTAL_FUNCTIONS.map((f) => (
+            <option key={f} value={f}>
+              {t(`calc.subtotal.fn.${f}`)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <span>{t('calc.subtotal.addTo')}</span>
+      <div class="mv-list">
+        {cols.map((c) => (
+          <label class="mv-check" key={c}>
+            <input type="checkbox" checked={ticked.has(c)} onChange={() => toggle(c)} />
+            {label(c)}
+          </label>
+        ))}
+      </div>
+      <label class="mv-check">
+        <input type="checkbox" checked={replace} onChange={() => setReplace(!replace)} />
+        {t('calc.subtotal.replace')}
+      </label>
+      <label class="mv-check">
+        <input type="checkbox" checked={below} onChange={() => setBelow(!below)} />
+        {t('calc.subtotal.below')}
+      </label>
+    </Modal>
+  );
+}
+
 registerDialog('removeDuplicates', RemoveDuplicatesDialog);
+registerDialog('subtotal', SubtotalDialog);
 registerDialog('duplicatesResult', DuplicatesResultDialog);
 registerDialog('goalSeek', GoalSeekDialog);
