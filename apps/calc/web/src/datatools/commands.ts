@@ -29,6 +29,7 @@ export function dataToolCommands(store: CalcStore): Command[] {
       },
     },
     { id: 'subtotal', label: 'cmd.subtotal', run: () => store.openDialog({ kind: 'subtotal', range: listRange(store) }) },
+    { id: 'consolidate', label: 'calc.consolidate.title', run: () => store.openDialog({ kind: 'consolidate' }) },
     { id: 'goalSeek', label: 'cmd.goalSeek', run: () => store.openDialog({ kind: 'goalSeek' }) },
   ];
 }
