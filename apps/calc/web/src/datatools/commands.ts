@@ -28,6 +28,23 @@ export function dataToolCommands(store: CalcStore): Command[] {
         store.openDialog({ kind: 'removeDuplicates', range, hasHeader });
       },
     },
+    {
+      id: 'textToColumns',
+      label: 'cmd.textToColumns',
+      enabled: () => {
+        const r = store.selectionRect();
+        return r.c0 === r.c1;
+      },
+      run: async () => {
+        const r = store.selectionRect();
+        const s = sheet();
+        const r1 = Math.max(r.r0, Math.min(r.r1, store.usedExtent().lastRow));
+        await store.ensureRegion(s, r.r0, r.c0, Math.min(r1, r.r0 + 9999), r.c0);
+        const lines: string[] = [];
+        for (let row = r.r0; row <= Math.min(r1, r.r0 + 9999); row++) lines.push(store.cellAt(row, r.c0)?.display ?? '');
+        store.openDialog({ kind: 'textImport', name: '', textToColumns: { sheet: s, r0: r.r0, c0: r.c0, r1, text: lines.join('\n') } });
+      },
+    },
     { id: 'subtotal', label: 'cmd.subtotal', run: () => store.openDialog({ kind: 'subtotal', range: listRange(store) }) },
     { id: 'consolidate', label: 'calc.consolidate.title', run: () => store.openDialog({ kind: 'consolidate' }) },
     { id: 'goalSeek', label: 'cmd.goalSeek', run: () => store.openDialog({ kind: 'goalSeek' }) },

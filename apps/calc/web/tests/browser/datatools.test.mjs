@@ -153,3 +153,36 @@ test('data tools: Subtotal and Remove All', async () => {
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// Text to Columns: the wizard over one column, split at semicolons, written
+// from the destination typed in its last step.
+test('data tools: Text to Columns with a destination', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-datatools-'));
+  try {
+    await openBook(page, shell, dir, [{ row: 0, col: 0, input: 'a;b' }, { row: 1, col: 0, input: 'c;d;e' }]);
+    await page.click('[role=tab][data-tab=data]');
+    await clickCell(page, 'A1');
+    await page.keyboard.down('Shift');
+    await clickCell(page, 'A2');
+    await page.keyboard.up('Shift');
+    await page.click('[data-cmd=textToColumns]');
+    await page.waitForSelector('[data-testid=text-wizard]');
+    await page.click('[data-testid=wizard-next]');
+    await page.check('[data-testid=wizard-semicolon]');
+    await page.click('[data-testid=wizard-next]');
+    await page.fill('[data-testid=wizard-destination]', 'C1');
+    await page.click('[data-testid=wizard-finish]');
+    await until(() => applied(shell, 'textToColumns').length === 1, 'textToColumns sent');
+    assert.deepEqual(applied(shell, 'textToColumns')[0].command.dest, [0, 2]);
+    await until(async () => (await backendCell(shell, 1, 4))?.display === 'e', 'the fields written from C1');
+    assert.equal((await backendCell(shell, 0, 2))?.display, 'a');
+    assert.equal((await backendCell(shell, 0, 0))?.display, 'a;b', 'the source stays');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
