@@ -17,3 +17,20 @@ describe('data tool references', () => {
     expect(parseSource('A1:', sheets, 0)).toBeNull();
   });
 });
+
+import { summaryRowFor } from '../../src/datatools/outline';
+
+describe('outline detail buttons', () => {
+  // Rows 1–3 at level 1 with row 2 at level 2; row 4 summarises them.
+  const levels = new Map([[1, 1], [2, 2], [3, 1]]);
+  const levelOf = (r: number) => levels.get(r) ?? 0;
+  it('finds the summary below or above the group of a row', () => {
+    expect(summaryRowFor(levelOf, () => false, 2, true)).toBe(3);
+    expect(summaryRowFor(levelOf, () => false, 1, true)).toBe(4);
+    expect(summaryRowFor(levelOf, () => false, 3, false)).toBe(0);
+    expect(summaryRowFor(levelOf, () => false, 6, true)).toBeNull();
+  });
+  it('a collapsed summary row stands for its own group', () => {
+    expect(summaryRowFor(levelOf, (r) => r === 4, 4, true)).toBe(4);
+  });
+});
