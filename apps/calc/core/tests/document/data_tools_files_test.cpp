@@ -1,6 +1,7 @@
 // The data tools through saved files: the corpus's outline workbooks load
 // with their levels and clear and come back through undo; an outline, the
-// summary position and page breaks made by commands are read by openpyxl.
+// summary position and page breaks made by commands are read by openpyxl;
+// LibreOffice agrees on goal seek and on subtotals.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "calc_core/document/document.h"
 #include "corpus.h"
@@ -85,6 +87,75 @@ TEST(DataToolFiles, OpenpyxlReadsOutlinesAndBreaks) {
   for (const char* line : {"row 2 level=1 hidden=1\n", "row 3 level=2 hidden=1\n", "row 4 level=1 hidden=1\n",
                            "col B level=1\n", "summaryBelow=0 summaryRight=1\n", "rowBreaks=10,20\n", "colBreaks=4\n"})
     EXPECT_NE(facts.find(line), std::string::npos) << line << " not in\n" << facts;
+}
+
+
+// Goal seek against LibreOffice's seekGoal on the same formulas; our
+// SUBTOTAL rows recalculated by LibreOffice; LibreOffice's own subtotals of
+// the same list give the same grand total.
+TEST(DataToolFiles, LibreOfficeAgreesOnGoalSeekAndSubtotals) {
+  if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  CalcDocument doc;
+  ASSERT_TRUE(doc.workbook.rename_sheet(SheetId{0}, "Seek"));
+  const char* formulas[] = {"=2*A1+1", "=A2^3+A2-10", "=EXP(A3)-20", "=A4*A4-2"};
+  const double targets[] = {5, 0, 0, 0};
+  for (std::uint32_t r = 0; r < 4; ++r) {
+    ASSERT_TRUE(doc.workbook.set_input(engine_formula::CellCoord{SheetId{0}, r, 0}, "1"));
+    ASSERT_TRUE(doc.workbook.set_input(engine_formula::CellCoord{SheetId{0}, r, 1}, formulas[r]));
+    ASSERT_TRUE(doc.workbook.set_input(engine_formula::CellCoord{SheetId{0}, r, 2}, std::to_string(targets[r])));
+  }
+  std::vector<double> ours;
+  for (std::uint32_t r = 0; r < 4; ++r) {
+    auto g = doc.goal_seek(SheetId{0}, r, 1, targets[r], r, 0);
+    ASSERT_TRUE(g && g->found) << formulas[r];
+    ours.push_back(g->value);
+  }
+  const char* list[][2] = {{"Region", "Sales"}, {"East", "1"}, {"East", "2"}, {"West", "4"}, {"North", "8"}, {"North", "16"}};
+  for (const char* name : {"Sub", "Raw"}) {
+    auto added = doc.workbook.add_sheet(name);
+    ASSERT_TRUE(added);
+    for (std::uint32_t r = 0; r < 6; ++r)
+      for (std::uint32_t c = 0; c < 2; ++c)
+        ASSERT_TRUE(doc.workbook.set_input(engine_formula::CellCoord{added->sheet, r, c}, list[r][c]));
+  }
+  ASSERT_TRUE(doc.apply(command(R"({"type":"subtotal","sheet":1,"r0":0,"c0":0,"r1":5,"c1":1,"groupBy":0,"function":"sum","columns":[1],"replace":false,"summaryBelow":true})")));
+  auto bytes = doc.save_xlsx();
+  ASSERT_TRUE(bytes);
+  peer::TempDir dir;
+  const fs::path file = dir.path() / "datatools.xlsx", out = dir.path() / "lo.txt";
+  std::ofstream(file, std::ios::binary) << *bytes;
+  ASSERT_EQ(peer::run({"/usr/bin/python3", peer_script("datatools_lo.py").string(), file.string(), out.string(),
+                       dir.path().string()},
+                      dir.path() / "log.txt", 240),
+            0)
+      << read_text(dir.path() / "log.txt");
+  std::istringstream facts(read_text(out));
+  std::string kind, where;
+  double value = 0;
+  int seeks = 0, subs = 0;
+  std::vector<double> raw;
+  while (facts >> kind >> where >> value) {
+    if (kind == "seek") {
+      const int r = std::stoi(where);
+      EXPECT_NEAR(value, ours[static_cast<std::size_t>(r)], 2e-3) << formulas[r];
+      ++seeks;
+    } else if (kind == "sub") {
+      const auto comma = where.find(',');
+      const auto row = static_cast<std::uint32_t>(std::stoul(where.substr(0, comma)));
+      const auto col = static_cast<std::uint32_t>(std::stoul(where.substr(comma + 1)));
+      const engine_formula::Value mine = doc.workbook.value(engine_formula::CellCoord{SheetId{1}, row, col});
+      ASSERT_TRUE(mine.is_number()) << where;
+      EXPECT_EQ(value, *mine.if_number()) << where;
+      ++subs;
+    } else if (kind == "raw") {
+      raw.push_back(value);
+    }
+  }
+  EXPECT_EQ(seeks, 4);
+  EXPECT_EQ(subs, 4);  // three groups and the grand total
+  ASSERT_FALSE(raw.empty());
+  EXPECT_EQ(raw.back(), 31);
+  EXPECT_EQ(*doc.workbook.value(engine_formula::CellCoord{SheetId{1}, 9, 1}).if_number(), 31);
 }
 
 }  // namespace
