@@ -29,10 +29,6 @@ struct Held {
   friend bool operator==(const Held&, const Held&) = default;
 };
 
-Held held_at(const Workbook& wb, const CellCoord& cell) {
-  return Held{model_sheet::snapshot::content_to_input(wb.content(cell)), wb.cell_style_id(cell)};
-}
-
 // The stored cells of rows first..last of a band of columns, row by row:
 // row r's cells are cells[start[r - first] .. start[r - first + 1]).
 struct RowCells {
