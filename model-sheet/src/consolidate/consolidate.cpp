@@ -2,8 +2,10 @@
 // and the slots of labels.
 #include "model_sheet/consolidate/consolidate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine_formula/value/error_kind.h"
 #include "engine_formula/value/text.h"

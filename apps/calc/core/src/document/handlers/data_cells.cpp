@@ -3,7 +3,10 @@
 // (reading stored cells only), refuses before changing anything, and runs
 // the writes as one nested restoreCells, which gives the exact inverse.
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 #include <unordered_set>
+#include <variant>
 
 #include "calc_core/command/restore.h"
 #include "calc_core/tools/datatools.h"
