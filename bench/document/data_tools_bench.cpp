@@ -73,7 +73,7 @@ void BM_Subtotal_200kRows_20kGroups(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   molvane_bench::time_apply(state, [&] { return subtotal_book(rows); }, CalcCommand{subtotal_cmd(rows)});
 }
-BENCHMARK(BM_Subtotal_200kRows_20kGroups)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Subtotal_200kRows_20kGroups)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RemoveSubtotals_200kRows(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
@@ -85,7 +85,7 @@ void BM_RemoveSubtotals_200kRows(benchmark::State& state) {
   calc_core::RemoveSubtotals cmd{0, 0, 0, rows + rows / 5, 1};
   molvane_bench::time_apply(state, make, CalcCommand{cmd});
 }
-BENCHMARK(BM_RemoveSubtotals_200kRows)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RemoveSubtotals_200kRows)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Eight sheets of `rows` labelled rows (labels from a pool of 200k) and one
 // number each, consolidated by their left labels.

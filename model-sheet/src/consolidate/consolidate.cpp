@@ -2,8 +2,10 @@
 // and the slots of labels.
 #include "model_sheet/consolidate/consolidate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine_formula/value/error_kind.h"
 #include "engine_formula/value/text.h"
@@ -104,9 +106,21 @@ std::size_t slot(std::vector<std::string>& labels, std::string_view label) {
 }
 
 std::size_t LabelSlots::slot(std::string_view label) {
-  auto [it, added] = index_.try_emplace(engine_formula::value::fold_name(label), labels_.size());
-  if (added) labels_.emplace_back(label);
-  return it->second;
+  // ASCII labels are folded into a kept buffer, so a label seen before costs
+  // one lookup and no allocation.
+  bool ascii = true;
+  for (char ch : label) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+  if (ascii) {
+    folded_.assign(label);
+    for (char& ch : folded_)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  } else {
+    folded_ = engine_formula::value::fold_name(label);
+  }
+  if (auto it = index_.find(folded_); it != index_.end()) return it->second;
+  index_.emplace(folded_, labels_.size());
+  labels_.emplace_back(label);
+  return labels_.size() - 1;
 }
 
 }  // namespace model_sheet::consolidate

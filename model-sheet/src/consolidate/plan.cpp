@@ -32,6 +32,18 @@ struct Clipped {
 
 }  // namespace
 
+namespace {
+
+// A label as the cell shows it: a text under the General format shows as
+// itself, so only other cells need the number-format service.
+std::string label_text(const Workbook& wb, const CellCoord& cell, const CellContent& content) {
+  if (const Value* v = content.if_value())
+    if (const std::string* t = v->if_text(); t && !wb.style(cell).number_format) return *t;
+  return wb.display_text(cell);
+}
+
+}  // namespace
+
 std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consolidate::ConsolidateSpec& spec,
                                                                     const CellCoord& destination) const {
   const auto invalid = [] { return std::unexpected(Error::of(Error::Kind::InvalidRange)); };
@@ -73,8 +85,8 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
       std::uint32_t slot = col - c.first_col;
       if (spec.top_row) {
         const CellCoord label{sheet, c.source.r0, col};
-        slot = static_cast<std::uint32_t>(
-            col_labels.slot(content(label).is_empty() ? std::string() : display_text(label)));
+        const CellContent& held = content(label);
+        slot = static_cast<std::uint32_t>(col_labels.slot(held.is_empty() ? std::string() : label_text(*this, label, held)));
       }
       col_slot[col - c.first_col] = slot;
       widest = std::max(widest, slot + 1);
@@ -86,7 +98,7 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
       auto walk = cells_in(RangeRef(sheet, c.first_row, c.source.c0, c.last_row, c.source.c0));
       while (auto item = walk.next()) {
         if (!item->content || item->content->is_empty()) continue;
-        const std::string text = display_text(item->coord);
+        const std::string text = label_text(*this, item->coord, *item->content);
         if (text.empty()) continue;
         rows.emplace_back(item->coord.row, static_cast<std::uint32_t>(row_labels.slot(text)));
       }

@@ -68,6 +68,7 @@ class LabelSlots {
  private:
   std::vector<std::string> labels_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::string folded_;
 };
 
 // What to consolidate: the source rectangles in the order listed (each on

@@ -4,6 +4,7 @@ import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
 import { currentRegion, guessHeader } from '../sortfilter/logic';
 import { groupSelection } from './controller';
+import { summaryRowFor } from './outline';
 import './dialogs';
 
 /** The selection, or the current region when one cell is selected. */
@@ -15,6 +16,14 @@ function listRange(store: CalcStore) {
 
 export function dataToolCommands(store: CalcStore): Command[] {
   const sheet = () => store.getState().activeSheet;
+  /** Collapses (or expands) the row group of the active cell. */
+  const detail = (collapse: boolean) => {
+    const rows = store.cache(sheet()).rows;
+    const below = (store.sheetInfo()?.outline as { summaryBelow?: boolean } | undefined)?.summaryBelow ?? true;
+    const at = summaryRowFor((r) => rows.get(r)?.outlineLevel ?? 0, (r) => !collapse && !!rows.get(r)?.collapsed, store.activeAnchor().row, below, 100000);
+    if (at === null) return false;
+    return store.applyChecked({ type: 'setOutlineCollapsed', sheet: sheet(), axis: 'rows', index: at, collapsed: collapse });
+  };
   return [
     { id: 'flashFill', label: 'cmd.flashFill', shortcut: 'Mod+E', run: () => store.controllers.flash.run() },
     { id: 'groupOutline', label: 'cmd.groupOutline', shortcut: 'Alt+Shift+ArrowRight', run: () => groupSelection(store, false) },
@@ -28,6 +37,29 @@ export function dataToolCommands(store: CalcStore): Command[] {
         store.openDialog({ kind: 'removeDuplicates', range, hasHeader });
       },
     },
+    {
+      id: 'textToColumns',
+      label: 'cmd.textToColumns',
+      enabled: () => {
+        const r = store.selectionRect();
+        return r.c0 === r.c1;
+      },
+      run: async () => {
+        const r = store.selectionRect();
+        const s = sheet();
+        const r1 = Math.max(r.r0, Math.min(r.r1, store.usedExtent().lastRow));
+        await store.ensureRegion(s, r.r0, r.c0, Math.min(r1, r.r0 + 9999), r.c0);
+        const lines: string[] = [];
+        for (let row = r.r0; row <= Math.min(r1, r.r0 + 9999); row++) lines.push(store.cellAt(row, r.c0)?.display ?? '');
+        store.openDialog({ kind: 'textImport', name: '', textToColumns: { sheet: s, r0: r.r0, c0: r.c0, r1, text: lines.join('\n') } });
+      },
+    },
+    { id: 'subtotal', label: 'cmd.subtotal', run: () => store.openDialog({ kind: 'subtotal', range: listRange(store) }) },
+    { id: 'consolidate', label: 'calc.consolidate.title', run: () => store.openDialog({ kind: 'consolidate' }) },
+    { id: 'showDetail', label: 'cmd.showDetail', run: () => detail(false) },
+    { id: 'hideDetail', label: 'cmd.hideDetail', run: () => detail(true) },
+    { id: 'clearOutline', label: 'cmd.clearOutline', run: () => store.applyChecked({ type: 'clearOutline', sheet: sheet() }) },
+    { id: 'autoOutline', label: 'cmd.autoOutline', run: () => store.applyChecked({ type: 'autoOutline', sheet: sheet(), ...store.selectionRect() }) },
     { id: 'goalSeek', label: 'cmd.goalSeek', run: () => store.openDialog({ kind: 'goalSeek' }) },
   ];
 }

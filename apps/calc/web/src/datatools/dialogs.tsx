@@ -1,4 +1,4 @@
-// The data tools' dialogs: Remove Duplicates with its result, and Goal Seek
+// The data tools' dialogs: Remove Duplicates with its result, Subtotal, Consolidate and Goal Seek
 // with its status (Cancel undoes the written value). They register with the
 // dialog router when this module loads.
 
@@ -9,19 +9,9 @@ import { Modal } from '../views/dialogs/kit';
 import { registerDialog } from '../views/dialogs/Router';
 import { cellName } from '../formula/tokenizer';
 import type { Rect } from '../protocol/types';
+import { parseCell, parseSource } from './refs';
 
 type Props = { d: DialogRecord; close: () => void };
-
-/** "B12" or "$B$12" as (row, col); null for anything else. */
-export function parseCell(text: string): { row: number; col: number } | null {
-  const m = /^\$?([A-Za-z]{1,3})\$?(\d{1,7})$/.exec(text.trim());
-  if (!m) return null;
-  let col = 0;
-  for (const ch of m[1].toUpperCase()) col = col * 26 + (ch.charCodeAt(0) - 64);
-  const row = Number(m[2]);
-  if (col < 1 || col > 16384 || row < 1 || row > 1048576) return null;
-  return { row: row - 1, col: col - 1 };
-}
 
 function RemoveDuplicatesDialog({ d, close }: Props) {
   const t = useT();
@@ -181,6 +171,173 @@ function GoalSeekDialog({ close }: Props) {
   );
 }
 
+const SUBTOTAL_FUNCTIONS = ['sum', 'count', 'average', 'max', 'min', 'product', 'countNums', 'stdDev', 'stdDevP', 'var', 'varP'];
+
+function SubtotalDialog({ d, close }: Props) {
+  const t = useT();
+  const store = useCalcStore();
+  const range = d.range as Rect;
+  const cols: number[] = [];
+  for (let c = range.c0; c <= range.c1 && cols.length < 512; c++) cols.push(c);
+  const [groupBy, setGroupBy] = useState(range.c0);
+  const [fn, setFn] = useState('sum');
+  const [ticked, setTicked] = useState<Set<number>>(new Set([range.c1]));
+  const [replace, setReplace] = useState(true);
+  const [below, setBelow] = useState(true);
+  const label = (c: number) => store.cellAt(range.r0, c)?.display || t('calc.dup.column', { col: cellName(0, c).replace(/\d+$/, '') });
+  const sheet = store.getState().activeSheet;
+  const toggle = (c: number) => {
+    const next = new Set(ticked);
+    if (next.has(c)) next.delete(c);
+    else next.add(c);
+    setTicked(next);
+  };
+  const ok = () => {
+    close();
+    void store.applyChecked({
+      type: 'subtotal',
+      sheet,
+      ...range,
+      groupBy,
+      function: fn,
+      columns: cols.filter((c) => ticked.has(c)),
+      replace,
+      summaryBelow: below,
+    });
+  };
+  const removeAll = () => {
+    close();
+    void store.applyChecked({ type: 'removeSubtotals', sheet, ...range });
+  };
+  return (
+    <Modal
+      title={t('cmd.subtotal')}
+      onClose={close}
+      testId="subtotal"
+      footer={
+        <>
+          <button type="button" data-testid="subtotal-remove" onClick={removeAll}>
+            {t('calc.subtotal.removeAll')}
+          </button>
+          <button type="button" onClick={close}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" class="mv-primary" data-testid="subtotal-ok" disabled={ticked.size === 0} onClick={ok}>
+            {t('common.ok')}
+          </button>
+        </>
+      }
+    >
+      <label class="mv-field">
+        <span>{t('calc.subtotal.groupBy')}</span>
+        <select data-testid="subtotal-group" value={String(groupBy)} onChange={(e) => setGroupBy(Number((e.target as HTMLSelectElement).value))}>
+          {cols.map((c) => (
+            <option key={c} value={String(c)}>
+              {label(c)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label class="mv-field">
+        <span>{t('calc.subtotal.function')}</span>
+        <select data-testid="subtotal-function" value={fn} onChange={(e) => setFn((e.target as HTMLSelectElement).value)}>
+          {SUBTOTAL_FUNCTIONS.map((f) => (
+            <option key={f} value={f}>
+              {t(`calc.subtotal.fn.${f}`)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <span>{t('calc.subtotal.addTo')}</span>
+      <div class="mv-list">
+        {cols.map((c) => (
+          <label class="mv-check" key={c}>
+            <input type="checkbox" checked={ticked.has(c)} onChange={() => toggle(c)} />
+            {label(c)}
+          </label>
+        ))}
+      </div>
+      <label class="mv-check">
+        <input type="checkbox" checked={replace} onChange={() => setReplace(!replace)} />
+        {t('calc.subtotal.replace')}
+      </label>
+      <label class="mv-check">
+        <input type="checkbox" checked={below} onChange={() => setBelow(!below)} />
+        {t('calc.subtotal.below')}
+      </label>
+    </Modal>
+  );
+}
+
+function ConsolidateDialog({ close }: Props) {
+  const t = useT();
+  const store = useCalcStore();
+  const [fn, setFn] = useState('sum');
+  const [refs, setRefs] = useState('');
+  const [top, setTop] = useState(false);
+  const [left, setLeft] = useState(false);
+  const [links, setLinks] = useState(false);
+  const ok = () => {
+    const sheets = store.getState().info?.sheets ?? [];
+    const active = store.getState().activeSheet;
+    const lines = refs.split('\n').map((l) => l.trim()).filter((l) => l !== '');
+    const sources = lines.map((l) => parseSource(l, sheets, active));
+    if (sources.some((s) => s === null)) {
+      store.pushError(new Error(t('calc.consolidate.badReference')));
+      return;
+    }
+    const r = store.selectionRect();
+    close();
+    void store.applyChecked({ type: 'consolidate', sheet: active, row: r.r0, col: r.c0, function: fn, sources, topRow: top, leftCol: left, links });
+  };
+  return (
+    <Modal
+      title={t('calc.consolidate.title')}
+      onClose={close}
+      testId="consolidate"
+      footer={
+        <>
+          <button type="button" onClick={close}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" class="mv-primary" data-testid="consolidate-ok" onClick={ok}>
+            {t('common.ok')}
+          </button>
+        </>
+      }
+    >
+      <label class="mv-field">
+        <span>{t('calc.subtotal.function')}</span>
+        <select data-testid="consolidate-function" value={fn} onChange={(e) => setFn((e.target as HTMLSelectElement).value)}>
+          {SUBTOTAL_FUNCTIONS.map((f) => (
+            <option key={f} value={f}>
+              {t(`calc.subtotal.fn.${f}`)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label class="mv-field">
+        <span>{t('calc.consolidate.references')}</span>
+        <textarea data-testid="consolidate-refs" rows={4} value={refs} onInput={(e) => setRefs((e.target as HTMLTextAreaElement).value)} />
+      </label>
+      <label class="mv-check">
+        <input type="checkbox" checked={top} onChange={() => setTop(!top)} />
+        {t('calc.consolidate.topRow')}
+      </label>
+      <label class="mv-check">
+        <input type="checkbox" checked={left} onChange={() => setLeft(!left)} />
+        {t('calc.consolidate.leftCol')}
+      </label>
+      <label class="mv-check">
+        <input type="checkbox" checked={links} onChange={() => setLinks(!links)} />
+        {t('calc.consolidate.links')}
+      </label>
+    </Modal>
+  );
+}
+
 registerDialog('removeDuplicates', RemoveDuplicatesDialog);
+registerDialog('consolidate', ConsolidateDialog);
+registerDialog('subtotal', SubtotalDialog);
 registerDialog('duplicatesResult', DuplicatesResultDialog);
 registerDialog('goalSeek', GoalSeekDialog);

@@ -116,3 +116,73 @@ test('data tools: Remove Duplicates and its result, Goal Seek cancelled', async 
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// Subtotal from the Data tab over the current region, then Remove All.
+test('data tools: Subtotal and Remove All', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-datatools-'));
+  try {
+    const rows = [['Region', 'Sales'], ['East', '1'], ['East', '2'], ['West', '4']];
+    const cells = [];
+    rows.forEach((r, i) => r.forEach((v, j) => cells.push({ row: i, col: j, input: v })));
+    await openBook(page, shell, dir, cells);
+    await page.click('[role=tab][data-tab=data]');
+    await clickCell(page, 'A2');
+    await page.click('[data-cmd=subtotal]');
+    await page.waitForSelector('[data-testid=subtotal]');
+    await page.click('[data-testid=subtotal-ok]');
+    await until(() => applied(shell, 'subtotal').length === 1, 'subtotal sent');
+    const sent = applied(shell, 'subtotal')[0].command;
+    assert.deepEqual([sent.r0, sent.c0, sent.r1, sent.c1, sent.groupBy, sent.function, sent.columns, sent.replace, sent.summaryBelow],
+      [0, 0, 3, 1, 0, 'sum', [1], true, true]);
+    await until(async () => (await backendCell(shell, 6, 0))?.display === 'Grand Total', 'the grand total row');
+    assert.equal((await backendCell(shell, 6, 1))?.display, '7');
+    assert.deepEqual((await ask(shell, { type: 'info' })).info.sheets[0].maxOutline, [2, 0]);
+
+    await page.click('[data-cmd=subtotal]');
+    await page.waitForSelector('[data-testid=subtotal]');
+    await page.click('[data-testid=subtotal-remove]');
+    await until(() => applied(shell, 'removeSubtotals').length === 1, 'removeSubtotals sent');
+    await until(async () => (await backendCell(shell, 3, 0))?.display === 'West', 'the list as it was');
+    assert.equal(await backendCell(shell, 4, 0), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// Text to Columns: the wizard over one column, split at semicolons, written
+// from the destination typed in its last step.
+test('data tools: Text to Columns with a destination', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-datatools-'));
+  try {
+    await openBook(page, shell, dir, [{ row: 0, col: 0, input: 'a;b' }, { row: 1, col: 0, input: 'c;d;e' }]);
+    await page.click('[role=tab][data-tab=data]');
+    await clickCell(page, 'A1');
+    await page.keyboard.down('Shift');
+    await clickCell(page, 'A2');
+    await page.keyboard.up('Shift');
+    await page.click('[data-cmd=textToColumns]');
+    await page.waitForSelector('[data-testid=text-wizard]');
+    await page.click('[data-testid=wizard-next]');
+    await page.check('[data-testid=wizard-semicolon]');
+    await page.click('[data-testid=wizard-next]');
+    await page.fill('[data-testid=wizard-destination]', 'C1');
+    await page.click('[data-testid=wizard-finish]');
+    await until(() => applied(shell, 'textToColumns').length === 1, 'textToColumns sent');
+    assert.deepEqual(applied(shell, 'textToColumns')[0].command.dest, [0, 2]);
+    await until(async () => (await backendCell(shell, 1, 4))?.display === 'e', 'the fields written from C1');
+    assert.equal((await backendCell(shell, 0, 2))?.display, 'a');
+    assert.equal((await backendCell(shell, 0, 0))?.display, 'a;b', 'the source stays');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});

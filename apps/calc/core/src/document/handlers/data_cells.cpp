@@ -3,7 +3,10 @@
 // (reading stored cells only), refuses before changing anything, and runs
 // the writes as one nested restoreCells, which gives the exact inverse.
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 #include <unordered_set>
+#include <variant>
 
 #include "calc_core/command/restore.h"
 #include "calc_core/tools/datatools.h"
@@ -28,10 +31,6 @@ struct Held {
   StyleId style = 0;
   friend bool operator==(const Held&, const Held&) = default;
 };
-
-Held held_at(const Workbook& wb, const CellCoord& cell) {
-  return Held{model_sheet::snapshot::content_to_input(wb.content(cell)), wb.cell_style_id(cell)};
-}
 
 // The stored cells of rows first..last of a band of columns, row by row:
 // row r's cells are cells[start[r - first] .. start[r - first + 1]).

@@ -1,6 +1,8 @@
 // The Text Import Wizard (decode, split, column formats, a live preview)
 // and the Save As CSV dialog. The options live in the dialog; the document
 // decodes, splits and imports.
+import { cellName } from '../../formula/tokenizer';
+import { parseCell } from '../../datatools/refs';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { DialogRecord } from '../../store/store';
 import {
@@ -103,7 +105,18 @@ export function TextImportDialog({ d, close }: P) {
   const [column, setColumn] = useState(0);
   const gate = useRef(new LatestOnly());
 
+  // Text to Columns opens the same wizard over the texts of one column and
+  // writes the fields from a destination cell instead of opening a document.
+  const columns = d.textToColumns as { sheet: number; r0: number; c0: number; r1: number; text: string } | undefined;
+  const [dest, setDest] = useState(columns ? cellName(columns.r0, columns.c0) : '');
   const decode = async (enc?: Encoding) => {
+    if (columns) {
+      const r: Decoded = { text: columns.text, encoding: 'utf8', separator: '\t', decimal: '.' };
+      setDecoded(r);
+      setEncoding(r.encoding);
+      setOptions(initialOptions(r));
+      return;
+    }
     try {
       const r = (await store.api.decodeText(String(d.bytesBase64 ?? ''), enc)) as Decoded;
       setDecoded(r);
@@ -132,12 +145,30 @@ export function TextImportDialog({ d, close }: P) {
   }, [decoded, options]);
 
   if (!decoded || !options) return null;
-  const title = t('calc.wizard.step', { title: t('calc.wizard.title', { name }), step, of: 3 });
+  const title = t('calc.wizard.step', { title: columns ? t('cmd.textToColumns') : t('calc.wizard.title', { name }), step, of: 3 });
   const split = options.split;
   const delim = split.kind === 'delimited' ? split : null;
   const setDelim = (next: Delimited) => setOptions({ ...options, split: next });
   const cols = columnCount(rows);
   const finish = () => {
+    if (columns) {
+      const at = dest.trim() === '' ? null : parseCell(dest);
+      if (dest.trim() !== '' && !at) {
+        store.pushError(new Error(t('calc.wizard.badDestination')));
+        return;
+      }
+      close();
+      void store.applyChecked({
+        type: 'textToColumns',
+        sheet: columns.sheet,
+        r0: columns.r0,
+        c0: columns.c0,
+        r1: columns.r1,
+        options,
+        ...(at ? { dest: [at.row, at.col] } : {}),
+      });
+      return;
+    }
     close();
     void store.openText(decoded.text, name, options);
   };
@@ -283,6 +314,12 @@ export function TextImportDialog({ d, close }: P) {
               </select>
             )}
           </fieldset>
+          {columns && (
+            <label class="mv-field">
+              <span>{t('calc.wizard.destination')}</span>
+              <input data-testid="wizard-destination" value={dest} autoComplete="off" onInput={(e) => setDest((e.target as HTMLInputElement).value)} />
+            </label>
+          )}
           <label class="mv-field">
             <span>{t('calc.wizard.decimal')}</span>
             <select data-testid="wizard-decimal" value={options.decimal} onChange={(e) => setOptions(withDecimal(options, (e.target as HTMLSelectElement).value))}>

@@ -91,9 +91,9 @@ export function ribbonTabs(): RibbonTab[] {
       groups: [
         { label: 'group.getData', items: ['fromText'] },
         { label: 'group.sortFilter', items: ['sortAsc', 'sortDesc', 'customSort', 'filter', 'clearFilter', 'reapplyFilter'] },
-        { label: 'group.dataTools', items: ['textToColumns', 'removeDuplicates', 'dataValidation'] },
+        { label: 'group.dataTools', items: ['textToColumns', 'flashFill', 'removeDuplicates', 'dataValidation', 'consolidate'] },
         { label: 'group.forecast', items: ['goalSeek'] },
-        { label: 'group.outline', items: ['groupOutline', 'ungroupOutline', 'subtotal'] },
+        { label: 'group.outline', items: ['groupOutline', 'ungroupOutline', 'subtotal', 'showDetail', 'hideDetail', 'autoOutline', 'clearOutline'] },
       ],
     },
     {
