@@ -375,5 +375,41 @@ TEST(CommentFiles, ThreadsAndPersonsRoundTripAndOpenpyxlReadsOurs) {
   EXPECT_NE(rows[1].find("Comment:\n    look @Ann\nReply:\n    ok"), std::string::npos) << rows[1];
 }
 
+// LibreOffice lists our notes with their text and visibility, each box near
+// its cell, and a thread as its placeholder note.
+TEST(CommentFiles, LibreOfficeListsOurNotes) {
+  if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  model_sheet::Workbook wb = one_sheet();
+  const SheetId s = first(wb);
+  model_sheet::ColInfo wide;
+  wide.width = 20;
+  ASSERT_TRUE(wb.set_col_info(s, 1, wide));
+  ann::Note shown{1, 1, "Ann", {ann::NoteRun{"hello", {}}}, true, std::nullopt};
+  ann::Note hidden{9, 4, "Bob", {ann::NoteRun{"quiet", core_model::RunProperties{.italic = true}}}, false,
+                   ann::NoteBounds{30, 10, 200, 90}};
+  ASSERT_TRUE(wb.set_notes(s, {shown, hidden}));
+  model_sheet::Thread t;
+  t.id = "{00000000-0000-4000-8000-000000000001}";
+  t.row = 4;
+  t.col = 0;
+  t.author = ann::Person::make("Cy", "");
+  t.text = "thread";
+  ASSERT_TRUE(wb.set_threads(s, {t}));
+  auto saved = write::write_with_context(wb, XlsxContext{});
+  ASSERT_TRUE(saved) << saved.error().text();
+  peer::TempDir dir;
+  const fs::path file = dir.path() / "notes.xlsx", out = dir.path() / "lo.txt", log = dir.path() / "log.txt";
+  std::ofstream(file, std::ios::binary) << *saved;
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  const fs::path lo = fs::path(src ? src : ".") / "fmt-xlsx" / "tests" / "peers" / "lo_annotations.py";
+  ASSERT_EQ(peer::run({"/usr/bin/python3", lo.string(), file.string(), out.string(), dir.path().string()}, log, 240), 0)
+      << corpus::bytes_of(log);
+  // LibreOffice 7.4 gives no author for any note it imports from XLSX
+  // (the corpus's comment01, saved by the mainstream program, alike); it
+  // lists notes by column.
+  EXPECT_EQ(corpus::bytes_of(out),
+            "Sheet1!A5||0|[Threaded comment]|near\nSheet1!B2||1|hello|near\nSheet1!E10||0|quiet|near\n");
+}
+
 }  // namespace
 }  // namespace fmt_xlsx
