@@ -375,6 +375,30 @@ TEST(CommentFiles, ThreadsAndPersonsRoundTripAndOpenpyxlReadsOurs) {
   EXPECT_NE(rows[1].find("Comment:\n    look @Ann\nReply:\n    ok"), std::string::npos) << rows[1];
 }
 
+// Two persons of one name: a thread by the second is written with the
+// second's id, not the first's with that name.
+TEST(CommentFiles, AThreadKeepsItsAuthorAmongNamesakes) {
+  model_sheet::Workbook wb = one_sheet();
+  const SheetId s = first(wb);
+  ann::Person one = ann::Person::make("Ann", "");
+  one.id = "{00000000-0000-4000-8000-0000000000A1}";
+  ann::Person two = one;
+  two.id = "{00000000-0000-4000-8000-0000000000A2}";
+  wb.set_persons({one, two});
+  model_sheet::Thread t;
+  t.id = "{00000000-0000-4000-8000-000000000001}";
+  t.author = two;
+  t.text = "x";
+  ASSERT_TRUE(wb.set_threads(s, {t}));
+  auto saved = write::write_with_context(wb, XlsxContext{});
+  ASSERT_TRUE(saved);
+  auto back = read::read_with_context(*saved);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->workbook.threads(first(back->workbook)).size(), 1u);
+  EXPECT_EQ(back->workbook.threads(first(back->workbook))[0].author, two);
+  EXPECT_EQ(back->workbook.persons, (std::vector<model_sheet::Person>{one, two}));
+}
+
 // LibreOffice lists our notes with their text and visibility, each box near
 // its cell, and a thread as its placeholder note.
 TEST(CommentFiles, LibreOfficeListsOurNotes) {
