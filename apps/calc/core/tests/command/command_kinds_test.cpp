@@ -15,7 +15,7 @@ using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
-  return i <= 32 || (i >= 48 && i <= 70) || (i >= 121 && i <= 126) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+  return i <= 32 || (i >= 48 && i <= 70) || (i >= 121 && i <= 126) || i == 132 || i == 133 || i == 134 || (i >= 135 && i <= 141) || i == 145;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -150,6 +150,7 @@ std::vector<CalcCommand> samples() {
                                                              false, false, true, true, false, false, false,
                                                              model_sheet::Password{0xCE4B, model_sheet::HashedPassword::sha512("pw", "s", 1)}}},
       RestoreWorkbookProtection{model_sheet::WorkbookProtection{false, true, model_sheet::Password{7, std::nullopt}}},
+      RestorePersons{{model_sheet::annotations::Person{"{P}", "Ann", "A", "ann@x", "AD"}, model_sheet::annotations::Person{}}},
       RestoreNames{{names::NameDef{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
                     names::NameDef{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},
   };
