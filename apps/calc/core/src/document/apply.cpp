@@ -426,7 +426,14 @@ struct Road {
       const before::SheetAnnotationLists& was = b == captured.annotations.sheets.end() ? none : b->second;
       const before::SheetAnnotationLists& is = a == now.sheets.end() ? none : a->second;
       if (was == is) continue;
-      restores.push_back(inverse::restore_annotations(SheetId{s}, was.notes, was.threads, was.hyperlinks));
+      // Only the lists that changed: the others may be large and stay as
+      // they are.
+      auto changed_list = [](const auto& before, const auto& now) {
+        return before == now ? std::nullopt : std::optional(before);
+      };
+      restores.push_back(inverse::restore_annotations(SheetId{s}, changed_list(was.notes, is.notes),
+                                                      changed_list(was.threads, is.threads),
+                                                      changed_list(was.hyperlinks, is.hyperlinks)));
       if (!doc.workbook.engine.sheet_name(SheetId{s})) continue;
       out.patch.annotations.push_back(SheetAnnotations{SheetId{s}, is.notes, is.threads, is.hyperlinks});
       // A structural edit of the sheet already makes the page reload it.

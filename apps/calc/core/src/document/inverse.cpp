@@ -51,9 +51,10 @@ CalcCommand restore_names(std::vector<model_sheet::DefinedName> names) {
   for (const model_sheet::DefinedName& n : names) out.names.push_back(calc_core::names::NameDef::from_model(n));
   return CalcCommand{std::move(out)};
 }
-CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model_sheet::annotations::Note> notes,
-                                std::vector<model_sheet::Thread> threads,
-                                std::vector<model_sheet::annotations::Hyperlink> links) {
+CalcCommand restore_annotations(engine_formula::SheetId sheet,
+                                std::optional<std::vector<model_sheet::annotations::Note>> notes,
+                                std::optional<std::vector<model_sheet::Thread>> threads,
+                                std::optional<std::vector<model_sheet::annotations::Hyperlink>> links) {
   return CalcCommand{RestoreAnnotations{sheet.id, std::move(notes), std::move(threads), std::move(links)}};
 }
 CalcCommand restore_persons(std::vector<model_sheet::Person> persons) {

@@ -28,9 +28,11 @@ CalcCommand restore_charts(engine_formula::SheetId sheet, std::vector<model_shee
 CalcCommand set_sparkline_groups(engine_formula::SheetId sheet, std::vector<model_sheet::SparklineGroup> groups);
 CalcCommand restore_tables(engine_formula::SheetId sheet, model_sheet::tables::TableList tables);
 CalcCommand restore_names(std::vector<model_sheet::DefinedName> names);
-CalcCommand restore_annotations(engine_formula::SheetId sheet, std::vector<model_sheet::annotations::Note> notes,
-                                std::vector<model_sheet::Thread> threads,
-                                std::vector<model_sheet::annotations::Hyperlink> links);
+// The annotations restore carries only the lists given.
+CalcCommand restore_annotations(engine_formula::SheetId sheet,
+                                std::optional<std::vector<model_sheet::annotations::Note>> notes,
+                                std::optional<std::vector<model_sheet::Thread>> threads,
+                                std::optional<std::vector<model_sheet::annotations::Hyperlink>> links);
 CalcCommand restore_persons(std::vector<model_sheet::Person> persons);
 CalcCommand restore_pivots(std::vector<model_sheet::PivotCache> caches);
 CalcCommand restore_slicers(std::vector<model_sheet::SlicerCache> caches);

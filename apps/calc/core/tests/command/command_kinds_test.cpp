@@ -16,7 +16,7 @@ using testing::read_shown;
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
   return i <= 32 || (i >= 48 && i <= 70) || (i >= 85 && i <= 96) || (i >= 102 && i <= 115) || (i >= 121 && i <= 126) ||
-         (i >= 128 && i <= 129) || i == 132 || i == 134 || (i >= 135 && i <= 141) || i == 145;
+         (i >= 128 && i <= 129) || (i >= 132 && i <= 141) || i == 145;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -151,8 +151,8 @@ std::vector<CalcCommand> samples() {
       RestoreRows{0, {RowView{3, 20.0, true, 2, true, 1, true}, RowView{}}},
       RestoreSheet{4, "Gone", 1, Color::rgb(9, 9, 9), model_sheet::SheetFormat{10.0, 20.0}},
       RestoreMerges{0, {Rect{0, 0, 1, 1}}},
-      RestoreAnnotations{2, {}, {},
-                         {model_sheet::annotations::Hyperlink{1, 2, 3, 4,
+      RestoreAnnotations{2, std::vector<model_sheet::annotations::Note>{}, std::nullopt,
+                         std::vector<model_sheet::annotations::Hyperlink>{model_sheet::annotations::Hyperlink{1, 2, 3, 4,
                                                               model_sheet::LinkTarget::Email{"a@b.c", "Hi"},
                                                               "shown", std::nullopt}}},
       ProtectSheet{2, model_sheet::SheetProtection{false, true, false}, "pw", "c2FsdA=="},
@@ -179,6 +179,7 @@ std::vector<CalcCommand> samples() {
       RestoreTables{1, std::vector<model_sheet::tables::Table>{model_sheet::tables::Table::make(
                            3, "T", 0, 0, 4, 1, {"a", "b"})}},
       RenameTableColumn{7, 1, "Price"},
+      RestorePersons{{model_sheet::annotations::Person{"{P}", "Ann", "A", "ann@x", "AD"}, model_sheet::annotations::Person{}}},
       RestoreNames{{names::NameDef{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
                     names::NameDef{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},
       RemoveDuplicates{0, 1, 2, 9, 4, {2, 4}, true},

@@ -350,7 +350,9 @@ TEST(AnnotationTracking, UndoEntriesPatchesAndRefreshedCells) {
     CalcDocument doc = fixture();
     auto done = doc.apply(command(c.command));
     ASSERT_TRUE(done) << done.error().to_string();
-    if (*c.inverse) EXPECT_EQ(describe(done->inverse), c.inverse);
+    if (*c.inverse) {
+      EXPECT_EQ(describe(done->inverse), c.inverse);
+    }
     std::vector<std::string> cells = refreshed(done->patch);
     if (std::string(c.what) == "a link with a text writes and marks its cells") {
       EXPECT_EQ(cells, c.cells);
@@ -373,8 +375,7 @@ TEST(AnnotationTracking, AMovedNoteRefreshesBothCells) {
   std::vector<ann::Note> notes(doc.workbook.notes(SheetId{0}).begin(), doc.workbook.notes(SheetId{0}).end());
   const std::string before = lists(doc);
   notes[0].col = 7;
-  RestoreAnnotations moved{0, notes, {doc.workbook.threads(SheetId{0}).begin(), doc.workbook.threads(SheetId{0}).end()},
-                           {doc.workbook.hyperlinks(SheetId{0}).begin(), doc.workbook.hyperlinks(SheetId{0}).end()}};
+  RestoreAnnotations moved{0, notes, std::nullopt, std::nullopt};
   auto done = doc.apply(CalcCommand{moved}, true);
   ASSERT_TRUE(done) << done.error().to_string();
   EXPECT_EQ(refreshed(done->patch), (std::vector<std::string>{"0:1,1", "0:1,7"}));
@@ -382,6 +383,20 @@ TEST(AnnotationTracking, AMovedNoteRefreshesBothCells) {
   EXPECT_EQ(describe(done->inverse), "restoreAnnotations");
   ASSERT_TRUE(doc.apply(*done->inverse, true));
   EXPECT_EQ(lists(doc), before);
+}
+
+// The undo entry of a change to one list carries that list only, so the
+// entries of edits beside many threads stay small.
+TEST(AnnotationTracking, UndoEntriesCarryOnlyTheChangedLists) {
+  CalcDocument doc = fixture();
+  auto done = doc.apply(command(R"({"type":"setNote","sheet":0,"row":9,"col":9,"text":[]})"));
+  ASSERT_TRUE(done && done->inverse);
+  const auto* restore = done->inverse->get_if<RestoreAnnotations>();
+  ASSERT_TRUE(restore);
+  EXPECT_TRUE(restore->notes);
+  EXPECT_FALSE(restore->threads);
+  EXPECT_FALSE(restore->hyperlinks);
+  EXPECT_EQ(command_text(*done->inverse).find("threads"), std::string::npos);
 }
 
 // The undo of a sheet deletion brings the sheet back before its lists.
@@ -404,24 +419,24 @@ TEST(AnnotationTracking, SheetDeletionRestoresTheSheetThenItsLists) {
 TEST(AnnotationTracking, RestoreAnnotationsRefusesWhole) {
   CalcDocument doc = fixture();
   const std::string before = lists(doc);
-  RestoreAnnotations two_notes{0, {ann::Note{0, 0}, ann::Note{0, 0}}, {}, {}};
+  RestoreAnnotations two_notes{0, std::vector<ann::Note>{ann::Note{0, 0}, ann::Note{0, 0}}, {}, {}};
   auto refused = doc.apply(CalcCommand{two_notes}, true);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(), "invalid annotation: two notes on one cell");
-  RestoreAnnotations bad_link{0, {ann::Note{7, 7}}, {}, {ann::Hyperlink{5, 0, 4, 0}}};
+  RestoreAnnotations bad_link{0, std::vector<ann::Note>{ann::Note{7, 7}}, {}, std::vector<ann::Hyperlink>{ann::Hyperlink{5, 0, 4, 0}}};
   refused = doc.apply(CalcCommand{bad_link}, true);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().to_string(), "invalid annotation: invalid hyperlink range");
   model_sheet::Thread no_id;
-  RestoreAnnotations bad_thread{0, {ann::Note{7, 7}}, {no_id}, {}};
+  RestoreAnnotations bad_thread{0, std::vector<ann::Note>{ann::Note{7, 7}}, std::vector<model_sheet::Thread>{no_id}, {}};
   // The handler alone, without the road's roll-back: the notes stored
   // before the refused threads are put back.
   auto handled = handlers::apply_cmd(doc, CalcCommand{bad_thread});
   ASSERT_FALSE(handled);
   EXPECT_EQ(handled.error().to_string(), "invalid annotation: comment without id");
   EXPECT_EQ(lists(doc), before);
-  EXPECT_TRUE(doc.apply(CalcCommand{RestoreAnnotations{5, {}, {}, {}}}, true));
-  auto missing = doc.apply(CalcCommand{RestoreAnnotations{5, {ann::Note{}}, {}, {}}}, true);
+  EXPECT_TRUE(doc.apply(CalcCommand{RestoreAnnotations{5, std::vector<ann::Note>{}, {}, {}}}, true));
+  auto missing = doc.apply(CalcCommand{RestoreAnnotations{5, std::vector<ann::Note>{ann::Note{}}, {}, {}}}, true);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().to_string(), "unknown sheet 5");
 }

@@ -319,29 +319,35 @@ Result remove_hyperlink(CalcDocument& doc, const RemoveHyperlink& cmd) {
 
 // ---- restores ------------------------------------------------------------------------
 
-// One sheet's three lists back as given. A refused list puts back the lists
-// stored before it, so a refusal changes nothing.
+// The given lists of one sheet back as given. A refused list puts back the
+// lists stored before it, so a refusal changes nothing.
 Result restore_annotations(CalcDocument& doc, const RestoreAnnotations& cmd) {
   const SheetId id{cmd.sheet};
+  auto empty = [](const auto& list) { return !list || list->empty(); };
   // A sheet that does not exist holds none: empty lists there are already
   // in place (the undo of a command that created the sheet deletes it
   // before this restore runs).
   if (!doc.workbook.engine.sheet_name(id)) {
-    if (cmd.notes.empty() && cmd.threads.empty() && cmd.hyperlinks.empty()) return unchanged();
+    if (empty(cmd.notes) && empty(cmd.threads) && empty(cmd.hyperlinks)) return unchanged();
     return std::unexpected(CalcError::unknown_sheet(id));
   }
   model_sheet::Workbook& wb = doc.workbook;
   const std::vector<ann::Note> notes(wb.notes(id).begin(), wb.notes(id).end());
   const std::vector<Thread> threads(wb.threads(id).begin(), wb.threads(id).end());
-  if (auto ok = wb.set_notes(id, cmd.notes); !ok) return failed(std::move(ok));
-  if (auto ok = wb.set_threads(id, cmd.threads); !ok) {
-    (void)wb.set_notes(id, notes);
-    return failed(std::move(ok));
+  if (cmd.notes)
+    if (auto ok = wb.set_notes(id, *cmd.notes); !ok) return failed(std::move(ok));
+  if (cmd.threads) {
+    if (auto ok = wb.set_threads(id, *cmd.threads); !ok) {
+      if (cmd.notes) (void)wb.set_notes(id, notes);
+      return failed(std::move(ok));
+    }
   }
-  if (auto ok = wb.set_hyperlinks(id, cmd.hyperlinks); !ok) {
-    (void)wb.set_notes(id, notes);
-    (void)wb.set_threads(id, threads);
-    return failed(std::move(ok));
+  if (cmd.hyperlinks) {
+    if (auto ok = wb.set_hyperlinks(id, *cmd.hyperlinks); !ok) {
+      if (cmd.notes) (void)wb.set_notes(id, notes);
+      if (cmd.threads) (void)wb.set_threads(id, threads);
+      return failed(std::move(ok));
+    }
   }
   return unchanged();
 }

@@ -31,18 +31,20 @@ struct RestorePivots {
   friend bool operator==(const RestorePivots&, const RestorePivots&) = default;
   static constexpr auto json = PendingKind<RestorePivots>{"restorePivots"};
 };
-// A sheet's whole lists of notes, comment threads and hyperlinks.
+// A sheet's whole lists of notes, comment threads and hyperlinks; a list
+// left out stays as it is, so that the undo entry of a change to one list
+// does not carry the others.
 struct RestoreAnnotations {
   std::uint32_t sheet = 0;
-  std::vector<model_sheet::annotations::Note> notes;
-  std::vector<model_sheet::Thread> threads;
-  std::vector<model_sheet::annotations::Hyperlink> hyperlinks;
+  std::optional<std::vector<model_sheet::annotations::Note>> notes;
+  std::optional<std::vector<model_sheet::Thread>> threads;
+  std::optional<std::vector<model_sheet::annotations::Hyperlink>> hyperlinks;
   friend bool operator==(const RestoreAnnotations&, const RestoreAnnotations&) = default;
   static constexpr auto json = codec::json::members(
       "RestoreAnnotations", codec::json::required("sheet", &RestoreAnnotations::sheet),
-      codec::json::required("notes", &RestoreAnnotations::notes),
-      codec::json::required("threads", &RestoreAnnotations::threads),
-      codec::json::required("hyperlinks", &RestoreAnnotations::hyperlinks));
+      codec::json::optional("notes", &RestoreAnnotations::notes).skip_if_empty(),
+      codec::json::optional("threads", &RestoreAnnotations::threads).skip_if_empty(),
+      codec::json::optional("hyperlinks", &RestoreAnnotations::hyperlinks).skip_if_empty());
 };
 // The workbook's whole list of comment authors, in their order.
 struct RestorePersons {
