@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codec/json/value.h"
@@ -101,6 +103,58 @@ TEST(JsonWriter, ShortDecimalShortcutGivesTheGeneralDigits) {
     append_double(fast, v);
     detail::append_double_digits(general, v);
     ASSERT_EQ(fast, general) << general;
+  }
+}
+
+// The writer finds the shortest digits itself; they must be those of the
+// library's search (to_chars), laid out the same way, for every kind of
+// double: random bit patterns over all exponents, subnormals, powers of two
+// (where the interval below is half as wide) and of ten with their
+// neighbours, the edges of the layout (1e16, 1e21, 1e-5, 1e-7) and the
+// extremes, each also negated.
+TEST(JsonWriter, ShortestDigitsAreTheLibrarySearchs) {
+  std::vector<double> values = {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::epsilon(),
+                                1e21, 1e-7, 1e16, 1e-5, 0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0, 5e-324, 2.2250738585072009e-308};
+  auto with_neighbours = [&values](double v) {
+    values.push_back(v);
+    values.push_back(std::nextafter(v, 0.0));
+    values.push_back(std::nextafter(v, std::numeric_limits<double>::infinity()));
+  };
+  for (int e = -1074; e <= 1023; ++e) with_neighbours(std::ldexp(1.0, e));
+  for (int e = -323; e <= 308; ++e) {
+    const std::string text = "1e" + std::to_string(e);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    with_neighbours(v);
+  }
+  for (double v : {1e21, 1e-7, 1e16, 1e17, 1e-5, 1e-4, 9007199254740992.0}) {
+    double x = v;
+    for (int i = 0; i < 50; ++i) x = std::nextafter(x, 0.0);
+    for (int i = 0; i < 100; ++i) values.push_back(x = std::nextafter(x, 1e300));
+  }
+  std::mt19937_64 g(1075);
+  for (int i = 0; i < 1'500'000; ++i) {
+    std::uint64_t bits = g();
+    if (i % 8 == 0) bits &= (std::uint64_t{1} << 52) - 1;  // subnormal
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  // Full-precision quotients, as sheets compute them.
+  for (int i = 0; i < 300'000; ++i)
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(g() % 20'000'001) - 10'000'000) /
+                     static_cast<double>(g() % 997 + 3));
+  std::string fast;
+  std::string general;
+  for (double v : values) {
+    for (double x : {v, -v}) {
+      fast.clear();
+      general.clear();
+      append_double(fast, x);
+      detail::append_double_digits(general, x);
+      ASSERT_EQ(fast, general) << general;
+    }
   }
 }
 

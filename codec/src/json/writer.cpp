@@ -1,10 +1,12 @@
 // The compact JSON writer and its fixed number and escape forms.
 #include "codec/json/writer.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "codec/json/value.h"
@@ -142,13 +144,23 @@ constexpr std::uint64_t kPowersOfTen[] = {1ull,
 char* put_fixed(char* p, std::uint64_t v, int width) {
   char* end = p + width;
   char* q = end;
-  while (q - p >= 2) {
-    const auto pair = static_cast<std::size_t>(v % 100) * 2;
-    v /= 100;
-    *--q = kDigitPairs[pair + 1];
-    *--q = kDigitPairs[pair];
+  // Eight digits at a time in 32-bit arithmetic, then pairs.
+  while (q - p > 8) {
+    auto chunk = static_cast<std::uint32_t>(v % 100000000);
+    v /= 100000000;
+    for (int i = 0; i < 4; ++i) {
+      q -= 2;
+      std::memcpy(q, kDigitPairs + (chunk % 100) * 2, 2);
+      chunk /= 100;
+    }
   }
-  if (q > p) *--q = static_cast<char>('0' + v % 10);
+  auto rest = static_cast<std::uint32_t>(v);
+  while (q - p >= 2) {
+    q -= 2;
+    std::memcpy(q, kDigitPairs + (rest % 100) * 2, 2);
+    rest /= 100;
+  }
+  if (q > p) *--q = static_cast<char>('0' + rest % 10);
   return end;
 }
 
@@ -198,6 +210,10 @@ bool append_short_decimal(std::string& out, double d) {
   if (!(scaled < kUniqueScaled)) return false;
   // Exact: below 2^52 adding one half rounds nothing.
   auto m = static_cast<std::uint64_t>(scaled + 0.5);
+  // When m / 10^6 reads back to `a`, `scaled` lies within two of its units in
+  // the last place of m (two roundings), and the difference below is exact
+  // (scaled >= 100). Most other numbers fail this without the division.
+  if (std::fabs(static_cast<double>(m) - scaled) > scaled * 0x1p-50) return false;
   if (static_cast<double>(m) / 1e6 != a) return false;
   int places = 6;
   while (places >= 2 && m % 100 == 0) {
@@ -210,6 +226,183 @@ bool append_short_decimal(std::string& out, double d) {
   }
   append_raw(out, 32, [&](char* p) { return put_scaled(p, negative, m, places); });
   return true;
+}
+
+// The shortest decimal that reads back to a double, found with one 128-bit
+// scaling of its neighbours' midpoints (the method of Giulietti's
+// "Schubfach"): the digits to_chars' search gives, in a fraction of its time,
+// since nothing is printed and parsed again. Below, a double is c * 2^q and
+// its rounding interval is scaled by 10^-k so that one or two of its
+// multiples of ten lie inside.
+namespace shortest {
+
+struct U128 {
+  std::uint64_t hi;
+  std::uint64_t lo;
+};
+
+constexpr int kPow10Min = -292;
+constexpr U128 kPow10[] = {
+#include "pow10_table.inc"
+};
+static_assert(std::size(kPow10) == 326 - kPow10Min + 1);
+
+// floor(log10(2^q)), floor(log10(3/4 * 2^q)) and floor(log2(10^e)) for the
+// exponents doubles have.
+constexpr int floor_log10_pow2(int q) { return (q * 1262611) >> 22; }
+constexpr int floor_log10_three_quarters_pow2(int q) { return (q * 1262611 - 524031) >> 22; }
+constexpr int floor_log2_pow10(int e) { return (e * 1741647) >> 19; }
+
+// The whole part of g * cp / 2^128, made odd when a fraction is left over
+// (the bits below only ever add one to the middle word, as g is rounded up).
+inline std::uint64_t round_to_odd(U128 g, std::uint64_t cp) {
+  using u128 = unsigned __int128;
+  const u128 x = static_cast<u128>(g.lo) * cp;
+  const u128 y = static_cast<u128>(g.hi) * cp;
+  const auto y0 = static_cast<std::uint64_t>(y);
+  const auto y1 = static_cast<std::uint64_t>(y >> 64);
+  const std::uint64_t z = y0 + static_cast<std::uint64_t>(x >> 64);
+  const std::uint64_t carry = z < y0 ? 1 : 0;
+  return (y1 + carry) | (z > 1 ? 1 : 0);
+}
+
+struct Decimal {
+  std::uint64_t digits;
+  int exponent;  // the value is digits * 10^exponent
+};
+
+// The shortest decimal of a finite, non-zero, positive double given by its
+// bits; among equally short ones the nearest, ties to an even last digit.
+inline Decimal to_decimal(std::uint64_t bits) {
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const auto biased = static_cast<int>(bits >> 52);
+  std::uint64_t c;
+  int q;
+  if (biased != 0) {
+    c = fraction | (std::uint64_t{1} << 52);
+    q = biased - 1075;
+    if (q <= 0 && q > -53 && (c & ((std::uint64_t{1} << -q) - 1)) == 0) return {c >> -q, 0};
+  } else {
+    c = fraction;
+    q = -1074;
+  }
+  const bool even = c % 2 == 0;
+  const bool lower_closer = fraction == 0 && biased > 1;
+  const std::uint64_t cbl = 4 * c - 2 + (lower_closer ? 1 : 0);
+  const std::uint64_t cb = 4 * c;
+  const std::uint64_t cbr = 4 * c + 2;
+  const int k = lower_closer ? floor_log10_three_quarters_pow2(q) : floor_log10_pow2(q);
+  const int h = q + floor_log2_pow10(-k) + 1;
+  const U128 g = kPow10[-k - kPow10Min];
+  const std::uint64_t vbl = round_to_odd(g, cbl << h);
+  const std::uint64_t vb = round_to_odd(g, cb << h);
+  const std::uint64_t vbr = round_to_odd(g, cbr << h);
+  const std::uint64_t lower = vbl + (even ? 0 : 1);
+  const std::uint64_t upper = vbr - (even ? 0 : 1);
+  // The choice below is made with selections rather than branches: for
+  // full-precision numbers each test goes either way at random.
+  const std::uint64_t s = vb / 4;
+  // At most one multiple of ten units lies inside: a digit fewer.
+  const std::uint64_t sp = s / 10;
+  const bool up_inside = lower <= 40 * sp;
+  const bool wp_inside = 40 * sp + 40 <= upper;
+  const bool shorter = s >= 10 && up_inside != wp_inside;
+  const bool u_inside = lower <= 4 * s;
+  const bool w_inside = 4 * s + 4 <= upper;
+  const std::uint64_t mid = 4 * s + 2;
+  const bool round_up = vb > mid || (vb == mid && (s & 1) != 0);
+  const bool up = u_inside != w_inside ? w_inside : round_up;
+  const std::uint64_t full = s + (up ? 1 : 0);
+  const std::uint64_t fewer = sp + (wp_inside ? 1 : 0);
+  return {shorter ? fewer : full, k + (shorter ? 1 : 0)};
+}
+
+}  // namespace shortest
+
+// Exactly eight decimal digits of `v` (v < 10^8) at `p`: two halves, each
+// two pairs, with no division waiting on another beyond the first.
+void put_eight(char* p, std::uint32_t v) {
+  const std::uint32_t high = v / 10000;
+  const std::uint32_t low = v % 10000;
+  std::memcpy(p, kDigitPairs + (high / 100) * 2, 2);
+  std::memcpy(p + 2, kDigitPairs + (high % 100) * 2, 2);
+  std::memcpy(p + 4, kDigitPairs + (low / 100) * 2, 2);
+  std::memcpy(p + 6, kDigitPairs + (low % 100) * 2, 2);
+}
+
+// The number of decimal digits of `v` (1 to 20): t = floor(bits * log10(2))
+// for its bit length is the count or one short of it.
+int decimal_length(std::uint64_t v) {
+  const int bits = 64 - std::countl_zero(v | 1);
+  const int t = (bits * 1233) >> 12;
+  return t + (v >= kPowersOfTen[t] ? 1 : 0);
+}
+
+// A finite double's shortest round-trip digits laid out in the writer's
+// number form (the one append_floating gives from to_chars): positional with
+// ".0" for whole numbers up to 16 digits, "0.000ddd" down to 1e-5, else
+// "d.ddde-7".
+void append_shortest(std::string& out, double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  bits &= ~(std::uint64_t{1} << 63);
+  append_raw(out, 40, [&](char* t) {
+    if (negative) *t++ = '-';
+    if (bits == 0) {
+      std::memcpy(t, "0.0", 3);
+      return t + 3;
+    }
+    shortest::Decimal dec = shortest::to_decimal(bits);
+    while (dec.digits % 10 == 0) {
+      dec.digits /= 10;
+      ++dec.exponent;
+    }
+    const int n = decimal_length(dec.digits);
+    const int k = dec.exponent;  // power of ten of the last digit
+    const int kk = n + k;        // digits before the decimal point
+    // The digits followed by zeros, so that every part below is copied with
+    // a fixed length (at most 17 digits, 16 before a point) and only the
+    // write position depends on the number: all 17 places are written, and
+    // the n digits start where the leading zeros end.
+    char e[48];
+    std::memset(e, '0', sizeof e);
+    const std::uint64_t high9 = dec.digits / 100000000;
+    e[0] = static_cast<char>('0' + high9 / 100000000);
+    put_eight(e + 1, static_cast<std::uint32_t>(high9 % 100000000));
+    put_eight(e + 9, static_cast<std::uint32_t>(dec.digits % 100000000));
+    const char* d = e + 17 - n;
+    if (k >= 0 && kk <= 16) {
+      std::memcpy(t, d, 16);
+      t += kk;
+      std::memcpy(t, ".0", 2);
+      t += 2;
+    } else if (kk > 0 && kk <= 16) {
+      std::memcpy(t, d, 16);
+      t += kk;
+      *t++ = '.';
+      std::memcpy(t, d + kk, 16);
+      t += n - kk;
+    } else if (kk > -5 && kk <= 0) {
+      std::memcpy(t, "0.0000", 6);
+      t += 2 - kk;
+      std::memcpy(t, d, 17);
+      t += n;
+    } else {
+      t[0] = d[0];
+      t[1] = '.';
+      std::memcpy(t + 2, d + 1, 16);
+      t += n > 1 ? n + 1 : 1;
+      *t++ = 'e';
+      int e = kk - 1;
+      if (e < 0) {
+        *t++ = '-';
+        e = -e;
+      }
+      t = put_fixed(t, static_cast<std::uint64_t>(e), e >= 100 ? 3 : e >= 10 ? 2 : 1);
+    }
+    return t;
+  });
 }
 
 using detail::byte_needs_escape;
@@ -345,8 +538,12 @@ void Writer::fail(JsonError error) {
 }
 
 void append_double(std::string& out, double d) {
-  if (std::isfinite(d) && append_short_decimal(out, d)) return;
-  append_floating(out, d);
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
+  if (append_short_decimal(out, d)) return;
+  append_shortest(out, d);
 }
 
 void detail::append_double_digits(std::string& out, double d) { append_floating(out, d); }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec/json.h"
 #include "model_sheet/workbook/workbook.h"
@@ -73,6 +77,30 @@ TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
   EXPECT_EQ(write(wb->to_snapshot()), text);
   // Anything but an object is refused as before.
   EXPECT_FALSE(read(R"({"sheets":[{"name":"S","charts":[1]}],"styles":[{}]})"));
+}
+
+// Texts written by an earlier build (workbooks of the corpus opened and
+// saved as snapshots, and a sheet with one record of every object family):
+// read and written again, and through a workbook built from them, they come
+// back byte for byte, whichever unit reads and writes each family.
+TEST(SnapshotRecords, TextsOfEarlierBuildsComeBackByteForByte) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(MOLVANE_SNAPSHOT_TEXTS))
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 8u);
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    auto snap = read(text);
+    ASSERT_TRUE(snap) << file << ": " << snap.error().text();
+    EXPECT_EQ(write(*snap), text) << file;
+    auto wb = Workbook::from_snapshot(*snap);
+    ASSERT_TRUE(wb) << file << ": " << wb.error().to_string();
+    EXPECT_EQ(write(wb->to_snapshot()), text) << file;
+  }
 }
 
 TEST(SnapshotRecords, MembersWrittenOnlyWhenSet) {

@@ -115,6 +115,46 @@ struct Streamed<std::vector<E, A>> {
   }
 };
 
+// The codec `C` of a member, compiled in one unit of its own (Field::apart):
+// here its functions are only declared, so a record holding the member calls
+// them and instantiates nothing of the member's type. One unit includes
+// codec/json/apart.h and instantiates it explicitly,
+//   template struct codec::json::Apart<codec::json::Streamed<std::vector<Table>>>;
+// A streamed codec stays streamed. `C` is Codec<M>, Streamed<M> or a member
+// codec that names its member type as `value_type`.
+template <class C>
+struct Apart;
+
+namespace detail {
+template <class C>
+struct codec_value {
+  using type = typename C::value_type;
+};
+template <class M, class E>
+struct codec_value<Codec<M, E>> {
+  using type = M;
+};
+template <class M>
+struct codec_value<Streamed<M>> {
+  using type = M;
+};
+template <class C>
+struct streamed_mark {};
+template <class C>
+  requires requires { C::is_streamed; }
+struct streamed_mark<C> {
+  static constexpr bool is_streamed = true;
+};
+}  // namespace detail
+
+template <class C>
+struct Apart : detail::streamed_mark<C> {
+  using value_type = typename detail::codec_value<C>::type;
+  static Status read(const Reader& r, const Value& v, value_type& out);
+  static void write(Writer& w, const value_type& v);
+  static std::string expecting();
+};
+
 struct NoDefault {};
 struct NoSkip {};
 struct SkipEmpty {};
@@ -158,6 +198,11 @@ struct Field {
   // Streamed): a read of the record keeps this member's array as a checked
   // span of the text and never holds a tree of all its elements.
   constexpr Field<T, M, D, S, Streamed<M>> streamed() const { return {name, ptr, presence, default_value, skip}; }
+  // Reads and writes this member through functions compiled in one unit of
+  // its own (see Apart): for a large family of records, so that the record
+  // holding it, and every unit that reads or writes that record, does not
+  // instantiate the family again. Give it after streamed() or with<C>().
+  constexpr Field<T, M, D, S, Apart<codec_type>> apart() const { return {name, ptr, presence, default_value, skip}; }
 
   void set_default(T& obj) const {
     if constexpr (std::is_same_v<D, NoDefault>)

@@ -137,31 +137,31 @@ struct SheetSnapshot {
     using namespace codec::json;
     using S = SheetSnapshot;
     return members("SheetSnapshot", required("name", &S::name),
-                   defaulted("cells", &S::cells).streamed(), defaulted("cols", &S::cols).streamed(),
-                   defaulted("rows", &S::rows).streamed(), defaulted("format", &S::format),
+                   defaulted("cells", &S::cells).streamed().apart(), defaulted("cols", &S::cols).streamed().apart(),
+                   defaulted("rows", &S::rows).streamed().apart(), defaulted("format", &S::format),
                    optional_trailing("tabColor", &S::tab_color).skip_if_empty(),
                    defaulted("view", &S::view).skip_if_default(),
                    defaulted("hidden", &S::hidden).skip_if_default(),
                    defaulted("veryHidden", &S::very_hidden).skip_if_default(),
                    defaulted("merges", &S::merges).streamed().skip_if_empty(),
-                   optional_trailing("autoFilter", &S::auto_filter).skip_if_empty(),
-                   optional_trailing("sortState", &S::sort_state).skip_if_empty(),
-                   defaulted("conditionalFormats", &S::conditional_formats).streamed().skip_if_empty(),
-                   defaulted("validations", &S::validations).streamed().skip_if_empty(),
-                   defaulted("charts", &S::charts).streamed().skip_if_empty(),
-                   defaulted("notes", &S::notes).streamed().skip_if_empty(),
-                   defaulted("threads", &S::threads).streamed().skip_if_empty(),
-                   defaulted("hyperlinks", &S::hyperlinks).streamed().skip_if_empty(),
-                   defaulted("pivots", &S::pivots).streamed().skip_if_empty(),
-                   defaulted("tables", &S::tables).streamed().skip_if_empty(),
+                   optional_trailing("autoFilter", &S::auto_filter).apart().skip_if_empty(),
+                   optional_trailing("sortState", &S::sort_state).apart().skip_if_empty(),
+                   defaulted("conditionalFormats", &S::conditional_formats).streamed().apart().skip_if_empty(),
+                   defaulted("validations", &S::validations).streamed().apart().skip_if_empty(),
+                   defaulted("charts", &S::charts).streamed().apart().skip_if_empty(),
+                   defaulted("notes", &S::notes).streamed().apart().skip_if_empty(),
+                   defaulted("threads", &S::threads).streamed().apart().skip_if_empty(),
+                   defaulted("hyperlinks", &S::hyperlinks).streamed().apart().skip_if_empty(),
+                   defaulted("pivots", &S::pivots).streamed().apart().skip_if_empty(),
+                   defaulted("tables", &S::tables).streamed().apart().skip_if_empty(),
                    defaulted("outline", &S::outline).skip_if_default(),
                    defaulted("rowBreaks", &S::row_breaks).streamed().skip_if_empty(),
                    defaulted("colBreaks", &S::col_breaks).streamed().skip_if_empty(),
-                   defaulted("pictures", &S::pictures).streamed().skip_if_empty(),
-                   optional_trailing("protection", &S::protection).skip_if_empty(),
-                   defaulted("slicers", &S::slicers).streamed().skip_if_empty(),
+                   defaulted("pictures", &S::pictures).streamed().apart().skip_if_empty(),
+                   optional_trailing("protection", &S::protection).apart().skip_if_empty(),
+                   defaulted("slicers", &S::slicers).streamed().apart().skip_if_empty(),
                    defaulted("chartSheet", &S::chart_sheet).skip_if_default(),
-                   defaulted("sparklines", &S::sparklines).streamed().skip_if_empty());
+                   defaulted("sparklines", &S::sparklines).streamed().apart().skip_if_empty());
   }();
 };
 
@@ -182,14 +182,14 @@ struct WorkbookSnapshot {
     using W = WorkbookSnapshot;
     return members(
         "WorkbookSnapshot", required("sheets", &W::sheets).streamed(),
-        required("styles", &W::styles).streamed(), defaulted("names", &W::names).streamed().skip_if_empty(),
-        defaulted("persons", &W::persons).streamed().skip_if_empty(),
-        defaulted("pivotCaches", &W::pivot_caches).streamed().skip_if_empty(),
-        optional_trailing("protection", &W::protection).skip_if_empty(),
-        defaulted("tableStyles", &W::table_styles).skip_if([](const TableStyles& t) {
+        required("styles", &W::styles).streamed().apart(), defaulted("names", &W::names).streamed().skip_if_empty(),
+        defaulted("persons", &W::persons).streamed().apart().skip_if_empty(),
+        defaulted("pivotCaches", &W::pivot_caches).streamed().apart().skip_if_empty(),
+        optional_trailing("protection", &W::protection).apart().skip_if_empty(),
+        defaulted("tableStyles", &W::table_styles).apart().skip_if([](const TableStyles& t) {
           return t.is_default();
         }),
-        defaulted("slicerCaches", &W::slicer_caches).streamed().skip_if_empty(),
+        defaulted("slicerCaches", &W::slicer_caches).streamed().apart().skip_if_empty(),
         defaulted("calc", &W::calc).skip_if_default());
   }();
 };

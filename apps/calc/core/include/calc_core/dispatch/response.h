@@ -1,6 +1,8 @@
 // Response: one reply kind under {"ok":…}, written as an object that opens
 // with its "type" tag and then has the kind's members in a fixed order.
 // Only the kinds that handlers give so far are here; each area adds its own.
+// The members marked apart() are written in their family's unit beside
+// dispatch.cpp (reply_*.cpp), so that no unit writes every reply at once.
 #pragma once
 
 #include <array>
@@ -35,15 +37,15 @@ using codec::json::required;
 // "apply", "undo" and "redo".
 struct Patch {
   Envelope envelope;
-  static constexpr auto json = members("Patch", required("envelope", &Patch::envelope));
+  static constexpr auto json = members("Patch", required("envelope", &Patch::envelope).apart());
 };
 struct Snapshot {
   RegionSnapshot snapshot;
-  static constexpr auto json = members("Snapshot", required("snapshot", &Snapshot::snapshot));
+  static constexpr auto json = members("Snapshot", required("snapshot", &Snapshot::snapshot).apart());
 };
 struct Info {
   WorkbookInfo info;
-  static constexpr auto json = members("Info", required("info", &Info::info));
+  static constexpr auto json = members("Info", required("info", &Info::info).apart());
 };
 // "documentState" and "markSaved"; `name` null when the document has none.
 struct DocumentState {
@@ -77,9 +79,9 @@ struct Opened {
   WorkbookInfo info;
   std::vector<ReaderWarning> warnings;
   std::unique_ptr<Envelope> envelope;
-  static constexpr auto json = members("Opened", required("info", &Opened::info),
+  static constexpr auto json = members("Opened", required("info", &Opened::info).apart(),
                                        required("warnings", &Opened::warnings),
-                                       required("envelope", &Opened::envelope));
+                                       required("envelope", &Opened::envelope).apart());
 };
 // "saveXlsx" and "saveCsv": the file's bytes in base64 and a file name.
 struct Saved {
@@ -90,7 +92,7 @@ struct Saved {
 };
 struct Found {
   std::vector<FoundCell> cells;
-  static constexpr auto json = members("Found", required("cells", &Found::cells));
+  static constexpr auto json = members("Found", required("cells", &Found::cells).apart());
 };
 // `color`: "#RRGGBB", left out when the format chose none.
 struct Formatted {
@@ -107,24 +109,24 @@ struct UsedRange {
 // "filterValues" and "tableFilterValues".
 struct FilterValues {
   std::vector<model_sheet::FilterValue> values;
-  static constexpr auto json = members("FilterValues", required("values", &FilterValues::values));
+  static constexpr auto json = members("FilterValues", required("values", &FilterValues::values).apart());
 };
 // The colours and icons along one line of a range.
 struct LineColors {
   model_sheet::LineColors colors;
-  static constexpr auto json = members("LineColors", required("colors", &LineColors::colors));
+  static constexpr auto json = members("LineColors", required("colors", &LineColors::colors).apart());
 };
 struct Charts {
   std::vector<model_sheet::ChartObject> charts;
-  static constexpr auto json = members("Charts", required("charts", &Charts::charts));
+  static constexpr auto json = members("Charts", required("charts", &Charts::charts).apart());
 };
 struct Sparklines {
   std::vector<SparklineGroupView> groups;
-  static constexpr auto json = members("Sparklines", required("groups", &Sparklines::groups));
+  static constexpr auto json = members("Sparklines", required("groups", &Sparklines::groups).apart());
 };
 struct Pictures {
   std::vector<model_sheet::Picture> pictures;
-  static constexpr auto json = members("Pictures", required("pictures", &Pictures::pictures));
+  static constexpr auto json = members("Pictures", required("pictures", &Pictures::pictures).apart());
 };
 // The comment threads of one sheet.
 using SheetThreads = calc_core::SheetThreads;
@@ -135,7 +137,7 @@ struct Annotations {
 };
 struct Comments {
   std::vector<SheetThreads> sheets;
-  static constexpr auto json = members("Comments", required("sheets", &Comments::sheets));
+  static constexpr auto json = members("Comments", required("sheets", &Comments::sheets).apart());
 };
 // The pivot table under a cell, or null; its record comes with the pivot
 // area, until then only null is ever given.

@@ -1,0 +1,15 @@
+// Reading and writing of a snapshot's tables and the workbook's table
+// styles.
+// snapshot.h marks these members apart(); a member added to one of their
+// records needs nothing here.
+#include "model_sheet/snapshot/snapshot.h"
+
+#include "codec/json/apart.h"
+
+using S = model_sheet::snapshot::SheetSnapshot;
+using W = model_sheet::snapshot::WorkbookSnapshot;
+using codec::json::Codec;
+using codec::json::Streamed;
+
+template struct codec::json::Apart<Streamed<decltype(S::tables)>>;
+template struct codec::json::Apart<Codec<decltype(W::table_styles)>>;
