@@ -5,44 +5,18 @@ argv[2] one line per note it lists through getAnnotations(), sheets in order:
 "Sheet!A1|author|shown|first line of the text|near", "near" when the note's
 box starts within 3 cm of its cell's top-right corner. LibreOffice is
 stopped by its process id."""
-import os
-import signal
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-SOFFICE = "soffice"
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 
 def main():
     workdir = Path(sys.argv[3])
-    import uno
-    from com.sun.star.beans import PropertyValue
-
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
-
-    pipe = f"molvane_notes_peer_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation={(workdir / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 90 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (prop("Hidden", True),))
+    with lopeer.libreoffice(workdir, "notes_peer") as desktop:
+        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
         out = []
         for i in range(doc.Sheets.getCount()):
             sheet = doc.Sheets.getByIndex(i)
@@ -60,10 +34,5 @@ def main():
                            f"{'near' if near else 'far'}")
         doc.close(True)
         Path(sys.argv[2]).write_text("\n".join(out) + "\n")
-    finally:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait()
-
-
 if __name__ == "__main__":
     main()

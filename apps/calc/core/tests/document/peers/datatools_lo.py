@@ -7,47 +7,23 @@ the cell beside it in A, target in C); for the sheet "Sub", after a full
 recalculation, the value of every formula cell; for the sheet "Raw", the
 grand total that applySubTotals writes (sum of column B grouped by A).
 LibreOffice is stopped by its process id."""
-import os
-import signal
-import subprocess
 import sys
-import time
 from pathlib import Path
 
-SOFFICE = "soffice"
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 
 def main():
     workdir = Path(sys.argv[3])
-    import uno
-    from com.sun.star.beans import PropertyValue
+    import uno  # noqa: F401 (makes com.sun.star importable)
     from com.sun.star.table import CellAddress, CellRangeAddress
     from com.sun.star.sheet import SubTotalColumn
     from com.sun.star.sheet.GeneralFunction import SUM
 
-    def prop(name, value):
-        p = PropertyValue()
-        p.Name, p.Value = name, value
-        return p
-
-    pipe = f"molvane_datatools_peer_{os.getpid()}"
-    proc = subprocess.Popen(
-        [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
-         f"-env:UserInstallation={(workdir / 'profile').as_uri()}", f"--accept=pipe,name={pipe};urp;"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-        ctx, start = None, time.monotonic()
-        while ctx is None:
-            try:
-                ctx = resolver.resolve(f"uno:pipe,name={pipe};urp;StarOffice.ComponentContext")
-            except Exception:
-                if time.monotonic() - start > 90 or proc.poll() is not None:
-                    raise SystemExit("LibreOffice did not start listening")
-                time.sleep(0.2)
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (prop("Hidden", True),))
+    with lopeer.libreoffice(workdir, "datatools_peer") as desktop:
+        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
         doc.calculateAll()
         out = []
         seek = doc.Sheets.getByName("Seek")
@@ -80,10 +56,5 @@ def main():
                 out.append(f"raw {row} {raw.getCellByPosition(1, row).getValue()!r}")
         doc.close(True)
         Path(sys.argv[2]).write_text("\n".join(out) + "\n")
-    finally:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait()
-
-
 if __name__ == "__main__":
     main()
