@@ -3,6 +3,7 @@
 // the content patches built on it, and the message that names a circular
 // reference.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <iterator>
@@ -96,13 +97,27 @@ std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellC
     group.sheet = list[i].sheet;
     group.cells.reserve(end - i);
     SheetViews views(doc.workbook, group.sheet);
-    // Each view is made in its place in the list; the index slot of a cell
-    // a few places on is fetched meanwhile (a long list's lookups miss the
-    // cache).
-    constexpr std::size_t kAhead = 8;
+    // Each view is made in its place in the list, in two stages ahead of
+    // it (a long list's lookups miss the cache, and so do the text boxes of
+    // a sorted range, which no longer lie in row order): the index slot of
+    // a cell kAhead places on is fetched, and the entry of the cell half as
+    // far on is found and its text box fetched. A constant's entry found so
+    // is handed to its view; any other cell's view looks its cell up itself.
+    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kFound = kAhead / 2;
+    const std::size_t first = i;
+    std::array<const engine_formula::CellContent*, kFound> found{};
+    for (std::size_t k = first; k < end && k < first + kFound; ++k) views.prefetch(list[k].row, list[k].col);
     for (; i < end; ++i) {
+      // The first kFound cells were not found ahead. The slot is taken
+      // before the cell kFound on reuses it.
+      const engine_formula::CellContent* stored = i < first + kFound ? nullptr : found[i % kFound];
       if (i + kAhead < end) views.prefetch(list[i + kAhead].row, list[i + kAhead].col);
-      views.view_into(group.cells.emplace_back(), list[i].row, list[i].col, nullptr);
+      if (i + kFound < end) {
+        const auto* entry = views.entry_ahead(list[i + kFound].row, list[i + kFound].col);
+        found[i % kFound] = entry && entry->content.if_value() ? &entry->content : nullptr;
+      }
+      views.view_into(group.cells.emplace_back(), list[i].row, list[i].col, stored);
     }
   }
   return out;

@@ -30,6 +30,21 @@ class SheetViews {
     if (cells_) cells_->prefetch_entry(row, col);
   }
 
+  // The cell's stored entry (null when it has none), once its index slot
+  // has come; a walk finds it a few cells ahead, fetches what the view will
+  // read behind it (a text constant's box) and hands its content to
+  // view_into, so that the view neither looks it up again nor waits for the
+  // box.
+  const engine_formula::Sheet::Entry* entry_ahead(std::uint32_t row, std::uint32_t col) const noexcept {
+    const engine_formula::Sheet::Entry* entry = cells_ ? cells_->find_entry(row, col) : nullptr;
+    if (entry) {
+      if (const engine_formula::Value* v = entry->content.if_value()) {
+        if (const std::string* text = v->if_text()) engine_formula::engine::fetch_ahead(text);
+      }
+    }
+    return entry;
+  }
+
   // The same view written into `view`, a default-made one (as a list's new
   // element is), so that a list of views is filled in place. `stored` is
   // what the caller found stored at the cell, if anything: a stored constant

@@ -119,6 +119,34 @@ TEST(Sort, CellsMovedOntoEqualContentAreLeftOut) {
             R"(compound[restoreCells(0:[0,0,"2",0][0,1,"x",0][0,2,"=1+1",0][1,0,"1",0][2,0,"3",0][2,1,"7",0][2,2,"'7",0]);restoreFilterState;])");
 }
 
+// The patch of a sort longer than the distance its views look ahead, over
+// every kind of content (numbers, texts, booleans, errors, formulas, a
+// spill, styled empty cells and gaps): each view equals the cell's own view
+// after the sort.
+TEST(Sort, PatchViewsOfALongMixedRangeEqualTheCellsViews) {
+  CalcDocument doc;
+  const std::vector<std::string> kinds = {"7", "t", "TRUE", "#N/A", "=A1*2", "", "'12", "1.5", "=\"x\"&B2", "text"};
+  std::vector<std::string> keys, values;
+  for (std::uint32_t r = 0; r < 60; ++r) {
+    keys.push_back(std::to_string((r * 37) % 60));
+    values.push_back(kinds[r % kinds.size()]);
+  }
+  column(doc, 0, 0, keys);
+  column(doc, 1, 0, values);
+  column(doc, 2, 0, {"=SEQUENCE(2)"});
+  model_sheet::CellStyle bold;
+  bold.font.bold = true;
+  const StyleId id = doc.workbook.intern_style(bold);
+  for (std::uint32_t r = 5; r < 60; r += 10) ASSERT_TRUE(doc.workbook.set_style(at(0, r, 1), id));
+  auto done = doc.apply(command(
+      R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":59,"c1":1,"keys":[{"col":0,"ascending":true}],"hasHeader":false,"caseSensitive":false})"));
+  ASSERT_TRUE(done) << done.error().to_string();
+  ASSERT_EQ(done->patch.cells.size(), 1u);
+  EXPECT_GT(done->patch.cells[0].cells.size(), 50u);
+  for (const CellView& v : done->patch.cells[0].cells)
+    EXPECT_EQ(v, doc.cell_view(at(0, v.row, v.col))) << v.row << "," << v.col;
+}
+
 TEST(Sort, UndoAndRedoPutCellsAndTheSortStateBack) {
   const char* commands[] = {
       R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":1,"keys":[{"col":1,"ascending":false}],"hasHeader":true,"caseSensitive":false})",

@@ -19,6 +19,7 @@
 #include "document/handlers/sort_filter.h"
 #include "document/inverse.h"
 #include "document/road.h"
+#include "engine_formula/engine/cell_table.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/sortfilter/sort.h"
 
@@ -214,9 +215,25 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
     auto less = [](const Entry& e, std::pair<std::uint32_t, std::uint32_t> at) {
       return std::pair(e.row, e.col) < at;
     };
+    // The cells after the sort are listed first, so that the text box of a
+    // cell a few places on is fetched while the current one is compared:
+    // the sort leaves the boxes out of row order, and each would miss the
+    // cache in turn.
+    std::vector<model_sheet::CellItem> after;
+    after.reserve(before.size());
+    {
+      model_sheet::CellWalk walk = wb.cells_in(range);
+      while (const auto item = walk.next()) after.push_back(*item);
+    }
+    constexpr std::size_t kAhead = 8;
     std::size_t b = 0;
-    model_sheet::CellWalk walk = wb.cells_in(range);
-    while (const auto item = walk.next()) {
+    for (std::size_t k = 0; k < after.size(); ++k) {
+      if (k + kAhead < after.size()) {
+        if (const engine_formula::Value* v = after[k + kAhead].content->if_value()) {
+          if (const std::string* text = v->if_text()) engine_formula::engine::fetch_ahead(text);
+        }
+      }
+      const model_sheet::CellItem* item = &after[k];
       const std::pair at{item->coord.row, item->coord.col};
       // The walk ascends too, so the cursor into the before-map only moves on.
       while (b < before.size() && less(before[b], at)) ++b;
