@@ -189,7 +189,7 @@ std::expected<void, Error> write_persons(fmt_ooxml::Package& pkg, fmt_ooxml::Rel
   }
   out.end("personList");
   if (auto r = add_part(pkg, "/xl/persons/person.xml", "application/vnd.ms-excel.person+xml", std::move(out).finish()); !r)
-    return r;
+    return std::unexpected(std::move(r.error()));
   book_rels.add_with_mode(kPersonRel, "persons/person.xml", fmt_ooxml::relationships::TargetMode::Internal);
   return {};
 }
