@@ -425,15 +425,18 @@ struct Road {
       auto a = now.sheets.find(s);
       const before::SheetAnnotationLists& was = b == captured.annotations.sheets.end() ? none : b->second;
       const before::SheetAnnotationLists& is = a == now.sheets.end() ? none : a->second;
-      if (was == is) continue;
-      // Only the lists that changed: the others may be large and stay as
-      // they are.
-      auto changed_list = [](const auto& before, const auto& now) {
-        return before == now ? std::nullopt : std::optional(before);
+      // Each list is compared once; only the lists that changed go into the
+      // restore: the others may be large and stay as they are.
+      const bool notes_changed = was.notes != is.notes;
+      const bool threads_changed = was.threads != is.threads;
+      const bool links_changed = was.hyperlinks != is.hyperlinks;
+      if (!notes_changed && !threads_changed && !links_changed) continue;
+      auto if_changed = [](bool changed, const auto& before) {
+        return changed ? std::optional(before) : std::nullopt;
       };
-      restores.push_back(inverse::restore_annotations(SheetId{s}, changed_list(was.notes, is.notes),
-                                                      changed_list(was.threads, is.threads),
-                                                      changed_list(was.hyperlinks, is.hyperlinks)));
+      restores.push_back(inverse::restore_annotations(SheetId{s}, if_changed(notes_changed, was.notes),
+                                                      if_changed(threads_changed, was.threads),
+                                                      if_changed(links_changed, was.hyperlinks)));
       if (!doc.workbook.engine.sheet_name(SheetId{s})) continue;
       out.patch.annotations.push_back(SheetAnnotations{SheetId{s}, is.notes, is.threads, is.hyperlinks});
       // A structural edit of the sheet already makes the page reload it.

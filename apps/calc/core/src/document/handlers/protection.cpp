@@ -403,92 +403,116 @@ struct Checker {
   }
 
   template <class P>
-  Gate run(const P& p, Rule rule) const {
+  Gate range(std::optional<SheetId> s, const P& p) const {
+    if constexpr (requires { p.r0; p.c0; p.r1; p.c1; }) return deny_locked(s, p.r0, p.c0, p.r1, p.c1);
+    return {};
+  }
+
+  // The rule of a kind is known when it compiles: each payload instantiates
+  // its own rule's check only, not every rule's.
+  template <Rule R, class P>
+  Gate run(const P& p) const {
     using SP = SheetProtection;
     const std::optional<SheetId> s = sheet_of(p);
-    switch (rule) {
-      case Rule::Pass:
-      case Rule::Compound: return {};
-      case Rule::Structure: return structure();
-      case Rule::ShowDetails:
-        if (auto g = structure(); !g) return g;
-        return deny_flag(holder_of(p, &SheetData::pivots), &SP::pivot_tables);
-      case Rule::Protected: return deny_protected(s);
-      case Rule::Objects: return deny_flag(s, &SP::objects);
-      case Rule::SlicerObjects: return deny_flag(holder_of(p, &SheetData::slicers), &SP::objects);
-      case Rule::TableProtected: return deny_protected(holder_of(p, &SheetData::tables));
-      case Rule::TableAutoFilter: return deny_flag(holder_of(p, &SheetData::tables), &SP::auto_filter);
-      case Rule::AutoFilter: return deny_flag(s, &SP::auto_filter);
-      case Rule::FormatCells: return deny_flag(s, &SP::format_cells);
-      case Rule::FormatColumns: return deny_flag(s, &SP::format_columns);
-      case Rule::FormatRows: return deny_flag(s, &SP::format_rows);
-      case Rule::InsertRows: return deny_flag(s, &SP::insert_rows);
-      case Rule::InsertColumns: return deny_flag(s, &SP::insert_columns);
-      case Rule::DeleteRows:
-        if (auto g = deny_flag(s, &SP::delete_rows); !g) return g;
-        if constexpr (requires { p.at; p.count; }) return deny_locked(s, p.at, 0, last_of(p.at, p.count), LAST_COL);
-        return {};
-      case Rule::DeleteColumns:
-        if (auto g = deny_flag(s, &SP::delete_columns); !g) return g;
-        if constexpr (requires { p.at; p.count; }) return deny_locked(s, 0, p.at, LAST_ROW, last_of(p.at, p.count));
-        return {};
-      case Rule::SortFlag: return deny_flag(s, &SP::sort);
-      case Rule::SortRange:
-        if (auto g = deny_flag(s, &SP::sort); !g) return g;
-        [[fallthrough]];
-      case Rule::Range:
-        if constexpr (requires { p.r0; p.c0; p.r1; p.c1; }) return deny_locked(s, p.r0, p.c0, p.r1, p.c1);
-        return {};
-      case Rule::OneCell:
-        if constexpr (requires { p.row; p.col; }) return deny_locked(s, p.row, p.col, p.row, p.col);
-        return {};
-      case Rule::Fill:
-        if constexpr (requires { p.dst.r0; }) return deny_locked(s, p.dst.r0, p.dst.c0, p.dst.r1, p.dst.c1);
-        return {};
-      case Rule::EachRange:
-        if constexpr (requires { p.cells.begin()->r0; }) {
-          for (const auto& r : p.cells)
-            if (auto g = deny_locked(s, r.r0, r.c0, r.r1, r.c1); !g) return g;
+    if constexpr (R == Rule::Pass || R == Rule::Compound) {
+      return {};
+    } else if constexpr (R == Rule::Structure) {
+      return structure();
+    } else if constexpr (R == Rule::ShowDetails) {
+      if (auto g = structure(); !g) return g;
+      return deny_flag(holder_of(p, &SheetData::pivots), &SP::pivot_tables);
+    } else if constexpr (R == Rule::Protected) {
+      return deny_protected(s);
+    } else if constexpr (R == Rule::Objects) {
+      return deny_flag(s, &SP::objects);
+    } else if constexpr (R == Rule::SlicerObjects) {
+      return deny_flag(holder_of(p, &SheetData::slicers), &SP::objects);
+    } else if constexpr (R == Rule::TableProtected) {
+      return deny_protected(holder_of(p, &SheetData::tables));
+    } else if constexpr (R == Rule::TableAutoFilter) {
+      return deny_flag(holder_of(p, &SheetData::tables), &SP::auto_filter);
+    } else if constexpr (R == Rule::AutoFilter) {
+      return deny_flag(s, &SP::auto_filter);
+    } else if constexpr (R == Rule::FormatCells) {
+      return deny_flag(s, &SP::format_cells);
+    } else if constexpr (R == Rule::FormatColumns) {
+      return deny_flag(s, &SP::format_columns);
+    } else if constexpr (R == Rule::FormatRows) {
+      return deny_flag(s, &SP::format_rows);
+    } else if constexpr (R == Rule::InsertRows) {
+      return deny_flag(s, &SP::insert_rows);
+    } else if constexpr (R == Rule::InsertColumns) {
+      return deny_flag(s, &SP::insert_columns);
+    } else if constexpr (R == Rule::DeleteRows) {
+      if (auto g = deny_flag(s, &SP::delete_rows); !g) return g;
+      if constexpr (requires { p.at; p.count; }) return deny_locked(s, p.at, 0, last_of(p.at, p.count), LAST_COL);
+      return {};
+    } else if constexpr (R == Rule::DeleteColumns) {
+      if (auto g = deny_flag(s, &SP::delete_columns); !g) return g;
+      if constexpr (requires { p.at; p.count; }) return deny_locked(s, 0, p.at, LAST_ROW, last_of(p.at, p.count));
+      return {};
+    } else if constexpr (R == Rule::SortFlag) {
+      return deny_flag(s, &SP::sort);
+    } else if constexpr (R == Rule::SortRange) {
+      if (auto g = deny_flag(s, &SP::sort); !g) return g;
+      return range(s, p);
+    } else if constexpr (R == Rule::Range) {
+      return range(s, p);
+    } else if constexpr (R == Rule::OneCell) {
+      if constexpr (requires { p.row; p.col; }) return deny_locked(s, p.row, p.col, p.row, p.col);
+      return {};
+    } else if constexpr (R == Rule::Fill) {
+      if constexpr (requires { p.dst.r0; }) return deny_locked(s, p.dst.r0, p.dst.c0, p.dst.r1, p.dst.c1);
+      return {};
+    } else if constexpr (R == Rule::EachRange) {
+      if constexpr (requires { p.cells.begin()->r0; }) {
+        for (const auto& r : p.cells)
+          if (auto g = deny_locked(s, r.r0, r.c0, r.r1, r.c1); !g) return g;
+      }
+      return {};
+    } else if constexpr (R == Rule::NameList) {
+      if constexpr (requires { p.row; p.col; }) return deny_locked(s, p.row, p.col, add_sat(p.row, 255), add_sat(p.col, 1));
+      return {};
+    } else if constexpr (R == Rule::SetHyperlink) {
+      if (auto g = deny_flag(s, &SP::insert_hyperlinks); !g) return g;
+      if constexpr (requires { p.r0; p.c0; }) return deny_locked(s, p.r0, p.c0, p.r0, p.c0);
+      return {};
+    } else if constexpr (R == Rule::Hyperlinks) {
+      return deny_flag(s, &SP::insert_hyperlinks);
+    } else if constexpr (R == Rule::Paste) {
+      return paste(p);
+    } else if constexpr (R == Rule::CreatePivot) {
+      if constexpr (requires { p.target; }) return target(p.target);
+      return {};
+    } else if constexpr (R == Rule::MovePivot) {
+      if (auto g = deny_protected(holder_of(p, &SheetData::pivots)); !g) return g;
+      if constexpr (requires { p.target; }) return target(p.target);
+      return {};
+    } else if constexpr (R == Rule::PivotFlag) {
+      return deny_flag(holder_of(p, &SheetData::pivots), &SP::pivot_tables);
+    } else if constexpr (R == Rule::PivotProtected) {
+      return deny_protected(holder_of(p, &SheetData::pivots));
+    } else if constexpr (R == Rule::Refresh) {
+      if constexpr (requires { p.id; }) {
+        if constexpr (requires { p.id.has_value(); }) {
+          if (p.id) return deny_flag(holder_of(p, &SheetData::pivots), &SP::pivot_tables);
+        } else {
+          return deny_flag(holder_of(p, &SheetData::pivots), &SP::pivot_tables);
         }
-        return {};
-      case Rule::NameList:
-        if constexpr (requires { p.row; p.col; }) return deny_locked(s, p.row, p.col, add_sat(p.row, 255), add_sat(p.col, 1));
-        return {};
-      case Rule::SetHyperlink:
-        if (auto g = deny_flag(s, &SP::insert_hyperlinks); !g) return g;
-        if constexpr (requires { p.r0; p.c0; }) return deny_locked(s, p.r0, p.c0, p.r0, p.c0);
-        return {};
-      case Rule::Hyperlinks: return deny_flag(s, &SP::insert_hyperlinks);
-      case Rule::Paste: return paste(p);
-      case Rule::CreatePivot:
-        if constexpr (requires { p.target; }) return target(p.target);
-        return {};
-      case Rule::MovePivot:
-        if (auto g = deny_protected(holder_of(p, &SheetData::pivots)); !g) return g;
-        if constexpr (requires { p.target; }) return target(p.target);
-        return {};
-      case Rule::PivotFlag: return deny_flag(holder_of(p, &SheetData::pivots), &SP::pivot_tables);
-      case Rule::PivotProtected: return deny_protected(holder_of(p, &SheetData::pivots));
-      case Rule::Refresh:
-        if constexpr (requires { p.id; }) {
-          if constexpr (requires { p.id.has_value(); }) {
-            if (p.id) return deny_flag(holder_of(p, &SheetData::pivots), &SP::pivot_tables);
-          } else {
-            return deny_flag(holder_of(p, &SheetData::pivots), &SP::pivot_tables);
-          }
-        }
-        return refresh_all();
-      // A slicer cache's source is not read until slicers are built; the
-      // selection passes and its handler refuses.
-      case Rule::SlicerSelection: return {};
+      }
+      return refresh_all();
+    } else {
+      // SlicerSelection: a slicer cache's source is not read until slicers
+      // are built; the selection passes and its handler refuses.
+      static_assert(R == Rule::SlicerSelection, "every rule has its check");
+      return {};
     }
-    return {};
   }
 
   Gate one(const CalcCommand& c) const {
     switch (c.kind()) {
 #define CALC_GATE_CASE(wire, type) \
-  case Kind::type: return run(c.get<type>(), rule_of(Kind::type));
+  case Kind::type: return run<rule_of(Kind::type)>(c.get<type>());
       CALC_COMMAND_KINDS(CALC_GATE_CASE)
 #undef CALC_GATE_CASE
     }
