@@ -19,7 +19,8 @@ test('typing values and a formula computes it; undo and redo', async () => {
   await page.keyboard.press('Enter');
   await until(async () => (await backendCell(shell, 0, 2))?.display === '5', 'C1 computed by the back end');
   assert.equal((await backendCell(shell, 0, 2)).input, '=A1+B1');
-  assert.equal(await page.getAttribute(grid, 'data-active-cell'), 'C2');
+  // the grid writes its active-cell attribute when it paints the next frame
+  await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'C2', 'Enter moves to C2');
   await until(async () => (await darkPixels(page, cellBox('C1'))) > 5, 'C1 shows its value');
   // the formula bar shows the input of the active cell
   await page.keyboard.press('ArrowUp');
