@@ -150,7 +150,7 @@ test('a copied block pasted elsewhere shifts its formulas; external text is pars
   await page.keyboard.press('Control+v');
   await until(async () => (await backendCell(shell, 3, 2))?.input === '=C3+1', 'the formula moved with the paste');
   assert.equal((await backendCell(shell, 2, 2)).input, '1');
-  assert.equal(await page.getAttribute(grid, 'data-selection'), 'C3:C4', 'the pasted area is selected');
+  await until(async () => (await page.getAttribute(grid, 'data-selection')) === 'C3:C4', 'the pasted area is selected');
   // tiling: a 2x1 copy over C6:C9 repeats twice
   await drag('C6', 'C9');
   await page.keyboard.press('Control+v');
