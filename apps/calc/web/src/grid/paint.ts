@@ -94,6 +94,8 @@ export interface PaintInput {
   merges: readonly Rect[];
   cf?(row: number, col: number): CfResult | undefined;
   showFormulas?: boolean;
+  /** The input shown while formulas are shown (R1C1 when that style is on); the stored input without it. */
+  formulaText?(cell: CellView): string;
   styles: readonly CellStyle[];
   measure(text: string, font: string): number;
   background?: string;
@@ -264,12 +266,12 @@ function inMergeRow(merges: readonly Rect[], row: number, col: number): Rect | u
 }
 
 /** The text a cell shows, or null when it shows nothing. */
-function shownText(cell: CellView, cf: CfResult | undefined, showFormulas: boolean): { text: string; kind: CellView['kind']; color?: string; narrow?: boolean; fillAt?: number; fillChar?: string } | null {
+function shownText(cell: CellView, cf: CfResult | undefined, inp: PaintInput): { text: string; kind: CellView['kind']; color?: string; narrow?: boolean; fillAt?: number; fillChar?: string } | null {
   if (cf?.hideValue) return null;
-  if (showFormulas) {
+  if (inp.showFormulas) {
     if (cell.spilled) return null;
     const formula = cell.input.startsWith('=');
-    const text = cell.input !== '' ? cell.input : cell.display;
+    const text = cell.input !== '' ? (formula && inp.formulaText ? inp.formulaText(cell) : cell.input) : cell.display;
     return text ? { text, kind: formula ? 'text' : cell.kind } : null;
   }
   if (cf?.display !== undefined && cf.display !== cell.display) return cf.display ? { text: cf.display, kind: cell.kind, color: cell.color } : null;
@@ -366,7 +368,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
       const c = cell.col;
       if (inMergeRow(inp.merges, r, c)) continue;
       const cf = inp.cf?.(r, c);
-      const shown = shownText(cell, cf, !!inp.showFormulas);
+      const shown = shownText(cell, cf, inp);
       if (!shown) continue;
       const w = cols.size(c);
       const visibleCol = c >= c0 && c <= c1 && w > 0;
@@ -408,7 +410,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const cell = inp.cell(m.r0, m.c0);
     if (cf) cellBox(m.r0, m.c0, x, y, w, h, { ...style, fill: undefined, borders: undefined }, cf);
     if (!cell) continue;
-    const shown = shownText(cell, cf, !!inp.showFormulas);
+    const shown = shownText(cell, cf, inp);
     if (!shown) continue;
     const font = fontString(style);
     const measure = (t: string) => inp.measure(t, font);

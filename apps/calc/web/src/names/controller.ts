@@ -329,13 +329,19 @@ export class AuditController extends FeatureController {
     return (this.issues.get(sheet) ?? []).filter((i) => !this.ignored.has(ignoreKey(sheet, i)));
   }
 
-  /** The marked cells of a sheet: none while background checking is off. */
+  /** A block of the sheet's cells arrived: the first one asks for the
+   * sheet's issues, so that the marks come with the cells. */
+  override ensure(sheet: SheetId): void {
+    if (!this.settings.background || this.asked.has(sheet)) return;
+    this.asked.add(sheet);
+    void this.refresh(sheet);
+  }
+
+  /** The marked cells of a sheet: none while background checking is off. A
+   * sheet whose cells came while checking was off is asked when painted. */
   marks(sheet: SheetId): ErrorIssue[] {
     if (!this.settings.background) return [];
-    if (!this.asked.has(sheet)) {
-      this.asked.add(sheet);
-      void this.refresh(sheet);
-    }
+    this.ensure(sheet);
     return this.issuesOn(sheet);
   }
 

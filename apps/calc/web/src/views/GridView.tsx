@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { HEADER_FONT, HEADER_H, drawHeaders, rowHeaderWidth } from '../grid/headers';
 import { filterButtonBox, paintPane, type CfResult } from '../grid/paint';
-import { audit, trace } from '../names/controller';
+import { audit, calcTools, trace } from '../names/controller';
 import { sortFilter } from '../sortfilter/controller';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
@@ -94,7 +94,8 @@ function rectName(r: Rect): string {
 export function activeCellLabel(store: CalcStore): string {
   const a = store.activeAnchor();
   const cell = store.cellAt(a.row, a.col);
-  const text = (store.getState().showFormulas ? cell?.input || cell?.display : cell?.display) ?? '';
+  const shown = cell?.input ? calcTools(store).displayInput(cell.input, a.row, a.col) : '';
+  const text = (store.getState().showFormulas ? shown || cell?.display : cell?.display) ?? '';
   const name = cellName(a.row, a.col);
   return text ? `${name} ${text}` : name;
 }
@@ -266,6 +267,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const sel = selRect(st.selection);
       const view = store.sheetView();
       const filterButtons = sortFilter(store).filterButtons();
+      const tools = calcTools(store);
+      const formulaText = tools.r1c1() ? (c: { input: string; row: number; col: number }) => tools.displayInput(c.input, c.row, c.col) : undefined;
       const panes: { cs: Segment; rs: Segment }[] = [];
       for (const rs of [...L.rowSegs].reverse()) for (const cs of [...L.colSegs].reverse()) if (cs.size > 0 && rs.size > 0) panes.push({ cs, rs });
       for (const { cs, rs } of [...panes].reverse()) {
@@ -285,6 +288,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           merges: cache.merges,
           cf: (r, c) => cache.cf.get(r * 16384 + c) as CfResult | undefined,
           showFormulas: st.showFormulas,
+          formulaText,
           styles: store.styles(),
           measure: store.measure,
           gridlines: view.showGridlines,

@@ -60,6 +60,14 @@ test('New Name from a selection, then the Name Box shows it', async () => {
   // The pick moved the selection to D4; selecting the block again shows its name.
   await goTo('B2:C3');
   await until(async () => (await page.inputValue('[data-testid=name-box]')) === 'Block', 'the Name Box names the selection');
+  // Use in Formula starts a formula with the name; Enter enters it.
+  await goTo('E1');
+  await page.click('[data-cmd=useInFormula]');
+  await page.click('.mv-menu [data-id=name-Block]');
+  await until(async () => (await page.inputValue('[data-testid=formula-input]')) === '=Block', 'the name in the formula bar');
+  await page.focus('[data-testid=formula-input]');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 0, 4))?.input === '=Block', 'the formula reached the back end');
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -359,6 +359,25 @@ describe('audit controller', async () => {
     expect(ctl.issuesOn(0)).toEqual([{ row: 1, col: 1, rule: 'errorValue' }]);
   });
 
+  it("asks a sheet's issues once, when its first block of cells arrives", async () => {
+    const store = fake({ issues: [{ row: 2, col: 0, rule: 'errorValue' }] });
+    let asked = 0;
+    const ask = store.api.errorChecks;
+    store.api.errorChecks = async () => (asked++, ask());
+    const ctl = new AuditController(store);
+    ctl.settings = { ...ctl.settings, background: false };
+    ctl.ensure(0);
+    expect(asked).toBe(0);
+    ctl.settings = { ...ctl.settings, background: true };
+    ctl.ensure(0);
+    ctl.ensure(0);
+    await Promise.resolve();
+    expect(asked).toBe(1);
+    await ctl.refresh(1);
+    expect(ctl.marks(0)).toEqual([{ row: 2, col: 0, rule: 'errorValue' }]);
+    expect(asked).toBe(2);
+  });
+
   it('keeps the watch rows when the request fails', async () => {
     const ctl = new AuditController(fake({}));
     ctl.watchRows = [{ value: 'old' }];

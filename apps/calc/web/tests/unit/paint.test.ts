@@ -10,7 +10,7 @@ import { HEADER_W, rowHeaderWidth } from '../../src/grid/headers';
 // 7 px per character keeps widths easy to reason about.
 const measure = (t: string) => t.length * 7;
 
-function pane(cells: CellView[], opts: { styles?: CellStyle[]; merges?: Rect[]; colSizes?: [number, number][]; width?: number; cf?: PaintInput['cf']; showFormulas?: boolean } = {}): PaintOp[] {
+function pane(cells: CellView[], opts: { styles?: CellStyle[]; merges?: Rect[]; colSizes?: [number, number][]; width?: number; cf?: PaintInput['cf']; showFormulas?: boolean; formulaText?: PaintInput['formulaText'] } = {}): PaintOp[] {
   const byRow = new Map<number, Map<number, CellView>>();
   for (const c of cells) {
     if (!byRow.has(c.row)) byRow.set(c.row, new Map());
@@ -27,6 +27,7 @@ function pane(cells: CellView[], opts: { styles?: CellStyle[]; merges?: Rect[]; 
     merges: opts.merges ?? [],
     cf: opts.cf,
     showFormulas: opts.showFormulas,
+    formulaText: opts.formulaText,
     styles: opts.styles ?? [{}],
     measure: (t) => measure(t),
   });
@@ -301,6 +302,13 @@ describe('text layout', () => {
   it('formulas shown: the input drawn left as text, a spilled cell blank', () => {
     const ops = texts(pane([cell(0, 0, '3', { input: '=1+2', kind: 'number' }), cell(1, 0, '4', { kind: 'number', spilled: [0, 0] })], { showFormulas: true }));
     expect(ops.map((o) => [o.text, o.align])).toEqual([['=1+2', 'left']]);
+  });
+
+  it('formulas shown in the R1C1 style: each formula relative to its own cell, constants as stored', async () => {
+    const { toR1C1 } = await import('../../src/formula/r1c1');
+    const cells = [cell(0, 0, '1', { input: '1', kind: 'number' }), cell(1, 0, '2', { input: '=A1+1', kind: 'number' }), cell(2, 0, '3', { input: '=$A$2+1', kind: 'number' })];
+    const ops = texts(pane(cells, { showFormulas: true, formulaText: (c) => toR1C1(c.input, c.row, c.col) }));
+    expect(ops.map((o) => o.text)).toEqual(['1', '=R[-1]C+1', '=R2C1+1']);
   });
 
   it('a conditional format hiding values keeps its bar but draws no text', () => {

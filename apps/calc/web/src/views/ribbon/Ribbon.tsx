@@ -9,6 +9,7 @@ import { collapseOrder, ribbonTabs, zoomChoices, type FunctionMenu, type RibbonG
 import { byCategory, lookupFunction, recentFunctions, type Category } from '../../formula/catalog';
 import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
+import { names } from '../../names/controller';
 
 export function tooltip(c: Command): string {
   const label = tr(c.label);
@@ -141,8 +142,6 @@ const AUTOSUM: [string, string][] = [
 function FunctionMenuButton({ menu }: { menu: FunctionMenu }) {
   const t = useT();
   const store = useCalcStore();
-  const ref = useRef<HTMLButtonElement>(null);
-  const [at, setAt] = useState<{ x: number; y: number } | null>(null);
   const label = menu === 'autosum' ? t('cmd.autoSum') : menu === 'more' ? t('calc.fn.more') : t(`calc.fn.cat.${menu}`);
   const dialogCategory = menu === 'more' ? 'statistical' : menu === 'autosum' ? 'all' : menu;
   const entries = (): MenuEntry[] => {
@@ -164,14 +163,22 @@ function FunctionMenuButton({ menu }: { menu: FunctionMenu }) {
       { id: 'fn-dialog', label: menu === 'autosum' ? t('calc.fn.moreFunctions') : t('calc.fn.insertEllipsis'), run: () => store.openDialog({ kind: 'insertFunction', category: dialogCategory }) },
     ];
   };
+  return <DropButton id={`fnMenu-${menu}`} label={label} entries={entries} />;
+}
+
+/** A ribbon button that opens a menu built when it opens. */
+function DropButton({ id, label, entries, disabled }: { id: string; label: string; entries: () => MenuEntry[]; disabled?: boolean }) {
+  const ref = useRef<HTMLButtonElement>(null);
+  const [at, setAt] = useState<{ x: number; y: number } | null>(null);
   return (
     <>
       <button
         ref={ref}
         type="button"
         class="mv-rb-btn mv-rb-menu"
-        data-cmd={`fnMenu-${menu}`}
+        data-cmd={id}
         aria-haspopup="menu"
+        disabled={disabled}
         onClick={() => {
           const r = ref.current!.getBoundingClientRect();
           setAt(at ? null : { x: r.left, y: r.bottom + 2 });
@@ -179,19 +186,27 @@ function FunctionMenuButton({ menu }: { menu: FunctionMenu }) {
       >
         {label} ▾
       </button>
-      {at && (
-        <PopupMenu
-          x={at.x}
-          y={at.y}
-          label={label}
-          items={entries()}
-          onClose={() => {
-            setAt(null);
-          }}
-        />
-      )}
+      {at && !disabled && <PopupMenu x={at.x} y={at.y} label={label} items={entries()} onClose={() => setAt(null)} />}
     </>
   );
+}
+
+/** Use in Formula: the names the active sheet can use, each inserted into the
+ * formula being edited (or a new one), then Paste Names…. */
+function NamesMenuButton() {
+  const t = useT();
+  const store = useCalcStore();
+  useStoreSlice((s) => s.info);
+  useStoreSlice((s) => s.activeSheet);
+  const list = names(store).pastable();
+  const entries = (): MenuEntry[] => [
+    ...names(store)
+      .pastable()
+      .map((n): MenuEntry => ({ id: `name-${n}`, label: n, run: () => store.editing.insertIntoFormula(n, false) })),
+    { separator: true },
+    { id: 'pasteNamesDialog', label: t('cmd.pasteNamesEllipsis'), run: () => store.openDialog({ kind: 'pasteNames' }) },
+  ];
+  return <DropButton id="useInFormula" label={t('cmd.useInFormula')} entries={entries} disabled={list.length === 0} />;
 }
 
 export function RibbonItemView({ item, commands }: { item: RibbonItem; commands: Map<string, Command> }) {
@@ -205,6 +220,7 @@ export function RibbonItemView({ item, commands }: { item: RibbonItem; commands:
   if ('menu' in item) return <MenuButton item={item} commands={commands} />;
   if ('zoom' in item) return <ZoomSelect />;
   if ('fnMenu' in item) return <FunctionMenuButton menu={item.fnMenu} />;
+  if ('namesMenu' in item) return <NamesMenuButton />;
   return <LanguageSelect />;
 }
 

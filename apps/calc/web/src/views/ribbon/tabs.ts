@@ -2,7 +2,7 @@
 
 export type FunctionMenu = 'autosum' | 'recent' | 'financial' | 'logical' | 'text' | 'datetime' | 'lookup' | 'math' | 'more';
 
-export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | null | false;
+export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | null | false;
 
 export interface RibbonGroup {
   label: string;
@@ -80,7 +80,7 @@ export function ribbonTabs(): RibbonTab[] {
       label: 'calc.tab.formulas',
       groups: [
         { label: 'group.functionLibrary', items: ['insertFunction', { fnMenu: 'autosum' }, ...(['recent', 'financial', 'logical', 'text', 'datetime', 'lookup', 'math', 'more'] as const).map((m) => ({ fnMenu: m }))] },
-        { label: 'group.definedNames', items: ['nameManager', 'defineName', 'createNames', 'pasteNames', 'applyNames'] },
+        { label: 'group.definedNames', items: ['nameManager', 'defineName', { namesMenu: true }, 'createNames', 'pasteNames', 'applyNames'] },
         { label: 'group.auditing', items: ['tracePrecedents', 'traceDependents', 'removeArrows', 'showFormulas', 'errorChecking', 'evaluateFormula', 'watchWindow'] },
         { label: 'group.calculation', items: ['calcOptions', 'calcNow', 'calcSheet'] },
       ],
