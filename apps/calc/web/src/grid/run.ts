@@ -179,7 +179,41 @@ type TraceOp = Extract<PaintOp, { op: 'trace' }>;
 /** The trace arrows in a few batched paths, one set per colour: boxes,
  * lines, heads and dots each stroked or filled once, so a thousand arrows
  * cost a handful of draw calls. */
-function drawTraces(ctx: CanvasRenderingContext2D, ops: readonly TraceOp[]): void {
+/** The part of a segment inside the box [lo, hiX] × [lo, hiY] (Liang–Barsky),
+ * or null when none is: a long arrow whose ends both lie far outside the pane
+ * is rasterised only where it shows. */
+export function clipSegment(x1: number, y1: number, x2: number, y2: number, lo: number, hiX: number, hiY: number): [number, number, number, number] | null {
+  let t0 = 0;
+  let t1 = 1;
+  const dx = x2 - x1;
+  const dy = y2 - y1;
+  const edges: [number, number][] = [
+    [-dx, x1 - lo],
+    [dx, hiX - x1],
+    [-dy, y1 - lo],
+    [dy, hiY - y1],
+  ];
+  for (const [p, q] of edges) {
+    if (p === 0) {
+      if (q < 0) return null;
+      continue;
+    }
+    const r = q / p;
+    if (p < 0) {
+      if (r > t1) return null;
+      if (r > t0) t0 = r;
+    } else {
+      if (r < t0) return null;
+      if (r < t1) t1 = r;
+    }
+  }
+  return [x1 + t0 * dx, y1 + t0 * dy, x1 + t1 * dx, y1 + t1 * dy];
+}
+
+function drawTraces(ctx: CanvasRenderingContext2D, ops: readonly TraceOp[], width: number, height: number): void {
+  // What lies beyond this margin of the pane cannot reach a shown pixel.
+  const M = 16;
+  const shows = (x: number, y: number) => x >= -M && y >= -M && x <= width + M && y <= height + M;
   const colours = [...new Set(ops.map((o) => o.color))];
   ctx.lineWidth = 1.5;
   for (const colour of colours) {
@@ -196,19 +230,24 @@ function drawTraces(ctx: CanvasRenderingContext2D, ops: readonly TraceOp[]): voi
       ctx.setLineDash(dashed ? lines[0].dash : []);
       ctx.beginPath();
       for (const o of lines) {
-        ctx.moveTo(o.x1, o.y1);
-        ctx.lineTo(o.x2, o.y2);
+        // A dashed line keeps its ends, so that its dashes stay put as the sheet scrolls.
+        const seg = dashed ? [o.x1, o.y1, o.x2, o.y2] : clipSegment(o.x1, o.y1, o.x2, o.y2, -M, width + M, height + M);
+        if (!seg) continue;
+        ctx.moveTo(seg[0], seg[1]);
+        ctx.lineTo(seg[2], seg[3]);
       }
       ctx.stroke();
     }
     ctx.setLineDash([]);
     ctx.beginPath();
     for (const o of mine) {
-      ctx.moveTo(o.head[0][0], o.head[0][1]);
-      ctx.lineTo(o.head[1][0], o.head[1][1]);
-      ctx.lineTo(o.head[2][0], o.head[2][1]);
-      ctx.closePath();
-      if (o.dot) {
+      if (shows(o.head[0][0], o.head[0][1])) {
+        ctx.moveTo(o.head[0][0], o.head[0][1]);
+        ctx.lineTo(o.head[1][0], o.head[1][1]);
+        ctx.lineTo(o.head[2][0], o.head[2][1]);
+        ctx.closePath();
+      }
+      if (o.dot && shows(o.x1, o.y1)) {
         ctx.moveTo(o.x1 + 3, o.y1);
         ctx.arc(o.x1, o.y1, 3, 0, Math.PI * 2);
       }
@@ -323,5 +362,5 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
         break;
     }
   }
-  if (traces.length) drawTraces(ctx, traces);
+  if (traces.length) drawTraces(ctx, traces, width, height);
 }

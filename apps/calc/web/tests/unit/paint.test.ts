@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { AxisGeometry, colWidthPx, pxToColChars, pxToRowPoints, rowHeightPx } from '../../src/grid/geometry';
 import { paintPane, shortenNumber, wrapLines, type PaintInput, type PaintOp, type TextOp } from '../../src/grid/paint';
 import { applyTint, resolveColor } from '../../src/grid/colors';
-import { patternOn } from '../../src/grid/run';
+import { clipSegment, patternOn } from '../../src/grid/run';
 import type { CellStyle, CellView, Rect } from '../../src/protocol/types';
 import { ICON_SETS, iconShape } from '../../src/grid/icons';
 import { HEADER_W, rowHeaderWidth } from '../../src/grid/headers';
@@ -476,5 +476,20 @@ describe('filter buttons', () => {
       filterButtons: [{ row: 0, col: 0, filtered: false, arrow: null }],
     }).filter((o) => o.op === 'filterButton');
     expect(small).toEqual([{ op: 'filterButton', row: 0, col: 0, x: 64 - 8 - 1, y: 1, size: 8, filtered: false, arrow: null }]);
+  });
+});
+
+describe('trace line clipping', () => {
+  it.each([
+    ['inside, unchanged', [10, 10, 50, 40], [10, 10, 50, 40]],
+    ['crossing the pane top to bottom', [20, -500, 20, 500], [20, -16, 20, 116]],
+    ['diagonal entering at the left edge', [-116, 0, 84, 100], [-16, 50, 84, 100]],
+    ['wholly below', [0, 200, 100, 300], null],
+    ['wholly to the right, parallel to the edge', [300, 0, 300, 50], null],
+    ['a point inside', [5, 5, 5, 5], [5, 5, 5, 5]],
+  ] as const)('%s', (_name, [x1, y1, x2, y2], want) => {
+    const got = clipSegment(x1, y1, x2, y2, -16, 216, 116);
+    if (want === null) expect(got).toBeNull();
+    else expect(got!.map((v) => Math.round(v * 1000) / 1000)).toEqual(want);
   });
 });
