@@ -171,6 +171,10 @@ void handle(calc_shell::HeadlessPlatform& platform, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Requests arrive on std::cin only (replies leave through C stdio): a
+  // cin kept in step with C stdio reads a character a call, and a pasted
+  // block's request line is most of a megabyte.
+  std::ios::sync_with_stdio(false);
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::filesystem::path> answers_file;
   for (int i = 1; i < argc; ++i) {
