@@ -88,7 +88,93 @@ export type MarkOp =
       dot: boolean;
       icon: boolean;
     }
-  | { op: 'triangle'; points: [number, number][]; color: string };
+  | { op: 'triangle'; points: [number, number][]; color: string }
+  | PagesOp;
+
+/** Page Break Preview over one pane: the grey outside the printed area, the
+ * page numbers, the break lines and the frame of the printed area. */
+export interface PagesOp {
+  op: 'pages';
+  shade: { x: number; y: number; w: number; h: number }[];
+  labels: { x: number; y: number; text: string }[];
+  lines: { x1: number; y1: number; x2: number; y2: number; manual: boolean }[];
+  frame: { x: number; y: number; w: number; h: number };
+}
+
+export const PAGE_LINE_COLOR = '#1f4fd1';
+export const PAGE_SHADE = 'rgba(128,128,128,0.35)';
+export const PAGE_LABEL_COLOR = 'rgba(160,160,160,0.45)';
+
+/** The pages of a sheet as Page Break Preview shows them (sheet rows and columns). */
+export interface PageBreakMarks {
+  lastRow: number;
+  lastCol: number;
+  rows: readonly { at: number; manual: boolean }[];
+  cols: readonly { at: number; manual: boolean }[];
+  rowBands: readonly (readonly [number, number])[];
+  colBands: readonly (readonly [number, number])[];
+}
+
+/** Page Break Preview in pane pixels; what lies outside the pane is left out. */
+export function pageBreakOps(p: PageBreakMarks, cols: AxisGeometry, rows: AxisGeometry, scrollX: number, scrollY: number, width: number, height: number, label: (page: number) => string): PagesOp {
+  const X1 = cols.offset(p.lastCol + 1) - scrollX;
+  const Y1 = rows.offset(p.lastRow + 1) - scrollY;
+  const shade: PagesOp['shade'] = [];
+  if (X1 < width) shade.push({ x: Math.max(0, X1), y: 0, w: width - Math.max(0, X1), h: height });
+  if (Y1 < height && X1 > 0) shade.push({ x: 0, y: Math.max(0, Y1), w: Math.min(width, X1), h: height - Math.max(0, Y1) });
+  const M = 4;
+  const lines: PagesOp['lines'] = [];
+  for (const l of p.rows) {
+    const y = rows.offset(l.at) - scrollY;
+    if (y >= -M && y <= height + M) lines.push({ x1: Math.max(-M, -scrollX), y1: y, x2: Math.min(width + M, X1), y2: y, manual: l.manual });
+  }
+  for (const l of p.cols) {
+    const x = cols.offset(l.at) - scrollX;
+    if (x >= -M && x <= width + M) lines.push({ x1: x, y1: Math.max(-M, -scrollY), x2: x, y2: Math.min(height + M, Y1), manual: l.manual });
+  }
+  const labels: PagesOp['labels'] = [];
+  const nr = p.rowBands.length;
+  p.colBands.forEach(([c0, c1], ci) => {
+    const x0 = cols.offset(c0) - scrollX;
+    const x1 = cols.offset(c1) - scrollX;
+    if (x1 <= 0 || x0 >= width || c1 <= c0) return;
+    p.rowBands.forEach(([r0, r1], ri) => {
+      const y0 = rows.offset(r0) - scrollY;
+      const y1 = rows.offset(r1) - scrollY;
+      if (y1 <= 0 || y0 >= height || r1 <= r0) return;
+      labels.push({ x: (x0 + x1) / 2, y: (y0 + y1) / 2, text: label(ci * nr + ri + 1) });
+    });
+  });
+  return { op: 'pages', shade, labels, lines, frame: { x: 0 - scrollX, y: 0 - scrollY, w: X1 + scrollX, h: Y1 + scrollY } };
+}
+
+/** Draws Page Break Preview: shade, page numbers, lines, then the frame. */
+export function drawPages(ctx: CanvasRenderingContext2D, op: PagesOp): void {
+  ctx.save();
+  ctx.fillStyle = PAGE_SHADE;
+  for (const r of op.shade) ctx.fillRect(r.x, r.y, r.w, r.h);
+  ctx.fillStyle = PAGE_LABEL_COLOR;
+  ctx.font = 'bold 48px system-ui';
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  for (const l of op.labels) ctx.fillText(l.text, l.x, l.y);
+  ctx.strokeStyle = PAGE_LINE_COLOR;
+  for (const manual of [false, true]) {
+    ctx.lineWidth = manual ? 2.5 : 1.5;
+    ctx.setLineDash(manual ? [] : [6, 4]);
+    ctx.beginPath();
+    for (const l of op.lines) {
+      if (l.manual !== manual) continue;
+      ctx.moveTo(l.x1, l.y1);
+      ctx.lineTo(l.x2, l.y2);
+    }
+    ctx.stroke();
+  }
+  ctx.setLineDash([]);
+  ctx.lineWidth = 2.5;
+  ctx.strokeRect(op.frame.x + 1.25, op.frame.y + 1.25, Math.max(0, op.frame.w - 2.5), Math.max(0, op.frame.h - 2.5));
+  ctx.restore();
+}
 
 export const ARROW_COLOR = '#2a62d6';
 export const EXTERNAL_COLOR = '#202020';

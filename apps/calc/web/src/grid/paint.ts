@@ -4,7 +4,7 @@
 import type { CellStyle, CellView, Color, Rect } from '../protocol/types';
 import { resolveColor } from './colors';
 import type { AxisGeometry } from './geometry';
-import { arrowOps, errorTriangleOps, type ArrowMark, type MarkOp } from './marks';
+import { arrowOps, errorTriangleOps, pageBreakOps, type ArrowMark, type MarkOp, type PageBreakMarks } from './marks';
 
 export type PaintOp =
   | { op: 'fill'; x: number; y: number; w: number; h: number; color: string }
@@ -105,6 +105,8 @@ export interface PaintInput {
   arrows?: readonly ArrowMark[];
   /** Cells flagged by the error checks. */
   errorMarks?: readonly { row: number; col: number }[];
+  /** Page Break Preview: the sheet's pages, drawn over everything else, with the text of a page number. */
+  pages?: { marks: PageBreakMarks; label(page: number): string } | null;
 }
 
 export const PAD = 3;
@@ -441,7 +443,8 @@ export function paintPane(inp: PaintInput): PaintOp[] {
   const view = { r0, c0, r1, c1 };
   const triangles = inp.errorMarks?.length ? errorTriangleOps(inp.errorMarks, cols, rows, view, vp.scrollX, vp.scrollY) : [];
   const arrows = inp.arrows?.length ? arrowOps(inp.arrows, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height) : [];
-  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons, ...triangles, ...arrows];
+  const pages = inp.pages ? [pageBreakOps(inp.pages.marks, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height, inp.pages.label)] : [];
+  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons, ...triangles, ...arrows, ...pages];
 }
 
 function textBase(

@@ -3,6 +3,7 @@
 import type { PaintOp, TextOp } from './paint';
 import { fontPx } from './paint';
 import { drawIcon } from './icons';
+import { drawPages, type PagesOp } from './marks';
 
 export function patternOn(pattern: string, x: number, y: number): boolean {
   const m = (v: number) => ((v % 4) + 4) % 4;
@@ -281,6 +282,7 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
     ctx.fillRect(0, 0, width, height);
   }
   const traces: TraceOp[] = [];
+  let pages: PagesOp | null = null;
   for (const op of ops) {
     switch (op.op) {
       case 'fill':
@@ -357,10 +359,14 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
         ctx.closePath();
         ctx.fill();
         break;
+      case 'pages':
+        pages = op;
+        break;
       case 'trace':
         traces.push(op);
         break;
     }
   }
   if (traces.length) drawTraces(ctx, traces, width, height);
+  if (pages) drawPages(ctx, pages);
 }

@@ -20,6 +20,7 @@ import type { EditState } from '../store/edit';
 import { fillTarget, union, type FillMode } from '../clipboard/ops';
 import { targetContext } from './shortcuts';
 import { writeSystemText } from './formatCommands';
+import { applyBreaks, manualBreaks, movedBreaks, sheetBreakPreview, type BreakAxis } from '../print/breakPreview';
 
 const LAST_ROW = MAX_ROWS - 1;
 const LAST_COL = MAX_COLS - 1;
@@ -33,6 +34,7 @@ export type GridHit =
   | { kind: 'rowHeader'; row: number }
   | { kind: 'fillHandle' }
   | { kind: 'splitter'; axis: 'x' | 'y' | 'both' }
+  | { kind: 'pageBreak'; axis: BreakAxis; at: number }
   | { kind: 'cell'; row: number; col: number };
 
 interface Layout {
@@ -171,6 +173,18 @@ function sizeSpacer(spacer: HTMLElement, L: Layout, geo: ReturnType<CalcStore['g
   spacer.style.height = `${L.hy + geo.row.offset(R) + (R >= MAX_ROWS ? SHEET_END_MARGIN : 0)}px`;
 }
 
+/** The page-break line of Page Break Preview within 4 px of a sheet point, if any. */
+function pageLineAt(store: CalcStore, sx: number, sy: number): { axis: BreakAxis; at: number } | null {
+  const pv = sheetBreakPreview(store);
+  if (!pv) return null;
+  const geo = store.geometry();
+  const inRows = sy <= geo.row.offset(pv.lastRow + 1) + 4;
+  const inCols = sx <= geo.col.offset(pv.lastCol + 1) + 4;
+  for (const l of pv.rows) if (inCols && Math.abs(sy - geo.row.offset(l.at)) <= 4) return { axis: 'rows', at: l.at };
+  for (const l of pv.cols) if (inRows && Math.abs(sx - geo.col.offset(l.at)) <= 4) return { axis: 'cols', at: l.at };
+  return null;
+}
+
 /** Hit-tests a point relative to the grid's top-left corner. */
 export function hitTest(store: CalcStore, L: Layout, x: number, y: number, touch = false): GridHit {
   const geo = store.geometry();
@@ -205,6 +219,8 @@ export function hitTest(store: CalcStore, L: Layout, x: number, y: number, touch
     const hxp = screenPos(geo.col.offset(r.c1 + 1), L.scrollX, L.originX, L.frozenW, L.splitX, L.scrollX0);
     const hyp = screenPos(geo.row.offset(r.r1 + 1), L.scrollY, L.originY, L.frozenH, L.splitY, L.scrollY0);
     if (hxp !== null && hyp !== null && Math.abs(x - L.hx - (hxp - 1)) <= 5 && Math.abs(y - L.hy - (hyp - 1)) <= 5) return { kind: 'fillHandle' };
+    const line = st.pageBreakPreview ? pageLineAt(store, sx, sy) : null;
+    if (line) return { kind: 'pageBreak', ...line };
   }
   return { kind: 'cell', row, col };
 }
@@ -225,6 +241,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   const pinch = useRef<{ d0: number; z0: number; selection: Selection } | null>(null);
   const grown = useRef({ rows: 0, cols: 0, sheet: -1 });
   const guide = useRef<{ axis: 'x' | 'y'; pos: number } | null>(null);
+  // a page-break line of Page Break Preview being dragged
+  const breakDrag = useRef<{ axis: BreakAxis; from: number; to: number } | null>(null);
   const frame = useRef(0);
   const [menu, setMenu] = useState<{ x: number; y: number; label: string; items: MenuEntry[] } | null>(null);
   // the fill handle's drag: the target beyond the selection, and the preview text beside the pointer
@@ -267,6 +285,12 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const sel = selRect(st.selection);
       const view = store.sheetView();
       const filterButtons = sortFilter(store).filterButtons();
+      const preview = st.pageBreakPreview ? sheetBreakPreview(store) : null;
+      const drag = breakDrag.current;
+      // A line being dragged is shown where it would go, as a manual break.
+      const moved = (lines: readonly { at: number; manual: boolean }[], axis: BreakAxis) =>
+        drag && drag.axis === axis ? [...lines.filter((l) => l.at !== drag.from), { at: drag.to, manual: true }] : lines;
+      const pageMarks = preview ? { marks: { ...preview, rows: moved(preview.rows, 'rows'), cols: moved(preview.cols, 'cols') }, label: (n: number) => t('calc.view.page', { n }) } : null;
       const tools = calcTools(store);
       const formulaText = tools.r1c1() ? (c: { input: string; row: number; col: number }) => tools.displayInput(c.input, c.row, c.col) : undefined;
       const panes: { cs: Segment; rs: Segment }[] = [];
@@ -295,6 +319,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           filterButtons,
           arrows: trace(store).on(sheet),
           errorMarks: audit(store).marks(sheet),
+          pages: pageMarks,
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);
@@ -848,6 +873,35 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       window.addEventListener('pointerup', end);
       return;
     }
+    if (hit.kind === 'pageBreak') {
+      // Dragged to a cell, the break stands before that cell's row or column.
+      const { axis, at } = hit;
+      breakDrag.current = { axis, from: at, to: at };
+      const mv = (ev: PointerEvent) => {
+        const q = point(ev);
+        const Lnow = layoutOf(store, sc);
+        const g = store.geometry();
+        const sxq = sheetPos(q.x - Lnow.hx, Lnow.scrollX, Lnow.originX, Lnow.frozenW, Lnow.splitX, Lnow.scrollX0);
+        const syq = sheetPos(q.y - Lnow.hy, Lnow.scrollY, Lnow.originY, Lnow.frozenH, Lnow.splitY, Lnow.scrollY0);
+        breakDrag.current = { axis, from: at, to: Math.max(1, axis === 'rows' ? g.row.indexAt(syq) : g.col.indexAt(sxq)) };
+        store.scheduleFrame();
+      };
+      const end = () => {
+        window.removeEventListener('pointermove', mv);
+        window.removeEventListener('pointerup', end);
+        window.removeEventListener('pointercancel', end);
+        const drag = breakDrag.current;
+        breakDrag.current = null;
+        store.scheduleFrame();
+        const info = store.sheetInfo();
+        if (!drag || !info || drag.to === drag.from) return;
+        void applyBreaks(store, [{ type: 'setPageBreaks', sheet: info.id, axis, breaks: movedBreaks(manualBreaks(info, axis), drag.from, drag.to) }]);
+      };
+      window.addEventListener('pointermove', mv);
+      window.addEventListener('pointerup', end);
+      window.addEventListener('pointercancel', end);
+      return;
+    }
     if (hit.kind === 'corner') {
       store.select({ anchor: { row: 0, col: 0 }, focus: { row: LAST_ROW, col: LAST_COL } });
       return;
@@ -956,7 +1010,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (onTouchPointer(e)) return;
     if (e.buttons) return;
     const hit = hitTest(store, layoutOf(store, scroller.current!), point(e).x, point(e).y, e.pointerType === 'touch');
-    const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'cell' ? (store.getState().painter ? 'copy' : 'cell') : 'default';
+    const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'pageBreak' ? (hit.axis === 'rows' ? 'row-resize' : 'col-resize') : hit.kind === 'cell' ? (store.getState().painter ? 'copy' : 'cell') : 'default';
     if (scroller.current!.style.cursor !== cursor) scroller.current!.style.cursor = cursor;
   };
 

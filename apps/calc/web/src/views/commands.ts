@@ -11,6 +11,7 @@ import { formulaToolCommands } from '../names/commands';
 import { dataToolCommands } from '../datatools/commands';
 import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection, toggleWorkbookProtection, workbookProtected } from '../protection/protection';
 import { clearPrintArea, currentPrintTexts, setPrintAreaToSelection } from '../print/layout';
+import { applyBreaks, insertBreakCommands, manualBreaks, removeBreakCommands, resetBreakCommands } from '../print/breakPreview';
 import '../print/PrintTitles';
 
 export interface Command {
@@ -44,14 +45,14 @@ const LATER: [string, string?][] = [
   ['numberFormat', 'Mod+1'], ['percentStyle', 'Mod+Shift+5'], ['commaStyle'], ['increaseDecimal'], ['decreaseDecimal'],
   ['conditionalFormatting'], ['formatCells', 'Mod+1'], ['lockCell'], ['find', 'Mod+F'], ['replace', 'Mod+H'], ['goTo', 'Mod+G'], ['goToSpecial'], ['sortFilter'],
   ['pivotTable'], ['table', 'Mod+T'], ['pictures'], ['chartColumn'], ['chartLine'], ['chartPie'], ['recommendedCharts'], ['sparkLine'], ['sparkColumn'], ['slicer'], ['link', 'Mod+K'],
-  ['margins'], ['orientation'], ['paperSize'], ['printArea'], ['pageBreaks'], ['printTitles'],
+  ['margins'], ['orientation'], ['paperSize'], ['printArea'], ['printTitles'],
   ['insertFunction', 'Shift+F3'], ['autoSum', 'Alt+='], ['nameManager', 'Mod+F3'], ['defineName'], ['createNames', 'Mod+Shift+F3'], ['pasteNames', 'F3'],
   ['tracePrecedents'], ['traceDependents'], ['removeArrows'], ['showFormulas', 'Mod+`'], ['errorChecking'], ['evaluateFormula'], ['watchWindow'],
   ['calcOptions'], ['calcNow', 'F9'], ['calcSheet', 'Shift+F9'],
   ['fromText'], ['sortAsc'], ['sortDesc'], ['customSort'], ['filter', 'Mod+Shift+L'], ['clearFilter'], ['reapplyFilter'],
   ['textToColumns'], ['removeDuplicates'], ['dataValidation'], ['goalSeek'], ['groupOutline'], ['ungroupOutline'], ['subtotal'],
   ['newComment', 'Mod+Shift+F2'], ['showComments'], ['newNote', 'Shift+F2'], ['showNotes'], ['protectSheet'], ['protectWorkbook'],
-  ['normalView'], ['pageBreakPreview'], ['freezePanes'], ['split'], ['print', 'Mod+P'], ['exportPdf'], ['options'], ['moveCopySheet'], ['tabColor'], ['autofitCols'],
+  ['freezePanes'], ['split'], ['print', 'Mod+P'], ['exportPdf'], ['options'], ['moveCopySheet'], ['tabColor'], ['autofitCols'],
 ];
 
 export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command> {
@@ -177,6 +178,7 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'setPrintArea', label: 'cmd.setPrintArea', run: () => setPrintAreaToSelection(store), enabled: () => !!st().info },
     { id: 'clearPrintArea', label: 'cmd.clearPrintArea', run: () => clearPrintArea(store), enabled: () => !!st().info && currentPrintTexts(st().info, active()).area !== '' },
     { id: 'printTitles', label: 'cmd.printTitles', run: () => store.openDialog({ kind: 'printTitles' }), enabled: () => !!st().info },
+    ...pageBreakCommands(store),
   ];
   const map = new Map(list.map((c) => [c.id, c]));
   for (const c of sortFilterCommands(store)) map.set(c.id, c);
@@ -184,6 +186,26 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
   for (const c of dataToolCommands(store)) map.set(c.id, c);
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
   return map;
+}
+
+/** Page Layout › Breaks and the View tab's Normal and Page Break Preview. */
+function pageBreakCommands(store: CalcStore): Command[] {
+  const st = () => store.getState();
+  const info = () => store.sheetInfo();
+  const at = () => store.activeAnchor();
+  const hasBreak = (axis: 'rows' | 'cols') => manualBreaks(info(), axis).length > 0;
+  return [
+    { id: 'insertPageBreak', label: 'cmd.insertPageBreak', run: () => void applyBreaks(store, insertBreakCommands(info()!, at().row, at().col)), enabled: () => !!info() && (at().row > 0 || at().col > 0) },
+    {
+      id: 'removePageBreak',
+      label: 'cmd.removePageBreak',
+      run: () => void applyBreaks(store, removeBreakCommands(info()!, at().row, at().col)),
+      enabled: () => !!info() && (manualBreaks(info(), 'rows').includes(at().row) || manualBreaks(info(), 'cols').includes(at().col)),
+    },
+    { id: 'resetPageBreaks', label: 'cmd.resetPageBreaks', run: () => void applyBreaks(store, resetBreakCommands(info()!)), enabled: () => !!info() && (hasBreak('rows') || hasBreak('cols')) },
+    { id: 'normalView', label: 'cmd.normalView', run: () => store.bump({ pageBreakPreview: false }), pressed: () => !st().pageBreakPreview, enabled: () => !!st().info },
+    { id: 'pageBreakPreview', label: 'cmd.pageBreakPreview', run: () => store.bump({ pageBreakPreview: true }), pressed: () => st().pageBreakPreview, enabled: () => !!st().info },
+  ];
 }
 
 export function commandEnabled(c: Command | undefined): boolean {

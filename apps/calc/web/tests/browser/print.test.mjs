@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifact, ask, backendCell, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, backendCell, cellBox, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -106,6 +106,66 @@ test('Set Print Area and Print Titles write the built-in names the print page ho
   const shown = await previewText(page);
   assert.ok(shown.includes('Head') && shown.includes('two') && shown.includes('four'), shown);
   assert.ok(!shown.includes('one') && !shown.includes('five'), `only the area and its title row: ${shown}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Page Break Preview: the printed area framed and the rest shaded; Insert
+// Page Break at A10 stores a row break that shows as a solid line; dragging
+// the line to row 15 moves the break, and one Undo puts it back.
+test('Page Break Preview draws the pages; breaks are inserted and dragged', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const BLUE = [0x1f, 0x4f, 0xd1];
+  const goTo = async (ref) => {
+    await page.click('[data-testid=name-box]');
+    await page.keyboard.type(ref);
+    await page.keyboard.press('Enter');
+    await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === ref, `at ${ref}`);
+  };
+  await goTo('A1');
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.type('first');
+  await page.keyboard.press('Enter');
+  await goTo('B30');
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.type('last');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 29, 1))?.display === 'last', 'B30 typed');
+
+  await page.click('[data-tab=view]');
+  await page.click('[data-cmd=pageBreakPreview]');
+  // the frame's right edge at the end of column B, and no line yet at row 10
+  const frameX = cellBox('C1').x - 3;
+  await until(async () => (await colouredPixels(page, { x: frameX - 2, y: 60, w: 4, h: 40 }, BLUE)) > 20, 'the printed area framed');
+  const line10 = { x: cellBox('A10').x + 5, y: cellBox('A10').y - 5, w: 40, h: 4 };
+  assert.equal(await colouredPixels(page, line10, BLUE), 0);
+  await page.screenshot({ path: await artifact('page-break-preview.png') });
+
+  await goTo('A10');
+  await page.click('[data-tab=pageLayout]');
+  await page.click('[data-cmd=breaksMenu]');
+  await page.click('.mv-menu [data-id=insertPageBreak]');
+  const breaks = async () => (await ask(shell, { type: 'info' })).info.sheets[0].rowBreaks ?? [];
+  await until(async () => JSON.stringify(await breaks()) === '[9]', 'a row break before row 10');
+  await until(async () => (await colouredPixels(page, line10, BLUE)) > 20, 'the manual line drawn');
+
+  // drag the line from the top of row 10 into row 15
+  const at = await (await page.$('.mv-grid-canvas')).boundingBox();
+  const a10 = cellBox('A10');
+  const a15 = cellBox('A15');
+  await page.mouse.move(at.x + a10.x + 20, at.y + a10.y - 3);
+  await page.mouse.down();
+  await page.mouse.move(at.x + a15.x + 20, at.y + a15.y + 5, { steps: 4 });
+  await page.mouse.up();
+  await until(async () => JSON.stringify(await breaks()) === '[14]', 'the break moved to row 15');
+  await page.keyboard.press('Control+z');
+  await until(async () => JSON.stringify(await breaks()) === '[9]', 'undo puts it back');
+
+  await page.click('[data-tab=view]');
+  await page.click('[data-cmd=normalView]');
+  await until(async () => (await colouredPixels(page, line10, BLUE)) === 0, 'no lines in Normal view');
   assert.deepEqual(errors, []);
   await page.close();
 });

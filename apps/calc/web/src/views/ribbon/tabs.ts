@@ -74,7 +74,7 @@ export function ribbonTabs(): RibbonTab[] {
         { label: 'group.links', items: ['link'] },
       ],
     },
-    { id: 'pageLayout', label: 'calc.tab.pageLayout', groups: [{ label: 'group.pageSetup', items: ['margins', 'orientation', 'paperSize', { menu: 'printAreaMenu', label: 'cmd.printArea', items: ['setPrintArea', 'clearPrintArea'] }, 'pageBreaks', 'printTitles'] }] },
+    { id: 'pageLayout', label: 'calc.tab.pageLayout', groups: [{ label: 'group.pageSetup', items: ['margins', 'orientation', 'paperSize', { menu: 'printAreaMenu', label: 'cmd.printArea', items: ['setPrintArea', 'clearPrintArea'] }, { menu: 'breaksMenu', label: 'cmd.pageBreaks', items: ['insertPageBreak', 'removePageBreak', 'resetPageBreaks'] }, 'printTitles'] }] },
     {
       id: 'formulas',
       label: 'calc.tab.formulas',
