@@ -3,7 +3,7 @@
 import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
 import { currentRegion, guessHeader } from '../sortfilter/logic';
-import { groupSelection } from './controller';
+import { autoOutline, groupSelection } from './controller';
 import { summaryRowFor } from './outline';
 import './dialogs';
 
@@ -59,7 +59,8 @@ export function dataToolCommands(store: CalcStore): Command[] {
     { id: 'showDetail', label: 'cmd.showDetail', run: () => detail(false) },
     { id: 'hideDetail', label: 'cmd.hideDetail', run: () => detail(true) },
     { id: 'clearOutline', label: 'cmd.clearOutline', run: () => store.applyChecked({ type: 'clearOutline', sheet: sheet() }) },
-    { id: 'autoOutline', label: 'cmd.autoOutline', run: () => store.applyChecked({ type: 'autoOutline', sheet: sheet(), ...store.selectionRect() }) },
+    { id: 'autoOutline', label: 'cmd.autoOutline', run: () => autoOutline(store) },
+    { id: 'outlineSettings', label: 'cmd.outlineSettings', run: () => store.openDialog({ kind: 'outlineSettings' }) },
     { id: 'goalSeek', label: 'cmd.goalSeek', run: () => store.openDialog({ kind: 'goalSeek' }) },
   ];
 }

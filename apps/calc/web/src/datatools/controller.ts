@@ -96,3 +96,15 @@ export function groupSelection(store: CalcStore, ungroup: boolean): Promise<bool
     ungroup,
   });
 }
+
+/** Auto Outline over the selection; a refusal that speaks of the outline is told as "Cannot create an outline." */
+export async function autoOutline(store: CalcStore): Promise<boolean> {
+  try {
+    store.applyEnvelope(await store.api.apply({ type: 'autoOutline', sheet: store.getState().activeSheet, ...store.selectionRect() }));
+    return true;
+  } catch (e) {
+    const message = e instanceof Error ? e.message : String(e);
+    store.pushError(/outline/i.test(message) ? new Error(store.t('calc.outline.cannot')) : e);
+    return false;
+  }
+}

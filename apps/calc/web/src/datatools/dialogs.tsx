@@ -10,6 +10,7 @@ import { registerDialog } from '../views/dialogs/Router';
 import { cellName } from '../formula/tokenizer';
 import type { Rect } from '../protocol/types';
 import { parseCell, parseSource } from './refs';
+import { autoOutline } from './controller';
 
 type Props = { d: DialogRecord; close: () => void };
 
@@ -336,6 +337,60 @@ function ConsolidateDialog({ close }: Props) {
   );
 }
 
+/** Outline Settings: where the summary rows and columns stand; Create also builds the outline. */
+function OutlineSettingsDialog({ close }: Props) {
+  const store = useCalcStore();
+  const t = useT();
+  const sheet = store.getState().activeSheet;
+  const props = (store.sheetInfo()?.outline ?? {}) as { summaryBelow?: boolean; summaryRight?: boolean };
+  const was = { summaryBelow: props.summaryBelow ?? true, summaryRight: props.summaryRight ?? true };
+  const [below, setBelow] = useState(was.summaryBelow);
+  const [right, setRight] = useState(was.summaryRight);
+  const save = async (): Promise<boolean> => {
+    if (below === was.summaryBelow && right === was.summaryRight) return true;
+    return store.applyChecked({ type: 'setOutlineProps', sheet, props: { summaryBelow: below, summaryRight: right } });
+  };
+  const ok = () => {
+    close();
+    void save();
+  };
+  const create = async () => {
+    close();
+    if (await save()) await autoOutline(store);
+  };
+  return (
+    <Modal
+      title={t('calc.outline.settings')}
+      onClose={close}
+      testId="outline-settings"
+      footer={
+        <>
+          <button type="button" data-testid="outline-create" onClick={() => void create()}>
+            {t('calc.outline.create')}
+          </button>
+          <button type="button" onClick={close}>
+            {t('common.cancel')}
+          </button>
+          <button type="button" class="mv-primary" data-testid="outline-ok" onClick={ok}>
+            {t('common.ok')}
+          </button>
+        </>
+      }
+    >
+      <span>{t('calc.outline.direction')}</span>
+      <label class="mv-check">
+        <input type="checkbox" data-testid="outline-below" checked={below} onChange={() => setBelow(!below)} />
+        {t('calc.outline.summaryBelow')}
+      </label>
+      <label class="mv-check">
+        <input type="checkbox" data-testid="outline-right" checked={right} onChange={() => setRight(!right)} />
+        {t('calc.outline.summaryRight')}
+      </label>
+    </Modal>
+  );
+}
+
+registerDialog('outlineSettings', OutlineSettingsDialog);
 registerDialog('removeDuplicates', RemoveDuplicatesDialog);
 registerDialog('consolidate', ConsolidateDialog);
 registerDialog('subtotal', SubtotalDialog);

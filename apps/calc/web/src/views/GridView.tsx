@@ -20,6 +20,7 @@ import type { EditState } from '../store/edit';
 import { fillTarget, union, type FillMode } from '../clipboard/ops';
 import { targetContext } from './shortcuts';
 import { writeSystemText } from './formatCommands';
+import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } from '../datatools/gutter';
 import { applyBreaks, manualBreaks, movedBreaks, sheetBreakPreview, type BreakAxis } from '../print/breakPreview';
 
 const LAST_ROW = MAX_ROWS - 1;
@@ -34,6 +35,7 @@ export type GridHit =
   | { kind: 'rowHeader'; row: number }
   | { kind: 'fillHandle' }
   | { kind: 'splitter'; axis: 'x' | 'y' | 'both' }
+  | { kind: 'outline'; axis: 'rows' | 'cols'; level: number; index?: number; collapsed?: boolean }
   | { kind: 'pageBreak'; axis: BreakAxis; at: number }
   | { kind: 'cell'; row: number; col: number };
 
@@ -41,6 +43,11 @@ interface Layout {
   width: number;
   height: number;
   headers: boolean;
+  /** the outline gutters: left of the row headings (gx) and above the column headings (gy) */
+  gx: number;
+  gy: number;
+  maxRows: number;
+  maxCols: number;
   hx: number;
   hy: number;
   colSegs: Segment[];
@@ -117,11 +124,136 @@ function headerTextWidth(text: string): number {
   return w;
 }
 
+/** The deepest outline levels of the active sheet: rows, then columns. */
+function outlineDepth(store: CalcStore): [number, number] {
+  const m = store.sheetInfo()?.maxOutline;
+  const level = (v: unknown) => (typeof v === 'number' && Number.isInteger(v) ? Math.max(0, Math.min(7, v)) : 0);
+  return Array.isArray(m) ? [level(m[0]), level(m[1])] : [0, 0];
+}
+
+interface GutterButton {
+  axis: 'rows' | 'cols';
+  level: number;
+  /** the button's centre in grid coordinates */
+  x: number;
+  y: number;
+  /** a group toggle: its summary line and state */
+  index?: number;
+  collapsed?: boolean;
+}
+
+/** The outline gutters' buttons and brackets in grid coordinates, pane by pane. */
+function gutterLayout(store: CalcStore, L: Layout): { buttons: GutterButton[]; brackets: { x1: number; y1: number; x2: number; y2: number }[] } {
+  const buttons: GutterButton[] = [];
+  const brackets: { x1: number; y1: number; x2: number; y2: number }[] = [];
+  if (!L.headers || (L.maxRows === 0 && L.maxCols === 0)) return { buttons, brackets };
+  const geo = store.geometry();
+  const cache = store.cache(store.getState().activeSheet);
+  const props = (store.sheetInfo()?.outline ?? {}) as { summaryBelow?: boolean; summaryRight?: boolean };
+  const axisOf = (rows: boolean): OutlineAxis => {
+    const g = rows ? geo.row : geo.col;
+    const views = rows ? cache.rows : cache.cols;
+    return {
+      count: g.count,
+      offset: (i) => g.offset(i),
+      size: (i) => g.size(i),
+      nextShown: (i) => g.nextShown(i),
+      levelOf: (i) => views.get(i)?.outlineLevel ?? 0,
+      collapsedAt: (i) => !!views.get(i)?.collapsed,
+    };
+  };
+  if (L.maxRows > 0) {
+    const headingMid = L.gy + HEADER_H / 2;
+    for (let level = 1; level <= L.maxRows + 1; level++) buttons.push({ axis: 'rows', level, x: levelCentre(level), y: headingMid });
+    const a = axisOf(true);
+    for (const seg of L.rowSegs) {
+      if (seg.size <= 0) continue;
+      const first = geo.row.indexAt(seg.scroll);
+      const last = geo.row.indexAt(seg.scroll + seg.size - 1);
+      const y = (p: number) => L.hy + seg.at + p - seg.scroll;
+      const inSeg = (p: number) => y(p) >= L.hy + seg.at && y(p) <= L.hy + seg.at + seg.size;
+      const m = gutterMarks(a, first, last, L.maxRows, props.summaryBelow ?? true);
+      for (const b of m.brackets) {
+        const x = levelCentre(b.level);
+        brackets.push({ x1: x, y1: Math.max(L.hy + seg.at, y(b.from)), x2: x, y2: Math.min(L.hy + seg.at + seg.size, y(b.to)) });
+      }
+      for (const t of m.toggles) if (inSeg(t.at)) buttons.push({ axis: 'rows', level: t.level, x: levelCentre(t.level), y: y(t.at), index: t.index, collapsed: t.collapsed });
+    }
+  }
+  if (L.maxCols > 0) {
+    const headingMid = L.gx + (L.hx - L.gx) / 2;
+    for (let level = 1; level <= L.maxCols + 1; level++) buttons.push({ axis: 'cols', level, x: headingMid, y: levelCentre(level) });
+    const a = axisOf(false);
+    for (const seg of L.colSegs) {
+      if (seg.size <= 0) continue;
+      const first = geo.col.indexAt(seg.scroll);
+      const last = geo.col.indexAt(seg.scroll + seg.size - 1);
+      const x = (p: number) => L.hx + seg.at + p - seg.scroll;
+      const inSeg = (p: number) => x(p) >= L.hx + seg.at && x(p) <= L.hx + seg.at + seg.size;
+      const m = gutterMarks(a, first, last, L.maxCols, props.summaryRight ?? true);
+      for (const b of m.brackets) {
+        const yy = levelCentre(b.level);
+        brackets.push({ x1: Math.max(L.hx + seg.at, x(b.from)), y1: yy, x2: Math.min(L.hx + seg.at + seg.size, x(b.to)), y2: yy });
+      }
+      for (const t of m.toggles) if (inSeg(t.at)) buttons.push({ axis: 'cols', level: t.level, x: x(t.at), y: levelCentre(t.level), index: t.index, collapsed: t.collapsed });
+    }
+  }
+  return { buttons, brackets };
+}
+
+/** Paints the gutters: background, brackets, then the buttons (digits, or + and −). */
+function drawGutters(ctx: CanvasRenderingContext2D, L: Layout, gl: ReturnType<typeof gutterLayout>): void {
+  ctx.save();
+  ctx.fillStyle = '#f8f8f8';
+  if (L.gx > 0) ctx.fillRect(0, 0, L.gx, L.hy + L.height);
+  if (L.gy > 0) ctx.fillRect(0, 0, L.hx + L.width, L.gy);
+  ctx.strokeStyle = '#808080';
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  for (const b of gl.brackets) {
+    ctx.moveTo(Math.round(b.x1) + 0.5, Math.round(b.y1) + 0.5);
+    ctx.lineTo(Math.round(b.x2) + 0.5, Math.round(b.y2) + 0.5);
+  }
+  ctx.stroke();
+  ctx.font = '9px system-ui';
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  const h = BUTTON_PX / 2;
+  for (const b of gl.buttons) {
+    const x0 = Math.round(b.x - h);
+    const y0 = Math.round(b.y - h);
+    ctx.fillStyle = '#ffffff';
+    ctx.fillRect(x0, y0, BUTTON_PX, BUTTON_PX);
+    ctx.strokeStyle = '#808080';
+    ctx.strokeRect(x0 + 0.5, y0 + 0.5, BUTTON_PX - 1, BUTTON_PX - 1);
+    ctx.fillStyle = '#333333';
+    if (b.index === undefined) ctx.fillText(String(b.level), x0 + h, y0 + h + 0.5);
+    else {
+      ctx.fillRect(x0 + 3, y0 + 5, BUTTON_PX - 6, 1);
+      if (b.collapsed) ctx.fillRect(x0 + 5, y0 + 3, 1, BUTTON_PX - 6);
+    }
+  }
+  ctx.restore();
+}
+
+/** The gutter button within 2 px of a point, if any. */
+function gutterHit(store: CalcStore, L: Layout, x: number, y: number): GridHit | null {
+  if (!(x < L.gx || y < L.gy)) return null;
+  const reach = BUTTON_PX / 2 + 2;
+  for (const b of gutterLayout(store, L).buttons) {
+    if (Math.abs(x - b.x) <= reach && Math.abs(y - b.y) <= reach) return { kind: 'outline', axis: b.axis, level: b.level, index: b.index, collapsed: b.collapsed };
+  }
+  return { kind: 'none' };
+}
+
 function layoutOf(store: CalcStore, scroller: HTMLElement): Layout {
   const view = store.sheetView();
   const geo = store.geometry();
   const headers = view.showHeadings;
-  const hy = headers ? HEADER_H : 0;
+  const [maxRows, maxCols] = outlineDepth(store);
+  const gx = headers ? gutterSize(maxRows) : 0;
+  const gy = headers ? gutterSize(maxCols) : 0;
+  const hy = headers ? gy + HEADER_H : 0;
   const height = Math.max(0, scroller.clientHeight - hy);
   const fr = view.frozenRows;
   const frozenH = fr > 0 ? geo.row.offset(view.topRow + fr) - geo.row.offset(view.topRow) : 0;
@@ -134,7 +266,7 @@ function layoutOf(store: CalcStore, scroller: HTMLElement): Layout {
   // The row header is as wide as the largest row number it shows needs.
   let lastRow = 0;
   for (const seg of rowSegs) if (seg.size > 0) lastRow = Math.max(lastRow, geo.row.indexAt(seg.scroll + seg.size - 1));
-  const hx = headers ? rowHeaderWidth(lastRow + 1, headerTextWidth) : 0;
+  const hx = headers ? gx + rowHeaderWidth(lastRow + 1, headerTextWidth) : 0;
   const width = Math.max(0, scroller.clientWidth - hx);
   const fc = view.frozenCols;
   const frozenW = fc > 0 ? geo.col.offset(view.leftCol + fc) - geo.col.offset(view.leftCol) : 0;
@@ -149,6 +281,10 @@ function layoutOf(store: CalcStore, scroller: HTMLElement): Layout {
     width,
     height,
     headers,
+    gx,
+    gy,
+    maxRows,
+    maxCols,
     hx,
     hy,
     frozenW,
@@ -189,6 +325,8 @@ function pageLineAt(store: CalcStore, sx: number, sy: number): { axis: BreakAxis
 export function hitTest(store: CalcStore, L: Layout, x: number, y: number, touch = false): GridHit {
   const geo = store.geometry();
   if (x < 0 || y < 0 || x > L.hx + L.width || y > L.hy + L.height) return { kind: 'none' };
+  const inGutter = gutterHit(store, L, x, y);
+  if (inGutter) return inGutter;
   if (L.headers && x < L.hx && y < L.hy) return { kind: 'corner' };
   const sx = sheetPos(x - L.hx, L.scrollX, L.originX, L.frozenW, L.splitX, L.scrollX0);
   const sy = sheetPos(y - L.hy, L.scrollY, L.originY, L.frozenH, L.splitY, L.scrollY0);
@@ -465,7 +603,13 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           ctx.fillRect(L.hx + hxp - 4, L.hy + hyp - 4, 6, 6);
         }
       }
-      if (L.headers) drawHeaders(ctx, { headerWidth: L.hx, cols: geo.col, rows: geo.row, colSegs: L.colSegs, rowSegs: L.rowSegs, width: L.width, height: L.height, selection: sel, guide: guide.current, r1c1: store.editing.r1c1() });
+      if (L.headers) {
+        ctx.save();
+        ctx.translate(L.gx, L.gy);
+        drawHeaders(ctx, { headerWidth: L.hx - L.gx, cols: geo.col, rows: geo.row, colSegs: L.colSegs, rowSegs: L.rowSegs, width: L.width, height: L.height, selection: sel, guide: guide.current, r1c1: store.editing.r1c1() });
+        ctx.restore();
+        if (L.gx > 0 || L.gy > 0) drawGutters(ctx, L, gutterLayout(store, L));
+      }
       const box = editorBox.current;
       if (box) {
         const ed = st.edit as EditState | null;
@@ -902,6 +1046,15 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       window.addEventListener('pointercancel', end);
       return;
     }
+    if (hit.kind === 'outline') {
+      const sheet = store.getState().activeSheet;
+      void store.applyChecked(
+        hit.index === undefined
+          ? { type: 'showOutlineLevel', sheet, axis: hit.axis, level: hit.level }
+          : { type: 'setOutlineCollapsed', sheet, axis: hit.axis, index: hit.index, collapsed: !hit.collapsed },
+      );
+      return;
+    }
     if (hit.kind === 'corner') {
       store.select({ anchor: { row: 0, col: 0 }, focus: { row: LAST_ROW, col: LAST_COL } });
       return;
@@ -1010,7 +1163,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (onTouchPointer(e)) return;
     if (e.buttons) return;
     const hit = hitTest(store, layoutOf(store, scroller.current!), point(e).x, point(e).y, e.pointerType === 'touch');
-    const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'pageBreak' ? (hit.axis === 'rows' ? 'row-resize' : 'col-resize') : hit.kind === 'cell' ? (store.getState().painter ? 'copy' : 'cell') : 'default';
+    const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'outline' ? 'pointer' : hit.kind === 'pageBreak' ? (hit.axis === 'rows' ? 'row-resize' : 'col-resize') : hit.kind === 'cell' ? (store.getState().painter ? 'copy' : 'cell') : 'default';
     if (scroller.current!.style.cursor !== cursor) scroller.current!.style.cursor = cursor;
   };
 
@@ -1063,6 +1216,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         return;
       }
     }
+    // Alt with an arrow is a command (Group, Ungroup), never a move of the selection.
+    if (e.altKey && e.key.startsWith('Arrow')) return;
     const mod = e.ctrlKey || e.metaKey;
     const sc = scroller.current!;
     const L = layoutOf(store, sc);

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ask, backendCell, cellBox, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, backendCell, cellBox, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -61,6 +61,41 @@ test('data tools: Flash Fill with Ctrl+E and grouping rows', async () => {
     assert.deepEqual(applied(shell, 'groupOutline')[0].command, { type: 'groupOutline', sheet: 0, axis: 'rows', i0: 1, i1: 2, ungroup: false });
     const info = (await ask(shell, { type: 'info' })).info;
     assert.deepEqual(info.sheets[0].maxOutline, [1, 0], 'rows grouped one level deep');
+
+    // The gutter left of the row numbers: level button 1 collapses the
+    // group, the + on its summary row (A4) opens it again.
+    const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+    const GREY = [0x80, 0x80, 0x80];
+    await until(async () => (await colouredPixels(page, { x: 1, y: 5, w: 12, h: 12 }, GREY, 10)) > 10, 'the level buttons drawn');
+    await page.screenshot({ path: await artifact('outline-gutter.png') });
+    const hidden = async (row) => ((await ask(shell, { type: 'snapshot', sheet: 0, r0: 0, c0: 0, r1: 5, c1: 0 })).snapshot.rows ?? []).some((r) => r.row === row && r.hidden);
+    await page.mouse.click(o.x + 7, o.y + 11);
+    await until(() => applied(shell, 'showOutlineLevel').length === 1, 'showOutlineLevel sent');
+    assert.deepEqual(applied(shell, 'showOutlineLevel')[0].command, { type: 'showOutlineLevel', sheet: 0, axis: 'rows', level: 1 });
+    await until(async () => (await hidden(1)) && (await hidden(2)), 'rows 2 and 3 hidden');
+    // with rows 2 and 3 hidden, row 4 lies right below row 1
+    await until(async () => (await colouredPixels(page, { x: 2, y: 22 + 20 + 4, w: 10, h: 12 }, GREY, 10)) > 10, 'the + toggle drawn');
+    await page.mouse.click(o.x + 7, o.y + 22 + 20 + 10);
+    await until(() => applied(shell, 'setOutlineCollapsed').length === 1, 'setOutlineCollapsed sent');
+    assert.deepEqual(applied(shell, 'setOutlineCollapsed')[0].command, { type: 'setOutlineCollapsed', sheet: 0, axis: 'rows', index: 3, collapsed: false });
+    await until(async () => !(await hidden(1)) && !(await hidden(2)), 'rows 2 and 3 shown again');
+
+    // Outline Settings: summaries above the detail from now on
+    await page.click('[data-cmd=outlineSettings]');
+    await page.waitForSelector('[data-testid=outline-settings]');
+    assert.equal(await page.isChecked('[data-testid=outline-below]'), true);
+    await page.click('[data-testid=outline-below]');
+    await page.click('[data-testid=outline-ok]');
+    await until(() => applied(shell, 'setOutlineProps').length === 1, 'setOutlineProps sent');
+    assert.deepEqual(applied(shell, 'setOutlineProps')[0].command, { type: 'setOutlineProps', sheet: 0, props: { summaryBelow: false, summaryRight: true } });
+    await until(async () => (await ask(shell, { type: 'info' })).info.sheets[0].outline?.summaryBelow === false, 'the sheet keeps the setting');
+
+    // Alt+Shift+ArrowLeft ungroups the selected rows (A2:A3 is still selected)
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Alt+Shift+ArrowLeft');
+    await until(() => applied(shell, 'groupOutline').length === 2, 'the shortcut sent groupOutline');
+    assert.deepEqual(applied(shell, 'groupOutline')[1].command, { type: 'groupOutline', sheet: 0, axis: 'rows', i0: 1, i1: 2, ungroup: true });
+    assert.equal(await page.getAttribute(grid, 'data-selection'), 'A2:A3', 'the selection stays');
     assert.deepEqual(errors, []);
     await page.close();
   } finally {

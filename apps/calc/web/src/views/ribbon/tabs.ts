@@ -93,7 +93,7 @@ export function ribbonTabs(): RibbonTab[] {
         { label: 'group.sortFilter', items: ['sortAsc', 'sortDesc', 'customSort', 'filter', 'clearFilter', 'reapplyFilter'] },
         { label: 'group.dataTools', items: ['textToColumns', 'flashFill', 'removeDuplicates', 'dataValidation', 'consolidate'] },
         { label: 'group.forecast', items: ['goalSeek'] },
-        { label: 'group.outline', items: ['groupOutline', 'ungroupOutline', 'subtotal', 'showDetail', 'hideDetail', 'autoOutline', 'clearOutline'] },
+        { label: 'group.outline', items: ['groupOutline', 'ungroupOutline', 'subtotal', 'showDetail', 'hideDetail', 'autoOutline', 'clearOutline', 'outlineSettings'] },
       ],
     },
     {
