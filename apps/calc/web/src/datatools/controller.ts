@@ -78,8 +78,45 @@ export class FlashFillController {
     return ok;
   }
 
+  /** The suggestion shown after a second example was typed, accepted with Enter. */
+  preview: { sheet: SheetId; col: number; cells: FlashCell[] } | null = null;
+
+  /**
+   * After a constant was stored at (row, col): with at least two examples in
+   * the column and a row below the first one still to fill, the learned
+   * output below the first example becomes the suggestion, unless a newer
+   * run or a dismissal came first.
+   */
+  async maybePreview(sheet: SheetId, row: number, col: number): Promise<boolean> {
+    this.dismiss();
+    const seq = this.seq;
+    const rows = await this.rows(sheet, row, col);
+    if (seq !== this.seq || !rows) return false;
+    const examples = rows.filter((r) => r.target !== '');
+    if (examples.length < 2) return false;
+    const first = examples[0].row;
+    if (!rows.some((r) => r.row > first && r.target === '' && r.sources.some((x) => x !== ''))) return false;
+    const learned = learn(rows);
+    const cells = (learned?.cells ?? []).filter((c) => c.row > first);
+    if (seq !== this.seq || cells.length === 0) return false;
+    this.preview = { sheet, col, cells };
+    this.store.bump();
+    return true;
+  }
+
+  /** Enter on a shown suggestion: its cells are written. */
+  accept(): Promise<boolean> {
+    const p = this.preview;
+    this.dismiss();
+    return p ? this.fill(p.sheet, p.col, p.cells) : Promise.resolve(false);
+  }
+
   dismiss(): void {
     this.seq++;
+    if (this.preview) {
+      this.preview = null;
+      this.store.bump();
+    }
   }
 }
 

@@ -570,6 +570,7 @@ export class StoreCore {
 
   /** Stores a selection after applying the merge rules. */
   select(sel: Selection): void {
+    if (this.controllers.flash.preview) this.controllers.flash.dismiss();
     this.set({ selection: withMerges(sel, this.merges()) });
   }
 

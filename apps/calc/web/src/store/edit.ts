@@ -394,6 +394,7 @@ export class EditOps {
         this.store.applyEnvelope(env);
         const widen = this.store.widenCommand(sheet, row, col, text !== '' && !text.startsWith('='));
         if (widen) void this.store.apply(widen);
+        else if (text !== '' && !text.startsWith('=')) void this.store.controllers.flash.maybePreview(sheet, row, col);
       },
       (err) => {
         if (err instanceof CalcApiError && err.code === 'invalid_formula') {

@@ -387,6 +387,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   const fillDrag = useRef<{ src: Rect; target: Rect | null } | null>(null);
   const [fillTip, setFillTip] = useState<{ x: number; y: number; text: string } | null>(null);
   const fillOpts = useRef<HTMLButtonElement>(null);
+  const flashHint = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     const sc = scroller.current!;
@@ -601,6 +602,40 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           ctx.fillRect(L.hx + hxp - 5, L.hy + hyp - 5, 8, 8);
           ctx.fillStyle = '#217346';
           ctx.fillRect(L.hx + hxp - 4, L.hy + hyp - 4, 6, 6);
+        }
+      }
+      // Flash Fill's suggestion: the texts it would write, in grey, and its hint box
+      const flash = store.controllers.flash.preview;
+      const hint = flashHint.current;
+      let hintAt: { x: number; y: number } | null = null;
+      if (flash && flash.sheet === sheet) {
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(L.hx, L.hy, L.width, L.height);
+        ctx.clip();
+        ctx.font = `${(11 * 96) / 72}px Calibri, Carlito, Arial, sans-serif`;
+        ctx.fillStyle = '#a6a6a6';
+        ctx.textAlign = 'left';
+        ctx.textBaseline = 'bottom';
+        for (const c of flash.cells.slice(0, 400)) {
+          const b = gridBox(L, c.row, flash.col);
+          if (!b || b.w <= 0 || b.h <= 0 || b.y > L.hy + L.height || b.y + b.h < L.hy) continue;
+          hintAt ??= { x: b.x + b.w + 4, y: b.y };
+          ctx.save();
+          ctx.beginPath();
+          ctx.rect(b.x, b.y, b.w, b.h);
+          ctx.clip();
+          ctx.fillText(c.input, b.x + 3, b.y + b.h - 2);
+          ctx.restore();
+        }
+        ctx.restore();
+      }
+      if (hint) {
+        if (!hintAt) hint.hidden = true;
+        else {
+          hint.hidden = false;
+          hint.style.left = `${hintAt.x}px`;
+          hint.style.top = `${hintAt.y}px`;
         }
       }
       if (L.headers) {
@@ -1200,6 +1235,18 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       } else if (editorKey(store, e)) e.preventDefault();
       return;
     }
+    if (store.controllers.flash.preview && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      if (e.key === 'Enter' && !e.shiftKey) {
+        e.preventDefault();
+        void store.controllers.flash.accept();
+        return;
+      }
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        store.controllers.flash.dismiss();
+        return;
+      }
+    }
     if (e.key === 'Escape') {
       store.clip.stopFormatPainter();
       store.clip.clearClip();
@@ -1247,6 +1294,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <canvas ref={canvas} class="mv-grid-canvas" />
         <div ref={editorBox} class="mv-editor-box">
           <CellEditor />
+        </div>
+        <div ref={flashHint} class="mv-flash-hint" data-testid="flash-preview" hidden>
+          {t('calc.flash.hint')}
         </div>
         <button
           ref={fillOpts}

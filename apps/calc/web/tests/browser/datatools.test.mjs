@@ -221,3 +221,37 @@ test('data tools: Text to Columns with a destination', async () => {
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// Typing the second example shows the suggestion in grey with its hint;
+// Enter writes it through the back end, Escape would have dismissed it.
+test('data tools: Flash Fill suggests while typing and Enter accepts', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-flash-'));
+  try {
+    const names = ['Ann Lee', 'Bob Marsh', 'Cy Young', 'Dee Park'];
+    await openBook(page, shell, dir, names.map((n, i) => ({ row: i, col: 0, input: n })));
+    await clickCell(page, 'B1');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B1', 'B1 active');
+    await page.keyboard.type('Lee');
+    await page.keyboard.press('Enter');
+    await until(async () => (await backendCell(shell, 0, 1))?.display === 'Lee', 'B1 stored');
+    assert.equal(await page.isVisible('[data-testid=flash-preview]'), false, 'one example suggests nothing');
+    await page.keyboard.type('Marsh');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-testid=flash-preview]', { state: 'visible' });
+    assert.equal(await page.textContent('[data-testid=flash-preview]'), 'Enter: Flash Fill · Esc: dismiss');
+    await page.keyboard.press('Enter');
+    await until(() => applied(shell, 'flashFill').length === 1, 'flashFill sent');
+    assert.deepEqual(applied(shell, 'flashFill')[0].command, {
+      type: 'flashFill', sheet: 0, col: 1, cells: [{ row: 2, input: 'Young' }, { row: 3, input: 'Park' }],
+    });
+    await until(async () => (await backendCell(shell, 3, 1))?.display === 'Park', 'the suggestion written');
+    await until(async () => !(await page.isVisible('[data-testid=flash-preview]')), 'the hint gone');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
