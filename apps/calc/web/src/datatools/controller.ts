@@ -90,6 +90,12 @@ export class FlashFillController {
   async maybePreview(sheet: SheetId, row: number, col: number): Promise<boolean> {
     this.dismiss();
     const seq = this.seq;
+    // Most entries have no second example beside them: that is told from
+    // the cells at hand, before any block is fetched.
+    const region = this.region(row, col);
+    let typed = 0;
+    for (let r = region.r0; r <= Math.min(region.r1, region.r0 + MAX_ROWS - 1) && typed < 2; r++) if (this.store.cellAt(r, col)?.display) typed++;
+    if (typed < 2) return false;
     const rows = await this.rows(sheet, row, col);
     if (seq !== this.seq || !rows) return false;
     const examples = rows.filter((r) => r.target !== '');
