@@ -118,28 +118,30 @@ Result create_names(CalcDocument& doc, const CreateNamesFromSelection& cmd) {
   auto list = label_names(doc, cmd, sheet_name.value_or(std::string_view()));
   if (!list) return std::unexpected(std::move(list.error()));
 
+  // One new list, stored at once: a label whose name exists replaces that
+  // name in its place, the others follow in label order. Defining the names
+  // one by one made each look for the formulas using it, so 100,000 labels
+  // took minutes.
   std::vector<DefinedName> before = wb.names();
-  wb.begin_batch();
-  std::optional<model_sheet::Error> failed;
-  for (const DefinedName& candidate : *list) {
-    std::expected<Recalc, model_sheet::Error> done;
-    if (auto old = wb.name(candidate.name, NameScope::workbook()))
-      done = wb.update_name(old->name, old->scope, candidate);
+  std::vector<DefinedName> after = before;
+  std::unordered_map<std::string, std::size_t> at;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i].scope == NameScope::workbook()) at.try_emplace(engine_formula::value::fold_name(after[i].name), i);
+  for (DefinedName& candidate : *list) {
+    auto [it, fresh] = at.try_emplace(engine_formula::value::fold_name(candidate.name), after.size());
+    if (fresh)
+      after.push_back(std::move(candidate));
     else
-      done = wb.define_name(candidate);
-    if (!done) {
-      failed = std::move(done.error());
-      break;
-    }
+      after[it->second] = std::move(candidate);
   }
-  const Recalc recalc = wb.end_batch();
-  if (failed) {
+  auto recalc = wb.set_names(after);
+  if (!recalc) {
     // The names as they were, record for record, not as a dialog would
     // trim them.
     (void)wb.set_names(before);
-    return std::unexpected(CalcError(std::move(*failed)));
+    return std::unexpected(CalcError(std::move(recalc.error())));
   }
-  return named(doc, std::move(before), recalc);
+  return named(doc, std::move(before), *recalc);
 }
 
 // The whole list back: the names as they were, in their order.
