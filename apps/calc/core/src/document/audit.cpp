@@ -47,6 +47,21 @@ class R1C1Forms {
     }
     return it->form ? &*it->form : nullptr;
   }
+  // Two formulas of one shared program whose cells lie the same way from
+  // the program's anchor have one R1C1 form: the common case of a filled
+  // block is told without printing (or building) either.
+  struct Shape {
+    const void* program = nullptr;
+    std::int64_t dr = 0;
+    std::int64_t dc = 0;
+    friend bool operator==(const Shape&, const Shape&) = default;
+  };
+  std::optional<Shape> shape(const CellCoord& cell) const {
+    const auto* f = wb_.content(cell).stored_formula();
+    const auto* program = f ? f->shared_program() : nullptr;
+    if (!program) return std::nullopt;
+    return Shape{program, std::int64_t{f->anchor_row()} - cell.row, std::int64_t{f->anchor_col()} - cell.col};
+  }
   void move_to(std::uint32_t row) {
     while (!rows_.empty() && rows_.front().first + 1 < row) rows_.erase(rows_.begin());
   }
@@ -77,6 +92,10 @@ class R1C1Forms {
 // with the cell; none otherwise or when either holds no formula.
 std::optional<std::string> broken_pattern(R1C1Forms& forms, const CellCoord& a, const CellCoord& b,
                                           const CellCoord& cell) {
+  if (const auto own = forms.shape(cell)) {
+    const auto sa = forms.shape(a);
+    if (sa && *sa == *own && forms.shape(b) == sa) return std::nullopt;
+  }
   const std::string* pa = forms.at(a);
   const std::string* pb = pa ? forms.at(b) : nullptr;
   if (!pb || *pa != *pb) return std::nullopt;
