@@ -1,8 +1,10 @@
 // Tables on the command road: one formula typed into an empty column of a
 // 500,000-row table (checked, filled down as a calculated column, undo
-// kept), and setInput on a plain cell of a workbook with 200 tables, 100,000
+// kept), setInput on a plain cell of a workbook with 200 tables, 100,000
 // notes and 10,000 defined names, which the table input path must decide
-// without copying any table.
+// without copying any table, convertToRange of a 200,000-cell table with
+// one format per cell (read from its JSON, and applied), and a row inserted
+// at the top of a 500,000 x 10 table with a calculated column.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -92,5 +94,78 @@ void BM_SetInputPlainCell_200Tables(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetInputPlainCell_200Tables)->Unit(benchmark::kMicrosecond);
+
+// ---- convertToRange and insertTableRows -----------------------------------------------
+
+constexpr std::uint32_t kConvertRows = 20'000;
+constexpr std::uint32_t kConvertCols = 10;
+
+// A table of kConvertRows data rows by 10 columns, numbers throughout.
+CalcDocument wide_table(std::uint32_t rows, std::uint32_t cols, bool calculated) {
+  CalcDocument doc;
+  std::vector<std::string> headers;
+  doc.workbook.begin_batch();
+  for (std::uint32_t c = 0; c < cols; ++c) {
+    headers.push_back("C" + std::to_string(c + 1));
+    (void)doc.workbook.set_input({SheetId{0}, 0, c}, headers.back());
+  }
+  for (std::uint32_t r = 1; r <= rows; ++r)
+    for (std::uint32_t c = 0; c < cols; ++c) {
+      if (calculated && c == cols - 1) {
+        (void)doc.workbook.set_input({SheetId{0}, r, c}, "=A" + std::to_string(r + 1) + "*2");
+      } else {
+        (void)doc.workbook.set_input({SheetId{0}, r, c}, std::to_string(r + c));
+      }
+    }
+  (void)doc.workbook.end_batch();
+  Table t = Table::make(1, "Wide", 0, 0, rows, cols - 1, headers);
+  if (calculated) t.columns.back().calculated_formula = "A2*2";
+  (void)doc.workbook.set_tables(SheetId{0}, {std::move(t)});
+  (void)doc.apply(CalcCommand{SetInput{0, rows + 5, cols + 5, "x"}});
+  return doc;
+}
+
+// The front end's formats: one per cell, banded rows alternating two fills.
+std::string convert_json() {
+  std::string out = R"({"type":"convertToRange","id":1,"formats":[)";
+  for (std::uint32_t r = 1; r <= kConvertRows; ++r)
+    for (std::uint32_t c = 0; c < kConvertCols; ++c) {
+      if (out.back() != '[') out += ',';
+      const char* fill = r % 2 ? R"({"font":{"italic":true}})" : R"({"font":{"bold":true}})";
+      out += "{\"r0\":" + std::to_string(r) + ",\"c0\":" + std::to_string(c) + ",\"r1\":" + std::to_string(r) +
+             ",\"c1\":" + std::to_string(c) + ",\"patch\":" + fill + "}";
+    }
+  return out + "]}";
+}
+
+void BM_ConvertToRangeRead_200kFormats(benchmark::State& state) {
+  const std::string text = convert_json();
+  for (auto _ : state) {
+    auto cmd = read_command_text(text);
+    if (!cmd) {
+      state.SkipWithError(cmd.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(cmd);
+  }
+}
+BENCHMARK(BM_ConvertToRangeRead_200kFormats)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertToRange_200kCells_200kFormats(benchmark::State& state) {
+  auto cmd = read_command_text(convert_json());
+  if (!cmd) {
+    state.SkipWithError(cmd.error().message.c_str());
+    return;
+  }
+  molvane_bench::time_apply(state, [] { return wide_table(kConvertRows, kConvertCols, false); }, *cmd);
+}
+BENCHMARK(BM_ConvertToRange_200kCells_200kFormats)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_InsertTableRowsTop_500kx10_Calculated(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  molvane_bench::time_apply(state, [rows] { return wide_table(rows, 10, true); },
+                            CalcCommand{InsertTableRows{1, 1, 1}});
+}
+BENCHMARK(BM_InsertTableRowsTop_500kx10_Calculated)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
