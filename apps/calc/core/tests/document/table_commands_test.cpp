@@ -71,8 +71,17 @@ void with_totals(CalcDocument& doc) {
   ASSERT_TRUE(on) << on.error().to_string();
 }
 
+// The snapshot without the workbook's style table: styles interned by an
+// edit stay in the table after its undo (the cells go back to their old
+// ids), as with every style command.
+std::string cells_state(const CalcDocument& doc) {
+  std::string s = snap(doc);
+  if (const std::size_t at = s.rfind(",\"styles\":["); at != std::string::npos) s.erase(at);
+  return s;
+}
+
 std::string host_state(const Host& h) {
-  std::string s = snap(h.document()) + "|" + std::to_string(h.revision());
+  std::string s = cells_state(h.document()) + "|" + std::to_string(h.revision());
   for (const CalcCommand& c : h.undo_stack()) s += "|" + command_text(c);
   for (const CalcCommand& c : h.redo_stack()) s += "|" + command_text(c);
   return s;
@@ -112,7 +121,7 @@ void run_cases(const std::vector<Case>& cases, CalcDocument (*fixture)()) {
     SCOPED_TRACE(c.what);
     CalcDocument doc = fixture();
     if (c.setup) c.setup(doc);
-    expect_cycles(doc, c.cmd, c.what);
+    expect_cycles(doc, c.cmd, c.what, cells_state);
     CalcDocument again = fixture();
     if (c.setup) c.setup(again);
     auto done = again.apply(c.cmd);
@@ -203,7 +212,7 @@ TEST(TableCommands, CreateTable) {
     CalcCommand cmd;
     const char* error;
   } refusals[] = {
-      {make(3, 3, 6, 5, true), "invalid table: tables cannot overlap"},
+      {make(3, 2, 6, 4, true), "invalid table: tables cannot overlap"},
       {make(2, 0, 1, 0, true), "invalid range"},
       {make(0, 16384, 1, 16384, true), "invalid range"},
       {make(0, 0, 1048575, 4, true), "range has more than 4194304 cells"},
@@ -288,10 +297,16 @@ TEST(TableCommands, ConvertFormatsMatchApplyStyleInOrder) {
       if (rng() % 4 == 0) f.patch.number_format = "0.00";
       formats.push_back(std::move(f));
     }
-    CalcDocument fast = sales();
-    if (round % 2) ASSERT_TRUE(fast.apply(CalcCommand{ApplyStyle{0, 2, 0, 2, 2, format(0, 0, 0, 0, true).patch}}));
-    CalcDocument slow = fast;
-    const std::string before = snap(fast);
+    auto prepared = [&] {
+      CalcDocument d = sales();
+      if (round % 2) {
+        EXPECT_TRUE(d.apply(CalcCommand{ApplyStyle{0, 2, 0, 2, 2, format(0, 0, 0, 0, true).patch}}));
+      }
+      return d;
+    };
+    CalcDocument fast = prepared();
+    CalcDocument slow = prepared();
+    const std::string before = cells_state(fast);
     auto done = fast.apply(CalcCommand{ConvertToRange{1, formats}});
     ASSERT_TRUE(done) << done.error().to_string();
     ASSERT_TRUE(slow.apply(CalcCommand{ConvertToRange{1, {}}}));
@@ -303,7 +318,7 @@ TEST(TableCommands, ConvertFormatsMatchApplyStyleInOrder) {
                   slow.workbook.styles.get(slow.workbook.cell_style_id(at(0, r, c))))
             << round << " " << r << "," << c;
     ASSERT_TRUE(fast.apply(*done->inverse, true));
-    ASSERT_EQ(snap(fast), before) << round;
+    ASSERT_EQ(cells_state(fast), before) << round;
   }
 }
 
@@ -481,12 +496,15 @@ TEST(TableCommands, TableOptions) {
     EXPECT_EQ(text_of(doc, 5, 0), "Total");
   }
   {
-    CalcDocument doc = sales();
-    ASSERT_TRUE(doc.apply(options(false, std::nullopt, std::nullopt)));
-    expect_refused(doc, options(std::nullopt, std::nullopt, true),
+    auto headless = [] {
+      CalcDocument doc = sales();
+      EXPECT_TRUE(doc.apply(options(false, std::nullopt, std::nullopt)));
+      return doc;
+    };
+    expect_refused(headless(), options(std::nullopt, std::nullopt, true),
                    "invalid table: filter buttons need the header row");
     // The earlier options of the same command are taken back too.
-    expect_refused(doc, options(std::nullopt, true, true), "invalid table: filter buttons need the header row");
+    expect_refused(headless(), options(std::nullopt, true, true), "invalid table: filter buttons need the header row");
   }
   expect_refused(sales(), options(true, true, true, 9), "unknown table 9");
   expect_no_edit(sales(), options(std::nullopt, std::nullopt, std::nullopt));
@@ -514,7 +532,7 @@ TEST(TableCommands, TableFilter) {
   }
   CalcDocument no_buttons = sales();
   ASSERT_TRUE(no_buttons.apply(options(std::nullopt, std::nullopt, false)));
-  expect_refused(no_buttons, region_filter("North"), "the sheet has no AutoFilter");
+  expect_refused(std::move(no_buttons), region_filter("North"), "the sheet has no AutoFilter");
   expect_refused(sales(), CalcCommand{SetTableFilter{1, 5, std::nullopt}}, "invalid range");
   expect_refused(sales(), CalcCommand{SetTableFilter{4, 0, std::nullopt}}, "unknown table 4");
 }
@@ -552,25 +570,30 @@ TEST(TableCommands, ResizeTable) {
          EXPECT_EQ(text_of(d, 0, 2), "Region");
        }},
       {"a calculated column grows down",
-       [](CalcDocument& d) { ASSERT_TRUE(d.apply(CalcCommand{SetInput{0, 1, 3, "=B2*2"}})); }, resize(0, 0, 7, 3),
+       [](CalcDocument& d) {
+         ASSERT_TRUE(d.apply(CalcCommand{ResizeTable{1, 0, 0, 4, 3}}));
+         ASSERT_TRUE(d.apply(CalcCommand{SetInput{0, 1, 3, "=B2*2"}}));
+         ASSERT_TRUE(table(d, 1).columns[3].calculated_formula);
+       },
+       resize(0, 0, 7, 3),
        [](const CalcDocument& d) {
          EXPECT_EQ(text_of(d, 5, 3), "=B6*2");
          EXPECT_EQ(text_of(d, 7, 3), "=B8*2");
        }},
       {"the totals row moves and calculated formulas fill the rows it left",
        [](CalcDocument& d) {
-         ASSERT_TRUE(d.apply(CalcCommand{ResizeTable{1, 0, 0, 4, 1}}));
-         ASSERT_TRUE(d.apply(CalcCommand{SetInput{0, 1, 2, "=B2+1"}}));
+         ASSERT_TRUE(d.apply(CalcCommand{ResizeTable{1, 0, 0, 4, 3}}));
+         ASSERT_TRUE(d.apply(CalcCommand{SetInput{0, 1, 3, "=B2+1"}}));
          with_totals(d);
          ASSERT_EQ(text_of(d, 5, 0), "Total");
        },
-       resize(0, 0, 7, 2),
+       resize(0, 0, 7, 3),
        [](const CalcDocument& d) {
          EXPECT_EQ(text_of(d, 5, 0), "");
-         EXPECT_EQ(text_of(d, 5, 2), "=B6+1");
-         EXPECT_EQ(text_of(d, 6, 2), "=B7+1");
+         EXPECT_EQ(text_of(d, 5, 3), "=B6+1");
+         EXPECT_EQ(text_of(d, 6, 3), "=B7+1");
          EXPECT_EQ(text_of(d, 7, 0), "Total");
-         EXPECT_EQ(text_of(d, 7, 2), "=SUBTOTAL(109,[Column3])");
+         EXPECT_EQ(text_of(d, 7, 3), "=SUBTOTAL(109,[Column4])");
        }},
       {"filter columns outside are dropped", [](CalcDocument& d) { ASSERT_TRUE(d.apply(region_filter("North"))); },
        resize(0, 0, 4, 1), [](const CalcDocument& d) { EXPECT_TRUE(table(d, 1).auto_filter->columns.empty()); }},
@@ -660,7 +683,7 @@ TEST(TableCommands, TableRows) {
   CalcDocument doc = sales();
   fill(doc, 8, 2, {"P", "Q"});
   create(doc, 8, 2, 9, 3);
-  expect_refused(doc, rows(true, 2, 1), "invalid table: this would move part of another table");
+  expect_refused(std::move(doc), rows(true, 2, 1), "invalid table: this would move part of another table");
   // Up to the last row of the grid is fine.
   CalcDocument edge = sales();
   expect_cycles(edge, rows(true, 5, 1048571), "to the grid's end");
@@ -682,7 +705,7 @@ TEST(TableCommands, TableColumns) {
          EXPECT_EQ(text_of(d, 10, 0), "=SUM(#REF!)");
          EXPECT_EQ(text_of(d, 1, 1), "North");
        }},
-      {"every column deleted removes the table", [](CalcDocument& d) { testing::input(d, at(2, 4, 0), "right"); },
+      {"every column deleted removes the table", [](CalcDocument& d) { testing::input(d, at(0, 2, 4), "right"); },
        cols(false, 0, 3),
        [](const CalcDocument& d) {
          EXPECT_TRUE(d.workbook.all_tables().empty());
