@@ -4,7 +4,7 @@
 // notes and 10,000 defined names, which the table input path must decide
 // without copying any table, convertToRange of a 200,000-cell table with
 // one format per cell (read from its JSON, and applied), and a row inserted
-// at the top of a 500,000 x 10 table with a calculated column.
+// at the top of a 419,430 x 10 table with a calculated column.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -157,15 +157,35 @@ void BM_ConvertToRange_200kCells_200kFormats(benchmark::State& state) {
     state.SkipWithError(cmd.error().message.c_str());
     return;
   }
+  {
+    CalcDocument check = wide_table(kConvertRows, kConvertCols, false);
+    auto done = check.apply(*cmd);
+    if (!done || !check.workbook.all_tables().empty()) {
+      state.SkipWithError("convertToRange failed");
+      return;
+    }
+  }
   molvane_bench::time_apply(state, [] { return wide_table(kConvertRows, kConvertCols, false); }, *cmd);
 }
 BENCHMARK(BM_ConvertToRange_200kCells_200kFormats)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_InsertTableRowsTop_500kx10_Calculated(benchmark::State& state) {
+void BM_InsertTableRowsTop_419kx10_Calculated(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
-  molvane_bench::time_apply(state, [rows] { return wide_table(rows, 10, true); },
-                            CalcCommand{InsertTableRows{1, 1, 1}});
+  const CalcCommand insert{InsertTableRows{1, 1, 1}};
+  {
+    CalcDocument check = wide_table(rows, 10, true);
+    auto done = check.apply(insert);
+    const auto moved = check.workbook.formula_text({SheetId{0}, rows + 1, 9});
+    if (!done || check.workbook.table(1)->table->r1 != rows + 1 || !moved || *moved != "=A" + std::to_string(rows + 2) + "*2") {
+      state.SkipWithError(("insertTableRows failed: " + (done ? std::string("ok ") : done.error().to_string()) + " " + std::to_string(check.workbook.table(1)->table->r1) + " " + moved.value_or("none")).c_str());
+      return;
+    }
+  }
+  molvane_bench::time_apply(state, [rows] { return wide_table(rows, 10, true); }, insert);
 }
-BENCHMARK(BM_InsertTableRowsTop_500kx10_Calculated)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The block that moves is held to the range limit of every cell move
+// (4,194,304 cells), so the table has the most rows that allows: 419,430
+// rows of 10 columns. 500,000 rows would be refused before any change.
+BENCHMARK(BM_InsertTableRowsTop_419kx10_Calculated)->Arg(419'430)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
