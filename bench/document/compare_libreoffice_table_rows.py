@@ -34,12 +34,18 @@ def libreoffice_ms(workdir, rows):
         from com.sun.star.table import CellRangeAddress  # after uno is loaded
         from com.sun.star.sheet.CellInsertMode import DOWN
         from com.sun.star.sheet.CellDeleteMode import UP
+        from com.sun.star.sheet.FillDirection import TO_BOTTOM
 
         doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, lopeer.props(Hidden=True))
         sheet = doc.Sheets.getByIndex(0)
+        # The first two data rows written, the rest filled down inside
+        # LibreOffice: the numbers go on as series (r + c), the formula moves.
         header = tuple(f"C{c + 1}" for c in range(COLS))
-        body = [tuple(str(r + c) for c in range(COLS - 1)) + (f"=A{r + 1}*2",) for r in range(1, rows + 1)]
-        sheet.getCellRangeByPosition(0, 0, COLS - 1, rows).setFormulaArray((header,) + tuple(body))
+        first = [tuple(str(r + c) for c in range(COLS - 1)) + (f"=A{r + 1}*2",) for r in (1, 2)]
+        sheet.getCellRangeByPosition(0, 0, COLS - 1, 2).setFormulaArray((header,) + tuple(first))
+        sheet.getCellRangeByPosition(0, 1, COLS - 1, rows).fillAuto(TO_BOTTOM, 2)
+        if sheet.getCellByPosition(COLS - 1, rows).getFormula() != f"=A{rows + 1}*2":
+            raise SystemExit("LibreOffice did not fill the block")
         row = CellRangeAddress()
         row.Sheet, row.StartColumn, row.StartRow, row.EndColumn, row.EndRow = 0, 0, 1, COLS - 1, 1
         times = []
