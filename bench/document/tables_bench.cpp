@@ -1,8 +1,10 @@
 // Tables on the command road: one formula typed into an empty column of a
 // 500,000-row table (checked, filled down as a calculated column, undo
-// kept), and setInput on a plain cell of a workbook with 200 tables, 100,000
+// kept), setInput on a plain cell of a workbook with 200 tables, 100,000
 // notes and 10,000 defined names, which the table input path must decide
-// without copying any table.
+// without copying any table, convertToRange of a 200,000-cell table with
+// one format per cell (read from its JSON, and applied), and a row inserted
+// at the top of a 419,430 x 10 table with a calculated column.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -92,5 +94,98 @@ void BM_SetInputPlainCell_200Tables(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetInputPlainCell_200Tables)->Unit(benchmark::kMicrosecond);
+
+// ---- convertToRange and insertTableRows -----------------------------------------------
+
+constexpr std::uint32_t kConvertRows = 20'000;
+constexpr std::uint32_t kConvertCols = 10;
+
+// A table of kConvertRows data rows by 10 columns, numbers throughout.
+CalcDocument wide_table(std::uint32_t rows, std::uint32_t cols, bool calculated) {
+  CalcDocument doc;
+  std::vector<std::string> headers;
+  doc.workbook.begin_batch();
+  for (std::uint32_t c = 0; c < cols; ++c) {
+    headers.push_back("C" + std::to_string(c + 1));
+    (void)doc.workbook.set_input({SheetId{0}, 0, c}, headers.back());
+  }
+  for (std::uint32_t r = 1; r <= rows; ++r)
+    for (std::uint32_t c = 0; c < cols; ++c) {
+      if (calculated && c == cols - 1) {
+        (void)doc.workbook.set_input({SheetId{0}, r, c}, "=A" + std::to_string(r + 1) + "*2");
+      } else {
+        (void)doc.workbook.set_input({SheetId{0}, r, c}, std::to_string(r + c));
+      }
+    }
+  (void)doc.workbook.end_batch();
+  Table t = Table::make(1, "Wide", 0, 0, rows, cols - 1, headers);
+  if (calculated) t.columns.back().calculated_formula = "A2*2";
+  (void)doc.workbook.set_tables(SheetId{0}, {std::move(t)});
+  (void)doc.apply(CalcCommand{SetInput{0, rows + 5, cols + 5, "x"}});
+  return doc;
+}
+
+// The front end's formats: one per cell, banded rows alternating two fills.
+std::string convert_json() {
+  std::string out = R"({"type":"convertToRange","id":1,"formats":[)";
+  for (std::uint32_t r = 1; r <= kConvertRows; ++r)
+    for (std::uint32_t c = 0; c < kConvertCols; ++c) {
+      if (out.back() != '[') out += ',';
+      const char* fill = r % 2 ? R"({"font":{"italic":true}})" : R"({"font":{"bold":true}})";
+      out += "{\"r0\":" + std::to_string(r) + ",\"c0\":" + std::to_string(c) + ",\"r1\":" + std::to_string(r) +
+             ",\"c1\":" + std::to_string(c) + ",\"patch\":" + fill + "}";
+    }
+  return out + "]}";
+}
+
+void BM_ConvertToRangeRead_200kFormats(benchmark::State& state) {
+  const std::string text = convert_json();
+  for (auto _ : state) {
+    auto cmd = read_command_text(text);
+    if (!cmd) {
+      state.SkipWithError(cmd.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(cmd);
+  }
+}
+BENCHMARK(BM_ConvertToRangeRead_200kFormats)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConvertToRange_200kCells_200kFormats(benchmark::State& state) {
+  auto cmd = read_command_text(convert_json());
+  if (!cmd) {
+    state.SkipWithError(cmd.error().message.c_str());
+    return;
+  }
+  {
+    CalcDocument check = wide_table(kConvertRows, kConvertCols, false);
+    auto done = check.apply(*cmd);
+    if (!done || !check.workbook.all_tables().empty()) {
+      state.SkipWithError("convertToRange failed");
+      return;
+    }
+  }
+  molvane_bench::time_apply(state, [] { return wide_table(kConvertRows, kConvertCols, false); }, *cmd);
+}
+BENCHMARK(BM_ConvertToRange_200kCells_200kFormats)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_InsertTableRowsTop_419kx10_Calculated(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const CalcCommand insert{InsertTableRows{1, 1, 1}};
+  {
+    CalcDocument check = wide_table(rows, 10, true);
+    auto done = check.apply(insert);
+    const auto moved = check.workbook.formula_text({SheetId{0}, rows + 1, 9});
+    if (!done || check.workbook.table(1)->table->r1 != rows + 1 || !moved || *moved != "=A" + std::to_string(rows + 2) + "*2") {
+      state.SkipWithError(("insertTableRows failed: " + (done ? std::string("ok ") : done.error().to_string()) + " " + std::to_string(check.workbook.table(1)->table->r1) + " " + moved.value_or("none")).c_str());
+      return;
+    }
+  }
+  molvane_bench::time_apply(state, [rows] { return wide_table(rows, 10, true); }, insert);
+}
+// The block that moves is held to the range limit of every cell move
+// (4,194,304 cells), so the table has the most rows that allows: 419,430
+// rows of 10 columns. 500,000 rows would be refused before any change.
+BENCHMARK(BM_InsertTableRowsTop_419kx10_Calculated)->Arg(419'430)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -18,8 +18,9 @@
 namespace calc_core::road {
 
 // The steps of the road at which a test may make it fail: after each member
-// of a compound, after the handler, after each follow-up stage, and inside
-// a filter operation once it has written its rows.
+// of a compound, after the handler, after each follow-up stage, inside
+// a filter operation once it has written its rows, and after each step a
+// table command folds in.
 enum class Point : std::uint8_t {
   CompoundMember,
   Handler,
@@ -35,6 +36,7 @@ enum class Point : std::uint8_t {
   Marks,
   Cycle,
   FilterRows,
+  TableStep,
 };
 
 // A test seam: when set, asked at every point; an error given back makes

@@ -131,9 +131,7 @@ Applied filter_answer(CalcDocument& doc, SheetId sheet, const model_sheet::Filte
   return out;
 }
 
-// The operation of filter_op: edits the sheet's filter state and reports
-// the rows whose flags it changed.
-using FilterOperation = std::function<std::expected<model_sheet::FilterChange, model_sheet::Error>(Workbook&, SheetId)>;
+using detail::FilterOperation;
 
 // One change to a sheet's filtering, its inverse and its patch. A failure
 // puts the filter state and every row entry back as they were.
@@ -159,6 +157,10 @@ Result filter_op(CalcDocument& doc, SheetId sheet_id, const FilterOperation& ope
 }
 
 }  // namespace
+
+Result detail::filter_step(CalcDocument& doc, SheetId sheet, const FilterOperation& operation) {
+  return filter_op(doc, sheet, operation);
+}
 
 // ---- sorting -------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -34,6 +35,17 @@ using RowSnapshot = std::map<std::uint32_t, model_sheet::RowInfo>;
 // (the default for a row that had none), ascending.
 std::vector<std::pair<std::uint32_t, model_sheet::RowInfo>> rows_changed_since(const Workbook& wb, SheetId sheet,
                                                                                const RowSnapshot& before);
+
+// The operation of a filter step: edits the sheet's filter state and
+// reports the rows whose flags it changed.
+using FilterOperation =
+    std::function<std::expected<model_sheet::FilterChange, model_sheet::Error>(Workbook&, SheetId)>;
+
+// One change to a sheet's filtering with its inverse ([restoreRows of the
+// rows it changed, the sheet's filter state before]) and its patch (rows,
+// recalculated cells, every sheet). A failure puts the filter state and
+// every row entry back as they were.
+Result filter_step(CalcDocument& doc, SheetId sheet, const FilterOperation& operation);
 
 }  // namespace detail
 }  // namespace calc_core::handlers
