@@ -14,6 +14,7 @@ export type PaintOp =
   | { op: 'icon'; row: number; col: number; x: number; y: number; size: number; set: string; index: number }
   | { op: 'line'; x1: number; y1: number; x2: number; y2: number; color: string; width: number; dash: number[] }
   | { op: 'filterButton'; row: number; col: number; x: number; y: number; size: number; filtered: boolean; arrow: 'asc' | 'desc' | null }
+  | AnnotationMarkOp
   | MarkOp
   | TextOp;
 
@@ -55,6 +56,18 @@ export interface TextOp {
   lineHeight?: number;
   rotation?: number;
 }
+
+/** A note's triangle or a comment's speech bubble in a cell's top-right corner (x, y: that corner). */
+export type AnnotationMarkOp =
+  | { op: 'noteMark'; row: number; col: number; x: number; y: number; color: string }
+  | { op: 'commentMark'; row: number; col: number; x: number; y: number; color: string; filled: boolean };
+
+export const NOTE_MARK_COLOR = '#d0021b';
+export const COMMENT_MARK_COLOR = '#7719aa';
+/** The note triangle's side and the bubble's size and gap from the corner, in pixels. */
+export const NOTE_MARK_SIZE = 6;
+export const BUBBLE_W = 9;
+export const BUBBLE_H = 7;
 
 export interface CfResult {
   color?: Color;
@@ -103,6 +116,8 @@ export interface PaintInput {
   arrows?: readonly ArrowMark[];
   /** Cells flagged by the error checks. */
   errorMarks?: readonly { row: number; col: number }[];
+  /** Cells whose link was followed in this window: link-coloured text takes the followed colour. */
+  followed?(row: number, col: number): boolean;
 }
 
 export const PAD = 3;
@@ -436,10 +451,49 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const box = filterButtonBox(ctx.x(b.col), ctx.y(b.row), cols.size(b.col), rows.size(b.row));
     if (box) buttons.push({ op: 'filterButton', row: b.row, col: b.col, ...box, filtered: b.filtered, arrow: b.arrow });
   }
+  const marks = annotationMarks(inp, r0, r1, c0, c1, ctx.x, ctx.y);
+  if (inp.followed) for (const op of texts) if (inp.followed(op.row, op.col)) op.color = followedColor(styleOf(op.row, op.col), op.color);
   const view = { r0, c0, r1, c1 };
   const triangles = inp.errorMarks?.length ? errorTriangleOps(inp.errorMarks, cols, rows, view, vp.scrollX, vp.scrollY) : [];
   const arrows = inp.arrows?.length ? arrowOps(inp.arrows, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height) : [];
-  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons, ...triangles, ...arrows];
+  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons, ...marks, ...triangles, ...arrows];
+}
+
+/** The theme's followed-link colour (same tint) for text drawn in the theme's link colour; else the colour as drawn. */
+export function followedColor(style: CellStyle, drawn: string): string {
+  const c = style.font?.color;
+  if (c?.kind !== 'theme' || c.value?.slot !== 'hyperlink') return drawn;
+  return resolveColor({ kind: 'theme', value: { slot: 'followedHyperlink', tint: c.value.tint } }, drawn);
+}
+
+/**
+ * Note triangles and comment bubbles of the cached cells in the pane's rows
+ * and columns (a merge's marks at the merge's top-right corner). Only cached
+ * cells are visited, never every grid position.
+ */
+export function annotationMarks(
+  inp: PaintInput,
+  r0: number,
+  r1: number,
+  c0: number,
+  c1: number,
+  x: (col: number) => number,
+  y: (row: number) => number,
+): AnnotationMarkOp[] {
+  const out: AnnotationMarkOp[] = [];
+  for (let r = r0; r <= r1; r = inp.rows.nextShown(r)) {
+    if (inp.rows.size(r) === 0) continue;
+    for (const v of inp.rowCells(r)) {
+      if ((!v.note && !v.comment) || v.col < c0 || v.col > c1 || inp.cols.size(v.col) === 0) continue;
+      const m = inMergeRow(inp.merges, r, v.col);
+      if (m && (m.r0 !== r || m.c0 !== v.col)) continue;
+      const right = x((m ? m.c1 : v.col) + 1);
+      const top = y(r);
+      if (v.note) out.push({ op: 'noteMark', row: r, col: v.col, x: right, y: top, color: NOTE_MARK_COLOR });
+      if (v.comment) out.push({ op: 'commentMark', row: r, col: v.col, x: right - (v.note ? NOTE_MARK_SIZE + 1 : 0), y: top, color: COMMENT_MARK_COLOR, filled: v.comment === 'open' });
+    }
+  }
+  return out;
 }
 
 function textBase(

@@ -1,7 +1,7 @@
 // Executes paint ops on a canvas 2D context.
 
 import type { PaintOp, TextOp } from './paint';
-import { fontPx } from './paint';
+import { BUBBLE_H, BUBBLE_W, NOTE_MARK_SIZE, fontPx } from './paint';
 import { drawIcon } from './icons';
 
 export function patternOn(pattern: string, x: number, y: number): boolean {
@@ -236,6 +236,34 @@ function drawTraces(ctx: CanvasRenderingContext2D, ops: readonly TraceOp[]): voi
   ctx.stroke();
 }
 
+/** A speech bubble (rounded body and a tail at its lower left) ending 1 px inside the corner. */
+function drawBubble(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { op: 'commentMark' }>): void {
+  const x = op.x - BUBBLE_W - 1.5;
+  const y = op.y + 1.5;
+  ctx.beginPath();
+  ctx.moveTo(x + 1.5, y);
+  ctx.lineTo(x + BUBBLE_W - 1.5, y);
+  ctx.quadraticCurveTo(x + BUBBLE_W, y, x + BUBBLE_W, y + 1.5);
+  ctx.lineTo(x + BUBBLE_W, y + BUBBLE_H - 3);
+  ctx.quadraticCurveTo(x + BUBBLE_W, y + BUBBLE_H - 1.5, x + BUBBLE_W - 1.5, y + BUBBLE_H - 1.5);
+  ctx.lineTo(x + 4, y + BUBBLE_H - 1.5);
+  ctx.lineTo(x + 1.5, y + BUBBLE_H + 1);
+  ctx.lineTo(x + 2, y + BUBBLE_H - 1.5);
+  ctx.quadraticCurveTo(x, y + BUBBLE_H - 1.5, x, y + BUBBLE_H - 3);
+  ctx.lineTo(x, y + 1.5);
+  ctx.quadraticCurveTo(x, y, x + 1.5, y);
+  ctx.closePath();
+  ctx.setLineDash([]);
+  if (op.filled) {
+    ctx.fillStyle = op.color;
+    ctx.fill();
+  } else {
+    ctx.strokeStyle = op.color;
+    ctx.lineWidth = 1;
+    ctx.stroke();
+  }
+}
+
 export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], width: number, height: number, background?: string): void {
   if (background) {
     ctx.fillStyle = background;
@@ -266,6 +294,18 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
           ctx.lineTo(op.width, px(y));
         }
         ctx.stroke();
+        break;
+      case 'noteMark':
+        ctx.fillStyle = op.color;
+        ctx.beginPath();
+        ctx.moveTo(op.x - NOTE_MARK_SIZE, op.y);
+        ctx.lineTo(op.x, op.y);
+        ctx.lineTo(op.x, op.y + NOTE_MARK_SIZE);
+        ctx.closePath();
+        ctx.fill();
+        break;
+      case 'commentMark':
+        drawBubble(ctx, op);
         break;
       case 'line':
         ctx.strokeStyle = op.color;

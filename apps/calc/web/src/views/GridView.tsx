@@ -20,6 +20,8 @@ import type { EditState } from '../store/edit';
 import { fillTarget, union, type FillMode } from '../clipboard/ops';
 import { targetContext } from './shortcuts';
 import { writeSystemText } from './formatCommands';
+import { annotations } from '../annotations/controller';
+import { AnnotationLayer } from '../annotations/Layer';
 
 const LAST_ROW = MAX_ROWS - 1;
 const LAST_COL = MAX_COLS - 1;
@@ -266,6 +268,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const sel = selRect(st.selection);
       const view = store.sheetView();
       const filterButtons = sortFilter(store).filterButtons();
+      const notes = annotations(store);
       const panes: { cs: Segment; rs: Segment }[] = [];
       for (const rs of [...L.rowSegs].reverse()) for (const cs of [...L.colSegs].reverse()) if (cs.size > 0 && rs.size > 0) panes.push({ cs, rs });
       for (const { cs, rs } of [...panes].reverse()) {
@@ -291,6 +294,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           filterButtons,
           arrows: trace(store).on(sheet),
           errorMarks: audit(store).marks(sheet),
+          followed: (r, c) => notes.isFollowed(sheet, r, c),
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);
@@ -321,34 +325,6 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           ctx.strokeStyle = '#217346';
           ctx.lineWidth = 2;
           ctx.strokeRect(cx0 + 1, cy0 + 1, cx1 - cx0 - 2, cy1 - cy0 - 2);
-        }
-        // note and comment markers of the visible cells
-        for (let r = r0; r <= r1; r = geo.row.nextShown(r)) {
-          const row = cache.cells.get(r);
-          if (!row || geo.row.size(r) === 0) continue;
-          for (const v of row.values()) {
-            if (v.col < c0 || v.col > c1 || (!v.note && !v.comment)) continue;
-            const right = geo.col.offset(v.col + 1) - cs.scroll;
-            const top = geo.row.offset(r) - rs.scroll;
-            if (v.note) {
-              ctx.fillStyle = '#d0021b';
-              ctx.beginPath();
-              ctx.moveTo(right - 6, top);
-              ctx.lineTo(right, top);
-              ctx.lineTo(right, top + 6);
-              ctx.closePath();
-              ctx.fill();
-            }
-            if (v.comment) {
-              ctx.strokeStyle = '#7719aa';
-              ctx.fillStyle = '#7719aa';
-              ctx.lineWidth = 1;
-              ctx.beginPath();
-              ctx.rect(right - 16.5, top + 1.5, 7, 5);
-              if (v.comment === 'open') ctx.fill();
-              else ctx.stroke();
-            }
-          }
         }
         // cells whose values break their validation, on their own sheet only
         runEllipses(ctx, circleOps(st.circles, sheet, (c) => geo.col.offset(c) - cs.scroll, (r) => geo.row.offset(r) - rs.scroll, { width: cs.size, height: rs.size }));
@@ -463,6 +439,28 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           btn.style.left = `${L.hx + bx! + 2}px`;
           btn.style.top = `${L.hy + by! + 2}px`;
         }
+      }
+      // the annotation layer follows the scrolled pane
+      {
+        const cs = L.colSegs.at(-1)!;
+        const rs = L.rowSegs.at(-1)!;
+        const ox = L.hx + cs.at - cs.scroll;
+        const oy = L.hy + rs.at - rs.scroll;
+        notes.setScreen({
+          sheet,
+          left: L.hx,
+          top: L.hy,
+          width: L.width,
+          height: L.height,
+          x: (v) => v + ox,
+          y: (v) => v + oy,
+          r0: geo.row.indexAt(rs.scroll),
+          r1: geo.row.indexAt(rs.scroll + Math.max(0, rs.size - 1)),
+          c0: geo.col.indexAt(cs.scroll),
+          c1: geo.col.indexAt(cs.scroll + Math.max(0, cs.size - 1)),
+          key: `${sheet}:${ox}:${oy}:${L.hx}:${L.hy}:${L.width}:${L.height}:${st.version}`,
+        });
+        notes.of(sheet);
       }
       el.dataset.activeCell = cellName(store.activeAnchor().row, store.activeAnchor().col);
       el.dataset.selection = rectName(sel);
@@ -724,6 +722,13 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       e.preventDefault();
       return;
     }
+    if (!st.edit && hit.kind === 'cell' && (e.ctrlKey || e.metaKey) && !e.shiftKey && store.cellAt(hit.row, hit.col)?.link) {
+      // Ctrl+click follows the cell's link instead of adding to the selection
+      e.preventDefault();
+      store.select({ anchor: { row: hit.row, col: hit.col }, focus: { row: hit.row, col: hit.col } });
+      void annotations(store).follow({ sheet: st.activeSheet, row: hit.row, col: hit.col });
+      return;
+    }
     const pointable = hit.kind === 'cell' || hit.kind === 'colHeader' || hit.kind === 'rowHeader';
     if (st.edit && pointable && store.editing.canPoint()) {
       e.preventDefault();
@@ -952,6 +957,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (onTouchPointer(e)) return;
     if (e.buttons) return;
     const hit = hitTest(store, layoutOf(store, scroller.current!), point(e).x, point(e).y, e.pointerType === 'touch');
+    annotations(store).hoverAt(hit.kind === 'cell' ? { sheet: store.getState().activeSheet, row: hit.row, col: hit.col } : null);
     const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'cell' ? (store.getState().painter ? 'copy' : 'cell') : 'default';
     if (scroller.current!.style.cursor !== cursor) scroller.current!.style.cursor = cursor;
   };
@@ -1035,6 +1041,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <div ref={editorBox} class="mv-editor-box">
           <CellEditor />
         </div>
+        <AnnotationLayer />
         <button
           ref={fillOpts}
           type="button"
@@ -1071,6 +1078,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           aria-label={t('calc.grid')}
           onPointerDown={onPointerDown}
           onPointerMove={onPointerMove}
+          onPointerLeave={() => annotations(store).hoverAt(null)}
           onPointerUp={(e) => onTouchPointer(e)}
           onPointerCancel={(e) => onTouchPointer(e)}
           onDblClick={onDblClick}
