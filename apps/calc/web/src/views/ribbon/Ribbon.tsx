@@ -11,7 +11,7 @@ import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
 
 export function tooltip(c: Command): string {
-  const label = tr(c.label);
+  const label = c.title ? tr(c.title) : tr(c.label);
   return c.shortcut ? `${label} (${comboLabel(c.shortcut, i18n.language)})` : label;
 }
 
@@ -46,7 +46,7 @@ function MenuButton({ item, commands }: { item: { menu: string; label: string; i
   const entries: MenuEntry[] = item.items.map((id, i) => {
     if (id === null) return { separator: true, label: undefined, key: i } as MenuEntry;
     const c = commands.get(id);
-    return { id, label: t(c?.label ?? id), shortcut: c?.shortcut ? comboLabel(c.shortcut, i18n.language) : undefined, disabled: !commandEnabled(c), run: c?.run ? () => void c.run!() : undefined };
+    return { id, label: t(c?.label ?? id), shortcut: c?.shortcut ? comboLabel(c.shortcut, i18n.language) : undefined, disabled: !commandEnabled(c), checked: c?.pressed?.(), run: c?.run ? () => void c.run!() : undefined };
   });
   return (
     <>
