@@ -276,7 +276,7 @@ function readRuns(root: HTMLElement, fonts: readonly (RunFont | undefined)[]): N
       if (child.nodeType === Node.TEXT_NODE) out.push({ text: child.textContent ?? '', font });
       else if (child instanceof HTMLElement) {
         if (child.tagName === 'BR') {
-          out.push({ text: '\n', font });
+          if (child.dataset.tail === undefined) out.push({ text: '\n', font });
           continue;
         }
         const idx = child.dataset.run;
@@ -420,6 +420,8 @@ function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen
         onDrop={(e) => e.preventDefault()}
       >
         <Runs runs={runs.current} />
+        {/* a closing line break shows (and takes the caret) only with a break element after it */}
+        {plainText(runs.current).endsWith('\n') && <br data-tail="" />}
       </div>
     </div>
   );

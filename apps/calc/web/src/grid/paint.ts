@@ -66,8 +66,8 @@ export const NOTE_MARK_COLOR = '#d0021b';
 export const COMMENT_MARK_COLOR = '#7719aa';
 /** The note triangle's side and the bubble's size and gap from the corner, in pixels. */
 export const NOTE_MARK_SIZE = 6;
-export const BUBBLE_W = 9;
-export const BUBBLE_H = 7;
+export const BUBBLE_W = 10;
+export const BUBBLE_H = 10;
 
 export interface CfResult {
   color?: Color;
@@ -490,7 +490,7 @@ export function annotationMarks(
       const right = x((m ? m.c1 : v.col) + 1);
       const top = y(r);
       if (v.note) out.push({ op: 'noteMark', row: r, col: v.col, x: right, y: top, color: NOTE_MARK_COLOR });
-      if (v.comment) out.push({ op: 'commentMark', row: r, col: v.col, x: right - (v.note ? NOTE_MARK_SIZE + 1 : 0), y: top, color: COMMENT_MARK_COLOR, filled: v.comment === 'open' });
+      if (v.comment) out.push({ op: 'commentMark', row: r, col: v.col, x: right - (v.note ? NOTE_MARK_SIZE + 2 : 0), y: top, color: COMMENT_MARK_COLOR, filled: v.comment === 'open' });
     }
   }
   return out;

@@ -236,32 +236,32 @@ function drawTraces(ctx: CanvasRenderingContext2D, ops: readonly TraceOp[]): voi
   ctx.stroke();
 }
 
-/** A speech bubble (rounded body and a tail at its lower left) ending 1 px inside the corner. */
+/** A speech bubble (a rounded body with a tail at its lower left) 3 px inside the corner, on whole pixels so its outline stays sharp. */
 function drawBubble(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { op: 'commentMark' }>): void {
-  const x = op.x - BUBBLE_W - 1.5;
-  const y = op.y + 1.5;
+  const r = Math.round(op.x) - 3.5;
+  const x = r - BUBBLE_W;
+  const y = Math.round(op.y) + 3.5;
+  const b = y + BUBBLE_H - 3;
   ctx.beginPath();
-  ctx.moveTo(x + 1.5, y);
-  ctx.lineTo(x + BUBBLE_W - 1.5, y);
-  ctx.quadraticCurveTo(x + BUBBLE_W, y, x + BUBBLE_W, y + 1.5);
-  ctx.lineTo(x + BUBBLE_W, y + BUBBLE_H - 3);
-  ctx.quadraticCurveTo(x + BUBBLE_W, y + BUBBLE_H - 1.5, x + BUBBLE_W - 1.5, y + BUBBLE_H - 1.5);
-  ctx.lineTo(x + 4, y + BUBBLE_H - 1.5);
-  ctx.lineTo(x + 1.5, y + BUBBLE_H + 1);
-  ctx.lineTo(x + 2, y + BUBBLE_H - 1.5);
-  ctx.quadraticCurveTo(x, y + BUBBLE_H - 1.5, x, y + BUBBLE_H - 3);
-  ctx.lineTo(x, y + 1.5);
-  ctx.quadraticCurveTo(x, y, x + 1.5, y);
+  ctx.moveTo(x + 1, y);
+  ctx.lineTo(r - 1, y);
+  ctx.lineTo(r, y + 1);
+  ctx.lineTo(r, b - 1);
+  ctx.lineTo(r - 1, b);
+  ctx.lineTo(x + 4, b);
+  ctx.lineTo(x + 1, b + 3);
+  ctx.lineTo(x + 1, b);
+  ctx.lineTo(x, b - 1);
+  ctx.lineTo(x, y + 1);
   ctx.closePath();
   ctx.setLineDash([]);
   if (op.filled) {
     ctx.fillStyle = op.color;
     ctx.fill();
-  } else {
-    ctx.strokeStyle = op.color;
-    ctx.lineWidth = 1;
-    ctx.stroke();
   }
+  ctx.strokeStyle = op.color;
+  ctx.lineWidth = 1;
+  ctx.stroke();
 }
 
 export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], width: number, height: number, background?: string): void {
