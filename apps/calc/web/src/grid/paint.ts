@@ -370,8 +370,10 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     }
   }
 
-  // Text pass, reaching 32 columns beyond each side for overflow.
+  // Text pass, reaching 32 columns beyond each side for overflow; the note
+  // and comment marks of the same cells on the way.
   const erasers: PaintOp[] = [];
+  const marks: AnnotationMarkOp[] = [];
   for (let r = r0; r <= r1; r = rows.nextShown(r)) {
     const h = rows.size(r);
     if (h === 0) continue;
@@ -379,6 +381,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const cells = [...inp.rowCells(r)].filter((v) => v.col >= c0 - OVERFLOW_COLS && v.col <= c1 + OVERFLOW_COLS).sort((a, b) => a.col - b.col);
     for (const cell of cells) {
       const c = cell.col;
+      if ((cell.note || cell.comment) && c >= c0 && c <= c1) cellMarks(inp, r, cell, ctx.x, ctx.y, marks);
       if (inMergeRow(inp.merges, r, c)) continue;
       const cf = inp.cf?.(r, c);
       const shown = shownText(cell, cf, !!inp.showFormulas);
@@ -451,7 +454,6 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const box = filterButtonBox(ctx.x(b.col), ctx.y(b.row), cols.size(b.col), rows.size(b.row));
     if (box) buttons.push({ op: 'filterButton', row: b.row, col: b.col, ...box, filtered: b.filtered, arrow: b.arrow });
   }
-  const marks = annotationMarks(inp, r0, r1, c0, c1, ctx.x, ctx.y);
   if (inp.followed) for (const op of texts) if (inp.followed(op.row, op.col)) op.color = followedColor(styleOf(op.row, op.col), op.color);
   const view = { r0, c0, r1, c1 };
   const triangles = inp.errorMarks?.length ? errorTriangleOps(inp.errorMarks, cols, rows, view, vp.scrollX, vp.scrollY) : [];
@@ -466,34 +468,15 @@ export function followedColor(style: CellStyle, drawn: string): string {
   return resolveColor({ kind: 'theme', value: { slot: 'followedHyperlink', tint: c.value.tint } }, drawn);
 }
 
-/**
- * Note triangles and comment bubbles of the cached cells in the pane's rows
- * and columns (a merge's marks at the merge's top-right corner). Only cached
- * cells are visited, never every grid position.
- */
-export function annotationMarks(
-  inp: PaintInput,
-  r0: number,
-  r1: number,
-  c0: number,
-  c1: number,
-  x: (col: number) => number,
-  y: (row: number) => number,
-): AnnotationMarkOp[] {
-  const out: AnnotationMarkOp[] = [];
-  for (let r = r0; r <= r1; r = inp.rows.nextShown(r)) {
-    if (inp.rows.size(r) === 0) continue;
-    for (const v of inp.rowCells(r)) {
-      if ((!v.note && !v.comment) || v.col < c0 || v.col > c1 || inp.cols.size(v.col) === 0) continue;
-      const m = inMergeRow(inp.merges, r, v.col);
-      if (m && (m.r0 !== r || m.c0 !== v.col)) continue;
-      const right = x((m ? m.c1 : v.col) + 1);
-      const top = y(r);
-      if (v.note) out.push({ op: 'noteMark', row: r, col: v.col, x: right, y: top, color: NOTE_MARK_COLOR });
-      if (v.comment) out.push({ op: 'commentMark', row: r, col: v.col, x: right - (v.note ? NOTE_MARK_SIZE + 2 : 0), y: top, color: COMMENT_MARK_COLOR, filled: v.comment === 'open' });
-    }
-  }
-  return out;
+/** A cell's note triangle and comment bubble (a merge's at the merge's top-right corner); none for a cell inside a merge or in a hidden column. */
+function cellMarks(inp: PaintInput, r: number, v: CellView, x: (col: number) => number, y: (row: number) => number, out: AnnotationMarkOp[]): void {
+  if (inp.cols.size(v.col) === 0) return;
+  const m = inMergeRow(inp.merges, r, v.col);
+  if (m && (m.r0 !== r || m.c0 !== v.col)) return;
+  const right = x((m ? m.c1 : v.col) + 1);
+  const top = y(r);
+  if (v.note) out.push({ op: 'noteMark', row: r, col: v.col, x: right, y: top, color: NOTE_MARK_COLOR });
+  if (v.comment) out.push({ op: 'commentMark', row: r, col: v.col, x: right - (v.note ? NOTE_MARK_SIZE + 2 : 0), y: top, color: COMMENT_MARK_COLOR, filled: v.comment === 'open' });
 }
 
 function textBase(
