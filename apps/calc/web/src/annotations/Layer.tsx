@@ -209,6 +209,13 @@ function NoteBox({ ctl, sheet, placed, sx, sy }: { ctl: AnnotationController; sh
       aria-label={t('calc.note.label', { cell: cellName(note.row, note.col), author: note.author || t('calc.comment.unknownAuthor') })}
       style={{ left: `${sx(box.x)}px`, top: `${sy(box.y)}px`, width: `${box.w}px`, height: `${box.h}px` }}
       onPointerDown={(e) => startDrag(e, 'move')}
+      onWheel={(e) => {
+        // a box over the grid scrolls the grid, as the cells under it would
+        const sc = (e.currentTarget as HTMLElement).closest('.mv-grid')?.querySelector<HTMLElement>('[data-calc-grid]');
+        if (!sc) return;
+        e.preventDefault();
+        sc.scrollBy(e.deltaX, e.deltaY);
+      }}
       onPointerEnter={() => ctl.holdHover(true)}
       onPointerLeave={() => ctl.holdHover(false)}
       onDblClick={(e) => {

@@ -722,6 +722,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       e.preventDefault();
       return;
     }
+    const pinned = annotations(store).pinned;
+    // a press on another cell lets a pinned thread card go
+    if (pinned && !(hit.kind === 'cell' && hit.row === pinned.row && hit.col === pinned.col)) annotations(store).pin(null);
     if (!st.edit && hit.kind === 'cell' && (e.ctrlKey || e.metaKey) && !e.shiftKey && store.cellAt(hit.row, hit.col)?.link) {
       // Ctrl+click follows the cell's link instead of adding to the selection
       e.preventDefault();

@@ -62,9 +62,23 @@ test('comments: the name first, then post, reply and resolve; undo of each', asy
   await page.waitForSelector('[data-testid=thread-card]');
   await until(async () => (await bubbleInside(page)) >= 12, 'the bubble filled');
 
-  await page.fill('[data-testid=comment-reply-field]', 'Done');
+  // @mentions: not after a letter; at the start, the people whose name starts with the letters
+  await page.click('[data-testid=comment-reply-field]');
+  await page.keyboard.type('x@');
+  assert.equal(await page.$('[data-testid=mention-list]'), null, 'no list after a letter');
+  await page.fill('[data-testid=comment-reply-field]', '');
+  await page.keyboard.type('@lo');
+  await page.waitForSelector('[data-testid=mention-list][aria-label="Mention someone"]');
+  assert.deepEqual(await page.$$eval('[data-testid=mention-list] [role=option]', (els) => els.map((e) => e.textContent)), ['Ada Lovelace']);
+  await page.keyboard.press('Enter');
+  await until(async () => (await page.$('[data-testid=mention-list]')) === null, 'the list closed');
+  await page.keyboard.type('done');
+  assert.equal(await page.inputValue('[data-testid=comment-reply-field]'), '@Ada Lovelace done');
   await page.click('[data-action=reply]');
   await until(async () => (await annotationsOf(shell)).threads[0].replies?.length === 1, 'the reply stored');
+  const reply = (await annotationsOf(shell)).threads[0].replies[0];
+  assert.equal(reply.text, '@Ada Lovelace done');
+  assert.deepEqual(reply.mentions?.map((m) => [m.start, m.length]), [[0, 13]], 'the back end finds the mention');
   await page.waitForSelector('[data-testid=comment-reply]');
   await page.click('[data-testid=thread-card] [data-action=resolve]');
   await until(async () => (await annotationsOf(shell)).threads[0].resolved === true, 'resolved');
