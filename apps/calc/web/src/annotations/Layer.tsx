@@ -35,6 +35,8 @@ import { i18n } from '../i18n';
 import './annotations.css';
 
 export const NOTE_FONT = 'Tahoma, Verdana, "Segoe UI", sans-serif';
+/** The thread card's and the composer's width (px). */
+const CARD_W = 280;
 
 /** Redraws on the controller's own changes and on the store's. */
 export function useAnnotations(): AnnotationController {
@@ -121,9 +123,10 @@ export function AnnotationLayer() {
   const tipCell = hover && !ctl.note(sheet, hover.row, hover.col) && !ctl.thread(sheet, hover.row, hover.col) && !cardThread && !ed ? hover : null;
   const tipLink = tipCell ? ctl.link(sheet, tipCell.row, tipCell.col) : undefined;
   const tipFormula = tipCell && !tipLink && store.cellAt(tipCell.row, tipCell.col)?.link;
+  // cards open 6 px right of the cell's top-right corner, kept inside the layer
   const at = (row: number, col: number) => {
     const a = anchorOf(store, row, col);
-    return { x: sx(a.x), y: sy(a.y) };
+    return { x: Math.max(0, Math.min(sx(a.x), screen.width - CARD_W - 10)), y: Math.max(0, Math.min(sy(a.y), screen.height - 120)) };
   };
   return (
     <div

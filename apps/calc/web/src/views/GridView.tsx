@@ -722,9 +722,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       e.preventDefault();
       return;
     }
-    const pinned = annotations(store).pinned;
-    // a press on another cell lets a pinned thread card go
-    if (pinned && !(hit.kind === 'cell' && hit.row === pinned.row && hit.col === pinned.col)) annotations(store).pin(null);
+    const notes = annotations(store);
+    // a press on another cell lets a pinned thread card and a selected note go
+    if (notes.pinned && !(hit.kind === 'cell' && hit.row === notes.pinned.row && hit.col === notes.pinned.col)) notes.pin(null);
+    if (notes.selectedNote) notes.selectNote(null);
     if (!st.edit && hit.kind === 'cell' && (e.ctrlKey || e.metaKey) && !e.shiftKey && store.cellAt(hit.row, hit.col)?.link) {
       // Ctrl+click follows the cell's link instead of adding to the selection
       e.preventDefault();
