@@ -97,25 +97,24 @@ export function AnnotationLayer() {
   const geo = store.geometry();
   // notes whose cell lies in rows near the viewport (boxes sit close to their cells)
   const top = geo.row.offset(screen.r0);
-  const rows: [number, number] = [geo.row.indexAt(Math.max(0, top - 1200)), Math.min(1048575, screen.r1 + 1)];
-  const viewL = geo.col.offset(screen.c0) - 2;
-  const viewR = geo.col.offset(screen.c1 + 1) + 2;
-  const viewT = top - 2;
-  const viewB = geo.row.offset(screen.r1 + 1) + 2;
+  const view = store.sheetView();
+  const first = geo.row.indexAt(Math.max(0, top - 1200));
+  const rows: [number, number] = [view.frozenRows > 0 ? Math.min(first, view.topRow) : first, Math.min(1048575, screen.r1 + 1)];
+  const sx = (v: number) => screen.x(v) - screen.left;
+  const sy = (v: number) => screen.y(v) - screen.top;
   const placed: Placed[] = [];
   for (const note of ctl.shownNotes(sheet, rows)) {
     const anchor = anchorOf(store, note.row, note.col);
     const p = ctl.preview;
     const box = p && p.sheet === sheet && p.row === note.row && p.col === note.col ? p.box : noteBoxPx(note.bounds, anchor.x, anchor.y);
-    const lx = Math.min(box.x, anchor.x);
-    const rx = Math.max(box.x + box.w, anchor.x);
-    const ty = Math.min(box.y, anchor.y);
-    const by = Math.max(box.y + box.h, anchor.y);
-    if (rx < viewL || lx > viewR || by < viewT || ty > viewB) continue;
+    // culled on the screen, where frozen rows and columns keep their place
+    const lx = Math.min(sx(box.x), sx(anchor.x));
+    const rx = Math.max(sx(box.x) + box.w, sx(anchor.x));
+    const ty = Math.min(sy(box.y), sy(anchor.y));
+    const by = Math.max(sy(box.y) + box.h, sy(anchor.y));
+    if (rx < -2 || lx > screen.width + 2 || by < -2 || ty > screen.height + 2) continue;
     placed.push({ note, box, anchor });
   }
-  const sx = (v: number) => screen.x(v) - screen.left;
-  const sy = (v: number) => screen.y(v) - screen.top;
   const ed = ctl.editing;
   const hover = ctl.hover && ctl.hover.sheet === sheet ? ctl.hover : null;
   const cardCell = ctl.pinned && ctl.pinned.sheet === sheet ? ctl.pinned : !ctl.composing && !ed && hover && ctl.thread(sheet, hover.row, hover.col) ? hover : null;

@@ -5,7 +5,7 @@
 // command goes to the back end; a refused one is a toast and changes nothing
 // here.
 
-import type { CalcPatch, Rect, SheetId } from '../protocol/types';
+import type { CalcCommand, CalcPatch, Rect, SheetId } from '../protocol/types';
 import type { CalcStore } from '../store/store';
 import { FeatureController } from '../store/feature';
 import { cellName } from '../formula/tokenizer';
@@ -490,13 +490,22 @@ export class AnnotationController extends FeatureController {
     this.store.focusGrid();
     const text = normaliseRuns(runs);
     const old = this.note(ed.sheet, ed.row, ed.col);
+    let command: CalcCommand;
     if (ed.isNew && !old) {
       if (isBlankNewNote(text, this.user?.name ?? '')) return false;
-      return this.store.applyChecked({ type: 'setNote', sheet: ed.sheet, row: ed.row, col: ed.col, text, author: this.user?.name ?? '' });
+      command = { type: 'setNote', sheet: ed.sheet, row: ed.row, col: ed.col, text, author: this.user?.name ?? '' };
+    } else {
+      if (old && runsEqual(old.text, text)) return false;
+      if (plainBlank(text)) return false;
+      command = { type: 'setNote', sheet: ed.sheet, row: ed.row, col: ed.col, text };
     }
-    if (old && runsEqual(old.text, text)) return false;
-    if (plainBlank(text)) return false;
-    return this.store.applyChecked({ type: 'setNote', sheet: ed.sheet, row: ed.row, col: ed.col, text });
+    const ok = await this.store.applyChecked(command);
+    // a refused note comes back into its editor: the typed text is not lost
+    if (!ok && !this.editing) {
+      this.editing = { ...ed, runs: text };
+      this.changed();
+    }
+    return ok;
   }
 
   cancelNote(): void {

@@ -446,19 +446,22 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         const rs = L.rowSegs.at(-1)!;
         const ox = L.hx + cs.at - cs.scroll;
         const oy = L.hy + rs.at - rs.scroll;
+        // frozen columns and rows keep their own place
+        const fx = L.frozenW > 0 ? L.originX + L.frozenW : -1;
+        const fy = L.frozenH > 0 ? L.originY + L.frozenH : -1;
         notes.setScreen({
           sheet,
           left: L.hx,
           top: L.hy,
           width: L.width,
           height: L.height,
-          x: (v) => v + ox,
-          y: (v) => v + oy,
+          x: (v) => (v < fx ? L.hx + v - L.originX : v + ox),
+          y: (v) => (v < fy ? L.hy + v - L.originY : v + oy),
           r0: geo.row.indexAt(rs.scroll),
           r1: geo.row.indexAt(rs.scroll + Math.max(0, rs.size - 1)),
           c0: geo.col.indexAt(cs.scroll),
           c1: geo.col.indexAt(cs.scroll + Math.max(0, cs.size - 1)),
-          key: `${sheet}:${ox}:${oy}:${L.hx}:${L.hy}:${L.width}:${L.height}:${st.version}`,
+          key: `${sheet}:${ox}:${oy}:${fx}:${fy}:${L.hx}:${L.hy}:${L.width}:${L.height}:${st.version}`,
         });
         notes.of(sheet);
       }

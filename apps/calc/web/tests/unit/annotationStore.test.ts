@@ -153,6 +153,10 @@ describe('commands', () => {
     expect(ctl.composing).toEqual({ sheet: 1, row: 0, col: 0 });
     expect(ctl.pinned).toBeNull();
     expect(store.getState().toasts).toHaveLength(1);
+    // a refused note comes back into its editor with the typed text
+    ctl.editNote({ sheet: 1, row: 4, col: 4 });
+    await ctl.commitNote([{ text: 'Ada:', font: { bold: true } }, { text: '\nkeep me' }]);
+    expect(ctl.editing).toMatchObject({ row: 4, col: 4, isNew: true, runs: [{ text: 'Ada:', font: { bold: true } }, { text: '\nkeep me' }] });
     // a refused setUser leaves the stored user alone
     expect(await ctl.setUser('Bob', 'B')).toBe(false);
     expect(ctl.currentUser()).toEqual({ name: 'Ada', initials: 'A' });
