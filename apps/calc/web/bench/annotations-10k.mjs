@@ -37,6 +37,11 @@ try {
   await page.waitForFunction(() => document.querySelector('[data-testid=doc-title]')?.textContent?.includes('annotations.xlsx'), null, { timeout: 120000 });
   await page.waitForSelector('[data-testid=note-box]', { timeout: 60000 });
 
+  const profile = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
+  if (profile) {
+    await profile.send('Profiler.enable');
+    await profile.send('Profiler.start');
+  }
   const { deltas, boxes } = await page.evaluate(
     () =>
       new Promise((resolve) => {
@@ -56,6 +61,17 @@ try {
         requestAnimationFrame(step);
       }),
   );
+  if (profile) {
+    const { profile: p } = await profile.send('Profiler.stop');
+    const self = new Map();
+    const dt = new Map();
+    for (let i = 0; i < p.samples.length; i++) dt.set(p.samples[i], (dt.get(p.samples[i]) ?? 0) + (p.timeDeltas[i] ?? 0));
+    for (const n of p.nodes) {
+      const k = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').pop()}:${n.callFrame.lineNumber}`;
+      self.set(k, (self.get(k) ?? 0) + (dt.get(n.id) ?? 0) / 1000);
+    }
+    console.log([...self].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${v.toFixed(1)}ms ${k}`).join('\n'));
+  }
   deltas.sort((a, b) => a - b);
   const pct = (p) => deltas[Math.min(deltas.length - 1, Math.floor((p / 100) * deltas.length))].toFixed(2);
   // frames come at the display's 16.7 ms; one that took longer than 20 ms missed its turn
