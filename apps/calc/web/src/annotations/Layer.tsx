@@ -242,11 +242,12 @@ function selectionOffsets(root: HTMLElement): [number, number] {
   if (!sel || sel.rangeCount === 0) return [0, 0];
   const r = sel.getRangeAt(0);
   if (!root.contains(r.startContainer)) return [0, 0];
+  // counted as the runs are read back, so that line breaks the browser made as elements count too
   const off = (node: Node, o: number) => {
     const pre = root.ownerDocument.createRange();
     pre.setStart(root, 0);
     pre.setEnd(node, o);
-    return pre.toString().length;
+    return plainText(readRuns(pre.cloneContents(), [])).length;
   };
   return [off(r.startContainer, r.startOffset), off(r.endContainer, r.endOffset)];
 }
@@ -278,7 +279,7 @@ function setSelectionOffsets(root: HTMLElement, a: number, b: number): void {
 }
 
 /** The editor's text back as runs: each text node takes the font of the run span holding it. */
-function readRuns(root: HTMLElement, fonts: readonly (RunFont | undefined)[]): NoteRun[] {
+function readRuns(root: Node, fonts: readonly (RunFont | undefined)[]): NoteRun[] {
   const out: NoteRun[] = [];
   const walk = (node: Node, font: RunFont | undefined) => {
     for (const child of [...node.childNodes]) {
@@ -301,6 +302,28 @@ function readRuns(root: HTMLElement, fonts: readonly (RunFont | undefined)[]): N
 
 const SIZES = [8, 9, 10, 11, 12, 14, 16, 18];
 
+/**
+ * Fills the editor with the runs as spans of text nodes. The editable box is
+ * built here rather than by Preact, so that what the browser's editing does
+ * to it is never reconciled away.
+ */
+function fillEditor(el: HTMLElement, runs: readonly NoteRun[]): void {
+  el.replaceChildren();
+  runs.forEach((r, i) => {
+    const span = el.ownerDocument.createElement('span');
+    span.dataset.run = String(i);
+    Object.assign(span.style, runStyle(r.font));
+    span.textContent = r.text;
+    el.appendChild(span);
+  });
+  // a closing line break shows (and takes the caret) only with a break element after it
+  if (plainText(runs).endsWith('\n')) {
+    const br = el.ownerDocument.createElement('br');
+    br.dataset.tail = '';
+    el.appendChild(br);
+  }
+}
+
 function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen: GridScreen; sx: (v: number) => number; sy: (v: number) => number }) {
   const store = useCalcStore();
   const t = useT();
@@ -308,7 +331,7 @@ function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen
   const wrap = useRef<HTMLDivElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const runs = useRef<NoteRun[]>(ed.runs);
-  const [tick, setTick] = useState(0);
+  const [, setTick] = useState(0);
   const [sel, setSel] = useState<[number, number]>([0, 0]);
   const done = useRef(false);
   const note = ctl.note(ed.sheet, ed.row, ed.col);
@@ -320,13 +343,14 @@ function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen
 
   useEffect(() => {
     const el = box.current!;
+    fillEditor(el, runs.current);
     el.focus();
     const len = plainText(runs.current).length;
     setSelectionOffsets(el, len, len);
   }, []);
 
   const sync = () => {
-    runs.current = readRuns(box.current!, runs.current.map((r) => r.font));
+    if (box.current) runs.current = readRuns(box.current, runs.current.map((r) => r.font));
   };
   const commit = () => {
     if (done.current) return;
@@ -335,16 +359,18 @@ function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen
     void ctl.commitNote(runs.current);
   };
   const format = (patch: Partial<RunFont>) => {
+    const el = box.current;
+    if (!el) return;
     sync();
     const [a, b] = sel;
     runs.current = formatRuns(runs.current, a, b, patch);
-    setTick(tick + 1);
-    requestAnimationFrame(() => {
-      const el = box.current;
-      if (!el) return;
-      el.focus();
-      setSelectionOffsets(el, a, b);
-    });
+    fillEditor(el, runs.current);
+    el.focus();
+    setSelectionOffsets(el, a, b);
+    setTick((n) => n + 1);
+  };
+  const track = () => {
+    if (box.current) setSel(selectionOffsets(box.current));
   };
   const insertText = (text: string) => {
     // the browser's own insertion keeps the caret and the surrounding run's font
@@ -358,6 +384,8 @@ function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen
     r.setStartAfter(node);
     r.collapse(true);
   };
+  // pressed when every selected character has it (read from the box as it is now)
+  if (box.current) sync();
   const bold = allHave(runs.current, sel[0], sel[1], 'bold');
   const italic = allHave(runs.current, sel[0], sel[1], 'italic');
   return (
@@ -378,7 +406,7 @@ function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen
         style={{ left: `${left}px`, top: `${toolbarBelow ? top + rect.h + 4 : top - 38}px` }}
         onPointerDown={(e) => {
           // keep the editor's selection while a button is pressed
-          if ((e.target as HTMLElement).tagName === 'BUTTON') e.preventDefault();
+          if ((e.target as HTMLElement).closest('button')) e.preventDefault();
         }}
       >
         <button type="button" aria-pressed={bold} title={t('cmd.bold')} onClick={() => format({ bold: !bold })}>
@@ -401,7 +429,6 @@ function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen
       </div>
       <div
         ref={box}
-        key={tick}
         class="mv-note-editor"
         data-testid="note-editor"
         contentEditable
@@ -419,19 +446,15 @@ function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController; screen
             insertText('\n');
           }
         }}
-        onKeyUp={() => setSel(selectionOffsets(box.current!))}
-        onMouseUp={() => setSel(selectionOffsets(box.current!))}
+        onKeyUp={track}
+        onMouseUp={track}
         onPaste={(e) => {
           e.preventDefault();
           const text = e.clipboardData?.getData('text/plain') ?? '';
           if (text) insertText(text.replace(/\r\n?/g, '\n'));
         }}
         onDrop={(e) => e.preventDefault()}
-      >
-        <Runs runs={runs.current} />
-        {/* a closing line break shows (and takes the caret) only with a break element after it */}
-        {plainText(runs.current).endsWith('\n') && <br data-tail="" />}
-      </div>
+      />
     </div>
   );
 }
@@ -483,14 +506,15 @@ export function MentionInput(props: {
   const choose = (name: string) => {
     if (!open) return;
     const r = insertMention(props.value, open.start, open.caret, name);
-    props.onInput(r.text);
-    setOpen(null);
-    requestAnimationFrame(() => {
-      const el = area.current;
-      if (!el) return;
+    // the box takes the text and the caret at once, before the next key arrives
+    const el = area.current;
+    if (el) {
+      el.value = r.text;
       el.focus();
       el.setSelectionRange(r.caret, r.caret);
-    });
+    }
+    props.onInput(r.text);
+    setOpen(null);
   };
   return (
     <div class="mv-mention-wrap">

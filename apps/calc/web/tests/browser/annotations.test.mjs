@@ -114,12 +114,19 @@ test('notes: new note, drag its box, Show All Notes; undo', async () => {
   await page.keyboard.type('Remember');
   await page.keyboard.press('Enter');
   await page.keyboard.type('this');
+  // the toolbar's Bold on the selected word, pressed while it is selected
+  for (let i = 0; i < 4; i++) await page.keyboard.press('Shift+ArrowLeft');
+  await page.click('[data-testid=note-toolbar] button[aria-pressed]');
+  await until(async () => (await page.getAttribute('[data-testid=note-toolbar] button[aria-pressed]', 'aria-pressed')) === 'true', 'Bold pressed');
   await page.keyboard.press('Escape');
   await until(async () => (await annotationsOf(shell)).notes.length === 1, 'the note stored');
   const note = (await annotationsOf(shell)).notes[0];
   assert.deepEqual([note.row, note.col, note.author], [1, 1, 'Ada Lovelace']);
-  assert.deepEqual(note.text[0], { text: 'Ada Lovelace:', font: { bold: true } });
-  assert.equal(note.text.map((r) => r.text).join(''), 'Ada Lovelace:\nRemember\nthis');
+  assert.deepEqual(note.text, [
+    { text: 'Ada Lovelace:', font: { bold: true } },
+    { text: '\nRemember\n' },
+    { text: 'this', font: { bold: true } },
+  ]);
   await until(async () => (await page.$('[data-testid=note-editor]')) === null, 'the editor closed');
   assert.equal(await page.$('[data-testid=note-box]'), null, 'a hidden note is not drawn');
 
