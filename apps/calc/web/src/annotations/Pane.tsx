@@ -5,7 +5,8 @@
 
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useT } from '../views/useStore';
-import { useAnnotations, ThreadView } from './Layer';
+import { useAnnotations } from './runs';
+import { ThreadView } from './Threads';
 import type { Thread } from './logic';
 
 const PAGE = 40;

@@ -8,21 +8,21 @@
 import type { CalcCommand, CalcPatch, Rect, SheetId } from '../protocol/types';
 import type { CalcStore } from '../store/store';
 import { FeatureController } from '../store/feature';
-import { cellName } from '../formula/tokenizer';
 import {
   dateStamp,
   defaultInitials,
   followUrl,
   isBlankNewNote,
   newNoteRuns,
-  normaliseCellRef,
   normaliseRuns,
   parseUser,
+  resolveLocation,
   runsEqual,
   stepCell,
   type CellPos,
   type Hyperlink,
   type LinkTarget,
+  type LocationName,
   type Note,
   type NoteBounds,
   type NoteRun,
@@ -31,6 +31,7 @@ import {
   type Thread,
   type User,
 } from './logic';
+import { entryOf, asList, type SheetEntry } from './lists';
 
 export const USER_KEY = 'molvane.user';
 export const HOVER_DELAY = 350;
@@ -89,64 +90,6 @@ function storage(): Storage | null {
   }
 }
 
-/** A sheet's notes indexed by row, so that a frame looks only at rows near the viewport. */
-class NoteIndex {
-  readonly byCell = new Map<number, Note>();
-  readonly rows: number[] = [];
-  readonly byRow = new Map<number, Note[]>();
-  /** notes whose box lies far from its cell: checked in every frame */
-  readonly far: Note[] = [];
-  constructor(notes: readonly Note[]) {
-    for (const n of notes) {
-      this.byCell.set(n.row * 16384 + n.col, n);
-      const b = n.bounds;
-      if (b && (Math.abs(b.x) > 600 || Math.abs(b.y) > 600 || b.w > 600 || b.h > 600)) {
-        this.far.push(n);
-        continue;
-      }
-      let list = this.byRow.get(n.row);
-      if (!list) {
-        list = [];
-        this.byRow.set(n.row, list);
-        this.rows.push(n.row);
-      }
-      list.push(n);
-    }
-    this.rows.sort((a, b) => a - b);
-  }
-  /** Notes whose row is within [r0, r1]. */
-  *inRows(r0: number, r1: number): Generator<Note> {
-    let lo = 0;
-    let hi = this.rows.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (this.rows[mid] < r0) lo = mid + 1;
-      else hi = mid;
-    }
-    for (let i = lo; i < this.rows.length && this.rows[i] <= r1; i++) yield* this.byRow.get(this.rows[i])!;
-    yield* this.far;
-  }
-}
-
-interface SheetEntry {
-  list: SheetAnnotations;
-  notes: NoteIndex;
-  threads: Map<number, Thread>;
-  visibleNotes: number;
-}
-
-function entryOf(list: SheetAnnotations): SheetEntry {
-  const threads = new Map<number, Thread>();
-  for (const t of list.threads) threads.set(t.row * 16384 + t.col, t);
-  return { list, notes: new NoteIndex(list.notes), threads, visibleNotes: list.notes.filter((n) => n.visible).length };
-}
-
-function asList(raw: unknown, sheet: SheetId): SheetAnnotations {
-  const v = (raw ?? {}) as Partial<SheetAnnotations>;
-  const arr = <T>(x: unknown): T[] => (Array.isArray(x) ? (x as T[]) : []);
-  return { sheet, notes: arr<Note>(v.notes), threads: arr<Thread>(v.threads), hyperlinks: arr<Hyperlink>(v.hyperlinks), formulaLinks: arr(v.formulaLinks) };
-}
-
 const key = (row: number, col: number) => row * 16384 + col;
 
 export class AnnotationController extends FeatureController {
@@ -175,7 +118,7 @@ export class AnnotationController extends FeatureController {
   afterUser: (() => void) | null = null;
   readonly followed = new Set<string>();
   opener: Opener = defaultOpener;
-  /** Set by the grid: scrolls a cell into view. */
+  /** Counts the layer's changes; views redraw when it moves. */
   version = 0;
 
   constructor(private readonly storeRef: unknown) {
@@ -754,49 +697,19 @@ export class AnnotationController extends FeatureController {
   private async goToLocation(linkSheet: SheetId, location: string): Promise<boolean> {
     const info = this.store.getState().info;
     if (!info) return false;
-    const text = location.replace(/^#/, '').trim();
-    const names = (info.names ?? []) as { name: string; sheet?: SheetId | null; refersTo?: string; hidden?: boolean }[];
-    const lower = text.toLocaleLowerCase();
-    const named =
-      names.find((n) => !n.hidden && n.name.toLocaleLowerCase() === lower && n.sheet === linkSheet) ??
-      names.find((n) => !n.hidden && n.name.toLocaleLowerCase() === lower && (n.sheet === undefined || n.sheet === null));
-    let sheet = linkSheet;
-    let ref = text;
-    if (named?.refersTo) ref = named.refersTo.replace(/^=/, '');
-    const bang = ref.lastIndexOf('!');
-    if (bang > 0) {
-      let name = ref.slice(0, bang);
-      if (name.startsWith("'") && name.endsWith("'")) name = name.slice(1, -1).replace(/''/g, "'");
-      const found = info.sheets.find((s) => s.name.toLocaleLowerCase() === name.toLocaleLowerCase());
-      if (!found) return false;
-      sheet = found.id;
-      ref = ref.slice(bang + 1);
-    }
-    const cell = normaliseCellRef(ref);
-    if (!cell) return false;
-    const [a, b] = cell.split(':').map(parseCell);
-    if (sheet !== this.store.getState().activeSheet) await this.store.sheets.setActiveSheet(sheet);
-    const end = b ?? a;
-    this.store.select({ anchor: a, focus: end });
-    this.store.revealCell(a.row, a.col);
+    const place = resolveLocation(location, linkSheet, info.sheets, (info.names ?? []) as LocationName[]);
+    if (!place) return false;
+    if (place.sheet !== this.store.getState().activeSheet) await this.store.sheets.setActiveSheet(place.sheet);
+    this.store.select({ anchor: { row: place.r0, col: place.c0 }, focus: { row: place.r1, col: place.c1 } });
+    this.store.revealCell(place.r0, place.c0);
     return true;
   }
 
-  /** "A1" of a cell, for labels. */
-  static address(row: number, col: number): string {
-    return cellName(row, col);
-  }
 }
 
 function plainBlank(runs: readonly NoteRun[]): boolean {
   return runs.every((r) => r.text.trim() === '');
 }
 
-function parseCell(ref: string): CellPos {
-  const m = /^([A-Z]+)(\d+)$/.exec(ref)!;
-  let col = 0;
-  for (const ch of m[1]) col = col * 26 + (ch.charCodeAt(0) - 64);
-  return { row: Number(m[2]) - 1, col: col - 1 };
-}
 
 export const annotations = (store: CalcStore): AnnotationController => store.controllers.comments;

@@ -5,6 +5,7 @@
 
 import type {
   FormulaLink,
+  Rect,
   Hyperlink,
   LinkTarget,
   Mention,
@@ -19,7 +20,7 @@ import type {
   Thread,
 } from '../protocol/types';
 
-export type { FormulaLink, Hyperlink, LinkTarget, Mention, Note, NoteBounds, NoteRun, Person, Reply, RunFont, SheetAnnotations, SheetThreads, Thread };
+export type { FormulaLink, Rect, Hyperlink, LinkTarget, Mention, Note, NoteBounds, NoteRun, Person, Reply, RunFont, SheetAnnotations, SheetThreads, Thread };
 
 // ---- the user ----
 
@@ -276,6 +277,53 @@ export function splitLocation(location: string): { sheet: string; cell: string }
   const cell = normaliseCellRef(location);
   if (cell) return { sheet: '', cell };
   return { name: location };
+}
+
+/** A defined name as the workbook info lists it. */
+export interface LocationName {
+  name: string;
+  sheet?: number | null;
+  refersTo?: string;
+  hidden?: boolean;
+}
+
+/**
+ * Where a link's place in the workbook goes: a defined name visible from the
+ * link's sheet first (the sheet's own, then the workbook's), else a sheet
+ * name (any case), "!" and a cell or range, else a cell or range on the
+ * link's sheet. Null for anything else.
+ */
+export function resolveLocation(
+  location: string,
+  linkSheet: number,
+  sheets: readonly { id: number; name: string }[],
+  names: readonly LocationName[],
+): (Rect & { sheet: number }) | null {
+  const text = location.replace(/^#/, '').trim();
+  const lower = text.toLocaleLowerCase();
+  const visible = (n: LocationName) => !n.hidden && n.name.toLocaleLowerCase() === lower;
+  const named = names.find((n) => visible(n) && n.sheet === linkSheet) ?? names.find((n) => visible(n) && (n.sheet === undefined || n.sheet === null));
+  let sheet = linkSheet;
+  let ref = named?.refersTo ? named.refersTo.replace(/^=/, '') : text;
+  const bang = ref.lastIndexOf('!');
+  if (bang > 0) {
+    let name = ref.slice(0, bang);
+    if (name.length >= 2 && name.startsWith("'") && name.endsWith("'")) name = name.slice(1, -1).replace(/''/g, "'");
+    const found = sheets.find((s) => s.name.toLocaleLowerCase() === name.toLocaleLowerCase());
+    if (!found) return null;
+    sheet = found.id;
+    ref = ref.slice(bang + 1);
+  }
+  const cell = normaliseCellRef(ref);
+  if (!cell) return null;
+  const [a, b] = cell.split(':').map(parseCell);
+  const end = b ?? a;
+  return { sheet, r0: a.row, c0: a.col, r1: end.row, c1: end.col };
+}
+
+function parseCell(ref: string): CellPos {
+  const m = /^([A-Z]+)(\d+)$/.exec(ref)!;
+  return { row: Number(m[2]) - 1, col: colIndex(m[1]) };
 }
 
 /** The dialog's form filled from an existing link (or empty). */

@@ -73,16 +73,18 @@ describe('lists', () => {
 
   it('shown notes: the visible ones (all with Show All Notes) plus the hovered one; rows near the viewport only', () => {
     const { store, ctl } = setup();
-    const notes = [note(0, 0, 'v', true), note(1, 0, 'h'), note(900, 0, 'far', true)];
+    const placedFar = { ...note(2000, 0, 'placed far', true), bounds: { x: 0, y: -30000, w: 50, h: 50 } };
+    const notes = [note(0, 0, 'v', true), note(1, 0, 'h'), note(900, 0, 'far', true), placedFar];
     store.applyPatch({ annotations: [list(1, { notes })] });
     const cells = (rows?: [number, number]) => ctl.shownNotes(1, rows).map((n) => n.row);
-    expect(cells()).toEqual([0, 900]);
-    expect(cells([0, 50])).toEqual([0]);
+    expect(cells()).toEqual([0, 900, 2000]);
+    // a box placed far from its cell is looked at in every frame
+    expect(cells([0, 50])).toEqual([0, 2000]);
     ctl.hover = { sheet: 1, row: 1, col: 0 };
-    expect(cells([0, 50])).toEqual([0, 1]);
+    expect(cells([0, 50])).toEqual([0, 2000, 1]);
     ctl.toggleAllNotes();
     ctl.hover = null;
-    expect(cells()).toEqual([0, 1, 900]);
+    expect(cells()).toEqual([0, 1, 900, 2000]);
     expect(ctl.isInteractive(1, notes[1])).toBe(true);
     ctl.toggleAllNotes();
     expect(ctl.isInteractive(1, notes[1])).toBe(false);

@@ -16,6 +16,7 @@ import {
   normaliseRuns,
   noteBoxPx,
   parseUser,
+  resolveLocation,
   showDate,
   stepCell,
   type LinkForm,
@@ -119,6 +120,29 @@ describe('link targets', () => {
     [{ kind: 'location', location: 'Total' }, { kind: 'place', name: 'Total' }],
     [{ kind: 'email', address: 'a@b.c', subject: 's' }, { kind: 'email', email: 'a@b.c', subject: 's' }],
   ])('an existing target fills the form: %j', (target, want) => expect(formOfTarget(target, 'Sheet1')).toMatchObject(want));
+});
+
+describe('places in the workbook', () => {
+  const sheets = [{ id: 1, name: 'Data' }, { id: 2, name: "Bob's" }];
+  const names = [
+    { name: 'Total', refersTo: '=Data!$C$3' },
+    { name: 'Total', sheet: 2, refersTo: "='Bob''s'!$A$1:$B$2" },
+    { name: 'Secret', refersTo: '=Data!A1', hidden: true },
+    { name: 'Formula', refersTo: '=SUM(Data!A1:A3)' },
+  ];
+  it.each<[string, number, ReturnType<typeof resolveLocation>]>([
+    ['B4', 1, { sheet: 1, r0: 3, c0: 1, r1: 3, c1: 1 }],
+    ['#B4', 2, { sheet: 2, r0: 3, c0: 1, r1: 3, c1: 1 }],
+    ["'bob''s'!a1:b2", 1, { sheet: 2, r0: 0, c0: 0, r1: 1, c1: 1 }],
+    ['DATA!$C$3', 2, { sheet: 1, r0: 2, c0: 2, r1: 2, c1: 2 }],
+    ['total', 1, { sheet: 1, r0: 2, c0: 2, r1: 2, c1: 2 }],
+    ['Total', 2, { sheet: 2, r0: 0, c0: 0, r1: 1, c1: 1 }],
+    ['Secret', 1, null],
+    ['Formula', 1, null],
+    ['Nowhere!A1', 1, null],
+    ['XFE1', 1, null],
+    ['', 1, null],
+  ])('%j from sheet %i', (loc, sheet, want) => expect(resolveLocation(loc, sheet, sheets, names)).toEqual(want));
 });
 
 describe('the follow policy', () => {
