@@ -307,7 +307,13 @@ export class AnnotationController extends FeatureController {
 
   /** The pointer is over a cell (or nothing): an annotated cell shows at once, leaving waits the hold. */
   hoverAt(cell: SheetCell | null): void {
-    const annotated = cell && (this.note(cell.sheet, cell.row, cell.col) || this.thread(cell.sheet, cell.row, cell.col) || this.link(cell.sheet, cell.row, cell.col));
+    // the cell flag covers the links HYPERLINK formulas make as well
+    const annotated =
+      cell &&
+      (this.note(cell.sheet, cell.row, cell.col) ||
+        this.thread(cell.sheet, cell.row, cell.col) ||
+        this.link(cell.sheet, cell.row, cell.col) ||
+        this.store.cache(cell.sheet).cell(cell.row, cell.col)?.link);
     const h = this.hover;
     if (annotated) {
       this.clearHoverTimer();

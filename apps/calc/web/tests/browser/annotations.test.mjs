@@ -218,6 +218,25 @@ test('links: Ctrl+K writes the text and the look; a script link opens nothing', 
   await page.keyboard.press('Control+z');
   await until(async () => (await annotationsOf(shell)).hyperlinks.length === 0, 'undo of the link');
 
+  // a HYPERLINK formula: the tip has only the hint, Ctrl+click goes to its place
+  await clickCell(page, 'A3');
+  await page.keyboard.type('=HYPERLINK("#Sheet1!C7","go")');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 2, 0))?.link === true, 'A3 is a link');
+  const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const a3 = cellBox('A3');
+  await until(async () => {
+    await page.mouse.move(o.x + a3.x + 12, o.y + a3.y + 6);
+    return (await page.$('[data-testid=link-tip]')) !== null;
+  }, 'the link tip');
+  assert.equal((await page.textContent('[data-testid=link-tip]')).trim(), 'Ctrl+click to follow the link');
+  await page.keyboard.down('Control');
+  await clickCell(page, 'A3');
+  await page.keyboard.up('Control');
+  await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'C7', 'the formula link followed');
+  await page.keyboard.press('Control+z');
+  await until(async () => (await backendCell(shell, 2, 0)) === null, 'undo of the formula');
+
   // a script link stored in a file
   const dir = await mkdtemp(join(tmpdir(), 'molvane-links-'));
   try {
