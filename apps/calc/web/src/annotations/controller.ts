@@ -35,6 +35,8 @@ import { entryOf, asList, type SheetEntry } from './lists';
 
 export const USER_KEY = 'molvane.user';
 export const HOVER_DELAY = 350;
+/** How long a sheet whose list could not be fetched waits before the next attempt (ms). */
+const RETRY_MS = 5000;
 const LAST_ROW = 1048575;
 const LAST_COL = 16383;
 
@@ -95,6 +97,7 @@ const key = (row: number, col: number) => row * 16384 + col;
 export class AnnotationController extends FeatureController {
   private readonly lists = new Map<SheetId, SheetEntry>();
   private readonly fetching = new Map<SheetId, Promise<void>>();
+  private readonly failedAt = new Map<SheetId, number>();
   private generation = 0;
   private readonly listeners = new Set<() => void>();
   private hoverTimer: ReturnType<typeof setTimeout> | null = null;
@@ -160,6 +163,9 @@ export class AnnotationController extends FeatureController {
 
   ensure(sheet: SheetId): void {
     if (this.lists.has(sheet) || this.fetching.has(sheet) || !this.store.getState().info) return;
+    // a refused fetch is tried again after a pause, not at every frame
+    const failed = this.failedAt.get(sheet);
+    if (failed !== undefined && Date.now() - failed < RETRY_MS) return;
     if (!this.store.getState().info!.sheets.some((s) => s.id === sheet)) return;
     const gen = this.generation;
     const p = this.store.api
@@ -172,6 +178,7 @@ export class AnnotationController extends FeatureController {
         },
         () => {
           // no annotations for this sheet until the next attempt
+          if (gen === this.generation) this.failedAt.set(sheet, Date.now());
         },
       )
       .finally(() => {
@@ -193,6 +200,7 @@ export class AnnotationController extends FeatureController {
       if (typeof sheet !== 'number') continue;
       this.lists.set(sheet, entryOf(asList(raw, sheet)));
       this.fetching.delete(sheet);
+      this.failedAt.delete(sheet);
     }
     // What vanished with the patch goes from the layer's state too.
     const ed = this.editing;
@@ -267,6 +275,7 @@ export class AnnotationController extends FeatureController {
     this.generation++;
     this.lists.clear();
     this.fetching.clear();
+    this.failedAt.clear();
     this.clearHoverTimer();
     this.hover = null;
     this.held = false;
@@ -284,6 +293,7 @@ export class AnnotationController extends FeatureController {
   override dropSheet(sheet: SheetId): void {
     this.lists.delete(sheet);
     this.fetching.delete(sheet);
+    this.failedAt.delete(sheet);
     const on = (c: SheetCell | null) => !!c && c.sheet === sheet;
     if (on(this.hover)) this.hover = null;
     if (on(this.editing)) this.editing = null;

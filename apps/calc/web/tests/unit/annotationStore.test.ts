@@ -91,6 +91,30 @@ describe('lists', () => {
   });
 });
 
+describe('a refused fetch', () => {
+  it('is tried again after a pause, not at every frame', async () => {
+    let fail = true;
+    const { sent, ctl } = setup({
+      cellAnnotations: (r) => (fail ? { err: { code: 'internal', message: 'busy' } } : { ok: { type: 'annotations', annotations: list(r.sheet as number, { notes: [note(0, 0, 'a')] }) } }),
+    });
+    const fetches = () => sent.filter((r) => r.type === 'cellAnnotations').length;
+    const now = vi.spyOn(Date, 'now').mockReturnValue(1000);
+    ctl.of(1);
+    await tick();
+    await tick();
+    for (let i = 0; i < 5; i++) ctl.of(1);
+    expect(fetches()).toBe(1);
+    fail = false;
+    now.mockReturnValue(7000);
+    ctl.of(1);
+    await tick();
+    await tick();
+    expect(fetches()).toBe(2);
+    expect(ctl.note(1, 0, 0)).toBeDefined();
+    now.mockRestore();
+  });
+});
+
 describe('the pane', () => {
   it('fetches when opened and again only after a patch with annotations, persons or sheets', async () => {
     const { store, sent, ctl } = setup();
