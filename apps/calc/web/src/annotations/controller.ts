@@ -693,9 +693,9 @@ export class AnnotationController extends FeatureController {
   /** Follows the cell's link: a place in the workbook is shown, an allowed URL opened outside; anything else is the invalid-link toast. */
   async follow(at: SheetCell = this.here()): Promise<boolean> {
     const target = await this.linkTarget(at.sheet, at.row, at.col);
-    if (!target) return false;
     let ok: boolean;
-    if (target.kind === 'location') ok = await this.goToLocation(at.sheet, target.location);
+    if (!target) ok = false;
+    else if (target.kind === 'location') ok = await this.goToLocation(at.sheet, target.location);
     else {
       const url = followUrl(target);
       ok = url !== null;
