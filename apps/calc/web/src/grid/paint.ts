@@ -14,6 +14,7 @@ export type PaintOp =
   | { op: 'icon'; row: number; col: number; x: number; y: number; size: number; set: string; index: number }
   | { op: 'line'; x1: number; y1: number; x2: number; y2: number; color: string; width: number; dash: number[] }
   | { op: 'filterButton'; row: number; col: number; x: number; y: number; size: number; filtered: boolean; arrow: 'asc' | 'desc' | null }
+  | AnnotationMarkOp
   | MarkOp
   | TextOp;
 
@@ -55,6 +56,18 @@ export interface TextOp {
   lineHeight?: number;
   rotation?: number;
 }
+
+/** A note's triangle or a comment's speech bubble in a cell's top-right corner (x, y: that corner). */
+export type AnnotationMarkOp =
+  | { op: 'noteMark'; row: number; col: number; x: number; y: number; color: string }
+  | { op: 'commentMark'; row: number; col: number; x: number; y: number; color: string; filled: boolean };
+
+export const NOTE_MARK_COLOR = '#d0021b';
+export const COMMENT_MARK_COLOR = '#7719aa';
+/** The note triangle's side and the bubble's size and gap from the corner, in pixels. */
+export const NOTE_MARK_SIZE = 6;
+export const BUBBLE_W = 10;
+export const BUBBLE_H = 10;
 
 export interface CfResult {
   color?: Color;
@@ -107,6 +120,8 @@ export interface PaintInput {
   errorMarks?: readonly { row: number; col: number }[];
   /** Page Break Preview: the sheet's pages, drawn over everything else, with the text of a page number. */
   pages?: { marks: PageBreakMarks; label(page: number): string } | null;
+  /** Cells whose link was followed in this window: link-coloured text takes the followed colour. */
+  followed?(row: number, col: number): boolean;
 }
 
 export const PAD = 3;
@@ -359,8 +374,10 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     }
   }
 
-  // Text pass, reaching 32 columns beyond each side for overflow.
+  // Text pass, reaching 32 columns beyond each side for overflow; the note
+  // and comment marks of the same cells on the way.
   const erasers: PaintOp[] = [];
+  const marks: AnnotationMarkOp[] = [];
   for (let r = r0; r <= r1; r = rows.nextShown(r)) {
     const h = rows.size(r);
     if (h === 0) continue;
@@ -368,6 +385,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const cells = [...inp.rowCells(r)].filter((v) => v.col >= c0 - OVERFLOW_COLS && v.col <= c1 + OVERFLOW_COLS).sort((a, b) => a.col - b.col);
     for (const cell of cells) {
       const c = cell.col;
+      if ((cell.note || cell.comment) && c >= c0 && c <= c1) cellMarks(inp, r, cell, ctx.x, ctx.y, marks);
       if (inMergeRow(inp.merges, r, c)) continue;
       const cf = inp.cf?.(r, c);
       const shown = shownText(cell, cf, inp);
@@ -440,11 +458,30 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const box = filterButtonBox(ctx.x(b.col), ctx.y(b.row), cols.size(b.col), rows.size(b.row));
     if (box) buttons.push({ op: 'filterButton', row: b.row, col: b.col, ...box, filtered: b.filtered, arrow: b.arrow });
   }
+  if (inp.followed) for (const op of texts) if (inp.followed(op.row, op.col)) op.color = followedColor(styleOf(op.row, op.col), op.color);
   const view = { r0, c0, r1, c1 };
   const triangles = inp.errorMarks?.length ? errorTriangleOps(inp.errorMarks, cols, rows, view, vp.scrollX, vp.scrollY) : [];
   const arrows = inp.arrows?.length ? arrowOps(inp.arrows, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height) : [];
   const pages = inp.pages ? [pageBreakOps(inp.pages.marks, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height, inp.pages.label)] : [];
-  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons, ...triangles, ...arrows, ...pages];
+  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons, ...marks, ...triangles, ...arrows, ...pages];
+}
+
+/** The theme's followed-link colour (same tint) for text drawn in the theme's link colour; else the colour as drawn. */
+export function followedColor(style: CellStyle, drawn: string): string {
+  const c = style.font?.color;
+  if (c?.kind !== 'theme' || c.value?.slot !== 'hyperlink') return drawn;
+  return resolveColor({ kind: 'theme', value: { slot: 'followedHyperlink', tint: c.value.tint } }, drawn);
+}
+
+/** A cell's note triangle and comment bubble (a merge's at the merge's top-right corner); none for a cell inside a merge or in a hidden column. */
+function cellMarks(inp: PaintInput, r: number, v: CellView, x: (col: number) => number, y: (row: number) => number, out: AnnotationMarkOp[]): void {
+  if (inp.cols.size(v.col) === 0) return;
+  const m = inMergeRow(inp.merges, r, v.col);
+  if (m && (m.r0 !== r || m.c0 !== v.col)) return;
+  const right = x((m ? m.c1 : v.col) + 1);
+  const top = y(r);
+  if (v.note) out.push({ op: 'noteMark', row: r, col: v.col, x: right, y: top, color: NOTE_MARK_COLOR });
+  if (v.comment) out.push({ op: 'commentMark', row: r, col: v.col, x: right - (v.note ? NOTE_MARK_SIZE + 2 : 0), y: top, color: COMMENT_MARK_COLOR, filled: v.comment === 'open' });
 }
 
 function textBase(

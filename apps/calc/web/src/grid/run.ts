@@ -1,7 +1,7 @@
 // Executes paint ops on a canvas 2D context.
 
 import type { PaintOp, TextOp } from './paint';
-import { fontPx } from './paint';
+import { BUBBLE_H, BUBBLE_W, NOTE_MARK_SIZE, fontPx } from './paint';
 import { drawIcon } from './icons';
 import { drawPages, type PagesOp } from './marks';
 
@@ -276,6 +276,34 @@ function drawTraces(ctx: CanvasRenderingContext2D, ops: readonly TraceOp[], widt
   ctx.stroke();
 }
 
+/** A speech bubble (a rounded body with a tail at its lower left) 3 px inside the corner, on whole pixels so its outline stays sharp. */
+function drawBubble(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { op: 'commentMark' }>): void {
+  const r = Math.round(op.x) - 3.5;
+  const x = r - BUBBLE_W;
+  const y = Math.round(op.y) + 3.5;
+  const b = y + BUBBLE_H - 3;
+  ctx.beginPath();
+  ctx.moveTo(x + 1, y);
+  ctx.lineTo(r - 1, y);
+  ctx.lineTo(r, y + 1);
+  ctx.lineTo(r, b - 1);
+  ctx.lineTo(r - 1, b);
+  ctx.lineTo(x + 4, b);
+  ctx.lineTo(x + 1, b + 3);
+  ctx.lineTo(x + 1, b);
+  ctx.lineTo(x, b - 1);
+  ctx.lineTo(x, y + 1);
+  ctx.closePath();
+  ctx.setLineDash([]);
+  if (op.filled) {
+    ctx.fillStyle = op.color;
+    ctx.fill();
+  }
+  ctx.strokeStyle = op.color;
+  ctx.lineWidth = 1;
+  ctx.stroke();
+}
+
 export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], width: number, height: number, background?: string): void {
   if (background) {
     ctx.fillStyle = background;
@@ -307,6 +335,18 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
           ctx.lineTo(op.width, px(y));
         }
         ctx.stroke();
+        break;
+      case 'noteMark':
+        ctx.fillStyle = op.color;
+        ctx.beginPath();
+        ctx.moveTo(op.x - NOTE_MARK_SIZE, op.y);
+        ctx.lineTo(op.x, op.y);
+        ctx.lineTo(op.x, op.y + NOTE_MARK_SIZE);
+        ctx.closePath();
+        ctx.fill();
+        break;
+      case 'commentMark':
+        drawBubble(ctx, op);
         break;
       case 'line':
         ctx.strokeStyle = op.color;

@@ -1,7 +1,7 @@
 // The client of the document protocol: one method per request kind, each one
 // `dispatch` call whose reply shape is checked before anything uses it.
 
-import type { CalcCommand, Envelope, Rect, RegionSnapshot, SheetId, ViewScroll, WorkbookInfo } from './types';
+import type { CalcCommand, Envelope, Rect, RegionSnapshot, SheetAnnotations, SheetId, SheetThreads, ViewScroll, WorkbookInfo } from './types';
 
 export class CalcApiError extends Error {
   constructor(
@@ -296,7 +296,8 @@ export class CalcApi {
     const ok = await this.call(req('recommendedChart', { sheet, r0, c0, r1, c1 }), 'recommendedChart');
     return isObject(ok.chart) ? ok.chart : null;
   }
-  cellAnnotations(sheet: SheetId, r0: number, c0: number, r1: number, c1: number): Promise<unknown> {
+  /** The notes and threads of cells in the range, the links that meet it and its formula links. */
+  cellAnnotations(sheet: SheetId, r0: number, c0: number, r1: number, c1: number): Promise<SheetAnnotations> {
     return this.member(req('cellAnnotations', { sheet, r0, c0, r1, c1 }), 'annotations', 'annotations');
   }
   goToSpecial(sheet: SheetId, range: Rect, row: number, col: number, kind: string, types: unknown, allLevels: boolean): Promise<Rect[]> {
@@ -305,7 +306,8 @@ export class CalcApi {
   fillPreview(sheet: SheetId, src: Rect, dst: Rect, mode: string): Promise<string | null> {
     return this.member(req('fillPreview', { sheet, src, dst, mode }), 'fillPreview', 'text');
   }
-  allComments(sheet: SheetId | null): Promise<unknown[]> {
+  /** The threads of one sheet, or of every sheet that has some (in sheet order). */
+  allComments(sheet: SheetId | null): Promise<SheetThreads[]> {
     return this.member(req('allComments', { sheet }), 'comments', 'sheets');
   }
   pivotInfo(id: number): Promise<unknown> {

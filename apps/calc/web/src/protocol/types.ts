@@ -85,7 +85,7 @@ export interface WorkbookInfo {
   sheets: SheetInfo[];
   styles: CellStyle[];
   names?: unknown[];
-  persons?: unknown[];
+  persons?: Person[];
   workbookProtection?: WorkbookProtection | null;
   tableStyles?: unknown;
   calc?: unknown;
@@ -158,7 +158,7 @@ export interface CalcPatch {
   sheets?: SheetInfo[];
   styles?: CellStyle[];
   names?: unknown[];
-  persons?: unknown[];
+  persons?: Person[];
   workbookProtection?: WorkbookProtection | null;
   tableStyles?: unknown;
   calc?: unknown;
@@ -167,7 +167,8 @@ export interface CalcPatch {
   cols?: { sheet: SheetId; cols: ColView[] }[];
   rows?: { sheet: SheetId; rows: RowView[] }[];
   merges?: { sheet: SheetId; merges: Rect[] }[];
-  annotations?: unknown[];
+  /** each sheet's whole lists after the edit */
+  annotations?: SheetAnnotations[];
   activateSheet?: SheetId;
   cycle?: string | null;
   cfSheets?: SheetId[];
@@ -206,4 +207,107 @@ export interface ViewScroll {
   leftCol: number;
   paneRow: number;
   paneCol: number;
+}
+
+// Annotations: notes (rich runs in a box), comment threads and their
+// authors, hyperlinks over ranges, and the links HYPERLINK formulas make.
+
+export interface RunFont {
+  bold?: boolean;
+  italic?: boolean;
+  underline?: string;
+  strike?: boolean;
+  /** hundredths of a point */
+  size?: number;
+  color?: Color;
+  font?: { kind: 'named' | 'theme'; value: string };
+  [key: string]: unknown;
+}
+
+export interface NoteRun {
+  text: string;
+  font?: RunFont;
+}
+
+/** Points, from the top-left corner of the cell right of the note's cell. */
+export interface NoteBounds {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+export interface Note {
+  row: number;
+  col: number;
+  author?: string;
+  text: NoteRun[];
+  visible?: boolean;
+  bounds?: NoteBounds;
+}
+
+export interface Person {
+  id?: string;
+  name: string;
+  initials?: string;
+  userId?: string;
+  providerId?: string;
+}
+
+export interface Mention {
+  personId: string;
+  id: string;
+  start: number;
+  length: number;
+}
+
+export interface Reply {
+  id: string;
+  author: Person;
+  date: string;
+  text: string;
+  mentions?: Mention[];
+}
+
+export interface Thread {
+  id: string;
+  row: number;
+  col: number;
+  author: Person;
+  date: string;
+  text: string;
+  resolved?: boolean;
+  replies?: Reply[];
+  mentions?: Mention[];
+}
+
+export type LinkTarget =
+  | { kind: 'url'; url: string }
+  | { kind: 'email'; address: string; subject?: string }
+  | { kind: 'location'; location: string };
+
+export interface Hyperlink extends Rect {
+  target: LinkTarget;
+  display?: string;
+  tooltip?: string;
+}
+
+export interface FormulaLink {
+  row: number;
+  col: number;
+  target: LinkTarget;
+}
+
+/** One sheet's annotations: the "cellAnnotations" answer and the patches' entries. */
+export interface SheetAnnotations {
+  sheet: number;
+  notes: Note[];
+  threads: Thread[];
+  hyperlinks: Hyperlink[];
+  formulaLinks?: FormulaLink[];
+}
+
+export interface SheetThreads {
+  sheet: number;
+  threads: Thread[];
 }

@@ -6,6 +6,7 @@ import { FeatureController } from './feature';
 import type { CalcStore } from './store';
 import { AuditController, CalcTools, NamesController, TraceController } from '../names/controller';
 import { FlashFillController } from '../datatools/controller';
+import { AnnotationController } from '../annotations/controller';
 
 export { FeatureController };
 
@@ -14,7 +15,7 @@ export interface Controllers {
   sparklines: FeatureController;
   names: FeatureController;
   trace: FeatureController;
-  comments: FeatureController;
+  comments: AnnotationController;
   pivots: FeatureController;
   tables: FeatureController;
   pictures: FeatureController;
@@ -32,7 +33,7 @@ export function createControllers(store: unknown): Controllers {
     sparklines: new FeatureController(),
     names: new NamesController(store),
     trace: new TraceController(store),
-    comments: new FeatureController(),
+    comments: new AnnotationController(store),
     pivots: new FeatureController(),
     tables: new FeatureController(),
     pictures: new FeatureController(),

@@ -970,6 +970,7 @@ export class StoreCore {
     if (newStyle && !patch.styles) void this.refetchStyles();
     c.trace.onPatch(patch);
     c.audit.onPatch(patch);
+    c.comments.onPatch(patch);
   }
 
   setInfo(info: WorkbookInfo, rest: Partial<StoreState> = {}): void {

@@ -9,6 +9,7 @@ import { Shortcuts } from './Shortcuts';
 import { StatusBar } from './StatusBar';
 import { WatchWindow } from '../names/WatchWindow';
 import { ErrorTag } from '../names/ErrorTag';
+import { CommentsPane } from '../annotations/Pane';
 import { Toasts } from './Toasts';
 import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
 import { GridView } from './GridView';
@@ -183,6 +184,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         <div class="mv-main-row">
           <GridView commands={commands} />
           <WatchWindow />
+          <CommentsPane />
           <ErrorTag />
         </div>
         <SheetTabs commands={commands} renaming={renaming} setRenaming={setRenaming} />

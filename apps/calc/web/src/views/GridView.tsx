@@ -22,6 +22,8 @@ import { targetContext } from './shortcuts';
 import { writeSystemText } from './formatCommands';
 import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } from '../datatools/gutter';
 import { applyBreaks, manualBreaks, movedBreaks, sheetBreakPreview, type BreakAxis } from '../print/breakPreview';
+import { annotations } from '../annotations/controller';
+import { AnnotationLayer } from '../annotations/Layer';
 
 const LAST_ROW = MAX_ROWS - 1;
 const LAST_COL = MAX_COLS - 1;
@@ -432,6 +434,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const pageMarks = preview ? { marks: { ...preview, rows: moved(preview.rows, 'rows'), cols: moved(preview.cols, 'cols') }, label: (n: number) => t('calc.view.page', { n }) } : null;
       const tools = calcTools(store);
       const formulaText = tools.r1c1() ? (c: { input: string; row: number; col: number }) => tools.displayInput(c.input, c.row, c.col) : undefined;
+      const notes = annotations(store);
       const panes: { cs: Segment; rs: Segment }[] = [];
       for (const rs of [...L.rowSegs].reverse()) for (const cs of [...L.colSegs].reverse()) if (cs.size > 0 && rs.size > 0) panes.push({ cs, rs });
       for (const { cs, rs } of [...panes].reverse()) {
@@ -459,6 +462,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           arrows: trace(store).on(sheet),
           errorMarks: audit(store).marks(sheet),
           pages: pageMarks,
+          followed: (r, c) => notes.isFollowed(sheet, r, c),
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);
@@ -489,34 +493,6 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           ctx.strokeStyle = '#217346';
           ctx.lineWidth = 2;
           ctx.strokeRect(cx0 + 1, cy0 + 1, cx1 - cx0 - 2, cy1 - cy0 - 2);
-        }
-        // note and comment markers of the visible cells
-        for (let r = r0; r <= r1; r = geo.row.nextShown(r)) {
-          const row = cache.cells.get(r);
-          if (!row || geo.row.size(r) === 0) continue;
-          for (const v of row.values()) {
-            if (v.col < c0 || v.col > c1 || (!v.note && !v.comment)) continue;
-            const right = geo.col.offset(v.col + 1) - cs.scroll;
-            const top = geo.row.offset(r) - rs.scroll;
-            if (v.note) {
-              ctx.fillStyle = '#d0021b';
-              ctx.beginPath();
-              ctx.moveTo(right - 6, top);
-              ctx.lineTo(right, top);
-              ctx.lineTo(right, top + 6);
-              ctx.closePath();
-              ctx.fill();
-            }
-            if (v.comment) {
-              ctx.strokeStyle = '#7719aa';
-              ctx.fillStyle = '#7719aa';
-              ctx.lineWidth = 1;
-              ctx.beginPath();
-              ctx.rect(right - 16.5, top + 1.5, 7, 5);
-              if (v.comment === 'open') ctx.fill();
-              else ctx.stroke();
-            }
-          }
         }
         // cells whose values break their validation, on their own sheet only
         runEllipses(ctx, circleOps(st.circles, sheet, (c) => geo.col.offset(c) - cs.scroll, (r) => geo.row.offset(r) - rs.scroll, { width: cs.size, height: rs.size }));
@@ -671,6 +647,31 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           btn.style.left = `${L.hx + bx! + 2}px`;
           btn.style.top = `${L.hy + by! + 2}px`;
         }
+      }
+      // the annotation layer follows the scrolled pane
+      {
+        const cs = L.colSegs.at(-1)!;
+        const rs = L.rowSegs.at(-1)!;
+        const ox = L.hx + cs.at - cs.scroll;
+        const oy = L.hy + rs.at - rs.scroll;
+        // frozen columns and rows keep their own place
+        const fx = L.frozenW > 0 ? L.originX + L.frozenW : -1;
+        const fy = L.frozenH > 0 ? L.originY + L.frozenH : -1;
+        notes.setScreen({
+          sheet,
+          left: L.hx,
+          top: L.hy,
+          width: L.width,
+          height: L.height,
+          x: (v) => (v < fx ? L.hx + v - L.originX : v + ox),
+          y: (v) => (v < fy ? L.hy + v - L.originY : v + oy),
+          r0: geo.row.indexAt(rs.scroll),
+          r1: geo.row.indexAt(rs.scroll + Math.max(0, rs.size - 1)),
+          c0: geo.col.indexAt(cs.scroll),
+          c1: geo.col.indexAt(cs.scroll + Math.max(0, cs.size - 1)),
+          key: `${sheet}:${ox}:${oy}:${fx}:${fy}:${L.hx}:${L.hy}:${L.width}:${L.height}:${st.version}`,
+        });
+        notes.of(sheet);
       }
       el.dataset.activeCell = cellName(store.activeAnchor().row, store.activeAnchor().col);
       el.dataset.selection = rectName(sel);
@@ -930,6 +931,17 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (hit.kind === 'none') return;
     if (!st.edit && filterButtonPress(L, hit, p)) {
       e.preventDefault();
+      return;
+    }
+    const notes = annotations(store);
+    // a press on another cell lets a pinned thread card and a selected note go
+    if (notes.pinned && !(hit.kind === 'cell' && hit.row === notes.pinned.row && hit.col === notes.pinned.col)) notes.pin(null);
+    if (notes.selectedNote) notes.selectNote(null);
+    if (!st.edit && hit.kind === 'cell' && (e.ctrlKey || e.metaKey) && !e.shiftKey && store.cellAt(hit.row, hit.col)?.link) {
+      // Ctrl+click follows the cell's link instead of adding to the selection
+      e.preventDefault();
+      store.select({ anchor: { row: hit.row, col: hit.col }, focus: { row: hit.row, col: hit.col } });
+      void annotations(store).follow({ sheet: st.activeSheet, row: hit.row, col: hit.col });
       return;
     }
     const pointable = hit.kind === 'cell' || hit.kind === 'colHeader' || hit.kind === 'rowHeader';
@@ -1198,6 +1210,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     if (onTouchPointer(e)) return;
     if (e.buttons) return;
     const hit = hitTest(store, layoutOf(store, scroller.current!), point(e).x, point(e).y, e.pointerType === 'touch');
+    annotations(store).hoverAt(hit.kind === 'cell' ? { sheet: store.getState().activeSheet, row: hit.row, col: hit.col } : null);
     const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'outline' ? 'pointer' : hit.kind === 'pageBreak' ? (hit.axis === 'rows' ? 'row-resize' : 'col-resize') : hit.kind === 'cell' ? (store.getState().painter ? 'copy' : 'cell') : 'default';
     if (scroller.current!.style.cursor !== cursor) scroller.current!.style.cursor = cursor;
   };
@@ -1298,6 +1311,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <div ref={flashHint} class="mv-flash-hint" data-testid="flash-preview" hidden>
           {t('calc.flash.hint')}
         </div>
+        <AnnotationLayer />
         <button
           ref={fillOpts}
           type="button"
@@ -1334,6 +1348,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           aria-label={t('calc.grid')}
           onPointerDown={onPointerDown}
           onPointerMove={onPointerMove}
+          onPointerLeave={() => annotations(store).hoverAt(null)}
           onPointerUp={(e) => onTouchPointer(e)}
           onPointerCancel={(e) => onTouchPointer(e)}
           onDblClick={onDblClick}

@@ -3,6 +3,7 @@ import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { AutosaveStatus } from './Session';
 import { RecordsFound } from '../sortfilter/dialogs';
 import { CalculateButton } from '../names/WatchWindow';
+import { HoverNoteStatus } from '../annotations/Layer';
 
 export function StatusBar() {
   const t = useT();
@@ -26,6 +27,7 @@ export function StatusBar() {
       )}
       {protectedSheet && <span title={t('calc.protect.status')}>🔒</span>}
       {cycle && <span class="mv-status-cycle">{t('calc.status.circular', { cell: cycle })}</span>}
+      <HoverNoteStatus />
       <RecordsFound />
       <CalculateButton />
       <span class="mv-status-fill" />

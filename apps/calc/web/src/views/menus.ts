@@ -14,7 +14,7 @@ export const SHEET_MENU: MenuLayout = [
 
 export const CELL_MENU: MenuLayout = [
   'cut', 'copy', 'paste', 'pasteValues', null,
-  'newComment', 'newNote', null, 'link', null,
+  'newComment', 'deleteComment', null, 'newNote', 'showHideNote', 'deleteNote', null, 'link', 'openLink', 'removeLink', null,
   'insertCells', 'deleteCells', 'insertRows', 'insertCols', 'deleteRows', 'deleteCols', null,
   'clear', null, 'sortAsc', 'sortDesc', 'customSort', 'sortSelectedColor', 'sortSelectedFont', 'sortSelectedIcon', null,
   'filterBySelectedValue', 'filterBySelectedColor', 'filterBySelectedFont', 'filterBySelectedIcon', null, 'mergeCenter', null,

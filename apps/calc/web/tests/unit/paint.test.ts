@@ -493,3 +493,41 @@ describe('trace line clipping', () => {
     else expect(got!.map((v) => Math.round(v * 1000) / 1000)).toEqual(want);
   });
 });
+
+describe('annotation marks', () => {
+  const marks = (ops: PaintOp[]) => ops.filter((o) => o.op === 'noteMark' || o.op === 'commentMark').map((o) => ({ ...o }));
+  it.each<[string, CellView[], Rect[], { op: string; row: number; col: number; x: number; y: number; filled?: boolean }[]]>([
+    ['a note in its top-right corner', [cell(1, 1, '', { note: true })], [], [{ op: 'noteMark', row: 1, col: 1, x: 128, y: 20 }]],
+    ['open and resolved bubbles', [cell(0, 0, '', { comment: 'open' }), cell(0, 2, '', { comment: 'resolved' })], [], [
+      { op: 'commentMark', row: 0, col: 0, x: 64, y: 0, filled: true },
+      { op: 'commentMark', row: 0, col: 2, x: 192, y: 0, filled: false },
+    ]],
+    ['a bubble beside a note', [cell(0, 0, '', { note: true, comment: 'open' })], [], [
+      { op: 'noteMark', row: 0, col: 0, x: 64, y: 0 },
+      { op: 'commentMark', row: 0, col: 0, x: 56, y: 0, filled: true },
+    ]],
+    ['a merge marks its own corner', [cell(0, 0, 'm', { note: true }), cell(0, 1, '', { note: true })], [{ r0: 0, c0: 0, r1: 1, c1: 2 }], [{ op: 'noteMark', row: 0, col: 0, x: 192, y: 0 }]],
+    ['outside the pane', [cell(0, 40, '', { note: true }), cell(200, 0, '', { comment: 'open' })], [], []],
+  ])('%s', (_d, cells, merges, want) => {
+    expect(marks(pane(cells, { merges }))).toEqual(want.map((w) => expect.objectContaining(w)));
+  });
+
+  it('followed link text takes the followed colour with the same tint; other text keeps its colour', () => {
+    const styles: CellStyle[] = [{}, { font: { color: { kind: 'theme', value: { slot: 'hyperlink', tint: 0 } } } }];
+    const byRow = new Map([[0, new Map([[0, cell(0, 0, 'link', { style: 1 })], [1, cell(0, 1, 'plain')]])]]);
+    const ops = paintPane({
+      viewport: { scrollX: 0, scrollY: 0, width: 320, height: 100 },
+      cols: new AxisGeometry(64, 16384),
+      rows: new AxisGeometry(20, 1048576),
+      cell: (r, c) => byRow.get(r)?.get(c),
+      rowCells: (r) => byRow.get(r)?.values() ?? [],
+      rowStyle: () => undefined,
+      colStyle: () => undefined,
+      merges: [],
+      styles,
+      measure,
+      followed: () => true,
+    });
+    expect(texts(ops).map((o) => o.color)).toEqual(['#954F72', '#000000']);
+  });
+});

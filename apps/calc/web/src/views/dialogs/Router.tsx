@@ -7,6 +7,7 @@ import { FormatCellsDialog, MergeConfirmDialog } from './FormatCells';
 import { PasteSpecialDialog } from './PasteSpecial';
 import { ProtectSheetDialog, ProtectWorkbookDialog, UnprotectDialog } from '../../protection/ProtectionDialogs';
 import { SaveCsvDialog, TextImportDialog } from './TextImport';
+import { LinkDialog, UserNameDialog } from '../../annotations/dialogs';
 import { CellsDialog, DeleteSheetDialog, MoveCopyDialog, RenameSheetDialog, TabColorDialog, UnhideDialog } from './SheetDialogs';
 import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from '../../sortfilter/dialogs';
 import {
@@ -60,6 +61,8 @@ export const DIALOGS: Record<string, DialogView> = {
   find: FindDialog,
   goTo: GoToDialog,
   goToSpecial: GoToSpecialDialog,
+  link: LinkDialog,
+  userName: UserNameDialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {

@@ -12,7 +12,7 @@ import { HelpMenu } from '../Report';
 import { names } from '../../names/controller';
 
 export function tooltip(c: Command): string {
-  const label = tr(c.label);
+  const label = c.title ? tr(c.title) : tr(c.label);
   return c.shortcut ? `${label} (${comboLabel(c.shortcut, i18n.language)})` : label;
 }
 
@@ -47,7 +47,7 @@ function MenuButton({ item, commands }: { item: { menu: string; label: string; i
   const entries: MenuEntry[] = item.items.map((id, i) => {
     if (id === null) return { separator: true, label: undefined, key: i } as MenuEntry;
     const c = commands.get(id);
-    return { id, label: t(c?.label ?? id), shortcut: c?.shortcut ? comboLabel(c.shortcut, i18n.language) : undefined, disabled: !commandEnabled(c), run: c?.run ? () => void c.run!() : undefined };
+    return { id, label: t(c?.label ?? id), shortcut: c?.shortcut ? comboLabel(c.shortcut, i18n.language) : undefined, disabled: !commandEnabled(c), checked: c?.pressed?.(), run: c?.run ? () => void c.run!() : undefined };
   });
   return (
     <>

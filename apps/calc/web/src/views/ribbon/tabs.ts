@@ -100,8 +100,8 @@ export function ribbonTabs(): RibbonTab[] {
       id: 'review',
       label: 'calc.tab.review',
       groups: [
-        { label: 'group.comments', items: ['newComment', 'showComments'] },
-        { label: 'group.notes', items: ['newNote', 'showNotes'] },
+        { label: 'group.comments', items: ['newComment', 'deleteAnnotations', 'prevComment', 'nextComment', 'showComments'] },
+        { label: 'group.notes', items: [{ menu: 'notesMenu', label: 'cmd.notesMenu', items: ['newNote', 'prevNote', 'nextNote', null, 'showHideNote', 'showAllNotes', null, 'convertNotes'] }] },
         { label: 'group.protect', items: ['protectSheet', 'protectWorkbook'] },
       ],
     },
