@@ -3,6 +3,7 @@ import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { AutosaveStatus } from './Session';
 import { RecordsFound } from '../sortfilter/dialogs';
 import { CalculateButton } from '../names/WatchWindow';
+import { RemoteStatus } from '../connections/views';
 
 export function StatusBar() {
   const t = useT();
@@ -19,6 +20,7 @@ export function StatusBar() {
       <span data-testid="status-revision">{t('calc.status.revision', { revision })}</span>
       <span>{dirty ? t('status.modified') : t('status.saved')}</span>
       <AutosaveStatus />
+      <RemoteStatus />
       {texts.length > 0 && (
         <span class="mv-status-warn" title={texts.join('\n')}>
           {texts.length === 1 ? texts[0] : t('calc.status.warnings', { count: texts.length, list: texts.join('; ') })}
