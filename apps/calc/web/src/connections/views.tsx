@@ -74,6 +74,24 @@ export function ConnectionsPage(props: { mode: 'open' | 'save'; onLocal: () => v
         <button type="button" data-testid="add-connection" onClick={() => setEditing('new')}>
           {t('conn.page.add')}
         </button>
+        {props.mode === 'open' && st.recent.length > 0 && (
+          <>
+            <h3>{t('conn.page.recent')}</h3>
+            <ul class="mv-conn-recent" data-testid="remote-recent">
+              {st.recent.map((r) => (
+                <li key={`${r.connectionId} ${r.path}`}>
+                  <button
+                    type="button"
+                    title={r.path}
+                    onClick={() => void m.openRemote(r.connectionId, r.path).then((ok) => ok && props.onDone())}
+                  >
+                    {r.name} <small>{st.connections.find((c) => c.id === r.connectionId)?.name}</small>
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </>
+        )}
         <p class="mv-conn-note">{t('conn.page.noCloud')}</p>
       </div>
       <div class="mv-conn-main">

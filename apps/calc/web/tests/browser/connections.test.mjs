@@ -128,6 +128,23 @@ test('add a connection, browse, open a workbook, edit, save back; the server hol
   assert.deepEqual(await shell.invoke('connector_secret_get', { id }), { ok: 's3cret' });
   const local = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }));
   assert.equal(local.includes('s3cret'), false);
+
+  // Save As to the connection under a new name: the name gets its extension,
+  // the document is bound to the new file, and the open page lists it as recent.
+  await page.click('[data-testid=file-button]');
+  await page.click('[data-bs=saveAs]');
+  await page.waitForSelector('[data-testid=save-page]');
+  await page.click('[data-testid=save-page] [data-connection]');
+  await page.waitForSelector('[data-testid=save-page] [data-entry="Budget.xlsx"]', { timeout: 20000 });
+  await page.fill('[data-testid=remote-name]', 'Budget 2');
+  await page.click('[data-testid=remote-save]');
+  await until(async () => (await page.$('[data-testid=backstage]')) === null, 'saved as', 30000);
+  assert.ok(readdirSync(dav.root).includes('Budget 2.xlsx'));
+  assert.match(await page.getAttribute('[data-testid=remote-status]', 'title'), /Budget 2\.xlsx/);
+  await page.click('[data-testid=file-button]');
+  await page.click('[data-bs=open]');
+  await until(async () => (await page.textContent('[data-testid=remote-recent]').catch(() => ''))?.includes('Budget 2.xlsx'), 'recent on the connection', 10000);
+  await page.keyboard.press('Escape');
   await page.close();
 });
 
@@ -180,6 +197,36 @@ test('the server stopped in the middle of a save leaves the remote file whole an
   // The peers are restarted for any later test of this file.
   await dav.stop();
   dav = await startDav();
+});
+
+test('a text import drops the remote place: a plain Save then never writes over the workbook it replaced', async () => {
+  writeFileSync(join(dav.root, 'Kept.xlsx'), workbook);
+  writeFileSync(join(dav.root, 'data.csv'), 'a,b\n1,2\n');
+  const { page, shell } = await start();
+  await addConnection(page, { url: dav.url, name: 'Mend' });
+  await page.dblclick('[data-entry="Kept.xlsx"]', { timeout: 20000 });
+  await page.waitForSelector('[data-testid=remote-status]', { timeout: 30000 });
+
+  await page.click('[data-testid=file-button]');
+  await page.click('[data-bs=open]');
+  await page.click('[data-testid=open-page] [data-connection]');
+  await page.dblclick('[data-entry="data.csv"]', { timeout: 20000 });
+  await page.waitForSelector('[data-testid=text-wizard]', { timeout: 30000 });
+  await page.click('[data-testid=wizard-finish]');
+  await until(async () => (await backendCell(shell, 1, 1))?.display === '2', 'the text imported', 20000);
+  await until(async () => (await page.$('[data-testid=remote-status]')) === null, 'no remote place', 10000);
+
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.type('changed');
+  await page.keyboard.press('Enter');
+  await until(async () => (await ask(shell, { type: 'documentState' })).dirty, 'edited', 20000);
+  // With no remote place the save goes to the local dialog, which the bridge cancels.
+  await page.keyboard.press('Control+s');
+  await until(async () => shell.requests.some((r) => r?.type === 'saveXlsx'), 'save asked', 20000);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.ok(readFileSync(join(dav.root, 'Kept.xlsx')).equals(workbook), 'the remote workbook is untouched');
+  assert.equal((await ask(shell, { type: 'documentState' })).dirty, true);
+  await page.close();
 });
 
 test('hostile servers get a clear message and change nothing', async () => {
