@@ -6,6 +6,7 @@
 
 import {
   ConflictError,
+  blankAuth,
   ConnectorError,
   RECENT_MAX,
   checkServerUrl,
@@ -221,7 +222,9 @@ export class ConnectorManager {
     const recent = s.recent.filter((r) => ids.has(r.connectionId) && this.accepts(r.name));
     let location = this.state.location;
     if (location && !ids.has(location.connectionId)) location = null;
-    this.set({ loaded: true, connections: s.connections, recent, location });
+    // The state is what views read: secrets never reach it.
+    const connections = s.connections.map((c) => ({ ...c, auth: blankAuth(c.auth) }));
+    this.set({ loaded: true, connections, recent, location });
   }
 
   private accepts(name: string): boolean {
@@ -262,10 +265,11 @@ export class ConnectorManager {
     const typed = input.auth.kind === 'basic' ? input.auth.password : input.auth.kind === 'bearer' ? input.auth.token : '';
     const secret = typed || (id ? this.secrets.get(id) : undefined) || null;
     if (secret) this.secrets.set(record.id, secret);
+    const stored = { ...record, auth: blankAuth(record.auth) };
     const at = s.connections.findIndex((c) => c.id === record.id);
     const connections = [...s.connections];
-    if (at >= 0) connections[at] = record;
-    else connections.push(record);
+    if (at >= 0) connections[at] = stored;
+    else connections.push(stored);
     await this.writeStore({ ...s, connections });
     if (record.rememberPassword && secret) {
       try {
@@ -278,7 +282,7 @@ export class ConnectorManager {
     }
     const { [record.id]: _gone, ...blocked } = this.state.blocked;
     this.set({ blocked });
-    return { ...record, auth: { ...record.auth, ...(record.auth.kind === 'basic' ? { password: '' } : record.auth.kind === 'bearer' ? { token: '' } : {}) } as Auth };
+    return { ...record, auth: blankAuth(record.auth) };
   }
 
   async removeConnection(id: string): Promise<void> {

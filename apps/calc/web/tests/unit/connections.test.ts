@@ -143,6 +143,8 @@ describe('ConnectorManager', () => {
     const m = new ConnectorManager(shell, t, ['.xlsx'], () => 'abc-123');
     const saved = await m.saveConnection(input);
     expect(saved).toMatchObject({ id: 'c-abc-123', name: 'dav.example', baseUrl: 'https://dav.example', rootPath: '/' });
+    expect(saved.auth).toEqual({ kind: 'basic', username: 'alice', password: '' });
+    expect(m.getState().connections[0].auth).toEqual({ kind: 'basic', username: 'alice', password: '' });
     expect(state.stored).not.toContain('s3cret');
     expect(state.keyring.get('c-abc-123')).toBe('s3cret');
     // Editing with an empty password keeps the secret.
