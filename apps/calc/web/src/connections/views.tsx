@@ -132,6 +132,28 @@ function FileBrowser(props: { connection: Connection; mode: 'open' | 'save'; sug
   const [busy, setBusy] = useState(false);
   const seq = useRef(0);
   const exts = m?.extensions ?? [];
+  // The folder tree: the subfolders of every folder listed so far, and the folders shown open.
+  const [tree, setTree] = useState<Record<string, string[]>>({});
+  const [expanded, setExpanded] = useState<Set<string>>(() => new Set(['/']));
+  const remember = (path: string, got: Entry[]) => {
+    setTree((t0) => ({ ...t0, [path]: sortEntries(got.filter((e) => e.kind === 'folder')).map((e) => e.path) }));
+    setExpanded((x) => new Set([...x, ...ancestors(path)]));
+  };
+  const expand = async (path: string) => {
+    if (expanded.has(path) && path in tree) {
+      const next = new Set(expanded);
+      next.delete(path);
+      setExpanded(next);
+      return;
+    }
+    setExpanded((x) => new Set([...x, path]));
+    if (path in tree || !m) return;
+    try {
+      remember(path, await m.list(c.id, path));
+    } catch (e) {
+      setError(m.describe(e));
+    }
+  };
 
   const list = async (path: string, refresh = false) => {
     if (!m) return;
@@ -142,6 +164,7 @@ function FileBrowser(props: { connection: Connection; mode: 'open' | 'save'; sug
       if (mine !== seq.current) return;
       setFolder(path);
       setEntries(sortEntries(got));
+      remember(path, got);
       if (!refresh) setSel(0);
     } catch (e) {
       if (mine !== seq.current) return;
@@ -316,6 +339,10 @@ function FileBrowser(props: { connection: Connection; mode: 'open' | 'save'; sug
           {error}
         </p>
       )}
+      <div class="mv-conn-panes">
+      <ul class="mv-folder-tree" role="tree" data-testid="folder-tree">
+        <FolderNode path="/" depth={0} label={c.name} tree={tree} expanded={expanded} current={folder} onOpen={(p) => void list(p)} onToggle={(p) => void expand(p)} />
+      </ul>
       <div class="mv-file-list" role="listbox" tabIndex={0} data-testid="file-list" onKeyDown={onKey}>
         <div class="mv-file-row mv-file-head" role="presentation">
           <span>{t('conn.browser.name')}</span>
@@ -346,6 +373,7 @@ function FileBrowser(props: { connection: Connection; mode: 'open' | 'save'; sug
             <span>{e.modified !== null ? dateFmt.format(new Date(e.modified)) : ''}</span>
           </div>
         ))}
+      </div>
       </div>
       {props.mode === 'open' ? (
         <footer>
@@ -392,6 +420,39 @@ function FileBrowser(props: { connection: Connection; mode: 'open' | 'save'; sug
         </Modal>
       )}
     </div>
+  );
+}
+
+function FolderNode(props: {
+  path: string;
+  depth: number;
+  label: string;
+  tree: Record<string, string[]>;
+  expanded: Set<string>;
+  current: string;
+  onOpen: (path: string) => void;
+  onToggle: (path: string) => void;
+}) {
+  const open = props.expanded.has(props.path);
+  const children = props.tree[props.path];
+  return (
+    <li role="treeitem" aria-expanded={open} aria-selected={props.current === props.path} data-folder={props.path}>
+      <div class="mv-tree-row" style={{ paddingLeft: `${props.depth * 12}px` }}>
+        <button type="button" class="mv-tree-twisty" aria-label={props.label} onClick={() => props.onToggle(props.path)}>
+          {open ? '▾' : '▸'}
+        </button>
+        <button type="button" class="mv-tree-name" onClick={() => props.onOpen(props.path)}>
+          {props.label}
+        </button>
+      </div>
+      {open && children && children.length > 0 && (
+        <ul role="group">
+          {children.map((p) => (
+            <FolderNode key={p} {...props} path={p} depth={props.depth + 1} label={nameOf(p)} />
+          ))}
+        </ul>
+      )}
+    </li>
   );
 }
 

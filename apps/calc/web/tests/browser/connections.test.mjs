@@ -77,6 +77,9 @@ test('add a connection, browse, open a workbook, edit, save back; the server hol
   await page.waitForSelector('[data-entry="Drafts"][data-kind=folder]', { timeout: 20000 });
   await page.click('[data-entry="Drafts"]');
   await until(async () => (await page.textContent('[data-testid=breadcrumbs]')).includes('Drafts'), 'inside Drafts', 20000);
+  // The tree shows the listed folder's place under the root, indented one level.
+  await page.waitForSelector('[data-testid=folder-tree] [data-folder="/Drafts"][aria-selected=true]');
+  assert.equal(await page.$eval('[data-folder="/Drafts"] > .mv-tree-row', (e) => e.style.paddingLeft), '12px');
   await page.click('[data-testid=breadcrumbs] button:has-text("Loopback")');
   await page.waitForSelector('[data-entry="Budget.xlsx"]', { timeout: 20000 });
   await page.focus('[data-testid=file-list]');
