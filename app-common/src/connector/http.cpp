@@ -106,11 +106,18 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
   const std::string_view name = line.substr(0, colon);
-  // Room for the announced body at once, within the limit.
+  // Room for the announced body at once, within the limit; a body announced
+  // past the limit ends the transfer here, before any of it is read, so a
+  // server announcing gigabytes costs neither the memory nor the wait.
   if (engine_formula::value::ascii_ieq(name, "Content-Length")) {
     std::size_t length = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-    if (ec == std::errc() && end == value.data() + value.size() && length <= hop->limit) hop->body.reserve(length);
+    const bool whole = end == value.data() + value.size();
+    if ((ec == std::errc::result_out_of_range && whole) || (ec == std::errc() && whole && length > hop->limit)) {
+      hop->over_limit = true;
+      return 0;  // ends the transfer with a header error
+    }
+    if (ec == std::errc() && whole) hop->body.reserve(length);
   }
   hop->headers.emplace_back(std::string(name), std::string(value));
   return n;

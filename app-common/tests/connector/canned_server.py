@@ -84,6 +84,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(float(parts[1]))
             return
+        if parts[0] == "huge":  # announces a body of that many bytes, sends a little, then stalls
+            self.send_response(200)
+            self.send_header("Content-Length", parts[1])
+            self.end_headers()
+            self.wfile.write(b"PK" * 512)
+            self.wfile.flush()
+            time.sleep(float(parts[2]) if len(parts) > 2 else 5)
+            return
+        if parts[0] == "badxml":  # a multistatus reply that is not well-formed
+            if self.command == "PROPFIND":
+                return self.reply(207, b'<?xml version="1.0"?><D:multistatus xmlns:D="DAV:"><D:response><D:href>/x</D:multistatus>')
+            return self.reply(200, b"x")
         if parts[0] == "big":
             return self.reply(200, b"x" * int(parts[1]))
         if parts[0] == "whoami":

@@ -91,6 +91,7 @@ class Process {
     pid_ = -1;
   }
   [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
   void set_port(int port) { port_ = port; }
 
  private:
@@ -127,6 +128,7 @@ class Lighttpd {
   }
   [[nodiscard]] bool ok() const { return ok_; }
   [[nodiscard]] int port() const { return process_.port(); }
+  [[nodiscard]] pid_t pid() const { return process_.pid(); }
   [[nodiscard]] std::filesystem::path root() const { return dir_ / "root"; }
   [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port()); }
 

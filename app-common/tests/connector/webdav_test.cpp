@@ -347,6 +347,23 @@ TEST_F(Canned, TransportFailuresAreNetworkErrors) {
   EXPECT_EQ(other.error().kind, K::Network);
 }
 
+// A body announced past the limit is refused at its header: a server that
+// announces 2 GiB (or more than any size) and then stalls is answered at
+// once, not at the time-out; a multistatus that is not well-formed is an
+// error, never a listing.
+TEST_F(Canned, HostileAnswersAreRefusedAtOnce) {
+  for (const char* root : {"/huge/2147483648/30", "/huge/99999999999999999999999999/30"}) {
+    auto huge = connector_read(state_, target(root), "");
+    ASSERT_FALSE(huge) << root;
+    EXPECT_EQ(huge.error(), (ConnectorError{K::Network, "the server's answer is larger than 536870912 bytes", std::nullopt}))
+        << root;
+  }
+  auto bad = connector_list(state_, target("/badxml"), "/");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind, K::Invalid) << bad.error().message;
+  EXPECT_TRUE(bad.error().message.starts_with("bad PROPFIND reply: ")) << bad.error().message;
+}
+
 // The total time-out holds for the whole request: a chain of redirects
 // whose every hop answers well within it still ends when the sum does not.
 TEST_F(Canned, OneDeadlineForTheWholeRedirectChain) {

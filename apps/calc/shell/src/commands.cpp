@@ -9,6 +9,7 @@
 #include "app_common/session/session.h"
 #include "calc_shell/command_args.h"
 #include "calc_shell/config.h"
+#include "calc_shell/connectors.h"
 #include "calc_shell/files.h"
 #include "calc_shell/launch.h"
 #include "calc_shell/pdf.h"
@@ -34,8 +35,6 @@ Reply dispatch(Call& call) {
   if (!request) return reject(request.error());
   return json::Value(windows::dispatch(*windows::desktop::current_doc(call).doc, *request));
 }
-
-Reply not_available(Call& call) { return reject("command `" + call.command + "` is not available yet"); }
 
 // The document picker, share sheet and document providers of mobile shells:
 // the plug-in has none of them here, so the answer is its Unsupported error.
@@ -101,18 +100,18 @@ constexpr std::array<CommandEntry, 38> kCommands = {{
     {"recovery_remove", M, kId, recovery_remove},
     {"set_close_guard", M, kCloseGuard, windows::desktop::set_close_guard},
     {"print_webview", M, none, print_webview},
-    {"connector_list", T, kTargetPath, not_available},
-    {"connector_stat", T, kTargetPath, not_available},
-    {"connector_read", T, kTargetPath, not_available},
-    {"connector_write", T, kConnectorWrite, not_available},
-    {"connector_mkdir", T, kTargetPath, not_available},
-    {"connector_delete", T, kTargetPath, not_available},
-    {"connector_rename", T, kConnectorRename, not_available},
-    {"connector_store_load", T, none, not_available},
-    {"connector_store_save", T, kJson, not_available},
-    {"connector_secret_get", T, kId, not_available},
-    {"connector_secret_set", T, kSecretSet, not_available},
-    {"connector_secret_delete", T, kId, not_available},
+    {"connector_list", T, kTargetPath, connector_list},
+    {"connector_stat", T, kTargetPath, connector_stat},
+    {"connector_read", T, kTargetPath, connector_read},
+    {"connector_write", T, kConnectorWrite, connector_write},
+    {"connector_mkdir", T, kTargetPath, connector_mkdir},
+    {"connector_delete", T, kTargetPath, connector_delete},
+    {"connector_rename", T, kConnectorRename, connector_rename},
+    {"connector_store_load", T, none, connector_store_load},
+    {"connector_store_save", T, kJson, connector_store_save},
+    {"connector_secret_get", T, kId, connector_secret_get},
+    {"connector_secret_set", T, kSecretSet, connector_secret_set},
+    {"connector_secret_delete", T, kId, connector_secret_delete},
     {"share_pdf", T, kPdf, pdf::share_pdf},
     {"print_pdf", T, kPdf, pdf::print_pdf},
     {"export_pdf", T, kExportPdf, pdf::export_pdf},

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "app_common/connector/state.h"
 #include "app_common/launch/paths.h"
 #include "app_common/session/data_dir.h"
 #include "calc_shell/app.h"
@@ -75,8 +76,10 @@ void page_load_hook(App& app, const std::string& label, LoadPhase phase, const s
 
 void setup_hook(App& app) {
   auto dir = app_common::session::data_directory(app.config().identifier);
-  app.state().manage(std::make_shared<StoreDirectory>(StoreDirectory{dir ? *dir : std::filesystem::path()}));
-  app.state().manage(std::make_shared<SessionState>(dir ? *dir : std::filesystem::path()));
+  const std::filesystem::path directory = dir ? *dir : std::filesystem::path();
+  app.state().manage(std::make_shared<StoreDirectory>(StoreDirectory{directory}));
+  app.state().manage(std::make_shared<app_common::connector::ConnectorState>(directory));
+  app.state().manage(std::make_shared<SessionState>(directory));
   app.state().manage(std::make_shared<windows::desktop::MenuState>());
   windows::desktop::start(app);
 }

@@ -67,8 +67,9 @@ TEST_F(CommandsFixture, RepliesAndErrorTexts) {
 }
 
 TEST_F(CommandsFixture, TaskCommandsAnswerFromThePool) {
+  // Without a connector store the pool answers with the connector error object.
   EXPECT_EQ(call("connector_list", R"({"target":{"baseUrl":"https://dav.example","auth":{"kind":"none"}},"path":"/"})"),
-            R"({"err":"command `connector_list` is not available yet"})");
+            R"({"err":{"kind":"storage","message":"the connector store is not ready","status":null}})");
   // Without a window registry there is nowhere to record a new window.
   EXPECT_EQ(call("window_new"), R"({"err":"the program has no window registry"})");
 }

@@ -15,6 +15,7 @@
 // Nothing else in the page touches that object.
 
 import type { CalcCommand } from './types';
+import { ConnectorManager } from '../connections/manager';
 
 export interface ShellIpc {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
@@ -70,8 +71,7 @@ export interface Paper {
   landscape?: boolean;
 }
 
-/** The remote-connection hooks the shell backend consults. The connection
- * manager proper replaces this; until then nothing is remote. */
+/** The remote-connection hooks the shell backend consults before a local save. */
 export interface ConnectionHooks {
   trySave(name: string, bytesBase64: string, opts: { saveAs?: boolean }): Promise<{ name: string; path?: string } | false | null>;
   localSaved(): void;
@@ -133,19 +133,22 @@ export class ShellBackend {
   readonly title: TitleHolder;
   readonly extensions: string[];
   readonly connectors: ConnectionHooks;
+  /** The window's connections to WebDAV servers (the same object as `connectors`). */
+  readonly connections: ConnectorManager;
   readonly label: string | null;
 
   constructor(
     private readonly ipc: ShellIpc,
     readonly fileTypeLabel: () => string,
-    private readonly translate: (key: string) => string,
+    private readonly translate: (key: string, params?: Record<string, unknown>) => string,
     accept: string = ACCEPT_LIST,
     win: unknown = globalThis,
   ) {
     const pdf = (win as Json).__MOLVANE_PDF__ === true;
     this.capabilities = { print: true, saveAs: true, share: false, pdf };
     this.extensions = acceptExtensions(accept);
-    this.connectors = localConnections;
+    this.connections = new ConnectorManager(this, translate, this.extensions);
+    this.connectors = this.connections;
     const label = ipc.metadata?.currentWindow?.label;
     this.label = typeof label === 'string' ? label : null;
     this.title = new TitleHolder((text) => this.invoke('plugin:window|set_title', { label: this.label, value: text }));

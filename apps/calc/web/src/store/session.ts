@@ -163,6 +163,8 @@ export interface SessionOptions {
   locks?: Locks | null;
   local?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
   uuid?: () => string;
+  /** Told of every reply that replaced the document, with the request's type. */
+  onReplaced?: (type: string) => void;
 }
 
 function makeDocId(uuid?: () => string): string {
@@ -284,6 +286,7 @@ export class DocumentSession {
     }
     if (typeof type === 'string' && REPLACING.has(type)) {
       this.storedRevision = null;
+      this.opts.onReplaced?.(type);
       if (type === 'restoreRecovery') {
         this.seenDirty = true;
         void this.autosave(true);

@@ -29,6 +29,10 @@ export function App({ backend }: { backend: ShellBackend }) {
       doc: document,
       locks: ((navigator as unknown as { locks?: Locks }).locks ?? null) as Locks | null,
       local: localStore(),
+      // Only an opened workbook keeps the remote place it came from: a text
+      // import, a new document or a recovery copy drops it, so a plain Save
+      // never overwrites another document's remote file.
+      onReplaced: (type) => backend.connections.documentReplaced(type === 'openXlsx'),
     });
     const store = new CalcStore(new CalcApi(session.backend), backend, t);
     const guard = new UnsavedGuard(
@@ -46,6 +50,10 @@ export function App({ backend }: { backend: ShellBackend }) {
       confirmReplace: async () => (await guard.ensureSaved()) === 'proceed',
       saveAs: async (name) => (await store.saveFile(withXlsx(name))) && !store.getState().dirty,
       onError: (e) => store.pushError(e),
+    });
+    backend.connections.attachSession({
+      openFile: async (file, discard) => (discard === true || (await guard.ensureSaved()) === 'proceed') && store.openBytes(file),
+      saveAs: async (name) => (await store.saveFile(name, true)) && !store.getState().dirty,
     });
     const report = new ReportService({
       storage: localStore(),

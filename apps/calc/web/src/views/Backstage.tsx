@@ -7,6 +7,7 @@ import { ReportServiceContext, useReportAvailable } from './Report';
 import { PrintPanel } from '../print/PrintPanel';
 import { buildJob, pdfOrPrint, rangePages } from '../print/job';
 import type { PrintBackend } from '../print/output';
+import { ConnectionsPage, PrivacyConnections } from '../connections/views';
 
 function reportHost(address: string): string {
   try {
@@ -74,13 +75,13 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         <button type="button" data-bs="new" onClick={run(() => props.raise('Mod+N'))}>
           {t('backstage.new')}
         </button>
-        <button type="button" data-bs="open" onClick={run(() => props.raise('Mod+O'))}>
+        <button type="button" data-bs="open" aria-current={page === 'open'} onClick={() => setPage('open')}>
           {t('backstage.open')}
         </button>
         <button type="button" data-bs="save" onClick={run(() => void store.saveFile())}>
           {t('backstage.save')}
         </button>
-        <button type="button" data-bs="saveAs" onClick={run(() => props.raise('Mod+Shift+S'))}>
+        <button type="button" data-bs="saveAs" aria-current={page === 'save'} onClick={() => setPage('save')}>
           {t('backstage.saveAs')}
         </button>
         <button type="button" data-bs="saveCsv" onClick={run(() => store.openDialog({ kind: 'saveCsv' }))}>
@@ -109,7 +110,16 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
           {`Molvane Calc ${versionLabel(APP_VERSION)}`}
         </div>
       </nav>
-      {page === 'print' ? (
+      {page === 'open' || page === 'save' ? (
+        <main class="mv-bs-main mv-bs-conn">
+          <ConnectionsPage
+            mode={page}
+            suggestedName={name ?? t('doc.untitled')}
+            onLocal={run(() => props.raise(page === 'open' ? 'Mod+O' : 'Mod+Shift+S'))}
+            onDone={props.onClose}
+          />
+        </main>
+      ) : page === 'print' ? (
         <main class="mv-bs-main mv-bs-print">
           <PrintPanel backend={backend} busy={setPdfBusy} />
         </main>
@@ -125,6 +135,7 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         <section>
           <h2>{t('privacy.title')}</h2>
           <p>{t('privacy.desktop')}</p>
+          <PrivacyConnections />
           {canReport && <p data-testid="privacy-report">{t('privacy.report', { host: reportHost(report?.getAddress() ?? '') })}</p>}
         </section>
       </main>

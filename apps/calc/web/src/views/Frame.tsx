@@ -11,6 +11,7 @@ import { WatchWindow } from '../names/WatchWindow';
 import { ErrorTag } from '../names/ErrorTag';
 import { CommentsPane } from '../annotations/Pane';
 import { Toasts } from './Toasts';
+import { ConnectionsContext, ConnectorOverlays } from '../connections/views';
 import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
 import { GridView } from './GridView';
 import { FormulaBar } from './Editors';
@@ -172,6 +173,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
     return () => window.removeEventListener('molvane:open-backstage', open);
   }, []);
   return (
+    <ConnectionsContext.Provider value={backend?.connections ?? null}>
     <CompactContext.Provider value={compact}>
       <div class={`mv-app${compact ? ' mv-compact' : ''}`} data-mv-app="">
         <RecoveryBanner />
@@ -190,11 +192,13 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         <SheetTabs commands={commands} renaming={renaming} setRenaming={setRenaming} />
         <StatusBar />
         <Toasts />
+        <ConnectorOverlays />
         <SaveQuestion />
         <Shortcuts commands={commands} help={help} closeHelp={() => setHelp(false)} />
         <ReportDialog />
         {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} backend={backend} />}
       </div>
     </CompactContext.Provider>
+    </ConnectionsContext.Provider>
   );
 }

@@ -4,6 +4,7 @@ import { AutosaveStatus } from './Session';
 import { RecordsFound } from '../sortfilter/dialogs';
 import { CalculateButton } from '../names/WatchWindow';
 import { HoverNoteStatus } from '../annotations/Layer';
+import { RemoteStatus } from '../connections/views';
 
 export function StatusBar() {
   const t = useT();
@@ -20,6 +21,7 @@ export function StatusBar() {
       <span data-testid="status-revision">{t('calc.status.revision', { revision })}</span>
       <span>{dirty ? t('status.modified') : t('status.saved')}</span>
       <AutosaveStatus />
+      <RemoteStatus />
       {texts.length > 0 && (
         <span class="mv-status-warn" title={texts.join('\n')}>
           {texts.length === 1 ? texts[0] : t('calc.status.warnings', { count: texts.length, list: texts.join('; ') })}

@@ -32,9 +32,13 @@ export function bridgePath() {
   return path;
 }
 
+/** The connector tests' helper that runs a command in a private D-Bus session with its own unlocked gnome-keyring. */
+export const withKeyring = join(repoRoot, 'app-common', 'tests', 'connector', 'with_keyring.sh');
+
 export class BridgeShell {
-  /** `dataDir`: a per-user folder of the test's own, kept when the bridge ends (a later run of the program finds it). */
-  constructor(path = bridgePath(), label = 'main', { dataDir } = {}) {
+  /** `dataDir`: a per-user folder of the test's own, kept when the bridge ends (a later run of the program finds it).
+   * `wrap`: a command the bridge runs under (its program and arguments before the bridge's own), e.g. a private keyring session. */
+  constructor(path = bridgePath(), label = 'main', { dataDir, wrap = [] } = {}) {
     this.label = label;
     this.next = 1;
     this.waiting = new Map();
@@ -46,7 +50,8 @@ export class BridgeShell {
     // The program's per-user files, removed here even when the bridge had to be killed.
     this.keepData = dataDir !== undefined;
     this.dataDir = dataDir ?? mkdtempSync(join(tmpdir(), 'molvane-bridge-'));
-    this.child = spawn(path, ['--data-dir', this.dataDir], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const argv = [...wrap, path, '--data-dir', this.dataDir];
+    this.child = spawn(argv[0], argv.slice(1), { stdio: ['pipe', 'pipe', 'inherit'] });
     this.exited = new Promise((resolve) => this.child.on('exit', (code, signal) => resolve(code ?? signal)));
     this.exited.then((status) => {
       for (const [, w] of this.waiting) w.fail(new Error(`calc-bridge ended (${status}) before it answered`));
