@@ -150,6 +150,23 @@ Series series_named(std::string name) {
   return s;
 }
 
+// An optional flag read as false is present: tested with has_value(), since
+// its truth would be its value.
+TEST(Series, SmoothFalseIsPresent) {
+  auto off = cj::read<Series>(R"({"smooth":false,)" VALUES "}");
+  ASSERT_TRUE(off);
+  ASSERT_TRUE(off->smooth.has_value());
+  EXPECT_FALSE(*off->smooth);
+  auto absent = cj::read<Series>("{" VALUES "}");
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(absent->smooth.has_value());
+  EXPECT_NE(*off, *absent);
+  EXPECT_EQ(absent->axis, AxisGroup::Primary);
+  EXPECT_TRUE(absent->data_points.empty() && absent->error_bars.empty());
+  EXPECT_FALSE(absent->name || absent->categories || absent->kind || absent->fill || absent->line ||
+               absent->marker || absent->data_labels || absent->trendline);
+}
+
 TEST(Series, ListCopyMakesTheTargetEqualToTheSource) {
   const std::vector<Series> source = {series_named("a"), series_named("b"), series_named("c")};
   for (std::size_t start : {0u, 1u, 3u, 5u}) {
