@@ -56,7 +56,9 @@ std::string debug_text(TickLabels t) {
   return std::string(kVariants[static_cast<std::size_t>(t)]);
 }
 
-std::string debug_text(AxisGroup g) { return g == AxisGroup::Primary ? "Primary" : "Secondary"; }
+std::string debug_text(AxisGroup g) {
+  return g == AxisGroup::Primary ? "Primary" : "Secondary";
+}
 
 std::string debug_text(const Axis& a) {
   return debug::Fields("Axis")
@@ -79,7 +81,11 @@ std::string debug_text(const Axis& a) {
 }
 
 std::string debug_text(const Axes& a) {
-  return debug::Fields("Axes").add("cat", a.cat).add("val", a.val).add("second_val", a.second_val).text();
+  return debug::Fields("Axes")
+      .add("cat", a.cat)
+      .add("val", a.val)
+      .add("second_val", a.second_val)
+      .text();
 }
 
 }  // namespace core_model::chart

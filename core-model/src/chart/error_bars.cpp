@@ -10,9 +10,15 @@ namespace core_model::chart {
 
 // Chart files give a missing or unreadable amount the value 1; a value that
 // is not finite is treated the same way.
-ErrorAmount ErrorAmount::fixed(double v) { return ErrorAmount{Fixed{finite_or(v, 1.0)}}; }
-ErrorAmount ErrorAmount::percentage(double v) { return ErrorAmount{Percentage{finite_or(v, 1.0)}}; }
-ErrorAmount ErrorAmount::std_dev(double v) { return ErrorAmount{StdDev{finite_or(v, 1.0)}}; }
+ErrorAmount ErrorAmount::fixed(double v) {
+  return ErrorAmount{Fixed{finite_or(v, 1.0)}};
+}
+ErrorAmount ErrorAmount::percentage(double v) {
+  return ErrorAmount{Percentage{finite_or(v, 1.0)}};
+}
+ErrorAmount ErrorAmount::std_dev(double v) {
+  return ErrorAmount{StdDev{finite_or(v, 1.0)}};
+}
 
 void repair_non_finite(ErrorAmount& a) noexcept {
   std::visit(
@@ -32,7 +38,9 @@ void repair_non_finite(ErrorBars& e) noexcept {
   if (e.line) repair_non_finite(*e.line);
 }
 
-std::string debug_text(ErrorBarDirection d) { return d == ErrorBarDirection::X ? "X" : "Y"; }
+std::string debug_text(ErrorBarDirection d) {
+  return d == ErrorBarDirection::X ? "X" : "Y";
+}
 
 std::string debug_text(ErrorBarType t) {
   static constexpr std::array<std::string_view, 3> kVariants = {"Both", "Plus", "Minus"};
@@ -51,7 +59,10 @@ std::string debug_text(const ErrorAmount& a) {
         else if constexpr (std::is_same_v<K, ErrorAmount::StdErr>)
           return "ErrorAmount::StdErr";
         else
-          return debug::Fields("ErrorAmount::Custom").add("plus", v.plus).add("minus", v.minus).text();
+          return debug::Fields("ErrorAmount::Custom")
+              .add("plus", v.plus)
+              .add("minus", v.minus)
+              .text();
       },
       a.value);
 }

@@ -16,7 +16,8 @@ void repair_non_finite(UpDownBars& b) noexcept {
 }
 
 std::string debug_text(LegendPosition p) {
-  static constexpr std::array<std::string_view, 5> kVariants = {"Top", "Bottom", "Left", "Right", "TopRight"};
+  static constexpr std::array<std::string_view, 5> kVariants = {"Top", "Bottom", "Left", "Right",
+                                                                "TopRight"};
   return std::string(kVariants[static_cast<std::size_t>(p)]);
 }
 
@@ -35,7 +36,11 @@ std::string debug_text(const DataTable& t) {
 }
 
 std::string debug_text(const UpDownBars& b) {
-  return debug::Fields("UpDownBars").add("gap_width", b.gap_width).add("up", b.up).add("down", b.down).text();
+  return debug::Fields("UpDownBars")
+      .add("gap_width", b.gap_width)
+      .add("up", b.up)
+      .add("down", b.down)
+      .text();
 }
 
 }  // namespace core_model::chart

@@ -11,8 +11,10 @@ namespace core_model::chart {
 void copy_series(std::vector<Series>& target, const std::vector<Series>& source) {
   if (&target == &source) return;
   if (target.size() > source.size()) target.resize(source.size());
-  std::copy(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(target.size()), target.begin());
-  target.insert(target.end(), source.begin() + static_cast<std::ptrdiff_t>(target.size()), source.end());
+  std::copy(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(target.size()),
+            target.begin());
+  target.insert(target.end(), source.begin() + static_cast<std::ptrdiff_t>(target.size()),
+                source.end());
 }
 
 void repair_non_finite(Marker& m) noexcept {
@@ -40,12 +42,18 @@ void repair_non_finite(Series& s) noexcept {
 
 std::string debug_text(MarkerSymbol s) {
   static constexpr std::array<std::string_view, 11> kVariants = {
-      "None", "Auto", "Circle", "Dash", "Diamond", "Dot", "Plus", "Square", "Star", "Triangle", "X"};
+      "None", "Auto",   "Circle", "Dash",     "Diamond", "Dot",
+      "Plus", "Square", "Star",   "Triangle", "X"};
   return std::string(kVariants[static_cast<std::size_t>(s)]);
 }
 
 std::string debug_text(const Marker& m) {
-  return debug::Fields("Marker").add("symbol", m.symbol).add("size", m.size).add("fill", m.fill).add("line", m.line).text();
+  return debug::Fields("Marker")
+      .add("symbol", m.symbol)
+      .add("size", m.size)
+      .add("fill", m.fill)
+      .add("line", m.line)
+      .text();
 }
 
 std::string debug_text(const DataPoint& p) {

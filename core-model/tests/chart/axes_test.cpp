@@ -33,7 +33,9 @@ constexpr Runner kGroup = read_as<AxisGroup>;
 const ModeCase kCases[] = {
     // The default axis is the empty object, both ways.
     {kAxis, "{}", "{}", ""},
-    {kAxis, R"({"crosses":{"type":"autoZero"},"tickLabels":"nextTo","reverse":false,"delete":false})", "{}", ""},
+    {kAxis,
+     R"({"crosses":{"type":"autoZero"},"tickLabels":"nextTo","reverse":false,"delete":false})",
+     "{}", ""},
     {kAxis, R"({"majorGridlines":true,"crosses":{"type":"max"},"max":100,"min":0})",
      R"({"min":0.0,"max":100.0,"crosses":{"type":"max"},"majorGridlines":true})", ""},
     {kAxis,
@@ -44,27 +46,31 @@ const ModeCase kCases[] = {
      R"("logBase":10.0,"reverse":true,"crosses":{"type":"at","value":-2.5},"majorGridlines":true,)"
      R"("minorGridlines":true,"tickLabels":"low","delete":true,"textFormat":{"rotation":-45},"line":{"none":true}})",
      ""},
-    {kAxis, R"({"tickLabels":"NextTo"})", "error: unknown variant `NextTo`, expected one of `nextTo`, `high`, `low`, `none`",
-     ""},
+    {kAxis, R"({"tickLabels":"NextTo"})",
+     "error: unknown variant `NextTo`, expected one of `nextTo`, `high`, `low`, `none`", ""},
     {kAxis, R"({"tickLabels":"none"})", R"({"tickLabels":"none"})", ""},
     {kAxis, R"({"tickLabels":null})", "error: invalid type: null, expected string or map", ""},
     {kAxis, R"({"axPos":"l","majorTickMark":{"a":[1]}})", "{}", ""},
     {kAxis, R"({"min":1,"min":2})", "error: duplicate field `min`", ""},
-    {kAxis, R"({"min":null,"max":null,"majorUnit":null,"minorUnit":null,"logBase":null,"numberFormat":null})", "{}",
-     ""},
+    {kAxis,
+     R"({"min":null,"max":null,"majorUnit":null,"minorUnit":null,"logBase":null,"numberFormat":null})",
+     "{}", ""},
     {kAxis, R"({"reverse":null})", "error: invalid type: null, expected a boolean", ""},
     {kAxis, R"({"majorGridlines":1})", "error: invalid type: integer `1`, expected a boolean", ""},
     {kAxis, R"({"min":"0"})", R"(error: invalid type: string "0", expected f64)", ""},
     {kAxis, R"({"numberFormat":""})", R"({"numberFormat":""})", ""},
     {kAxis, R"({"numberFormat":0})", "error: invalid type: integer `0`, expected a string", ""},
-    {kAxis, R"({"crosses":null})", "error: invalid type: null, expected internally tagged enum Crosses", ""},
-    {kAxis, R"({"crosses":"max"})", R"(error: invalid type: string "max", expected internally tagged enum Crosses)",
-     ""},
+    {kAxis, R"({"crosses":null})",
+     "error: invalid type: null, expected internally tagged enum Crosses", ""},
+    {kAxis, R"({"crosses":"max"})",
+     R"(error: invalid type: string "max", expected internally tagged enum Crosses)", ""},
     {kAxis, R"({"crosses":{"type":"at"}})", "error: missing field `value`", ""},
     {kAxis, R"({"Min":3,"MAX":4})", "{}", ""},
     {kAxis, "[]", "{}", ""},
     {kAxis, "[null,1,2]", R"({"min":1.0,"max":2.0})", ""},
-    {kAxis, "[null,null,null,null,null,null,null,false,{\"type\":\"min\"},false,false,\"nextTo\",false,null,null,1]",
+    {kAxis,
+     "[null,null,null,null,null,null,null,false,{\"type\":\"min\"},false,false,\"nextTo\",false,"
+     "null,null,1]",
      "error: invalid length 16, expected 15 elements in sequence", ""},
     {kAxis, "true", "error: invalid type: boolean `true`, expected struct Axis", ""},
     // The axes of a chart: "cat" and "val" required.
@@ -74,7 +80,8 @@ const ModeCase kCases[] = {
      R"({"cat":{"delete":true},"val":{},"secondVal":{"crosses":{"type":"max"}}})", ""},
     {kAxes, R"({"cat":{}})", "error: missing field `val`", ""},
     {kAxes, R"({"val":{}})", "error: missing field `cat`", ""},
-    {kAxes, R"({"cat":"x","val":{}})", R"(error: invalid type: string "x", expected struct Axis)", ""},
+    {kAxes, R"({"cat":"x","val":{}})", R"(error: invalid type: string "x", expected struct Axis)",
+     ""},
     {kAxes, R"({"cat":null,"val":{}})", "error: invalid type: null, expected struct Axis", ""},
     {kAxes, R"({"cat":{},"val":{},"val":{}})", "error: duplicate field `val`", ""},
     {kAxes, R"({"cat":{"min":0,"min":1},"val":{}})", "error: duplicate field `min`", ""},
@@ -89,19 +96,26 @@ const ModeCase kCases[] = {
     {kCrosses, R"({"type":"min","value":3})", R"({"type":"min"})", ""},
     {kCrosses, "{}", "error: missing field `type`", ""},
     {kCrosses, R"({"type":"Max"})", "error: unknown variant `Max`, " CROSSINGS, ""},
-    {kCrosses, R"({"type":"crossesAt","value":1})", "error: unknown variant `crossesAt`, " CROSSINGS, ""},
-    {kCrosses, R"({"type":true})", "error: invalid type: boolean `true`, expected variant identifier", ""},
+    {kCrosses, R"({"type":"crossesAt","value":1})",
+     "error: unknown variant `crossesAt`, " CROSSINGS, ""},
+    {kCrosses, R"({"type":true})",
+     "error: invalid type: boolean `true`, expected variant identifier", ""},
     {kCrosses, R"(["at",5])", R"({"type":"at","value":5.0})", ""},
-    {kCrosses, R"(["at"])", "error: invalid length 0, expected struct variant Crosses::At with 1 element", ""},
-    {kCrosses, R"({"type":3,"value":1})", "error: invalid type: integer `3`, expected variant identifier",
+    {kCrosses, R"(["at"])",
+     "error: invalid length 0, expected struct variant Crosses::At with 1 element", ""},
+    {kCrosses, R"({"type":3,"value":1})",
+     "error: invalid type: integer `3`, expected variant identifier",
      R"({"type":"at","value":1.0})"},
     {kCrosses, R"({"type":4})", "error: invalid type: integer `4`, expected variant identifier",
      "error: invalid value: integer `4`, expected variant index 0 <= i < 4"},
-    {kGroup, R"("Secondary")", "error: unknown variant `Secondary`, expected `primary` or `secondary`", ""},
+    {kGroup, R"("Secondary")",
+     "error: unknown variant `Secondary`, expected `primary` or `secondary`", ""},
     {kGroup, R"({"secondary":null})", R"("secondary")", ""},
 };
 
-TEST(AxesJson, EdgeCasesInBothModes) { expect_both_modes(kCases); }
+TEST(AxesJson, EdgeCasesInBothModes) {
+  expect_both_modes(kCases);
+}
 
 TEST(Axis, EqualityIsByValue) {
   Axis a;
@@ -143,7 +157,9 @@ TEST(Axis, NonFiniteNumbersAreRepaired) {
   want.max = 10.0;
   want.text_format = TextFormat{};
   EXPECT_EQ(axes, (Axes{want, Axis{}, want}));
-  EXPECT_EQ(*cj::write(axes), R"({"cat":{"max":10.0,"textFormat":{}},"val":{},"secondVal":{"max":10.0,"textFormat":{}}})");
+  EXPECT_EQ(
+      *cj::write(axes),
+      R"({"cat":{"max":10.0,"textFormat":{}},"val":{},"secondVal":{"max":10.0,"textFormat":{}}})");
 }
 
 TEST(CrossesDeathTest, NonFiniteValueIsNeverWrittenNull) {
@@ -160,10 +176,13 @@ TEST(Axis, DiagnosticText) {
   a.deleted = true;
   a.crosses = Crosses{Crosses::At{2.5}};
   a.tick_labels = TickLabels::None;
-  EXPECT_EQ(debug_text(a),
-            "Axis { title: None, min: None, max: None, major_unit: None, minor_unit: None, number_format: None, "
-            "log_base: None, reverse: false, crosses: Crosses::At { value: 2.5 }, major_gridlines: false, "
-            "minor_gridlines: false, tick_labels: None, delete: true, text_format: None, line: None }");
+  EXPECT_EQ(
+      debug_text(a),
+      "Axis { title: None, min: None, max: None, major_unit: None, minor_unit: None, "
+      "number_format: None, "
+      "log_base: None, reverse: false, crosses: Crosses::At { value: 2.5 }, major_gridlines: "
+      "false, "
+      "minor_gridlines: false, tick_labels: None, delete: true, text_format: None, line: None }");
   EXPECT_EQ(debug_text(Crosses::max()), "Crosses::Max");
   EXPECT_EQ(debug_text(AxisGroup::Secondary), "Secondary");
 }

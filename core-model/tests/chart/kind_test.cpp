@@ -22,7 +22,8 @@ using cj::testing::Runner;
 
 constexpr Runner kKind = read_as<ChartKind>;
 
-#define KINDS "expected one of `bar`, `line`, `area`, `pie`, `doughnut`, `scatter`, `combo`, `unsupported`"
+#define KINDS \
+  "expected one of `bar`, `line`, `area`, `pie`, `doughnut`, `scatter`, `combo`, `unsupported`"
 
 const ModeCase kCases[] = {
     {kKind, R"({"type":"bar","direction":"bar","grouping":"stacked"})",
@@ -38,40 +39,53 @@ const ModeCase kCases[] = {
     {kKind, R"({"type":"line","grouping":"standard"})", "error: missing field `markers`", ""},
     {kKind, R"({"grouping":"standard","markers":false,"type":"line"})",
      R"({"type":"line","grouping":"standard","markers":false})", ""},
-    {kKind, R"({"type":"line","grouping":"standard","markers":null})", "error: invalid type: null, expected a boolean",
-     ""},
+    {kKind, R"({"type":"line","grouping":"standard","markers":null})",
+     "error: invalid type: null, expected a boolean", ""},
     {kKind, R"({"type":"line","grouping":"Standard","markers":true})",
-     "error: unknown variant `Standard`, expected one of `standard`, `clustered`, `stacked`, `percentStacked`", ""},
-    {kKind, R"({"type":"area","grouping":"percentStacked"})", R"({"type":"area","grouping":"percentStacked"})", ""},
+     "error: unknown variant `Standard`, expected one of `standard`, `clustered`, `stacked`, "
+     "`percentStacked`",
+     ""},
+    {kKind, R"({"type":"area","grouping":"percentStacked"})",
+     R"({"type":"area","grouping":"percentStacked"})", ""},
     {kKind, R"({"type":"area"})", "error: missing field `grouping`", ""},
     {kKind, R"({"type":"pie","direction":"bar"})", R"({"type":"pie"})", ""},
     {kKind, R"({"type":"doughnut","holeSize":50})", R"({"type":"doughnut"})", ""},
     {kKind, R"({"type":"combo","grouping":7})", R"({"type":"combo"})", ""},
-    {kKind, R"({"type":"scatter","style":"smoothMarker"})", R"({"type":"scatter","style":"smoothMarker"})", ""},
+    {kKind, R"({"type":"scatter","style":"smoothMarker"})",
+     R"({"type":"scatter","style":"smoothMarker"})", ""},
     {kKind, R"({"type":"scatter"})", "error: missing field `style`", ""},
     {kKind, R"({"type":"scatter","style":"Smooth"})",
-     "error: unknown variant `Smooth`, expected one of `marker`, `lineMarker`, `line`, `smoothMarker`, `smooth`", ""},
+     "error: unknown variant `Smooth`, expected one of `marker`, `lineMarker`, `line`, "
+     "`smoothMarker`, `smooth`",
+     ""},
     {kKind, R"({"xml":"<c:chartSpace/>","kind":"surfaceChart","type":"unsupported"})",
      R"({"type":"unsupported","kind":"surfaceChart","xml":"<c:chartSpace/>"})", ""},
     {kKind, R"({"type":"unsupported","kind":"surfaceChart"})", "error: missing field `xml`", ""},
-    {kKind, R"({"type":"unsupported","kind":null,"xml":""})", "error: invalid type: null, expected a string", ""},
-    {kKind, R"({"type":"Bar","direction":"bar","grouping":"stacked"})", "error: unknown variant `Bar`, " KINDS, ""},
+    {kKind, R"({"type":"unsupported","kind":null,"xml":""})",
+     "error: invalid type: null, expected a string", ""},
+    {kKind, R"({"type":"Bar","direction":"bar","grouping":"stacked"})",
+     "error: unknown variant `Bar`, " KINDS, ""},
     {kKind, R"({"type":"column"})", "error: unknown variant `column`, " KINDS, ""},
     {kKind, R"({"direction":"bar"})", "error: missing field `type`", ""},
     {kKind, R"({"type":"pie","type":"doughnut"})", "error: duplicate field `type`", ""},
-    {kKind, R"("bar")", R"(error: invalid type: string "bar", expected internally tagged enum ChartKind)", ""},
-    {kKind, R"(["bar","column","clustered"])", R"({"type":"bar","direction":"column","grouping":"clustered"})", ""},
-    {kKind, R"(["line","standard"])", "error: invalid length 1, expected struct variant ChartKind::Line with 2 elements",
-     ""},
+    {kKind, R"("bar")",
+     R"(error: invalid type: string "bar", expected internally tagged enum ChartKind)", ""},
+    {kKind, R"(["bar","column","clustered"])",
+     R"({"type":"bar","direction":"column","grouping":"clustered"})", ""},
+    {kKind, R"(["line","standard"])",
+     "error: invalid length 1, expected struct variant ChartKind::Line with 2 elements", ""},
     {kKind, R"(["pie"])", R"({"type":"pie"})", ""},
     {kKind, "[]", "error: missing field `type`", ""},
     // From a buffered value the tag may be the kind's index.
-    {kKind, R"({"type":6})", "error: invalid type: integer `6`, expected variant identifier", R"({"type":"combo"})"},
+    {kKind, R"({"type":6})", "error: invalid type: integer `6`, expected variant identifier",
+     R"({"type":"combo"})"},
     {kKind, R"({"type":8})", "error: invalid type: integer `8`, expected variant identifier",
      "error: invalid value: integer `8`, expected variant index 0 <= i < 8"},
 };
 
-TEST(ChartKindJson, EdgeCasesInBothModes) { expect_both_modes(kCases); }
+TEST(ChartKindJson, EdgeCasesInBothModes) {
+  expect_both_modes(kCases);
+}
 
 TEST(ChartKind, Equality) {
   const ChartKind a{ChartKind::Unsupported{"surfaceChart", "<c:chartSpace>a</c:chartSpace>"}};
@@ -79,8 +93,10 @@ TEST(ChartKind, Equality) {
   EXPECT_NE(a, b);
   EXPECT_EQ(a, ChartKind(a));
   EXPECT_NE(ChartKind{ChartKind::Pie{}}, ChartKind{ChartKind::Doughnut{}});
-  EXPECT_NE(ChartKind::clustered_columns(), (ChartKind{ChartKind::Bar{BarDirection::Bar, Grouping::Clustered}}));
-  EXPECT_EQ(*cj::write(ChartKind::clustered_columns()), R"({"type":"bar","direction":"column","grouping":"clustered"})");
+  EXPECT_NE(ChartKind::clustered_columns(),
+            (ChartKind{ChartKind::Bar{BarDirection::Bar, Grouping::Clustered}}));
+  EXPECT_EQ(*cj::write(ChartKind::clustered_columns()),
+            R"({"type":"bar","direction":"column","grouping":"clustered"})");
 }
 
 TEST(ChartKind, DiagnosticText) {

@@ -29,20 +29,24 @@ constexpr Runner kBars = read_as<UpDownBars>;
 const ModeCase kCases[] = {
     {kLegend, R"({"position":"bottom"})", R"({"position":"bottom"})", ""},
     {kLegend, R"({"position":"bottom","overlay":false})", R"({"position":"bottom"})", ""},
-    {kLegend, R"({"overlay":true,"position":"topRight"})", R"({"position":"topRight","overlay":true})", ""},
+    {kLegend, R"({"overlay":true,"position":"topRight"})",
+     R"({"position":"topRight","overlay":true})", ""},
     {kLegend, R"({"overlay":true})", "error: missing field `position`", ""},
     {kLegend, R"({"position":"Bottom"})", "error: unknown variant `Bottom`, " POSITIONS, ""},
     {kLegend, R"({"position":"topright"})", "error: unknown variant `topright`, " POSITIONS, ""},
     {kLegend, R"({"position":"tr"})", "error: unknown variant `tr`, " POSITIONS, ""},
-    {kLegend, R"({"position":"top","overlay":1})", "error: invalid type: integer `1`, expected a boolean", ""},
-    {kLegend, R"({"position":"top","overlay":null})", "error: invalid type: null, expected a boolean", ""},
+    {kLegend, R"({"position":"top","overlay":1})",
+     "error: invalid type: integer `1`, expected a boolean", ""},
+    {kLegend, R"({"position":"top","overlay":null})",
+     "error: invalid type: null, expected a boolean", ""},
     {kLegend, R"({"position":"top","position":"left"})", "error: duplicate field `position`", ""},
     {kLegend, R"({"position":"left","layout":{"x":0}})", R"({"position":"left"})", ""},
     {kLegend, R"(["right",true])", R"({"position":"right","overlay":true})", ""},
     {kLegend, "[]", "error: invalid length 0, expected struct Legend with 2 elements", ""},
     // Data tables: the three lines on and the keys off unless given.
     {kTable, "{}", "{}", ""},
-    {kTable, R"({"horizontal":true,"vertical":true,"outline":true,"keys":false,"textFormat":null})", "{}", ""},
+    {kTable, R"({"horizontal":true,"vertical":true,"outline":true,"keys":false,"textFormat":null})",
+     "{}", ""},
     {kTable, R"({"keys":true,"horizontal":false})", R"({"horizontal":false,"keys":true})", ""},
     {kTable, R"({"textFormat":{"bold":true},"outline":false,"vertical":false})",
      R"({"vertical":false,"outline":false,"textFormat":{"bold":true}})", ""},
@@ -50,23 +54,27 @@ const ModeCase kCases[] = {
     {kTable, R"({"keys":"true"})", R"(error: invalid type: string "true", expected a boolean)", ""},
     {kTable, R"({"outline":false,"outline":false})", "error: duplicate field `outline`", ""},
     {kTable, "[false]", R"({"horizontal":false})", ""},
-    {kTable, "[true,true,true,false,null,0]", "error: invalid length 6, expected 5 elements in sequence", ""},
+    {kTable, "[true,true,true,false,null,0]",
+     "error: invalid length 6, expected 5 elements in sequence", ""},
     // Up/down bars: "gapWidth" unsigned 16-bit.
     {kBars, "{}", "{}", ""},
     {kBars, R"({"gapWidth":null,"up":null,"down":null})", "{}", ""},
-    {kBars, R"({"down":{"shadow":true},"up":{},"gapWidth":150})", R"({"gapWidth":150,"up":{},"down":{"shadow":true}})",
-     ""},
+    {kBars, R"({"down":{"shadow":true},"up":{},"gapWidth":150})",
+     R"({"gapWidth":150,"up":{},"down":{"shadow":true}})", ""},
     {kBars, R"({"gapWidth":65535})", R"({"gapWidth":65535})", ""},
     {kBars, R"({"gapWidth":70000})", "error: invalid value: integer `70000`, expected u16", ""},
     {kBars, R"({"gapWidth":65536})", "error: invalid value: integer `65536`, expected u16", ""},
     {kBars, R"({"gapWidth":-1})", "error: invalid value: integer `-1`, expected u16", ""},
-    {kBars, R"({"gapWidth":150.5})", "error: invalid type: floating point `150.5`, expected u16", ""},
+    {kBars, R"({"gapWidth":150.5})", "error: invalid type: floating point `150.5`, expected u16",
+     ""},
     {kBars, R"({"up":"x"})", R"(error: invalid type: string "x", expected struct ShapeFormat)", ""},
     {kBars, R"({"up":{"fill":{"type":"solid"}}})", "error: missing field `color`", ""},
     {kBars, "[150,{}]", R"({"gapWidth":150,"up":{}})", ""},
 };
 
-TEST(LegendJson, EdgeCasesInBothModes) { expect_both_modes(kCases); }
+TEST(LegendJson, EdgeCasesInBothModes) {
+  expect_both_modes(kCases);
+}
 
 TEST(Legend, EqualityAndDefaults) {
   EXPECT_NE((Legend{LegendPosition::Top, false}), (Legend{LegendPosition::Top, true}));
@@ -81,11 +89,14 @@ TEST(Legend, EqualityAndDefaults) {
 }
 
 TEST(Legend, DiagnosticText) {
-  EXPECT_EQ(debug_text(Legend{LegendPosition::TopRight, true}), "Legend { position: TopRight, overlay: true }");
+  EXPECT_EQ(debug_text(Legend{LegendPosition::TopRight, true}),
+            "Legend { position: TopRight, overlay: true }");
   EXPECT_EQ(debug_text(DataTable{}),
-            "DataTable { horizontal: true, vertical: true, outline: true, keys: false, text_format: None }");
+            "DataTable { horizontal: true, vertical: true, outline: true, keys: false, "
+            "text_format: None }");
   EXPECT_EQ(debug_text(UpDownBars{150, ShapeFormat{}, std::nullopt}),
-            "UpDownBars { gap_width: Some(150), up: Some(ShapeFormat { fill: None, line: None, shadow: false }), "
+            "UpDownBars { gap_width: Some(150), up: Some(ShapeFormat { fill: None, line: None, "
+            "shadow: false }), "
             "down: None }");
 }
 

@@ -32,18 +32,22 @@ constexpr Runner kSeriesList = read_as<std::vector<Series>>;
 
 #define VALUES R"("values":{"type":"literal","values":[1]})"
 #define VALUES_OUT R"("values":{"type":"literal","values":[1.0]})"
-#define SYMBOLS \
-  "expected one of `none`, `auto`, `circle`, `dash`, `diamond`, `dot`, `plus`, `square`, `star`, `triangle`, `x`"
+#define SYMBOLS                                                                                    \
+  "expected one of `none`, `auto`, `circle`, `dash`, `diamond`, `dot`, `plus`, `square`, `star`, " \
+  "`triangle`, `x`"
 
 const ModeCase kSeriesCases[] = {
     // Only "values" given: everything else absent or default, written back as
     // the one key.
     {kSeries, "{" VALUES "}", "{" VALUES_OUT "}", ""},
-    {kSeries, R"({"name":null,"categories":null,"kind":null,"fill":null,"line":null,"marker":null,)"
-              R"("dataLabels":null,"trendline":null,"smooth":null,"dataPoints":[],"errorBars":[],)" VALUES "}",
+    {kSeries,
+     R"({"name":null,"categories":null,"kind":null,"fill":null,"line":null,"marker":null,)"
+     R"("dataLabels":null,"trendline":null,"smooth":null,"dataPoints":[],"errorBars":[],)" VALUES
+     "}",
      "{" VALUES_OUT "}", ""},
     {kSeries, "{}", "error: missing field `values`", ""},
-    {kSeries, R"({"values":null})", "error: invalid type: null, expected internally tagged enum DataRef", ""},
+    {kSeries, R"({"values":null})",
+     "error: invalid type: null, expected internally tagged enum DataRef", ""},
     {kSeries, "{" VALUES "," VALUES "}", "error: duplicate field `values`", ""},
     {kSeries, R"({"Values":{},"colour":[1,{"a":2}],)" VALUES "}", "{" VALUES_OUT "}", ""},
     // The axis group: primary is left out, secondary kept, names exact.
@@ -51,21 +55,28 @@ const ModeCase kSeriesCases[] = {
     {kSeries, R"({"axis":"secondary",)" VALUES "}", "{" VALUES_OUT R"(,"axis":"secondary"})", ""},
     {kSeries, R"({"axis":"Secondary",)" VALUES "}",
      "error: unknown variant `Secondary`, expected `primary` or `secondary`", ""},
-    {kSeries, R"({"axis":null,)" VALUES "}", "error: invalid type: null, expected string or map", ""},
+    {kSeries, R"({"axis":null,)" VALUES "}", "error: invalid type: null, expected string or map",
+     ""},
     // Smoothing: false is kept and differs from absent.
     {kSeries, R"({"smooth":false,)" VALUES "}", "{" VALUES_OUT R"(,"smooth":false})", ""},
     {kSeries, R"({"smooth":true,)" VALUES "}", "{" VALUES_OUT R"(,"smooth":true})", ""},
-    {kSeries, R"({"smooth":1,)" VALUES "}", "error: invalid type: integer `1`, expected a boolean", ""},
+    {kSeries, R"({"smooth":1,)" VALUES "}", "error: invalid type: integer `1`, expected a boolean",
+     ""},
     // Lists: empty left out, null refused, duplicates kept in order.
-    {kSeries, R"({"dataPoints":null,)" VALUES "}", "error: invalid type: null, expected a sequence", ""},
-    {kSeries, R"({"errorBars":null,)" VALUES "}", "error: invalid type: null, expected a sequence", ""},
+    {kSeries, R"({"dataPoints":null,)" VALUES "}", "error: invalid type: null, expected a sequence",
+     ""},
+    {kSeries, R"({"errorBars":null,)" VALUES "}", "error: invalid type: null, expected a sequence",
+     ""},
     {kSeries, R"({"dataPoints":[{"idx":2},{"idx":2,"fill":{"type":"none"}}],)" VALUES "}",
      "{" VALUES_OUT R"(,"dataPoints":[{"idx":2},{"idx":2,"fill":{"type":"none"}}]})", ""},
-    {kSeries, R"({"dataPoints":[{"idx":0},{"fill":null}],)" VALUES "}", "error: missing field `idx`", ""},
+    {kSeries, R"({"dataPoints":[{"idx":0},{"fill":null}],)" VALUES "}",
+     "error: missing field `idx`", ""},
     // A failure deep inside fails the whole series.
-    {kSeries, R"({"errorBars":[{"amount":{"type":"stdErr"}},{"amount":{"type":"fixed"}}],)" VALUES "}",
+    {kSeries,
+     R"({"errorBars":[{"amount":{"type":"stdErr"}},{"amount":{"type":"fixed"}}],)" VALUES "}",
      "error: missing field `value`", ""},
-    {kSeries, R"({"trendline":{"kind":{"type":"polynomial"}},)" VALUES "}", "error: missing field `order`", ""},
+    {kSeries, R"({"trendline":{"kind":{"type":"polynomial"}},)" VALUES "}",
+     "error: missing field `order`", ""},
     {kSeries, R"({"marker":{"symbol":"circle","size":256},)" VALUES "}",
      "error: invalid value: integer `256`, expected u8", ""},
     // Every member, in any order, written back in declared order.
@@ -73,8 +84,10 @@ const ModeCase kSeriesCases[] = {
      R"({"errorBars":[{"amount":{"type":"stdErr"}}],"smooth":true,"trendline":{"kind":{"type":"linear"}},)"
      R"("dataLabels":{"showValue":true},"dataPoints":[{"idx":1}],"marker":{"symbol":"x"},"line":{"none":true},)"
      R"("fill":{"type":"none"},"axis":"secondary","kind":{"type":"pie","direction":"bar"},)"
-     R"("categories":{"type":"ref","formula":"S!$A$2:$A$3"},)" VALUES R"(,"name":{"type":"literal","text":"N"}})",
-     R"({"name":{"type":"literal","text":"N"},)" VALUES_OUT R"(,"categories":{"type":"ref","formula":"S!$A$2:$A$3"},)"
+     R"("categories":{"type":"ref","formula":"S!$A$2:$A$3"},)" VALUES
+     R"(,"name":{"type":"literal","text":"N"}})",
+     R"({"name":{"type":"literal","text":"N"},)" VALUES_OUT
+     R"(,"categories":{"type":"ref","formula":"S!$A$2:$A$3"},)"
      R"("kind":{"type":"pie"},"axis":"secondary","fill":{"type":"none"},"line":{"none":true},"marker":{"symbol":"x"},)"
      R"("dataPoints":[{"idx":1}],"dataLabels":{"showValue":true},"trendline":{"kind":{"type":"linear"}},)"
      R"("smooth":true,"errorBars":[{"barType":"both","amount":{"type":"stdErr"}}]})",
@@ -90,27 +103,36 @@ const ModeCase kSeriesCases[] = {
     {kSeriesList, "[{" VALUES "},{" VALUES "}]", "[{" VALUES_OUT "},{" VALUES_OUT "}]", ""},
     {kSeriesList, "[{" VALUES "},{}]", "error: missing field `values`", ""},
     // From a buffered value a tag may be an index.
-    {kSeries, R"({"values":{"type":1,"values":[]}})", "error: invalid type: integer `1`, expected variant identifier",
+    {kSeries, R"({"values":{"type":1,"values":[]}})",
+     "error: invalid type: integer `1`, expected variant identifier",
      R"({"values":{"type":"literal","values":[]}})"},
 };
 
-TEST(SeriesJson, EdgeCasesInBothModes) { expect_both_modes(kSeriesCases); }
+TEST(SeriesJson, EdgeCasesInBothModes) {
+  expect_both_modes(kSeriesCases);
+}
 
 const ModeCase kMarkerCases[] = {
     {kMarker, R"({"symbol":"circle"})", R"({"symbol":"circle"})", ""},
     {kMarker, R"({"size":5})", "error: missing field `symbol`", ""},
-    {kMarker, R"({"symbol":"circle","size":300})", "error: invalid value: integer `300`, expected u8", ""},
-    {kMarker, R"({"symbol":"circle","size":5.5})", "error: invalid type: floating point `5.5`, expected u8", ""},
-    {kMarker, R"({"symbol":"circle","size":-1})", "error: invalid value: integer `-1`, expected u8", ""},
-    {kMarker, R"({"symbol":"circle","size":5.0})", "error: invalid type: floating point `5.0`, expected u8", ""},
+    {kMarker, R"({"symbol":"circle","size":300})",
+     "error: invalid value: integer `300`, expected u8", ""},
+    {kMarker, R"({"symbol":"circle","size":5.5})",
+     "error: invalid type: floating point `5.5`, expected u8", ""},
+    {kMarker, R"({"symbol":"circle","size":-1})", "error: invalid value: integer `-1`, expected u8",
+     ""},
+    {kMarker, R"({"symbol":"circle","size":5.0})",
+     "error: invalid type: floating point `5.0`, expected u8", ""},
     {kMarker, R"({"symbol":"circle","size":0})", R"({"symbol":"circle","size":0})", ""},
     {kMarker, R"({"symbol":"circle","size":255})", R"({"symbol":"circle","size":255})", ""},
     {kMarker, R"({"symbol":"circle","size":null})", R"({"symbol":"circle"})", ""},
     {kMarker, R"({"symbol":"Circle"})", "error: unknown variant `Circle`, " SYMBOLS, ""},
     {kMarker, R"({"symbol":"picture"})", "error: unknown variant `picture`, " SYMBOLS, ""},
     {kMarker, R"({"symbol":null})", "error: invalid type: null, expected string or map", ""},
-    {kMarker, R"({"line":{"width":9525},"fill":{"type":"solid","color":{"kind":"auto"}},"size":7,"symbol":"x"})",
-     R"({"symbol":"x","size":7,"fill":{"type":"solid","color":{"kind":"auto"}},"line":{"width":9525}})", ""},
+    {kMarker,
+     R"({"line":{"width":9525},"fill":{"type":"solid","color":{"kind":"auto"}},"size":7,"symbol":"x"})",
+     R"({"symbol":"x","size":7,"fill":{"type":"solid","color":{"kind":"auto"}},"line":{"width":9525}})",
+     ""},
     {kMarker, R"(["none",2])", R"({"symbol":"none","size":2})", ""},
     {kMarker, "[]", "error: invalid length 0, expected struct Marker with 4 elements", ""},
     {kSymbol, R"({"triangle":null})", R"("triangle")", ""},
@@ -119,15 +141,19 @@ const ModeCase kMarkerCases[] = {
     {kPoint, R"({"idx":0})", R"({"idx":0})", ""},
     {kPoint, R"({"fill":{"type":"none"}})", "error: missing field `idx`", ""},
     {kPoint, R"({"idx":4294967295})", R"({"idx":4294967295})", ""},
-    {kPoint, R"({"idx":4294967296})", "error: invalid value: integer `4294967296`, expected u32", ""},
+    {kPoint, R"({"idx":4294967296})", "error: invalid value: integer `4294967296`, expected u32",
+     ""},
     {kPoint, R"({"idx":1.5})", "error: invalid type: floating point `1.5`, expected u32", ""},
     {kPoint, R"({"idx":0,"idx":1})", "error: duplicate field `idx`", ""},
-    {kPoint, R"({"marker":{"symbol":"dot"},"line":{},"idx":9})", R"({"idx":9,"line":{},"marker":{"symbol":"dot"}})",
-     ""},
-    {kPoint, R"([3,null,null,null,null])", "error: invalid length 5, expected 4 elements in sequence", ""},
+    {kPoint, R"({"marker":{"symbol":"dot"},"line":{},"idx":9})",
+     R"({"idx":9,"line":{},"marker":{"symbol":"dot"}})", ""},
+    {kPoint, R"([3,null,null,null,null])",
+     "error: invalid length 5, expected 4 elements in sequence", ""},
 };
 
-TEST(MarkerJson, EdgeCasesInBothModes) { expect_both_modes(kMarkerCases); }
+TEST(MarkerJson, EdgeCasesInBothModes) {
+  expect_both_modes(kMarkerCases);
+}
 
 TEST(MarkerSymbol, FromNameIsExact) {
   for (std::size_t i = 0; i < marker_symbol::kNames.size(); ++i) {
@@ -211,12 +237,15 @@ TEST(ResolvedSeries, WrittenWithNullForEmptyAndNonFiniteEntries) {
   r.name = "Sales";
   r.categories = {"Q1", "Q2", "Q3"};
   r.values = {2.5, std::nullopt, std::numeric_limits<double>::quiet_NaN()};
-  EXPECT_EQ(*cj::write(r), R"({"name":"Sales","categories":["Q1","Q2","Q3"],"values":[2.5,null,null]})");
-  r.x_values = std::vector<std::optional<double>>{1.0, std::numeric_limits<double>::infinity(), std::nullopt};
+  EXPECT_EQ(*cj::write(r),
+            R"({"name":"Sales","categories":["Q1","Q2","Q3"],"values":[2.5,null,null]})");
+  r.x_values = std::vector<std::optional<double>>{1.0, std::numeric_limits<double>::infinity(),
+                                                  std::nullopt};
   r.format_code = "0.0";
   r.category_format_code = "";
-  EXPECT_EQ(*cj::write(r), R"({"name":"Sales","categories":["Q1","Q2","Q3"],"xValues":[1.0,null,null],)"
-                           R"("values":[2.5,null,null],"formatCode":"0.0","categoryFormatCode":""})");
+  EXPECT_EQ(*cj::write(r),
+            R"({"name":"Sales","categories":["Q1","Q2","Q3"],"xValues":[1.0,null,null],)"
+            R"("values":[2.5,null,null],"formatCode":"0.0","categoryFormatCode":""})");
   EXPECT_EQ(*cj::write(ResolvedSeries{}), R"({"name":"","categories":[],"values":[]})");
 }
 
@@ -226,9 +255,12 @@ TEST(Series, DiagnosticText) {
   s.smooth = false;
   s.marker = Marker{MarkerSymbol::X, 7, std::nullopt, std::nullopt};
   EXPECT_EQ(debug_text(s),
-            "Series { name: None, values: DataRef::Literal { values: [] }, categories: None, kind: None, axis: "
-            "Primary, fill: None, line: None, marker: Some(Marker { symbol: X, size: Some(7), fill: None, line: "
-            "None }), data_points: [], data_labels: None, trendline: None, smooth: Some(false), error_bars: [] }");
+            "Series { name: None, values: DataRef::Literal { values: [] }, categories: None, kind: "
+            "None, axis: "
+            "Primary, fill: None, line: None, marker: Some(Marker { symbol: X, size: Some(7), "
+            "fill: None, line: "
+            "None }), data_points: [], data_labels: None, trendline: None, smooth: Some(false), "
+            "error_bars: [] }");
   EXPECT_EQ(debug_text(DataPoint{3, Fill::none(), std::nullopt, std::nullopt}),
             "DataPoint { idx: 3, fill: Some(Fill::None), line: None, marker: None }");
 }

@@ -133,16 +133,19 @@ constexpr auto json_description(codec::json::type_t<Crosses::At>) {
 constexpr auto json_description(codec::json::type_t<Crosses>) {
   using namespace codec::json;
   return json_forms::variant_member(
-      &Crosses::value, tagged<decltype(Crosses::value)>("Crosses", "type", alt<Crosses::AutoZero>("autoZero"),
-                                                        alt<Crosses::Min>("min"), alt<Crosses::Max>("max"),
-                                                        alt<Crosses::At>("at")));
+      &Crosses::value,
+      tagged<decltype(Crosses::value)>("Crosses", "type", alt<Crosses::AutoZero>("autoZero"),
+                                       alt<Crosses::Min>("min"), alt<Crosses::Max>("max"),
+                                       alt<Crosses::At>("at")));
 }
 
 constexpr auto json_description(codec::json::type_t<TickLabels>) {
-  return codec::json::Enumeration<TickLabels, tick_labels::kNames.size()>{"TickLabels", tick_labels::kNames};
+  return codec::json::Enumeration<TickLabels, tick_labels::kNames.size()>{"TickLabels",
+                                                                          tick_labels::kNames};
 }
 constexpr auto json_description(codec::json::type_t<AxisGroup>) {
-  return codec::json::Enumeration<AxisGroup, axis_group::kNames.size()>{"AxisGroup", axis_group::kNames};
+  return codec::json::Enumeration<AxisGroup, axis_group::kNames.size()>{"AxisGroup",
+                                                                        axis_group::kNames};
 }
 
 constexpr auto json_description(codec::json::type_t<Axis>) {

@@ -104,12 +104,12 @@ std::string debug_text(const ErrorBars& e);
 // position.
 
 constexpr auto json_description(codec::json::type_t<ErrorBarDirection>) {
-  return codec::json::Enumeration<ErrorBarDirection, error_bar_direction::kNames.size()>{"ErrorBarDirection",
-                                                                                         error_bar_direction::kNames};
+  return codec::json::Enumeration<ErrorBarDirection, error_bar_direction::kNames.size()>{
+      "ErrorBarDirection", error_bar_direction::kNames};
 }
 constexpr auto json_description(codec::json::type_t<ErrorBarType>) {
-  return codec::json::Enumeration<ErrorBarType, error_bar_type::kNames.size()>{"ErrorBarType",
-                                                                               error_bar_type::kNames};
+  return codec::json::Enumeration<ErrorBarType, error_bar_type::kNames.size()>{
+      "ErrorBarType", error_bar_type::kNames};
 }
 
 // A non-finite amount value still reaching the writer is written as 1, the
@@ -118,19 +118,23 @@ using AmountValue = FiniteF64Or<1>;
 
 constexpr auto json_description(codec::json::type_t<ErrorAmount::Fixed>) {
   using namespace codec::json;
-  return members("ErrorAmount::Fixed", required("value", &ErrorAmount::Fixed::value).with<AmountValue>());
+  return members("ErrorAmount::Fixed",
+                 required("value", &ErrorAmount::Fixed::value).with<AmountValue>());
 }
 constexpr auto json_description(codec::json::type_t<ErrorAmount::Percentage>) {
   using namespace codec::json;
-  return members("ErrorAmount::Percentage", required("value", &ErrorAmount::Percentage::value).with<AmountValue>());
+  return members("ErrorAmount::Percentage",
+                 required("value", &ErrorAmount::Percentage::value).with<AmountValue>());
 }
 constexpr auto json_description(codec::json::type_t<ErrorAmount::StdDev>) {
   using namespace codec::json;
-  return members("ErrorAmount::StdDev", required("value", &ErrorAmount::StdDev::value).with<AmountValue>());
+  return members("ErrorAmount::StdDev",
+                 required("value", &ErrorAmount::StdDev::value).with<AmountValue>());
 }
 constexpr auto json_description(codec::json::type_t<ErrorAmount::Custom>) {
   using namespace codec::json;
-  return members("ErrorAmount::Custom", optional_trailing("plus", &ErrorAmount::Custom::plus).skip_if_empty(),
+  return members("ErrorAmount::Custom",
+                 optional_trailing("plus", &ErrorAmount::Custom::plus).skip_if_empty(),
                  optional_trailing("minus", &ErrorAmount::Custom::minus).skip_if_empty());
 }
 
@@ -138,19 +142,21 @@ constexpr auto json_description(codec::json::type_t<ErrorAmount>) {
   using namespace codec::json;
   return json_forms::variant_member(
       &ErrorAmount::value,
-      tagged<decltype(ErrorAmount::value)>("ErrorAmount", "type", alt<ErrorAmount::Fixed>("fixed"),
-                                           alt<ErrorAmount::Percentage>("percentage"),
-                                           alt<ErrorAmount::StdDev>("stdDev"), alt<ErrorAmount::StdErr>("stdErr"),
-                                           alt<ErrorAmount::Custom>("custom")));
+      tagged<decltype(ErrorAmount::value)>(
+          "ErrorAmount", "type", alt<ErrorAmount::Fixed>("fixed"),
+          alt<ErrorAmount::Percentage>("percentage"), alt<ErrorAmount::StdDev>("stdDev"),
+          alt<ErrorAmount::StdErr>("stdErr"), alt<ErrorAmount::Custom>("custom")));
 }
 
 constexpr auto json_description(codec::json::type_t<ErrorBars>) {
   using namespace codec::json;
-  return members("ErrorBars", defaulted("direction", &ErrorBars::direction, ErrorBarDirection::Y).skip_if_default(),
-                 defaulted("barType", &ErrorBars::bar_type, ErrorBarType::Both),
-                 required("amount", &ErrorBars::amount),
-                 defaulted("noEndCap", &ErrorBars::no_end_cap).skip_if_default(),
-                 optional_trailing("line", &ErrorBars::line).skip_if_empty());
+  return members(
+      "ErrorBars",
+      defaulted("direction", &ErrorBars::direction, ErrorBarDirection::Y).skip_if_default(),
+      defaulted("barType", &ErrorBars::bar_type, ErrorBarType::Both),
+      required("amount", &ErrorBars::amount),
+      defaulted("noEndCap", &ErrorBars::no_end_cap).skip_if_default(),
+      optional_trailing("line", &ErrorBars::line).skip_if_empty());
 }
 
 }  // namespace core_model::chart

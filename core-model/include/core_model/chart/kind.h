@@ -32,10 +32,12 @@ namespace bar_direction {
 inline constexpr std::array<std::string_view, 2> kNames = {"column", "bar"};
 }
 namespace grouping {
-inline constexpr std::array<std::string_view, 4> kNames = {"standard", "clustered", "stacked", "percentStacked"};
+inline constexpr std::array<std::string_view, 4> kNames = {"standard", "clustered", "stacked",
+                                                           "percentStacked"};
 }
 namespace scatter_style {
-inline constexpr std::array<std::string_view, 5> kNames = {"marker", "lineMarker", "line", "smoothMarker", "smooth"};
+inline constexpr std::array<std::string_view, 5> kNames = {"marker", "lineMarker", "line",
+                                                           "smoothMarker", "smooth"};
 }
 
 // The kind of a chart, or of one series inside a Combo chart. `Line::markers`
@@ -86,7 +88,9 @@ struct ChartKind {
 
   // Clustered columns: the kind of a chart built from a range, and of a
   // Combo chart's series that has none.
-  static ChartKind clustered_columns() { return ChartKind{Bar{BarDirection::Column, Grouping::Clustered}}; }
+  static ChartKind clustered_columns() {
+    return ChartKind{Bar{BarDirection::Column, Grouping::Clustered}};
+  }
 
   friend bool operator==(const ChartKind&, const ChartKind&) = default;
 };
@@ -105,13 +109,15 @@ std::string debug_text(const ChartKind& k);
 // the array form puts the tag first.
 
 constexpr auto json_description(codec::json::type_t<BarDirection>) {
-  return codec::json::Enumeration<BarDirection, bar_direction::kNames.size()>{"BarDirection", bar_direction::kNames};
+  return codec::json::Enumeration<BarDirection, bar_direction::kNames.size()>{
+      "BarDirection", bar_direction::kNames};
 }
 constexpr auto json_description(codec::json::type_t<Grouping>) {
   return codec::json::Enumeration<Grouping, grouping::kNames.size()>{"Grouping", grouping::kNames};
 }
 constexpr auto json_description(codec::json::type_t<ScatterStyle>) {
-  return codec::json::Enumeration<ScatterStyle, scatter_style::kNames.size()>{"ScatterStyle", scatter_style::kNames};
+  return codec::json::Enumeration<ScatterStyle, scatter_style::kNames.size()>{
+      "ScatterStyle", scatter_style::kNames};
 }
 
 constexpr auto json_description(codec::json::type_t<ChartKind::Bar>) {
@@ -142,10 +148,11 @@ constexpr auto json_description(codec::json::type_t<ChartKind>) {
   using namespace codec::json;
   return json_forms::variant_member(
       &ChartKind::value,
-      tagged<decltype(ChartKind::value)>("ChartKind", "type", alt<ChartKind::Bar>("bar"), alt<ChartKind::Line>("line"),
-                                         alt<ChartKind::Area>("area"), alt<ChartKind::Pie>("pie"),
-                                         alt<ChartKind::Doughnut>("doughnut"), alt<ChartKind::Scatter>("scatter"),
-                                         alt<ChartKind::Combo>("combo"), alt<ChartKind::Unsupported>("unsupported")));
+      tagged<decltype(ChartKind::value)>(
+          "ChartKind", "type", alt<ChartKind::Bar>("bar"), alt<ChartKind::Line>("line"),
+          alt<ChartKind::Area>("area"), alt<ChartKind::Pie>("pie"),
+          alt<ChartKind::Doughnut>("doughnut"), alt<ChartKind::Scatter>("scatter"),
+          alt<ChartKind::Combo>("combo"), alt<ChartKind::Unsupported>("unsupported")));
 }
 
 }  // namespace core_model::chart

@@ -21,7 +21,8 @@ namespace core_model::chart {
 enum class LegendPosition : std::uint8_t { Top = 0, Bottom, Left, Right, TopRight };
 
 namespace legend_position {
-inline constexpr std::array<std::string_view, 5> kNames = {"top", "bottom", "left", "right", "topRight"};
+inline constexpr std::array<std::string_view, 5> kNames = {"top", "bottom", "left", "right",
+                                                           "topRight"};
 }
 
 // `overlay` draws the legend over the plot area instead of making room for
@@ -70,8 +71,8 @@ std::string debug_text(const UpDownBars& b);
 // written when present. Null refused for the flags. Array forms by position.
 
 constexpr auto json_description(codec::json::type_t<LegendPosition>) {
-  return codec::json::Enumeration<LegendPosition, legend_position::kNames.size()>{"LegendPosition",
-                                                                                 legend_position::kNames};
+  return codec::json::Enumeration<LegendPosition, legend_position::kNames.size()>{
+      "LegendPosition", legend_position::kNames};
 }
 
 constexpr auto json_description(codec::json::type_t<Legend>) {
@@ -82,7 +83,8 @@ constexpr auto json_description(codec::json::type_t<Legend>) {
 
 constexpr auto json_description(codec::json::type_t<DataTable>) {
   using namespace codec::json;
-  return members("DataTable", defaulted("horizontal", &DataTable::horizontal, true).skip_if_default(),
+  return members("DataTable",
+                 defaulted("horizontal", &DataTable::horizontal, true).skip_if_default(),
                  defaulted("vertical", &DataTable::vertical, true).skip_if_default(),
                  defaulted("outline", &DataTable::outline, true).skip_if_default(),
                  defaulted("keys", &DataTable::keys).skip_if_default(),
@@ -91,7 +93,8 @@ constexpr auto json_description(codec::json::type_t<DataTable>) {
 
 constexpr auto json_description(codec::json::type_t<UpDownBars>) {
   using namespace codec::json;
-  return members("UpDownBars", optional_trailing("gapWidth", &UpDownBars::gap_width).skip_if_empty(),
+  return members("UpDownBars",
+                 optional_trailing("gapWidth", &UpDownBars::gap_width).skip_if_empty(),
                  optional_trailing("up", &UpDownBars::up).skip_if_empty(),
                  optional_trailing("down", &UpDownBars::down).skip_if_empty());
 }

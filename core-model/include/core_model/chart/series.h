@@ -28,12 +28,26 @@ namespace core_model::chart {
 
 // The shape of a marker; Auto leaves it to the renderer (the page draws a
 // circle). The names are also the marker styles of chart parts.
-enum class MarkerSymbol : std::uint8_t { None = 0, Auto, Circle, Dash, Diamond, Dot, Plus, Square, Star, Triangle, X };
+enum class MarkerSymbol : std::uint8_t {
+  None = 0,
+  Auto,
+  Circle,
+  Dash,
+  Diamond,
+  Dot,
+  Plus,
+  Square,
+  Star,
+  Triangle,
+  X
+};
 
 namespace marker_symbol {
-inline constexpr std::array<std::string_view, 11> kNames = {"none", "auto",   "circle", "dash",     "diamond", "dot",
-                                                            "plus", "square", "star",   "triangle", "x"};
-constexpr std::string_view name(MarkerSymbol s) noexcept { return kNames[static_cast<std::size_t>(s)]; }
+inline constexpr std::array<std::string_view, 11> kNames = {
+    "none", "auto", "circle", "dash", "diamond", "dot", "plus", "square", "star", "triangle", "x"};
+constexpr std::string_view name(MarkerSymbol s) noexcept {
+  return kNames[static_cast<std::size_t>(s)];
+}
 // The symbol named exactly `text` (case counts, no trimming); none otherwise
 // (a chart part reader then takes Auto).
 constexpr std::optional<MarkerSymbol> from_name(std::string_view text) noexcept {
@@ -126,26 +140,30 @@ std::string debug_text(const Series& s);
 // "categories" and "values" always. Array forms by position.
 
 constexpr auto json_description(codec::json::type_t<MarkerSymbol>) {
-  return codec::json::Enumeration<MarkerSymbol, marker_symbol::kNames.size()>{"MarkerSymbol", marker_symbol::kNames};
+  return codec::json::Enumeration<MarkerSymbol, marker_symbol::kNames.size()>{
+      "MarkerSymbol", marker_symbol::kNames};
 }
 
 constexpr auto json_description(codec::json::type_t<Marker>) {
   using namespace codec::json;
-  return members("Marker", required("symbol", &Marker::symbol), optional_trailing("size", &Marker::size).skip_if_empty(),
+  return members("Marker", required("symbol", &Marker::symbol),
+                 optional_trailing("size", &Marker::size).skip_if_empty(),
                  optional_trailing("fill", &Marker::fill).skip_if_empty(),
                  optional_trailing("line", &Marker::line).skip_if_empty());
 }
 
 constexpr auto json_description(codec::json::type_t<DataPoint>) {
   using namespace codec::json;
-  return members("DataPoint", required("idx", &DataPoint::idx), optional_trailing("fill", &DataPoint::fill).skip_if_empty(),
+  return members("DataPoint", required("idx", &DataPoint::idx),
+                 optional_trailing("fill", &DataPoint::fill).skip_if_empty(),
                  optional_trailing("line", &DataPoint::line).skip_if_empty(),
                  optional_trailing("marker", &DataPoint::marker).skip_if_empty());
 }
 
 constexpr auto json_description(codec::json::type_t<Series>) {
   using namespace codec::json;
-  return members("Series", optional("name", &Series::name).skip_if_empty(), required("values", &Series::values),
+  return members("Series", optional("name", &Series::name).skip_if_empty(),
+                 required("values", &Series::values),
                  optional_trailing("categories", &Series::categories).skip_if_empty(),
                  optional_trailing("kind", &Series::kind).skip_if_empty(),
                  defaulted("axis", &Series::axis).skip_if_default(),
@@ -166,7 +184,8 @@ constexpr auto json_description(codec::json::type_t<ResolvedSeries>) {
                  optional_trailing("xValues", &ResolvedSeries::x_values).skip_if_empty(),
                  required("values", &ResolvedSeries::values),
                  optional_trailing("formatCode", &ResolvedSeries::format_code).skip_if_empty(),
-                 optional_trailing("categoryFormatCode", &ResolvedSeries::category_format_code).skip_if_empty());
+                 optional_trailing("categoryFormatCode", &ResolvedSeries::category_format_code)
+                     .skip_if_empty());
 }
 
 }  // namespace core_model::chart

@@ -75,7 +75,8 @@ constexpr auto json_description(codec::json::type_t<TrendlineKind::Polynomial>) 
 }
 constexpr auto json_description(codec::json::type_t<TrendlineKind::MovingAverage>) {
   using namespace codec::json;
-  return members("TrendlineKind::MovingAverage", required("period", &TrendlineKind::MovingAverage::period));
+  return members("TrendlineKind::MovingAverage",
+                 required("period", &TrendlineKind::MovingAverage::period));
 }
 
 constexpr auto json_description(codec::json::type_t<TrendlineKind>) {
@@ -83,9 +84,11 @@ constexpr auto json_description(codec::json::type_t<TrendlineKind>) {
   return json_forms::variant_member(
       &TrendlineKind::value,
       tagged<decltype(TrendlineKind::value)>(
-          "TrendlineKind", "type", alt<TrendlineKind::Linear>("linear"), alt<TrendlineKind::Exponential>("exponential"),
+          "TrendlineKind", "type", alt<TrendlineKind::Linear>("linear"),
+          alt<TrendlineKind::Exponential>("exponential"),
           alt<TrendlineKind::Logarithmic>("logarithmic"), alt<TrendlineKind::Power>("power"),
-          alt<TrendlineKind::Polynomial>("polynomial"), alt<TrendlineKind::MovingAverage>("movingAverage")));
+          alt<TrendlineKind::Polynomial>("polynomial"),
+          alt<TrendlineKind::MovingAverage>("movingAverage")));
 }
 
 constexpr auto json_description(codec::json::type_t<Trendline>) {
