@@ -1,6 +1,8 @@
 // Fuzz target of the chart records' readers: any text read as each family
 // (data references, fills, shape formats, text formats, text sources, titles,
-// layouts, data labels), straight from text and from a buffered value.
+// layouts, data labels, series, markers, data points, trendlines, error bars,
+// axes, crossings, legends, data tables, up/down bars, chart kinds), straight
+// from text and from a buffered value.
 // Whatever reads from text must read the same from a buffered value, what is
 // read holds no non-finite number, and what is written must read back equal
 // and write the same text again.
@@ -9,14 +11,21 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codec/json.h"
+#include "core_model/chart/axes.h"
 #include "core_model/chart/data_ref.h"
+#include "core_model/chart/error_bars.h"
 #include "core_model/chart/fill.h"
+#include "core_model/chart/kind.h"
 #include "core_model/chart/labels.h"
 #include "core_model/chart/layout.h"
+#include "core_model/chart/legend.h"
 #include "core_model/chart/line.h"
+#include "core_model/chart/series.h"
 #include "core_model/chart/text.h"
+#include "core_model/chart/trendline.h"
 
 namespace {
 
@@ -59,5 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exercise<chart::ChartTitle>(text, parsed);
   exercise<chart::ManualLayout>(text, parsed);
   exercise<chart::DataLabels>(text, parsed);
+  exercise<chart::Series>(text, parsed);
+  exercise<std::vector<chart::Series>>(text, parsed);
+  exercise<chart::Marker>(text, parsed);
+  exercise<chart::DataPoint>(text, parsed);
+  exercise<chart::Trendline>(text, parsed);
+  exercise<chart::ErrorBars>(text, parsed);
+  exercise<chart::Axes>(text, parsed);
+  exercise<chart::Axis>(text, parsed);
+  exercise<chart::Crosses>(text, parsed);
+  exercise<chart::Legend>(text, parsed);
+  exercise<chart::DataTable>(text, parsed);
+  exercise<chart::UpDownBars>(text, parsed);
+  exercise<chart::ChartKind>(text, parsed);
   return 0;
 }

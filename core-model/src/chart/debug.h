@@ -21,6 +21,8 @@ inline std::string show(double d) { return number(d); }
 inline std::string show(std::int64_t i) { return std::to_string(i); }
 inline std::string show(std::int32_t i) { return std::to_string(i); }
 inline std::string show(std::uint32_t i) { return std::to_string(i); }
+inline std::string show(std::uint16_t i) { return std::to_string(i); }
+inline std::string show(std::uint8_t i) { return std::to_string(i); }
 inline std::string show(const std::string& s) { return quoted(s); }
 inline std::string show(const Color& c) { return color(c); }
 

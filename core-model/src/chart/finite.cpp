@@ -13,9 +13,9 @@ void repair_non_finite(std::optional<Color>& c) noexcept {
   if (c) repair_non_finite(*c);
 }
 
-void FiniteF64::write(codec::json::Writer& w, double d) {
+void detail::write_finite(codec::json::Writer& w, double d, double fallback) {
   assert(std::isfinite(d) && "a chart record holds a non-finite number; repair it where the record is built");
-  w.number(std::isfinite(d) ? d : 0.0);
+  w.number(std::isfinite(d) ? d : fallback);
 }
 
 }  // namespace core_model::chart

@@ -30,6 +30,12 @@ TEST(NonFiniteRepair, EveryFamilyRoundTripsAfterRepair) {
   expect_repaired_round_trips(8, [](testing::RandomRecords& g) { return g.title(); });
   expect_repaired_round_trips(9, [](testing::RandomRecords& g) { return g.point_label(); });
   expect_repaired_round_trips(10, [](testing::RandomRecords& g) { return g.data_labels(); });
+  expect_repaired_round_trips(11, [](testing::RandomRecords& g) { return g.error_bars(); });
+  expect_repaired_round_trips(12, [](testing::RandomRecords& g) { return g.axes(); });
+  expect_repaired_round_trips(13, [](testing::RandomRecords& g) { return g.series(); });
+  expect_repaired_round_trips(14, [](testing::RandomRecords& g) { return g.trendline(); });
+  expect_repaired_round_trips(15, [](testing::RandomRecords& g) { return g.data_table(); });
+  expect_repaired_round_trips(16, [](testing::RandomRecords& g) { return g.up_down_bars(); });
 }
 
 // The builders' helpers: a required member takes its default, an optional

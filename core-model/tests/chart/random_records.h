@@ -14,12 +14,18 @@
 #include <gtest/gtest.h>
 
 #include "codec/json.h"
+#include "core_model/chart/axes.h"
 #include "core_model/chart/data_ref.h"
+#include "core_model/chart/error_bars.h"
 #include "core_model/chart/fill.h"
+#include "core_model/chart/kind.h"
 #include "core_model/chart/labels.h"
 #include "core_model/chart/layout.h"
+#include "core_model/chart/legend.h"
 #include "core_model/chart/line.h"
+#include "core_model/chart/series.h"
 #include "core_model/chart/text.h"
+#include "core_model/chart/trendline.h"
 
 namespace core_model::chart::testing {
 
@@ -189,6 +195,172 @@ class RandomRecords {
     d.text_format = maybe_text_format();
     for (std::size_t n = below(4); n > 0; --n) d.points.push_back(point_label());
     return d;
+  }
+
+  ChartKind chart_kind() {
+    switch (below(8)) {
+      case 0:
+        return ChartKind{ChartKind::Bar{static_cast<BarDirection>(below(2)), static_cast<Grouping>(below(4))}};
+      case 1:
+        return ChartKind{ChartKind::Line{static_cast<Grouping>(below(4)), coin()}};
+      case 2:
+        return ChartKind{ChartKind::Area{static_cast<Grouping>(below(4))}};
+      case 3:
+        return ChartKind{ChartKind::Pie{}};
+      case 4:
+        return ChartKind{ChartKind::Doughnut{}};
+      case 5:
+        return ChartKind{ChartKind::Scatter{static_cast<ScatterStyle>(below(5))}};
+      case 6:
+        return ChartKind{ChartKind::Combo{}};
+      default:
+        return ChartKind{ChartKind::Unsupported{text(), "<c:chartSpace>" + text() + "</c:chartSpace>"}};
+    }
+  }
+
+  TrendlineKind trendline_kind() {
+    switch (below(6)) {
+      case 0:
+        return TrendlineKind{TrendlineKind::Linear{}};
+      case 1:
+        return TrendlineKind{TrendlineKind::Exponential{}};
+      case 2:
+        return TrendlineKind{TrendlineKind::Logarithmic{}};
+      case 3:
+        return TrendlineKind{TrendlineKind::Power{}};
+      case 4:
+        return TrendlineKind{TrendlineKind::Polynomial{static_cast<std::uint8_t>(below(256))}};
+      default:
+        return TrendlineKind{TrendlineKind::MovingAverage{below(2) ? below(300) : any_u32()}};
+    }
+  }
+  Trendline trendline() {
+    Trendline t;
+    t.kind = trendline_kind();
+    if (coin()) t.name = text();
+    t.display_equation = coin();
+    t.display_r_squared = coin();
+    if (coin()) t.line = line();
+    return t;
+  }
+
+  ErrorAmount error_amount() {
+    switch (below(5)) {
+      case 0:
+        return ErrorAmount{ErrorAmount::Fixed{number(-10, 10)}};
+      case 1:
+        return ErrorAmount{ErrorAmount::Percentage{number(-100, 100)}};
+      case 2:
+        return ErrorAmount{ErrorAmount::StdDev{number(0, 3)}};
+      case 3:
+        return ErrorAmount::std_err();
+      default: {
+        ErrorAmount::Custom c;
+        if (coin()) c.plus = data_ref();
+        if (coin()) c.minus = data_ref();
+        return ErrorAmount{c};
+      }
+    }
+  }
+  ErrorBars error_bars() {
+    ErrorBars e;
+    e.direction = static_cast<ErrorBarDirection>(below(2));
+    e.bar_type = static_cast<ErrorBarType>(below(3));
+    e.amount = error_amount();
+    e.no_end_cap = coin();
+    if (coin()) e.line = line();
+    return e;
+  }
+
+  Crosses crosses() {
+    switch (below(4)) {
+      case 0:
+        return Crosses::auto_zero();
+      case 1:
+        return Crosses::min();
+      case 2:
+        return Crosses::max();
+      default:
+        return Crosses{Crosses::At{number(-1e6, 1e6)}};
+    }
+  }
+  Axis axis() {
+    Axis a;
+    if (below(3) == 0) a.title = title();
+    a.min = maybe_number(-1e6, 0);
+    a.max = maybe_number(0, 1e6);
+    a.major_unit = maybe_number(0, 100);
+    a.minor_unit = maybe_number(0, 10);
+    if (coin()) a.number_format = coin() ? "" : "0.0%";
+    a.log_base = maybe_number(1, 1000);
+    a.reverse = coin();
+    a.crosses = crosses();
+    a.major_gridlines = coin();
+    a.minor_gridlines = coin();
+    a.tick_labels = static_cast<TickLabels>(below(4));
+    a.deleted = coin();
+    a.text_format = maybe_text_format();
+    if (coin()) a.line = line();
+    return a;
+  }
+  Axes axes() {
+    Axes a;
+    a.cat = axis();
+    a.val = axis();
+    if (coin()) a.second_val = axis();
+    return a;
+  }
+
+  Legend legend() { return Legend{static_cast<LegendPosition>(below(5)), coin()}; }
+  DataTable data_table() {
+    DataTable t;
+    t.horizontal = coin();
+    t.vertical = coin();
+    t.outline = coin();
+    t.keys = coin();
+    t.text_format = maybe_text_format();
+    return t;
+  }
+  UpDownBars up_down_bars() {
+    UpDownBars b;
+    if (coin()) b.gap_width = static_cast<std::uint16_t>(below(65536));
+    if (coin()) b.up = shape();
+    if (coin()) b.down = shape();
+    return b;
+  }
+
+  Marker marker() {
+    Marker m;
+    m.symbol = static_cast<MarkerSymbol>(below(11));
+    if (coin()) m.size = static_cast<std::uint8_t>(below(256));
+    if (coin()) m.fill = fill();
+    if (coin()) m.line = line();
+    return m;
+  }
+  DataPoint data_point() {
+    DataPoint p;
+    p.idx = below(3) ? below(50) : any_u32();
+    if (coin()) p.fill = fill();
+    if (coin()) p.line = line();
+    if (coin()) p.marker = marker();
+    return p;
+  }
+  Series series() {
+    Series s;
+    if (coin()) s.name = text_source();
+    s.values = data_ref();
+    if (coin()) s.categories = data_ref();
+    if (below(3) == 0) s.kind = chart_kind();
+    s.axis = static_cast<AxisGroup>(below(2));
+    if (coin()) s.fill = fill();
+    if (coin()) s.line = line();
+    if (coin()) s.marker = marker();
+    for (std::size_t n = below(4); n > 0; --n) s.data_points.push_back(data_point());
+    if (below(3) == 0) s.data_labels = data_labels();
+    if (below(3) == 0) s.trendline = trendline();
+    if (coin()) s.smooth = coin();
+    for (std::size_t n = below(3); n > 0; --n) s.error_bars.push_back(error_bars());
+    return s;
   }
 
  private:

@@ -34,17 +34,27 @@ inline void repair_non_finite(std::optional<double>& d) noexcept {
 void repair_non_finite(Color& c) noexcept;
 void repair_non_finite(std::optional<Color>& c) noexcept;
 
+namespace detail {
+// Writes `d`, or `fallback` when `d` is not finite (a debug build asserts).
+void write_finite(codec::json::Writer& w, double d, double fallback);
+}  // namespace detail
+
 // The codec of a float member that is always written and refuses null
-// ("x", "y", "pos", "angle"): read as any JSON number; a value that is not
-// finite, which no record should hold, is written 0.0 rather than null, so
-// what is written always reads back (a debug build stops there instead).
-struct FiniteF64 {
+// ("x", "y", "pos", "angle", an error amount's or a crossing's "value"): read
+// as any JSON number; a value that is not finite, which no record should
+// hold, is written as `Fallback` rather than null, so what is written always
+// reads back (a debug build stops there instead).
+template <int Fallback>
+struct FiniteF64Or {
   [[nodiscard]] static codec::json::Status read(const codec::json::Reader& r, const codec::json::Value& v,
                                                 double& out) {
     return codec::json::Codec<double>::read(r, v, out);
   }
-  static void write(codec::json::Writer& w, double d);
+  static void write(codec::json::Writer& w, double d) { detail::write_finite(w, d, Fallback); }
   static std::string expecting() { return codec::json::Codec<double>::expecting(); }
 };
+
+// Written 0.0 in place of a non-finite value.
+using FiniteF64 = FiniteF64Or<0>;
 
 }  // namespace core_model::chart
