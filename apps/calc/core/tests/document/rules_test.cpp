@@ -11,6 +11,7 @@
 
 #include "before_states.h"
 #include "calc_core/dispatch/error.h"
+#include "calc_core/document/rule_queries.h"
 #include "doc_support.h"
 #include "handler_support.h"
 #include "undo_cycles.h"
@@ -268,6 +269,26 @@ TEST(RuleCommands, PastesCarryRules) {
     ASSERT_TRUE(doc.apply(*done->inverse, true)) << c.text;
     EXPECT_EQ(rule_state(doc), before) << c.text;
   }
+}
+
+// 300 invalid cells in two columns: the first 255 by row, then column.
+TEST(RuleQueries, InvalidCellsAnswersTheFirst255InRowOrder) {
+  CalcDocument doc = fixture();
+  for (std::uint32_t r = 0; r < 150; ++r)
+    for (std::uint32_t c : {3u, 2u}) testing::input(doc, testing::at(0, r, c), "-1");
+  ASSERT_TRUE(doc.apply(command(
+      R"({"type":"setValidation","sheet":0,"validation":{"ranges":[[0,2,149,3]],"kind":{"type":"whole","op":"greaterThan","f1":"0"},"allowBlank":true,"showDropdown":true,"showInput":true,"showError":true}})")));
+  auto cells = invalid_cells(doc, SheetId{0});
+  ASSERT_TRUE(cells);
+  ASSERT_EQ(cells->size(), 255u);
+  for (std::size_t i = 0; i < cells->size(); ++i) {
+    const std::uint32_t row = static_cast<std::uint32_t>(i / 2), col = 2 + static_cast<std::uint32_t>(i % 2);
+    ASSERT_EQ((*cells)[i], (Rect{row, col, row, col})) << i;
+  }
+  EXPECT_FALSE(invalid_cells(doc, SheetId{5}));
+  auto listed = list_values(doc, SheetId{0}, 0, 16384);
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().to_string(), "invalid range");
 }
 
 }  // namespace
