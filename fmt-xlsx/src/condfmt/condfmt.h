@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -92,6 +93,20 @@ class Loader {
 };
 
 // ---- writing -------------------------------------------------------------------------
+// The first place of each differential format in a list, found by a hash of
+// its written form, so that looking up every rule's format costs one probe.
+class DxfIndex {
+ public:
+  explicit DxfIndex(std::span<const model_sheet::DxfStyle> dxfs);
+  // The first position of an equal entry; none when the list has none.
+  std::optional<std::size_t> find(const model_sheet::DxfStyle& dxf) const;
+  // Adds the entry when no equal one is there; whether it was added.
+  bool add(const model_sheet::DxfStyle& dxf, std::size_t place);
+
+ private:
+  std::unordered_map<std::string, std::size_t> places_;
+};
+
 // The sheet's rules, each in its own `conditionalFormatting`, then the
 // plain `dataValidations` element (nothing for a sheet without either).
 void write_sheet_rules(XmlOut& out, const model_sheet::Workbook& workbook, engine_formula::SheetId sheet,

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "condfmt/condfmt.h"
+#include "codec/json.h"
 #include "engine_formula/parser/parser.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/color.h"
@@ -174,15 +175,18 @@ void visual_child(XmlOut& out, const CfKind& kind, engine_formula::SheetId sheet
   }
 }
 
-void write_rule(XmlOut& out, const model_sheet::CfRule& rule, std::span<const model_sheet::DxfStyle> dxfs,
-                engine_formula::SheetId sheet) {
+std::string dxf_key(const model_sheet::DxfStyle& dxf) {
+  auto text = codec::json::write(dxf);
+  return text ? std::move(*text) : std::string();
+}
+
+void write_rule(XmlOut& out, const model_sheet::CfRule& rule, const DxfIndex& dxfs, engine_formula::SheetId sheet) {
   out.start("conditionalFormatting", {{"sqref", sqref_text(rule.ranges)}});
   std::vector<Attr> a{{"type", kKindNames[rule.kind.index()]}};
   std::string dxf_id;
   if (rule.dxf && !is_visual(rule.kind)) {
-    auto hit = std::find(dxfs.begin(), dxfs.end(), *rule.dxf);
-    if (hit != dxfs.end()) {
-      dxf_id = std::to_string(hit - dxfs.begin());
+    if (std::optional<std::size_t> hit = dxfs.find(*rule.dxf)) {
+      dxf_id = std::to_string(*hit);
       a.push_back({"dxfId", dxf_id});
     }
   }
@@ -297,6 +301,21 @@ bool has_data_bar(std::span<const model_sheet::CfRule> rules) {
 
 }  // namespace
 
+DxfIndex::DxfIndex(std::span<const model_sheet::DxfStyle> dxfs) {
+  places_.reserve(dxfs.size());
+  for (std::size_t i = 0; i < dxfs.size(); ++i) add(dxfs[i], i);
+}
+
+std::optional<std::size_t> DxfIndex::find(const model_sheet::DxfStyle& dxf) const {
+  auto hit = places_.find(dxf_key(dxf));
+  if (hit == places_.end()) return std::nullopt;
+  return hit->second;
+}
+
+bool DxfIndex::add(const model_sheet::DxfStyle& dxf, std::size_t place) {
+  return places_.emplace(dxf_key(dxf), place).second;
+}
+
 void validation_xml(XmlOut& out, const model_sheet::DataValidation& v, bool x14) {
   const ValidationFormulas f = formulas_of(v);
   std::vector<Attr> a;
@@ -355,7 +374,11 @@ bool needs_x14(const model_sheet::Workbook& workbook, engine_formula::SheetId sh
 
 void write_sheet_rules(XmlOut& out, const model_sheet::Workbook& workbook, engine_formula::SheetId sheet,
                        std::span<const model_sheet::DxfStyle> dxfs) {
-  for (const model_sheet::CfRule& rule : workbook.cf_rules(sheet)) write_rule(out, rule, dxfs, sheet);
+  std::span<const model_sheet::CfRule> rules = workbook.cf_rules(sheet);
+  if (!rules.empty()) {
+    const DxfIndex index(dxfs);
+    for (const model_sheet::CfRule& rule : rules) write_rule(out, rule, index, sheet);
+  }
   std::vector<const model_sheet::DataValidation*> plain;
   for (const model_sheet::DataValidation& v : workbook.validations(sheet))
     if (!needs_x14(workbook, sheet, v)) plain.push_back(&v);
