@@ -553,5 +553,85 @@ TEST(CondfmtCorpus, ReferenceFilesMatchOpenpyxl) {
   }
 }
 
+// ---- LibreOffice ------------------------------------------------------------------------
+
+std::filesystem::path lo_script() {
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  return std::filesystem::path(src ? src : ".") / "fmt-xlsx" / "tests" / "peers" / "lo_rules.py";
+}
+
+// Our save reopened by LibreOffice: its rules with their ranges, operators
+// and formulas, the validations with their lists and a prompt with a line
+// break.
+TEST(CondfmtPeer, LibreOfficeReadsOurRulesAndValidations) {
+  if (!std::filesystem::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice";
+  Workbook wb;
+  const auto sheet = wb.sheets().front().first;
+  for (std::uint32_t r = 0; r < 10; ++r) ASSERT_TRUE(wb.set_input(engine_formula::CellCoord{sheet, r, 0}, std::to_string(r)));
+  model_sheet::CfRule greater = rule_of(R"({"type":"cellIs","op":"greaterThan","formulas":["5"]})", "[[0,0,9,0]]");
+  greater.dxf = model_sheet::DxfStyle{};
+  greater.dxf->bold = true;
+  ASSERT_TRUE(wb.add_cf_rule(sheet, greater));
+  ASSERT_TRUE(wb.add_cf_rule(sheet, rule_of(R"({"type":"containsText","text":"a\"b"})", "[[0,1,4,1]]")));
+  ASSERT_TRUE(wb.add_cf_rule(sheet, rule_of(R"({"type":"dataBar","color":{"kind":"rgb","value":"638EC6"},"min":{"type":"min"},"max":{"type":"max"},"showValue":true})",
+                                            "[[0,2,9,2]]")));
+  for (const char* text : {
+           R"({"ranges":[[0,3,2,3]],"kind":{"type":"list","source":{"type":"literal","values":["Yes","No"]}},"allowBlank":true,"showDropdown":true,"showInput":true,"showError":true,"inputMessage":"line one\nline two"})",
+           R"({"ranges":[[0,4,0,4]],"kind":{"type":"whole","op":"between","f1":"1","f2":"10"},"allowBlank":true,"showDropdown":true,"showInput":true,"showError":true})",
+       }) {
+    auto v = codec::json::read<model_sheet::DataValidation>(text);
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(wb.set_validation(sheet, *v));
+  }
+  auto saved = write::write_with_context(wb, XlsxContext{});
+  ASSERT_TRUE(saved);
+  peer::TempDir dir;
+  const auto file = dir.path() / "rules.xlsx", out = dir.path() / "lo.txt", log = dir.path() / "log.txt";
+  std::ofstream(file, std::ios::binary) << *saved;
+  ASSERT_EQ(peer::run({"/usr/bin/python3", lo_script().string(), "read", file.string(), out.string(), dir.path().string(),
+                       "D1", "D3", "E1", "F1"},
+                      log, 240),
+            0)
+      << corpus::bytes_of(log);
+  // Entry type 0 is a condition (operator 2: greater), 2 a data bar.
+  const std::string got = corpus::bytes_of(out);
+  EXPECT_NE(got.find("Sheet1 cf A1:A10 type=0 op=2 f1=5\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("Sheet1 cf B1:B5 type=0"), std::string::npos) << got;
+  EXPECT_NE(got.find("Sheet1 cf C1:C10 type=2\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("D1 dv LIST op=BETWEEN f1=\"Yes\";\"No\" prompt=line one\\nline two\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("D3 dv LIST "), std::string::npos) << got;
+  EXPECT_NE(got.find("E1 dv WHOLE op=BETWEEN f1=1 prompt=\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("F1 dv ANY "), std::string::npos) << got;
+}
+
+// LibreOffice as producer of what the reference files lack: a data bar in
+// its x14 form and a time period without a formula load without a warning.
+TEST(CondfmtPeer, LibreOfficeFilesLoad) {
+  if (!std::filesystem::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice";
+  peer::TempDir dir;
+  const auto file = dir.path() / "lo.xlsx", log = dir.path() / "log.txt";
+  ASSERT_EQ(peer::run({"/usr/bin/python3", lo_script().string(), "produce", file.string(), dir.path().string()}, log, 240), 0)
+      << corpus::bytes_of(log);
+  auto loaded = read::read_with_context(corpus::bytes_of(file));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  for (const std::string& t : loaded->texts) EXPECT_EQ(t.find("conditional formatting"), std::string::npos) << t;
+  const auto rules = loaded->workbook.cf_rules(loaded->workbook.sheets().front().first);
+  ASSERT_EQ(rules.size(), 2u);
+  const auto* bar = std::get_if<mk::DataBar>(&rules[0].kind);
+  ASSERT_NE(bar, nullptr) << json(rules[0]);
+  // The x14 form's lengths (0 and 100) replace the plain form's.
+  EXPECT_EQ(bar->min_length, 0u);
+  EXPECT_EQ(bar->max_length, 100u);
+  EXPECT_TRUE(std::holds_alternative<mk::TimePeriod>(rules[1].kind)) << json(rules[1]);
+  // Saved again, LibreOffice's file keeps both rules.
+  auto saved = write::write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(saved);
+  auto again = read::read_with_context(*saved);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(json(std::vector<model_sheet::CfRule>(rules.begin(), rules.end())),
+            json(std::vector<model_sheet::CfRule>(again->workbook.cf_rules(again->workbook.sheets().front().first).begin(),
+                                                  again->workbook.cf_rules(again->workbook.sheets().front().first).end())));
+}
+
 }  // namespace
 }  // namespace fmt_xlsx
