@@ -81,6 +81,8 @@ class Loader {
   void formatting(const El& el);
   void validations(const El& el);
   void extension(const El& el);
+  void store_rules(std::vector<model_sheet::CfRule> list, std::size_t kept);
+  void store_validations(std::vector<model_sheet::DataValidation> list, std::size_t kept);
 
   model_sheet::Workbook& workbook_;
   engine_formula::SheetId sheet_;

@@ -403,46 +403,77 @@ std::vector<warn::Note> Loader::finish() && {
   bars_.clear();
   if (dropped_x14_ > 0) warnings_.push_back(warn::Note("xlsx.cf.x14Dropped").with("count", dropped_x14_));
 
-  std::stable_sort(rules_.begin(), rules_.end(), [](const Pending& a, const Pending& b) {
-    return std::tie(a.priority, a.index) < std::tie(b.priority, b.index);
-  });
-  // Each rule is checked on its own (a refusal drops it alone); the sheet's
-  // list is then stored once, appended after any rules it already holds,
-  // with fresh ids and places in this order.
+  // Ordered by (file priority, reading index) through a list of places, so
+  // each rule is moved once.
+  std::vector<std::pair<std::uint32_t, std::size_t>> order;
+  order.reserve(rules_.size());
+  for (const Pending& p : rules_) order.emplace_back(p.priority, p.index);
+  std::sort(order.begin(), order.end());
   std::span<const model_sheet::CfRule> had = workbook_.cf_rules(sheet_);
+  const std::size_t kept_before = had.size();
   std::vector<model_sheet::CfRule> list(had.begin(), had.end());
-  std::uint32_t next_id = 1;
-  for (const model_sheet::CfRule& r : list) next_id = std::max(next_id, r.id + 1);
-  for (Pending& p : rules_) {
-    if (auto ok = p.rule.check(); !ok) {
-      warnings_.push_back(warn::Note("xlsx.cf.ruleDropped").with("error", ok.error().to_string()));
-      continue;
-    }
-    p.rule.id = next_id++;
-    list.push_back(std::move(p.rule));
-  }
+  list.reserve(kept_before + order.size());
+  for (const auto& [priority, index] : order) list.push_back(std::move(rules_[index].rule));
   rules_.clear();
-  for (std::size_t i = 0; i < list.size(); ++i) list[i].priority = static_cast<std::uint32_t>(i + 1);
-  if (list.size() != had.size()) {
-    if (auto ok = workbook_.set_cf_rules(sheet_, std::move(list)); !ok)
-      warnings_.push_back(warn::Note("xlsx.cf.ruleDropped").with("error", ok.error().to_string()));
-  }
+  store_rules(std::move(list), kept_before);
 
   std::span<const model_sheet::DataValidation> had_v = workbook_.validations(sheet_);
+  const std::size_t kept_v = had_v.size();
   std::vector<model_sheet::DataValidation> kept(had_v.begin(), had_v.end());
-  for (model_sheet::DataValidation& v : validations_) {
-    if (auto ok = v.check(); !ok) {
+  kept.reserve(kept_v + validations_.size());
+  for (model_sheet::DataValidation& v : validations_) kept.push_back(std::move(v));
+  validations_.clear();
+  store_validations(std::move(kept), kept_v);
+  return std::move(warnings_);
+}
+
+// The rules after the first `kept` are new: they take ids after the largest
+// held and places 1..n in list order. The whole list is offered first (one
+// check per rule); only when the sheet refuses it is each new rule checked
+// on its own, a refused one dropped with its warning.
+void Loader::store_rules(std::vector<model_sheet::CfRule> list, std::size_t kept) {
+  if (list.size() == kept) return;
+  std::uint32_t next_id = 1;
+  for (std::size_t i = 0; i < kept; ++i) next_id = std::max(next_id, list[i].id + 1);
+  auto number = [&](std::vector<model_sheet::CfRule>& rules) {
+    std::uint32_t id = next_id;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (i >= kept) rules[i].id = id++;
+      rules[i].priority = static_cast<std::uint32_t>(i + 1);
+    }
+  };
+  number(list);
+  auto whole = workbook_.set_cf_rules(sheet_, list);
+  if (whole) return;
+  std::vector<model_sheet::CfRule> good(std::make_move_iterator(list.begin()),
+                                        std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(kept)));
+  for (std::size_t i = kept; i < list.size(); ++i) {
+    if (auto ok = list[i].check(); !ok) {
+      warnings_.push_back(warn::Note("xlsx.cf.ruleDropped").with("error", ok.error().to_string()));
+      continue;
+    }
+    good.push_back(std::move(list[i]));
+  }
+  number(good);
+  if (auto ok = workbook_.set_cf_rules(sheet_, std::move(good)); !ok)
+    warnings_.push_back(warn::Note("xlsx.cf.ruleDropped").with("error", ok.error().to_string()));
+}
+
+// The same for validations: the whole list first, then each new one alone.
+void Loader::store_validations(std::vector<model_sheet::DataValidation> list, std::size_t kept) {
+  if (list.size() == kept) return;
+  if (auto whole = workbook_.set_validations(sheet_, list); whole) return;
+  std::vector<model_sheet::DataValidation> good(
+      std::make_move_iterator(list.begin()), std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(kept)));
+  for (std::size_t i = kept; i < list.size(); ++i) {
+    if (auto ok = list[i].check(); !ok) {
       warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", ok.error().to_string()));
       continue;
     }
-    kept.push_back(std::move(v));
+    good.push_back(std::move(list[i]));
   }
-  validations_.clear();
-  if (kept.size() != had_v.size()) {
-    if (auto ok = workbook_.set_validations(sheet_, std::move(kept)); !ok)
-      warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", ok.error().to_string()));
-  }
-  return std::move(warnings_);
+  if (auto ok = workbook_.set_validations(sheet_, std::move(good)); !ok)
+    warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", ok.error().to_string()));
 }
 
 }  // namespace fmt_xlsx::condfmt
