@@ -181,6 +181,23 @@ TEST(CondfmtRead, OrderIdsRangesAndExtensions) {
   EXPECT_EQ(load_sheet({}), "");
 }
 
+// A rule or validation the model refuses is dropped alone: the others keep
+// their order, take ids 1..n, and overlapping validations still give the
+// later one the shared cells.
+TEST(CondfmtRead, RefusedRecordsAreDroppedAlone) {
+  const std::string got = load_sheet({
+      R"(<conditionalFormatting sqref="A1"><cfRule type="containsErrors" priority="1"/><cfRule type="cellIs" operator="equal" priority="2"><formula>1+</formula></cfRule><cfRule type="containsBlanks" priority="3"/></conditionalFormatting>)",
+      R"(<dataValidations><dataValidation type="custom" sqref="B1:B4"><formula1>1+</formula1></dataValidation><dataValidation sqref="C1:C4"/><dataValidation type="whole" operator="equal" sqref="C3:C9"><formula1>5</formula1></dataValidation></dataValidations>)",
+  });
+  EXPECT_EQ(got,
+            "warn xlsx.cf.ruleDropped error=invalid rule: formula \"1+\": unexpected end of formula at position 3\n"
+            "warn xlsx.validation.dropped error=invalid rule: formula \"1+\": unexpected end of formula at position 3\n"
+            R"({"id":1,"ranges":[{"r0":0,"c0":0,"r1":0,"c1":0}],"priority":1,"stopIfTrue":false,"kind":{"type":"containsErrors"}})" "\n"
+            R"({"id":2,"ranges":[{"r0":0,"c0":0,"r1":0,"c1":0}],"priority":2,"stopIfTrue":false,"kind":{"type":"containsBlanks"}})" "\n"
+            R"({"ranges":[{"r0":0,"c0":2,"r1":1,"c1":2}],"kind":{"type":"any"},"allowBlank":false,"showDropdown":true,"showInput":false,"showError":false,"errorStyle":"stop"})" "\n"
+            R"({"ranges":[{"r0":2,"c0":2,"r1":8,"c1":2}],"kind":{"type":"whole","op":"equal","f1":"5"},"allowBlank":false,"showDropdown":true,"showInput":false,"showError":false,"errorStyle":"stop"})" "\n");
+}
+
 TEST(CondfmtRead, ValidationElementsByTable) {
   struct Case {
     const char* xml;
