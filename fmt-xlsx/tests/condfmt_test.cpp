@@ -543,7 +543,7 @@ std::vector<std::filesystem::path> rule_files() {
   return out;
 }
 
-TEST(CondfmtCorpus, ReferenceFilesMatchOpenpyxl) {
+TEST(CondfmtCorpus, ReferenceFilesAndOurSavesMatchOpenpyxl) {
   const auto files = rule_files();
   ASSERT_FALSE(files.empty()) << corpus::kMissing;
   if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
@@ -561,9 +561,16 @@ TEST(CondfmtCorpus, ReferenceFilesMatchOpenpyxl) {
     ASSERT_EQ(peer::run({"/usr/bin/python3", script.string(), file.string(), facts.string()}, log, 120), 0)
         << corpus::bytes_of(log);
     EXPECT_EQ(our_lines(loaded->workbook), corpus::bytes_of(facts));
-    // Saved and loaded again, the lists stay.
+    // Saved and loaded again, the lists stay, and openpyxl reads our save
+    // as it read the original.
     auto saved = write::write_with_context(loaded->workbook, loaded->context);
     ASSERT_TRUE(saved);
+    const auto ours = dir.path() / ("ours-" + file.filename().string());
+    const auto our_facts = dir.path() / ("ours-" + file.stem().string() + ".txt");
+    std::ofstream(ours, std::ios::binary) << *saved;
+    ASSERT_EQ(peer::run({"/usr/bin/python3", script.string(), ours.string(), our_facts.string()}, log, 120), 0)
+        << corpus::bytes_of(log);
+    EXPECT_EQ(corpus::bytes_of(our_facts), corpus::bytes_of(facts));
     auto again = read::read_with_context(*saved);
     ASSERT_TRUE(again);
     EXPECT_EQ(our_lines(again->workbook), our_lines(loaded->workbook));
