@@ -4,74 +4,13 @@
 // table rows and columns from a selection, and the patches that keep a
 // table's look when it becomes a plain range.
 
-import type { CellStyle, CellView, Color, Rect } from '../protocol/types';
+import type { CellStyle, CellView, Color, CustomStyle, DxfInfo, ElementType, Rect, StyleElement, TableColumnInfo, TableInfo, TableLookOptions, TableStylesInfo, TotalsCell } from '../protocol/types';
 import { applyTint, resolveColor, THEME_COLORS } from '../grid/colors';
 
-export interface TableLookOptions {
-  firstColumn?: boolean;
-  lastColumn?: boolean;
-  bandedRows?: boolean;
-  bandedColumns?: boolean;
-}
-
-export type TotalsCell = { kind: 'function'; function: string } | { kind: 'label'; text: string } | { kind: 'custom'; formula: string };
-
-export interface TableColumnInfo {
-  id: number;
-  name: string;
-  calculatedFormula?: string;
-  totals?: TotalsCell | null;
-}
-
-export interface TableInfo extends Rect {
-  id: number;
-  name: string;
-  headerRow: boolean;
-  totalsRow?: boolean;
-  columns: TableColumnInfo[];
-  style: string;
-  look?: TableLookOptions;
-  autoFilter?: { r0: number; c0: number; r1: number; c1: number; columns?: { col: number; filter?: unknown }[] } | null;
-}
-
-export interface DxfInfo {
-  fill?: Color;
-  fontColor?: Color;
-  bold?: boolean;
-  italic?: boolean;
-  borders?: Partial<Record<'top' | 'bottom' | 'left' | 'right', { style: string; color?: Color }>>;
-  [key: string]: unknown;
-}
-
-export type ElementType =
-  | 'wholeTable'
-  | 'firstColumnStripe'
-  | 'secondColumnStripe'
-  | 'firstRowStripe'
-  | 'secondRowStripe'
-  | 'lastColumn'
-  | 'firstColumn'
-  | 'headerRow'
-  | 'totalRow';
+export type { TableLookOptions, TotalsCell, TableColumnInfo, TableInfo, DxfInfo, ElementType, StyleElement, CustomStyle, TableStylesInfo };
 
 /** The element types in the order their formats apply (later ones win). */
 export const ELEMENT_TYPES: ElementType[] = ['wholeTable', 'firstColumnStripe', 'secondColumnStripe', 'firstRowStripe', 'secondRowStripe', 'lastColumn', 'firstColumn', 'headerRow', 'totalRow'];
-
-export interface StyleElement {
-  type: ElementType;
-  dxf: DxfInfo;
-  size?: number;
-}
-
-export interface CustomStyle {
-  name: string;
-  elements: StyleElement[];
-}
-
-export interface TableStylesInfo {
-  custom?: CustomStyle[];
-  defaultStyle?: string;
-}
 
 /** What a table style draws in one cell: CSS colours, borders as colours. */
 export interface CellLook {
