@@ -3,6 +3,7 @@ import { HEADER_FONT, HEADER_H, drawHeaders, rowHeaderWidth } from '../grid/head
 import { filterButtonBox, paintPane, type CfResult } from '../grid/paint';
 import { audit, calcTools, trace } from '../names/controller';
 import { sortFilter } from '../sortfilter/controller';
+import { tables } from '../tables/controller';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
 import { circleOps, runEllipses } from '../grid/marks';
@@ -12,7 +13,7 @@ import { navigate } from '../store/selection';
 import type { CalcStore, Selection } from '../store/store';
 import type { Command } from './commands';
 import { PopupMenu, type MenuEntry } from './Menu';
-import { CELL_MENU, COLUMN_MENU, ROW_MENU, menuEntries } from './menus';
+import { COLUMN_MENU, ROW_MENU, cellMenu, menuEntries } from './menus';
 import { useCalcStore, useT } from './useStore';
 import { CellEditor, editorKey } from './Editors';
 import { cellName, findRefs } from '../formula/tokenizer';
@@ -425,7 +426,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       ctx.fillRect(0, 0, L.hx + L.width, L.hy + L.height);
       const sel = selRect(st.selection);
       const view = store.sheetView();
-      const filterButtons = sortFilter(store).filterButtons();
+      const filterButtons = [...sortFilter(store).filterButtons(), ...tables(store).filterButtons(sheet)];
+      const tableLook = tables(store).looks(sheet);
       const preview = st.pageBreakPreview ? sheetBreakPreview(store) : null;
       const drag = breakDrag.current;
       // A line being dragged is shown where it would go, as a manual break.
@@ -463,6 +465,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           errorMarks: audit(store).marks(sheet),
           pages: pageMarks,
           followed: (r, c) => notes.isFollowed(sheet, r, c),
+          tableLook,
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);
@@ -1194,7 +1197,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     const sel = selRect(store.getState().selection);
     if (hit.kind === 'cell') {
       if (!(hit.row >= sel.r0 && hit.row <= sel.r1 && hit.col >= sel.c0 && hit.col <= sel.c1)) store.select({ anchor: { row: hit.row, col: hit.col }, focus: { row: hit.row, col: hit.col } });
-      setMenu({ x: e.clientX, y: e.clientY, label: t('calc.menu.cell'), items: menuEntries(CELL_MENU, commands) });
+      setMenu({ x: e.clientX, y: e.clientY, label: t('calc.menu.cell'), items: menuEntries(cellMenu(!!tables(store).active()), commands) });
     } else if (hit.kind === 'colHeader' || hit.kind === 'colEdge') {
       const whole = sel.r0 === 0 && sel.r1 === LAST_ROW && hit.col >= sel.c0 && hit.col <= sel.c1;
       if (!whole) store.select({ anchor: { row: 0, col: hit.col }, focus: { row: LAST_ROW, col: hit.col } });
