@@ -26,6 +26,13 @@ export interface FilterButton {
   arrow: 'asc' | 'desc' | null;
 }
 
+/** The totals-row drop-down: the filter button's size, 1 px after the cell's right edge, bottom-aligned. */
+export function totalsButtonBox(x: number, y: number, w: number, h: number): { x: number; y: number; size: number } | null {
+  const size = Math.min(16, w - 2, h - 2);
+  if (size < 6) return null;
+  return { x: x + w + 1, y: y + h - size, size };
+}
+
 /** The button's square in a header cell: min(16, width − 2, height − 2) px,
  * 1 px inside the bottom-right corner; none below 6 px. */
 export function filterButtonBox(x: number, y: number, w: number, h: number): { x: number; y: number; size: number } | null {
@@ -122,6 +129,8 @@ export interface PaintInput {
   pages?: { marks: PageBreakMarks; label(page: number): string } | null;
   /** Cells whose link was followed in this window: link-coloured text takes the followed colour. */
   followed?(row: number, col: number): boolean;
+  /** The active cell of a table's totals row: its drop-down button is drawn just right of it. */
+  totalsButton?: { row: number; col: number } | null;
   /** The look a table style gives a cell, drawn under the cell's own format. */
   tableLook?(row: number, col: number): TableCellLook | null;
 }
@@ -499,6 +508,11 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     if (b.row < r0 || b.row > r1 || b.col < c0 || b.col > c1) continue;
     const box = filterButtonBox(ctx.x(b.col), ctx.y(b.row), cols.size(b.col), rows.size(b.row));
     if (box) buttons.push({ op: 'filterButton', row: b.row, col: b.col, ...box, filtered: b.filtered, arrow: b.arrow });
+  }
+  const tb = inp.totalsButton;
+  if (tb && tb.row >= r0 && tb.row <= r1 && tb.col >= c0 - 1 && tb.col <= c1) {
+    const box = totalsButtonBox(ctx.x(tb.col), ctx.y(tb.row), cols.size(tb.col), rows.size(tb.row));
+    if (box) buttons.push({ op: 'filterButton', row: tb.row, col: tb.col, ...box, filtered: false, arrow: null });
   }
   if (inp.followed) for (const op of texts) if (inp.followed(op.row, op.col)) op.color = followedColor(styleOf(op.row, op.col), op.color);
   const view = { r0, c0, r1, c1 };

@@ -1,9 +1,10 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { HEADER_FONT, HEADER_H, drawHeaders, rowHeaderWidth } from '../grid/headers';
-import { filterButtonBox, paintPane, type CfResult } from '../grid/paint';
+import { filterButtonBox, paintPane, totalsButtonBox, type CfResult } from '../grid/paint';
 import { audit, calcTools, trace } from '../names/controller';
 import { sortFilter } from '../sortfilter/controller';
 import { tables } from '../tables/controller';
+import { nearButton } from '../sortfilter/logic';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
 import { circleOps, runEllipses } from '../grid/marks';
@@ -428,6 +429,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const view = store.sheetView();
       const filterButtons = [...sortFilter(store).filterButtons(), ...tables(store).filterButtons(sheet)];
       const tableLook = tables(store).looks(sheet);
+      const anchor = store.activeAnchor();
+      const totalsButton = !st.edit && tables(store).totalsCellAt(anchor.row, anchor.col) ? anchor : null;
       const preview = st.pageBreakPreview ? sheetBreakPreview(store) : null;
       const drag = breakDrag.current;
       // A line being dragged is shown where it would go, as a manual break.
@@ -466,6 +469,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           pages: pageMarks,
           followed: (r, c) => notes.isFollowed(sheet, r, c),
           tableLook,
+          totalsButton,
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);
@@ -922,6 +926,19 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     return true;
   };
 
+  /** Opens the total-row menu when the press is within 2 px of the active totals cell's button. */
+  const totalsButtonPress = (L: Layout, p: { x: number; y: number }): boolean => {
+    const a = store.activeAnchor();
+    const hit = tables(store).totalsCellAt(a.row, a.col);
+    if (!hit) return false;
+    const b = gridBox(L, a.row, a.col);
+    const box = b ? totalsButtonBox(b.x, b.y, b.w, b.h) : null;
+    if (!box || !nearButton(box, p.x, p.y)) return false;
+    const cb = clientBox(a.row, a.col);
+    store.openDialog({ kind: 'totalsMenu', id: hit.table.id, col: a.col, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y } });
+    return true;
+  };
+
   const onPointerDown = (e: PointerEvent) => {
     if (onTouchPointer(e)) return;
     if (e.button !== 0) return;
@@ -932,6 +949,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     const hit = hitTest(store, L, p.x, p.y, e.pointerType === 'touch');
     const st = store.getState();
     if (hit.kind === 'none') return;
+    if (!st.edit && totalsButtonPress(L, p)) {
+      e.preventDefault();
+      return;
+    }
     if (!st.edit && filterButtonPress(L, hit, p)) {
       e.preventDefault();
       return;
