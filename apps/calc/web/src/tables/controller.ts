@@ -5,6 +5,7 @@
 import { FeatureController } from '../store/feature';
 import type { CalcStore } from '../store/store';
 import type { Rect, SheetId } from '../protocol/types';
+import { REF_COLORS } from '../formula/tokenizer';
 import { currentRegion, sortArrow, type AutoFilterInfo, type SortStateInfo } from '../sortfilter/logic';
 import {
   absRef,
@@ -16,6 +17,7 @@ import {
   lastDataRow,
   lookOf,
   pointRef,
+  structuredSpans,
   tableColsAt,
   tableRowsAt,
   type CellLook,
@@ -128,6 +130,18 @@ export class TableController extends FeatureController {
     const t = this.at(this.sheet, row, col);
     if (!t || row !== edit.row || row < firstDataRow(t) || row > lastDataRow(t)) return null;
     return pointRef(t, col, edit.col);
+  }
+
+  /** The structured references of a formula edited in a cell of a sheet, coloured after `used` colours of its A1 references. */
+  structuredRefs(text: string, sheet: SheetId, edited: { row: number; col: number }, used: number): { start: number; end: number; range: Rect; color: string }[] {
+    const tablesOf = this.of(sheet);
+    if (tablesOf.length === 0 || !text.includes('[') && !tablesOf.some((t) => text.toLowerCase().includes(t.name.toLowerCase()))) return [];
+    const keys = new Map<string, string>();
+    return structuredSpans(text, tablesOf, edited).map((sp) => {
+      const key = `${sp.range.r0},${sp.range.c0},${sp.range.r1},${sp.range.c1}`;
+      if (!keys.has(key)) keys.set(key, REF_COLORS[(used + keys.size) % REF_COLORS.length]);
+      return { ...sp, color: keys.get(key)! };
+    });
   }
 
   guessHeaders(range: Rect): boolean {

@@ -649,3 +649,64 @@ export function convertPatches(t: TableInfo, lookAt: (row: number, col: number) 
   }
   return out;
 }
+
+// ---- highlighting ----
+
+export interface StructuredSpan {
+  start: number;
+  end: number;
+  range: Rect;
+}
+
+const NAME_CHAR = /[\p{L}\p{N}_.\\?]/u;
+
+/** The structured references of a formula (and plain table names) with the
+ * cells each names, outside string literals; spans that name no cells are left out. */
+export function structuredSpans(text: string, tables: readonly TableInfo[], edited: { row: number; col: number }): StructuredSpan[] {
+  const out: StructuredSpan[] = [];
+  if (!text.startsWith('=')) return out;
+  let i = 1;
+  while (i < text.length) {
+    const ch = text[i];
+    if (ch === '"') {
+      const close = text.indexOf('"', i + 1);
+      i = close < 0 ? text.length : close + 1;
+      continue;
+    }
+    const startsName = /[\p{L}_\\]/u.test(ch) && !(i > 0 && NAME_CHAR.test(text[i - 1]));
+    if (!startsName && ch !== '[') {
+      i++;
+      continue;
+    }
+    const start = i;
+    let j = i;
+    if (startsName) while (j < text.length && NAME_CHAR.test(text[j])) j++;
+    const name = text.slice(start, j);
+    if (text[j] !== '[') {
+      // a plain table name (not a function call)
+      if (name && text[j] !== '(' && tables.some((t) => t.name.toLowerCase() === name.toLowerCase())) {
+        const range = resolveRef(name, tables, edited);
+        if (range) out.push({ start, end: j, range });
+      }
+      i = Math.max(j, i + 1);
+      continue;
+    }
+    // the bracket part, nested one level, with ' escaping the next character
+    let depth = 0;
+    let k = j;
+    for (; k < text.length; k++) {
+      const c = text[k];
+      if (c === "'") {
+        k++;
+        continue;
+      }
+      if (c === '[') depth++;
+      else if (c === ']' && --depth === 0) break;
+    }
+    if (k >= text.length) break;
+    const range = resolveRef(text.slice(start, k + 1), tables, edited);
+    if (range) out.push({ start, end: k + 1, range });
+    i = k + 1;
+  }
+  return out;
+}

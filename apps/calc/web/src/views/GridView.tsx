@@ -519,7 +519,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         if (edit && edit.text.startsWith('=')) {
           const sheetName = store.sheetInfo()?.name.toLowerCase();
           const own = edit.sheet === sheet;
-          for (const ref of findRefs(edit.text)) {
+          const a1 = findRefs(edit.text);
+          const structured = own ? tables(store).structuredRefs(edit.text, edit.sheet, edit.cell, new Set(a1.map((r) => r.color)).size) : [];
+          for (const ref of [...a1, ...structured.map((x) => ({ ...x, sheet: null }))]) {
             if (ref.sheet ? ref.sheet.toLowerCase() !== sheetName : !own) continue;
             const rx = geo.col.offset(ref.range.c0) - cs.scroll;
             const ry = geo.row.offset(ref.range.r0) - rs.scroll;

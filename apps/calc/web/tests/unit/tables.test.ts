@@ -15,6 +15,7 @@ import {
   pointRef,
   previewColors,
   resolveRef,
+  structuredSpans,
   styleNameProblem,
   tableColsAt,
   tableRowsAt,
@@ -289,5 +290,15 @@ describe('style names', () => {
     expect(styleNameProblem('MINE', custom, 'Mine')).toBeNull();
     expect(isReservedStyleName('TableStyleLight99')).toBe(false);
     expect(firstFreeStyleName('Table Style', [{ name: 'table style 1', elements: [] }])).toBe('Table Style 2');
+  });
+});
+
+describe('structured reference spans for highlighting', () => {
+  const tables = [T({ totalsRow: true })];
+  it('finds table references, bare brackets and plain names, not strings or functions', () => {
+    const text = '=SUM(Sales[Qty])+[@[Unit Price]]+"Sales[Qty]"+COUNT(Sales)+Sales(1)+Salesx[Qty]';
+    const spans = structuredSpans(text, tables, { row: 3, col: 2 });
+    expect(spans.map((s) => text.slice(s.start, s.end))).toEqual(['Sales[Qty]', '[@[Unit Price]]', 'Sales']);
+    expect(spans[1].range).toEqual({ r0: 3, r1: 3, c0: 3, c1: 3 });
   });
 });
