@@ -94,8 +94,20 @@ export interface BuiltinProps {
 const BLACK = '#000000';
 const WHITE = '#FFFFFF';
 
+const propsCache = new Map<string, BuiltinProps | null>();
+
 /** The colours of a built-in style by family and number (clamped into its range). */
 export function builtinProps(name: string): BuiltinProps | null {
+  let p = propsCache.get(name);
+  if (p === undefined) {
+    p = computeProps(name);
+    if (propsCache.size > 256) propsCache.clear();
+    propsCache.set(name, p);
+  }
+  return p;
+}
+
+function computeProps(name: string): BuiltinProps | null {
   const s = styleNumber(name, 'TableStyle', FAMILY_SIZE, true);
   if (!s) return null;
   const a = (s.n - 1) % 7;
