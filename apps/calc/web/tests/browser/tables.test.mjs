@@ -63,8 +63,24 @@ test('tables: create, rename, totals, banding, resize check, custom style, conve
     // the header drawn in accent 1
     await until(async () => (await pixels(page, 'A1', [0x44, 0x72, 0xc4])) > 200, 'the header drawn in 4472C4');
 
+    // Pointing at a data cell of the edited row writes its structured reference;
+    // typing one completes the column names.
+    await clickCell(page, 'E3');
+    await page.keyboard.type('=');
+    await page.waitForSelector('[data-testid=cell-editor]');
+    const o0 = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+    await page.mouse.click(o0.x + cellBox('C3').x + 10, o0.y + cellBox('C3').y + 5);
+    await until(async () => (await page.inputValue('[data-testid=cell-editor]')) === '=Table1[@Sales]', 'the pointed reference');
+    await page.keyboard.type('+Table1[Q');
+    await page.waitForSelector('[data-testid=completion]');
+    assert.deepEqual(await page.$$eval('[data-testid=completion] b', (l) => l.map((b) => b.textContent)), ['Qty']);
+    await page.keyboard.press('Tab');
+    await until(async () => (await page.inputValue('[data-testid=cell-editor]')) === '=Table1[@Sales]+Table1[Qty]', 'the column completed');
+    await page.keyboard.press('Enter');
+    await until(async () => /Table1\[@Sales\]\+Table1\[Qty\]/.test((await backendCell(shell, 2, 4))?.input ?? ''), 'the formula stored');
+
     // Ctrl+T inside the table: the overlap toast and no dialog.
-    await page.focus('[data-calc-grid]');
+    await clickCell(page, 'B2');
     await page.keyboard.press('Control+t');
     await until(async () => (await page.textContent('body')).includes("A table can't overlap another table."), 'the overlap toast');
     assert.equal(await page.$('[data-testid=create-table]'), null);
