@@ -20,8 +20,9 @@ export function tableCommands(store: CalcStore): Command[] {
     enabled: inTable,
     pressed: () => !!active() && lookOf(active()!)[key],
   });
-  const option = (key: 'headerRow' | 'totalsRow' | 'filterButton', id: string): Command => ({
+  const option = (key: 'headerRow' | 'totalsRow' | 'filterButton', id: string, testId?: string): Command => ({
     id,
+    testId,
     label: `cmd.${id}`,
     run: () => {
       const t = active();
@@ -51,7 +52,7 @@ export function tableCommands(store: CalcStore): Command[] {
     { id: 'tableRemoveDuplicates', label: 'cmd.removeDuplicates' },
     { id: 'insertSlicer', label: 'cmd.insertSlicer' },
     option('headerRow', 'tableHeaderRow'),
-    option('totalsRow', 'tableTotalRow'),
+    option('totalsRow', 'tableTotalRow', 'table-total-row'),
     look('bandedRows', 'tableBandedRows'),
     look('bandedColumns', 'tableBandedColumns'),
     look('firstColumn', 'tableFirstColumn'),

@@ -26,6 +26,8 @@ export interface Command {
   /** catalog key of a tooltip other than the label */
   title?: string;
   pressed?: () => boolean;
+  /** the ribbon button's test id, where a test names it */
+  testId?: string;
 }
 
 export interface FrameUi {

@@ -92,7 +92,7 @@ test('tables: create, rename, totals, banding, resize check, custom style, conve
     await until(async () => (await backendTables(shell))[0]?.name === 'Figures', 'renamed');
 
     // Total Row: a SUBTOTAL of the last column.
-    await page.click('[data-cmd=tableTotalRow]');
+    await page.click('[data-testid=table-total-row]');
     await until(async () => (await backendCell(shell, 4, 2))?.input === '=SUBTOTAL(109,[Sales])', 'the totals row sums Sales');
     assert.equal((await backendCell(shell, 4, 2)).display, '150');
 

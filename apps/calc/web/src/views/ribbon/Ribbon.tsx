@@ -28,6 +28,7 @@ function CommandButton({ c }: { c: Command }) {
       type="button"
       class="mv-rb-btn"
       data-cmd={c.id}
+      data-testid={c.testId}
       disabled={!enabled}
       aria-pressed={pressed === undefined ? undefined : pressed}
       title={tooltip(c)}
