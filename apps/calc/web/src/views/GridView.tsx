@@ -922,10 +922,25 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const b = gridBox(L, hit.row, c);
       return b ? filterButtonBox(b.x, b.y, b.w, b.h) : null;
     }, p.x, p.y);
-    if (col === null) return false;
+    if (col === null) return tableFilterButtonPress(L, hit, p);
     const box = clientBox(hit.row, col);
     ops.openFilterMenu(col, box ? { x: box.x, y: box.y + box.h } : { x: p.x, y: p.y });
     return true;
+  };
+  /** The same for the filter buttons of a table's header row: the panel over the table's filter. */
+  const tableFilterButtonPress = (L: Layout, hit: GridHit & { kind: 'cell' }, p: { x: number; y: number }): boolean => {
+    for (const c of [hit.col, hit.col - 1, hit.col + 1]) {
+      if (c < 0) continue;
+      const at = tables(store).filterButtonAt(hit.row, c);
+      if (!at) continue;
+      const b = gridBox(L, hit.row, c);
+      const box = b ? filterButtonBox(b.x, b.y, b.w, b.h) : null;
+      if (!box || !nearButton(box, p.x, p.y)) continue;
+      const cb = clientBox(hit.row, c);
+      store.openDialog({ kind: 'filterMenu', col: c, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y }, table: at.table.id });
+      return true;
+    }
+    return false;
   };
 
   /** Opens the total-row menu when the press is within 2 px of the active totals cell's button. */

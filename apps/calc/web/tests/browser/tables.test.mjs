@@ -91,6 +91,22 @@ test('tables: create, rename, totals, banding, resize check, custom style, conve
     await page.press('[data-testid=table-name]', 'Enter');
     await until(async () => (await backendTables(shell))[0]?.name === 'Figures', 'renamed');
 
+    // The table's filter button on A1 opens the panel over the table's own filter.
+    const oa = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+    await until(async () => {
+      await page.mouse.click(oa.x + 46 + 64 - 9, oa.y + 22 + 20 - 9);
+      return page.$('[data-testid=filter-panel]');
+    }, 'the filter panel opened from the table button');
+    await until(async () => (await page.$$('[data-testid=filter-entry]')).length === 3, 'three regions listed');
+    await (await page.$('[data-testid=filter-entry]:has-text("south") input')).click();
+    await page.click('[data-testid=filter-ok]');
+    await until(() => applied(shell, 'setTableFilter').length === 1, 'setTableFilter sent');
+    const tf = applied(shell, 'setTableFilter')[0].command;
+    assert.deepEqual([tf.id, tf.col, tf.filter], [(await backendTables(shell))[0].id, 0, { kind: 'values', values: ['east', 'north'] }]);
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    await until(async () => !((await backendTables(shell))[0]?.autoFilter?.columns?.length), 'the filter undone');
+
     // Total Row: a SUBTOTAL of the last column.
     await page.click('[data-testid=table-total-row]');
     await until(async () => (await backendCell(shell, 4, 2))?.input === '=SUBTOTAL(109,[Sales])', 'the totals row sums Sales');
