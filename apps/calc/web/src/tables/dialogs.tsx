@@ -18,6 +18,7 @@ import {
   findCustom,
   firstFreeStyleName,
   parseRangeRef,
+  savedStyles,
   styleNameProblem,
   TOTALS_FUNCTIONS,
 } from './logic';
@@ -247,15 +248,8 @@ export function TableStyleDialog({ d, close }: P) {
     if (problem !== null) return;
     const finalName = name.trim();
     const style: CustomStyle = { name: finalName, elements: ELEMENT_TYPES.flatMap((type) => elements.filter((e) => e.type === type)) };
-    const oldLow = (own ?? '').toLowerCase();
-    const list = mode === 'modify' ? custom.map((s) => (s.name.toLowerCase() === oldLow ? style : s)) : [...custom, style];
-    if (mode === 'modify' && !custom.some((s) => s.name.toLowerCase() === oldLow)) list.push(style);
-    const renamed = mode === 'modify' && own !== finalName ? [{ from: own!, to: finalName }] : [];
-    let def = currentDefault;
-    if (def && mode === 'modify' && def.toLowerCase() === oldLow) def = finalName;
-    if (asDefault) def = finalName;
-    else if (def && def.toLowerCase() === finalName.toLowerCase()) def = undefined;
-    const done = await ctl.setStyles({ custom: list, ...(def ? { defaultStyle: def } : {}) }, renamed);
+    const next = savedStyles(styles, style, own, asDefault);
+    const done = await ctl.setStyles(next.styles, next.renamed);
     if (!done) return;
     if (mode === 'new' && typeof d.tableId === 'number') await ctl.setStyle(d.tableId, finalName);
     close();

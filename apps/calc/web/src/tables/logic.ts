@@ -722,3 +722,39 @@ export function structuredSpans(text: string, tables: readonly TableInfo[], edit
   }
   return out;
 }
+
+// ---- the workbook's style list after the gallery and the style dialog ----
+
+/** The list after the style dialog's OK: the style replaces the one it was
+ * opened on (modify) or is appended; a renamed default follows the rename;
+ * with the default box on the style becomes the default, with it off a
+ * default naming it is dropped. */
+export function savedStyles(
+  styles: TableStylesInfo,
+  style: CustomStyle,
+  modified: string | undefined,
+  asDefault: boolean,
+): { styles: TableStylesInfo; renamed: { from: string; to: string }[] } {
+  const custom = styles.custom ?? [];
+  const oldLow = modified?.toLowerCase();
+  const replaced = oldLow !== undefined && custom.some((s) => s.name.toLowerCase() === oldLow);
+  const list = replaced ? custom.map((s) => (s.name.toLowerCase() === oldLow ? style : s)) : [...custom, style];
+  const renamed = modified !== undefined && modified !== style.name ? [{ from: modified, to: style.name }] : [];
+  let def = styles.defaultStyle;
+  if (def && oldLow !== undefined && def.toLowerCase() === oldLow) def = style.name;
+  if (asDefault) def = style.name;
+  else if (def && def.toLowerCase() === style.name.toLowerCase()) def = undefined;
+  return { styles: { custom: list, ...(def ? { defaultStyle: def } : {}) }, renamed };
+}
+
+/** The list without a custom style (by name, without case); a default naming it is dropped. */
+export function withoutStyle(styles: TableStylesInfo, name: string): TableStylesInfo {
+  const low = name.toLowerCase();
+  const def = styles.defaultStyle && styles.defaultStyle.toLowerCase() !== low ? styles.defaultStyle : undefined;
+  return { custom: (styles.custom ?? []).filter((s) => s.name.toLowerCase() !== low), ...(def ? { defaultStyle: def } : {}) };
+}
+
+/** The list with a new default; the built-in default is left unnamed. */
+export function withDefault(styles: TableStylesInfo, name: string): TableStylesInfo {
+  return { custom: styles.custom ?? [], ...(name !== DEFAULT_STYLE ? { defaultStyle: name } : {}) };
+}

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { PopupMenu, type MenuEntry } from '../views/Menu';
 import { tables } from './controller';
-import { builtinStyleNames, DEFAULT_STYLE, findCustom, previewColors, type TableStylesInfo } from './logic';
+import { builtinStyleNames, DEFAULT_STYLE, findCustom, previewColors, withDefault, withoutStyle, type TableStylesInfo } from './logic';
 
 export function TableNameField() {
   const t = useT();
@@ -96,17 +96,13 @@ export function TableStyleGallery() {
         id: 'style-delete',
         label: t('calc.tableStyle.delete'),
         disabled: !isCustom,
-        run: () => {
-          const low = name.toLowerCase();
-          const keepDefault = styles.defaultStyle && styles.defaultStyle.toLowerCase() !== low ? styles.defaultStyle : undefined;
-          void ctl.setStyles({ custom: custom.filter((s) => s.name.toLowerCase() !== low), ...(keepDefault ? { defaultStyle: keepDefault } : {}) });
-        },
+        run: () => void ctl.setStyles(withoutStyle(styles, name)),
       },
       {
         id: 'style-default',
         label: t('calc.tableStyle.setAsDefault'),
         disabled: def.toLowerCase() === name.toLowerCase(),
-        run: () => void ctl.setStyles({ custom, ...(name !== DEFAULT_STYLE ? { defaultStyle: name } : {}) }),
+        run: () => void ctl.setStyles(withDefault(styles, name)),
       },
     ];
   };

@@ -15,6 +15,9 @@ import {
   pointRef,
   previewColors,
   resolveRef,
+  savedStyles,
+  withDefault,
+  withoutStyle,
   structuredSpans,
   styleNameProblem,
   tableColsAt,
@@ -300,5 +303,33 @@ describe('structured reference spans for highlighting', () => {
     const spans = structuredSpans(text, tables, { row: 3, col: 2 });
     expect(spans.map((s) => text.slice(s.start, s.end))).toEqual(['Sales[Qty]', '[@[Unit Price]]', 'Sales']);
     expect(spans[1].range).toEqual({ r0: 3, r1: 3, c0: 3, c1: 3 });
+  });
+});
+
+describe('the style list after the dialog and the gallery', () => {
+  const a = { name: 'Alpha', elements: [] };
+  const b = { name: 'Beta', elements: [] };
+  it('a modified default renamed stays the default under its new name and sends the rename pair', () => {
+    const r = savedStyles({ custom: [a, b], defaultStyle: 'alpha' }, { name: 'Gamma', elements: [] }, 'Alpha', true);
+    expect(r.styles).toEqual({ custom: [{ name: 'Gamma', elements: [] }, b], defaultStyle: 'Gamma' });
+    expect(r.renamed).toEqual([{ from: 'Alpha', to: 'Gamma' }]);
+  });
+  it.each([
+    // modified, asDefault, defaultStyle before → list names, default after
+    [undefined, false, undefined, ['Alpha', 'Beta', 'New'], undefined],
+    [undefined, true, 'Beta', ['Alpha', 'Beta', 'New'], 'New'],
+    ['Beta', false, 'Beta', ['Alpha', 'New'], undefined],
+    ['Alpha', false, 'Beta', ['New', 'Beta'], 'Beta'],
+  ])('modified %s, default box %s, default %s', (modified, asDefault, def, names, after) => {
+    const r = savedStyles({ custom: [a, b], ...(def ? { defaultStyle: def } : {}) }, { name: 'New', elements: [] }, modified, asDefault);
+    expect(r.styles.custom!.map((s) => s.name)).toEqual(names);
+    expect(r.styles.defaultStyle).toBe(after);
+    expect(r.renamed.length).toBe(modified ? 1 : 0);
+  });
+  it('delete drops a default naming the style; the built-in default is left unnamed', () => {
+    expect(withoutStyle({ custom: [a, b], defaultStyle: 'BETA' }, 'beta')).toEqual({ custom: [a] });
+    expect(withoutStyle({ custom: [a, b], defaultStyle: 'Alpha' }, 'Beta')).toEqual({ custom: [a], defaultStyle: 'Alpha' });
+    expect(withDefault({ custom: [a], defaultStyle: 'Alpha' }, 'TableStyleMedium2')).toEqual({ custom: [a] });
+    expect(withDefault({ custom: [a] }, 'TableStyleDark3')).toEqual({ custom: [a], defaultStyle: 'TableStyleDark3' });
   });
 });
