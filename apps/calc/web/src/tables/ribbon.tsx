@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { PopupMenu, type MenuEntry } from '../views/Menu';
 import { tables } from './controller';
+import { nameProblem } from '../names/logic';
 import { builtinStyleNames, DEFAULT_STYLE, findCustom, previewColors, withDefault, withoutStyle, type TableStylesInfo } from './logic';
 
 export function TableNameField() {
@@ -15,17 +16,25 @@ export function TableNameField() {
   const [text, setText] = useState(table?.name ?? '');
   useEffect(() => setText(table?.name ?? ''), [table?.id, table?.name]);
   if (!table) return null;
+  // a name that does not parse is never sent: the field says so and keeps it
+  const problem = text === table.name ? null : nameProblem(text);
   return (
     <label class="mv-field mv-rb-field">
       <span>{t('calc.table.name')}</span>
       <input
         data-testid="table-name"
+        aria-invalid={problem ? true : undefined}
+        title={problem ? t(problem) : undefined}
         autoComplete="off"
         value={text}
         onInput={(e) => setText((e.target as HTMLInputElement).value)}
         onKeyDown={(e) => {
           if (e.key === 'Enter') {
             e.preventDefault();
+            if (problem) {
+              store.pushError(new Error(t(problem)));
+              return;
+            }
             if (text !== table.name) void tables(store).rename(table.id, text).then((ok) => !ok && setText(table.name));
             store.focusGrid();
           } else if (e.key === 'Escape') {

@@ -87,6 +87,10 @@ test('tables: create, rename, totals, banding, resize check, custom style, conve
 
     // Rename through the Table Design tab.
     await page.click('[role=tab][data-tab=tableDesign]');
+    await page.fill('[data-testid=table-name]', '2 bad');
+    assert.equal(await page.getAttribute('[data-testid=table-name]', 'aria-invalid'), 'true');
+    await page.press('[data-testid=table-name]', 'Enter');
+    assert.equal(applied(shell, 'renameTable').length, 0, 'a name that does not parse is not sent');
     await page.fill('[data-testid=table-name]', 'Figures');
     await page.press('[data-testid=table-name]', 'Enter');
     await until(async () => (await backendTables(shell))[0]?.name === 'Figures', 'renamed');
