@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { CellView, CustomStyle, TableInfo } from '../../src/protocol/types';
+import type { CellStyle, CellView, CustomStyle, TableInfo } from '../../src/protocol/types';
+import { paintPane } from '../../src/grid/paint';
+import { AxisGeometry } from '../../src/grid/geometry';
 import {
   absRef,
   builtinAsElements,
@@ -331,5 +333,41 @@ describe('the style list after the dialog and the gallery', () => {
     expect(withoutStyle({ custom: [a, b], defaultStyle: 'Alpha' }, 'Beta')).toEqual({ custom: [a], defaultStyle: 'Alpha' });
     expect(withDefault({ custom: [a], defaultStyle: 'Alpha' }, 'TableStyleMedium2')).toEqual({ custom: [a] });
     expect(withDefault({ custom: [a] }, 'TableStyleDark3')).toEqual({ custom: [a], defaultStyle: 'TableStyleDark3' });
+  });
+});
+
+describe('the painter draws a table look under the cell format', () => {
+  const t = T();
+  const lookAt = (r: number, c: number) => cellLook(t, {}, r, c);
+  const paint = (cells: CellView[], styles: CellStyle[]) =>
+    paintPane({
+      viewport: { scrollX: 0, scrollY: 0, width: 320, height: 140 },
+      cols: new AxisGeometry(64, 16384),
+      rows: new AxisGeometry(20, 1048576),
+      cell: (r, c) => cells.find((v) => v.row === r && v.col === c),
+      rowCells: (r) => cells.filter((v) => v.row === r),
+      rowStyle: () => undefined,
+      colStyle: () => undefined,
+      merges: [],
+      styles,
+      measure: (s) => s.length * 7,
+      tableLook: lookAt,
+    });
+  it('fills empty cells, makes header text bold and white, and leaves a cell fill of its own', () => {
+    const styles: CellStyle[] = [{}, { fill: { kind: 'solid', color: { kind: 'rgb', value: '00FF00' } } }];
+    const ops = paint(
+      [
+        { row: 1, col: 1, input: 'Region', display: 'Region', kind: 'text' },
+        { row: 2, col: 2, input: 'x', display: 'x', kind: 'text', style: 1 },
+      ],
+      styles,
+    );
+    const fillAt = (x: number, y: number) => ops.filter((o) => o.op === 'fill' && o.x === x && o.y === y).map((o) => (o as { color: string }).color);
+    expect(fillAt(64, 20)).toEqual(['#4472C4']); // B2, the header
+    expect(fillAt(192, 40)).toEqual(['#DAE3F3']); // D3, an empty banded cell
+    expect(fillAt(128, 40)).toEqual(['#00FF00']); // C3 keeps its own fill
+    const header = ops.find((o) => o.op === 'text' && o.row === 1) as { font: string; color: string };
+    expect(header.font).toMatch(/bold/);
+    expect(header.color.toUpperCase()).toBe('#FFFFFF');
   });
 });

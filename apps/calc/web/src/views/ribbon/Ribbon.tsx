@@ -379,6 +379,8 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
               aria-selected={x.id === tab.id}
               tabIndex={x.id === tab.id ? 0 : -1}
               class="mv-tab"
+              title={x.contextual ? t(x.contextual.group) : undefined}
+              style={x.contextual ? { borderTop: `3px solid ${x.contextual.color}` } : undefined}
               onClick={() => {
                 if (props.collapsed) setFloating(!(floating && x.id === tab.id));
                 setActive(x.id);
