@@ -12,6 +12,7 @@ import { PickBar, PickButton } from '../names/dialogs';
 import { resolveColor } from '../grid/colors';
 import { tables } from './controller';
 import {
+  absRef,
   builtinAsElements,
   cellLook,
   ELEMENT_TYPES,
@@ -77,7 +78,7 @@ export function ResizeTableDialog({ d, close }: P) {
   const t = useT();
   const store = useCalcStore();
   const table = tables(store).get(Number(d.id));
-  const [text, setText] = useState(() => (table ? absRefOf(table) : ''));
+  const [text, setText] = useState(() => (table ? absRef(table) : ''));
   const [picking, setPicking] = useState(false);
   if (!table) return null;
   const range = parseRangeRef(text);
@@ -97,16 +98,6 @@ export function ResizeTableDialog({ d, close }: P) {
       <p class="mv-note">{t('calc.table.resizeNote')}</p>
     </Modal>
   );
-}
-
-function absRefOf(r: TableInfo): string {
-  return `=${cellName(r.r0, r.c0)}:${cellName(r.r1, r.c1)}`;
-}
-
-function cellName(row: number, col: number): string {
-  let s = '';
-  for (let n = col + 1; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(65 + ((n - 1) % 26)) + s;
-  return `$${s}$${row + 1}`;
 }
 
 const FUNCTION_LABELS: Record<string, string> = {
