@@ -16,41 +16,61 @@ std::string trimmed_text(const xml::El& e) {
   return std::string(engine_formula::value::trim_unicode(e.text()));
 }
 
-std::string value_text(const cm::ChartValue& v) {
-  if (const double* d = v.as_number()) return number_text(*d);
-  if (const std::string* t = v.as_text()) return *t;
-  return {};
-}
+// The entries to write: resolved pairs, or stored values whose texts are
+// made from the values themselves when needed.
+struct Entries {
+  const std::vector<Entry>* pairs = nullptr;
+  const std::vector<cm::ChartValue>* values = nullptr;
 
-std::vector<Entry> paired(const std::vector<cm::ChartValue>& values) {
-  std::vector<Entry> out;
-  out.reserve(values.size());
-  for (const cm::ChartValue& v : values) out.emplace_back(v, value_text(v));
-  return out;
-}
+  std::size_t size() const { return pairs ? pairs->size() : values->size(); }
+  const cm::ChartValue& value(std::size_t k) const { return pairs ? (*pairs)[k].first : (*values)[k]; }
+  // `buf` holds kNumberTextMax characters for a number's text.
+  std::string_view text(std::size_t k, char* buf) const {
+    if (pairs) return (*pairs)[k].second;
+    const cm::ChartValue& v = (*values)[k];
+    if (const double* d = v.as_number()) return std::string_view(buf, number_text_to(buf, *d) - buf);
+    if (const std::string* t = v.as_text()) return *t;
+    return {};
+  }
+};
 
-void write_points(xml::XmlOut& out, const std::vector<Entry>& entries, bool numeric, std::string_view format_code) {
+// The points are appended as ready-made bytes: indices and number texts
+// never need escaping, and a million points must not pay for the writer's
+// per-element work.
+void write_points(xml::XmlOut& out, const Entries& entries, bool numeric, std::string_view format_code) {
   if (numeric) out.text_el("c:formatCode", {}, format_code);
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, entries.size());
-  out.empty("c:ptCount", {{"val", std::string_view(buf, end - buf)}});
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const auto& [value, text] = entries[k];
-    std::string number;
-    std::string_view v;
+  char buf[kNumberTextMax];
+  const std::size_t n = entries.size();
+  out.empty("c:ptCount", {{"val", std::string_view(buf, std::to_chars(buf, buf + sizeof buf, n).ptr - buf)}});
+  constexpr std::string_view kOpen = "<c:pt idx=\"";
+  constexpr std::string_view kMid = "\"><c:v>";
+  constexpr std::string_view kClose = "</c:v></c:pt>";
+  char pt[kNumberTextMax + 64];
+  std::string scratch;
+  for (std::size_t k = 0; k < n; ++k) {
+    const cm::ChartValue& value = entries.value(k);
+    const double* d = value.as_number();
+    std::string_view text;
     if (numeric) {
-      const double* d = value.as_number();
       if (!d) continue;
-      number = number_text(*d);
-      v = number;
     } else {
+      text = entries.text(k, buf);
       if (value.is_blank() && text.empty()) continue;
-      v = text;
     }
-    auto [e, c] = std::to_chars(buf, buf + sizeof buf, k);
-    out.start("c:pt", {{"idx", std::string_view(buf, e - buf)}});
-    out.text_el("c:v", {}, v);
-    out.end("c:pt");
+    char* p = std::copy(kOpen.begin(), kOpen.end(), pt);
+    p = std::to_chars(p, pt + sizeof pt, k).ptr;
+    p = std::copy(kMid.begin(), kMid.end(), p);
+    if (numeric) {
+      p = number_text_to(p, *d);
+      p = std::copy(kClose.begin(), kClose.end(), p);
+      out.raw(std::string_view(pt, p - pt));
+      continue;
+    }
+    out.raw(std::string_view(pt, p - pt));
+    scratch.clear();
+    xml::append_char_data(scratch, text);
+    out.raw(scratch);
+    out.raw(kClose);
   }
 }
 
@@ -125,24 +145,24 @@ std::optional<cm::DataRef> read_data(const xml::El& data, ReaderNotes& notes) {
 }
 
 void write_data(xml::XmlOut& out, const cm::DataRef& ref, const ChartData* data, bool numbers_always) {
-  std::optional<std::vector<Entry>> entries;
-  std::optional<std::string> format_code;
+  std::optional<RefData> resolved;
+  std::optional<Entries> entries;
   const cm::DataRef::Ref* r = ref.as_ref();
   if (!r) {
-    entries = paired(ref.as_literal()->values);
-  } else if (auto resolved = data ? data->resolve(r->formula) : std::nullopt) {
-    entries = std::move(resolved->values);
-    format_code = std::move(resolved->format_code);
+    entries = Entries{nullptr, &ref.as_literal()->values};
+  } else if ((resolved = data ? data->resolve(r->formula) : std::nullopt)) {
+    entries = Entries{&resolved->values, nullptr};
   } else if (r->cache) {
-    entries = paired(*r->cache);
+    entries = Entries{nullptr, &*r->cache};
   }
-  const std::string code = format_code.value_or("General");
+  const std::string_view code = resolved && resolved->format_code ? std::string_view(*resolved->format_code) : "General";
   bool numeric = numbers_always;
-  if (!numeric && entries && !entries->empty()) {
+  if (!numeric && entries && entries->size() > 0) {
     bool any_text = false, any_number = false;
-    for (const auto& e : *entries) {
-      any_text = any_text || e.first.as_text();
-      any_number = any_number || e.first.as_number();
+    for (std::size_t k = 0; k < entries->size() && !any_text; ++k) {
+      const cm::ChartValue& v = entries->value(k);
+      any_text = v.as_text() != nullptr;
+      any_number = any_number || v.as_number();
     }
     numeric = !any_text && any_number;
   }

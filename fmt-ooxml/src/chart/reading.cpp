@@ -120,19 +120,27 @@ std::optional<std::string_view> child_val(const xml::El& parent, std::string_vie
   return c->val();
 }
 
-std::string number_text(double x) {
-  if (!std::isfinite(x)) return "0";
+char* number_text_to(char* first, double x) {
+  char* const last = first + kNumberTextMax;
+  if (!std::isfinite(x)) {
+    *first = '0';
+    return first + 1;
+  }
   if (x == std::trunc(x) && std::fabs(x) < 1e15) {
-    const auto n = static_cast<std::int64_t>(x);
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-    return std::string(buf, end);
+    return std::to_chars(first, last, static_cast<std::int64_t>(x)).ptr;
   }
   // The fixed form of the smallest subnormal runs to about 330 characters.
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-  if (ec != std::errc()) return "0";
-  return std::string(buf, end);
+  auto [end, ec] = std::to_chars(first, last, x, std::chars_format::fixed);
+  if (ec != std::errc()) {
+    *first = '0';
+    return first + 1;
+  }
+  return end;
+}
+
+std::string number_text(double x) {
+  char buf[kNumberTextMax];
+  return std::string(buf, number_text_to(buf, x));
 }
 
 std::int64_t clamp_round(double x, double lo, double hi) {

@@ -98,6 +98,10 @@ std::optional<std::string_view> child_val(const xml::El& parent, std::string_vie
 // reads back to the same double, never with an exponent. Non-finite values
 // are written "0" (no record holds one).
 std::string number_text(double x);
+// The same text written at `first`; returns its end. `first` must have room
+// for kNumberTextMax characters.
+inline constexpr std::size_t kNumberTextMax = 400;
+char* number_text_to(char* first, double x);
 
 // round(x) as an integer after clamping to [lo, hi] in double; NaN gives lo.
 std::int64_t clamp_round(double x, double lo, double hi);

@@ -121,8 +121,8 @@ std::string normalized(const std::string& key, const std::string& value) {
 TEST(ChartOpenpyxlPeer, ElementsAgreeWithOpenpyxl) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   const char* src = std::getenv("MOLVANE_SOURCE_DIR");
-  ASSERT_TRUE(src);
-  const fs::path script = fs::path(src) / "fmt-ooxml/tests/chart/peers/openpyxl_chart_parts.py";
+  const fs::path script = src ? fs::path(src) / "fmt-ooxml/tests/chart/peers/openpyxl_chart_parts.py"
+                              : fs::path(__FILE__).parent_path() / "peers/openpyxl_chart_parts.py";
   const fs::path dir = fs::temp_directory_path() / ("molvane_chart_peer_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + dir.string() + "'";
