@@ -10,6 +10,7 @@
 #include <string>
 
 #include "codec/json/value.h"
+#include "codec/utf8.h"
 
 namespace codec::json {
 
@@ -501,6 +502,17 @@ void Writer::number_f32(float f) {
 }
 
 void Writer::string_general(std::string_view s) { append_token(out_, need_comma_, s, false); }
+
+void Writer::string_repaired(std::string_view s) {
+  if (utf8::is_valid(s)) {
+    string(s);
+    return;
+  }
+  std::string valid;
+  valid.reserve(s.size() + 16);
+  utf8::append_valid(valid, s);
+  string(valid);
+}
 
 void Writer::key_general(std::string_view k) { append_token(out_, need_comma_, k, true); }
 

@@ -127,6 +127,9 @@ class Writer {
   }
   void begin_object() { open('{'); }
   // A member name; the member's value follows with the next write.
+  // `s` as a JSON string with every byte of an ill-formed UTF-8 sequence
+  // written as U+FFFD, so that the text reads back whatever `s` holds.
+  void string_repaired(std::string_view s);
   void key(std::string_view k) {
     if (k.size() > detail::ShortText::kMost || !put_short(detail::ShortText(k), true)) key_general(k);
     need_comma_ = false;
