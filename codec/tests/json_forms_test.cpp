@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
+#include <charconv>
+#include <cstring>
 #include <set>
 #include <string>
 #include <variant>
@@ -150,6 +153,15 @@ TEST(JsonForms, AdjacentNamedUnitAndCanonicalForm) {
   };
   cj::testing::expect_both_modes(cases);
 
+  // Written through the description's constant tokens or through the
+  // description object, the bytes are the same.
+  for (const Cell& c : {Cell(cell::Empty{}), Cell(cell::Number{-2.5}), Cell(cell::Text{"a\"b"})}) {
+    std::string direct;
+    cj::Writer w(direct);
+    Cell::json.write(w, c);
+    EXPECT_EQ(*cj::write(c), direct);
+  }
+
   // A number no text can carry, from a value built in code: the member's check.
   cj::Value::Object obj;
   obj.push_back({"t", cj::Value("number")});
@@ -174,6 +186,77 @@ TEST(JsonForms, RepairedTextAlwaysReadsBack) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->xml, plain.xml);
   EXPECT_FALSE(again->extra);
+}
+
+// The general escape form against the plain rule, byte by byte, over texts
+// long enough to cross the writer's pieces.
+TEST(JsonForms, EscapesMatchTheRuleOverLongTexts) {
+  auto reference = [](std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : s) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+          if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+    }
+    return out + "\"";
+  };
+  std::mt19937 rng(11);
+  for (std::size_t size : {0u, 1u, 7u, 8u, 9u, 63u, 65535u, 65536u, 65537u, 200000u}) {
+    for (int density : {0, 1, 10, 100}) {
+      std::string s(size, 'a');
+      for (char& c : s) {
+        const unsigned r = rng() % 100;
+        if (static_cast<int>(r) < density) c = static_cast<char>(rng() % 0x24);  // controls, quote, backslash
+        else if (r % 7 == 0) c = static_cast<char>(0x80 + rng() % 0x40);
+        else if (r % 11 == 0) c = '\\';
+      }
+      std::string out = "x";
+      cj::append_quoted(out, s);
+      EXPECT_EQ(out, "x" + reference(s)) << size << " " << density;
+    }
+  }
+}
+
+// Short decimals take a quick road in the parser: they must read exactly as
+// the general conversion reads them.
+TEST(JsonForms, QuickDecimalsReadAsTheGeneralConversion) {
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    if (rng() % 2) text += '-';
+    const int whole = static_cast<int>(rng() % 17);
+    const int fraction = static_cast<int>(rng() % 17);
+    text += std::to_string(whole > 1 ? 1 + rng() % 9 : rng() % 10);
+    for (int k = 1; k < whole; ++k) text += static_cast<char>('0' + rng() % 10);
+    if (fraction > 0 || whole == 0) {
+      text += '.';
+      for (int k = 0; k <= fraction; ++k) text += static_cast<char>('0' + rng() % 10);
+    }
+    if (rng() % 3 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 60) - 30);
+    auto v = cj::parse(text);
+    double expected = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_TRUE(v) << text;
+    ASSERT_EQ(ec, std::errc()) << text;
+    if (v->kind() != cj::ValueKind::Float) continue;  // integers are not converted
+    const double got = v->as_double();
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+  }
 }
 
 }  // namespace forms

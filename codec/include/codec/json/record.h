@@ -287,21 +287,6 @@ constexpr FlattenField<T, M> flatten(M T::*ptr) {
   return {ptr};
 }
 
-namespace detail {
-// The whole token `,"name":` of a member name that needs no escape, built
-// when the record is compiled.
-template <std::size_t N>
-constexpr std::array<char, N + 4> key_token(std::string_view name) {
-  std::array<char, N + 4> out{};
-  out[0] = ',';
-  out[1] = '"';
-  for (std::size_t i = 0; i < N; ++i) out[i + 2] = name[i];
-  out[N + 2] = '"';
-  out[N + 3] = ':';
-  return out;
-}
-}  // namespace detail
-
 // ---------------------------------------------------------------------------
 // Records.
 

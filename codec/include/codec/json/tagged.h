@@ -285,6 +285,29 @@ struct Adjacent {
     });
   }
 
+  // write for the description `Self` (a constant, such as T::json): the
+  // two member names are then tokens made when it is compiled. Items of
+  // a pivot cache are written millions at a time this way.
+  template <const Adjacent& Self>
+  static void write_constant(Writer& w, const V& v) {
+    if constexpr (detail::is_plain_name(Self.tag_name) && detail::is_plain_name(Self.content_name)) {
+      static constexpr auto tag_token = detail::key_token<Self.tag_name.size()>(Self.tag_name);
+      static constexpr auto content_token = detail::key_token<Self.content_name.size()>(Self.content_name);
+      Self.table.with_active(v, [&]<class H>(const Alt<H>& a, const H& held, std::size_t) {
+        w.begin_object();
+        w.key_token(tag_token);
+        w.string(a.tag);
+        if constexpr (!detail::unit_type<H>) {
+          w.key_token(content_token);
+          Codec<H>::write(w, held);
+        }
+        w.end_object();
+      });
+    } else {
+      Self.write(w, v);
+    }
+  }
+
  private:
   Status read_kind(const Reader& r, const Value& v, V& out) const {
     std::size_t index = 0;
