@@ -14,6 +14,7 @@
 #include "codec/json/error.h"
 #include "codec/json/reader.h"
 #include "codec/json/record.h"
+#include "codec/json/text.h"
 #include "codec/json/value.h"
 #include "codec/json/writer.h"
 

@@ -286,10 +286,66 @@ class Parser {
     return parse_float(out, start, negative);
   }
 
+  // A number of at most 15 significant digits and a power of ten within
+  // 10^22 either way is one correctly rounded product or quotient of two
+  // doubles that hold their values exactly, so it needs no general
+  // conversion (numbers such as 42.0, 1234.56 and 1.5e-7 take this road).
+  static bool fast_float(const char* p, const char* last, bool negative, double& out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    int digits = 0;
+    int scale = 0;
+    auto take = [&](char c) {
+      if (digits == 0 && c == '0') return;  // leading zeros count for nothing
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+    };
+    for (; p < last && is_digit(*p); ++p) {
+      take(*p);
+      if (digits > 15) return false;
+    }
+    if (p < last && *p == '.') {
+      for (++p; p < last && is_digit(*p); ++p) {
+        take(*p);
+        --scale;
+        if (digits > 15) return false;
+      }
+    }
+    if (p < last && (*p == 'e' || *p == 'E')) {
+      ++p;
+      bool neg = false;
+      if (*p == '+' || *p == '-') neg = *p++ == '-';
+      int e = 0;
+      for (; p < last; ++p) {
+        if (e > 1000) return false;
+        e = e * 10 + (*p - '0');
+      }
+      scale += neg ? -e : e;
+    }
+    double d = static_cast<double>(m);
+    if (m == 0) {
+      d = 0;
+    } else if (scale >= 0) {
+      if (scale > 22) return false;
+      d *= kPow10[scale];
+    } else {
+      if (scale < -22) return false;
+      d /= kPow10[-scale];
+    }
+    out = negative ? -d : d;
+    return true;
+  }
+
   bool parse_float(Value& out, std::size_t start, bool negative) {
     const char* first = text_.data() + start;
     const char* last = text_.data() + pos_;
     double d = 0;
+    if (fast_float(first, last, negative, d)) {
+      ValueAccess::set<double>(out, d);
+      return true;
+    }
     auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
       if (decimal_magnitude(start) > 0) return fail_at("number out of range", pos_ - 1);

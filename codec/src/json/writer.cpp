@@ -1,6 +1,7 @@
 // The compact JSON writer and its fixed number and escape forms.
 #include "codec/json/writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "codec/json/value.h"
+#include "codec/utf8.h"
 
 namespace codec::json {
 
@@ -442,30 +444,62 @@ char* put_quoted_plain(char* p, std::string_view s) {
 }
 
 // The general form of `s` and the closing quote, `out` holding the opening
-// one.
+// one. The text is taken in pieces, each written straight into room taken
+// for its worst case (six bytes for one), plain runs eight bytes at a time.
 void append_quoted_rest(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (!byte_needs_escape(c)) continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    }
+  constexpr std::size_t kPiece = 64 * 1024;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  // Room for the text and a fair share of escapes at once, so that a long
+  // text is not copied as the buffer grows.
+  if (s.size() > kPiece) out.reserve(std::max(out.capacity(), out.size() + s.size() + s.size() / 4 + kPiece * 6));
+  while (p < end) {
+    const char* const stop = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), kPiece);
+    const std::size_t kept = out.size();
+    const std::size_t room = static_cast<std::size_t>(stop - p) * 6;
+    if (out.capacity() < kept + room) out.reserve(std::max(kept + room, out.capacity() * 2));
+    out.resize_and_overwrite(kept + room, [&](char* buf, std::size_t) noexcept {
+      char* o = buf + kept;
+      while (p < stop) {
+        while (p + 8 <= stop) {
+          std::uint64_t w;
+          std::memcpy(&w, p, 8);
+          if (word_needs_escape(w)) break;
+          std::memcpy(o, p, 8);
+          o += 8;
+          p += 8;
+        }
+        // Bytes one at a time up to and including the next that needs an
+        // escape (or the end of the piece).
+        while (p < stop) {
+          const auto c = static_cast<unsigned char>(*p++);
+          if (!byte_needs_escape(c)) {
+            *o++ = static_cast<char>(c);
+            continue;
+          }
+          *o++ = '\\';
+          switch (c) {
+            case '"': *o++ = '"'; break;
+            case '\\': *o++ = '\\'; break;
+            case '\b': *o++ = 'b'; break;
+            case '\t': *o++ = 't'; break;
+            case '\n': *o++ = 'n'; break;
+            case '\f': *o++ = 'f'; break;
+            case '\r': *o++ = 'r'; break;
+            default:
+              *o++ = 'u';
+              *o++ = '0';
+              *o++ = '0';
+              *o++ = kHex[c >> 4];
+              *o++ = kHex[c & 0xF];
+          }
+          break;
+        }
+      }
+      return static_cast<std::size_t>(o - buf);
+    });
   }
-  out.append(s.data() + run, s.size() - run);
   out += '"';
 }
 
@@ -501,6 +535,17 @@ void Writer::number_f32(float f) {
 }
 
 void Writer::string_general(std::string_view s) { append_token(out_, need_comma_, s, false); }
+
+void Writer::string_repaired(std::string_view s) {
+  if (utf8::is_valid(s)) {
+    string(s);
+    return;
+  }
+  std::string valid;
+  valid.reserve(s.size() + 16);
+  utf8::append_valid(valid, s);
+  string(valid);
+}
 
 void Writer::key_general(std::string_view k) { append_token(out_, need_comma_, k, true); }
 

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "codec/utf8.h"
 #include "engine_formula/numfmt/code.h"
 #include "group_index.h"
 #include "item_index.h"
@@ -28,6 +29,24 @@ bool CacheField::is_source(std::uint32_t own) const noexcept {
 PivotSource PivotSource::range(std::string sheet, std::uint32_t r0, std::uint32_t c0, std::uint32_t r1,
                                std::uint32_t c1) {
   return Range{std::move(sheet), std::min(r0, r1), std::min(c0, c1), std::max(r0, r1), std::max(c0, c1)};
+}
+
+RawPivotXml RawPivotXml::from_bytes(std::string reason, std::string_view xml,
+                                    std::optional<std::string_view> records, bool& repaired) {
+  repaired = false;
+  auto text = [&](std::string_view bytes) {
+    if (codec::utf8::is_valid(bytes)) return std::string(bytes);
+    repaired = true;
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    codec::utf8::append_valid(out, bytes);
+    return out;
+  };
+  RawPivotXml raw;
+  raw.reason = text(reason);
+  raw.xml = text(xml);
+  if (records) raw.records = text(*records);
+  return raw;
 }
 
 namespace {

@@ -132,13 +132,30 @@ bool date_test(const PivotFilter::Date& f, const Item& item) {
 
 }  // namespace
 
+codec::json::Status check_filter_numbers(std::initializer_list<double> numbers) {
+  for (double n : numbers)
+    if (!std::isfinite(n)) return std::unexpected(codec::json::errors::custom("a filter number must be finite"));
+  return {};
+}
+
 std::optional<PivotFilter> PivotFilter::from_xml(std::string_view type, std::string_view text1,
                                                  std::string_view text2, double number1, double number2,
                                                  std::uint32_t data, bool bottom) {
   if (const auto op = find_type(kLabelTypes, type)) return Label{*op, std::string(text1), std::string(text2)};
-  if (const auto op = find_type(kDateTypes, type)) return Date{*op, number1, number2};
-  if (const auto op = find_type(kValueTypes, type)) return Value{*op, data, number1, number2};
-  if (const auto by = find_type(kTopTypes, type)) return Top{data, bottom, number1, *by};
+  // A filter number that is not finite would be written in a form that
+  // does not read back: such a filter is not built.
+  if (const auto op = find_type(kDateTypes, type)) {
+    if (!check_filter_numbers({number1, number2})) return std::nullopt;
+    return Date{*op, number1, number2};
+  }
+  if (const auto op = find_type(kValueTypes, type)) {
+    if (!check_filter_numbers({number1, number2})) return std::nullopt;
+    return Value{*op, data, number1, number2};
+  }
+  if (const auto by = find_type(kTopTypes, type)) {
+    if (!check_filter_numbers({number1})) return std::nullopt;
+    return Top{data, bottom, number1, *by};
+  }
   return std::nullopt;
 }
 

@@ -16,6 +16,14 @@
 
 namespace model_sheet::pivot {
 
+codec::json::Status check_group_numbers(std::initializer_list<double> numbers) {
+  for (double n : numbers)
+    if (!std::isfinite(n))
+      return std::unexpected(codec::json::errors::custom("a grouping bound or interval must be a finite number"));
+  return {};
+}
+
+
 namespace {
 
 using engine_formula::Value;

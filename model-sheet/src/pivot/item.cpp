@@ -104,6 +104,13 @@ Item Item::text(std::string s) {
   return Item(std::in_place_type<Text>, std::move(s));
 }
 
+void Item::canonicalize(Item& item) {
+  if (const auto* n = std::get_if<Number>(&item); n && !std::isfinite(n->value))
+    item = Item(std::in_place_type<Error>, "#NUM!");
+  else if (const auto* t = std::get_if<Text>(&item); t && t->value.empty())
+    item = Item();
+}
+
 Item Item::from_value(const Value& value) {
   const Value& v = value.scalar();
   if (const double* n = v.if_number()) return number(*n);

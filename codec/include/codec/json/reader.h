@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -269,6 +270,28 @@ struct Codec<std::vector<T, A>> {
     return {};
   }
   static void write(Writer& w, const std::vector<T, A>& v) {
+    w.begin_array();
+    for (const T& e : v) Codec<T>::write(w, e);
+    w.end_array();
+  }
+  static std::string expecting() { return "a sequence"; }
+};
+
+// A set read from an array in any order, repeats counting once; written
+// as an array in the set's order (ascending for the default order).
+template <class T, class C, class A>
+struct Codec<std::set<T, C, A>> {
+  static Status read(const Reader& r, const Value& v, std::set<T, C, A>& out) {
+    if (!v.is_array()) return std::unexpected(errors::invalid_type(v, "a sequence"));
+    out.clear();
+    for (const Value& e : v.as_array()) {
+      T item{};
+      if (Status s = read_into(r, e, item); !s) return s;
+      out.insert(out.end(), std::move(item));
+    }
+    return {};
+  }
+  static void write(Writer& w, const std::set<T, C, A>& v) {
     w.begin_array();
     for (const T& e : v) Codec<T>::write(w, e);
     w.end_array();

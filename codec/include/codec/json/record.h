@@ -287,21 +287,6 @@ constexpr FlattenField<T, M> flatten(M T::*ptr) {
   return {ptr};
 }
 
-namespace detail {
-// The whole token `,"name":` of a member name that needs no escape, built
-// when the record is compiled.
-template <std::size_t N>
-constexpr std::array<char, N + 4> key_token(std::string_view name) {
-  std::array<char, N + 4> out{};
-  out[0] = ',';
-  out[1] = '"';
-  for (std::size_t i = 0; i < N; ++i) out[i + 2] = name[i];
-  out[N + 2] = '"';
-  out[N + 3] = ':';
-  return out;
-}
-}  // namespace detail
-
 // ---------------------------------------------------------------------------
 // Records.
 
@@ -633,6 +618,29 @@ struct Record {
     }
   }
 };
+
+// A record of one member, read and written as that member's value alone
+// (an item {"t":"number","v":3.0} holding Number{3.0} as 3.0): messages name
+// the member's type, and T's static validate, when it has one, checks what
+// was read.
+template <class T, class M>
+struct Transparent {
+  using value_type = T;
+  M T::*ptr;
+
+  [[nodiscard]] std::string expecting() const { return Codec<M>::expecting(); }
+  Status read(const Reader& r, const Value& v, T& out) const {
+    if (Status s = Codec<M>::read(r, v, out.*ptr); !s) return s;
+    if constexpr (detail::has_static_validate<T>) return T::validate(out);
+    return {};
+  }
+  void write(Writer& w, const T& v) const { Codec<M>::write(w, v.*ptr); }
+};
+
+template <class T, class M>
+constexpr Transparent<T, M> transparent(M T::*ptr) {
+  return {ptr};
+}
 
 // The description of record T: its name (messages say "struct {name}") and
 // its members in declared order, which is the writing order and the order

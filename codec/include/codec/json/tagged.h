@@ -189,15 +189,21 @@ struct Tagged {
   }
 
   void write(Writer& w, const V& v) const {
+    w.begin_object();
+    write_members(w, v);
+    w.end_object();
+  }
+
+  // The tag and the kind's members without the braces: the form of a kind
+  // flattened into an enclosing record's object.
+  void write_members(Writer& w, const V& v) const {
     table.with_active(v, [&]<class H>(const Alt<H>& a, const H& held, std::size_t) {
-      w.begin_object();
       w.key(tag_name);
       w.string(a.tag);
       if constexpr (!detail::unit_type<H>) {
         if constexpr (requires { detail::description_of<H>().write_members(w, held); })
           detail::write_members_of(w, held);
       }
-      w.end_object();
     });
   }
 
@@ -235,14 +241,75 @@ constexpr Tagged<V, A...> tagged(std::string_view name, std::string_view tag_nam
 template <class V, class... A>
 struct Adjacent {
   using value_type = V;
+  using Finish = void (*)(V&);
   std::string_view name;
   std::string_view tag_name;
   std::string_view content_name;
   detail::AltTable<A...> table;
+  bool unit_named = false;
+  Finish finish_fn = nullptr;
 
   [[nodiscard]] std::string expecting() const { return "adjacently tagged enum " + std::string(name); }
 
+  // A content given to a kind without one is refused as not the "unit
+  // variant {name}::{Variant}" instead of not a "unit".
+  constexpr Adjacent unit_variant_named() const {
+    Adjacent a = *this;
+    a.unit_named = true;
+    return a;
+  }
+  // After a successful read, `fn(V&)` brings the value into the canonical
+  // form its type keeps (an empty text made blank, say); it cannot fail.
+  constexpr Adjacent after_read(Finish fn) const {
+    Adjacent a = *this;
+    a.finish_fn = fn;
+    return a;
+  }
+
   Status read(const Reader& r, const Value& v, V& out) const {
+    Status s = read_kind(r, v, out);
+    if (s && finish_fn) finish_fn(out);
+    return s;
+  }
+
+  void write(Writer& w, const V& v) const {
+    table.with_active(v, [&]<class H>(const Alt<H>& a, const H& held, std::size_t) {
+      w.begin_object();
+      w.key(tag_name);
+      w.string(a.tag);
+      if constexpr (!detail::unit_type<H>) {
+        w.key(content_name);
+        Codec<H>::write(w, held);
+      }
+      w.end_object();
+    });
+  }
+
+  // write for the description `Self` (a constant, such as T::json): the
+  // two member names are then tokens made when it is compiled. Items of
+  // a pivot cache are written millions at a time this way.
+  template <const Adjacent& Self>
+  static void write_constant(Writer& w, const V& v) {
+    if constexpr (detail::is_plain_name(Self.tag_name) && detail::is_plain_name(Self.content_name)) {
+      static constexpr auto tag_token = detail::key_token<Self.tag_name.size()>(Self.tag_name);
+      static constexpr auto content_token = detail::key_token<Self.content_name.size()>(Self.content_name);
+      Self.table.with_active(v, [&]<class H>(const Alt<H>& a, const H& held, std::size_t) {
+        w.begin_object();
+        w.key_token(tag_token);
+        w.string(a.tag);
+        if constexpr (!detail::unit_type<H>) {
+          w.key_token(content_token);
+          Codec<H>::write(w, held);
+        }
+        w.end_object();
+      });
+    } else {
+      Self.write(w, v);
+    }
+  }
+
+ private:
+  Status read_kind(const Reader& r, const Value& v, V& out) const {
     std::size_t index = 0;
     if (v.is_object()) {
       const Value* tag = nullptr;
@@ -274,28 +341,17 @@ struct Adjacent {
     return std::unexpected(errors::invalid_type(v, expecting()));
   }
 
-  void write(Writer& w, const V& v) const {
-    table.with_active(v, [&]<class H>(const Alt<H>& a, const H& held, std::size_t) {
-      w.begin_object();
-      w.key(tag_name);
-      w.string(a.tag);
-      if constexpr (!detail::unit_type<H>) {
-        w.key(content_name);
-        Codec<H>::write(w, held);
-      }
-      w.end_object();
-    });
-  }
-
- private:
   Status read_content(const Reader& r, std::size_t index, const Value* content, V& out) const {
     Status s;
     table.with_alt(index, [&]<class H, std::size_t I>(const Alt<H>&, std::integral_constant<std::size_t, I>) {
       auto& var = detail::variant_base(out);
       H& held = var.template emplace<H>();
       if constexpr (detail::unit_type<H>) {
-        if (content && !content->is_null())
-          s = std::unexpected(r.locate(errors::invalid_type(*content, "unit"), *content));
+        if (content && !content->is_null()) {
+          const std::string unit =
+              unit_named ? "unit variant " + std::string(name) + "::" + table.variant_name(I) : std::string("unit");
+          s = std::unexpected(r.locate(errors::invalid_type(*content, unit), *content));
+        }
       } else {
         if (!content)
           s = std::unexpected(errors::missing_field(content_name));

@@ -41,6 +41,19 @@ constexpr bool is_plain_name(std::string_view s) {
   return true;
 }
 
+// The whole token `,"name":` of a member name that needs no escape, built
+// when the record is compiled.
+template <std::size_t N>
+constexpr std::array<char, N + 4> key_token(std::string_view name) {
+  std::array<char, N + 4> out{};
+  out[0] = ',';
+  out[1] = '"';
+  for (std::size_t i = 0; i < N; ++i) out[i + 2] = name[i];
+  out[N + 2] = '"';
+  out[N + 3] = ':';
+  return out;
+}
+
 // A short text (at most 16 bytes) held as the words that load and store it:
 // two overlapping words of 8 bytes, of 4, or the first, middle and last
 // byte, so that neither the test for escapes nor the copy loops over bytes
@@ -125,6 +138,9 @@ class Writer {
     if (s.size() > detail::ShortText::kMost || !put_short(detail::ShortText(s), false)) string_general(s);
     need_comma_ = true;
   }
+  // `s` as a JSON string with every byte of an ill-formed UTF-8 sequence
+  // written as U+FFFD, so that the text reads back whatever `s` holds.
+  void string_repaired(std::string_view s);
   void begin_object() { open('{'); }
   // A member name; the member's value follows with the next write.
   void key(std::string_view k) {

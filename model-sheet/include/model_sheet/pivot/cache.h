@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "codec/json/record.h"
+#include "codec/json/text.h"
 #include "model_sheet/pivot/group.h"
 #include "model_sheet/pivot/item.h"
 #include "model_sheet/pivot/shared.h"
@@ -17,6 +20,9 @@ namespace model_sheet::pivot {
 
 // What a cache field holds.
 enum class FieldKind : std::uint8_t { Number, Text, Date, Mixed };
+constexpr auto json_description(codec::json::type_t<FieldKind>) {
+  return codec::json::enumeration<FieldKind>("FieldKind", "number", "text", "date", "mixed");
+}
 
 // One field of a cache. Items are only appended to `shared_items`: a
 // position there is the item's identity everywhere in the pivot model.
@@ -50,6 +56,12 @@ struct CalculatedItem {
   std::uint32_t item = 0;
   std::string formula;
   friend bool operator==(const CalculatedItem&, const CalculatedItem&) = default;
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using C = CalculatedItem;
+    return members("CalculatedItem", required("field", &C::field), required("item", &C::item),
+                   required("formula", &C::formula));
+  }();
 };
 
 // The file XML of a part the model cannot represent, written back unchanged;
@@ -58,7 +70,23 @@ struct RawPivotXml {
   std::string reason;
   std::string xml;
   std::optional<std::string> records;
+
+  // A record of a part's bytes as text: each byte of an ill-formed UTF-8
+  // sequence becomes U+FFFD, and `repaired` tells whether any did (the
+  // part written back then differs from the file's).
+  static RawPivotXml from_bytes(std::string reason, std::string_view xml, std::optional<std::string_view> records,
+                                bool& repaired);
+
   friend bool operator==(const RawPivotXml&, const RawPivotXml&) = default;
+  // Texts are written as valid UTF-8 whatever they hold, so a snapshot
+  // holding them always reads back.
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using R = RawPivotXml;
+    return members("RawPivotXml", required("reason", &R::reason).with<RepairedText>(),
+                   required("xml", &R::xml).with<RepairedText>(),
+                   optional_trailing("records", &R::records).with<RepairedText>().skip_if_empty());
+  }();
 };
 
 namespace pivot_source {
@@ -70,15 +98,22 @@ struct Range {
   std::uint32_t r1 = 0;
   std::uint32_t c1 = 0;
   friend bool operator==(const Range&, const Range&) = default;
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Range", required("sheet", &Range::sheet), required("r0", &Range::r0),
+                   required("c0", &Range::c0), required("r1", &Range::r1), required("c1", &Range::c1));
+  }();
 };
 struct Table {
   std::string name;
   friend bool operator==(const Table&, const Table&) = default;
+  static constexpr auto json = codec::json::members("Table", codec::json::required("name", &Table::name));
 };
 // A defined name that refers to a range.
 struct Name {
   std::string name;
   friend bool operator==(const Name&, const Name&) = default;
+  static constexpr auto json = codec::json::members("Name", codec::json::required("name", &Name::name));
 };
 }  // namespace pivot_source
 
@@ -93,6 +128,9 @@ struct PivotSource : std::variant<pivot_source::Range, pivot_source::Table, pivo
   static PivotSource range(std::string sheet, std::uint32_t r0, std::uint32_t c0, std::uint32_t r1,
                            std::uint32_t c1);
   friend bool operator==(const PivotSource&, const PivotSource&) = default;
+  static constexpr auto json =
+      codec::json::tagged<PivotSource>("PivotSource", "kind", codec::json::alt<Range>("range"),
+                                       codec::json::alt<Table>("table"), codec::json::alt<Name>("name"));
 };
 
 // One source row: an item per field, in field order.

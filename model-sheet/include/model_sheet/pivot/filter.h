@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "codec/json/record.h"
 #include "engine_formula/value/value.h"
 #include "model_sheet/pivot/item.h"
 
@@ -27,6 +29,27 @@ enum class ValueOp : std::uint8_t {
 };
 enum class TopBy : std::uint8_t { Items, Percent, Sum };
 
+constexpr auto json_description(codec::json::type_t<LabelOp>) {
+  return codec::json::enumeration<LabelOp>("LabelOp", "equal", "notEqual", "beginsWith", "notBeginsWith", "endsWith",
+                                           "notEndsWith", "contains", "notContains", "greater", "greaterOrEqual",
+                                           "less", "lessOrEqual", "between", "notBetween");
+}
+constexpr auto json_description(codec::json::type_t<DateOp>) {
+  return codec::json::enumeration<DateOp>("DateOp", "equal", "notEqual", "before", "after", "between", "notBetween");
+}
+constexpr auto json_description(codec::json::type_t<ValueOp>) {
+  return codec::json::enumeration<ValueOp>("ValueOp", "equal", "notEqual", "greater", "greaterOrEqual", "less",
+                                           "lessOrEqual", "between", "notBetween");
+}
+constexpr auto json_description(codec::json::type_t<TopBy>) {
+  return codec::json::enumeration<TopBy>("TopBy", "items", "percent", "sum");
+}
+
+// The check of filter numbers where a filter is built: a number that is not
+// finite has no written form that reads back, so it is refused ("a filter
+// number must be finite").
+[[nodiscard]] codec::json::Status check_filter_numbers(std::initializer_list<double> numbers);
+
 namespace pivot_filter {
 // Tests the item's label; `value2` is read only by the between tests.
 struct Label {
@@ -34,6 +57,11 @@ struct Label {
   std::string value;
   std::string value2;
   friend bool operator==(const Label&, const Label&) = default;
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Label", required("op", &Label::op), required("value", &Label::value),
+                   defaulted("value2", &Label::value2).skip_if_empty());
+  }();
 };
 // Tests the item's day serial (time of day dropped).
 struct Date {
@@ -41,6 +69,12 @@ struct Date {
   double value = 0;
   double value2 = 0;
   friend bool operator==(const Date&, const Date&) = default;
+  static codec::json::Status validate(const Date& d) { return check_filter_numbers({d.value, d.value2}); }
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Date", required("op", &Date::op), required("value", &Date::value),
+                   defaulted("value2", &Date::value2));
+  }();
 };
 // Tests the aggregate of data field `data` for each item.
 struct Value {
@@ -49,6 +83,12 @@ struct Value {
   double value = 0;
   double value2 = 0;
   friend bool operator==(const Value&, const Value&) = default;
+  static codec::json::Status validate(const Value& v) { return check_filter_numbers({v.value, v.value2}); }
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Value", required("op", &Value::op), required("data", &Value::data),
+                   required("value", &Value::value), defaulted("value2", &Value::value2));
+  }();
 };
 // Keeps the items with the largest (or, `bottom`, smallest) aggregates.
 struct Top {
@@ -57,6 +97,12 @@ struct Top {
   double count = 10;
   TopBy by = TopBy::Items;
   friend bool operator==(const Top&, const Top&) = default;
+  static codec::json::Status validate(const Top& t) { return check_filter_numbers({t.count}); }
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Top", required("data", &Top::data), defaulted("bottom", &Top::bottom),
+                   required("count", &Top::count), defaulted("by", &Top::by));
+  }();
 };
 }  // namespace pivot_filter
 
@@ -68,8 +114,9 @@ struct PivotFilter : std::variant<pivot_filter::Label, pivot_filter::Date, pivot
   using Top = pivot_filter::Top;
 
   // The filter of a file's filter type ("captionEqual", "dateBetween",
-  // "valueGreaterThan", "count", …, exact); none for any other type. For
-  // top/bottom types number1 is the count.
+  // "valueGreaterThan", "count", …, exact); none for any other type, and
+  // none when a number the filter keeps is not finite. For top/bottom types
+  // number1 is the count.
   static std::optional<PivotFilter> from_xml(std::string_view type, std::string_view text1,
                                              std::string_view text2, double number1, double number2,
                                              std::uint32_t data, bool bottom);
@@ -90,6 +137,12 @@ struct PivotFilter : std::variant<pivot_filter::Label, pivot_filter::Date, pivot
 
   // The data field a value or top/bottom filter reads.
   std::optional<std::uint32_t> data_field() const noexcept;
+
+  // {"kind":…} and the kind's members; also [kind, members…].
+  static constexpr auto json =
+      codec::json::tagged<PivotFilter>("PivotFilter", "kind", codec::json::alt<Label>("label"),
+                                       codec::json::alt<Date>("date"), codec::json::alt<Value>("value"),
+                                       codec::json::alt<Top>("top"));
 };
 
 // Whole-text wildcard match: `*` any run, `?` one character, every other

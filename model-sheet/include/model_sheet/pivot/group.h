@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "codec/json/record.h"
 #include "model_sheet/pivot/item.h"
 #include "model_sheet/workbook/error.h"
 
@@ -22,6 +24,16 @@ struct PivotCache;
 
 // One date level, finer before coarser (the order levels are sorted in).
 enum class DateGroupBy : std::uint8_t { Seconds, Minutes, Hours, Days, Months, Quarters, Years };
+constexpr auto json_description(codec::json::type_t<DateGroupBy>) {
+  return codec::json::enumeration<DateGroupBy>("DateGroupBy", "seconds", "minutes", "hours", "days", "months",
+                                               "quarters", "years");
+}
+
+// The check of grouping bounds and intervals where a grouping or a grouping
+// request is built: a number that is not finite has no written form that
+// reads back, so it is refused ("a grouping bound or interval must be a
+// finite number").
+[[nodiscard]] codec::json::Status check_group_numbers(std::initializer_list<double> numbers);
 
 // The level of a file's group-by name ("seconds" … "years", exact); none for
 // any other name, "range" among them.
@@ -37,6 +49,14 @@ struct Number {
   bool auto_start = false;
   bool auto_end = false;
   friend bool operator==(const Number&, const Number&) = default;
+  static codec::json::Status validate(const Number& n) { return check_group_numbers({n.start, n.end, n.interval}); }
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Number", required("start", &Number::start), required("end", &Number::end),
+                   required("interval", &Number::interval),
+                   defaulted("autoStart", &Number::auto_start).skip_if_default(),
+                   defaulted("autoEnd", &Number::auto_end).skip_if_default());
+  }();
 };
 // Calendar levels of date serials; `interval` (days per range) matters only
 // for days, where 0 or 1 means one item per calendar day.
@@ -48,11 +68,20 @@ struct Date {
   bool auto_start = false;
   bool auto_end = false;
   friend bool operator==(const Date&, const Date&) = default;
+  static codec::json::Status validate(const Date& d) { return check_group_numbers({d.start, d.end}); }
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Date", required("by", &Date::by), required("start", &Date::start), required("end", &Date::end),
+                   defaulted("interval", &Date::interval, 1u),
+                   defaulted("autoStart", &Date::auto_start).skip_if_default(),
+                   defaulted("autoEnd", &Date::auto_end).skip_if_default());
+  }();
 };
 // Named groups: entry k is the group item (of the grouped field) of base item k.
 struct Items {
   std::vector<std::uint32_t> map;
   friend bool operator==(const Items&, const Items&) = default;
+  static constexpr auto json = codec::json::members("Items", codec::json::required("map", &Items::map));
 };
 }  // namespace group_kind
 
@@ -62,6 +91,9 @@ struct GroupKind : std::variant<group_kind::Number, group_kind::Date, group_kind
   using Date = group_kind::Date;
   using Items = group_kind::Items;
   friend bool operator==(const GroupKind&, const GroupKind&) = default;
+  static constexpr auto json =
+      codec::json::tagged<GroupKind>("GroupKind", "kind", codec::json::alt<Number>("number"),
+                                     codec::json::alt<Date>("date"), codec::json::alt<Items>("items"));
 };
 
 // The grouping of a cache field; `base` is the field whose values are grouped
@@ -70,6 +102,64 @@ struct FieldGroup {
   GroupKind kind;
   std::uint32_t base = 0;
   friend bool operator==(const FieldGroup&, const FieldGroup&) = default;
+  // "base" and then the kind's tag and members in the same object; no array
+  // form.
+  static constexpr auto json = codec::json::members("FieldGroup", codec::json::required("base", &FieldGroup::base),
+                                                    codec::json::flatten(&FieldGroup::kind));
+};
+
+namespace group_spec {
+// Date levels; absent bounds come from the data, `days` per range matters
+// when days are the finest level.
+struct Date {
+  std::vector<DateGroupBy> by;
+  std::optional<double> start;
+  std::optional<double> end;
+  std::optional<std::uint32_t> days;
+  friend bool operator==(const Date&, const Date&) = default;
+  static codec::json::Status validate(const Date& d) {
+    return check_group_numbers({d.start.value_or(0), d.end.value_or(0)});
+  }
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Date", required("by", &Date::by), optional_trailing("start", &Date::start).skip_if_empty(),
+                   optional_trailing("end", &Date::end).skip_if_empty(),
+                   optional_trailing("days", &Date::days).skip_if_empty());
+  }();
+};
+// Ranges of width `interval`; absent bounds come from the data.
+struct Number {
+  std::optional<double> start;
+  std::optional<double> end;
+  double interval = 0;
+  friend bool operator==(const Number&, const Number&) = default;
+  static codec::json::Status validate(const Number& n) {
+    return check_group_numbers({n.start.value_or(0), n.end.value_or(0), n.interval});
+  }
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("Number", optional("start", &Number::start).skip_if_empty(),
+                   optional("end", &Number::end).skip_if_empty(), required("interval", &Number::interval));
+  }();
+};
+// Item positions of the field that form one new group.
+struct Items {
+  std::vector<std::uint32_t> items;
+  friend bool operator==(const Items&, const Items&) = default;
+  static constexpr auto json = codec::json::members("Items", codec::json::required("items", &Items::items));
+};
+}  // namespace group_spec
+
+// A request to group a field of a pivot table; only ever read.
+struct GroupSpec : std::variant<group_spec::Date, group_spec::Number, group_spec::Items> {
+  using variant::variant;
+  using Date = group_spec::Date;
+  using Number = group_spec::Number;
+  using Items = group_spec::Items;
+  friend bool operator==(const GroupSpec&, const GroupSpec&) = default;
+  static constexpr auto json =
+      codec::json::tagged<GroupSpec>("GroupSpec", "kind", codec::json::alt<Date>("date"),
+                                     codec::json::alt<Number>("number"), codec::json::alt<Items>("items"));
 };
 
 namespace group {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "codec/json/record.h"
 #include "engine_formula/value/value.h"
 
 namespace model_sheet::pivot {
@@ -28,20 +29,24 @@ struct Blank {
 struct Number {
   double value = 0;
   friend bool operator==(const Number&, const Number&) = default;
+  static constexpr auto json = codec::json::transparent(&Number::value);
 };
 // Never empty: an empty text is made the blank item.
 struct Text {
   std::string value;
   friend bool operator==(const Text&, const Text&) = default;
+  static constexpr auto json = codec::json::transparent(&Text::value);
 };
 struct Bool {
   bool value = false;
   friend bool operator==(const Bool&, const Bool&) = default;
+  static constexpr auto json = codec::json::transparent(&Bool::value);
 };
 // The literal text of a worksheet error, such as "#N/A".
 struct Error {
   std::string value;
   friend bool operator==(const Error&, const Error&) = default;
+  static constexpr auto json = codec::json::transparent(&Error::value);
 };
 }  // namespace item
 
@@ -87,7 +92,20 @@ struct Item : std::variant<item::Blank, item::Number, item::Text, item::Bool, it
   // false and true, then errors by text, and blank last.
   std::strong_ordering sort_cmp(const Item& other) const;
 
+  // The item as the checked makers would have made it: a non-finite number
+  // becomes "#NUM!", an empty text blank.
+  static void canonicalize(Item& item);
+
   friend bool operator==(const Item&, const Item&) = default;
+
+  // {"t":kind,"v":payload}, a blank without "v"; also [kind, payload].
+  // What is read is made canonical.
+  static constexpr auto json =
+      codec::json::adjacent<Item>("Item", "t", "v", codec::json::alt<Blank>("blank"), codec::json::alt<Number>("number"),
+                                  codec::json::alt<Text>("text"), codec::json::alt<Bool>("bool"),
+                                  codec::json::alt<Error>("error"))
+          .unit_variant_named()
+          .after_read(&Item::canonicalize);
 };
 
 namespace item_key {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model_sheet/pivot/cache.h"
+#include "model_sheet/pivot/compute/cell_role.h"
 #include "model_sheet/pivot/filter.h"
 #include "model_sheet/pivot/group.h"
 #include "model_sheet/pivot/item.h"

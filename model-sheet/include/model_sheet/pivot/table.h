@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "codec/json/record.h"
 #include "model_sheet/pivot/cache.h"
 #include "model_sheet/pivot/filter.h"
 #include "model_sheet/workbook/error.h"
@@ -24,6 +25,10 @@ namespace model_sheet::pivot {
 enum class AggFunc : std::uint8_t {
   Sum, Count, Average, Max, Min, Product, CountNums, StdDev, StdDevP, Var, VarP, DistinctCount,
 };
+constexpr auto json_description(codec::json::type_t<AggFunc>) {
+  return codec::json::enumeration<AggFunc>("AggFunc", "sum", "count", "average", "max", "min", "product", "countNums",
+                                           "stdDev", "stdDevP", "var", "varP", "distinctCount");
+}
 
 // "Sum", "Count", … "Distinct Count" (count of numbers is "Count" too).
 std::string_view agg_func_caption(AggFunc func) noexcept;
@@ -46,12 +51,15 @@ struct Descending {
 struct Manual {
   std::vector<std::uint32_t> order;
   friend bool operator==(const Manual&, const Manual&) = default;
+  static constexpr auto json = codec::json::members("Manual", codec::json::required("order", &Manual::order));
 };
 // By the aggregates of data field `data` (a position in the table's values).
 struct ByValue {
   std::uint32_t data = 0;
   bool descending = false;
   friend bool operator==(const ByValue&, const ByValue&) = default;
+  static constexpr auto json = codec::json::members("ByValue", codec::json::required("data", &ByValue::data),
+                                                    codec::json::defaulted("descending", &ByValue::descending));
 };
 }  // namespace sort_order
 
@@ -62,6 +70,9 @@ struct SortOrder : std::variant<sort_order::Ascending, sort_order::Descending, s
   using Manual = sort_order::Manual;
   using ByValue = sort_order::ByValue;
   friend bool operator==(const SortOrder&, const SortOrder&) = default;
+  static constexpr auto json = codec::json::tagged<SortOrder>(
+      "SortOrder", "kind", codec::json::alt<Ascending>("ascending"), codec::json::alt<Descending>("descending"),
+      codec::json::alt<Manual>("manual"), codec::json::alt<ByValue>("byValue"));
 };
 
 namespace subtotals {
@@ -76,6 +87,7 @@ struct None_ {
 struct Custom {
   std::vector<AggFunc> functions;
   friend bool operator==(const Custom&, const Custom&) = default;
+  static constexpr auto json = codec::json::members("Custom", codec::json::required("functions", &Custom::functions));
 };
 }  // namespace subtotals
 
@@ -85,6 +97,9 @@ struct Subtotals : std::variant<subtotals::Automatic, subtotals::None_, subtotal
   using None_ = subtotals::None_;
   using Custom = subtotals::Custom;
   friend bool operator==(const Subtotals&, const Subtotals&) = default;
+  static constexpr auto json =
+      codec::json::tagged<Subtotals>("Subtotals", "kind", codec::json::alt<Automatic>("automatic"),
+                                     codec::json::alt<None_>("none"), codec::json::alt<Custom>("custom"));
 };
 
 namespace page_selection {
@@ -95,6 +110,7 @@ struct All {
 struct Items {
   ItemSet items;
   friend bool operator==(const Items&, const Items&) = default;
+  static constexpr auto json = codec::json::members("Items", codec::json::required("items", &Items::items));
 };
 }  // namespace page_selection
 
@@ -103,6 +119,8 @@ struct PageSelection : std::variant<page_selection::All, page_selection::Items> 
   using All = page_selection::All;
   using Items = page_selection::Items;
   friend bool operator==(const PageSelection&, const PageSelection&) = default;
+  static constexpr auto json = codec::json::tagged<PageSelection>(
+      "PageSelection", "kind", codec::json::alt<All>("all"), codec::json::alt<Items>("items"));
 };
 
 namespace base_item {
@@ -110,6 +128,7 @@ namespace base_item {
 struct Item {
   std::uint32_t item = 0;
   friend bool operator==(const Item&, const Item&) = default;
+  static constexpr auto json = codec::json::members("Item", codec::json::required("item", &Item::item));
 };
 struct Previous {
   friend bool operator==(const Previous&, const Previous&) = default;
@@ -125,6 +144,9 @@ struct BaseItem : std::variant<base_item::Item, base_item::Previous, base_item::
   using Previous = base_item::Previous;
   using Next = base_item::Next;
   friend bool operator==(const BaseItem&, const BaseItem&) = default;
+  static constexpr auto json =
+      codec::json::tagged<BaseItem>("BaseItem", "kind", codec::json::alt<Item>("item"),
+                                    codec::json::alt<Previous>("previous"), codec::json::alt<Next>("next"));
 };
 
 namespace show_as {
@@ -132,16 +154,19 @@ namespace show_as {
   struct Name {                           \
     friend bool operator==(const Name&, const Name&) = default; \
   };
-#define MOLVANE_PIVOT_SHOW_AS_FIELD(Name) \
-  struct Name {                           \
-    std::uint32_t base_field = 0;         \
-    friend bool operator==(const Name&, const Name&) = default; \
+#define MOLVANE_PIVOT_SHOW_AS_FIELD(Name)                                                         \
+  struct Name {                                                                                   \
+    std::uint32_t base_field = 0;                                                                 \
+    friend bool operator==(const Name&, const Name&) = default;                                   \
+    static constexpr auto json = codec::json::members(#Name, codec::json::required("baseField", &Name::base_field)); \
   };
-#define MOLVANE_PIVOT_SHOW_AS_ITEM(Name) \
-  struct Name {                          \
-    std::uint32_t base_field = 0;        \
-    BaseItem base_item;                  \
-    friend bool operator==(const Name&, const Name&) = default; \
+#define MOLVANE_PIVOT_SHOW_AS_ITEM(Name)                                                          \
+  struct Name {                                                                                   \
+    std::uint32_t base_field = 0;                                                                 \
+    BaseItem base_item;                                                                           \
+    friend bool operator==(const Name&, const Name&) = default;                                   \
+    static constexpr auto json = codec::json::members(#Name, codec::json::required("baseField", &Name::base_field), \
+                                                      codec::json::required("baseItem", &Name::base_item)); \
   };
 MOLVANE_PIVOT_SHOW_AS_PLAIN(Normal)
 MOLVANE_PIVOT_SHOW_AS_PLAIN(PercentOfTotal)
@@ -178,10 +203,29 @@ struct ShowAs
   std::uint32_t* base_field_member() noexcept;
   BaseItem* base_item_member() noexcept;
   friend bool operator==(const ShowAs&, const ShowAs&) = default;
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    namespace s = show_as;
+    return tagged<ShowAs>("ShowAs", "kind", alt<s::Normal>("normal"), alt<s::PercentOfTotal>("percentOfTotal"),
+                          alt<s::PercentOfRow>("percentOfRow"), alt<s::PercentOfColumn>("percentOfColumn"),
+                          alt<s::PercentOfParent>("percentOfParent"), alt<s::DifferenceFrom>("differenceFrom"),
+                          alt<s::RunningTotal>("runningTotal"), alt<s::Rank>("rank"),
+                          alt<s::PercentOfParentColumn>("percentOfParentColumn"),
+                          alt<s::PercentOfParentTotal>("percentOfParentTotal"), alt<s::PercentOf>("percentOf"),
+                          alt<s::PercentDifferenceFrom>("percentDifferenceFrom"),
+                          alt<s::PercentRunningTotal>("percentRunningTotal"),
+                          alt<s::RankAscending>("rankAscending"), alt<s::Index>("index"));
+  }();
 };
 
 enum class PivotLayout : std::uint8_t { Compact, Outline, Tabular };
 enum class ValuesAxis : std::uint8_t { Rows, Columns };
+constexpr auto json_description(codec::json::type_t<PivotLayout>) {
+  return codec::json::enumeration<PivotLayout>("PivotLayout", "compact", "outline", "tabular");
+}
+constexpr auto json_description(codec::json::type_t<ValuesAxis>) {
+  return codec::json::enumeration<ValuesAxis>("ValuesAxis", "rows", "columns");
+}
 
 // A field on the row or column axis.
 struct AxisField {
@@ -211,6 +255,14 @@ struct DataField {
   // field the cache does not have).
   std::string caption(const PivotCache& cache) const;
   friend bool operator==(const DataField&, const DataField&) = default;
+  // "field" first: the array form follows this order.
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using D = DataField;
+    return members("DataField", required("field", &D::field), defaulted("name", &D::name).skip_if_empty(),
+                   defaulted("func", &D::func), defaulted("showAs", &D::show_as),
+                   optional_trailing("numberFormat", &D::number_format).skip_if_empty());
+  }();
 };
 
 // A report filter, or an item selection on a field on no axis.
@@ -218,6 +270,9 @@ struct PageField {
   PageSelection selected;
   std::uint32_t field = 0;
   friend bool operator==(const PageField&, const PageField&) = default;
+  // "field" first: the array form follows this order.
+  static constexpr auto json = codec::json::members("PageField", codec::json::required("field", &PageField::field),
+                                                    codec::json::defaulted("selected", &PageField::selected));
 };
 
 // A whole field layout.
@@ -247,6 +302,27 @@ struct PivotOptions {
 
   static PivotOptions defaults() { return PivotOptions{}; }
   friend bool operator==(const PivotOptions&, const PivotOptions&) = default;
+  // Every member defaults to the default options; a member holding its
+  // default is left out, but for "style", "valuesIn" and
+  // "compactRowsIndent", which are always written.
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using O = PivotOptions;
+    return members("PivotOptions", defaulted("grandTotalRows", &O::grand_total_rows, true).skip_if_default(),
+                   defaulted("grandTotalCols", &O::grand_total_cols, true).skip_if_default(),
+                   defaulted("rowHeadersBold", &O::row_headers_bold, true).skip_if_default(),
+                   defaulted("colHeadersBold", &O::col_headers_bold, true).skip_if_default(),
+                   defaulted("banded", &O::banded).skip_if_default(),
+                   defaulted("bandedCols", &O::banded_cols).skip_if_default(),
+                   defaulted("style", &O::style, "PivotStyleLight16"),
+                   defaulted("valuesIn", &O::values_in, ValuesAxis::Columns),
+                   optional_trailing("valuesPosition", &O::values_position).skip_if_empty(),
+                   defaulted("emptyAs", &O::empty_as).skip_if_empty(),
+                   optional_trailing("errorAs", &O::error_as).skip_if_empty(),
+                   defaulted("repeatLabels", &O::repeat_labels).skip_if_default(),
+                   defaulted("showFieldHeaders", &O::show_field_headers, true).skip_if_default(),
+                   defaulted("compactRowsIndent", &O::compact_rows_indent, std::uint8_t{1}));
+  }();
 };
 
 // Sheet cells, 0-based and inclusive.
@@ -259,6 +335,12 @@ struct PivotRect {
     return r0 <= row && row <= r1 && c0 <= col && col <= c1;
   }
   friend bool operator==(const PivotRect&, const PivotRect&) = default;
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using R = PivotRect;
+    return members("PivotRect", required("r0", &R::r0), required("c0", &R::c0), required("r1", &R::r1),
+                   required("c1", &R::c1));
+  }();
 };
 
 // A new position per old position; none where the thing is gone.
