@@ -40,29 +40,43 @@ double Grid::Axis::size(std::uint32_t n) const {
   return standard;
 }
 
-// The last line whose edge is at or left of the position; the walk one line
-// at a time from any start reaches the same line, since edges never
-// decrease.
+// The last line whose edge is at or left of the position (edges never
+// decrease). Lines from just past one entry up to and including the next
+// one start at n * standard plus the same sum of differences, so the entry
+// runs are searched first, then the line inside the run is worked out, and
+// checked against start() itself so that the answer is the one a walk one
+// line at a time gives.
 std::pair<std::uint32_t, std::uint32_t> Grid::Axis::locate(double px) const {
   const double p = std::isnan(px) ? 0.0 : std::max(px, 0.0);
-  // The first line j in [1, last + 1] whose edge lies past p.
-  std::uint64_t lo = 1, hi = std::uint64_t{last} + 1;
-  auto edge = [&](std::uint64_t j) {
-    return j > last ? start(last) + size(last) : start(static_cast<std::uint32_t>(j));
-  };
-  if (edge(hi) <= p) {
-    lo = hi + 1;
-  } else {
-    while (lo < hi) {
-      const std::uint64_t mid = lo + (hi - lo) / 2;
-      if (edge(mid) > p)
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
+  // Run g holds the lines first(g)..end(g): run 0 begins at line 0, run g at
+  // the line after entry g - 1; run g < k ends at entry g, the last run at
+  // the last line.
+  const std::size_t k = index.size();
+  auto first = [&](std::size_t g) -> std::uint64_t { return g == 0 ? 0 : std::uint64_t{index[g - 1]} + 1; };
+  auto end = [&](std::size_t g) -> std::uint64_t { return g < k ? index[g] : last; };
+  auto offset = [&](std::size_t g) { return g == 0 ? 0.0 : deltas[g - 1] + sizes[g - 1] - standard; };
+  // The last run whose first line starts at or left of p (run 0 always
+  // does; an entry on the last line leaves the last run empty).
+  std::size_t lo = 0, hi = k;
+  if (first(k) > last) hi = k - 1;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo + 1) / 2;
+    if (double(first(mid)) * standard + offset(mid) <= p)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
-  const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(lo - 1, last));
-  return {n, to_u32(round_half_away(std::max(p - start(n), 0.0)))};
+  const std::size_t g = lo;
+  std::uint64_t n = end(g);
+  if (standard > 0) {
+    const double lines = std::floor((p - offset(g)) / standard);
+    if (lines < double(n)) n = std::max<std::uint64_t>(first(g), lines > 0 ? static_cast<std::uint64_t>(lines) : 0);
+  }
+  // The division may be a line off; the edges decide.
+  while (n > 0 && start(static_cast<std::uint32_t>(n)) > p) --n;
+  while (n < last && start(static_cast<std::uint32_t>(n + 1)) <= p) ++n;
+  const auto line = static_cast<std::uint32_t>(n);
+  return {line, to_u32(round_half_away(std::max(p - start(line), 0.0)))};
 }
 
 Grid::Grid(const model_sheet::Workbook& wb, engine_formula::SheetId sheet) {

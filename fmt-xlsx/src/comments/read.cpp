@@ -159,10 +159,14 @@ std::string strip_prefixes(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const char c = text[i];
-    out += c;
-    ++i;
-    if (c != '<') continue;
+    // Everything up to and including the next '<' is kept as it is.
+    const std::size_t lt = text.find('<', i);
+    if (lt == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    out.append(text.substr(i, lt + 1 - i));
+    i = lt + 1;
     if (i < text.size() && text[i] == '/') {
       out += '/';
       ++i;

@@ -77,9 +77,16 @@ bool is_cell_ordered(const std::vector<T>& list) {
 }
 
 // Whole-line edits keep the order, so the sort runs only when a cell shift
-// limited to a band reordered the list.
+// limited to a band reordered the list. A list the shift leaves as it is
+// keeps its buffer.
 template <class T>
-void map_cells(std::vector<T>& list, const engine_formula::CellShift& shift) {
+void map_cells(SharedList<T>& shared, const engine_formula::CellShift& shift) {
+  const bool moves = std::ranges::any_of(shared, [&](const T& item) {
+    const auto to = shift.map_cell(item.row, item.col);
+    return !to || to->first != item.row || to->second != item.col;
+  });
+  if (!moves) return;
+  std::vector<T>& list = shared.edit();
   std::erase_if(list, [&](T& item) {
     const auto to = shift.map_cell(item.row, item.col);
     if (!to) return true;
@@ -130,17 +137,30 @@ class RowMap {
   std::unordered_map<std::uint32_t, std::uint32_t> sparse_;
 };
 
+// A list the sort leaves in place keeps its buffer.
 template <class T>
-void permute_cells(std::vector<T>& list, std::uint32_t first_col, std::uint32_t last_col, const RowMap& to) {
-  bool moved = false;
-  for (T& item : list) {
-    if (item.col < first_col || item.col > last_col) continue;
+void permute_cells(SharedList<T>& shared, std::uint32_t first_col, std::uint32_t last_col, const RowMap& to) {
+  auto new_row = [&](const T& item) -> std::optional<std::uint32_t> {
+    if (item.col < first_col || item.col > last_col) return std::nullopt;
     const auto row = to.find(item.row);
-    if (!row || *row == item.row) continue;
-    moved = true;
-    item.row = *row;
-  }
-  if (moved) sort_by_cell(list);
+    if (!row || *row == item.row) return std::nullopt;
+    return row;
+  };
+  auto first = std::ranges::find_if(shared, [&](const T& item) { return new_row(item).has_value(); });
+  if (first == shared.end()) return;
+  const auto from = static_cast<std::size_t>(first - shared.begin());
+  std::vector<T>& list = shared.edit();
+  for (std::size_t i = from; i < list.size(); ++i)
+    if (const auto row = new_row(list[i])) list[i].row = *row;
+  sort_by_cell(list);
+}
+
+// Takes out the items `pred` holds for, copying the list only when there is
+// one.
+template <class T, class Pred>
+void erase_where(SharedList<T>& shared, Pred pred) {
+  if (std::ranges::none_of(shared, pred)) return;
+  std::erase_if(shared.edit(), pred);
 }
 
 }  // namespace
@@ -174,26 +194,30 @@ std::expected<void, Error> Workbook::copy_annotations(const RangeRef& source, Sh
   SheetData& d = **data_r;
   const auto r1 = static_cast<std::uint32_t>(last_row);
   const auto c1 = static_cast<std::uint32_t>(last_col);
-  std::erase_if(d.notes, [&](const Note& n) { return inside(n, row, col, r1, c1); });
-  std::erase_if(d.hyperlinks, [&](const Hyperlink& h) { return overlaps(h, row, col, r1, c1); });
+  erase_where(d.notes, [&](const Note& n) { return inside(n, row, col, r1, c1); });
+  erase_where(d.hyperlinks, [&](const Hyperlink& h) { return overlaps(h, row, col, r1, c1); });
   if (per_tile == 0) return {};
-  d.notes.reserve(d.notes.size() + notes_in.size() * tiles);
-  d.hyperlinks.reserve(d.hyperlinks.size() + links_in.size() * tiles);
+  std::vector<Note>& dest_notes = d.notes.edit();
+  std::vector<Hyperlink>& dest_links = d.hyperlinks.edit();
+  dest_notes.reserve(dest_notes.size() + notes_in.size() * tiles);
+  dest_links.reserve(dest_links.size() + links_in.size() * tiles);
   for (std::uint64_t i = 0; i < row_reps; ++i) {
     for (std::uint64_t j = 0; j < col_reps; ++j) {
       const std::int64_t dr = static_cast<std::int64_t>(row + i * height) - source.r0;
       const std::int64_t dc = static_cast<std::int64_t>(col + j * width) - source.c0;
       for (Note n : notes_in) {
         move_cell(n, dr, dc);
-        d.notes.push_back(std::move(n));
+        dest_notes.push_back(std::move(n));
       }
       for (Hyperlink h : links_in) {
         move_rect(h, dr, dc);
-        d.hyperlinks.push_back(std::move(h));
+        dest_links.push_back(std::move(h));
       }
     }
   }
-  sort_by_cell(d.notes);
+  sort_by_cell(dest_notes);
+  if (dest_notes.empty()) d.notes.clear();
+  if (dest_links.empty()) d.hyperlinks.clear();
   return {};
 }
 
@@ -217,8 +241,9 @@ std::expected<void, Error> Workbook::move_annotations(const RangeRef& source, Sh
   std::vector<Hyperlink> links_taken;
   auto take = [&](auto& list, auto& taken, auto pred) {
     using T = typename std::decay_t<decltype(list)>::value_type;
+    if (std::ranges::none_of(list, pred)) return;
     std::vector<T> kept;
-    for (T& item : list) (pred(item) ? taken : kept).push_back(std::move(item));
+    for (T& item : list.edit()) (pred(item) ? taken : kept).push_back(std::move(item));
     list = std::move(kept);
   };
   auto in_source = [&](const auto& item) { return inside(item, source.r0, source.c0, source.r1, source.c1); };
@@ -229,26 +254,35 @@ std::expected<void, Error> Workbook::move_annotations(const RangeRef& source, Sh
 
   const auto r1 = static_cast<std::uint32_t>(last_row);
   const auto c1 = static_cast<std::uint32_t>(last_col);
-  std::erase_if(dst->notes, [&](const Note& n) { return inside(n, row, col, r1, c1); });
-  std::erase_if(dst->threads, [&](const Thread& t) { return inside(t, row, col, r1, c1); });
-  std::erase_if(dst->hyperlinks, [&](const Hyperlink& h) { return overlaps(h, row, col, r1, c1); });
+  erase_where(dst->notes, [&](const Note& n) { return inside(n, row, col, r1, c1); });
+  erase_where(dst->threads, [&](const Thread& t) { return inside(t, row, col, r1, c1); });
+  erase_where(dst->hyperlinks, [&](const Hyperlink& h) { return overlaps(h, row, col, r1, c1); });
 
   const std::int64_t dr = static_cast<std::int64_t>(row) - source.r0;
   const std::int64_t dc = static_cast<std::int64_t>(col) - source.c0;
-  for (Note& n : notes_taken) {
-    move_cell(n, dr, dc);
-    dst->notes.push_back(std::move(n));
+  if (!notes_taken.empty()) {
+    std::vector<Note>& list = dst->notes.edit();
+    for (Note& n : notes_taken) {
+      move_cell(n, dr, dc);
+      list.push_back(std::move(n));
+    }
+    sort_by_cell(list);
   }
-  sort_by_cell(dst->notes);
-  for (Thread& t : threads_taken) {
-    move_cell(t, dr, dc);
-    dst->threads.push_back(std::move(t));
+  if (!threads_taken.empty()) {
+    std::vector<Thread>& list = dst->threads.edit();
+    for (Thread& t : threads_taken) {
+      move_cell(t, dr, dc);
+      list.push_back(std::move(t));
+    }
+    sort_by_cell(list);
   }
-  sort_by_cell(dst->threads);
-  for (Hyperlink& h : links_taken) {
-    Hyperlink c = clipped(std::move(h), source);
-    move_rect(c, dr, dc);
-    dst->hyperlinks.push_back(std::move(c));
+  if (!links_taken.empty()) {
+    std::vector<Hyperlink>& list = dst->hyperlinks.edit();
+    for (Hyperlink& h : links_taken) {
+      Hyperlink c = clipped(std::move(h), source);
+      move_rect(c, dr, dc);
+      list.push_back(std::move(c));
+    }
   }
   return {};
 }
@@ -258,9 +292,14 @@ void Workbook::shift_annotations(SheetId sheet, const engine_formula::CellShift&
   SheetData& d = sheets_[sheet.id];
   map_cells(d.notes, shift);
   map_cells(d.threads, shift);
+  const bool links_move = std::ranges::any_of(d.hyperlinks, [&](const Hyperlink& link) {
+    const std::optional<CellRect> to = shift.map_rect(CellRect{link.r0, link.c0, link.r1, link.c1});
+    return !to || to->r0 != link.r0 || to->c0 != link.c0 || to->r1 != link.r1 || to->c1 != link.c1;
+  });
+  if (!links_move) return;
   std::vector<Hyperlink> kept;
   kept.reserve(d.hyperlinks.size());
-  for (Hyperlink& link : d.hyperlinks) {
+  for (Hyperlink& link : d.hyperlinks.edit()) {
     const std::optional<CellRect> to = shift.map_rect(CellRect{link.r0, link.c0, link.r1, link.c1});
     if (!to) continue;
     link.r0 = to->r0;
@@ -280,10 +319,15 @@ void Workbook::permute_annotation_rows(SheetId sheet, std::uint32_t first_col, s
   const RowMap to(moves);
   permute_cells(d.notes, first_col, last_col, to);
   permute_cells(d.threads, first_col, last_col, to);
-  for (Hyperlink& link : d.hyperlinks) {
-    if (link.r0 != link.r1 || link.c0 != link.c1 || link.c0 < first_col || link.c0 > last_col) continue;
-    if (const auto row = to.find(link.r0)) link.r0 = link.r1 = *row;
-  }
+  auto link_row = [&](const Hyperlink& link) -> std::optional<std::uint32_t> {
+    if (link.r0 != link.r1 || link.c0 != link.c1 || link.c0 < first_col || link.c0 > last_col) return std::nullopt;
+    const auto row = to.find(link.r0);
+    if (!row || *row == link.r0) return std::nullopt;
+    return row;
+  };
+  if (std::ranges::none_of(d.hyperlinks, [&](const Hyperlink& l) { return link_row(l).has_value(); })) return;
+  for (Hyperlink& link : d.hyperlinks.edit())
+    if (const auto row = link_row(link)) link.r0 = link.r1 = *row;
 }
 
 }  // namespace model_sheet

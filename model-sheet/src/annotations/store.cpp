@@ -43,6 +43,13 @@ std::optional<T> place(std::vector<T>& list, T item) {
   return std::nullopt;
 }
 
+template <class T>
+bool strictly_cell_ordered(const std::vector<T>& list) {
+  for (std::size_t i = 1; i < list.size(); ++i)
+    if (!cell_less(list[i - 1], list[i])) return false;
+  return true;
+}
+
 template <class T, class Check>
 std::expected<void, Error> sort_checked(std::vector<T>& list, Check check, const char* twice) {
   for (const T& item : list)
@@ -52,6 +59,20 @@ std::expected<void, Error> sort_checked(std::vector<T>& list, Check check, const
     if (list[i].row == list[i - 1].row && list[i].col == list[i - 1].col)
       return std::unexpected(Error::with_detail(Error::Kind::InvalidAnnotation, twice));
   return {};
+}
+
+// A list kept as it is when it is in order, one per cell (a restore of a
+// list the sheet held before): only its records are tested. Otherwise it is
+// sorted (in place when nothing else holds it) and tested.
+template <class T, class Check>
+std::expected<SharedList<T>, Error> checked_shared(SharedList<T> list, Check check, const char* twice) {
+  if (!strictly_cell_ordered(list.get())) {
+    if (auto ok = sort_checked(list.edit(), check, twice); !ok) return std::unexpected(ok.error());
+    return list;
+  }
+  for (const T& item : list)
+    if (auto ok = check(item); !ok) return std::unexpected(ok.error());
+  return list;
 }
 
 bool overlaps(const Hyperlink& h, std::uint32_t r0, std::uint32_t c0, std::uint32_t r1, std::uint32_t c1) {
@@ -78,14 +99,15 @@ std::expected<std::optional<Note>, Error> Workbook::set_note(SheetId sheet, Note
   if (auto ok = annotations::check_note(note); !ok) return std::unexpected(ok.error());
   auto data = sheet_data_mut(sheet);
   if (!data) return std::unexpected(data.error());
-  return place((*data)->notes, std::move(note));
+  return place((*data)->notes.edit(), std::move(note));
 }
 
-std::expected<void, Error> Workbook::set_notes(SheetId sheet, std::vector<Note> list) {
-  if (auto ok = sort_checked(list, annotations::check_note, "two notes on one cell"); !ok) return ok;
+std::expected<void, Error> Workbook::set_notes(SheetId sheet, SharedList<Note> list) {
+  auto checked = checked_shared(std::move(list), annotations::check_note, "two notes on one cell");
+  if (!checked) return std::unexpected(checked.error());
   auto data = sheet_data_mut(sheet);
   if (!data) return std::unexpected(data.error());
-  (*data)->notes = std::move(list);
+  (*data)->notes = std::move(*checked);
   return {};
 }
 
@@ -93,14 +115,15 @@ std::expected<std::optional<Thread>, Error> Workbook::set_thread(SheetId sheet, 
   if (auto ok = annotations::check_thread(thread); !ok) return std::unexpected(ok.error());
   auto data = sheet_data_mut(sheet);
   if (!data) return std::unexpected(data.error());
-  return place((*data)->threads, std::move(thread));
+  return place((*data)->threads.edit(), std::move(thread));
 }
 
-std::expected<void, Error> Workbook::set_threads(SheetId sheet, std::vector<Thread> list) {
-  if (auto ok = sort_checked(list, annotations::check_thread, "two threads on one cell"); !ok) return ok;
+std::expected<void, Error> Workbook::set_threads(SheetId sheet, SharedList<Thread> list) {
+  auto checked = checked_shared(std::move(list), annotations::check_thread, "two threads on one cell");
+  if (!checked) return std::unexpected(checked.error());
   auto data = sheet_data_mut(sheet);
   if (!data) return std::unexpected(data.error());
-  (*data)->threads = std::move(list);
+  (*data)->threads = std::move(*checked);
   return {};
 }
 
@@ -108,14 +131,14 @@ std::expected<void, Error> Workbook::set_hyperlink(SheetId sheet, Hyperlink link
   if (auto ok = annotations::check_hyperlinks(std::span(&link, 1)); !ok) return ok;
   auto data = sheet_data_mut(sheet);
   if (!data) return std::unexpected(data.error());
-  std::vector<Hyperlink>& list = (*data)->hyperlinks;
+  std::vector<Hyperlink>& list = (*data)->hyperlinks.edit();
   std::erase_if(list, [&](const Hyperlink& h) { return overlaps(h, link.r0, link.c0, link.r1, link.c1); });
   list.push_back(std::move(link));
   return {};
 }
 
-std::expected<void, Error> Workbook::set_hyperlinks(SheetId sheet, std::vector<Hyperlink> list) {
-  if (auto ok = annotations::check_hyperlinks(list); !ok) return ok;
+std::expected<void, Error> Workbook::set_hyperlinks(SheetId sheet, SharedList<Hyperlink> list) {
+  if (auto ok = annotations::check_hyperlinks(list.get()); !ok) return ok;
   auto data = sheet_data_mut(sheet);
   if (!data) return std::unexpected(data.error());
   (*data)->hyperlinks = std::move(list);
@@ -126,9 +149,9 @@ std::expected<std::vector<Hyperlink>, Error> Workbook::remove_hyperlinks(const R
   auto data = sheet_data_mut(range.sheet);
   if (!data) return std::unexpected(data.error());
   std::vector<Hyperlink> taken, kept;
-  for (Hyperlink& h : (*data)->hyperlinks)
-    (overlaps(h, range.r0, range.c0, range.r1, range.c1) ? taken : kept).push_back(std::move(h));
-  (*data)->hyperlinks = std::move(kept);
+  for (const Hyperlink& h : (*data)->hyperlinks)
+    (overlaps(h, range.r0, range.c0, range.r1, range.c1) ? taken : kept).push_back(h);
+  if (!taken.empty()) (*data)->hyperlinks = std::move(kept);
   return taken;
 }
 

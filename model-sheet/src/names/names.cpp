@@ -25,6 +25,9 @@ DefinedName listed(const NameEntry& e, const Workbook& wb) {
   out.name = e.name;
   out.scope = e.scope;
   out.refers_to = e.text;
+  // Folding the name for the look-up is most of the cost of listing many
+  // names: none is needed while no name carries metadata.
+  if (wb.name_meta.empty()) return out;
   if (const auto it = wb.name_meta.find(key_of(e.name, e.scope)); it != wb.name_meta.end()) {
     out.comment = it->second.comment;
     out.hidden = it->second.hidden;

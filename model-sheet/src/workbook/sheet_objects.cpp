@@ -196,7 +196,8 @@ void shift_annotations(Workbook& wb, SheetId sheet, const CellShift& shift, Obje
 void copy_annotations(Workbook& wb, SheetId, SheetId to, ObjectEditReport&) {
   SheetData* data = live_data(wb, to);
   if (!data || data->threads.empty()) return;
-  std::vector<Thread> threads = std::move(data->threads);
+  // The copy shares the original's buffer: the renewed list is its own.
+  std::vector<Thread> threads = data->threads.to_vector();
   data->threads.clear();
   wb.renew_thread_ids(threads, to);
   wb.sheets_[to.id].threads = std::move(threads);

@@ -151,7 +151,7 @@ TEST(SortRange, FormulasStylesAndLinksMoveWithTheirRows) {
     link.r0 = link.r1 = 1;
     link.c0 = link.c1 = 0;
     link.target = annotations::LinkTarget::from_url("https://example.com");
-    (*data)->hyperlinks.push_back(link);
+    (*data)->hyperlinks.edit().push_back(link);
   }
   ASSERT_TRUE(wb.sort_range(RangeRef(S0, 1, 0, 4, 2), spec({key(0)})).has_value());
   EXPECT_EQ(column(wb, 0, 1, 4), (std::vector<std::string>{"2", "3", "4", "9"}));

@@ -17,6 +17,7 @@
 #include "model_sheet/workbook/lines.h"
 #include "model_sheet/workbook/merge.h"
 #include "model_sheet/workbook/object_kinds.h"
+#include "model_sheet/workbook/shared_list.h"
 #include "model_sheet/workbook/view.h"
 
 namespace model_sheet {
@@ -43,9 +44,10 @@ struct SheetData {
   std::vector<DataValidation> validations;
   std::vector<ChartObject> charts;
   std::vector<SparklineGroup> sparklines;
-  std::vector<annotations::Note> notes;
-  std::vector<Thread> threads;
-  std::vector<annotations::Hyperlink> hyperlinks;
+  // Shared between copies; a writer changes its own copy (shared_list.h).
+  SharedList<annotations::Note> notes;
+  SharedList<Thread> threads;
+  SharedList<annotations::Hyperlink> hyperlinks;
   std::vector<PivotTable> pivots;
   std::unordered_map<std::uint32_t, PivotOutput> pivot_outputs;
   tables::TableList tables;  // shared between copies; replaced whole

@@ -752,19 +752,21 @@ class Workbook {
   // or empty past the list); writers test their records first, then refuse
   // a sheet that does not exist with UnknownSheet, and change nothing when
   // they refuse.
-  std::span<const annotations::Note> notes(SheetId sheet) const noexcept { return sheet_data(sheet).notes; }
+  std::span<const annotations::Note> notes(SheetId sheet) const noexcept { return sheet_data(sheet).notes.span(); }
   const annotations::Note* note_at(const CellCoord& cell) const noexcept;
   // The note that stood on the cell before, if any.
   [[nodiscard]] std::expected<std::optional<annotations::Note>, Error> set_note(SheetId sheet,
                                                                                 annotations::Note note);
   // Sorted by cell; two on one cell: "two notes on one cell".
-  [[nodiscard]] std::expected<void, Error> set_notes(SheetId sheet, std::vector<annotations::Note> list);
-  std::span<const Thread> threads(SheetId sheet) const noexcept { return sheet_data(sheet).threads; }
+  // A shared list in order already is kept as it is: a restore of a list
+  // the sheet held before costs no copy.
+  [[nodiscard]] std::expected<void, Error> set_notes(SheetId sheet, SharedList<annotations::Note> list);
+  std::span<const Thread> threads(SheetId sheet) const noexcept { return sheet_data(sheet).threads.span(); }
   const Thread* thread_at(const CellCoord& cell) const noexcept;
   [[nodiscard]] std::expected<std::optional<Thread>, Error> set_thread(SheetId sheet, Thread thread);
-  [[nodiscard]] std::expected<void, Error> set_threads(SheetId sheet, std::vector<Thread> list);
+  [[nodiscard]] std::expected<void, Error> set_threads(SheetId sheet, SharedList<Thread> list);
   std::span<const annotations::Hyperlink> hyperlinks(SheetId sheet) const noexcept {
-    return sheet_data(sheet).hyperlinks;
+    return sheet_data(sheet).hyperlinks.span();
   }
   // The first hyperlink in list order covering the cell.
   const annotations::Hyperlink* hyperlink_at(const CellCoord& cell) const noexcept;
@@ -774,7 +776,7 @@ class Workbook {
   // Removes every hyperlink overlapping the new one (whole), then appends it.
   [[nodiscard]] std::expected<void, Error> set_hyperlink(SheetId sheet, annotations::Hyperlink link);
   // Stored as given: order and overlaps are not examined.
-  [[nodiscard]] std::expected<void, Error> set_hyperlinks(SheetId sheet, std::vector<annotations::Hyperlink> list);
+  [[nodiscard]] std::expected<void, Error> set_hyperlinks(SheetId sheet, SharedList<annotations::Hyperlink> list);
   // The hyperlinks overlapping the range, taken off its sheet in list order.
   [[nodiscard]] std::expected<std::vector<annotations::Hyperlink>, Error> remove_hyperlinks(const RangeRef& range);
   void set_persons(std::vector<Person> list) { persons = std::move(list); }

@@ -442,11 +442,7 @@ struct Road {
       // A structural edit of the sheet already makes the page reload it.
       if (std::ranges::any_of(out.patch.structural, [&](const StructuralChange& c) { return c.sheet.id == s; }))
         continue;
-      const std::set<before::CellMark> old_marks = before::mark_annotations(was);
-      const std::set<before::CellMark> new_marks = before::mark_annotations(is);
-      std::vector<before::CellMark> changed;
-      std::ranges::set_symmetric_difference(old_marks, new_marks, std::back_inserter(changed));
-      for (const auto& [row, col, kind] : changed) markers.push_back(CellCoord{SheetId{s}, row, col});
+      for (const auto& [row, col] : before::changed_marks(was, is)) markers.push_back(CellCoord{SheetId{s}, row, col});
     }
     if (now.persons != captured.annotations.persons) {
       restores.push_back(inverse::restore_persons(captured.annotations.persons));

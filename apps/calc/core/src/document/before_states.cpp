@@ -72,17 +72,63 @@ AnnotationsState annotations_state(const CalcDocument& doc) {
   return out;
 }
 
-std::set<CellMark> mark_annotations(const SheetAnnotationLists& lists) {
-  std::set<CellMark> out;
-  for (const model_sheet::annotations::Note& n : lists.notes) out.emplace(n.row, n.col, 0);
-  for (const model_sheet::Thread& t : lists.threads) out.emplace(t.row, t.col, t.resolved ? 2 : 1);
-  for (const model_sheet::annotations::Hyperlink& h : lists.hyperlinks) {
+namespace {
+
+// Notes and threads are stored in cell order, one per cell: their marks come
+// out ascending.
+std::vector<CellMark> note_marks(std::span<const model_sheet::annotations::Note> notes) {
+  std::vector<CellMark> out;
+  out.reserve(notes.size());
+  for (const model_sheet::annotations::Note& n : notes) out.emplace_back(n.row, n.col, 0);
+  return out;
+}
+std::vector<CellMark> thread_marks(std::span<const model_sheet::Thread> threads) {
+  std::vector<CellMark> out;
+  out.reserve(threads.size());
+  for (const model_sheet::Thread& t : threads) out.emplace_back(t.row, t.col, t.resolved ? 2 : 1);
+  return out;
+}
+std::vector<CellMark> link_marks(std::span<const model_sheet::annotations::Hyperlink> links) {
+  std::vector<CellMark> out;
+  for (const model_sheet::annotations::Hyperlink& h : links) {
     if (h.r1 < h.r0 || h.c1 < h.c0) continue;
     const std::uint64_t cells = (std::uint64_t{h.r1} - h.r0 + 1) * (std::uint64_t{h.c1} - h.c0 + 1);
     if (cells > kMaxMarkedLinkCells) continue;
     for (std::uint32_t r = h.r0; r <= h.r1; ++r)
-      for (std::uint32_t c = h.c0; c <= h.c1; ++c) out.emplace(r, c, 3);
+      for (std::uint32_t c = h.c0; c <= h.c1; ++c) out.emplace_back(r, c, 3);
   }
+  std::ranges::sort(out);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void add_difference(const std::vector<CellMark>& a, const std::vector<CellMark>& b,
+                    std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+  std::vector<CellMark> diff;
+  std::ranges::set_symmetric_difference(a, b, std::back_inserter(diff));
+  for (const auto& [row, col, kind] : diff) out.emplace_back(row, col);
+}
+
+}  // namespace
+
+std::set<CellMark> mark_annotations(const SheetAnnotationLists& lists) {
+  std::set<CellMark> out;
+  for (const auto& marks : {note_marks(lists.notes.span()), thread_marks(lists.threads.span()),
+                            link_marks(lists.hyperlinks.span())})
+    out.insert(marks.begin(), marks.end());
+  return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> changed_marks(const SheetAnnotationLists& was,
+                                                                   const SheetAnnotationLists& is) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  if (!(was.notes == is.notes)) add_difference(note_marks(was.notes.span()), note_marks(is.notes.span()), out);
+  if (!(was.threads == is.threads))
+    add_difference(thread_marks(was.threads.span()), thread_marks(is.threads.span()), out);
+  if (!(was.hyperlinks == is.hyperlinks))
+    add_difference(link_marks(was.hyperlinks.span()), link_marks(is.hyperlinks.span()), out);
+  std::ranges::sort(out);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

@@ -45,11 +45,13 @@ struct PivotState {
   std::vector<SheetPivots> sheets;
   friend bool operator==(const PivotState&, const PivotState&) = default;
 };
-// One sheet's notes, comment threads and hyperlinks.
+// One sheet's notes, comment threads and hyperlinks, sharing the sheet's
+// buffers: a capture costs three pointers, and an unchanged list compares
+// by its pointer.
 struct SheetAnnotationLists {
-  std::vector<model_sheet::annotations::Note> notes;
-  std::vector<model_sheet::Thread> threads;
-  std::vector<model_sheet::annotations::Hyperlink> hyperlinks;
+  model_sheet::SharedList<model_sheet::annotations::Note> notes;
+  model_sheet::SharedList<model_sheet::Thread> threads;
+  model_sheet::SharedList<model_sheet::annotations::Hyperlink> hyperlinks;
   friend bool operator==(const SheetAnnotationLists&, const SheetAnnotationLists&) = default;
 };
 struct AnnotationsState {
@@ -78,6 +80,11 @@ using CellMark = std::tuple<std::uint32_t, std::uint32_t, std::uint8_t>;
 inline constexpr std::uint64_t kMaxMarkedLinkCells = 4096;
 // The marks of one sheet's lists, ascending.
 std::set<CellMark> mark_annotations(const SheetAnnotationLists& lists);
+// The cells whose marks differ between two states of one sheet's lists,
+// ascending and each once. Only the lists that changed are looked at: the
+// kinds of mark never meet, so an unchanged list adds nothing.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> changed_marks(const SheetAnnotationLists& was,
+                                                                   const SheetAnnotationLists& is);
 
 // The entries of `before`, in its order, whose sheet now holds another list;
 // the sheets of those entries.

@@ -53,9 +53,9 @@ CalcCommand restore_names(std::vector<model_sheet::DefinedName> names) {
   return CalcCommand{std::move(out)};
 }
 CalcCommand restore_annotations(engine_formula::SheetId sheet,
-                                std::optional<std::vector<model_sheet::annotations::Note>> notes,
-                                std::optional<std::vector<model_sheet::Thread>> threads,
-                                std::optional<std::vector<model_sheet::annotations::Hyperlink>> links) {
+                                std::optional<model_sheet::SharedList<model_sheet::annotations::Note>> notes,
+                                std::optional<model_sheet::SharedList<model_sheet::Thread>> threads,
+                                std::optional<model_sheet::SharedList<model_sheet::annotations::Hyperlink>> links) {
   return CalcCommand{RestoreAnnotations{sheet.id, std::move(notes), std::move(threads), std::move(links)}};
 }
 CalcCommand restore_persons(std::vector<model_sheet::Person> persons) {

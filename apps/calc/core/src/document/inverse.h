@@ -31,9 +31,9 @@ CalcCommand restore_tables(engine_formula::SheetId sheet, model_sheet::tables::T
 CalcCommand restore_names(std::vector<model_sheet::DefinedName> names);
 // The annotations restore carries only the lists given.
 CalcCommand restore_annotations(engine_formula::SheetId sheet,
-                                std::optional<std::vector<model_sheet::annotations::Note>> notes,
-                                std::optional<std::vector<model_sheet::Thread>> threads,
-                                std::optional<std::vector<model_sheet::annotations::Hyperlink>> links);
+                                std::optional<model_sheet::SharedList<model_sheet::annotations::Note>> notes,
+                                std::optional<model_sheet::SharedList<model_sheet::Thread>> threads,
+                                std::optional<model_sheet::SharedList<model_sheet::annotations::Hyperlink>> links);
 CalcCommand restore_persons(std::vector<model_sheet::Person> persons);
 CalcCommand restore_pivots(std::vector<model_sheet::PivotCache> caches);
 CalcCommand restore_slicers(std::vector<model_sheet::SlicerCache> caches);

@@ -399,6 +399,56 @@ TEST(AnnotationTracking, UndoEntriesCarryOnlyTheChangedLists) {
   EXPECT_EQ(command_text(*done->inverse).find("threads"), std::string::npos);
 }
 
+// The lists are shared buffers: a command beside them copies none (its
+// before-state shares them), the undo entry of a note change keeps the very
+// list the sheet held, and undo hands it back; each step of 20 undo/redo
+// cycles leaves the lists as they were after the command or before it.
+TEST(AnnotationTracking, CommandsShareTheListsTheyDoNotChange) {
+  CalcDocument doc = fixture();
+  const model_sheet::SheetData& sheet = doc.workbook.sheet_data(SheetId{0});
+  const model_sheet::SheetData kept = sheet;
+
+  auto typed = doc.apply(command(R"({"type":"setInput","sheet":0,"row":20,"col":0,"input":"x"})"));
+  ASSERT_TRUE(typed && typed->inverse);
+  EXPECT_TRUE(sheet.notes.shares_buffer(kept.notes));
+  EXPECT_TRUE(sheet.threads.shares_buffer(kept.threads));
+  EXPECT_TRUE(sheet.hyperlinks.shares_buffer(kept.hyperlinks));
+  EXPECT_EQ(command_text(*typed->inverse).find("restoreAnnotations"), std::string::npos);
+  EXPECT_TRUE(typed->patch.annotations.empty());
+
+  const std::string before = lists(doc);
+  auto done = doc.apply(command(R"({"type":"setNote","sheet":0,"row":9,"col":9,"text":[{"text":"new"}]})"));
+  ASSERT_TRUE(done && done->inverse);
+  const std::string after = lists(doc);
+  EXPECT_TRUE(sheet.threads.shares_buffer(kept.threads));
+  EXPECT_TRUE(sheet.hyperlinks.shares_buffer(kept.hyperlinks));
+  const auto* restore = done->inverse->get_if<RestoreAnnotations>();
+  ASSERT_TRUE(restore && restore->notes);
+  EXPECT_TRUE(restore->notes->shares_buffer(kept.notes));
+  // The patch hands the page the sheet's own lists.
+  ASSERT_EQ(done->patch.annotations.size(), 1u);
+  EXPECT_TRUE(done->patch.annotations[0].notes.shares_buffer(sheet.notes));
+  EXPECT_TRUE(done->patch.annotations[0].threads.shares_buffer(kept.threads));
+
+  const CalcCommand undo = *done->inverse;
+  const model_sheet::SharedList<ann::Note> changed = sheet.notes;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    SCOPED_TRACE(cycle);
+    auto undone = doc.apply(undo, true);
+    ASSERT_TRUE(undone && undone->inverse) << (undone ? "" : undone.error().to_string());
+    EXPECT_EQ(lists(doc), before);
+    EXPECT_TRUE(sheet.notes.shares_buffer(kept.notes));
+    EXPECT_TRUE(sheet.threads.shares_buffer(kept.threads));
+    auto redone = doc.apply(*undone->inverse, true);
+    ASSERT_TRUE(redone && redone->inverse);
+    EXPECT_EQ(lists(doc), after);
+    EXPECT_TRUE(sheet.notes.shares_buffer(changed));
+    EXPECT_EQ(command_text(*redone->inverse), command_text(undo));
+  }
+  // The copy taken at the start never saw any of it.
+  EXPECT_EQ(kept.notes.size(), 2u);
+}
+
 // The undo of a sheet deletion brings the sheet back before its lists.
 TEST(AnnotationTracking, SheetDeletionRestoresTheSheetThenItsLists) {
   CalcDocument doc = fixture();

@@ -166,8 +166,8 @@ TEST(BeforeStates, CapturesAndComparisons) {
   EXPECT_EQ(sheets, std::vector<SheetId>{one});
 
   // Annotations: by ascending sheet number, authors beside them.
-  data(doc, one).notes.resize(2);
-  data(doc, SheetId{0}).hyperlinks.resize(1);
+  data(doc, one).notes.edit().resize(2);
+  data(doc, SheetId{0}).hyperlinks.edit().resize(1);
   doc.workbook.persons.resize(1);
   auto notes = before::annotations_state(doc);
   ASSERT_EQ(notes.sheets.size(), 2u);

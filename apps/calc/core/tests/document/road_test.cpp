@@ -215,7 +215,7 @@ TEST(Road, StageJoinsInRoadOrder) {
        [](CalcDocument& d) {
          append_table(data(d, SheetId{0}));
          define(d, "Rate");
-         data(d, SheetId{0}).notes.emplace_back();
+         data(d, SheetId{0}).notes.edit().emplace_back();
          d.workbook.persons.emplace_back();
        },
        "compound[clearRange;restoreTables;restoreNames;restoreAnnotations;restorePersons;]"},
@@ -238,7 +238,7 @@ TEST(Road, TablesAndAnnotationsReachThePatch) {
   hook.touch = [](CalcDocument& d, road::Point p) {
     if (p != road::Point::Handler) return;
     append_table(data(d, SheetId{0}));
-    data(d, SheetId{0}).notes.emplace_back();
+    data(d, SheetId{0}).notes.edit().emplace_back();
     d.workbook.persons.emplace_back();
   };
   auto done = doc.apply(input(0, 0, "1"));
@@ -346,7 +346,7 @@ TEST(Road, AFailureAnywhereChangesNothing) {
     hook.touch = [&](CalcDocument& d, road::Point) {
       define(d, ("Touched" + std::to_string(hook.calls)).c_str());
       append_table(data(d, SheetId{0}));
-      data(d, SheetId{0}).hyperlinks.emplace_back();
+      data(d, SheetId{0}).hyperlinks.edit().emplace_back();
       d.workbook.persons.emplace_back();
       (void)d.workbook.set_calc_settings({model_sheet::CalcMode::Manual, false, true});
     };

@@ -64,7 +64,7 @@ CalcDocument fixture() {
   sort.keys.push_back(key);
   EXPECT_TRUE(wb.set_sort_state(SheetId{0}, sort));
   (*wb.sheet_data_mut(SheetId{0}))
-      ->hyperlinks.push_back(model_sheet::annotations::Hyperlink{
+      ->hyperlinks.edit().push_back(model_sheet::annotations::Hyperlink{
           2, 0, 2, 0, model_sheet::LinkTarget::Url{"https://example.com"}, std::nullopt, std::nullopt});
   EXPECT_TRUE(wb.add_sheet("Calc"));
   EXPECT_TRUE(wb.add_sheet("Third"));
@@ -448,7 +448,7 @@ TEST(Structure, HyperlinksMoveWithTheirCells) {
   };
   for (const Case& c : cases) {
     app_common::Host<CalcDocument> host(CalcDocument{}, 10);
-    (*host.document().workbook.sheet_data_mut(SheetId{0}))->hyperlinks.push_back(link(2, 1, 3, 2));
+    (*host.document().workbook.sheet_data_mut(SheetId{0}))->hyperlinks.edit().push_back(link(2, 1, 3, 2));
     ASSERT_TRUE(host.apply(command(c.command))) << c.what;
     const auto& links = host.document().workbook.sheet_data(SheetId{0}).hyperlinks;
     if (c.link) {

@@ -141,9 +141,10 @@ struct SheetMerges {
 // All notes, comment threads and hyperlinks of one sheet.
 struct SheetAnnotations {
   SheetId sheet;
-  std::vector<model_sheet::annotations::Note> notes;
-  std::vector<model_sheet::Thread> threads;
-  std::vector<model_sheet::annotations::Hyperlink> hyperlinks;
+  // The sheet's own buffers, shared.
+  model_sheet::SharedList<model_sheet::annotations::Note> notes;
+  model_sheet::SharedList<model_sheet::Thread> threads;
+  model_sheet::SharedList<model_sheet::annotations::Hyperlink> hyperlinks;
   friend bool operator==(const SheetAnnotations&, const SheetAnnotations&) = default;
   static constexpr auto json = [] {
     using namespace codec::json;

@@ -332,8 +332,9 @@ Result restore_annotations(CalcDocument& doc, const RestoreAnnotations& cmd) {
     return std::unexpected(CalcError::unknown_sheet(id));
   }
   model_sheet::Workbook& wb = doc.workbook;
-  const std::vector<ann::Note> notes(wb.notes(id).begin(), wb.notes(id).end());
-  const std::vector<Thread> threads(wb.threads(id).begin(), wb.threads(id).end());
+  // The lists before, shared: putting one back costs no copy.
+  const model_sheet::SharedList<ann::Note> notes = wb.sheet_data(id).notes;
+  const model_sheet::SharedList<Thread> threads = wb.sheet_data(id).threads;
   if (cmd.notes)
     if (auto ok = wb.set_notes(id, *cmd.notes); !ok) return failed(std::move(ok));
   if (cmd.threads) {

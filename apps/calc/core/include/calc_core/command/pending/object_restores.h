@@ -16,6 +16,7 @@
 #include "model_sheet/annotations/person.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/workbook/object_kinds.h"
+#include "model_sheet/workbook/shared_list.h"
 
 namespace calc_core {
 
@@ -36,9 +37,11 @@ struct RestorePivots {
 // does not carry the others.
 struct RestoreAnnotations {
   std::uint32_t sheet = 0;
-  std::optional<std::vector<model_sheet::annotations::Note>> notes;
-  std::optional<std::vector<model_sheet::Thread>> threads;
-  std::optional<std::vector<model_sheet::annotations::Hyperlink>> hyperlinks;
+  // Shared with the lists they were taken from: an undo entry keeps the old
+  // list without a copy, and restoring it shares it with the sheet again.
+  std::optional<model_sheet::SharedList<model_sheet::annotations::Note>> notes;
+  std::optional<model_sheet::SharedList<model_sheet::Thread>> threads;
+  std::optional<model_sheet::SharedList<model_sheet::annotations::Hyperlink>> hyperlinks;
   friend bool operator==(const RestoreAnnotations&, const RestoreAnnotations&) = default;
   static constexpr auto json = codec::json::members(
       "RestoreAnnotations", codec::json::required("sheet", &RestoreAnnotations::sheet),
