@@ -122,11 +122,19 @@ std::size_t LabelSlots::slot(std::string_view label) {
   const auto hash = static_cast<std::uint32_t>(full ^ (full >> 32));
   const std::size_t mask = table_.size() - 1;
   std::size_t at = hash & mask;
+  const bool short_label = folded_.size() <= kInline;
   for (; table_[at].slot != 0; at = (at + 1) & mask) {
     const Probe& p = table_[at];
-    if (p.hash == hash && folded_labels_[p.slot - 1] == folded_) return p.slot - 1;
+    if (p.hash != hash) continue;
+    const bool same = short_label ? p.size == folded_.size() && std::string_view(p.text, p.size) == folded_
+                                  : p.size > kInline && folded_labels_[p.slot - 1] == folded_;
+    if (same) return p.slot - 1;
   }
-  table_[at] = Probe{hash, static_cast<std::uint32_t>(labels_.size() + 1)};
+  Probe& made = table_[at];
+  made.hash = hash;
+  made.slot = static_cast<std::uint32_t>(labels_.size() + 1);
+  made.size = static_cast<std::uint8_t>(short_label ? folded_.size() : kInline + 1);
+  if (short_label) std::copy(folded_.begin(), folded_.end(), made.text);
   labels_.emplace_back(label);
   folded_labels_.push_back(folded_);
   if (labels_.size() * 2 > table_.size()) grow();

@@ -68,9 +68,14 @@ class LabelSlots {
   const std::vector<std::string>& labels() const noexcept { return labels_; }
 
  private:
+  // A short folded label is kept in its place too, so that finding it
+  // reads one place and nothing else.
+  static constexpr std::size_t kInline = 15;
   struct Probe {
     std::uint32_t hash = 0;
     std::uint32_t slot = 0;  // the slot + 1; 0 marks a free place
+    std::uint8_t size = 0;   // of a short label; kInline + 1 for a long one
+    char text[kInline] = {};
   };
   void grow();
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <type_traits>
 #include <string_view>
-#include <unordered_set>
 #include <variant>
 
 #include "calc_core/command/restore.h"
@@ -110,11 +109,17 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   }
   const auto first = static_cast<std::uint32_t>(first64);
 
-  // The keys seen so far live in blocks that never move, so the set holds
-  // views rather than a string (and an allocation) per row.
+  // The keys seen so far live in blocks that never move, indexed by an open
+  // table of (hash, key) pairs: no allocation and no chain of nodes per row.
   std::vector<std::uint32_t> kept;
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(std::size_t{last - first} + 1);
+  struct SeenKey {
+    std::uint64_t hash = 0;
+    std::string_view key;
+    bool used = false;
+  };
+  std::size_t capacity = 16;
+  while (capacity < 2 * (std::size_t{last - first} + 1)) capacity *= 2;
+  std::vector<SeenKey> seen(capacity);
   std::vector<std::unique_ptr<char[]>> blocks;
   std::size_t block_left = 0;
   char* block_at = nullptr;
@@ -122,14 +127,23 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   for (std::uint32_t r = first;; ++r) {
     key.clear();
     for (std::uint32_t c : keys) datatools::append_key(key, wb.value(CellCoord{range.sheet, r, c}));
-    if (!seen.contains(key)) {
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    std::size_t at = hash & (capacity - 1);
+    bool found = false;
+    for (; seen[at].used; at = (at + 1) & (capacity - 1)) {
+      if (seen[at].hash == hash && seen[at].key == key) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
       if (key.size() > block_left) {
         block_left = std::max<std::size_t>(key.size(), std::size_t{1} << 20);
         blocks.push_back(std::make_unique<char[]>(block_left));
         block_at = blocks.back().get();
       }
       std::copy(key.begin(), key.end(), block_at);
-      seen.insert(std::string_view(block_at, key.size()));
+      seen[at] = SeenKey{hash, std::string_view(block_at, key.size()), true};
       block_at += key.size();
       block_left -= key.size();
       kept.push_back(r);
