@@ -1,7 +1,7 @@
 // The data tools through the document, end to end: removeDuplicates over 1M
-// rows by 3 keys, subtotal of 200k rows in 20k groups, removeSubtotals of
-// what that made, consolidate of 8 sources of 500k rows with 200k labels,
-// and goal seek over a chain of 100k formulas.
+// rows by 3 keys, subtotal of 200k rows in 20k groups and its undo,
+// removeSubtotals of what that made, consolidate of 8 sources of 500k rows
+// with 200k labels, and goal seek over a chain of 100k formulas.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -74,6 +74,13 @@ void BM_Subtotal_200kRows_20kGroups(benchmark::State& state) {
   molvane_bench::time_apply(state, [&] { return subtotal_book(rows); }, CalcCommand{subtotal_cmd(rows)});
 }
 BENCHMARK(BM_Subtotal_200kRows_20kGroups)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Undoing the subtotals: their inverse deletes the summary rows as one edit.
+void BM_SubtotalUndo_200kRows_20kGroups(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  molvane_bench::time_inverse(state, [&] { return subtotal_book(rows); }, CalcCommand{subtotal_cmd(rows)}, true);
+}
+BENCHMARK(BM_SubtotalUndo_200kRows_20kGroups)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RemoveSubtotals_200kRows(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));

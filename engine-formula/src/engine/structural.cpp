@@ -56,6 +56,46 @@ std::vector<CellCoord> merge_unique(const std::vector<CellCoord>& sorted,
   return out;
 }
 
+// What the edit's body asks of a single (perhaps banded) edit and of many
+// blocks of whole lines alike.
+bool known_edit(const CellShift& shift) { return is_known_kind(shift.op.kind); }
+bool known_edit(const LineEdits& lines) { return is_known_kind(lines.kind()); }
+bool row_edit(const CellShift& shift) { return shift.op.is_row_kind(); }
+bool row_edit(const LineEdits& lines) { return lines.is_row_kind(); }
+bool insert_edit(const CellShift& shift) { return shift.op.is_insert(); }
+bool insert_edit(const LineEdits& lines) { return lines.is_insert(); }
+bool whole_lines(const CellShift& shift) { return !shift.band; }
+bool whole_lines(const LineEdits&) { return true; }
+bool in_band(const CellShift& shift, std::uint32_t cross) { return shift.in_band(cross); }
+bool in_band(const LineEdits&, std::uint32_t) { return true; }
+std::optional<std::uint32_t> moved_line(const CellShift& shift, std::uint32_t index) {
+  return shift.op.map_index(index);
+}
+std::optional<std::uint32_t> moved_line(const LineEdits& lines, std::uint32_t index) {
+  return lines.map_index(index);
+}
+bool moves_nothing(const CellShift& shift) { return shift.op.count == 0; }
+bool moves_nothing(const LineEdits& lines) { return lines.empty(); }
+// The lines the edit inserts in all (0 for a deletion).
+std::uint64_t inserted(const CellShift& shift) { return shift.op.is_insert() ? shift.op.count : 0; }
+std::uint64_t inserted(const LineEdits& lines) { return lines.is_insert() ? lines.total() : 0; }
+// Whether every block starts on the grid and ends within it.
+bool fits_axis(const StructuralOp& op) {
+  const std::uint32_t last = op.axis_last();
+  return op.at <= last && std::uint64_t{op.at} + op.count <= std::uint64_t{last} + 1;
+}
+bool starts_on_axis(const CellShift& shift) { return shift.op.at <= shift.op.axis_last(); }
+bool starts_on_axis(const LineEdits& lines) {
+  return std::all_of(lines.blocks().begin(), lines.blocks().end(),
+                     [&](const LineEdits::Block& b) { return b.first <= lines.axis_last(); });
+}
+bool fits_axis(const CellShift& shift) { return fits_axis(shift.op); }
+bool fits_axis(const LineEdits& lines) {
+  return std::all_of(lines.blocks().begin(), lines.blocks().end(), [&](const LineEdits::Block& b) {
+    return fits_axis(StructuralOp{lines.kind(), b.first, b.second});
+  });
+}
+
 }  // namespace
 
 std::expected<Recalc, EngineError> Engine::insert_rows(SheetId sheet, std::uint32_t at,
@@ -87,34 +127,39 @@ std::expected<Recalc, EngineError> Engine::shift_cells(SheetId sheet, Structural
 }
 
 std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShift& shift) {
+  return structural_by(id, shift);
+}
+
+std::expected<Recalc, EngineError> Engine::structural_lines(SheetId id, const LineEdits& lines) {
+  return structural_by(id, lines);
+}
+
+template <class Shift>
+std::expected<Recalc, EngineError> Engine::structural_by(SheetId id, const Shift& shift) {
   Sheet* s = sheet_mut(id);
   if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
-  const StructuralOp& op = shift.op;
-  if (!is_known_kind(op.kind)) return Recalc{};
-  const bool row_kind = op.is_row_kind();
-  const std::uint32_t last = op.axis_last();
-  if (op.at > last) return std::unexpected(EngineError{EngineError::OutOfRange{}});
-  if (op.count == 0) return Recalc{};
+  if (!known_edit(shift)) return Recalc{};
+  const bool row_kind = row_edit(shift);
+  const std::uint32_t last = row_kind ? LAST_ROW : LAST_COL;
+  if (!starts_on_axis(shift)) return std::unexpected(EngineError{EngineError::OutOfRange{}});
+  if (moves_nothing(shift)) return Recalc{};
   auto index_of = [&](std::uint32_t row, std::uint32_t col) { return row_kind ? row : col; };
   auto cross_of = [&](std::uint32_t row, std::uint32_t col) { return row_kind ? col : row; };
-  // Only a sheet whose stored cells reach the last `count` lines can refuse
+  // Only a sheet whose stored cells reach the last lines inserted can refuse
   // an insert; the walk over its cells is skipped otherwise.
   const std::optional<UsedRange> used = s->used();
   const std::uint64_t reach = !used ? 0 : row_kind ? used->last_row : used->last_col;
-  if (op.is_insert() && used && reach + op.count > last) {
+  if (insert_edit(shift) && used && reach + inserted(shift) > last) {
     for (const auto& [key, entry] : s->contents()) {
       if (entry.content.is_spilled()) continue;
       const std::uint32_t r = engine::key_row(key), c = engine::key_col(key);
-      if (!shift.in_band(cross_of(r, c))) continue;
-      const std::uint64_t index = index_of(r, c);
-      if (index >= op.at && index + op.count > last) {
+      if (!in_band(shift, cross_of(r, c))) continue;
+      if (!moved_line(shift, index_of(r, c))) {
         return std::unexpected(EngineError{EngineError::OutOfRange{}});
       }
     }
   }
-  if (std::uint64_t{op.at} + op.count > std::uint64_t{last} + 1) {
-    return std::unexpected(EngineError{EngineError::OutOfRange{}});
-  }
+  if (!fits_axis(shift)) return std::unexpected(EngineError{EngineError::OutOfRange{}});
   touch_all_columns();
 
   // Spills are laid again at their new places by the recalculation.
@@ -156,10 +201,10 @@ std::expected<Recalc, EngineError> Engine::structural(SheetId id, const CellShif
         new_cells.push_back(CellCoord{id, to->first, to->second});
         if (formula) to_register.push_back(new_cells.back());
       });
-  if (!shift.band && row_kind) {
+  if (whole_lines(shift) && row_kind) {
     std::map<std::uint32_t, RowHidden> hidden;
     for (const auto& [row, state] : s->hidden_rows()) {
-      if (const auto to = op.map_index(row)) hidden.emplace(*to, state);
+      if (const auto to = moved_line(shift, row)) hidden.emplace_hint(hidden.end(), *to, state);
     }
     s->set_hidden_rows(std::move(hidden));
   }

@@ -89,12 +89,31 @@ Expr map_references(const Expr& e, const ReferenceMap& map) {
   return out;
 }
 
-std::optional<Reference> shift_reference(const Reference& ref, std::string_view formula_sheet,
-                                         std::string_view edited_sheet, const CellShift& shift) {
+namespace {
+
+// What the reference rule asks of an edit: a single edit, perhaps inside a
+// band, and many blocks of whole lines answer alike.
+bool has_band(const CellShift& shift) { return shift.band.has_value(); }
+bool has_band(const LineEdits&) { return false; }
+bool edits_rows(const CellShift& shift) { return shift.op.is_row_kind(); }
+bool edits_rows(const LineEdits& lines) { return lines.is_row_kind(); }
+bool edits_cols(const CellShift& shift) { return shift.op.is_col_kind(); }
+bool edits_cols(const LineEdits& lines) { return lines.is_col_kind(); }
+std::optional<std::pair<std::uint32_t, std::uint32_t>> moved_interval(const CellShift& shift, std::uint32_t first,
+                                                                      std::uint32_t last) {
+  return shift.op.map_interval(first, last);
+}
+std::optional<std::pair<std::uint32_t, std::uint32_t>> moved_interval(const LineEdits& lines, std::uint32_t first,
+                                                                      std::uint32_t last) {
+  return lines.map_interval(first, last);
+}
+
+template <class Shift>
+std::optional<Reference> shift_reference_by(const Reference& ref, std::string_view formula_sheet,
+                                            std::string_view edited_sheet, const Shift& shift) {
   if (ref.sheet_end) return ref;
   const std::string_view target = ref.sheet ? std::string_view(*ref.sheet) : formula_sheet;
   if (!value::name_eq(target, edited_sheet)) return ref;
-  const StructuralOp& op = shift.op;
   return std::visit(
       Overload{
           [&](const Cell& c) -> std::optional<Reference> {
@@ -118,18 +137,18 @@ std::optional<Reference> shift_reference(const Reference& ref, std::string_view 
             return with_kind(ref, a);
           },
           [&](const Cols& raw) -> std::optional<Reference> {
-            if (!op.is_col_kind() || shift.band) return ref;
+            if (!edits_cols(shift) || has_band(shift)) return ref;
             Cols c = ordered_span(raw);
-            const auto moved = op.map_interval(c.first, c.last);
+            const auto moved = moved_interval(shift, c.first, c.last);
             if (!moved) return std::nullopt;
             c.first = moved->first;
             c.last = moved->second;
             return with_kind(ref, c);
           },
           [&](const Rows& raw) -> std::optional<Reference> {
-            if (!op.is_row_kind() || shift.band) return ref;
+            if (!edits_rows(shift) || has_band(shift)) return ref;
             Rows r = ordered_span(raw);
-            const auto moved = op.map_interval(r.first, r.last);
+            const auto moved = moved_interval(shift, r.first, r.last);
             if (!moved) return std::nullopt;
             r.first = moved->first;
             r.last = moved->second;
@@ -137,6 +156,25 @@ std::optional<Reference> shift_reference(const Reference& ref, std::string_view 
           },
       },
       ref.kind.shape);
+}
+
+}  // namespace
+
+std::optional<Reference> shift_reference(const Reference& ref, std::string_view formula_sheet,
+                                         std::string_view edited_sheet, const CellShift& shift) {
+  return shift_reference_by(ref, formula_sheet, edited_sheet, shift);
+}
+
+std::optional<Reference> shift_reference(const Reference& ref, std::string_view formula_sheet,
+                                         std::string_view edited_sheet, const LineEdits& lines) {
+  return shift_reference_by(ref, formula_sheet, edited_sheet, lines);
+}
+
+Expr adjust_references_shift(const Expr& e, std::string_view formula_sheet,
+                             std::string_view edited_sheet, const LineEdits& lines) {
+  return map_references(e, [&](const Reference& r) {
+    return shift_reference(r, formula_sheet, edited_sheet, lines);
+  });
 }
 
 Expr adjust_references_shift(const Expr& e, std::string_view formula_sheet,

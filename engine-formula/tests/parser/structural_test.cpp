@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace engine_formula {
 namespace {
 
@@ -109,6 +112,65 @@ TEST(CellShift, Splits) {
       {"after the block", del, {8, 0, 9, 0}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.shift.splits(c.rect), c.want) << c.desc;
+}
+
+// Many blocks at once against the single edits applied from the last block
+// up, near the top of the grid and at its end: every index, every interval
+// of a small window, and the opposite edit bringing kept indices home.
+TEST(LineEdits, MatchTheSingleEditsOneByOne) {
+  std::mt19937 rng(7);
+  auto pick = [&](std::uint32_t lo, std::uint32_t hi) { return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng); };
+  const Kind kinds[] = {Kind::InsertRows, Kind::DeleteRows, Kind::InsertCols, Kind::DeleteCols};
+  for (int round = 0; round < 400; ++round) {
+    const Kind kind = kinds[round % 4];
+    const StructuralOp probe{kind, 0, 0};
+    // Half the rounds work at the end of the axis, where inserts push lines off.
+    const std::uint32_t base = round % 8 < 4 ? 0 : probe.axis_last() - 40;
+    std::vector<LineEdits::Block> blocks;
+    std::uint32_t next = base + pick(0, 3);
+    for (std::uint32_t k = pick(1, 6); k > 0 && next <= base + 36; --k) {
+      const std::uint32_t count = pick(1, 4);
+      blocks.emplace_back(next, count);
+      next += (probe.is_insert() ? 0 : count) + pick(probe.is_insert() ? 1 : 0, 4);
+    }
+    const LineEdits lines(kind, blocks);
+    const std::vector<StructuralOp> ops = lines.ops();
+    auto one_by_one_index = [&](std::uint32_t i) -> std::optional<std::uint32_t> {
+      std::optional<std::uint32_t> at = i;
+      for (const StructuralOp& o : ops)
+        if (at) at = o.map_index(*at);
+      return at;
+    };
+    auto one_by_one_interval = [&](std::uint32_t a, std::uint32_t b) -> std::optional<Pair> {
+      std::optional<Pair> at = Pair{a, b};
+      for (const StructuralOp& o : ops)
+        if (at) at = o.map_interval(at->first, at->second);
+      return at;
+    };
+    const std::uint32_t hi = std::min<std::uint64_t>(std::uint64_t{base} + 48, probe.axis_last());
+    const LineEdits back = lines.opposite();
+    for (std::uint32_t i = base; i <= hi; ++i) {
+      const auto moved = lines.map_index(i);
+      ASSERT_EQ(moved, one_by_one_index(i)) << "round " << round << " index " << i;
+      if (moved) {
+        EXPECT_EQ(back.map_index(*moved), i) << "round " << round << " back from " << *moved;
+      }
+      for (std::uint32_t j = i; j <= hi; j += 3)
+        ASSERT_EQ(lines.map_interval(i, j), one_by_one_interval(i, j)) << "round " << round << " " << i << ".." << j;
+    }
+  }
+}
+
+TEST(LineEdits, BlocksAreJoinedAndOrdered) {
+  const LineEdits ins(Kind::InsertRows, {{9, 1}, {2, 2}, {9, 3}, {5, 0}});
+  EXPECT_EQ(ins.blocks(), (std::vector<LineEdits::Block>{{2, 2}, {9, 4}}));
+  EXPECT_EQ(ins.total(), 6u);
+  const LineEdits del(Kind::DeleteRows, {{6, 2}, {2, 4}, {10, 1}, {12, 2}});
+  EXPECT_EQ(del.blocks(), (std::vector<LineEdits::Block>{{2, 6}, {10, 1}, {12, 2}}));
+  EXPECT_EQ(del.opposite().blocks(), (std::vector<LineEdits::Block>{{2, 6}, {4, 1}, {5, 2}}));
+  EXPECT_EQ(ins.opposite().blocks(), (std::vector<LineEdits::Block>{{2, 2}, {11, 4}}));
+  ASSERT_EQ(del.ops().size(), 3u);
+  EXPECT_EQ(del.ops().front().at, 12u);
 }
 
 }  // namespace

@@ -117,10 +117,40 @@ std::size_t LabelSlots::slot(std::string_view label) {
   } else {
     folded_ = engine_formula::value::fold_name(label);
   }
-  if (auto it = index_.find(folded_); it != index_.end()) return it->second;
-  index_.emplace(folded_, labels_.size());
+  if (table_.empty()) table_.assign(1024, Probe{});
+  const std::uint64_t full = std::hash<std::string_view>{}(folded_);
+  const auto hash = static_cast<std::uint32_t>(full ^ (full >> 32));
+  const std::size_t mask = table_.size() - 1;
+  std::size_t at = hash & mask;
+  const bool short_label = folded_.size() <= kInline;
+  for (; table_[at].slot != 0; at = (at + 1) & mask) {
+    const Probe& p = table_[at];
+    if (p.hash != hash) continue;
+    const bool same = short_label ? p.size == folded_.size() && std::string_view(p.text, p.size) == folded_
+                                  : p.size > kInline && folded_labels_[p.slot - 1] == folded_;
+    if (same) return p.slot - 1;
+  }
+  Probe& made = table_[at];
+  made.hash = hash;
+  made.slot = static_cast<std::uint32_t>(labels_.size() + 1);
+  made.size = static_cast<std::uint8_t>(short_label ? folded_.size() : kInline + 1);
+  if (short_label) std::copy(folded_.begin(), folded_.end(), made.text);
   labels_.emplace_back(label);
+  folded_labels_.push_back(folded_);
+  if (labels_.size() * 2 > table_.size()) grow();
   return labels_.size() - 1;
+}
+
+void LabelSlots::grow() {
+  std::vector<Probe> bigger(table_.size() * 2);
+  const std::size_t mask = bigger.size() - 1;
+  for (const Probe& p : table_) {
+    if (p.slot == 0) continue;
+    std::size_t at = p.hash & mask;
+    while (bigger[at].slot != 0) at = (at + 1) & mask;
+    bigger[at] = p;
+  }
+  table_ = std::move(bigger);
 }
 
 }  // namespace model_sheet::consolidate

@@ -115,7 +115,9 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
     while (auto item = walk.next()) {
       if (!item->content) continue;
       const CellCoord& cell = item->coord;
-      Value v = value(cell);
+      // A constant's value is its content; only other cells are looked up.
+      const Value* constant = item->content->if_value();
+      Value v = constant ? *constant : value(cell);
       if (v.is_empty()) continue;
       std::uint32_t rslot = cell.row - c.first_row;
       if (spec.left_col) {
@@ -142,16 +144,22 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
   if (rows_out > 0 && dr + top + rows_out - 1 > LAST_ROW) return invalid();
   if (cols_out > 0 && dc + left + cols_out - 1 > LAST_COL) return invalid();
 
-  // The slots' lists in slot order, each keeping the order it was visited in.
-  std::ranges::stable_sort(gathered, {}, &Gathered::slot);
-  if (spec.links) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < gathered.size(); ++i) {
-      run = (i > 0 && gathered[i - 1].slot == gathered[i].slot) ? run + 1 : 1;
-      if (run > consolidate::kMaxLinkRefs)
-        return std::unexpected(Error::with_detail(Error::Kind::InvalidRule,
-                                                  "a link formula cannot refer to more than 255 cells"));
-    }
+  // The slots' lists in slot order, each keeping the order it was visited in:
+  // a counting sort over the block's cells (bounded above), which moves each
+  // gathered cell once where a comparison sort of millions moves it many times.
+  if (block && !gathered.empty()) {
+    const auto dense = [&](std::uint64_t slot) { return (slot >> 32) * col_count + (slot & 0xffffffffu); };
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(row_count * col_count) + 1, 0);
+    for (const Gathered& g : gathered) ++starts[dense(g.slot) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    if (spec.links)
+      for (std::size_t i = 1; i < starts.size(); ++i)
+        if (starts[i] - starts[i - 1] > consolidate::kMaxLinkRefs)
+          return std::unexpected(Error::with_detail(Error::Kind::InvalidRule,
+                                                    "a link formula cannot refer to more than 255 cells"));
+    std::vector<Gathered> sorted(gathered.size());
+    for (Gathered& g : gathered) sorted[starts[dense(g.slot)]++] = std::move(g);
+    gathered = std::move(sorted);
   }
 
   std::vector<Entry> out;

@@ -1362,3 +1362,70 @@ void CellStyleMap::shift_rows(const StructuralOp& op, CellStyleMap& out) const {
 }
 
 }  // namespace model_sheet
+
+namespace model_sheet {
+namespace {
+
+// Calls fn(first, last) for the pieces of first..last (on the edited axis)
+// after the edits, in order; what is deleted or pushed off the sheet is left
+// out.
+template <class Fn>
+void moved_pieces(const engine_formula::LineEdits& lines, std::uint32_t first, std::uint32_t last, Fn&& fn) {
+  const auto& blocks = lines.blocks();
+  const std::uint64_t limit = lines.axis_last();
+  auto next_block = [&](std::uint64_t from) {  // the first block starting after `from`
+    return std::upper_bound(blocks.begin(), blocks.end(), from,
+                            [](std::uint64_t i, const engine_formula::LineEdits::Block& b) { return i < b.first; });
+  };
+  std::uint64_t cur = first;
+  while (cur <= last) {
+    const auto after = next_block(cur);
+    const std::uint64_t piece_end = after == blocks.end() ? last : std::min<std::uint64_t>(last, after->first - 1);
+    if (lines.is_delete() && after != blocks.begin()) {
+      const auto& b = *(after - 1);
+      const std::uint64_t end = std::uint64_t{b.first} + b.second;
+      if (cur < end) {  // inside a deleted block
+        cur = end;
+        continue;
+      }
+    }
+    if (const auto to = lines.map_index(static_cast<std::uint32_t>(cur))) {
+      const std::uint64_t to_last = std::min<std::uint64_t>(*to + (piece_end - cur), limit);
+      fn(*to, static_cast<std::uint32_t>(to_last));
+    }
+    cur = piece_end + 1;
+  }
+}
+
+}  // namespace
+
+CellStyleMap CellStyleMap::shifted(const engine_formula::LineEdits& lines) const {
+  if (size_ == 0 || lines.empty() || (!lines.is_row_kind() && !lines.is_col_kind())) return *this;
+  CellStyleMap out;
+  out.take_id_counts(*this);
+  auto drop = [&](StyleId id, std::uint64_t n) { out.count_id(id, -static_cast<std::int64_t>(n)); };
+  Builder build(out);
+  const bool rows = lines.is_row_kind();
+  for_each_run(CellRect{0, 0, LAST_ROW, LAST_COL}, [&](std::uint32_t row, std::uint32_t c0, std::uint32_t c1, StyleId id) {
+    const std::uint64_t cells = std::uint64_t{c1} - c0 + 1;
+    if (rows) {
+      if (const auto to = lines.map_index(row)) {
+        build.add(*to, c0, c1, id);
+      } else {
+        drop(id, cells);
+      }
+      return true;
+    }
+    std::uint64_t kept = 0;
+    moved_pieces(lines, c0, c1, [&](std::uint32_t a, std::uint32_t b) {
+      build.add(row, a, b, id);
+      kept += std::uint64_t{b} - a + 1;
+    });
+    if (kept < cells) drop(id, cells - kept);
+    return true;
+  });
+  build.finish();
+  return out;
+}
+
+}  // namespace model_sheet

@@ -49,6 +49,13 @@ void shift_cell_styles(Workbook& wb, SheetId sheet, const CellShift& shift, Obje
   data->replace_cell_styles(data->cell_styles.shifted(shift));
 }
 
+// The same for many blocks of whole lines, in one pass over the runs.
+void shift_cell_styles_lines(Workbook& wb, SheetId sheet, const engine_formula::LineEdits& lines) {
+  SheetData* data = live_data(wb, sheet);
+  if (!data || data->cell_styles.empty()) return;
+  data->replace_cell_styles(data->cell_styles.shifted(lines));
+}
+
 // Keys at or after the edit move (or go) with their lines. The nodes are
 // taken out and put back with new keys, in order, so nothing is allocated
 // and every insertion lands at the end.
@@ -75,6 +82,30 @@ void shift_rows_and_cols(Workbook& wb, SheetId sheet, const CellShift& shift, Ob
   if (!data) return;
   if (shift.op.is_row_kind()) shift_line_keys(data->rows, shift.op);
   if (shift.op.is_col_kind()) shift_line_keys(data->cols, shift.op);
+}
+
+// The same for many blocks of whole lines: one pass over the keys from the
+// first block on.
+template <class Info>
+void shift_line_keys(std::map<std::uint32_t, Info>& lines, const engine_formula::LineEdits& edits) {
+  if (edits.empty()) return;
+  auto it = lines.lower_bound(edits.blocks().front().first);
+  std::vector<typename std::map<std::uint32_t, Info>::node_type> moved;
+  while (it != lines.end()) {
+    auto node = lines.extract(it++);
+    const std::optional<std::uint32_t> to = edits.map_index(node.key());
+    if (!to) continue;
+    node.key() = *to;
+    moved.push_back(std::move(node));
+  }
+  for (auto& node : moved) lines.insert(lines.end(), std::move(node));
+}
+
+void shift_rows_and_cols_lines(Workbook& wb, SheetId sheet, const engine_formula::LineEdits& lines) {
+  SheetData* data = live_data(wb, sheet);
+  if (!data) return;
+  if (lines.is_row_kind()) shift_line_keys(data->rows, lines);
+  if (lines.is_col_kind()) shift_line_keys(data->cols, lines);
 }
 
 // An area that loses all its cells, or all but one, is no longer a merge.
@@ -548,6 +579,19 @@ void prepare(Workbook& wb, SheetId sheet, const CellShift& s, ObjectEditMemo& me
 }
 void shift(Workbook& wb, SheetId sheet, const CellShift& s, ObjectEditReport& report) {
   for (const SheetObjectKind& k : kKinds) k.shift(wb, sheet, s, report);
+}
+void shift_lines(Workbook& wb, SheetId sheet, const engine_formula::LineEdits& lines,
+                 ObjectEditReport& report) {
+  const std::vector<StructuralOp> ops = lines.ops();
+  for (const SheetObjectKind& k : kKinds) {
+    if (k.shift == shift_cell_styles) {
+      shift_cell_styles_lines(wb, sheet, lines);
+    } else if (k.shift == shift_rows_and_cols) {
+      shift_rows_and_cols_lines(wb, sheet, lines);
+    } else {
+      for (const StructuralOp& op : ops) k.shift(wb, sheet, CellShift(op), report);
+    }
+  }
 }
 void rename_sheet(Workbook& wb, std::optional<SheetId> only, std::string_view old_name,
                   std::string_view new_name, ObjectEditReport& report) {

@@ -73,4 +73,43 @@ std::expected<Recalc, Error> Workbook::structural(SheetId sheet, const Structura
   return recalc;
 }
 
+std::expected<Recalc, Error> Workbook::structural_lines(SheetId sheet, const engine_formula::LineEdits& lines) {
+  const std::vector<StructuralOp> ops = lines.ops();
+  if (ops.size() == 1) return structural(sheet, ops.front());
+  if (ops.empty()) {
+    auto none = engine.structural_lines(sheet, lines);
+    if (!none) return std::unexpected(Error(std::move(none.error())));
+    return std::move(*none);
+  }
+  // Each block's own coordinates are the original ones (the blocks below it
+  // have not moved yet), so every guard is asked before anything changes.
+  for (const StructuralOp& op : ops) {
+    if (auto guard = sheet_objects::guard(*this, sheet, CellShift(op)); !guard)
+      return std::unexpected(std::move(guard.error()));
+  }
+  ObjectEditMemo memo;
+  if (engine.sheet_name(sheet))
+    for (const StructuralOp& op : ops) sheet_objects::prepare(*this, sheet, CellShift(op), memo);
+
+  auto edited = engine.structural_lines(sheet, lines);
+  if (!edited) return std::unexpected(Error(std::move(edited.error())));
+  Recalc recalc = std::move(*edited);
+  for (const CellCoord& cell : memo.rewritten) {
+    if (cell.sheet != sheet) {
+      recalc.changed.push_back(cell);
+    } else if (const auto to = lines.map_cell(cell.row, cell.col)) {
+      recalc.changed.push_back(CellCoord{sheet, to->first, to->second});
+    }
+  }
+  if (!lines.is_row_kind() && !lines.is_col_kind()) return recalc;
+
+  if (auto data = sheet_data_mut(sheet); !data) return std::unexpected(std::move(data.error()));
+  ObjectEditReport report;
+  sheet_objects::shift_lines(*this, sheet, lines, report);
+  for (const StructuralOp& op : ops) sheet_objects::finish(*this, sheet, CellShift(op), memo, report);
+  recalc.changed.insert(recalc.changed.end(), report.changed.begin(), report.changed.end());
+  sort_unique(recalc.changed);
+  return recalc;
+}
+
 }  // namespace model_sheet

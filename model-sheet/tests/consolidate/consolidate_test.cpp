@@ -88,13 +88,20 @@ TEST(ConsolidateInput, EveryKind) {
 }
 
 TEST(ConsolidateSlots, IndexMatchesPlainScanOnRandomLabels) {
-  const char* pool[] = {"North", "NORTH", "north", "South", "", "ß", "SS", "Σ", "σ", "ς", "Éa", "éA", "x"};
+  // Short and long labels (kept in the index's places or beside it), labels
+  // that differ only past their first characters, and enough of them in the
+  // later rounds that the index grows.
+  const char* pool[] = {"North", "NORTH", "north", "South", "", "ß", "SS", "Σ", "σ", "ς", "Éa", "éA", "x",
+                        "fifteen chars!!", "Fifteen Chars!!", "sixteen chars!!!", "SIXTEEN CHARS!!!",
+                        "a much longer label of the region", "A MUCH LONGER LABEL OF THE REGIOn"};
   std::mt19937 rng(7);
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 54; ++round) {
     std::vector<std::string> plain;
     consolidate::LabelSlots fast;
-    for (int i = 0; i < 40; ++i) {
-      const std::string label = pool[rng() % std::size(pool)];
+    const int count = round < 50 ? 40 : 900;
+    for (int i = 0; i < count; ++i) {
+      std::string label = pool[rng() % std::size(pool)];
+      if (round >= 50) label += std::to_string(rng() % 40);
       ASSERT_EQ(fast.slot(label), consolidate::slot(plain, label)) << label;
     }
     EXPECT_EQ(fast.labels(), plain);

@@ -507,5 +507,47 @@ TEST(CellStyleMap, WalksClipToTheRectangle) {
   EXPECT_FALSE(copy == m);
 }
 
+// Many row or column blocks at once against the single edits from the last
+// block up, on maps with wide runs, near the top of the grid and at its end
+// (where inserts push cells off): the same cells, ids and counts.
+TEST(CellStyleMap, LineBlocksMatchTheSingleEdits) {
+  using Kind = engine_formula::StructuralOp::Kind;
+  const Kind kinds[] = {Kind::InsertRows, Kind::DeleteRows, Kind::InsertCols, Kind::DeleteCols};
+  std::mt19937 rng(31);
+  auto pick = [&](std::uint32_t lo, std::uint32_t hi) { return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng); };
+  for (int round = 0; round < 200; ++round) {
+    const Kind kind = kinds[round % 4];
+    const engine_formula::StructuralOp probe{kind, 0, 0};
+    const bool at_end = round % 8 >= 4;
+    const std::uint32_t row0 = at_end ? LAST_ROW - 60 : 0, col0 = at_end ? LAST_COL - 600 : 0;
+    CellStyleMap m;
+    for (int k = 0; k < 40; ++k) {
+      const std::uint32_t r = row0 + pick(0, 60), c = col0 + pick(0, 500);
+      const std::uint32_t width = pick(0, 2) == 0 ? pick(0, 300) : 0;
+      for (std::uint32_t cc = c; cc <= std::min(c + width, LAST_COL); ++cc) m.set(r, cc, 1 + pick(0, 2));
+    }
+    const std::uint32_t base = probe.is_row_kind() ? row0 : col0;
+    const std::uint32_t span = probe.is_row_kind() ? 60 : 500;
+    std::vector<engine_formula::LineEdits::Block> blocks;
+    for (std::uint32_t next = base + pick(0, 5), n = pick(1, 6); n > 0 && next <= base + span; --n) {
+      std::uint32_t count = pick(1, probe.is_row_kind() ? 4 : 40);
+      // A deletion ends on the grid, as the engine requires.
+      if (!probe.is_insert()) count = std::min<std::uint32_t>(count, probe.axis_last() - next + 1);
+      blocks.emplace_back(next, count);
+      next += (probe.is_insert() ? 1 : count) + pick(0, probe.is_row_kind() ? 8 : 80);
+    }
+    const engine_formula::LineEdits lines(kind, blocks);
+    CellStyleMap one_by_one = m;
+    for (const engine_formula::StructuralOp& op : lines.ops()) one_by_one = one_by_one.shifted(engine_formula::CellShift(op));
+    const CellStyleMap batch = m.shifted(lines);
+    const std::string desc = "round " + std::to_string(round);
+    ASSERT_EQ(batch.entries(), one_by_one.entries()) << desc;
+    EXPECT_EQ(batch.size(), one_by_one.size()) << desc;
+    EXPECT_EQ(batch.id_counts(), one_by_one.id_counts()) << desc;
+    EXPECT_EQ(batch.last_row(), one_by_one.last_row()) << desc;
+    EXPECT_EQ(batch.last_col(), one_by_one.last_col()) << desc;
+  }
+}
+
 }  // namespace
 }  // namespace model_sheet

@@ -247,6 +247,11 @@ class Engine final : public CellProvider {
   // and recalculates. Fails with UnknownSheet or OutOfRange, changing nothing.
   [[nodiscard]] std::expected<Recalc, EngineError> structural(SheetId sheet,
                                                               const CellShift& shift);
+  // Many blocks of whole rows (or columns) inserted, or deleted, in one
+  // pass: the same contents, formulas, names and graph as the single edits
+  // applied one by one from the last block up, and the same refusals.
+  [[nodiscard]] std::expected<Recalc, EngineError> structural_lines(SheetId sheet,
+                                                                    const LineEdits& lines);
   // Passes every formula (of one sheet, or of all sheets and every defined
   // name) through the node rewrite; changed formulas get canonical text and
   // are registered again and recalculated.
@@ -292,6 +297,9 @@ class Engine final : public CellProvider {
   std::optional<std::uint64_t> row_stamp(SheetId sheet, std::uint32_t row) const override;
 
  private:
+  // The body of both structural edits (structural.cpp).
+  template <class Shift>
+  std::expected<Recalc, EngineError> structural_by(SheetId sheet, const Shift& shift);
   // The sheet resolver the graph registers formulas with: live sheets by
   // case-insensitive name.
   // Live sheets by folded name: the first (lowest id) of each name.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "engine_formula/value/coord.h"
 
@@ -76,6 +77,56 @@ struct CellShift {
   // Whether the shift would cut the rectangle apart (it straddles a band
   // edge, or the edit begins inside it, or a delete ends inside it).
   bool splits(const CellRect& rect) const noexcept;
+};
+
+// Many whole-sheet row (or column) insertions, or many deletions, as one
+// edit: blocks of (at, count) in the coordinates before the edit. It moves
+// every index as applying the single edits one by one from the last block
+// to the first would (each block's own coordinates are then still the
+// original ones), so it carries the same refusals and results in one pass.
+class LineEdits {
+ public:
+  using Block = std::pair<std::uint32_t, std::uint32_t>;  // (at, count)
+
+  LineEdits() = default;
+  // The blocks of `kind` in any order: empty blocks are dropped, insertions
+  // at one place are summed, deletions that overlap or touch are joined.
+  LineEdits(StructuralOp::Kind kind, std::vector<Block> blocks);
+
+  StructuralOp::Kind kind() const noexcept { return kind_; }
+  bool is_row_kind() const noexcept { return probe().is_row_kind(); }
+  bool is_col_kind() const noexcept { return probe().is_col_kind(); }
+  bool is_insert() const noexcept { return probe().is_insert(); }
+  bool is_delete() const noexcept { return probe().is_delete(); }
+  std::uint32_t axis_last() const noexcept { return probe().axis_last(); }
+  bool empty() const noexcept { return blocks_.empty(); }
+  // Ascending by `at`, disjoint (deletions) or at distinct places (insertions).
+  const std::vector<Block>& blocks() const noexcept { return blocks_; }
+  // Lines inserted or deleted in all.
+  std::uint64_t total() const noexcept { return before_.empty() ? 0 : before_.back(); }
+  // The single edits that, applied in this order (last block first), do the
+  // same.
+  std::vector<StructuralOp> ops() const;
+  // The edit that takes this one back, in the coordinates after it: the
+  // inserted blocks deleted, or the deleted ones inserted again.
+  LineEdits opposite() const;
+
+  // As StructuralOp's functions of the same names, over every block.
+  std::optional<std::uint32_t> map_index(std::uint32_t index) const noexcept;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> map_cell(std::uint32_t row,
+                                                                  std::uint32_t col) const noexcept;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> map_interval(std::uint32_t first,
+                                                                      std::uint32_t last) const noexcept;
+  std::optional<CellRect> map_rect(const CellRect& rect) const noexcept;
+
+ private:
+  StructuralOp probe() const noexcept { return StructuralOp{kind_, 0, 0}; }
+  // The number of blocks whose `at` is at or before the index.
+  std::size_t blocks_upto(std::uint32_t index) const noexcept;
+
+  StructuralOp::Kind kind_ = StructuralOp::Kind::InsertRows;
+  std::vector<Block> blocks_;
+  std::vector<std::uint64_t> before_;  // before_[k]: lines of blocks 0..k-1 (one more entry)
 };
 
 }  // namespace engine_formula

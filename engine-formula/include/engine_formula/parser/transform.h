@@ -50,6 +50,13 @@ std::optional<Reference> shift_reference(const Reference& ref, std::string_view 
 Expr adjust_references_shift(const Expr& e, std::string_view formula_sheet,
                              std::string_view edited_sheet, const CellShift& shift);
 
+// The same two after many row (or column) blocks were inserted or deleted at
+// once: the reference as the single edits applied one by one would leave it.
+std::optional<Reference> shift_reference(const Reference& ref, std::string_view formula_sheet,
+                                         std::string_view edited_sheet, const LineEdits& lines);
+Expr adjust_references_shift(const Expr& e, std::string_view formula_sheet,
+                             std::string_view edited_sheet, const LineEdits& lines);
+
 // The reference copied drow rows down and dcol columns right: relative parts
 // move, absolute parts stay; none when a moved part leaves the grid (the
 // arithmetic is checked, so any offset is safe).

@@ -59,15 +59,29 @@ std::string input_of(const engine_formula::Value& value);
 // A linear scan: LabelSlots gives the same slots through an index.
 std::size_t slot(std::vector<std::string>& labels, std::string_view label);
 
-// The labels of one axis with an index of their folded forms.
+// The labels of one axis with an index of their folded forms: an open
+// table of (hash, slot) pairs, so that a lookup among hundreds of thousands
+// of labels touches two compact arrays rather than a chain of nodes.
 class LabelSlots {
  public:
   std::size_t slot(std::string_view label);
   const std::vector<std::string>& labels() const noexcept { return labels_; }
 
  private:
+  // A short folded label is kept in its place too, so that finding it
+  // reads one place and nothing else.
+  static constexpr std::size_t kInline = 15;
+  struct Probe {
+    std::uint32_t hash = 0;
+    std::uint32_t slot = 0;  // the slot + 1; 0 marks a free place
+    std::uint8_t size = 0;   // of a short label; kInline + 1 for a long one
+    char text[kInline] = {};
+  };
+  void grow();
+
   std::vector<std::string> labels_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::string> folded_labels_;
+  std::vector<Probe> table_;  // a power of two long, at most half full
   std::string folded_;
 };
 

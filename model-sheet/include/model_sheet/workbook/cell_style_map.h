@@ -81,6 +81,9 @@ class CellStyleMap {
   // pushed off the sheet dropped. Built from the runs, so the cost follows
   // the number of runs and never the area they cover.
   CellStyleMap shifted(const engine_formula::CellShift& shift) const;
+  // The map after many blocks of whole rows (or columns) were inserted or
+  // deleted at once, in one pass over the runs.
+  CellStyleMap shifted(const engine_formula::LineEdits& lines) const;
 
   void clear() noexcept;
 

@@ -135,6 +135,11 @@ namespace sheet_objects {
                                                const CellShift& shift);
 void prepare(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditMemo& memo);
 void shift(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport& report);
+// Every kind's shift for many blocks of whole lines: the kinds that hold a
+// record per cell or per line (cell styles, rows and columns) move in one
+// pass, the others take the single edits from the last block up.
+void shift_lines(Workbook& wb, SheetId sheet, const engine_formula::LineEdits& lines,
+                 ObjectEditReport& report);
 void rename_sheet(Workbook& wb, std::optional<SheetId> only, std::string_view old_name,
                   std::string_view new_name, ObjectEditReport& report);
 void copy_sheet(Workbook& wb, SheetId from, SheetId to, ObjectEditReport& report);

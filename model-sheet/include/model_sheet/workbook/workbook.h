@@ -344,6 +344,11 @@ class Workbook {
   [[nodiscard]] std::expected<Recalc, Error> delete_cols(SheetId sheet, std::uint32_t at,
                                                          std::uint32_t count);
   [[nodiscard]] std::expected<Recalc, Error> structural(SheetId sheet, const StructuralOp& op);
+  // Many blocks of whole rows (or columns) inserted, or deleted, as one edit:
+  // the same result and refusals as the single edits applied from the last
+  // block up, with one pass over the cells, formulas and large sheet objects.
+  [[nodiscard]] std::expected<Recalc, Error> structural_lines(SheetId sheet,
+                                                              const engine_formula::LineEdits& lines);
   // Cells shift within the band between a and b (either order): down or up
   // for a row edit, right or left for a column edit.
   [[nodiscard]] std::expected<Recalc, Error> shift_cells(SheetId sheet, const StructuralOp& op,

@@ -39,8 +39,10 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
   auto undo_gathered = [&] {
     for (auto& inv : inverses | std::views::reverse) (void)apply_cmd(doc, inv);
   };
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    auto done = apply_cmd(doc, commands[i]);
+  for (std::size_t i = 0; i < commands.size();) {
+    // Neighbouring line edits that can go as one move every cell once.
+    const std::size_t run = line_edit_run(doc, commands, i);
+    auto done = run > 1 ? apply_line_edit_run(doc, std::span(commands).subspan(i, run)) : apply_cmd(doc, commands[i]);
     if (!done) {
       undo_gathered();
       return std::unexpected(std::move(done.error()));
@@ -50,9 +52,11 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
       inverses.push_back(std::move(*done->inverse));
     else
       whole = false;
-    if (auto fault = road::fault_at(doc, road::Point::CompoundMember, i)) [[unlikely]] {
-      undo_gathered();
-      return std::unexpected(std::move(*fault));
+    for (const std::size_t end = i + std::max<std::size_t>(run, 1); i < end; ++i) {
+      if (auto fault = road::fault_at(doc, road::Point::CompoundMember, i)) [[unlikely]] {
+        undo_gathered();
+        return std::unexpected(std::move(*fault));
+      }
     }
   }
   Applied out;

@@ -37,6 +37,18 @@ Result restore_merges(CalcDocument& doc, const RestoreMerges& cmd);
 
 // ---- sheets and whole-line edits (handlers/sheets.cpp) ------------------------
 Result structural(CalcDocument& doc, SheetId sheet, const engine_formula::StructuralOp& op);
+// Many blocks of whole lines inserted, or deleted, as one edit (a single
+// block is structural() itself); the inverse deletes (inserts) the blocks in
+// the coordinates after it, last block first, then puts back what was lost.
+Result structural_lines(CalcDocument& doc, SheetId sheet, const engine_formula::LineEdits& lines);
+// How many of the commands from `first` on are whole-line edits of one kind
+// on one sheet whose blocks come from the last up without overlapping, so
+// that they can go as one structural_lines; 0 or 1 when no batch is there.
+// Column edits of a sheet with tables go one by one: each writes the header
+// cells of the columns it adds to a table where the next one moves them.
+std::size_t line_edit_run(const CalcDocument& doc, const std::vector<CalcCommand>& commands, std::size_t first);
+// structural_lines for such a run.
+Result apply_line_edit_run(CalcDocument& doc, std::span<const CalcCommand> run);
 // The op is limited to the band of `rect`.
 Result shift_cells(CalcDocument& doc, SheetId sheet, const Rect& rect, const engine_formula::StructuralOp& op);
 Result add_sheet(CalcDocument& doc, const AddSheet& cmd);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,61 @@ TEST(RemoveDuplicates, KeysHeaderMovesAndUndo) {
   ASSERT_TRUE(r->patch.duplicates);
   EXPECT_EQ(*r->patch.duplicates, (DuplicatesResult{0, 5}));
   EXPECT_TRUE(CalcDocument::changed_nothing(Applied{r->inverse, {}}));
+}
+
+// Kept rows move up with exactly what they held, whatever kind of value
+// and number format: each moved cell shows the input, value, text and style
+// its source row had (constants are written as values, not typed again).
+TEST(RemoveDuplicates, MovedCellsKeepTheirExactContent) {
+  CalcDocument doc;
+  Workbook& wb = doc.workbook;
+  const std::vector<std::string> kinds = {"12.5", "'007", "2024-03-01", "45%", "TRUE", "#N/A", "=1/0", "text",
+                                          "1e300", "-0", "=A1&\"x\"", "12:30", "$4.50", "'=not a formula", ""};
+  model_sheet::CellStyle bold;
+  bold.font.bold = true;
+  const StyleId bold_id = wb.intern_style(bold);
+  std::mt19937 rng(9);
+  for (std::uint32_t r = 0; r < 60; ++r) {
+    testing::input(doc, at(0, r, 0), "k" + std::to_string(rng() % 20));
+    for (std::uint32_t c = 1; c <= 3; ++c) {
+      const std::string& k = kinds[rng() % kinds.size()];
+      if (!k.empty()) testing::input(doc, at(0, r, c), k);
+      if (rng() % 4 == 0) ASSERT_TRUE(wb.set_style(at(0, r, c), bold_id));
+    }
+  }
+  struct Seen {
+    std::string input, text;
+    engine_formula::Value value;
+    StyleId style;
+  };
+  std::vector<std::vector<Seen>> rows;
+  std::vector<std::string> first_keys;
+  std::set<std::string> keys;
+  for (std::uint32_t r = 0; r < 60; ++r) {
+    const std::string key = input_of(doc, r, 0);
+    if (!keys.insert(key).second) continue;
+    std::vector<Seen> row;
+    for (std::uint32_t c = 0; c <= 3; ++c)
+      row.push_back(Seen{input_of(doc, r, c), wb.display_text(at(0, r, c)), wb.value(at(0, r, c)),
+                         wb.cell_style_id(at(0, r, c))});
+    rows.push_back(std::move(row));
+  }
+  const std::string before = snap(doc);
+  auto done = doc.apply(CalcCommand{RemoveDuplicates{0, 0, 0, 59, 3, {0}, false}});
+  ASSERT_TRUE(done) << done.error().to_string();
+  for (std::uint32_t k = 0; k < rows.size(); ++k)
+    for (std::uint32_t c = 0; c <= 3; ++c) {
+      const Seen& was = rows[k][c];
+      EXPECT_EQ(input_of(doc, k, c), was.input) << k << "," << c;
+      EXPECT_EQ(wb.display_text(at(0, k, c)), was.text) << k << "," << c;
+      EXPECT_EQ(wb.value(at(0, k, c)), was.value) << k << "," << c;
+      EXPECT_EQ(wb.cell_style_id(at(0, k, c)), was.style) << k << "," << c;
+    }
+  for (std::uint32_t r = static_cast<std::uint32_t>(rows.size()); r < 60; ++r)
+    for (std::uint32_t c = 0; c <= 3; ++c) EXPECT_EQ(input_of(doc, r, c), "") << r << "," << c;
+  ASSERT_TRUE(done->inverse);
+  ASSERT_TRUE(doc.apply(*done->inverse, true));
+  EXPECT_EQ(snap(doc), before);
 }
 
 TEST(RemoveDuplicates, OneCellStandsForItsRegionAndRefusals) {

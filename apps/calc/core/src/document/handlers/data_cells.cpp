@@ -4,8 +4,10 @@
 // the writes as one nested restoreCells, which gives the exact inverse.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <type_traits>
-#include <unordered_set>
+#include <string_view>
 #include <variant>
 
 #include "calc_core/command/restore.h"
@@ -25,11 +27,13 @@ using engine_formula::Value;
 
 namespace {
 
-// A cell's input and own style as a restore entry carries them.
+// A cell's input and own style as a restore entry carries them, and the
+// value of a constant, which is written as it is rather than typed again.
 struct Held {
   std::string input;
   StyleId style = 0;
-  friend bool operator==(const Held&, const Held&) = default;
+  std::optional<Value> constant;
+  friend bool operator==(const Held& a, const Held& b) { return a.input == b.input && a.style == b.style; }
 };
 
 // The stored cells of rows first..last of a band of columns, row by row:
@@ -52,9 +56,12 @@ RowCells row_cells(const Workbook& wb, SheetId sheet, std::uint32_t first, std::
   out.start.assign(std::size_t{last - first} + 2, 0);
   auto walk = wb.cells_in(RangeRef(sheet, first, c0, last, c1));
   std::vector<std::uint32_t> counts(std::size_t{last - first} + 1, 0);
+  if (const engine_formula::Sheet* s = wb.engine.sheet(sheet))
+    out.cells.reserve(std::min<std::uint64_t>(s->content_count(), (std::uint64_t{last} - first + 1) * (std::uint64_t{c1} - c0 + 1)));
   while (auto item = walk.next()) {
-    Held h{item->content ? model_sheet::snapshot::content_to_input(*item->content) : std::string(), item->style};
+    Held h{item->content ? model_sheet::snapshot::content_to_input(*item->content) : std::string(), item->style, {}};
     if (h.input.empty() && h.style == 0) continue;
+    if (const Value* v = item->content ? item->content->if_value() : nullptr; v && !v->is_empty()) h.constant = *v;
     ++counts[item->coord.row - first];
     out.cells.emplace_back(item->coord.col, std::move(h));
   }
@@ -102,14 +109,45 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   }
   const auto first = static_cast<std::uint32_t>(first64);
 
+  // The keys seen so far live in blocks that never move, indexed by an open
+  // table of (hash, key) pairs: no allocation and no chain of nodes per row.
   std::vector<std::uint32_t> kept;
-  std::unordered_set<std::string> seen;
-  seen.reserve(std::size_t{last - first} + 1);
+  struct SeenKey {
+    std::uint64_t hash = 0;
+    std::string_view key;
+    bool used = false;
+  };
+  std::size_t capacity = 16;
+  while (capacity < 2 * (std::size_t{last - first} + 1)) capacity *= 2;
+  std::vector<SeenKey> seen(capacity);
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::size_t block_left = 0;
+  char* block_at = nullptr;
   std::string key;
   for (std::uint32_t r = first;; ++r) {
     key.clear();
     for (std::uint32_t c : keys) datatools::append_key(key, wb.value(CellCoord{range.sheet, r, c}));
-    if (seen.insert(key).second) kept.push_back(r);
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    std::size_t at = hash & (capacity - 1);
+    bool found = false;
+    for (; seen[at].used; at = (at + 1) & (capacity - 1)) {
+      if (seen[at].hash == hash && seen[at].key == key) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      if (key.size() > block_left) {
+        block_left = std::max<std::size_t>(key.size(), std::size_t{1} << 20);
+        blocks.push_back(std::make_unique<char[]>(block_left));
+        block_at = blocks.back().get();
+      }
+      std::copy(key.begin(), key.end(), block_at);
+      seen[at] = SeenKey{hash, std::string_view(block_at, key.size()), true};
+      block_at += key.size();
+      block_left -= key.size();
+      kept.push_back(r);
+    }
     if (r == last) break;
   }
   const auto total = static_cast<std::uint32_t>(std::uint64_t{last} - first + 1);
@@ -121,7 +159,11 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
 
   // Every column of the range moves with its row, not only the keys.
   const RowCells now = row_cells(wb, range.sheet, first, last, range.c0, range.c1);
-  std::vector<RestoredCell> writes;
+  // Targets ascending, each row's columns ascending: the writes come in cell
+  // order. A constant goes in as its value (the same content its input text
+  // gives, without reading the text again); formulas and clears as inputs.
+  std::vector<Write> writes;
+  writes.reserve(now.cells.size());
   const auto write_row = [&](std::uint32_t target, std::span<const std::pair<std::uint32_t, Held>> source) {
     // A merge of the target's cells and the source's, column by column.
     auto t = now.row(target);
@@ -134,7 +176,16 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
       static const Held empty{};
       const Held& from = sc == col ? si->second : empty;
       const Held& was = tc == col ? ti->second : empty;
-      if (!(from == was)) writes.emplace_back(target, col, from.input, from.style);
+      if (!(from == was)) {
+        Write w{CellCoord{range.sheet, target, col}, std::nullopt, from.style};
+        if (from.constant)
+          w.content = WriteContent{WriteContent::Value{*from.constant}};
+        else if (from.input.empty())
+          w.content = WriteContent{WriteContent::Value{Value()}};  // a clear, as "" typed
+        else
+          w.content = WriteContent{WriteContent::Input{from.input}};
+        writes.push_back(std::move(w));
+      }
       if (tc == col) ++ti;
       if (sc == col) ++si;
     }
@@ -145,9 +196,7 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   }
   for (std::uint64_t r = std::uint64_t{first} + kept.size(); r <= last; ++r)
     write_row(static_cast<std::uint32_t>(r), {});
-  std::ranges::sort(writes, {}, [](const RestoredCell& c) { return std::pair{std::get<0>(c), std::get<1>(c)}; });
-
-  Result done = restore_cells(doc, range.sheet, std::move(writes));
+  Result done = writes.empty() ? restore_cells(doc, range.sheet, {}) : doc.write_cells(std::move(writes));
   if (!done) return done;
   done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
   return done;

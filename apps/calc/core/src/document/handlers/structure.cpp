@@ -260,4 +260,159 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
   return Applied{joined(std::move(list)), std::move(patch)};
 }
 
+namespace {
+
+// The single line edits of the batch's opposite, last block first, so that
+// applied one by one (or as one batch again) they take the batch back.
+std::vector<CalcCommand> opposite_run(SheetId sheet, const engine_formula::LineEdits& lines) {
+  std::vector<CalcCommand> out;
+  for (const StructuralOp& op : lines.opposite().ops()) {
+    switch (op.kind) {
+      case OpKind::InsertRows: out.push_back(CalcCommand{InsertRows{sheet.id, op.at, op.count}}); break;
+      case OpKind::DeleteRows: out.push_back(CalcCommand{DeleteRows{sheet.id, op.at, op.count}}); break;
+      case OpKind::InsertCols: out.push_back(CalcCommand{InsertCols{sheet.id, op.at, op.count}}); break;
+      case OpKind::DeleteCols: out.push_back(CalcCommand{DeleteCols{sheet.id, op.at, op.count}}); break;
+    }
+  }
+  return out;
+}
+
+// The line edit of a command, when it is one.
+std::optional<std::pair<std::uint32_t, StructuralOp>> line_edit_of(const CalcCommand& c) {
+  switch (c.kind()) {
+    case CommandKind::InsertRows: {
+      const auto& e = c.get<InsertRows>();
+      return std::pair{e.sheet, StructuralOp{OpKind::InsertRows, e.at, e.count}};
+    }
+    case CommandKind::DeleteRows: {
+      const auto& e = c.get<DeleteRows>();
+      return std::pair{e.sheet, StructuralOp{OpKind::DeleteRows, e.at, e.count}};
+    }
+    case CommandKind::InsertCols: {
+      const auto& e = c.get<InsertCols>();
+      return std::pair{e.sheet, StructuralOp{OpKind::InsertCols, e.at, e.count}};
+    }
+    case CommandKind::DeleteCols: {
+      const auto& e = c.get<DeleteCols>();
+      return std::pair{e.sheet, StructuralOp{OpKind::DeleteCols, e.at, e.count}};
+    }
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::size_t line_edit_run(const CalcDocument& doc, const std::vector<CalcCommand>& commands, std::size_t first) {
+  if (first >= commands.size()) return 0;
+  const auto head = line_edit_of(commands[first]);
+  if (!head || head->second.count == 0 || head->second.at > head->second.axis_last()) return 0;
+  const SheetId sheet{head->first};
+  if (!doc.workbook.engine.sheet_name(sheet)) return 1;
+  if (head->second.is_col_kind() && !doc.workbook.sheet_data(sheet).tables.empty()) return 1;
+  std::size_t n = 1;
+  StructuralOp prev = head->second;
+  for (std::size_t i = first + 1; i < commands.size(); ++i) {
+    const auto next = line_edit_of(commands[i]);
+    if (!next || next->first != head->first || next->second.kind != prev.kind || next->second.count == 0) break;
+    const StructuralOp& op = next->second;
+    // Each block lies wholly before the one applied just before it, so that
+    // its coordinates are still the original ones.
+    const bool before = op.is_insert() ? op.at <= prev.at : std::uint64_t{op.at} + op.count <= prev.at;
+    if (!before) break;
+    prev = op;
+    ++n;
+  }
+  return n;
+}
+
+Result apply_line_edit_run(CalcDocument& doc, std::span<const CalcCommand> run) {
+  std::uint32_t sheet = 0;
+  StructuralOp::Kind kind = OpKind::InsertRows;
+  std::vector<engine_formula::LineEdits::Block> blocks;
+  blocks.reserve(run.size());
+  for (const CalcCommand& c : run) {
+    const auto edit = line_edit_of(c);
+    if (!edit) return std::unexpected(CalcError::invalid_range());
+    sheet = edit->first;
+    kind = edit->second.kind;
+    blocks.emplace_back(edit->second.at, edit->second.count);
+  }
+  return structural_lines(doc, SheetId{sheet}, engine_formula::LineEdits(kind, std::move(blocks)));
+}
+
+Result structural_lines(CalcDocument& doc, SheetId sheet_id, const engine_formula::LineEdits& lines) {
+  const std::vector<StructuralOp> ops = lines.ops();
+  if (ops.size() <= 1) {
+    if (ops.empty()) {
+      auto checked = doc.sheet(sheet_id);
+      if (!checked) return std::unexpected(std::move(checked.error()));
+      return Applied{inverse::compound({}), CalcPatch{}};
+    }
+    return structural(doc, sheet_id, ops.front());
+  }
+  auto checked = doc.sheet(sheet_id);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  const SheetId sheet = *checked;
+  Workbook& wb = doc.workbook;
+
+  std::vector<FormulaCell> formulas = doc.formulas();
+  std::vector<Rect> merges = detail::merge_rects(wb, sheet);
+  const model_sheet::SheetView view = wb.sheet_view(sheet);
+  std::optional<model_sheet::AutoFilter> filter = wb.auto_filter(sheet);
+  std::optional<model_sheet::SortState> sort = wb.sort_state(sheet);
+  ObjectsBefore objects = objects_before(doc);
+
+  // What the deletions destroy: the blocks' cells and their lines' settings,
+  // in the coordinates before the edit (the opposite puts the lines back
+  // there first).
+  std::vector<RestoredCell> deleted;
+  std::vector<RowView> row_views;
+  std::vector<ColView> col_views;
+  if (lines.is_delete()) {
+    for (const auto& [at, count] : lines.blocks()) {
+      const std::uint32_t axis_last = lines.axis_last();
+      if (at > axis_last) continue;
+      const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{at} + count - 1, axis_last));
+      if (lines.is_row_kind()) {
+        std::vector<RestoredCell> cells = detail::cell_entries(wb, RangeRef(sheet, at, 0, last, LAST_COL));
+        deleted.insert(deleted.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+        std::vector<RowView> rows = detail::row_views_in(wb, sheet, at, last);
+        row_views.insert(row_views.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+      } else {
+        std::vector<RestoredCell> cells = detail::cell_entries(wb, RangeRef(sheet, 0, at, LAST_ROW, last));
+        deleted.insert(deleted.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+        std::vector<ColView> cols = detail::col_views_in(wb, sheet, at, last);
+        col_views.insert(col_views.end(), std::make_move_iterator(cols.begin()), std::make_move_iterator(cols.end()));
+      }
+    }
+  }
+
+  auto recalc = wb.structural_lines(sheet, lines);
+  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+
+  std::vector<CalcCommand> list = opposite_run(sheet, lines);
+  if (!row_views.empty()) list.push_back(CalcCommand{RestoreRows{sheet.id, std::move(row_views)}});
+  if (!col_views.empty()) list.push_back(CalcCommand{RestoreCols{sheet.id, std::move(col_views)}});
+  if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
+  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, lines)))
+    list.push_back(std::move(c));
+
+  CalcPatch patch = moved_patch(doc, sheet, *recalc);
+  for (const StructuralOp& op : ops)
+    patch.structural.push_back(StructuralChange{sheet, static_cast<StructuralKind>(op.kind), op.at, op.count});
+  CalcPatch gathered;
+  merges_changed(wb, sheet, std::move(merges), list, gathered);
+  if (wb.sheet_view(sheet) != view) {
+    list.push_back(detail::view_inverse(sheet, view));
+    gathered.sheets = doc.sheet_infos();
+  }
+  if (wb.auto_filter(sheet) != filter || wb.sort_state(sheet) != sort) {
+    list.push_back(CalcCommand{RestoreFilterState{sheet.id, std::move(filter), std::move(sort)}});
+    gathered.sheets = doc.sheet_infos();
+  }
+  objects_changed(doc, std::move(objects), list, gathered);
+  patch.merge(std::move(gathered));
+  return Applied{inverse::compound(std::move(list)), std::move(patch)};
+}
+
 }  // namespace calc_core::handlers
