@@ -245,10 +245,13 @@ void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
 
   if (formatted.color) view.color = fmt::format("#{:06X}", *formatted.color & 0xFFFFFFu);
   view.kind = kind_of(*value);
-  view.note = has_note(wb_, c);
-  view.comment = comment_state(wb_, c);
+  // A sheet without notes, threads or link records (most sheets) spares
+  // each cell the lookups.
+  view.note = !data_.notes.empty() && has_note(wb_, c);
+  if (!data_.threads.empty()) view.comment = comment_state(wb_, c);
   // The input of a formula is its text, printed once for both.
-  view.link = has_hyperlink(wb_, c) || (content->stored_formula() && is_hyperlink_input(view.input));
+  view.link = (!data_.hyperlinks.empty() && has_hyperlink(wb_, c)) ||
+              (content->stored_formula() && is_hyperlink_input(view.input));
 
   if (const auto* spilled = content->if_spilled()) view.spilled = std::pair{spilled->anchor.row, spilled->anchor.col};
   view.pivot = pivot_view(wb_, c);
@@ -283,7 +286,8 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
   };
   const Value* constant = stored ? stored->if_value() : nullptr;
   const bool empty = stored && stored->is_empty() && (!spills_ || wb_.content(c).is_empty());
-  if ((constant || empty) && unmarked(wb_, c)) {
+  const bool marks = !data_.notes.empty() || !data_.threads.empty() || !data_.hyperlinks.empty();
+  if ((constant || empty) && (marks ? unmarked(wb_, c) : !pivot_view(wb_, c))) {
     const StyleId style_id = data_.effective_style(row, col);
     const model_sheet::CellStyle& style = wb_.styles.get(style_id);
     const bool general = !style.number_format || *style.number_format == "General";
@@ -319,6 +323,23 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
   scratch_ = CellView{};
   view_into(scratch_, row, col, stored);
   json::Codec<CellView>::write(w, scratch_);
+}
+
+void write_cell_views(codec::json::Writer& w, const std::vector<CellView>& views) {
+  w.begin_array();
+  // Most views of a long list are short: reserving for them all up front
+  // spares the copies of a reply growing by doubling.
+  constexpr std::size_t kShortView = 96;
+  std::string& out = w.buffer();
+  if (const std::size_t want = out.size() + views.size() * kShortView; views.size() > 64 && want > out.capacity())
+    out.reserve(std::max(want, out.capacity() * 2));
+  for (const CellView& v : views) {
+    const bool bare = !v.spilled && !v.spill && !v.color && !v.fill_at && !v.fill_char && !v.note && !v.comment &&
+                      !v.link && !v.pivot;
+    if (bare && write_short_view(w, v.row, v.col, v.input, v.display, v.kind, v.style, v.narrow)) continue;
+    json::Codec<CellView>::write(w, v);
+  }
+  w.end_array();
 }
 
 CellView CalcDocument::cell_view(const CellCoord& c) const { return SheetViews(workbook, c.sheet).view(c.row, c.col); }

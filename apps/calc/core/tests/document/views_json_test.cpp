@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include "doc_support.h"
@@ -111,6 +112,51 @@ TEST(ViewsJson, CellView) {
             R"("narrow":true,"note":true,"comment":"resolved","link":true,"pivot":{}})");
   full.comment = CommentState::Open;
   EXPECT_NE(json(full).find(R"("comment":"open")"), std::string::npos);
+}
+
+// A list of cell views is written with plain views in one step each: the
+// bytes must be those of each view's description, whatever the texts (short,
+// at the 16-byte edge, long, needing escapes), kinds and extra members.
+TEST(ViewsJson, CellViewListWritesAsEachViewsDescription) {
+  const std::vector<std::string> texts = {"", "1", "abc", "=A1+1", "0123456789abcdef", "0123456789abcdefg",
+                                          "say \"hi\"", "tab\there", "back\\slash", "é€", "=HYPERLINK(\"x\")",
+                                          std::string(40, 'x'), std::string("nul\0in", 6)};
+  std::mt19937 rng(63);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int round = 0; round < 50; ++round) {
+    SheetCells group{SheetId{static_cast<std::uint32_t>(pick(3))}, {}};
+    const std::size_t count = round == 0 ? 200 : pick(80);
+    std::string expected = R"({"sheet":)" + std::to_string(group.sheet.id) + R"(,"cells":[)";
+    for (std::size_t i = 0; i < count; ++i) {
+      CellView v;
+      v.row = pick(4) == 0 ? 4294967295u : static_cast<std::uint32_t>(rng());
+      v.col = pick(4) == 0 ? 16383u : static_cast<std::uint32_t>(pick(100));
+      v.input = texts[pick(texts.size())];
+      v.display = texts[pick(texts.size())];
+      v.kind = static_cast<CellKind>(pick(5));
+      v.style = pick(3) == 0 ? 4294967295u : static_cast<StyleId>(pick(20));
+      v.narrow = pick(3) == 0;
+      // Extras on about a third of the views, one or two at a time.
+      if (pick(3) == 0) {
+        switch (pick(9)) {
+          case 0: v.spilled = std::pair{1u, 2u}; break;
+          case 1: v.spill = CellRect{1, 2, 3, 4}; break;
+          case 2: v.color = "#FF0000"; break;
+          case 3: v.fill_at = 2; v.fill_char = "*"; break;
+          case 4: v.note = true; break;
+          case 5: v.comment = CommentState::Resolved; break;
+          case 6: v.link = true; break;
+          case 7: v.pivot = PivotCellView{}; break;
+          default: v.fill_char = "-"; break;
+        }
+      }
+      if (i) expected += ',';
+      expected += json(v);
+      group.cells.push_back(std::move(v));
+    }
+    expected += "]}";
+    ASSERT_EQ(json(group), expected) << "round " << round;
+  }
 }
 
 TEST(ViewsJson, ColumnAndRowViews) {

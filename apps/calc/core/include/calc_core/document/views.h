@@ -108,12 +108,28 @@ struct FoundCell {
 };
 
 // Per-sheet groups of a patch: at most one per sheet, one view per item.
+// Writes a list of cell views with the same bytes as their description: a
+// view with nothing but its row, column, texts, kind, style and narrow mark
+// (nearly every cell of a long patch) in one step, the rest through the
+// description. The buffer grows once for the whole list.
+void write_cell_views(codec::json::Writer& w, const std::vector<CellView>& views);
+
+struct CellViewsMember {
+  template <class M>
+  static codec::json::Status read(const codec::json::Reader& r, const codec::json::Value& v, M& out) {
+    return codec::json::Codec<M>::read(r, v, out);
+  }
+  static void write(codec::json::Writer& w, const std::vector<CellView>& views) { write_cell_views(w, views); }
+  static std::string expecting() { return "a sequence"; }
+};
+
 struct SheetCells {
   SheetId sheet;
   std::vector<CellView> cells;
   friend bool operator==(const SheetCells&, const SheetCells&) = default;
-  static constexpr auto json = codec::json::members("SheetCells", codec::json::required("sheet", &SheetCells::sheet),
-                                                    codec::json::required("cells", &SheetCells::cells));
+  static constexpr auto json =
+      codec::json::members("SheetCells", codec::json::required("sheet", &SheetCells::sheet),
+                           codec::json::required("cells", &SheetCells::cells).with<CellViewsMember>());
 };
 struct SheetCols {
   SheetId sheet;
