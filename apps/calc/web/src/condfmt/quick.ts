@@ -16,6 +16,7 @@ export interface Dxf {
   strike?: boolean;
   fill?: Color;
   numberFormat?: string;
+  borders?: Partial<Record<'top' | 'bottom' | 'left' | 'right', { style: string; color?: Color }>>;
 }
 
 export type CfValue = { type: 'min' } | { type: 'max' } | { type: 'num' | 'percent' | 'percentile' | 'formula'; value: string };
@@ -60,6 +61,11 @@ export function quickValueFormula(text: string): string | null {
   return `"${s.replaceAll('"', '""')}"`;
 }
 
+function redBox(): Dxf['borders'] {
+  const side = { style: 'thin', color: rgb('C00000') };
+  return { left: side, right: side, top: side, bottom: side };
+}
+
 /** The six format presets of the quick dialogs, in menu order. */
 export const FORMAT_PRESETS: { id: string; dxf: Dxf }[] = [
   { id: 'lightRedDarkRed', dxf: { fill: rgb('FFC7CE'), fontColor: rgb('9C0006') } },
@@ -67,7 +73,7 @@ export const FORMAT_PRESETS: { id: string; dxf: Dxf }[] = [
   { id: 'greenDarkGreen', dxf: { fill: rgb('C6EFCE'), fontColor: rgb('006100') } },
   { id: 'lightRed', dxf: { fill: rgb('FFC7CE') } },
   { id: 'redText', dxf: { fontColor: rgb('9C0006') } },
-  { id: 'redBorder', dxf: { fontColor: rgb('9C0006') } },
+  { id: 'redBorder', dxf: { borders: redBox() } },
 ];
 
 /** The 13 quick rules: their dialog asks for `values` texts (0–2). */

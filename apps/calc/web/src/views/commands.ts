@@ -14,6 +14,7 @@ import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection
 import { clearPrintArea, currentPrintTexts, setPrintAreaToSelection } from '../print/layout';
 import { applyBreaks, insertBreakCommands, manualBreaks, removeBreakCommands, resetBreakCommands } from '../print/breakPreview';
 import '../print/PrintTitles';
+import '../condfmt/menu';
 
 export interface Command {
   id: string;

@@ -10,6 +10,7 @@ import { byCategory, lookupFunction, recentFunctions, type Category } from '../.
 import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
 import { names } from '../../names/controller';
+import { cfMenuEntries } from '../../condfmt/menu';
 
 export function tooltip(c: Command): string {
   const label = c.title ? tr(c.title) : tr(c.label);
@@ -209,6 +210,13 @@ function NamesMenuButton() {
   return <DropButton id="useInFormula" label={t('cmd.useInFormula')} entries={entries} disabled={list.length === 0} />;
 }
 
+/** Home › Styles › Conditional Formatting. */
+function CfMenuButton() {
+  const t = useT();
+  const store = useCalcStore();
+  return <DropButton id="cf-menu" label={t('cmd.conditionalFormatting')} entries={() => cfMenuEntries(store)} />;
+}
+
 export function RibbonItemView({ item, commands }: { item: RibbonItem; commands: Map<string, Command> }) {
   if (item === null || item === false) return null;
   if (typeof item === 'string') {
@@ -221,6 +229,7 @@ export function RibbonItemView({ item, commands }: { item: RibbonItem; commands:
   if ('zoom' in item) return <ZoomSelect />;
   if ('fnMenu' in item) return <FunctionMenuButton menu={item.fnMenu} />;
   if ('namesMenu' in item) return <NamesMenuButton />;
+  if ('cfMenu' in item) return <CfMenuButton />;
   return <LanguageSelect />;
 }
 

@@ -2,7 +2,7 @@
 
 export type FunctionMenu = 'autosum' | 'recent' | 'financial' | 'logical' | 'text' | 'datetime' | 'lookup' | 'math' | 'more';
 
-export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | null | false;
+export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | { cfMenu: true } | null | false;
 
 export interface RibbonGroup {
   label: string;
@@ -38,7 +38,7 @@ export function ribbonTabs(): RibbonTab[] {
         { label: 'group.font', items: ['fontFamily', 'fontSize', 'bold', 'italic', 'underline', 'strike', 'borders', 'fontColor', 'fillColor'] },
         { label: 'group.alignment', items: ['alignTop', 'alignMiddle', 'alignBottom', 'alignLeft', 'alignCenter', 'alignRight', 'wrapText', 'mergeCenter'] },
         { label: 'group.number', items: ['numberFormat', 'accountingFormat', 'percentStyle', 'commaStyle', 'increaseDecimal', 'decreaseDecimal'] },
-        { label: 'group.styles', items: ['conditionalFormatting'] },
+        { label: 'group.styles', items: [{ cfMenu: true }] },
         {
           label: 'group.cells',
           items: [
