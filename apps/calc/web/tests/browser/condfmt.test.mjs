@@ -1,5 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { artifact, ask, cellBox, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
@@ -51,5 +55,77 @@ test('a colour scale and a data bar from a loaded snapshot are painted', async (
   const b3 = cellBox('B3');
   assert.equal(await colouredPixels(page, { x: b3.x + b3.w - 3, y: b3.y, w: 3, h: b3.h }, blue, 12), 0, 'B3 bar ends before the edge');
   await page.screenshot({ path: await artifact('condfmt.png') });
+  assert.deepEqual(errors, []);
+});
+
+// Home › Styles › Conditional Formatting › Greater Than over A1:A3 with the
+// first preset: the cells above the value are filled light red, the others
+// not, and the saved file carries the rule as openpyxl reads it.
+test('a Greater Than rule from the menu paints its cells and is saved', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const cells = [5, 15, 25].map((v, row) => ({ row, col: 0, input: String(v) }));
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify({ sheets: [{ name: 'Sheet1', cells }], styles: [{}] }) }), 'the workbook loaded');
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const click = async (ref) => {
+    const b = cellBox(ref);
+    await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+  };
+  await click('A1');
+  await page.keyboard.down('Shift');
+  await click('A3');
+  await page.keyboard.up('Shift');
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-selection')) === 'A1:A3', 'A1:A3 selected');
+
+  // A narrow window folds the Styles group into a button of its own.
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-quick-greaterThan]');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  await page.fill('[data-testid=cf-quick-value0]', '10');
+  await page.click('[data-testid=cf-quick-ok]');
+  const added = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'addCfRule');
+  await until(() => added().length === 1, 'addCfRule sent');
+  assert.deepEqual(added()[0].command.rule, {
+    id: 0,
+    ranges: [{ r0: 0, c0: 0, r1: 2, c1: 0 }],
+    priority: 1,
+    stopIfTrue: false,
+    kind: { type: 'cellIs', op: 'greaterThan', formulas: ['10'] },
+    dxf: { fill: rgb('FFC7CE'), fontColor: rgb('9C0006') },
+  });
+
+  const snap = (await ask(shell, { type: 'snapshot', sheet: 0, r0: 0, c0: 0, r1: 2, c1: 0 })).snapshot;
+  assert.deepEqual(snap.cf.map((e) => e.row), [1, 2], 'the back end finds A2 and A3');
+  // The selection's tint would change the fill's colour: move it away.
+  await click('C6');
+  const pink = [0xff, 0xc7, 0xce];
+  await until(async () => (await colouredPixels(page, cellBox('A2'), pink, 6)) > 300, 'A2 filled light red', 10000);
+  assert.ok((await colouredPixels(page, cellBox('A3'), pink, 6)) > 300, 'A3 filled light red');
+  assert.equal(await colouredPixels(page, cellBox('A1'), pink, 6), 0, 'A1 (5) is not above 10');
+
+  const dir = await mkdtemp(join(tmpdir(), 'mv-cf-'));
+  try {
+    const saved = await ask(shell, { type: 'saveXlsx' });
+    const file = join(dir, 'rules.xlsx');
+    await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
+    const script = [
+      'import json, sys, openpyxl',
+      'ws = openpyxl.load_workbook(sys.argv[1]).active',
+      'out = []',
+      'for cf in ws.conditional_formatting:',
+      '    for r in cf.rules:',
+      '        out.append({"sqref": str(cf.sqref), "type": r.type, "operator": r.operator, "formula": list(r.formula), "fill": [str(c.rgb)[-6:] for c in (r.dxf.fill.fgColor, r.dxf.fill.bgColor)] if r.dxf and r.dxf.fill else None})',
+      'print(json.dumps(out))',
+    ].join('\n');
+    const facts = JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, file], { timeout: 60000 }).toString());
+    assert.equal(facts.length, 1);
+    // A differential fill may name its colour as either of the pattern's two.
+    assert.ok(facts[0].fill?.includes('FFC7CE'), `fill ${facts[0].fill}`);
+    assert.deepEqual({ ...facts[0], fill: undefined }, { sqref: 'A1:A3', type: 'cellIs', operator: 'greaterThan', formula: ['10'], fill: undefined });
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
   assert.deepEqual(errors, []);
 });
