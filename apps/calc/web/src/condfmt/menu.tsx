@@ -109,7 +109,7 @@ export function QuickRuleDialog({ d, close }: { d: DialogRecord; close: () => vo
         : values.map((_, i) => input(i));
   return (
     <Modal
-      title={t(`calc.cf.quick.${q}`)}
+      title={t(`calc.cf.title.${q}`)}
       onClose={close}
       testId="cf-quick"
       footer={
@@ -127,7 +127,7 @@ export function QuickRuleDialog({ d, close }: { d: DialogRecord; close: () => vo
       <div class="mv-cf-row">
         {fields}
         <label>
-          {t('calc.cf.with')}{' '}
+          {t(q === 'duplicateValues' ? 'calc.cf.withValues' : q === 'aboveAverage' || q === 'belowAverage' ? 'calc.cf.withRange' : 'calc.cf.with')}{' '}
           <select data-testid="cf-quick-preset" value={preset} onChange={(e) => setPreset((e.target as HTMLSelectElement).value)}>
             {FORMAT_PRESETS.map((p) => (
               <option key={p.id} value={p.id}>

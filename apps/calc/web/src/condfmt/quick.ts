@@ -19,7 +19,7 @@ export interface Dxf {
   borders?: Partial<Record<'top' | 'bottom' | 'left' | 'right', { style: string; color?: Color }>>;
 }
 
-export type CfValue = { type: 'min' } | { type: 'max' } | { type: 'num' | 'percent' | 'percentile' | 'formula'; value: string };
+export type CfValue = { type: 'min' | 'max' | 'autoMin' | 'autoMax' } | { type: 'num' | 'percent' | 'percentile' | 'formula'; value: string };
 
 export type CfKind =
   | { type: 'cellIs'; op: string; formulas: string[] }
@@ -29,7 +29,7 @@ export type CfKind =
   | { type: 'top10'; rank: number; percent: boolean; bottom: boolean }
   | { type: 'aboveAverage'; above: boolean; equal: boolean; stdDev?: number }
   | { type: 'timePeriod'; period: string }
-  | { type: 'dataBar'; color: Color; min: CfValue; max: CfValue; showValue: boolean; gradient?: boolean; minLength?: number; maxLength?: number; border?: Color }
+  | { type: 'dataBar'; color: Color; min: CfValue; max: CfValue; showValue: boolean; gradient?: boolean; minLength?: number; maxLength?: number; border?: Color; negativeBorder?: Color }
   | { type: 'colorScale'; points: { value: CfValue; color: Color }[] }
   | { type: 'iconSet'; set: string; thresholds: CfValue[]; reverse: boolean; showValue: boolean; greater?: boolean[] };
 
@@ -55,14 +55,14 @@ export function quickValueFormula(text: string): string | null {
     const f = s.slice(1).trim();
     return f === '' ? null : f;
   }
-  if (/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?%?$/.test(s)) return s.endsWith('%') ? String(Number(s.slice(0, -1)) / 100) : s;
+  if (/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(s) && Number.isFinite(Number(s))) return s;
   const upper = s.toUpperCase();
   if (upper === 'TRUE' || upper === 'FALSE') return upper;
   return `"${s.replaceAll('"', '""')}"`;
 }
 
 function redBox(): Dxf['borders'] {
-  const side = { style: 'thin', color: rgb('C00000') };
+  const side = { style: 'thin', color: rgb('9C0006') };
   return { left: side, right: side, top: side, bottom: side };
 }
 
@@ -85,15 +85,15 @@ export type QuickKind =
   | 'textContains'
   | 'dateOccurring'
   | 'duplicateValues'
-  | 'top10Items'
+  | 'top10'
   | 'top10Percent'
-  | 'bottom10Items'
+  | 'bottom10'
   | 'bottom10Percent'
   | 'aboveAverage'
   | 'belowAverage';
 
 export const HIGHLIGHT_QUICK: QuickKind[] = ['greaterThan', 'lessThan', 'between', 'equalTo', 'textContains', 'dateOccurring', 'duplicateValues'];
-export const TOP_BOTTOM_QUICK: QuickKind[] = ['top10Items', 'top10Percent', 'bottom10Items', 'bottom10Percent', 'aboveAverage', 'belowAverage'];
+export const TOP_BOTTOM_QUICK: QuickKind[] = ['top10', 'top10Percent', 'bottom10', 'bottom10Percent', 'aboveAverage', 'belowAverage'];
 
 export const TIME_PERIODS = ['yesterday', 'today', 'tomorrow', 'last7Days', 'lastWeek', 'thisWeek', 'nextWeek', 'lastMonth', 'thisMonth', 'nextMonth'];
 
@@ -111,8 +111,8 @@ export function quickDefaults(kind: QuickKind): string[] {
       return ['yesterday'];
     case 'duplicateValues':
       return ['duplicate'];
-    case 'top10Items':
-    case 'bottom10Items':
+    case 'top10':
+    case 'bottom10':
     case 'top10Percent':
     case 'bottom10Percent':
       return ['10'];
@@ -132,10 +132,9 @@ export function quickKind(kind: QuickKind, values: string[]): QuickResult {
   };
   const rank = (percent: boolean, bottom: boolean): QuickResult => {
     const s = (values[0] ?? '').trim();
-    const n = /^\d+$/.test(s) ? Number(s) : NaN;
-    const max = percent ? 100 : 1000;
-    if (!(n >= 1 && n <= max)) return { error: percent ? 'percent' : 'rank' };
-    return { kind: { type: 'top10', rank: n, percent, bottom } };
+    const n = s === '' ? NaN : Number(s);
+    if (!(n >= 1) || !Number.isFinite(n)) return { error: percent ? 'percent' : 'rank' };
+    return { kind: { type: 'top10', rank: Math.min(Math.round(n), percent ? 100 : 1000), percent, bottom } };
   };
   switch (kind) {
     case 'greaterThan':
@@ -147,18 +146,18 @@ export function quickKind(kind: QuickKind, values: string[]): QuickResult {
     case 'equalTo':
       return cell('equal', 1);
     case 'textContains': {
-      const text = values[0] ?? '';
+      const text = (values[0] ?? '').trim();
       return text === '' ? { error: 'value' } : { kind: { type: 'containsText', text } };
     }
     case 'dateOccurring':
       return TIME_PERIODS.includes(values[0]) ? { kind: { type: 'timePeriod', period: values[0] } } : { error: 'value' };
     case 'duplicateValues':
       return { kind: { type: values[0] === 'unique' ? 'uniqueValues' : 'duplicateValues' } };
-    case 'top10Items':
+    case 'top10':
       return rank(false, false);
     case 'top10Percent':
       return rank(true, false);
-    case 'bottom10Items':
+    case 'bottom10':
       return rank(false, true);
     case 'bottom10Percent':
       return rank(true, true);
@@ -196,10 +195,11 @@ export const DATA_BAR_COLORS: { id: string; color: string }[] = [
   { id: 'purple', color: 'D6007B' },
 ];
 
+/** A preset bar spans the whole cell (lengths 0 to 100) between automatic
+ * ends; a gradient bar has a border of its colour and a red negative border. */
 export function dataBarKind(color: string, gradient: boolean): CfKind {
-  const kind: CfKind = { type: 'dataBar', color: rgb(color), min: { type: 'min' }, max: { type: 'max' }, showValue: true };
-  if (!gradient) kind.gradient = false;
-  return kind;
+  const base = { type: 'dataBar' as const, color: rgb(color), min: { type: 'autoMin' } as CfValue, max: { type: 'autoMax' } as CfValue, showValue: true, minLength: 0, maxLength: 100 };
+  return gradient ? { ...base, border: rgb(color), negativeBorder: rgb('FF0000') } : { ...base, gradient: false };
 }
 
 const G = '63BE7B';
@@ -207,21 +207,23 @@ const Y = 'FFEB84';
 const R = 'F8696B';
 const W = 'FCFCFF';
 const B = '5A8AC6';
+const LY = 'FFEF9C';
 
-/** The 12 colour scale presets: eight of three colours, four of two. */
+/** The 12 colour scale presets, colours from the lowest value to the
+ * highest (a preset's name lists the highest value's colour first). */
 export const COLOR_SCALES: { id: string; colors: string[] }[] = [
-  { id: 'gyr', colors: [G, Y, R] },
-  { id: 'ryg', colors: [R, Y, G] },
-  { id: 'gwr', colors: [G, W, R] },
-  { id: 'rwg', colors: [R, W, G] },
-  { id: 'bwr', colors: [B, W, R] },
-  { id: 'rwb', colors: [R, W, B] },
-  { id: 'wr', colors: [W, R] },
-  { id: 'rw', colors: [R, W] },
-  { id: 'gw', colors: [G, W] },
-  { id: 'wg', colors: [W, G] },
-  { id: 'gy', colors: [G, Y] },
-  { id: 'yg', colors: [Y, G] },
+  { id: 'gyr', colors: [R, Y, G] },
+  { id: 'ryg', colors: [G, Y, R] },
+  { id: 'gwr', colors: [R, W, G] },
+  { id: 'rwg', colors: [G, W, R] },
+  { id: 'bwr', colors: [R, W, B] },
+  { id: 'rwb', colors: [B, W, R] },
+  { id: 'wr', colors: [R, W] },
+  { id: 'rw', colors: [W, R] },
+  { id: 'gw', colors: [W, G] },
+  { id: 'wg', colors: [G, W] },
+  { id: 'gy', colors: [LY, G] },
+  { id: 'yg', colors: [G, LY] },
 ];
 
 export function colorScaleKind(colors: string[]): CfKind {
@@ -234,7 +236,7 @@ export const ICON_SET_GROUPS: { id: string; sets: string[] }[] = [
   { id: 'directional', sets: ['3Arrows', '3ArrowsGray', '4Arrows', '4ArrowsGray', '5Arrows', '5ArrowsGray'] },
   { id: 'shapes', sets: ['3TrafficLights1', '3TrafficLights2', '3Signs', '4TrafficLights', '4RedToBlack'] },
   { id: 'indicators', sets: ['3Symbols', '3Symbols2', '3Flags'] },
-  { id: 'ratings', sets: ['4Rating', '5Quarters', '5Rating'] },
+  { id: 'ratings', sets: ['4Rating', '5Rating', '5Quarters'] },
 ];
 
 /** How many icons a set has: the digit its name starts with. */
@@ -252,5 +254,5 @@ export function iconSetKind(set: string): CfKind {
 
 /** Clear Rules: the selection's rules, or the whole sheet's. */
 export function clearRulesCommand(sheet: number, range: Rect | null) {
-  return range ? { type: 'clearCf', sheet, range } : { type: 'clearCf', sheet };
+  return { type: 'clearCf', sheet, range };
 }

@@ -23,7 +23,8 @@ describe('quick values as formula operands', () => {
     ['False', 'FALSE'],
     ['12', '12'],
     ['-1.5e3', '-1.5e3'],
-    ['50%', '0.5'],
+    ['50%', '"50%"'],
+    ['1e999', '"1e999"'],
     ['1,5', '"1,5"'],
     ['<b>x</b>', '"<b>x</b>"'],
     ['', null],
@@ -40,13 +41,16 @@ describe('quick dialogs as rule kinds', () => {
     ['lessThan', ['=A1'], { type: 'cellIs', op: 'lessThan', formulas: ['A1'] }],
     ['between', ['1', '=C3'], { type: 'cellIs', op: 'between', formulas: ['1', 'C3'] }],
     ['equalTo', ['true'], { type: 'cellIs', op: 'equal', formulas: ['TRUE'] }],
-    ['textContains', ['ab"c'], { type: 'containsText', text: 'ab"c' }],
+    ['textContains', [' ab"c '], { type: 'containsText', text: 'ab"c' }],
     ['dateOccurring', ['last7Days'], { type: 'timePeriod', period: 'last7Days' }],
     ['duplicateValues', ['duplicate'], { type: 'duplicateValues' }],
     ['duplicateValues', ['unique'], { type: 'uniqueValues' }],
-    ['top10Items', ['10'], { type: 'top10', rank: 10, percent: false, bottom: false }],
+    ['top10', ['10'], { type: 'top10', rank: 10, percent: false, bottom: false }],
+    ['top10', ['2.5'], { type: 'top10', rank: 3, percent: false, bottom: false }],
+    ['top10', ['1001'], { type: 'top10', rank: 1000, percent: false, bottom: false }],
     ['top10Percent', ['100'], { type: 'top10', rank: 100, percent: true, bottom: false }],
-    ['bottom10Items', ['1000'], { type: 'top10', rank: 1000, percent: false, bottom: true }],
+    ['top10Percent', ['150'], { type: 'top10', rank: 100, percent: true, bottom: false }],
+    ['bottom10', ['1000'], { type: 'top10', rank: 1000, percent: false, bottom: true }],
     ['bottom10Percent', ['1'], { type: 'top10', rank: 1, percent: true, bottom: true }],
     ['aboveAverage', [], { type: 'aboveAverage', above: true, equal: false }],
     ['belowAverage', [], { type: 'aboveAverage', above: false, equal: false }],
@@ -60,10 +64,10 @@ describe('quick dialogs as rule kinds', () => {
     ['between', ['1'], 'value'],
     ['textContains', [''], 'value'],
     ['dateOccurring', ['someday'], 'value'],
-    ['top10Items', ['0'], 'rank'],
-    ['top10Items', ['1001'], 'rank'],
-    ['top10Items', ['2.5'], 'rank'],
-    ['top10Percent', ['101'], 'percent'],
+    ['top10', ['0'], 'rank'],
+    ['top10', [''], 'rank'],
+    ['bottom10', ['ten'], 'rank'],
+    ['top10Percent', ['0.4'], 'percent'],
     ['bottom10Percent', ['-1'], 'percent'],
   ])('%s %j is refused (%s)', (kind, values, error) => {
     expect(quickKind(kind, values)).toEqual({ error });
@@ -79,13 +83,18 @@ describe('new rules and presets', () => {
     expect(JSON.stringify(cleanDxf({ italic: false }))).toBe('{}');
   });
 
-  it('data bars: gradient leaves the member out, solid sends false', () => {
-    expect(dataBarKind('638EC6', true)).toEqual({ type: 'dataBar', color: { kind: 'rgb', value: '638EC6' }, min: { type: 'min' }, max: { type: 'max' }, showValue: true });
-    expect(dataBarKind('638EC6', false)).toMatchObject({ gradient: false });
+  it('data bars: automatic ends over the whole cell; gradient bars have borders, solid bars gradient false', () => {
+    const blue = { kind: 'rgb', value: '638EC6' };
+    const base = { type: 'dataBar', color: blue, min: { type: 'autoMin' }, max: { type: 'autoMax' }, showValue: true, minLength: 0, maxLength: 100 };
+    expect(dataBarKind('638EC6', true)).toEqual({ ...base, border: blue, negativeBorder: { kind: 'rgb', value: 'FF0000' } });
+    expect(dataBarKind('638EC6', false)).toEqual({ ...base, gradient: false });
   });
 
   it('colour scales: 12 presets, min / 50th percentile / max', () => {
     expect(COLOR_SCALES).toHaveLength(12);
+    // Green - Yellow - Red: green is the highest value's colour, so the last point.
+    expect(COLOR_SCALES.find((p) => p.id === 'gyr')!.colors).toEqual(['F8696B', 'FFEB84', '63BE7B']);
+    expect(COLOR_SCALES.find((p) => p.id === 'yg')!.colors).toEqual(['63BE7B', 'FFEF9C']);
     const three = colorScaleKind(['63BE7B', 'FFEB84', 'F8696B']) as { points: { value: unknown }[] };
     expect(three.points.map((p) => p.value)).toEqual([{ type: 'min' }, { type: 'percentile', value: '50' }, { type: 'max' }]);
     const two = colorScaleKind(['FCFCFF', 'F8696B']) as { points: { value: unknown }[] };
@@ -107,6 +116,6 @@ describe('new rules and presets', () => {
 
   it('Clear Rules: the selection sends its range, the sheet none', () => {
     expect(clearRulesCommand(2, sel)).toEqual({ type: 'clearCf', sheet: 2, range: sel });
-    expect(clearRulesCommand(2, null)).toEqual({ type: 'clearCf', sheet: 2 });
+    expect(clearRulesCommand(2, null)).toEqual({ type: 'clearCf', sheet: 2, range: null });
   });
 });
