@@ -129,3 +129,48 @@ test('a Greater Than rule from the menu paints its cells and is saved', async ()
   }
   assert.deepEqual(errors, []);
 });
+
+// Data › Data Validation over A1:A3: a list of a and b among blanks is sent
+// as a literal list, the back end refuses other entries, and the dialog
+// opened again on A2 shows the stored list.
+test('the Data Validation dialog sets a list validation and shows it again', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify({ sheets: [{ name: 'Sheet1', cells: [] }], styles: [{}] }) }));
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const click = async (ref) => {
+    const b = cellBox(ref);
+    await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+  };
+  await click('A1');
+  await page.keyboard.down('Shift');
+  await click('A3');
+  await page.keyboard.up('Shift');
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-selection')) === 'A1:A3', 'A1:A3 selected');
+  await page.click('[role=tab][data-tab=data]');
+  await page.click('[data-cmd=dataValidation]');
+  await page.waitForSelector('[data-testid=data-validation]');
+  await page.selectOption('[data-testid=dv-allow]', 'list');
+  await page.fill('[data-testid=dv-source]', ' a, ,b ,');
+  await page.click('[data-testid=dv-tab-input]');
+  await page.fill('[data-testid=dv-input-title]', '<b>Pick</b>');
+  await page.click('[data-testid=dv-ok]');
+  const sent = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'setValidation');
+  await until(() => sent().length === 1, 'setValidation sent');
+  const v = sent()[0].command.validation;
+  assert.deepEqual(v.kind, { type: 'list', source: { type: 'literal', values: ['a', 'b'] } });
+  assert.deepEqual(v.ranges, [{ r0: 0, c0: 0, r1: 2, c1: 0 }]);
+  assert.equal(v.inputTitle, '<b>Pick</b>');
+  const verdict = async (input) => (await ask(shell, { type: 'validateInput', sheet: 0, row: 1, col: 0, input })).result;
+  assert.deepEqual([(await verdict('c')).ok, (await verdict('c')).errorStyle, (await verdict('b')).ok], [false, 'stop', true], 'the back end holds the list');
+
+  await click('A2');
+  await page.click('[data-cmd=dataValidation]');
+  await page.waitForSelector('[data-testid=data-validation]');
+  await until(async () => (await page.inputValue('[data-testid=dv-source]').catch(() => '')) === 'a,b', 'the stored list shown');
+  await page.click('[data-testid=dv-tab-input]');
+  assert.equal(await page.inputValue('[data-testid=dv-input-title]'), '<b>Pick</b>', 'the title is text');
+  assert.equal(await page.$('[data-testid=data-validation] b'), null, 'no markup made');
+  assert.deepEqual(errors, []);
+});
