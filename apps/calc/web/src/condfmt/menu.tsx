@@ -7,6 +7,7 @@ import type { MenuEntry } from '../views/Menu';
 import { useCalcStore, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
 import { registerDialog } from '../views/dialogs/Router';
+import './ManagerDialog';
 import { t as translate } from '../i18n';
 import {
   clearRulesCommand,
@@ -59,6 +60,8 @@ export function cfMenuEntries(store: CalcStore): MenuEntry[] {
     { separator: true },
     { id: 'cf-clear-selection', label: t('calc.cf.clearSelection'), run: () => void store.applyChecked(clearRulesCommand(sheet(), store.selectionRect())) },
     { id: 'cf-clear-sheet', label: t('calc.cf.clearSheet'), run: () => void store.applyChecked(clearRulesCommand(sheet(), null)) },
+    { separator: true },
+    { id: 'cf-manage', label: t('calc.cf.manageRules'), run: () => store.openDialog({ kind: 'cfManage' }) },
   ];
 }
 

@@ -174,3 +174,40 @@ test('the Data Validation dialog sets a list validation and shows it again', asy
   assert.equal(await page.$('[data-testid=data-validation] b'), null, 'no markup made');
   assert.deepEqual(errors, []);
 });
+
+// Manage Rules…: two rules listed in priority order; Move Down on the first
+// and OK send one reorder, and undo puts the order back.
+test('the Rules Manager moves a rule down and undo puts it back', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dup = { ranges: [{ r0: 0, c0: 0, r1: 9, c1: 0 }], kind: { type: 'duplicateValues' }, dxf: { bold: true } };
+  const gt = { ranges: [{ r0: 0, c0: 1, r1: 1048575, c1: 1 }], kind: { type: 'cellIs', op: 'greaterThan', formulas: ['"<b>x</b>"'] }, dxf: { italic: true } };
+  const doc = { sheets: [{ name: 'Sheet1', cells: [{ row: 0, col: 0, input: '1' }], conditionalFormats: [dup, gt] }], styles: [{}] };
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify(doc) }));
+  const kinds = async () => (await ask(shell, { type: 'sheetRules', sheet: 0 })).rules.map((r) => r.kind.type);
+  assert.deepEqual(await kinds(), ['duplicateValues', 'cellIs']);
+
+  await page.click('[data-testid=grid]');
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-manage]');
+  await page.waitForSelector('[data-testid=cf-manager]');
+  await until(async () => (await page.$$('[data-testid=cf-manager-row]')).length === 2, 'two rows listed');
+  const rowTexts = async () => page.$$eval('[data-testid=cf-manager-row]', (rs) => rs.map((r) => [r.cells[0].textContent, r.querySelector('input').value]));
+  assert.deepEqual(await rowTexts(), [
+    ['Duplicate Values', '$A$1:$A$10'],
+    ['Cell Value > <b>x</b>', '$B:$B'],
+  ]);
+  await page.click('[data-testid=cf-manager-down]');
+  assert.deepEqual((await rowTexts()).map((r) => r[1]), ['$B:$B', '$A$1:$A$10']);
+  await page.click('[data-testid=cf-manager-ok]');
+  await until(async () => (await kinds())[0] === 'cellIs', 'the rules reordered');
+  const sent = shell.requests.filter((r) => r && r.type === 'apply' && /CfRule/.test(r.command?.type ?? ''));
+  assert.deepEqual(sent.map((r) => r.command), [{ type: 'reorderCfRule', sheet: 0, id: sent[0].command.id, priority: 1 }]);
+
+  await page.click('[data-testid=grid]');
+  await page.keyboard.press('Control+z');
+  await until(async () => (await kinds())[0] === 'duplicateValues', 'undo puts the order back');
+  assert.deepEqual(errors, []);
+});
