@@ -7,45 +7,12 @@ import type { CalcStore, DialogRecord } from '../store/store';
 import { useCalcStore, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
 import { registerDialog } from '../views/dialogs/Router';
-import { t as translate } from '../i18n';
-import { appliesToText, managerCommands, parseAppliesTo } from './manager';
+import { appliesToText, managerCommands, parseAppliesTo, ruleDescription } from './manager';
 import type { CfRule } from './quick';
 
 interface Row {
   rule: CfRule;
   text: string;
-}
-
-/** "Cell Value > 10", "Top 10%", "Data Bar": a rule in one line of text. */
-export function describeRule(rule: CfRule): string {
-  const t = translate;
-  const k = rule.kind as Record<string, unknown> & { type: string };
-  const shown = (f: unknown) => {
-    const s = String(f ?? '');
-    return /^".*"$/s.test(s) ? s.slice(1, -1).replaceAll('""', '"') : s;
-  };
-  switch (k.type) {
-    case 'cellIs': {
-      const [a, b] = (k.formulas as string[]).map(shown);
-      return t(`calc.cf.desc.${k.op as string}`, { a, b });
-    }
-    case 'expression':
-      return t('calc.cf.desc.formula', { formula: `=${k.formula as string}` });
-    case 'containsText':
-    case 'notContainsText':
-    case 'beginsWith':
-    case 'endsWith':
-      return t(`calc.cf.desc.${k.type}`, { text: k.text as string });
-    case 'top10':
-      return t(`calc.cf.desc.${k.bottom ? 'bottom' : 'top'}${k.percent ? 'Percent' : ''}`, { n: k.rank as number });
-    case 'aboveAverage':
-      if (k.stdDev !== undefined) return t(k.above ? 'calc.cf.desc.stdAbove' : 'calc.cf.desc.stdBelow', { n: k.stdDev as number });
-      return t(`calc.cf.desc.${k.equal ? (k.above ? 'equalAbove' : 'equalBelow') : k.above ? 'above' : 'below'}`);
-    case 'timePeriod':
-      return t(`calc.cf.desc.period.${k.period as string}`);
-    default:
-      return t(`calc.cf.desc.${k.type}`);
-  }
 }
 
 async function loadRows(store: CalcStore): Promise<CfRule[]> {
@@ -150,7 +117,7 @@ export function RulesManagerDialog({ close }: { d: DialogRecord; close: () => vo
         <tbody>
           {rows.map((row, i) => (
             <tr key={`${row.rule.id}-${i}`} data-testid="cf-manager-row" aria-selected={i === sel} onClick={() => setSel(i)}>
-              <td>{describeRule(row.rule)}</td>
+              <td>{t(ruleDescription(row.rule).key, ruleDescription(row.rule).params)}</td>
               <td>
                 <input aria-label={t('calc.cf.col.appliesTo')} value={row.text} onInput={(e) => setRow(i, { text: (e.target as HTMLInputElement).value })} />
               </td>

@@ -123,3 +123,35 @@ export function managerCommands(sheet: number, loaded: CfRule[], rows: ManagerRo
   });
   return out;
 }
+
+/** "Cell Value > 10", "Top 10%", "Data Bar": a rule in one line, as a catalog key and its values. */
+export function ruleDescription(rule: CfRule): { key: string; params?: Record<string, string | number> } {
+  const t = (key: string, params?: Record<string, string | number>) => ({ key, params });
+  const k = rule.kind as Record<string, unknown> & { type: string };
+  const shown = (f: unknown) => {
+    const s = String(f ?? '');
+    return /^".*"$/s.test(s) ? s.slice(1, -1).replaceAll('""', '"') : s;
+  };
+  switch (k.type) {
+    case 'cellIs': {
+      const [a, b] = (k.formulas as string[]).map(shown);
+      return t(`calc.cf.desc.${k.op as string}`, { a, b });
+    }
+    case 'expression':
+      return t('calc.cf.desc.formula', { formula: `=${k.formula as string}` });
+    case 'containsText':
+    case 'notContainsText':
+    case 'beginsWith':
+    case 'endsWith':
+      return t(`calc.cf.desc.${k.type}`, { text: k.text as string });
+    case 'top10':
+      return t(`calc.cf.desc.${k.bottom ? 'bottom' : 'top'}${k.percent ? 'Percent' : ''}`, { n: k.rank as number });
+    case 'aboveAverage':
+      if (k.stdDev !== undefined) return t(k.above ? 'calc.cf.desc.stdAbove' : 'calc.cf.desc.stdBelow', { n: k.stdDev as number });
+      return t(`calc.cf.desc.${k.equal ? (k.above ? 'equalAbove' : 'equalBelow') : k.above ? 'above' : 'below'}`);
+    case 'timePeriod':
+      return t(`calc.cf.desc.period.${k.period as string}`);
+    default:
+      return t(`calc.cf.desc.${k.type}`);
+  }
+}

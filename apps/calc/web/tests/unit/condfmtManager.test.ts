@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { absoluteRange, appliesToText, managerCommands, parseAppliesTo } from '../../src/condfmt/manager';
+import { absoluteRange, appliesToText, managerCommands, parseAppliesTo, ruleDescription } from '../../src/condfmt/manager';
+import calc from '../../src/i18n/calc/locales/en.json';
 import type { CfRule } from '../../src/condfmt/quick';
 
 const R = (r0: number, c0: number, r1: number, c1: number) => ({ r0, c0, r1, c1 });
@@ -76,5 +77,27 @@ describe('the manager command difference', () => {
   it('a duplicate is an add at its place', () => {
     const rows = [loaded[0], { ...loaded[1], id: 0 }, loaded[1], loaded[2]].map((r) => ({ rule: r }));
     expect(managerCommands(0, loaded, rows)).toEqual([{ type: 'addCfRule', sheet: 0, rule: rule(0, 2) }]);
+  });
+});
+
+describe('rule descriptions', () => {
+  // The English text with its {name} placeholders filled, as the page shows it.
+  const d = (kind: Record<string, unknown>) => {
+    const { key, params = {} } = ruleDescription({ id: 1, ranges: [], priority: 1, stopIfTrue: false, kind } as CfRule);
+    return (calc as Record<string, string>)[key].replace(/\{(\w+)\}/g, (_, n: string) => String(params[n]));
+  };
+  it.each([
+    [{ type: 'cellIs', op: 'between', formulas: ['1', 'A1'] }, 'Cell Value between 1 and A1'],
+    [{ type: 'cellIs', op: 'notEqual', formulas: ['"say ""hi"""'] }, 'Cell Value <> say "hi"'],
+    [{ type: 'expression', formula: 'A1>0' }, 'Formula: =A1>0'],
+    [{ type: 'beginsWith', text: '<i>' }, 'Cell Value begins with “<i>”'],
+    [{ type: 'top10', rank: 5, percent: true, bottom: true }, 'Bottom 5%'],
+    [{ type: 'aboveAverage', above: false, equal: false, stdDev: 2 }, '2 std dev below average'],
+    [{ type: 'aboveAverage', above: true, equal: true }, 'Equal to or Above Average'],
+    [{ type: 'timePeriod', period: 'last7Days' }, 'Date occurring: in the last 7 days'],
+    [{ type: 'notContainsErrors' }, 'No Errors'],
+    [{ type: 'colorScale', points: [] }, 'Graded Color Scale'],
+  ])('%j → %s', (kind, text) => {
+    expect(d(kind)).toBe(text);
   });
 });
