@@ -8,6 +8,7 @@ import type { Rect } from '../protocol/types';
 import { useCalcStore, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
 import { registerDialog } from '../views/dialogs/Router';
+import { circleInvalidData, clearValidationCircles } from './circles';
 import { defaultValidationForm, formToValidation, validationToForm, type Allow, type Validation, type ValidationForm } from './validation';
 
 const ALLOWS: Allow[] = ['any', 'whole', 'decimal', 'list', 'date', 'time', 'textLength', 'custom'];
@@ -175,5 +176,10 @@ registerDialog('dataValidation', DataValidationDialog);
 
 /** Rule commands of the ribbon: New Rule and Manage Rules come later. */
 export function ruleCommands(store: CalcStore): Command[] {
-  return [{ id: 'dataValidation', label: 'cmd.dataValidation', run: () => store.openDialog({ kind: 'dataValidation' }), enabled: () => !!store.getState().info }];
+  const open = () => !!store.getState().info;
+  return [
+    { id: 'dataValidation', label: 'cmd.dataValidation', run: () => store.openDialog({ kind: 'dataValidation' }), enabled: open },
+    { id: 'circleInvalid', label: 'cmd.circleInvalid', run: () => circleInvalidData(store), enabled: open },
+    { id: 'clearCircles', label: 'cmd.clearCircles', run: () => clearValidationCircles(store), enabled: () => !!store.getState().circles },
+  ];
 }

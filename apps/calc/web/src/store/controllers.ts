@@ -7,6 +7,7 @@ import type { CalcStore } from './store';
 import { AuditController, CalcTools, NamesController, TraceController } from '../names/controller';
 import { FlashFillController } from '../datatools/controller';
 import { AnnotationController } from '../annotations/controller';
+import { refreshCircles } from '../condfmt/circles';
 
 export { FeatureController };
 
@@ -41,6 +42,6 @@ export function createControllers(store: unknown): Controllers {
     flash: new FlashFillController(store as CalcStore),
     calcTools: new CalcTools(store),
     audit: new AuditController(store),
-    refreshCircles: async () => {},
+    refreshCircles: () => refreshCircles(store as CalcStore),
   };
 }

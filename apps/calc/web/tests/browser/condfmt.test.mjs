@@ -211,3 +211,35 @@ test('the Rules Manager moves a rule down and undo puts it back', async () => {
   await until(async () => (await kinds())[0] === 'duplicateValues', 'undo puts the order back');
   assert.deepEqual(errors, []);
 });
+
+// Data › Validation Tools › Circle Invalid Data: the one value outside 1..10
+// is circled; entering a valid value there takes the circle away.
+test('circles appear on invalid cells and go after a fix', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const cells = [1, 20, 3].map((v, row) => ({ row, col: 0, input: String(v) }));
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify({ sheets: [{ name: 'Sheet1', cells }], styles: [{}] }) }));
+  const validation = { ranges: [{ r0: 0, c0: 0, r1: 2, c1: 0 }], kind: { type: 'whole', op: 'between', f1: '1', f2: '10' }, allowBlank: true, showDropdown: false, showInput: true, showError: true };
+  assert.ok(await ask(shell, { type: 'apply', command: { type: 'setValidation', sheet: 0, validation } }), 'the validation set');
+
+  await page.click('[role=tab][data-tab=data]');
+  await page.click('[data-cmd=dataValidationMenu]');
+  await page.click('[data-id=circleInvalid]');
+  const red = [255, 0, 0];
+  // The ellipse passes 3 px above and below the cell, 4 px right of it.
+  const ring = (ref) => {
+    const b = cellBox(ref);
+    return { x: b.x + b.w, y: b.y - 6, w: 10, h: b.h + 12 };
+  };
+  await until(async () => (await colouredPixels(page, ring('A2'), red, 60)) > 4, 'A2 circled', 10000);
+  assert.deepEqual(await ask(shell, { type: 'invalidCells', sheet: 0 }).then((r) => r.cells), [{ r0: 1, c0: 0, r1: 1, c1: 0 }]);
+
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const a2 = cellBox('A2');
+  await page.mouse.click(o.x + a2.x + 10, o.y + a2.y + 5);
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  await until(async () => (await colouredPixels(page, ring('A2'), red, 60)) === 0, 'the circle went after the fix', 10000);
+  assert.deepEqual(errors, []);
+});

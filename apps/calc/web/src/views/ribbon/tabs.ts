@@ -91,7 +91,7 @@ export function ribbonTabs(): RibbonTab[] {
       groups: [
         { label: 'group.getData', items: ['fromText'] },
         { label: 'group.sortFilter', items: ['sortAsc', 'sortDesc', 'customSort', 'filter', 'clearFilter', 'reapplyFilter'] },
-        { label: 'group.dataTools', items: ['textToColumns', 'flashFill', 'removeDuplicates', 'dataValidation', 'consolidate'] },
+        { label: 'group.dataTools', items: ['textToColumns', 'flashFill', 'removeDuplicates', 'dataValidation', { menu: 'dataValidationMenu', label: 'cmd.dataValidationMenu', items: ['dataValidation', 'circleInvalid', 'clearCircles'] }, 'consolidate'] },
         { label: 'group.forecast', items: ['goalSeek'] },
         { label: 'group.outline', items: ['groupOutline', 'ungroupOutline', 'subtotal', 'showDetail', 'hideDetail', 'autoOutline', 'clearOutline', 'outlineSettings'] },
       ],
