@@ -8,6 +8,7 @@ import { AuditController, CalcTools, NamesController, TraceController } from '..
 import { FlashFillController } from '../datatools/controller';
 import { AnnotationController } from '../annotations/controller';
 import { TableController } from '../tables/controller';
+import { refreshCircles } from '../condfmt/circles';
 
 export { FeatureController };
 
@@ -42,6 +43,6 @@ export function createControllers(store: unknown): Controllers {
     flash: new FlashFillController(store as CalcStore),
     calcTools: new CalcTools(store),
     audit: new AuditController(store),
-    refreshCircles: async () => {},
+    refreshCircles: () => refreshCircles(store as CalcStore),
   };
 }

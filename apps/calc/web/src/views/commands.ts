@@ -15,6 +15,8 @@ import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection
 import { clearPrintArea, currentPrintTexts, setPrintAreaToSelection } from '../print/layout';
 import { applyBreaks, insertBreakCommands, manualBreaks, removeBreakCommands, resetBreakCommands } from '../print/breakPreview';
 import '../print/PrintTitles';
+import '../condfmt/menu';
+import { ruleCommands } from '../condfmt/ValidationDialog';
 
 export interface Command {
   id: string;
@@ -192,6 +194,7 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
   for (const c of dataToolCommands(store)) map.set(c.id, c);
   for (const c of annotationCommands(store)) map.set(c.id, c);
   for (const c of tableCommands(store)) map.set(c.id, c);
+  for (const c of ruleCommands(store)) map.set(c.id, c);
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
   return map;
 }

@@ -1,5 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { artifact, ask, cellBox, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
@@ -51,5 +55,191 @@ test('a colour scale and a data bar from a loaded snapshot are painted', async (
   const b3 = cellBox('B3');
   assert.equal(await colouredPixels(page, { x: b3.x + b3.w - 3, y: b3.y, w: 3, h: b3.h }, blue, 12), 0, 'B3 bar ends before the edge');
   await page.screenshot({ path: await artifact('condfmt.png') });
+  assert.deepEqual(errors, []);
+});
+
+// Home › Styles › Conditional Formatting › Greater Than over A1:A3 with the
+// first preset: the cells above the value are filled light red, the others
+// not, and the saved file carries the rule as openpyxl reads it.
+test('a Greater Than rule from the menu paints its cells and is saved', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const cells = [5, 15, 25].map((v, row) => ({ row, col: 0, input: String(v) }));
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify({ sheets: [{ name: 'Sheet1', cells }], styles: [{}] }) }), 'the workbook loaded');
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const click = async (ref) => {
+    const b = cellBox(ref);
+    await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+  };
+  await click('A1');
+  await page.keyboard.down('Shift');
+  await click('A3');
+  await page.keyboard.up('Shift');
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-selection')) === 'A1:A3', 'A1:A3 selected');
+
+  // A narrow window folds the Styles group into a button of its own.
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-quick-greaterThan]');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  await page.fill('[data-testid=cf-quick-value0]', '10');
+  await page.click('[data-testid=cf-quick-ok]');
+  const added = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'addCfRule');
+  await until(() => added().length === 1, 'addCfRule sent');
+  assert.deepEqual(added()[0].command.rule, {
+    id: 0,
+    ranges: [{ r0: 0, c0: 0, r1: 2, c1: 0 }],
+    priority: 1,
+    stopIfTrue: false,
+    kind: { type: 'cellIs', op: 'greaterThan', formulas: ['10'] },
+    dxf: { fill: rgb('FFC7CE'), fontColor: rgb('9C0006') },
+  });
+
+  const snap = (await ask(shell, { type: 'snapshot', sheet: 0, r0: 0, c0: 0, r1: 2, c1: 0 })).snapshot;
+  assert.deepEqual(snap.cf.map((e) => e.row), [1, 2], 'the back end finds A2 and A3');
+  // The selection's tint would change the fill's colour: move it away.
+  await click('C6');
+  const pink = [0xff, 0xc7, 0xce];
+  await until(async () => (await colouredPixels(page, cellBox('A2'), pink, 6)) > 300, 'A2 filled light red', 10000);
+  assert.ok((await colouredPixels(page, cellBox('A3'), pink, 6)) > 300, 'A3 filled light red');
+  assert.equal(await colouredPixels(page, cellBox('A1'), pink, 6), 0, 'A1 (5) is not above 10');
+
+  const dir = await mkdtemp(join(tmpdir(), 'mv-cf-'));
+  try {
+    const saved = await ask(shell, { type: 'saveXlsx' });
+    const file = join(dir, 'rules.xlsx');
+    await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
+    const script = [
+      'import json, sys, openpyxl',
+      'ws = openpyxl.load_workbook(sys.argv[1]).active',
+      'out = []',
+      'for cf in ws.conditional_formatting:',
+      '    for r in cf.rules:',
+      '        out.append({"sqref": str(cf.sqref), "type": r.type, "operator": r.operator, "formula": list(r.formula), "fill": [str(c.rgb)[-6:] for c in (r.dxf.fill.fgColor, r.dxf.fill.bgColor)] if r.dxf and r.dxf.fill else None})',
+      'print(json.dumps(out))',
+    ].join('\n');
+    const facts = JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, file], { timeout: 60000 }).toString());
+    assert.equal(facts.length, 1);
+    // A differential fill may name its colour as either of the pattern's two.
+    assert.ok(facts[0].fill?.includes('FFC7CE'), `fill ${facts[0].fill}`);
+    assert.deepEqual({ ...facts[0], fill: undefined }, { sqref: 'A1:A3', type: 'cellIs', operator: 'greaterThan', formula: ['10'], fill: undefined });
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(errors, []);
+});
+
+// Data › Data Validation over A1:A3: a list of a and b among blanks is sent
+// as a literal list, the back end refuses other entries, and the dialog
+// opened again on A2 shows the stored list.
+test('the Data Validation dialog sets a list validation and shows it again', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify({ sheets: [{ name: 'Sheet1', cells: [] }], styles: [{}] }) }));
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const click = async (ref) => {
+    const b = cellBox(ref);
+    await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+  };
+  await click('A1');
+  await page.keyboard.down('Shift');
+  await click('A3');
+  await page.keyboard.up('Shift');
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-selection')) === 'A1:A3', 'A1:A3 selected');
+  await page.click('[role=tab][data-tab=data]');
+  await page.click('[data-cmd=dataValidation]');
+  await page.waitForSelector('[data-testid=data-validation]');
+  await page.selectOption('[data-testid=dv-allow]', 'list');
+  await page.fill('[data-testid=dv-source]', ' a, ,b ,');
+  await page.click('[data-testid=dv-tab-input]');
+  await page.fill('[data-testid=dv-input-title]', '<b>Pick</b>');
+  await page.click('[data-testid=dv-ok]');
+  const sent = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'setValidation');
+  await until(() => sent().length === 1, 'setValidation sent');
+  const v = sent()[0].command.validation;
+  assert.deepEqual(v.kind, { type: 'list', source: { type: 'literal', values: ['a', 'b'] } });
+  assert.deepEqual(v.ranges, [{ r0: 0, c0: 0, r1: 2, c1: 0 }]);
+  assert.equal(v.inputTitle, '<b>Pick</b>');
+  const verdict = async (input) => (await ask(shell, { type: 'validateInput', sheet: 0, row: 1, col: 0, input })).result;
+  assert.deepEqual([(await verdict('c')).ok, (await verdict('c')).errorStyle, (await verdict('b')).ok], [false, 'stop', true], 'the back end holds the list');
+
+  await click('A2');
+  await page.click('[data-cmd=dataValidation]');
+  await page.waitForSelector('[data-testid=data-validation]');
+  await until(async () => (await page.inputValue('[data-testid=dv-source]').catch(() => '')) === 'a,b', 'the stored list shown');
+  await page.click('[data-testid=dv-tab-input]');
+  assert.equal(await page.inputValue('[data-testid=dv-input-title]'), '<b>Pick</b>', 'the title is text');
+  assert.equal(await page.$('[data-testid=data-validation] b'), null, 'no markup made');
+  assert.deepEqual(errors, []);
+});
+
+// Manage Rules…: two rules listed in priority order; Move Down on the first
+// and OK send one reorder, and undo puts the order back.
+test('the Rules Manager moves a rule down and undo puts it back', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dup = { ranges: [{ r0: 0, c0: 0, r1: 9, c1: 0 }], kind: { type: 'duplicateValues' }, dxf: { bold: true } };
+  const gt = { ranges: [{ r0: 0, c0: 1, r1: 1048575, c1: 1 }], kind: { type: 'cellIs', op: 'greaterThan', formulas: ['"<b>x</b>"'] }, dxf: { italic: true } };
+  const doc = { sheets: [{ name: 'Sheet1', cells: [{ row: 0, col: 0, input: '1' }], conditionalFormats: [dup, gt] }], styles: [{}] };
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify(doc) }));
+  const kinds = async () => (await ask(shell, { type: 'sheetRules', sheet: 0 })).rules.map((r) => r.kind.type);
+  assert.deepEqual(await kinds(), ['duplicateValues', 'cellIs']);
+
+  await page.click('[data-testid=grid]');
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-manage]');
+  await page.waitForSelector('[data-testid=cf-manager]');
+  await until(async () => (await page.$$('[data-testid=cf-manager-row]')).length === 2, 'two rows listed');
+  const rowTexts = async () => page.$$eval('[data-testid=cf-manager-row]', (rs) => rs.map((r) => [r.cells[0].textContent, r.querySelector('input').value]));
+  assert.deepEqual(await rowTexts(), [
+    ['Duplicate Values', '$A$1:$A$10'],
+    ['Cell Value > <b>x</b>', '$B:$B'],
+  ]);
+  await page.click('[data-testid=cf-manager-down]');
+  assert.deepEqual((await rowTexts()).map((r) => r[1]), ['$B:$B', '$A$1:$A$10']);
+  await page.click('[data-testid=cf-manager-ok]');
+  await until(async () => (await kinds())[0] === 'cellIs', 'the rules reordered');
+  const sent = shell.requests.filter((r) => r && r.type === 'apply' && /CfRule/.test(r.command?.type ?? ''));
+  assert.deepEqual(sent.map((r) => r.command), [{ type: 'reorderCfRule', sheet: 0, id: sent[0].command.id, priority: 1 }]);
+
+  await page.click('[data-testid=grid]');
+  await page.keyboard.press('Control+z');
+  await until(async () => (await kinds())[0] === 'duplicateValues', 'undo puts the order back');
+  assert.deepEqual(errors, []);
+});
+
+// Data › Validation Tools › Circle Invalid Data: the one value outside 1..10
+// is circled; entering a valid value there takes the circle away.
+test('circles appear on invalid cells and go after a fix', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const cells = [1, 20, 3].map((v, row) => ({ row, col: 0, input: String(v) }));
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify({ sheets: [{ name: 'Sheet1', cells }], styles: [{}] }) }));
+  const validation = { ranges: [{ r0: 0, c0: 0, r1: 2, c1: 0 }], kind: { type: 'whole', op: 'between', f1: '1', f2: '10' }, allowBlank: true, showDropdown: false, showInput: true, showError: true };
+  assert.ok(await ask(shell, { type: 'apply', command: { type: 'setValidation', sheet: 0, validation } }), 'the validation set');
+
+  await page.click('[role=tab][data-tab=data]');
+  await page.click('[data-cmd=dataValidationMenu]');
+  await page.click('[data-id=circleInvalid]');
+  const red = [255, 0, 0];
+  // The ellipse passes 3 px above and below the cell, 4 px right of it.
+  const ring = (ref) => {
+    const b = cellBox(ref);
+    return { x: b.x + b.w, y: b.y - 6, w: 10, h: b.h + 12 };
+  };
+  await until(async () => (await colouredPixels(page, ring('A2'), red, 60)) > 4, 'A2 circled', 10000);
+  assert.deepEqual(await ask(shell, { type: 'invalidCells', sheet: 0 }).then((r) => r.cells), [{ r0: 1, c0: 0, r1: 1, c1: 0 }]);
+
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const a2 = cellBox('A2');
+  await page.mouse.click(o.x + a2.x + 10, o.y + a2.y + 5);
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  await until(async () => (await colouredPixels(page, ring('A2'), red, 60)) === 0, 'the circle went after the fix', 10000);
   assert.deepEqual(errors, []);
 });

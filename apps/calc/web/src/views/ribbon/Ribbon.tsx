@@ -12,6 +12,7 @@ import { HelpMenu } from '../Report';
 import { names } from '../../names/controller';
 import { tables } from '../../tables/controller';
 import { TableNameField, TableStyleGallery } from '../../tables/ribbon';
+import { cfMenuEntries } from '../../condfmt/menu';
 
 export function tooltip(c: Command): string {
   const label = c.title ? tr(c.title) : tr(c.label);
@@ -212,6 +213,13 @@ function NamesMenuButton() {
   return <DropButton id="useInFormula" label={t('cmd.useInFormula')} entries={entries} disabled={list.length === 0} />;
 }
 
+/** Home › Styles › Conditional Formatting. */
+function CfMenuButton() {
+  const t = useT();
+  const store = useCalcStore();
+  return <DropButton id="cf-menu" label={t('cmd.conditionalFormatting')} entries={() => cfMenuEntries(store)} />;
+}
+
 export function RibbonItemView({ item, commands }: { item: RibbonItem; commands: Map<string, Command> }) {
   if (item === null || item === false) return null;
   if (typeof item === 'string') {
@@ -225,6 +233,7 @@ export function RibbonItemView({ item, commands }: { item: RibbonItem; commands:
   if ('fnMenu' in item) return <FunctionMenuButton menu={item.fnMenu} />;
   if ('namesMenu' in item) return <NamesMenuButton />;
   if ('tableControl' in item) return item.tableControl === 'name' ? <TableNameField /> : <TableStyleGallery />;
+  if ('cfMenu' in item) return <CfMenuButton />;
   return <LanguageSelect />;
 }
 

@@ -2,7 +2,7 @@
 
 export type FunctionMenu = 'autosum' | 'recent' | 'financial' | 'logical' | 'text' | 'datetime' | 'lookup' | 'math' | 'more';
 
-export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | { tableControl: 'name' | 'gallery' } | null | false;
+export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | { tableControl: 'name' | 'gallery' } | { cfMenu: true } | null | false;
 
 export interface RibbonGroup {
   label: string;
@@ -38,7 +38,7 @@ export function ribbonTabs(): RibbonTab[] {
         { label: 'group.font', items: ['fontFamily', 'fontSize', 'bold', 'italic', 'underline', 'strike', 'borders', 'fontColor', 'fillColor'] },
         { label: 'group.alignment', items: ['alignTop', 'alignMiddle', 'alignBottom', 'alignLeft', 'alignCenter', 'alignRight', 'wrapText', 'mergeCenter'] },
         { label: 'group.number', items: ['numberFormat', 'accountingFormat', 'percentStyle', 'commaStyle', 'increaseDecimal', 'decreaseDecimal'] },
-        { label: 'group.styles', items: ['conditionalFormatting'] },
+        { label: 'group.styles', items: [{ cfMenu: true }] },
         {
           label: 'group.cells',
           items: [
@@ -91,7 +91,7 @@ export function ribbonTabs(): RibbonTab[] {
       groups: [
         { label: 'group.getData', items: ['fromText'] },
         { label: 'group.sortFilter', items: ['sortAsc', 'sortDesc', 'customSort', 'filter', 'clearFilter', 'reapplyFilter'] },
-        { label: 'group.dataTools', items: ['textToColumns', 'flashFill', 'removeDuplicates', 'dataValidation', 'consolidate'] },
+        { label: 'group.dataTools', items: ['textToColumns', 'flashFill', 'removeDuplicates', 'dataValidation', { menu: 'dataValidationMenu', label: 'cmd.dataValidationMenu', items: ['dataValidation', 'circleInvalid', 'clearCircles'] }, 'consolidate'] },
         { label: 'group.forecast', items: ['goalSeek'] },
         { label: 'group.outline', items: ['groupOutline', 'ungroupOutline', 'subtotal', 'showDetail', 'hideDetail', 'autoOutline', 'clearOutline', 'outlineSettings'] },
       ],
