@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "codec/xml.h"
+#include "engine_formula/value/text.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/comments.h"
@@ -23,6 +25,7 @@
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/shared_strings.h"
 #include "fmt_xlsx/styles.h"
+#include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/write.h"
 
 namespace fmt_xlsx::read {
@@ -165,6 +168,19 @@ class Loader {
       names.push_back(std::move(n));
     }
     load_names(wb_, std::move(names), sheet_index, warnings_);
+
+    // Tables before any cell: cell formulas take their structured
+    // references to the display form of the table that holds them.
+    {
+      std::vector<tables::SheetRef> refs;
+      refs.reserve(worksheets_.size());
+      for (const LoadedSheet& s : worksheets_) refs.push_back(tables::SheetRef{s.name, s.id, s.part});
+      auto notes = tables::load(pkg_, wb_, refs, consumed_, dxfs_);
+      if (!notes) return std::unexpected(std::move(notes.error()));
+      for (warn::Note& n : *notes) warnings_.push(std::move(n));
+      for (const model_sheet::TableHit& hit : wb_.all_tables())
+        table_names_.insert(engine_formula::value::ascii_lower(hit.table->name));
+    }
 
     wb_.begin_batch();
     for (const LoadedSheet& sheet : worksheets_) {
@@ -372,6 +388,11 @@ class Loader {
     }
     SheetFilter filter(dxfs_);
     SheetLoader loader{wb_, sheet.id, sheet.name, style_ids_, dxfs_, strings_, warnings_, &filter};
+    const tables::TableIndex table_index(wb_.tables(sheet.id).get());
+    if (!table_names_.empty()) {
+      loader.table_index = &table_index;
+      loader.table_names = &table_names_;
+    }
     if (!value_errors_.empty()) loader.value_errors = &value_errors_;
     if (auto s = loader.load(text, sheet.part.str()); !s) return std::unexpected(std::move(s.error()));
     std::string().swap(unpacked);
@@ -458,6 +479,8 @@ class Loader {
   }
 
   Package pkg_;
+  // Every loaded table's name, lower-cased (A-Z).
+  std::unordered_set<std::string> table_names_;
   Workbook wb_;
   warn::Warnings warnings_;
   XlsxContext ctx_;

@@ -17,6 +17,7 @@
 #include "fmt_ooxml/relationships.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_xlsx/comments.h"
+#include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/filter.h"
 #include "fmt_xlsx/formula.h"
 #include "fmt_xlsx/rich_values.h"
@@ -256,6 +257,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   // Comment authors: the workbook's and every author of a thread or reply.
   const std::vector<model_sheet::Person> persons = comments::persons_of(wb);
   comments::CommentParts comment_parts;
+  tables::TableParts table_parts;
 
   // 3. The sheets in tab order: the i-th relationship is the i-th sheet's.
   for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -303,6 +305,11 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       auto vml = comment_parts.write(pkg, sheet_rels, wb, id, persons);
       if (!vml) return std::unexpected(std::move(vml.error()));
       ids.legacy_drawing = std::move(*vml);
+    }
+    if (!wb.tables(id).empty()) {
+      auto table_ids = table_parts.write(pkg, sheet_rels, wb, id);
+      if (!table_ids) return std::unexpected(std::move(table_ids.error()));
+      ids.tables = std::move(*table_ids);
     }
     const auto kept = std::equal_range(context.kept_results.begin(), context.kept_results.end(), id,
                                        KeptSheetOrder{});
