@@ -57,13 +57,23 @@ std::expected<ParsedTable, Error> parse_table(std::string_view bytes, std::strin
     auto ev = tokens.next();
     if (!ev) return std::unexpected(xml::xml_err(part)(ev.error()));
     const cx::Event& e = *ev;
-    if (e.kind == cx::EventKind::Eof) break;
+    if (e.kind == cx::EventKind::Eof) {
+      // The tokenizer lets a document end inside an element; a part cut
+      // short is not well formed.
+      if (tokens.depth() > 0)
+        return std::unexpected(Error(Error::Xml{std::string(part), fmt::format("unexpected end of input: {} element(s) left open", tokens.depth())}));
+      break;
+    }
     switch (e.kind) {
       case cx::EventKind::Start:
       case cx::EventKind::Empty: {
         const bool empty = e.kind == cx::EventKind::Empty;
         const std::string_view name = xml::name_of(e);
-        if (name == "autoFilter") {
+        if (name == "extLst" && !empty && capture == Capture::None) {
+          // Extensions hold elements of the same local names (x14:table)
+          // that are no part of the table: passed over whole.
+          if (auto sub = tokens.skip_element(); !sub) return std::unexpected(xml::xml_err(part)(sub.error()));
+        } else if (name == "autoFilter") {
           filter.start(name, e, empty);
           in_filter = !empty;
         } else if (in_filter) {
