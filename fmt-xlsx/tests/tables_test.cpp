@@ -581,4 +581,85 @@ TEST(TableFiles, CorpusTablesSurviveASave) {
   }
 }
 
+// ---- LibreOffice ---------------------------------------------------------------------------
+
+fs::path lo_script() {
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  return fs::path(src ? src : ".") / "fmt-xlsx" / "tests" / "peers" / "lo_tables.py";
+}
+
+std::string number_text(const engine_formula::Value& v) {
+  return v.if_number() ? fmt::format("{}", *v.if_number()) : std::string("?");
+}
+
+// A table with a calculated column and totals, a header-less one, and a
+// sum over a column from outside: LibreOffice lists both as database ranges
+// and computes what we computed.
+TEST(TableFiles, LibreOfficeReadsOurTablesAndComputesTheirFormulas) {
+  if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  model_sheet::Workbook wb;
+  const auto s = wb.sheets()[0].first;
+  auto put = [&](std::uint32_t r, std::uint32_t c, std::string_view text) {
+    ASSERT_TRUE(wb.set_input(engine_formula::CellCoord{s, r, c}, text)) << text;
+  };
+  mt::Table t = mt::Table::make(1, "Orders", 0, 0, 4, 2, {"Qty", "Sales", "Twice"});
+  t.totals_row = true;
+  t.columns[0].totals = tc::Label{"Total"};
+  t.columns[1].totals = tc::Function{mt::TotalsFunction::Sum};
+  t.columns[2].calculated_formula = "[@Qty]*2";
+  t.columns[2].totals = tc::Function{mt::TotalsFunction::Average};
+  mt::Table bare = mt::Table::make(2, "Bare", 0, 5, 2, 5, {"Column1"});
+  bare.header_row = false;
+  bare.auto_filter.reset();
+  ASSERT_TRUE(wb.set_tables(s, {t, bare}));
+  put(0, 0, "Qty");
+  put(0, 1, "Sales");
+  put(0, 2, "Twice");
+  const double qty[] = {3, 5, 8}, sales[] = {10.5, 20, 4.25};
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    put(1 + i, 0, fmt::format("{}", qty[i]));
+    put(1 + i, 1, fmt::format("{}", sales[i]));
+    put(1 + i, 2, "=[@Qty]*2");
+    put(i, 5, fmt::format("{}", i + 1));
+  }
+  put(4, 0, "Total");
+  put(4, 1, "=SUBTOTAL(109,[Sales])");
+  put(4, 2, "=SUBTOTAL(101,[Twice])");
+  put(7, 0, "=SUM(Orders[Sales])");
+  put(7, 1, "=SUM(Bare)");
+  auto saved = fmt_xlsx::write::write_with_context(wb, {});
+  ASSERT_TRUE(saved.has_value()) << saved.error().text();
+  peer::TempDir dir;
+  const fs::path file = dir.path() / "tables.xlsx", out = dir.path() / "lo.txt", log = dir.path() / "log.txt";
+  std::ofstream(file, std::ios::binary) << *saved;
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> cells = {{1, 2}, {3, 2}, {4, 1}, {4, 2}, {7, 0}, {7, 1}};
+  std::string list, want = "db|Bare|Sheet1!F1:F3|0|0\ndb|Orders|Sheet1!A1:C5|1|1\n";
+  for (const auto& [r, c] : cells) {
+    const std::string ref = "Sheet1!" + fmt_xlsx::a1::cell_name(r, c);
+    list += (list.empty() ? "" : ",") + ref;
+    want += ref + "|" + number_text(wb.value(engine_formula::CellCoord{s, r, c})) + "\n";
+  }
+  ASSERT_EQ(peer::run({"/usr/bin/python3", lo_script().string(), "read", file.string(), out.string(), list,
+                       dir.path().string()},
+                      log, 240),
+            0)
+      << corpus::bytes_of(log);
+  EXPECT_EQ(corpus::bytes_of(out), want);
+}
+
+// A database range LibreOffice saves as xlsx loads as a table.
+TEST(TableFiles, LibreOfficeDatabaseRangeLoadsAsATable) {
+  if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  peer::TempDir dir;
+  const fs::path file = dir.path() / "stock.xlsx", log = dir.path() / "log.txt";
+  ASSERT_EQ(peer::run({"/usr/bin/python3", lo_script().string(), "make", file.string(), dir.path().string()}, log, 240), 0)
+      << corpus::bytes_of(log);
+  auto l = fmt_xlsx::read::read_with_context(corpus::bytes_of(file));
+  ASSERT_TRUE(l.has_value()) << l.error().text();
+  for (const auto& w : l->warnings) EXPECT_FALSE(w.code.starts_with("xlsx.table")) << w.text;
+  EXPECT_EQ(our_tables(l->workbook),
+            (std::vector<std::string>{"Sheet1!Stock A1:C4 htrue tfalse  falsefalsefalsefalse f:A1:C4", "  1 Item - -",
+                                      "  2 Qty - -", "  3 Price - -"}));
+}
+
 }  // namespace
