@@ -115,15 +115,6 @@ bool holds_encrypted_package(std::string_view bytes) {
   return bytes.find(name) != std::string_view::npos;
 }
 
-// Custom table styles in the styles part; the model keeps none yet.
-bool has_custom_table_styles(const styles::ParsedStyles& parsed) {
-  if (!parsed.table_styles_tree) return false;
-  for (const auto* el : parsed.table_styles_tree->elements()) {
-    if (el->name == "tableStyle") return true;
-  }
-  return false;
-}
-
 class Loader {
  public:
   explicit Loader(Package pkg) : pkg_(std::move(pkg)) {}
@@ -270,9 +261,12 @@ class Loader {
     if (!parsed) return std::unexpected(std::move(parsed.error()));
     style_ids_.reserve(parsed->styles.size());
     for (const auto& style : parsed->styles) style_ids_.push_back(wb_.intern_style(style));
+    // Table styles copy the formats they name: read before those move.
+    auto table_styles = styles::read_table_styles(*parsed, [this](warn::Note n) { warnings_.push(std::move(n)); });
     dxfs_ = std::move(parsed->dxfs);
-    if (has_custom_table_styles(*parsed)) {
-      warnings_.push(warn::Note("xlsx.styles.tableStylesDropped").with("error", "custom table styles are not supported"));
+    if (!table_styles.is_default()) {
+      if (auto r = wb_.set_table_styles(std::move(table_styles)); !r)
+        warnings_.push(warn::Note("xlsx.styles.tableStylesDropped").with("error", r.error().to_string()));
     }
     ctx_.default_font = std::move(parsed->default_font);
     consume(*name);

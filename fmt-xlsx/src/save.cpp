@@ -217,7 +217,8 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   // Gathered once before any part: the worksheets look colours up in it
   // and the styles part writes it. Custom table styles add theirs here once
   // they are modelled.
-  const std::vector<model_sheet::DxfStyle> dxfs = write::collect_dxfs(wb);
+  // The rules' and filters' formats, then those of the custom table styles.
+  const std::vector<model_sheet::DxfStyle> dxfs = styles::with_table_style_dxfs(write::collect_dxfs(wb), wb.table_styles);
   const auto sheets = wb.sheets();
   // The names the file gives the sheets: the format refuses some names the
   // program keeps.
@@ -327,7 +328,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   if (auto r = add_part(pkg, fmt_ooxml::theme::kThemePart, fmt_ooxml::theme::kThemeType, std::move(theme)); !r)
     return std::unexpected(std::move(r.error()));
   if (auto r = add_part(pkg, "/xl/styles.xml", kStylesType,
-                        styles::write_styles_with_dxfs(wb.styles, default_font, dxfs));
+                        styles::write_styles_with_dxfs(wb.styles, default_font, dxfs, wb.table_styles));
       !r)
     return std::unexpected(std::move(r.error()));
   book_rels.add_with_mode(rel_type("styles"), "styles.xml", TargetMode::Internal);

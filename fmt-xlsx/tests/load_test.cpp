@@ -127,8 +127,11 @@ TEST(Load, WholeWorkbook) {
   ASSERT_TRUE(loaded->context.default_font);
   EXPECT_EQ(loaded->context.default_font->font, core_model::FontFace::named("Arial"));
 
+  // The custom table style is kept.
+  ASSERT_EQ(wb.table_styles.custom.size(), 1u);
+  EXPECT_EQ(wb.table_styles.custom[0].name, "Mine");
+
   EXPECT_EQ(texts(*loaded), (std::vector<std::string>{
-                                "table styles dropped: custom table styles are not supported",
                                 "sheet \"Gone\" has no part; dropped",
                                 "defined name \"Lost\": its sheet is missing; dropped",
                                 "sheet \"Data\": conditional formatting rule dropped (conditional formats are not supported)",

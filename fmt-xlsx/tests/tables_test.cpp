@@ -16,6 +16,7 @@
 #include "engine_formula/parser/parser.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/read.h"
+#include "fmt_xlsx/styles.h"
 #include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/write.h"
 #include "peer_run.h"
@@ -579,6 +580,73 @@ TEST(TableFiles, CorpusTablesSurviveASave) {
     ASSERT_NE(it, facts.end());
     EXPECT_EQ(by_table(rows), by_table(it->second));
   }
+}
+
+// ---- custom table styles -------------------------------------------------------------------
+
+TEST(TableStylesPart, ReadWriteAndReadBack) {
+  const std::string part =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<dxfs count=\"2\"><dxf><font><b/></font></dxf><dxf><font><i/></font></dxf></dxfs>"
+      "<tableStyles count=\"6\" defaultTableStyle=\"mystyle\">"
+      "<tableStyle name=\"MyStyle\" pivot=\"0\">"
+      "<tableStyleElement type=\"firstRowStripe\" size=\"12\" dxfId=\"1\"/>"
+      "<tableStyleElement type=\"headerRow\" size=\"3\" dxfId=\"0\"/>"
+      "<tableStyleElement type=\"headerRow\" dxfId=\"1\"/>"
+      "<tableStyleElement type=\"wholeTable\" dxfId=\"7\"/>"
+      "<tableStyleElement type=\"secondColumnStripe\" size=\"0\"/>"
+      "<tableStyleElement type=\"bogus\" dxfId=\"0\"/></tableStyle>"
+      "<tableStyle name=\"MYSTYLE\"/><tableStyle name=\"TableStyleLight9\"/>"
+      "<tableStyle name=\"TableStyleLight99\"/><tableStyle name=\"P\" table=\"0\"/><tableStyle/>"
+      "</tableStyles></styleSheet>";
+  std::vector<std::string> notes;
+  auto parsed = fmt_xlsx::styles::parse_styles(part, "/xl/styles.xml", [](fmt_xlsx::warn::Note) {});
+  ASSERT_TRUE(parsed.has_value());
+  const auto styles =
+      fmt_xlsx::styles::read_table_styles(*parsed, [&](fmt_xlsx::warn::Note n) { notes.push_back(n.text()); });
+  EXPECT_EQ(notes, (std::vector<std::string>{"table style \"MYSTYLE\" is duplicate or built-in; dropped",
+                                             "table style \"TableStyleLight9\" is duplicate or built-in; dropped",
+                                             "pivot table style \"P\" is not supported; dropped"}));
+  ASSERT_EQ(styles.custom.size(), 2u);
+  EXPECT_EQ(styles.custom[1].name, "TableStyleLight99");
+  const auto& e = styles.custom[0].elements;
+  ASSERT_EQ(e.size(), 4u);
+  using T = model_sheet::TableStyleElementType;
+  EXPECT_EQ(e[0].kind, T::FirstRowStripe);
+  EXPECT_EQ(e[0].size, 9u);
+  EXPECT_EQ(e[0].dxf, parsed->dxfs[1]);
+  EXPECT_EQ(e[1].kind, T::HeaderRow);
+  EXPECT_EQ(e[1].size, 1u);
+  EXPECT_EQ(e[1].dxf, parsed->dxfs[0]);
+  EXPECT_EQ(e[2].dxf, model_sheet::DxfStyle{});
+  EXPECT_EQ(e[3].size, 1u);
+  EXPECT_EQ(styles.default_style, std::optional<std::string>("mystyle"));
+
+  // Through a save: the formats join the list once and the styles read back.
+  model_sheet::Workbook wb;
+  ASSERT_TRUE(wb.set_table_styles(styles));
+  auto saved = fmt_xlsx::write::write_with_context(wb, {});
+  ASSERT_TRUE(saved.has_value());
+  auto back = fmt_xlsx::read::read_with_context(*saved);
+  ASSERT_TRUE(back.has_value()) << back.error().text();
+  EXPECT_TRUE(back->warnings.empty()) << testing::PrintToString(texts_of(*back));
+  EXPECT_EQ(back->workbook.table_styles, wb.table_styles);
+  for (std::size_t i = 0; i < std::min(back->workbook.table_styles.custom.size(), wb.table_styles.custom.size()); ++i) {
+    const auto& a = back->workbook.table_styles.custom[i];
+    const auto& b = wb.table_styles.custom[i];
+    EXPECT_EQ(a.name, b.name);
+    ASSERT_EQ(a.elements.size(), b.elements.size());
+    for (std::size_t k = 0; k < a.elements.size(); ++k) {
+      EXPECT_EQ(a.elements[k].kind, b.elements[k].kind) << k;
+      EXPECT_EQ(a.elements[k].size, b.elements[k].size) << k;
+      EXPECT_EQ(a.elements[k].dxf, b.elements[k].dxf) << k;
+    }
+  }
+  EXPECT_EQ(back->workbook.table_styles.default_style, wb.table_styles.default_style);
+  auto pkg = fmt_ooxml::Package::open(*saved);
+  const std::string& xml = pkg->part(*fmt_ooxml::PartName::make("/xl/styles.xml"))->data;
+  EXPECT_NE(xml.find("<dxfs count=\"3\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<tableStyleElement type=\"firstRowStripe\" size=\"9\" dxfId=\"0\"/>"), std::string::npos) << xml;
 }
 
 // ---- LibreOffice ---------------------------------------------------------------------------
