@@ -258,6 +258,21 @@ TEST(TablePartWrite, AttributesColumnsAndStyle) {
   EXPECT_TRUE(back->notes.empty());
 }
 
+// A colour filter does not reach the table part (no differential formats
+// are given there); the values filter beside it does.
+TEST(TablePartWrite, ColourFiltersStayOutOfThePart) {
+  namespace sf = model_sheet::sortfilter;
+  mt::Table t = mt::Table::make(1, "F", 0, 0, 5, 1, {"a", "b"});
+  t.auto_filter = model_sheet::AutoFilter{0, 0, 5, 1, {}};
+  t.auto_filter->columns.push_back(sf::FilterColumn{0, sf::Filter{sf::Filter::Color{core_model::Color{}, false}}});
+  t.auto_filter->columns.push_back(sf::FilterColumn{1, sf::Filter{sf::Filter::Values{{"x"}}}});
+  const std::string x = tables::table_xml(t);
+  EXPECT_EQ(x.find("colorFilter"), std::string::npos) << x;
+  EXPECT_EQ(x.find("filterColumn colId=\"0\""), std::string::npos) << x;
+  EXPECT_NE(x.find("<filterColumn colId=\"1\"><filters><filter val=\"x\"/></filters></filterColumn>"), std::string::npos)
+      << x;
+}
+
 // ---- the load ------------------------------------------------------------------------------
 
 // A book with the given sheets, each with its cells and its table parts.
