@@ -613,6 +613,7 @@ TEST(TableStylesPart, ReadWriteAndReadBack) {
       "<tableStyleElement type=\"bogus\" dxfId=\"0\"/></tableStyle>"
       "<tableStyle name=\"MYSTYLE\"/><tableStyle name=\"TableStyleLight9\"/>"
       "<tableStyle name=\"TableStyleLight99\"/><tableStyle name=\"P\" table=\"0\"/><tableStyle/>"
+      "<tableStyle name=\"PivotStyleDark3\"/>"
       "</tableStyles></styleSheet>";
   std::vector<std::string> notes;
   auto parsed = fmt_xlsx::styles::parse_styles(part, "/xl/styles.xml", [](fmt_xlsx::warn::Note) {});
@@ -621,7 +622,8 @@ TEST(TableStylesPart, ReadWriteAndReadBack) {
       fmt_xlsx::styles::read_table_styles(*parsed, [&](fmt_xlsx::warn::Note n) { notes.push_back(n.text()); });
   EXPECT_EQ(notes, (std::vector<std::string>{"table style \"MYSTYLE\" is duplicate or built-in; dropped",
                                              "table style \"TableStyleLight9\" is duplicate or built-in; dropped",
-                                             "pivot table style \"P\" is not supported; dropped"}));
+                                             "pivot table style \"P\" is not supported; dropped",
+                                             "table style \"PivotStyleDark3\" is duplicate or built-in; dropped"}));
   ASSERT_EQ(styles.custom.size(), 2u);
   EXPECT_EQ(styles.custom[1].name, "TableStyleLight99");
   const auto& e = styles.custom[0].elements;

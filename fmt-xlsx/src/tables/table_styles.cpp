@@ -50,7 +50,9 @@ TableStyles read_table_styles(const ParsedStyles& parsed, const std::function<vo
         sink(warn::Note("xlsx.styles.pivotTableStyle").with("name", *name));
         continue;
       }
-      if (model_sheet::table_styles::is_builtin_table_style(*name) || out.get(*name)) {
+      // A built-in pivot style's name too: the model refuses every built-in
+      // name, and one refused style would cost the whole set.
+      if (model_sheet::table_styles::is_builtin_style(*name) || out.get(*name)) {
         sink(warn::Note("xlsx.styles.tableStyleDuplicate").with("name", *name));
         continue;
       }
