@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "condfmt/condfmt.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/xml.h"
 
@@ -195,8 +196,10 @@ void sort_state_xml(XmlOut& out, const sf::SortState& state, std::span<const Dxf
 
 std::vector<DxfStyle> collect_dxfs(const model_sheet::Workbook& workbook) {
   std::vector<DxfStyle> out;
+  // One probe per format, so a workbook of many rules is not quadratic.
+  fmt_xlsx::condfmt::DxfIndex seen({});
   auto add = [&](DxfStyle dxf) {
-    if (std::find(out.begin(), out.end(), dxf) == out.end()) out.push_back(std::move(dxf));
+    if (seen.add(dxf, out.size())) out.push_back(std::move(dxf));
   };
   auto colour_only = [](const std::optional<core_model::Color>& color, bool font) {
     DxfStyle d;

@@ -18,6 +18,7 @@
 
 #include "codec/xml.h"
 #include "engine_formula/value/text.h"
+#include "condfmt/condfmt.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/comments.h"
@@ -398,18 +399,21 @@ class Loader {
         return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col);
       });
     }
-    // Rules and validations have no model yet: say what is lost.
-    bool rules = false, validations = false;
-    for (const RawSubtree& sub : loader.ext_subtrees) {
-      rules = rules || sub.name == "conditionalFormatting";
-      validations = validations || sub.name == "dataValidations";
+    // Rules and validations: each element built as a tree on its own and
+    // its text dropped at once, the sheet's lists stored once at the end.
+    fmt_xlsx::condfmt::Loader rules(wb_, sheet.id, dxfs_);
+    for (RawSubtree& sub : loader.ext_subtrees) {
+      if (sub.name != "conditionalFormatting" && sub.name != "dataValidations" && sub.name != "extLst") continue;
+      auto tree = fmt_ooxml::xml::parse(*sub.bytes, sheet.part.str());
+      sub.bytes.reset();
+      if (!tree) {
+        loader.warn(warn::Note(sub.name == "dataValidations" ? "xlsx.validation.dropped" : "xlsx.cf.ruleDropped")
+                        .with("error", tree.error().text()));
+        continue;
+      }
+      rules.add(*tree);
     }
-    if (rules) {
-      loader.warn(warn::Note("xlsx.cf.ruleDropped").with("error", "conditional formats are not supported"));
-    }
-    if (validations) {
-      loader.warn(warn::Note("xlsx.validation.dropped").with("error", "data validations are not supported"));
-    }
+    for (warn::Note& note : std::move(rules).finish()) loader.warn(std::move(note));
     if (loader.legacy_drawing_rid) legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);
     if (!loader.links.empty()) link_groups_.push_back(LinkGroup{sheet.id, sheet.name, sheet.part, std::move(loader.links)});
     if (loader.drawing_rid) {

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "condfmt/condfmt.h"
 #include "engine_formula/value/error_kind.h"
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/a1.h"
@@ -467,8 +468,7 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
   if (d.auto_filter) auto_filter_xml(out, *d.auto_filter, state.dxfs);
   if (d.sort_state) sort_state_xml(out, *d.sort_state, state.dxfs);
   merge_cells(out, d);
-  // Conditional formats and validations join here once their records carry
-  // content.
+  fmt_xlsx::condfmt::write_sheet_rules(out, wb, sheet, state.dxfs);
   hyperlinks_xml(out, d.hyperlinks, rel_ids.hyperlinks);
   out.empty("pageMargins", {{"left", "0.7"},
                             {"right", "0.7"},
@@ -481,6 +481,12 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
   if (rel_ids.drawing) out.empty("drawing", {{"r:id", *rel_ids.drawing}});
   if (rel_ids.legacy_drawing) out.empty("legacyDrawing", {{"r:id", *rel_ids.legacy_drawing}});
   tables::table_parts_xml(out, rel_ids.tables);
+  // The extension list is opened only when one of its entries has content.
+  if (fmt_xlsx::condfmt::has_ext(wb, sheet)) {
+    out.start("extLst");
+    fmt_xlsx::condfmt::sheet_ext_xml(out, wb, sheet);
+    out.end("extLst");
+  }
   out.end("worksheet");
   return std::move(out).finish();
 }

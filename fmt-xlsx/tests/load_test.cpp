@@ -121,6 +121,10 @@ TEST(Load, WholeWorkbook) {
   EXPECT_EQ(wb.calc.mode, model_sheet::CalcMode::Manual);
   EXPECT_TRUE(wb.calc.full_calc_on_load);
 
+  // The sheet's conditional format is read.
+  ASSERT_EQ(wb.cf_rules(data).size(), 1u);
+  EXPECT_EQ(wb.cf_rules(data)[0].kind, model_sheet::CfKind(model_sheet::CfKind::Expression{"TRUE"}));
+
   EXPECT_EQ(loaded->context.theme_bytes, std::string(kTheme));
   ASSERT_TRUE(loaded->context.color_scheme);
   EXPECT_EQ(loaded->context.color_scheme->name, "Mine");
@@ -134,7 +138,6 @@ TEST(Load, WholeWorkbook) {
   EXPECT_EQ(texts(*loaded), (std::vector<std::string>{
                                 "sheet \"Gone\" has no part; dropped",
                                 "defined name \"Lost\": its sheet is missing; dropped",
-                                "sheet \"Data\": conditional formatting rule dropped (conditional formats are not supported)",
                                 "part /xl/slicerCaches/slicerCache1.xml (application/vnd.ms-excel.slicerCache+xml) dropped",
                                 "part /xl/calcChain.xml (application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml) dropped",
                             }));

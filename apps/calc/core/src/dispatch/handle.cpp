@@ -13,6 +13,7 @@
 #include "document/inverse.h"
 #include "model_sheet/numfmt/numfmt.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "rule_queries.h"
 #include "steps.h"
 
 namespace calc_core::dispatch {
@@ -343,6 +344,12 @@ struct Handler {
     if (!sheets) return fail(sheets.error());
     return reply::Comments{std::move(*sheets)};
   }
+
+  // ---- rules: each in its own unit ---------------------------------------------------
+  Outcome operator()(request::ValidateInput&& r) { return rule_queries::validate_input(doc(), r); }
+  Outcome operator()(request::ListValues&& r) { return rule_queries::list_values(doc(), r); }
+  Outcome operator()(request::InvalidCells&& r) { return rule_queries::invalid_cells(doc(), r); }
+  Outcome operator()(request::SheetRules&& r) { return rule_queries::sheet_rules(doc(), r); }
 
   // ---- objects the workbook cannot hold yet -------------------------------------------
   // The sheet test comes first, then the answer for a sheet without such

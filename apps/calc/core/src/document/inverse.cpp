@@ -5,6 +5,7 @@
 #include "calc_core/command/pending/object_restores.h"
 #include "calc_core/command/pending/sparklines.h"
 #include "calc_core/command/restore.h"
+#include "calc_core/command/rules.h"
 #include "calc_core/command/tables.h"
 #include "calc_core/document/document.h"
 
@@ -30,11 +31,11 @@ CalcCommand restore_cells(engine_formula::SheetId sheet, std::vector<RestoredCel
   return CalcCommand{RestoreCells{sheet.id, std::move(cells)}};
 }
 
-CalcCommand restore_cf_rules(engine_formula::SheetId, std::vector<model_sheet::CfRule>) {
-  return CalcCommand{RestoreCfRules{}};
+CalcCommand restore_cf_rules(engine_formula::SheetId sheet, std::vector<model_sheet::CfRule> rules) {
+  return CalcCommand{RestoreCfRules{sheet.id, std::move(rules)}};
 }
-CalcCommand restore_validations(engine_formula::SheetId, std::vector<model_sheet::DataValidation>) {
-  return CalcCommand{RestoreValidations{}};
+CalcCommand restore_validations(engine_formula::SheetId sheet, std::vector<model_sheet::DataValidation> list) {
+  return CalcCommand{RestoreValidations{sheet.id, std::move(list)}};
 }
 CalcCommand restore_charts(engine_formula::SheetId, std::vector<model_sheet::ChartObject>) {
   return CalcCommand{RestoreCharts{}};

@@ -19,9 +19,10 @@ namespace calc_core::inverse {
 // restoreCells {sheet, cells}: the entries in recording order.
 CalcCommand restore_cells(engine_formula::SheetId sheet, std::vector<RestoredCell> cells);
 // The restores that put a whole list of sheet objects (or a workbook-wide
-// list) back. The names, annotations and tables restores carry their lists; the
-// other kinds carry no members until their areas give them, so until then
-// the command names its kind only and its handler refuses it.
+// list) back. The names, annotations, tables, rules and validations restores
+// carry their lists; the other kinds carry no members until their areas
+// give them, so until then the command names its kind only and its handler
+// refuses it.
 CalcCommand restore_cf_rules(engine_formula::SheetId sheet, std::vector<model_sheet::CfRule> rules);
 CalcCommand restore_validations(engine_formula::SheetId sheet, std::vector<model_sheet::DataValidation> list);
 CalcCommand restore_charts(engine_formula::SheetId sheet, std::vector<model_sheet::ChartObject> charts);

@@ -15,8 +15,8 @@ using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
-  return i <= 32 || (i >= 48 && i <= 70) || (i >= 85 && i <= 96) || (i >= 102 && i <= 115) || (i >= 121 && i <= 126) ||
-         (i >= 128 && i <= 129) || (i >= 132 && i <= 141) || i == 145;
+  return i <= 39 || (i >= 48 && i <= 70) || (i >= 85 && i <= 96) || (i >= 102 && i <= 115) || (i >= 121 && i <= 126) ||
+         (i >= 128 && i <= 129) || (i >= 132 && i <= 143) || i == 145;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -85,6 +85,13 @@ std::vector<CalcCommand> samples() {
               std::vector<std::string>{"x"}};
   model_sheet::AutoFilter filter{0, 0, 9, 3, {{1, values}}};
   model_sheet::SortState state{1, 0, 9, 3, {key}, true, false};
+  model_sheet::CfRule cf_rule{7, {engine_formula::CellRect{0, 0, 9, 1}}, 2, true,
+                              model_sheet::CfKind::CellIs{model_sheet::CompareOp::Between, {"A1", "5"}},
+                              std::nullopt};
+  model_sheet::DataValidation validation;
+  validation.ranges = {engine_formula::CellRect{1, 1, 4, 1}};
+  validation.kind = model_sheet::ValidationKind::List{model_sheet::ListSource::Literal{{"a", "b,c"}}};
+  validation.input_message = "line\nbreak";
   std::vector<CalcCommand> out = {
       SetInput{1, 2, 3, "=A1&\"x\""},
       ClearRange{1, 2, 3, 4, 5},
@@ -179,6 +186,16 @@ std::vector<CalcCommand> samples() {
       RestoreTables{1, std::vector<model_sheet::tables::Table>{model_sheet::tables::Table::make(
                            3, "T", 0, 0, 4, 1, {"a", "b"})}},
       RenameTableColumn{7, 1, "Price"},
+      AddCfRule{1, cf_rule},
+      UpdateCfRule{1, cf_rule},
+      RemoveCfRule{1, 7},
+      ReorderCfRule{1, 7, 3},
+      ClearCf{1, Rect{0, 1, 2, 3}},
+      ClearCf{1, std::nullopt},
+      SetValidation{1, validation},
+      RemoveValidation{1, Rect{0, 1, 2, 3}},
+      RestoreCfRules{1, {cf_rule, model_sheet::CfRule{}}},
+      RestoreValidations{1, {validation}},
       RestorePersons{{model_sheet::annotations::Person{"{P}", "Ann", "A", "ann@x", "AD"}, model_sheet::annotations::Person{}}},
       RestoreNames{{names::NameDef{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},
                     names::NameDef{"Print_Area", 3, "Data!$A:$B", "note", true, model_sheet::BuiltinName::PrintArea}}},

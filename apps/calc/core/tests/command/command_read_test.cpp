@@ -3,7 +3,7 @@
 // and compounds; member matching, presence and types; enumerations; records
 // in object and array form with their length rules; the payloads of the cell,
 // line, structure, sheet, paste, fill, sort, filter, defined-name,
-// calculation, annotation, table and restore kinds.
+// calculation, annotation, table, rule and restore kinds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -370,6 +370,50 @@ const Case kTableCases[] = {
      "error: invalid length 2, expected struct variant CalcCommand::RenameTableColumn with 3 elements"},
 };
 
+const Case kRuleCases[] = {
+    {R"({"type":"addCfRule"})", "error: missing field `sheet`"},
+    {R"({"type":"addCfRule","sheet":0})", "error: missing field `rule`"},
+    {R"({"type":"addCfRule","rule":{"ranges":[],"kind":{"type":"duplicateValues"}}})", "error: missing field `sheet`"},
+    {R"({"type":"addCfRule","sheet":0,"range":{"r0":0},"rule":{"ranges":[[0,0,9,0]],"kind":{"type":"duplicateValues"}}})",
+     R"({"type":"addCfRule","sheet":0,"rule":{"id":0,"ranges":[{"r0":0,"c0":0,"r1":9,"c1":0}],"priority":0,"stopIfTrue":false,"kind":{"type":"duplicateValues"}}})"},
+    {R"(["addCfRule",0])", "error: invalid length 1, expected struct variant CalcCommand::AddCfRule with 2 elements"},
+    {R"(["updateCfRule",0,{"id":3,"ranges":[],"priority":2,"kind":{"type":"containsErrors"}}])",
+     R"({"type":"updateCfRule","sheet":0,"rule":{"id":3,"ranges":[],"priority":2,"stopIfTrue":false,"kind":{"type":"containsErrors"}}})"},
+    {R"(["updateCfRule",0])", "error: invalid length 1, expected struct variant CalcCommand::UpdateCfRule with 2 elements"},
+    {R"({"type":"removeCfRule","sheet":0,"id":4})", R"({"type":"removeCfRule","sheet":0,"id":4})"},
+    {R"({"type":"removeCfRule","sheet":0})", "error: missing field `id`"},
+    {R"({"type":"removeCfRule","Sheet":0,"id":4})", "error: missing field `sheet`"},
+    {R"({"type":"removeCfRule","sheet":0,"id":4,"id":5})", "error: duplicate field `id`"},
+    {R"({"type":"removeCfRule","sheet":1.0,"id":4})", "error: invalid type: floating point `1.0`, expected u32"},
+    {R"({"type":"removeCfRule","sheet":-1,"id":4})", "error: invalid value: integer `-1`, expected u32"},
+    {R"({"type":"removeCfRule","sheet":"1","id":4})", R"(error: invalid type: string "1", expected u32)"},
+    {R"({"type":"removeCfRule","sheet":4294967296,"id":4})", "error: invalid value: integer `4294967296`, expected u32"},
+    {R"({"type":"removeCfRule","sheet":0,"id":null})", "error: invalid type: null, expected u32"},
+    {R"(["removeCfRule",0,4,5])", "error: invalid length 3, expected 2 elements in sequence"},
+    {R"(["reorderCfRule",0,4,0])", R"({"type":"reorderCfRule","sheet":0,"id":4,"priority":0})"},
+    {R"(["reorderCfRule",0,4])", "error: invalid length 2, expected struct variant CalcCommand::ReorderCfRule with 3 elements"},
+    {R"({"type":"reorderCfRule","sheet":0,"id":4})", "error: missing field `priority`"},
+    {R"({"type":"clearCf","sheet":0})", R"({"type":"clearCf","sheet":0})"},
+    {R"({"type":"clearCf","sheet":0,"range":null})", R"({"type":"clearCf","sheet":0})"},
+    {R"({"type":"clearCf","sheet":0,"range":[1,2,3,4]})", R"({"type":"clearCf","sheet":0,"range":{"r0":1,"c0":2,"r1":3,"c1":4}})"},
+    {R"({"type":"clearCf","sheet":0,"range":{"r0":1,"c0":2,"r1":3}})", "error: missing field `c1`"},
+    {R"(["clearCf",0,null])", R"({"type":"clearCf","sheet":0})"},
+    {R"(["clearCf",0])", "error: invalid length 1, expected struct variant CalcCommand::ClearCf with 2 elements"},
+    {R"({"type":"setValidation","sheet":0})", "error: missing field `validation`"},
+    {R"({"type":"setValidation","sheet":0,"validation":{"ranges":[[0,0,0,0]],"kind":{"type":"any"},"allowBlank":true,"showDropdown":true,"showInput":true,"showError":true,"inputMessage":"a\nb"}})",
+     R"({"type":"setValidation","sheet":0,"validation":{"ranges":[{"r0":0,"c0":0,"r1":0,"c1":0}],"kind":{"type":"any"},"allowBlank":true,"showDropdown":true,"showInput":true,"showError":true,"inputMessage":"a\nb","errorStyle":"stop"}})"},
+    {R"(["setValidation",0])", "error: invalid length 1, expected struct variant CalcCommand::SetValidation with 2 elements"},
+    {R"({"type":"removeValidation","sheet":0})", "error: missing field `range`"},
+    {R"({"type":"removeValidation","sheet":0,"range":null})", "error: invalid type: null, expected struct Rect"},
+    {R"(["removeValidation",0,[0,0,1,1]])", R"({"type":"removeValidation","sheet":0,"range":{"r0":0,"c0":0,"r1":1,"c1":1}})"},
+    {R"(["removeValidation",0])", "error: invalid length 1, expected struct variant CalcCommand::RemoveValidation with 2 elements"},
+    {R"({"type":"restoreCfRules","sheet":0})", "error: missing field `rules`"},
+    {R"({"type":"restoreCfRules","sheet":0,"rules":[]})", R"({"type":"restoreCfRules","sheet":0,"rules":[]})"},
+    {R"({"type":"restoreValidations","sheet":0})", "error: missing field `validations`"},
+    {R"({"type":"restoreValidations","sheet":0,"validations":null})", "error: invalid type: null, expected a sequence"},
+    {R"({"type":"restoreValidations","sheet":0,"validations":[]})", R"({"type":"restoreValidations","sheet":0,"validations":[]})"},
+};
+
 const Case kNameAndCalcCases[] = {
     {R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5","extra":1}})",
      R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5"}})"},
@@ -459,6 +503,7 @@ TEST(CommandRead, RecordsAndPayloads) { run(kRecordCases); }
 TEST(CommandRead, NameAndCalculationKinds) { run(kNameAndCalcCases); }
 TEST(CommandRead, AnnotationKinds) { run(kAnnotationCases); }
 TEST(CommandRead, TableKinds) { run(kTableCases); }
+TEST(CommandRead, RuleKinds) { run(kRuleCases); }
 
 TEST(CommandRead, PasteSpecialForms) {
   for (const PasteCase& c : kPasteCases) {

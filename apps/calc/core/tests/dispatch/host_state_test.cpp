@@ -250,6 +250,8 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
       R"({"type":"restoreSheet","sheet":5,"name":"X","index":0,"format":{"defaultColWidth":9,"defaultRowHeight":15}})",
       R"({"type":"restoreTables","sheet":0,"tables":[]})",
       R"({"type":"renameTableColumn","id":1,"index":0,"name":"X"})",
+      R"({"type":"restoreCfRules","sheet":0,"rules":[]})",
+      R"({"type":"restoreValidations","sheet":0,"validations":[]})",
   };
   for (std::string_view command : built) {
     const std::string kind(parsed(command).find("type")->as_string());

@@ -25,10 +25,6 @@ std::string not_yet(std::string_view kind) {
 // Every row of the dispatcher's table with its answer.
 TEST(DispatchPending, TheTableAndItsAnswers) {
   const std::map<std::string_view, std::string> expected = {
-      {"validateInput", not_yet("validateInput")},
-      {"listValues", not_yet("listValues")},
-      {"invalidCells", not_yet("invalidCells")},
-      {"sheetRules", not_yet("sheetRules")},
       {"sheetCharts", R"({"ok":{"type":"charts","charts":[]}})"},
       {"sheetSparklines", R"({"ok":{"type":"sparklines","groups":[]}})"},
       {"chartData", R"({"err":{"code":"unknown_chart","message":"unknown chart 3"}})"},

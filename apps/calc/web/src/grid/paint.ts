@@ -26,6 +26,13 @@ export interface FilterButton {
   arrow: 'asc' | 'desc' | null;
 }
 
+/** The totals-row drop-down: the filter button's size, 1 px after the cell's right edge, bottom-aligned. */
+export function totalsButtonBox(x: number, y: number, w: number, h: number): { x: number; y: number; size: number } | null {
+  const size = Math.min(16, w - 2, h - 2);
+  if (size < 6) return null;
+  return { x: x + w + 1, y: y + h - size, size };
+}
+
 /** The button's square in a header cell: min(16, width − 2, height − 2) px,
  * 1 px inside the bottom-right corner; none below 6 px. */
 export function filterButtonBox(x: number, y: number, w: number, h: number): { x: number; y: number; size: number } | null {
@@ -122,6 +129,45 @@ export interface PaintInput {
   pages?: { marks: PageBreakMarks; label(page: number): string } | null;
   /** Cells whose link was followed in this window: link-coloured text takes the followed colour. */
   followed?(row: number, col: number): boolean;
+  /** The active cell of a table's totals row: its drop-down button is drawn just right of it. */
+  totalsButton?: { row: number; col: number } | null;
+  /** The look a table style gives a cell, drawn under the cell's own format. */
+  tableLook?(row: number, col: number): TableCellLook | null;
+}
+
+/** A table style's look of one cell: CSS colours, the borders as colours. */
+export interface TableCellLook {
+  fill?: string;
+  color?: string;
+  bold?: boolean;
+  top?: string;
+  bottom?: string;
+  left?: string;
+  right?: string;
+}
+
+const cssRgb = (css: string): Color => ({ kind: 'rgb', value: css.replace('#', '') });
+
+/** The cell's own format over its table look: what the cell sets wins. */
+export function withTableLook(base: CellStyle, look: TableCellLook | null | undefined): CellStyle {
+  if (!look) return base;
+  const s: CellStyle = { ...base };
+  if (look.fill && (!base.fill || base.fill.kind === 'none')) s.fill = { kind: 'solid', color: cssRgb(look.fill) };
+  const color = base.font?.color;
+  if ((look.bold && base.font?.bold === undefined) || (look.color && (!color || color.kind === 'auto'))) {
+    s.font = { ...base.font };
+    if (look.bold && base.font?.bold === undefined) s.font.bold = true;
+    if (look.color && (!color || color.kind === 'auto')) s.font.color = cssRgb(look.color);
+  }
+  if (look.top || look.bottom || look.left || look.right) {
+    const b = { ...base.borders };
+    for (const side of ['top', 'bottom', 'left', 'right'] as const) {
+      const own = b[side];
+      if (look[side] && (!own || !own.style || own.style === 'none')) b[side] = { style: 'thin', color: cssRgb(look[side]!) };
+    }
+    s.borders = b;
+  }
+  return s;
 }
 
 export const PAD = 3;
@@ -305,7 +351,11 @@ export function paintPane(inp: PaintInput): PaintOp[] {
   const bg = inp.background ?? '#ffffff';
   const table = inp.styles;
   const styleById = (id: number) => table[id] ?? table[0] ?? {};
-  const styleOf = (row: number, col: number) => styleById(inp.cell(row, col)?.style || inp.rowStyle(row) || inp.colStyle(col) || 0);
+  const lookAt = inp.tableLook;
+  const styleOf = (row: number, col: number) => {
+    const own = styleById(inp.cell(row, col)?.style || inp.rowStyle(row) || inp.colStyle(col) || 0);
+    return lookAt ? withTableLook(own, lookAt(row, col)) : own;
+  };
   const ctx: Ctx = { inp, styleOf, x: (c) => cols.offset(c) - vp.scrollX, y: (r) => rows.offset(r) - vp.scrollY };
   const visibleMerges = inp.merges.filter((m) => m.r0 <= r1 && m.r1 >= r0 && m.c0 <= c1 && m.c1 >= c0);
   const covered = (r: number, c: number) => visibleMerges.some((m) => r >= m.r0 && r <= m.r1 && c >= m.c0 && c <= m.c1);
@@ -369,8 +419,9 @@ export function paintPane(inp: PaintInput): PaintOp[] {
       const cell = inp.cell(r, c);
       const cf = inp.cf?.(r, c);
       const id = cell?.style || inp.rowStyle(r) || inp.colStyle(c) || 0;
-      if (id === 0 && !cell && !cf) continue;
-      cellBox(r, c, ctx.x(c), y, w, h, drawnStyle(styleById(id), cf), cf);
+      const look = lookAt?.(r, c);
+      if (id === 0 && !cell && !cf && !look) continue;
+      cellBox(r, c, ctx.x(c), y, w, h, drawnStyle(withTableLook(styleById(id), look), cf), cf);
     }
   }
 
@@ -457,6 +508,11 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     if (b.row < r0 || b.row > r1 || b.col < c0 || b.col > c1) continue;
     const box = filterButtonBox(ctx.x(b.col), ctx.y(b.row), cols.size(b.col), rows.size(b.row));
     if (box) buttons.push({ op: 'filterButton', row: b.row, col: b.col, ...box, filtered: b.filtered, arrow: b.arrow });
+  }
+  const tb = inp.totalsButton;
+  if (tb && tb.row >= r0 && tb.row <= r1 && tb.col >= c0 - 1 && tb.col <= c1) {
+    const box = totalsButtonBox(ctx.x(tb.col), ctx.y(tb.row), cols.size(tb.col), rows.size(tb.row));
+    if (box) buttons.push({ op: 'filterButton', row: tb.row, col: tb.col, ...box, filtered: false, arrow: null });
   }
   if (inp.followed) for (const op of texts) if (inp.followed(op.row, op.col)) op.color = followedColor(styleOf(op.row, op.col), op.color);
   const view = { r0, c0, r1, c1 };

@@ -82,7 +82,7 @@ function Radio(props: { name: string; label: string; checked: boolean; onChange:
  * top of the window; every change of the grid's selection or sheet writes
  * the selection's absolute reference into the field; Enter, Escape or the
  * expand button bring the dialog back with the value kept. */
-function PickBar(props: { label: string; value: string; onInput: (v: string) => void; onDone: () => void }) {
+export function PickBar(props: { label: string; value: string; onInput: (v: string) => void; onDone: () => void; testId?: string }) {
   const t = useT();
   const store = useCalcStore();
   const sel = useStoreSlice((s) => s.selection);
@@ -93,7 +93,7 @@ function PickBar(props: { label: string; value: string; onInput: (v: string) => 
     props.onInput(names(store).selectionRefersTo());
   }, [sel, sheet]);
   return (
-    <div class="mv-pick-bar" role="dialog" aria-label={props.label} data-testid="pick-bar">
+    <div class="mv-pick-bar" role="dialog" aria-label={props.label} data-testid={props.testId ?? 'pick-bar'}>
       <span>{props.label}</span>
       <input
         data-testid="pick-field"
@@ -114,7 +114,7 @@ function PickBar(props: { label: string; value: string; onInput: (v: string) => 
   );
 }
 
-function PickButton(props: { onPick: () => void }) {
+export function PickButton(props: { onPick: () => void }) {
   const t = useT();
   return (
     <button type="button" class="mv-pick" data-testid="pick-button" aria-label={t('calc.names.collapse')} title={t('calc.names.collapse')} onClick={props.onPick}>

@@ -72,6 +72,7 @@ export interface SheetInfo {
   chartSheet?: boolean;
   view?: SheetView;
   protection?: { sheet?: boolean; [key: string]: unknown };
+  tables?: TableInfo[];
   [key: string]: unknown;
 }
 
@@ -87,7 +88,7 @@ export interface WorkbookInfo {
   names?: unknown[];
   persons?: Person[];
   workbookProtection?: WorkbookProtection | null;
-  tableStyles?: unknown;
+  tableStyles?: TableStylesInfo;
   calc?: unknown;
   revision?: number;
   activeSheet?: SheetId;
@@ -160,7 +161,7 @@ export interface CalcPatch {
   names?: unknown[];
   persons?: Person[];
   workbookProtection?: WorkbookProtection | null;
-  tableStyles?: unknown;
+  tableStyles?: TableStylesInfo;
   calc?: unknown;
   structural?: { sheet: SheetId }[];
   cells?: { sheet: SheetId; cells: CellView[] }[];
@@ -311,3 +312,70 @@ export interface SheetThreads {
   sheet: number;
   threads: Thread[];
 }
+
+// Tables: each sheet's tables (header and totals rows inside r0..r1) and the
+// workbook's custom table styles.
+
+export interface TableLookOptions {
+  firstColumn?: boolean;
+  lastColumn?: boolean;
+  bandedRows?: boolean;
+  bandedColumns?: boolean;
+}
+
+export type TotalsCell = { kind: 'function'; function: string } | { kind: 'label'; text: string } | { kind: 'custom'; formula: string };
+
+export interface TableColumnInfo {
+  id: number;
+  name: string;
+  calculatedFormula?: string;
+  totals?: TotalsCell | null;
+}
+
+export interface TableInfo extends Rect {
+  id: number;
+  name: string;
+  headerRow: boolean;
+  totalsRow?: boolean;
+  columns: TableColumnInfo[];
+  style: string;
+  look?: TableLookOptions;
+  autoFilter?: { r0: number; c0: number; r1: number; c1: number; columns?: { col: number; filter?: unknown }[] } | null;
+}
+
+export interface DxfInfo {
+  fill?: Color;
+  fontColor?: Color;
+  bold?: boolean;
+  italic?: boolean;
+  borders?: Partial<Record<'top' | 'bottom' | 'left' | 'right', { style: string; color?: Color }>>;
+  [key: string]: unknown;
+}
+
+export type ElementType =
+  | 'wholeTable'
+  | 'firstColumnStripe'
+  | 'secondColumnStripe'
+  | 'firstRowStripe'
+  | 'secondRowStripe'
+  | 'lastColumn'
+  | 'firstColumn'
+  | 'headerRow'
+  | 'totalRow';
+
+export interface StyleElement {
+  type: ElementType;
+  dxf: DxfInfo;
+  size?: number;
+}
+
+export interface CustomStyle {
+  name: string;
+  elements: StyleElement[];
+}
+
+export interface TableStylesInfo {
+  custom?: CustomStyle[];
+  defaultStyle?: string;
+}
+

@@ -13,6 +13,7 @@ import { useCalcStore, useT } from '../views/useStore';
 import { colLetters } from '../formula/tokenizer';
 import { resolveColor } from '../grid/colors';
 import { sortFilter, type LineColorsReply, type SortOn } from './controller';
+import { filterOps } from '../tables/filter';
 import {
   BUILTIN_LISTS,
   CUSTOM_OPS,
@@ -427,7 +428,7 @@ function TriCheck(props: { state: 'all' | 'none' | 'some'; label: string; onChan
 export function FilterPanel({ d, close }: Props) {
   const t = useT();
   const store = useCalcStore();
-  const ops = sortFilter(store);
+  const ops = filterOps(store, d);
   const col = d.col as number;
   const at = d.at as { x: number; y: number };
   const af = ops.autoFilter();
@@ -638,13 +639,13 @@ export function FilterPanel({ d, close }: Props) {
       {open === 'presets' && (
         <div class="mv-fp-sub" role="group">
           {presets.map((p) => (
-            <button key={p} type="button" class="mv-fp-item" onClick={() => (close(), store.openDialog({ kind: 'customFilter', col, preset: p }))}>
+            <button key={p} type="button" class="mv-fp-item" onClick={() => (close(), store.openDialog({ kind: 'customFilter', col, preset: p, ...(d.table !== undefined ? { table: d.table } : {}) }))}>
               {t(`calc.filter.preset.${p}`)}
             </button>
           ))}
           {numbers && (
             <>
-              <button type="button" class="mv-fp-item" onClick={() => (close(), store.openDialog({ kind: 'top10', col }))}>
+              <button type="button" class="mv-fp-item" onClick={() => (close(), store.openDialog({ kind: 'top10', col, ...(d.table !== undefined ? { table: d.table } : {}) }))}>
                 {t('calc.filter.preset.top10')}
               </button>
               <button type="button" class="mv-fp-item" onClick={() => filterBy({ kind: 'dynamic', filter: 'aboveAverage' })}>
@@ -692,7 +693,7 @@ export function FilterPanel({ d, close }: Props) {
 export function CustomFilterDialog({ d, close }: Props) {
   const t = useT();
   const store = useCalcStore();
-  const ops = sortFilter(store);
+  const ops = filterOps(store, d);
   const col = d.col as number;
   const af = ops.autoFilter();
   const header = columnLabel(t, af ? store.cellAt(af.r0, col)?.display : undefined, col);
@@ -763,7 +764,7 @@ export function CustomFilterDialog({ d, close }: Props) {
 export function Top10Dialog({ d, close }: Props) {
   const t = useT();
   const store = useCalcStore();
-  const ops = sortFilter(store);
+  const ops = filterOps(store, d);
   const col = d.col as number;
   const [top, setTop] = useState(true);
   const [count, setCount] = useState('10');

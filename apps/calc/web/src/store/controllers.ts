@@ -7,6 +7,7 @@ import type { CalcStore } from './store';
 import { AuditController, CalcTools, NamesController, TraceController } from '../names/controller';
 import { FlashFillController } from '../datatools/controller';
 import { AnnotationController } from '../annotations/controller';
+import { TableController } from '../tables/controller';
 
 export { FeatureController };
 
@@ -17,7 +18,7 @@ export interface Controllers {
   trace: FeatureController;
   comments: AnnotationController;
   pivots: FeatureController;
-  tables: FeatureController;
+  tables: TableController;
   pictures: FeatureController;
   slicers: FeatureController;
   flash: FlashFillController;
@@ -35,7 +36,7 @@ export function createControllers(store: unknown): Controllers {
     trace: new TraceController(store),
     comments: new AnnotationController(store),
     pivots: new FeatureController(),
-    tables: new FeatureController(),
+    tables: new TableController(store as CalcStore),
     pictures: new FeatureController(),
     slicers: new FeatureController(),
     flash: new FlashFillController(store as CalcStore),

@@ -11,6 +11,7 @@ import type { StoreCore } from './core';
 import type { CellPos } from './selection';
 import type { SheetOps } from './sheets';
 import { LAST_COL, LAST_ROW } from './sheetCache';
+import { completionContext, completionItems } from '../tables/logic';
 
 export interface EditPoint {
   anchor: CellPos;
@@ -78,6 +79,8 @@ export interface CompletionItem {
   name: string;
   description: string;
   kind: 'function' | 'name';
+  /** what replaces the typed prefix (structured references) */
+  insert?: string;
 }
 
 export class EditOps {
@@ -207,7 +210,9 @@ export class EditOps {
     if (!e || !target) return false;
     const st = this.store.getState();
     const prefix = st.activeSheet !== e.sheet ? sheetPrefix(this.store.sheetInfo()?.name ?? '') : '';
-    const ref = prefix + rangeText(anchor, focus);
+    // a table data cell in the edited row is named by its column
+    const one = anchor.row === focus.row && anchor.col === focus.col && st.activeSheet === e.sheet;
+    const ref = (one ? this.store.controllers.tables.pointRef(anchor.row, anchor.col, e.cell) : null) ?? prefix + rangeText(anchor, focus);
     const text = e.text.slice(0, target.start) + ref + e.text.slice(target.end);
     const end = target.start + ref.length;
     this.store.set({ edit: { ...e, text, selStart: end, selEnd: end, point: { anchor, focus, start: target.start, end }, error: null } });
@@ -254,11 +259,26 @@ export class EditOps {
     return { start, prefix: m[0] };
   }
 
+  /** The structured reference being typed at the caret: where its prefix starts and the table's items. */
+  private structuredAtCaret(): { start: number; items: CompletionItem[] } | null {
+    const e = this.edit;
+    if (!e || e.selStart !== e.selEnd) return null;
+    const ctx = completionContext(e.text, e.selStart);
+    if (!ctx) return null;
+    const ctl = this.store.controllers.tables;
+    const table = ctx.table ? ctl.byName(ctx.table) : ctl.at(e.sheet, e.cell.row, e.cell.col);
+    if (!table) return null;
+    const items = completionItems(ctx, table).map((i): CompletionItem => ({ name: i.label, description: i.table, kind: 'name', insert: i.insert }));
+    return { start: e.selStart - ctx.prefix.length, items };
+  }
+
   completion(): CompletionItem[] {
     const e = this.edit;
     if (!e || e.menuDismissed) return [];
     const asItem = (f: FunctionInfo): CompletionItem => ({ name: f.name, description: f.description, kind: 'function' });
     if (e.menuForced) return withPrefix('').map(asItem);
+    const structured = this.structuredAtCaret();
+    if (structured) return structured.items;
     const p = this.prefixAtCaret();
     if (!p) return [];
     const fns = withPrefix(p.prefix).map(asItem);
@@ -282,6 +302,13 @@ export class EditOps {
     const list = this.completion();
     if (!e || list.length === 0) return false;
     const item = list[Math.min(index ?? e.menuIndex, list.length - 1)];
+    if (item.insert !== undefined) {
+      const start = this.structuredAtCaret()?.start ?? e.selStart;
+      const text = e.text.slice(0, start) + item.insert + e.text.slice(e.selStart);
+      const caret = start + item.insert.length;
+      this.patch({ text, selStart: caret, selEnd: caret, menuForced: false, menuIndex: 0, point: null });
+      return true;
+    }
     const p = this.prefixAtCaret() ?? { start: e.selStart, prefix: '' };
     const hasParen = e.text[e.selStart] === '(';
     const insert = item.kind === 'function' && !hasParen ? `${item.name}(` : item.name;

@@ -5,10 +5,16 @@ import { sheetPrefix } from '../store/edit';
 import { toR1C1 } from '../formula/r1c1';
 import { fontString } from '../grid/paint';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
+import { tables } from '../tables/controller';
 
 /** Coloured text behind a transparent field: reference spans in their colours. */
 function Overlay({ text }: { text: string }) {
-  const refs = text.startsWith('=') ? findRefs(text) : [];
+  const store = useCalcStore();
+  const a1 = text.startsWith('=') ? findRefs(text) : [];
+  const edit = store.editing.edit;
+  const editedAt = edit?.cell ?? store.activeAnchor();
+  const structured = text.startsWith('=') ? tables(store).structuredRefs(text, edit?.sheet ?? store.getState().activeSheet, editedAt, new Set(a1.map((r) => r.color)).size) : [];
+  const refs = [...a1, ...structured].sort((x, y) => x.start - y.start).filter((r, i, all) => i === 0 || r.start >= all[i - 1].end);
   const parts: preact.JSX.Element[] = [];
   let at = 0;
   refs.forEach((r, i) => {
@@ -179,7 +185,7 @@ export function CellEditor() {
   const style = f.store.style(f.store.effectiveStyleId(f.edit.sheet, f.edit.cell.row, f.edit.cell.col));
   const font = fontString(style);
   const width = f.store.measure(f.edit.text + 'MM', font);
-  const colored = f.edit.text.startsWith('=') && findRefs(f.edit.text).length > 0;
+  const colored = f.edit.text.startsWith('=') && (findRefs(f.edit.text).length > 0 || f.edit.text.includes('['));
   return (
     <div class="mv-cell-editor" style={{ font, minWidth: `calc(var(--mv-ed-w) + 1px)`, width: `${Math.ceil(width)}px` }}>
       {colored && <Overlay text={f.edit.text} />}
@@ -216,7 +222,7 @@ export function FormulaBar() {
   const stored = cell?.input ?? '';
   const shown = f.edit ? f.edit.text : store.editing.r1c1() ? toR1C1(stored, a.row, a.col) : stored;
   const ghost = !f.edit && cell?.spilled ? store.cache(active).cell(cell.spilled[0], cell.spilled[1]) : undefined;
-  const colored = shown.startsWith('=') && findRefs(shown).length > 0;
+  const colored = shown.startsWith('=') && (findRefs(shown).length > 0 || shown.includes('['));
   useLayoutEffect(() => {
     const el = f.ref.current;
     if (el && !f.edit && el.value !== (ghost?.input ?? shown)) el.value = ghost?.input ?? shown;

@@ -1,8 +1,10 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { HEADER_FONT, HEADER_H, drawHeaders, rowHeaderWidth } from '../grid/headers';
-import { filterButtonBox, paintPane, type CfResult } from '../grid/paint';
+import { filterButtonBox, paintPane, totalsButtonBox, type CfResult } from '../grid/paint';
 import { audit, calcTools, trace } from '../names/controller';
 import { sortFilter } from '../sortfilter/controller';
+import { tables } from '../tables/controller';
+import { nearButton } from '../sortfilter/logic';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
 import { circleOps, runEllipses } from '../grid/marks';
@@ -12,7 +14,7 @@ import { navigate } from '../store/selection';
 import type { CalcStore, Selection } from '../store/store';
 import type { Command } from './commands';
 import { PopupMenu, type MenuEntry } from './Menu';
-import { CELL_MENU, COLUMN_MENU, ROW_MENU, menuEntries } from './menus';
+import { COLUMN_MENU, ROW_MENU, cellMenu, menuEntries } from './menus';
 import { useCalcStore, useT } from './useStore';
 import { CellEditor, editorKey } from './Editors';
 import { cellName, findRefs } from '../formula/tokenizer';
@@ -425,7 +427,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       ctx.fillRect(0, 0, L.hx + L.width, L.hy + L.height);
       const sel = selRect(st.selection);
       const view = store.sheetView();
-      const filterButtons = sortFilter(store).filterButtons();
+      const filterButtons = [...sortFilter(store).filterButtons(), ...tables(store).filterButtons(sheet)];
+      const tableLook = tables(store).looks(sheet);
+      const anchor = store.activeAnchor();
+      const totalsButton = !st.edit && tables(store).totalsCellAt(anchor.row, anchor.col) ? anchor : null;
       const preview = st.pageBreakPreview ? sheetBreakPreview(store) : null;
       const drag = breakDrag.current;
       // A line being dragged is shown where it would go, as a manual break.
@@ -463,6 +468,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           errorMarks: audit(store).marks(sheet),
           pages: pageMarks,
           followed: (r, c) => notes.isFollowed(sheet, r, c),
+          tableLook,
+          totalsButton,
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);
@@ -512,7 +519,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         if (edit && edit.text.startsWith('=')) {
           const sheetName = store.sheetInfo()?.name.toLowerCase();
           const own = edit.sheet === sheet;
-          for (const ref of findRefs(edit.text)) {
+          const a1 = findRefs(edit.text);
+          const structured = own ? tables(store).structuredRefs(edit.text, edit.sheet, edit.cell, new Set(a1.map((r) => r.color)).size) : [];
+          for (const ref of [...a1, ...structured.map((x) => ({ ...x, sheet: null }))]) {
             if (ref.sheet ? ref.sheet.toLowerCase() !== sheetName : !own) continue;
             const rx = geo.col.offset(ref.range.c0) - cs.scroll;
             const ry = geo.row.offset(ref.range.r0) - rs.scroll;
@@ -913,9 +922,37 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const b = gridBox(L, hit.row, c);
       return b ? filterButtonBox(b.x, b.y, b.w, b.h) : null;
     }, p.x, p.y);
-    if (col === null) return false;
+    if (col === null) return tableFilterButtonPress(L, hit, p);
     const box = clientBox(hit.row, col);
     ops.openFilterMenu(col, box ? { x: box.x, y: box.y + box.h } : { x: p.x, y: p.y });
+    return true;
+  };
+  /** The same for the filter buttons of a table's header row: the panel over the table's filter. */
+  const tableFilterButtonPress = (L: Layout, hit: GridHit & { kind: 'cell' }, p: { x: number; y: number }): boolean => {
+    for (const c of [hit.col, hit.col - 1, hit.col + 1]) {
+      if (c < 0) continue;
+      const at = tables(store).filterButtonAt(hit.row, c);
+      if (!at) continue;
+      const b = gridBox(L, hit.row, c);
+      const box = b ? filterButtonBox(b.x, b.y, b.w, b.h) : null;
+      if (!box || !nearButton(box, p.x, p.y)) continue;
+      const cb = clientBox(hit.row, c);
+      store.openDialog({ kind: 'filterMenu', col: c, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y }, table: at.table.id });
+      return true;
+    }
+    return false;
+  };
+
+  /** Opens the total-row menu when the press is within 2 px of the active totals cell's button. */
+  const totalsButtonPress = (L: Layout, p: { x: number; y: number }): boolean => {
+    const a = store.activeAnchor();
+    const hit = tables(store).totalsCellAt(a.row, a.col);
+    if (!hit) return false;
+    const b = gridBox(L, a.row, a.col);
+    const box = b ? totalsButtonBox(b.x, b.y, b.w, b.h) : null;
+    if (!box || !nearButton(box, p.x, p.y)) return false;
+    const cb = clientBox(a.row, a.col);
+    store.openDialog({ kind: 'totalsMenu', id: hit.table.id, col: a.col, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y } });
     return true;
   };
 
@@ -929,6 +966,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     const hit = hitTest(store, L, p.x, p.y, e.pointerType === 'touch');
     const st = store.getState();
     if (hit.kind === 'none') return;
+    if (!st.edit && totalsButtonPress(L, p)) {
+      e.preventDefault();
+      return;
+    }
     if (!st.edit && filterButtonPress(L, hit, p)) {
       e.preventDefault();
       return;
@@ -1194,7 +1235,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     const sel = selRect(store.getState().selection);
     if (hit.kind === 'cell') {
       if (!(hit.row >= sel.r0 && hit.row <= sel.r1 && hit.col >= sel.c0 && hit.col <= sel.c1)) store.select({ anchor: { row: hit.row, col: hit.col }, focus: { row: hit.row, col: hit.col } });
-      setMenu({ x: e.clientX, y: e.clientY, label: t('calc.menu.cell'), items: menuEntries(CELL_MENU, commands) });
+      setMenu({ x: e.clientX, y: e.clientY, label: t('calc.menu.cell'), items: menuEntries(cellMenu(!!tables(store).active()), commands) });
     } else if (hit.kind === 'colHeader' || hit.kind === 'colEdge') {
       const whole = sel.r0 === 0 && sel.r1 === LAST_ROW && hit.col >= sel.c0 && hit.col <= sel.c1;
       if (!whole) store.select({ anchor: { row: 0, col: hit.col }, focus: { row: LAST_ROW, col: hit.col } });

@@ -10,6 +10,7 @@ import { sortFilterCommands } from '../sortfilter/commands';
 import { formulaToolCommands } from '../names/commands';
 import { dataToolCommands } from '../datatools/commands';
 import { annotationCommands } from '../annotations/commands';
+import { tableCommands } from '../tables/commands';
 import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection, toggleWorkbookProtection, workbookProtected } from '../protection/protection';
 import { clearPrintArea, currentPrintTexts, setPrintAreaToSelection } from '../print/layout';
 import { applyBreaks, insertBreakCommands, manualBreaks, removeBreakCommands, resetBreakCommands } from '../print/breakPreview';
@@ -25,6 +26,8 @@ export interface Command {
   /** catalog key of a tooltip other than the label */
   title?: string;
   pressed?: () => boolean;
+  /** the ribbon button's test id, where a test names it */
+  testId?: string;
 }
 
 export interface FrameUi {
@@ -188,6 +191,7 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
   for (const c of formulaToolCommands(store)) map.set(c.id, c);
   for (const c of dataToolCommands(store)) map.set(c.id, c);
   for (const c of annotationCommands(store)) map.set(c.id, c);
+  for (const c of tableCommands(store)) map.set(c.id, c);
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
   return map;
 }

@@ -12,14 +12,25 @@ export const SHEET_MENU: MenuLayout = [
   'moveSheetLeft', 'moveSheetRight', null, 'tabColor', null, 'hideSheet', 'unhideSheet', null, 'protectSheet',
 ];
 
+/** The table rows and columns of the cell menu; shown only inside a table. */
+export const TABLE_MENU: MenuLayout = ['insertTableRows', 'insertTableCols', 'deleteTableRows', 'deleteTableCols', null];
+
 export const CELL_MENU: MenuLayout = [
   'cut', 'copy', 'paste', 'pasteValues', null,
   'newComment', 'deleteComment', null, 'newNote', 'showHideNote', 'deleteNote', null, 'link', 'openLink', 'removeLink', null,
   'insertCells', 'deleteCells', 'insertRows', 'insertCols', 'deleteRows', 'deleteCols', null,
+  ...TABLE_MENU,
   'clear', null, 'sortAsc', 'sortDesc', 'customSort', 'sortSelectedColor', 'sortSelectedFont', 'sortSelectedIcon', null,
   'filterBySelectedValue', 'filterBySelectedColor', 'filterBySelectedFont', 'filterBySelectedIcon', null, 'mergeCenter', null,
   'formatCells', 'rowHeight', 'colWidth',
 ];
+
+/** The cell menu; the table block only inside a table. */
+export function cellMenu(inTable: boolean): MenuLayout {
+  if (inTable) return CELL_MENU;
+  const at = CELL_MENU.indexOf(TABLE_MENU[0]);
+  return [...CELL_MENU.slice(0, at), ...CELL_MENU.slice(at + TABLE_MENU.length)];
+}
 
 export const COLUMN_MENU: MenuLayout = ['cut', 'copy', 'paste', 'pasteValues', null, 'insertCols', 'deleteCols', 'clear', null, 'formatCells', 'colWidth', 'autofitCols', 'hideCols', 'unhideCols'];
 

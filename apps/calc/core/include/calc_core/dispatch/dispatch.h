@@ -56,11 +56,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 14> kPendingKinds = {{
-    {RequestKind::ValidateInput, Standing::NotImplemented},
-    {RequestKind::ListValues, Standing::NotImplemented},
-    {RequestKind::InvalidCells, Standing::NotImplemented},
-    {RequestKind::SheetRules, Standing::NotImplemented},
+inline constexpr std::array<PendingKind, 10> kPendingKinds = {{
     {RequestKind::SheetCharts, Standing::NoObjects},
     {RequestKind::SheetSparklines, Standing::NoObjects},
     {RequestKind::ChartData, Standing::NoChart},

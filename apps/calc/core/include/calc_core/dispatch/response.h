@@ -22,6 +22,8 @@
 #include "calc_core/tools/datatools.h"
 #include "codec/json/record.h"
 #include "codec/json/tagged.h"
+#include "model_sheet/condfmt/cf_rule.h"
+#include "model_sheet/condfmt/validation.h"
 #include "model_sheet/sortfilter/auto_filter.h"
 #include "model_sheet/workbook/object_kinds.h"
 
@@ -198,6 +200,29 @@ struct FillPreview {
   static constexpr auto json = members("FillPreview", required("text", &FillPreview::text));
 };
 
+// "validateInput": the verdict on the typed text.
+struct Validation {
+  model_sheet::ValidationResult result;
+  static constexpr auto json = members("Validation", required("result", &Validation::result));
+};
+// "listValues": the drop-down texts of the cell, in list order.
+struct ListValues {
+  std::vector<std::string> values;
+  static constexpr auto json = members("ListValues", required("values", &ListValues::values));
+};
+// "invalidCells": one-cell rectangles, by row then column.
+struct InvalidCells {
+  std::vector<Rect> cells;
+  static constexpr auto json = members("InvalidCells", required("cells", &InvalidCells::cells));
+};
+// "sheetRules": the sheet's conditional formats and validations as stored.
+struct SheetRules {
+  std::vector<model_sheet::CfRule> rules;
+  std::vector<model_sheet::DataValidation> validations;
+  static constexpr auto json = members("SheetRules", required("rules", &SheetRules::rules).apart(),
+                                       required("validations", &SheetRules::validations).apart());
+};
+
 // "decodeText": the text with its encoding, separator and decimal mark.
 struct Decoded {
   DecodedText decoded;
@@ -217,7 +242,8 @@ using ResponseVariant =
                  reply::Comments, reply::Annotations, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
                  reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
-                 reply::EvaluationReply, reply::GoalSeek>;
+                 reply::EvaluationReply, reply::GoalSeek, reply::Validation, reply::ListValues,
+                 reply::InvalidCells, reply::SheetRules>;
 
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
@@ -238,7 +264,9 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::NameAt>("nameAt"), codec::json::alt<reply::Trace>("trace"),
       codec::json::alt<reply::ErrorChecks>("errorChecks"), codec::json::alt<reply::Watch>("watch"),
       codec::json::alt<reply::Areas>("areas"), codec::json::alt<reply::EvaluationReply>("evaluation"),
-      codec::json::alt<reply::GoalSeek>("goalSeek"));
+      codec::json::alt<reply::GoalSeek>("goalSeek"), codec::json::alt<reply::Validation>("validation"),
+      codec::json::alt<reply::ListValues>("listValues"), codec::json::alt<reply::InvalidCells>("invalidCells"),
+      codec::json::alt<reply::SheetRules>("sheetRules"));
 };
 
 }  // namespace calc_core::dispatch

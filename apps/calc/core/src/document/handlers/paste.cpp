@@ -212,8 +212,17 @@ std::vector<ClipCell> block_clip(const Workbook& workbook, const RangeRef& rect)
 
 // ---- seams ----------------------------------------------------------------------------
 
-std::expected<void, CalcError> paste_rules(CalcDocument&, const RangeRef&, SheetId, std::uint32_t, std::uint32_t,
-                                           std::uint32_t, std::uint32_t, bool, bool, bool) {
+// A cut moves both kinds whatever the flags say; a copy repeats the source
+// tile by tile (no repetition counts as one) for the kinds asked for.
+std::expected<void, CalcError> paste_rules(CalcDocument& doc, const RangeRef& source, SheetId sheet,
+                                           std::uint32_t r0, std::uint32_t c0, std::uint32_t repeat_rows,
+                                           std::uint32_t repeat_cols, bool cut, bool formats, bool validations) {
+  Workbook& wb = doc.workbook;
+  if (!cut && !formats && !validations) return {};
+  auto done = cut ? wb.move_rules(source, sheet, r0, c0)
+                  : wb.copy_rules(source, sheet, r0, c0, std::max<std::uint32_t>(repeat_rows, 1),
+                                  std::max<std::uint32_t>(repeat_cols, 1), formats, validations);
+  if (!done) return std::unexpected(CalcError(std::move(done.error())));
   return {};
 }
 

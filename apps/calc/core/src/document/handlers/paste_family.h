@@ -39,8 +39,8 @@ std::vector<ClipCell> block_clip(const Workbook& workbook, const RangeRef& rect)
 
 // ---- what travels with a paste -------------------------------------------------
 // Conditional formats and validations of the source copied tile by tile (or
-// moved, for a cut) to the destination. The workbook holds no rules yet, so
-// nothing is carried; the signatures are final.
+// moved, for a cut, whatever the two flags say) to the destination; the
+// workbook's error when it refuses.
 std::expected<void, CalcError> paste_rules(CalcDocument& doc, const RangeRef& source, SheetId sheet,
                                            std::uint32_t r0, std::uint32_t c0, std::uint32_t repeat_rows,
                                            std::uint32_t repeat_cols, bool cut, bool formats, bool validations);

@@ -23,6 +23,7 @@ import {
   NameManagerDialog,
   PasteNameDialog,
 } from '../../names/dialogs';
+import { CreateTableDialog, ResizeTableDialog, TableStyleDialog, TotalsMenu } from '../../tables/dialogs';
 
 type DialogView = FunctionComponent<{ d: DialogRecord; close: () => void }>;
 
@@ -63,6 +64,10 @@ export const DIALOGS: Record<string, DialogView> = {
   goToSpecial: GoToSpecialDialog,
   link: LinkDialog,
   userName: UserNameDialog,
+  createTable: CreateTableDialog,
+  resizeTable: ResizeTableDialog,
+  totalsMenu: TotalsMenu,
+  tableStyle: TableStyleDialog,
 };
 
 export function registerDialog(kind: string, view: DialogView): void {

@@ -10,6 +10,8 @@ import { byCategory, lookupFunction, recentFunctions, type Category } from '../.
 import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
 import { names } from '../../names/controller';
+import { tables } from '../../tables/controller';
+import { TableNameField, TableStyleGallery } from '../../tables/ribbon';
 
 export function tooltip(c: Command): string {
   const label = c.title ? tr(c.title) : tr(c.label);
@@ -26,6 +28,7 @@ function CommandButton({ c }: { c: Command }) {
       type="button"
       class="mv-rb-btn"
       data-cmd={c.id}
+      data-testid={c.testId}
       disabled={!enabled}
       aria-pressed={pressed === undefined ? undefined : pressed}
       title={tooltip(c)}
@@ -221,6 +224,7 @@ export function RibbonItemView({ item, commands }: { item: RibbonItem; commands:
   if ('zoom' in item) return <ZoomSelect />;
   if ('fnMenu' in item) return <FunctionMenuButton menu={item.fnMenu} />;
   if ('namesMenu' in item) return <NamesMenuButton />;
+  if ('tableControl' in item) return item.tableControl === 'name' ? <TableNameField /> : <TableStyleGallery />;
   return <LanguageSelect />;
 }
 
@@ -269,7 +273,13 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
   const name = useStoreSlice((s) => s.name);
   const dirty = useStoreSlice((s) => s.dirty);
   const request = useStoreSlice((s) => s.ribbonRequest);
-  const tabs = useMemo(() => ribbonTabs(), []);
+  const allTabs = useMemo(() => ribbonTabs(), []);
+  useStoreSlice((s) => s.selection);
+  useStoreSlice((s) => s.info);
+  useStoreSlice((s) => s.activeSheet);
+  // a contextual tab shows only while its object is under the active cell
+  const shown = (id: string) => (id === 'tableDesign' ? !!tables(store).active() : true);
+  const tabs = allTabs.filter((x) => !x.contextual || shown(x.id));
   const [active, setActive] = useState('home');
   const [floating, setFloating] = useState(false);
   const [collapsedGroups, setCollapsedGroups] = useState<Set<number>>(new Set());
@@ -369,6 +379,8 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
               aria-selected={x.id === tab.id}
               tabIndex={x.id === tab.id ? 0 : -1}
               class="mv-tab"
+              title={x.contextual ? t(x.contextual.group) : undefined}
+              style={x.contextual ? { borderTop: `3px solid ${x.contextual.color}` } : undefined}
               onClick={() => {
                 if (props.collapsed) setFloating(!(floating && x.id === tab.id));
                 setActive(x.id);

@@ -2,7 +2,7 @@
 
 export type FunctionMenu = 'autosum' | 'recent' | 'financial' | 'logical' | 'text' | 'datetime' | 'lookup' | 'math' | 'more';
 
-export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | null | false;
+export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | { tableControl: 'name' | 'gallery' } | null | false;
 
 export interface RibbonGroup {
   label: string;
@@ -115,6 +115,17 @@ export function ribbonTabs(): RibbonTab[] {
         { label: 'group.window', items: [{ menu: 'freezeMenu', label: 'cmd.freezePanes', items: ['freezeSelection', 'freezeTopRow', 'freezeFirstCol', 'unfreeze'] }, 'split'] },
         { label: 'language.label', items: [{ language: true }] },
         { label: 'group.help', items: ['shortcuts'] },
+      ],
+    },
+    {
+      id: 'tableDesign',
+      label: 'calc.tab.tableDesign',
+      contextual: { group: 'calc.tab.tableTools', color: '#217346' },
+      groups: [
+        { label: 'group.tableProperties', items: [{ tableControl: 'name' }, 'resizeTable'] },
+        { label: 'group.tableTools', items: ['summarizeWithPivot', 'tableRemoveDuplicates', 'convertToRange', 'insertSlicer'] },
+        { label: 'group.tableStyleOptions', items: ['tableHeaderRow', 'tableTotalRow', 'tableBandedRows', 'tableBandedColumns', 'tableFirstColumn', 'tableLastColumn', 'tableFilterButton'] },
+        { label: 'group.tableStyles', items: [{ tableControl: 'gallery' }] },
       ],
     },
   ]);

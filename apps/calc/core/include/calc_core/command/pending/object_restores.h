@@ -61,14 +61,6 @@ struct RestoreNames {
   static constexpr auto json =
       codec::json::members("RestoreNames", codec::json::required("names", &RestoreNames::names));
 };
-struct RestoreCfRules {
-  friend bool operator==(const RestoreCfRules&, const RestoreCfRules&) = default;
-  static constexpr auto json = PendingKind<RestoreCfRules>{"restoreCfRules"};
-};
-struct RestoreValidations {
-  friend bool operator==(const RestoreValidations&, const RestoreValidations&) = default;
-  static constexpr auto json = PendingKind<RestoreValidations>{"restoreValidations"};
-};
 struct RestoreCharts {
   friend bool operator==(const RestoreCharts&, const RestoreCharts&) = default;
   static constexpr auto json = PendingKind<RestoreCharts>{"restoreCharts"};

@@ -1,0 +1,188 @@
+// Data references, caches and literals of chart parts.
+#include "chart/data.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine_formula/value/text.h"
+
+namespace fmt_ooxml::chart {
+
+namespace {
+
+using Entry = std::pair<cm::ChartValue, std::string>;
+
+std::string trimmed_text(const xml::El& e) {
+  return std::string(engine_formula::value::trim_unicode(e.text()));
+}
+
+// The entries to write: resolved pairs, or stored values whose texts are
+// made from the values themselves when needed.
+struct Entries {
+  const std::vector<Entry>* pairs = nullptr;
+  const std::vector<cm::ChartValue>* values = nullptr;
+
+  std::size_t size() const { return pairs ? pairs->size() : values->size(); }
+  const cm::ChartValue& value(std::size_t k) const { return pairs ? (*pairs)[k].first : (*values)[k]; }
+  // `buf` holds kNumberTextMax characters for a number's text.
+  std::string_view text(std::size_t k, char* buf) const {
+    if (pairs) return (*pairs)[k].second;
+    const cm::ChartValue& v = (*values)[k];
+    if (const double* d = v.as_number()) return std::string_view(buf, number_text_to(buf, *d) - buf);
+    if (const std::string* t = v.as_text()) return *t;
+    return {};
+  }
+};
+
+// The points are appended as ready-made bytes: indices and number texts
+// never need escaping, and a million points must not pay for the writer's
+// per-element work.
+void write_points(xml::XmlOut& out, const Entries& entries, bool numeric, std::string_view format_code) {
+  if (numeric) out.text_el("c:formatCode", {}, format_code);
+  char buf[kNumberTextMax];
+  const std::size_t n = entries.size();
+  out.empty("c:ptCount", {{"val", std::string_view(buf, std::to_chars(buf, buf + sizeof buf, n).ptr - buf)}});
+  constexpr std::string_view kOpen = "<c:pt idx=\"";
+  constexpr std::string_view kMid = "\"><c:v>";
+  constexpr std::string_view kClose = "</c:v></c:pt>";
+  char pt[kNumberTextMax + 64];
+  std::string scratch;
+  for (std::size_t k = 0; k < n; ++k) {
+    const cm::ChartValue& value = entries.value(k);
+    const double* d = value.as_number();
+    std::string_view text;
+    if (numeric) {
+      if (!d) continue;
+    } else {
+      text = entries.text(k, buf);
+      if (value.is_blank() && text.empty()) continue;
+    }
+    char* p = std::copy(kOpen.begin(), kOpen.end(), pt);
+    p = std::to_chars(p, pt + sizeof pt, k).ptr;
+    p = std::copy(kMid.begin(), kMid.end(), p);
+    if (numeric) {
+      p = number_text_to(p, *d);
+      p = std::copy(kClose.begin(), kClose.end(), p);
+      out.raw(std::string_view(pt, p - pt));
+      continue;
+    }
+    out.raw(std::string_view(pt, p - pt));
+    scratch.clear();
+    xml::append_char_data(scratch, text);
+    out.raw(scratch);
+    out.raw(kClose);
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint64_t, std::string>> points(const xml::El& cache) {
+  std::vector<std::pair<std::uint64_t, std::string>> out;
+  for (const xml::Node& n : cache.children) {
+    const xml::El* pt = n.element();
+    if (!pt || pt->name != "pt") continue;
+    auto idx = pt->attr("idx");
+    if (!idx) continue;
+    auto i = parse_u64(*idx);
+    if (!i) continue;
+    const xml::El* v = pt->child("v");
+    out.emplace_back(*i, v ? v->text() : std::string());
+  }
+  return out;
+}
+
+std::vector<cm::ChartValue> cache_values(const xml::El& cache, CacheMode mode, ReaderNotes& notes) {
+  auto pts = points(cache);
+  std::size_t declared = 0;
+  if (auto count = child_val(cache, "ptCount")) {
+    if (auto n = parse_u64(*count)) declared = static_cast<std::size_t>(std::min<std::uint64_t>(*n, kMaxCacheLength));
+  }
+  std::optional<std::uint64_t> max_index;
+  for (const auto& p : pts) max_index = std::max(max_index.value_or(0), p.first);
+  std::size_t length = declared;
+  if (max_index) length = std::max<std::size_t>(length, std::min<std::uint64_t>(*max_index, kMaxCacheLength - 1) + 1);
+  const std::size_t granted = notes.budget().grant(length, max_index);
+  if (granted < length) notes.mark_truncated();
+  std::vector<cm::ChartValue> values(granted);
+  for (auto& [idx, text] : pts) {
+    if (idx >= granted) continue;
+    cm::ChartValue& slot = values[static_cast<std::size_t>(idx)];
+    if (mode == CacheMode::Numbers) {
+      if (auto d = parse_number(text)) {
+        slot = cm::ChartValue{cm::ChartValue::Number{*d}};
+        continue;
+      }
+    }
+    slot = cm::ChartValue::text(std::move(text));
+  }
+  return values;
+}
+
+std::optional<cm::DataRef> read_data(const xml::El& data, ReaderNotes& notes) {
+  for (const xml::El* c : data.elements()) {
+    const std::string& n = c->name;
+    if (n == "numRef" || n == "strRef" || n == "multiLvlStrRef") {
+      const xml::El* f = c->child("f");
+      if (n == "multiLvlStrRef") notes.add("multi-level categories");
+      if (!f) return std::nullopt;
+      cm::DataRef ref = cm::DataRef::ref(trimmed_text(*f));
+      if (n != "multiLvlStrRef") {
+        for (const xml::El* k : c->elements()) {
+          if (k->name == "numCache" || k->name == "strCache") {
+            ref.as_ref()->cache =
+                cache_values(*k, k->name == "numCache" ? CacheMode::Numbers : CacheMode::Texts, notes);
+            break;
+          }
+        }
+      }
+      return ref;
+    }
+    if (n == "numLit" || n == "strLit") {
+      return cm::DataRef::literal(cache_values(*c, n == "numLit" ? CacheMode::Numbers : CacheMode::Texts, notes));
+    }
+  }
+  return std::nullopt;
+}
+
+void write_data(xml::XmlOut& out, const cm::DataRef& ref, const ChartData* data, bool numbers_always) {
+  std::optional<RefData> resolved;
+  std::optional<Entries> entries;
+  const cm::DataRef::Ref* r = ref.as_ref();
+  if (!r) {
+    entries = Entries{nullptr, &ref.as_literal()->values};
+  } else if ((resolved = data ? data->resolve(r->formula) : std::nullopt)) {
+    entries = Entries{&resolved->values, nullptr};
+  } else if (r->cache) {
+    entries = Entries{nullptr, &*r->cache};
+  }
+  const std::string_view code = resolved && resolved->format_code ? std::string_view(*resolved->format_code) : "General";
+  bool numeric = numbers_always;
+  if (!numeric && entries && entries->size() > 0) {
+    bool any_text = false, any_number = false;
+    for (std::size_t k = 0; k < entries->size() && !any_text; ++k) {
+      const cm::ChartValue& v = entries->value(k);
+      any_text = v.as_text() != nullptr;
+      any_number = any_number || v.as_number();
+    }
+    numeric = !any_text && any_number;
+  }
+  if (r) {
+    const char* name = numeric ? "c:numRef" : "c:strRef";
+    out.start(name);
+    out.text_el("c:f", {}, r->formula);
+    if (entries) {
+      const char* cache = numeric ? "c:numCache" : "c:strCache";
+      out.start(cache);
+      write_points(out, *entries, numeric, code);
+      out.end(cache);
+    }
+    out.end(name);
+    return;
+  }
+  const char* name = numeric ? "c:numLit" : "c:strLit";
+  out.start(name);
+  write_points(out, *entries, numeric, code);
+  out.end(name);
+}
+
+}  // namespace fmt_ooxml::chart

@@ -1,0 +1,55 @@
+// Series data in chart parts: a reference with its cache or literal values
+// ("c:numRef", "c:strRef", "c:numLit", "c:strLit") read into DataRef, and
+// written back with caches taken fresh from the workbook through ChartData.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "chart/reading.h"
+#include "core_model/chart/data_ref.h"
+#include "fmt_ooxml/xml.h"
+
+namespace fmt_ooxml::chart {
+
+namespace cm = core_model::chart;
+
+// The longest cache or literal list one data element may give.
+inline constexpr std::size_t kMaxCacheLength = 1'048'576;
+
+// What a reference gives when written: its cells in the reference's order,
+// each with its display text, and the cells' number format when known.
+struct RefData {
+  std::vector<std::pair<cm::ChartValue, std::string>> values;
+  std::optional<std::string> format_code;
+};
+
+// The current cells of reference formulas, as the workbook being saved
+// holds them.
+class ChartData {
+ public:
+  virtual ~ChartData() = default;
+  // None when the formula does not parse or names no existing sheet.
+  virtual std::optional<RefData> resolve(std::string_view formula) const = 0;
+};
+
+enum class CacheMode : std::uint8_t { Numbers, Texts };
+
+// A data element ("c:val", "c:cat", "c:plus", ...): the first reference or
+// literal child decides; none when there is none.
+std::optional<cm::DataRef> read_data(const xml::El& data, ReaderNotes& notes);
+// The dense list of a cache or literal element, at most kMaxCacheLength
+// long and within the load's budget.
+std::vector<cm::ChartValue> cache_values(const xml::El& cache, CacheMode mode, ReaderNotes& notes);
+// The "c:pt" children with a readable index, in document order.
+std::vector<std::pair<std::uint64_t, std::string>> points(const xml::El& cache);
+
+// The reference or literal element of `ref`; `numbers_always` writes it
+// numerically whatever its values. `data` may be null (nothing resolves).
+void write_data(xml::XmlOut& out, const cm::DataRef& ref, const ChartData* data, bool numbers_always);
+
+}  // namespace fmt_ooxml::chart

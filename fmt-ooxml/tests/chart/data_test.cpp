@@ -1,0 +1,171 @@
+// Data references, caches and literals of chart parts on XML snippets.
+#include "chart/data.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "snippet.h"
+
+namespace {
+
+namespace chart = fmt_ooxml::chart;
+namespace cm = core_model::chart;
+using chart_test::snippet;
+using chart_test::written;
+using V = cm::ChartValue;
+
+V num(double d) { return V::number(d); }
+V txt(std::string t) { return V::text(std::move(t)); }
+V blank() { return V::blank(); }
+
+std::optional<cm::DataRef> read(const std::string& xml, chart::ReaderNotes& notes) {
+  return chart::read_data(snippet(xml), notes);
+}
+
+TEST(ChartData, ReadsCachesAndLiterals) {
+  struct Case {
+    const char* desc;
+    const char* data;
+    std::optional<cm::DataRef> read;
+  } cases[] = {
+      {"ptCount 5 with points 0 and 3",
+       R"(<c:val><c:numRef><c:f> Sheet1!$A$1:$A$5 </c:f><c:numCache><c:ptCount val="5"/><c:pt idx="0"><c:v>1</c:v></c:pt><c:pt idx="3"><c:v>4.5</c:v></c:pt></c:numCache></c:numRef></c:val>)",
+       cm::DataRef::ref("Sheet1!$A$1:$A$5", std::vector<V>{num(1), blank(), blank(), num(4.5), blank()})},
+      {"no ptCount, one point at 2",
+       R"(<c:cat><c:strLit><c:pt idx="+2"><c:v>x</c:v></c:pt></c:strLit></c:cat>)",
+       cm::DataRef::literal({blank(), blank(), txt("x")})},
+      {"N/A in a number cache stays text, 12 in a text cache too",
+       R"(<c:val><c:numLit><c:pt idx="0"><c:v>N/A</c:v></c:pt><c:pt idx="1"><c:v> inf</c:v></c:pt></c:numLit></c:val>)",
+       cm::DataRef::literal({txt("N/A"), txt(" inf")})},
+      {"text mode keeps digits",
+       R"(<c:cat><c:strRef><c:f>A1</c:f><c:strCache><c:pt idx="0"><c:v>12</c:v></c:pt></c:strCache></c:strRef></c:cat>)",
+       cm::DataRef::ref("A1", std::vector<V>{txt("12")})},
+      {"later point wins; bad idx and missing v",
+       R"(<c:val><c:numLit><c:pt idx="1"><c:v>1</c:v></c:pt><c:pt idx="1"><c:v>2</c:v></c:pt><c:pt><c:v>9</c:v></c:pt><c:pt idx="-1"/><c:pt idx="+"/><c:pt idx="0"/></c:numLit></c:val>)",
+       cm::DataRef::literal({txt(""), num(2)})},
+      {"numRef with a strCache reads texts",
+       R"(<c:val><c:numRef><c:f>A1</c:f><c:strCache><c:pt idx="0"><c:v>3</c:v></c:pt></c:strCache></c:numRef></c:val>)",
+       cm::DataRef::ref("A1", std::vector<V>{txt("3")})},
+      {"reference without cache", R"(<c:val><c:numRef><c:f>A1</c:f></c:numRef></c:val>)", cm::DataRef::ref("A1")},
+      {"reference without f gives nothing", R"(<c:val><c:numRef/><c:numLit/></c:val>)", std::nullopt},
+      {"no data child", R"(<c:val><c:extLst/></c:val>)", std::nullopt},
+      {"leading + signs in numbers", R"(<c:val><c:numLit><c:ptCount val="+1"/><c:pt idx="0"><c:v>+2.5e1</c:v></c:pt></c:numLit></c:val>)",
+       cm::DataRef::literal({num(25)})},
+  };
+  for (const Case& c : cases) {
+    chart::ReaderNotes notes;
+    EXPECT_EQ(read(c.data, notes), c.read) << c.desc;
+    EXPECT_TRUE(notes.texts().empty()) << c.desc;
+  }
+}
+
+TEST(ChartData, MultiLevelCategoriesNoted) {
+  chart::ReaderNotes notes;
+  auto r = read(R"(<c:cat><c:multiLvlStrRef><c:f>A1:B2</c:f><c:multiLvlStrCache/></c:multiLvlStrRef></c:cat>)", notes);
+  EXPECT_EQ(r, cm::DataRef::ref("A1:B2"));
+  EXPECT_EQ(notes.report(), std::vector<std::string>{"chart elements dropped: multi-level categories"});
+}
+
+TEST(ChartData, LengthsAreCapped) {
+  chart::ReaderNotes notes;
+  auto v = chart::cache_values(
+      snippet(R"(<c:numCache><c:ptCount val="2000000"/><c:pt idx="1048575"><c:v>1</c:v></c:pt><c:pt idx="1048576"><c:v>2</c:v></c:pt></c:numCache>)"),
+      chart::CacheMode::Numbers, notes);
+  ASSERT_EQ(v.size(), 1'048'576u);
+  EXPECT_EQ(v.back(), num(1));
+  EXPECT_FALSE(notes.caches_truncated());
+  // An index past 64 bits is no point at all.
+  EXPECT_TRUE(chart::points(snippet(R"(<c:x><c:pt idx="18446744073709551616"/></c:x>)")).empty());
+}
+
+TEST(ChartData, LoadBudgetCutsListsToTheirPoints) {
+  chart::CacheBudget budget(10);
+  chart::ReaderNotes first(budget);
+  const auto cache = snippet(R"(<c:numCache><c:ptCount val="8"/><c:pt idx="2"><c:v>1</c:v></c:pt></c:numCache>)");
+  EXPECT_EQ(chart::cache_values(cache, chart::CacheMode::Numbers, first).size(), 8u);
+  EXPECT_FALSE(first.caches_truncated());
+  // The next part of the same load finds 2 entries left: cut to index 2 + 1
+  // would need 3, so the list stops at the budget.
+  chart::ReaderNotes second(budget);
+  EXPECT_EQ(chart::cache_values(cache, chart::CacheMode::Numbers, second).size(), 2u);
+  EXPECT_TRUE(second.caches_truncated());
+  EXPECT_EQ(second.report(), std::vector<std::string>{"chart caches truncated"});
+  EXPECT_TRUE(budget.truncated());
+
+  chart::CacheBudget roomy(100);
+  roomy.grant(95, std::nullopt);
+  chart::ReaderNotes third(roomy);
+  auto cut = chart::cache_values(cache, chart::CacheMode::Numbers, third);
+  EXPECT_EQ(cut, (std::vector<V>{blank(), blank(), num(1)}));
+}
+
+// A workbook side answering from a table.
+class Cells : public chart::ChartData {
+ public:
+  std::map<std::string, chart::RefData, std::less<>> refs;
+  std::optional<chart::RefData> resolve(std::string_view formula) const override {
+    auto it = refs.find(formula);
+    if (it == refs.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+TEST(ChartData, WritesResolvedCachedAndLiteralData) {
+  Cells cells;
+  cells.refs["S!A1:A3"] = {{{num(1), "1"}, {txt("x"), "x"}, {num(3), "3.00"}}, "0.00"};
+  cells.refs["S!B1:B2"] = {{{num(1), "1"}, {num(2), "2"}}, std::nullopt};
+  cells.refs["S!C1:C2"] = {{{num(1), "1.0"}, {txt("b"), "b"}}, std::nullopt};
+  cells.refs["S!D1:D2"] = {{{blank(), ""}, {blank(), ""}}, std::nullopt};
+  struct Case {
+    const char* desc;
+    cm::DataRef ref;
+    bool numbers_always;
+    const char* xml;
+  } cases[] = {
+      {"values with a text cell", cm::DataRef::ref("S!A1:A3"), true,
+       R"(<c:numRef><c:f>S!A1:A3</c:f><c:numCache><c:formatCode>0.00</c:formatCode><c:ptCount val="3"/>)"
+       R"(<c:pt idx="0"><c:v>1</c:v></c:pt><c:pt idx="2"><c:v>3</c:v></c:pt></c:numCache></c:numRef>)"},
+      {"numeric categories", cm::DataRef::ref("S!B1:B2"), false,
+       R"(<c:numRef><c:f>S!B1:B2</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val="2"/>)"
+       R"(<c:pt idx="0"><c:v>1</c:v></c:pt><c:pt idx="1"><c:v>2</c:v></c:pt></c:numCache></c:numRef>)"},
+      {"mixed categories as display texts", cm::DataRef::ref("S!C1:C2"), false,
+       R"(<c:strRef><c:f>S!C1:C2</c:f><c:strCache><c:ptCount val="2"/>)"
+       R"(<c:pt idx="0"><c:v>1.0</c:v></c:pt><c:pt idx="1"><c:v>b</c:v></c:pt></c:strCache></c:strRef>)"},
+      {"blank categories as text", cm::DataRef::ref("S!D1:D2"), false,
+       R"(<c:strRef><c:f>S!D1:D2</c:f><c:strCache><c:ptCount val="2"/></c:strCache></c:strRef>)"},
+      {"unresolved with cache", cm::DataRef::ref("Gone!A1", std::vector<V>{num(0.1), blank()}), true,
+       R"(<c:numRef><c:f>Gone!A1</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val="2"/>)"
+       R"(<c:pt idx="0"><c:v>0.1</c:v></c:pt></c:numCache></c:numRef>)"},
+      {"unresolved with empty cache", cm::DataRef::ref("Gone!A1", std::vector<V>{}), false,
+       R"(<c:strRef><c:f>Gone!A1</c:f><c:strCache><c:ptCount val="0"/></c:strCache></c:strRef>)"},
+      {"unresolved without cache", cm::DataRef::ref("Gone!A1"), true, R"(<c:numRef><c:f>Gone!A1</c:f></c:numRef>)"},
+      {"empty literal values", cm::DataRef::literal({}), true,
+       R"(<c:numLit><c:formatCode>General</c:formatCode><c:ptCount val="0"/></c:numLit>)"},
+      {"empty literal categories", cm::DataRef::literal({}), false, R"(<c:strLit><c:ptCount val="0"/></c:strLit>)"},
+      {"literal numbers as their number texts", cm::DataRef::literal({num(2.5), txt("t")}), false,
+       R"(<c:strLit><c:ptCount val="2"/><c:pt idx="0"><c:v>2.5</c:v></c:pt><c:pt idx="1"><c:v>t</c:v></c:pt></c:strLit>)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(written([&](auto& out) { chart::write_data(out, c.ref, &cells, c.numbers_always); }), c.xml) << c.desc;
+  }
+}
+
+TEST(ChartData, NumberText) {
+  struct Case {
+    double x;
+    const char* text;
+  } cases[] = {
+      {3, "3"},           {-0.0, "0"},          {0.1, "0.1"},
+      {2.5, "2.5"},       {-12, "-12"},         {1e20, "100000000000000000000"},
+      {1.5e-7, "0.00000015"}, {999999999999999, "999999999999999"}, {1e15, "1000000000000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chart::number_text(c.x), c.text) << c.x;
+  // The longest fixed form fits and reads back.
+  const std::string tiny = chart::number_text(-4.9406564584124654e-324);
+  EXPECT_EQ(tiny.size(), 327u);
+  EXPECT_EQ(chart::parse_number(tiny), -4.9406564584124654e-324);
+  EXPECT_EQ(chart::number_text(1.7976931348623157e308).size(), 309u);
+}
+
+}  // namespace
