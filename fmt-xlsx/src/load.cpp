@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "codec/xml.h"
+#include "engine_formula/value/text.h"
 #include "condfmt/condfmt.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
@@ -24,6 +26,7 @@
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/shared_strings.h"
 #include "fmt_xlsx/styles.h"
+#include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/write.h"
 
 namespace fmt_xlsx::read {
@@ -113,15 +116,6 @@ bool holds_encrypted_package(std::string_view bytes) {
   return bytes.find(name) != std::string_view::npos;
 }
 
-// Custom table styles in the styles part; the model keeps none yet.
-bool has_custom_table_styles(const styles::ParsedStyles& parsed) {
-  if (!parsed.table_styles_tree) return false;
-  for (const auto* el : parsed.table_styles_tree->elements()) {
-    if (el->name == "tableStyle") return true;
-  }
-  return false;
-}
-
 class Loader {
  public:
   explicit Loader(Package pkg) : pkg_(std::move(pkg)) {}
@@ -166,6 +160,19 @@ class Loader {
       names.push_back(std::move(n));
     }
     load_names(wb_, std::move(names), sheet_index, warnings_);
+
+    // Tables before any cell: cell formulas take their structured
+    // references to the display form of the table that holds them.
+    {
+      std::vector<tables::SheetRef> refs;
+      refs.reserve(worksheets_.size());
+      for (const LoadedSheet& s : worksheets_) refs.push_back(tables::SheetRef{s.name, s.id, s.part});
+      auto notes = tables::load(pkg_, wb_, refs, consumed_, dxfs_);
+      if (!notes) return std::unexpected(std::move(notes.error()));
+      for (warn::Note& n : *notes) warnings_.push(std::move(n));
+      for (const model_sheet::TableHit& hit : wb_.all_tables())
+        table_names_.insert(engine_formula::value::ascii_lower(hit.table->name));
+    }
 
     wb_.begin_batch();
     for (const LoadedSheet& sheet : worksheets_) {
@@ -255,9 +262,12 @@ class Loader {
     if (!parsed) return std::unexpected(std::move(parsed.error()));
     style_ids_.reserve(parsed->styles.size());
     for (const auto& style : parsed->styles) style_ids_.push_back(wb_.intern_style(style));
+    // Table styles copy the formats they name: read before those move.
+    auto table_styles = styles::read_table_styles(*parsed, [this](warn::Note n) { warnings_.push(std::move(n)); });
     dxfs_ = std::move(parsed->dxfs);
-    if (has_custom_table_styles(*parsed)) {
-      warnings_.push(warn::Note("xlsx.styles.tableStylesDropped").with("error", "custom table styles are not supported"));
+    if (!table_styles.is_default()) {
+      if (auto r = wb_.set_table_styles(std::move(table_styles)); !r)
+        warnings_.push(warn::Note("xlsx.styles.tableStylesDropped").with("error", r.error().to_string()));
     }
     ctx_.default_font = std::move(parsed->default_font);
     consume(*name);
@@ -373,6 +383,11 @@ class Loader {
     }
     SheetFilter filter(dxfs_);
     SheetLoader loader{wb_, sheet.id, sheet.name, style_ids_, dxfs_, strings_, warnings_, &filter};
+    const tables::TableIndex table_index(wb_.tables(sheet.id).get());
+    if (!table_names_.empty()) {
+      loader.table_index = &table_index;
+      loader.table_names = &table_names_;
+    }
     if (!value_errors_.empty()) loader.value_errors = &value_errors_;
     if (auto s = loader.load(text, sheet.part.str()); !s) return std::unexpected(std::move(s.error()));
     std::string().swap(unpacked);
@@ -462,6 +477,8 @@ class Loader {
   }
 
   Package pkg_;
+  // Every loaded table's name, lower-cased (A-Z).
+  std::unordered_set<std::string> table_names_;
   Workbook wb_;
   warn::Warnings warnings_;
   XlsxContext ctx_;

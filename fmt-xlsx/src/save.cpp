@@ -17,6 +17,7 @@
 #include "fmt_ooxml/relationships.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_xlsx/comments.h"
+#include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/filter.h"
 #include "fmt_xlsx/formula.h"
 #include "fmt_xlsx/rich_values.h"
@@ -216,7 +217,8 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   // Gathered once before any part: the worksheets look colours up in it
   // and the styles part writes it. Custom table styles add theirs here once
   // they are modelled.
-  const std::vector<model_sheet::DxfStyle> dxfs = write::collect_dxfs(wb);
+  // The rules' and filters' formats, then those of the custom table styles.
+  const std::vector<model_sheet::DxfStyle> dxfs = styles::with_table_style_dxfs(write::collect_dxfs(wb), wb.table_styles);
   const auto sheets = wb.sheets();
   // The names the file gives the sheets: the format refuses some names the
   // program keeps.
@@ -256,6 +258,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   // Comment authors: the workbook's and every author of a thread or reply.
   const std::vector<model_sheet::Person> persons = comments::persons_of(wb);
   comments::CommentParts comment_parts;
+  tables::TableParts table_parts;
 
   // 3. The sheets in tab order: the i-th relationship is the i-th sheet's.
   for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -304,6 +307,11 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       if (!vml) return std::unexpected(std::move(vml.error()));
       ids.legacy_drawing = std::move(*vml);
     }
+    if (!wb.tables(id).empty()) {
+      auto table_ids = table_parts.write(pkg, sheet_rels, wb, id);
+      if (!table_ids) return std::unexpected(std::move(table_ids.error()));
+      ids.tables = std::move(*table_ids);
+    }
     const auto kept = std::equal_range(context.kept_results.begin(), context.kept_results.end(), id,
                                        KeptSheetOrder{});
     std::string bytes = sheet_xml(
@@ -320,7 +328,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   if (auto r = add_part(pkg, fmt_ooxml::theme::kThemePart, fmt_ooxml::theme::kThemeType, std::move(theme)); !r)
     return std::unexpected(std::move(r.error()));
   if (auto r = add_part(pkg, "/xl/styles.xml", kStylesType,
-                        styles::write_styles_with_dxfs(wb.styles, default_font, dxfs));
+                        styles::write_styles_with_dxfs(wb.styles, default_font, dxfs, wb.table_styles));
       !r)
     return std::unexpected(std::move(r.error()));
   book_rels.add_with_mode(rel_type("styles"), "styles.xml", TargetMode::Internal);

@@ -12,6 +12,7 @@
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/formula.h"
+#include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/sheet_reader.h"
 #include "fmt_xlsx/xml.h"
 
@@ -116,6 +117,26 @@ std::optional<ef::CellRect> ArrayRanges::first_holding(std::uint32_t row, std::u
 
 // ---- the cell ----------------------------------------------------------------
 
+std::optional<std::string_view> SheetLoader::table_context(std::uint32_t row, std::uint32_t col) const {
+  if (!table_index) return std::nullopt;
+  if (const auto* t = table_index->at(row, col)) return std::string_view(t->name);
+  return std::nullopt;
+}
+
+bool SheetLoader::tables_resolve(const Expr& tree, std::uint32_t row, std::uint32_t col) const {
+  if (!table_names) return false;
+  bool all = true;
+  (void)tables::map_structured(tree, std::nullopt, [&](tables::RefContext, const ef::StructRef& s) {
+    if (s.table) {
+      all = all && table_names->contains(ef::value::ascii_lower(*s.table));
+    } else {
+      all = all && table_context(row, col).has_value();
+    }
+    return s;
+  });
+  return all;
+}
+
 std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
   const CellCoord at{sheet, cell.row, cell.col};
   auto cell_note = [&](std::string_view code) {
@@ -160,8 +181,10 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         warn(cell_note("xlsx.formula.unsupported").with("formula", text).with("error", parsed.error().to_string()));
       } else {
         Expr tree = dynarray::from_file_ast(*parsed);
-        // Structured references stay in the form the parser reads; their
-        // mapping to the display form comes with the table model.
+        // Structured references in the display form of the table holding
+        // the cell (a bracket first: most formulas need no walk).
+        const bool structured = f.formula_text.find('[') != std::string::npos && tables::has_structured(tree);
+        if (structured) tree = tables::map_structured(tree, table_context(cell.row, cell.col), &tables::to_display_refs);
         const bool array = f.formula_type == "array";
         // An array formula without cell metadata predates dynamic arrays: it
         // fills its range (the rows and columns from its own cell) and never
@@ -181,7 +204,7 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         } else {
           tree = dynarray::legacy_intersection(tree);
         }
-        if (!(tree == *parsed)) text = "=" + tree.to_string();
+        if (structured || !(tree == *parsed)) text = "=" + tree.to_string();
         const bool legacy = !array || !cell.cell_metadata;
         if (f.formula_type == "shared" && f.si)
           shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col, legacy});
@@ -195,7 +218,8 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     // but for one over tables, which the program cannot compute yet.
     if (formula) {
       // A structured reference has a bracket: most formulas need no walk.
-      if (formula->text.find('[') != std::string::npos && dynarray::contains_structured_refs(formula->expr)) {
+      if (formula->text.find('[') != std::string::npos && dynarray::contains_structured_refs(formula->expr) &&
+          !tables_resolve(formula->expr, cell.row, cell.col)) {
         if (auto result = cached_result(cell, shared_strings))
           kept_results.push_back(
               KeptResult{sheet, cell.row, cell.col, formula->text, std::move(*result)});

@@ -21,6 +21,7 @@
 #include "fmt_xlsx/color.h"
 #include "fmt_xlsx/filter.h"
 #include "fmt_xlsx/formula.h"
+#include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/protection.h"
 #include "fmt_xlsx/write.h"
 #include "fmt_xlsx/xml.h"
@@ -166,7 +167,7 @@ void append_uint(std::string& s, std::uint64_t v) {
 class SheetDataWriter {
  public:
   SheetDataWriter(XmlOut& out, const Workbook& wb, SheetId sheet, const SheetData& d, SheetSaveState& state)
-      : out_(out), wb_(wb), sheet_(sheet), d_(d), state_(state) {}
+      : out_(out), wb_(wb), sheet_(sheet), d_(d), state_(state), table_index_(d.tables.get()) {}
 
   void write() {
     out_.start("sheetData");
@@ -340,7 +341,7 @@ class SheetDataWriter {
       } else {
         buf_ += "<f>";
       }
-      fmt_ooxml::xml::append_char_data(buf_, formula_text(f->text(), **tree, state_.renames));
+      fmt_ooxml::xml::append_char_data(buf_, formula_text(f->text(), **tree, state_.renames, at));
       buf_ += "</f>";
     }
     if (has_value) {
@@ -376,14 +377,23 @@ class SheetDataWriter {
     return true;
   }
 
-  static std::string formula_text(std::string_view text, const ef::Expr& expr, std::span<const SheetRename> renames) {
+  std::string formula_text(std::string_view text, const ef::Expr& expr, std::span<const SheetRename> renames,
+                           const CellCoord& at) const {
     // A sheet saved under another name is referred to by that name.
-    if (auto renamed = renames.empty() ? std::nullopt : with_file_sheet_names(expr, renames)) {
+    std::optional<ef::Expr> renamed = renames.empty() ? std::nullopt : with_file_sheet_names(expr, renames);
+    // Structured references in file form: each names its table, the one
+    // holding the cell when it named none (a bracket first: most formulas
+    // need no walk).
+    if (text.find('[') != std::string_view::npos && tables::has_structured(renamed ? *renamed : expr)) {
+      const auto* table = table_index_.at(at.row, at.col);
+      renamed = tables::map_structured(renamed ? *renamed : expr,
+                                       table ? std::optional<std::string_view>(table->name) : std::nullopt,
+                                       &tables::to_file_refs);
+    }
+    if (renamed) {
       auto tree = dynarray::to_file_ast(*renamed);
       return xlfn::add_xlfn_prefixes((tree ? *tree : *renamed).to_string());
     }
-    // Structured references stay as the parser reads them until tables are
-    // modelled.
     if (auto tree = dynarray::to_file_ast(expr)) return xlfn::add_xlfn_prefixes(tree->to_string());
     if (text.starts_with('=')) text.remove_prefix(1);
     return xlfn::add_xlfn_prefixes(text);
@@ -396,6 +406,7 @@ class SheetDataWriter {
   SheetSaveState& state_;
   std::string buf_;
   std::optional<std::uint32_t> open_;
+  tables::TableIndex table_index_;
   const RowInfo* row_info_ = nullptr;
   bool has_cells_ = false;
 };
@@ -408,13 +419,6 @@ void merge_cells(XmlOut& out, const SheetData& d) {
     out.empty("mergeCell", {{"ref", ref}});
   }
   out.end("mergeCells");
-}
-
-void table_parts(XmlOut& out, std::span<const std::string> ids) {
-  if (ids.empty()) return;
-  out.start("tableParts", {{"count", std::to_string(ids.size())}});
-  for (const std::string& id : ids) out.empty("tablePart", {{"r:id", id}});
-  out.end("tableParts");
 }
 
 }  // namespace
@@ -476,7 +480,7 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
   page_breaks_xml(out, "colBreaks", d.col_breaks, ef::LAST_ROW);
   if (rel_ids.drawing) out.empty("drawing", {{"r:id", *rel_ids.drawing}});
   if (rel_ids.legacy_drawing) out.empty("legacyDrawing", {{"r:id", *rel_ids.legacy_drawing}});
-  table_parts(out, rel_ids.tables);
+  tables::table_parts_xml(out, rel_ids.tables);
   // The extension list is opened only when one of its entries has content.
   if (fmt_xlsx::condfmt::has_ext(wb, sheet)) {
     out.start("extLst");

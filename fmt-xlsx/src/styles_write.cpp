@@ -257,7 +257,8 @@ void write_dxfs(XmlOut& out, std::span<const model_sheet::DxfStyle> dxfs) {
 }
 
 std::string write_styles_with_dxfs(const model_sheet::StyleTable& table, const RunProperties& default_font,
-                                   std::span<const model_sheet::DxfStyle> dxfs) {
+                                   std::span<const model_sheet::DxfStyle> dxfs,
+                                   const model_sheet::TableStyles& table_styles) {
   RunProperties base = default_font;
   if (!base.bold) base.bold = false;
   if (!base.italic) base.italic = false;
@@ -332,8 +333,7 @@ std::string write_styles_with_dxfs(const model_sheet::StyleTable& table, const R
   out.empty("cellStyle", {{"name", "Normal"}, {"xfId", "0"}, {"builtinId", "0"}});
   out.end("cellStyles");
   write_dxfs(out, dxfs);
-  out.empty("tableStyles",
-            {{"count", "0"}, {"defaultTableStyle", "TableStyleMedium2"}, {"defaultPivotStyle", "PivotStyleLight16"}});
+  table_styles_xml(out, table_styles, dxfs);
   out.end("styleSheet");
   return std::move(out).finish();
 }

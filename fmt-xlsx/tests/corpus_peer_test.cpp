@@ -36,9 +36,17 @@ const std::map<std::string, std::string, std::less<>>& known_exceptions() {
   // so it reads these originals' texts raw; the reader and round-trip tests
   // pin the texts themselves.
   constexpr const char* kPeerEscapes = "openpyxl leaves the original's escapes undecoded";
+  // The original leaves the table out of a structured reference inside its
+  // own table ("[Column3]"); the save names it ("Table1[Column3]"), which is
+  // the same reference. The table tests compare the formulas through a save.
+  constexpr const char* kTableNamed = "the save names the formula's own table in its structured references";
   static const std::map<std::string, std::string, std::less<>> kKnown = {
       {"optimize06.xlsx", kPeerEscapes},       {"optimize07.xlsx", kPeerEscapes},
-      {"shared_strings01.xlsx", kPeerEscapes},
+      {"shared_strings01.xlsx", kPeerEscapes}, {"table08.xlsx", kTableNamed},
+      {"table09.xlsx", kTableNamed},           {"table10.xlsx", kTableNamed},
+      {"table17.xlsx", kTableNamed},           {"table23.xlsx", kTableNamed},
+      {"table32.xlsx", kTableNamed},           {"table33.xlsx", kTableNamed},
+      {"table36.xlsx", kTableNamed},
   };
   return kKnown;
 }

@@ -131,8 +131,11 @@ TEST(Load, WholeWorkbook) {
   ASSERT_TRUE(loaded->context.default_font);
   EXPECT_EQ(loaded->context.default_font->font, core_model::FontFace::named("Arial"));
 
+  // The custom table style is kept.
+  ASSERT_EQ(wb.table_styles.custom.size(), 1u);
+  EXPECT_EQ(wb.table_styles.custom[0].name, "Mine");
+
   EXPECT_EQ(texts(*loaded), (std::vector<std::string>{
-                                "table styles dropped: custom table styles are not supported",
                                 "sheet \"Gone\" has no part; dropped",
                                 "defined name \"Lost\": its sheet is missing; dropped",
                                 "part /xl/slicerCaches/slicerCache1.xml (application/vnd.ms-excel.slicerCache+xml) dropped",
@@ -326,8 +329,8 @@ TEST(Load, SheetsShownAndActive) {
 // A workbook without styles, strings or theme, and a theme relationship
 // without its part: an empty context, no warning.
 // Escapes are read once; a function the program does not know keeps its
-// prefix; formulas over tables keep the results the file stored (the program
-// cannot compute them without the tables).
+// prefix; formulas over tables the file does not hold keep the results it
+// stored (the program cannot compute them), in the display form.
 TEST(Load, TextsFormulasAndResultsAsTheFileHadThem) {
   auto loaded = read::read_with_context(book_test::as_read_book().bytes());
   ASSERT_TRUE(loaded) << loaded.error().text();
@@ -344,7 +347,7 @@ TEST(Load, TextsFormulasAndResultsAsTheFileHadThem) {
   EXPECT_EQ(wb.value(CellCoord{s, 4, 1}), Value::number(3));
   EXPECT_EQ(loaded->context.kept_results,
             (std::vector<KeptResult>{{s, 2, 1, "=SUBTOTAL(101,[Column3])", Value::number(7)},
-                                     {s, 3, 1, "=Table1[[#This Row],[Name]]", Value::from_text("_x0041_")}}));
+                                     {s, 3, 1, "=Table1[@Name]", Value::from_text("_x0041_")}}));
 }
 
 TEST(Load, BareWorkbookGivesEmptyContext) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "fmt_xlsx/context.h"
 #include "fmt_xlsx/error.h"
 #include "fmt_xlsx/filter.h"
+#include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/warn.h"
 #include "model_sheet/condfmt/dxf_style.h"
 #include "model_sheet/workbook/workbook.h"
@@ -161,12 +163,22 @@ struct SheetLoader {
   // The stored results of formulas with structured references, in the
   // order read.
   std::vector<KeptResult> kept_results;
+  // The sheet's tables by position, for the table holding a formula cell,
+  // and the lower-cased (A-Z) names of every table of the workbook; null
+  // while no table is loaded.
+  const tables::TableIndex* table_index = nullptr;
+  const std::unordered_set<std::string>* table_names = nullptr;
 
   // Reads the whole part. On failure the load is abandoned; what was
   // written into the model stays.
   [[nodiscard]] std::expected<void, Error> load(std::string_view bytes, std::string_view part);
   // Adds "sheet" and pushes the note.
   void warn(warn::Note note);
+  // The name of the table holding the cell; none outside every table.
+  std::optional<std::string_view> table_context(std::uint32_t row, std::uint32_t col) const;
+  // Whether every structured reference of the tree names a loaded table
+  // (or, without a name, lies in one): then the engine computes it.
+  bool tables_resolve(const Expr& tree, std::uint32_t row, std::uint32_t col) const;
   // Style, then formula or constant, of one finished cell.
   [[nodiscard]] std::expected<void, Error> finish_cell(CellBuf& cell);
 };

@@ -24,6 +24,7 @@
 #include "fmt_xlsx/warn.h"
 #include "model_sheet/condfmt/dxf_style.h"
 #include "model_sheet/style/cell_style.h"
+#include "model_sheet/table_styles/table_styles.h"
 
 namespace fmt_xlsx::styles {
 
@@ -90,10 +91,24 @@ std::string border_xml(const model_sheet::Borders& borders);
 void write_dxfs(fmt_ooxml::xml::XmlOut& out, std::span<const model_sheet::DxfStyle> dxfs);
 
 // The styles part: one "xf" per style in id order, fonts, fills and borders
-// pooled, custom number formats from id 164, then the differential formats.
-// Custom table styles are not modelled yet, so "tableStyles" is written
-// empty with the default style.
+// pooled, custom number formats from id 164, then the differential formats
+// and the custom table styles (their formats found in `dxfs`).
 std::string write_styles_with_dxfs(const model_sheet::StyleTable& table, const core_model::RunProperties& default_font,
-                                   std::span<const model_sheet::DxfStyle> dxfs);
+                                   std::span<const model_sheet::DxfStyle> dxfs,
+                                   const model_sheet::TableStyles& table_styles = {});
+
+// The custom table styles of the saved "tableStyles" tree, each element's
+// format a copy of the differential format it names, and the default style
+// when it is known and not TableStyleMedium2; pivot-only, built-in and
+// repeated names go to `sink` as warnings.
+model_sheet::TableStyles read_table_styles(const ParsedStyles& parsed, const std::function<void(warn::Note)>& sink);
+// The list with each custom table style element's format appended unless
+// an equal one is in it already.
+std::vector<model_sheet::DxfStyle> with_table_style_dxfs(std::vector<model_sheet::DxfStyle> dxfs,
+                                                         const model_sheet::TableStyles& styles);
+// "tableStyles": empty without custom styles; each element's "dxfId" the
+// first equal entry of `dxfs` (0 when none).
+void table_styles_xml(fmt_ooxml::xml::XmlOut& out, const model_sheet::TableStyles& styles,
+                      std::span<const model_sheet::DxfStyle> dxfs);
 
 }  // namespace fmt_xlsx::styles
