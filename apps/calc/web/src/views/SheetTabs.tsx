@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { Color, SheetInfo } from '../protocol/types';
 import { dropIndex, tabTextColor, visibleSheets } from '../store/sheets';
 import type { Command } from './commands';
@@ -35,7 +35,9 @@ function Tab(props: {
   const [text, setText] = useState(sheet.name);
   // Enter and the blur that follows when the field goes away must rename once.
   const done = useRef(false);
-  useEffect(() => {
+  // Before the browser paints the field: a passive effect runs a frame
+  // later and would put the old name back over what was typed meanwhile.
+  useLayoutEffect(() => {
     if (props.renaming) {
       done.current = false;
       setText(sheet.name);
