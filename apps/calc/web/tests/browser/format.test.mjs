@@ -107,10 +107,15 @@ test('Format Cells opens on the active style; its Number page changes the shown 
   await page.click('[data-testid=fmt-ok]');
   await until(async () => (await backendCell(shell, 0, 0))?.display === '1,234.500', 'A1 shows the new code');
   assert.equal((await styleOf(shell, 0, 0)).numberFormat, '#,##0.000');
-  // opened again it reads the code back
-  await page.keyboard.press('Control+1');
-  await page.waitForSelector('[data-testid=format-cells]');
-  assert.equal(await page.inputValue('[data-testid=fmt-decimals]'), '3');
+  // opened again it reads the code back (once the page has the reply: the
+  // back end may hold the style a moment before the page's patch arrives)
+  await until(async () => {
+    await page.keyboard.press('Control+1');
+    await page.waitForSelector('[data-testid=format-cells]');
+    if ((await page.inputValue('[data-testid=fmt-decimals]')) === '3') return true;
+    await page.keyboard.press('Escape');
+    return false;
+  }, 'the dialog reads the new code');
   assert.equal(await page.isChecked('[data-testid=fmt-thousands]'), true);
   await page.keyboard.press('Escape');
   assert.equal(await page.$('[data-testid=format-cells]'), null);
