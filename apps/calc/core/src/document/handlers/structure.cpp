@@ -156,6 +156,41 @@ detail::CellMap moved_by(SheetId sheet, const Moves& moves) {
   };
 }
 
+// What a whole-line edit may change beside the cells, taken before it.
+struct LinesBefore {
+  std::vector<FormulaCell> formulas;
+  std::vector<Rect> merges;
+  model_sheet::SheetView view;
+  std::optional<model_sheet::AutoFilter> filter;
+  std::optional<model_sheet::SortState> sort;
+  ObjectsBefore objects;
+};
+
+LinesBefore lines_before(const CalcDocument& doc, SheetId sheet) {
+  const Workbook& wb = doc.workbook;
+  return LinesBefore{doc.formulas(), detail::merge_rects(wb, sheet), wb.sheet_view(sheet), wb.auto_filter(sheet),
+                     wb.sort_state(sheet), objects_before(doc)};
+}
+
+// The restores of the merges, view, filter state and sheet objects the edit
+// changed, added to the inverse's list, with their patch members.
+void lines_changed(const CalcDocument& doc, SheetId sheet, LinesBefore was, std::vector<CalcCommand>& list,
+                   CalcPatch& patch) {
+  const Workbook& wb = doc.workbook;
+  CalcPatch gathered;
+  merges_changed(wb, sheet, std::move(was.merges), list, gathered);
+  if (wb.sheet_view(sheet) != was.view) {
+    list.push_back(detail::view_inverse(sheet, was.view));
+    gathered.sheets = doc.sheet_infos();
+  }
+  if (wb.auto_filter(sheet) != was.filter || wb.sort_state(sheet) != was.sort) {
+    list.push_back(CalcCommand{RestoreFilterState{sheet.id, std::move(was.filter), std::move(was.sort)}});
+    gathered.sheets = doc.sheet_infos();
+  }
+  objects_changed(doc, std::move(was.objects), list, gathered);
+  patch.merge(std::move(gathered));
+}
+
 }  // namespace
 
 Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
@@ -164,12 +199,7 @@ Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   const SheetId sheet = *checked;
   Workbook& wb = doc.workbook;
 
-  std::vector<FormulaCell> formulas = doc.formulas();
-  std::vector<Rect> merges = detail::merge_rects(wb, sheet);
-  const model_sheet::SheetView view = wb.sheet_view(sheet);
-  std::optional<model_sheet::AutoFilter> filter = wb.auto_filter(sheet);
-  std::optional<model_sheet::SortState> sort = wb.sort_state(sheet);
-  ObjectsBefore objects = objects_before(doc);
+  LinesBefore before = lines_before(doc, sheet);
 
   // What a deletion destroys: the band's cells and its lines' settings.
   std::vector<RestoredCell> deleted;
@@ -195,24 +225,13 @@ Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   list.push_back(opposite_lines(sheet, op));
   if (lines) list.push_back(std::move(*lines));
   if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
-  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, op)))
+  for (CalcCommand& c : detail::formula_restores(wb, before.formulas, moved_by(sheet, op)))
     list.push_back(std::move(c));
 
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
   if (op.count > 0)
     patch.structural.push_back(StructuralChange{sheet, static_cast<StructuralKind>(op.kind), op.at, op.count});
-  CalcPatch gathered;
-  merges_changed(wb, sheet, std::move(merges), list, gathered);
-  if (wb.sheet_view(sheet) != view) {
-    list.push_back(detail::view_inverse(sheet, view));
-    gathered.sheets = doc.sheet_infos();
-  }
-  if (wb.auto_filter(sheet) != filter || wb.sort_state(sheet) != sort) {
-    list.push_back(CalcCommand{RestoreFilterState{sheet.id, std::move(filter), std::move(sort)}});
-    gathered.sheets = doc.sheet_infos();
-  }
-  objects_changed(doc, std::move(objects), list, gathered);
-  patch.merge(std::move(gathered));
+  lines_changed(doc, sheet, std::move(before), list, patch);
   return Applied{joined(std::move(list)), std::move(patch)};
 }
 
@@ -355,12 +374,7 @@ Result structural_lines(CalcDocument& doc, SheetId sheet_id, const engine_formul
   const SheetId sheet = *checked;
   Workbook& wb = doc.workbook;
 
-  std::vector<FormulaCell> formulas = doc.formulas();
-  std::vector<Rect> merges = detail::merge_rects(wb, sheet);
-  const model_sheet::SheetView view = wb.sheet_view(sheet);
-  std::optional<model_sheet::AutoFilter> filter = wb.auto_filter(sheet);
-  std::optional<model_sheet::SortState> sort = wb.sort_state(sheet);
-  ObjectsBefore objects = objects_before(doc);
+  LinesBefore before = lines_before(doc, sheet);
 
   // What the deletions destroy: the blocks' cells and their lines' settings,
   // in the coordinates before the edit (the opposite puts the lines back
@@ -394,24 +408,13 @@ Result structural_lines(CalcDocument& doc, SheetId sheet_id, const engine_formul
   if (!row_views.empty()) list.push_back(CalcCommand{RestoreRows{sheet.id, std::move(row_views)}});
   if (!col_views.empty()) list.push_back(CalcCommand{RestoreCols{sheet.id, std::move(col_views)}});
   if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
-  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, lines)))
+  for (CalcCommand& c : detail::formula_restores(wb, before.formulas, moved_by(sheet, lines)))
     list.push_back(std::move(c));
 
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
   for (const StructuralOp& op : ops)
     patch.structural.push_back(StructuralChange{sheet, static_cast<StructuralKind>(op.kind), op.at, op.count});
-  CalcPatch gathered;
-  merges_changed(wb, sheet, std::move(merges), list, gathered);
-  if (wb.sheet_view(sheet) != view) {
-    list.push_back(detail::view_inverse(sheet, view));
-    gathered.sheets = doc.sheet_infos();
-  }
-  if (wb.auto_filter(sheet) != filter || wb.sort_state(sheet) != sort) {
-    list.push_back(CalcCommand{RestoreFilterState{sheet.id, std::move(filter), std::move(sort)}});
-    gathered.sheets = doc.sheet_infos();
-  }
-  objects_changed(doc, std::move(objects), list, gathered);
-  patch.merge(std::move(gathered));
+  lines_changed(doc, sheet, std::move(before), list, patch);
   return Applied{inverse::compound(std::move(list)), std::move(patch)};
 }
 
