@@ -35,28 +35,44 @@ try {
   await page.click('[data-testid=create-table-ok]');
   await page.waitForSelector('[role=tab][data-tab=tableDesign]', { timeout: 60000 });
 
-  const deltas = await page.evaluate(
+  // Two measures per frame: the interval between frames, which the display's
+  // 16.7 ms refresh caps from below, and the frame's own work — from the
+  // start of its animation callbacks to the first task after its rendering
+  // update (a message posted from the callback runs only once the frame's
+  // scripts, style, layout and paint are done).
+  const { deltas, work } = await page.evaluate(
     () =>
       new Promise((resolve) => {
         const sc = document.querySelector('[data-calc-grid]');
         const deltas = [];
+        const work = [];
+        const channel = new MessageChannel();
+        let start = 0;
+        channel.port1.onmessage = () => work.push(performance.now() - start);
         let last = performance.now();
         const step = () => {
           const now = performance.now();
           deltas.push(now - last);
           last = now;
+          start = now;
           sc.scrollTop += (50000 * 20) / 600;
+          channel.port2.postMessage(0);
           if (deltas.length < 600) requestAnimationFrame(step);
-          else resolve(deltas.slice(1));
+          else setTimeout(() => resolve({ deltas: deltas.slice(1), work: work.slice(1) }), 50);
         };
         requestAnimationFrame(step);
       }),
   );
-  deltas.sort((a, b) => a - b);
-  const pct = (p) => deltas[Math.min(deltas.length - 1, Math.floor((p / 100) * deltas.length))].toFixed(2);
+  const pct = (list, p) => {
+    const sorted = [...list].sort((a, b) => a - b);
+    return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))].toFixed(2);
+  };
   // frames come at the display's 16.7 ms; one that took longer than 20 ms missed its turn
   const missed = deltas.filter((t) => t > 20).length;
-  console.log(`BM_ScrollBandedTable/100000rows frames=${deltas.length} median=${pct(50)}ms p95=${pct(95)}ms max=${pct(100)}ms missed=${missed}`);
+  console.log(
+    `BM_ScrollBandedTable/100000rows frames=${deltas.length} median=${pct(deltas, 50)}ms p95=${pct(deltas, 95)}ms max=${pct(deltas, 100)}ms missed=${missed}` +
+      ` work: median=${pct(work, 50)}ms p95=${pct(work, 95)}ms max=${pct(work, 100)}ms`,
+  );
 } finally {
   await browser.close().catch(() => {});
   await server.close();
