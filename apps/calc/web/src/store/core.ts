@@ -1021,6 +1021,7 @@ export class StoreCore {
     const C1 = Math.max(C0, Math.min(c1, LAST_COL));
     this.lastViewport.set(sheet, { r0: R0, c0: C0, r1: R1, c1: C1 });
     const cache = this.cache(sheet);
+    if (!cache.validationsKnown && !cache.validationsLoad) void this.loadValidations(sheet);
     const loads: Promise<void>[] = [];
     const hiddenTo = (axis: 'rows' | 'cols', first: number): number => {
       if (!shownOnly) return -1;
@@ -1115,8 +1116,12 @@ export class StoreCore {
       if (inRect(region, Math.floor(key / 16384), key % 16384)) cache.cf.delete(key);
     }
     for (const e of region.cf ?? []) cache.cf.set(cellKey(e.row, e.col), e.cf);
-    cache.validations = cache.validations.filter((v) => !v.ranges.some((r) => rectsOverlap(r, region)));
-    cache.validations.push(...(region.validations ?? []));
+    // Snapshots that name the validations over their region replace those;
+    // otherwise the list comes whole from the sheet's rules (loadValidations).
+    if (region.validations) {
+      cache.validations = cache.validations.filter((v) => !v.ranges.some((r) => rectsOverlap(r, region)));
+      cache.validations.push(...region.validations);
+    }
     const c = this.controllers;
     c.charts.fromSnapshot(region.sheet, region.charts ?? []);
     c.sparklines.fromSnapshot(region.sheet, region.sparklines ?? []);
@@ -1130,6 +1135,14 @@ export class StoreCore {
 
   invalidateCf(sheets: SheetId[]): void {
     for (const sheet of sheets) {
+      // The validations may have changed with the rules: read them again,
+      // keeping the list as it was until the answer comes.
+      const cache = this.caches.get(sheet);
+      if (cache) {
+        cache.validationsLoad = null;
+        if (sheet === this.state.activeSheet) void this.loadValidations(sheet);
+        else cache.validationsKnown = false;
+      }
       if (sheet === this.state.activeSheet) this.cfPending.add(sheet);
       else this.caches.get(sheet)?.loaded.clear();
     }
@@ -1156,12 +1169,44 @@ export class StoreCore {
     await Promise.all(loads);
   }
 
+  /**
+   * Reads the sheet's validations (the "sheetRules" answer) into its cache.
+   * One read at a time per sheet; an answer for a cache replaced meanwhile (a
+   * structural edit, another document) or for a read started over is dropped.
+   */
+  loadValidations(sheet: SheetId): Promise<void> {
+    const cache = this.cache(sheet);
+    if (cache.validationsLoad) return cache.validationsLoad;
+    const load = this.api.sheetRules(sheet).then(
+      ({ validations }) => {
+        if (this.caches.get(sheet) !== cache || cache.validationsLoad !== settled) return;
+        cache.validations = validations as SheetCache['validations'];
+        cache.validationsKnown = true;
+        this.bump();
+      },
+      () => {
+        // Not asked again until the rules change: a failing read would
+        // otherwise repeat with every frame.
+        if (this.caches.get(sheet) === cache && cache.validationsLoad === settled) cache.validationsKnown = true;
+      },
+    );
+    const settled = load.finally(() => {
+      if (cache.validationsLoad === settled) cache.validationsLoad = null;
+    });
+    cache.validationsLoad = settled;
+    return settled;
+  }
+
   ruleChange(command: CalcCommand): Promise<void> {
     const run = (async () => {
       if (await this.applyChecked(command)) {
         const sheet = command.sheet;
-        if (typeof sheet === 'number') this.cfPending.add(sheet);
-        await this.refreshCf();
+        if (typeof sheet === 'number') {
+          this.cfPending.add(sheet);
+          const cache = this.caches.get(sheet);
+          if (cache) cache.validationsLoad = null;
+          await Promise.all([this.refreshCf(), this.loadValidations(sheet)]);
+        } else await this.refreshCf();
       }
     })();
     const settling = run.finally(() => {

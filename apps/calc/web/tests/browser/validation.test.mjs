@@ -1,0 +1,83 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { ask, backendCell, cellBox, openWindow, until, useBrowser } from './harness.mjs';
+
+const env = useBrowser();
+
+/** A window holding one sheet with the cells and validations given, with A1 active once its block is on the page. */
+async function loaded(sheet) {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  // Made in the back end, saved and opened as a file: the page loads it as any workbook.
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify({ sheets: [{ name: 'Sheet1', ...sheet }], styles: [{}] }) }), 'the workbook made');
+  const saved = await ask(shell, { type: 'saveXlsx' });
+  const dir = await mkdtemp(join(tmpdir(), 'mv-dv-'));
+  const file = join(dir, 'rules.xlsx');
+  await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
+  assert.ok(await ask(shell, { type: 'newDocument' }));
+  await shell.answerDialogs([file]);
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Control+o');
+  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('rules.xlsx'), 'the file opened', 20000);
+  await rm(dir, { recursive: true, force: true });
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const click = async (ref) => {
+    const b = cellBox(ref);
+    await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+  };
+  await click('A1');
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'A1', 'A1 active');
+  await until(async () => (await page.inputValue('[data-testid=formula-input]')) === '5', 'the block holding A1 is on the page');
+  return { page, shell, errors, click };
+}
+
+const rule = (patch) => ({ ranges: [{ r0: 0, c0: 0, r1: 9, c1: 0 }], allowBlank: true, showDropdown: false, showInput: true, showError: true, ...patch });
+
+// A whole-number rule with a stop alert: "abc" is refused and the cell keeps
+// its value; Retry puts the typed text back in the editor, all of it
+// selected, so that typing replaces it.
+test('a stop alert refuses an entry and Retry reopens the editor with its text selected', async () => {
+  const whole = rule({ kind: { type: 'whole', op: 'between', f1: '1', f2: '10' }, errorStyle: 'stop', errorTitle: 'Whole <i>numbers</i>', errorMessage: 'From 1\nto 10' });
+  const { page, shell, errors } = await loaded({ cells: [{ row: 0, col: 0, input: '5' }], validations: [whole] });
+  await page.keyboard.type('abc');
+  await page.keyboard.press('Enter');
+  const alert = await page.waitForSelector('[data-testid=validation-alert]');
+  assert.equal(await alert.getAttribute('data-style'), 'stop');
+  assert.equal(await page.textContent('[data-testid=validation-alert] .mv-dialog-title'), 'Whole <i>numbers</i>', 'the title is text');
+  assert.equal(await page.textContent('[data-testid=validation-alert] .mv-dv-message'), 'From 1\nto 10');
+  assert.deepEqual(await page.$$eval('[data-testid=validation-alert] button', (bs) => bs.map((b) => b.textContent)), ['Retry', 'Cancel']);
+  assert.equal((await backendCell(shell, 0, 0)).input, '5', 'the cell is unchanged');
+  assert.equal(shell.requests.filter((r) => r?.type === 'apply').length, 0, 'nothing was sent');
+
+  await page.click('[data-testid=validation-alert] [data-answer=retry]');
+  await until(async () => !(await page.$('[data-testid=validation-alert]')), 'the alert closed');
+  await until(
+    async () => page.$eval('[data-testid=cell-editor]', (e) => document.activeElement === e && e.value === 'abc' && e.selectionStart === 0 && e.selectionEnd === 3).catch(() => false),
+    'the editor holds abc, all of it selected',
+  );
+  await page.keyboard.type('7');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 0, 0))?.input === '7', 'the valid entry is stored');
+  assert.equal(await page.$('[data-testid=validation-alert]'), null);
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'A2', 'Enter moved down');
+  assert.deepEqual(errors, []);
+});
+
+// A warning's Yes keeps the entry; the move of the Enter that asked is kept.
+test('a warning alert answered Yes stores the entry', async () => {
+  const whole = rule({ kind: { type: 'whole', op: 'between', f1: '1', f2: '10' }, errorStyle: 'warning' });
+  const { page, shell, errors } = await loaded({ cells: [{ row: 0, col: 0, input: '5' }], validations: [whole] });
+  await page.keyboard.type('99');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('[data-testid=validation-alert][data-style=warning]');
+  assert.deepEqual(await page.$$eval('[data-testid=validation-alert] button', (bs) => bs.map((b) => b.textContent)), ['Yes', 'No', 'Cancel']);
+  assert.equal(await page.textContent('[data-testid=validation-alert] .mv-dialog-title'), 'Molvane Calc');
+  await page.click('[data-testid=validation-alert] [data-answer=accept]');
+  await until(async () => (await backendCell(shell, 0, 0))?.input === '99', 'the entry is stored');
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'A2', 'Enter moved down');
+  assert.deepEqual(errors, []);
+});
