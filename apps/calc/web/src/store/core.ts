@@ -163,6 +163,8 @@ export class StoreCore {
   splitHere: (() => { splitX: number; splitY: number; topRow: number; leftCol: number; paneRow: number; paneCol: number }) | null = null;
   /** Commits a cell edit in progress; answers whether no edit remains. */
   commitEditNow: () => boolean = () => true;
+  /** Opens the active cell's validation list (installed by its overlay); answers whether it opened. */
+  openValidationList: (() => boolean) | null = null;
   /** Ends any cell edit without keeping it. */
   cancelEditNow: () => void = () => {
     if (this.state.edit) this.set({ edit: null });

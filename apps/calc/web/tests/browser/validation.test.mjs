@@ -3,12 +3,12 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ask, backendCell, cellBox, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, backendCell, cellBox, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
 /** A window holding one sheet with the cells and validations given, with A1 active once its block is on the page. */
-async function loaded(sheet) {
+async function loaded(sheet, first = '5') {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
@@ -31,7 +31,7 @@ async function loaded(sheet) {
   };
   await click('A1');
   await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'A1', 'A1 active');
-  await until(async () => (await page.inputValue('[data-testid=formula-input]')) === '5', 'the block holding A1 is on the page');
+  await until(async () => (await page.inputValue('[data-testid=formula-input]')) === first, 'the block holding A1 is on the page');
   return { page, shell, errors, click };
 }
 
@@ -41,8 +41,10 @@ const rule = (patch) => ({ ranges: [{ r0: 0, c0: 0, r1: 9, c1: 0 }], allowBlank:
 // its value; Retry puts the typed text back in the editor, all of it
 // selected, so that typing replaces it.
 test('a stop alert refuses an entry and Retry reopens the editor with its text selected', async () => {
-  const whole = rule({ kind: { type: 'whole', op: 'between', f1: '1', f2: '10' }, errorStyle: 'stop', errorTitle: 'Whole <i>numbers</i>', errorMessage: 'From 1\nto 10' });
+  const whole = rule({ kind: { type: 'whole', op: 'between', f1: '1', f2: '10' }, errorStyle: 'stop', errorTitle: 'Whole <i>numbers</i>', errorMessage: 'From 1\nto 10', inputMessage: 'A whole number' });
   const { page, shell, errors } = await loaded({ cells: [{ row: 0, col: 0, input: '5' }], validations: [whole] });
+  // the input message shows once the page knows the sheet's validations
+  await page.waitForSelector('[data-testid=validation-input-message]');
   await page.keyboard.type('abc');
   await page.keyboard.press('Enter');
   const alert = await page.waitForSelector('[data-testid=validation-alert]');
@@ -79,5 +81,48 @@ test('a warning alert answered Yes stores the entry', async () => {
   await page.click('[data-testid=validation-alert] [data-answer=accept]');
   await until(async () => (await backendCell(shell, 0, 0))?.input === '99', 'the entry is stored');
   await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'A2', 'Enter moved down');
+  assert.deepEqual(errors, []);
+});
+
+// A list validation: the drop-down button beside the active cell opens the
+// entries with the cell's own value selected; a click picks one as one undo
+// step; Alt+ArrowDown opens the list from the keyboard, the arrows move and
+// Enter picks. The input message is text, line breaks kept.
+test('a list validation\'s drop-down picks an entry and undo takes it back', async () => {
+  const list = rule({ kind: { type: 'list', source: { type: 'literal', values: ['a', 'b', 'c'] } }, showDropdown: true, errorStyle: 'stop', inputTitle: 'Pick <b>one</b>', inputMessage: 'Line 1\nLine 2' });
+  const { page, shell, errors } = await loaded({ cells: [{ row: 0, col: 0, input: 'b' }], validations: [list] }, 'b');
+  await page.waitForSelector('[data-testid=validation-dropdown]');
+  assert.equal(await page.textContent('[data-testid=validation-input-message] .mv-dv-input-title'), 'Pick <b>one</b>');
+  assert.equal(await page.textContent('[data-testid=validation-input-message] .mv-dv-input-text'), 'Line 1\nLine 2');
+  assert.equal(await page.$('[data-testid=validation-input-message] b'), null, 'no markup made');
+  const options = () => page.$$eval('[data-testid=validation-list] [role=option]', (os) => os.map((o) => `${o.textContent}${o.getAttribute('aria-selected') === 'true' ? '*' : ''}`));
+
+  await page.click('[data-testid=validation-dropdown]');
+  await until(async () => (await options()).join() === 'a,b*,c', 'the entries listed, the cell\'s own selected');
+  assert.equal(await page.$('[data-testid=validation-input-message]'), null, 'the message hides while the list is open');
+  await page.screenshot({ path: await artifact('validation-list.png') });
+  await page.click('[data-testid=validation-list] [role=option]:first-child');
+  await until(async () => (await backendCell(shell, 0, 0))?.input === 'a', 'the picked entry is stored');
+  assert.equal(await page.$('[data-testid=validation-list]'), null, 'the list closed');
+  const picks = shell.requests.filter((r) => r?.type === 'apply');
+  assert.deepEqual(picks.map((r) => r.command), [{ type: 'setInput', sheet: picks[0].command.sheet, row: 0, col: 0, input: 'a' }]);
+  assert.equal(shell.requests.filter((r) => r?.type === 'validateInput').length, 0, 'a pick is not validated');
+
+  await until(async () => page.evaluate(() => document.activeElement?.hasAttribute('data-calc-grid')), 'the grid has the focus');
+  await page.keyboard.press('Control+z');
+  await until(async () => (await backendCell(shell, 0, 0))?.input === 'b', 'undo takes the pick back');
+
+  await until(async () => (await page.inputValue('[data-testid=formula-input]')) === 'b', 'the page shows b again');
+  await page.keyboard.press('Alt+ArrowDown');
+  await until(async () => (await options()).join() === 'a,b*,c', 'Alt+ArrowDown opened the list');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await until(async () => (await options()).join() === 'a,b,c*', 'the selection stops at the last entry');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 0, 0))?.input === 'c', 'Enter picked c');
+  await page.keyboard.press('Alt+ArrowDown');
+  await page.waitForSelector('[data-testid=validation-list]');
+  await page.keyboard.press('Escape');
+  await until(async () => !(await page.$('[data-testid=validation-list]')), 'Escape closed the list');
   assert.deepEqual(errors, []);
 });

@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
 import type { EditState } from '../../src/store/edit';
-import type { ValidationAlert } from '../../src/condfmt/validation';
+import { validationAt, type Validation, type ValidationAlert } from '../../src/condfmt/validation';
+import { hasDropdown, inputMessage, pickListValue, visibleLines } from '../../src/condfmt/ValidationOverlay';
 
 (globalThis as unknown as { requestAnimationFrame: (f: () => void) => number }).requestAnimationFrame = (f) => (setTimeout(f, 0) as unknown as number);
 
@@ -181,5 +182,48 @@ describe('validation on entry', () => {
     expect(ops.commitEdit(1, 0, true)).toBe(true);
     await settle();
     expect(kinds()).toEqual(['setInput']);
+  });
+});
+
+describe('the validation overlay', () => {
+  it.each([
+    [0, 0, 192, [0, -1]],
+    [3, 0, 74, [0, 2]],
+    [100000, 0, 192, [0, 8]],
+    [100000, 24 * 50000, 192, [49999, 50008]],
+    [100000, 24 * 99992, 192, [99991, 99999]],
+  ])('%d entries scrolled to %d px in %d px show lines %j', (count, top, height, lines) => {
+    expect(visibleLines(count, top, height)).toEqual(lines);
+  });
+
+  const list = (patch: Record<string, unknown> = {}) =>
+    ({ ...whole(), kind: { type: 'list', source: { type: 'literal', values: ['a'] } }, showDropdown: true, ...patch }) as unknown as Validation;
+  it.each([
+    ['a list with the drop-down', list(), true, null],
+    ['a list without it', list({ showDropdown: false }), false, null],
+    ['a whole-number rule with a title', { ...whole(), inputTitle: 'Tip' } as unknown as Validation, false, { title: 'Tip', message: '' }],
+    ['a message not shown', list({ showInput: false, inputMessage: 'x' }), true, null],
+    ['a message', list({ inputMessage: 'One\nTwo' }), true, { title: '', message: 'One\nTwo' }],
+    ['no validation', null, false, null],
+  ])('%s: drop-down %s, message %j', (_, v, dropdown, message) => {
+    expect(hasDropdown(v)).toBe(dropdown);
+    expect(inputMessage(v)).toEqual(message);
+  });
+
+  it('the cell\'s validation is the last listed one that holds it', () => {
+    const a = { ranges: [{ r0: 0, c0: 0, r1: 5, c1: 5 }], id: 'a' };
+    const b = { ranges: [{ r0: 9, c0: 9, r1: 9, c1: 9 }, { r0: 2, c0: 2, r1: 3, c1: 3 }], id: 'b' };
+    expect([validationAt([a, b], 2, 3), validationAt([a, b], 4, 4), validationAt([a, b], 9, 9), validationAt([a, b], 7, 0)].map((v) => (v as unknown as { id: string } | null)?.id ?? null)).toEqual(['b', 'a', 'b', null]);
+  });
+
+  it('a pick is one plain entry at the active cell; an empty entry clears it', async () => {
+    const { store, sent } = setup();
+    store.select({ anchor: { row: 4, col: 2 }, focus: { row: 4, col: 2 } });
+    await pickListValue(store, 'b');
+    await pickListValue(store, '');
+    expect(sent.map((r) => r.command)).toEqual([
+      { type: 'setInput', sheet: 1, row: 4, col: 2, input: 'b' },
+      { type: 'clearRange', sheet: 1, r0: 4, c0: 2, r1: 4, c1: 2 },
+    ]);
   });
 });
