@@ -1023,7 +1023,6 @@ export class StoreCore {
     const C1 = Math.max(C0, Math.min(c1, LAST_COL));
     this.lastViewport.set(sheet, { r0: R0, c0: C0, r1: R1, c1: C1 });
     const cache = this.cache(sheet);
-    if (!cache.validationsKnown && !cache.validationsLoad) void this.loadValidations(sheet);
     const loads: Promise<void>[] = [];
     const hiddenTo = (axis: 'rows' | 'cols', first: number): number => {
       if (!shownOnly) return -1;
@@ -1054,6 +1053,8 @@ export class StoreCore {
         loads.push(entry.promise);
       }
     }
+    // the sheet's validations, once, after its blocks are asked for
+    if (!cache.validationsKnown && !cache.validationsLoad) void this.loadValidations(sheet);
     return Promise.all(loads).then(() => undefined);
   }
 
