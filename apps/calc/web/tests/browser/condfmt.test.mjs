@@ -317,3 +317,39 @@ test('New Rule with a formula rule paints the cells it holds for', async () => {
   assert.equal(await page.textContent('[data-testid=cf-rule] .mv-dialog-title'), 'Edit Formatting Rule');
   assert.deepEqual(errors, []);
 });
+
+// Custom Format… in a quick dialog: cancelling the format dialog before any
+// custom format returns the list to the first preset; a bold italic format
+// chosen there is the rule's whole format.
+test('a quick rule takes a custom format from the Format Cells dialog', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.click('[data-testid=grid]');
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-quick-lessThan]');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  await page.fill('[data-testid=cf-quick-value0]', '3');
+  await page.selectOption('[data-testid=cf-quick-preset]', 'custom');
+  await page.waitForSelector('[data-testid=cf-format]');
+  assert.equal(await page.$('[data-testid=cf-quick]'), null, 'the quick dialog is hidden meanwhile');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  assert.equal(await page.inputValue('[data-testid=cf-quick-preset]'), 'lightRedDarkRed');
+  assert.equal(await page.inputValue('[data-testid=cf-quick-value0]'), '3', 'the value is kept');
+
+  await page.selectOption('[data-testid=cf-quick-preset]', 'custom');
+  await page.waitForSelector('[data-testid=cf-format]');
+  await page.selectOption('[data-testid=cf-format-style]', 'boldItalic');
+  assert.equal(await page.$eval('[data-testid=cf-format-sample]', (e) => getComputedStyle(e).fontWeight), '700');
+  await page.click('[data-testid=cf-format-ok]');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  assert.equal(await page.inputValue('[data-testid=cf-quick-preset]'), 'custom');
+  await page.click('[data-testid=cf-quick-ok]');
+  const added = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'addCfRule');
+  await until(() => added().length === 1, 'addCfRule sent');
+  const rule = added()[0].command.rule;
+  assert.deepEqual([rule.kind, rule.dxf], [{ type: 'cellIs', op: 'lessThan', formulas: ['3'] }, { bold: true, italic: true }]);
+  assert.deepEqual(errors, []);
+});
