@@ -198,7 +198,7 @@ export function RulesManagerDialog({ close }: { d: DialogRecord; close: () => vo
             ▼
           </button>
         </div>
-        <table role="grid" aria-label={t('calc.cf.manager')}>
+        <table class="mv-cf-rules" role="grid" aria-label={t('calc.cf.manager')}>
           <thead>
             <tr>
               <th>{t('calc.cf.col.rule')}</th>

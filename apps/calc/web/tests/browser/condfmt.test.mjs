@@ -279,6 +279,7 @@ test('New Rule with a formula rule paints the cells it holds for', async () => {
   assert.equal(await page.textContent('[data-testid=cf-rule-sample]'), 'No Format Set');
   await page.click('[data-testid=cf-rule-format]');
   await page.waitForSelector('[data-testid=cf-format]');
+  await page.screenshot({ path: await artifact('cf-format.png') });
   await page.$eval('[data-testid=cf-format-fill]', (e) => {
     e.value = '#00b050';
     e.dispatchEvent(new Event('input', { bubbles: true }));
@@ -311,10 +312,14 @@ test('New Rule with a formula rule paints the cells it holds for', async () => {
   await until(async () => (await page.$$('[data-testid=cf-manager-row]')).length === 1, 'the rule listed for the selection');
   assert.equal(await page.$eval('[data-testid=cf-manager-row]', (r) => r.cells[0].textContent), 'Formula: =MOD(A1,2)=1');
   assert.equal(await page.$eval('[data-testid=cf-manager-row] .mv-cf-sample', (e) => getComputedStyle(e).backgroundColor), 'rgb(0, 176, 80)');
+  await page.screenshot({ path: await artifact('cf-manager.png') });
   await page.dblclick('[data-testid=cf-manager-row] td');
   await page.waitForSelector('[data-testid=cf-rule]');
   assert.equal(await page.inputValue('[data-testid=cf-rule-formula]'), '=MOD(A1,2)=1');
   assert.equal(await page.textContent('[data-testid=cf-rule] .mv-dialog-title'), 'Edit Formatting Rule');
+  await page.click('[data-testid=cf-rule-type-values]');
+  await page.selectOption('[data-testid=cf-rule-style]', 'iconSet');
+  await page.screenshot({ path: await artifact('cf-rule-editor.png') });
   assert.deepEqual(errors, []);
 });
 
