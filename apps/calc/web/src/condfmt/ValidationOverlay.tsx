@@ -65,7 +65,7 @@ interface OpenList {
 
 const MAX_LIST_PX = 192; // 12rem
 
-function ListBox({ list, onPick, onMove, onClose }: { list: OpenList & { values: string[] }; onPick: (i: number) => void; onMove: (i: number) => void; onClose: () => void }) {
+function ListBox({ list, onPick, onMove, onClose }: { list: OpenList & { values: string[] }; onPick: (i: number) => void; onMove: (i: number) => void; onClose: (refocus: boolean) => void }) {
   const t = useT();
   const ref = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(() => Math.max(0, list.selected * LIST_LINE - MAX_LIST_PX / 2));
@@ -110,8 +110,8 @@ function ListBox({ list, onPick, onMove, onClose }: { list: OpenList & { values:
     else if (e.key === 'End') onMove(n - 1);
     else if (e.key === 'Enter' || e.key === 'Tab') {
       if (n > 0) onPick(list.selected);
-      else onClose();
-    } else if (e.key === 'Escape') onClose();
+      else onClose(true);
+    } else if (e.key === 'Escape') onClose(true);
     else return;
     e.preventDefault();
     e.stopPropagation();
@@ -130,7 +130,8 @@ function ListBox({ list, onPick, onMove, onClose }: { list: OpenList & { values:
       onKeyDown={onKeyDown}
       onBlur={(e) => {
         const to = e.relatedTarget as Node | null;
-        if (!to || !(e.currentTarget as HTMLElement).contains(to)) onClose();
+        // focus gone elsewhere (a click outside): close, leaving the focus where it went
+        if (!to || !(e.currentTarget as HTMLElement).contains(to)) onClose(false);
       }}
     >
       <div class="mv-dv-list-space" style={{ height: `${n * LIST_LINE}px` }}>
@@ -207,7 +208,7 @@ export function ValidationOverlay() {
           ▼
         </button>
       )}
-      {dropdown && mine?.values && <ListBox list={{ ...mine, values: mine.values }} onPick={pick} onMove={(i) => setList({ ...mine, selected: i })} onClose={() => close(true)} />}
+      {dropdown && mine?.values && <ListBox list={{ ...mine, values: mine.values }} onPick={pick} onMove={(i) => setList({ ...mine, selected: i })} onClose={close} />}
       {message && !mine && (
         <div class="mv-dv-input-message" role="tooltip" data-testid="validation-input-message">
           {message.title !== '' && <div class="mv-dv-input-title">{message.title}</div>}
