@@ -124,5 +124,17 @@ test('a list validation\'s drop-down picks an entry and undo takes it back', asy
   await page.waitForSelector('[data-testid=validation-list]');
   await page.keyboard.press('Escape');
   await until(async () => !(await page.$('[data-testid=validation-list]')), 'Escape closed the list');
+
+  // Clear All in the Data Validation dialog removes the rule: the button goes with it.
+  await page.click('[role=tab][data-tab=data]');
+  await page.click('[data-cmd=dataValidation]');
+  await page.waitForSelector('[data-testid=data-validation]');
+  await page.click('[data-testid=dv-clear]');
+  await until(() => shell.requests.some((r) => r?.type === 'apply' && r.command?.type === 'removeValidation'), 'removeValidation sent');
+  await until(async () => !(await page.$('[data-testid=validation-overlay]')), 'the overlay went with the rule');
+  const removal = shell.requests.find((r) => r?.type === 'apply' && r.command?.type === 'removeValidation').command;
+  assert.deepEqual(removal.range, { r0: 0, c0: 0, r1: 0, c1: 0 }, 'the selection A1');
+  const left = (await ask(shell, { type: 'sheetRules', sheet: removal.sheet })).validations.flatMap((v) => v.ranges);
+  assert.ok(left.every((r) => r.r0 > 0), `A1 is free of the rule: ${JSON.stringify(left)}`);
   assert.deepEqual(errors, []);
 });
