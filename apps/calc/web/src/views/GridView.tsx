@@ -1317,7 +1317,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         sortFilter(store).openFilterMenu(a.col, box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 });
         return;
       }
-      if (store.openValidationList?.()) {
+      // a table's filter button at the cell keeps Alt+ArrowDown for itself
+      if (!store.controllers.tables.filterButtonAt(a.row, a.col) && store.openValidationList?.()) {
         e.preventDefault();
         return;
       }
