@@ -1138,13 +1138,13 @@ export class StoreCore {
 
   invalidateCf(sheets: SheetId[]): void {
     for (const sheet of sheets) {
-      // The validations may have changed with the rules: read them again,
-      // keeping the list as it was until the answer comes.
+      // The validations may have changed with the rules: the active sheet's
+      // are read again with its results (keeping the list until the answer
+      // comes), another sheet's when it is next shown.
       const cache = this.caches.get(sheet);
-      if (cache) {
+      if (cache && sheet !== this.state.activeSheet) {
         cache.validationsLoad = null;
-        if (sheet === this.state.activeSheet) void this.loadValidations(sheet);
-        else cache.validationsKnown = false;
+        cache.validationsKnown = false;
       }
       if (sheet === this.state.activeSheet) this.cfPending.add(sheet);
       else this.caches.get(sheet)?.loaded.clear();
@@ -1164,8 +1164,11 @@ export class StoreCore {
       const cache = this.caches.get(sheet);
       if (!cache) continue;
       cache.loaded.clear();
+      // a read started before the change answers for the old rules
+      cache.validationsLoad = null;
       const r = this.lastViewport.get(sheet) ?? { r0: 0, c0: 0, r1: BLOCK_ROWS - 1, c1: BLOCK_COLS - 1 };
       loads.push(this.ensureRegion(sheet, r.r0, r.c0, r.r1, r.c1));
+      loads.push(this.loadValidations(sheet));
     }
     this.cfPending.clear();
     this.updateBusy();
@@ -1204,12 +1207,9 @@ export class StoreCore {
     const run = (async () => {
       if (await this.applyChecked(command)) {
         const sheet = command.sheet;
-        if (typeof sheet === 'number') {
-          this.cfPending.add(sheet);
-          const cache = this.caches.get(sheet);
-          if (cache) cache.validationsLoad = null;
-          await Promise.all([this.refreshCf(), this.loadValidations(sheet)]);
-        } else await this.refreshCf();
+        // the sheet's results and validations read again before the change settles
+        if (typeof sheet === 'number') this.cfPending.add(sheet);
+        await this.refreshCf();
       }
     })();
     const settling = run.finally(() => {

@@ -227,3 +227,44 @@ describe('the validation overlay', () => {
     ]);
   });
 });
+
+describe('the sheet\'s validations on the page', () => {
+  it('are read after its first block, kept while a change is read again, and read once for a burst of changes', async () => {
+    const sent: Record<string, unknown>[] = [];
+    let list: unknown[] = [whole()];
+    const store = new CalcStore(
+      new CalcApi({
+        dispatch: async (r) => {
+          sent.push(r);
+          if (r.type === 'snapshot') {
+            const { sheet, r0, c0, r1, c1 } = r as Record<string, number>;
+            return { ok: { type: 'snapshot', snapshot: { sheet, r0, c0, r1, c1, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } } };
+          }
+          if (r.type === 'sheetRules') return { ok: { type: 'sheetRules', rules: [], validations: list } };
+          return envelope;
+        },
+      }),
+      null,
+      (k) => k,
+    );
+    store.setInfo({ sheets: [{ id: 1, name: 'Sheet1' }, { id: 2, name: 'Sheet2' }], styles: [{}], revision: 0, activeSheet: 1 });
+    store.cfRefreshDelay = 0;
+    const types = () => sent.map((r) => r.type).filter((t) => t === 'snapshot' || t === 'sheetRules');
+    await store.ensureRegion(1, 0, 0, 10, 10);
+    await store.ensureRegion(2, 0, 0, 10, 10);
+    await settle();
+    expect(types()).toEqual(['snapshot', 'sheetRules', 'snapshot', 'sheetRules']);
+    expect([store.cache(1).validations, store.cache(2).validationsKnown]).toEqual([[whole()], true]);
+
+    list = [];
+    sent.length = 0;
+    store.applyPatch({ cfSheets: [1, 2] } as never);
+    store.applyPatch({ cfSheets: [1] } as never);
+    expect(store.cache(1).validations).toEqual([whole()]);
+    expect(store.cache(2).validationsKnown).toBe(false);
+    await settle();
+    await settle();
+    expect(types().filter((t) => t === 'sheetRules').length).toBe(1);
+    expect(store.cache(1).validations).toEqual([]);
+  });
+});
