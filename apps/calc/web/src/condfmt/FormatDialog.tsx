@@ -4,6 +4,7 @@
 
 import { useState } from 'preact/hooks';
 import { useT } from '../views/useStore';
+import { t as translate } from '../i18n';
 import { Modal } from '../views/dialogs/kit';
 import type { Dxf } from './quick';
 import { colorField, editDxf, fontStyleOf, isEmptyDxf, outlineOf, rgb, sampleStyle, type FontStyle } from './dxf';
@@ -12,11 +13,11 @@ const FONT_STYLES: FontStyle[] = ['regular', 'bold', 'italic', 'boldItalic'];
 
 /** "AaBbCcYyZz" drawn with the format, or "No Format Set". */
 export function DxfSample({ dxf, testId }: { dxf: Dxf | undefined; testId?: string }) {
-  const t = useT();
+  // No hooks: the manager draws one per rule, a thousand at a time.
   if (isEmptyDxf(dxf)) {
     return (
       <span class="mv-cf-sample mv-cf-sample-none" data-testid={testId}>
-        {t('calc.cf.noFormat')}
+        {translate('calc.cf.noFormat')}
       </span>
     );
   }
