@@ -44,10 +44,10 @@ function cellsOf(table: PNode): Cell[] {
   return out;
 }
 
-function textStyle(style: Record<string, string> | undefined): Record<string, string> {
+function textStyle(style: Record<string, string>, heading: boolean): Record<string, string> {
   const out: Record<string, string> = {};
-  if (!style) return out;
   for (const k of TEXT_KEYS) if (style[k] !== undefined) out[k] = style[k];
+  if (heading) Object.assign(out, { 'font-family': 'Arial, sans-serif', 'font-size': px(HEADING_PX), 'text-align': 'center', 'padding-left': '0', 'padding-right': '0' });
   return out;
 }
 
@@ -161,7 +161,7 @@ interface Run {
 }
 
 /** The text of a cell as its table cell shows it on one line: white space collapsed, none at the ends. */
-const oneLine = (t: string) => t.replace(/[ \t\n\r\f]+/g, ' ').trim();
+const oneLine = (t: string) => (/[\t\n\r\f]| {2}|^ | $/.test(t) ? t.replace(/[ \t\n\r\f]+/g, ' ').trim() : t);
 
 function runNode(r: Run): PNode {
   const style: Record<string, string> = { ...r.css };
@@ -188,6 +188,7 @@ export function drawTable(table: PNode): PNode {
   const gridlines = (table.attrs?.class ?? '').split(' ').includes('mv-grid');
   const pic = new Picture();
   const boxes: PNode[] = [];
+  const lineStyles = new Map<string, Record<string, string>>();
   // Per column, per row: the line that cell gives its column (or nothing).
   const lineAt: ({ key: string; h: number; css: Record<string, string>; text: string; spill?: { left: number; right: number } } | null)[][] = grid.widths.map(() => grid.heights.map(() => null));
 
@@ -218,12 +219,11 @@ export function drawTable(table: PNode): PNode {
     const spilled = c.node.children?.find((k) => k.attrs?.class === 'mv-spill');
     const text = c.node.text ?? spilled?.text ?? rotated?.text;
     if (text === undefined || text === '') continue;
-    const css = textStyle(style);
-    if (c.heading) Object.assign(css, { 'font-family': 'Arial, sans-serif', 'font-size': px(HEADING_PX), 'text-align': 'center', 'padding-left': '0', 'padding-right': '0' });
     const v = vAlignOf(c);
     const wraps = style['white-space'] === 'pre-wrap';
     if (r1 - row > 1 || c1 - col > 1 || wraps || rotated) {
       // A box the size of the cell, its text placed as the table cell places it.
+      const css = textStyle(style, c.heading);
       const box: Record<string, string> = { ...css, left: px(x), top: px(y), width: px(w), height: px(h), 'justify-content': v === 'top' ? 'flex-start' : v === 'middle' ? 'center' : 'flex-end' };
       if (wraps) Object.assign(box, { 'white-space': 'pre-wrap', 'overflow-wrap': 'anywhere' });
       if (rotated) {
@@ -234,20 +234,28 @@ export function drawTable(table: PNode): PNode {
       }
       continue;
     }
-    if (gridlines && !c.heading) {
-      // A table cell's collapsed gridlines take half a pixel of each side from its text.
-      for (const k of ['padding-left', 'padding-right']) {
-        const m = /^([0-9.]+)px$/.exec(css[k] ?? '3px');
-        css[k] = px((m ? Number(m[1]) : 3) + 0.5);
-      }
-    }
     const rowH = grid.heights[row];
-    const off = lineOffset(rowH, fontPx(style, c.heading), v);
-    if (off > 0) css['padding-top'] = px(off);
-    else if (off < 0) Object.assign(css, { position: 'relative', top: px(off) });
     const spill = c.at.spill && (c.at.spill.left > 0 || c.at.spill.right > 0) ? c.at.spill : undefined;
-    if (spill) css['text-align'] = spilled?.style?.['justify-content'] === 'flex-end' ? 'right' : spilled?.style?.['justify-content'] === 'center' ? 'center' : 'left';
-    lineAt[col][row] = { key: `${JSON.stringify(css)}|${rowH}`, h: rowH, css, text: oneLine(text), spill };
+    const spread = spill ? (spilled?.style?.['justify-content'] === 'flex-end' ? 'right' : spilled?.style?.['justify-content'] === 'center' ? 'center' : 'left') : '';
+    // Cells of one look share their line's declarations (a long sheet has a handful).
+    const key = `${c.heading ? 'h' : 'c'}\u0001${TEXT_KEYS.map((k) => style[k] ?? '').join('\u0001')}\u0001${v}\u0001${rowH}\u0001${spread}`;
+    let css = lineStyles.get(key);
+    if (!css) {
+      css = textStyle(style, c.heading);
+      if (gridlines && !c.heading) {
+        // A table cell's collapsed gridlines take half a pixel of each side from its text.
+        for (const k of ['padding-left', 'padding-right']) {
+          const m = /^([0-9.]+)px$/.exec(css[k] ?? '3px');
+          css[k] = px((m ? Number(m[1]) : 3) + 0.5);
+        }
+      }
+      const off = lineOffset(rowH, fontPx(style, c.heading), v);
+      if (off > 0) css['padding-top'] = px(off);
+      else if (off < 0) Object.assign(css, { position: 'relative', top: px(off) });
+      if (spread) css['text-align'] = spread;
+      lineStyles.set(key, css);
+    }
+    lineAt[col][row] = { key, h: rowH, css, text: oneLine(text), spill };
   }
 
   const columns: PNode[] = grid.widths.map((w, col) => {
