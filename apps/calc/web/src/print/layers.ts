@@ -24,6 +24,14 @@ const HEADING_LINE = '#a6a6a6';
 /** The declarations a line of text takes from its cell; fills and borders go to the picture. */
 const TEXT_KEYS = ['font-family', 'font-size', 'color', 'font-weight', 'font-style', 'text-decoration', 'text-decoration-style', 'text-underline-offset', 'text-align', 'padding-left', 'padding-right'];
 
+const TEXT_SET = new Set(TEXT_KEYS);
+const SIDES = [
+  ['top', 'border-top'],
+  ['bottom', 'border-bottom'],
+  ['left', 'border-left'],
+  ['right', 'border-right'],
+] as const;
+
 let gradients = 0;
 
 const num = (n: number) => String(Math.round(n * 1000) / 1000);
@@ -210,8 +218,8 @@ export function drawTable(table: PNode): PNode {
       if (bg) pic.fill(bg, x, y, w, h);
       if (c.at.bar) pic.bar(c.at.bar, x, y, h);
       if (gridlines) pic.frame(1, GRID, x, y, w, h);
-      for (const side of ['top', 'bottom', 'left', 'right'] as const) {
-        const b = style[`border-${side}`];
+      for (const [side, name] of SIDES) {
+        const b = style[name];
         if (b) pic.side(b, side, x, y, w, h);
       }
     }
@@ -238,7 +246,9 @@ export function drawTable(table: PNode): PNode {
     const spill = c.at.spill && (c.at.spill.left > 0 || c.at.spill.right > 0) ? c.at.spill : undefined;
     const spread = spill ? (spilled?.style?.['justify-content'] === 'flex-end' ? 'right' : spilled?.style?.['justify-content'] === 'center' ? 'center' : 'left') : '';
     // Cells of one look share their line's declarations (a long sheet has a handful).
-    const key = `${c.heading ? 'h' : 'c'}\u0001${TEXT_KEYS.map((k) => style[k] ?? '').join('\u0001')}\u0001${v}\u0001${rowH}\u0001${spread}`;
+    let key = c.heading ? 'h' : 'c';
+    for (const k in style) if (TEXT_SET.has(k)) key += `\u0001${k}:${style[k]}`;
+    key += `\u0001${v}\u0001${rowH}\u0001${spread}`;
     let css = lineStyles.get(key);
     if (!css) {
       css = textStyle(style, c.heading);
