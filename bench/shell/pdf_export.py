@@ -50,6 +50,19 @@ def pdf_pages(path):
     return pages[0] if pages else None
 
 
+def poll(fn, what, timeout):
+    """fn() every 20 ms until it answers (the harness polls every 200 ms,
+    coarser than the figure wants)."""
+    end = time.monotonic() + timeout
+    while True:
+        v = fn()
+        if v:
+            return v
+        if time.monotonic() > end:
+            raise pt.Failure(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
 def ours(program, source, rounds, keep=None):
     times = []
     for i in range(rounds):
@@ -67,7 +80,7 @@ def ours(program, source, rounds, keep=None):
             h.key(*(["Tab"] * 8))
             start = time.monotonic()
             h.key("Return")
-            dialog = h.until(lambda: h.find_named("^Export PDF$"), "the save dialog", 120)
+            dialog = poll(lambda: h.find_named("^Export PDF$"), "the save dialog", 120)
             laid_out = time.monotonic() - start
             target = os.path.join(folder, "rows.pdf")
             h.focus(dialog)
@@ -75,7 +88,7 @@ def ours(program, source, rounds, keep=None):
             h.type(target)
             start = time.monotonic()
             h.key("Return")
-            pages = h.until(lambda: pdf_pages(target), "the PDF", 300)
+            pages = poll(lambda: pdf_pages(target), "the PDF", 300)
             printed = time.monotonic() - start
             times.append(laid_out + printed)
             if keep and i == 0:
