@@ -8,6 +8,7 @@
 
 #include "codec/json.h"
 #include "codec/json/testing.h"
+#include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet::chart {
@@ -194,6 +195,28 @@ TEST(Charts, UpdateAnchorRemoveAndTheFlag) {
   EXPECT_EQ(wb.set_chart_sheet(SheetId{77}, true).error().code(), "unknown_sheet");
   ASSERT_TRUE(wb.set_chart_sheet(s, true));
   EXPECT_TRUE(wb.is_chart_sheet(s));
+}
+
+// The snapshot installs charts through set_charts: fresh ids and names for
+// records that carry id 0, the chart-sheet flag, and a chart that fails its
+// check fails the whole load.
+TEST(Charts, SnapshotLoadChecksTheCharts) {
+  const auto load = [](std::string_view chart) {
+    const std::string text = std::string(R"({"sheets":[{"name":"S","charts":[{"id":0,)" ANCHOR R"(,"chart":)") +
+                             std::string(chart) + R"(}],"chartSheet":true}],"styles":[{}]})";
+    auto snap = codec::json::read<snapshot::WorkbookSnapshot>(text);
+    EXPECT_TRUE(snap) << snap.error().text();
+    return Workbook::from_snapshot(*snap);
+  };
+  auto wb = load(R"({"kind":{"type":"pie"}})");
+  ASSERT_TRUE(wb) << wb.error().to_string();
+  ASSERT_EQ(wb->charts(SheetId{0}).size(), 1u);
+  EXPECT_EQ(wb->charts(SheetId{0})[0].id, 1u);
+  EXPECT_EQ(wb->charts(SheetId{0})[0].name, "Chart 1");
+  EXPECT_TRUE(wb->is_chart_sheet(SheetId{0}));
+  auto bad = load(R"({"kind":{"type":"pie"},"style":0})");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().to_string(), "invalid chart: style 0");
 }
 
 }  // namespace
