@@ -1,6 +1,7 @@
 // Sheet charts: resolving a chart of three series over whole columns A:A,
 // B:B and C:C of a 100,000-row sheet with every tenth row hidden (visible
-// cells only, so hidden flags are read line by line); the sheets whose 200
+// cells only, so hidden flags are read line by line; 25,000 rows beside
+// it show the time is linear); the sheets whose 200
 // charts of 10 references each show any cell of a 100,000-cell paste; and
 // the chart proposed for a block of 256 by 256 numbers.
 #include <benchmark/benchmark.h>
@@ -20,11 +21,11 @@ using model_sheet::Workbook;
 
 constexpr std::uint32_t kRows = 100'000;
 
-Workbook column_sheet() {
+Workbook column_sheet(std::uint32_t rows) {
   Workbook wb;
   const SheetId s{0};
   wb.begin_batch();
-  for (std::uint32_t r = 0; r < kRows; ++r) {
+  for (std::uint32_t r = 0; r < rows; ++r) {
     (void)wb.set_input(CellCoord{s, r, 0}, std::to_string(r % 97));
     (void)wb.set_input(CellCoord{s, r, 1}, std::to_string(r * 0.5));
     (void)wb.set_input(CellCoord{s, r, 2}, r % 13 ? std::to_string(r) : std::string("x"));
@@ -32,12 +33,14 @@ Workbook column_sheet() {
   (void)wb.end_batch();
   model_sheet::RowInfo hidden;
   hidden.hidden = true;
-  for (std::uint32_t r = 0; r < kRows; r += 10) (void)wb.set_row_info(s, r, hidden);
+  for (std::uint32_t r = 0; r < rows; r += 10) (void)wb.set_row_info(s, r, hidden);
   return wb;
 }
 
-void BM_ResolveChart_3SeriesWholeColumns_100kRowsHidden(benchmark::State& state) {
-  const Workbook wb = column_sheet();
+// The rows as the argument: 25,000 and 100,000 show that the time is linear.
+void BM_ResolveChart_3SeriesWholeColumnsRowsHidden(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const Workbook wb = column_sheet(rows);
   cm::Chart c;
   for (const char* f : {"Sheet1!$A:$A", "Sheet1!$B:$B", "Sheet1!$C:$C"}) {
     cm::Series s;
@@ -48,9 +51,9 @@ void BM_ResolveChart_3SeriesWholeColumns_100kRowsHidden(benchmark::State& state)
     cm::ResolvedChart r = wb.resolve_chart(c, SheetId{0});
     benchmark::DoNotOptimize(r);
   }
-  state.SetItemsProcessed(state.iterations() * 3 * kRows);
+  state.SetItemsProcessed(state.iterations() * 3 * rows);
 }
-BENCHMARK(BM_ResolveChart_3SeriesWholeColumns_100kRowsHidden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveChart_3SeriesWholeColumnsRowsHidden)->Arg(25'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_SheetsWithChartsOn_200Charts10Refs_100kCellPaste(benchmark::State& state) {
   Workbook wb;
