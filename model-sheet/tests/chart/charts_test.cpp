@@ -3,6 +3,7 @@
 // order, update, anchor, removal and the chart-sheet flag; every refusal
 // leaves the list as it was.
 #include "model_sheet/chart/chart_object.h"
+#include "model_sheet/chart/refs.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,30 @@ TEST(Charts, UpdateAnchorRemoveAndTheFlag) {
   EXPECT_EQ(wb.set_chart_sheet(SheetId{77}, true).error().code(), "unknown_sheet");
   ASSERT_TRUE(wb.set_chart_sheet(s, true));
   EXPECT_TRUE(wb.is_chart_sheet(s));
+}
+
+// The references a proposal writes, with the quoting of its sheet names,
+// and their reprint after a rename (the parser's quoting) both read back as
+// references to that sheet.
+TEST(Charts, ProposedReferencesParseForEverySheetName) {
+  for (const char* name : {"R", "TRUE", "true", "FALSE", "Data_2", "a.b", "ABCD1", "My Sheet", "2024", "A1", "R1C1",
+                           "rc", "Bob's", "Données", "_x"}) {
+    Workbook wb;
+    auto added = wb.add_sheet(name);
+    ASSERT_TRUE(added) << name;
+    const auto c = cm::Chart::from_range(name, 0, 0, {{cm::CellClass::Number}});
+    ASSERT_TRUE(c);
+    const std::string& formula = c->series[0].values.as_ref()->formula;
+    ASSERT_TRUE(parse_ref(formula)) << formula;
+    EXPECT_TRUE(wb.resolve_ref(formula, SheetId{0}, false)) << formula;
+    const auto again = renamed("Sheet1!A1", "Sheet1", name);
+    ASSERT_TRUE(again);
+    const auto e = parse_ref(*again);
+    ASSERT_TRUE(e) << *again;
+    const auto* ref = e->as<engine_formula::Expr::Reference>();
+    ASSERT_TRUE(ref && ref->sheet) << *again;
+    EXPECT_EQ(*ref->sheet, name) << *again;
+  }
 }
 
 // The snapshot installs charts through set_charts: fresh ids and names for
