@@ -1,8 +1,8 @@
 // Fuzz target of the chart records' readers: any text read as each family
 // (data references, fills, shape formats, text formats, text sources, titles,
 // layouts, data labels, series, markers, data points, trendlines, error bars,
-// axes, crossings, legends, data tables, up/down bars, chart kinds), straight
-// from text and from a buffered value.
+// axes, crossings, legends, data tables, up/down bars, chart kinds, whole
+// charts), straight from text and from a buffered value.
 // Whatever reads from text must read the same from a buffered value, what is
 // read holds no non-finite number, and what is written must read back equal
 // and write the same text again.
@@ -15,6 +15,7 @@
 
 #include "codec/json.h"
 #include "core_model/chart/axes.h"
+#include "core_model/chart/chart.h"
 #include "core_model/chart/data_ref.h"
 #include "core_model/chart/error_bars.h"
 #include "core_model/chart/fill.h"
@@ -53,6 +54,23 @@ void exercise(std::string_view text, const cj::Value* tree) {
   check(rewritten.has_value() && *rewritten == *written);
 }
 
+// A whole chart: labels that show nothing are not written, so what is
+// written once reads back to what is written again.
+void exercise_chart(std::string_view text, const cj::Value* tree) {
+  auto from_text = cj::read<chart::Chart>(text);
+  std::expected<chart::Chart, cj::JsonError> from_buffer = std::unexpected(cj::JsonError{});
+  if (tree) from_buffer = cj::read_value<chart::Chart>(*tree);
+  if (!from_text) return;
+  check(from_buffer.has_value() && *from_buffer == *from_text);
+  auto written = cj::write(*from_text);
+  check(written.has_value());
+  auto again = cj::read<chart::Chart>(*written);
+  check(again.has_value());
+  auto rewritten = cj::write(*again);
+  check(rewritten.has_value() && *rewritten == *written);
+  check(again->formulas() == from_text->formulas());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,5 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exercise<chart::DataTable>(text, parsed);
   exercise<chart::UpDownBars>(text, parsed);
   exercise<chart::ChartKind>(text, parsed);
+  exercise_chart(text, parsed);
   return 0;
 }

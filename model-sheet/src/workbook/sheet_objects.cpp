@@ -438,12 +438,47 @@ void save_charts(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
   out.charts = d.charts;
   out.chart_sheet = d.chart_sheet;
 }
+// Each sheet's charts pass the checks of every install (anchors, charts,
+// ids); one refusal fails the whole load.
 std::expected<void, Error> load_charts(Workbook& wb, const WorkbookSnapshot& snap,
                                        std::span<const SheetId> ids) {
-  return each_sheet(wb, snap, ids, [](SheetData& d, const SheetSnapshot& s) {
-    d.charts = s.charts;
-    d.chart_sheet = s.chart_sheet;
-  });
+  for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
+    const SheetSnapshot& s = snap.sheets[i];
+    if (!s.charts.empty()) {
+      if (auto ok = wb.set_charts(ids[i], s.charts); !ok) return ok;
+    }
+    if (s.chart_sheet) {
+      if (auto ok = wb.set_chart_sheet(ids[i], true); !ok) return ok;
+    }
+  }
+  return {};
+}
+
+// Chart references on every sheet follow the edit; anchors move on the
+// edited sheet only.
+void shift_charts(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
+  wb.shift_charts(sheet, shift);
+}
+
+// A plain rename reaches every sheet's charts; a duplicate being named is
+// seen to by copy_charts.
+void rename_charts(Workbook& wb, std::optional<SheetId> only, std::string_view old_name,
+                   std::string_view new_name, ObjectEditReport&) {
+  if (only) return;
+  wb.rename_chart_refs(std::nullopt, old_name, new_name);
+}
+
+// The copy's charts that showed the source show the copy.
+void copy_charts(Workbook& wb, SheetId from, SheetId to, ObjectEditReport&) {
+  if (wb.charts(to).empty()) return;
+  const std::optional<std::string_view> from_name = wb.engine.sheet_name(from);
+  const std::optional<std::string_view> to_name = wb.engine.sheet_name(to);
+  if (!from_name || !to_name) return;
+  wb.rename_chart_refs(to, std::string(*from_name), std::string(*to_name));
+}
+
+void break_charts(Workbook& wb, SheetId removed, std::string_view lower_name, ObjectEditReport&) {
+  wb.break_chart_refs(removed, lower_name);
 }
 
 void save_sparklines(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
@@ -544,7 +579,7 @@ constexpr SheetObjectKind kKinds[] = {
      no_permute, no_finish, no_save_sheet, no_save_workbook, no_load, LoadStage::BeforeCells},
     {"rules", no_guard, no_prepare, shift_rules, rename_rules, no_copy, no_break,
      permute_rules, no_finish, save_rules, no_save_workbook, load_rules, LoadStage::BeforeCells},
-    {"charts", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
+    {"charts", no_guard, no_prepare, shift_charts, rename_charts, copy_charts, break_charts,
      no_permute, no_finish, save_charts, no_save_workbook, load_charts, LoadStage::BeforeCells},
     {"sparklines", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
      no_permute, no_finish, save_sparklines, no_save_workbook, load_sparklines, LoadStage::BeforeCells},

@@ -60,12 +60,14 @@ TEST(SnapshotRecords, EveryListIsReadAsAStream) {
 
 // Records of areas not built yet come back exactly as they were read, in a
 // snapshot read and written again and through a workbook built from it;
-// notes and persons, built, come back in their own written form.
+// notes, persons and charts, built, come back in their own written form.
 TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
   const std::string text =
       R"({"sheets":[{"name":"S","cells":[],"cols":[],"rows":[],)"
       R"("format":{"defaultColWidth":8.43,"defaultRowHeight":15.0},)"
-      R"("charts":[{"id":1,"kind":"bar","series":[1,2.5,"x"],"anchor":{"row":3}},{}],)"
+      R"("charts":[{"id":1,"name":"Chart 1","anchor":{"type":"oneCell","from":{"col":1,"row":3,"colOffset":0,"rowOffset":0},)"
+      R"("width":9525,"height":9525},"chart":{"kind":{"type":"pie"},"series":[],)"
+      R"("axes":{"cat":{},"val":{"majorGridlines":true}}}}],)"
       R"("notes":[{"row":1,"col":1,"text":[{"text":"né"}]}],"pictures":[{"contentType":"image/svg+xml"}]}],)"
       R"("styles":[{}],"persons":[{"id":"p1","name":"A"}],)"
       R"("tableStyles":{"defaultStyle":"TableStyleMedium9"}})";

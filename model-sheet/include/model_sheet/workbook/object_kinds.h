@@ -1,8 +1,8 @@
 // The records of the sheet objects and workbook-wide records that feature
 // areas own (rules, validations, tables, filter and sort state, notes and
 // threads, pivots, charts, pictures, slicers, sparklines, comment authors,
-// caches); annotations, hyperlinks, rules, validations, tables and table
-// styles come from their areas' headers.
+// caches); annotations, hyperlinks, rules, validations, tables, table styles
+// and charts come from their areas' headers.
 // Each other is a
 // stand-in until its area is built; an area replaces its stand-ins here by
 // an include of its own header, and nothing else in the workbook changes.
@@ -20,6 +20,7 @@
 #include "codec/json/value.h"
 #include "codec/json/writer.h"
 #include "model_sheet/annotations/hyperlink.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/annotations/note.h"
 #include "model_sheet/annotations/person.h"
 #include "model_sheet/annotations/thread.h"
@@ -42,13 +43,13 @@ struct KeptJson {
   friend bool operator==(const KeptJson&, const KeptJson&) = default;
 };
 
+using chart::ChartAnchor;
+using chart::ChartObject;
+
 // Sheet objects, one list (or optional record) per kind in SheetData. The
 // AutoFilter and the sort state (sortfilter/), conditional-format rules and
-// data validations (condfmt/), tables (tables/) are built.
-struct ChartObject : KeptJson {
-  static constexpr std::string_view kExpect = "struct ChartObject";
-  friend bool operator==(const ChartObject&, const ChartObject&) = default;
-};
+// data validations (condfmt/), tables (tables/) and charts (chart/) are
+// built.
 struct SparklineGroup : KeptJson {
   static constexpr std::string_view kExpect = "struct SparklineGroup";
   friend bool operator==(const SparklineGroup&, const SparklineGroup&) = default;
@@ -115,9 +116,6 @@ constexpr auto description() {
 }  // namespace kept_json
 
 // JSON forms of the stand-ins.
-constexpr auto json_description(codec::json::type_t<ChartObject>) {
-  return kept_json::description<ChartObject>();
-}
 constexpr auto json_description(codec::json::type_t<SparklineGroup>) {
   return kept_json::description<SparklineGroup>();
 }

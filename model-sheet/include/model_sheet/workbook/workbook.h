@@ -19,6 +19,7 @@
 #include "core_model/color.h"
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/value/date_serial.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/condfmt/validate.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
@@ -816,6 +817,69 @@ class Workbook {
   void shift_annotations(SheetId sheet, const engine_formula::CellShift& shift);
   void permute_annotation_rows(SheetId sheet, std::uint32_t first_col, std::uint32_t last_col,
                                std::span<const std::pair<std::uint32_t, std::uint32_t>> moves);
+
+  // ---- charts (chart/charts.cpp) ------------------------------------------------------
+  // Readers take any SheetId (a sheet without data has no charts and no
+  // chart-sheet flag). Writers check in a fixed order and change nothing
+  // when they refuse: add_chart the anchor, the chart (chart::check_chart),
+  // the sheet (UnknownSheet), the id ("duplicate chart id {}"); set_charts
+  // the sheet, then each object's anchor, chart and id in list order.
+  // A fresh id (id 0) is one more than the largest id, or when that would
+  // pass 4,294,967,295 the smallest unused one; an empty name becomes
+  // "Chart {id}". Adding a pivot chart runs sync_pivot_charts.
+  [[nodiscard]] std::expected<std::uint32_t, Error> add_chart(SheetId sheet, ChartObject object);
+  [[nodiscard]] std::expected<void, Error> set_charts(SheetId sheet, std::vector<ChartObject> list);
+  // The replaced model; name, anchor, id and pivot stay. The chart is
+  // checked first, then looked up (UnknownChart), then the sheet.
+  [[nodiscard]] std::expected<core_model::chart::Chart, Error> update_chart(SheetId sheet, std::uint32_t id,
+                                                                          core_model::chart::Chart model);
+  [[nodiscard]] std::expected<ChartAnchor, Error> set_chart_anchor(SheetId sheet, std::uint32_t id,
+                                                                   ChartAnchor anchor);
+  [[nodiscard]] std::expected<ChartObject, Error> remove_chart(SheetId sheet, std::uint32_t id);
+  // The first chart of the sheet with the id; null when none has it.
+  const ChartObject* chart(SheetId sheet, std::uint32_t id) const noexcept;
+  const std::vector<ChartObject>& charts(SheetId sheet) const noexcept { return sheet_data(sheet).charts; }
+  bool is_chart_sheet(SheetId sheet) const noexcept { return sheet_data(sheet).chart_sheet; }
+  [[nodiscard]] std::expected<void, Error> set_chart_sheet(SheetId sheet, bool flag);
+  // Fills the series of pivot charts from their pivot tables. Pivot tables
+  // are not built yet, so it changes nothing.
+  void sync_pivot_charts();
+
+  // ---- chart data (chart/resolve.cpp) --------------------------------------------------
+  // The values of one reference formula: a single cell, area, whole-column or
+  // whole-row reference, on its named sheet or on `host`, cut at that sheet's
+  // used range (never below its first row and column), skipping hidden rows
+  // and columns when asked. None for a text that does not parse or is not one
+  // reference, an unknown sheet, and a rectangle of more than
+  // chart::kMaxResolvedCells cells.
+  std::optional<chart::ResolvedRef> resolve_ref(std::string_view formula, SheetId host,
+                                                bool skip_hidden) const;
+  // The chart resolved for drawing with `host` as the sheet of unqualified
+  // references; never fails (references that do not resolve use their
+  // caches).
+  core_model::chart::ResolvedChart resolve_chart(const core_model::chart::Chart& model, SheetId host) const;
+  // resolve_chart of the sheet's chart with the id; UnknownChart without one.
+  [[nodiscard]] std::expected<core_model::chart::ResolvedChart, Error> chart_data(SheetId sheet,
+                                                                                std::uint32_t id) const;
+  // Per series its custom error amounts and data-label texts; empty when no
+  // series has either.
+  std::vector<chart::SeriesExtras> chart_extras(const core_model::chart::Chart& model, SheetId host) const;
+
+  // ---- chart references under edits (chart/refs.cpp) -----------------------------------
+  // After a row, column or cell edit of `sheet`: every chart's references
+  // follow it, series whose values the edit cut off are removed, and the
+  // anchors of `sheet`'s charts move (not for a band, not on a chart sheet).
+  void shift_charts(SheetId sheet, const engine_formula::CellShift& shift);
+  // The sheet renamed inside the references of every sheet's charts, or of
+  // `only`'s (a duplicate pointing its copies at itself).
+  void rename_chart_refs(std::optional<SheetId> only, std::string_view old_name, std::string_view new_name);
+  // Before `deleted` (whose lower-case name is given) goes: references to it
+  // on other sheets' charts become "#REF!" with the values they show frozen
+  // into their caches.
+  void break_chart_refs(SheetId deleted, std::string_view lower_name);
+  // The sheets, in tab order, holding a chart with a single-reference formula
+  // that covers one of the cells.
+  std::vector<SheetId> sheets_with_charts_on(std::span<const CellCoord> cells) const;
 
  private:
   // set_tables' checks of a sheet's new list, and its store without them

@@ -9,13 +9,25 @@ namespace {
 // The live sheets in tab order.
 std::span<const SheetId> live_sheets(const CalcDocument& doc) { return doc.workbook.engine.sheet_order(); }
 
-// The sheets whose charts (sparkline groups) read one of the cells. Chart
-// and sparkline records carry no references yet, so none does.
-std::vector<SheetId> sheets_with_objects_on(const CalcDocument&, const CalcPatch&) { return {}; }
+// The patch's changed cells, every sheet's together.
+std::vector<engine_formula::CellCoord> patch_cells(const CalcPatch& patch) {
+  std::vector<engine_formula::CellCoord> out;
+  for (const SheetCells& s : patch.cells)
+    for (const CellView& c : s.cells) out.push_back(engine_formula::CellCoord{s.sheet, c.row, c.col});
+  return out;
+}
+
+// The sheets whose charts (sparkline groups) read one of the cells.
+// Sparkline records carry no references yet, so none does.
+using ObjectsOn = std::vector<SheetId> (*)(const CalcDocument&, const CalcPatch&);
+std::vector<SheetId> sheets_with_charts_on(const CalcDocument& doc, const CalcPatch& patch) {
+  return doc.workbook.sheets_with_charts_on(patch_cells(patch));
+}
+std::vector<SheetId> sheets_with_sparklines_on(const CalcDocument&, const CalcPatch&) { return {}; }
 
 template <class List>
 void mark_objects(const CalcDocument& doc, CalcPatch& patch, List model_sheet::SheetData::*member,
-                  std::vector<SheetId> CalcPatch::*marks) {
+                  std::vector<SheetId> CalcPatch::*marks, ObjectsOn sheets_with_objects_on) {
   std::vector<SheetId> holding;
   for (SheetId id : live_sheets(doc))
     if (!(doc.workbook.sheet_data(id).*member).empty()) holding.push_back(id);
@@ -43,11 +55,12 @@ void mark_cf_sheets(const CalcDocument& doc, CalcPatch& patch) {
 }
 
 void mark_chart_sheets(const CalcDocument& doc, CalcPatch& patch) {
-  mark_objects(doc, patch, &model_sheet::SheetData::charts, &CalcPatch::chart_sheets);
+  mark_objects(doc, patch, &model_sheet::SheetData::charts, &CalcPatch::chart_sheets, sheets_with_charts_on);
 }
 
 void mark_sparkline_sheets(const CalcDocument& doc, CalcPatch& patch) {
-  mark_objects(doc, patch, &model_sheet::SheetData::sparklines, &CalcPatch::sparkline_sheets);
+  mark_objects(doc, patch, &model_sheet::SheetData::sparklines, &CalcPatch::sparkline_sheets,
+               sheets_with_sparklines_on);
 }
 
 void cycle_stage(const CalcDocument& doc, CalcPatch& patch) {

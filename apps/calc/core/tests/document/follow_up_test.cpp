@@ -107,6 +107,24 @@ TEST(FollowUp, RuleChartAndSparklineMarksInTabOrder) {
   follow_up::mark_chart_sheets(doc, cells);
   EXPECT_TRUE(cells.chart_sheets.empty()) << "no chart reads the patch cells";
 
+  // A chart that shows one of the patch's cells marks its own sheet.
+  model_sheet::ChartObject shows;
+  core_model::chart::Series series;
+  series.values = core_model::chart::DataRef::ref("One!$B$2:$B$9");
+  shows.chart.series.push_back(series);
+  ASSERT_TRUE(doc.workbook.add_chart(two, shows));
+  CalcPatch on_one;
+  on_one.cells.push_back(SheetCells{one, {CellView{}}});
+  follow_up::mark_chart_sheets(doc, on_one);
+  EXPECT_TRUE(on_one.chart_sheets.empty()) << "One!A1 is outside the chart's range";
+  CellView b3;
+  b3.row = 2;
+  b3.col = 1;
+  on_one.cells[0].cells.push_back(b3);
+  follow_up::mark_chart_sheets(doc, on_one);
+  EXPECT_EQ(on_one.chart_sheets, std::vector<SheetId>{two});
+  ASSERT_TRUE(doc.workbook.set_charts(two, {}));
+
   CalcPatch rows;
   rows.rows.push_back(SheetRows{one, {}});
   follow_up::mark_chart_sheets(doc, rows);

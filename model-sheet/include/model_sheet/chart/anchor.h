@@ -1,0 +1,109 @@
+// Where a drawing object (a chart, a picture, a slicer) sits on its sheet:
+// ChartAnchor, bound to two cells, to one cell with a fixed size, or to
+// nothing, and its cell corner CellOffset; with the validity test, the move
+// under row and column edits and their JSON forms. Lengths are EMU.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <variant>
+
+#include "codec/json/record.h"
+#include "core_model/json_forms.h"
+#include "engine_formula/parser/structural.h"
+#include "model_sheet/workbook/error.h"
+
+namespace model_sheet::chart {
+
+// One corner bound to a cell: the cell's 0-based column and row, and the
+// distance in EMU from the cell's left and top edges (not bounded above).
+struct CellOffset {
+  std::uint32_t col = 0;
+  std::uint32_t row = 0;
+  std::int64_t col_offset = 0;
+  std::int64_t row_offset = 0;
+  friend bool operator==(const CellOffset&, const CellOffset&) = default;
+};
+
+struct ChartAnchor {
+  // Both corners bound to cells: the object moves and stretches with the
+  // lines between them.
+  struct TwoCell {
+    CellOffset from;
+    CellOffset to;
+    friend bool operator==(const TwoCell&, const TwoCell&) = default;
+  };
+  // The top-left corner bound to a cell; the size does not follow the cells.
+  struct OneCell {
+    CellOffset from;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    friend bool operator==(const OneCell&, const OneCell&) = default;
+  };
+  // A position from the sheet's top-left corner and a size, bound to no cell.
+  struct Absolute {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    friend bool operator==(const Absolute&, const Absolute&) = default;
+  };
+
+  std::variant<TwoCell, OneCell, Absolute> value;
+
+  // Corners on the grid with offsets of at least 0, a two-cell anchor's
+  // corners in order (offsets within one cell are not compared), sizes of at
+  // least 0. Anything else is the invalid-chart error "invalid anchor".
+  [[nodiscard]] std::expected<void, Error> check() const;
+
+  // Follows a whole-row or whole-column edit: a corner at or after an
+  // insertion moves down (clamped to the last line, its offset kept); a
+  // corner in a deleted band goes to the band's first line with offset 0, one
+  // after it moves up. Absolute anchors and a one-cell anchor's size never
+  // change; a valid anchor stays valid.
+  void shift(const engine_formula::StructuralOp& op) noexcept;
+
+  friend bool operator==(const ChartAnchor&, const ChartAnchor&) = default;
+};
+
+// JSON forms: a corner {"col":1,"row":2,"colOffset":0,"rowOffset":0}, all
+// four always written, the offsets 0 when absent on reading; an anchor
+// {"type":"twoCell","from":…,"to":…}, {"type":"oneCell","from":…,"width":…,
+// "height":…} or {"type":"absolute","x":…,"y":…,"width":…,"height":…}, every
+// member required, "type" anywhere on reading and first on writing. Whole
+// numbers only, within their types.
+
+constexpr auto json_description(codec::json::type_t<CellOffset>) {
+  using namespace codec::json;
+  return members("CellOffset", required("col", &CellOffset::col), required("row", &CellOffset::row),
+                 defaulted("colOffset", &CellOffset::col_offset),
+                 defaulted("rowOffset", &CellOffset::row_offset));
+}
+
+constexpr auto json_description(codec::json::type_t<ChartAnchor::TwoCell>) {
+  using namespace codec::json;
+  return members("ChartAnchor::TwoCell", required("from", &ChartAnchor::TwoCell::from),
+                 required("to", &ChartAnchor::TwoCell::to));
+}
+constexpr auto json_description(codec::json::type_t<ChartAnchor::OneCell>) {
+  using namespace codec::json;
+  return members("ChartAnchor::OneCell", required("from", &ChartAnchor::OneCell::from),
+                 required("width", &ChartAnchor::OneCell::width),
+                 required("height", &ChartAnchor::OneCell::height));
+}
+constexpr auto json_description(codec::json::type_t<ChartAnchor::Absolute>) {
+  using namespace codec::json;
+  return members("ChartAnchor::Absolute", required("x", &ChartAnchor::Absolute::x),
+                 required("y", &ChartAnchor::Absolute::y), required("width", &ChartAnchor::Absolute::width),
+                 required("height", &ChartAnchor::Absolute::height));
+}
+constexpr auto json_description(codec::json::type_t<ChartAnchor>) {
+  using namespace codec::json;
+  return core_model::json_forms::variant_member(
+      &ChartAnchor::value,
+      tagged<decltype(ChartAnchor::value)>("ChartAnchor", "type", alt<ChartAnchor::TwoCell>("twoCell"),
+                                           alt<ChartAnchor::OneCell>("oneCell"),
+                                           alt<ChartAnchor::Absolute>("absolute")));
+}
+
+}  // namespace model_sheet::chart
