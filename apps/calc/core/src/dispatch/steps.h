@@ -6,6 +6,7 @@
 
 #include "calc_core/dispatch/dispatch.h"
 #include "codec/json/error.h"
+#include "file_names.h"
 
 namespace calc_core::dispatch {
 
@@ -21,9 +22,6 @@ namespace calc_core::dispatch {
 // snapshot that cannot be written ("internal"), with the JSON error's text.
 [[nodiscard]] DispatchError snapshot_read_error(const codec::json::JsonError& error);
 [[nodiscard]] DispatchError snapshot_write_error(const codec::json::JsonError& error);
-// The part of a name before its last ".", the whole name without one.
-[[nodiscard]] std::string name_stem(std::string_view name);
-[[nodiscard]] constexpr std::string_view untitled_name() noexcept { return "Untitled"; }
 // "invalid base64: {}" with the decoder's description.
 [[nodiscard]] DispatchError base64_error(std::string_view description);
 // "request `x` is not available yet".
