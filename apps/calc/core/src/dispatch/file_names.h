@@ -8,6 +8,8 @@ namespace calc_core::dispatch {
 
 // The part of a name before its last ".", the whole name without one.
 [[nodiscard]] std::string name_stem(std::string_view name);
-[[nodiscard]] constexpr std::string_view untitled_name() noexcept { return "Untitled"; }
+[[nodiscard]] constexpr std::string_view untitled_name() noexcept {
+  return "Untitled";
+}
 
 }  // namespace calc_core::dispatch

@@ -10,6 +10,10 @@
 
 namespace calc_core::dispatch {
 
+// A document failure as the reply's error; a model failure of one kind
+// naming an id (an unknown table, chart or pivot) the same way.
+[[nodiscard]] std::unexpected<DispatchError> fail(const CalcError& error);
+[[nodiscard]] std::unexpected<DispatchError> fail_model(model_sheet::Error::Kind kind, std::uint32_t id);
 // The host's envelope, or when the host did nothing (an empty stack) the
 // empty patch with the host's current state, revision unchanged.
 [[nodiscard]] Envelope envelope_or_current(std::optional<Envelope> done, const CalcHost& host);

@@ -8,7 +8,9 @@
 
 namespace calc_core::dispatch::testing {
 
-CalcHost fresh_host() { return CalcHost(CalcDocument{}, kUndoLimit); }
+CalcHost fresh_host() {
+  return CalcHost(CalcDocument{}, kUndoLimit);
+}
 
 std::string empty_patch_text() {
   // The envelope's writer, as the "patch" reply writes it.
@@ -35,7 +37,8 @@ std::string cell_views_text(const std::vector<CellView>& views) {
   return out;
 }
 
-std::expected<std::vector<CellView>, codec::json::JsonError> read_cell_views(std::string_view text) {
+std::expected<std::vector<CellView>, codec::json::JsonError> read_cell_views(
+    std::string_view text) {
   return codec::json::read<std::vector<CellView>>(text);
 }
 
