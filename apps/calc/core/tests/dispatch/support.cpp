@@ -1,9 +1,8 @@
 // The protocol tests' helpers that read or write whole records: compiled
-// here once instead of in every test unit. A patch is written by the unit
-// of the replies that instantiates its writing (its member is apart).
+// here once instead of in every test unit. A patch is written through the
+// document's own entry.
 #include "support.h"
 
-#include "calc_core/dispatch/response.h"
 #include "codec/json.h"
 
 namespace calc_core::dispatch::testing {
@@ -13,16 +12,8 @@ CalcHost fresh_host() {
 }
 
 std::string empty_patch_text() {
-  // The envelope's writer, as the "patch" reply writes it.
-  std::string envelope;
-  codec::json::Writer w(envelope);
-  codec::json::Apart<codec::json::Codec<Envelope>>::write(w, Envelope{});
-  auto tree = codec::json::parse(envelope);
-  const codec::json::Value* patch = tree ? tree->find("patch") : nullptr;
-  if (!patch) return {};
   std::string out;
-  codec::json::Writer back(out);
-  back.value(*patch);
+  write_patch(out, CalcPatch{});
   return out;
 }
 
