@@ -1,32 +1,23 @@
 // The frame of every request: one case per kind, one call on the host or its
 // document, the result wrapped in the kind's reply or the failure converted.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <type_traits>
 #include <utility>
 
 #include "calc_core/dispatch/dispatch.h"
-#include "calc_core/document/text_files.h"
-#include "codec/base64.h"
-#include "document/handlers/paste_family.h"
+#include "cell_queries.h"
 #include "document/inverse.h"
-#include "model_sheet/numfmt/numfmt.h"
-#include "model_sheet/snapshot/snapshot.h"
+#include "file_requests.h"
 #include "rule_queries.h"
+#include "snapshot_requests.h"
 #include "steps.h"
+#include "tool_queries.h"
 
 namespace calc_core::dispatch {
 
 namespace {
 
 using Outcome = std::expected<Response, DispatchError>;
-
-std::unexpected<DispatchError> fail(const CalcError& error) { return std::unexpected(DispatchError::from(error)); }
-
-std::unexpected<DispatchError> fail_model(model_sheet::Error::Kind kind, std::uint32_t id) {
-  return fail(CalcError(model_sheet::Error::with_id(kind, id)));
-}
 
 // An undo or redo: the host's envelope, or the current state when the stack
 // was empty. A failed step ended its history (`depth` steps, the failed one
@@ -85,41 +76,6 @@ std::optional<CommandKind> inverse_only_in(const CalcCommand& command) {
   return std::nullopt;
 }
 
-// The document of a workbook snapshot text: read as one snapshot object
-// (only whitespace may follow it), built by the model, no name and no XLSX
-// context. The text is released as soon as it is read.
-std::expected<CalcDocument, DispatchError> document_from_snapshot(std::string text) {
-  auto snap = model_sheet::snapshot::read(text);
-  std::string().swap(text);
-  if (!snap) return std::unexpected(snapshot_read_error(snap.error()));
-  auto workbook = Workbook::from_snapshot(*snap);
-  if (!workbook) return std::unexpected(DispatchError::from(CalcError(std::move(workbook.error()))));
-  return CalcDocument::from_workbook(std::move(*workbook));
-}
-
-// What a text import left out or cut, as load warnings of the "opened"
-// reply: a file larger than a sheet opens with what fits.
-std::vector<ReaderWarning> import_warnings(const model_sheet::textio::ImportReport& report) {
-  std::vector<ReaderWarning> out;
-  auto add = [&](std::string code, std::uint64_t count, std::string_view limit, std::string text) {
-    out.push_back(ReaderWarning{std::move(code), {{"count", std::to_string(count)}, {"limit", std::string(limit)}},
-                                std::move(text), 1});
-  };
-  if (report.rows_left_out)
-    add("text.rowsLeftOut", report.rows_left_out, "1048576",
-        fmt::format("{} rows past row 1,048,576 were not imported", report.rows_left_out));
-  if (report.cols_left_out)
-    add("text.columnsLeftOut", report.cols_left_out, "16384",
-        fmt::format("{} columns past column 16,384 were not imported", report.cols_left_out));
-  if (report.fields_cut)
-    add("text.fieldsCut", report.fields_cut, "32767",
-        fmt::format("{} fields longer than 32,767 characters were cut", report.fields_cut));
-  return out;
-}
-
-// "#RRGGBB" of a 24-bit colour.
-std::string colour_text(std::uint32_t rgb) { return fmt::format("#{:06X}", rgb & 0xFFFFFFu); }
-
 struct Handler {
   CalcHost& host;
 
@@ -155,195 +111,42 @@ struct Handler {
     return document_state_reply(host);
   }
 
-  // ---- files, snapshots and recovery ------------------------------------------------
-  Outcome operator()(request::NewDocument&&) {
-    host.replace(CalcDocument::from_workbook(Workbook{}));
-    return info_reply(host);
-  }
+  // ---- files, snapshots and recovery: in their own units -------------------------------
+  Outcome operator()(request::NewDocument&&) { return file_requests::new_document(host); }
   Outcome operator()(request::LoadSnapshotJson&& r) {
-    auto loaded = document_from_snapshot(std::move(r.json_text));
-    if (!loaded) return std::unexpected(std::move(loaded.error()));
-    host.replace(std::move(*loaded));
-    return info_reply(host);
+    return snapshot_requests::load_snapshot_json(host, std::move(r));
   }
-  // A recovery copy starts dirty: no depth gives a saved state.
-  Outcome operator()(request::RestoreRecovery&& r) {
-    auto loaded = document_from_snapshot(std::move(r.json_text));
-    if (!loaded) return std::unexpected(std::move(loaded.error()));
-    loaded->name = std::move(r.name);
-    host.replace(std::move(*loaded));
-    host.clear_saved();
-    return info_reply(host);
-  }
-  Outcome operator()(request::SaveSnapshotJson&&) { return reply::SnapshotJson{snapshot_text()}; }
-  Outcome operator()(request::RecoverySnapshot&&) {
-    return reply::RecoverySnapshot{snapshot_text(), host.revision(), host.dirty(), doc().name};
-  }
-  Outcome operator()(request::OpenXlsx&& r) {
-    auto bytes = codec::base64::decode(r.bytes_base64);
-    std::string().swap(r.bytes_base64);
-    if (!bytes) return std::unexpected(base64_error(bytes.error().message()));
-    auto opened = CalcDocument::open_xlsx_coded(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), r.name);
-    std::vector<std::uint8_t>().swap(*bytes);
-    if (!opened) return fail(opened.error());
-    host.replace(std::move(opened->document));
-    return reply::Opened{info_with_revision(host), reader_warnings(std::move(opened->warnings)),
-                         std::make_unique<Envelope>(host.current())};
-  }
-  // What an earlier step stored stays when a later one fails: the active
-  // sheet when the scroll or the write fails, the scroll when the write does.
-  Outcome operator()(request::SaveXlsx&& r) {
-    CalcDocument& document = host.document();
-    if (r.active_sheet) document.workbook.active = SheetId{*r.active_sheet};
-    if (r.scroll) {
-      if (auto stored = document.set_scroll(*r.scroll); !stored) return fail(stored.error());
-    }
-    auto bytes = document.save_xlsx();
-    if (!bytes) return fail(bytes.error());
-    reply::Saved out{codec::base64::encode(std::string_view(*bytes)), document.suggested_name()};
-    return out;
-  }
+  Outcome operator()(request::RestoreRecovery&& r) { return snapshot_requests::restore_recovery(host, std::move(r)); }
+  Outcome operator()(request::SaveSnapshotJson&&) { return snapshot_requests::save_snapshot_json(host); }
+  Outcome operator()(request::RecoverySnapshot&&) { return snapshot_requests::recovery_snapshot(host); }
+  Outcome operator()(request::OpenXlsx&& r) { return file_requests::open_xlsx(host, std::move(r)); }
+  Outcome operator()(request::SaveXlsx&& r) { return file_requests::save_xlsx(host, std::move(r)); }
+  Outcome operator()(request::DecodeText&& r) { return file_requests::decode_text(std::move(r)); }
+  Outcome operator()(request::SplitPreview&& r) { return file_requests::split_preview(r); }
+  Outcome operator()(request::OpenText&& r) { return file_requests::open_text(host, std::move(r)); }
+  Outcome operator()(request::SaveCsv&& r) { return file_requests::save_csv(doc(), r); }
 
-  Outcome operator()(request::DecodeText&& r) {
-    auto bytes = codec::base64::decode(r.bytes_base64);
-    std::string().swap(r.bytes_base64);
-    if (!bytes) return std::unexpected(base64_error(bytes.error().message()));
-    return reply::Decoded{datatools::decode_text(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), r.encoding)};
-  }
-  // Only the records kept are split, so the wizard's every change costs the
-  // same whatever the size of the text.
-  Outcome operator()(request::SplitPreview&& r) {
-    return reply::Preview{model_sheet::textio::split_preview(r.text, r.options, r.max)};
-  }
-  Outcome operator()(request::OpenText&& r) {
-    auto opened = CalcDocument::open_text(r.text, r.name, r.options);
-    std::string().swap(r.text);
-    if (!opened) return fail(opened.error());
-    std::vector<ReaderWarning> warnings = import_warnings(opened->report);
-    host.replace(std::move(opened->document));
-    return reply::Opened{info_with_revision(host), std::move(warnings), std::make_unique<Envelope>(host.current())};
-  }
-  Outcome operator()(request::SaveCsv&& r) {
-    auto csv = doc().save_csv(r.sheet, r.options);
-    if (!csv) return fail(csv.error());
-    const std::string stem = doc().name ? name_stem(*doc().name) : std::string(untitled_name());
-    return reply::Saved{codec::base64::encode(std::string_view(*csv)), stem + ".csv"};
-  }
+  // ---- cell, range and annotation queries: in their own unit --------------------------
+  Outcome operator()(request::FindCells&& r) { return cell_queries::find_cells(doc(), r); }
+  Outcome operator()(request::FormatPreview&& r) { return cell_queries::format_preview(r); }
+  Outcome operator()(request::UsedRange&& r) { return cell_queries::used_range(doc(), r); }
+  Outcome operator()(request::FilterValues&& r) { return cell_queries::filter_values(doc(), r); }
+  Outcome operator()(request::TableFilterValues&& r) { return cell_queries::table_filter_values(doc(), r); }
+  Outcome operator()(request::LineColors&& r) { return cell_queries::line_colors(doc(), r); }
+  Outcome operator()(request::FillPreview&& r) { return cell_queries::fill_preview(doc(), r); }
+  Outcome operator()(request::CellAnnotations&& r) { return cell_queries::cell_annotations(doc(), r); }
+  Outcome operator()(request::AllComments&& r) { return cell_queries::all_comments(doc(), r); }
 
-  // ---- cell and range queries ---------------------------------------------------------
-  Outcome operator()(request::FindCells&& r) {
-    auto found = doc().find_cells(r.sheet, r.query, r.match_case, r.whole_cell);
-    if (!found) return fail(found.error());
-    return reply::Found{std::move(*found)};
-  }
-  Outcome operator()(request::FormatPreview&& r) {
-    model_sheet::CellText shown = model_sheet::numfmt::format_cell(engine_formula::Value::number(r.value), r.code);
-    reply::Formatted out{std::move(shown.text), std::nullopt};
-    if (shown.color) out.color = colour_text(*shown.color);
-    return out;
-  }
-  Outcome operator()(request::UsedRange&& r) {
-    auto used = doc().used_range(r.sheet);
-    if (!used) return fail(used.error());
-    reply::UsedRange out;
-    if (*used) out.last = std::array<std::uint32_t, 2>{(*used)->last_row, (*used)->last_col};
-    return out;
-  }
-  Outcome operator()(request::FilterValues&& r) {
-    auto values = doc().filter_values(r.sheet, r.col);
-    if (!values) return fail(values.error());
-    return reply::FilterValues{std::move(*values)};
-  }
-  // The first table of that id, sheets in tab order, decides the sheet.
-  Outcome operator()(request::TableFilterValues&& r) {
-    std::optional<model_sheet::TableHit> hit = doc().workbook.table(r.id);
-    if (!hit) return fail_model(model_sheet::Error::Kind::UnknownTable, r.id);
-    auto values = doc().workbook.table_filter_values(hit->sheet, r.id, r.col);
-    if (!values) return fail(CalcError(std::move(values.error())));
-    return reply::FilterValues{std::move(*values)};
-  }
-
-  // The range is checked first; the line itself is not compared with it.
-  Outcome operator()(request::LineColors&& r) {
-    auto range = doc().range(r.sheet, r.r0, r.c0, r.r1, r.c1);
-    if (!range) return fail(range.error());
-    return reply::LineColors{doc().workbook.line_colors(*range, r.line, r.columns)};
-  }
-
-  Outcome operator()(request::FillPreview&& r) {
-    auto text = handlers::detail::fill_preview(doc(), r.sheet, r.src, r.dst, r.mode);
-    if (!text) return fail(text.error());
-    return reply::FillPreview{std::move(*text)};
-  }
-
-  // ---- names and formula tools --------------------------------------------------------
-  Outcome operator()(request::Names&& r) {
-    auto rows = doc().name_rows(r.sheet);
-    if (!rows) return fail(rows.error());
-    return reply::Names{std::move(*rows)};
-  }
-  Outcome operator()(request::NameAt&& r) {
-    auto name = doc().name_at(r.sheet, r.rect);
-    if (!name) return fail(name.error());
-    return reply::NameAt{std::move(*name)};
-  }
-
-  Outcome operator()(request::Precedents&& r) {
-    auto refs = doc().precedents(r.sheet, r.row, r.col);
-    if (!refs) return fail(refs.error());
-    return reply::Trace{std::move(*refs)};
-  }
-  Outcome operator()(request::Dependents&& r) {
-    auto refs = doc().dependents(r.sheet, r.row, r.col);
-    if (!refs) return fail(refs.error());
-    return reply::Trace{std::move(*refs)};
-  }
-  // Without rules, every check but the empty-reference one.
-  Outcome operator()(request::ErrorChecks&& r) {
-    using audit::ErrorRule;
-    static constexpr ErrorRule kDefault[] = {ErrorRule::ErrorValue, ErrorRule::InconsistentFormula,
-                                             ErrorRule::NumberAsText, ErrorRule::UnlockedFormula};
-    auto issues = r.rules ? doc().error_checks(r.sheet, *r.rules) : doc().error_checks(r.sheet, kDefault);
-    if (!issues) return fail(issues.error());
-    return reply::ErrorChecks{std::move(*issues)};
-  }
-
-  Outcome operator()(request::EvaluateFormula&& r) {
-    auto evaluation = doc().evaluate_steps(r.sheet, r.row, r.col);
-    if (!evaluation) return fail(evaluation.error());
-    return reply::EvaluationReply{std::move(*evaluation)};
-  }
-
-  Outcome operator()(request::WatchCells&& r) { return reply::Watch{doc().watch_cells(r.cells)}; }
-
-  // Without types every type counts; without allLevels only direct links.
-  Outcome operator()(request::GoToSpecial&& r) {
-    auto areas = doc().go_to_special(r.sheet, r.range, r.row, r.col, r.kind, r.types.value_or(go_to::GoToTypes{}),
-                                     r.all_levels.value_or(false));
-    if (!areas) return fail(areas.error());
-    return reply::Areas{std::move(*areas)};
-  }
-
-  // A query: the trials leave the document as it was, with no undo step.
-  Outcome operator()(request::GoalSeek&& r) {
-    auto found = host.document().goal_seek(r.sheet, r.set_row, r.set_col, r.to_value, r.changing_row, r.changing_col);
-    if (!found) return fail(found.error());
-    return reply::GoalSeek{*found};
-  }
-
-  // ---- annotations --------------------------------------------------------------------
-  Outcome operator()(request::CellAnnotations&& r) {
-    auto found = doc().cell_annotations(r.sheet, r.r0, r.c0, r.r1, r.c1);
-    if (!found) return fail(found.error());
-    return reply::Annotations{std::move(*found)};
-  }
-  Outcome operator()(request::AllComments&& r) {
-    auto sheets = doc().all_comments(r.sheet);
-    if (!sheets) return fail(sheets.error());
-    return reply::Comments{std::move(*sheets)};
-  }
+  // ---- names and formula tools: in their own unit -------------------------------------
+  Outcome operator()(request::Names&& r) { return tool_queries::names(doc(), r); }
+  Outcome operator()(request::NameAt&& r) { return tool_queries::name_at(doc(), r); }
+  Outcome operator()(request::Precedents&& r) { return tool_queries::precedents(doc(), r); }
+  Outcome operator()(request::Dependents&& r) { return tool_queries::dependents(doc(), r); }
+  Outcome operator()(request::ErrorChecks&& r) { return tool_queries::error_checks(doc(), r); }
+  Outcome operator()(request::EvaluateFormula&& r) { return tool_queries::evaluate_formula(doc(), r); }
+  Outcome operator()(request::WatchCells&& r) { return tool_queries::watch_cells(doc(), r); }
+  Outcome operator()(request::GoToSpecial&& r) { return tool_queries::go_to_special(doc(), r); }
+  Outcome operator()(request::GoalSeek&& r) { return tool_queries::goal_seek(host.document(), r); }
 
   // ---- rules: each in its own unit ---------------------------------------------------
   Outcome operator()(request::ValidateInput&& r) { return rule_queries::validate_input(doc(), r); }
@@ -373,9 +176,6 @@ struct Handler {
   }
 
  private:
-  // The compact snapshot text of the whole workbook, written once.
-  std::string snapshot_text() const { return model_sheet::snapshot::write(doc().workbook.to_snapshot()); }
-
   Outcome after_sheet(SheetId sheet, Response answer) {
     if (auto s = doc().sheet(sheet); !s) return fail(s.error());
     return answer;

@@ -9,6 +9,12 @@
 
 namespace calc_core::dispatch {
 
+Request::Request(const Request&) = default;
+Request::Request(Request&&) noexcept = default;
+Request& Request::operator=(const Request&) = default;
+Request& Request::operator=(Request&&) noexcept = default;
+Request::~Request() = default;
+
 namespace {
 
 // Tagged by "type", by name only (a number is not a kind here); faults in a

@@ -6,6 +6,12 @@
 
 namespace calc_core::dispatch {
 
+std::unexpected<DispatchError> fail(const CalcError& error) { return std::unexpected(DispatchError::from(error)); }
+
+std::unexpected<DispatchError> fail_model(model_sheet::Error::Kind kind, std::uint32_t id) {
+  return fail(CalcError(model_sheet::Error::with_id(kind, id)));
+}
+
 Envelope envelope_or_current(std::optional<Envelope> done, const CalcHost& host) {
   if (done) return std::move(*done);
   return host.current();

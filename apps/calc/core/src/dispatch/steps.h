@@ -6,9 +6,14 @@
 
 #include "calc_core/dispatch/dispatch.h"
 #include "codec/json/error.h"
+#include "file_names.h"
 
 namespace calc_core::dispatch {
 
+// A document failure as the reply's error; a model failure of one kind
+// naming an id (an unknown table, chart or pivot) the same way.
+[[nodiscard]] std::unexpected<DispatchError> fail(const CalcError& error);
+[[nodiscard]] std::unexpected<DispatchError> fail_model(model_sheet::Error::Kind kind, std::uint32_t id);
 // The host's envelope, or when the host did nothing (an empty stack) the
 // empty patch with the host's current state, revision unchanged.
 [[nodiscard]] Envelope envelope_or_current(std::optional<Envelope> done, const CalcHost& host);
@@ -21,9 +26,6 @@ namespace calc_core::dispatch {
 // snapshot that cannot be written ("internal"), with the JSON error's text.
 [[nodiscard]] DispatchError snapshot_read_error(const codec::json::JsonError& error);
 [[nodiscard]] DispatchError snapshot_write_error(const codec::json::JsonError& error);
-// The part of a name before its last ".", the whole name without one.
-[[nodiscard]] std::string name_stem(std::string_view name);
-[[nodiscard]] constexpr std::string_view untitled_name() noexcept { return "Untitled"; }
 // "invalid base64: {}" with the decoder's description.
 [[nodiscard]] DispatchError base64_error(std::string_view description);
 // "request `x` is not available yet".

@@ -38,9 +38,10 @@ bool flag(const codec::json::Value& env, std::string_view name) { return env.fin
 
 // The patch of an envelope is the empty one.
 bool empty_patch(const codec::json::Value& env) {
-  auto text = codec::json::write(*env.find("patch"));
-  auto empty = codec::json::write(CalcPatch{});
-  return text && empty && *text == *empty;
+  std::string text;
+  codec::json::Writer w(text);
+  w.value(*env.find("patch"));
+  return text == testing::empty_patch_text();
 }
 
 std::string input_at(const CalcHost& host, std::uint32_t row, std::uint32_t col) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc_core/dispatch/dispatch.h"
 #include "samples.h"
 #include "support.h"
 

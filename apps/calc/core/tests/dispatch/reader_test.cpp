@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "calc_core/command/command.h"
+#include "calc_core/dispatch/request.h"
 #include "support.h"
 
 namespace calc_core::dispatch {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calc_core/dispatch/error.h"
-#include "steps.h"
+#include "file_names.h"
 #include "support.h"
 
 namespace calc_core::dispatch {
@@ -23,11 +23,6 @@ struct Exchange {
   std::string reply;
 };
 
-std::string empty_patch() {
-  auto text = codec::json::write(CalcPatch{});
-  return text ? *text : std::string();
-}
-
 // A fresh document with "x" in D3 of its only sheet.
 CalcHost host_with_d3() {
   CalcHost host = fresh_host();
@@ -36,7 +31,7 @@ CalcHost host_with_d3() {
 }
 
 TEST(DispatchReplies, ExactReplies) {
-  const std::string fresh_envelope = R"({"revision":0,"patch":)" + empty_patch() +
+  const std::string fresh_envelope = R"({"revision":0,"patch":)" + testing::empty_patch_text() +
                                      R"(,"canUndo":false,"canRedo":false,"dirty":false})";
   const Exchange cases[] = {
       {R"({"type":"documentState"})", R"({"ok":{"type":"documentState","dirty":false,"revision":0,"name":null}})"},
@@ -225,16 +220,10 @@ TEST(DispatchReplies, SnapshotBlocksWriteTheViewsOfTheDocument) {
       ASSERT_TRUE(views);
       // The reply's cells are the document's views, each written as its
       // description writes it member by member, and read back to them.
-      std::string expected = "[";
-      for (const CellView& view : views->cells) {
-        if (expected.size() > 1) expected += ',';
-        codec::json::Writer w(expected);
-        CellView::json.write(w, view);
-      }
-      expected += ']';
+      const std::string expected = testing::cell_views_text(views->cells);
       const std::string_view cells = cells_text(reply);
       ASSERT_EQ(cells, expected) << "block " << r0 << "," << c0 << ":" << r1 << "," << c1;
-      auto back = codec::json::read<std::vector<CellView>>(cells);
+      auto back = testing::read_cell_views(cells);
       ASSERT_TRUE(back) << back.error().text();
       EXPECT_EQ(*back, views->cells);
       // The whole reply is compact JSON as the tree writer writes it.

@@ -1,19 +1,33 @@
 // Test support for the protocol tests: a fresh host as a document window
 // has it, a request sent as text, and the members of a reply read back.
+// Only the entry is included here: a test that needs the request or reply
+// records includes their headers itself, and the whole-record helpers are
+// compiled once, in support.cpp.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "calc_core/command/all.h"
-#include "calc_core/dispatch/dispatch.h"
-#include "codec/json.h"
+#include "calc_core/dispatch/entry.h"
+#include "codec/json/error.h"
+#include "codec/json/value.h"
+#include "codec/json/writer.h"
 
 namespace calc_core::dispatch::testing {
 
-inline CalcHost fresh_host() { return CalcHost(CalcDocument{}, kUndoLimit); }
+CalcHost fresh_host();
+
+// The compact text of the empty patch.
+std::string empty_patch_text();
+
+// Cell views written one by one, each as its description writes it, in one
+// array; and such an array read back.
+std::string cell_views_text(const std::vector<CellView>& views);
+std::expected<std::vector<CellView>, codec::json::JsonError> read_cell_views(std::string_view text);
 
 // The reply parsed back; a reply that is not JSON fails the test.
 inline codec::json::Value parsed(std::string_view reply) {

@@ -13,21 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "app_common/undo/host.h"
+#include "calc_core/dispatch/entry.h"
 #include "calc_core/dispatch/error.h"
 #include "calc_core/dispatch/request.h"
 #include "calc_core/dispatch/response.h"
 #include "calc_core/document/document.h"
 
 namespace calc_core::dispatch {
-
-using CalcHost = app_common::Host<CalcDocument>;
-
-// The undo limit of a document window's host.
-inline constexpr std::size_t kUndoLimit = 200;
-
-// The reply text of one request text.
-[[nodiscard]] std::string dispatch(CalcHost& host, std::string_view text);
 
 // Runs one read request against the host: exactly one call on the host or
 // on its document. A failure leaves the host as it was.

@@ -444,8 +444,15 @@ using RequestVariant =
 #undef CALC_REQUEST_ALT
 static_assert(std::variant_size_v<RequestVariant> == kRequestKindCount);
 
+// Copied, moved and destroyed in request.cpp alone: every unit that holds
+// a request would otherwise instantiate these for every kind.
 struct Request : RequestVariant {
   using RequestVariant::RequestVariant;
+  Request(const Request&);
+  Request(Request&&) noexcept;
+  Request& operator=(const Request&);
+  Request& operator=(Request&&) noexcept;
+  ~Request();
 
   [[nodiscard]] RequestKind kind() const noexcept { return static_cast<RequestKind>(index()); }
   [[nodiscard]] std::string_view name() const noexcept { return request_name(kind()); }

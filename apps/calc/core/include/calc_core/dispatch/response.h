@@ -245,8 +245,14 @@ using ResponseVariant =
                  reply::EvaluationReply, reply::GoalSeek, reply::Validation, reply::ListValues,
                  reply::InvalidCells, reply::SheetRules>;
 
+// Moved and destroyed in response.cpp alone: every unit that makes a reply
+// would otherwise instantiate these for every kind. (A reply is never
+// copied: "opened" owns its envelope.)
 struct Response : ResponseVariant {
   using ResponseVariant::ResponseVariant;
+  Response(Response&&) noexcept;
+  Response& operator=(Response&&) noexcept;
+  ~Response();
 
   static constexpr auto json = codec::json::tagged<Response>(
       "Response", "type", codec::json::alt<reply::Patch>("patch"), codec::json::alt<reply::Snapshot>("snapshot"),

@@ -1,0 +1,26 @@
+// The entry a document window needs: its undo host and the one call that
+// turns a request text into a reply text. Apart from dispatch.h so that a
+// caller that only sends texts does not compile every request and reply
+// record.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app_common/undo/host.h"
+#include "calc_core/document/document.h"
+
+namespace calc_core::dispatch {
+
+using CalcHost = app_common::Host<CalcDocument>;
+
+// The undo limit of a document window's host.
+inline constexpr std::size_t kUndoLimit = 200;
+
+// The reply text of one request text: {"ok":…} or {"err":{"code","message"}}.
+// It never fails and keeps nothing between calls; the caller holds the
+// host's lock for the whole call.
+[[nodiscard]] std::string dispatch(CalcHost& host, std::string_view text);
+
+}  // namespace calc_core::dispatch
