@@ -13,6 +13,11 @@
 
 namespace model_sheet::pivot {
 
+SortOrder::SortOrder(const SortOrder&) = default;
+SortOrder::SortOrder(SortOrder&&) noexcept = default;
+SortOrder& SortOrder::operator=(const SortOrder&) = default;
+SortOrder& SortOrder::operator=(SortOrder&&) noexcept = default;
+
 namespace {
 
 struct FuncName {
