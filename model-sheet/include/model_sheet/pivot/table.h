@@ -103,6 +103,12 @@ struct Subtotals : std::variant<subtotals::Automatic, subtotals::None_, subtotal
   using Automatic = subtotals::Automatic;
   using None_ = subtotals::None_;
   using Custom = subtotals::Custom;
+  Subtotals() = default;
+  Subtotals(const Subtotals&);
+  Subtotals(Subtotals&&) noexcept;
+  // Out of line, as for SortOrder.
+  Subtotals& operator=(const Subtotals&);
+  Subtotals& operator=(Subtotals&&) noexcept;
   friend bool operator==(const Subtotals&, const Subtotals&) = default;
   static constexpr auto json =
       codec::json::tagged<Subtotals>("Subtotals", "kind", codec::json::alt<Automatic>("automatic"),
