@@ -3,7 +3,7 @@
 // Sales) with a report filter and hidden items; 10,000 distinct item
 // combinations aggregated over those records; and the snapshot of a cache of
 // four million items (about 100 MB of JSON) written and read, with the peak
-// memory of the read.
+// memory of the read; sixteen calculated fields that name each other.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -103,6 +103,38 @@ void BM_PivotAggKeyAt_10000keys_1000000(benchmark::State& state) {
   state.SetLabel("aim <= 200 ms");
 }
 BENCHMARK(BM_PivotAggKeyAt_10000keys_1000000)->Unit(benchmark::kMillisecond);
+
+// Sixteen calculated fields that each name all the others, over 10,000
+// records: one value in a fresh context, ending in the depth limit.
+void BM_PivotCalcFields_16Mutual(benchmark::State& state) {
+  PivotCache c;
+  c.id = 1;
+  c.source = PivotSource::Name{"N"};
+  c.fields.emplace_back("Sales");
+  std::vector<Record> rows;
+  for (int r = 0; r < 10'000; ++r) rows.push_back({Item::number(r % 100)});
+  c.records = std::move(rows);
+  c.normalize();
+  for (int i = 0; i < 16; ++i) {
+    std::string formula = "Sales";
+    for (int j = 0; j < 16; ++j)
+      if (j != i) formula += "+F" + std::to_string(j);
+    CacheField f("F" + std::to_string(i));
+    f.formula = formula;
+    c.fields.push_back(std::move(f));
+  }
+  PivotTable t(1, "P", 1, 0, 0);
+  DataField d;
+  d.field = 1;
+  t.values.push_back(d);
+  for (auto _ : state) {
+    Ctx ctx(t, c);
+    auto v = ctx.agg_key_at({}, 0, AggFunc::Sum);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetLabel("aim <= 100 ms");
+}
+BENCHMARK(BM_PivotCalcFields_16Mutual)->Unit(benchmark::kMillisecond);
 
 // A cache of 1,000,000 records of four fields: 4,000,000 items.
 snapshot::WorkbookSnapshot big_snapshot() {

@@ -304,7 +304,7 @@ TEST(PivotContext, AggregatesMatchAScanOfThePassingRecords) {
       std::vector<std::uint32_t> scan;
       for (std::uint32_t r : ctx.passing) {
         bool all = true;
-        for (const auto& [f, item] : key) all = all && ctx.field_items[f][r] == item;
+        for (const auto& [f, item] : key) all = all && ctx.field_items(f)[r] == item;
         if (all) scan.push_back(r);
       }
       for (AggFunc func : {AggFunc::Sum, AggFunc::Count, AggFunc::Var}) {

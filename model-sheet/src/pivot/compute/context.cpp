@@ -4,7 +4,6 @@
 #include "model_sheet/pivot/compute/context.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <string_view>
 #include <unordered_set>
@@ -38,30 +37,11 @@ struct ItemTest {
   }
 };
 
-// Two lists of ascending records: the records of `a` that are also in `b`.
-std::vector<std::uint32_t> intersect(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-  std::vector<std::uint32_t> out;
-  out.reserve(std::min(a.size(), b.size()));
-  if (b.size() / 16 > a.size()) {
-    // Much shorter: look each one up.
-    auto from = b.begin();
-    for (std::uint32_t r : a) {
-      from = std::lower_bound(from, b.end(), r);
-      if (from == b.end()) break;
-      if (*from == r) out.push_back(r);
-    }
-  } else {
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-  }
-  return out;
-}
-
 }  // namespace
 
 Ctx::Ctx(const PivotTable& t, const PivotCache& c) : table(t), cache(c) {
   const auto field_count = static_cast<std::uint32_t>(cache.fields.size());
-  field_items.reserve(field_count);
-  for (std::uint32_t f = 0; f < field_count; ++f) field_items.push_back(cache.record_items(f));
+  field_items_.resize(field_count);
   postings_.resize(field_count);
 
   for (const auto* axis : {&table.rows, &table.cols})
@@ -94,6 +74,14 @@ Ctx::Ctx(const PivotTable& t, const PivotCache& c) : table(t), cache(c) {
   apply_field_filters();
 }
 
+const std::vector<std::uint32_t>& Ctx::field_items(std::uint32_t field) const {
+  static const std::vector<std::uint32_t> none;
+  if (field >= field_items_.size()) return none;
+  std::optional<std::vector<std::uint32_t>>& slot = field_items_[field];
+  if (!slot) slot = cache.record_items(field);
+  return *slot;
+}
+
 const Item& Ctx::item(std::uint32_t record, std::uint32_t field) const noexcept {
   static const Item blank;
   const std::vector<Record>& records = *cache.records;
@@ -116,8 +104,8 @@ void Ctx::select_records() {
   std::vector<ItemTest> tests;
   auto test_of = [&](std::uint32_t field) -> ItemTest& {
     ItemTest& t = tests.emplace_back();
-    if (field < field_items.size()) {
-      t.items = &field_items[field];
+    if (field < cache.fields.size()) {
+      t.items = &field_items(field);
       t.ok.assign(cache.fields[field].shared_items->size(), false);
     }
     return t;
@@ -165,7 +153,7 @@ void Ctx::apply_field_filters() {
 }
 
 void Ctx::filter_labels(std::uint32_t field, const PivotFilter& filter) {
-  if (field >= field_items.size()) {
+  if (field >= cache.fields.size()) {
     passing.clear();
     return;
   }
@@ -173,7 +161,7 @@ void Ctx::filter_labels(std::uint32_t field, const PivotFilter& filter) {
   const std::vector<Item>& items = *f.shared_items;
   std::vector<bool> ok(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) ok[i] = filter.label_ok(items[i], items[i].label(format_of(f)));
-  const std::vector<std::uint32_t>& of = field_items[field];
+  const std::vector<std::uint32_t>& of = field_items(field);
   std::erase_if(passing, [&](std::uint32_t r) { return r >= of.size() || of[r] >= ok.size() || !ok[of[r]]; });
 }
 
@@ -186,7 +174,8 @@ void Ctx::filter_values(std::span<const AxisField> axis, std::size_t at, const P
   }
   const DataField& d = table.values[*data];
   auto item_of = [&](std::uint32_t field, std::uint32_t r) {
-    return field < field_items.size() && r < field_items[field].size() ? field_items[field][r] : kNoItem;
+    const std::vector<std::uint32_t>& items = field_items(field);
+    return r < items.size() ? items[r] : kNoItem;
   };
 
   // Groups of (path, item), numbered in order of first record; a path is
@@ -390,7 +379,7 @@ std::size_t Ctx::AggKeyHash::operator()(const AggKey& k) const noexcept {
 const std::vector<std::vector<std::uint32_t>>& Ctx::postings(std::uint32_t field) const {
   std::optional<std::vector<std::vector<std::uint32_t>>>& slot = postings_[field];
   if (!slot) {
-    const std::vector<std::uint32_t>& items = field_items[field];
+    const std::vector<std::uint32_t>& items = field_items(field);
     std::vector<std::uint32_t> counts;
     for (std::uint32_t r : passing) {
       const std::uint32_t item = r < items.size() ? items[r] : kNoItem;
@@ -410,19 +399,38 @@ const std::vector<std::vector<std::uint32_t>>& Ctx::postings(std::uint32_t field
 
 std::vector<std::uint32_t> Ctx::matching(std::span<const FieldItem> key) const {
   if (key.empty()) return passing;
-  // The records of each pair, intersected shortest first: the same records,
-  // in passing order, as a scan of every passing record would give.
-  std::vector<const std::vector<std::uint32_t>*> lists;
-  lists.reserve(key.size());
-  for (const FieldItem& p : key) {
-    if (p.first >= field_items.size()) return {};
+  // The shortest posting list of the key's pairs, kept where the record
+  // holds every other pair too: the same records, in passing order, as a
+  // scan of every passing record would give, at the cost of the shortest.
+  const std::vector<std::uint32_t>* shortest = nullptr;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < key.size(); ++k) {
+    const FieldItem& p = key[k];
+    if (p.first >= cache.fields.size()) return {};
     const auto& by_item = postings(p.first);
     if (p.second >= by_item.size() || by_item[p.second].empty()) return {};
-    lists.push_back(&by_item[p.second]);
+    if (!shortest || by_item[p.second].size() < shortest->size()) {
+      shortest = &by_item[p.second];
+      from = k;
+    }
   }
-  std::sort(lists.begin(), lists.end(), [](const auto* a, const auto* b) { return a->size() < b->size(); });
-  std::vector<std::uint32_t> out = *lists[0];
-  for (std::size_t i = 1; i < lists.size() && !out.empty(); ++i) out = intersect(out, *lists[i]);
+  std::vector<std::pair<const std::vector<std::uint32_t>*, std::uint32_t>> others;
+  others.reserve(key.size() - 1);
+  for (std::size_t k = 0; k < key.size(); ++k)
+    if (k != from) others.emplace_back(&field_items(key[k].first), key[k].second);
+  if (others.empty()) return *shortest;
+  std::vector<std::uint32_t> out;
+  out.reserve(shortest->size());
+  for (std::uint32_t r : *shortest) {
+    bool all = true;
+    for (const auto& [items, item] : others) {
+      if (r >= items->size() || (*items)[r] != item) {
+        all = false;
+        break;
+      }
+    }
+    if (all) out.push_back(r);
+  }
   return out;
 }
 

@@ -53,8 +53,6 @@ class Ctx {
 
   const PivotTable& table;
   const PivotCache& cache;
-  // Per cache field, per record: its item position (PivotCache::record_items).
-  std::vector<std::vector<std::uint32_t>> field_items;
   // The records that pass every selection, hidden item and field filter,
   // ascending.
   std::vector<std::uint32_t> passing;
@@ -64,6 +62,11 @@ class Ctx {
   std::unordered_map<std::uint32_t, std::optional<compute::CompiledFormula>> calc_fields;
   // One entry per calculated item (field, item); the first of duplicates.
   std::unordered_map<FieldItem, std::optional<compute::CompiledFormula>, FieldItemHash> calc_items;
+
+  // Per record, its item position in `field` (PivotCache::record_items);
+  // empty for a field the cache lacks. Worked out on first use, so fields
+  // the computation never matches by item cost nothing.
+  const std::vector<std::uint32_t>& field_items(std::uint32_t field) const;
 
   // The item of record `record` in field `field`: blank past the records or
   // past the record's end. Every read of a record goes through here.
@@ -117,6 +120,7 @@ class Ctx {
   std::vector<std::uint32_t> matching(std::span<const FieldItem> key) const;
   const std::vector<std::vector<std::uint32_t>>& postings(std::uint32_t field) const;
 
+  mutable std::vector<std::optional<std::vector<std::uint32_t>>> field_items_;
   mutable std::unordered_map<AggKey, engine_formula::Value, AggKeyHash> agg_cache_;
   // Per field, built on first use: per item, its passing records ascending.
   mutable std::vector<std::optional<std::vector<std::vector<std::uint32_t>>>> postings_;
