@@ -59,5 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exercise<pv::PivotFilter>(text, parsed);
   exercise<pv::RawPivotXml>(text, parsed);
   exercise<pv::PivotRect>(text, parsed);
+  exercise<pv::CacheField>(text, parsed);
+  exercise<pv::PivotCache>(text, parsed);
+  exercise<pv::AxisField>(text, parsed);
+  exercise<pv::PivotFields>(text, parsed);
+  exercise<pv::PivotTable>(text, parsed);
   return 0;
 }

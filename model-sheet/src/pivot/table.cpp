@@ -13,6 +13,15 @@
 
 namespace model_sheet::pivot {
 
+SortOrder::SortOrder(const SortOrder&) = default;
+SortOrder::SortOrder(SortOrder&&) noexcept = default;
+SortOrder& SortOrder::operator=(const SortOrder&) = default;
+SortOrder& SortOrder::operator=(SortOrder&&) noexcept = default;
+Subtotals::Subtotals(const Subtotals&) = default;
+Subtotals::Subtotals(Subtotals&&) noexcept = default;
+Subtotals& Subtotals::operator=(const Subtotals&) = default;
+Subtotals& Subtotals::operator=(Subtotals&&) noexcept = default;
+
 namespace {
 
 struct FuncName {

@@ -766,6 +766,71 @@ class Random {
   RawPivotXml raw() { return RawPivotXml{text(), text(), maybe_text()}; }
   PivotRect rect() { return PivotRect{index(), index(), index(), index()}; }
   CalculatedItem calculated() { return CalculatedItem{index(), index(), text()}; }
+  ItemSet item_set() {
+    ItemSet s;
+    for (std::uint32_t n = below(4); n > 0; --n) s.insert(index());
+    return s;
+  }
+  CacheField cache_field() {
+    CacheField f("f" + text());
+    std::vector<Item> items(below(4));
+    for (auto& e : items) e = item();
+    f.shared_items = std::move(items);
+    f.kind = static_cast<FieldKind>(below(4));
+    f.contains_blank = coin();
+    f.number_format = maybe_text();
+    if (coin()) f.group = group();
+    f.formula = maybe_text();
+    return f;
+  }
+  PivotCache cache() {
+    PivotCache c;
+    c.id = index();
+    c.source = source();
+    for (std::uint32_t n = below(4); n > 0; --n) c.fields.push_back(cache_field());
+    std::vector<Record> records(below(5));
+    for (auto& r : records) {
+      r.resize(below(4));
+      for (auto& e : r) e = item();
+    }
+    c.records = std::move(records);
+    c.refresh_on_load = coin();
+    c.stale = coin();
+    if (coin()) c.raw = raw();
+    for (std::uint32_t n = below(3); n > 0; --n) c.calculated_items.push_back(calculated());
+    return c;
+  }
+  AxisField axis_field() {
+    AxisField a;
+    a.field = index();
+    a.sort = sort_order();
+    a.subtotals = subtotals();
+    a.show_all_items = coin();
+    a.collapsed_items = item_set();
+    a.hidden_items = item_set();
+    a.layout = static_cast<PivotLayout>(below(3));
+    a.subtotal_bottom = coin();
+    if (coin()) a.filter = filter();
+    a.insert_blank_row = coin();
+    return a;
+  }
+  PivotFields fields() {
+    PivotFields f;
+    for (std::uint32_t n = below(3); n > 0; --n) f.rows.push_back(axis_field());
+    for (std::uint32_t n = below(3); n > 0; --n) f.cols.push_back(axis_field());
+    for (std::uint32_t n = below(3); n > 0; --n) f.values.push_back(data_field());
+    for (std::uint32_t n = below(3); n > 0; --n) f.filters.push_back(page_field());
+    return f;
+  }
+  PivotTable table() {
+    PivotTable t(index(), text(), index(), index(), index());
+    t.location = rect();
+    t.set_fields(fields());
+    for (std::uint32_t n = below(3); n > 0; --n) t.field_filters.push_back(page_field());
+    t.options = options();
+    if (coin()) t.raw = raw();
+    return t;
+  }
 
  private:
   std::mt19937 g_;
@@ -811,6 +876,11 @@ TEST(PivotJson, RandomRecordsRoundTrip) {
   round_trips<PivotFilter>("filters", [](Random& r) { return r.filter(); });
   round_trips<RawPivotXml>("kept xml", [](Random& r) { return r.raw(); });
   round_trips<PivotRect>("rectangles", [](Random& r) { return r.rect(); });
+  round_trips<CacheField>("cache fields", [](Random& r) { return r.cache_field(); });
+  round_trips<PivotCache>("caches", [](Random& r) { return r.cache(); });
+  round_trips<AxisField>("axis fields", [](Random& r) { return r.axis_field(); });
+  round_trips<PivotFields>("field layouts", [](Random& r) { return r.fields(); });
+  round_trips<PivotTable>("tables", [](Random& r) { return r.table(); });
 }
 
 }  // namespace

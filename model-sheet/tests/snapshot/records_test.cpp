@@ -105,6 +105,104 @@ TEST(SnapshotRecords, TextsOfEarlierBuildsComeBackByteForByte) {
   }
 }
 
+// Pivot caches and tables travel as their own records: two caches and three
+// tables on two sheets come back equal, byte for byte when written again,
+// also through a workbook built from the snapshot.
+TEST(SnapshotRecords, PivotCachesAndTablesRoundTrip) {
+  Workbook wb;
+  auto second = wb.add_sheet("Second");
+  ASSERT_TRUE(second);
+  using namespace pivot;
+  PivotCache sales;
+  sales.id = 1;
+  sales.source = PivotSource::range("Sheet1", 0, 0, 3, 2);
+  for (const char* name : {"Region", "Product", "Sales"}) sales.fields.emplace_back(name);
+  sales.fields[2].number_format = "0.00";
+  sales.fields.emplace_back("Double");
+  sales.fields[3].formula = "Sales*2";
+  sales.records = std::vector<Record>{{Item::text("East"), Item::text("Pen"), Item::number(2.5), Item()},
+                                      {Item::text("West"), Item::text("Ink"), Item::number(-0.0), Item()},
+                                      {Item::text("east"), Item(), Item::error("#N/A"), Item()}};
+  sales.normalize();
+  sales.calculated_items.push_back({0, 1, "East*2"});
+  PivotCache other;
+  other.id = 7;
+  other.source = PivotSource::Table{"Orders"};
+  other.stale = true;
+  other.raw = RawPivotXml{"OLAP", "<pivotCacheDefinition/>", std::nullopt};
+  wb.pivot_caches = {sales, other};
+
+  PivotTable by_region(1, "PivotTable1", 1, 5, 5);
+  AxisField region;
+  region.hidden_items = {1};
+  region.filter = PivotFilter::Label{LabelOp::BeginsWith, "E", ""};
+  by_region.rows.push_back(region);
+  DataField average;
+  average.field = 2;
+  average.func = AggFunc::Average;
+  by_region.values.push_back(average);
+  PivotTable by_product(2, "PivotTable2", 1, 20, 0);
+  AxisField product;
+  product.field = 1;
+  product.sort = SortOrder::Descending{};
+  product.layout = PivotLayout::Tabular;
+  by_product.cols.push_back(product);
+  by_product.filters.push_back(PageField{PageSelection::Items{{0}}, 0});
+  by_product.field_filters.push_back(PageField{PageSelection::All{}, 3});
+  by_product.options.banded = true;
+  PivotTable kept(3, "Kept", 7, 0, 0);
+  kept.raw = RawPivotXml{"OLAP", "<pivotTableDefinition/>", std::nullopt};
+  const SheetId first = wb.sheets()[0].first;
+  (*wb.sheet_data_mut(first))->pivots = {by_region, by_product};
+  (*wb.sheet_data_mut(second->sheet))->pivots = {kept};
+
+  const WorkbookSnapshot snap = wb.to_snapshot();
+  ASSERT_EQ(snap.pivot_caches.size(), 2u);
+  ASSERT_EQ(snap.sheets[0].pivots.size(), 2u);
+  const std::string text = write(snap);
+  auto back = read(text);
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(*back, snap);
+  EXPECT_EQ(write(*back), text);
+  auto rebuilt = Workbook::from_snapshot(*back);
+  ASSERT_TRUE(rebuilt) << rebuilt.error().to_string();
+  EXPECT_EQ(rebuilt->pivot_caches, wb.pivot_caches);
+  EXPECT_EQ(rebuilt->sheet_data(rebuilt->sheets()[1].first).pivots, std::vector<PivotTable>{kept});
+  EXPECT_EQ(write(rebuilt->to_snapshot()), text);
+}
+
+// A snapshot whose pivot records were kept verbatim (in any valid form:
+// members in any order, unknown members, the array form) reads into the
+// records and is written back in their own form.
+TEST(SnapshotRecords, KeptPivotRecordsReadIntoTheRecords) {
+  const std::string text =
+      R"({"sheets":[{"name":"S","pivots":[{"location":{"r0":1,"c0":1,"r1":1,"c1":1},"note":[1,{}],)"
+      R"("cacheId":4,"name":"P","id":2,"fieldFilters":[]},[3,"Q",4,{"r0":0,"c0":0,"r1":0,"c1":0},[[0]]]]}],)"
+      R"("styles":[{}],"pivotCaches":[{"fields":[{"name":"a"}],"records":[[{"v":1,"t":"number"}]],)"
+      R"("source":{"name":"N","kind":"name"},"id":4,"extra":null}]})";
+  auto snap = read(text);
+  ASSERT_TRUE(snap) << snap.error().text();
+  ASSERT_EQ(snap->sheets[0].pivots.size(), 2u);
+  EXPECT_EQ(snap->sheets[0].pivots[0].cache_id, 4u);
+  EXPECT_EQ(snap->sheets[0].pivots[1].rows.size(), 1u);
+  ASSERT_EQ(snap->pivot_caches.size(), 1u);
+  EXPECT_EQ(*snap->pivot_caches[0].records, (std::vector<pivot::Record>{{pivot::Item::number(1)}}));
+  EXPECT_EQ(write(*snap),
+            R"({"sheets":[{"name":"S","cells":[],"cols":[],"rows":[],)"
+            R"("format":{"defaultColWidth":8.43,"defaultRowHeight":15.0},"pivots":[)"
+            R"({"id":2,"name":"P","cacheId":4,"location":{"r0":1,"c0":1,"r1":1,"c1":1},"rows":[],"cols":[],)"
+            R"("filters":[],"values":[],"options":{"style":"PivotStyleLight16","valuesIn":"columns",)"
+            R"("compactRowsIndent":1}},{"id":3,"name":"Q","cacheId":4,"location":{"r0":0,"c0":0,"r1":0,"c1":0},)"
+            R"("rows":[{"field":0,"sort":{"kind":"ascending"},"subtotals":{"kind":"automatic"},"layout":"compact"}],)"
+            R"("cols":[],"filters":[],"values":[],"options":{"style":"PivotStyleLight16","valuesIn":"columns",)"
+            R"("compactRowsIndent":1}}]}],"styles":[{}],"pivotCaches":[{"id":4,"source":{"kind":"name","name":"N"},)"
+            R"("fields":[{"name":"a","sharedItems":[],"kind":"text"}],"records":[[{"t":"number","v":1.0}]]}]})");
+  // A record that is not one of them fails the whole snapshot.
+  auto bad = read(R"({"sheets":[{"name":"S","pivots":[{"name":"p"}]}],"styles":[{}]})");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, "missing field `id`");
+}
+
 TEST(SnapshotRecords, MembersWrittenOnlyWhenSet) {
   struct Case {
     const char* desc;

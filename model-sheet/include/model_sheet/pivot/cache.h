@@ -48,6 +48,18 @@ struct CacheField {
   bool is_source(std::uint32_t own) const noexcept;
 
   friend bool operator==(const CacheField&, const CacheField&) = default;
+  // Only "name" is required; an absent kind reads as text, the kind a field
+  // made by name has.
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using C = CacheField;
+    return members("CacheField", required("name", &C::name), defaulted("sharedItems", &C::shared_items),
+                   defaulted("kind", &C::kind, FieldKind::Text),
+                   defaulted("containsBlank", &C::contains_blank).skip_if_default(),
+                   optional_trailing("numberFormat", &C::number_format).skip_if_empty(),
+                   optional_trailing("group", &C::group).skip_if_empty(),
+                   optional_trailing("formula", &C::formula).skip_if_empty());
+  }();
 };
 
 // A calculated item: shared item `item` of field `field` is computed by `formula`.
@@ -170,6 +182,18 @@ struct PivotCache {
   void regroup();
 
   friend bool operator==(const PivotCache&, const PivotCache&) = default;
+  // The records are read element by element from the text: a cache may hold
+  // millions of items, and no tree of all of them is ever built.
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using P = PivotCache;
+    return members("PivotCache", required("id", &P::id), required("source", &P::source),
+                   required("fields", &P::fields), defaulted("records", &P::records).streamed(),
+                   defaulted("refreshOnLoad", &P::refresh_on_load).skip_if_default(),
+                   defaulted("stale", &P::stale).skip_if_default(),
+                   optional_trailing("raw", &P::raw).skip_if_empty(),
+                   defaulted("calculatedItems", &P::calculated_items).skip_if_empty());
+  }();
 };
 
 }  // namespace model_sheet::pivot

@@ -1,10 +1,16 @@
 // Shared<T>: an immutable value held behind a shared pointer, copied on the
 // first write. Pivot caches keep their records and shared items this way, so
 // the copies that undo and snapshots take of every cache cost a reference.
+// Its JSON form is the form of the value it holds; a shared list may also be
+// read streamed, element by element.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "codec/json/record.h"
 
 namespace model_sheet::pivot {
 
@@ -40,3 +46,33 @@ class Shared {
 };
 
 }  // namespace model_sheet::pivot
+
+// Read and written as the value held; what is read gets storage of its own.
+template <class T>
+struct codec::json::Codec<model_sheet::pivot::Shared<T>> {
+  static Status read(const Reader& r, const Value& v, model_sheet::pivot::Shared<T>& out) {
+    T value{};
+    if (Status s = Codec<T>::read(r, v, value); !s) return s;
+    out = model_sheet::pivot::Shared<T>(std::move(value));
+    return {};
+  }
+  static void write(Writer& w, const model_sheet::pivot::Shared<T>& v) { Codec<T>::write(w, *v); }
+  static std::string expecting() { return Codec<T>::expecting(); }
+};
+
+// A shared list declared streamed() reads as the plain list does when
+// streamed, and is then put behind its pointer without a copy.
+template <class E, class A>
+struct codec::json::Streamed<model_sheet::pivot::Shared<std::vector<E, A>>> {
+  static constexpr bool is_streamed = true;
+  static Status read(const Reader& r, const Value& v, model_sheet::pivot::Shared<std::vector<E, A>>& out) {
+    std::vector<E, A> list;
+    if (Status s = Streamed<std::vector<E, A>>::read(r, v, list); !s) return s;
+    out = model_sheet::pivot::Shared<std::vector<E, A>>(std::move(list));
+    return {};
+  }
+  static void write(Writer& w, const model_sheet::pivot::Shared<std::vector<E, A>>& v) {
+    Codec<std::vector<E, A>>::write(w, *v);
+  }
+  static std::string expecting() { return Codec<std::vector<E, A>>::expecting(); }
+};

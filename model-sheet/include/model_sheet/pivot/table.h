@@ -69,6 +69,13 @@ struct SortOrder : std::variant<sort_order::Ascending, sort_order::Descending, s
   using Descending = sort_order::Descending;
   using Manual = sort_order::Manual;
   using ByValue = sort_order::ByValue;
+  SortOrder() = default;
+  SortOrder(const SortOrder&);
+  SortOrder(SortOrder&&) noexcept;
+  // Out of line: the inlined move of a default order into a record read
+  // trips a false maybe-uninitialized warning of g++ 12.
+  SortOrder& operator=(const SortOrder&);
+  SortOrder& operator=(SortOrder&&) noexcept;
   friend bool operator==(const SortOrder&, const SortOrder&) = default;
   static constexpr auto json = codec::json::tagged<SortOrder>(
       "SortOrder", "kind", codec::json::alt<Ascending>("ascending"), codec::json::alt<Descending>("descending"),
@@ -96,6 +103,12 @@ struct Subtotals : std::variant<subtotals::Automatic, subtotals::None_, subtotal
   using Automatic = subtotals::Automatic;
   using None_ = subtotals::None_;
   using Custom = subtotals::Custom;
+  Subtotals() = default;
+  Subtotals(const Subtotals&);
+  Subtotals(Subtotals&&) noexcept;
+  // Out of line, as for SortOrder.
+  Subtotals& operator=(const Subtotals&);
+  Subtotals& operator=(Subtotals&&) noexcept;
   friend bool operator==(const Subtotals&, const Subtotals&) = default;
   static constexpr auto json =
       codec::json::tagged<Subtotals>("Subtotals", "kind", codec::json::alt<Automatic>("automatic"),
@@ -240,6 +253,20 @@ struct AxisField {
   std::optional<PivotFilter> filter;
   bool insert_blank_row = false;
   friend bool operator==(const AxisField&, const AxisField&) = default;
+  // Flags are written when true, the item sets when not empty, the sort,
+  // subtotals and layout always.
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using A = AxisField;
+    return members("AxisField", required("field", &A::field), defaulted("sort", &A::sort),
+                   defaulted("subtotals", &A::subtotals),
+                   defaulted("showAllItems", &A::show_all_items).skip_if_default(),
+                   defaulted("collapsedItems", &A::collapsed_items).skip_if_empty(),
+                   defaulted("hiddenItems", &A::hidden_items).skip_if_empty(), defaulted("layout", &A::layout),
+                   defaulted("subtotalBottom", &A::subtotal_bottom).skip_if_default(),
+                   optional_trailing("filter", &A::filter).skip_if_empty(),
+                   defaulted("insertBlankRow", &A::insert_blank_row).skip_if_default());
+  }();
 };
 
 // A value field: `field` summarised by `func`.
@@ -282,6 +309,13 @@ struct PivotFields {
   std::vector<DataField> values;
   std::vector<PageField> filters;
   friend bool operator==(const PivotFields&, const PivotFields&) = default;
+  // Values before filters, unlike a table; all four always written.
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using F = PivotFields;
+    return members("PivotFields", defaulted("rows", &F::rows), defaulted("cols", &F::cols),
+                   defaulted("values", &F::values), defaulted("filters", &F::filters));
+  }();
 };
 
 struct PivotOptions {
@@ -384,6 +418,17 @@ struct PivotTable {
                     std::span<const PositionMap> item_maps);
 
   friend bool operator==(const PivotTable&, const PivotTable&) = default;
+  // Every list is written, also when empty, but for "fieldFilters"; absent
+  // options are the default options.
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using T = PivotTable;
+    return members("PivotTable", required("id", &T::id), required("name", &T::name),
+                   required("cacheId", &T::cache_id), required("location", &T::location),
+                   defaulted("rows", &T::rows), defaulted("cols", &T::cols), defaulted("filters", &T::filters),
+                   defaulted("values", &T::values), defaulted("fieldFilters", &T::field_filters).skip_if_empty(),
+                   defaulted("options", &T::options), optional_trailing("raw", &T::raw).skip_if_empty());
+  }();
 };
 
 }  // namespace model_sheet::pivot

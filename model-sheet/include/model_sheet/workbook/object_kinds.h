@@ -1,8 +1,9 @@
 // The records of the sheet objects and workbook-wide records that feature
 // areas own (rules, validations, tables, filter and sort state, notes and
 // threads, pivots, charts, pictures, slicers, sparklines, comment authors,
-// caches); annotations, hyperlinks, rules, validations, tables, table styles
-// and charts come from their areas' headers.
+// caches); annotations, hyperlinks, rules, validations, tables, table
+// styles, charts, pivot tables and pivot caches come from their areas'
+// headers.
 // Each other is a
 // stand-in until its area is built; an area replaces its stand-ins here by
 // an include of its own header, and nothing else in the workbook changes.
@@ -26,6 +27,8 @@
 #include "model_sheet/annotations/thread.h"
 #include "model_sheet/condfmt/cf_rule.h"
 #include "model_sheet/condfmt/validation.h"
+#include "model_sheet/pivot/cache.h"
+#include "model_sheet/pivot/table.h"
 #include "model_sheet/sortfilter/auto_filter.h"
 #include "model_sheet/sortfilter/sort_state.h"
 #include "model_sheet/table_styles/table_styles.h"
@@ -35,6 +38,8 @@ namespace model_sheet {
 
 using annotations::Person;
 using annotations::Thread;
+using pivot::PivotCache;
+using pivot::PivotTable;
 
 // The JSON object of a record whose area is not built yet, as it was read;
 // null for a record made here, and for an empty object.
@@ -48,15 +53,11 @@ using chart::ChartObject;
 
 // Sheet objects, one list (or optional record) per kind in SheetData. The
 // AutoFilter and the sort state (sortfilter/), conditional-format rules and
-// data validations (condfmt/), tables (tables/) and charts (chart/) are
-// built.
+// data validations (condfmt/), tables (tables/), charts (chart/) and pivot
+// tables (pivot/) are built.
 struct SparklineGroup : KeptJson {
   static constexpr std::string_view kExpect = "struct SparklineGroup";
   friend bool operator==(const SparklineGroup&, const SparklineGroup&) = default;
-};
-struct PivotTable : KeptJson {
-  static constexpr std::string_view kExpect = "struct PivotTable";
-  friend bool operator==(const PivotTable&, const PivotTable&) = default;
 };
 struct PivotOutput {
   friend bool operator==(const PivotOutput&, const PivotOutput&) = default;
@@ -71,10 +72,6 @@ struct Picture : KeptJson {
 };
 
 // Workbook-wide records.
-struct PivotCache : KeptJson {
-  static constexpr std::string_view kExpect = "struct PivotCache";
-  friend bool operator==(const PivotCache&, const PivotCache&) = default;
-};
 struct PivotJournal {
   friend bool operator==(const PivotJournal&, const PivotJournal&) = default;
 };
@@ -119,17 +116,11 @@ constexpr auto description() {
 constexpr auto json_description(codec::json::type_t<SparklineGroup>) {
   return kept_json::description<SparklineGroup>();
 }
-constexpr auto json_description(codec::json::type_t<PivotTable>) {
-  return kept_json::description<PivotTable>();
-}
 constexpr auto json_description(codec::json::type_t<Slicer>) {
   return kept_json::description<Slicer>();
 }
 constexpr auto json_description(codec::json::type_t<Picture>) {
   return kept_json::description<Picture>();
-}
-constexpr auto json_description(codec::json::type_t<PivotCache>) {
-  return kept_json::description<PivotCache>();
 }
 constexpr auto json_description(codec::json::type_t<SlicerCache>) {
   return kept_json::description<SlicerCache>();

@@ -1,0 +1,130 @@
+// The context of one pivot computation: which cache records take part, the
+// item of every record in every field, the display order of the axis and base
+// fields, the compiled calculated formulas, and the aggregates of fields over
+// records and of data fields over item combinations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine_formula/value/value.h"
+#include "model_sheet/pivot/cache.h"
+#include "model_sheet/pivot/compute/calc.h"
+#include "model_sheet/pivot/table.h"
+
+namespace model_sheet::pivot {
+
+// Calculated formulas nested this deep give "#REF!" instead of a value.
+inline constexpr std::uint32_t kMaxCalcDepth = 16;
+
+// A cache field and one of its item positions.
+using FieldItem = std::pair<std::uint32_t, std::uint32_t>;
+
+struct FieldItemHash {
+  std::size_t operator()(const FieldItem& p) const noexcept {
+    return std::hash<std::uint64_t>{}((std::uint64_t{p.first} << 32) | p.second);
+  }
+};
+
+// A field's items in display order, and the inverse (entry i: the position
+// of item i in `order`, kNoItem for an item the order leaves out).
+struct ItemOrder {
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> inverse;
+};
+
+// Built for one computation and dropped with it; the table and the cache are
+// borrowed and must outlive it. Not to be shared between threads: the
+// aggregate cache changes behind const.
+class Ctx {
+ public:
+  // Never fails. The table is validated against the cache first, so its
+  // field indexes name cache fields; indexes from outside that are still out
+  // of range read as blank or no item and are never read outside a list.
+  Ctx(const PivotTable& table, const PivotCache& cache);
+  Ctx(const Ctx&) = delete;
+  Ctx& operator=(const Ctx&) = delete;
+
+  const PivotTable& table;
+  const PivotCache& cache;
+  // The records that pass every selection, hidden item and field filter,
+  // ascending.
+  std::vector<std::uint32_t> passing;
+  // The row, column and base fields' orders.
+  std::unordered_map<std::uint32_t, ItemOrder> orders;
+  // One entry per calculated field; none where the formula did not compile.
+  std::unordered_map<std::uint32_t, std::optional<compute::CompiledFormula>> calc_fields;
+  // One entry per calculated item (field, item); the first of duplicates.
+  std::unordered_map<FieldItem, std::optional<compute::CompiledFormula>, FieldItemHash> calc_items;
+
+  // Per record, its item position in `field` (PivotCache::record_items);
+  // empty for a field the cache lacks. Worked out on first use, so fields
+  // the computation never matches by item cost nothing.
+  const std::vector<std::uint32_t>& field_items(std::uint32_t field) const;
+
+  // The item of record `record` in field `field`: blank past the records or
+  // past the record's end. Every read of a record goes through here.
+  const Item& item(std::uint32_t record, std::uint32_t field) const noexcept;
+
+  // `field` summarised by `func` over exactly `records`: Empty when no cell
+  // counts; a calculated field combines its operands' sums whatever `func`
+  // is ("#NAME?" when it did not compile, "#REF!" at depth kMaxCalcDepth).
+  // Within one evaluation of a calculated field, each field at each depth is
+  // worked out once.
+  engine_formula::Value field_value(std::span<const std::uint32_t> records, std::uint32_t field, AggFunc func,
+                                    std::uint32_t depth = 0) const;
+
+  // The cache field of value field `data` summarised by `func` over the
+  // passing records holding every (field, item) of `key` (all passing
+  // records for an empty key); calculated items are evaluated. Each key, in
+  // any order, is worked out once per context.
+  engine_formula::Value agg_key_at(std::span<const FieldItem> key, std::uint32_t data, AggFunc func,
+                                   std::uint32_t depth = 0) const;
+
+  // How many aggregates agg_key_at has worked out so far.
+  std::size_t cached_aggregates() const noexcept { return agg_cache_.size(); }
+
+ private:
+  struct AggKey {
+    std::vector<FieldItem> key;  // sorted
+    std::uint32_t data = 0;
+    AggFunc func = AggFunc::Sum;
+    friend bool operator==(const AggKey&, const AggKey&) = default;
+  };
+  struct AggKeyHash {
+    std::size_t operator()(const AggKey& k) const noexcept;
+  };
+  // The values of one calculated field's evaluation over one list of
+  // records, by field, depth and function.
+  struct Memo {
+    std::span<const std::uint32_t> records;
+    std::unordered_map<std::uint64_t, engine_formula::Value> values;
+  };
+
+  void select_records();
+  void apply_field_filters();
+  void filter_labels(std::uint32_t field, const PivotFilter& filter);
+  void filter_values(std::span<const AxisField> axis, std::size_t at, const PivotFilter& filter);
+  void add_order(std::uint32_t field);
+
+  engine_formula::Value aggregate(std::span<const std::uint32_t> records, std::uint32_t field, AggFunc func) const;
+  engine_formula::Value calculated_field(std::span<const std::uint32_t> records, std::uint32_t field,
+                                         const compute::CompiledFormula& formula, std::uint32_t depth) const;
+  // The passing records holding every pair of `key`, ascending.
+  std::vector<std::uint32_t> matching(std::span<const FieldItem> key) const;
+  const std::vector<std::vector<std::uint32_t>>& postings(std::uint32_t field) const;
+
+  mutable std::vector<std::optional<std::vector<std::uint32_t>>> field_items_;
+  mutable std::unordered_map<AggKey, engine_formula::Value, AggKeyHash> agg_cache_;
+  // Per field, built on first use: per item, its passing records ascending.
+  mutable std::vector<std::optional<std::vector<std::vector<std::uint32_t>>>> postings_;
+  mutable Memo* memo_ = nullptr;
+};
+
+}  // namespace model_sheet::pivot
