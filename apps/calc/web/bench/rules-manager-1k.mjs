@@ -17,6 +17,10 @@ try {
   }
   const doc = { sheets: [{ name: 'Sheet1', cells: [], conditionalFormats: rules }], styles: [{}] };
   if (!(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify(doc) }))) throw new Error('the workbook was refused');
+  // The manager lists the rules meeting the selection: select all of them.
+  await page.fill('[data-testid=name-box]', `A1:D${N + 6}`);
+  await page.press('[data-testid=name-box]', 'Enter');
+  await page.waitForFunction((ref) => document.querySelector('[data-testid=grid]')?.getAttribute('data-selection') === ref, `A1:D${N + 6}`);
   const times = [];
   for (let run = 0; run < 5; run++) {
     if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');

@@ -63,8 +63,13 @@ export function DataValidationDialog({ close }: { d: DialogRecord; close: () => 
       return;
     }
     close();
-    if ('remove' in r) void store.applyChecked({ type: 'removeValidation', sheet, range });
-    else void store.applyChecked({ type: 'setValidation', sheet, validation: r.validation });
+    // Through the rule-change path: a cell commit waits for it, then finds the new rule.
+    if ('remove' in r) void store.ruleChange({ type: 'removeValidation', sheet, range });
+    else void store.ruleChange({ type: 'setValidation', sheet, validation: r.validation });
+  };
+  const clearAll = () => {
+    close();
+    void store.ruleChange({ type: 'removeValidation', sheet: store.getState().activeSheet, range: store.selectionRect() });
   };
   const two = form.op === 'between' || form.op === 'notBetween';
   const compared = form.allow !== 'any' && form.allow !== 'list' && form.allow !== 'custom';
@@ -75,7 +80,7 @@ export function DataValidationDialog({ close }: { d: DialogRecord; close: () => 
       testId="data-validation"
       footer={
         <>
-          <button type="button" data-testid="dv-clear" onClick={() => set(defaultValidationForm())}>
+          <button type="button" data-testid="dv-clear" onClick={clearAll}>
             {t('calc.dv.clearAll')}
           </button>
           <button type="button" class="mv-primary" data-testid="dv-ok" onClick={ok}>

@@ -155,3 +155,37 @@ export function ruleDescription(rule: CfRule): { key: string; params?: Record<st
       return t(`calc.cf.desc.${k.type}`);
   }
 }
+
+const overlaps = (a: Rect, b: Rect) => a.r0 <= b.r1 && b.r0 <= a.r1 && a.c0 <= b.c1 && b.c0 <= a.c1;
+
+/** The positions of the rows a scope lists: all (null) or those with a range overlapping its rectangle. */
+export function visibleRows(rows: readonly { rule: CfRule }[], scope: Rect | null): number[] {
+  const out: number[] = [];
+  rows.forEach((row, i) => {
+    if (!scope || row.rule.ranges.some((r) => overlaps(r, scope))) out.push(i);
+  });
+  return out;
+}
+
+/**
+ * Move Up (-1) or Down (+1): the selected row changes places with its listed
+ * neighbour in the full list, rows the scope hides staying where they are.
+ * Answers the new rows and the selected row's new position, or null at an end.
+ */
+export function moveRow<T>(rows: readonly T[], visible: readonly number[], sel: number, by: -1 | 1): { rows: T[]; sel: number } | null {
+  const at = visible.indexOf(sel);
+  const to = visible[at + by];
+  if (at < 0 || to === undefined) return null;
+  const next = [...rows];
+  [next[sel], next[to]] = [next[to], next[sel]];
+  return { rows: next, sel: to };
+}
+
+/** The row selected after deleting the selected one: the next listed row, else the previous, as a position in the list without it. */
+export function selectionAfterDelete(visible: readonly number[], sel: number): number {
+  const at = visible.indexOf(sel);
+  const next = visible[at + 1];
+  if (next !== undefined) return next - 1;
+  const prev = visible[at - 1];
+  return prev ?? 0;
+}

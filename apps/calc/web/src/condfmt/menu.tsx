@@ -6,8 +6,10 @@ import type { CalcStore, DialogRecord } from '../store/store';
 import { isSeparator, type MenuEntry } from '../views/Menu';
 import { useCalcStore, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
-import { DIALOGS, registerDialog } from '../views/dialogs/Router';
+import { registerDialog } from '../views/dialogs/Router';
 import './ManagerDialog';
+import './RuleEditor';
+import { DxfDialog } from './FormatDialog';
 import { tables } from '../tables/controller';
 import { t as translate } from '../i18n';
 import {
@@ -50,13 +52,10 @@ export function cfMenu(store: CalcStore): MenuEntry[] {
   const leaf = (id: string, label: string, run: () => void, picture?: string): MenuEntry => ({ id, label, run: chosen(run), picture });
   const quick = (q: QuickKind): MenuEntry => leaf(`cf-quick-${q}`, t(`calc.cf.quick.${q}`), () => store.openDialog({ kind: 'cfQuick', quick: q }));
   const add = (id: string, label: string, kind: () => CfKind, picture?: string): MenuEntry => leaf(id, label, () => void addRuleOverSelection(store, kind()), picture);
-  // More Rules… and New Rule… open the rule editor (More Rules at the kind of
-  // rule its group makes); they stay disabled on a page without the editor.
-  const editor = 'cfRule' in DIALOGS;
-  const openEditor = (id: string, label: string, start?: Record<string, string>): MenuEntry => ({
-    ...leaf(id, label, () => store.openDialog(start ? { kind: 'cfRule', rule: null, start } : { kind: 'cfRule', rule: null })),
-    disabled: !editor,
-  });
+  // More Rules… and New Rule… open the rule editor, More Rules at the kind of
+  // rule its group makes.
+  const openEditor = (id: string, label: string, start?: Record<string, string>): MenuEntry =>
+    leaf(id, label, () => store.openDialog(start ? { kind: 'cfRule', rule: null, start } : { kind: 'cfRule', rule: null }));
   const more = (id: string, start: Record<string, string>) => openEditor(id, t('calc.cf.moreRules'), start);
   const submenu = (id: string, label: string, entries: MenuEntry[]): MenuEntry => ({ id, label, submenu: entries });
   const a = store.activeAnchor();
@@ -127,6 +126,8 @@ export function QuickRuleDialog({ d, close }: { d: DialogRecord; close: () => vo
   const q = d.quick as QuickKind;
   const [values, setValues] = useState<string[]>(quickDefaults(q));
   const [preset, setPreset] = useState(FORMAT_PRESETS[0].id);
+  const [custom, setCustom] = useState<Dxf | null>(null);
+  const [formatting, setFormatting] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const set = (i: number, v: string) => setValues((old) => old.map((x, j) => (j === i ? v : x)));
   const ok = () => {
@@ -136,8 +137,28 @@ export function QuickRuleDialog({ d, close }: { d: DialogRecord; close: () => vo
       return;
     }
     close();
-    void addRuleOverSelection(store, r.kind, FORMAT_PRESETS.find((p) => p.id === preset)!.dxf);
+    void addRuleOverSelection(store, r.kind, preset === 'custom' && custom ? custom : FORMAT_PRESETS.find((p) => p.id === preset)!.dxf);
   };
+  const choosePreset = (id: string) => {
+    setPreset(id);
+    if (id === 'custom') setFormatting(true);
+  };
+  if (formatting) {
+    return (
+      <DxfDialog
+        dxf={custom ?? {}}
+        onCancel={() => {
+          setFormatting(false);
+          // no custom format chosen before: back to the first preset
+          if (!custom) setPreset(FORMAT_PRESETS[0].id);
+        }}
+        onOk={(dxf) => {
+          setFormatting(false);
+          setCustom(dxf);
+        }}
+      />
+    );
+  }
   const input = (i: number) => (
     <input
       key={i}
@@ -186,12 +207,13 @@ export function QuickRuleDialog({ d, close }: { d: DialogRecord; close: () => vo
         {fields}
         <label>
           {t(q === 'duplicateValues' ? 'calc.cf.withValues' : q === 'aboveAverage' || q === 'belowAverage' ? 'calc.cf.withRange' : 'calc.cf.with')}{' '}
-          <select data-testid="cf-quick-preset" value={preset} onChange={(e) => setPreset((e.target as HTMLSelectElement).value)}>
+          <select data-testid="cf-quick-preset" value={preset} onChange={(e) => choosePreset((e.target as HTMLSelectElement).value)}>
             {FORMAT_PRESETS.map((p) => (
               <option key={p.id} value={p.id}>
                 {t(`calc.cf.preset.${p.id}`)}
               </option>
             ))}
+            <option value="custom">{t('calc.cf.preset.custom')}</option>
           </select>
         </label>
       </div>

@@ -171,7 +171,8 @@ export function quickKind(kind: QuickKind, values: string[]): QuickResult {
 /** A new rule over the ranges: id 0, priority 1. */
 export function newRule(ranges: Rect[], kind: CfKind, dxf?: Dxf): CfRule {
   const rule: CfRule = { id: 0, ranges, priority: 1, stopIfTrue: false, kind };
-  if (dxf) rule.dxf = cleanDxf(dxf);
+  const clean = dxf ? cleanDxf(dxf) : {};
+  if (Object.keys(clean).length > 0) rule.dxf = clean;
   return rule;
 }
 

@@ -3,7 +3,7 @@
 
 import type { Color, Rect } from '../protocol/types';
 import { quickValueFormula, type CfKind, type CfRule, type CfValue, type Dxf } from './quick';
-import { iconSetKind } from './quick';
+import { iconCount, iconSetKind } from './quick';
 
 export type RuleType = 'values' | 'contains' | 'topBottom' | 'average' | 'uniqueDup' | 'formula';
 export type ValueStyle = 'scale2' | 'scale3' | 'dataBar' | 'iconSet';
@@ -302,4 +302,14 @@ export function ruleToForm(rule: CfRule): RuleForm {
       break;
   }
   return f;
+}
+
+/** The form with another icon set: thresholds reset only when the icon count differs. */
+export function withIconSet(f: RuleForm, set: string): RuleForm {
+  return { ...f, iconSet: set, icons: iconCount(set) === f.icons.length ? f.icons : defaultIcons(set) };
+}
+
+/** One value of the form with another type: types without a value drop it. */
+export function withValueType<T extends FormValue>(v: T, type: string): T {
+  return { ...v, type, value: NO_VALUE.has(type) ? '' : NO_VALUE.has(v.type) ? '' : v.value };
 }

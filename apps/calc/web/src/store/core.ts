@@ -163,6 +163,8 @@ export class StoreCore {
   splitHere: (() => { splitX: number; splitY: number; topRow: number; leftCol: number; paneRow: number; paneCol: number }) | null = null;
   /** Commits a cell edit in progress; answers whether no edit remains. */
   commitEditNow: () => boolean = () => true;
+  /** Opens the active cell's validation list (installed by its overlay); answers whether it opened. */
+  openValidationList: (() => boolean) | null = null;
   /** Ends any cell edit without keeping it. */
   cancelEditNow: () => void = () => {
     if (this.state.edit) this.set({ edit: null });
@@ -1051,6 +1053,8 @@ export class StoreCore {
         loads.push(entry.promise);
       }
     }
+    // the sheet's validations, once, after its blocks are asked for
+    if (!cache.validationsKnown && !cache.validationsLoad) void this.loadValidations(sheet);
     return Promise.all(loads).then(() => undefined);
   }
 
@@ -1115,8 +1119,12 @@ export class StoreCore {
       if (inRect(region, Math.floor(key / 16384), key % 16384)) cache.cf.delete(key);
     }
     for (const e of region.cf ?? []) cache.cf.set(cellKey(e.row, e.col), e.cf);
-    cache.validations = cache.validations.filter((v) => !v.ranges.some((r) => rectsOverlap(r, region)));
-    cache.validations.push(...(region.validations ?? []));
+    // Snapshots that name the validations over their region replace those;
+    // otherwise the list comes whole from the sheet's rules (loadValidations).
+    if (region.validations) {
+      cache.validations = cache.validations.filter((v) => !v.ranges.some((r) => rectsOverlap(r, region)));
+      cache.validations.push(...region.validations);
+    }
     const c = this.controllers;
     c.charts.fromSnapshot(region.sheet, region.charts ?? []);
     c.sparklines.fromSnapshot(region.sheet, region.sparklines ?? []);
@@ -1130,6 +1138,14 @@ export class StoreCore {
 
   invalidateCf(sheets: SheetId[]): void {
     for (const sheet of sheets) {
+      // The validations may have changed with the rules: the active sheet's
+      // are read again with its results (keeping the list until the answer
+      // comes), another sheet's when it is next shown.
+      const cache = this.caches.get(sheet);
+      if (cache && sheet !== this.state.activeSheet) {
+        cache.validationsLoad = null;
+        cache.validationsKnown = false;
+      }
       if (sheet === this.state.activeSheet) this.cfPending.add(sheet);
       else this.caches.get(sheet)?.loaded.clear();
     }
@@ -1148,18 +1164,50 @@ export class StoreCore {
       const cache = this.caches.get(sheet);
       if (!cache) continue;
       cache.loaded.clear();
+      // a read started before the change answers for the old rules
+      cache.validationsLoad = null;
       const r = this.lastViewport.get(sheet) ?? { r0: 0, c0: 0, r1: BLOCK_ROWS - 1, c1: BLOCK_COLS - 1 };
       loads.push(this.ensureRegion(sheet, r.r0, r.c0, r.r1, r.c1));
+      loads.push(this.loadValidations(sheet));
     }
     this.cfPending.clear();
     this.updateBusy();
     await Promise.all(loads);
   }
 
+  /**
+   * Reads the sheet's validations (the "sheetRules" answer) into its cache.
+   * One read at a time per sheet; an answer for a cache replaced meanwhile (a
+   * structural edit, another document) or for a read started over is dropped.
+   */
+  loadValidations(sheet: SheetId): Promise<void> {
+    const cache = this.cache(sheet);
+    if (cache.validationsLoad) return cache.validationsLoad;
+    const load = this.api.sheetRules(sheet).then(
+      ({ validations }) => {
+        if (this.caches.get(sheet) !== cache || cache.validationsLoad !== settled) return;
+        cache.validations = validations as SheetCache['validations'];
+        cache.validationsKnown = true;
+        this.bump();
+      },
+      () => {
+        // Not asked again until the rules change: a failing read would
+        // otherwise repeat with every frame.
+        if (this.caches.get(sheet) === cache && cache.validationsLoad === settled) cache.validationsKnown = true;
+      },
+    );
+    const settled = load.finally(() => {
+      if (cache.validationsLoad === settled) cache.validationsLoad = null;
+    });
+    cache.validationsLoad = settled;
+    return settled;
+  }
+
   ruleChange(command: CalcCommand): Promise<void> {
     const run = (async () => {
       if (await this.applyChecked(command)) {
         const sheet = command.sheet;
+        // the sheet's results and validations read again before the change settles
         if (typeof sheet === 'number') this.cfPending.add(sheet);
         await this.refreshCf();
       }

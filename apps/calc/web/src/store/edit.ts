@@ -12,6 +12,7 @@ import type { CellPos } from './selection';
 import type { SheetOps } from './sheets';
 import { LAST_COL, LAST_ROW } from './sheetCache';
 import { completionContext, completionItems } from '../tables/logic';
+import { needsVerdict, validationAt, type ValidationAlert, type ErrorStyle } from '../condfmt/validation';
 
 export interface EditPoint {
   anchor: CellPos;
@@ -376,10 +377,17 @@ export class EditOps {
     this.focusEditor();
   }
 
-  /** Commits the edit; answers whether it is closed. */
-  commitEdit(dRow: number, dCol: number): boolean {
+  /** The edit a verdict is awaited for; every commit waits while it is set. */
+  private verdictFor: EditState | null = null;
+
+  /** Commits the edit; answers whether it is closed. A commit that is not
+   * forced first asks the document whether the cell's validation accepts the
+   * input (when it has one that shows errors and the input changed); the edit
+   * stays open until the verdict, and a refusal opens the validation alert. */
+  commitEdit(dRow: number, dCol: number, forced = false): boolean {
     const e = this.edit;
     if (!e) return true;
+    if (this.store.getState().validationAlert || this.verdictFor) return false;
     let text = e.text;
     if (this.r1c1()) {
       const a1 = fromR1C1(text, e.cell.row, e.cell.col);
@@ -401,6 +409,12 @@ export class EditOps {
     const sheet = e.sheet;
     const { row, col } = e.cell;
     const current = this.store.cache(sheet).cell(row, col)?.input ?? '';
+    // The sheet's validations are read when its first block is; a commit in
+    // the moment before that answer finds none and is not held up.
+    if (!forced && text !== current && (this.store.rulesSettling || needsVerdict(validationAt(this.store.cache(sheet).validations, row, col)))) {
+      void this.validateThenCommit(e, text, current, dRow, dCol);
+      return false;
+    }
     this.store.set({ edit: null });
     if (this.store.getState().activeSheet !== sheet) void this.sheets.setActiveSheet(sheet);
     const merge = this.store.mergeAt(row, col, sheet);
@@ -435,6 +449,78 @@ export class EditOps {
       },
     );
     return true;
+  }
+
+  /** Whether the edit is still the one a verdict was asked for: same cell, same text. */
+  private unchanged(e: EditState): boolean {
+    const now = this.edit;
+    return !!now && now.sheet === e.sheet && now.cell.row === e.cell.row && now.cell.col === e.cell.col && now.text === e.text;
+  }
+
+  private async validateThenCommit(e: EditState, text: string, current: string, dRow: number, dCol: number): Promise<void> {
+    const { sheet } = e;
+    const { row, col } = e.cell;
+    this.verdictFor = e;
+    this.store.validating++;
+    this.store.updateBusy();
+    let verdict: Record<string, unknown> | null = null;
+    let rule = null;
+    let asked = false;
+    try {
+      // A rule change in flight decides which validation the cell has.
+      if (this.store.rulesSettling) await this.store.rulesSettling.catch(() => {});
+      rule = validationAt(this.store.cache(sheet).validations, row, col);
+      if (needsVerdict(rule) && text !== current) {
+        asked = true;
+        verdict = await this.store.api.validateInput(sheet, row, col, text);
+      }
+    } catch (err) {
+      this.store.pushError(err);
+      return;
+    } finally {
+      this.verdictFor = null;
+      this.store.validating--;
+      this.store.updateBusy();
+    }
+    // Typed on, moved or cancelled meanwhile: the verdict is for another edit.
+    if (!this.unchanged(e)) return;
+    if (!asked || verdict?.ok === true) {
+      this.commitEdit(dRow, dCol, true);
+      return;
+    }
+    const style = (typeof verdict?.errorStyle === 'string' ? verdict.errorStyle : rule?.errorStyle ?? 'stop') as ErrorStyle;
+    const alert: ValidationAlert = {
+      style,
+      title: typeof verdict?.title === 'string' && verdict.title !== '' ? verdict.title : null,
+      message: typeof verdict?.message === 'string' ? verdict.message : '',
+      dRow,
+      dCol,
+    };
+    this.store.set({ validationAlert: alert });
+  }
+
+  /** The validation alert's answer: accept commits the edit as it stands
+   * (never for a stop), retry reopens it with its whole text selected, cancel
+   * drops it. With no edit left every answer only closes the alert. */
+  answerValidation(answer: 'accept' | 'retry' | 'cancel'): void {
+    const alert = this.store.getState().validationAlert as ValidationAlert | null;
+    if (!alert) return;
+    this.store.set({ validationAlert: null });
+    const e = this.edit;
+    if (!e) {
+      this.store.focusGrid();
+      return;
+    }
+    if (answer === 'cancel' || (answer === 'accept' && alert.style === 'stop')) {
+      this.cancelEdit();
+      return;
+    }
+    if (answer === 'accept') {
+      this.commitEdit(alert.dRow, alert.dCol, true);
+      return;
+    }
+    this.patch({ mode: 'edit', selStart: 0, selEnd: e.text.length, point: null, menuDismissed: true });
+    this.focusEditor();
   }
 
   /** Ctrl+Enter: the input into every cell of the selection, as one step. */

@@ -70,6 +70,9 @@ export class SheetCache {
   spills = new Map<number, CellView>();
   cf = new Map<number, unknown>();
   validations: { ranges: Rect[]; [key: string]: unknown }[] = [];
+  /** Whether `validations` holds the sheet's list as the document last gave it. */
+  validationsKnown = false;
+  validationsLoad: Promise<void> | null = null;
   /** Runs of hidden (or filtered) rows and of hidden columns, [first, last],
    * in order and apart: what snapshots report of whole runs, also past the
    * blocks loaded, kept current by the row and column views that follow. */

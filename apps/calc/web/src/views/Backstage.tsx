@@ -47,6 +47,34 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
     (ref.current?.querySelector<HTMLElement>('[data-autofocus]') ?? ref.current?.querySelector<HTMLElement>('button'))?.focus();
     return () => before?.isConnected && before.focus();
   }, []);
+  // A control that held the focus can disappear under it (a dialog of the
+  // view closing, a list replaced by a message), leaving the focus on the
+  // document's body, outside the view and its keys. A key pressed then is
+  // the view's: Escape closes it unless one of its own dialogs is open, any
+  // other key first brings the focus back to the innermost open dialog.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const active = document.activeElement;
+      if (active !== null && active !== document.body) return;
+      const root = ref.current;
+      if (!root) return;
+      const inner = [...root.querySelectorAll<HTMLElement>('[role=dialog]')].pop();
+      if (e.key === 'Escape' && !inner) {
+        e.preventDefault();
+        e.stopPropagation();
+        props.onClose();
+        return;
+      }
+      const target = inner ?? root;
+      (target.querySelector<HTMLElement>('[data-autofocus]') ?? target.querySelector<HTMLElement>('button:not([disabled])') ?? target).focus();
+      if (e.key === 'Escape' || e.key === 'Tab') {
+        e.preventDefault();
+        e.stopPropagation();
+      }
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [props.onClose]);
   const run = (fn: () => void) => () => {
     props.onClose();
     fn();
@@ -64,7 +92,7 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
     }
   };
   return (
-    <div class="mv-backstage" data-testid="backstage" role="dialog" aria-modal="true" aria-label={t('ribbon.file')} ref={ref} onKeyDown={onKey}>
+    <div class="mv-backstage" data-testid="backstage" role="dialog" aria-modal="true" aria-label={t('ribbon.file')} ref={ref} tabIndex={-1} onKeyDown={onKey}>
       <nav class="mv-bs-nav">
         <button type="button" data-autofocus onClick={props.onClose}>
           ← {t('backstage.back')}

@@ -89,7 +89,14 @@ function useEditorField(origin: 'cell' | 'bar') {
   const ref = useRef<HTMLTextAreaElement>(null);
   const edit = useStoreSlice((s) => s.edit as EditState | null);
   useEffect(() => {
-    store.editing.focusers[origin] = () => ref.current?.focus({ preventScroll: true });
+    store.editing.focusers[origin] = () => {
+      const el = ref.current;
+      if (!el) return;
+      el.focus({ preventScroll: true });
+      // the store's selection wins over the one the field kept (Retry selects the whole text)
+      const ed = store.editing.edit;
+      if (ed && el.value === ed.text) el.setSelectionRange(ed.selStart, ed.selEnd);
+    };
     return () => {
       delete store.editing.focusers[origin];
     };

@@ -19,6 +19,7 @@ import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { BottomSheet, CompactContext } from './dialogs/kit';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { ReportDialog, ReportServiceContext, useReportAvailable } from './Report';
+import { ValidationAlertView } from '../condfmt/ValidationAlert';
 
 const COMPACT_MAX = 899;
 
@@ -196,6 +197,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         <SaveQuestion />
         <Shortcuts commands={commands} help={help} closeHelp={() => setHelp(false)} />
         <ReportDialog />
+        <ValidationAlertView />
         {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} backend={backend} />}
       </div>
     </CompactContext.Provider>

@@ -26,6 +26,7 @@ import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } fro
 import { applyBreaks, manualBreaks, movedBreaks, sheetBreakPreview, type BreakAxis } from '../print/breakPreview';
 import { annotations } from '../annotations/controller';
 import { AnnotationLayer } from '../annotations/Layer';
+import { ValidationOverlay } from '../condfmt/ValidationOverlay';
 
 const LAST_ROW = MAX_ROWS - 1;
 const LAST_COL = MAX_COLS - 1;
@@ -1316,6 +1317,11 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         sortFilter(store).openFilterMenu(a.col, box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 });
         return;
       }
+      // a table's filter button at the cell keeps Alt+ArrowDown for itself
+      if (!store.controllers.tables.filterButtonAt(a.row, a.col) && store.openValidationList?.()) {
+        e.preventDefault();
+        return;
+      }
     }
     // Alt with an arrow is a command (Group, Ungroup), never a move of the selection.
     if (e.altKey && e.key.startsWith('Arrow')) return;
@@ -1348,6 +1354,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <canvas ref={canvas} class="mv-grid-canvas" />
         <div ref={editorBox} class="mv-editor-box">
           <CellEditor />
+          <ValidationOverlay />
         </div>
         <div ref={flashHint} class="mv-flash-hint" data-testid="flash-preview" hidden>
           {t('calc.flash.hint')}

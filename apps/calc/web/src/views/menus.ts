@@ -22,7 +22,7 @@ export const CELL_MENU: MenuLayout = [
   ...TABLE_MENU,
   'clear', null, 'sortAsc', 'sortDesc', 'customSort', 'sortSelectedColor', 'sortSelectedFont', 'sortSelectedIcon', null,
   'filterBySelectedValue', 'filterBySelectedColor', 'filterBySelectedFont', 'filterBySelectedIcon', null, 'mergeCenter', null,
-  'formatCells', 'rowHeight', 'colWidth',
+  'formatCells', 'rowHeight', 'colWidth', null, 'dataValidation',
 ];
 
 /** The cell menu; the table block only inside a table. */

@@ -193,6 +193,8 @@ test('the Rules Manager moves a rule down and undo puts it back', async () => {
   await page.click('[data-cmd=cf-menu]');
   await page.click('[data-id=cf-manage]');
   await page.waitForSelector('[data-testid=cf-manager]');
+  // The list starts at the rules meeting the selection; the sheet's lists both.
+  await page.selectOption('[data-testid=cf-manager-scope]', 'sheet');
   await until(async () => (await page.$$('[data-testid=cf-manager-row]')).length === 2, 'two rows listed');
   const rowTexts = async () => page.$$eval('[data-testid=cf-manager-row]', (rs) => rs.map((r) => [r.cells[0].textContent, r.querySelector('input').value]));
   assert.deepEqual(await rowTexts(), [
@@ -241,5 +243,118 @@ test('circles appear on invalid cells and go after a fix', async () => {
   await page.keyboard.type('5');
   await page.keyboard.press('Enter');
   await until(async () => (await colouredPixels(page, ring('A2'), red, 60)) === 0, 'the circle went after the fix', 10000);
+  assert.deepEqual(errors, []);
+});
+
+// New Rule… with "Use a formula": =MOD(A1,2)=1 over A1:A4 with a green fill
+// from the Format dialog paints the odd values only; the rule reaches the
+// back end with the formula without its "=" and the fill alone.
+test('New Rule with a formula rule paints the cells it holds for', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const cells = [1, 2, 3, 4].map((v, row) => ({ row, col: 0, input: String(v) }));
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify({ sheets: [{ name: 'Sheet1', cells }], styles: [{}] }) }), 'the workbook loaded');
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const click = async (ref) => {
+    const b = cellBox(ref);
+    await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+  };
+  await click('A1');
+  await page.keyboard.down('Shift');
+  await click('A4');
+  await page.keyboard.up('Shift');
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-selection')) === 'A1:A4', 'A1:A4 selected');
+
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-new-rule]');
+  await page.waitForSelector('[data-testid=cf-rule]');
+  await page.click('[data-testid=cf-rule-type-formula]');
+  // OK without a formula is refused with the error line
+  await page.click('[data-testid=cf-rule-ok]');
+  assert.equal(await page.textContent('[data-testid=cf-rule-error]'), 'Enter a formula.');
+  await page.fill('[data-testid=cf-rule-formula]', '=MOD(A1,2)=1');
+  assert.equal(await page.$('[data-testid=cf-rule-error]'), null, 'editing clears the error');
+  assert.equal(await page.textContent('[data-testid=cf-rule-sample]'), 'No Format Set');
+  await page.click('[data-testid=cf-rule-format]');
+  await page.waitForSelector('[data-testid=cf-format]');
+  await page.screenshot({ path: await artifact('cf-format.png') });
+  await page.$eval('[data-testid=cf-format-fill]', (e) => {
+    e.value = '#00b050';
+    e.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await page.click('[data-testid=cf-format-ok]');
+  await until(async () => (await page.$eval('[data-testid=cf-rule-sample]', (e) => getComputedStyle(e).backgroundColor)) === 'rgb(0, 176, 80)', 'the sample shows the fill');
+  await page.click('[data-testid=cf-rule-ok]');
+  const added = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'addCfRule');
+  await until(() => added().length === 1, 'addCfRule sent');
+  assert.deepEqual(added()[0].command.rule, {
+    id: 0,
+    ranges: [{ r0: 0, c0: 0, r1: 3, c1: 0 }],
+    priority: 1,
+    stopIfTrue: false,
+    kind: { type: 'expression', formula: 'MOD(A1,2)=1' },
+    dxf: { fill: rgb('00B050') },
+  });
+  await click('C6');
+  const green = [0x00, 0xb0, 0x50];
+  await until(async () => (await colouredPixels(page, cellBox('A1'), green, 12)) > 300, 'A1 (1) filled green', 10000);
+  assert.ok((await colouredPixels(page, cellBox('A3'), green, 12)) > 300, 'A3 (3) filled green');
+  assert.equal(await colouredPixels(page, cellBox('A2'), green, 12), 0, 'A2 (2) is even');
+  assert.equal(await colouredPixels(page, cellBox('A4'), green, 12), 0, 'A4 (4) is even');
+
+  // The manager lists it for the selection with its sample; Edit opens it again.
+  await click('A2');
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-manage]');
+  await until(async () => (await page.$$('[data-testid=cf-manager-row]')).length === 1, 'the rule listed for the selection');
+  assert.equal(await page.$eval('[data-testid=cf-manager-row]', (r) => r.cells[0].textContent), 'Formula: =MOD(A1,2)=1');
+  assert.equal(await page.$eval('[data-testid=cf-manager-row] .mv-cf-sample', (e) => getComputedStyle(e).backgroundColor), 'rgb(0, 176, 80)');
+  await page.screenshot({ path: await artifact('cf-manager.png') });
+  await page.dblclick('[data-testid=cf-manager-row] td');
+  await page.waitForSelector('[data-testid=cf-rule]');
+  assert.equal(await page.inputValue('[data-testid=cf-rule-formula]'), '=MOD(A1,2)=1');
+  assert.equal(await page.textContent('[data-testid=cf-rule] .mv-dialog-title'), 'Edit Formatting Rule');
+  await page.click('[data-testid=cf-rule-type-values]');
+  await page.selectOption('[data-testid=cf-rule-style]', 'iconSet');
+  await page.screenshot({ path: await artifact('cf-rule-editor.png') });
+  assert.deepEqual(errors, []);
+});
+
+// Custom Format… in a quick dialog: cancelling the format dialog before any
+// custom format returns the list to the first preset; a bold italic format
+// chosen there is the rule's whole format.
+test('a quick rule takes a custom format from the Format Cells dialog', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.click('[data-testid=grid]');
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-quick-lessThan]');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  await page.fill('[data-testid=cf-quick-value0]', '3');
+  await page.selectOption('[data-testid=cf-quick-preset]', 'custom');
+  await page.waitForSelector('[data-testid=cf-format]');
+  assert.equal(await page.$('[data-testid=cf-quick]'), null, 'the quick dialog is hidden meanwhile');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  assert.equal(await page.inputValue('[data-testid=cf-quick-preset]'), 'lightRedDarkRed');
+  assert.equal(await page.inputValue('[data-testid=cf-quick-value0]'), '3', 'the value is kept');
+
+  await page.selectOption('[data-testid=cf-quick-preset]', 'custom');
+  await page.waitForSelector('[data-testid=cf-format]');
+  await page.selectOption('[data-testid=cf-format-style]', 'boldItalic');
+  assert.equal(await page.$eval('[data-testid=cf-format-sample]', (e) => getComputedStyle(e).fontWeight), '700');
+  await page.click('[data-testid=cf-format-ok]');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  assert.equal(await page.inputValue('[data-testid=cf-quick-preset]'), 'custom');
+  await page.click('[data-testid=cf-quick-ok]');
+  const added = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'addCfRule');
+  await until(() => added().length === 1, 'addCfRule sent');
+  const rule = added()[0].command.rule;
+  assert.deepEqual([rule.kind, rule.dxf], [{ type: 'cellIs', op: 'lessThan', formulas: ['3'] }, { bold: true, italic: true }]);
   assert.deepEqual(errors, []);
 });

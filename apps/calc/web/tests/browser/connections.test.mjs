@@ -243,9 +243,10 @@ test('hostile servers get a clear message and change nothing', async () => {
   for (const [i, [url, message]] of cases.entries()) {
     await addConnection(page, { url, name: `Hostile ${i}`, user: '', password: '' });
     await until(async () => message.test((await page.textContent('[data-testid=browser-error]').catch(() => '')) ?? ''), `message for ${url}`, 20000);
-    // Escape is the File view's own key: pressed inside it (the connection
-    // dialog that just closed may have left the focus elsewhere).
-    await page.focus('[data-testid=backstage] [data-autofocus]');
+    // Escape closes the File view wherever the closed connection dialog
+    // and the replaced file list left the focus — on the body too, as when
+    // the control holding it was removed.
+    if (i === 0) await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press('Escape');
     await until(async () => (await page.$('[data-testid=backstage]')) === null, 'backstage closed', 5000);
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { absoluteRange, appliesToText, managerCommands, parseAppliesTo, ruleDescription } from '../../src/condfmt/manager';
+import { absoluteRange, appliesToText, managerCommands, moveRow, parseAppliesTo, ruleDescription, selectionAfterDelete, visibleRows } from '../../src/condfmt/manager';
 import calc from '../../src/i18n/calc/locales/en.json';
 import type { CfRule } from '../../src/condfmt/quick';
 
@@ -99,5 +99,39 @@ describe('rule descriptions', () => {
     [{ type: 'colorScale', points: [] }, 'Graded Color Scale'],
   ])('%j → %s', (kind, text) => {
     expect(d(kind)).toBe(text);
+  });
+});
+
+describe('the manager\'s scope and row moves', () => {
+  // rules a..e; the selection B2 meets a, c and e only
+  const at = (id: string, r: ReturnType<typeof R>) => ({ rule: { id: id.charCodeAt(0), ranges: [r], priority: 1, stopIfTrue: false, kind: { type: 'duplicateValues' } } as CfRule, id });
+  const rows = [at('a', R(0, 0, 5, 5)), at('b', R(9, 9, 9, 9)), at('c', R(1, 1, 1, 1)), at('d', R(20, 0, 30, 0)), at('e', R(0, 1, 1048575, 1))];
+  const B2 = R(1, 1, 1, 1);
+  const ids = (list: { id: string }[]) => list.map((r) => r.id).join('');
+
+  it('a scope lists the rules with a range overlapping it; the sheet lists all', () => {
+    expect(visibleRows(rows, B2)).toEqual([0, 2, 4]);
+    expect(visibleRows(rows, null)).toEqual([0, 1, 2, 3, 4]);
+    expect(visibleRows(rows, R(100, 100, 200, 200))).toEqual([]);
+  });
+
+  it.each([
+    [2, -1, 'cbade', 0], // past the hidden b
+    [2, 1, 'abedc', 4], // past the hidden d
+    [0, -1, null, 0], // at the top of the list
+    [4, 1, null, 0], // at its end
+    [1, 1, null, 0], // a row the scope hides
+  ] as const)('row %d moved by %d gives %s', (sel, by, order, to) => {
+    const r = moveRow(rows, visibleRows(rows, B2), sel, by);
+    if (order === null) expect(r).toBeNull();
+    else expect([ids(r!.rows), r!.sel]).toEqual([order, to]);
+  });
+
+  it.each([
+    [0, 1], // a deleted: c is next and stands at 1 once a is gone
+    [2, 3], // c deleted: e, at 3 after it
+    [4, 2], // e deleted: the previous listed, c
+  ])('deleting row %d selects position %d', (sel, next) => {
+    expect(selectionAfterDelete(visibleRows(rows, B2), sel)).toBe(next);
   });
 });

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { AVERAGES, enteredText, formToRule, newRuleForm, ruleToForm, type RuleForm } from '../../src/condfmt/ruleForm';
 import type { CfRule } from '../../src/condfmt/quick';
+import { newRule } from '../../src/condfmt/quick';
+import { editDxf, fontStyleOf, outlineOf, sampleStyle } from '../../src/condfmt/dxf';
+import { withIconSet, withValueType } from '../../src/condfmt/ruleForm';
 
 const sel = [{ r0: 0, c0: 0, r1: 9, c1: 1 }];
 const form = (patch: Partial<RuleForm>): RuleForm => ({ ...newRuleForm(sel), ...patch });
@@ -119,5 +122,47 @@ describe('stored rule → form', () => {
     expect(scale.points.map((p) => p.color)).toEqual(['FFFFFF', 'FFEB84', '000000']);
     const bar = ruleToForm({ id: 1, ranges: sel, priority: 1, stopIfTrue: false, kind: { type: 'dataBar', color: rgb('123456') as never, min: { type: 'min' }, max: { type: 'max' }, showValue: true } });
     expect([bar.barLengths, bar.barNegColor, bar.barAxisColor]).toEqual([[10, 90], 'FF0000', '000000']);
+  });
+});
+
+describe('the format dialog\'s format', () => {
+  it.each([
+    [{}, { fontStyle: 'boldItalic' }, { bold: true, italic: true }],
+    [{ bold: true, italic: true }, { fontStyle: 'regular' }, {}],
+    [{ bold: true }, { fontStyle: 'italic' }, { italic: true }],
+    [{ underline: true }, { underline: false }, {}],
+    [{}, { fill: rgb('00B050') }, { fill: rgb('00B050') }],
+    [{ fill: rgb('00B050') }, { fill: null }, {}],
+    [{}, { numberFormat: '' }, {}],
+    [{}, { outline: rgb('112233') }, { borders: { left: { style: 'thin', color: rgb('112233') }, right: { style: 'thin', color: rgb('112233') }, top: { style: 'thin', color: rgb('112233') }, bottom: { style: 'thin', color: rgb('112233') } } }],
+  ] as const)('%j changed by %j is %j: unset members left out', (start, change, want) => {
+    expect(editDxf(start as never, change as never)).toEqual(want);
+  });
+
+  it('reads back its font style and outline, and draws its sample', () => {
+    const d = editDxf({}, { fontStyle: 'bold', strike: true, underline: true, outline: rgb('FF0000'), fontColor: rgb('0000FF') });
+    expect([fontStyleOf(d), outlineOf(d), outlineOf({})]).toEqual(['bold', rgb('FF0000'), null]);
+    expect(sampleStyle(d)).toEqual({ fontWeight: 'bold', textDecoration: 'underline line-through', color: '#0000FF', borderTop: '1px solid #FF0000', borderBottom: '1px solid #FF0000', borderLeft: '1px solid #FF0000', borderRight: '1px solid #FF0000' });
+  });
+
+  it('a rule whose format was cleared carries no format at all', () => {
+    expect('dxf' in newRule(sel, { type: 'duplicateValues' }, {})).toBe(false);
+    expect('dxf' in newRule(sel, { type: 'duplicateValues' }, { bold: false })).toBe(false);
+  });
+});
+
+describe('the editor\'s field changes', () => {
+  it('another icon set keeps the thresholds when it has as many icons, else takes its defaults', () => {
+    const f = { ...newRuleForm(sel), icons: [{ type: 'num', value: '1', gt: true }, { type: 'num', value: '5', gt: false }, { type: 'num', value: '9', gt: false }] };
+    expect(withIconSet(f, '3Arrows').icons).toBe(f.icons);
+    expect(withIconSet(f, '5Rating').icons.map((i) => i.value)).toEqual(['0', '20', '40', '60', '80']);
+  });
+
+  it.each([
+    [{ type: 'num', value: '7' }, 'percent', { type: 'percent', value: '7' }],
+    [{ type: 'num', value: '7' }, 'min', { type: 'min', value: '' }],
+    [{ type: 'max', value: '' }, 'formula', { type: 'formula', value: '' }],
+  ])('%j as %s is %j', (v, type, want) => {
+    expect(withValueType(v, type)).toEqual(want);
   });
 });

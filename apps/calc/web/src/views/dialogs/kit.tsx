@@ -50,7 +50,7 @@ function focusables(root: HTMLElement): HTMLElement[] {
 let seq = 0;
 
 /** A titled dialog over a dimmed backdrop: focus moves in, Tab cycles, Escape closes. */
-export function Modal(props: { title: string; onClose: () => void; children: ComponentChildren; footer?: ComponentChildren; testId?: string; wide?: boolean }) {
+export function Modal(props: { title: string; onClose: () => void; children: ComponentChildren; footer?: ComponentChildren; testId?: string; wide?: boolean; attrs?: Record<`data-${string}`, string> }) {
   const ref = useRef<HTMLDivElement>(null);
   const compact = useContext(CompactContext);
   const [titleId] = useState(() => `mv-dialog-${++seq}`);
@@ -88,6 +88,7 @@ export function Modal(props: { title: string; onClose: () => void; children: Com
         aria-labelledby={titleId}
         tabIndex={-1}
         data-testid={props.testId}
+        {...props.attrs}
         onKeyDown={onKey}
       >
         {compact && <SheetHandle onClose={props.onClose} />}
