@@ -81,6 +81,7 @@ test('a Greater Than rule from the menu paints its cells and is saved', async ()
   // A narrow window folds the Styles group into a button of its own.
   if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
   await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-highlight]');
   await page.click('[data-id=cf-quick-greaterThan]');
   await page.waitForSelector('[data-testid=cf-quick]');
   await page.fill('[data-testid=cf-quick-value0]', '10');
@@ -333,6 +334,7 @@ test('a quick rule takes a custom format from the Format Cells dialog', async ()
   await page.click('[data-testid=grid]');
   if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
   await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-highlight]');
   await page.click('[data-id=cf-quick-lessThan]');
   await page.waitForSelector('[data-testid=cf-quick]');
   await page.fill('[data-testid=cf-quick-value0]', '3');
@@ -356,5 +358,96 @@ test('a quick rule takes a custom format from the Format Cells dialog', async ()
   await until(() => added().length === 1, 'addCfRule sent');
   const rule = added()[0].command.rule;
   assert.deepEqual([rule.kind, rule.dxf], [{ type: 'cellIs', op: 'lessThan', formulas: ['3'] }, { bold: true, italic: true }]);
+  assert.deepEqual(errors, []);
+});
+
+// The menu from the keyboard: Enter on the ribbon button opens it on its
+// first item; ArrowRight enters Highlight Cells Rules, Escape leaves it with
+// focus back on its item, End and ArrowUp move within a level, and Enter on
+// Greater Than… opens its dialog. A data bar chosen from the keyboard adds its
+// rule and gives focus back to the grid.
+test('the Conditional Formatting menu works from the keyboard and the pointer', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.click('[data-testid=grid]');
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute('data-id') ?? document.activeElement?.tagName);
+  const openMenu = async () => {
+    if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+    await page.focus('[data-cmd=cf-menu]');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-testid=cf-menu][role=menu]');
+    await until(async () => (await focused()) === 'cf-highlight', 'focus on the first item');
+  };
+  await openMenu();
+  assert.equal(await page.getAttribute('[data-id=cf-highlight]', 'aria-haspopup'), 'menu');
+  assert.equal(await page.getAttribute('[data-id=cf-highlight]', 'aria-expanded'), 'false');
+
+  await page.keyboard.press('ArrowRight');
+  await until(async () => (await focused()) === 'cf-quick-greaterThan', 'ArrowRight: focus on Greater Than…');
+  assert.equal(await page.getAttribute('[data-id=cf-highlight]', 'aria-expanded'), 'true');
+  const sub = await page.getAttribute('[data-id=cf-highlight]', 'aria-controls');
+  assert.equal(await page.getAttribute(`[id="${sub}"]`, 'role'), 'menu');
+  await page.keyboard.press('ArrowUp');
+  await until(async () => (await focused()) === 'cf-more-highlight', 'ArrowUp wraps to More Rules…');
+  await page.keyboard.press('Home');
+  await until(async () => (await focused()) === 'cf-quick-greaterThan', 'Home: the first entry');
+  await page.keyboard.press('Escape');
+  await until(async () => (await focused()) === 'cf-highlight', 'Escape: focus back on Highlight Cells Rules');
+  assert.equal(await page.$(`[id="${sub}"]`), null, 'the submenu is closed');
+  assert.ok(await page.isVisible('[data-testid=cf-menu]'), 'the menu stays open');
+  await page.keyboard.press('End');
+  await until(async () => (await focused()) === 'cf-manage', 'End: Manage Rules…');
+  await page.keyboard.press('ArrowDown');
+  await until(async () => (await focused()) === 'cf-highlight', 'ArrowDown wraps to the first item');
+
+  await page.keyboard.press('ArrowRight');
+  await until(async () => (await focused()) === 'cf-quick-greaterThan', 'back in the submenu');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  assert.equal(await page.$('[data-testid=cf-menu]'), null, 'the menu closed');
+  await page.keyboard.press('Escape');
+  await until(async () => (await page.$('[data-testid=cf-quick]')) === null, 'the dialog closed');
+
+  // Data Bars ▸ Solid Fill ▸ Blue from the keyboard: Space opens the submenu.
+  await openMenu();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await until(async () => (await focused()) === 'cf-bars', 'Data Bars');
+  await page.keyboard.press(' ');
+  await until(async () => (await focused()) === 'cf-bar-gradient-blue', 'the first gradient bar');
+  for (let i = 0; i < 6; i++) await page.keyboard.press('ArrowDown');
+  await until(async () => (await focused()) === 'cf-bar-solid-blue', 'the first solid bar');
+  await page.keyboard.press('Enter');
+  const added = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'addCfRule');
+  await until(() => added().length === 1, 'addCfRule sent');
+  assert.equal(added()[0].command.rule.kind.gradient, false);
+  await until(() => page.evaluate(() => !!document.activeElement?.closest('[data-testid=grid]')), 'focus back in the grid');
+
+  // The pointer: hovering an item opens its submenu beside the menu, inside
+  // the window; hovering another swaps it; Escape closes the submenu, then the menu.
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.hover('[data-id=cf-icons]');
+  await page.waitForSelector('[data-id=cf-icons-3Arrows]');
+  const geometry = await page.evaluate(() => {
+    const r = (e) => e.getBoundingClientRect();
+    const root = r(document.querySelector('[data-testid=cf-menu]'));
+    const subId = document.querySelector('[data-id=cf-icons]').getAttribute('aria-controls');
+    const sub = r(document.getElementById(subId));
+    return { root: [root.left, root.right], sub: [sub.left, sub.right, sub.top, sub.bottom], view: [innerWidth, innerHeight] };
+  });
+  const [sl, sr, st, sb] = geometry.sub;
+  assert.ok(sl >= 0 && sr <= geometry.view[0] && st >= 0 && sb <= geometry.view[1], `the submenu is inside the window: ${JSON.stringify(geometry)}`);
+  assert.ok(sl >= geometry.root[1] - 4 || sr <= geometry.root[0] + 4, `the submenu is beside the menu: ${JSON.stringify(geometry)}`);
+  await page.hover('[data-id=cf-scales]');
+  await page.waitForSelector('[data-id=cf-scale-gyr]');
+  assert.equal(await page.$('[data-id=cf-icons-3Arrows]'), null, 'the icon sets closed');
+  await page.keyboard.press('Escape');
+  await until(async () => (await page.$('[data-id=cf-scale-gyr]')) === null, 'Escape closes the submenu');
+  assert.equal(await focused(), 'cf-scales');
+  await page.keyboard.press('Escape');
+  await until(async () => (await page.$('[data-testid=cf-menu]')) === null, 'Escape closes the menu');
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-cmd')), 'cf-menu', 'focus back on the ribbon button');
   assert.deepEqual(errors, []);
 });
