@@ -25,6 +25,7 @@ export function isSeparator(e: MenuEntry): e is { separator: true; label?: strin
 export type MenuCloseReason = 'chosen' | 'key' | 'outside';
 
 let menuCount = 0;
+const HOVER_DELAY_MS = 120;
 
 /**
  * A pop-up menu at a point, with submenus: arrows move (wrapping) within a
@@ -39,6 +40,15 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
   const [pos, setPos] = useState({ x: props.x, y: props.y });
   const [state, setState] = useState<MenuState>(() => initialMenuState(props.items));
   const items = props.items;
+  // The pointer opens a submenu only once it rests on an item, so that passing
+  // over other items on the way into an open submenu does not swap it.
+  const hoverTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const cancelHover = () => clearTimeout(hoverTimer.current);
+  const hover = (path: number[]) => {
+    cancelHover();
+    hoverTimer.current = setTimeout(() => setState((s) => menuHover(items, s, path)), HOVER_DELAY_MS);
+  };
+  useEffect(() => cancelHover, []);
   useLayoutEffect(() => {
     const el = ref.current!;
     const r = el.getBoundingClientRect();
@@ -87,6 +97,7 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
   const onKey = (e: KeyboardEvent) => {
     const step = menuKey(items, state, e.key);
     if (!step.handled) return;
+    cancelHover();
     e.preventDefault();
     e.stopPropagation();
     apply(step, 'key');
@@ -116,8 +127,11 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
         data-id={item.id}
         data-path={path.join('.')}
         title={item.title}
-        onPointerMove={() => setState((s) => menuHover(items, s, path))}
-        onClick={() => apply(menuClick(items, state, path), 'chosen')}
+        onPointerEnter={() => hover(path)}
+        onClick={() => {
+          cancelHover();
+          apply(menuClick(items, state, path), 'chosen');
+        }}
       >
         <span class="mv-menu-check">{item.checked ? '✓' : ''}</span>
         {item.picture && <span class="mv-menu-picture" aria-hidden="true" style={{ background: item.picture }} />}
