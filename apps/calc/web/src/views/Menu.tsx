@@ -38,6 +38,7 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
   const ref = useRef<HTMLDivElement>(null);
   const [uid] = useState(() => `mv-menu-${++menuCount}`);
   const [pos, setPos] = useState({ x: props.x, y: props.y });
+  const moved = useRef(false);
   const [state, setState] = useState<MenuState>(() => initialMenuState(props.items));
   const items = props.items;
   // The pointer opens a submenu only once it rests on an item, so that passing
@@ -55,6 +56,9 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
     const x = Math.max(4, Math.min(props.x, window.innerWidth - r.width - 4));
     const y = Math.max(4, Math.min(props.y, window.innerHeight - r.height - 4));
     setPos({ x, y });
+    // Opened again at another point: start over from the first item.
+    if (moved.current) setState(initialMenuState(props.items));
+    moved.current = true;
   }, [props.x, props.y]);
   // Submenus sit beside their items, measured after every render.
   useLayoutEffect(() => {

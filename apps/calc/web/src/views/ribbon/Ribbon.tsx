@@ -234,11 +234,12 @@ function NamesMenuButton() {
   return <DropButton id="useInFormula" label={t('cmd.useInFormula')} entries={entries} disabled={list.length === 0} />;
 }
 
-/** Home › Styles › Conditional Formatting. */
+/** Home › Styles › Conditional Formatting; disabled while no document is open. */
 function CfMenuButton() {
   const t = useT();
   const store = useCalcStore();
-  return <DropButton id="cf-menu" testId="cf-menu" label={t('cmd.conditionalFormatting')} entries={() => cfMenu(store)} />;
+  const info = useStoreSlice((s) => s.info);
+  return <DropButton id="cf-menu" testId="cf-menu" label={t('cmd.conditionalFormatting')} entries={() => cfMenu(store)} disabled={!info} />;
 }
 
 export function RibbonItemView({ item, commands }: { item: RibbonItem; commands: Map<string, Command> }) {
