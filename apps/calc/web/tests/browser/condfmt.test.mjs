@@ -406,6 +406,7 @@ test('the Conditional Formatting menu works from the keyboard and the pointer', 
   await page.keyboard.press('Enter');
   await page.waitForSelector('[data-testid=cf-quick]');
   assert.equal(await page.$('[data-testid=cf-menu]'), null, 'the menu closed');
+  await until(() => page.evaluate(() => !!document.activeElement?.closest('[data-testid=cf-quick]')), 'focus in the dialog');
   await page.keyboard.press('Escape');
   await until(async () => (await page.$('[data-testid=cf-quick]')) === null, 'the dialog closed');
 
@@ -425,21 +426,30 @@ test('the Conditional Formatting menu works from the keyboard and the pointer', 
   await until(() => page.evaluate(() => !!document.activeElement?.closest('[data-testid=grid]')), 'focus back in the grid');
 
   // The pointer: hovering an item opens its submenu beside the menu, inside
-  // the window; hovering another swaps it; Escape closes the submenu, then the menu.
-  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
-  await page.click('[data-cmd=cf-menu]');
-  await page.hover('[data-id=cf-icons]');
-  await page.waitForSelector('[data-id=cf-icons-3Arrows]');
-  const geometry = await page.evaluate(() => {
-    const r = (e) => e.getBoundingClientRect();
-    const root = r(document.querySelector('[data-testid=cf-menu]'));
-    const subId = document.querySelector('[data-id=cf-icons]').getAttribute('aria-controls');
-    const sub = r(document.getElementById(subId));
-    return { root: [root.left, root.right], sub: [sub.left, sub.right, sub.top, sub.bottom], view: [innerWidth, innerHeight] };
-  });
-  const [sl, sr, st, sb] = geometry.sub;
-  assert.ok(sl >= 0 && sr <= geometry.view[0] && st >= 0 && sb <= geometry.view[1], `the submenu is inside the window: ${JSON.stringify(geometry)}`);
-  assert.ok(sl >= geometry.root[1] - 4 || sr <= geometry.root[0] + 4, `the submenu is beside the menu: ${JSON.stringify(geometry)}`);
+  // the window, to the right where there is room and else to the left;
+  // hovering another item swaps it; Escape closes the submenu, then the menu.
+  const hoverOpen = async (item, inside) => {
+    if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+    if (!(await page.$('[data-testid=cf-menu]'))) await page.click('[data-cmd=cf-menu]');
+    await page.hover(`[data-id=${item}]`);
+    await page.waitForSelector(`[data-id=${inside}]`);
+    return page.evaluate((item) => {
+      const root = document.querySelector('[data-testid=cf-menu]').getBoundingClientRect();
+      const sub = document.getElementById(document.querySelector(`[data-id=${item}]`).getAttribute('aria-controls')).getBoundingClientRect();
+      return { root: [root.left, root.right], sub: [sub.left, sub.right, sub.top, sub.bottom], view: [innerWidth, innerHeight] };
+    }, item);
+  };
+  const size = page.viewportSize();
+  const inWindow = (g) => g.sub[0] >= 0 && g.sub[1] <= g.view[0] && g.sub[2] >= 0 && g.sub[3] <= g.view[1];
+  const rightOf = (g) => g.sub[0] >= g.root[1] - 4;
+  const leftOf = (g) => g.sub[1] <= g.root[0] + 4;
+  // To the right of the menu when it fits there, else to its left.
+  const placedRight = (g) => g.root[1] - 2 + (g.sub[1] - g.sub[0]) <= g.view[0] - 4;
+  const closeMenu = async () => {
+    for (let i = 0; i < 3 && (await page.$('[data-testid=cf-menu]')); i++) await page.keyboard.press('Escape');
+    await until(async () => (await page.$('[data-testid=cf-menu]')) === null, 'the menu closed');
+  };
+  await hoverOpen('cf-icons', 'cf-icons-3Arrows');
   await page.hover('[data-id=cf-scales]');
   await page.waitForSelector('[data-id=cf-scale-gyr]');
   assert.equal(await page.$('[data-id=cf-icons-3Arrows]'), null, 'the icon sets closed');
@@ -449,5 +459,12 @@ test('the Conditional Formatting menu works from the keyboard and the pointer', 
   await page.keyboard.press('Escape');
   await until(async () => (await page.$('[data-testid=cf-menu]')) === null, 'Escape closes the menu');
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-cmd')), 'cf-menu', 'focus back on the ribbon button');
+  let g = await hoverOpen('cf-icons', 'cf-icons-3Arrows');
+  assert.ok(inWindow(g) && (placedRight(g) ? rightOf(g) : leftOf(g) || g.root[0] < g.sub[1] - g.sub[0]), `the submenu is beside the menu inside the window: ${JSON.stringify(g)}`);
+  // A wider window leaves room on the right; the ribbon may lay out afresh, so the menu opens again.
+  await closeMenu();
+  await page.setViewportSize({ width: Math.ceil(g.root[1]) + 400, height: size.height });
+  g = await hoverOpen('cf-icons', 'cf-icons-3Arrows');
+  assert.ok(inWindow(g) && rightOf(g), `room on the right: ${JSON.stringify(g)}`);
   assert.deepEqual(errors, []);
 });
