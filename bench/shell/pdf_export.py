@@ -50,7 +50,20 @@ def pdf_pages(path):
     return pages[0] if pages else None
 
 
-def ours(program, source, rounds):
+def poll(fn, what, timeout):
+    """fn() every 20 ms until it answers (the harness polls every 200 ms,
+    coarser than the figure wants)."""
+    end = time.monotonic() + timeout
+    while True:
+        v = fn()
+        if v:
+            return v
+        if time.monotonic() > end:
+            raise pt.Failure(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+def ours(program, source, rounds, keep=None):
     times = []
     for i in range(rounds):
         artifacts = tempfile.mkdtemp(prefix="pdf-export-")
@@ -67,7 +80,7 @@ def ours(program, source, rounds):
             h.key(*(["Tab"] * 8))
             start = time.monotonic()
             h.key("Return")
-            dialog = h.until(lambda: h.find_named("^Export PDF$"), "the save dialog", 120)
+            dialog = poll(lambda: h.find_named("^Export PDF$"), "the save dialog", 120)
             laid_out = time.monotonic() - start
             target = os.path.join(folder, "rows.pdf")
             h.focus(dialog)
@@ -75,9 +88,11 @@ def ours(program, source, rounds):
             h.type(target)
             start = time.monotonic()
             h.key("Return")
-            pages = h.until(lambda: pdf_pages(target), "the PDF", 300)
+            pages = poll(lambda: pdf_pages(target), "the PDF", 300)
             printed = time.monotonic() - start
             times.append(laid_out + printed)
+            if keep and i == 0:
+                shutil.copyfile(target, keep)
             print(f"round {i}: {laid_out + printed:.2f} s ({laid_out:.2f} s to the dialog, {printed:.2f} s printing), {pages} pages")
         finally:
             h.stop()
@@ -112,12 +127,13 @@ def main():
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--no-libreoffice", action="store_true")
     p.add_argument("--rows", type=int, default=ROWS, help="a smaller sheet for quick comparisons")
+    p.add_argument("--keep-pdf", metavar="PATH", help="copy the first round's PDF here (to compare pages with pdftotext)")
     a = p.parse_args()
     folder = tempfile.mkdtemp(prefix="pdf-bench-")
     try:
         source = os.path.join(folder, "rows.xlsx")
         workbook(source, a.rows)
-        mine = ours(a.program, source, a.rounds)
+        mine = ours(a.program, source, a.rounds, a.keep_pdf)
         print(f"BM_PdfExport/{a.rows}x{COLS}: median {statistics.median(mine):.2f} s (aim <= {AIM_S:.0f} s)")
         if not a.no_libreoffice:
             # A first conversion sets up the private profile and is not counted.

@@ -7,6 +7,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/ho
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import type { PrintDocument } from './document';
 import { toDom } from './node';
+import { drawPage } from './layers';
 import { acceptNumber, NUMBER_BOUNDS, PAPERS, type HeaderFooter, type PrintOptions } from './options';
 import { buildJob, pdfOrPrint, printJob, rangePages } from './job';
 import type { PrintBackend } from './output';
@@ -46,7 +47,7 @@ function Preview(props: { doc: PrintDocument | null; pages: number[]; index: num
     if (!props.doc || n === undefined) return;
     const wrap = document.createElement('div');
     wrap.className = 'mv-preview';
-    const page = toDom(props.doc.page(n - 1), document);
+    const page = toDom(drawPage(props.doc.page(n - 1)), document);
     page.style.setProperty('zoom', String(Math.round(zoom * 10000) / 10000));
     wrap.appendChild(page);
     shadow.appendChild(wrap);

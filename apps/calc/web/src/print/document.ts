@@ -8,7 +8,7 @@ import { drawnStyle, fontString, shortenNumber, type CfResult } from '../grid/pa
 import type { CellStyle } from '../protocol/types';
 import { cellCss, horizontalOf, rotationOf, safeColor } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
-import type { PNode } from './node';
+import type { CellAt, PNode } from './node';
 import { MARGINS, paperInches, printableArea, type HeaderFooter, type PrintOptions } from './options';
 import { pageSlice, paginate, type Pagination, type PageSlice } from './paginate';
 import type { PrintPart } from './table';
@@ -48,6 +48,13 @@ export function pageCss(widthIn: number, heightIn: number): string {
     '.mv-calc-table.mv-grid td { border: 1px solid #c8c8c8; }',
     '.mv-calc-table th { font: 8pt Arial, sans-serif; background: #efefef; border: 1px solid #a6a6a6; text-align: center; font-weight: normal; padding: 0; overflow: hidden; }',
     '.mv-spill { position: absolute; top: 0; bottom: 0; display: flex; white-space: pre; overflow: hidden; padding: 0 3px; pointer-events: none; }',
+    // The drawn page (layers.ts): the picture under the text, columns of runs, boxes over them.
+    '.mv-sheet { position: relative; z-index: 0; font: 11pt Calibri, Carlito, Arial, sans-serif; color: #000; }',
+    '.mv-paint { position: absolute; left: 0; top: 0; z-index: -1; overflow: visible; }',
+    '.mv-cols { display: flex; align-items: flex-start; }',
+    '.mv-col { flex: none; }',
+    '.mv-run { white-space: pre; overflow: hidden; padding: 0 3px; box-sizing: border-box; text-align: left; }',
+    '.mv-box { position: absolute; display: flex; flex-direction: column; overflow: hidden; padding: 0 3px; box-sizing: border-box; line-height: 1.1; white-space: nowrap; text-align: left; }',
     '.mv-hf { position: absolute; height: 1.2em; font: 9pt Calibri, Carlito, Arial, sans-serif; color: #000; white-space: pre; }',
     '.mv-hf-left { position: absolute; left: 0; } .mv-hf-right { position: absolute; right: 0; } .mv-hf-center { position: absolute; left: 0; right: 0; text-align: center; }',
   ].join('\n');
@@ -122,7 +129,10 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   if (span) node.attrs = { ...(span.cols > 1 ? { colspan: String(span.cols) } : {}), ...(span.rows > 1 ? { rowspan: String(span.rows) } : {}) };
   // A number format's own colour ([Red]) unless a rule gives the font one.
   if (cv?.color && HEX6.test(cv.color) && !cf?.dxf?.fontColor) node.style!.color = cv.color;
-  if (cf?.bar) Object.assign(node.style!, dataBar(cf.bar, width));
+  if (cf?.bar) {
+    Object.assign(node.style!, dataBar(cf.bar, width));
+    node.at = { row: 0, col: 0, rows: 1, cols: 1, bar: barGeometry(cf.bar, width) };
+  }
   let text = cv?.display ?? '';
   if (cf) text = cf.hideValue ? '' : (cf.display ?? text);
   else if (cv?.kind === 'number' && !style.alignment?.wrapText && text !== '') {
@@ -162,6 +172,14 @@ function dataBar(bar: NonNullable<CfResult['bar']>, width: number): Record<strin
   };
 }
 
+/** The same bar as the drawn page paints it: its left edge and width inside the cell, and its colour. */
+function barGeometry(bar: NonNullable<CfResult['bar']>, width: number): NonNullable<CellAt['bar']> {
+  const span = Math.max(0, Math.min(1, Number(bar.to) || 0) - Math.max(0, Math.min(1, Number(bar.from) || 0)));
+  const from = Math.max(0, Math.min(1, Number(bar.from) || 0));
+  const inner = Math.max(0, width - 4);
+  return { x: Math.round(2 + from * inner), w: Math.round(span * inner), color: safeColor(bar.color, '#638EC6'), gradient: !!bar.gradient, negative: !!bar.negative };
+}
+
 function mayOverflow(style: CellStyle): boolean {
   const a = style.alignment;
   return !a?.wrapText && !a?.shrinkToFit && a?.horizontal !== 'fill' && a?.horizontal !== 'justify';
@@ -189,6 +207,7 @@ function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joine
       right = reach(1, excess / 2);
     }
     if (left <= 0 && right <= 0) return;
+    if (c.node.at) c.node.at.spill = { left: Math.round(left), right: Math.round(right) };
     const text = c.node.text;
     delete c.node.text;
     c.node.style = { ...c.node.style, position: 'relative', overflow: 'visible' };
@@ -217,15 +236,19 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
     colgroup.children!.push({ tag: 'col', style: { width: `${part.colWidths[c]}px` } });
   }
   const trs: PNode[] = [];
+  // Grid lines of the drawn page: the headings' first, then the page's rows and columns.
+  const h0 = headings ? 1 : 0;
+  const grid = { widths: [...(headings ? [p.headingWidth] : []), ...cols.map((c) => part.colWidths[c])], heights: [...(headings ? [p.headingHeight] : []), ...rows.map((r) => part.rowHeights[r])] };
+  const one = (row: number, col: number): CellAt => ({ row, col, rows: 1, cols: 1 });
   if (headings) {
-    const head: PNode = { tag: 'tr', style: { height: `${p.headingHeight}px` }, children: [{ tag: 'th' }] };
-    for (const c of cols) head.children!.push({ tag: 'th', text: colLetters(part.cols[c]) });
+    const head: PNode = { tag: 'tr', style: { height: `${p.headingHeight}px` }, children: [{ tag: 'th', at: one(0, 0) }] };
+    cols.forEach((c, pc) => head.children!.push({ tag: 'th', text: colLetters(part.cols[c]), at: one(0, pc + 1) }));
     trs.push(head);
   }
   rows.forEach((ri, pr) => {
     const sheetRow = part.rows[ri];
     const tr: PNode = { tag: 'tr', attrs: { 'data-row': String(sheetRow) }, style: { height: `${part.rowHeights[ri]}px` }, children: [] };
-    if (headings) tr.children!.push({ tag: 'th', text: String(sheetRow + 1) });
+    if (headings) tr.children!.push({ tag: 'th', text: String(sheetRow + 1), at: one(pr + 1, 0) });
     const tds: { node: PNode; width: number; empty: boolean; joined: boolean }[] = [];
     cols.forEach((ci, pc) => {
       const key = `${pr}:${pc}`;
@@ -237,6 +260,7 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
       let w = part.colWidths[ci];
       if (span) for (let k = 1; k < span.cols; k++) w += part.colWidths[cols[pc + k]];
       const node = cellNode(part, sheetRow, part.cols[ci], w, measure, span);
+      node.at = { ...node.at, row: pr + h0, col: pc + h0, rows: span?.rows ?? 1, cols: span?.cols ?? 1 };
       const joined = pc > 0 && part.cols[ci] === part.cols[cols[pc - 1]] + 1;
       tds.push({ node, width: w, empty: !span && node.text === undefined && !node.children, joined });
       tr.children!.push(node);
@@ -249,6 +273,7 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
     attrs: { class: gridlines ? 'mv-calc-table mv-grid' : 'mv-calc-table' },
     style: { width: `${width}px` },
     children: [colgroup, ...trs],
+    grid,
   };
 }
 

@@ -5,6 +5,7 @@
 
 import type { PrintDocument } from './document';
 import { toDom } from './node';
+import { drawPage } from './layers';
 import { paperMm } from './options';
 
 export const PRINT_ROOT_ID = 'molvane-print-root';
@@ -47,7 +48,7 @@ export function mountPrintRoot(job: PrintDocument, pages: number[], doc: Documen
   const style = doc.createElement('style');
   style.textContent = `${ROOT_CSS}\n${job.css}`;
   root.appendChild(style);
-  for (const n of pages) root.appendChild(toDom(job.page(n - 1), doc));
+  for (const n of pages) root.appendChild(toDom(drawPage(job.page(n - 1)), doc));
   doc.body.appendChild(root);
   return root;
 }

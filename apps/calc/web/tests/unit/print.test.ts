@@ -5,7 +5,8 @@ import { expandTokens } from '../../src/print/headerFooter';
 import { acceptNumber, defaultPrintOptions, paperInches, paperMm, printableArea, suggestedPdfName, type PrintOptions } from '../../src/print/options';
 import { layoutPart, type SheetSource } from '../../src/print/table';
 import { printDocument, pageLines } from '../../src/print/document';
-import { textsOf, toDom, type PNode } from '../../src/print/node';
+import { ATTRS, SVG_ATTRS, SVG_TAGS, TAGS, textsOf, toDom, type PNode } from '../../src/print/node';
+import { drawPage } from '../../src/print/layers';
 import { cellCss, safeFontName } from '../../src/print/css';
 import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
@@ -509,5 +510,219 @@ describe('conditional formats on printed cells', () => {
     const td = collect(printDocument([part], opts(), { file: 'f', date: '', time: '', measure: (t) => t.length * 7 }).page(0), (n) => n.tag === 'td')[0];
     expect(td.text).toBe(text);
     expect(td.style).toEqual(css);
+  });
+});
+
+// The drawn page (layers.ts) against the table it is drawn from: where the
+// table puts a cell's text (its grid column and the top of its row), the
+// drawn page must put the same text, whatever the runs and boxes are.
+function tableCells(table: PNode): string[] {
+  const grid = table.grid!;
+  const ys = [0];
+  for (const h of grid.heights) ys.push(ys[ys.length - 1] + h);
+  const out: string[] = [];
+  for (const n of collect(table, (x) => (x.tag === 'td' || x.tag === 'th') && !!x.at)) {
+    const text = n.text ?? n.children?.[0]?.text;
+    // A line shows white space collapsed, as the table cell does unless it wraps.
+    if (text !== undefined && text !== '') out.push(`${n.at!.col}:${ys[n.at!.row]}:${n.style?.['white-space'] === 'pre-wrap' ? text : oneLine(text)}`);
+  }
+  return out.sort();
+}
+
+const oneLine = (t: string) => t.replace(/[ \t\n\r\f]+/g, ' ').trim();
+const pxOf = (v: string | undefined) => (v === undefined ? 0 : Number(/^(-?[0-9.]+)px$/.exec(v)![1]));
+
+function drawnCells(sheet: PNode, widths: number[]): string[] {
+  const out: string[] = [];
+  const cols = sheet.children!.find((n) => n.attrs?.class === 'mv-cols')!;
+  cols.children!.forEach((col, k) => {
+    let y = 0;
+    for (const run of col.children!) {
+      y += pxOf(run.style?.['margin-top']);
+      const lh = pxOf(run.style?.['line-height']);
+      run.lines!.forEach((t, i) => t !== '' && out.push(`${k}:${Math.round((y + i * lh) * 1000) / 1000}:${t}`));
+      y += pxOf(run.style?.height);
+    }
+  });
+  const xs = [0];
+  for (const w of widths) xs.push(xs[xs.length - 1] + w);
+  for (const box of sheet.children!.filter((n) => n.attrs?.class === 'mv-box')) {
+    const col = xs.findIndex((x) => Math.abs(x - pxOf(box.style?.left)) < 0.001);
+    const text = box.text ?? box.children![0].text!;
+    out.push(`${col}:${pxOf(box.style?.top)}:${box.style?.['white-space'] === 'pre-wrap' ? text : oneLine(text)}`);
+  }
+  return out.sort();
+}
+
+const sheetOf = (page: PNode) => collect(page, (n) => n.attrs?.class === 'mv-sheet')[0];
+const tableOf = (page: PNode) => collect(page, (n) => n.tag === 'table')[0];
+
+describe('drawn pages', () => {
+  it('a long plain sheet draws a page in a few dozen elements, every text where its cell is', () => {
+    const cells = new Map<string, FakeCell>();
+    for (let r = 0; r < 500; r++) for (let c = 0; c < 10; c++) cells.set(`${r}:${c}`, c === 0 ? { display: `item ${r}` } : { display: String(r * 10 + c), kind: 'number', style: { alignment: { horizontal: 'right' } } });
+    const part = layoutPart(source({ rows: 500, cols: 10, cells }), null, {})!;
+    const doc = printDocument([part], opts({ footer: { left: '', center: 'Page &P of &N', right: '' } }), { file: 'f', date: '', time: '', measure: (t) => t.length * 7 });
+    for (const i of [0, doc.pageCount - 1]) {
+      const page = doc.page(i);
+      const drawn = drawPage(page);
+      expect(collect(drawn, () => true).length).toBeLessThan(40);
+      expect(collect(drawn, (n) => n.tag === 'table' || n.tag === 'td')).toEqual([]);
+      expect(drawnCells(sheetOf(drawn), tableOf(page).grid!.widths)).toEqual(tableCells(tableOf(page)));
+      expect(textsOf(drawn).sort()).toEqual(textsOf(page).sort());
+    }
+  });
+
+  it('styled sheets with headings, gridlines, titles, hidden lines, merges, spills, wrapped and rotated text', () => {
+    let seed = 7;
+    const rand = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    const styles: CellStyle[] = [
+      {},
+      { font: { bold: true } },
+      { font: { size: 1400, color: { kind: 'rgb', value: '008000' } } },
+      { alignment: { horizontal: 'right', indent: 1 } },
+      { alignment: { vertical: 'top' } },
+      { alignment: { vertical: 'center', horizontal: 'center' } },
+      { alignment: { wrapText: true } },
+      { alignment: { textRotation: 45 } },
+      { fill: { kind: 'solid', color: { kind: 'rgb', value: 'FFFF00' } }, borders: { left: { style: 'thin' }, bottom: { style: 'double' } } },
+    ];
+    for (let round = 0; round < 12; round++) {
+      const rows = 30 + rand(60);
+      const cells = new Map<string, FakeCell>();
+      for (let r = 0; r < rows; r++)
+        for (let c = 0; c < 7; c++) {
+          const k = rand(10);
+          if (k < 3) continue;
+          const long = rand(8) === 0;
+          cells.set(`${r}:${c}`, { display: long ? `a long text of row ${r} that spreads` : k < 6 ? `t${r}  ${c}` : String(r * 7 + c), kind: k < 6 || long ? 'text' : 'number', style: styles[rand(styles.length)] });
+        }
+      const hiddenRows = [rand(rows), rand(rows)];
+      const src = source({ rows, cols: 7, cells, hiddenRows, hiddenCols: round % 3 ? [] : [2], merges: [{ r0: 3, c0: 1, r1: 4, c1: 2 }, { r0: 10, c0: 4, r1: 10, c1: 6 }] });
+      const heights = new Map(Array.from({ length: rows }, (_, r) => [r, [20, 20, 20, 30, 15][rand(5)]]));
+      src.rowHeight = (r) => (hiddenRows.includes(r) ? 0 : heights.get(r) ?? 20);
+      const part = layoutPart(src, null, round % 2 ? { rows: [0, 2] } : {})!;
+      const o = opts({ headings: round % 2 === 0, gridlines: round % 4 < 2, repeatRows: round % 2 ? 0 : 1, scale: round % 5 === 0 ? 'fitColumns' : 'actual' });
+      const doc = printDocument([part], o, { file: 'f', date: '', time: '', measure: (t) => t.length * 7 });
+      for (let i = 0; i < doc.pageCount; i++) {
+        const page = doc.page(i);
+        const drawn = drawPage(page);
+        expect(drawnCells(sheetOf(drawn), tableOf(page).grid!.widths)).toEqual(tableCells(tableOf(page)));
+      }
+    }
+  });
+
+  it('a column of one style is one run; a new style or row height starts another, empty rows become its gap', () => {
+    const bold: CellStyle = { font: { bold: true } };
+    const cells = new Map<string, FakeCell>([
+      ['0:0', { display: 'a' }],
+      ['1:0', { display: 'b' }],
+      ['3:0', { display: 'c' }],
+      ['4:0', { display: 'd', style: bold }],
+      ['7:0', { display: 'e' }],
+      ['8:0', { display: 'f' }],
+    ]);
+    const src = source({ rows: 9, cols: 1, cells });
+    src.rowHeight = (r) => (r === 8 ? 30 : 20);
+    const page = printDocument([layoutPart(src, null, {})!], opts(), { file: 'f', date: '', time: '' }).page(0);
+    const runs = collect(drawPage(page), (n) => n.attrs?.class === 'mv-run');
+    expect(runs.map((r) => [r.lines, r.style?.height, r.style?.['margin-top'], r.style?.['font-weight']])).toEqual([
+      [['a', 'b', '', 'c'], '80px', undefined, undefined],
+      [['d'], '20px', undefined, 'bold'],
+      [['e'], '20px', '40px', undefined],
+      [['f'], '30px', undefined, undefined],
+    ]);
+  });
+
+  it.each([
+    // row height, style, the line's own declarations
+    [20, {}, { 'padding-top': `${(20 - 1.1 * (44 / 3)) / 2}` }],
+    [40, { alignment: { vertical: 'center' } }, {}],
+    [40, { alignment: { vertical: 'top' } }, { position: 'relative', top: `${-(40 - 1.1 * (44 / 3)) / 2}` }],
+    [20, { font: { size: 1400 } }, { position: 'relative', top: `${(20 - 1.1 * 18.67) / 2}` }],
+  ] as [number, CellStyle, Record<string, string>][])('a line in a %spx row with %j sits where the table cell puts its text', (h, style, want) => {
+    const src = source({ rows: 1, cols: 1, cells: new Map([['0:0', { display: 'x', style }]]), height: h });
+    const run = collect(drawPage(printDocument([layoutPart(src, null, {})!], opts(), { file: 'f', date: '', time: '' }).page(0)), (n) => n.attrs?.class === 'mv-run')[0];
+    const got: Record<string, string> = {};
+    for (const k of ['padding-top', 'position', 'top']) if (run.style?.[k] !== undefined) got[k] = k === 'position' ? run.style[k] : String(Math.round(pxOf(run.style[k]) * 100) / 100);
+    const rounded = Object.fromEntries(Object.entries(want).map(([k, v]) => [k, k === 'position' ? v : String(Math.round(Number(v) * 100) / 100)]));
+    expect(got).toEqual(rounded);
+    expect(run.style?.['line-height']).toBe(`${h}px`);
+  });
+
+  it('the picture: a path per fill colour and per line kind; gridlines frame a merge, not its inside', () => {
+    const yellow: CellStyle = { fill: { kind: 'solid', color: { kind: 'rgb', value: 'FFFF00' } } };
+    const cells = new Map<string, FakeCell>([
+      ['0:0', { display: 'm' }],
+      ['2:0', { display: '', style: yellow }],
+      ['2:2', { display: '', style: { ...yellow, borders: { top: { style: 'thick', color: { kind: 'rgb', value: 'FF0000' } } } } }],
+    ]);
+    const src = source({ rows: 3, cols: 3, cells, merges: [{ r0: 0, c0: 0, r1: 1, c1: 1 }] });
+    const drawn = drawPage(printDocument([layoutPart(src, null, {})!], opts({ gridlines: true }), { file: 'f', date: '', time: '' }).page(0));
+    const paths = collect(drawn, (n) => n.tag === 'path').map((n) => n.attrs!);
+    expect(paths.filter((a) => a.fill === '#FFFF00').map((a) => a.d)).toEqual(['M0 40h64v20h-64zM128 40h64v20h-64z']);
+    const grid = paths.find((a) => a.stroke === '#c8c8c8')!;
+    expect(grid.d!.split('M').length - 1).toBe(6);
+    expect(grid.d).toContain('M0 0h128v40h-128z');
+    expect(paths.find((a) => a.stroke === '#FF0000')).toMatchObject({ d: 'M128 40h64', 'stroke-width': '3' });
+    const box = collect(drawn, (n) => n.attrs?.class === 'mv-box')[0];
+    expect([box.text, box.style?.width, box.style?.height]).toEqual(['m', '128px', '40px']);
+  });
+
+  it('a spread text is a line of its own reaching into the empty cells; a data bar is a rect of the picture', () => {
+    const cells = new Map<string, FakeCell>([
+      ['0:0', { display: 'a long title text' }],
+      ['1:0', { display: '12', kind: 'number' }],
+    ]);
+    const src = source({ rows: 2, cols: 3, cells, cf: new Map([['1:0', { bar: { from: 0, to: 0.5, color: { kind: 'rgb', value: '638EC6' } } }]]) });
+    const drawn = drawPage(printDocument([layoutPart(src, null, {})!], opts(), { file: 'f', date: '', time: '', measure: (t) => t.length * 7 }).page(0));
+    const runs = collect(drawn, (n) => n.attrs?.class === 'mv-run');
+    expect(runs[0]).toMatchObject({ lines: ['a long title text'], style: { 'margin-right': '-61px', 'text-align': 'left' } });
+    expect(runs[1].lines).toEqual(['12']);
+    expect(collect(drawn, (n) => n.tag === 'rect').map((n) => n.attrs)).toEqual([{ x: '2', y: '23', width: '30', height: '14', fill: '#638EC6' }]);
+  });
+
+  it('drawn pages keep hostile texts as text, with known tags, attributes and checked values', () => {
+    const hostile = '<img src=x onerror=alert(1)>"&\'';
+    const evil: CellStyle = { fill: { kind: 'solid', color: { kind: 'rgb', value: 'red"/><script>' } }, borders: { top: { style: 'thin', color: { kind: 'rgb', value: '1"2' } } } };
+    const cells = new Map<string, FakeCell>([
+      ['0:0', { display: hostile, style: evil }],
+      ['1:1', { display: hostile, style: { alignment: { wrapText: true } } }],
+    ]);
+    const src = source({ rows: 2, cols: 2, cells, cf: new Map([['1:0', { bar: { from: 0, to: 1, color: { kind: 'rgb', value: 'x)' }, gradient: true } }]]) });
+    const drawn = drawPage(printDocument([layoutPart(src, null, {})!], opts({ gridlines: true, headings: true }), { file: 'f', date: '', time: '' }).page(0));
+    expect(textsOf(drawn).filter((t) => t === hostile)).toHaveLength(2);
+    const tags: string[] = [...TAGS, ...SVG_TAGS];
+    const attrs: string[] = [...ATTRS, ...SVG_ATTRS];
+    for (const n of collect(drawn, () => true)) {
+      expect(tags).toContain(n.tag);
+      for (const [k, v] of Object.entries(n.attrs ?? {})) {
+        expect(attrs).toContain(k);
+        if (k !== 'class' && k !== 'data-page') expect(v).toMatch(/^([-0-9. MmHhVvZz]*|#[0-9A-Fa-f]{6}|url\(#mv-bar-\d+\)|mv-bar-\d+|none|crispEdges)$/);
+      }
+    }
+    const calls: string[] = [];
+    const element = (tag: string): unknown => {
+      const el = {
+        tag,
+        style: { setProperty: (k: string) => calls.push(`style ${k}`) },
+        setAttribute: (k: string) => calls.push(`attr ${k}`),
+        appendChild: () => {},
+        set textContent(v: string) {
+          calls.push(`text ${v}`);
+        },
+        set innerHTML(_v: string) {
+          throw new Error('innerHTML used');
+        },
+      };
+      return el;
+    };
+    const fakeDoc = { createElement: element, createElementNS: (ns: string, tag: string) => (calls.push(`ns ${ns}`), element(tag)) } as unknown as Document;
+    toDom(drawn, fakeDoc);
+    expect(calls).toContain(`text ${hostile}`);
+    expect(calls).toContain('ns http://www.w3.org/2000/svg');
   });
 });
