@@ -3,7 +3,7 @@
 
 import { useState } from 'preact/hooks';
 import type { CalcStore, DialogRecord } from '../store/store';
-import type { MenuEntry } from '../views/Menu';
+import { isSeparator, type MenuEntry } from '../views/Menu';
 import { useCalcStore, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
 import { registerDialog } from '../views/dialogs/Router';
@@ -38,54 +38,85 @@ export function addRuleOverSelection(store: CalcStore, kind: CfKind, dxf?: Dxf):
   return store.applyChecked({ type: 'addCfRule', sheet, rule: newRule([store.selectionRect()], kind, dxf) });
 }
 
-/** The menu's entries, built when it opens. */
-export function cfMenuEntries(store: CalcStore): MenuEntry[] {
+/** The menu, built when it opens: five submenus of quick rules and presets,
+ * New Rule…, the Clear Rules submenu and Manage Rules…. A choice that opens no
+ * dialog gives focus back to the grid. */
+export function cfMenu(store: CalcStore): MenuEntry[] {
   const t = translate;
   const sheet = () => store.getState().activeSheet;
-  const quick = (q: QuickKind): MenuEntry => ({ id: `cf-quick-${q}`, label: t(`calc.cf.quick.${q}`), run: () => store.openDialog({ kind: 'cfQuick', quick: q }) });
-  const add = (id: string, label: string, kind: () => CfKind): MenuEntry => ({ id, label, run: () => void addRuleOverSelection(store, kind()) });
-  // More Rules… opens the rule editor at the kind of rule its group makes.
-  const more = (id: string, start: Record<string, string>): MenuEntry => ({ id, label: t('calc.cf.moreRules'), run: () => store.openDialog({ kind: 'cfRule', rule: null, start }) });
+  // The page leaves focus where a dialog put it; anything else returns to the grid.
+  const chosen = (run: () => void) => () => {
+    run();
+    if (!store.getState().dialog) store.focusGrid();
+  };
+  const leaf = (id: string, label: string, run: () => void, picture?: string): MenuEntry => ({ id, label, run: chosen(run), picture });
+  const quick = (q: QuickKind): MenuEntry => leaf(`cf-quick-${q}`, t(`calc.cf.quick.${q}`), () => store.openDialog({ kind: 'cfQuick', quick: q }));
+  const add = (id: string, label: string, kind: () => CfKind, picture?: string): MenuEntry => leaf(id, label, () => void addRuleOverSelection(store, kind()), picture);
+  // More Rules… and New Rule… open the rule editor, More Rules at the kind of
+  // rule its group makes.
+  const openEditor = (id: string, label: string, start?: Record<string, string>): MenuEntry =>
+    leaf(id, label, () => store.openDialog(start ? { kind: 'cfRule', rule: null, start } : { kind: 'cfRule', rule: null }));
+  const more = (id: string, start: Record<string, string>) => openEditor(id, t('calc.cf.moreRules'), start);
+  const submenu = (id: string, label: string, entries: MenuEntry[]): MenuEntry => ({ id, label, submenu: entries });
   const a = store.activeAnchor();
   const table = tables(store).at(sheet(), a.row, a.col);
+  const hex = (c: string) => `#${c}`;
+  const bar = (gradient: boolean) =>
+    DATA_BAR_COLORS.map(({ id, color }) =>
+      add(
+        `cf-bar-${gradient ? 'gradient' : 'solid'}-${id}`,
+        t(gradient ? 'calc.cf.bar.gradient' : 'calc.cf.bar.solid', { color: t(`calc.cf.color.${id}`) }),
+        () => dataBarKind(color, gradient),
+        gradient ? `linear-gradient(to right, ${hex(color)}, #fff)` : hex(color),
+      ),
+    );
   return [
-    { separator: true, label: t('calc.cf.highlightRules') },
-    ...HIGHLIGHT_QUICK.map(quick),
-    more('cf-more-highlight', { type: 'contains' }),
-    { separator: true, label: t('calc.cf.topBottomRules') },
-    ...TOP_BOTTOM_QUICK.map(quick),
-    more('cf-more-topBottom', { type: 'topBottom' }),
-    { separator: true, label: t('calc.cf.dataBars') },
-    ...DATA_BAR_COLORS.flatMap(({ id, color }) => [
-      add(`cf-bar-gradient-${id}`, t('calc.cf.bar.gradient', { color: t(`calc.cf.color.${id}`) }), () => dataBarKind(color, true)),
-      add(`cf-bar-solid-${id}`, t('calc.cf.bar.solid', { color: t(`calc.cf.color.${id}`) }), () => dataBarKind(color, false)),
+    submenu('cf-highlight', t('calc.cf.highlightRules'), [...HIGHLIGHT_QUICK.map(quick), { separator: true }, more('cf-more-highlight', { type: 'contains' })]),
+    submenu('cf-topBottom', t('calc.cf.topBottomRules'), [...TOP_BOTTOM_QUICK.map(quick), { separator: true }, more('cf-more-topBottom', { type: 'topBottom' })]),
+    submenu('cf-bars', t('calc.cf.dataBars'), [
+      { separator: true, label: t('calc.cf.group.gradient') },
+      ...bar(true),
+      { separator: true, label: t('calc.cf.group.solid') },
+      ...bar(false),
+      { separator: true },
+      more('cf-more-bars', { type: 'values', style: 'dataBar' }),
     ]),
-    more('cf-more-bars', { type: 'values', style: 'dataBar' }),
-    { separator: true, label: t('calc.cf.colorScales') },
-    ...COLOR_SCALES.map(({ id, colors }) => add(`cf-scale-${id}`, t(`calc.cf.scale.${id}`), () => colorScaleKind(colors))),
-    more('cf-more-scales', { type: 'values', style: 'scale2' }),
-    ...ICON_SET_GROUPS.flatMap(({ id, sets }) => [
-      { separator: true as const, label: t('calc.cf.iconSets', { group: t(`calc.cf.iconGroup.${id}`) }) },
-      ...sets.map((set) => add(`cf-icons-${set}`, t(`calc.cf.icons.${set}`), () => iconSetKind(set))),
+    submenu('cf-scales', t('calc.cf.colorScales'), [
+      // The picture lists the colours from the highest value down, as the names do.
+      ...COLOR_SCALES.map(({ id, colors }) => add(`cf-scale-${id}`, t(`calc.cf.scale.${id}`), () => colorScaleKind(colors), `linear-gradient(to bottom, ${[...colors].reverse().map(hex).join(', ')})`)),
+      { separator: true },
+      more('cf-more-scales', { type: 'values', style: 'scale2' }),
     ]),
-    more('cf-more-icons', { type: 'values', style: 'iconSet' }),
+    submenu('cf-icons', t('calc.cf.iconSetsMenu'), [
+      ...ICON_SET_GROUPS.flatMap(({ id, sets }) => [
+        { separator: true as const, label: t(`calc.cf.iconGroup.${id}`) },
+        ...sets.map((set) => add(`cf-icons-${set}`, t(`calc.cf.icons.${set}`), () => iconSetKind(set))),
+      ]),
+      { separator: true },
+      more('cf-more-icons', { type: 'values', style: 'iconSet' }),
+    ]),
     { separator: true },
-    { id: 'cf-new-rule', label: t('calc.cf.newRule'), run: () => store.openDialog({ kind: 'cfRule', rule: null }) },
-    { separator: true, label: t('calc.cf.clearRules') },
-    { id: 'cf-clear-selection', label: t('calc.cf.clearSelection'), run: () => void store.applyChecked(clearRulesCommand(sheet(), store.selectionRect())) },
-    { id: 'cf-clear-sheet', label: t('calc.cf.clearSheet'), run: () => void store.applyChecked(clearRulesCommand(sheet(), null)) },
-    // Only under a table: its whole area, header and totals included.
-    // Only under a table: its whole area, header and totals included. The
-    // page shows no pivot tables yet, so their entry stays disabled.
-    ...(table
-      ? [
-          { id: 'cf-clear-table', label: t('calc.cf.clearTable'), run: () => void store.applyChecked(clearRulesCommand(sheet(), { r0: table.r0, c0: table.c0, r1: table.r1, c1: table.c1 })) },
-          { id: 'cf-clear-pivot', label: t('calc.cf.clearPivot'), disabled: true },
-        ]
-      : []),
-    { separator: true },
-    { id: 'cf-manage', label: t('calc.cf.manageRules'), run: () => store.openDialog({ kind: 'cfManage' }) },
+    openEditor('cf-new-rule', t('calc.cf.newRule')),
+    submenu('cf-clear', t('calc.cf.clearRules'), [
+      leaf('cf-clear-selection', t('calc.cf.clearSelection'), () => void store.applyChecked(clearRulesCommand(sheet(), store.selectionRect()))),
+      leaf('cf-clear-sheet', t('calc.cf.clearSheet'), () => void store.applyChecked(clearRulesCommand(sheet(), null))),
+      // Only under a table: its whole area, header and totals included. The
+      // page shows no pivot tables yet, so their entry stays disabled.
+      ...(table
+        ? [
+            leaf('cf-clear-table', t('calc.cf.clearTable'), () => void store.applyChecked(clearRulesCommand(sheet(), { r0: table.r0, c0: table.c0, r1: table.r1, c1: table.c1 }))),
+            { id: 'cf-clear-pivot', label: t('calc.cf.clearPivot'), disabled: true },
+          ]
+        : []),
+    ]),
+    leaf('cf-manage', t('calc.cf.manageRules'), () => store.openDialog({ kind: 'cfManage' })),
   ];
+}
+
+/** Every entry of the menu that runs something, submenus opened, in menu order. */
+export function cfMenuEntries(store: CalcStore): MenuEntry[] {
+  const leaves = (list: MenuEntry[]): MenuEntry[] => list.flatMap((e) => (isSeparator(e) ? [] : e.submenu ? leaves(e.submenu) : [e]));
+  return leaves(cfMenu(store));
 }
 
 /** One quick rule: its values, then a format preset. */

@@ -1,83 +1,175 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { entryAt, initialMenuState, isFocusable, levelItems, menuClick, menuHover, menuKey, placeSubmenu, shownLevels, type MenuState, type MenuStep } from './menuModel';
 
 export type MenuEntry =
-  | { id: string; label: string; shortcut?: string; disabled?: boolean; checked?: boolean; title?: string; run?: () => void }
+  | {
+      id: string;
+      label: string;
+      shortcut?: string;
+      disabled?: boolean;
+      checked?: boolean;
+      title?: string;
+      run?: () => void;
+      /** Entries of a submenu this item opens (it then runs nothing itself). */
+      submenu?: MenuEntry[];
+      /** A CSS background drawn as a small picture before the label (a preset's colours). */
+      picture?: string;
+    }
   | { separator: true; label?: string };
 
 export function isSeparator(e: MenuEntry): e is { separator: true; label?: string } {
   return 'separator' in e;
 }
 
-/** A pop-up menu at a point: arrows move (wrapping), Home and End jump, Escape closes. */
-export function PopupMenu(props: { x: number; y: number; label: string; items: MenuEntry[]; onClose: () => void }) {
+/** Why a menu closed: an entry was chosen, a key (Escape at the root, Tab) dismissed it, or a press outside it. */
+export type MenuCloseReason = 'chosen' | 'key' | 'outside';
+
+let menuCount = 0;
+const HOVER_DELAY_MS = 120;
+
+/**
+ * A pop-up menu at a point, with submenus: arrows move (wrapping) within a
+ * level, Home and End jump, ArrowRight/Enter/Space or the pointer open a
+ * submenu beside its item (to the left when the window ends on the right),
+ * ArrowLeft/Escape close it again, Escape at the root closes the menu.
+ */
+export function PopupMenu(props: { x: number; y: number; label: string; items: MenuEntry[]; onClose: (reason?: MenuCloseReason) => void; testId?: string }) {
+  const layer = useRef<HTMLDivElement>(null);
   const ref = useRef<HTMLDivElement>(null);
+  const [uid] = useState(() => `mv-menu-${++menuCount}`);
   const [pos, setPos] = useState({ x: props.x, y: props.y });
+  const moved = useRef(false);
+  const [state, setState] = useState<MenuState>(() => initialMenuState(props.items));
+  const items = props.items;
+  // The pointer opens a submenu only once it rests on an item, so that passing
+  // over other items on the way into an open submenu does not swap it.
+  const hoverTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const cancelHover = () => clearTimeout(hoverTimer.current);
+  const hover = (path: number[]) => {
+    cancelHover();
+    hoverTimer.current = setTimeout(() => setState((s) => menuHover(items, s, path)), HOVER_DELAY_MS);
+  };
+  useEffect(() => cancelHover, []);
   useLayoutEffect(() => {
     const el = ref.current!;
     const r = el.getBoundingClientRect();
     const x = Math.max(4, Math.min(props.x, window.innerWidth - r.width - 4));
     const y = Math.max(4, Math.min(props.y, window.innerHeight - r.height - 4));
     setPos({ x, y });
-    el.querySelector<HTMLElement>('.mv-menu-item:not([aria-disabled=true])')?.focus();
+    // Opened again at another point: start over from the first item.
+    if (moved.current) setState(initialMenuState(props.items));
+    moved.current = true;
   }, [props.x, props.y]);
+  // Submenus sit beside their items, measured after every render.
+  useLayoutEffect(() => {
+    const root = layer.current;
+    if (!root) return;
+    for (const m of root.querySelectorAll<HTMLElement>('.mv-menu[data-owner]')) {
+      const owner = root.querySelector<HTMLElement>(`.mv-menu-item[data-path="${m.dataset.owner}"]`);
+      if (!owner) continue;
+      const size = m.getBoundingClientRect();
+      const p = placeSubmenu(owner.getBoundingClientRect(), { width: size.width, height: size.height }, { width: window.innerWidth, height: window.innerHeight });
+      m.style.left = `${p.x}px`;
+      m.style.top = `${p.y}px`;
+      m.style.visibility = 'visible';
+    }
+  });
+  useLayoutEffect(() => {
+    if (state.path.length === 0) ref.current?.focus();
+    else layer.current?.querySelector<HTMLElement>(`.mv-menu-item[data-path="${state.path.join('.')}"]`)?.focus();
+  }, [state, pos]);
   useEffect(() => {
     const outside = (e: PointerEvent) => {
-      if (!ref.current?.contains(e.target as Node)) props.onClose();
+      if (!layer.current?.contains(e.target as Node)) props.onClose('outside');
     };
     window.addEventListener('pointerdown', outside, true);
     return () => window.removeEventListener('pointerdown', outside, true);
   }, [props.onClose]);
+  const apply = (step: MenuStep, reason: MenuCloseReason) => {
+    if (step.effect === 'close') {
+      props.onClose(reason);
+      return;
+    }
+    if (step.effect === 'run') {
+      const e = entryAt(items, step.state.path) as Extract<MenuEntry, { id: string }>;
+      props.onClose('chosen');
+      e.run?.();
+      return;
+    }
+    setState(step.state);
+  };
   const onKey = (e: KeyboardEvent) => {
-    const items = [...ref.current!.querySelectorAll<HTMLElement>('.mv-menu-item:not([aria-disabled=true])')];
-    const i = items.indexOf(document.activeElement as HTMLElement);
-    let next = -1;
-    if (e.key === 'ArrowDown') next = i + 1 >= items.length ? 0 : i + 1;
-    else if (e.key === 'ArrowUp') next = i <= 0 ? items.length - 1 : i - 1;
-    else if (e.key === 'Home') next = 0;
-    else if (e.key === 'End') next = items.length - 1;
-    else if (e.key === 'Escape') {
-      e.stopPropagation();
-      props.onClose();
-    } else return;
+    const step = menuKey(items, state, e.key);
+    if (!step.handled) return;
+    cancelHover();
     e.preventDefault();
-    if (next >= 0) items[next]?.focus();
+    e.stopPropagation();
+    apply(step, 'key');
+  };
+  const levels = shownLevels(items, state);
+  const subId = (path: number[]) => `${uid}-${path.join('-')}`;
+  const entry = (item: MenuEntry, i: number, path: number[], depth: number) => {
+    if (isSeparator(item))
+      return (
+        <div key={`s${i}`} class="mv-menu-sep" role="separator">
+          {item.label && <span>{item.label}</span>}
+        </div>
+      );
+    const focusable = isFocusable(item);
+    const open = !!item.submenu && depth + 1 < levels && state.path[depth] === i;
+    return (
+      <div
+        key={item.id}
+        role={item.checked !== undefined ? 'menuitemradio' : 'menuitem'}
+        aria-checked={item.checked}
+        aria-disabled={focusable ? undefined : true}
+        aria-haspopup={item.submenu ? 'menu' : undefined}
+        aria-expanded={item.submenu ? open : undefined}
+        aria-controls={open ? subId(path) : undefined}
+        tabIndex={-1}
+        class="mv-menu-item"
+        data-id={item.id}
+        data-path={path.join('.')}
+        title={item.title}
+        onPointerEnter={() => hover(path)}
+        onClick={() => {
+          cancelHover();
+          apply(menuClick(items, state, path), 'chosen');
+        }}
+      >
+        <span class="mv-menu-check">{item.checked ? '✓' : ''}</span>
+        {item.picture && <span class="mv-menu-picture" aria-hidden="true" style={{ background: item.picture }} />}
+        <span class="mv-menu-label">{item.label}</span>
+        {item.shortcut && <span class="mv-menu-shortcut">{item.shortcut}</span>}
+        {item.submenu && (
+          <span class="mv-menu-arrow" aria-hidden="true">
+            ▸
+          </span>
+        )}
+      </div>
+    );
+  };
+  const level = (depth: number) => {
+    const owner = state.path.slice(0, depth);
+    const list = levelItems(items, state.path, depth);
+    // Scrolling a level moves its items away from their open submenus: close those.
+    const onScroll = () => setState((s) => (s.path.length > depth + 1 || s.expanded ? { path: s.path.slice(0, depth + 1), expanded: false } : s));
+    if (depth === 0)
+      return (
+        <div key="root" ref={ref} tabIndex={-1} class="mv-menu" role="menu" aria-label={props.label} data-testid={props.testId} style={{ left: `${pos.x}px`, top: `${pos.y}px` }} onScroll={onScroll}>
+          {list.map((item, i) => entry(item, i, [i], 0))}
+        </div>
+      );
+    const by = entryAt(items, owner) as Extract<MenuEntry, { id: string }>;
+    return (
+      <div key={`sub-${owner.join('.')}`} id={subId(owner)} class="mv-menu mv-submenu" role="menu" aria-label={by.label} data-owner={owner.join('.')} style={{ left: '0px', top: '0px', visibility: 'hidden' }} onScroll={onScroll}>
+        {list.map((item, i) => entry(item, i, [...owner, i], depth))}
+      </div>
+    );
   };
   return (
-    <div ref={ref} class="mv-menu" role="menu" aria-label={props.label} style={{ left: `${pos.x}px`, top: `${pos.y}px` }} onKeyDown={onKey}>
-      {props.items.map((item, i) =>
-        isSeparator(item) ? (
-          <div key={`s${i}`} class="mv-menu-sep" role="separator">
-            {item.label && <span>{item.label}</span>}
-          </div>
-        ) : (
-          <div
-            key={item.id}
-            role={item.checked !== undefined ? 'menuitemradio' : 'menuitem'}
-            aria-checked={item.checked}
-            aria-disabled={item.disabled || !item.run ? true : undefined}
-            tabIndex={-1}
-            class="mv-menu-item"
-            data-id={item.id}
-            title={item.title}
-            onClick={() => {
-              if (item.disabled || !item.run) return;
-              props.onClose();
-              item.run();
-            }}
-            onKeyDown={(e) => {
-              if ((e.key === 'Enter' || e.key === ' ') && !item.disabled && item.run) {
-                e.preventDefault();
-                props.onClose();
-                item.run();
-              }
-            }}
-          >
-            <span class="mv-menu-check">{item.checked ? '✓' : ''}</span>
-            <span class="mv-menu-label">{item.label}</span>
-            {item.shortcut && <span class="mv-menu-shortcut">{item.shortcut}</span>}
-          </div>
-        ),
-      )}
+    <div ref={layer} class="mv-menu-layer" onKeyDown={onKey}>
+      {Array.from({ length: levels }, (_, d) => level(d))}
     </div>
   );
 }

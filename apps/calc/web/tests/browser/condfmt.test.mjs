@@ -81,6 +81,7 @@ test('a Greater Than rule from the menu paints its cells and is saved', async ()
   // A narrow window folds the Styles group into a button of its own.
   if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
   await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-highlight]');
   await page.click('[data-id=cf-quick-greaterThan]');
   await page.waitForSelector('[data-testid=cf-quick]');
   await page.fill('[data-testid=cf-quick-value0]', '10');
@@ -333,6 +334,7 @@ test('a quick rule takes a custom format from the Format Cells dialog', async ()
   await page.click('[data-testid=grid]');
   if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
   await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-highlight]');
   await page.click('[data-id=cf-quick-lessThan]');
   await page.waitForSelector('[data-testid=cf-quick]');
   await page.fill('[data-testid=cf-quick-value0]', '3');
@@ -356,5 +358,113 @@ test('a quick rule takes a custom format from the Format Cells dialog', async ()
   await until(() => added().length === 1, 'addCfRule sent');
   const rule = added()[0].command.rule;
   assert.deepEqual([rule.kind, rule.dxf], [{ type: 'cellIs', op: 'lessThan', formulas: ['3'] }, { bold: true, italic: true }]);
+  assert.deepEqual(errors, []);
+});
+
+// The menu from the keyboard: Enter on the ribbon button opens it on its
+// first item; ArrowRight enters Highlight Cells Rules, Escape leaves it with
+// focus back on its item, End and ArrowUp move within a level, and Enter on
+// Greater Than… opens its dialog. A data bar chosen from the keyboard adds its
+// rule and gives focus back to the grid.
+test('the Conditional Formatting menu works from the keyboard and the pointer', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.click('[data-testid=grid]');
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute('data-id') ?? document.activeElement?.tagName);
+  const openMenu = async () => {
+    if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+    await page.focus('[data-cmd=cf-menu]');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('[data-testid=cf-menu][role=menu]');
+    await until(async () => (await focused()) === 'cf-highlight', 'focus on the first item');
+  };
+  await openMenu();
+  assert.equal(await page.getAttribute('[data-id=cf-highlight]', 'aria-haspopup'), 'menu');
+  assert.equal(await page.getAttribute('[data-id=cf-highlight]', 'aria-expanded'), 'false');
+
+  await page.keyboard.press('ArrowRight');
+  await until(async () => (await focused()) === 'cf-quick-greaterThan', 'ArrowRight: focus on Greater Than…');
+  assert.equal(await page.getAttribute('[data-id=cf-highlight]', 'aria-expanded'), 'true');
+  const sub = await page.getAttribute('[data-id=cf-highlight]', 'aria-controls');
+  assert.equal(await page.getAttribute(`[id="${sub}"]`, 'role'), 'menu');
+  await page.keyboard.press('ArrowUp');
+  await until(async () => (await focused()) === 'cf-more-highlight', 'ArrowUp wraps to More Rules…');
+  await page.keyboard.press('Home');
+  await until(async () => (await focused()) === 'cf-quick-greaterThan', 'Home: the first entry');
+  await page.keyboard.press('Escape');
+  await until(async () => (await focused()) === 'cf-highlight', 'Escape: focus back on Highlight Cells Rules');
+  assert.equal(await page.$(`[id="${sub}"]`), null, 'the submenu is closed');
+  assert.ok(await page.isVisible('[data-testid=cf-menu]'), 'the menu stays open');
+  await page.keyboard.press('End');
+  await until(async () => (await focused()) === 'cf-manage', 'End: Manage Rules…');
+  await page.keyboard.press('ArrowDown');
+  await until(async () => (await focused()) === 'cf-highlight', 'ArrowDown wraps to the first item');
+
+  await page.keyboard.press('ArrowRight');
+  await until(async () => (await focused()) === 'cf-quick-greaterThan', 'back in the submenu');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('[data-testid=cf-quick]');
+  assert.equal(await page.$('[data-testid=cf-menu]'), null, 'the menu closed');
+  await until(() => page.evaluate(() => !!document.activeElement?.closest('[data-testid=cf-quick]')), 'focus in the dialog');
+  await page.keyboard.press('Escape');
+  await until(async () => (await page.$('[data-testid=cf-quick]')) === null, 'the dialog closed');
+
+  // Data Bars ▸ Solid Fill ▸ Blue from the keyboard: Space opens the submenu.
+  await openMenu();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await until(async () => (await focused()) === 'cf-bars', 'Data Bars');
+  await page.keyboard.press(' ');
+  await until(async () => (await focused()) === 'cf-bar-gradient-blue', 'the first gradient bar');
+  for (let i = 0; i < 6; i++) await page.keyboard.press('ArrowDown');
+  await until(async () => (await focused()) === 'cf-bar-solid-blue', 'the first solid bar');
+  await page.keyboard.press('Enter');
+  const added = () => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === 'addCfRule');
+  await until(() => added().length === 1, 'addCfRule sent');
+  assert.equal(added()[0].command.rule.kind.gradient, false);
+  await until(() => page.evaluate(() => !!document.activeElement?.closest('[data-testid=grid]')), 'focus back in the grid');
+
+  // The pointer: hovering an item opens its submenu beside the menu, inside
+  // the window, to the right where there is room and else to the left;
+  // hovering another item swaps it; Escape closes the submenu, then the menu.
+  const hoverOpen = async (item, inside) => {
+    if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+    if (!(await page.$('[data-testid=cf-menu]'))) await page.click('[data-cmd=cf-menu]');
+    await page.hover(`[data-id=${item}]`);
+    await page.waitForSelector(`[data-id=${inside}]`);
+    return page.evaluate((item) => {
+      const root = document.querySelector('[data-testid=cf-menu]').getBoundingClientRect();
+      const sub = document.getElementById(document.querySelector(`[data-id=${item}]`).getAttribute('aria-controls')).getBoundingClientRect();
+      return { root: [root.left, root.right], sub: [sub.left, sub.right, sub.top, sub.bottom], view: [innerWidth, innerHeight] };
+    }, item);
+  };
+  const size = page.viewportSize();
+  const inWindow = (g) => g.sub[0] >= 0 && g.sub[1] <= g.view[0] && g.sub[2] >= 0 && g.sub[3] <= g.view[1];
+  const rightOf = (g) => g.sub[0] >= g.root[1] - 4;
+  const leftOf = (g) => g.sub[1] <= g.root[0] + 4;
+  // To the right of the menu when it fits there, else to its left.
+  const placedRight = (g) => g.root[1] - 2 + (g.sub[1] - g.sub[0]) <= g.view[0] - 4;
+  const closeMenu = async () => {
+    for (let i = 0; i < 3 && (await page.$('[data-testid=cf-menu]')); i++) await page.keyboard.press('Escape');
+    await until(async () => (await page.$('[data-testid=cf-menu]')) === null, 'the menu closed');
+  };
+  await hoverOpen('cf-icons', 'cf-icons-3Arrows');
+  await page.hover('[data-id=cf-scales]');
+  await page.waitForSelector('[data-id=cf-scale-gyr]');
+  assert.equal(await page.$('[data-id=cf-icons-3Arrows]'), null, 'the icon sets closed');
+  await page.keyboard.press('Escape');
+  await until(async () => (await page.$('[data-id=cf-scale-gyr]')) === null, 'Escape closes the submenu');
+  assert.equal(await focused(), 'cf-scales');
+  await page.keyboard.press('Escape');
+  await until(async () => (await page.$('[data-testid=cf-menu]')) === null, 'Escape closes the menu');
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-cmd')), 'cf-menu', 'focus back on the ribbon button');
+  let g = await hoverOpen('cf-icons', 'cf-icons-3Arrows');
+  assert.ok(inWindow(g) && (placedRight(g) ? rightOf(g) : leftOf(g) || g.root[0] < g.sub[1] - g.sub[0]), `the submenu is beside the menu inside the window: ${JSON.stringify(g)}`);
+  // A wider window leaves room on the right; the ribbon may lay out afresh, so the menu opens again.
+  await closeMenu();
+  await page.setViewportSize({ width: Math.ceil(g.root[1]) + 400, height: size.height });
+  g = await hoverOpen('cf-icons', 'cf-icons-3Arrows');
+  assert.ok(inWindow(g) && rightOf(g), `room on the right: ${JSON.stringify(g)}`);
   assert.deepEqual(errors, []);
 });

@@ -12,7 +12,7 @@ import { HelpMenu } from '../Report';
 import { names } from '../../names/controller';
 import { tables } from '../../tables/controller';
 import { TableNameField, TableStyleGallery } from '../../tables/ribbon';
-import { cfMenuEntries } from '../../condfmt/menu';
+import { cfMenu } from '../../condfmt/menu';
 
 export function tooltip(c: Command): string {
   const label = c.title ? tr(c.title) : tr(c.label);
@@ -171,7 +171,7 @@ function FunctionMenuButton({ menu }: { menu: FunctionMenu }) {
 }
 
 /** A ribbon button that opens a menu built when it opens. */
-function DropButton({ id, label, entries, disabled }: { id: string; label: string; entries: () => MenuEntry[]; disabled?: boolean }) {
+function DropButton({ id, label, entries, disabled, testId }: { id: string; label: string; entries: () => MenuEntry[]; disabled?: boolean; testId?: string }) {
   const ref = useRef<HTMLButtonElement>(null);
   const [at, setAt] = useState<{ x: number; y: number } | null>(null);
   return (
@@ -182,15 +182,36 @@ function DropButton({ id, label, entries, disabled }: { id: string; label: strin
         class="mv-rb-btn mv-rb-menu"
         data-cmd={id}
         aria-haspopup="menu"
+        aria-expanded={!!at}
         disabled={disabled}
         onClick={() => {
           const r = ref.current!.getBoundingClientRect();
           setAt(at ? null : { x: r.left, y: r.bottom + 2 });
         }}
+        onKeyDown={(e) => {
+          if (e.key === 'ArrowDown' && !at) {
+            e.preventDefault();
+            const r = ref.current!.getBoundingClientRect();
+            setAt({ x: r.left, y: r.bottom + 2 });
+          }
+        }}
       >
         {label} ▾
       </button>
-      {at && !disabled && <PopupMenu x={at.x} y={at.y} label={label} items={entries()} onClose={() => setAt(null)} />}
+      {at && !disabled && (
+        <PopupMenu
+          x={at.x}
+          y={at.y}
+          label={label}
+          testId={testId}
+          items={entries()}
+          onClose={(why) => {
+            setAt(null);
+            // Dismissed from the keyboard: focus goes back to the button that opened it.
+            if (why === 'key') ref.current?.focus();
+          }}
+        />
+      )}
     </>
   );
 }
@@ -213,11 +234,12 @@ function NamesMenuButton() {
   return <DropButton id="useInFormula" label={t('cmd.useInFormula')} entries={entries} disabled={list.length === 0} />;
 }
 
-/** Home › Styles › Conditional Formatting. */
+/** Home › Styles › Conditional Formatting; disabled while no document is open. */
 function CfMenuButton() {
   const t = useT();
   const store = useCalcStore();
-  return <DropButton id="cf-menu" label={t('cmd.conditionalFormatting')} entries={() => cfMenuEntries(store)} />;
+  const info = useStoreSlice((s) => s.info);
+  return <DropButton id="cf-menu" testId="cf-menu" label={t('cmd.conditionalFormatting')} entries={() => cfMenu(store)} disabled={!info} />;
 }
 
 export function RibbonItemView({ item, commands }: { item: RibbonItem; commands: Map<string, Command> }) {
