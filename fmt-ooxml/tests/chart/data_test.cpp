@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "snippet.h"
 
@@ -98,6 +99,77 @@ TEST(ChartData, LoadBudgetCutsListsToTheirPoints) {
   chart::ReaderNotes third(roomy);
   auto cut = chart::cache_values(cache, chart::CacheMode::Numbers, third);
   EXPECT_EQ(cut, (std::vector<V>{blank(), blank(), num(1)}));
+}
+
+// The dense reading of a cache as the format describes it: a list of the
+// granted length filled point by point in document order.
+std::vector<V> literal_cache(const fmt_ooxml::xml::El& cache, chart::CacheMode mode, chart::CacheBudget& budget) {
+  std::size_t declared = 0;
+  if (auto c = chart::child_val(cache, "ptCount"))
+    if (auto n = chart::parse_u64(*c)) declared = std::min<std::uint64_t>(*n, chart::kMaxCacheLength);
+  auto pts = chart::points(cache);
+  std::optional<std::uint64_t> max;
+  for (const auto& p : pts) max = std::max(max.value_or(0), p.first);
+  std::size_t length = declared;
+  if (max) length = std::max<std::size_t>(length, std::min<std::uint64_t>(*max, chart::kMaxCacheLength - 1) + 1);
+  std::vector<V> out(budget.grant(length, max));
+  for (const auto& [idx, text] : pts) {
+    if (idx >= out.size()) continue;
+    auto d = mode == chart::CacheMode::Numbers ? chart::parse_number(text) : std::nullopt;
+    out[idx] = d ? V{V::Number{*d}} : txt(text);
+  }
+  return out;
+}
+
+// The data element written from a dense list, one point at a time.
+std::string literal_written(const std::vector<V>& values, bool numbers_always) {
+  bool any_text = false, any_number = false;
+  for (const V& v : values) any_text = any_text || v.as_text(), any_number = any_number || v.as_number();
+  const bool numeric = numbers_always || (!any_text && any_number);
+  return written([&](fmt_ooxml::xml::XmlOut& out) {
+    out.start(numeric ? "c:numLit" : "c:strLit");
+    if (numeric) out.text_el("c:formatCode", {}, "General");
+    out.empty("c:ptCount", {{"val", std::to_string(values.size())}});
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const V& v = values[k];
+      std::string text = v.as_number() ? chart::number_text(*v.as_number()) : v.as_text() ? *v.as_text() : "";
+      if (numeric ? !v.as_number() : v.is_blank() && text.empty()) continue;
+      out.start("c:pt", {{"idx", std::to_string(k)}});
+      out.text_el("c:v", {}, text);
+      out.end("c:pt");
+    }
+    out.end(numeric ? "c:numLit" : "c:strLit");
+  });
+}
+
+// Caches are held by their points only; reading and writing them must give
+// what the dense list gives: random caches (points out of order, repeated,
+// past the count, past the budget) against the literal reading and writing.
+TEST(ChartData, SparseCachesMatchTheDenseReading) {
+  std::mt19937 g(11);
+  auto below = [&](unsigned n) { return static_cast<unsigned>(g() % n); };
+  static constexpr const char* kTexts[] = {"1", "x", "", "2.5", " 3 ", "-0", "1e400", "&lt;"};
+  for (int round = 0; round < 400; ++round) {
+    std::string xml = "<c:numLit>";
+    if (below(4)) xml += "<c:ptCount val=\"" + std::to_string(below(12)) + "\"/>";
+    for (unsigned n = below(8); n > 0; --n)
+      xml += "<c:pt idx=\"" + std::to_string(below(14)) + "\"><c:v>" + kTexts[below(8)] + "</c:v></c:pt>";
+    xml += "</c:numLit>";
+    const auto cache = snippet(xml);
+    const auto mode = below(2) ? chart::CacheMode::Numbers : chart::CacheMode::Texts;
+    const std::size_t budget_size = below(3) ? 1000 : below(12);
+    chart::CacheBudget literal_budget(budget_size), budget(budget_size);
+    const std::vector<V> dense = literal_cache(cache, mode, literal_budget);
+    chart::ReaderNotes notes(budget);
+    const cm::ChartValues sparse = chart::cache_values(cache, mode, notes);
+    ASSERT_EQ(sparse.dense(), dense) << xml;
+    EXPECT_EQ(budget.remaining(), literal_budget.remaining()) << xml;
+    for (bool numbers_always : {false, true}) {
+      EXPECT_EQ(written([&](auto& out) { chart::write_data(out, cm::DataRef::literal(sparse), nullptr, numbers_always); }),
+                literal_written(dense, numbers_always))
+          << xml;
+    }
+  }
 }
 
 // A workbook side answering from a table.
