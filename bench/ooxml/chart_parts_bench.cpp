@@ -1,7 +1,7 @@
 // Chart parts: 1,000 series whose caches each declare 1,048,576 points
 // (a hostile part of about 150 kB) read under the load's cache budget, with
-// the entries made and the peak memory as counters; 1,048,576 numbers
-// written as one numeric literal; the number text alone.
+// the entries charged to it and the peak memory as counters; 1,048,576
+// numbers written as one numeric literal; the number text alone.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -60,7 +60,7 @@ class NoCells : public chart::ChartData {
   std::optional<chart::RefData> resolve(std::string_view) const override { return std::nullopt; }
 };
 
-void BM_WriteData_1048576Numbers(benchmark::State& state) {
+cm::DataRef million_numbers() {
   std::mt19937 g(7);
   std::uniform_int_distribution<int> cents(-10'000'000, 10'000'000);
   std::vector<cm::ChartValue> values;
@@ -69,12 +69,19 @@ void BM_WriteData_1048576Numbers(benchmark::State& state) {
     const int c = cents(g);
     values.push_back(cm::ChartValue::number(c % 5 == 0 ? c / 100 : c / 100.0));
   }
-  const cm::DataRef ref = cm::DataRef::literal(std::move(values));
+  return cm::DataRef::literal(std::move(values));
+}
+
+// write_data's own work: one buffer, cleared between rounds, as a writer of
+// part after part uses it.
+void BM_WriteData_1048576Numbers(benchmark::State& state) {
+  const cm::DataRef ref = million_numbers();
   const NoCells cells;
   std::size_t bytes = 0;
+  xml::XmlOut out;
+  out.reserve(48 << 20);
   for (auto _ : state) {
-    xml::XmlOut out;
-    out.reserve(40 << 20);
+    out.clear();
     chart::write_data(out, ref, &cells, true);
     bytes = out.size();
     benchmark::DoNotOptimize(bytes);
@@ -82,6 +89,20 @@ void BM_WriteData_1048576Numbers(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
 }
 BENCHMARK(BM_WriteData_1048576Numbers)->Unit(benchmark::kMillisecond);
+
+// The same into a fresh buffer each round: the kernel's cost of faulting in
+// 45 MB comes on top.
+void BM_WriteData_1048576Numbers_FreshBuffer(benchmark::State& state) {
+  const cm::DataRef ref = million_numbers();
+  const NoCells cells;
+  for (auto _ : state) {
+    xml::XmlOut out;
+    out.reserve(48 << 20);
+    chart::write_data(out, ref, &cells, true);
+    benchmark::DoNotOptimize(out.size());
+  }
+}
+BENCHMARK(BM_WriteData_1048576Numbers_FreshBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_NumberText_MixedValues(benchmark::State& state) {
   std::mt19937 g(3);

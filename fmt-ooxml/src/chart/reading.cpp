@@ -120,6 +120,42 @@ std::optional<std::string_view> child_val(const xml::El& parent, std::string_vie
   return c->val();
 }
 
+namespace {
+
+constexpr double kScales[] = {10.0, 100.0, 1000.0, 10000.0};
+
+// The shortest text of `x` when it has at most four decimals: x * 10^k
+// rounds to an integer v with v / 10^k == x, so "v with k decimals" reads
+// back as x. With |v| < 2^48 the doubles about x are closer than a tenth
+// of 10^-k, so no other text of k decimals or fewer digits reads back as x,
+// and the text is the one to_chars gives. Null when no k fits.
+char* few_decimals_to(char* first, double x) {
+  for (int k = 0; k < 4; ++k) {
+    const double scaled = std::nearbyint(x * kScales[k]);
+    if (!(std::fabs(scaled) < 281474976710656.0) || scaled / kScales[k] != x) continue;
+    const std::int64_t v = static_cast<std::int64_t>(scaled);
+    const std::uint64_t mag = v < 0 ? static_cast<std::uint64_t>(-v) : static_cast<std::uint64_t>(v);
+    char digits[24];
+    const int decimals = k + 1;
+    char* end = std::to_chars(digits, digits + sizeof digits, mag).ptr;
+    int n = static_cast<int>(end - digits);
+    char* p = first;
+    if (v < 0) *p++ = '-';
+    if (n <= decimals) {
+      *p++ = '0';
+      *p++ = '.';
+      for (int z = n; z < decimals; ++z) *p++ = '0';
+      return std::copy(digits, end, p);
+    }
+    p = std::copy(digits, end - decimals, p);
+    *p++ = '.';
+    return std::copy(end - decimals, end, p);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 char* number_text_to(char* first, double x) {
   char* const last = first + kNumberTextMax;
   if (!std::isfinite(x)) {
@@ -129,6 +165,7 @@ char* number_text_to(char* first, double x) {
   if (x == std::trunc(x) && std::fabs(x) < 1e15) {
     return std::to_chars(first, last, static_cast<std::int64_t>(x)).ptr;
   }
+  if (char* end = few_decimals_to(first, x)) return end;
   // The fixed form of the smallest subnormal runs to about 330 characters.
   auto [end, ec] = std::to_chars(first, last, x, std::chars_format::fixed);
   if (ec != std::errc()) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -238,6 +241,35 @@ TEST(ChartData, NumberText) {
   EXPECT_EQ(tiny.size(), 327u);
   EXPECT_EQ(chart::parse_number(tiny), -4.9406564584124654e-324);
   EXPECT_EQ(chart::number_text(1.7976931348623157e308).size(), 309u);
+}
+
+// Numbers of a few decimals take a shorter road than to_chars; the text must
+// be the one to_chars gives, for decimals up to the road's limit and past it,
+// both signs, and magnitudes up to where the road stops.
+TEST(ChartData, NumberTextFastPathMatchesToChars) {
+  auto literal = [](double x) {
+    if (x == std::trunc(x) && std::fabs(x) < 1e15) return std::to_string(static_cast<long long>(x));
+    char buf[400];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed).ptr);
+  };
+  std::mt19937_64 g(17);
+  std::vector<double> xs = {0.05, -0.05, 0.1, 0.3, 1.005, 2.675, 0.0001, -0.0009, 0.00015, 99999.9999,
+                            2814749767106.55, 28147497671065.5, 28147497671.0655, 2.81474976710656e10, 1e-5};
+  for (int i = 0; i < 200'000; ++i) {
+    const int k = static_cast<int>(g() % 6);
+    const double scale = std::pow(10.0, k);
+    const std::int64_t mag = static_cast<std::int64_t>(g() >> (g() % 64));
+    const double c = static_cast<double>(g() % 2 ? mag : -mag);
+    xs.push_back(c / scale);
+    xs.push_back(std::nextafter(c / scale, 0.0));
+  }
+  for (int i = 0; i < 20'000; ++i) xs.push_back(std::bit_cast<double>(g()));
+  std::size_t wrong = 0;
+  for (double x : xs) {
+    if (!std::isfinite(x)) continue;
+    if (chart::number_text(x) != literal(x) && ++wrong < 10) ADD_FAILURE() << literal(x);
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
