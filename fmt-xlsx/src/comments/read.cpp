@@ -9,6 +9,7 @@
 #include "fmt_xlsx/color.h"
 #include "fmt_xlsx/comments.h"
 #include "fmt_xlsx/xml.h"
+#include "model_sheet/annotations/comment_ids.h"
 
 namespace fmt_xlsx::comments {
 namespace {
@@ -323,10 +324,9 @@ std::vector<model_sheet::Thread> read_threads(const El& root, const std::vector<
   }
   // Ids: kept when present and unused so far, else renewed, with one
   // working set for the whole sheet.
-  std::set<std::string> used = wb.comment_ids();
+  ann::CommentIds used(wb);
   for (model_sheet::Thread& t : out) {
-    if (t.id.empty() || used.contains(t.id))
-      t.id = wb.fresh_comment_id(fmt::format("{}:{}:{}", sheet.id, t.row, t.col), used);
+    if (t.id.empty() || used.contains(t.id)) t.id = used.fresh(fmt::format("{}:{}:{}", sheet.id, t.row, t.col));
     used.insert(t.id);
     for (ann::Reply& r : t.replies) {
       if (r.id.empty() || used.contains(r.id)) r.id = ann::guid(fmt::format("reply:{}:{}", t.id, used.size()));
