@@ -72,16 +72,15 @@ cm::DataRef million_numbers() {
   return cm::DataRef::literal(std::move(values));
 }
 
-// write_data's own work: one buffer, cleared between rounds, as a writer of
-// part after part uses it.
+// Into a fresh buffer each round, as a save writes a part: about a quarter
+// of the time is the kernel faulting in the 45 MB.
 void BM_WriteData_1048576Numbers(benchmark::State& state) {
   const cm::DataRef ref = million_numbers();
   const NoCells cells;
   std::size_t bytes = 0;
-  xml::XmlOut out;
-  out.reserve(48 << 20);
   for (auto _ : state) {
-    out.clear();
+    xml::XmlOut out;
+    out.reserve(48 << 20);
     chart::write_data(out, ref, &cells, true);
     bytes = out.size();
     benchmark::DoNotOptimize(bytes);
@@ -89,20 +88,6 @@ void BM_WriteData_1048576Numbers(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / (1 << 20);
 }
 BENCHMARK(BM_WriteData_1048576Numbers)->Unit(benchmark::kMillisecond);
-
-// The same into a fresh buffer each round: the kernel's cost of faulting in
-// 45 MB comes on top.
-void BM_WriteData_1048576Numbers_FreshBuffer(benchmark::State& state) {
-  const cm::DataRef ref = million_numbers();
-  const NoCells cells;
-  for (auto _ : state) {
-    xml::XmlOut out;
-    out.reserve(48 << 20);
-    chart::write_data(out, ref, &cells, true);
-    benchmark::DoNotOptimize(out.size());
-  }
-}
-BENCHMARK(BM_WriteData_1048576Numbers_FreshBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_NumberText_MixedValues(benchmark::State& state) {
   std::mt19937 g(3);

@@ -26,18 +26,6 @@ TEST(XmlOut, DeclarationAlone) {
   EXPECT_EQ(s.size(), 57u);
 }
 
-TEST(XmlOut, ClearedBufferStartsOverWithItsRoom) {
-  xml::XmlOut out;
-  out.reserve(1 << 16);
-  out.start("a");
-  out.text("x");
-  out.end("a");
-  out.clear();
-  EXPECT_EQ(out.size(), kDecl.size());
-  out.empty("b");
-  EXPECT_EQ(body(std::move(out)), "<b/>");
-}
-
 TEST(XmlOut, ElementForms) {
   xml::XmlOut out;
   out.start("worksheet", {{"xmlns", "urn:main"}, {"xmlns:r", "urn:r"}});

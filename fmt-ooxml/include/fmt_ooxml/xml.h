@@ -142,9 +142,6 @@ class XmlOut {
   void raw(std::string_view bytes) { buf_.append(bytes); }
   // Room for `bytes` in all, so a large part grows without copies.
   void reserve(std::size_t bytes) { buf_.reserve(bytes); }
-  // Back to the declaration alone, keeping the room already made, so one
-  // buffer can serve part after part without faulting in fresh memory.
-  void clear();
   static Head el(std::string_view name, std::span<const Attr> attrs);
   static Head el(std::string_view name, std::initializer_list<Attr> attrs) { return el(name, std::span(attrs)); }
 

@@ -33,6 +33,31 @@ std::string_view value_text(const cm::ChartValue& v, char* buf) {
   return {};
 }
 
+// Bytes gathered on the stack and handed to the writer a few kilobytes at a
+// time, so a million points cost a few hundred appends.
+class Chunk {
+ public:
+  explicit Chunk(xml::XmlOut& out) : out_(out) {}
+  Chunk(const Chunk&) = delete;
+  Chunk& operator=(const Chunk&) = delete;
+  ~Chunk() { flush(); }
+  // Room for `n` more bytes at the returned place; commit(end) keeps them.
+  char* room(std::size_t n) {
+    if (used_ + n > sizeof buf_) flush();
+    return buf_ + used_;
+  }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_); }
+  void flush() {
+    if (used_) out_.raw(std::string_view(buf_, used_));
+    used_ = 0;
+  }
+
+ private:
+  xml::XmlOut& out_;
+  std::size_t used_ = 0;
+  char buf_[32768];
+};
+
 // The points are appended as ready-made bytes: indices and number texts
 // never need escaping, and a million points must not pay for the writer's
 // per-element work.
@@ -44,23 +69,31 @@ void write_points(xml::XmlOut& out, const Entries& entries, bool numeric, std::s
   static constexpr std::string_view kOpen = "<c:pt idx=\"";
   static constexpr std::string_view kMid = "\"><c:v>";
   static constexpr std::string_view kClose = "</c:v></c:pt>";
-  char pt[kNumberTextMax + 64];
+  // An index, the tags and a number text fit in this many bytes.
+  constexpr std::size_t kPointMax = kNumberTextMax + 64;
+  Chunk chunk(out);
   std::string scratch;
   // One point: numbers are skipped unless numeric, blanks with no text
   // always.
   auto point = [&](std::size_t k, const cm::ChartValue& value, std::string_view text) {
-    char* p = std::copy(kOpen.begin(), kOpen.end(), pt);
-    p = std::to_chars(p, pt + sizeof pt, k).ptr;
+    char* const start = chunk.room(kPointMax);
+    char* p = std::copy(kOpen.begin(), kOpen.end(), start);
+    p = std::to_chars(p, start + kPointMax, k).ptr;
     p = std::copy(kMid.begin(), kMid.end(), p);
     if (numeric) {
       p = number_text_to(p, *value.as_number());
-      p = std::copy(kClose.begin(), kClose.end(), p);
-      out.raw(std::string_view(pt, p - pt));
+      chunk.commit(std::copy(kClose.begin(), kClose.end(), p));
       return;
     }
-    out.raw(std::string_view(pt, p - pt));
     scratch.clear();
     xml::append_char_data(scratch, text);
+    if (scratch.size() + kClose.size() <= kPointMax - static_cast<std::size_t>(p - start)) {
+      p = std::copy(scratch.begin(), scratch.end(), p);
+      chunk.commit(std::copy(kClose.begin(), kClose.end(), p));
+      return;
+    }
+    chunk.commit(p);
+    chunk.flush();
     out.raw(scratch);
     out.raw(kClose);
   };
@@ -70,6 +103,7 @@ void write_points(xml::XmlOut& out, const Entries& entries, bool numeric, std::s
       if (numeric ? !value.as_number() : value.is_blank() && text.empty()) continue;
       point(k, value, text);
     }
+    chunk.flush();
     return;
   }
   // Stored values: a blank has no text, so only the held points are written.
@@ -77,6 +111,7 @@ void write_points(xml::XmlOut& out, const Entries& entries, bool numeric, std::s
     if (numeric && !p.value.as_number()) continue;
     point(p.index, p.value, numeric ? std::string_view() : value_text(p.value, buf));
   }
+  chunk.flush();
 }
 
 }  // namespace

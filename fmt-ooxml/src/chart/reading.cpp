@@ -122,23 +122,33 @@ std::optional<std::string_view> child_val(const xml::El& parent, std::string_vie
 
 namespace {
 
-constexpr double kScales[] = {10.0, 100.0, 1000.0, 10000.0};
-
 // The shortest text of `x` when it has at most four decimals: x * 10^k
-// rounds to an integer v with v / 10^k == x, so "v with k decimals" reads
-// back as x. With |v| < 2^48 the doubles about x are closer than a tenth
-// of 10^-k, so no other text of k decimals or fewer digits reads back as x,
-// and the text is the one to_chars gives. Null when no k fits.
+// (k = 2, then 4) rounds to an integer v with v / 10^k == x, so "v with k
+// decimals, trailing zeros cut" reads back as x. With |v| < 2^48 the
+// doubles about x are closer than a tenth of 10^-k, so no other text of at
+// most k decimals, nor one of fewer digits, reads back as x: the text is
+// the one to_chars gives. Null when neither k fits.
 char* few_decimals_to(char* first, double x) {
-  for (int k = 0; k < 4; ++k) {
-    const double scaled = std::nearbyint(x * kScales[k]);
-    if (!(std::fabs(scaled) < 281474976710656.0) || scaled / kScales[k] != x) continue;
-    const std::int64_t v = static_cast<std::int64_t>(scaled);
-    const std::uint64_t mag = v < 0 ? static_cast<std::uint64_t>(-v) : static_cast<std::uint64_t>(v);
+  static constexpr double kScales[] = {100.0, 10000.0};
+  for (int step = 0; step < 2; ++step) {
+    const double scale = kScales[step];
+    // Rounded by adding a half and cutting toward zero: it can miss only
+    // when x * 10^k lies about halfway between integers, where k does not
+    // fit anyway; the test below decides.
+    const double scaled = x * scale;
+    if (!(std::fabs(scaled) < 281474976710656.0)) return nullptr;
+    const std::int64_t v = static_cast<std::int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+    if (static_cast<double>(v) / scale != x) continue;
+    std::uint64_t mag = v < 0 ? static_cast<std::uint64_t>(-v) : static_cast<std::uint64_t>(v);
+    int decimals = 2 + 2 * step;
+    // x is not whole, so a decimal stays.
+    while (mag % 10 == 0) {
+      mag /= 10;
+      --decimals;
+    }
     char digits[24];
-    const int decimals = k + 1;
     char* end = std::to_chars(digits, digits + sizeof digits, mag).ptr;
-    int n = static_cast<int>(end - digits);
+    const int n = static_cast<int>(end - digits);
     char* p = first;
     if (v < 0) *p++ = '-';
     if (n <= decimals) {

@@ -99,8 +99,6 @@ void append_package_attr_value(std::string& out, std::string_view value) {
 
 XmlOut::XmlOut() : buf_(kDeclaration) {}
 
-void XmlOut::clear() { buf_.assign(kDeclaration); }
-
 void XmlOut::start(std::string_view name, std::span<const Attr> attrs) {
   buf_ += '<';
   buf_ += name;

@@ -151,7 +151,8 @@ std::string literal_written(const std::vector<V>& values, bool numbers_always) {
 TEST(ChartData, SparseCachesMatchTheDenseReading) {
   std::mt19937 g(11);
   auto below = [&](unsigned n) { return static_cast<unsigned>(g() % n); };
-  static constexpr const char* kTexts[] = {"1", "x", "", "2.5", " 3 ", "-0", "1e400", "&lt;"};
+  // A long text goes past the writer's room for one point.
+  const std::string kTexts[] = {"1", "x", "", "2.5", " 3 ", "-0", "1e400", "&lt;" + std::string(600, 'y')};
   for (int round = 0; round < 400; ++round) {
     std::string xml = "<c:numLit>";
     if (below(4)) xml += "<c:ptCount val=\"" + std::to_string(below(12)) + "\"/>";
