@@ -110,6 +110,42 @@ TEST(NoteGeometry, LocateEqualsTheWalk) {
   }
 }
 
+// The VML drawing of three notes byte for byte (a hidden note with the
+// default box, a shown one with a box of its own, one below rows of set
+// heights), so a faster writer must write what the element writer wrote.
+TEST(VmlWrite, ShapesByteForByte) {
+  model_sheet::Workbook wb = one_sheet();
+  const SheetId s = first(wb);
+  for (std::uint32_t r = 0; r < 40; ++r) {
+    model_sheet::RowInfo row;
+    row.height = 12 + r % 7;
+    ASSERT_TRUE(wb.set_row_info(s, r, row));
+  }
+  model_sheet::ColInfo wide;
+  wide.width = 11;
+  ASSERT_TRUE(wb.set_col_info(s, 2, wide));
+  std::vector<ann::Note> notes(3);
+  notes[0].row = 0, notes[0].col = 0, notes[0].text = {ann::NoteRun{"a", {}}};
+  notes[1].row = 3, notes[1].col = 2, notes[1].visible = true, notes[1].text = {ann::NoteRun{"b", {}}};
+  notes[1].bounds = ann::NoteBounds{15, -3, 120.5, 60};
+  notes[2].row = 70, notes[2].col = 5, notes[2].text = {ann::NoteRun{"c", {}}};
+  ASSERT_TRUE(wb.set_notes(s, notes));
+  fmt_ooxml::Package pkg;
+  fmt_ooxml::Relationships rels;
+  comments::CommentParts parts;
+  ASSERT_TRUE(parts.write(pkg, rels, wb, s, comments::persons_of(wb)));
+  const auto* vml = pkg.part(*fmt_ooxml::PartName::make("/xl/drawings/vmlDrawing1.vml"));
+  ASSERT_NE(vml, nullptr);
+  EXPECT_EQ(vml->data,
+      R"(<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" xmlns:x="urn:schemas-microsoft-com:office:excel"><o:shapelayout v:ext="edit"><o:idmap v:ext="edit" data="1"/></o:shapelayout><v:shapetype id="_x0000_t202" coordsize="21600,21600" o:spt="202" path="m,l,21600r21600,l21600,xe"><v:stroke joinstyle="miter"/><v:path gradientshapeok="t" o:connecttype="rect"/></v:shapetype>)"
+      R"(<v:shape id="_x0000_s1025" type="#_x0000_t202" style="position:absolute;margin-left:59.25pt;margin-top:0pt;width:96pt;height:55.5pt;z-index:1;visibility:hidden" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/><v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/><v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
+      R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>1, 15, 0, 0, 3, 2, 4, 2</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>0</x:Row><x:Column>0</x:Column></x:ClientData></v:shape>)"
+      R"(<v:shape id="_x0000_s1026" type="#_x0000_t202" style="position:absolute;margin-left:168.75pt;margin-top:36pt;width:120.5pt;height:60pt;z-index:2;visibility:visible" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/><v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/><v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
+      R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>3, 20, 2, 15, 5, 53, 6, 12</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>3</x:Row><x:Column>2</x:Column><x:Visible/></x:ClientData></v:shape>)"
+      R"(<v:shape id="_x0000_s1027" type="#_x0000_t202" style="position:absolute;margin-left:309pt;margin-top:1037.25pt;width:96pt;height:55.5pt;z-index:3;visibility:hidden" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/><v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/><v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
+      R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>6, 15, 69, 10, 8, 15, 73, 4</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>70</x:Row><x:Column>5</x:Column></x:ClientData></v:shape></xml>)");
+}
+
 TEST(VmlScan, ShapesAndWhatTheySkip) {
   const std::string vml = R"(<xml xmlns:v="v"><v:shapetype id="t"/>
 <v:shape id="a" style='width:144pt;height:1in;visibility:visible'><x:ClientData ObjectType="Note"><x:Visible/>

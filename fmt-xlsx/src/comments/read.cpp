@@ -215,9 +215,14 @@ std::optional<std::pair<double, double>> size_of(std::string_view piece) {
 }  // namespace
 
 std::vector<VmlShape> scan_vml(std::string_view bytes) {
+  // Ill-formed bytes become U+FFFD; well-formed text (the usual case) is
+  // taken as it is, without a copy.
   std::string valid;
-  codec::utf8::append_valid(valid, bytes);
-  const std::string text = strip_prefixes(valid);
+  if (!codec::utf8::is_valid(bytes)) {
+    codec::utf8::append_valid(valid, bytes);
+    bytes = valid;
+  }
+  const std::string text = strip_prefixes(bytes);
   std::vector<VmlShape> out;
   constexpr std::string_view kOpen = "<shape ";
   std::size_t at = text.find(kOpen);
@@ -251,7 +256,11 @@ std::vector<VmlShape> scan_vml(std::string_view bytes) {
       }
     }
     shape.size = size_of(piece);
-    shape.visible = piece.find("<Visible/>") != std::string_view::npos || piece.find("<Visible>") != std::string_view::npos;
+    // "<Visible/>" or "<Visible>" anywhere in the piece, found in one pass.
+    for (auto v = piece.find("<Visible"); v != std::string_view::npos && !shape.visible; v = piece.find("<Visible", v + 1)) {
+      const std::string_view rest = piece.substr(v + 8);
+      shape.visible = rest.starts_with("/>") || rest.starts_with(">");
+    }
     out.push_back(shape);
   }
   return out;
