@@ -3,6 +3,7 @@
 // their anchors through a save, and what openpyxl reads of our saves.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -144,6 +145,96 @@ TEST(VmlWrite, ShapesByteForByte) {
       R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>3, 20, 2, 15, 5, 53, 6, 12</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>3</x:Row><x:Column>2</x:Column><x:Visible/></x:ClientData></v:shape>)"
       R"(<v:shape id="_x0000_s1027" type="#_x0000_t202" style="position:absolute;margin-left:309pt;margin-top:1037.25pt;width:96pt;height:55.5pt;z-index:3;visibility:hidden" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/><v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/><v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
       R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>6, 15, 69, 10, 8, 15, 73, 4</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>70</x:Row><x:Column>5</x:Column></x:ClientData></v:shape></xml>)");
+}
+
+// The scan as first written, one search per mark over each shape's piece;
+// sizes are left to the scan under test (their reading did not change).
+std::vector<comments::VmlShape> literal_scan(const std::string& text) {
+  auto value_of = [](std::string_view piece, std::string_view name) -> std::optional<std::string_view> {
+    const std::string open = "<" + std::string(name) + ">";
+    const auto at = piece.find(open);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto end = piece.find("</", at + open.size());
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view v = piece.substr(at + open.size(), end - at - open.size());
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\r' || v.front() == '\n')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n')) v.remove_suffix(1);
+    return v;
+  };
+  auto u32 = [](std::optional<std::string_view> t) -> std::optional<std::uint32_t> {
+    if (!t || t->empty()) return std::nullopt;
+    std::uint32_t v = 0;
+    auto [p, ec] = std::from_chars(t->data() + (t->front() == '+'), t->data() + t->size(), v);
+    if (ec != std::errc() || p != t->data() + t->size() || t->size() == std::size_t(t->front() == '+')) return std::nullopt;
+    return v;
+  };
+  std::vector<comments::VmlShape> out;
+  constexpr std::string_view kOpen = "<shape ";
+  std::size_t at = text.find(kOpen);
+  while (at != std::string::npos) {
+    const std::size_t next = text.find(kOpen, at + kOpen.size());
+    std::string_view piece = std::string_view(text).substr(
+        at + kOpen.size(), next == std::string::npos ? std::string::npos : next - at - kOpen.size());
+    at = next;
+    if (const auto end = piece.find("</shape>"); end != std::string_view::npos) piece = piece.substr(0, end);
+    if (piece.find("ObjectType=\"Note\"") == std::string_view::npos) continue;
+    const auto row = u32(value_of(piece, "Row"));
+    const auto col = u32(value_of(piece, "Column"));
+    if (!row || !col) continue;
+    comments::VmlShape shape{*row, *col, false, std::nullopt, std::nullopt};
+    if (const auto anchor = value_of(piece, "Anchor")) {
+      std::vector<std::uint32_t> numbers;
+      std::string_view rest = *anchor;
+      while (true) {
+        const auto comma = rest.find(',');
+        std::string_view part = rest.substr(0, comma);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        if (auto n = u32(part)) numbers.push_back(*n);
+        if (comma == std::string_view::npos || numbers.size() > 8) break;
+        rest = rest.substr(comma + 1);
+      }
+      if (numbers.size() == 8) {
+        Anchor a;
+        std::copy(numbers.begin(), numbers.end(), a.begin());
+        shape.anchor = a;
+      }
+    }
+    shape.visible = piece.find("<Visible/>") != std::string_view::npos || piece.find("<Visible>") != std::string_view::npos;
+    out.push_back(shape);
+  }
+  return out;
+}
+
+// The one-walk scan against the literal one over random runs of the marks
+// it looks for: shapes cut by "</shape>" or by the next shape, marks after
+// the cut, repeated marks, values without their end.
+TEST(VmlScan, OneWalkEqualsTheLiteralScan) {
+  static constexpr const char* kJunk[] = {"</shape>", "<shape ", "</", "<", ">", "x", "<Rows>", "<Visible", "3",
+                                          "<Row>", "</Row>", "<ClientData>", " 12 "};
+  static constexpr const char* kMarks[] = {"<Row>3</Row>", "<Row> 12 </Row>", "<Row>x</Row>", "<Row>4",
+                                           "<Column>0</Column>", "<Column>+7</Column>", "<Column>",
+                                           "<Anchor>1,2,3,4,5,6,7,8</Anchor>", "<Anchor>1,2</Anchor>",
+                                           "<Visible/>", "<Visible>", "<Visible", "ObjectType=\"Note\""};
+  std::mt19937 rng(23);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int shapes = static_cast<int>(rng() % 4); shapes > 0; --shapes) {
+      text += "<shape ";
+      if (rng() % 4) text += "ObjectType=\"Note\">";
+      for (int n = static_cast<int>(rng() % 8); n > 0; --n)
+        text += rng() % 3 ? kMarks[rng() % std::size(kMarks)] : kJunk[rng() % std::size(kJunk)];
+      if (rng() % 2) text += "</shape>";
+      for (int n = static_cast<int>(rng() % 3); n > 0; --n) text += kMarks[rng() % std::size(kMarks)];
+    }
+    std::vector<comments::VmlShape> fast = comments::scan_vml(text);
+    const std::vector<comments::VmlShape> literal = literal_scan(text);
+    ASSERT_EQ(fast.size(), literal.size()) << text;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      fast[i].size = std::nullopt;
+      EXPECT_EQ(fast[i], literal[i]) << text;
+    }
+  }
 }
 
 TEST(VmlScan, ShapesAndWhatTheySkip) {

@@ -73,6 +73,8 @@ std::pair<std::uint32_t, std::uint32_t> Grid::Axis::locate(double px) const {
   const double run_offset = offset(g);
   auto edge = [&](std::uint64_t line) {
     if (line >= run_first && line <= run_end) return double(line) * standard + run_offset;
+    // The first line of the next run starts where run_starts says.
+    if (g < k && line == run_end + 1) return run_starts[g + 1];
     return start(static_cast<std::uint32_t>(line));
   };
   while (n > 0 && edge(n) > p) --n;
