@@ -144,35 +144,37 @@ std::optional<double> length_pt(std::string_view v) {
 
 // Tag names without their namespace prefix; attribute names keep theirs.
 std::string strip_prefixes(std::string_view text) {
-  // Written through a pointer into a buffer of the input's size: the output
-  // is never longer.
-  std::string out(text.size(), '\0');
-  char* w = out.data();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Everything up to and including the next '<' is kept as it is.
-    const std::size_t lt = text.find('<', i);
-    if (lt == std::string_view::npos) {
-      w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), w);
-      break;
+  // Written through a pointer into a buffer of the input's size (the output
+  // is never longer), left unfilled until written.
+  std::string out;
+  out.resize_and_overwrite(text.size(), [&](char* const buf, std::size_t) {
+    char* w = buf;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      // Everything up to and including the next '<' is kept as it is.
+      const std::size_t lt = text.find('<', i);
+      if (lt == std::string_view::npos) {
+        w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), w);
+        break;
+      }
+      w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(lt) + 1, w);
+      i = lt + 1;
+      if (i < text.size() && text[i] == '/') {
+        *w++ = '/';
+        ++i;
+      }
+      std::size_t end = i;
+      while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n' &&
+             text[end] != '/' && text[end] != '>')
+        ++end;
+      const std::string_view name = text.substr(i, end - i);
+      const auto colon = name.find(':');
+      const std::string_view kept = colon == std::string_view::npos ? name : name.substr(colon + 1);
+      w = std::copy(kept.begin(), kept.end(), w);
+      i = end;
     }
-    w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(lt) + 1, w);
-    i = lt + 1;
-    if (i < text.size() && text[i] == '/') {
-      *w++ = '/';
-      ++i;
-    }
-    std::size_t end = i;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n' &&
-           text[end] != '/' && text[end] != '>')
-      ++end;
-    const std::string_view name = text.substr(i, end - i);
-    const auto colon = name.find(':');
-    const std::string_view kept = colon == std::string_view::npos ? name : name.substr(colon + 1);
-    w = std::copy(kept.begin(), kept.end(), w);
-    i = end;
-  }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+    return static_cast<std::size_t>(w - buf);
+  });
   return out;
 }
 
