@@ -226,8 +226,7 @@ std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, f
     list.end("comment");
   }
   list.end("commentList");
-  std::string list_bytes = std::move(list).finish();
-  list_bytes.erase(0, list_bytes.find("<commentList"));
+  const std::string list_bytes = std::move(list).finish();
 
   XmlOut doc;
   doc.start("comments", {{"xmlns", kMainNs},
@@ -237,7 +236,7 @@ std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, f
   doc.start("authors");
   for (const std::string& a : authors) doc.text_el("author", {}, xml::encode_x_escapes(a));
   doc.end("authors");
-  doc.raw(list_bytes);
+  doc.raw(std::string_view(list_bytes).substr(list_bytes.find("<commentList")));
   doc.end("comments");
 
   // Shape ids N x 1024 + k collide once a drawing holds 1,024 shapes: each
@@ -262,7 +261,12 @@ std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, f
   vml.empty("v:stroke", {{"joinstyle", "miter"}});
   vml.empty("v:path", {{"gradientshapeok", "t"}, {"o:connecttype", "rect"}});
   vml.end("v:shapetype");
-  std::string shape;
+  // The drawing has no declaration: the head is taken without it, and the
+  // shapes go straight into a buffer sized for them.
+  const std::string head = std::move(vml).finish();
+  std::string drawing;
+  drawing.reserve(head.size() + items.size() * 720 + 8);
+  drawing.append(std::string_view(head).substr(head.find("<xml")));
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Legacy& item = items[i];
     const std::uint32_t k = static_cast<std::uint32_t>(i + 1);
@@ -272,40 +276,37 @@ std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, f
     // The shape as ready-made bytes, as the element writer writes it: every
     // value is digits or fixed text that needs no escaping, and twenty
     // writer calls for each of many thousand notes add up.
-    shape.clear();
-    shape += R"(<v:shape id="_x0000_s)";
-    shape += std::to_string(std::uint64_t{first_block} * kBlock + k);
-    shape += R"(" type="#_x0000_t202" style="position:absolute;margin-left:)";
-    xml::append_num(shape, (grid.col_start(a[0]) + a[1]) * 0.75);
-    shape += "pt;margin-top:";
-    xml::append_num(shape, (grid.row_start(a[2]) + a[3]) * 0.75);
-    shape += "pt;width:";
-    xml::append_num(shape, box.w);
-    shape += "pt;height:";
-    xml::append_num(shape, box.h);
-    shape += "pt;z-index:";
-    shape += std::to_string(k);
-    shape += visible ? ";visibility:visible" : ";visibility:hidden";
-    shape += R"(" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/>)"
+    drawing += R"(<v:shape id="_x0000_s)";
+    drawing += std::to_string(std::uint64_t{first_block} * kBlock + k);
+    drawing += R"(" type="#_x0000_t202" style="position:absolute;margin-left:)";
+    xml::append_num(drawing, (grid.col_start(a[0]) + a[1]) * 0.75);
+    drawing += "pt;margin-top:";
+    xml::append_num(drawing, (grid.row_start(a[2]) + a[3]) * 0.75);
+    drawing += "pt;width:";
+    xml::append_num(drawing, box.w);
+    drawing += "pt;height:";
+    xml::append_num(drawing, box.h);
+    drawing += "pt;z-index:";
+    drawing += std::to_string(k);
+    drawing += visible ? ";visibility:visible" : ";visibility:hidden";
+    drawing += R"(" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/>)"
              R"(<v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/>)"
              R"(<v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
              R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>)";
     for (std::size_t j = 0; j < a.size(); ++j) {
-      if (j) shape += ", ";
-      shape += std::to_string(a[j]);
+      if (j) drawing += ", ";
+      drawing += std::to_string(a[j]);
     }
-    shape += "</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>";
-    shape += std::to_string(item.row);
-    shape += "</x:Row><x:Column>";
-    shape += std::to_string(item.col);
-    shape += "</x:Column>";
-    if (visible) shape += "<x:Visible/>";
-    shape += "</x:ClientData></v:shape>";
-    vml.raw(shape);
+    drawing += "</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>";
+    drawing += std::to_string(item.row);
+    drawing += "</x:Row><x:Column>";
+    drawing += std::to_string(item.col);
+    drawing += "</x:Column>";
+    if (visible) drawing += "<x:Visible/>";
+    drawing += "</x:ClientData></v:shape>";
   }
-  vml.end("xml");
-  std::string vml_bytes = std::move(vml).finish();
-  vml_bytes.erase(0, vml_bytes.find("<xml"));
+  drawing += "</xml>";
+  std::string vml_bytes = std::move(drawing);
 
   const std::string comments_file = fmt::format("comments{}.xml", n);
   const std::string vml_file = fmt::format("drawings/vmlDrawing{}.vml", n);
