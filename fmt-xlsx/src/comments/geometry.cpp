@@ -87,12 +87,16 @@ Grid::Grid(const model_sheet::Workbook& wb, engine_formula::SheetId sheet) {
   const model_sheet::SheetFormat format = wb.sheet_format(sheet);
   cols_.standard = round_half_away(format.default_col_width * 7 + 5);
   cols_.last = engine_formula::LAST_COL;
+  cols_.index.reserve(wb.cols(sheet).size());
+  cols_.sizes.reserve(wb.cols(sheet).size());
   for (const auto& [c, info] : wb.cols(sheet)) {
     cols_.index.push_back(c);
     cols_.sizes.push_back(info.hidden ? 0.0 : info.width ? set_width_px(*info.width) : cols_.standard);
   }
   rows_.standard = round_half_away(format.default_row_height * 4 / 3);
   rows_.last = engine_formula::LAST_ROW;
+  rows_.index.reserve(wb.rows(sheet).size());
+  rows_.sizes.reserve(wb.rows(sheet).size());
   for (const auto& [r, info] : wb.rows(sheet)) {
     rows_.index.push_back(r);
     const double h = info.height.value_or(format.default_row_height);
