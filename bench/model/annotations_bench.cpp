@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model_sheet/annotations/comment_ids.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace {
@@ -67,8 +68,8 @@ BENCHMARK(BM_SortPermutation_1MRows_100kNotes_100kThreads)->Unit(benchmark::kMil
 void BM_FreshCommentIds_10k_100kThreads(benchmark::State& state) {
   const Workbook wb = annotated(100000);
   for (auto _ : state) {
-    std::set<std::string> used = wb.comment_ids();
-    for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(wb.fresh_comment_id("c" + std::to_string(i), used));
+    annotations::CommentIds used(wb);
+    for (int i = 0; i < 10000; ++i) benchmark::DoNotOptimize(used.fresh("c" + std::to_string(i)));
   }
 }
 BENCHMARK(BM_FreshCommentIds_10k_100kThreads)->Unit(benchmark::kMillisecond);

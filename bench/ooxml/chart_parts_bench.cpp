@@ -1,7 +1,7 @@
 // Chart parts: 1,000 series whose caches each declare 1,048,576 points
 // (a hostile part of about 150 kB) read under the load's cache budget, with
-// the entries made and the peak memory as counters; 1,048,576 numbers
-// written as one numeric literal; the number text alone.
+// the entries charged to it and the peak memory as counters; 1,048,576
+// numbers written as one numeric literal; the number text alone.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -60,7 +60,7 @@ class NoCells : public chart::ChartData {
   std::optional<chart::RefData> resolve(std::string_view) const override { return std::nullopt; }
 };
 
-void BM_WriteData_1048576Numbers(benchmark::State& state) {
+cm::DataRef million_numbers() {
   std::mt19937 g(7);
   std::uniform_int_distribution<int> cents(-10'000'000, 10'000'000);
   std::vector<cm::ChartValue> values;
@@ -69,12 +69,18 @@ void BM_WriteData_1048576Numbers(benchmark::State& state) {
     const int c = cents(g);
     values.push_back(cm::ChartValue::number(c % 5 == 0 ? c / 100 : c / 100.0));
   }
-  const cm::DataRef ref = cm::DataRef::literal(std::move(values));
+  return cm::DataRef::literal(std::move(values));
+}
+
+// Into a fresh buffer each round, as a save writes a part: about a quarter
+// of the time is the kernel faulting in the 45 MB.
+void BM_WriteData_1048576Numbers(benchmark::State& state) {
+  const cm::DataRef ref = million_numbers();
   const NoCells cells;
   std::size_t bytes = 0;
   for (auto _ : state) {
     xml::XmlOut out;
-    out.reserve(40 << 20);
+    out.reserve(48 << 20);
     chart::write_data(out, ref, &cells, true);
     bytes = out.size();
     benchmark::DoNotOptimize(bytes);

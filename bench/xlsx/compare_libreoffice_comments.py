@@ -7,7 +7,9 @@ UNO, the same work as its --convert-to xlsx, after one untimed warm-up.
 
 With NOTES the file holds that many notes (no ratio is printed then): at
 20,000 LibreOffice 7.4 had not finished its first load and save after 9.5
-CPU minutes on the shared machine, so try a few thousand first.
+CPU minutes on the shared machine, so try a few thousand first. On that
+machine (load 13-17) one load and save took 9.2 s with 2,000 notes and
+41.8 s with 5,000: about the square of the notes.
 """
 import os
 import sys

@@ -3,6 +3,7 @@
 // their anchors through a save, and what openpyxl reads of our saves.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -106,6 +107,132 @@ TEST(NoteGeometry, LocateEqualsTheWalk) {
       const auto [m, offset] = grid.locate_col(p);
       EXPECT_EQ(m, n) << "start " << start << " at " << p;
       EXPECT_EQ(offset, static_cast<std::uint32_t>(std::round(std::max(q - edge, 0.0))));
+    }
+  }
+}
+
+// The VML drawing of three notes byte for byte (a hidden note with the
+// default box, a shown one with a box of its own, one below rows of set
+// heights), so a faster writer must write what the element writer wrote.
+TEST(VmlWrite, ShapesByteForByte) {
+  model_sheet::Workbook wb = one_sheet();
+  const SheetId s = first(wb);
+  for (std::uint32_t r = 0; r < 40; ++r) {
+    model_sheet::RowInfo row;
+    row.height = 12 + r % 7;
+    ASSERT_TRUE(wb.set_row_info(s, r, row));
+  }
+  model_sheet::ColInfo wide;
+  wide.width = 11;
+  ASSERT_TRUE(wb.set_col_info(s, 2, wide));
+  std::vector<ann::Note> notes(3);
+  notes[0].row = 0, notes[0].col = 0, notes[0].text = {ann::NoteRun{"a", {}}};
+  notes[1].row = 3, notes[1].col = 2, notes[1].visible = true, notes[1].text = {ann::NoteRun{"b", {}}};
+  notes[1].bounds = ann::NoteBounds{15, -3, 120.5, 60};
+  notes[2].row = 70, notes[2].col = 5, notes[2].text = {ann::NoteRun{"c", {}}};
+  ASSERT_TRUE(wb.set_notes(s, notes));
+  fmt_ooxml::Package pkg;
+  fmt_ooxml::Relationships rels;
+  comments::CommentParts parts;
+  ASSERT_TRUE(parts.write(pkg, rels, wb, s, comments::persons_of(wb)));
+  const auto* vml = pkg.part(*fmt_ooxml::PartName::make("/xl/drawings/vmlDrawing1.vml"));
+  ASSERT_NE(vml, nullptr);
+  EXPECT_EQ(vml->data,
+      R"(<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" xmlns:x="urn:schemas-microsoft-com:office:excel"><o:shapelayout v:ext="edit"><o:idmap v:ext="edit" data="1"/></o:shapelayout><v:shapetype id="_x0000_t202" coordsize="21600,21600" o:spt="202" path="m,l,21600r21600,l21600,xe"><v:stroke joinstyle="miter"/><v:path gradientshapeok="t" o:connecttype="rect"/></v:shapetype>)"
+      R"(<v:shape id="_x0000_s1025" type="#_x0000_t202" style="position:absolute;margin-left:59.25pt;margin-top:0pt;width:96pt;height:55.5pt;z-index:1;visibility:hidden" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/><v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/><v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
+      R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>1, 15, 0, 0, 3, 2, 4, 2</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>0</x:Row><x:Column>0</x:Column></x:ClientData></v:shape>)"
+      R"(<v:shape id="_x0000_s1026" type="#_x0000_t202" style="position:absolute;margin-left:168.75pt;margin-top:36pt;width:120.5pt;height:60pt;z-index:2;visibility:visible" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/><v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/><v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
+      R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>3, 20, 2, 15, 5, 53, 6, 12</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>3</x:Row><x:Column>2</x:Column><x:Visible/></x:ClientData></v:shape>)"
+      R"(<v:shape id="_x0000_s1027" type="#_x0000_t202" style="position:absolute;margin-left:309pt;margin-top:1037.25pt;width:96pt;height:55.5pt;z-index:3;visibility:hidden" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/><v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/><v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
+      R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>6, 15, 69, 10, 8, 15, 73, 4</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>70</x:Row><x:Column>5</x:Column></x:ClientData></v:shape></xml>)");
+}
+
+// The scan as first written, one search per mark over each shape's piece;
+// sizes are left to the scan under test (their reading did not change).
+std::vector<comments::VmlShape> literal_scan(const std::string& text) {
+  auto value_of = [](std::string_view piece, std::string_view name) -> std::optional<std::string_view> {
+    const std::string open = "<" + std::string(name) + ">";
+    const auto at = piece.find(open);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto end = piece.find("</", at + open.size());
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view v = piece.substr(at + open.size(), end - at - open.size());
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\r' || v.front() == '\n')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n')) v.remove_suffix(1);
+    return v;
+  };
+  auto u32 = [](std::optional<std::string_view> t) -> std::optional<std::uint32_t> {
+    if (!t || t->empty()) return std::nullopt;
+    std::uint32_t v = 0;
+    auto [p, ec] = std::from_chars(t->data() + (t->front() == '+'), t->data() + t->size(), v);
+    if (ec != std::errc() || p != t->data() + t->size() || t->size() == std::size_t(t->front() == '+')) return std::nullopt;
+    return v;
+  };
+  std::vector<comments::VmlShape> out;
+  constexpr std::string_view kOpen = "<shape ";
+  std::size_t at = text.find(kOpen);
+  while (at != std::string::npos) {
+    const std::size_t next = text.find(kOpen, at + kOpen.size());
+    std::string_view piece = std::string_view(text).substr(
+        at + kOpen.size(), next == std::string::npos ? std::string::npos : next - at - kOpen.size());
+    at = next;
+    if (const auto end = piece.find("</shape>"); end != std::string_view::npos) piece = piece.substr(0, end);
+    if (piece.find("ObjectType=\"Note\"") == std::string_view::npos) continue;
+    const auto row = u32(value_of(piece, "Row"));
+    const auto col = u32(value_of(piece, "Column"));
+    if (!row || !col) continue;
+    comments::VmlShape shape{*row, *col, false, std::nullopt, std::nullopt};
+    if (const auto anchor = value_of(piece, "Anchor")) {
+      std::vector<std::uint32_t> numbers;
+      std::string_view rest = *anchor;
+      while (true) {
+        const auto comma = rest.find(',');
+        std::string_view part = rest.substr(0, comma);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        if (auto n = u32(part)) numbers.push_back(*n);
+        if (comma == std::string_view::npos || numbers.size() > 8) break;
+        rest = rest.substr(comma + 1);
+      }
+      if (numbers.size() == 8) {
+        Anchor a;
+        std::copy(numbers.begin(), numbers.end(), a.begin());
+        shape.anchor = a;
+      }
+    }
+    shape.visible = piece.find("<Visible/>") != std::string_view::npos || piece.find("<Visible>") != std::string_view::npos;
+    out.push_back(shape);
+  }
+  return out;
+}
+
+// The one-walk scan against the literal one over random runs of the marks
+// it looks for: shapes cut by "</shape>" or by the next shape, marks after
+// the cut, repeated marks, values without their end.
+TEST(VmlScan, OneWalkEqualsTheLiteralScan) {
+  static constexpr const char* kJunk[] = {"</shape>", "<shape ", "</", "<", ">", "x", "<Rows>", "<Visible", "3",
+                                          "<Row>", "</Row>", "<ClientData>", " 12 "};
+  static constexpr const char* kMarks[] = {"<Row>3</Row>", "<Row> 12 </Row>", "<Row>x</Row>", "<Row>4",
+                                           "<Column>0</Column>", "<Column>+7</Column>", "<Column>",
+                                           "<Anchor>1,2,3,4,5,6,7,8</Anchor>", "<Anchor>1,2</Anchor>",
+                                           "<Visible/>", "<Visible>", "<Visible", "ObjectType=\"Note\""};
+  std::mt19937 rng(23);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int shapes = static_cast<int>(rng() % 4); shapes > 0; --shapes) {
+      text += "<shape ";
+      if (rng() % 4) text += "ObjectType=\"Note\">";
+      for (int n = static_cast<int>(rng() % 8); n > 0; --n)
+        text += rng() % 3 ? kMarks[rng() % std::size(kMarks)] : kJunk[rng() % std::size(kJunk)];
+      if (rng() % 2) text += "</shape>";
+      for (int n = static_cast<int>(rng() % 3); n > 0; --n) text += kMarks[rng() % std::size(kMarks)];
+    }
+    std::vector<comments::VmlShape> fast = comments::scan_vml(text);
+    const std::vector<comments::VmlShape> literal = literal_scan(text);
+    ASSERT_EQ(fast.size(), literal.size()) << text;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      fast[i].size = std::nullopt;
+      EXPECT_EQ(fast[i], literal[i]) << text;
     }
   }
 }

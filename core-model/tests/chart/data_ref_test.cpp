@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,85 @@ TEST(DataRef, DiagnosticText) {
   EXPECT_EQ(debug_text(DataRef::ref("S!A1", std::vector{ChartValue::number(1), ChartValue::text("a")})),
             R"(DataRef::Ref { formula: "S!A1", cache: Some([Number(1.0), Text("a")]) })");
   EXPECT_EQ(debug_text(DataRef::literal({ChartValue::blank()})), "DataRef::Literal { values: [Blank] }");
+}
+
+// The sparse list against the dense list it stands for: random builds and
+// edits give the same entries, walk, JSON and equality as a plain vector
+// given the same steps.
+TEST(ChartValues, BehavesAsItsDenseList) {
+  testing::RandomRecords gen(91);
+  std::mt19937 g(5);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(g() % n); };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<ChartValue> dense = gen.values();
+    ChartValues sparse = dense;
+    if (below(2) == 0) {
+      // From points in any order, repeats and out-of-range indexes included.
+      const std::size_t size = below(12);
+      std::vector<ChartValues::Point> pts;
+      dense.assign(size, ChartValue::blank());
+      for (std::size_t n = below(10); n > 0; --n) {
+        ChartValues::Point p{below(16), gen.value()};
+        if (p.index < size) dense[p.index] = p.value;
+        pts.push_back(std::move(p));
+      }
+      sparse = ChartValues::from_points(size, std::move(pts));
+    }
+    for (std::size_t step = below(8); step > 0; --step) {
+      switch (below(3)) {
+        case 0: {
+          ChartValue v = gen.value();
+          dense.push_back(v);
+          sparse.push_back(std::move(v));
+          break;
+        }
+        case 1: {
+          const std::size_t n = below(10);
+          dense.resize(n);
+          sparse.resize(n);
+          break;
+        }
+        default:
+          if (!dense.empty()) {
+            const std::size_t k = below(dense.size());
+            ChartValue v = gen.value();
+            dense[k] = v;
+            sparse.set(k, std::move(v));
+          }
+      }
+    }
+    ASSERT_EQ(sparse.size(), dense.size());
+    EXPECT_EQ(sparse.dense(), dense);
+    EXPECT_EQ(std::vector<ChartValue>(sparse.begin(), sparse.end()), dense);
+    for (std::size_t k = 0; k < dense.size(); ++k) EXPECT_EQ(sparse[k], dense[k]);
+    for (const ChartValues::Point& p : sparse.points()) EXPECT_FALSE(p.value.is_blank());
+    EXPECT_EQ(sparse, ChartValues(dense));
+    EXPECT_EQ(*cj::write(sparse), *cj::write(dense));
+    auto back = cj::read<ChartValues>(*cj::write(dense));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, sparse);
+  }
+}
+
+TEST(ChartValues, LengthWithoutPoints) {
+  const ChartValues blanks = ChartValues::blanks(1'048'576);
+  EXPECT_EQ(blanks.size(), 1'048'576u);
+  EXPECT_TRUE(blanks.points().empty());
+  EXPECT_TRUE(blanks.back().is_blank());
+  EXPECT_EQ(blanks, ChartValues(std::vector<ChartValue>(1'048'576)));
+  EXPECT_NE(blanks, ChartValues::blanks(1'048'575));
+  // A later point for an index replaces the earlier one; a blank point holds nothing.
+  const auto from = ChartValues::from_points(
+      4, {{3, ChartValue::text("a")}, {1, ChartValue::number(1)}, {3, ChartValue::text("b")}, {2, ChartValue::blank()},
+          {9, ChartValue::number(9)}});
+  EXPECT_EQ(from, ChartValues({ChartValue::blank(), ChartValue::number(1), ChartValue::blank(), ChartValue::text("b")}));
+  EXPECT_EQ(from.points().size(), 2u);
+  ChartValues nan = {ChartValue{ChartValue::Number{std::nan("")}}, ChartValue::number(2)};
+  EXPECT_NE(nan, nan);
+  repair_non_finite(nan);
+  EXPECT_EQ(nan, ChartValues({ChartValue::blank(), ChartValue::number(2)}));
+  EXPECT_EQ(nan.points().size(), 1u);
+  EXPECT_EQ(debug_text(nan), "[Blank, Number(2.0)]");
 }
 
 // Random finite records: written, read back in both modes, equal, and

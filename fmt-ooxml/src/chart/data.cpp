@@ -20,18 +20,42 @@ std::string trimmed_text(const xml::El& e) {
 // made from the values themselves when needed.
 struct Entries {
   const std::vector<Entry>* pairs = nullptr;
-  const std::vector<cm::ChartValue>* values = nullptr;
+  const cm::ChartValues* values = nullptr;
 
   std::size_t size() const { return pairs ? pairs->size() : values->size(); }
-  const cm::ChartValue& value(std::size_t k) const { return pairs ? (*pairs)[k].first : (*values)[k]; }
-  // `buf` holds kNumberTextMax characters for a number's text.
-  std::string_view text(std::size_t k, char* buf) const {
-    if (pairs) return (*pairs)[k].second;
-    const cm::ChartValue& v = (*values)[k];
-    if (const double* d = v.as_number()) return std::string_view(buf, number_text_to(buf, *d) - buf);
-    if (const std::string* t = v.as_text()) return *t;
-    return {};
+};
+
+// The text of a stored value: its number text or its text; `buf` holds
+// kNumberTextMax characters.
+std::string_view value_text(const cm::ChartValue& v, char* buf) {
+  if (const double* d = v.as_number()) return std::string_view(buf, number_text_to(buf, *d) - buf);
+  if (const std::string* t = v.as_text()) return *t;
+  return {};
+}
+
+// Bytes gathered on the stack and handed to the writer a few kilobytes at a
+// time, so a million points cost a few hundred appends.
+class Chunk {
+ public:
+  explicit Chunk(xml::XmlOut& out) : out_(out) {}
+  Chunk(const Chunk&) = delete;
+  Chunk& operator=(const Chunk&) = delete;
+  ~Chunk() { flush(); }
+  // Room for `n` more bytes at the returned place; commit(end) keeps them.
+  char* room(std::size_t n) {
+    if (used_ + n > sizeof buf_) flush();
+    return buf_ + used_;
   }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_); }
+  void flush() {
+    if (used_) out_.raw(std::string_view(buf_, used_));
+    used_ = 0;
+  }
+
+ private:
+  xml::XmlOut& out_;
+  std::size_t used_ = 0;
+  char buf_[32768];
 };
 
 // The points are appended as ready-made bytes: indices and number texts
@@ -42,36 +66,52 @@ void write_points(xml::XmlOut& out, const Entries& entries, bool numeric, std::s
   char buf[kNumberTextMax];
   const std::size_t n = entries.size();
   out.empty("c:ptCount", {{"val", std::string_view(buf, std::to_chars(buf, buf + sizeof buf, n).ptr - buf)}});
-  constexpr std::string_view kOpen = "<c:pt idx=\"";
-  constexpr std::string_view kMid = "\"><c:v>";
-  constexpr std::string_view kClose = "</c:v></c:pt>";
-  char pt[kNumberTextMax + 64];
+  static constexpr std::string_view kOpen = "<c:pt idx=\"";
+  static constexpr std::string_view kMid = "\"><c:v>";
+  static constexpr std::string_view kClose = "</c:v></c:pt>";
+  // An index, the tags and a number text fit in this many bytes.
+  constexpr std::size_t kPointMax = kNumberTextMax + 64;
+  Chunk chunk(out);
   std::string scratch;
-  for (std::size_t k = 0; k < n; ++k) {
-    const cm::ChartValue& value = entries.value(k);
-    const double* d = value.as_number();
-    std::string_view text;
-    if (numeric) {
-      if (!d) continue;
-    } else {
-      text = entries.text(k, buf);
-      if (value.is_blank() && text.empty()) continue;
-    }
-    char* p = std::copy(kOpen.begin(), kOpen.end(), pt);
-    p = std::to_chars(p, pt + sizeof pt, k).ptr;
+  // One point: numbers are skipped unless numeric, blanks with no text
+  // always.
+  auto point = [&](std::size_t k, const cm::ChartValue& value, std::string_view text) {
+    char* const start = chunk.room(kPointMax);
+    char* p = std::copy(kOpen.begin(), kOpen.end(), start);
+    p = std::to_chars(p, start + kPointMax, k).ptr;
     p = std::copy(kMid.begin(), kMid.end(), p);
     if (numeric) {
-      p = number_text_to(p, *d);
-      p = std::copy(kClose.begin(), kClose.end(), p);
-      out.raw(std::string_view(pt, p - pt));
-      continue;
+      p = number_text_to(p, *value.as_number());
+      chunk.commit(std::copy(kClose.begin(), kClose.end(), p));
+      return;
     }
-    out.raw(std::string_view(pt, p - pt));
     scratch.clear();
     xml::append_char_data(scratch, text);
+    if (scratch.size() + kClose.size() <= kPointMax - static_cast<std::size_t>(p - start)) {
+      p = std::copy(scratch.begin(), scratch.end(), p);
+      chunk.commit(std::copy(kClose.begin(), kClose.end(), p));
+      return;
+    }
+    chunk.commit(p);
+    chunk.flush();
     out.raw(scratch);
     out.raw(kClose);
+  };
+  if (entries.pairs) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto& [value, text] = (*entries.pairs)[k];
+      if (numeric ? !value.as_number() : value.is_blank() && text.empty()) continue;
+      point(k, value, text);
+    }
+    chunk.flush();
+    return;
   }
+  // Stored values: a blank has no text, so only the held points are written.
+  for (const cm::ChartValues::Point& p : entries.values->points()) {
+    if (numeric && !p.value.as_number()) continue;
+    point(p.index, p.value, numeric ? std::string_view() : value_text(p.value, buf));
+  }
+  chunk.flush();
 }
 
 }  // namespace
@@ -91,7 +131,7 @@ std::vector<std::pair<std::uint64_t, std::string>> points(const xml::El& cache) 
   return out;
 }
 
-std::vector<cm::ChartValue> cache_values(const xml::El& cache, CacheMode mode, ReaderNotes& notes) {
+cm::ChartValues cache_values(const xml::El& cache, CacheMode mode, ReaderNotes& notes) {
   auto pts = points(cache);
   std::size_t declared = 0;
   if (auto count = child_val(cache, "ptCount")) {
@@ -103,19 +143,18 @@ std::vector<cm::ChartValue> cache_values(const xml::El& cache, CacheMode mode, R
   if (max_index) length = std::max<std::size_t>(length, std::min<std::uint64_t>(*max_index, kMaxCacheLength - 1) + 1);
   const std::size_t granted = notes.budget().grant(length, max_index);
   if (granted < length) notes.mark_truncated();
-  std::vector<cm::ChartValue> values(granted);
+  std::vector<cm::ChartValues::Point> held;
+  held.reserve(pts.size());
   for (auto& [idx, text] : pts) {
     if (idx >= granted) continue;
-    cm::ChartValue& slot = values[static_cast<std::size_t>(idx)];
+    cm::ChartValue value;
     if (mode == CacheMode::Numbers) {
-      if (auto d = parse_number(text)) {
-        slot = cm::ChartValue{cm::ChartValue::Number{*d}};
-        continue;
-      }
+      if (auto d = parse_number(text)) value = cm::ChartValue{cm::ChartValue::Number{*d}};
     }
-    slot = cm::ChartValue::text(std::move(text));
+    if (value.is_blank()) value = cm::ChartValue::text(std::move(text));
+    held.push_back({static_cast<std::size_t>(idx), std::move(value)});
   }
-  return values;
+  return cm::ChartValues::from_points(granted, std::move(held));
 }
 
 std::optional<cm::DataRef> read_data(const xml::El& data, ReaderNotes& notes) {
@@ -159,10 +198,15 @@ void write_data(xml::XmlOut& out, const cm::DataRef& ref, const ChartData* data,
   bool numeric = numbers_always;
   if (!numeric && entries && entries->size() > 0) {
     bool any_text = false, any_number = false;
-    for (std::size_t k = 0; k < entries->size() && !any_text; ++k) {
-      const cm::ChartValue& v = entries->value(k);
+    auto see = [&](const cm::ChartValue& v) {
       any_text = v.as_text() != nullptr;
       any_number = any_number || v.as_number();
+    };
+    if (entries->pairs) {
+      for (std::size_t k = 0; k < entries->pairs->size() && !any_text; ++k) see((*entries->pairs)[k].first);
+    } else {
+      for (std::size_t k = 0; k < entries->values->points().size() && !any_text; ++k)
+        see(entries->values->points()[k].value);
     }
     numeric = !any_text && any_number;
   }

@@ -42,9 +42,11 @@ enum class CacheMode : std::uint8_t { Numbers, Texts };
 // A data element ("c:val", "c:cat", "c:plus", ...): the first reference or
 // literal child decides; none when there is none.
 std::optional<cm::DataRef> read_data(const xml::El& data, ReaderNotes& notes);
-// The dense list of a cache or literal element, at most kMaxCacheLength
-// long and within the load's budget.
-std::vector<cm::ChartValue> cache_values(const xml::El& cache, CacheMode mode, ReaderNotes& notes);
+// The list of a cache or literal element, at most kMaxCacheLength long and
+// within the load's budget. The length is charged to the budget as if the
+// list were dense, so what a user later makes dense stays bounded; what is
+// held is only the points the element has.
+cm::ChartValues cache_values(const xml::El& cache, CacheMode mode, ReaderNotes& notes);
 // The "c:pt" children with a readable index, in document order.
 std::vector<std::pair<std::uint64_t, std::string>> points(const xml::El& cache);
 

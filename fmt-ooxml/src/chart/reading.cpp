@@ -120,6 +120,52 @@ std::optional<std::string_view> child_val(const xml::El& parent, std::string_vie
   return c->val();
 }
 
+namespace {
+
+// The shortest text of `x` when it has at most four decimals: x * 10^k
+// (k = 2, then 4) rounds to an integer v with v / 10^k == x, so "v with k
+// decimals, trailing zeros cut" reads back as x. With |v| < 2^48 the
+// doubles about x are closer than a tenth of 10^-k, so no other text of at
+// most k decimals, nor one of fewer digits, reads back as x: the text is
+// the one to_chars gives. Null when neither k fits.
+char* few_decimals_to(char* first, double x) {
+  static constexpr double kScales[] = {100.0, 10000.0};
+  for (int step = 0; step < 2; ++step) {
+    const double scale = kScales[step];
+    // Rounded by adding a half and cutting toward zero: it can miss only
+    // when x * 10^k lies about halfway between integers, where k does not
+    // fit anyway; the test below decides.
+    const double scaled = x * scale;
+    if (!(std::fabs(scaled) < 281474976710656.0)) return nullptr;
+    const std::int64_t v = static_cast<std::int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
+    if (static_cast<double>(v) / scale != x) continue;
+    std::uint64_t mag = v < 0 ? static_cast<std::uint64_t>(-v) : static_cast<std::uint64_t>(v);
+    int decimals = 2 + 2 * step;
+    // x is not whole, so a decimal stays.
+    while (mag % 10 == 0) {
+      mag /= 10;
+      --decimals;
+    }
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, mag).ptr;
+    const int n = static_cast<int>(end - digits);
+    char* p = first;
+    if (v < 0) *p++ = '-';
+    if (n <= decimals) {
+      *p++ = '0';
+      *p++ = '.';
+      for (int z = n; z < decimals; ++z) *p++ = '0';
+      return std::copy(digits, end, p);
+    }
+    p = std::copy(digits, end - decimals, p);
+    *p++ = '.';
+    return std::copy(end - decimals, end, p);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 char* number_text_to(char* first, double x) {
   char* const last = first + kNumberTextMax;
   if (!std::isfinite(x)) {
@@ -129,6 +175,7 @@ char* number_text_to(char* first, double x) {
   if (x == std::trunc(x) && std::fabs(x) < 1e15) {
     return std::to_chars(first, last, static_cast<std::int64_t>(x)).ptr;
   }
+  if (char* end = few_decimals_to(first, x)) return end;
   // The fixed form of the smallest subnormal runs to about 330 characters.
   auto [end, ec] = std::to_chars(first, last, x, std::chars_format::fixed);
   if (ec != std::errc()) {

@@ -130,7 +130,7 @@ void read_label_range(const xml::El& ext_lst, cm::Series& s, ReaderNotes& notes)
   if (!range) return;
   const xml::El* f = range->child("f");
   if (!f) return;
-  std::optional<std::vector<cm::ChartValue>> cache;
+  std::optional<cm::ChartValues> cache;
   if (const xml::El* c = range->child("dlblRangeCache")) cache = cache_values(*c, CacheMode::Texts, notes);
   auto ref = cm::DataRef::ref(std::string(engine_formula::value::trim_unicode(f->text())), std::move(cache));
   if (!s.data_labels) s.data_labels = cm::DataLabels{};
@@ -256,29 +256,30 @@ void write_error_bars(xml::XmlOut& out, const cm::ErrorBars& e, bool with_direct
 }
 
 void write_label_range(xml::XmlOut& out, const cm::DataRef::Ref& range, const ChartData* data) {
-  std::optional<std::vector<std::pair<cm::ChartValue, std::string>>> values;
-  if (auto resolved = data ? data->resolve(range.formula) : std::nullopt) {
-    values = std::move(resolved->values);
-  } else if (range.cache) {
-    values.emplace();
-    for (const cm::ChartValue& v : *range.cache) {
-      std::string t = v.as_number() ? number_text(*v.as_number()) : v.as_text() ? *v.as_text() : std::string();
-      values->emplace_back(v, std::move(t));
-    }
-  }
+  std::optional<RefData> resolved = data ? data->resolve(range.formula) : std::nullopt;
   out.start("c:extLst");
   out.start("c:ext", {{"uri", kLabelRangeUri}, {"xmlns:c15", kC15Namespace}});
   out.start("c15:datalabelsRange");
   out.text_el("c15:f", {}, range.formula);
-  if (values) {
-    out.start("c15:dlblRangeCache");
-    out.empty("c:ptCount", {{"val", std::to_string(values->size())}});
-    for (std::size_t k = 0; k < values->size(); ++k) {
-      const std::string& t = (*values)[k].second;
-      if (t.empty()) continue;
+  if (resolved || range.cache) {
+    // Points with an empty text are left out, so a cache is written from
+    // the values it holds.
+    auto point = [&](std::size_t k, const std::string& t) {
+      if (t.empty()) return;
       out.start("c:pt", {{"idx", std::to_string(k)}});
       out.text_el("c:v", {}, t);
       out.end("c:pt");
+    };
+    out.start("c15:dlblRangeCache");
+    if (resolved) {
+      out.empty("c:ptCount", {{"val", std::to_string(resolved->values.size())}});
+      for (std::size_t k = 0; k < resolved->values.size(); ++k) point(k, resolved->values[k].second);
+    } else {
+      out.empty("c:ptCount", {{"val", std::to_string(range.cache->size())}});
+      for (const cm::ChartValues::Point& p : range.cache->points()) {
+        const cm::ChartValue& v = p.value;
+        point(p.index, v.as_number() ? number_text(*v.as_number()) : v.as_text() ? *v.as_text() : std::string());
+      }
     }
     out.end("c15:dlblRangeCache");
   }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <map>
+#include <random>
 
 #include "snippet.h"
 
@@ -100,6 +104,78 @@ TEST(ChartData, LoadBudgetCutsListsToTheirPoints) {
   EXPECT_EQ(cut, (std::vector<V>{blank(), blank(), num(1)}));
 }
 
+// The dense reading of a cache as the format describes it: a list of the
+// granted length filled point by point in document order.
+std::vector<V> literal_cache(const fmt_ooxml::xml::El& cache, chart::CacheMode mode, chart::CacheBudget& budget) {
+  std::size_t declared = 0;
+  if (auto c = chart::child_val(cache, "ptCount"))
+    if (auto n = chart::parse_u64(*c)) declared = std::min<std::uint64_t>(*n, chart::kMaxCacheLength);
+  auto pts = chart::points(cache);
+  std::optional<std::uint64_t> max;
+  for (const auto& p : pts) max = std::max(max.value_or(0), p.first);
+  std::size_t length = declared;
+  if (max) length = std::max<std::size_t>(length, std::min<std::uint64_t>(*max, chart::kMaxCacheLength - 1) + 1);
+  std::vector<V> out(budget.grant(length, max));
+  for (const auto& [idx, text] : pts) {
+    if (idx >= out.size()) continue;
+    auto d = mode == chart::CacheMode::Numbers ? chart::parse_number(text) : std::nullopt;
+    out[idx] = d ? V{V::Number{*d}} : txt(text);
+  }
+  return out;
+}
+
+// The data element written from a dense list, one point at a time.
+std::string literal_written(const std::vector<V>& values, bool numbers_always) {
+  bool any_text = false, any_number = false;
+  for (const V& v : values) any_text = any_text || v.as_text(), any_number = any_number || v.as_number();
+  const bool numeric = numbers_always || (!any_text && any_number);
+  return written([&](fmt_ooxml::xml::XmlOut& out) {
+    out.start(numeric ? "c:numLit" : "c:strLit");
+    if (numeric) out.text_el("c:formatCode", {}, "General");
+    out.empty("c:ptCount", {{"val", std::to_string(values.size())}});
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const V& v = values[k];
+      std::string text = v.as_number() ? chart::number_text(*v.as_number()) : v.as_text() ? *v.as_text() : "";
+      if (numeric ? !v.as_number() : v.is_blank() && text.empty()) continue;
+      out.start("c:pt", {{"idx", std::to_string(k)}});
+      out.text_el("c:v", {}, text);
+      out.end("c:pt");
+    }
+    out.end(numeric ? "c:numLit" : "c:strLit");
+  });
+}
+
+// Caches are held by their points only; reading and writing them must give
+// what the dense list gives: random caches (points out of order, repeated,
+// past the count, past the budget) against the literal reading and writing.
+TEST(ChartData, SparseCachesMatchTheDenseReading) {
+  std::mt19937 g(11);
+  auto below = [&](unsigned n) { return static_cast<unsigned>(g() % n); };
+  // A long text goes past the writer's room for one point.
+  const std::string kTexts[] = {"1", "x", "", "2.5", " 3 ", "-0", "1e400", "&lt;" + std::string(600, 'y')};
+  for (int round = 0; round < 400; ++round) {
+    std::string xml = "<c:numLit>";
+    if (below(4)) xml += "<c:ptCount val=\"" + std::to_string(below(12)) + "\"/>";
+    for (unsigned n = below(8); n > 0; --n)
+      xml += "<c:pt idx=\"" + std::to_string(below(14)) + "\"><c:v>" + kTexts[below(8)] + "</c:v></c:pt>";
+    xml += "</c:numLit>";
+    const auto cache = snippet(xml);
+    const auto mode = below(2) ? chart::CacheMode::Numbers : chart::CacheMode::Texts;
+    const std::size_t budget_size = below(3) ? 1000 : below(12);
+    chart::CacheBudget literal_budget(budget_size), budget(budget_size);
+    const std::vector<V> dense = literal_cache(cache, mode, literal_budget);
+    chart::ReaderNotes notes(budget);
+    const cm::ChartValues sparse = chart::cache_values(cache, mode, notes);
+    ASSERT_EQ(sparse.dense(), dense) << xml;
+    EXPECT_EQ(budget.remaining(), literal_budget.remaining()) << xml;
+    for (bool numbers_always : {false, true}) {
+      EXPECT_EQ(written([&](auto& out) { chart::write_data(out, cm::DataRef::literal(sparse), nullptr, numbers_always); }),
+                literal_written(dense, numbers_always))
+          << xml;
+    }
+  }
+}
+
 // A workbook side answering from a table.
 class Cells : public chart::ChartData {
  public:
@@ -166,6 +242,35 @@ TEST(ChartData, NumberText) {
   EXPECT_EQ(tiny.size(), 327u);
   EXPECT_EQ(chart::parse_number(tiny), -4.9406564584124654e-324);
   EXPECT_EQ(chart::number_text(1.7976931348623157e308).size(), 309u);
+}
+
+// Numbers of a few decimals take a shorter road than to_chars; the text must
+// be the one to_chars gives, for decimals up to the road's limit and past it,
+// both signs, and magnitudes up to where the road stops.
+TEST(ChartData, NumberTextFastPathMatchesToChars) {
+  auto literal = [](double x) {
+    if (x == std::trunc(x) && std::fabs(x) < 1e15) return std::to_string(static_cast<long long>(x));
+    char buf[400];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed).ptr);
+  };
+  std::mt19937_64 g(17);
+  std::vector<double> xs = {0.05, -0.05, 0.1, 0.3, 1.005, 2.675, 0.0001, -0.0009, 0.00015, 99999.9999,
+                            2814749767106.55, 28147497671065.5, 28147497671.0655, 2.81474976710656e10, 1e-5};
+  for (int i = 0; i < 200'000; ++i) {
+    const int k = static_cast<int>(g() % 6);
+    const double scale = std::pow(10.0, k);
+    const std::int64_t mag = static_cast<std::int64_t>(g() >> (g() % 64));
+    const double c = static_cast<double>(g() % 2 ? mag : -mag);
+    xs.push_back(c / scale);
+    xs.push_back(std::nextafter(c / scale, 0.0));
+  }
+  for (int i = 0; i < 20'000; ++i) xs.push_back(std::bit_cast<double>(g()));
+  std::size_t wrong = 0;
+  for (double x : xs) {
+    if (!std::isfinite(x)) continue;
+    if (chart::number_text(x) != literal(x) && ++wrong < 10) ADD_FAILURE() << literal(x);
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class Grid {
     std::vector<std::uint32_t> index;  // lines with an entry, ascending
     std::vector<double> sizes;         // their sizes
     std::vector<double> deltas;        // deltas[i]: sum of size - standard over entries before i
+    std::vector<double> run_starts;    // the edge of the first line after each entry, line 0 first
     double start(std::uint32_t n) const;
     double size(std::uint32_t n) const;
     std::pair<std::uint32_t, std::uint32_t> locate(double px) const;

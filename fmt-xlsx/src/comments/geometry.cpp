@@ -57,50 +57,66 @@ std::pair<std::uint32_t, std::uint32_t> Grid::Axis::locate(double px) const {
   auto offset = [&](std::size_t g) { return g == 0 ? 0.0 : deltas[g - 1] + sizes[g - 1] - standard; };
   // The last run whose first line starts at or left of p (run 0 always
   // does; an entry on the last line leaves the last run empty).
-  std::size_t lo = 0, hi = k;
+  // run_starts holds those edges, made with the same sums.
+  std::size_t hi = k;
   if (first(k) > last) hi = k - 1;
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo + 1) / 2;
-    if (double(first(mid)) * standard + offset(mid) <= p)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  const std::size_t g = lo;
+  const auto after = std::upper_bound(run_starts.begin(), run_starts.begin() + static_cast<std::ptrdiff_t>(hi) + 1, p);
+  const std::size_t g = static_cast<std::size_t>(after - run_starts.begin()) - 1;
   std::uint64_t n = end(g);
   if (standard > 0) {
     const double lines = std::floor((p - offset(g)) / standard);
     if (lines < double(n)) n = std::max<std::uint64_t>(first(g), lines > 0 ? static_cast<std::uint64_t>(lines) : 0);
   }
-  // The division may be a line off; the edges decide.
-  while (n > 0 && start(static_cast<std::uint32_t>(n)) > p) --n;
-  while (n < last && start(static_cast<std::uint32_t>(n + 1)) <= p) ++n;
+  // The division may be a line off; the edges decide. Inside run g an edge
+  // is the same sum start() makes, without its search.
+  const std::uint64_t run_first = first(g), run_end = end(g);
+  const double run_offset = offset(g);
+  auto edge = [&](std::uint64_t line) {
+    if (line >= run_first && line <= run_end) return double(line) * standard + run_offset;
+    // The first line of the next run starts where run_starts says.
+    if (g < k && line == run_end + 1) return run_starts[g + 1];
+    return start(static_cast<std::uint32_t>(line));
+  };
+  while (n > 0 && edge(n) > p) --n;
+  while (n < last && edge(n + 1) <= p) ++n;
   const auto line = static_cast<std::uint32_t>(n);
-  return {line, to_u32(round_half_away(std::max(p - start(line), 0.0)))};
+  return {line, to_u32(round_half_away(std::max(p - edge(line), 0.0)))};
 }
 
 Grid::Grid(const model_sheet::Workbook& wb, engine_formula::SheetId sheet) {
   const model_sheet::SheetFormat format = wb.sheet_format(sheet);
   cols_.standard = round_half_away(format.default_col_width * 7 + 5);
   cols_.last = engine_formula::LAST_COL;
+  cols_.index.reserve(wb.cols(sheet).size());
+  cols_.sizes.reserve(wb.cols(sheet).size());
   for (const auto& [c, info] : wb.cols(sheet)) {
     cols_.index.push_back(c);
     cols_.sizes.push_back(info.hidden ? 0.0 : info.width ? set_width_px(*info.width) : cols_.standard);
   }
   rows_.standard = round_half_away(format.default_row_height * 4 / 3);
   rows_.last = engine_formula::LAST_ROW;
+  rows_.index.reserve(wb.rows(sheet).size());
+  rows_.sizes.reserve(wb.rows(sheet).size());
   for (const auto& [r, info] : wb.rows(sheet)) {
     rows_.index.push_back(r);
     const double h = info.height.value_or(format.default_row_height);
     rows_.sizes.push_back(info.hidden || !(h > 0) ? 0.0 : round_half_away(h * 4 / 3));
   }
   for (Axis* axis : {&cols_, &rows_}) {
-    axis->deltas.resize(axis->sizes.size());
+    const std::size_t k = axis->sizes.size();
+    axis->deltas.resize(k);
     double sum = 0;
-    for (std::size_t i = 0; i < axis->sizes.size(); ++i) {
+    for (std::size_t i = 0; i < k; ++i) {
       axis->deltas[i] = sum;
       sum += axis->sizes[i] - axis->standard;
     }
+    // Run g starts at line 0 (g = 0) or just past entry g - 1, at its line
+    // times the standard size plus the differences of the entries so far.
+    axis->run_starts.resize(k + 1);
+    axis->run_starts[0] = 0.0 * axis->standard + 0.0;
+    for (std::size_t g = 1; g <= k; ++g)
+      axis->run_starts[g] = double(std::uint64_t{axis->index[g - 1]} + 1) * axis->standard +
+                            (axis->deltas[g - 1] + axis->sizes[g - 1] - axis->standard);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "fmt_xlsx/color.h"
 #include "fmt_xlsx/comments.h"
 #include "fmt_xlsx/xml.h"
+#include "model_sheet/annotations/comment_ids.h"
 
 namespace fmt_xlsx::comments {
 namespace {
@@ -141,45 +142,39 @@ std::optional<double> length_pt(std::string_view v) {
   return *n * scale;
 }
 
-// The text of the first element <name> without attributes, up to the next
-// "</", trimmed.
-std::optional<std::string_view> value_of(std::string_view piece, std::string_view name) {
-  const std::string open = "<" + std::string(name) + ">";
-  const auto at = piece.find(open);
-  if (at == std::string_view::npos) return std::nullopt;
-  const auto from = at + open.size();
-  const auto end = piece.find("</", from);
-  if (end == std::string_view::npos) return std::nullopt;
-  return trim_ws(piece.substr(from, end - from));
-}
-
 // Tag names without their namespace prefix; attribute names keep theirs.
 std::string strip_prefixes(std::string_view text) {
+  // Written through a pointer into a buffer of the input's size (the output
+  // is never longer), left unfilled until written.
   std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Everything up to and including the next '<' is kept as it is.
-    const std::size_t lt = text.find('<', i);
-    if (lt == std::string_view::npos) {
-      out.append(text.substr(i));
-      break;
+  out.resize_and_overwrite(text.size(), [&](char* const buf, std::size_t) {
+    char* w = buf;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      // Everything up to and including the next '<' is kept as it is.
+      const std::size_t lt = text.find('<', i);
+      if (lt == std::string_view::npos) {
+        w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), w);
+        break;
+      }
+      w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(lt) + 1, w);
+      i = lt + 1;
+      if (i < text.size() && text[i] == '/') {
+        *w++ = '/';
+        ++i;
+      }
+      std::size_t end = i;
+      while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n' &&
+             text[end] != '/' && text[end] != '>')
+        ++end;
+      const std::string_view name = text.substr(i, end - i);
+      const auto colon = name.find(':');
+      const std::string_view kept = colon == std::string_view::npos ? name : name.substr(colon + 1);
+      w = std::copy(kept.begin(), kept.end(), w);
+      i = end;
     }
-    out.append(text.substr(i, lt + 1 - i));
-    i = lt + 1;
-    if (i < text.size() && text[i] == '/') {
-      out += '/';
-      ++i;
-    }
-    std::size_t end = i;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n' &&
-           text[end] != '/' && text[end] != '>')
-      ++end;
-    const std::string_view name = text.substr(i, end - i);
-    const auto colon = name.find(':');
-    out.append(colon == std::string_view::npos ? name : name.substr(colon + 1));
-    i = end;
-  }
+    return static_cast<std::size_t>(w - buf);
+  });
   return out;
 }
 
@@ -214,27 +209,64 @@ std::optional<std::pair<double, double>> size_of(std::string_view piece) {
 }  // namespace
 
 std::vector<VmlShape> scan_vml(std::string_view bytes) {
+  // Ill-formed bytes become U+FFFD; well-formed text (the usual case) is
+  // taken as it is, without a copy.
   std::string valid;
-  codec::utf8::append_valid(valid, bytes);
-  const std::string text = strip_prefixes(valid);
+  if (!codec::utf8::is_valid(bytes)) {
+    codec::utf8::append_valid(valid, bytes);
+    bytes = valid;
+  }
+  const std::string text = strip_prefixes(bytes);
   std::vector<VmlShape> out;
   constexpr std::string_view kOpen = "<shape ";
-  std::size_t at = text.find(kOpen);
-  while (at != std::string::npos) {
-    const std::size_t next = text.find(kOpen, at + kOpen.size());
-    std::string_view piece = std::string_view(text).substr(at + kOpen.size(), next == std::string::npos ? std::string::npos : next - at - kOpen.size());
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::string_view all = text;
+  std::size_t at = all.find(kOpen);
+  while (at != npos) {
+    // A shape's piece runs from its tag to its "</shape>" or the next
+    // "<shape ", whichever comes first. Every mark looked for starts with
+    // the piece's only kind of '<', so one walk over the tags finds the end
+    // and the first of each mark: no mark can reach past the end.
+    const std::size_t from = at + kOpen.size();
+    std::size_t cut = npos, next = npos;
+    std::size_t row_at = npos, col_at = npos, anchor_at = npos;
+    bool visible = false;
+    for (std::size_t q = all.find('<', from); q != npos; q = all.find('<', q + 1)) {
+      const std::string_view rest = all.substr(q);
+      if (rest.starts_with(kOpen)) {
+        cut = next = q;
+        break;
+      }
+      if (rest.starts_with("</shape>")) {
+        cut = q;
+        next = all.find(kOpen, q);
+        break;
+      }
+      if (row_at == npos && rest.starts_with("<Row>")) row_at = q - from;
+      if (col_at == npos && rest.starts_with("<Column>")) col_at = q - from;
+      if (anchor_at == npos && rest.starts_with("<Anchor>")) anchor_at = q - from;
+      if (!visible) visible = rest.starts_with("<Visible/>") || rest.starts_with("<Visible>");
+    }
+    const std::string_view piece = all.substr(from, cut == npos ? npos : cut - from);
     at = next;
-    if (const auto end = piece.find("</shape>"); end != std::string_view::npos) piece = piece.substr(0, end);
-    if (piece.find("ObjectType=\"Note\"") == std::string_view::npos) continue;
-    const auto row_text = value_of(piece, "Row");
-    const auto col_text = value_of(piece, "Column");
+    if (piece.find("ObjectType=\"Note\"") == npos) continue;
+    // The text after a mark up to the next "</", trimmed; none without one.
+    auto value_at = [&](std::size_t mark, std::size_t length) -> std::optional<std::string_view> {
+      if (mark == npos) return std::nullopt;
+      const std::size_t start = mark + length;
+      const std::size_t end = piece.find("</", start);
+      if (end == npos) return std::nullopt;
+      return trim_ws(piece.substr(start, end - start));
+    };
+    const auto row_text = value_at(row_at, 5);
+    const auto col_text = value_at(col_at, 8);
     const auto row = row_text ? parse_u32(*row_text) : std::nullopt;
     const auto col = col_text ? parse_u32(*col_text) : std::nullopt;
     if (!row || !col) continue;
     VmlShape shape;
     shape.row = *row;
     shape.col = *col;
-    if (const auto anchor = value_of(piece, "Anchor")) {
+    if (const auto anchor = value_at(anchor_at, 8)) {
       std::vector<std::uint32_t> numbers;
       std::string_view rest = *anchor;
       while (true) {
@@ -250,7 +282,7 @@ std::vector<VmlShape> scan_vml(std::string_view bytes) {
       }
     }
     shape.size = size_of(piece);
-    shape.visible = piece.find("<Visible/>") != std::string_view::npos || piece.find("<Visible>") != std::string_view::npos;
+    shape.visible = visible;
     out.push_back(shape);
   }
   return out;
@@ -323,10 +355,9 @@ std::vector<model_sheet::Thread> read_threads(const El& root, const std::vector<
   }
   // Ids: kept when present and unused so far, else renewed, with one
   // working set for the whole sheet.
-  std::set<std::string> used = wb.comment_ids();
+  ann::CommentIds used(wb);
   for (model_sheet::Thread& t : out) {
-    if (t.id.empty() || used.contains(t.id))
-      t.id = wb.fresh_comment_id(fmt::format("{}:{}:{}", sheet.id, t.row, t.col), used);
+    if (t.id.empty() || used.contains(t.id)) t.id = used.fresh(fmt::format("{}:{}:{}", sheet.id, t.row, t.col));
     used.insert(t.id);
     for (ann::Reply& r : t.replies) {
       if (r.id.empty() || used.contains(r.id)) r.id = ann::guid(fmt::format("reply:{}:{}", t.id, used.size()));

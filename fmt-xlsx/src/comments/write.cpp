@@ -226,8 +226,7 @@ std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, f
     list.end("comment");
   }
   list.end("commentList");
-  std::string list_bytes = std::move(list).finish();
-  list_bytes.erase(0, list_bytes.find("<commentList"));
+  const std::string list_bytes = std::move(list).finish();
 
   XmlOut doc;
   doc.start("comments", {{"xmlns", kMainNs},
@@ -237,7 +236,7 @@ std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, f
   doc.start("authors");
   for (const std::string& a : authors) doc.text_el("author", {}, xml::encode_x_escapes(a));
   doc.end("authors");
-  doc.raw(list_bytes);
+  doc.raw(std::string_view(list_bytes).substr(list_bytes.find("<commentList")));
   doc.end("comments");
 
   // Shape ids N x 1024 + k collide once a drawing holds 1,024 shapes: each
@@ -262,39 +261,52 @@ std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, f
   vml.empty("v:stroke", {{"joinstyle", "miter"}});
   vml.empty("v:path", {{"gradientshapeok", "t"}, {"o:connecttype", "rect"}});
   vml.end("v:shapetype");
+  // The drawing has no declaration: the head is taken without it, and the
+  // shapes go straight into a buffer sized for them.
+  const std::string head = std::move(vml).finish();
+  std::string drawing;
+  drawing.reserve(head.size() + items.size() * 720 + 8);
+  drawing.append(std::string_view(head).substr(head.find("<xml")));
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Legacy& item = items[i];
     const std::uint32_t k = static_cast<std::uint32_t>(i + 1);
     const ann::NoteBounds box = item.note && item.note->bounds ? *item.note->bounds : kDefaultBox;
     const bool visible = item.note && item.note->visible;
     const Anchor a = anchor_of(grid, item.row, item.col, box);
-    const std::string id = fmt::format("_x0000_s{}", std::uint64_t{first_block} * kBlock + k);
-    const std::string style = fmt::format(
-        "position:absolute;margin-left:{}pt;margin-top:{}pt;width:{}pt;height:{}pt;z-index:{};visibility:{}",
-        xml::fmt_num((grid.col_start(a[0]) + a[1]) * 0.75), xml::fmt_num((grid.row_start(a[2]) + a[3]) * 0.75),
-        xml::fmt_num(box.w), xml::fmt_num(box.h), k, visible ? "visible" : "hidden");
-    vml.start("v:shape", {{"id", id}, {"type", "#_x0000_t202"}, {"style", style}, {"fillcolor", "#ffffe1"},
-                          {"o:insetmode", "auto"}});
-    vml.empty("v:fill", {{"color2", "#ffffe1"}});
-    vml.empty("v:shadow", {{"on", "t"}, {"color", "black"}, {"obscured", "t"}});
-    vml.empty("v:path", {{"o:connecttype", "none"}});
-    vml.start("v:textbox", {{"style", "mso-direction-alt:auto"}});
-    vml.text_el("div", {{"style", "text-align:left"}}, "");
-    vml.end("v:textbox");
-    vml.start("x:ClientData", {{"ObjectType", "Note"}});
-    vml.empty("x:MoveWithCells");
-    vml.empty("x:SizeWithCells");
-    vml.text_el("x:Anchor", {}, fmt::format("{}", fmt::join(a, ", ")));
-    vml.text_el("x:AutoFill", {}, "False");
-    vml.text_el("x:Row", {}, std::to_string(item.row));
-    vml.text_el("x:Column", {}, std::to_string(item.col));
-    if (visible) vml.empty("x:Visible");
-    vml.end("x:ClientData");
-    vml.end("v:shape");
+    // The shape as ready-made bytes, as the element writer writes it: every
+    // value is digits or fixed text that needs no escaping, and twenty
+    // writer calls for each of many thousand notes add up.
+    drawing += R"(<v:shape id="_x0000_s)";
+    drawing += std::to_string(std::uint64_t{first_block} * kBlock + k);
+    drawing += R"(" type="#_x0000_t202" style="position:absolute;margin-left:)";
+    xml::append_num(drawing, (grid.col_start(a[0]) + a[1]) * 0.75);
+    drawing += "pt;margin-top:";
+    xml::append_num(drawing, (grid.row_start(a[2]) + a[3]) * 0.75);
+    drawing += "pt;width:";
+    xml::append_num(drawing, box.w);
+    drawing += "pt;height:";
+    xml::append_num(drawing, box.h);
+    drawing += "pt;z-index:";
+    drawing += std::to_string(k);
+    drawing += visible ? ";visibility:visible" : ";visibility:hidden";
+    drawing += R"(" fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/>)"
+             R"(<v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/>)"
+             R"(<v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div></v:textbox>)"
+             R"(<x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>)";
+    for (std::size_t j = 0; j < a.size(); ++j) {
+      if (j) drawing += ", ";
+      drawing += std::to_string(a[j]);
+    }
+    drawing += "</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>";
+    drawing += std::to_string(item.row);
+    drawing += "</x:Row><x:Column>";
+    drawing += std::to_string(item.col);
+    drawing += "</x:Column>";
+    if (visible) drawing += "<x:Visible/>";
+    drawing += "</x:ClientData></v:shape>";
   }
-  vml.end("xml");
-  std::string vml_bytes = std::move(vml).finish();
-  vml_bytes.erase(0, vml_bytes.find("<xml"));
+  drawing += "</xml>";
+  std::string vml_bytes = std::move(drawing);
 
   const std::string comments_file = fmt::format("comments{}.xml", n);
   const std::string vml_file = fmt::format("drawings/vmlDrawing{}.vml", n);

@@ -16,25 +16,54 @@ using annotations::Hyperlink;
 using annotations::Note;
 
 // A stable sort by (row, column) that sorts small keys and moves each
-// record once: threads are large, and a sort of a million rows moves them
-// all.
+// record once, in place: threads are large, and a sort of a million rows
+// moves them all. A key packs the cell and the position into one 64-bit
+// number while they fit (cells on the grid take 34 bits); the order is the
+// order of (row, column, position) either way.
 template <class T>
 void sort_by_cell(std::vector<T>& list) {
-  struct Key {
-    std::uint32_t row, col, index;
-  };
-  std::vector<Key> keys;
-  keys.reserve(list.size());
-  for (std::uint32_t i = 0; i < list.size(); ++i) keys.push_back({list[i].row, list[i].col, i});
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.row != b.row) return a.row < b.row;
-    if (a.col != b.col) return a.col < b.col;
-    return a.index < b.index;
+  const std::size_t n = list.size();
+  std::vector<std::uint32_t> order(n);
+  constexpr std::uint64_t kPosBits = 30;
+  const bool packs = n < (std::uint64_t{1} << kPosBits) && std::ranges::all_of(list, [](const T& item) {
+    return item.row <= engine_formula::LAST_ROW && item.col <= engine_formula::LAST_COL;
   });
-  std::vector<T> sorted;
-  sorted.reserve(list.size());
-  for (const Key& k : keys) sorted.push_back(std::move(list[k.index]));
-  list = std::move(sorted);
+  if (packs) {
+    std::vector<std::uint64_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+      keys[i] = ((std::uint64_t{list[i].row} << 14 | list[i].col) << kPosBits) | i;
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < n; ++i)
+      order[i] = static_cast<std::uint32_t>(keys[i] & ((std::uint64_t{1} << kPosBits) - 1));
+  } else {
+    struct Key {
+      std::uint32_t row, col, index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) keys.push_back({list[i].row, list[i].col, i});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.row != b.row) return a.row < b.row;
+      if (a.col != b.col) return a.col < b.col;
+      return a.index < b.index;
+    });
+    for (std::size_t i = 0; i < n; ++i) order[i] = keys[i].index;
+  }
+  // Position i takes the record at order[i]: each cycle of the permutation
+  // is walked once with one record held aside, so no second list is made.
+  for (std::size_t start = 0; start < n; ++start) {
+    if (order[start] == start) continue;
+    T held = std::move(list[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      list[at] = std::move(list[from]);
+      order[at] = static_cast<std::uint32_t>(at);
+      at = from;
+    }
+    list[at] = std::move(held);
+    order[at] = static_cast<std::uint32_t>(at);
+  }
 }
 
 template <class T>

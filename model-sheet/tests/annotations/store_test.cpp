@@ -2,6 +2,9 @@
 // change nothing, hyperlink placement, persons, and comment ids.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "model_sheet/annotations/comment_ids.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -165,6 +168,55 @@ TEST(CommentIds, FreshAndRenewed) {
   EXPECT_EQ(copy[1].id, annotations::guid("copy:same:5:1"));
   EXPECT_EQ(copy[0].mentions[0].id, "m1");
   (void)s;
+}
+
+// The hashed working set against the ordered one: ids already taken on
+// several sheets (the first candidates of a base among them) give the same
+// run of fresh ids, and a renewed copy the ids the ordered set gives.
+TEST(CommentIds, HashedSetGivesTheOrderedSetsIds) {
+  Workbook wb;
+  auto other = wb.add_sheet("Other");
+  ASSERT_TRUE(other);
+  std::vector<Thread> first, second;
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    Thread t = thread_at(i, 0, annotations::guid("comment:b" + std::to_string(i % 3) + ":" + std::to_string(i % 7)));
+    if (i % 5 == 0) t.replies.push_back(Reply{annotations::guid("copy:r:1:" + std::to_string(i % 4)), {}, "", "", {}});
+    (i % 2 ? first : second).push_back(std::move(t));
+  }
+  ASSERT_TRUE(wb.set_threads(SheetId{0}, first));
+  ASSERT_TRUE(wb.set_threads(other->sheet, second));
+  std::set<std::string> ordered = wb.comment_ids();
+  annotations::CommentIds hashed(wb);
+  EXPECT_EQ(hashed.size(), ordered.size());
+  for (const std::string& id : ordered) EXPECT_TRUE(hashed.contains(id));
+  for (int i = 0; i < 30; ++i) {
+    const std::string base = "b" + std::to_string(i % 4);
+    EXPECT_EQ(hashed.fresh(base), wb.fresh_comment_id(base, ordered)) << i;
+  }
+  EXPECT_EQ(hashed.size(), ordered.size());
+  std::vector<Thread> copy{thread_at(0, 0, "r"), thread_at(1, 0, "r")};
+  copy[0].replies.push_back(Reply{"r", {}, "", "", {}});
+  std::vector<Thread> literal = copy;
+  std::set<std::string> used = wb.comment_ids();
+  wb.renew_thread_ids(literal, SheetId{1}, used);
+  wb.renew_thread_ids(copy, SheetId{1});
+  EXPECT_EQ(copy, literal);
+
+  // Growing past many table sizes: repeats, the empty id and ids that are
+  // prefixes of one another answer as an ordered set does.
+  annotations::CommentIds grown;
+  std::set<std::string> model;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string id = std::string(static_cast<std::size_t>(i % 9), 'x') + std::to_string(i % 1700);
+    EXPECT_EQ(grown.insert(id), model.insert(id).second) << id;
+  }
+  EXPECT_EQ(grown.insert(""), model.insert("").second);
+  EXPECT_FALSE(grown.insert(""));
+  EXPECT_EQ(grown.size(), model.size());
+  for (int i = 0; i < 2000; ++i) {
+    const std::string id = std::string(static_cast<std::size_t>(i % 11), 'x') + std::to_string(i);
+    EXPECT_EQ(grown.contains(id), model.contains(id)) << id;
+  }
 }
 
 TEST(CommentIds, DuplicateSheetRenewsThreads) {

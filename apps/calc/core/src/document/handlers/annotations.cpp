@@ -3,7 +3,6 @@
 // empty patch: the road's annotation stage compares the lists before and
 // after and makes the undo entry, the sheet's lists and the refreshed cells.
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "document/handlers.h"
 #include "document/inverse.h"
 #include "engine_formula/value/text.h"
+#include "model_sheet/annotations/comment_ids.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace calc_core::handlers {
@@ -105,7 +105,7 @@ Result convert_notes(CalcDocument& doc, const ConvertNotesToComments& cmd) {
   if (notes.empty()) return unchanged();
   // One working set of ids for the whole run, each new id added as it is
   // made, so the run stays linear in the notes.
-  std::set<std::string> used = wb.comment_ids();
+  ann::CommentIds used(wb);
   std::vector<ann::Note> stayed;
   for (const ann::Note& note : notes) {
     if (wb.thread_at(CellCoord{*sheet, note.row, note.col})) {
@@ -116,7 +116,7 @@ Result convert_notes(CalcDocument& doc, const ConvertNotesToComments& cmd) {
     t.row = note.row;
     t.col = note.col;
     t.author = note.author.empty() ? cmd.author : Person::make(note.author, "");
-    t.id = wb.fresh_comment_id(fmt::format("{}:{}:{}:{}", cmd.sheet, note.row, note.col, cmd.date), used);
+    t.id = used.fresh(fmt::format("{}:{}:{}:{}", cmd.sheet, note.row, note.col, cmd.date));
     t.date = cmd.date;
     t.text = ann::note_body(note);
     if (auto stored = wb.set_thread(*sheet, std::move(t)); !stored) return failed(std::move(stored));
