@@ -5,12 +5,14 @@
 // time algorithm, and goal seek.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "calc_core/tools/datatools.h"
 #include "doc_support.h"
 #include "handler_support.h"
 #include "undo_cycles.h"
@@ -203,6 +205,70 @@ TEST(RemoveDuplicates, MovedCellsKeepTheirExactContent) {
   ASSERT_TRUE(done->inverse);
   ASSERT_TRUE(doc.apply(*done->inverse, true));
   EXPECT_EQ(snap(doc), before);
+}
+
+// The plan (one walk, keys sorted by hash, moves written with their
+// before-states) against the rule as written: on random sheets of every
+// kind of value, the first row of each list of dup_key texts is kept, in
+// order, with its inputs and styles, the rest cleared; undo restores all.
+TEST(RemoveDuplicates, MatchesTheLiteralRuleOnRandomSheets) {
+  const std::vector<std::string> kinds = {"1", "-0", "0", "'1", "a", "A", "École", "éCOLE", "TRUE", "#N/A", "=1/0",
+                                          "=A1", "=\"a\"", "2024-03-01", "45%", "", "", ""};
+  model_sheet::CellStyle bold;
+  bold.font.bold = true;
+  std::mt19937 rng(85);
+  for (int round = 0; round < 40; ++round) {
+    CalcDocument doc;
+    Workbook& wb = doc.workbook;
+    const StyleId bold_id = wb.intern_style(bold);
+    const std::uint32_t rows = 2 + rng() % 40, cols = 1 + rng() % 4;
+    // Few kinds in the key columns, so that rows repeat (long runs of one
+    // key as well as near misses).
+    const std::size_t spread = 2 + rng() % (kinds.size() - 1);
+    for (std::uint32_t r = 0; r < rows; ++r)
+      for (std::uint32_t c = 0; c < cols; ++c) {
+        const std::string& k = kinds[rng() % spread];
+        if (!k.empty()) testing::input(doc, at(0, r + 1, c + 1), k);
+        if (rng() % 7 == 0) ASSERT_TRUE(wb.set_style(at(0, r + 1, c + 1), bold_id));
+      }
+    std::vector<std::uint32_t> columns;
+    for (std::uint32_t c = 0; c < cols; ++c)
+      if (rng() % 2) columns.push_back(c + 1);
+    if (rng() % 2) std::ranges::reverse(columns);
+    const bool header = rng() % 2;
+    const RemoveDuplicates cmd{0, 1, 1, rows + 2, cols, columns, header};
+
+    // The rule as written.
+    std::vector<std::uint32_t> keys = columns;
+    if (keys.empty())
+      for (std::uint32_t c = 0; c < cols; ++c) keys.push_back(c + 1);
+    std::set<std::vector<std::string>> seen;
+    std::vector<std::vector<std::pair<std::string, StyleId>>> want;
+    const std::uint32_t first = 1 + (header ? 1 : 0);
+    for (std::uint32_t r = first; r <= rows; ++r) {
+      std::vector<std::string> key;
+      for (std::uint32_t c : keys) key.push_back(datatools::dup_key(wb.value(at(0, r, c))));
+      if (!seen.insert(key).second) continue;
+      std::vector<std::pair<std::string, StyleId>> row;
+      for (std::uint32_t c = 1; c <= cols; ++c) row.emplace_back(input_of(doc, r, c), wb.cell_style_id(at(0, r, c)));
+      want.push_back(std::move(row));
+    }
+    const std::string before = snap(doc);
+    auto done = doc.apply(CalcCommand{cmd});
+    ASSERT_TRUE(done) << done.error().to_string();
+    for (std::uint32_t r = first; r <= rows; ++r)
+      for (std::uint32_t c = 1; c <= cols; ++c) {
+        const std::size_t k = r - first;
+        const auto expected = k < want.size() ? want[k][c - 1] : std::pair<std::string, StyleId>{"", 0};
+        EXPECT_EQ(input_of(doc, r, c), expected.first) << "round " << round << " at " << r << "," << c;
+        EXPECT_EQ(wb.cell_style_id(at(0, r, c)), expected.second) << "round " << round << " at " << r << "," << c;
+      }
+    ASSERT_TRUE(done->patch.duplicates);
+    EXPECT_EQ(done->patch.duplicates->remaining, want.size()) << "round " << round;
+    ASSERT_TRUE(done->inverse);
+    ASSERT_TRUE(doc.apply(*done->inverse, true));
+    EXPECT_EQ(snap(doc), before) << "round " << round;
+  }
 }
 
 TEST(RemoveDuplicates, OneCellStandsForItsRegionAndRefusals) {
