@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "calc_core/tools/datatools.h"
+#include "model_sheet/consolidate/consolidate.h"
 #include "doc_support.h"
 #include "handler_support.h"
 #include "undo_cycles.h"
@@ -329,6 +331,81 @@ TEST(Consolidate, WritesBlockNamesItsAreaAndUndoes) {
             "invalid range");
   EXPECT_EQ(error_of(doc, R"({"type":"consolidate","sheet":1,"row":5,"col":5,"function":"sum","sources":[{"sheet":1,"r0":0,"c0":0,"r1":1,"c1":1}],"topRow":false,"leftCol":false,"links":true})"),
             "invalid rule: links cannot be created when the source and destination are on the same sheet");
+}
+
+// Consolidation keeps a running summary per result cell for the functions
+// that need no list: on random sources of numbers, booleans, texts and gaps
+// under labels that differ in case, every function gives what applying it
+// to each cell's list of values (in visiting order) gives.
+TEST(Consolidate, EveryFunctionMatchesItsListOnRandomSources) {
+  using model_sheet::consolidate::ConsolidateFunction;
+  const char* labels[] = {"a", "A", "b", "c", "B", "dd"};
+  const char* values[] = {"1", "2.5", "-3", "TRUE", "x", "", "0.1", "1e10", "=1/3", ""};
+  std::mt19937 rng(85);
+  for (int round = 0; round < 12; ++round) {
+    CalcDocument doc;
+    Workbook& wb = doc.workbook;
+    Consolidate cmd;
+    cmd.row = 2;
+    cmd.col = 1;
+    cmd.top_row = true;
+    cmd.left_col = true;
+    const std::uint32_t sources = 1 + rng() % 3;
+    for (std::uint32_t s = 1; s <= sources; ++s) {
+      ASSERT_TRUE(wb.add_sheet("S" + std::to_string(s)));
+      const std::uint32_t rows = 1 + rng() % 8, cols = 1 + rng() % 3;
+      for (std::uint32_t c = 1; c <= cols; ++c) testing::input(doc, at(s, 0, c), labels[rng() % 4]);
+      for (std::uint32_t r = 1; r <= rows; ++r) {
+        testing::input(doc, at(s, r, 0), labels[rng() % std::size(labels)]);
+        for (std::uint32_t c = 1; c <= cols; ++c)
+          if (const char* v = values[rng() % std::size(values)]; *v) testing::input(doc, at(s, r, c), v);
+      }
+      cmd.sources.push_back(SheetRect{s, 0, 0, rows, cols});
+    }
+    // The rule as written: slots in first-seen order (column labels from
+    // each header in turn, row labels down each label column), each result
+    // cell the function of its values in visiting order.
+    std::vector<std::string> row_slots, col_slots;
+    const auto slot = [](std::vector<std::string>& list, const std::string& label) {
+      return model_sheet::consolidate::slot(list, label);
+    };
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<engine_formula::Value>> lists;
+    for (const SheetRect& src : cmd.sources) {
+      std::vector<std::size_t> cslot;
+      for (std::uint32_t c = 1; c <= src.c1; ++c) cslot.push_back(slot(col_slots, wb.display_text(at(src.sheet, 0, c))));
+      for (std::uint32_t r = 1; r <= src.r1; ++r) {
+        const std::string label = wb.display_text(at(src.sheet, r, 0));
+        if (label.empty()) continue;
+        const std::size_t rs = slot(row_slots, label);
+        for (std::uint32_t c = 1; c <= src.c1; ++c)
+          if (auto v = wb.value(at(src.sheet, r, c)); !v.is_empty()) lists[{rs, cslot[c - 1]}].push_back(v);
+      }
+    }
+    for (const auto f : {ConsolidateFunction::Sum, ConsolidateFunction::Count, ConsolidateFunction::Average,
+                         ConsolidateFunction::Max, ConsolidateFunction::Min, ConsolidateFunction::Product,
+                         ConsolidateFunction::CountNums, ConsolidateFunction::StdDev, ConsolidateFunction::Var}) {
+      cmd.function = f;
+      auto done = doc.apply(CalcCommand{cmd});
+      ASSERT_TRUE(done) << done.error().to_string();
+      // Each expected input typed into a scratch cell gives the content
+      // the result cell should hold.
+      CalcDocument scratch;
+      const auto as_typed = [&](const std::string& input) {
+        testing::input(scratch, at(0, 0, 0), input.empty() ? "" : input);
+        return input_of(scratch, 0, 0);
+      };
+      for (std::size_t i = 0; i < row_slots.size(); ++i)
+        for (std::size_t j = 0; j < col_slots.size(); ++j) {
+          std::string want;
+          if (auto it = lists.find({i, j}); it != lists.end())
+            if (auto v = model_sheet::consolidate::apply(f, it->second)) want = model_sheet::consolidate::input_of(*v);
+          EXPECT_EQ(input_of(doc, 3 + static_cast<std::uint32_t>(i), 2 + static_cast<std::uint32_t>(j)), as_typed(want))
+              << "round " << round << " function " << static_cast<int>(f) << " at " << i << "," << j;
+        }
+      ASSERT_TRUE(done->inverse);
+      ASSERT_TRUE(doc.apply(*done->inverse, true));
+    }
+  }
 }
 
 TEST(FlashFill, KeepsStylesAndRefusesEmpty) {
