@@ -132,21 +132,27 @@ std::string literal_pattern_issues(const CalcDocument& doc) {
   return out;
 }
 
-// Random small sheets of formulas from a few texts (some of one shared
-// program, some of others that print alike or nearly so), moved about by
-// inserted and deleted lines so that boxes sit away from their anchors:
-// the check that skips printing finds what printing every form finds.
+// Random small sheets of formulas from a few texts (runs of one shared
+// program, others that print alike or nearly so), moved about by line edits
+// and sorts, with copies of formula boxes written elsewhere: the check that
+// skips printing finds what printing every form finds.
 TEST(Audit, PatternCheckEqualsPrintingEveryForm) {
   const char* texts[] = {"=A1+1", "=B1+1", "=$A$1+1", "=$A$1+2", "=SUM(A1:B2)", "=A$1*2", "=1+1", "=2",
                          "=Sheet1!A1+1", "=A1 +1", "=(A1+1)", "=C3", "7"};
   const char* moves[] = {R"({"type":"insertRows","sheet":0,"at":2,"count":1})",
                          R"({"type":"insertCols","sheet":0,"at":1,"count":2})",
                          R"({"type":"deleteRows","sheet":0,"at":0,"count":1})",
-                         R"({"type":"deleteCols","sheet":0,"at":3,"count":1})"};
+                         R"({"type":"deleteCols","sheet":0,"at":3,"count":1})",
+                         // Sorts move formulas about too.
+                         R"({"type":"sortRange","sheet":0,"r0":1,"c0":0,"r1":9,"c1":9,"keys":[{"col":1,"ascending":false}],"hasHeader":false,"caseSensitive":false})",
+                         R"({"type":"sortRange","sheet":0,"r0":0,"c0":1,"r1":9,"c1":9,"keys":[{"col":2,"ascending":true}],"hasHeader":false,"caseSensitive":false})"};
   std::mt19937 rng(85);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 80; ++round) {
     CalcDocument doc;
+    Workbook& wb = doc.workbook;
     const std::uint32_t rows = 3 + rng() % 6, cols = 3 + rng() % 6;
+    // Typed in one batch, plain formulas share one program per relative form.
+    wb.begin_batch();
     for (std::uint32_t r = 0; r < rows; ++r)
       for (std::uint32_t c = 0; c < cols; ++c)
         if (rng() % 5) testing::input(doc, at(0, r + 1, c + 1), texts[rng() % std::size(texts)]);
@@ -157,9 +163,17 @@ TEST(Audit, PatternCheckEqualsPrintingEveryForm) {
       for (std::uint32_t i = 0; i < 4; ++i)
         testing::input(doc, k % 2 ? at(0, r + 1 + i, c + 1) : at(0, r + 1, c + 1 + i), t);
     }
-    for (int k = 0; k < 2; ++k) {
-      auto moved = doc.apply(command(moves[rng() % std::size(moves)]));
-      ASSERT_TRUE(moved) << moved.error().to_string();
+    (void)wb.end_batch();
+    if (round % 2) {
+      for (int k = 0; k < 2; ++k) {
+        auto moved = doc.apply(command(moves[rng() % std::size(moves)]));
+        ASSERT_TRUE(moved) << moved.error().to_string();
+      }
+    }
+    // Copies of formula boxes written elsewhere.
+    for (int k = 0; k < 6; ++k) {
+      const auto from = at(0, 1 + rng() % rows, 1 + rng() % cols), to = at(0, rng() % (rows + 2), rng() % (cols + 2));
+      if (wb.content(from).stored_formula()) ASSERT_TRUE(wb.set_content(to, wb.content(from).clone()));
     }
     const ErrorRule rule[] = {ErrorRule::InconsistentFormula};
     auto issues = doc.error_checks(SheetId{0}, rule);
