@@ -92,7 +92,10 @@ export class FlashFillController {
       type: 'flashFill',
       sheet,
       col,
-      cells: cells.map((c) => ({ row: c.row, input: protectInput(c.input) })),
+      // A number format's texts ("Mar 2024", "1 Mar 2024") would be read
+      // back as dates or numbers by the rule for typed texts: they always
+      // go in as text, so the cell shows what was suggested.
+      cells: cells.map((c) => ({ row: c.row, input: c.asText ? `'${c.input}` : protectInput(c.input) })),
     });
     if (ok) this.store.pushInfo(this.store.t('calc.flash.changed', { n: cells.length }));
     return ok;

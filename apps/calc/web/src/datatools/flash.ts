@@ -40,6 +40,8 @@ export type FormatNumber = (value: number, code: string) => Promise<string>;
 export interface FlashCell {
   row: number;
   input: string;
+  /** Written as text whatever it looks like (a number format's output). */
+  asText?: boolean;
 }
 
 /** The bound of the search: states expanded before it gives up. */
@@ -341,7 +343,7 @@ export async function learnWithFormats(
     } else {
       out = runProgram(program, r.sources);
     }
-    if (out) cells.push({ row: r.row, input: out });
+    if (out) cells.push(only ? { row: r.row, input: out, asText: true } : { row: r.row, input: out });
   }
   return { program, cells };
 }

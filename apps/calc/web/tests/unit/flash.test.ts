@@ -105,7 +105,7 @@ describe('flash fill format fallback', () => {
     const r = await learnWithFormats(numbered([[45000, 'a', 'Y45'], [47400, 'b', 'Y47'], [46001, 'c', ''], [null, 'd', '']]), format);
     expect(r?.program).toEqual([{ kind: 'format', col: 0, code: 'mmm yyyy' }]);
     // A row without a number has no output.
-    expect(r?.cells).toEqual([{ row: 2, input: 'Y46' }]);
+    expect(r?.cells).toEqual([{ row: 2, input: 'Y46', asText: true }]);
     const first = await learnWithFormats(numbered([[1, 'a', 'y1'], [2, 'b', 'y2'], [3, 'c', '']]), async (v, code) =>
       code === 'yyyy' || code === 'mmm yyyy' ? `y${v}` : '?',
     );
@@ -134,7 +134,7 @@ describe('flash fill format fallback', () => {
       format,
     );
     expect(r?.program).toEqual([{ kind: 'format', col: 0, code: 'mmm yyyy' }]);
-    expect(r?.cells).toEqual([{ row: 3, input: 'Y48' }]);
+    expect(r?.cells).toEqual([{ row: 3, input: 'Y48', asText: true }]);
   });
 
   it('ends the run when a formatting fails', async () => {
