@@ -166,13 +166,20 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
 
     // The rows that take part, each with its slot, in row order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;  // (row, slot)
+    std::vector<CellItem> data;
     if (spec.left_col) {
       // The labels first, then their slots, each label's place in the index
       // fetched a few labels ahead.
+      // One walk over the label column and the data: the data cells are
+      // kept for the pass below, so no row is looked up twice.
       std::vector<std::pair<std::uint32_t, std::string>> texts;
-      auto walk = cells_in(RangeRef(sheet, c.first_row, c.source.c0, c.last_row, c.source.c0));
+      auto walk = cells_in(RangeRef(sheet, c.first_row, c.source.c0, c.last_row, c.last_col));
       while (auto item = walk.next()) {
         if (!item->content || item->content->is_empty()) continue;
+        if (item->coord.col != c.source.c0) {
+          data.push_back(*item);
+          continue;
+        }
         std::string text = label_text(*this, item->coord, *item->content);
         if (text.empty()) continue;
         texts.emplace_back(item->coord.row, std::move(text));
@@ -190,10 +197,18 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
     const bool any_row = spec.left_col ? !rows.empty() : true;
     if (any_row) col_count = std::max<std::uint64_t>(col_count, widest);
 
-    // The data cells, row by row, left to right: the order the slots' lists keep.
-    auto walk = cells_in(RangeRef(sheet, c.first_row, c.first_col, c.last_row, c.last_col));
+    // The data cells, row by row, left to right: the order the slots' lists
+    // keep (read above with the labels, or walked here).
+    std::optional<CellWalk> walk;
+    if (!spec.left_col) walk.emplace(cells_in(RangeRef(sheet, c.first_row, c.first_col, c.last_row, c.last_col)));
+    std::size_t next_data = 0;
+    const auto next_item = [&]() -> std::optional<CellItem> {
+      if (walk) return walk->next();
+      if (next_data < data.size()) return data[next_data++];
+      return std::nullopt;
+    };
     std::size_t at = 0;  // the next entry of `rows` to match
-    while (auto item = walk.next()) {
+    while (auto item = next_item()) {
       if (!item->content) continue;
       const CellCoord& cell = item->coord;
       // A constant's value is its content; only other cells are looked up.
