@@ -292,6 +292,20 @@ TEST(RemoveDuplicates, OneCellStandsForItsRegionAndRefusals) {
             "range has more than 4194304 cells");
 }
 
+// A few stored cells far apart in the largest range allowed: the empty
+// rows are one key, the last row's another, and it moves up under the
+// first empty one; key columns in no order are found as well.
+TEST(RemoveDuplicates, SparseRangeOfEveryRow) {
+  CalcDocument doc;
+  for (std::uint32_t c = 0; c < 4; ++c) testing::input(doc, at(0, 0, c), "h" + std::to_string(c));
+  testing::input(doc, at(0, 1048575, 0), "last");
+  auto r = doc.apply(command(R"({"type":"removeDuplicates","sheet":0,"r0":0,"c0":0,"r1":1048575,"c1":3,"columns":[3,0,2],"hasHeader":false})"));
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(*r->patch.duplicates, (DuplicatesResult{1048573, 3}));
+  EXPECT_EQ(block(doc, 0, 0, 2, 3), "h0,h1,h2,h3|,,,|last,,,");
+  EXPECT_EQ(input_of(doc, 1048575, 0), "");
+}
+
 // ---- text to columns ----------------------------------------------------------------------
 
 TEST(TextToColumns, SplitsDisplayedTextDatesAndDestination) {

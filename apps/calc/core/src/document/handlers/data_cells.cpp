@@ -138,13 +138,13 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // One walk over the range's stored cells serves the keys and the moves:
   // a constant's value is its content, only other cells are looked up.
   const RowCells now = row_cells(wb, range.sheet, first, last, range.c0, range.c1);
+  const std::size_t n = std::size_t{last - first} + 1;
   const bool keys_ascend = std::ranges::is_sorted(keys);
 
   // Every row's key goes into one buffer; the rows are then sorted by the
   // keys' hashes (counting passes, which keep row order among equals), so
   // that rows with one key meet in a run and the first of each is kept: a
   // table probed once per row would miss the cache on every probe.
-  const std::size_t n = std::size_t{last - first} + 1;
   std::string buffer;
   std::vector<std::size_t> offsets(n + 1, 0);
   const Value empty_value;
@@ -152,9 +152,13 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
     const auto cells = now.row(r);
     auto cursor = cells.begin();
     for (std::uint32_t c : keys) {
-      // Key columns in ascending order (the usual case) move one cursor on.
-      if (!keys_ascend) cursor = cells.begin();
-      while (cursor != cells.end() && cursor->first < c) ++cursor;
+      // Key columns in ascending order (the usual case) move one cursor on;
+      // others are found by halving.
+      if (keys_ascend) {
+        while (cursor != cells.end() && cursor->first < c) ++cursor;
+      } else {
+        cursor = std::ranges::lower_bound(cells, c, {}, &std::pair<std::uint32_t, Held>::first);
+      }
       const Value* v = &empty_value;
       Value looked;
       if (cursor != cells.end() && cursor->first == c && cursor->second.content) {
