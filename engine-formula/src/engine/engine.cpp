@@ -130,6 +130,17 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
       return Recalc{};
     }
   }
+  // Clearing a constant (or nothing) in a batch, likewise: no registration,
+  // spill or value to undo, so the entry goes and the cell is listed, as
+  // the general path below would do at far more cost (a block of moved
+  // rows clears millions of cells).
+  if (batch_ && content.is_empty() && !s.has_blocked_spills()) {
+    if (const CellContent* current = s.find_content(cell.row, cell.col); !current || current->is_value()) {
+      if (current) s.erase_content(cell.row, cell.col);
+      batch_->push_back(cell);
+      return Recalc{};
+    }
+  }
 
   // A cell that held nothing has no spill, registration or value to undo.
   if (!content.is_empty()) {

@@ -105,21 +105,35 @@ std::size_t slot(std::vector<std::string>& labels, std::string_view label) {
   return labels.size() - 1;
 }
 
-std::size_t LabelSlots::slot(std::string_view label) {
+void LabelSlots::fold_into(std::string& out, std::string_view label) {
   // ASCII labels are folded into a kept buffer, so a label seen before costs
   // one lookup and no allocation.
   bool ascii = true;
   for (char ch : label) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
   if (ascii) {
-    folded_.assign(label);
-    for (char& ch : folded_)
+    out.assign(label);
+    for (char& ch : out)
       if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   } else {
-    folded_ = engine_formula::value::fold_name(label);
+    out = engine_formula::value::fold_name(label);
   }
+}
+
+std::uint32_t LabelSlots::hash_of(std::string_view folded) noexcept {
+  const std::uint64_t full = std::hash<std::string_view>{}(folded);
+  return static_cast<std::uint32_t>(full ^ (full >> 32));
+}
+
+void LabelSlots::prefetch(std::string_view label) const {
+  if (table_.empty()) return;
+  fold_into(ahead_, label);
+  __builtin_prefetch(&table_[hash_of(ahead_) & (table_.size() - 1)]);
+}
+
+std::size_t LabelSlots::slot(std::string_view label) {
+  fold_into(folded_, label);
   if (table_.empty()) table_.assign(1024, Probe{});
-  const std::uint64_t full = std::hash<std::string_view>{}(folded_);
-  const auto hash = static_cast<std::uint32_t>(full ^ (full >> 32));
+  const std::uint32_t hash = hash_of(folded_);
   const std::size_t mask = table_.size() - 1;
   std::size_t at = hash & mask;
   const bool short_label = folded_.size() <= kInline;

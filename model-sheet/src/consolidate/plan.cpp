@@ -3,6 +3,8 @@
 // lays out the result block. Sizes are counted before anything is gathered,
 // so a hostile request (whole sheets of labels) is refused, not built.
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "model_sheet/consolidate/consolidate.h"
 #include "model_sheet/names/names.h"
@@ -23,6 +25,63 @@ struct Gathered {
   CellCoord cell;
   Value value;
 };
+
+// The running summary of one result cell for the functions that need no
+// list of the values: the same sums, in the same order, as applying the
+// function to the list, without keeping millions of cells.
+struct Running {
+  std::uint32_t values = 0;  // non-empty values met
+  std::uint32_t nums = 0;    // numbers and booleans among them
+  double sum = 0;
+  double product = 1;
+  double max = -std::numeric_limits<double>::infinity();
+  double min = std::numeric_limits<double>::infinity();
+
+  void add(const Value& v) {
+    ++values;
+    double x = 0;
+    if (const double* n = v.if_number()) x = *n;
+    else if (const bool* b = v.if_bool()) x = *b ? 1.0 : 0.0;
+    else return;
+    ++nums;
+    sum += x;
+    product *= x;
+    max = std::max(max, x);
+    min = std::min(min, x);
+  }
+  // What consolidate::apply gives for the list these values came from.
+  std::optional<Value> result(consolidate::ConsolidateFunction f) const {
+    using F = consolidate::ConsolidateFunction;
+    if (values == 0) return std::nullopt;
+    if (f == F::Count) return Value::number(static_cast<double>(values));
+    if (f == F::CountNums) return Value::number(static_cast<double>(nums));
+    if (nums == 0) {
+      if (f == F::Sum || f == F::Max || f == F::Min || f == F::Product) return Value::number(0);
+      return Value::from_error(engine_formula::ErrorKind::Div0);
+    }
+    switch (f) {
+      case F::Sum: return Value::number(sum);
+      case F::Average: return Value::number(sum / static_cast<double>(nums));
+      case F::Max: return Value::number(max);
+      case F::Min: return Value::number(min);
+      case F::Product: return Value::number(product);
+      case F::Count:
+      case F::CountNums:
+      case F::StdDev:
+      case F::StdDevP:
+      case F::Var:
+      case F::VarP: break;
+    }
+    return std::nullopt;
+  }
+};
+
+// Whether the function's result follows from a Running summary.
+bool runs(consolidate::ConsolidateFunction f) {
+  using F = consolidate::ConsolidateFunction;
+  return f == F::Sum || f == F::Count || f == F::Average || f == F::Max || f == F::Min || f == F::Product ||
+         f == F::CountNums;
+}
 
 // A source clipped to its sheet's used part, without its label row and column.
 struct Clipped {
@@ -76,6 +135,19 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
   consolidate::LabelSlots row_labels, col_labels;
   std::uint64_t row_count = 0, col_count = 0;
   std::vector<Gathered> gathered;
+  // Without links, the functions that need no list keep a running summary
+  // per result cell (row slot, then column slot) instead of every cell.
+  // They lie in one flat table, a row slot's `stride` places together
+  // (every column slot a row can have), grown as row slots appear; a table
+  // that could pass the cell bound takes the list path instead.
+  std::uint64_t stride = 0, row_slots = 0;
+  for (const Clipped& c : clipped) {
+    const std::uint64_t width = c.last_col - c.first_col + 1ULL, height = c.last_row - c.first_row + 1ULL;
+    stride = spec.top_row ? stride + width : std::max(stride, width);
+    row_slots = spec.left_col ? row_slots + height : std::max(row_slots, height);
+  }
+  const bool running = !spec.links && runs(spec.function) && row_slots * stride <= consolidate::kMaxCells;
+  std::vector<Running> summaries;
   std::vector<std::uint32_t> col_slot;
   for (const Clipped& c : clipped) {
     const SheetId sheet = c.source.sheet;
@@ -94,13 +166,29 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
 
     // The rows that take part, each with its slot, in row order.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;  // (row, slot)
+    std::vector<CellItem> data;
     if (spec.left_col) {
-      auto walk = cells_in(RangeRef(sheet, c.first_row, c.source.c0, c.last_row, c.source.c0));
+      // The labels first, then their slots, each label's place in the index
+      // fetched a few labels ahead.
+      // One walk over the label column and the data: the data cells are
+      // kept for the pass below, so no row is looked up twice.
+      std::vector<std::pair<std::uint32_t, std::string>> texts;
+      auto walk = cells_in(RangeRef(sheet, c.first_row, c.source.c0, c.last_row, c.last_col));
       while (auto item = walk.next()) {
         if (!item->content || item->content->is_empty()) continue;
-        const std::string text = label_text(*this, item->coord, *item->content);
+        if (item->coord.col != c.source.c0) {
+          data.push_back(*item);
+          continue;
+        }
+        std::string text = label_text(*this, item->coord, *item->content);
         if (text.empty()) continue;
-        rows.emplace_back(item->coord.row, static_cast<std::uint32_t>(row_labels.slot(text)));
+        texts.emplace_back(item->coord.row, std::move(text));
+      }
+      constexpr std::size_t kAhead = 8;
+      rows.reserve(texts.size());
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i + kAhead < texts.size()) row_labels.prefetch(texts[i + kAhead].second);
+        rows.emplace_back(texts[i].first, static_cast<std::uint32_t>(row_labels.slot(texts[i].second)));
       }
       for (const auto& [row, slot] : rows) row_count = std::max<std::uint64_t>(row_count, slot + 1ULL);
     } else {
@@ -109,10 +197,18 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
     const bool any_row = spec.left_col ? !rows.empty() : true;
     if (any_row) col_count = std::max<std::uint64_t>(col_count, widest);
 
-    // The data cells, row by row, left to right: the order the slots' lists keep.
-    auto walk = cells_in(RangeRef(sheet, c.first_row, c.first_col, c.last_row, c.last_col));
+    // The data cells, row by row, left to right: the order the slots' lists
+    // keep (read above with the labels, or walked here).
+    std::optional<CellWalk> walk;
+    if (!spec.left_col) walk.emplace(cells_in(RangeRef(sheet, c.first_row, c.first_col, c.last_row, c.last_col)));
+    std::size_t next_data = 0;
+    const auto next_item = [&]() -> std::optional<CellItem> {
+      if (walk) return walk->next();
+      if (next_data < data.size()) return data[next_data++];
+      return std::nullopt;
+    };
     std::size_t at = 0;  // the next entry of `rows` to match
-    while (auto item = walk.next()) {
+    while (auto item = next_item()) {
       if (!item->content) continue;
       const CellCoord& cell = item->coord;
       // A constant's value is its content; only other cells are looked up.
@@ -126,6 +222,19 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
         rslot = rows[at].second;
       }
       const std::uint32_t cslot = col_slot[cell.col - c.first_col];
+      if (running) {
+        // The summaries of rows a few on are fetched ahead: row slots
+        // follow the labels, in no order the cache can follow.
+        constexpr std::size_t kAhead = 8;
+        if (spec.left_col && at + kAhead < rows.size())
+          if (const std::uint64_t ahead = rows[at + kAhead].second * stride; ahead < summaries.size())
+            __builtin_prefetch(&summaries[static_cast<std::size_t>(ahead)]);
+        const std::size_t place = static_cast<std::size_t>(rslot * stride + cslot);
+        if (place >= summaries.size())
+          summaries.resize(std::min<std::uint64_t>(std::max(place + 1, summaries.size() * 2), row_slots * stride));
+        summaries[place].add(v);
+        continue;
+      }
       gathered.push_back(Gathered{(std::uint64_t{rslot} << 32) | cslot, cell, std::move(v)});
     }
   }
@@ -192,7 +301,10 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
         std::size_t end = g;
         while (end < gathered.size() && gathered[end].slot == key) ++end;
         std::string text;
-        if (end > g && spec.links) {
+        if (running) {
+          if (const std::uint64_t place = i * stride + j; j < stride && place < summaries.size())
+            if (auto v = summaries[place].result(spec.function)) text = consolidate::input_of(*v);
+        } else if (end > g && spec.links) {
           text = "=" + std::string(consolidate::link_function_name(spec.function)) + "(";
           for (std::size_t k = g; k < end; ++k) {
             const CellCoord& cell = gathered[k].cell;

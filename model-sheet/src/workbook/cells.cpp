@@ -186,6 +186,15 @@ std::optional<CellWalk::Stored> CellWalk::next_content() {
       if (c == rect_->c1) break;
     }
     read_row_ = r;
+    // A narrow walk down many rows meets the cell index in no order the
+    // cache can follow: the entries a few rows on are fetched while this
+    // row's are used (a fetch of a cell that holds nothing is harmless).
+    constexpr std::uint32_t kAhead = 8, kNarrow = 4;
+    if (rect_->c1 - rect_->c0 < kNarrow && rect_->r1 - r >= kAhead)
+      for (std::uint32_t c = rect_->c0;; ++c) {
+        s->prefetch_entry(r + kAhead, c);
+        if (c == rect_->c1) break;
+      }
   }
 }
 

@@ -65,9 +65,15 @@ std::size_t slot(std::vector<std::string>& labels, std::string_view label);
 class LabelSlots {
  public:
   std::size_t slot(std::string_view label);
+  // Starts fetching the place a later slot(label) reads first: a run of
+  // labels looked up in turn then waits for memory once, not per label.
+  void prefetch(std::string_view label) const;
   const std::vector<std::string>& labels() const noexcept { return labels_; }
 
  private:
+  // The label's folded form into `out`; its hash.
+  static void fold_into(std::string& out, std::string_view label);
+  static std::uint32_t hash_of(std::string_view folded) noexcept;
   // A short folded label is kept in its place too, so that finding it
   // reads one place and nothing else.
   static constexpr std::size_t kInline = 15;
@@ -83,6 +89,7 @@ class LabelSlots {
   std::vector<std::string> folded_labels_;
   std::vector<Probe> table_;  // a power of two long, at most half full
   std::string folded_;
+  mutable std::string ahead_;  // prefetch's folding room
 };
 
 // What to consolidate: the source rectangles in the order listed (each on

@@ -1,6 +1,9 @@
 // The read-only auditing queries: the ranges a formula reads, the formulas
 // that read a cell, and the error checks over one sheet's stored cells.
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <unordered_map>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,34 +25,28 @@ bool has(std::span<const audit::ErrorRule> rules, audit::ErrorRule rule) {
   return std::ranges::find(rules, rule) != rules.end();
 }
 
-const Expr* formula_at(const Workbook& wb, const CellCoord& cell) {
-  const auto* f = wb.content(cell).if_formula();
-  return f ? &f->expr : nullptr;
-}
-
-// The R1C1 forms of formula cells, each printed once: the walk goes row by
-// row and asks only the rows next to the current one, so rows above the one
-// before are dropped as it moves on.
+// The R1C1 forms of formula cells, each printed once. A formula of a shared
+// engine program has the form of every formula of that program placed the
+// same way from the program's anchor, so those are printed once per shape
+// (a filled block: once per program, whatever its length); other formulas
+// once per cell, kept only for the rows next to the current one, as the
+// walk goes row by row and asks only those.
 class R1C1Forms {
  public:
   explicit R1C1Forms(const Workbook& wb) : wb_(wb) {}
 
-  // None for a cell without a formula.
+  // None for a cell without a formula. The text stays where it is until the
+  // walk has moved two rows on.
   const std::string* at(const CellCoord& cell) {
     Row& row = row_of(cell.row);
     // Columns arrive mostly in increasing order: a sorted list that grows
     // at its end, searched by halving, with no node per cell.
     auto it = std::ranges::lower_bound(row, cell.col, {}, &Entry::col);
-    if (it == row.end() || it->col != cell.col) {
-      Entry e{cell.col, std::nullopt};
-      if (const Expr* f = formula_at(wb_, cell)) e.form = f->to_r1c1(cell.row, cell.col);
-      it = row.insert(it, std::move(e));
-    }
-    return it->form ? &*it->form : nullptr;
+    if (it == row.end() || it->col != cell.col) it = row.insert(it, Entry{cell.col, form_of(cell)});
+    return it->form;
   }
   // Two formulas of one shared program whose cells lie the same way from
-  // the program's anchor have one R1C1 form: the common case of a filled
-  // block is told without printing (or building) either.
+  // the program's anchor have one R1C1 form.
   struct Shape {
     const void* program = nullptr;
     std::int64_t dr = 0;
@@ -69,15 +66,43 @@ class R1C1Forms {
  private:
   struct Entry {
     std::uint32_t col = 0;
-    std::optional<std::string> form;
+    const std::string* form = nullptr;
   };
   using Row = std::vector<Entry>;
+  struct ShapeHash {
+    std::size_t operator()(const Shape& s) const noexcept {
+      std::size_t h = std::hash<const void*>{}(s.program);
+      h ^= std::hash<std::int64_t>{}(s.dr) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      h ^= std::hash<std::int64_t>{}(s.dc) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+      return h;
+    }
+  };
+  // Shapes kept at most: past it, further shapes are printed per cell.
+  static constexpr std::size_t kMaxShapes = 65536;
+
+  // The printed form, in storage that never moves while the walk needs it:
+  // a shape's in the shape table (nodes stay put), a cell's in its own box.
+  const std::string* form_of(const CellCoord& cell) {
+    const auto* f = wb_.content(cell).stored_formula();
+    if (!f) return nullptr;
+    const auto s = shape(cell);
+    if (s) {
+      if (auto it = shapes_.find(*s); it != shapes_.end()) return &it->second;
+    }
+    std::string form = f->tree()->to_r1c1(cell.row, cell.col);
+    if (s && shapes_.size() < kMaxShapes) return &shapes_.emplace(*s, std::move(form)).first->second;
+    own_.push_back({cell.row, std::make_unique<std::string>(std::move(form))});
+    return own_.back().second.get();
+  }
 
   Row& row_of(std::uint32_t r) {
     for (auto& [index, row] : rows_)
       if (index == r) return row;
     rows_.emplace_back(r, Row{});
     std::ranges::sort(rows_, {}, &std::pair<std::uint32_t, Row>::first);
+    // Texts of cells in rows no longer asked go with them.
+    const std::uint32_t oldest = rows_.front().first;
+    while (!own_.empty() && own_.front().first < oldest) own_.pop_front();
     for (auto& [index, row] : rows_)
       if (index == r) return row;
     std::unreachable();
@@ -86,6 +111,9 @@ class R1C1Forms {
   const Workbook& wb_;
   // At most the rows before, at and after the current one.
   std::vector<std::pair<std::uint32_t, Row>> rows_;
+  std::unordered_map<Shape, std::string, ShapeHash> shapes_;
+  // The per-cell texts, in the order printed (rows ascending, as asked).
+  std::deque<std::pair<std::uint32_t, std::unique_ptr<std::string>>> own_;
 };
 
 // The pattern of the two neighbours when they agree with each other and not
@@ -98,9 +126,9 @@ std::optional<std::string> broken_pattern(R1C1Forms& forms, const CellCoord& a, 
   }
   const std::string* pa = forms.at(a);
   const std::string* pb = pa ? forms.at(b) : nullptr;
-  if (!pb || *pa != *pb) return std::nullopt;
+  if (!pb || (pa != pb && *pa != *pb)) return std::nullopt;
   const std::string* own = forms.at(cell);
-  if (own && *own == *pa) return std::nullopt;
+  if (own && (own == pa || *own == *pa)) return std::nullopt;
   return *pa;
 }
 
@@ -182,7 +210,9 @@ std::expected<std::vector<audit::ErrorIssue>, CalcError> CalcDocument::error_che
         out.push_back({cell.row, cell.col, ErrorRule::NumberAsText, std::nullopt});
       continue;
     }
-    const auto* formula = item->content->if_formula();
+    // The box, not the formula: asking for the tree would make every shared
+    // formula its own and hold its tree, and a query leaves the store as it is.
+    const auto* formula = item->content->stored_formula();
     if (!formula) continue;
     if (error_value && workbook.value(cell).is_error()) {
       out.push_back({cell.row, cell.col, ErrorRule::ErrorValue, std::nullopt});
@@ -198,7 +228,7 @@ std::expected<std::vector<audit::ErrorIssue>, CalcError> CalcDocument::error_che
       out.push_back({cell.row, cell.col, ErrorRule::UnlockedFormula, std::nullopt});
       continue;
     }
-    if (empty_refs && refers_to_empty(workbook, cell, formula->expr))
+    if (empty_refs && refers_to_empty(workbook, cell, *formula->tree()))
       out.push_back({cell.row, cell.col, ErrorRule::EmptyCellRefs, std::nullopt});
   }
   return out;

@@ -205,6 +205,11 @@ void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
     content = &entry->content;
     value = content->if_value();
     if (!value) value = entry->value() ? &*entry->value() : &kEmpty;
+  } else if (!spills_) {
+    // No entry and no spill record: nothing is stored or spilled here (a
+    // cleared cell of a large batch), so nothing more is looked up.
+    content = &engine_formula::engine::EMPTY;
+    value = &kEmpty;
   } else {
     content = &wb_.content(c);
     value = &wb_.engine.value(c);

@@ -61,15 +61,75 @@ void roll_back(Workbook& wb, const Recorded& recorded) {
   }
 }
 
+// The shared checks of both forms: every coordinate and style id.
+std::optional<CalcError> check_writes(const Workbook& wb, std::span<const Write> writes) {
+  const std::size_t style_count = wb.styles.len();
+  for (const Write& w : writes) {
+    if (w.cell.row > engine_formula::LAST_ROW || w.cell.col > engine_formula::LAST_COL)
+      return CalcError(model_sheet::Error::out_of_range());
+    if (w.style && *w.style >= style_count) return CalcError(model_sheet::Error::unknown_style(*w.style));
+  }
+  return std::nullopt;
+}
+
+// Applies the checked writes in one batch; rolls back to `recorded` when one
+// fails. The patch and the inverse come from the recorded before-states.
+std::expected<Applied, CalcError> apply_recorded(CalcDocument& doc, std::vector<Write> writes, Recorded recorded,
+                                                 const std::map<SheetId, std::size_t>& fresh) {
+  Workbook& workbook = doc.workbook;
+  // The engine makes room for the cells new to it once, instead of growing
+  // its index step by step under a large batch (a hint: nothing else changes).
+  for (const auto& [sheet, count] : fresh)
+    if (const engine_formula::Sheet* s = workbook.engine.sheet(sheet))
+      workbook.engine.reserve_cells(sheet, s->content_count() + count);
+
+  workbook.begin_batch();
+  std::optional<ModelError> failure;
+  // Each write's entry is fetched a few writes ahead: a large batch meets
+  // the cell index in no order the cache can follow.
+  constexpr std::size_t kAhead = 16;
+  const engine_formula::Sheet* ahead_sheet = nullptr;
+  SheetId ahead_id{UINT32_MAX};
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const Write& w = writes[i];
+    if (i + kAhead < writes.size()) {
+      const CellCoord& next = writes[i + kAhead].cell;
+      if (next.sheet != ahead_id) {
+        ahead_id = next.sheet;
+        ahead_sheet = workbook.engine.sheet(next.sheet);
+      }
+      if (ahead_sheet) ahead_sheet->prefetch_entry(next.row, next.col);
+    }
+    if (auto done = apply_write(workbook, w); !done) {
+      failure = std::move(done.error());
+      break;
+    }
+  }
+  if (failure) roll_back(workbook, recorded);
+  Recalc recalc = workbook.end_batch();
+  if (failure) return std::unexpected(CalcError(std::move(*failure)));
+
+  std::vector<CellCoord> shown;
+  shown.reserve(writes.size());
+  for (const Write& w : writes) shown.push_back(w.cell);
+  std::vector<Write>().swap(writes);
+  Applied applied;
+  applied.patch = doc.content_patch(shown, recalc);
+
+  std::vector<CalcCommand> restores;
+  restores.reserve(recorded.size());
+  for (auto& [sheet, entries] : recorded) restores.push_back(inverse::restore_cells(sheet, std::move(entries)));
+  if (restores.size() == 1)
+    applied.inverse = std::move(restores.front());
+  else
+    applied.inverse = inverse::compound(std::move(restores));
+  return applied;
+}
+
 }  // namespace
 
 std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> writes) {
-  const std::size_t style_count = workbook.styles.len();
-  for (const Write& w : writes) {
-    if (w.cell.row > engine_formula::LAST_ROW || w.cell.col > engine_formula::LAST_COL)
-      return std::unexpected(CalcError(model_sheet::Error::out_of_range()));
-    if (w.style && *w.style >= style_count) return std::unexpected(CalcError(model_sheet::Error::unknown_style(*w.style)));
-  }
+  if (auto bad = check_writes(workbook, writes)) return std::unexpected(std::move(*bad));
 
   // A flat set, and only when the order leaves repeats possible: a batch may
   // write millions of cells, and a node per cell would spend the time in the
@@ -90,38 +150,18 @@ std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> w
     at->second.push_back(RestoredCell{w.cell.row, w.cell.col, model_sheet::snapshot::content_to_input(before),
                                       workbook.cell_style_id(w.cell)});
   }
-  // The engine makes room for the cells new to it once, instead of growing
-  // its index step by step under a large batch (a hint: nothing else changes).
-  for (const auto& [sheet, count] : fresh)
-    if (const engine_formula::Sheet* s = workbook.engine.sheet(sheet))
-      workbook.engine.reserve_cells(sheet, s->content_count() + count);
+  return apply_recorded(*this, std::move(writes), std::move(recorded), fresh);
+}
 
-  workbook.begin_batch();
-  std::optional<ModelError> failure;
-  for (const Write& w : writes) {
-    if (auto done = apply_write(workbook, w); !done) {
-      failure = std::move(done.error());
-      break;
-    }
-  }
-  if (failure) roll_back(workbook, recorded);
-  Recalc recalc = workbook.end_batch();
-  if (failure) return std::unexpected(CalcError(std::move(*failure)));
-
-  std::vector<CellCoord> shown;
-  shown.reserve(writes.size());
-  for (const Write& w : writes) shown.push_back(w.cell);
-  Applied applied;
-  applied.patch = cells_only_patch(std::move(shown), recalc);
-
-  std::vector<CalcCommand> restores;
-  restores.reserve(recorded.size());
-  for (auto& [sheet, entries] : recorded) restores.push_back(inverse::restore_cells(sheet, std::move(entries)));
-  if (restores.size() == 1)
-    applied.inverse = std::move(restores.front());
-  else
-    applied.inverse = inverse::compound(std::move(restores));
-  return applied;
+std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> writes, SheetId sheet,
+                                                            std::vector<RestoredCell> before) {
+  if (auto bad = check_writes(workbook, writes)) return std::unexpected(std::move(*bad));
+  std::map<SheetId, std::size_t> fresh;
+  for (const RestoredCell& b : before)
+    if (std::get<2>(b).empty()) ++fresh[sheet];
+  Recorded recorded;
+  recorded.emplace(sheet, std::move(before));
+  return apply_recorded(*this, std::move(writes), std::move(recorded), fresh);
 }
 
 }  // namespace calc_core

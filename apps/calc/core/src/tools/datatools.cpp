@@ -1,6 +1,9 @@
 // Duplicate keys and the line views of outline states.
 #include "calc_core/tools/datatools.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "engine_formula/value/digits.h"
 #include "engine_formula/value/error_kind.h"
 #include "engine_formula/value/text.h"
@@ -22,10 +25,37 @@ std::string dup_key(const Value& value) {
 }
 
 void append_key(std::string& row_key, const Value& value) {
-  const std::string key = dup_key(value);
-  row_key += std::to_string(key.size());
-  row_key += ':';
-  row_key += key;
+  // A form of its own, not the dup_key text: each key is a tag and a fixed
+  // width or length-prefixed payload, equal exactly when the dup_key texts
+  // are (a number's shortest digits name its bits; both zeros read "0"),
+  // and built without printing a number or allocating (a million rows).
+  const Value& v = value.scalar();
+  if (const double* x = v.if_number()) {
+    const double n = *x == 0 ? 0.0 : *x;
+    char bytes[1 + sizeof n];
+    bytes[0] = 'n';
+    std::memcpy(bytes + 1, &n, sizeof n);
+    row_key.append(bytes, sizeof bytes);
+  } else if (const std::string* t = v.if_text()) {
+    const std::size_t at = row_key.size();
+    row_key.append(1 + sizeof(std::uint32_t), 't');
+    bool ascii = true;
+    for (char ch : *t) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    if (ascii) {
+      for (char ch : *t) row_key.push_back(ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch);
+    } else {
+      row_key += engine_formula::value::to_lower_full(*t);
+    }
+    const auto size = static_cast<std::uint32_t>(row_key.size() - at - 1 - sizeof(std::uint32_t));
+    std::memcpy(row_key.data() + at + 1, &size, sizeof size);
+  } else if (const bool* b = v.if_bool()) {
+    row_key += *b ? "b1" : "b0";
+  } else if (const engine_formula::ErrorKind* e = v.if_error()) {
+    row_key += 'x';
+    row_key += static_cast<char>(static_cast<unsigned char>(*e));
+  } else {
+    row_key += 'e';
+  }
 }
 
 std::vector<ColView> col_views(const model_sheet::Workbook& wb, engine_formula::SheetId sheet,

@@ -5,12 +5,16 @@
 // time algorithm, and goal seek.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "calc_core/tools/datatools.h"
+#include "model_sheet/consolidate/consolidate.h"
 #include "doc_support.h"
 #include "handler_support.h"
 #include "undo_cycles.h"
@@ -205,6 +209,70 @@ TEST(RemoveDuplicates, MovedCellsKeepTheirExactContent) {
   EXPECT_EQ(snap(doc), before);
 }
 
+// The plan (one walk, keys sorted by hash, moves written with their
+// before-states) against the rule as written: on random sheets of every
+// kind of value, the first row of each list of dup_key texts is kept, in
+// order, with its inputs and styles, the rest cleared; undo restores all.
+TEST(RemoveDuplicates, MatchesTheLiteralRuleOnRandomSheets) {
+  const std::vector<std::string> kinds = {"1", "-0", "0", "'1", "a", "A", "École", "éCOLE", "TRUE", "#N/A", "=1/0",
+                                          "=A1", "=\"a\"", "2024-03-01", "45%", "", "", ""};
+  model_sheet::CellStyle bold;
+  bold.font.bold = true;
+  std::mt19937 rng(85);
+  for (int round = 0; round < 40; ++round) {
+    CalcDocument doc;
+    Workbook& wb = doc.workbook;
+    const StyleId bold_id = wb.intern_style(bold);
+    const std::uint32_t rows = 2 + rng() % 40, cols = 1 + rng() % 4;
+    // Few kinds in the key columns, so that rows repeat (long runs of one
+    // key as well as near misses).
+    const std::size_t spread = 2 + rng() % (kinds.size() - 1);
+    for (std::uint32_t r = 0; r < rows; ++r)
+      for (std::uint32_t c = 0; c < cols; ++c) {
+        const std::string& k = kinds[rng() % spread];
+        if (!k.empty()) testing::input(doc, at(0, r + 1, c + 1), k);
+        if (rng() % 7 == 0) ASSERT_TRUE(wb.set_style(at(0, r + 1, c + 1), bold_id));
+      }
+    std::vector<std::uint32_t> columns;
+    for (std::uint32_t c = 0; c < cols; ++c)
+      if (rng() % 2) columns.push_back(c + 1);
+    if (rng() % 2) std::ranges::reverse(columns);
+    const bool header = rng() % 2;
+    const RemoveDuplicates cmd{0, 1, 1, rows + 2, cols, columns, header};
+
+    // The rule as written.
+    std::vector<std::uint32_t> keys = columns;
+    if (keys.empty())
+      for (std::uint32_t c = 0; c < cols; ++c) keys.push_back(c + 1);
+    std::set<std::vector<std::string>> seen;
+    std::vector<std::vector<std::pair<std::string, StyleId>>> want;
+    const std::uint32_t first = 1 + (header ? 1 : 0);
+    for (std::uint32_t r = first; r <= rows; ++r) {
+      std::vector<std::string> key;
+      for (std::uint32_t c : keys) key.push_back(datatools::dup_key(wb.value(at(0, r, c))));
+      if (!seen.insert(key).second) continue;
+      std::vector<std::pair<std::string, StyleId>> row;
+      for (std::uint32_t c = 1; c <= cols; ++c) row.emplace_back(input_of(doc, r, c), wb.cell_style_id(at(0, r, c)));
+      want.push_back(std::move(row));
+    }
+    const std::string before = snap(doc);
+    auto done = doc.apply(CalcCommand{cmd});
+    ASSERT_TRUE(done) << done.error().to_string();
+    for (std::uint32_t r = first; r <= rows; ++r)
+      for (std::uint32_t c = 1; c <= cols; ++c) {
+        const std::size_t k = r - first;
+        const auto expected = k < want.size() ? want[k][c - 1] : std::pair<std::string, StyleId>{"", 0};
+        EXPECT_EQ(input_of(doc, r, c), expected.first) << "round " << round << " at " << r << "," << c;
+        EXPECT_EQ(wb.cell_style_id(at(0, r, c)), expected.second) << "round " << round << " at " << r << "," << c;
+      }
+    ASSERT_TRUE(done->patch.duplicates);
+    EXPECT_EQ(done->patch.duplicates->remaining, want.size()) << "round " << round;
+    ASSERT_TRUE(done->inverse);
+    ASSERT_TRUE(doc.apply(*done->inverse, true));
+    EXPECT_EQ(snap(doc), before) << "round " << round;
+  }
+}
+
 TEST(RemoveDuplicates, OneCellStandsForItsRegionAndRefusals) {
   CalcDocument doc;
   fill(doc, 2, 2, {{"a", "1"}, {"a", "1"}, {"b", "2"}});
@@ -222,6 +290,20 @@ TEST(RemoveDuplicates, OneCellStandsForItsRegionAndRefusals) {
             "unknown sheet 7");
   EXPECT_EQ(error_of(doc, R"({"type":"removeDuplicates","sheet":0,"r0":0,"c0":0,"r1":1048575,"c1":16383,"columns":[],"hasHeader":false})"),
             "range has more than 4194304 cells");
+}
+
+// A few stored cells far apart in the largest range allowed: the empty
+// rows are one key, the last row's another, and it moves up under the
+// first empty one; key columns in no order are found as well.
+TEST(RemoveDuplicates, SparseRangeOfEveryRow) {
+  CalcDocument doc;
+  for (std::uint32_t c = 0; c < 4; ++c) testing::input(doc, at(0, 0, c), "h" + std::to_string(c));
+  testing::input(doc, at(0, 1048575, 0), "last");
+  auto r = doc.apply(command(R"({"type":"removeDuplicates","sheet":0,"r0":0,"c0":0,"r1":1048575,"c1":3,"columns":[3,0,2],"hasHeader":false})"));
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(*r->patch.duplicates, (DuplicatesResult{1048573, 3}));
+  EXPECT_EQ(block(doc, 0, 0, 2, 3), "h0,h1,h2,h3|,,,|last,,,");
+  EXPECT_EQ(input_of(doc, 1048575, 0), "");
 }
 
 // ---- text to columns ----------------------------------------------------------------------
@@ -263,6 +345,81 @@ TEST(Consolidate, WritesBlockNamesItsAreaAndUndoes) {
             "invalid range");
   EXPECT_EQ(error_of(doc, R"({"type":"consolidate","sheet":1,"row":5,"col":5,"function":"sum","sources":[{"sheet":1,"r0":0,"c0":0,"r1":1,"c1":1}],"topRow":false,"leftCol":false,"links":true})"),
             "invalid rule: links cannot be created when the source and destination are on the same sheet");
+}
+
+// Consolidation keeps a running summary per result cell for the functions
+// that need no list: on random sources of numbers, booleans, texts and gaps
+// under labels that differ in case, every function gives what applying it
+// to each cell's list of values (in visiting order) gives.
+TEST(Consolidate, EveryFunctionMatchesItsListOnRandomSources) {
+  using model_sheet::consolidate::ConsolidateFunction;
+  const char* labels[] = {"a", "A", "b", "c", "B", "dd"};
+  const char* values[] = {"1", "2.5", "-3", "TRUE", "x", "", "0.1", "1e10", "=1/3", ""};
+  std::mt19937 rng(85);
+  for (int round = 0; round < 12; ++round) {
+    CalcDocument doc;
+    Workbook& wb = doc.workbook;
+    Consolidate cmd;
+    cmd.row = 2;
+    cmd.col = 1;
+    cmd.top_row = true;
+    cmd.left_col = true;
+    const std::uint32_t sources = 1 + rng() % 3;
+    for (std::uint32_t s = 1; s <= sources; ++s) {
+      ASSERT_TRUE(wb.add_sheet("S" + std::to_string(s)));
+      const std::uint32_t rows = 1 + rng() % 8, cols = 1 + rng() % 3;
+      for (std::uint32_t c = 1; c <= cols; ++c) testing::input(doc, at(s, 0, c), labels[rng() % 4]);
+      for (std::uint32_t r = 1; r <= rows; ++r) {
+        testing::input(doc, at(s, r, 0), labels[rng() % std::size(labels)]);
+        for (std::uint32_t c = 1; c <= cols; ++c)
+          if (const char* v = values[rng() % std::size(values)]; *v) testing::input(doc, at(s, r, c), v);
+      }
+      cmd.sources.push_back(SheetRect{s, 0, 0, rows, cols});
+    }
+    // The rule as written: slots in first-seen order (column labels from
+    // each header in turn, row labels down each label column), each result
+    // cell the function of its values in visiting order.
+    std::vector<std::string> row_slots, col_slots;
+    const auto slot = [](std::vector<std::string>& list, const std::string& label) {
+      return model_sheet::consolidate::slot(list, label);
+    };
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<engine_formula::Value>> lists;
+    for (const SheetRect& src : cmd.sources) {
+      std::vector<std::size_t> cslot;
+      for (std::uint32_t c = 1; c <= src.c1; ++c) cslot.push_back(slot(col_slots, wb.display_text(at(src.sheet, 0, c))));
+      for (std::uint32_t r = 1; r <= src.r1; ++r) {
+        const std::string label = wb.display_text(at(src.sheet, r, 0));
+        if (label.empty()) continue;
+        const std::size_t rs = slot(row_slots, label);
+        for (std::uint32_t c = 1; c <= src.c1; ++c)
+          if (auto v = wb.value(at(src.sheet, r, c)); !v.is_empty()) lists[{rs, cslot[c - 1]}].push_back(v);
+      }
+    }
+    for (const auto f : {ConsolidateFunction::Sum, ConsolidateFunction::Count, ConsolidateFunction::Average,
+                         ConsolidateFunction::Max, ConsolidateFunction::Min, ConsolidateFunction::Product,
+                         ConsolidateFunction::CountNums, ConsolidateFunction::StdDev, ConsolidateFunction::Var}) {
+      cmd.function = f;
+      auto done = doc.apply(CalcCommand{cmd});
+      ASSERT_TRUE(done) << done.error().to_string();
+      // Each expected input typed into a scratch cell gives the content
+      // the result cell should hold.
+      CalcDocument scratch;
+      const auto as_typed = [&](const std::string& input) {
+        testing::input(scratch, at(0, 0, 0), input.empty() ? "" : input);
+        return input_of(scratch, 0, 0);
+      };
+      for (std::size_t i = 0; i < row_slots.size(); ++i)
+        for (std::size_t j = 0; j < col_slots.size(); ++j) {
+          std::string want;
+          if (auto it = lists.find({i, j}); it != lists.end())
+            if (auto v = model_sheet::consolidate::apply(f, it->second)) want = model_sheet::consolidate::input_of(*v);
+          EXPECT_EQ(input_of(doc, 3 + static_cast<std::uint32_t>(i), 2 + static_cast<std::uint32_t>(j)), as_typed(want))
+              << "round " << round << " function " << static_cast<int>(f) << " at " << i << "," << j;
+        }
+      ASSERT_TRUE(done->inverse);
+      ASSERT_TRUE(doc.apply(*done->inverse, true));
+    }
+  }
 }
 
 TEST(FlashFill, KeepsStylesAndRefusesEmpty) {

@@ -54,6 +54,37 @@ TEST(DupKey, RowKeysCompareAsLists) {
   EXPECT_EQ(key({Value::from_text("A"), Value::number(2)}), key({Value::from_text("a"), Value::number(2.0)}));
 }
 
+// Row keys are built in a form of their own: two lists of values give equal
+// keys exactly when their dup_key texts are equal, for every pair of lists
+// of one and two values from a table of near misses.
+TEST(DupKey, RowKeysEqualExactlyWhenDupKeysAre) {
+  const Value values[] = {Value(), Value::number(0), Value::number(-0.0), Value::number(1), Value::number(1.0000000000000002),
+                          Value::number(-1), Value::number(1e300), Value::number(0.1), Value::from_text(""),
+                          Value::from_text("1"), Value::from_text("a"), Value::from_text("A"), Value::from_text("ab"),
+                          Value::from_text("École"), Value::from_text("éCOLE"), Value::from_text("ß"), Value::from_text("SS"),
+                          Value::from_text(std::string("n\0\0\0", 4)), Value::from_bool(true), Value::from_bool(false),
+                          Value::from_text("TRUE"), Value::from_error(ErrorKind::Div0), Value::from_error(ErrorKind::NA),
+                          Value::from_text("#N/A")};
+  std::vector<std::vector<Value>> lists;
+  for (const Value& a : values) {
+    lists.push_back({a});
+    for (const Value& b : values) lists.push_back({a, b});
+  }
+  const auto row_key = [](const std::vector<Value>& list) {
+    std::string k;
+    for (const Value& v : list) append_key(k, v);
+    return k;
+  };
+  const auto texts = [](const std::vector<Value>& list) {
+    std::vector<std::string> out;
+    for (const Value& v : list) out.push_back(dup_key(v));
+    return out;
+  };
+  for (const auto& x : lists)
+    for (const auto& y : lists)
+      ASSERT_EQ(row_key(x) == row_key(y), texts(x) == texts(y)) << x.front().debug() << " / " << y.front().debug();
+}
+
 TEST(LineViews, FilteredOnlyWhileHiddenAndFiltered) {
   model_sheet::Workbook wb;
   model_sheet::RowInfo filtered;

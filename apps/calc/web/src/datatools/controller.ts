@@ -4,7 +4,7 @@
 
 import type { CalcStore } from '../store/store';
 import { currentRegion } from '../sortfilter/logic';
-import { learn, protectInput, type ExampleRow, type FlashCell } from './flash';
+import { cellNumber, learnWithFormats, protectInput, type ExampleRow, type FlashCell } from './flash';
 import type { Rect, SheetId } from '../protocol/types';
 
 const MAX_ROWS = 100000;
@@ -47,10 +47,29 @@ export class FlashFillController {
     const out: ExampleRow[] = [];
     for (let r = region.r0; r <= r1; r++) {
       const sources: string[] = [];
-      for (let c = c0; c <= c1; c++) if (c !== col) sources.push(this.store.cellAt(r, c)?.display ?? '');
-      out.push({ row: r, sources, target: this.store.cellAt(r, col)?.display ?? '' });
+      const numbers: (number | null)[] = [];
+      for (let c = c0; c <= c1; c++) {
+        if (c === col) continue;
+        const view = this.store.cellAt(r, c);
+        sources.push(view?.display ?? '');
+        numbers.push(cellNumber(view));
+      }
+      out.push({ row: r, sources, numbers, target: this.store.cellAt(r, col)?.display ?? '' });
     }
     return out;
+  }
+
+  /**
+   * The program and its cells, with the document formatting numbers for the
+   * format fallback; null when nothing is learned or a formatting failed
+   * (the run then ends without writing or suggesting anything).
+   */
+  private async learn(rows: ExampleRow[]): Promise<{ cells: FlashCell[] } | null | 'failed'> {
+    try {
+      return await learnWithFormats(rows, (value, code) => this.store.api.formatPreview(value, code));
+    } catch {
+      return 'failed';
+    }
   }
 
   /** Ctrl+E: learns at the active cell and writes what the program gives. */
@@ -59,7 +78,8 @@ export class FlashFillController {
     const sheet = this.store.getState().activeSheet;
     const a = this.store.activeAnchor();
     const rows = await this.rows(sheet, a.row, a.col);
-    const learned = rows ? learn(rows) : null;
+    const learned = rows ? await this.learn(rows) : null;
+    if (learned === 'failed') return false;
     if (!learned || learned.cells.length === 0) {
       this.store.pushInfo(this.store.t('calc.flash.noPattern'));
       return false;
@@ -72,7 +92,10 @@ export class FlashFillController {
       type: 'flashFill',
       sheet,
       col,
-      cells: cells.map((c) => ({ row: c.row, input: protectInput(c.input) })),
+      // A number format's texts ("Mar 2024", "1 Mar 2024") would be read
+      // back as dates or numbers by the rule for typed texts: they always
+      // go in as text, so the cell shows what was suggested.
+      cells: cells.map((c) => ({ row: c.row, input: c.asText ? `'${c.input}` : protectInput(c.input) })),
     });
     if (ok) this.store.pushInfo(this.store.t('calc.flash.changed', { n: cells.length }));
     return ok;
@@ -102,7 +125,8 @@ export class FlashFillController {
     if (examples.length < 2) return false;
     const first = examples[0].row;
     if (!rows.some((r) => r.row > first && r.target === '' && r.sources.some((x) => x !== ''))) return false;
-    const learned = learn(rows);
+    const learned = await this.learn(rows);
+    if (learned === 'failed') return false;
     const cells = (learned?.cells ?? []).filter((c) => c.row > first);
     if (seq !== this.seq || cells.length === 0) return false;
     this.preview = { sheet, col, cells };

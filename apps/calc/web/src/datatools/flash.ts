@@ -1,7 +1,9 @@
 // Flash Fill's learning: a small program of text segments (literals, whole
 // fields, tokens, initials, substrings) that turns the other columns of a
-// row into the examples typed in the target column. Pure functions over the
-// example rows; the controller reads the rows and writes the results.
+// row into the examples typed in the target column, or failing that one
+// number format that shows a column's numbers as the examples. Pure
+// functions over the example rows (the formatting is the document's, handed
+// in); the controller reads the rows and writes the results.
 
 export type CaseMode = 'keep' | 'upper' | 'lower' | 'proper';
 
@@ -10,7 +12,8 @@ export type Segment =
   | { kind: 'field'; col: number; case: CaseMode }
   | { kind: 'token'; col: number; index: number; delim: string | null; case: CaseMode }
   | { kind: 'initial'; col: number; index: number; case: CaseMode }
-  | { kind: 'substr'; col: number; start: number; end: number; case: CaseMode };
+  | { kind: 'substr'; col: number; start: number; end: number; case: CaseMode }
+  | { kind: 'format'; col: number; code: string };
 
 export type Program = Segment[];
 
@@ -20,11 +23,25 @@ export interface ExampleRow {
   sources: string[];
   /** The target cell's shown text, empty when blank. */
   target: string;
+  /** For each source column, the cell's number when it is a number with a non-blank input, else null. */
+  numbers?: (number | null)[];
 }
+
+/** The codes the format fallback tries, in order. */
+export const FORMAT_CODES = [
+  'yyyy-mm-dd', 'dd.mm.yyyy', 'd.m.yyyy', 'mm/dd/yyyy', 'm/d/yyyy', 'dd/mm/yyyy', 'd mmm yyyy', 'd mmmm yyyy',
+  'mmmm d, yyyy', 'mmm d, yyyy', 'dddd', 'ddd', 'mmmm', 'mmm', 'yyyy', 'mmm yyyy', 'mmmm yyyy', '0.00', '#,##0',
+  '#,##0.00', '0%', '0.0%', 'h:mm', 'hh:mm:ss',
+];
+
+/** The document's text of a number under a format code (rejects when the request fails). */
+export type FormatNumber = (value: number, code: string) => Promise<string>;
 
 export interface FlashCell {
   row: number;
   input: string;
+  /** Written as text whatever it looks like (a number format's output). */
+  asText?: boolean;
 }
 
 /** The bound of the search: states expanded before it gives up. */
@@ -75,6 +92,8 @@ function at<T>(list: T[], index: number): T | undefined {
 /** A segment's output for one row's sources; null when it has none. */
 export function segmentOutput(seg: Segment, sources: string[]): string | null {
   if (seg.kind === 'lit') return seg.text;
+  // A format segment's output comes from the document (learnWithFormats).
+  if (seg.kind === 'format') return null;
   const s = sources[seg.col] ?? '';
   if (s === '') return null;
   switch (seg.kind) {
@@ -265,6 +284,131 @@ export function learn(rows: ExampleRow[]): { program: Program; cells: FlashCell[
     if (out) cells.push({ row: r.row, input: out });
   }
   return { program, cells };
+}
+
+/**
+ * The format fallback: for each source column in which every example has a
+ * number, the codes in order; the first under which the document shows each
+ * example's number as its target gives the one-segment program.
+ */
+export async function searchFormat(examples: ExampleRow[], format: FormatNumber): Promise<Program | null> {
+  if (examples.length === 0) return null;
+  const cols = examples[0].numbers?.length ?? 0;
+  for (let col = 0; col < cols; col++) {
+    if (!examples.every((e) => typeof e.numbers?.[col] === 'number')) continue;
+    for (const code of FORMAT_CODES) {
+      let all = true;
+      for (const e of examples) {
+        if ((await format(e.numbers![col] as number, code)) !== e.target) {
+          all = false;
+          break;
+        }
+      }
+      if (all) return [{ kind: 'format', col, code }];
+    }
+  }
+  return null;
+}
+
+/**
+ * learn with the format fallback: the text search, then the fallback, on
+ * every row with a target; when both fail, the first row is taken for a
+ * header as in learn. A format program formats each row's number (none
+ * without one). A failed formatting rejects: the run ends with nothing.
+ */
+export async function learnWithFormats(
+  rows: ExampleRow[],
+  format: FormatNumber,
+): Promise<{ program: Program; cells: FlashCell[] } | null> {
+  const examples = rows.filter((r) => r.target !== '');
+  const attempt = async (list: ExampleRow[]) => searchText(list) ?? (await searchFormat(list, format));
+  let program = await attempt(examples);
+  let header: number | null = null;
+  if (!program && examples.length >= 2 && rows.length > 0 && examples[0].row === rows[0].row) {
+    program = await attempt(examples.slice(1));
+    if (program) header = rows[0].row;
+  }
+  if (!program) return null;
+  const only = program.length === 1 && program[0].kind === 'format' ? program[0] : null;
+  const shown = new Map<number, string>();
+  const cells: FlashCell[] = [];
+  for (const r of rows) {
+    if (r.target !== '' || r.row === header || r.sources.every((s) => s === '')) continue;
+    let out: string | null;
+    if (only) {
+      const n = r.numbers?.[only.col];
+      if (typeof n !== 'number') continue;
+      out = shown.get(n) ?? null;
+      if (out === null) shown.set(n, (out = await format(n, only.code)));
+    } else {
+      out = runProgram(program, r.sources);
+    }
+    if (out) cells.push(only ? { row: r.row, input: out, asText: true } : { row: r.row, input: out });
+  }
+  return { program, cells };
+}
+
+// The editor texts of number cells: what typing gives back bit for bit
+// (the document offers no other form), read back here as the number.
+const PLAIN_NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
+const EDIT_DATE = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/;
+const EDIT_TIME = /^(\d{1,2}):(\d{2}):(\d{2})(\.\d+)? (AM|PM)$/;
+
+function daysFromCivil(y: number, m: number, d: number): number {
+  y -= m <= 2 ? 1 : 0;
+  const era = Math.floor(y / 400);
+  const yoe = y - era * 400;
+  const doy = Math.floor((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5) + d - 1;
+  const doe = yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy;
+  return era * 146097 + doe - 719468;
+}
+
+/** A date's serial in the 1900 system (with its 29 February 1900), or null. */
+function dateSerial(y: number, m: number, d: number): number | null {
+  if (m < 1 || m > 12 || d < 1) return null;
+  if (y === 1900 && m === 2 && d === 29) return 60;
+  const days = [31, y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+  if (d > days[m - 1]) return null;
+  const count = daysFromCivil(y, m, d);
+  const serial = count + 25569 - (count >= daysFromCivil(1900, 3, 1) ? 0 : 1);
+  return serial >= 0 && serial <= 2958465 ? serial : null;
+}
+
+function editTime(text: string): number | null {
+  const t = EDIT_TIME.exec(text);
+  if (!t) return null;
+  let hour = Number(t[1]);
+  const minute = Number(t[2]);
+  let seconds = Number(t[3]);
+  if (t[4] && t[4].length > 1) seconds += Number('0' + t[4]);
+  if (hour < 1 || hour > 12 || minute > 59 || !(seconds < 60)) return null;
+  if (hour === 12) hour = 0;
+  if (t[5] === 'PM') hour += 12;
+  return (hour * 3600 + minute * 60 + seconds) / 86400;
+}
+
+/**
+ * The number of a cell from its view: a number cell's editor text read as
+ * the document typed it (plain digits, a percent, a date, a time, a date
+ * with a time); null for any other cell, a formula's result among them.
+ */
+export function cellNumber(view: { kind?: string; input: string } | undefined): number | null {
+  if (!view || view.kind !== 'number') return null;
+  const text = view.input;
+  if (text.trim() === '' || text.startsWith('=')) return null;
+  if (PLAIN_NUMBER.test(text)) return Number(text);
+  if (text.endsWith('%') && PLAIN_NUMBER.test(text.slice(0, -1))) return Number(text.slice(0, -1)) / 100;
+  const space = text.indexOf(' ');
+  const datePart = space >= 0 && EDIT_DATE.test(text.slice(0, space)) ? text.slice(0, space) : text;
+  const d = EDIT_DATE.exec(datePart);
+  if (d) {
+    const serial = dateSerial(Number(d[3]), Number(d[1]), Number(d[2]));
+    if (serial === null) return null;
+    if (datePart === text) return serial;
+    const time = editTime(text.slice(space + 1));
+    return time !== null && time < 1 ? serial + time : null;
+  }
+  return editTime(text);
 }
 
 const LOOKS_TYPED = /^[0-9.,\s/:%$€£-]+$/u;

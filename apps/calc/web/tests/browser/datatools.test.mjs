@@ -103,6 +103,36 @@ test('data tools: Flash Fill with Ctrl+E and grouping rows', async () => {
   }
 });
 
+// Dates in A (the page holds their shown texts) and two month names in B:
+// no text explains them, so the format fallback asks the document to format
+// the dates' numbers, read back from their editor texts, and "mmm yyyy"
+// fits; its texts go in as text (typed, "Apr 2024" would become a date).
+test('data tools: Flash Fill falls back to a number format for dates', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-datatools-'));
+  try {
+    const dates = ['3/1/2024', '2/5/2025', '4/3/2024', '12/4/2023'];
+    const cells = dates.map((d, i) => ({ row: i, col: 0, input: d }));
+    cells.push({ row: 0, col: 1, input: "'Mar 2024" }, { row: 1, col: 1, input: "'Feb 2025" });
+    await openBook(page, shell, dir, cells);
+    await clickCell(page, 'B3');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B3', 'B3 active');
+    await page.keyboard.press('Control+e');
+    await until(() => applied(shell, 'flashFill').length === 1, 'flashFill sent');
+    assert.deepEqual(applied(shell, 'flashFill')[0].command, {
+      type: 'flashFill', sheet: 0, col: 1, cells: [{ row: 2, input: "'Apr 2024" }, { row: 3, input: "'Dec 2023" }],
+    });
+    assert.ok(shell.requests.some((r) => r && r.type === 'formatPreview' && r.code === 'mmm yyyy' && r.value === 45352), 'the document formatted 3/1/2024 by month');
+    await until(async () => (await backendCell(shell, 3, 1))?.display === 'Dec 2023', 'the back end holds the filled cells as text');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
 // A list with a repeated row: Remove Duplicates from the Data tab reports
 // what it removed; Goal Seek writes its value and Cancel takes it back.
 test('data tools: Remove Duplicates and its result, Goal Seek cancelled', async () => {

@@ -327,6 +327,12 @@ class CalcDocument {
   // compound unless there is exactly one); the patch lists the written and
   // the recalculated cells with the circular-reference message.
   [[nodiscard]] std::expected<Applied, CalcError> write_cells(std::vector<Write> writes);
+  // The same for writes to one sheet whose before-states the caller has
+  // read already (a plan that walked the cells): `before` holds each
+  // written cell once, in the order first written, with its input text and
+  // own style, as the plain form would record them.
+  [[nodiscard]] std::expected<Applied, CalcError> write_cells(std::vector<Write> writes, SheetId sheet,
+                                                              std::vector<RestoredCell> before);
 
  private:
   CalcPatch cells_only_patch(std::vector<CellCoord> cells, const Recalc& recalc) const;

@@ -41,8 +41,8 @@ namespace datatools {
 std::string dup_key(const engine_formula::Value& value);
 
 // Appends the key of `value` to a row's key so that two rows' keys are
-// equal exactly when their lists of dup_key texts are (each key is written
-// with its length first).
+// equal exactly when their lists of dup_key texts are (each key is
+// self-delimiting: a tag, then a fixed-width or length-prefixed payload).
 void append_key(std::string& row_key, const engine_formula::Value& value);
 
 // One view per entry, in order: width (height) and style from the stored

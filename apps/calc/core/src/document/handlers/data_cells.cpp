@@ -3,10 +3,12 @@
 // (reading stored cells only), refuses before changing anything, and runs
 // the writes as one nested restoreCells, which gives the exact inverse.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <string_view>
 #include <variant>
 
@@ -27,14 +29,40 @@ using engine_formula::Value;
 
 namespace {
 
-// A cell's input and own style as a restore entry carries them, and the
-// value of a constant, which is written as it is rather than typed again.
+// A stored cell as the plan reads it: its content (null for a cell with a
+// style alone) and its own style. The pointers serve only until the first
+// write.
 struct Held {
-  std::string input;
+  const engine_formula::CellContent* content = nullptr;
   StyleId style = 0;
-  std::optional<Value> constant;
-  friend bool operator==(const Held& a, const Held& b) { return a.input == b.input && a.style == b.style; }
+
+  const Value* constant() const noexcept { return content ? content->if_value() : nullptr; }
+  // Whether its input text is empty: nothing to type (an empty text too).
+  bool input_empty() const noexcept {
+    if (!content) return true;
+    if (const Value* v = content->if_value()) return v->is_text() && v->if_text()->empty();
+    return !content->stored_formula();
+  }
 };
+
+// Whether two cells have the same input text and style, told without
+// printing a constant's: numbers bit for bit (-0 and 0 differ, as their
+// texts do), other constants by value, formulas by their text.
+bool same_input(const Held& a, const Held& b) {
+  if (a.style != b.style) return false;
+  const bool ea = a.input_empty(), eb = b.input_empty();
+  if (ea || eb) return ea && eb;
+  const Value* va = a.constant();
+  const Value* vb = b.constant();
+  if (va && vb) {
+    const double* x = va->if_number();
+    const double* y = vb->if_number();
+    if (x && y) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(*y);
+    return *va == *vb;
+  }
+  if (va || vb) return false;
+  return model_sheet::snapshot::content_to_input(*a.content) == model_sheet::snapshot::content_to_input(*b.content);
+}
 
 // The stored cells of rows first..last of a band of columns, row by row:
 // row r's cells are cells[start[r - first] .. start[r - first + 1]).
@@ -55,17 +83,15 @@ RowCells row_cells(const Workbook& wb, SheetId sheet, std::uint32_t first, std::
   out.first = first;
   out.start.assign(std::size_t{last - first} + 2, 0);
   auto walk = wb.cells_in(RangeRef(sheet, first, c0, last, c1));
-  std::vector<std::uint32_t> counts(std::size_t{last - first} + 1, 0);
   if (const engine_formula::Sheet* s = wb.engine.sheet(sheet))
     out.cells.reserve(std::min<std::uint64_t>(s->content_count(), (std::uint64_t{last} - first + 1) * (std::uint64_t{c1} - c0 + 1)));
   while (auto item = walk.next()) {
-    Held h{item->content ? model_sheet::snapshot::content_to_input(*item->content) : std::string(), item->style, {}};
-    if (h.input.empty() && h.style == 0) continue;
-    if (const Value* v = item->content ? item->content->if_value() : nullptr; v && !v->is_empty()) h.constant = *v;
-    ++counts[item->coord.row - first];
-    out.cells.emplace_back(item->coord.col, std::move(h));
+    const engine_formula::CellContent* content = item->content && !item->content->is_empty() ? item->content : nullptr;
+    if (!content && item->style == 0) continue;
+    ++out.start[item->coord.row - first + 1];
+    out.cells.emplace_back(item->coord.col, Held{content, item->style});
   }
-  for (std::size_t i = 0; i < counts.size(); ++i) out.start[i + 1] = out.start[i] + counts[i];
+  for (std::size_t i = 1; i < out.start.size(); ++i) out.start[i] += out.start[i - 1];
   return out;
 }
 
@@ -109,47 +135,91 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   }
   const auto first = static_cast<std::uint32_t>(first64);
 
-  // The keys seen so far live in blocks that never move, indexed by an open
-  // table of (hash, key) pairs: no allocation and no chain of nodes per row.
-  std::vector<std::uint32_t> kept;
-  struct SeenKey {
-    std::uint64_t hash = 0;
-    std::string_view key;
-    bool used = false;
-  };
-  std::size_t capacity = 16;
-  while (capacity < 2 * (std::size_t{last - first} + 1)) capacity *= 2;
-  std::vector<SeenKey> seen(capacity);
-  std::vector<std::unique_ptr<char[]>> blocks;
-  std::size_t block_left = 0;
-  char* block_at = nullptr;
-  std::string key;
+  // One walk over the range's stored cells serves the keys and the moves:
+  // a constant's value is its content, only other cells are looked up.
+  const RowCells now = row_cells(wb, range.sheet, first, last, range.c0, range.c1);
+  const std::size_t n = std::size_t{last - first} + 1;
+  const bool keys_ascend = std::ranges::is_sorted(keys);
+
+  // Every row's key goes into one buffer; the rows are then sorted by the
+  // keys' hashes (counting passes, which keep row order among equals), so
+  // that rows with one key meet in a run and the first of each is kept: a
+  // table probed once per row would miss the cache on every probe.
+  std::string buffer;
+  std::vector<std::size_t> offsets(n + 1, 0);
+  const Value empty_value;
   for (std::uint32_t r = first;; ++r) {
-    key.clear();
-    for (std::uint32_t c : keys) datatools::append_key(key, wb.value(CellCoord{range.sheet, r, c}));
-    const std::uint64_t hash = std::hash<std::string_view>{}(key);
-    std::size_t at = hash & (capacity - 1);
-    bool found = false;
-    for (; seen[at].used; at = (at + 1) & (capacity - 1)) {
-      if (seen[at].hash == hash && seen[at].key == key) {
-        found = true;
-        break;
+    const auto cells = now.row(r);
+    auto cursor = cells.begin();
+    for (std::uint32_t c : keys) {
+      // Key columns in ascending order (the usual case) move one cursor on;
+      // others are found by halving.
+      if (keys_ascend) {
+        while (cursor != cells.end() && cursor->first < c) ++cursor;
+      } else {
+        cursor = std::ranges::lower_bound(cells, c, {}, &std::pair<std::uint32_t, Held>::first);
       }
-    }
-    if (!found) {
-      if (key.size() > block_left) {
-        block_left = std::max<std::size_t>(key.size(), std::size_t{1} << 20);
-        blocks.push_back(std::make_unique<char[]>(block_left));
-        block_at = blocks.back().get();
+      const Value* v = &empty_value;
+      Value looked;
+      if (cursor != cells.end() && cursor->first == c && cursor->second.content) {
+        v = cursor->second.constant();
+        if (!v) {
+          looked = wb.value(CellCoord{range.sheet, r, c});
+          v = &looked;
+        }
       }
-      std::copy(key.begin(), key.end(), block_at);
-      seen[at] = SeenKey{hash, std::string_view(block_at, key.size()), true};
-      block_at += key.size();
-      block_left -= key.size();
-      kept.push_back(r);
+      datatools::append_key(buffer, *v);
     }
+    offsets[r - first + 1] = buffer.size();
     if (r == last) break;
   }
+  const auto key_of = [&](std::size_t i) {
+    return std::string_view(buffer.data() + offsets[i], offsets[i + 1] - offsets[i]);
+  };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(n), moved(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = {std::hash<std::string_view>{}(key_of(i)), static_cast<std::uint32_t>(i)};
+  {
+    constexpr int kDigitBits = 16;
+    std::vector<std::size_t> at(std::size_t{1} << kDigitBits);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+      std::ranges::fill(at, 0);
+      for (const auto& [h, i] : order) ++at[(h >> shift) & 0xffffu];
+      std::size_t start = 0;
+      for (std::size_t& slot : at) start += std::exchange(slot, start);
+      for (const auto& item : order) moved[at[(item.first >> shift) & 0xffffu]++] = item;
+      order.swap(moved);
+    }
+  }
+  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(moved);
+  // In each run of one hash (rows ascending) a row is a repeat when an
+  // earlier row of the run that is no repeat has its key; long runs (keys
+  // made to collide) are sorted by key instead of compared pairwise.
+  std::vector<bool> repeat(n, false);
+  std::vector<std::uint32_t> run;
+  for (std::size_t g = 0; g < n;) {
+    std::size_t end = g + 1;
+    while (end < n && order[end].first == order[g].first) ++end;
+    if (end - g <= 8) {
+      for (std::size_t k = g + 1; k < end; ++k)
+        for (std::size_t j = g; j < k; ++j)
+          if (!repeat[order[j].second] && key_of(order[j].second) == key_of(order[k].second)) {
+            repeat[order[k].second] = true;
+            break;
+          }
+    } else {
+      run.clear();
+      for (std::size_t k = g; k < end; ++k) run.push_back(order[k].second);
+      std::ranges::stable_sort(run, [&](std::uint32_t x, std::uint32_t y) { return key_of(x) < key_of(y); });
+      for (std::size_t k = 1; k < run.size(); ++k)
+        if (key_of(run[k]) == key_of(run[k - 1])) repeat[run[k]] = true;
+    }
+    g = end;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(order);
+  std::string().swap(buffer);
+  std::vector<std::uint32_t> kept;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!repeat[i]) kept.push_back(static_cast<std::uint32_t>(first + i));
   const auto total = static_cast<std::uint32_t>(std::uint64_t{last} - first + 1);
   const auto remaining = static_cast<std::uint32_t>(kept.size());
   if (remaining == total) {
@@ -158,12 +228,16 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   }
 
   // Every column of the range moves with its row, not only the keys.
-  const RowCells now = row_cells(wb, range.sheet, first, last, range.c0, range.c1);
   // Targets ascending, each row's columns ascending: the writes come in cell
   // order. A constant goes in as its value (the same content its input text
   // gives, without reading the text again); formulas and clears as inputs.
+  // A style is written only where it changes.
   std::vector<Write> writes;
   writes.reserve(now.cells.size());
+  // The written cells' before-states, read from the walk rather than
+  // looked up again.
+  std::vector<RestoredCell> before;
+  before.reserve(now.cells.size());
   const auto write_row = [&](std::uint32_t target, std::span<const std::pair<std::uint32_t, Held>> source) {
     // A merge of the target's cells and the source's, column by column.
     auto t = now.row(target);
@@ -173,18 +247,23 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
       const std::uint32_t tc = ti != t.end() ? ti->first : UINT32_MAX;
       const std::uint32_t sc = si != source.end() ? si->first : UINT32_MAX;
       const std::uint32_t col = std::min(tc, sc);
+      // A cell with no input text and no style moves as no cell at all.
       static const Held empty{};
-      const Held& from = sc == col ? si->second : empty;
-      const Held& was = tc == col ? ti->second : empty;
-      if (!(from == was)) {
-        Write w{CellCoord{range.sheet, target, col}, std::nullopt, from.style};
-        if (from.constant)
-          w.content = WriteContent{WriteContent::Value{*from.constant}};
-        else if (from.input.empty())
+      const auto held = [](const Held& h) -> const Held& { return h.input_empty() && h.style == 0 ? empty : h; };
+      const Held& from = sc == col ? held(si->second) : empty;
+      const Held& was = tc == col ? held(ti->second) : empty;
+      if (!same_input(from, was)) {
+        Write w{CellCoord{range.sheet, target, col}, std::nullopt,
+                from.style != was.style ? std::optional<StyleId>(from.style) : std::nullopt};
+        if (const Value* v = from.constant())
+          w.content = WriteContent{WriteContent::Value{*v}};
+        else if (from.input_empty())
           w.content = WriteContent{WriteContent::Value{Value()}};  // a clear, as "" typed
         else
-          w.content = WriteContent{WriteContent::Input{from.input}};
+          w.content = WriteContent{WriteContent::Input{model_sheet::snapshot::content_to_input(*from.content)}};
         writes.push_back(std::move(w));
+        before.emplace_back(target, col, was.content ? model_sheet::snapshot::content_to_input(*was.content) : std::string(),
+                            was.style);
       }
       if (tc == col) ++ti;
       if (sc == col) ++si;
@@ -196,7 +275,8 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   }
   for (std::uint64_t r = std::uint64_t{first} + kept.size(); r <= last; ++r)
     write_row(static_cast<std::uint32_t>(r), {});
-  Result done = writes.empty() ? restore_cells(doc, range.sheet, {}) : doc.write_cells(std::move(writes));
+  Result done = writes.empty() ? restore_cells(doc, range.sheet, {})
+                                : doc.write_cells(std::move(writes), range.sheet, std::move(before));
   if (!done) return done;
   done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
   return done;
