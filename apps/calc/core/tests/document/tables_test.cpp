@@ -206,7 +206,9 @@ TEST(TableSteps, InsertAndDeleteCells) {
     ASSERT_TRUE(done);
     EXPECT_EQ(text_of(doc, 1, 0), "");
     EXPECT_EQ(text_of(doc, 0, 0), "a");
-    EXPECT_EQ(describe(done->inverse), "restoreCells(0:[1,0,\"b\",0])");
+    ASSERT_TRUE(done->inverse);
+    ASSERT_TRUE(handlers::apply_cmd(doc, *done->inverse));
+    EXPECT_EQ(text_of(doc, 1, 0), "b");
   }
   // Cells under the band move up; a later step that fails takes the clear
   // back, so the failed operation changes nothing.

@@ -11,6 +11,7 @@
 #include "calc_core/command/restore.h"
 #include "calc_core/command/sheets.h"
 #include "calc_core/command/structure.h"
+#include "calc_core/command/tables.h"
 #include "document/before_states.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
@@ -109,7 +110,10 @@ CalcCommand opposite_lines(SheetId sheet, const StructuralOp& op) {
   return CalcCommand{InsertCols{sheet.id, op.at, op.count}};
 }
 
-CalcCommand opposite_cells(SheetId sheet, const Rect& r, const StructuralOp& op) {
+CalcCommand opposite_cells(SheetId sheet, const Rect& r, const StructuralOp& op,
+                           const std::optional<TableShift>& table) {
+  if (table)
+    return CalcCommand{ShiftTableCells{sheet.id, r.r0, r.c0, r.r1, r.c1, op.is_delete(), op.is_row_kind()}};
   switch (op.kind) {
     case OpKind::InsertRows: return CalcCommand{DeleteCells{sheet.id, r.r0, r.c0, r.r1, r.c1, DeleteShift::Up}};
     case OpKind::InsertCols: return CalcCommand{DeleteCells{sheet.id, r.r0, r.c0, r.r1, r.c1, DeleteShift::Left}};
@@ -235,15 +239,20 @@ Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   return Applied{joined(std::move(list)), std::move(patch)};
 }
 
-Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const StructuralOp& op) {
+Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const StructuralOp& op,
+                   std::optional<TableShift> table) {
   auto checked = doc.sheet(sheet_id);
   if (!checked) return std::unexpected(std::move(checked.error()));
   const SheetId sheet = *checked;
   if (rect.c1 > LAST_COL || rect.r1 > LAST_ROW || rect.r0 > rect.r1 || rect.c0 > rect.c1)
     return std::unexpected(CalcError::invalid_range());
-  // A shift across whole rows (columns) is the row (column) edit itself.
-  if (op.is_row_kind() && rect.c0 == 0 && rect.c1 == LAST_COL) return structural(doc, sheet, op);
-  if (op.is_col_kind() && rect.r0 == 0 && rect.r1 == LAST_ROW) return structural(doc, sheet, op);
+  // A shift across whole rows (columns) is the row (column) edit itself;
+  // a table's own edit stays a shift, since the line edit would fit every
+  // table (its own among them) to it.
+  if (!table) {
+    if (op.is_row_kind() && rect.c0 == 0 && rect.c1 == LAST_COL) return structural(doc, sheet, op);
+    if (op.is_col_kind() && rect.r0 == 0 && rect.r1 == LAST_ROW) return structural(doc, sheet, op);
+  }
 
   const std::uint32_t lo = op.is_row_kind() ? rect.c0 : rect.r0;
   const std::uint32_t hi = op.is_row_kind() ? rect.c1 : rect.r1;
@@ -261,11 +270,13 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
     deleted = detail::cell_entries(wb, *block);
   }
 
-  auto recalc = wb.shift_cells(sheet, op, lo, hi);
+  auto recalc = !table          ? wb.shift_cells(sheet, op, lo, hi)
+                : table->restore ? wb.shift_cells_past_tables(sheet, op, lo, hi)
+                                 : wb.shift_table_band(sheet, table->own, op, lo, hi);
   if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
 
   std::vector<CalcCommand> list;
-  list.push_back(opposite_cells(sheet, rect, op));
+  list.push_back(opposite_cells(sheet, rect, op, table));
   if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
   for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, shift)))
     list.push_back(std::move(c));
@@ -277,6 +288,17 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
   objects_changed(doc, std::move(objects), list, gathered);
   patch.merge(std::move(gathered));
   return Applied{joined(std::move(list)), std::move(patch)};
+}
+
+Result shift_table_cells(CalcDocument& doc, const ShiftTableCells& cmd) {
+  const Rect rect{cmd.r0, cmd.c0, cmd.r1, cmd.c1};
+  if (rect.r0 > rect.r1 || rect.c0 > rect.c1) return std::unexpected(CalcError::invalid_range());
+  StructuralOp op;
+  op.kind = cmd.rows ? (cmd.insert ? OpKind::InsertRows : OpKind::DeleteRows)
+                     : (cmd.insert ? OpKind::InsertCols : OpKind::DeleteCols);
+  op.at = cmd.rows ? rect.r0 : rect.c0;
+  op.count = cmd.rows ? rect.r1 - rect.r0 + 1 : rect.c1 - rect.c0 + 1;
+  return shift_cells(doc, SheetId{cmd.sheet}, rect, op, TableShift{std::nullopt, true});
 }
 
 namespace {

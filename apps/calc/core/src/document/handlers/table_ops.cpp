@@ -12,6 +12,7 @@
 #include "document/before_states.h"
 #include "document/follow_up.h"
 #include "document/formula_walk.h"
+#include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"
 #include "engine_formula/parser/parser.h"
@@ -212,8 +213,69 @@ Result shift_block(CalcDocument& doc, SheetId sheet, const Rect& rect, std::int6
   return out;
 }
 
+bool cut_move = false;
+
+namespace {
+
+using engine_formula::StructuralOp;
+
+// Whether an insert at line `from` would move nothing on the sheet: no
+// content, style, table (but `own`), merged area, note, thread, link, rule
+// or validation reaches that line. Checked over the whole sheet, not the
+// band alone: a cheap test that keeps appending to a table's end from
+// walking every formula.
+bool nothing_from(const CalcDocument& doc, SheetId sheet, bool rows, std::uint32_t from,
+                  std::optional<std::uint32_t> own) {
+  const Workbook& wb = doc.workbook;
+  if (std::optional<model_sheet::UsedRange> used = wb.used_range(sheet))
+    if ((rows ? used->last_row : used->last_col) >= from) return false;
+  auto reaches = [&](std::uint32_t r1, std::uint32_t c1) { return (rows ? r1 : c1) >= from; };
+  const model_sheet::SheetData& d = wb.sheet_data(sheet);
+  for (const Table& t : d.tables)
+    if ((!own || t.id != *own) && reaches(t.r1, t.c1)) return false;
+  for (const auto& m : d.merges)
+    if (reaches(m.r1, m.c1)) return false;
+  for (const auto& n : d.notes)
+    if (reaches(n.row, n.col)) return false;
+  for (const auto& t : d.threads)
+    if (reaches(t.row, t.col)) return false;
+  for (const auto& h : d.hyperlinks)
+    if (reaches(h.r1, h.c1)) return false;
+  for (const auto& rule : d.cf_rules)
+    for (const auto& r : rule.ranges)
+      if (reaches(r.r1, r.c1)) return false;
+  for (const auto& v : d.validations)
+    for (const auto& r : v.ranges)
+      if (reaches(r.r1, r.c1)) return false;
+  return true;
+}
+
+// The shift of `count` lines from `from` inside the band lo..hi.
+Result band_shift(CalcDocument& doc, SheetId sheet, StructuralOp::Kind kind, std::uint32_t from, std::uint32_t count,
+                  std::uint32_t lo, std::uint32_t hi, std::optional<std::uint32_t> own) {
+  if (count == 0) return empty_result();
+  const StructuralOp op{kind, from, count};
+  const bool rows = op.is_row_kind();
+  const std::uint64_t end = std::uint64_t{from} + count - 1;
+  if (end > (rows ? kLastRow : kLastCol) || lo > hi || hi > (rows ? kLastCol : kLastRow))
+    return std::unexpected(CalcError::invalid_range());
+  const RangeRef moving = rows ? RangeRef(sheet, from, lo, kLastRow, hi) : RangeRef(sheet, lo, from, hi, kLastCol);
+  if (auto pivot = handlers::check_pivot_edit(doc, moving); !pivot) return std::unexpected(std::move(pivot.error()));
+  if (op.is_insert() && nothing_from(doc, sheet, rows, from, own)) return empty_result();
+  const auto last = static_cast<std::uint32_t>(end);
+  const Rect block = rows ? Rect{from, lo, last, hi} : Rect{lo, from, hi, last};
+  auto shifted = handlers::shift_cells(doc, sheet, block, op, handlers::TableShift{own, false});
+  // The table commands' words for a table the shift would cut.
+  if (!shifted && shifted.error().to_string() == CalcError(model_sheet::Error::of(model_sheet::Error::Kind::ShiftTable)).to_string())
+    return std::unexpected(bad("this would move part of another table"));
+  return shifted;
+}
+
+}  // namespace
+
 Result insert_cells_down(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count, std::uint32_t c0,
                          std::uint32_t c1, std::optional<std::uint32_t> leave_alone) {
+  if (!cut_move) return band_shift(doc, sheet, StructuralOp::Kind::InsertRows, from, count, c0, c1, leave_alone);
   const std::uint32_t last = last_row_in(doc, sheet, from, c0, c1);
   if (last < from || (from == 0 && last == 0 && !doc.workbook.used_range(sheet))) return empty_result();
   return shift_block(doc, sheet, Rect{from, c0, last, c1}, count, 0, leave_alone);
@@ -221,6 +283,7 @@ Result insert_cells_down(CalcDocument& doc, SheetId sheet, std::uint32_t from, s
 
 Result insert_cells_right(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count,
                           std::uint32_t r0, std::uint32_t r1, std::uint32_t leave_alone) {
+  if (!cut_move) return band_shift(doc, sheet, StructuralOp::Kind::InsertCols, from, count, r0, r1, leave_alone);
   const std::uint32_t last = last_col_in(doc, sheet, from, r0, r1);
   if (last < from || (from == 0 && last == 0 && !doc.workbook.used_range(sheet))) return empty_result();
   return shift_block(doc, sheet, Rect{r0, from, r1, last}, 0, count, leave_alone);
@@ -228,6 +291,7 @@ Result insert_cells_right(CalcDocument& doc, SheetId sheet, std::uint32_t from, 
 
 Result delete_cells_up(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count, std::uint32_t c0,
                        std::uint32_t c1, std::uint32_t leave_alone) {
+  if (!cut_move) return band_shift(doc, sheet, StructuralOp::Kind::DeleteRows, from, count, c0, c1, leave_alone);
   if (count == 0) return empty_result();
   const std::uint64_t end = static_cast<std::uint64_t>(from) + count - 1;
   if (end > kLastRow) return std::unexpected(CalcError::invalid_range());
@@ -245,7 +309,8 @@ Result delete_cells_up(CalcDocument& doc, SheetId sheet, std::uint32_t from, std
 }
 
 Result delete_cells_left(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count,
-                         std::uint32_t r0, std::uint32_t r1, std::uint32_t leave_alone) {
+                         std::uint32_t r0, std::uint32_t r1, std::optional<std::uint32_t> leave_alone) {
+  if (!cut_move) return band_shift(doc, sheet, StructuralOp::Kind::DeleteCols, from, count, r0, r1, leave_alone);
   if (count == 0) return empty_result();
   const std::uint64_t end = static_cast<std::uint64_t>(from) + count - 1;
   if (end > kLastCol) return std::unexpected(CalcError::invalid_range());
