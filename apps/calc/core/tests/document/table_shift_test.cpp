@@ -14,7 +14,6 @@
 #include "app_common/undo/host.h"
 #include "calc_core/command/all.h"
 #include "doc_support.h"
-#include "handlers/table_ops.h"
 #include "undo_cycles.h"
 
 namespace calc_core {
@@ -72,11 +71,11 @@ struct Sheet {
   CalcCommand oracle{CalculateNow{}};  // insertCells / deleteCells over the same block
 };
 
-// A random sheet with Table1 and a random row or column command of it.
-// References reach into the moved band, around it and across it; only the
-// references into rows (columns) a deletion removes are left out, as the
-// oracle's deleteCells makes them #REF! where the table keeps... the same.
-Sheet random_sheet(std::mt19937& rng, CalcDocument& doc, CalcDocument& plain, bool structured, bool ranges = true) {
+// A random sheet with Table1 and a random row or column command of it,
+// with the insertCells or deleteCells over the same block. Cells, styles
+// and notes go anywhere but into the lines a deletion removes; references
+// reach into the moved band, around it and across its edges.
+Sheet random_sheet(std::mt19937& rng, CalcDocument& doc, CalcDocument& plain, bool structured) {
   auto pick = [&](std::uint32_t lo, std::uint32_t hi) { return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng); };
   Sheet s{};
   s.r0 = pick(0, 3);
@@ -149,18 +148,9 @@ Sheet random_sheet(std::mt19937& rng, CalcDocument& doc, CalcDocument& plain, bo
         break;
       }
       case 3: {
-        if (!ranges) {
-          auto [fr, fc] = cell();
-          input = "=" + a1(fr, fc) + "*3";
-          break;
-        }
         auto [fr, fc] = cell();
         auto [tr, tc] = cell();
         input = "=SUM(" + a1(std::min(fr, tr), std::min(fc, tc)) + ":" + a1(std::max(fr, tr), std::max(fc, tc)) + ")";
-        bool hits = false;
-        for (std::uint32_t rr = std::min(fr, tr); rr <= std::max(fr, tr); ++rr)
-          for (std::uint32_t cc = std::min(fc, tc); cc <= std::max(fc, tc); ++cc) hits = hits || deleted(rr, cc);
-        if (hits) input = "=1";
         break;
       }
       case 4: {
@@ -229,37 +219,6 @@ TEST(TableShift, CellsMoveAsInsertCellsAndDeleteCellsMoveThem) {
       }
     }
     EXPECT_EQ(sheet_text(doc), sheet_text(plain));
-  }
-}
-
-// The cut and paste the table commands moved cells with before, on the
-// same random sheets: references to single cells (ranges across the
-// band's edge are where the two differ: the shift grows and shrinks them
-// as insertCells does), styles, rules, notes, structured references and
-// the tables all end alike.
-TEST(TableShift, TheShiftEndsAsTheCutAndPasteDid) {
-  for (std::uint32_t seed = 300; seed <= 400; ++seed) {
-    std::mt19937 rng(seed), again(seed);
-    CalcDocument by_shift, by_cut, unused, unused2;
-    const Sheet s = random_sheet(rng, by_shift, unused, true, false);
-    (void)random_sheet(again, by_cut, unused2, true, false);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + command_text(s.cmd));
-    auto shifted = by_shift.apply(s.cmd);
-    table_ops::cut_move = true;
-    auto cut = by_cut.apply(s.cmd);
-    table_ops::cut_move = false;
-    ASSERT_EQ(bool(shifted), bool(cut)) << (shifted ? "" : shifted.error().to_string()) << " / "
-                                        << (cut ? "" : cut.error().to_string());
-    if (!shifted) continue;
-    // The cut left merged areas where they were while their cells moved
-    // (the shift moves them whole, as the first test checks): compared
-    // without them.
-    auto unmerged = [](std::string text) {
-      if (const std::size_t from = text.find(",\"merges\":["); from != std::string::npos)
-        text.erase(from, text.find(']', from) - from + 1);
-      return text;
-    };
-    EXPECT_EQ(unmerged(cells_state(by_shift)), unmerged(cells_state(by_cut)));
   }
 }
 
