@@ -4,7 +4,8 @@
 // row or column command leaves the cells as insertCells / deleteCells over
 // the same block leave a sheet without the table, and runs undo and redo
 // 20 times; tables wholly inside the band ride along; a refused shift
-// changes nothing.
+// changes nothing. The insertCells and deleteCells of the same blocks run
+// undo and redo 20 times too.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -229,6 +230,9 @@ TEST(TableShift, RandomSheetsUndoAndRedo) {
     const Sheet s = random_sheet(rng, doc, plain, true);
     SCOPED_TRACE("seed " + std::to_string(seed));
     expect_cycles(doc, s.cmd, command_text(s.cmd), cells_state);
+    // The same block through insertCells / deleteCells on the sheet without
+    // the table: its undo keeps only the formula texts it cannot rebuild.
+    expect_cycles(plain, s.oracle, command_text(s.oracle), cells_state);
   }
 }
 

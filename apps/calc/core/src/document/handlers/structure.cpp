@@ -21,14 +21,28 @@
 namespace calc_core::handlers {
 namespace detail {
 
+namespace {
+
+// Whether a formula's text after an insertion may differ from the one the
+// opposite deletion makes of it: an error reference or one at the sheet's
+// last row or column (where the insertion clamps) may not come back. A
+// string that only looks alike keeps a restore that is not needed.
+bool insert_may_break(const std::string& text) {
+  return text.find("#REF!") != std::string::npos || text.find("1048576") != std::string::npos ||
+         text.find("XFD") != std::string::npos || text.find("xfd") != std::string::npos;
+}
+
+}  // namespace
+
 std::vector<CalcCommand> formula_restores(const Workbook& workbook, const std::vector<FormulaCell>& before,
-                                          const CellMap& to) {
+                                          const CellMap& to, bool inserted) {
   std::map<std::uint32_t, std::vector<RestoredCell>> by_sheet;
   for (const FormulaCell& f : before) {
     const std::optional<CellCoord> now = to(f.cell);
     if (!now) continue;
     const std::optional<std::string> text = workbook.engine.formula_text(*now);
     if (text && *text == f.text) continue;
+    if (inserted && text && !insert_may_break(*text) && !insert_may_break(f.text)) continue;
     by_sheet[f.cell.sheet.id].emplace_back(f.cell.row, f.cell.col, f.text, f.style);
   }
   std::vector<CalcCommand> out;
@@ -278,7 +292,7 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
   std::vector<CalcCommand> list;
   list.push_back(opposite_cells(sheet, rect, op, table));
   if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
-  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, shift)))
+  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, shift), op.is_insert()))
     list.push_back(std::move(c));
 
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
