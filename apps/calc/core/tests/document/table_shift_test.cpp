@@ -223,6 +223,33 @@ TEST(TableShift, CellsMoveAsInsertCellsAndDeleteCellsMoveThem) {
   }
 }
 
+// An insertion keeps in its undo only the formulas that reach the sheet's
+// last lines; those it clamps or pushes off come back whole.
+TEST(TableShift, InsertionsNearTheSheetsEndComeBackWhole) {
+  const struct {
+    const char* formula;
+    CalcCommand cmd;
+  } cases[] = {
+      {"=SUM(B1048570:B1048576)", CalcCommand{InsertCells{0, 4, 1, 6, 1, InsertShift::Down}}},
+      {"=B1048575+B1048576", CalcCommand{InsertCells{0, 4, 0, 4, 2, InsertShift::Down}}},
+      {"=SUM(XFA1:XFD1)", CalcCommand{InsertCells{0, 0, 2, 0, 3, InsertShift::Right}}},
+      {"=xfc1*2", CalcCommand{InsertCells{0, 0, 2, 0, 3, InsertShift::Right}}},
+      {"=SUM(B1048570:B1048576)", CalcCommand{InsertTableRows{1, 2, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " " + command_text(c.cmd));
+    CalcDocument doc;
+    ASSERT_TRUE(doc.apply(CalcCommand{SetInput{0, 0, 0, "H"}}));
+    ASSERT_TRUE(doc.apply(CalcCommand{SetInput{0, 0, 1, "I"}}));
+    ASSERT_TRUE(doc.apply(CalcCommand{SetInput{0, 1, 0, "1"}}));
+    ASSERT_TRUE(doc.apply(CalcCommand{SetInput{0, 8, 1, c.formula}}));
+    ASSERT_TRUE(doc.apply(CalcCommand{SetInput{0, 9, 1, "=B9"}}));
+    if (c.cmd.kind() == CommandKind::InsertTableRows)
+      ASSERT_TRUE(doc.apply(CalcCommand{CreateTable{0, 0, 0, 2, 1, true, std::nullopt}}));
+    expect_cycles(doc, c.cmd, command_text(c.cmd), cells_state);
+  }
+}
+
 TEST(TableShift, RandomSheetsUndoAndRedo) {
   for (std::uint32_t seed = 200; seed <= 230; ++seed) {
     std::mt19937 rng(seed);

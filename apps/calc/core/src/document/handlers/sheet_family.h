@@ -20,12 +20,9 @@ using CellMap = std::function<std::optional<CellCoord>(const CellCoord&)>;
 // One restoreCells per sheet, ascending sheet id, holding each formula of
 // `before` (at its place before the edit, with its text and style then)
 // whose cell, mapped by `to`, no longer holds the same formula text. Cells
-// the map drops are left out. With `inserted`, the edit was an insertion,
-// whose opposite deletion gives every moved reference back exactly: only
-// texts it may have broken (an error reference, a reference clamped at the
-// sheet's last row or column) are kept.
+// the map drops are left out.
 std::vector<CalcCommand> formula_restores(const Workbook& workbook, const std::vector<FormulaCell>& before,
-                                          const CellMap& to, bool inserted = false);
+                                          const CellMap& to);
 
 // setSheetView giving all eleven members of `view`.
 CalcCommand view_inverse(SheetId sheet, const model_sheet::SheetView& view);

@@ -5,6 +5,7 @@
 // sort state, rules, charts and sparklines) and builds the inverse that puts
 // it back after the opposite edit has moved the cells home.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "calc_core/command/structure.h"
 #include "calc_core/command/tables.h"
 #include "document/before_states.h"
+#include "document/formula_walk.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/handlers/sheet_family.h"
@@ -21,28 +23,14 @@
 namespace calc_core::handlers {
 namespace detail {
 
-namespace {
-
-// Whether a formula's text after an insertion may differ from the one the
-// opposite deletion makes of it: an error reference or one at the sheet's
-// last row or column (where the insertion clamps) may not come back. A
-// string that only looks alike keeps a restore that is not needed.
-bool insert_may_break(const std::string& text) {
-  return text.find("#REF!") != std::string::npos || text.find("1048576") != std::string::npos ||
-         text.find("XFD") != std::string::npos || text.find("xfd") != std::string::npos;
-}
-
-}  // namespace
-
 std::vector<CalcCommand> formula_restores(const Workbook& workbook, const std::vector<FormulaCell>& before,
-                                          const CellMap& to, bool inserted) {
+                                          const CellMap& to) {
   std::map<std::uint32_t, std::vector<RestoredCell>> by_sheet;
   for (const FormulaCell& f : before) {
     const std::optional<CellCoord> now = to(f.cell);
     if (!now) continue;
     const std::optional<std::string> text = workbook.engine.formula_text(*now);
     if (text && *text == f.text) continue;
-    if (inserted && text && !insert_may_break(*text) && !insert_may_break(f.text)) continue;
     by_sheet[f.cell.sheet.id].emplace_back(f.cell.row, f.cell.col, f.text, f.style);
   }
   std::vector<CalcCommand> out;
@@ -253,6 +241,43 @@ Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   return Applied{joined(std::move(list)), std::move(patch)};
 }
 
+namespace {
+
+// Whether a formula text may name a line among the last `count` of the
+// edited axis (1-based rows past 1,048,576 - count, columns past 16,384 -
+// count), or an error reference: only such references can be pushed off
+// or clamped by inserting `count` lines. Every run of digits is read as a
+// row and every run of letters before a digit, '$' or ':' as a column, so
+// a text that only looks alike is kept too.
+bool may_reach_the_end(const std::string& text, const StructuralOp& op) {
+  if (text.find("#REF!") != std::string::npos) return true;
+  const bool rows = op.is_row_kind();
+  const std::uint64_t limit = rows ? std::uint64_t{LAST_ROW} + 1 : std::uint64_t{LAST_COL} + 1;
+  const std::uint64_t first_reached = limit >= op.count ? limit - op.count + 1 : 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (rows && std::isdigit(ch)) {
+      std::uint64_t n = 0;
+      for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(text[i] - '0'), limit + 1);
+      if (n >= first_reached) return true;
+    } else if (!rows && std::isalpha(ch)) {
+      std::uint64_t n = 0;
+      std::size_t len = 0;
+      for (; i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); ++i, ++len)
+        n = std::min<std::uint64_t>(n * 26 + static_cast<std::uint64_t>(std::toupper(text[i]) - 'A' + 1), limit + 1);
+      const bool ref_like = i == text.size() || std::isdigit(static_cast<unsigned char>(text[i])) ||
+                            text[i] == '$' || text[i] == ':';
+      if (len <= 3 && ref_like && n >= first_reached) return true;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const StructuralOp& op,
                    std::optional<TableShift> table) {
   auto checked = doc.sheet(sheet_id);
@@ -273,7 +298,17 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
   const CellShift shift(op, lo, hi);
   Workbook& wb = doc.workbook;
 
-  std::vector<FormulaCell> formulas = doc.formulas();
+  // An insertion's opposite deletion rebuilds every formula text but those
+  // that reach the axis's last lines: only they are kept (a row inserted
+  // at the top of a long calculated column would copy every formula).
+  std::vector<FormulaCell> formulas;
+  if (op.is_insert()) {
+    calc_core::detail::for_each_formula(wb.engine, [&](const CellCoord& cell, const auto& formula, const auto&) {
+      if (may_reach_the_end(formula.text, op)) formulas.push_back(FormulaCell{cell, formula.text, wb.cell_style_id(cell)});
+    });
+  } else {
+    formulas = doc.formulas();
+  }
   std::vector<Rect> merges = detail::merge_rects(wb, sheet);
   ObjectsBefore objects = objects_before(doc);
 
@@ -292,7 +327,7 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
   std::vector<CalcCommand> list;
   list.push_back(opposite_cells(sheet, rect, op, table));
   if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
-  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, shift), op.is_insert()))
+  for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, shift)))
     list.push_back(std::move(c));
 
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
