@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""A row inserted at the top of a 419,430 x 10 table beside LibreOffice's insertCells.
+"""A row inserted at the top of a 500,000 x 10 table beside LibreOffice's insertCells.
 
-Builds the block of BM_InsertTableRowsTop_419kx10_Calculated (a header row,
-then 419,430 rows (the most a cell move of 4,194,304 cells allows) of numbers in nine columns and =A{n}*2 in the tenth) in a
+Builds the block of BM_InsertTableRowsTop_500kx10_Calculated (a header row,
+then 500,000 rows of numbers in nine columns and =A{n}*2 in the tenth) in a
 headless LibreOffice started on a private pipe and profile (stopped by its
 process id), times XCellRangeMovement.insertCells of one row down over the
 block's columns at its first data row as the median of a few runs (each run
@@ -24,9 +24,9 @@ import lo_compare  # noqa: E402
 import lopeer  # noqa: E402
 
 RUNS = 3
-FULL_ROWS = 419_430
+FULL_ROWS = 500_000
 COLS = 10
-NAME = "BM_InsertTableRowsTop_419kx10_Calculated/419430"
+NAME = "BM_InsertTableRowsTop_500kx10_Calculated/500000"
 
 
 def libreoffice_ms(workdir, rows):

@@ -4,7 +4,7 @@
 // notes and 10,000 defined names, which the table input path must decide
 // without copying any table, convertToRange of a 200,000-cell table with
 // one format per cell (read from its JSON, and applied), and a row inserted
-// at the top of a 419,430 x 10 table with a calculated column.
+// at the top of a 500,000 x 10 table with a calculated column.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -169,7 +169,7 @@ void BM_ConvertToRange_200kCells_200kFormats(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertToRange_200kCells_200kFormats)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_InsertTableRowsTop_419kx10_Calculated(benchmark::State& state) {
+void BM_InsertTableRowsTop_500kx10_Calculated(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   const CalcCommand insert{InsertTableRows{1, 1, 1}};
   {
@@ -183,9 +183,8 @@ void BM_InsertTableRowsTop_419kx10_Calculated(benchmark::State& state) {
   }
   molvane_bench::time_apply(state, [rows] { return wide_table(rows, 10, true); }, insert);
 }
-// The block that moves is held to the range limit of every cell move
-// (4,194,304 cells), so the table has the most rows that allows: 419,430
-// rows of 10 columns. 500,000 rows would be refused before any change.
-BENCHMARK(BM_InsertTableRowsTop_419kx10_Calculated)->Arg(419'430)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The band below the insertion moves through the structural cell shift,
+// which has no range limit: the whole 5,000,000-cell block moves.
+BENCHMARK(BM_InsertTableRowsTop_500kx10_Calculated)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

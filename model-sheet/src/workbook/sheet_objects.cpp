@@ -603,8 +603,9 @@ std::span<const SheetObjectKind> sheet_object_kinds() noexcept { return kKinds; 
 
 namespace sheet_objects {
 
-std::expected<void, Error> guard(const Workbook& wb, SheetId sheet, const CellShift& s) {
+std::expected<void, Error> guard(const Workbook& wb, SheetId sheet, const CellShift& s, bool skip_tables) {
   for (const SheetObjectKind& k : kKinds) {
+    if (skip_tables && k.guard == guard_tables) continue;
     if (auto r = k.guard(wb, sheet, s); !r) return r;
   }
   return {};

@@ -1,11 +1,14 @@
 // Cells shifted inside a band: the merged-area guard (also for an empty
 // shift), the engine's refusal of a band past the sheet, and styles and
 // merged areas that move only inside the band while line settings, panes and
-// page breaks stay.
+// page breaks stay. A table's own shift: the table left alone, whole tables
+// in the band carried, cut ones refused, and the shift past the tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/tables/table.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -165,6 +168,79 @@ TEST(ShiftCells, ContentsAndStylesMoveTogether) {
   EXPECT_FALSE(wb.content(CellCoord{S0, 4, 1}).is_empty());
   const std::vector<CellStyleMap::Styled> want = {{4, 1, 7}, {LAST_ROW, 2, 8}};
   EXPECT_EQ(wb.sheet_data(S0).cell_styles.entries(), want);
+}
+
+// Table A over B1:C4 (the one making lines), B below it over B7:C8, C beside
+// them over E2:F3, and D reaching from C10 into D11 across the band's edge
+// in some cases.
+TEST(ShiftCells, ATableShiftsItsOwnBand) {
+  using tables::Table;
+  auto book = [](bool straddling) {
+    Workbook wb;
+    std::vector<Table> list = {Table::make(1, "TA", 0, 1, 3, 2, {"a", "b"}), Table::make(2, "TB", 6, 1, 7, 2, {"c", "d"}),
+                               Table::make(3, "TC", 1, 4, 2, 5, {"e", "f"})};
+    if (straddling) list.push_back(Table::make(4, "TD", 9, 2, 10, 3, {"g", "h"}));
+    EXPECT_TRUE(wb.set_tables(S0, std::move(list)));
+    EXPECT_TRUE(wb.set_input(CellCoord{S0, 7, 1}, "7"));
+    EXPECT_TRUE(wb.set_input(CellCoord{S0, 20, 0}, "=SUM(B8:C8)"));
+    return wb;
+  };
+  auto area = [](const Workbook& wb, std::uint32_t id) {
+    const Table& t = *wb.table(id)->table;
+    return std::vector<std::uint32_t>{t.r0, t.c0, t.r1, t.c1};
+  };
+  // Without the table's own id, A (cut by the insert at row 2) is refused
+  // as by shift_cells; with it, A stays and B moves down with its cells.
+  {
+    Workbook wb = book(false);
+    auto cut = wb.shift_table_band(S0, std::nullopt, StructuralOp{Kind::InsertRows, 2, 2}, 1, 2);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().kind(), Error::Kind::ShiftTable);
+    auto plain = wb.shift_cells(S0, StructuralOp{Kind::InsertRows, 2, 2}, 1, 2);
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error().kind(), Error::Kind::ShiftTable);
+    auto own = wb.shift_table_band(S0, 1, StructuralOp{Kind::InsertRows, 2, 2}, 1, 2);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(area(wb, 1), (std::vector<std::uint32_t>{0, 1, 3, 2}));
+    EXPECT_EQ(area(wb, 2), (std::vector<std::uint32_t>{8, 1, 9, 2}));
+    EXPECT_EQ(area(wb, 3), (std::vector<std::uint32_t>{1, 4, 2, 5}));
+    EXPECT_EQ(wb.formula_text(CellCoord{S0, 20, 0}), "=SUM(B10:C10)");
+    EXPECT_FALSE(wb.content(CellCoord{S0, 9, 1}).is_empty());
+    // The shift back past the tables moves the cells and no table.
+    auto back = wb.shift_cells_past_tables(S0, StructuralOp{Kind::DeleteRows, 2, 2}, 1, 2);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(area(wb, 2), (std::vector<std::uint32_t>{8, 1, 9, 2}));
+    EXPECT_FALSE(wb.content(CellCoord{S0, 7, 1}).is_empty());
+    EXPECT_EQ(wb.formula_text(CellCoord{S0, 20, 0}), "=SUM(B8:C8)");
+  }
+  // Columns: C, wholly inside rows 0..3, moves right; deleting moves it left.
+  {
+    Workbook wb = book(false);
+    ASSERT_TRUE(wb.shift_table_band(S0, 1, StructuralOp{Kind::InsertCols, 2, 1}, 0, 3));
+    EXPECT_EQ(area(wb, 3), (std::vector<std::uint32_t>{1, 5, 2, 6}));
+    EXPECT_EQ(area(wb, 2), (std::vector<std::uint32_t>{6, 1, 7, 2}));
+    ASSERT_TRUE(wb.shift_table_band(S0, 1, StructuralOp{Kind::DeleteCols, 2, 1}, 0, 3));
+    EXPECT_EQ(area(wb, 3), (std::vector<std::uint32_t>{1, 4, 2, 5}));
+  }
+  // Refusals change nothing: a table across the band's edge, and a carried
+  // table pushed past the last row.
+  struct Refusal {
+    const char* what;
+    bool straddling;
+    StructuralOp op;
+    Error::Kind kind;
+  } refusals[] = {
+      {"a table across the band's edge", true, {Kind::InsertRows, 2, 1}, Error::Kind::ShiftTable},
+      {"a carried table pushed off", false, {Kind::InsertRows, 4, LAST_ROW - 6}, Error::Kind::FromEngine},
+  };
+  for (const Refusal& r : refusals) {
+    Workbook wb = book(r.straddling);
+    const std::string before = snapshot::write(wb.to_snapshot());
+    auto done = wb.shift_table_band(S0, 1, r.op, 1, 2);
+    ASSERT_FALSE(done) << r.what;
+    EXPECT_EQ(done.error().kind(), r.kind) << r.what;
+    EXPECT_EQ(snapshot::write(wb.to_snapshot()), before) << r.what;
+  }
 }
 
 }  // namespace

@@ -131,8 +131,10 @@ std::span<const SheetObjectKind> sheet_object_kinds() noexcept;
 namespace sheet_objects {
 
 // The first refusal in table order; none when every kind allows the edit.
+// `skip_tables` leaves out the tables' guard, for a caller that checked the
+// tables itself.
 [[nodiscard]] std::expected<void, Error> guard(const Workbook& wb, SheetId sheet,
-                                               const CellShift& shift);
+                                               const CellShift& shift, bool skip_tables = false);
 void prepare(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditMemo& memo);
 void shift(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport& report);
 // Every kind's shift for many blocks of whole lines: the kinds that hold a

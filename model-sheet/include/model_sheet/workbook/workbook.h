@@ -354,6 +354,20 @@ class Workbook {
   // for a row edit, right or left for a column edit.
   [[nodiscard]] std::expected<Recalc, Error> shift_cells(SheetId sheet, const StructuralOp& op,
                                                          std::uint32_t a, std::uint32_t b);
+  // The same shift made by the table commands: the table `own`, when
+  // given, is left to its caller (its area is not changed here), the other
+  // tables lying wholly inside the band ride along with their cells, and a
+  // table the shift would cut is refused (ShiftTable) as by shift_cells. A
+  // carried table that would be pushed past the sheet's edge is refused
+  // with OutOfRange.
+  [[nodiscard]] std::expected<Recalc, Error> shift_table_band(SheetId sheet, std::optional<std::uint32_t> own,
+                                                              const StructuralOp& op, std::uint32_t a,
+                                                              std::uint32_t b);
+  // The undo (and redo) of shift_table_band: the cells shift as there, with
+  // no table refused or moved, as the caller puts the tables' lists back
+  // beside it. The other kinds' guards still refuse.
+  [[nodiscard]] std::expected<Recalc, Error> shift_cells_past_tables(SheetId sheet, const StructuralOp& op,
+                                                                     std::uint32_t a, std::uint32_t b);
 
   // ---- snapshot (snapshot/convert.cpp) ----------------------------------------------
   // The whole document as records that share nothing with the workbook.
@@ -887,6 +901,10 @@ class Workbook {
   [[nodiscard]] std::expected<void, Error> validate_tables(SheetId sheet,
                                                            const std::vector<tables::Table>& list) const;
   void store_tables(SheetId sheet, std::vector<tables::Table> list);
+  // shift_cells and shift_table_band after their guards: the engine's shift
+  // and the banded fan-out.
+  [[nodiscard]] std::expected<Recalc, Error> shift_guarded(SheetId sheet, const StructuralOp& op,
+                                                           std::uint32_t a, std::uint32_t b);
 
   // The first check of every single-cell writer.
   static std::expected<void, Error> check_coord(std::uint32_t row, std::uint32_t col);

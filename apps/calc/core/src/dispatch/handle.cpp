@@ -37,6 +37,7 @@ constexpr CommandKind kInverseOnlyKinds[] = {
     CommandKind::RestoreWorkbookProtection,
     CommandKind::RestorePictures,
     CommandKind::RestoreTables,
+    CommandKind::ShiftTableCells,
     CommandKind::RestoreSlicers,
     CommandKind::RestorePivots,
     CommandKind::RestoreAnnotations,

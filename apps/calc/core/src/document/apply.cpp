@@ -13,6 +13,7 @@
 #include "calc_core/command/sheets.h"
 #include "calc_core/command/sort_filter.h"
 #include "calc_core/command/structure.h"
+#include "calc_core/command/tables.h"
 #include "document/follow_up.h"
 #include "document/handlers.h"
 #include "document/inverse.h"
@@ -249,6 +250,7 @@ Result apply_cmd(CalcDocument& doc, const CalcCommand& command) {
     case Kind::RemoveChart:
     case Kind::SetChartSheet:
     case Kind::RestoreCharts: return charts_cmd(doc, c);
+    case Kind::ShiftTableCells: return shift_table_cells(doc, c.get<ShiftTableCells>());
     case Kind::SetSparklineGroups: return sparklines_cmd(doc, c);
     case Kind::DefineName:
     case Kind::UpdateName:

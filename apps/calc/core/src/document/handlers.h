@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
 
 #include "calc_core/command/rect.h"
@@ -49,8 +50,20 @@ Result structural_lines(CalcDocument& doc, SheetId sheet, const engine_formula::
 std::size_t line_edit_run(const CalcDocument& doc, const std::vector<CalcCommand>& commands, std::size_t first);
 // structural_lines for such a run.
 Result apply_line_edit_run(CalcDocument& doc, std::span<const CalcCommand> run);
+// A cell shift made by the table commands: the tables wholly inside the
+// band move with their cells, and `own` (the table whose rows or columns
+// the shift makes or removes) is left out of the guard, its caller storing
+// its new area. With `restore` (the shiftTableCells of an undo or redo) no
+// table is refused or moved: the table lists are put back beside it. The
+// inverse is the opposite shiftTableCells.
+struct TableShift {
+  std::optional<std::uint32_t> own;
+  bool restore = false;
+};
 // The op is limited to the band of `rect`.
-Result shift_cells(CalcDocument& doc, SheetId sheet, const Rect& rect, const engine_formula::StructuralOp& op);
+Result shift_cells(CalcDocument& doc, SheetId sheet, const Rect& rect, const engine_formula::StructuralOp& op,
+                   std::optional<TableShift> table = std::nullopt);
+Result shift_table_cells(CalcDocument& doc, const ShiftTableCells& cmd);
 Result add_sheet(CalcDocument& doc, const AddSheet& cmd);
 Result rename_sheet(CalcDocument& doc, const RenameSheet& cmd);
 Result delete_sheet(CalcDocument& doc, SheetId sheet);

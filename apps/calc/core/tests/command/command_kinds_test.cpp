@@ -16,7 +16,7 @@ using testing::read_shown;
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
   return i <= 39 || (i >= 48 && i <= 70) || (i >= 85 && i <= 96) || (i >= 102 && i <= 115) || (i >= 121 && i <= 126) ||
-         (i >= 128 && i <= 129) || (i >= 132 && i <= 143) || i == 145;
+         (i >= 128 && i <= 129) || (i >= 132 && i <= 143) || i == 145 || i == 146;
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -186,6 +186,7 @@ std::vector<CalcCommand> samples() {
       RestoreTables{1, std::vector<model_sheet::tables::Table>{model_sheet::tables::Table::make(
                            3, "T", 0, 0, 4, 1, {"a", "b"})}},
       RenameTableColumn{7, 1, "Price"},
+      ShiftTableCells{1, 2, 3, 4, 5, true, false},
       AddCfRule{1, cf_rule},
       UpdateCfRule{1, cf_rule},
       RemoveCfRule{1, 7},

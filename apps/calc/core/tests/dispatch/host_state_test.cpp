@@ -251,6 +251,7 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
       R"({"type":"restoreSheet","sheet":5,"name":"X","index":0,"format":{"defaultColWidth":9,"defaultRowHeight":15}})",
       R"({"type":"restoreTables","sheet":0,"tables":[]})",
       R"({"type":"renameTableColumn","id":1,"index":0,"name":"X"})",
+      R"({"type":"shiftTableCells","sheet":0,"r0":0,"c0":0,"r1":0,"c1":0,"insert":true,"rows":true})",
       R"({"type":"restoreCfRules","sheet":0,"rules":[]})",
       R"({"type":"restoreValidations","sheet":0,"validations":[]})",
   };

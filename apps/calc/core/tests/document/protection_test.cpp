@@ -348,6 +348,7 @@ TEST(ProtectionGate, EveryKindByTable) {
       {R"({"type":"setTableFilter","id":3,"col":0})", Fx::Cleared, pass},
       {R"({"type":"setTableStyles","styles":{}})", Fx::All, pass},
       {R"({"type":"restoreTables","sheet":0,"tables":[]})", Fx::All, pass},
+      {R"({"type":"shiftTableCells","sheet":0,"r0":30,"c0":5,"r1":30,"c1":5,"insert":true,"rows":true})", Fx::All, pass},
       {R"({"type":"renameTableColumn","id":3,"index":0,"name":"Z"})", Fx::All, pass},
       // Compounds: each member, to any depth.
       {R"({"type":"compound","commands":[{"type":"setInput","sheet":0,"row":5,"col":0,"input":"x"},)"

@@ -54,6 +54,12 @@ void create(CalcDocument& doc, std::uint32_t r0, std::uint32_t c0, std::uint32_t
   ASSERT_TRUE(made) << made.error().to_string();
 }
 
+CalcCommand read_cmd(const std::string& text) {
+  auto c = read_command_text(text);
+  EXPECT_TRUE(c) << text;
+  return c ? *c : CalcCommand{CalculateNow{}};
+}
+
 // Table1 over A1:C5: Item, Amount, Region with four data rows.
 CalcDocument sales() {
   CalcDocument doc;
@@ -643,6 +649,42 @@ TEST(TableCommands, TableRows) {
        }},
       {"cells outside the table's columns stay", [](CalcDocument& d) { testing::input(d, at(0, 3, 5), "side"); },
        rows(true, 1, 1), [](const CalcDocument& d) { EXPECT_EQ(text_of(d, 3, 5), "side"); }},
+      {"a table below in the columns moves along",
+       [](CalcDocument& d) {
+         fill(d, 7, 0, {"K", "V"});
+         fill(d, 8, 0, {"k", "1"});
+         create(d, 7, 0, 8, 1);
+         testing::input(d, at(0, 12, 5), "=SUM(Table2[V])+B9");
+       },
+       rows(true, 2, 3),
+       [](const CalcDocument& d) {
+         EXPECT_EQ(area(table(d, 1)), "0,0:7,2");
+         EXPECT_EQ(area(table(d, 2)), "10,0:11,1");
+         EXPECT_EQ(text_of(d, 10, 0), "K");
+         EXPECT_EQ(text_of(d, 12, 5), "=SUM(Table2[V])+B12");
+         const auto sum = d.workbook.value(at(0, 12, 5));
+         ASSERT_TRUE(sum.if_number());
+         EXPECT_EQ(*sum.if_number(), 2.0);
+       }},
+      {"formulas, a rule and a note below follow as with insertCells",
+       [](CalcDocument& d) {
+         testing::input(d, at(0, 12, 5), "=SUM(B2:B5)");
+         testing::input(d, at(0, 12, 6), "=SUM(B1:B3)");
+         ASSERT_TRUE(d.apply(read_cmd(
+             R"({"type":"addCfRule","sheet":0,"rule":{"ranges":[[6,1,7,1]],"priority":0,"kind":{"type":"containsBlanks"}}})")));
+         ASSERT_TRUE(d.apply(read_cmd(R"({"type":"setNote","sheet":0,"row":6,"col":2,"text":[{"text":"n"}]})")));
+       },
+       rows(true, 3, 2),
+       [](const CalcDocument& d) {
+         // The range across the insertion grows; one above it stays.
+         EXPECT_EQ(text_of(d, 12, 5), "=SUM(B2:B7)");
+         EXPECT_EQ(text_of(d, 12, 6), "=SUM(B1:B3)");
+         const model_sheet::SheetData& data = d.workbook.sheet_data(kSheet);
+         ASSERT_EQ(data.cf_rules.size(), 1u);
+         EXPECT_EQ(data.cf_rules[0].ranges.at(0).r0, 8u);
+         ASSERT_EQ(data.notes.size(), 1u);
+         EXPECT_EQ(data.notes[0].row, 8u);
+       }},
       {"delete two rows", nullptr, rows(false, 2, 2),
        [](const CalcDocument& d) {
          EXPECT_EQ(area(table(d, 1)), "0,0:2,2");
@@ -712,6 +754,17 @@ TEST(TableCommands, TableColumns) {
          EXPECT_EQ(text_of(d, 2, 1), "right");
          EXPECT_EQ(text_of(d, 0, 0), "");
        }},
+      {"a table right of it in its rows moves along",
+       [](CalcDocument& d) {
+         fill(d, 1, 5, {"P", "Q"});
+         fill(d, 2, 5, {"1", "2"});
+         create(d, 1, 5, 2, 6);
+       },
+       cols(true, 1, 2),
+       [](const CalcDocument& d) {
+         EXPECT_EQ(area(table(d, 2)), "1,7:2,8");
+         EXPECT_EQ(text_of(d, 1, 7), "P");
+       }},
       {"a filter column right of deleted columns keeps its data",
        [](CalcDocument& d) { ASSERT_TRUE(d.apply(region_filter("North"))); }, cols(false, 0, 1),
        [](const CalcDocument& d) {
@@ -776,6 +829,10 @@ TEST(TableCommands, AFailureAfterAnyStepChangesNothing) {
     CalcDocument d = sales();
     fill(d, 5, 0, {"below"});
     testing::input(d, at(0, 10, 0), "=SUM(Table1[Amount])");
+    // A table below in the same columns rides along with the shifts.
+    fill(d, 7, 0, {"K", "V"});
+    fill(d, 8, 0, {"k", "1"});
+    create(d, 7, 0, 8, 1);
     EXPECT_TRUE(d.apply(region_filter("North")));
     return d;
   };

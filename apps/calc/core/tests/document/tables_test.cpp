@@ -131,24 +131,31 @@ TEST(TableSteps, AreaChecks) {
   EXPECT_FALSE(table_ops::check_table_area(doc, kSheet, self, false, 1));
 }
 
-TEST(TableSteps, ShiftBlockMovesWholeTablesOnly) {
-  // A partial table is refused before anything moves.
+TEST(TableSteps, BandShiftMovesWholeTablesOnly) {
+  // A table the band cuts is refused before anything moves.
   {
     CalcDocument doc = sales();
     const std::string before = snap(doc);
-    auto moved = table_ops::shift_block(doc, kSheet, Rect{2, 0, 10, 3}, 1, 0, std::nullopt);
+    auto moved = table_ops::insert_cells_down(doc, kSheet, 2, 1, 0, 3, std::nullopt);
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error().to_string(), "invalid table: this would move part of another table");
     EXPECT_EQ(snap(doc), before);
   }
-  // The grid's edge, in signed arithmetic both ways.
-  for (auto [dr, dc] : {std::pair<std::int64_t, std::int64_t>{1048573, 0}, {0, -1}, {-1, 0}, {0, 16381}}) {
-    CalcDocument doc = sales();
-    const std::string before = snap(doc);
-    auto moved = table_ops::shift_block(doc, kSheet, Rect{0, 0, 3, 3}, dr, dc, std::nullopt);
-    ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error().to_string(), "invalid range");
-    EXPECT_EQ(snap(doc), before);
+  // A table pushed past the grid's edge, down and right, or a count past it.
+  {
+    struct Edge {
+      bool rows;
+      std::uint32_t count;
+    } edges[] = {{true, 1048573}, {false, 16381}, {true, 4294967295u}, {false, 4294967295u}};
+    for (const Edge& e : edges) {
+      CalcDocument doc = sales();
+      const std::string before = snap(doc);
+      auto moved = e.rows ? table_ops::insert_cells_down(doc, kSheet, 0, e.count, 0, 3, std::nullopt)
+                          : table_ops::insert_cells_right(doc, kSheet, 0, e.count, 0, 3, std::nullopt);
+      ASSERT_FALSE(moved) << e.count;
+      EXPECT_EQ(moved.error().to_string(), "invalid range") << e.count;
+      EXPECT_EQ(snap(doc), before) << e.count;
+    }
   }
   // A table wholly inside moves with its filter columns; references follow.
   CalcDocument doc = sales();
@@ -159,8 +166,10 @@ TEST(TableSteps, ShiftBlockMovesWholeTablesOnly) {
     ASSERT_TRUE(doc.workbook.set_tables(kSheet, std::move(list)));
   }
   testing::input(doc, at(0, 10, 8), "=SUM(B2:B4)");
-  auto moved = table_ops::shift_block(doc, kSheet, Rect{0, 0, 5, 3}, 2, 1, std::nullopt);
-  ASSERT_TRUE(moved) << moved.error().to_string();
+  auto down = table_ops::insert_cells_down(doc, kSheet, 0, 2, 0, 3, std::nullopt);
+  ASSERT_TRUE(down) << down.error().to_string();
+  auto right = table_ops::insert_cells_right(doc, kSheet, 0, 1, 0, 9, std::nullopt);
+  ASSERT_TRUE(right) << right.error().to_string();
   const Table& t = table(doc, 1);
   EXPECT_EQ(t.r0, 2u);
   EXPECT_EQ(t.c0, 1u);
@@ -170,14 +179,16 @@ TEST(TableSteps, ShiftBlockMovesWholeTablesOnly) {
   EXPECT_EQ(t.auto_filter->columns.at(0).col, 2u);
   EXPECT_EQ(text_of(doc, 2, 1), "Item");
   EXPECT_EQ(text_of(doc, 10, 8), "=SUM(C4:C6)");
-  ASSERT_TRUE(moved->inverse);
-  ASSERT_TRUE(handlers::apply_cmd(doc, *moved->inverse));
+  ASSERT_TRUE(right->inverse && down->inverse);
+  ASSERT_TRUE(handlers::apply_cmd(doc, *right->inverse));
+  ASSERT_TRUE(handlers::apply_cmd(doc, *down->inverse));
   EXPECT_EQ(text_of(doc, 0, 0), "Item");
+  EXPECT_EQ(text_of(doc, 10, 8), "=SUM(B2:B4)");
 }
 
 // Two tables one above the other move together, although the upper one
 // lands on the lower one's old place.
-TEST(TableSteps, ShiftBlockMovesStackedTablesTogether) {
+TEST(TableSteps, BandShiftMovesStackedTablesTogether) {
   CalcDocument doc;
   add_table(doc, 1, "Upper", 0, 0, 2, {"A", "B"});
   add_table(doc, 2, "Lower", 3, 0, 5, {"C", "D"});
@@ -190,14 +201,15 @@ TEST(TableSteps, ShiftBlockMovesStackedTablesTogether) {
 }
 
 TEST(TableSteps, InsertAndDeleteCells) {
-  // Below the last used row nothing moves and nothing is pasted.
+  // With nothing at or below the first line nothing moves: no edit at all.
   {
     CalcDocument doc = sales();
     auto done = table_ops::insert_cells_down(doc, kSheet, 9, 2, 0, 3, std::nullopt);
     ASSERT_TRUE(done);
     EXPECT_TRUE(CalcDocument::changed_nothing(*done));
   }
-  // Deleting the last rows clears them and moves nothing.
+  // Deleting the last rows takes them away and moves nothing; undo brings
+  // them back.
   {
     CalcDocument doc;
     testing::input(doc, at(0, 0, 0), "a");
@@ -206,7 +218,9 @@ TEST(TableSteps, InsertAndDeleteCells) {
     ASSERT_TRUE(done);
     EXPECT_EQ(text_of(doc, 1, 0), "");
     EXPECT_EQ(text_of(doc, 0, 0), "a");
-    EXPECT_EQ(describe(done->inverse), "restoreCells(0:[1,0,\"b\",0])");
+    ASSERT_TRUE(done->inverse);
+    ASSERT_TRUE(handlers::apply_cmd(doc, *done->inverse));
+    EXPECT_EQ(text_of(doc, 1, 0), "b");
   }
   // Cells under the band move up; a later step that fails takes the clear
   // back, so the failed operation changes nothing.

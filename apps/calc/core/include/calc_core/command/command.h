@@ -1,4 +1,4 @@
-// CalcCommand: one edit of the document, one of 146 kinds in a fixed order.
+// CalcCommand: one edit of the document, one of 147 kinds in a fixed order.
 // The kind's index keys every per-kind table; the wire names and the type
 // names are kept in tables here. A command is its kind and one owned payload
 // behind a small box: this header only names the payload types, so a file
@@ -28,7 +28,7 @@ class Writer;
 
 namespace calc_core {
 
-// The 146 kinds in their fixed order, one row each: the wire name and the
+// The 147 kinds in their fixed order, one row each: the wire name and the
 // type name (the payload struct, and the name messages use). The enum, the
 // name tables, the payload declarations and the per-kind operations are all
 // made from this one list, so their orders cannot drift apart. The list is
@@ -182,6 +182,7 @@ namespace calc_core {
   X(restoreCfRules, RestoreCfRules)\
   X(restoreValidations, RestoreValidations)\
   X(restoreCharts, RestoreCharts)\
+  X(shiftTableCells, ShiftTableCells)\
   X(compound, Compound)
 #define CALC_COMMAND_KINDS(X) \
   CALC_COMMAND_KINDS_CELLS(X) CALC_COMMAND_KINDS_STRUCTURE(X) CALC_COMMAND_KINDS_REST(X)
@@ -193,7 +194,7 @@ enum class CommandKind : std::uint8_t {
 #undef CALC_COMMAND_ENUM
 };
 
-inline constexpr std::size_t kCommandKindCount = 146;
+inline constexpr std::size_t kCommandKindCount = 147;
 
 // Wire names by index.
 inline constexpr std::array<std::string_view, kCommandKindCount> kCommandNames = {

@@ -205,4 +205,25 @@ struct RestoreTables {
                            codec::json::required("tables", &RestoreTables::tables));
 };
 
+// Inverse-only: the cells r0..r1 × c0..c1 inserted (`insert`) or deleted,
+// the cells below (`rows`) or right of them shifting inside the block's
+// columns (rows), with no table refused or moved: the undo (and redo) of
+// the cell shifts of the table commands, whose table lists are put back
+// beside it. A request may not send it, as it moves cells under tables.
+struct ShiftTableCells {
+  std::uint32_t sheet = 0;
+  std::uint32_t r0 = 0;
+  std::uint32_t c0 = 0;
+  std::uint32_t r1 = 0;
+  std::uint32_t c1 = 0;
+  bool insert = false;
+  bool rows = false;
+  friend bool operator==(const ShiftTableCells&, const ShiftTableCells&) = default;
+  static constexpr auto json = codec::json::members(
+      "ShiftTableCells", codec::json::required("sheet", &ShiftTableCells::sheet),
+      codec::json::required("r0", &ShiftTableCells::r0), codec::json::required("c0", &ShiftTableCells::c0),
+      codec::json::required("r1", &ShiftTableCells::r1), codec::json::required("c1", &ShiftTableCells::c1),
+      codec::json::required("insert", &ShiftTableCells::insert), codec::json::required("rows", &ShiftTableCells::rows));
+};
+
 }  // namespace calc_core

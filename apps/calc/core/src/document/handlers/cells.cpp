@@ -116,8 +116,22 @@ Result restore_cells(CalcDocument& doc, const RestoreCells& cmd) {
   if (cmd.cells.empty()) return Applied{inverse::restore_cells(*sheet, {}), CalcPatch{}};
   std::vector<Write> writes;
   writes.reserve(cmd.cells.size());
-  for (const auto& [row, col, input, style] : cmd.cells)
-    writes.push_back(Write{CellCoord{*sheet, row, col}, WriteContent{WriteContent::Input{input}}, style});
+  const Workbook& wb = doc.workbook;
+  for (const auto& [row, col, input, style] : cmd.cells) {
+    const CellCoord cell{*sheet, row, col};
+    // A cell that already holds the input and style is left alone, so its
+    // undo holds no write of it either: the formula restores around a cell
+    // shift would otherwise pile up by one at every undo and redo.
+    if (!input.empty() && wb.cell_style_id(cell) == style) {
+      const auto& content = wb.content(cell);
+      if ((content.is_value() || content.is_formula()) && model_sheet::snapshot::content_to_input(content) == input)
+        continue;
+    }
+    writes.push_back(Write{cell, WriteContent{WriteContent::Input{input}}, style});
+  }
+  // Nothing to write: an empty compound, which the flattening of inverses
+  // drops.
+  if (writes.empty()) return Applied{inverse::compound({}), CalcPatch{}};
   return doc.write_cells(std::move(writes));
 }
 

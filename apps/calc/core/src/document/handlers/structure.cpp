@@ -5,13 +5,16 @@
 // sort state, rules, charts and sparklines) and builds the inverse that puts
 // it back after the opposite edit has moved the cells home.
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <tuple>
 
 #include "calc_core/command/restore.h"
 #include "calc_core/command/sheets.h"
 #include "calc_core/command/structure.h"
+#include "calc_core/command/tables.h"
 #include "document/before_states.h"
+#include "document/formula_walk.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/handlers/sheet_family.h"
@@ -109,7 +112,10 @@ CalcCommand opposite_lines(SheetId sheet, const StructuralOp& op) {
   return CalcCommand{InsertCols{sheet.id, op.at, op.count}};
 }
 
-CalcCommand opposite_cells(SheetId sheet, const Rect& r, const StructuralOp& op) {
+CalcCommand opposite_cells(SheetId sheet, const Rect& r, const StructuralOp& op,
+                           const std::optional<TableShift>& table) {
+  if (table)
+    return CalcCommand{ShiftTableCells{sheet.id, r.r0, r.c0, r.r1, r.c1, op.is_delete(), op.is_row_kind()}};
   switch (op.kind) {
     case OpKind::InsertRows: return CalcCommand{DeleteCells{sheet.id, r.r0, r.c0, r.r1, r.c1, DeleteShift::Up}};
     case OpKind::InsertCols: return CalcCommand{DeleteCells{sheet.id, r.r0, r.c0, r.r1, r.c1, DeleteShift::Left}};
@@ -235,22 +241,74 @@ Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   return Applied{joined(std::move(list)), std::move(patch)};
 }
 
-Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const StructuralOp& op) {
+namespace {
+
+// Whether a formula text may name a line among the last `count` of the
+// edited axis (1-based rows past 1,048,576 - count, columns past 16,384 -
+// count), or an error reference: only such references can be pushed off
+// or clamped by inserting `count` lines. Every run of digits is read as a
+// row and every run of letters before a digit, '$' or ':' as a column, so
+// a text that only looks alike is kept too.
+bool may_reach_the_end(const std::string& text, const StructuralOp& op) {
+  if (text.find("#REF!") != std::string::npos) return true;
+  const bool rows = op.is_row_kind();
+  const std::uint64_t limit = rows ? std::uint64_t{LAST_ROW} + 1 : std::uint64_t{LAST_COL} + 1;
+  const std::uint64_t first_reached = limit >= op.count ? limit - op.count + 1 : 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (rows && std::isdigit(ch)) {
+      std::uint64_t n = 0;
+      for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(text[i] - '0'), limit + 1);
+      if (n >= first_reached) return true;
+    } else if (!rows && std::isalpha(ch)) {
+      std::uint64_t n = 0;
+      std::size_t len = 0;
+      for (; i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); ++i, ++len)
+        n = std::min<std::uint64_t>(n * 26 + static_cast<std::uint64_t>(std::toupper(text[i]) - 'A' + 1), limit + 1);
+      const bool ref_like = i == text.size() || std::isdigit(static_cast<unsigned char>(text[i])) ||
+                            text[i] == '$' || text[i] == ':';
+      if (len <= 3 && ref_like && n >= first_reached) return true;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const StructuralOp& op,
+                   std::optional<TableShift> table) {
   auto checked = doc.sheet(sheet_id);
   if (!checked) return std::unexpected(std::move(checked.error()));
   const SheetId sheet = *checked;
   if (rect.c1 > LAST_COL || rect.r1 > LAST_ROW || rect.r0 > rect.r1 || rect.c0 > rect.c1)
     return std::unexpected(CalcError::invalid_range());
-  // A shift across whole rows (columns) is the row (column) edit itself.
-  if (op.is_row_kind() && rect.c0 == 0 && rect.c1 == LAST_COL) return structural(doc, sheet, op);
-  if (op.is_col_kind() && rect.r0 == 0 && rect.r1 == LAST_ROW) return structural(doc, sheet, op);
+  // A shift across whole rows (columns) is the row (column) edit itself;
+  // a table's own edit stays a shift, since the line edit would fit every
+  // table (its own among them) to it.
+  if (!table) {
+    if (op.is_row_kind() && rect.c0 == 0 && rect.c1 == LAST_COL) return structural(doc, sheet, op);
+    if (op.is_col_kind() && rect.r0 == 0 && rect.r1 == LAST_ROW) return structural(doc, sheet, op);
+  }
 
   const std::uint32_t lo = op.is_row_kind() ? rect.c0 : rect.r0;
   const std::uint32_t hi = op.is_row_kind() ? rect.c1 : rect.r1;
   const CellShift shift(op, lo, hi);
   Workbook& wb = doc.workbook;
 
-  std::vector<FormulaCell> formulas = doc.formulas();
+  // An insertion's opposite deletion rebuilds every formula text but those
+  // that reach the axis's last lines: only they are kept (a row inserted
+  // at the top of a long calculated column would copy every formula).
+  std::vector<FormulaCell> formulas;
+  if (op.is_insert()) {
+    calc_core::detail::for_each_formula(wb.engine, [&](const CellCoord& cell, const auto& formula, const auto&) {
+      if (may_reach_the_end(formula.text, op)) formulas.push_back(FormulaCell{cell, formula.text, wb.cell_style_id(cell)});
+    });
+  } else {
+    formulas = doc.formulas();
+  }
   std::vector<Rect> merges = detail::merge_rects(wb, sheet);
   ObjectsBefore objects = objects_before(doc);
 
@@ -261,11 +319,13 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
     deleted = detail::cell_entries(wb, *block);
   }
 
-  auto recalc = wb.shift_cells(sheet, op, lo, hi);
+  auto recalc = !table          ? wb.shift_cells(sheet, op, lo, hi)
+                : table->restore ? wb.shift_cells_past_tables(sheet, op, lo, hi)
+                                 : wb.shift_table_band(sheet, table->own, op, lo, hi);
   if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
 
   std::vector<CalcCommand> list;
-  list.push_back(opposite_cells(sheet, rect, op));
+  list.push_back(opposite_cells(sheet, rect, op, table));
   if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
   for (CalcCommand& c : detail::formula_restores(wb, formulas, moved_by(sheet, shift)))
     list.push_back(std::move(c));
@@ -277,6 +337,17 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
   objects_changed(doc, std::move(objects), list, gathered);
   patch.merge(std::move(gathered));
   return Applied{joined(std::move(list)), std::move(patch)};
+}
+
+Result shift_table_cells(CalcDocument& doc, const ShiftTableCells& cmd) {
+  const Rect rect{cmd.r0, cmd.c0, cmd.r1, cmd.c1};
+  if (rect.r0 > rect.r1 || rect.c0 > rect.c1) return std::unexpected(CalcError::invalid_range());
+  StructuralOp op;
+  op.kind = cmd.rows ? (cmd.insert ? OpKind::InsertRows : OpKind::DeleteRows)
+                     : (cmd.insert ? OpKind::InsertCols : OpKind::DeleteCols);
+  op.at = cmd.rows ? rect.r0 : rect.c0;
+  op.count = cmd.rows ? rect.r1 - rect.r0 + 1 : rect.c1 - rect.c0 + 1;
+  return shift_cells(doc, SheetId{cmd.sheet}, rect, op, TableShift{std::nullopt, true});
 }
 
 namespace {

@@ -219,7 +219,8 @@ Result delete_table_cols(CalcDocument& doc, const DeleteTableCols& cmd) {
     Applied gone = empty_result();
     gone.patch = doc.content_patch(std::span<const CellCoord>{}, *stored);
     if (auto e = steps.fold(std::move(gone))) return std::unexpected(std::move(*e));
-    if (auto e = steps.fold(delete_cells_left(doc, sheet, cmd.at, cmd.count, t.r0, t.r1, t.id)))
+    // The table is gone: no table of its own is left out of the shift.
+    if (auto e = steps.fold(delete_cells_left(doc, sheet, cmd.at, cmd.count, t.r0, t.r1, std::nullopt)))
       return std::unexpected(std::move(*e));
     return steps.finish();
   }

@@ -1,17 +1,17 @@
 // Storing one table, the checks of where a table may lie, cell writes and
-// clears, the block move with the tables inside it and the four cell
-// inserts and deletes built on it, and the formula rewrite of deleted
-// table columns with its undo.
+// clears, the four cell inserts and deletes of a band through the
+// structural cell shift, and the formula rewrite of deleted table columns
+// with its undo.
 #include "document/handlers/table_ops.h"
 
 #include <algorithm>
 #include <map>
 
-#include "calc_core/command/paste.h"
 #include "calc_core/command/restore.h"
 #include "document/before_states.h"
 #include "document/follow_up.h"
 #include "document/formula_walk.h"
+#include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"
 #include "engine_formula/parser/parser.h"
@@ -122,144 +122,88 @@ std::vector<RestoredCell> calc_writes(const CalcDocument& doc, SheetId sheet, co
   return out;
 }
 
-std::uint32_t last_row_in(const CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t c0,
-                          std::uint32_t c1) {
-  const std::uint32_t none = from == 0 ? 0 : from - 1;
-  std::optional<model_sheet::UsedRange> used = doc.workbook.used_range(sheet);
-  if (!used || used->last_row < from) return none;
-  std::optional<std::uint32_t> last;
-  model_sheet::CellWalk walk = doc.workbook.cells_in(RangeRef(sheet, from, c0, used->last_row, c1));
-  while (const auto item = walk.next()) last = std::max(last.value_or(0), item->coord.row);
-  return last.value_or(none);
+namespace {
+
+using engine_formula::StructuralOp;
+
+// Whether an insert at line `from` would move nothing on the sheet: no
+// content, style, table (but `own`), merged area, note, thread, link, rule
+// or validation reaches that line. Checked over the whole sheet, not the
+// band alone: a cheap test that keeps appending to a table's end from
+// walking every formula.
+bool nothing_from(const CalcDocument& doc, SheetId sheet, bool rows, std::uint32_t from,
+                  std::optional<std::uint32_t> own) {
+  const Workbook& wb = doc.workbook;
+  if (std::optional<model_sheet::UsedRange> used = wb.used_range(sheet))
+    if ((rows ? used->last_row : used->last_col) >= from) return false;
+  auto reaches = [&](std::uint32_t r1, std::uint32_t c1) { return (rows ? r1 : c1) >= from; };
+  const model_sheet::SheetData& d = wb.sheet_data(sheet);
+  for (const Table& t : d.tables)
+    if ((!own || t.id != *own) && reaches(t.r1, t.c1)) return false;
+  for (const auto& m : d.merges)
+    if (reaches(m.r1, m.c1)) return false;
+  for (const auto& n : d.notes)
+    if (reaches(n.row, n.col)) return false;
+  for (const auto& t : d.threads)
+    if (reaches(t.row, t.col)) return false;
+  for (const auto& h : d.hyperlinks)
+    if (reaches(h.r1, h.c1)) return false;
+  for (const auto& rule : d.cf_rules)
+    for (const auto& r : rule.ranges)
+      if (reaches(r.r1, r.c1)) return false;
+  for (const auto& v : d.validations)
+    for (const auto& r : v.ranges)
+      if (reaches(r.r1, r.c1)) return false;
+  return true;
 }
 
-std::uint32_t last_col_in(const CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t r0,
-                          std::uint32_t r1) {
-  const std::uint32_t none = from == 0 ? 0 : from - 1;
-  std::optional<model_sheet::UsedRange> used = doc.workbook.used_range(sheet);
-  if (!used || used->last_col < from) return none;
-  std::optional<std::uint32_t> last;
-  model_sheet::CellWalk walk = doc.workbook.cells_in(RangeRef(sheet, r0, from, r1, used->last_col));
-  while (const auto item = walk.next()) last = std::max(last.value_or(0), item->coord.col);
-  return last.value_or(none);
-}
-
-Result shift_block(CalcDocument& doc, SheetId sheet, const Rect& rect, std::int64_t dr, std::int64_t dc,
-                   std::optional<std::uint32_t> leave_alone) {
-  if (rect.r0 > rect.r1 || rect.c0 > rect.c1 || rect.r1 > kLastRow || rect.c1 > kLastCol)
+// The shift of `count` lines from `from` inside the band lo..hi.
+Result band_shift(CalcDocument& doc, SheetId sheet, StructuralOp::Kind kind, std::uint32_t from, std::uint32_t count,
+                  std::uint32_t lo, std::uint32_t hi, std::optional<std::uint32_t> own) {
+  if (count == 0) return empty_result();
+  const StructuralOp op{kind, from, count};
+  const bool rows = op.is_row_kind();
+  const std::uint64_t end = std::uint64_t{from} + count - 1;
+  if (end > (rows ? kLastRow : kLastCol) || lo > hi || hi > (rows ? kLastCol : kLastRow))
     return std::unexpected(CalcError::invalid_range());
-  if (rect.cell_count() > kMaxRangeCells) return std::unexpected(CalcError::too_large());
-  std::vector<Table> moving;
-  for (const Table& t : doc.workbook.tables(sheet)) {
-    if (leave_alone && t.id == *leave_alone) continue;
-    if (!rects_meet(t, rect)) continue;
-    if (t.r0 < rect.r0 || t.r1 > rect.r1 || t.c0 < rect.c0 || t.c1 > rect.c1)
-      return std::unexpected(bad("this would move part of another table"));
-    moving.push_back(t);
-  }
-  if (auto pivot = handlers::check_pivot_edit(doc, RangeRef(sheet, rect.r0, rect.c0, rect.r1, rect.c1)); !pivot)
-    return std::unexpected(std::move(pivot.error()));
-  const std::int64_t nr0 = static_cast<std::int64_t>(rect.r0) + dr;
-  const std::int64_t nc0 = static_cast<std::int64_t>(rect.c0) + dc;
-  const std::int64_t nr1 = static_cast<std::int64_t>(rect.r1) + dr;
-  const std::int64_t nc1 = static_cast<std::int64_t>(rect.c1) + dc;
-  if (nr0 < 0 || nc0 < 0 || nr1 > kLastRow || nc1 > kLastCol) return std::unexpected(CalcError::invalid_range());
-
-  std::vector<ClipCell> clip;
-  {
-    model_sheet::CellWalk walk = doc.workbook.cells_in(RangeRef(sheet, rect.r0, rect.c0, rect.r1, rect.c1));
-    while (const auto item = walk.next())
-      clip.push_back(ClipCell{item->coord.row - rect.r0, item->coord.col - rect.c0,
-                              model_sheet::snapshot::content_to_input(*item->content),
-                              std::optional<std::uint32_t>{item->style}});
-  }
-  Applied out = empty_result();
-  if (!clip.empty()) {
-    PasteRange paste;
-    paste.sheet = sheet.id;
-    paste.r0 = static_cast<std::uint32_t>(nr0);
-    paste.c0 = static_cast<std::uint32_t>(nc0);
-    paste.src = SheetRect{sheet.id, rect.r0, rect.c0, rect.r1, rect.c1};
-    paste.cells = std::move(clip);
-    paste.mode = PasteMode::All;
-    paste.cut = true;
-    paste.annotations = true;
-    auto pasted = handlers::apply_cmd(doc, CalcCommand{std::move(paste)});
-    if (!pasted) return std::unexpected(std::move(pasted.error()));
-    inverse::chain(out, std::move(*pasted));
-  }
-  if (moving.empty()) return out;
-  // All moved tables are stored at once: one at a time, a table moving onto
-  // the old place of the next one would be refused as an overlap.
-  std::vector<Table> list = doc.workbook.tables(sheet).to_vector();
-  for (Table& t : list) {
-    if (std::ranges::find(moving, t.id, &Table::id) == moving.end()) continue;
-    t.r0 = static_cast<std::uint32_t>(t.r0 + dr);
-    t.r1 = static_cast<std::uint32_t>(t.r1 + dr);
-    t.c0 = static_cast<std::uint32_t>(t.c0 + dc);
-    t.c1 = static_cast<std::uint32_t>(t.c1 + dc);
-    if (t.auto_filter) {
-      t.auto_filter->r0 = static_cast<std::uint32_t>(t.auto_filter->r0 + dr);
-      t.auto_filter->r1 = static_cast<std::uint32_t>(t.auto_filter->r1 + dr);
-      t.auto_filter->c0 = static_cast<std::uint32_t>(t.auto_filter->c0 + dc);
-      t.auto_filter->c1 = static_cast<std::uint32_t>(t.auto_filter->c1 + dc);
-      for (model_sheet::FilterColumn& fc : t.auto_filter->columns) fc.col = static_cast<std::uint32_t>(fc.col + dc);
+  const RangeRef moving = rows ? RangeRef(sheet, from, lo, kLastRow, hi) : RangeRef(sheet, lo, from, hi, kLastCol);
+  if (auto pivot = handlers::check_pivot_edit(doc, moving); !pivot) return std::unexpected(std::move(pivot.error()));
+  if (op.is_insert() && nothing_from(doc, sheet, rows, from, own)) return empty_result();
+  const auto last = static_cast<std::uint32_t>(end);
+  const Rect block = rows ? Rect{from, lo, last, hi} : Rect{lo, from, hi, last};
+  auto shifted = handlers::shift_cells(doc, sheet, block, op, handlers::TableShift{own, false});
+  // The table commands' words for a table the shift would cut, and for
+  // cells or a table pushed off the sheet.
+  if (!shifted) {
+    if (const model_sheet::Error* e = shifted.error().model()) {
+      if (e->kind() == model_sheet::Error::Kind::ShiftTable)
+        return std::unexpected(bad("this would move part of another table"));
+      if (*e == model_sheet::Error::out_of_range()) return std::unexpected(CalcError::invalid_range());
     }
   }
-  auto recalc = doc.workbook.set_tables(sheet, std::move(list));
-  if (!recalc) return undo_then_fail(doc, out, CalcError(std::move(recalc.error())));
-  out.patch.merge(doc.content_patch(std::span<const CellCoord>{}, *recalc));
-  return out;
+  return shifted;
 }
+
+}  // namespace
 
 Result insert_cells_down(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count, std::uint32_t c0,
                          std::uint32_t c1, std::optional<std::uint32_t> leave_alone) {
-  const std::uint32_t last = last_row_in(doc, sheet, from, c0, c1);
-  if (last < from || (from == 0 && last == 0 && !doc.workbook.used_range(sheet))) return empty_result();
-  return shift_block(doc, sheet, Rect{from, c0, last, c1}, count, 0, leave_alone);
+  return band_shift(doc, sheet, StructuralOp::Kind::InsertRows, from, count, c0, c1, leave_alone);
 }
 
 Result insert_cells_right(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count,
-                          std::uint32_t r0, std::uint32_t r1, std::uint32_t leave_alone) {
-  const std::uint32_t last = last_col_in(doc, sheet, from, r0, r1);
-  if (last < from || (from == 0 && last == 0 && !doc.workbook.used_range(sheet))) return empty_result();
-  return shift_block(doc, sheet, Rect{r0, from, r1, last}, 0, count, leave_alone);
+                          std::uint32_t r0, std::uint32_t r1, std::optional<std::uint32_t> leave_alone) {
+  return band_shift(doc, sheet, StructuralOp::Kind::InsertCols, from, count, r0, r1, leave_alone);
 }
 
 Result delete_cells_up(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count, std::uint32_t c0,
-                       std::uint32_t c1, std::uint32_t leave_alone) {
-  if (count == 0) return empty_result();
-  const std::uint64_t end = static_cast<std::uint64_t>(from) + count - 1;
-  if (end > kLastRow) return std::unexpected(CalcError::invalid_range());
-  auto cleared = clear_fully(doc, sheet, Rect{from, c0, static_cast<std::uint32_t>(end), c1});
-  if (!cleared) return cleared;
-  Applied out = std::move(*cleared);
-  if (end == kLastRow) return out;
-  const std::uint32_t start = static_cast<std::uint32_t>(end + 1);
-  const std::uint32_t last = last_row_in(doc, sheet, start, c0, c1);
-  if (last < start) return out;
-  auto moved = shift_block(doc, sheet, Rect{start, c0, last, c1}, -static_cast<std::int64_t>(count), 0, leave_alone);
-  if (!moved) return undo_then_fail(doc, out, std::move(moved.error()));
-  inverse::chain(out, std::move(*moved));
-  return out;
+                       std::uint32_t c1, std::optional<std::uint32_t> leave_alone) {
+  return band_shift(doc, sheet, StructuralOp::Kind::DeleteRows, from, count, c0, c1, leave_alone);
 }
 
 Result delete_cells_left(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count,
-                         std::uint32_t r0, std::uint32_t r1, std::uint32_t leave_alone) {
-  if (count == 0) return empty_result();
-  const std::uint64_t end = static_cast<std::uint64_t>(from) + count - 1;
-  if (end > kLastCol) return std::unexpected(CalcError::invalid_range());
-  auto cleared = clear_fully(doc, sheet, Rect{r0, from, r1, static_cast<std::uint32_t>(end)});
-  if (!cleared) return cleared;
-  Applied out = std::move(*cleared);
-  if (end == kLastCol) return out;
-  const std::uint32_t start = static_cast<std::uint32_t>(end + 1);
-  const std::uint32_t last = last_col_in(doc, sheet, start, r0, r1);
-  if (last < start) return out;
-  auto moved = shift_block(doc, sheet, Rect{r0, start, r1, last}, 0, -static_cast<std::int64_t>(count), leave_alone);
-  if (!moved) return undo_then_fail(doc, out, std::move(moved.error()));
-  inverse::chain(out, std::move(*moved));
-  return out;
+                         std::uint32_t r0, std::uint32_t r1, std::optional<std::uint32_t> leave_alone) {
+  return band_shift(doc, sheet, StructuralOp::Kind::DeleteCols, from, count, r0, r1, leave_alone);
 }
 
 std::vector<CalcCommand> formulas_restore(const CalcDocument& doc, std::vector<SavedFormula> saved) {

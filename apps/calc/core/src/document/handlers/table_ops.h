@@ -61,30 +61,22 @@ Result clear_fully(CalcDocument& doc, SheetId sheet, const Rect& rect);
 std::vector<RestoredCell> calc_writes(const CalcDocument& doc, SheetId sheet, const Table& table,
                                       std::uint32_t first_row, std::uint32_t last_row);
 
-// The last row at or after `from` holding a used cell in columns c0..c1;
-// from - 1 (0 for from 0) when there is none. last_col_in likewise.
-std::uint32_t last_row_in(const CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t c0,
-                          std::uint32_t c1);
-std::uint32_t last_col_in(const CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t r0,
-                          std::uint32_t r1);
-
-// Moves the cells of `rect` by (dr, dc) as a cut and paste, with the tables
-// lying wholly inside it. Refused before any change: a table partly inside
-// ("this would move part of another table"), pivot output, a block leaving
-// the grid (signed 64-bit bounds), more than 4,194,304 cells.
-Result shift_block(CalcDocument& doc, SheetId sheet, const Rect& rect, std::int64_t dr, std::int64_t dc,
-                   std::optional<std::uint32_t> leave_alone);
-
-// Cells from `from` to the last used line of the band move by `count`;
-// deletes clear the lines first. A later failure takes back what ran.
+// `count` lines of the band from `from` inserted or deleted through the
+// structural cell shift: the cells below (right of) them move, formulas
+// that refer to them follow as with insertCells and deleteCells, the tables
+// wholly inside the band move along, and `leave_alone` (the table making or
+// removing its own lines) keeps its stored area for the caller to set.
+// Refused before any change: a table the shift would cut, pivot output
+// among the moving cells, cells or tables pushed off the sheet. An insert
+// with nothing at or past its line on the sheet changes nothing.
 Result insert_cells_down(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count, std::uint32_t c0,
                          std::uint32_t c1, std::optional<std::uint32_t> leave_alone);
 Result insert_cells_right(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count,
-                          std::uint32_t r0, std::uint32_t r1, std::uint32_t leave_alone);
+                          std::uint32_t r0, std::uint32_t r1, std::optional<std::uint32_t> leave_alone);
 Result delete_cells_up(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count, std::uint32_t c0,
-                       std::uint32_t c1, std::uint32_t leave_alone);
+                       std::uint32_t c1, std::optional<std::uint32_t> leave_alone);
 Result delete_cells_left(CalcDocument& doc, SheetId sheet, std::uint32_t from, std::uint32_t count,
-                         std::uint32_t r0, std::uint32_t r1, std::uint32_t leave_alone);
+                         std::uint32_t r0, std::uint32_t r1, std::optional<std::uint32_t> leave_alone);
 
 // A formula cell as it was before a rewrite.
 struct SavedFormula {
