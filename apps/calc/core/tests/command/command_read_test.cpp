@@ -25,7 +25,7 @@ const Case kTagCases[] = {
     {R"({"sheet":0,"row":1,"col":2,"input":"x","type":"setInput"})",
      R"({"type":"setInput","sheet":0,"row":1,"col":2,"input":"x"})"},
     {R"({"type":5,"sheet":0,"row":2,"height":30})", R"({"type":"setRowHeight","sheet":0,"row":2,"height":30.0})"},
-    {R"({"type":146,"commands":[]})", R"({"type":"compound","commands":[]})"},
+    {R"({"type":145,"commands":[]})", R"({"type":"compound","commands":[]})"},
     {R"({"type":147})", "error: invalid value: integer `147`, expected variant index 0 <= i < 147"},
     {R"({"type":-1})", "error: invalid type: integer `-1`, expected variant identifier"},
     {R"({"type":1.0})", "error: invalid type: floating point `1.0`, expected variant identifier"},

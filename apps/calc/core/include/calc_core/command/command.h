@@ -182,8 +182,8 @@ namespace calc_core {
   X(restoreCfRules, RestoreCfRules)\
   X(restoreValidations, RestoreValidations)\
   X(restoreCharts, RestoreCharts)\
-  X(shiftTableCells, ShiftTableCells)\
-  X(compound, Compound)
+  X(compound, Compound)\
+  X(shiftTableCells, ShiftTableCells)
 #define CALC_COMMAND_KINDS(X) \
   CALC_COMMAND_KINDS_CELLS(X) CALC_COMMAND_KINDS_STRUCTURE(X) CALC_COMMAND_KINDS_REST(X)
 
@@ -221,7 +221,10 @@ constexpr bool type_names_match() {
 }
 }  // namespace detail
 static_assert(detail::type_names_match(), "each type name is its wire name with an upper-case first letter");
-static_assert(static_cast<std::size_t>(CommandKind::Compound) + 1 == kCommandKindCount);
+// Kinds 0–145 are the protocol's fixed order, which peers may send by index
+// (compound is 145); kinds only the document itself makes (undo steps no
+// request may send) follow it, so no published index ever moves.
+static_assert(static_cast<std::size_t>(CommandKind::Compound) == 145);
 
 // The payload types, by name only: each is defined in its family's header
 // (calc_core/command/*.h, pending/*.h; compound.h for calculateNow and
