@@ -34,7 +34,7 @@ std::vector<std::uint32_t> lines(const std::map<std::uint32_t, Info>& infos, std
   return out;
 }
 
-ResolvedRef literal_values(const std::vector<cm::ChartValue>& values) {
+ResolvedRef literal_values(const cm::ChartValues& values) {
   ResolvedRef out;
   out.values.reserve(values.size());
   for (const cm::ChartValue& v : values) out.values.emplace_back(v, chart::value_text(v));
