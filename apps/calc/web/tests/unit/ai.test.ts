@@ -4,7 +4,7 @@ import { AiError, errorClass, errorText, httpError, retryAfterSeconds } from '..
 import { AnthropicProvider, OpenAiProvider, forgetRefusedParameters, type CompletionEvent, type CompletionRequest, type Fetch } from '../../src/ai/providers';
 import { keyInClear, loadSettings, modelFor, normalizeSettings, storeSettings, SETTINGS_KEY, defaultSettings } from '../../src/ai/settings';
 import { SseParser } from '../../src/ai/sse';
-import en from '../../src/i18n/calc/locales/en.json';
+import en from '../../src/i18n/common/locales/en.json';
 
 const t = (key: string, params?: Record<string, unknown>) => {
   let s = (en as Record<string, string>)[key] ?? key;
