@@ -344,3 +344,17 @@ function Preview({ value }: { value: Record<string, unknown> }) {
   }
   return <pre>{JSON.stringify(value, null, 2)}</pre>;
 }
+
+/** The status bar's chip while the assistant is on: a click opens or closes the pane. */
+export function AiStatus() {
+  const ai = useAi();
+  const st = useAiState(ai);
+  const t = useT();
+  if (!ai || !st?.settings.enabled) return null;
+  const provider = ai.providerName();
+  return (
+    <button type="button" class="mv-ai-chip" data-testid="ai-status" title={t('ai.status.tooltip', { provider })} onClick={() => ai.togglePanel()}>
+      {t(st.running ? 'ai.status.working' : 'ai.status.chip', { provider })}
+    </button>
+  );
+}
