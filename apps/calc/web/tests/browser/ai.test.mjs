@@ -146,6 +146,14 @@ test('chat-completions: a 401 shows the key message; a cut stream and a huge ans
   assert.equal(await backendCell(shell, 0, 0), null);
 });
 
+test('an origin outside the window policy gives the policy message', async () => {
+  const { page } = await start({ provider: 'openai', baseUrls: { openai: 'https://llm.example.invalid/v1' } });
+  await openPane(page);
+  await ask(page, 'hello');
+  const turn = await lastTurn(page, 'error');
+  assert.match(await turn.textContent(), /security policy does not allow/);
+});
+
 test('messages protocol: stop mid-stream keeps the partial text', async () => {
   const { page } = await start({ provider: 'anthropic', baseUrls: { anthropic: base() } }, { keyring: true });
   // The key goes in through the Options dialog, into the keyring.
