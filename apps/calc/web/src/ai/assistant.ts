@@ -369,6 +369,8 @@ export class AiAssistant {
     let final: Partial<AiTurn>;
     try {
       if (!s.enabled) throw new AiError('off', 'AI is turned off');
+      if (this.state.hasKey === null) await this.loadKey();
+      if (abort.signal.aborted) throw new AiError('aborted', 'Stopped');
       const provider = this.provider();
       const history: Message[] = [];
       if (!action.tool) {

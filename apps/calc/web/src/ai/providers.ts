@@ -135,7 +135,9 @@ abstract class BaseProvider implements AiProvider {
       throw new AiError('cors', `${this.origin} could not be reached from ${page}`);
     }
     if (!res.ok) {
-      const text = await res.text().catch(() => '');
+      // A provider may quote the key back in its error text: it never reaches the detail.
+      let text = await res.text().catch(() => '');
+      if (this.key) text = text.split(this.key).join('[key]');
       throw httpError(this.name, res.status, text, res.headers.get('retry-after'));
     }
     return res;

@@ -311,6 +311,14 @@ describe('providers', () => {
     }
   });
 
+  it('a key quoted back in an error body never reaches the detail', async () => {
+    const p = new OpenAiProvider('https://api.openai.com/v1', 'sk-live-123', fakeFetch([{ status: 401, body: '{"error":{"message":"Incorrect API key sk-live-123"}}' }]));
+    const { error } = await collect(p.complete(req({ model: 'gpt-5' })));
+    expect(error?.kind).toBe('auth');
+    expect(error?.detail).toBe('Incorrect API key [key]');
+    expect(error?.message).not.toContain('sk-live-123');
+  });
+
   it('base URLs', () => {
     expect(new OpenAiProvider('http://192.168.1.5:11434', '', fakeFetch([])).base).toBe('http://192.168.1.5:11434/v1');
     expect(new OpenAiProvider('http://192.168.1.5:11434', '', fakeFetch([])).name).toBe('192.168.1.5:11434');

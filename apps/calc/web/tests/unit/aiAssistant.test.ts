@@ -119,6 +119,7 @@ describe('the assistant', () => {
       shell: keyring(), t, storage: memStore(),
       fetch: (_u, init) => new Promise((resolve, reject) => {
         release = resolve;
+        if (init.signal?.aborted) reject(new DOMException('stopped', 'AbortError'));
         init.signal?.addEventListener('abort', () => reject(new DOMException('stopped', 'AbortError')));
       }),
     });
