@@ -8,6 +8,7 @@ import { CalcAdapter } from './calc';
 import type { AiAction, AiTurn } from './assistant';
 import { DOCUMENT_LIMIT, DOCUMENT_WARNING, tokenEstimate } from './context';
 import { Markdown } from './markdown';
+import { parseRangeRef } from '../tables/logic';
 import './ai.css';
 
 export function AiPane() {
@@ -168,7 +169,7 @@ function PaneBody({ adapter, actions, ask }: { adapter: CalcAdapter; actions: Ai
       </div>
       <div class="mv-ai-turns" data-testid="ai-turns" ref={listRef}>
         {st.turns.map((turn) => (
-          <Turn turn={turn} action={[...actions, ask].find((a) => a.id === turn.action)} copied={copied === turn.id} onCopy={() => void navigator.clipboard?.writeText(turn.text).then(() => setCopied(turn.id), () => {})} />
+          <Turn turn={turn} selection={() => adapter.selectionRange()} action={[...actions, ask].find((a) => a.id === turn.action)} copied={copied === turn.id} onCopy={() => void navigator.clipboard?.writeText(turn.text).then(() => setCopied(turn.id), () => {})} />
         ))}
       </div>
       <form
@@ -249,7 +250,7 @@ function PaneBody({ adapter, actions, ask }: { adapter: CalcAdapter; actions: Ai
   );
 }
 
-function Turn({ turn, action, copied, onCopy }: { turn: AiTurn; action?: AiAction; copied: boolean; onCopy: () => void }) {
+function Turn({ turn, action, copied, onCopy, selection }: { turn: AiTurn; action?: AiAction; copied: boolean; onCopy: () => void; selection: () => string }) {
   const ai = useAi()!;
   const t = useT();
   const done = turn.status === 'done';
@@ -265,7 +266,7 @@ function Turn({ turn, action, copied, onCopy }: { turn: AiTurn; action?: AiActio
         </details>
       )}
       {done && action?.tool && value && typeof value === 'object' ? (
-        <Preview value={value} />
+        <Preview value={value} turn={turn} selection={selection} />
       ) : action?.tool && turn.status === 'streaming' ? (
         <p>{t('ai.pane.working')}</p>
       ) : (
@@ -312,7 +313,9 @@ function Turn({ turn, action, copied, onCopy }: { turn: AiTurn; action?: AiActio
 }
 
 /** A structured answer shown as data: formula as code, cells as a small table. */
-function Preview({ value }: { value: Record<string, unknown> }) {
+function Preview({ value, turn, selection }: { value: Record<string, unknown>; turn: AiTurn; selection: () => string }) {
+  const ai = useAi()!;
+  const t = useT();
   if (typeof value.formula === 'string')
     return (
       <div data-testid="ai-preview">
@@ -339,6 +342,19 @@ function Preview({ value }: { value: Record<string, unknown> }) {
           </tbody>
         </table>
         <p>{`${rows.length} rows × ${cols} columns`}</p>
+        <label>
+          {t('ai.pane.writeTo')}{' '}
+          <input
+            type="text"
+            data-testid="ai-write-to"
+            value={String(value.destination ?? '')}
+            aria-invalid={value.destination ? !parseRangeRef(String(value.destination)) : false}
+            onInput={(e) => ai.editValue(turn.id, { destination: (e.target as HTMLInputElement).value })}
+          />
+        </label>
+        <button type="button" onClick={() => ai.editValue(turn.id, { destination: selection() })}>
+          {t('ai.pane.useSelection')}
+        </button>
       </div>
     );
   }

@@ -438,6 +438,13 @@ export class AiAssistant {
     return this.state.turns.find((x) => x.id === turn.id)!;
   }
 
+  /** Changes a finished turn's result where its preview lets the user edit it (a transform's destination). */
+  editValue(turnId: number, patch: Record<string, unknown>) {
+    const turn = this.state.turns.find((x) => x.id === turnId);
+    if (!turn || turn.status !== 'done' || typeof turn.value !== 'object' || turn.value === null) return;
+    this.patchTurn(turnId, { value: { ...(turn.value as Record<string, unknown>), ...patch } });
+  }
+
   /** Button n of a finished turn, on the user's click only. */
   async apply(turnId: number, index: number): Promise<void> {
     const turn = this.state.turns.find((x) => x.id === turnId);

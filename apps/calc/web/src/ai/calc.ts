@@ -94,6 +94,12 @@ export class CalcAdapter {
     return { r0: r.r0, c0: r.c0, r1: Math.min(r.r1, ext.lastRow), c1: Math.min(r.c1, ext.lastCol) };
   }
 
+  /** The selection's range without the sheet, as the "Write to" field takes it. */
+  selectionRange(): string {
+    const { anchor, focus } = this.d.store.getState().selection;
+    return rangeText(anchor, focus);
+  }
+
   selectionLabel(): string {
     const { anchor, focus } = this.d.store.getState().selection;
     return `${sheetPrefix(this.sheetName())}${rangeText(anchor, focus)}`;
