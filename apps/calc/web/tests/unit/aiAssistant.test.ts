@@ -166,3 +166,51 @@ describe('parsing answers', () => {
     expect(askInput('a\r\n  b')).toBe('a b');
   });
 });
+
+describe('the workbook page applies results as one checked command', () => {
+  function fakeStore() {
+    const applied: unknown[] = [];
+    const cells = new Map<string, { row: number; col: number; input: string; display: string }>();
+    cells.set('0,0', { row: 0, col: 0, input: 'Ann Lee', display: 'Ann Lee' });
+    const store = {
+      applied,
+      getState: () => ({ activeSheet: 1, selection: { anchor: { row: 0, col: 0 }, focus: { row: 0, col: 0 } }, info: { sheets: [{ id: 1, name: 'Data' }] }, name: 'Book' }),
+      cache: () => ({ cell: (r: number, c: number) => cells.get(`${r},${c}`) }),
+      usedExtent: () => ({ lastRow: 0, lastCol: 0 }),
+      ensureRegion: async () => {},
+      cancelEditNow: () => {},
+      applyChecked: async (c: unknown) => (applied.push(c), true),
+    };
+    return store;
+  }
+  it.each([
+    ['into the selection', '', [['Ann', 'Lee']], { ok: 'ai.apply.written {"range":"A1:B1"}', commands: 2 }],
+    ['into a typed range', 'C5', [['x'], ['y']], { ok: 'ai.apply.written {"range":"C5:C6"}', commands: 2 }],
+    ['a bad destination', 'nowhere!', [['x']], { error: 'ai.apply.enterRange' }],
+    ['an invalid formula', '', [['=SUM(']], { error: 'ai.apply.badFormulas' }],
+    ['past the grid', 'XFD1', [['a', 'b']], { error: 'calc.pasteTooBig' }],
+  ])('%s', async (_n, destination, values, expected) => {
+    const store = fakeStore();
+    const { CalcAdapter } = await import('../../src/ai/calc');
+    const adapter = new CalcAdapter({ store: store as never, t });
+    const run = adapter.writeRange({ values, explanation: '', destination }, adapter.anchor());
+    if ('error' in expected) {
+      await expect(run).rejects.toThrow(expected.error);
+      expect(store.applied).toEqual([]);
+    } else {
+      expect(await run).toBe(expected.ok);
+      expect(store.applied).toHaveLength(1);
+      expect((store.applied[0] as { type: string; commands: unknown[] }).type).toBe('compound');
+      expect((store.applied[0] as { commands: unknown[] }).commands).toHaveLength(expected.commands);
+    }
+  });
+  it('the context names the sheet, the active cell and the selection', async () => {
+    const { CalcAdapter } = await import('../../src/ai/calc');
+    const adapter = new CalcAdapter({ store: fakeStore() as never, t });
+    const ctx = await adapter.context(true);
+    expect(ctx.facts[0]).toBe('Active cell: Data!A1');
+    expect(ctx.selection).toBe('Ann Lee');
+    expect(ctx.document).toBe('Sheet Data (A1:A1):\nAnn Lee');
+    expect(AiAssistant.userMessage(ctx, 'do it')).toContain('<selection>\nAnn Lee\n</selection>\n\n<task>\ndo it\n</task>');
+  });
+});
