@@ -60,6 +60,8 @@ std::string content_security_policy_for(std::string_view connect_origin) {
     csp += ' ';
     csp += connect_origin;
   }
+  csp += ' ';
+  csp += kAiConnectSources;
   csp +=
       "; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; frame-src 'none'; "
       "form-action 'none'";

@@ -95,7 +95,9 @@ TEST(Origin, PolicyHoldsExactlyTheseDirectives) {
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"img-src", {"'self'", "data:", "blob:"}},
       {"font-src", {"'self'", "data:"}},
-      {"connect-src", {"'self'"}},
+      {"connect-src",
+       {"'self'", "https://api.anthropic.com", "https://api.openai.com", "http://127.0.0.1:*",
+        "http://localhost:*"}},
       {"worker-src", {"'self'", "blob:"}},
       {"object-src", {"'none'"}},
       {"base-uri", {"'none'"}},
@@ -151,9 +153,10 @@ TEST(Origin, ReportAddressWidensConnectionsToItsOriginOnly) {
   for (const Case& c : cases) EXPECT_EQ(report_origin(c.url), c.origin) << c.url;
   EXPECT_EQ(content_security_policy(),
             content_security_policy_for(report_origin(report_address())));
-  EXPECT_NE(content_security_policy_for("").find("; connect-src 'self'; "), std::string::npos);
+  const std::string ai(kAiConnectSources);
+  EXPECT_NE(content_security_policy_for("").find("; connect-src 'self' " + ai + "; "), std::string::npos);
   const std::string wide = content_security_policy_for("https://reports.example.org");
-  EXPECT_NE(wide.find("; connect-src 'self' https://reports.example.org; "), std::string::npos)
+  EXPECT_NE(wide.find("; connect-src 'self' https://reports.example.org " + ai + "; "), std::string::npos)
       << wide;
   EXPECT_EQ(wide.find("script-src 'self';"), content_security_policy().find("script-src 'self';"));
 }

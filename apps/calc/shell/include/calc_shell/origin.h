@@ -34,11 +34,17 @@ enum class NavigationVerdict { Allow, Refuse, OpenExternally };
 // windows are never created.
 [[nodiscard]] NavigationVerdict navigation_verdict(std::string_view uri, bool new_window, bool link_click);
 
+// Where the AI assistant may connect: the public model providers' API
+// origins, and servers on this machine (any port) for local models. Nothing
+// else on the network is reachable from the page.
+inline constexpr std::string_view kAiConnectSources =
+    "https://api.anthropic.com https://api.openai.com http://127.0.0.1:* http://localhost:*";
+
 // The content security policy header value of every served file: scripts
 // only from the own origin, no plug-ins, frames or base changes; styles may be
 // inline (the page sets element styles), images also from data: and blob:
-// URLs; connections only to the own origin and, when the build names a
-// problem-report address, to that address's origin alone.
+// URLs; connections only to the own origin, the AI sources above and, when
+// the build names a problem-report address, to that address's origin.
 [[nodiscard]] std::string_view content_security_policy();
 
 // The policy with connections widened to `connect_origin` as well (none when

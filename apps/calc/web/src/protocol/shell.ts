@@ -16,6 +16,8 @@
 
 import type { CalcCommand } from './types';
 import { ConnectorManager } from '../connections/manager';
+import { AiAssistant } from '../ai/assistant';
+import { LANGUAGES, language } from '../i18n/languages';
 
 export interface ShellIpc {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
@@ -135,6 +137,8 @@ export class ShellBackend {
   readonly connectors: ConnectionHooks;
   /** The window's connections to WebDAV servers (the same object as `connectors`). */
   readonly connections: ConnectorManager;
+  /** The window's AI assistant; its keys go only to the shell's secret commands. */
+  readonly ai: AiAssistant;
   readonly label: string | null;
 
   constructor(
@@ -149,6 +153,13 @@ export class ShellBackend {
     this.extensions = acceptExtensions(accept);
     this.connections = new ConnectorManager(this, translate, this.extensions);
     this.connectors = this.connections;
+    this.ai = new AiAssistant({
+      shell: this,
+      t: translate,
+      languages: LANGUAGES.map((l) => l.id),
+      languageName: (id) => language(id).english,
+      uiLanguage: () => (typeof document !== 'undefined' ? document.documentElement.lang || 'en' : 'en').slice(0, 2),
+    });
     const label = ipc.metadata?.currentWindow?.label;
     this.label = typeof label === 'string' ? label : null;
     this.title = new TitleHolder((text) => this.invoke('plugin:window|set_title', { label: this.label, value: text }));

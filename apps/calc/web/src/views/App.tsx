@@ -32,7 +32,10 @@ export function App({ backend }: { backend: ShellBackend }) {
       // Only an opened workbook keeps the remote place it came from: a text
       // import, a new document or a recovery copy drops it, so a plain Save
       // never overwrites another document's remote file.
-      onReplaced: (type) => backend.connections.documentReplaced(type === 'openXlsx'),
+      onReplaced: (type) => {
+        backend.connections.documentReplaced(type === 'openXlsx');
+        backend.ai.documentReplaced();
+      },
     });
     const store = new CalcStore(new CalcApi(session.backend), backend, t);
     const guard = new UnsavedGuard(

@@ -1,4 +1,5 @@
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
+import { useAi } from '../ai/hooks';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { APP_VERSION, versionLabel } from './version';
@@ -75,6 +76,7 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
   }, [props.onClose]);
+  const ai = useAi();
   const run = (fn: () => void) => () => {
     props.onClose();
     fn();
@@ -130,7 +132,7 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
             {t('report.backstage')}
           </button>
         )}
-        <button type="button" data-bs="options" disabled>
+        <button type="button" data-bs="options" disabled={!ai} onClick={run(() => ai?.openSettings())}>
           {t('backstage.options')}
         </button>
         <LanguageSelect />

@@ -10,6 +10,9 @@ import { StatusBar } from './StatusBar';
 import { WatchWindow } from '../names/WatchWindow';
 import { ErrorTag } from '../names/ErrorTag';
 import { CommentsPane } from '../annotations/Pane';
+import { AiPane } from '../ai/Pane';
+import { AiSettingsDialog } from '../ai/Settings';
+import { AiContextHolder } from '../ai/hooks';
 import { Toasts } from './Toasts';
 import { ConnectionsContext, ConnectorOverlays } from '../connections/views';
 import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
@@ -161,6 +164,9 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         void done.catch((e: unknown) => store.pushError(e));
       },
       startRename: (sheet) => (compact ? store.openDialog({ kind: 'renameSheet', sheet }) : setRenaming(sheet)),
+      ...(backend?.ai
+        ? { ai: { toggle: () => backend.ai.togglePanel(), open: () => backend.ai.getState().panelOpen, settings: () => backend.ai.openSettings() } }
+        : {}),
     }),
     [backend, compact, session],
   );
@@ -175,6 +181,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
   }, []);
   return (
     <ConnectionsContext.Provider value={backend?.connections ?? null}>
+    <AiContextHolder.Provider value={backend?.ai ?? null}>
     <CompactContext.Provider value={compact}>
       <div class={`mv-app${compact ? ' mv-compact' : ''}`} data-mv-app="">
         <RecoveryBanner />
@@ -188,6 +195,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
           <GridView commands={commands} />
           <WatchWindow />
           <CommentsPane />
+          <AiPane />
           <ErrorTag />
         </div>
         <SheetTabs commands={commands} renaming={renaming} setRenaming={setRenaming} />
@@ -197,10 +205,12 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         <SaveQuestion />
         <Shortcuts commands={commands} help={help} closeHelp={() => setHelp(false)} />
         <ReportDialog />
+        <AiSettingsDialog />
         <ValidationAlertView />
         {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} backend={backend} />}
       </div>
     </CompactContext.Provider>
+    </AiContextHolder.Provider>
     </ConnectionsContext.Provider>
   );
 }

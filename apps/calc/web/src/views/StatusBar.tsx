@@ -5,6 +5,7 @@ import { RecordsFound } from '../sortfilter/dialogs';
 import { CalculateButton } from '../names/WatchWindow';
 import { HoverNoteStatus } from '../annotations/Layer';
 import { RemoteStatus } from '../connections/views';
+import { AiStatus } from '../ai/Pane';
 
 export function StatusBar() {
   const t = useT();
@@ -32,6 +33,7 @@ export function StatusBar() {
       <HoverNoteStatus />
       <RecordsFound />
       <CalculateButton />
+      <AiStatus />
       <span class="mv-status-fill" />
       <span data-testid="status-zoom">{`${Math.round(store.sheetView().zoom)} %`}</span>
     </footer>

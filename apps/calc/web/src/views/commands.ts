@@ -43,6 +43,8 @@ export interface FrameUi {
   closeWindow(): void;
   openFile(): void;
   startRename(sheet: number): void;
+  /** The AI assistant's pane and settings, where the window has an assistant. */
+  ai?: { toggle(): void; open(): boolean; settings(): void };
 }
 
 /** Ids of commands whose features are still to come; they show disabled. */
@@ -187,6 +189,8 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'clearPrintArea', label: 'cmd.clearPrintArea', run: () => clearPrintArea(store), enabled: () => !!st().info && currentPrintTexts(st().info, active()).area !== '' },
     { id: 'printTitles', label: 'cmd.printTitles', run: () => store.openDialog({ kind: 'printTitles' }), enabled: () => !!st().info },
     ...pageBreakCommands(store),
+    { id: 'aiAssistant', label: 'cmd.aiAssistant', title: 'ai.pane.tooltip', shortcut: 'Mod+Shift+A', run: () => ui.ai?.toggle(), enabled: () => !!ui.ai, pressed: () => ui.ai?.open() ?? false, testId: 'ai-assistant' },
+    { id: 'options', label: 'cmd.options', run: () => ui.ai?.settings(), enabled: () => !!ui.ai },
   ];
   const map = new Map(list.map((c) => [c.id, c]));
   for (const c of sortFilterCommands(store)) map.set(c.id, c);

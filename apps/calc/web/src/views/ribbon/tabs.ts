@@ -52,6 +52,7 @@ export function ribbonTabs(): RibbonTab[] {
           ],
         },
         { label: 'group.editing', items: ['clear', 'find', 'sortFilter'] },
+        { label: 'group.ai', items: ['aiAssistant'] },
       ],
     },
     {
