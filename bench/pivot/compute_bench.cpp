@@ -1,12 +1,11 @@
 // Computing pivot tables at scale: a million records (Region 10 x Product
 // 1,000 on rows, Year 3 on columns, sum of Sales), its peak memory against
-// the cache's own; Customer 50,000 x 40 months (about two million cells);
+// the cache's own; Customer 48,000 x 40 months (about two million cells);
 // and the first layout with running total, rank and percent-of values next
 // to its plain time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,13 +16,28 @@ namespace {
 
 using namespace model_sheet::pivot;
 
-// Region, Product, Customer, Year, Month, Sales.
+// Region, Product, Customer, Year, Month, Sales. The numbers come from a
+// 64-bit linear congruential generator that lo_datapilot_timing.py repeats,
+// so LibreOffice is timed on the very same records.
+struct Lcg {
+  std::uint64_t x = 98;
+  std::uint32_t operator()() {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(x >> 33);
+  }
+};
+
+// 50,000 customers by 40 months would be (50,000 + 2) x 41 cells even
+// without grand totals, past the 2,000,000-cell limit: 48,000 give about
+// 1.97M, the largest such table that computes.
+constexpr int kCustomers = 48000;
+
 PivotCache sales_cache(std::size_t records) {
-  std::mt19937 rng(98);
+  Lcg rng;
   std::vector<std::string> regions, products, customers;
   for (int i = 0; i < 10; ++i) regions.push_back("Region " + std::to_string(i));
   for (int i = 0; i < 1000; ++i) products.push_back("Product " + std::to_string(i));
-  for (int i = 0; i < 50000; ++i) customers.push_back("Customer " + std::to_string(i));
+  for (int i = 0; i < kCustomers; ++i) customers.push_back("Customer " + std::to_string(i));
   PivotCache c;
   c.id = 1;
   c.source = PivotSource::range("Data", 0, 0, static_cast<std::uint32_t>(records), 5);
@@ -31,12 +45,12 @@ PivotCache sales_cache(std::size_t records) {
   std::vector<Record> rows;
   rows.reserve(records);
   for (std::size_t r = 0; r < records; ++r) {
-    // Every customer gets every month once the records run past 2M; with
-    // 1M most customer x month cells still hold a record or two.
-    rows.push_back({Item::text(regions[rng() % regions.size()]), Item::text(products[rng() % products.size()]),
-                    Item::text(customers[r % customers.size()]), Item::number(2020 + static_cast<double>(rng() % 3)),
-                    Item::number(static_cast<double>(r / customers.size() % 40)),
-                    Item::number(static_cast<double>(rng() % 1000000) / 100.0)});
+    const std::uint32_t region = rng() % 10, product = rng() % 1000, year = rng() % 3, month = rng() % 40,
+                        cents = rng() % 1000000;
+    rows.push_back({Item::text(regions[region]), Item::text(products[product]),
+                    Item::text(customers[r % customers.size()]), Item::number(2020 + static_cast<double>(year)),
+                    Item::number(static_cast<double>(month)),
+                    Item::number(static_cast<double>(cents) / 100.0)});
   }
   c.records = std::move(rows);
   c.normalize();
@@ -86,7 +100,7 @@ void run(benchmark::State& state, const PivotTable& table) {
     const double before = bench_rss::status_mb("VmRSS");
     auto out = table.compute(cache);
     added = bench_rss::status_mb("VmHWM") - before;
-    if (!out) state.SkipWithError(out.error().message().c_str());
+    if (!out) state.SkipWithError(out.error().to_string().c_str());
     cells = out ? out->cells.size() : 0;
     benchmark::DoNotOptimize(out);
   }
@@ -101,15 +115,17 @@ void BM_PivotCompute_Region10xProduct1000xYear3(benchmark::State& state) {
 }
 BENCHMARK(BM_PivotCompute_Region10xProduct1000xYear3)->Unit(benchmark::kMillisecond);
 
-void BM_PivotCompute_Customer50000xMonth40(benchmark::State& state) {
+void BM_PivotCompute_Customer48000xMonth40(benchmark::State& state) {
   PivotTable t(1, "P", 1, 0, 0);
+  t.options.grand_total_cols = false;
+  t.options.grand_total_rows = false;
   t.rows = {axis(2)};
   t.cols = {axis(4)};
   t.values = {sales()};
   run(state, t);
   state.SetLabel("aim <= 3 s");
 }
-BENCHMARK(BM_PivotCompute_Customer50000xMonth40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PivotCompute_Customer48000xMonth40)->Unit(benchmark::kMillisecond);
 
 void BM_PivotCompute_ThreePlainValues(benchmark::State& state) {
   PivotTable t = region_product_year();

@@ -67,13 +67,13 @@ PivotCache twenty() {
 
 PivotOutput ok(const PivotTable& t, const PivotCache& c) {
   auto out = t.compute(c);
-  EXPECT_TRUE(out.has_value()) << (out ? "" : out.error().message());
+  EXPECT_TRUE(out.has_value()) << (out ? "" : out.error().to_string());
   return out ? std::move(*out) : PivotOutput{};
 }
 
 std::string error_of(const PivotTable& t, const PivotCache& c) {
   auto out = t.compute(c);
-  return out ? std::string("ok") : out.error().message();
+  return out ? std::string("ok") : out.error().to_string();
 }
 
 TEST(PivotCompute, WorkedExampleAtA1WithRegionFilter) {
@@ -314,14 +314,15 @@ TEST(PivotCompute, LimitsCountedWhileBuilding) {
     for (std::uint32_t i = 0; i < n; ++i) r.push_back({N(i)});
     return make_cache({"K"}, std::move(r));
   };
+  // One header row, n items and the grand total by a label column and
+  // one value column: 2 x (n + 2) cells.
   PivotTable t = table_at(0, 0);
   t.rows = {axis(0)};
-  // 1 header + n items + grand total, one column: 2,000,000 cells exactly.
-  const PivotCache exact = rows_of(1'999'998);
+  t.values = {data(0)};
+  const PivotCache exact = rows_of(999'998);
   EXPECT_EQ(error_of(t, exact), "ok");
-  const PivotCache over = rows_of(1'999'999);
+  const PivotCache over = rows_of(999'999);
   EXPECT_EQ(error_of(t, over), "invalid pivot table: the pivot table is too large");
-
   const PivotCache small = rows_of(1);
   t = table_at(1'048'575, 0);
   t.rows = {axis(0)};

@@ -310,19 +310,31 @@ void Ctx::build(const Plan& plan, std::size_t level, std::vector<FieldItem>& key
   }
 }
 
-const std::vector<std::uint32_t>& Ctx::visible_items(std::uint32_t field) const {
+const Ctx::Visible& Ctx::visible(std::uint32_t field) const {
   if (const auto found = visible_.find(field); found != visible_.end()) return found->second;
-  std::vector<std::uint32_t> result;
+  Visible v;
   if (const auto order = orders.find(field); order != orders.end()) {
     const std::vector<std::uint32_t>& items = field_items(field);
     const std::size_t count = field < cache.fields.size() ? cache.fields[field].shared_items->size() : 0;
     std::vector<bool> seen(count);
     for (const std::uint32_t r : passing)
       if (r < items.size() && items[r] < count) seen[items[r]] = true;
+    v.at.assign(count, kNoItem);
     for (const std::uint32_t it : order->second.order)
-      if (it < count && seen[it]) result.push_back(it);
+      if (it < count && seen[it] && v.at[it] == kNoItem) {
+        v.at[it] = static_cast<std::uint32_t>(v.items.size());
+        v.items.push_back(it);
+      }
   }
-  return visible_.emplace(field, std::move(result)).first->second;
+  return visible_.emplace(field, std::move(v)).first->second;
+}
+
+const std::vector<std::uint32_t>& Ctx::visible_items(std::uint32_t field) const { return visible(field).items; }
+
+std::optional<std::size_t> Ctx::visible_position(std::uint32_t field, std::uint32_t item) const {
+  const Visible& v = visible(field);
+  if (item >= v.at.size() || v.at[item] == kNoItem) return std::nullopt;
+  return v.at[item];
 }
 
 namespace compute {

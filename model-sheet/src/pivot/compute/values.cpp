@@ -192,9 +192,9 @@ BaseValue Ctx::base_value(std::span<const FieldItem> keys, std::uint32_t data, A
     target = i->item;
   } else {
     const std::vector<std::uint32_t>& visible = visible_items(base_field);
-    const auto at = std::ranges::find(visible, c);
-    if (at == visible.end()) return {BaseValue::Kind::NoBase, {}};
-    const auto p = static_cast<std::size_t>(at - visible.begin());
+    const std::optional<std::size_t> at = visible_position(base_field, c);
+    if (!at) return {BaseValue::Kind::NoBase, {}};
+    const std::size_t p = *at;
     if (std::holds_alternative<BaseItem::Previous>(base_item)) {
       if (p == 0) return {BaseValue::Kind::NoBase, {}};
       target = visible[p - 1];
@@ -255,10 +255,8 @@ Value Ctx::running(const Value& v, std::span<const FieldItem> keys, std::uint32_
   const std::uint32_t c = pair->second;
   const Series& s = series(keys, data, func, base_field);
   if (s.running.empty()) return Value::number(0);
-  const std::vector<std::uint32_t>& visible = visible_items(base_field);
-  const auto at = std::ranges::find(visible, c);
-  const std::size_t p = at == visible.end() ? visible.size() - 1 : static_cast<std::size_t>(at - visible.begin());
-  return s.running[p];
+  const std::optional<std::size_t> at = visible_position(base_field, c);
+  return s.running[at ? *at : s.running.size() - 1];
 }
 
 Value Ctx::rank(const Value& v, std::span<const FieldItem> keys, std::uint32_t data, AggFunc func,

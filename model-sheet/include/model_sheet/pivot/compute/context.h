@@ -153,7 +153,14 @@ class Ctx {
   // Per field, built on first use: per item, its passing records ascending.
   mutable std::vector<std::optional<std::vector<std::vector<std::uint32_t>>>> postings_;
   mutable Memo* memo_ = nullptr;
-  mutable std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> visible_;
+  struct Visible {
+    std::vector<std::uint32_t> items;
+    std::vector<std::uint32_t> at;  // per item, its position in items or kNoItem
+  };
+  const Visible& visible(std::uint32_t field) const;
+  // The position of `item` among the visible items of `field`, or none.
+  std::optional<std::size_t> visible_position(std::uint32_t field, std::uint32_t item) const;
+  mutable std::unordered_map<std::uint32_t, Visible> visible_;
   // Per (keys without the base field, data, func, base field): the base
   // field's visible items' aggregates, their prefix sums (an error stops the
   // sum there) and their numbers sorted, for running totals and ranks.
