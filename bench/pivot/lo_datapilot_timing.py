@@ -43,6 +43,7 @@ def records(n):
 def main():
     bench = sys.argv[1] if len(sys.argv) > 1 and sys.argv[1] else None
     n = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
+    import uno  # noqa: F401  (makes the com.sun.star modules importable)
     from com.sun.star.table import CellAddress, CellRangeAddress
     from com.sun.star.sheet.DataPilotFieldOrientation import ROW, COLUMN, DATA
     from com.sun.star.sheet.GeneralFunction import SUM

@@ -172,6 +172,15 @@ class Ctx {
   const Series& series(std::span<const FieldItem> keys, std::uint32_t data, AggFunc func,
                        std::uint32_t base_field) const;
   mutable std::unordered_map<AggKey, Series, AggKeyHash> series_;
+  // Per summarised field, every record's number and kind (0 blank, 1
+  // number, 2 other, 3 error), read once through `item`, so the sums of
+  // many lines walk one flat array.
+  struct NumberColumn {
+    std::vector<double> values;
+    std::vector<std::uint8_t> kinds;
+  };
+  const NumberColumn& number_column(std::uint32_t field) const;
+  mutable std::unordered_map<std::uint32_t, NumberColumn> numbers_;
 };
 
 }  // namespace model_sheet::pivot
