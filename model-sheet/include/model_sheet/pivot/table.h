@@ -380,6 +380,8 @@ struct PivotRect {
 // A new position per old position; none where the thing is gone.
 using PositionMap = std::vector<std::optional<std::uint32_t>>;
 
+struct PivotOutput;
+
 struct PivotTable {
   std::uint32_t id = 0;
   std::string name;
@@ -408,6 +410,14 @@ struct PivotTable {
   // Every shared item position of `field` in display order (empty for a
   // field the cache does not have).
   std::vector<std::uint32_t> item_order(const PivotCache& cache, std::uint32_t field) const;
+
+  // The computed table over `cache`: its cells, rectangles, lines and value
+  // cells. Fails on an invalid definition and on a table too large or not
+  // fitting on the sheet; data problems become error values in cells.
+  [[nodiscard]] std::expected<PivotOutput, Error> compute(const PivotCache& cache) const;
+  // The records passing every filter, ascending; empty for an invalid
+  // definition.
+  std::vector<std::uint32_t> passing_records(const PivotCache& cache) const;
 
   // The first axis field of `field`, rows before cols, or null.
   const AxisField* axis_field(std::uint32_t field) const noexcept;

@@ -28,6 +28,7 @@
 #include "model_sheet/condfmt/cf_rule.h"
 #include "model_sheet/condfmt/validation.h"
 #include "model_sheet/pivot/cache.h"
+#include "model_sheet/pivot/compute/output.h"
 #include "model_sheet/pivot/table.h"
 #include "model_sheet/sortfilter/auto_filter.h"
 #include "model_sheet/sortfilter/sort_state.h"
@@ -39,6 +40,7 @@ namespace model_sheet {
 using annotations::Person;
 using annotations::Thread;
 using pivot::PivotCache;
+using pivot::PivotOutput;
 using pivot::PivotTable;
 
 // The JSON object of a record whose area is not built yet, as it was read;
@@ -58,9 +60,6 @@ using chart::ChartObject;
 struct SparklineGroup : KeptJson {
   static constexpr std::string_view kExpect = "struct SparklineGroup";
   friend bool operator==(const SparklineGroup&, const SparklineGroup&) = default;
-};
-struct PivotOutput {
-  friend bool operator==(const PivotOutput&, const PivotOutput&) = default;
 };
 struct Slicer : KeptJson {
   static constexpr std::string_view kExpect = "struct Slicer";

@@ -285,7 +285,73 @@ Value Ctx::calculated_field(std::span<const std::uint32_t> records, std::uint32_
   });
 }
 
+const Ctx::NumberColumn& Ctx::number_column(std::uint32_t field) const {
+  if (const auto found = numbers_.find(field); found != numbers_.end()) return found->second;
+  NumberColumn col;
+  const std::size_t count = cache.records->size();
+  col.values.resize(count);
+  col.kinds.resize(count);
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const Item& it = item(r, field);
+    if (it.is_blank()) continue;
+    if (const double* x = it.if_number()) {
+      col.values[r] = *x;
+      col.kinds[r] = 1;
+    } else {
+      col.kinds[r] = std::holds_alternative<Item::Error>(it) ? 3 : 2;
+    }
+  }
+  return numbers_.emplace(field, std::move(col)).first->second;
+}
+
 Value Ctx::aggregate(std::span<const std::uint32_t> records, std::uint32_t field, AggFunc func) const {
+  // The common functions over the flat column; an error met there (whose
+  // text the result needs) and the other functions take the items.
+  if (func == AggFunc::Sum || func == AggFunc::Count || func == AggFunc::CountNums || func == AggFunc::Average ||
+      func == AggFunc::Max || func == AggFunc::Min || func == AggFunc::Product) {
+    const NumberColumn& col = number_column(field);
+    std::size_t n = 0, c = 0;
+    bool has_error = false;
+    double sum = 0, product = 1, max = 0, min = 0;
+    for (const std::uint32_t r : records) {
+      const std::uint8_t k = r < col.kinds.size() ? col.kinds[r] : 0;
+      if (k == 0) continue;
+      ++n;
+      if (k == 1) {
+        const double x = col.values[r];
+        if (c == 0) {
+          max = x;
+          min = x;
+        } else {
+          max = std::max(max, x);
+          min = std::min(min, x);
+        }
+        ++c;
+        sum += x;
+        product *= x;
+      } else if (k == 3) {
+        has_error = true;
+      }
+    }
+    if (n == 0) return Value();
+    if (func == AggFunc::Count) return Value::number(static_cast<double>(n));
+    if (func == AggFunc::CountNums) return Value::number(static_cast<double>(c));
+    if (!has_error) {
+      double result = 0;
+      switch (func) {
+        case AggFunc::Sum: result = sum; break;
+        case AggFunc::Average:
+          if (c == 0) return error(ErrorKind::Div0);
+          result = sum / static_cast<double>(c);
+          break;
+        case AggFunc::Max: result = c == 0 ? 0 : max; break;
+        case AggFunc::Min: result = c == 0 ? 0 : min; break;
+        default: result = c == 0 ? 0 : product; break;
+      }
+      if (!std::isfinite(result)) return error(ErrorKind::Num);
+      return Value::number(result);
+    }
+  }
   std::size_t n = 0;
   std::size_t c = 0;
   const std::string* first_error = nullptr;

@@ -16,6 +16,8 @@
 #include "engine_formula/value/value.h"
 #include "model_sheet/pivot/cache.h"
 #include "model_sheet/pivot/compute/calc.h"
+#include "model_sheet/pivot/compute/output.h"
+#include "model_sheet/pivot/compute/plan.h"
 #include "model_sheet/pivot/table.h"
 
 namespace model_sheet::pivot {
@@ -87,6 +89,32 @@ class Ctx {
   engine_formula::Value agg_key_at(std::span<const FieldItem> key, std::uint32_t data, AggFunc func,
                                    std::uint32_t depth = 0) const;
 
+  // The lines of one axis in display order, grand totals appended when
+  // asked for. Building stops once more than `limit` lines are made (the
+  // caller then refuses the table as too large), so the work stays bounded.
+  std::vector<Line> lines(const Plan& plan, bool grand_total, std::size_t limit = SIZE_MAX) const;
+  // The lines of the entry at `level` and below for the parent's records;
+  // keys and path are the stacks of the levels above, left as found.
+  void build(const Plan& plan, std::size_t level, std::vector<FieldItem>& keys, std::optional<std::uint32_t> data,
+             std::vector<std::uint32_t>& path, std::span<const std::uint32_t> records, std::vector<Line>& out,
+             std::size_t limit) const;
+  // The items of `field` in display order that some passing record holds
+  // (empty for a field without an order); worked out once per field.
+  const std::vector<std::uint32_t>& visible_items(std::uint32_t field) const;
+
+  // The body value where a row line meets a column line, transformed by
+  // the data field's show-values-as mode; none where no value is shown.
+  std::optional<ValueResult> value(const Line& row, const Line& col) const;
+  BaseValue base_value(std::span<const FieldItem> keys, std::uint32_t data, AggFunc func, std::uint32_t base_field,
+                       const BaseItem& base_item) const;
+  engine_formula::Value difference(const engine_formula::Value& v, std::span<const FieldItem> keys,
+                                   std::uint32_t data, AggFunc func, std::uint32_t base_field,
+                                   const BaseItem& base_item) const;
+  engine_formula::Value running(const engine_formula::Value& v, std::span<const FieldItem> keys, std::uint32_t data,
+                                AggFunc func, std::uint32_t base_field) const;
+  engine_formula::Value rank(const engine_formula::Value& v, std::span<const FieldItem> keys, std::uint32_t data,
+                             AggFunc func, std::uint32_t base_field, bool ascending) const;
+
   // How many aggregates agg_key_at has worked out so far.
   std::size_t cached_aggregates() const noexcept { return agg_cache_.size(); }
 
@@ -125,6 +153,34 @@ class Ctx {
   // Per field, built on first use: per item, its passing records ascending.
   mutable std::vector<std::optional<std::vector<std::vector<std::uint32_t>>>> postings_;
   mutable Memo* memo_ = nullptr;
+  struct Visible {
+    std::vector<std::uint32_t> items;
+    std::vector<std::uint32_t> at;  // per item, its position in items or kNoItem
+  };
+  const Visible& visible(std::uint32_t field) const;
+  // The position of `item` among the visible items of `field`, or none.
+  std::optional<std::size_t> visible_position(std::uint32_t field, std::uint32_t item) const;
+  mutable std::unordered_map<std::uint32_t, Visible> visible_;
+  // Per (keys without the base field, data, func, base field): the base
+  // field's visible items' aggregates, their prefix sums (an error stops the
+  // sum there) and their numbers sorted, for running totals and ranks.
+  struct Series {
+    std::vector<engine_formula::Value> values;     // per visible item
+    std::vector<engine_formula::Value> running;    // per visible item
+    std::vector<double> sorted;                    // the numbers, ascending
+  };
+  const Series& series(std::span<const FieldItem> keys, std::uint32_t data, AggFunc func,
+                       std::uint32_t base_field) const;
+  mutable std::unordered_map<AggKey, Series, AggKeyHash> series_;
+  // Per summarised field, every record's number and kind (0 blank, 1
+  // number, 2 other, 3 error), read once through `item`, so the sums of
+  // many lines walk one flat array.
+  struct NumberColumn {
+    std::vector<double> values;
+    std::vector<std::uint8_t> kinds;
+  };
+  const NumberColumn& number_column(std::uint32_t field) const;
+  mutable std::unordered_map<std::uint32_t, NumberColumn> numbers_;
 };
 
 }  // namespace model_sheet::pivot
