@@ -51,7 +51,8 @@ TEST(CommandKinds, EachKindByNameAndByIndex) {
   EXPECT_EQ(kCommandNames.front(), "setInput");
   EXPECT_EQ(kCommandNames[53], "calculateNow");
   EXPECT_EQ(kCommandNames[135], "restoreFilterState");
-  EXPECT_EQ(kCommandNames.back(), "compound");
+  EXPECT_EQ(kCommandNames[145], "compound");
+  EXPECT_EQ(kCommandNames.back(), "shiftTableCells");
 }
 
 TEST(CommandKinds, KindAndNameOfAValue) {
