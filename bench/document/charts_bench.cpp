@@ -27,7 +27,7 @@ std::string series(char col, std::uint32_t rows) {
 
 std::string add_chart(std::uint32_t rows) {
   return R"({"type":"apply","command":{"type":"addChart","sheet":0,"anchor":)" + kAnchor +
-         R"(,"chart":{"kind":{"type":"line","grouping":"standard"},"series":[)" + series('B', rows) + "," +
+         R"(,"chart":{"kind":{"type":"line","grouping":"standard","markers":false},"series":[)" + series('B', rows) + "," +
          series('C', rows) + "," + series('D', rows) + "]}}}";
 }
 

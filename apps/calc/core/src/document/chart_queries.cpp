@@ -8,7 +8,7 @@
 
 namespace calc_core {
 
-std::expected<std::vector<model_sheet::ChartObject>, CalcError> sheet_charts(const CalcDocument& doc,
+std::expected<std::vector<model_sheet::chart::ChartObject>, CalcError> sheet_charts(const CalcDocument& doc,
                                                                              engine_formula::SheetId sheet) {
   if (auto known = doc.sheet(sheet); !known) return std::unexpected(std::move(known.error()));
   return doc.workbook.charts(sheet);
@@ -20,7 +20,7 @@ std::expected<ChartDataView, CalcError> chart_data(const CalcDocument& doc, engi
   auto data = doc.workbook.chart_data(sheet, id);
   if (!data) return std::unexpected(CalcError(std::move(data.error())));
   // chart_data found the chart, so the lookup cannot fail here.
-  const model_sheet::ChartObject* object = doc.workbook.chart(sheet, id);
+  const model_sheet::chart::ChartObject* object = doc.workbook.chart(sheet, id);
   return ChartDataView{std::move(*data), doc.workbook.chart_extras(object->chart, sheet)};
 }
 

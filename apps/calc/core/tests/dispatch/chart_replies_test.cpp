@@ -16,6 +16,7 @@ using testing::fresh_host;
 using testing::set_input;
 
 #define ANCHOR R"({"type":"twoCell","from":{"col":4,"row":1},"to":{"col":9,"row":12}})"
+#define ANCHOR_OUT R"({"type":"twoCell","from":{"col":4,"row":1,"colOffset":0,"rowOffset":0},"to":{"col":9,"row":12,"colOffset":0,"rowOffset":0}})"
 #define BAR R"({"type":"bar","direction":"column","grouping":"clustered"})"
 #define SERIES R"({"name":{"type":"ref","formula":"Sheet1!$B$1"},"values":{"type":"ref","formula":"Sheet1!$B$2:$B$3"}})"
 
@@ -47,21 +48,19 @@ struct Exchange {
 };
 
 TEST(DispatchCharts, RepliesPinned) {
-  const std::string data =
-      R"({"series":[{"name":"Sales","values":[10.0,20.0],"categories":["North","South"]}]})";
   const Exchange cases[] = {
       {R"({"type":"sheetCharts","sheet":1})", R"({"ok":{"type":"charts","charts":[]}})"},
       {R"({"type":"sheetCharts","sheet":0})",
-       R"({"ok":{"type":"charts","charts":[{"id":1,"name":"Chart 1","anchor":)" ANCHOR "…"},
+       R"({"ok":{"type":"charts","charts":[{"id":1,"name":"Chart 1","anchor":)" ANCHOR_OUT "…"},
       {R"({"type":"sheetCharts","sheet":5})", R"({"err":{"code":"unknown_sheet","message":"unknown sheet 5"}})"},
-      {R"({"type":"chartData","sheet":0,"id":1})", "?"},
+      {R"({"type":"chartData","sheet":0,"id":1})", R"({"ok":{"type":"chartData","data":{"series":[{"name":"Sales","categories":["North","South"],"values":[10.0,20.0]}]}}})"},
       {R"({"type":"chartData","sheet":1,"id":1})", R"({"err":{"code":"unknown_chart","message":"unknown chart 1"}})"},
       {R"({"type":"chartData","sheet":4,"id":1})", R"({"err":{"code":"unknown_sheet","message":"unknown sheet 4"}})"},
-      {R"({"type":"previewChartData","sheet":0,"chart":{"kind":)" BAR R"(,"series":[)" SERIES "]}}", "?"},
+      {R"({"type":"previewChartData","sheet":0,"chart":{"kind":)" BAR R"(,"series":[)" SERIES "]}}", R"({"ok":{"type":"chartData","data":{"series":[{"name":"Sales","categories":["1","2"],"values":[10.0,20.0]}]}}})"},
       // Unqualified references are read on the request's sheet.
       {R"({"type":"previewChartData","sheet":1,"chart":{"kind":)" BAR
        R"(,"series":[{"values":{"type":"ref","formula":"B2:B3"}}]}})",
-       "?"},
+       R"({"ok":{"type":"chartData","data":{"series":[{"name":"Series1","categories":["1"],"values":[null]}]}}})"},
       {R"({"type":"previewChartData","sheet":0,"chart":{"kind":)" BAR R"(,"series":)" + many_series(256) + "}}",
        R"({"err":{"code":"invalid_chart","message":"invalid chart: more than 255 series"}})"},
       {R"({"type":"previewChartData","sheet":0,"chart":{"series":[]}})",
@@ -70,7 +69,7 @@ TEST(DispatchCharts, RepliesPinned) {
        R"({"err":{"code":"unknown_sheet","message":"unknown sheet 9"}})"},
       {R"({"type":"recommendedChart","sheet":1,"r0":0,"c0":0,"r1":9,"c1":9})",
        R"({"ok":{"type":"recommendedChart","chart":null}})"},
-      {R"({"type":"recommendedChart","sheet":0,"r0":1,"c0":1,"r1":1,"c1":1})", "?"},
+      {R"({"type":"recommendedChart","sheet":0,"r0":1,"c0":1,"r1":1,"c1":1})", R"({"ok":{"type":"recommendedChart","chart":{"title":{},"kind":{"type":"bar","direction":"column","grouping":"clustered"},"series":[{"name":{"type":"ref","formula":"Sheet1!$B$1"},"values":{"type":"ref","formula":"Sheet1!$B$2:$B$3"}}],"categories":{"type":"ref","formula":"Sheet1!$A$2:$A$3"},"axes":{"cat":{},"val":{"majorGridlines":true}},"gapWidth":219,"overlap":-27}}})"},
       {R"({"type":"recommendedChart","sheet":0,"r0":0,"c0":0,"r1":1048575,"c1":16383})",
        R"({"err":{"code":"range_too_large","message":"range has more than 4194304 cells"}})"},
       {R"({"type":"recommendedChart","sheet":0,"r0":3,"c0":0,"r1":2,"c1":0})",
@@ -90,7 +89,7 @@ TEST(DispatchCharts, RepliesPinned) {
       EXPECT_TRUE(reply.starts_with(c.reply.substr(0, c.reply.size() - 3))) << c.request << " -> " << reply;
     else
       EXPECT_EQ(reply, c.reply) << c.request.substr(0, 200);
-    EXPECT_EQ(host.revision(), 6u) << c.request.substr(0, 200);
+    EXPECT_EQ(host.revision(), 7u) << c.request.substr(0, 200);
   }
 }
 
@@ -111,7 +110,7 @@ TEST(DispatchCharts, RecommendedRegionLimit) {
 TEST(DispatchCharts, RegionSnapshotCarriesTheCharts) {
   CalcHost host = charted_host();
   const std::string reply = dispatch(host, R"({"type":"snapshot","sheet":0,"r0":0,"c0":0,"r1":5,"c1":5})");
-  EXPECT_NE(reply.find(R"("charts":[{"id":1,"name":"Chart 1","anchor":)" ANCHOR R"(,"chart":{"kind":)" BAR),
+  EXPECT_NE(reply.find(R"("charts":[{"id":1,"name":"Chart 1","anchor":)" ANCHOR_OUT R"(,"chart":{"kind":)" BAR),
             std::string::npos)
       << reply;
   EXPECT_EQ(dispatch(host, R"({"type":"snapshot","sheet":1,"r0":0,"c0":0,"r1":5,"c1":5})").find("\"charts\""),
@@ -119,6 +118,7 @@ TEST(DispatchCharts, RegionSnapshotCarriesTheCharts) {
 }
 
 #undef ANCHOR
+#undef ANCHOR_OUT
 #undef BAR
 #undef SERIES
 

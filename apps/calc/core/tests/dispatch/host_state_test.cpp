@@ -253,6 +253,7 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
       R"({"type":"renameTableColumn","id":1,"index":0,"name":"X"})",
       R"({"type":"restoreCfRules","sheet":0,"rules":[]})",
       R"({"type":"restoreValidations","sheet":0,"validations":[]})",
+      R"({"type":"restoreCharts","sheet":0,"charts":[]})",
   };
   for (std::string_view command : built) {
     const std::string kind(parsed(command).find("type")->as_string());

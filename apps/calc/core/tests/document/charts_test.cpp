@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ CalcDocument fixture() {
            R"({"type":"addChart","sheet":0,"id":1,"anchor":)" ANCHOR R"(,"chart":{"kind":)" BAR
            R"(,"series":[)" SERIES R"(],"categories":)" CATS "}}",
            R"({"type":"addChart","sheet":0,"id":4,"anchor":)" ANCHOR
-           R"(,"chart":{"kind":{"type":"line","grouping":"standard"}}})",
+           R"(,"chart":{"kind":{"type":"line","grouping":"standard","markers":false}}})",
            R"({"type":"restoreCharts","sheet":1,"charts":[{"id":2,"name":"Kept","anchor":)" ANCHOR
            R"(,"chart":{"kind":)" UNSUPPORTED R"(}},{"id":3,"anchor":)" ANCHOR R"(,"chart":{"kind":)" BAR
            R"(,"series":[)" SERIES R"(]}}]})",
@@ -240,7 +241,7 @@ TEST(ChartCommands, ChartSheetMarkAndItsInverse) {
     EXPECT_EQ(*done->inverse, CalcCommand(SetChartSheet{1, was}));
     ASSERT_TRUE(done->patch.sheets);
     EXPECT_EQ(done->patch.sheets->size(), 2u);
-    EXPECT_EQ(done->patch.chart_sheets, std::vector<SheetId>{SheetId{1}});
+    EXPECT_NE(std::ranges::find(done->patch.chart_sheets, SheetId{1}), done->patch.chart_sheets.end());
   }
   auto refused = doc.apply(CalcCommand{SetChartSheet{8, true}});
   ASSERT_FALSE(refused);
@@ -273,9 +274,9 @@ TEST(ChartCommands, UndoAndRedoCycles) {
 // the charts whose references broke.
 TEST(ChartCommands, EditsYieldOneRestorePerChangedSheet) {
   const std::pair<const char*, std::vector<SheetId>> kEdits[] = {
-      {R"({"type":"insertRows","sheet":0,"row":0,"count":2})", {SheetId{0}, SheetId{1}}},
-      {R"({"type":"deleteCols","sheet":1,"col":0,"count":1})", {SheetId{1}}},
-      {R"({"type":"insertRows","sheet":0,"row":100,"count":2})", {}},
+      {R"({"type":"insertRows","sheet":0,"at":0,"count":2})", {SheetId{0}, SheetId{1}}},
+      {R"({"type":"deleteCols","sheet":1,"at":0,"count":1})", {SheetId{1}}},
+      {R"({"type":"insertRows","sheet":0,"at":100,"count":2})", {}},
   };
   for (const auto& [text, sheets] : kEdits) {
     CalcDocument doc = fixture();

@@ -28,7 +28,7 @@ struct ChartDataView {
 };
 
 // A copy of the sheet's charts in stored order; UnknownSheet.
-[[nodiscard]] std::expected<std::vector<model_sheet::ChartObject>, CalcError> sheet_charts(
+[[nodiscard]] std::expected<std::vector<model_sheet::chart::ChartObject>, CalcError> sheet_charts(
     const CalcDocument& doc, engine_formula::SheetId sheet);
 
 // UnknownSheet, then the workbook's UnknownChart.
