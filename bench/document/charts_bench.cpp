@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 
 #include "calc_core/dispatch/entry.h"
 #include "calc_core/document/document.h"
@@ -15,6 +16,8 @@ namespace {
 using namespace calc_core;
 using calc_core::dispatch::CalcHost;
 using engine_formula::CellCoord;
+
+std::string send(CalcHost& host, std::string_view request) { return calc_core::dispatch::dispatch(host, request); }
 
 const std::string kAnchor = R"({"type":"twoCell","from":{"col":5,"row":1},"to":{"col":12,"row":20}})";
 
@@ -48,10 +51,10 @@ CalcHost data_host(std::uint32_t rows) {
 
 void BM_ChartData_3Series_100kPoints(benchmark::State& state) {
   CalcHost host = data_host(100'000);
-  (void)dispatch(host, add_chart(100'000));
+  (void)send(host, add_chart(100'000));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string reply = dispatch(host, R"({"type":"chartData","sheet":0,"id":1})");
+    std::string reply = send(host, R"({"type":"chartData","sheet":0,"id":1})");
     bytes = reply.size();
     benchmark::DoNotOptimize(reply);
   }
@@ -61,7 +64,7 @@ BENCHMARK(BM_ChartData_3Series_100kPoints)->Unit(benchmark::kMillisecond);
 
 CalcHost with_charts(std::uint32_t count) {
   CalcHost host = data_host(50);
-  for (std::uint32_t i = 0; i < count; ++i) (void)dispatch(host, add_chart(50));
+  for (std::uint32_t i = 0; i < count; ++i) (void)send(host, add_chart(50));
   return host;
 }
 
@@ -69,7 +72,7 @@ void BM_SheetCharts_200(benchmark::State& state) {
   CalcHost host = with_charts(200);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string reply = dispatch(host, R"({"type":"sheetCharts","sheet":0})");
+    std::string reply = send(host, R"({"type":"sheetCharts","sheet":0})");
     bytes = reply.size();
     benchmark::DoNotOptimize(reply);
   }
@@ -85,7 +88,7 @@ void BM_SetInput_WithCharts(benchmark::State& state) {
   for (auto _ : state) {
     const std::string r = R"({"type":"apply","command":{"type":"setInput","sheet":0,"row":70,"col":1,"input":")" +
                           std::to_string(i++ % 1000) + R"("}})";
-    std::string reply = dispatch(host, r);
+    std::string reply = send(host, r);
     benchmark::DoNotOptimize(reply);
   }
 }
