@@ -6,6 +6,7 @@
 
 #include "calc_core/dispatch/dispatch.h"
 #include "cell_queries.h"
+#include "chart_queries.h"
 #include "document/inverse.h"
 #include "file_requests.h"
 #include "rule_queries.h"
@@ -155,16 +156,17 @@ struct Handler {
   Outcome operator()(request::InvalidCells&& r) { return rule_queries::invalid_cells(doc(), r); }
   Outcome operator()(request::SheetRules&& r) { return rule_queries::sheet_rules(doc(), r); }
 
+  // ---- charts: in their own unit ---------------------------------------------------
+  Outcome operator()(request::SheetCharts&& r) { return chart_queries::sheet_charts(doc(), r); }
+  Outcome operator()(request::ChartData&& r) { return chart_queries::chart_data(doc(), r); }
+  Outcome operator()(request::PreviewChartData&& r) { return chart_queries::preview_chart_data(doc(), r); }
+  Outcome operator()(request::RecommendedChart&& r) { return chart_queries::recommended_chart(doc(), r); }
+
   // ---- objects the workbook cannot hold yet -------------------------------------------
   // The sheet test comes first, then the answer for a sheet without such
   // objects.
-  Outcome operator()(request::SheetCharts&& r) { return after_sheet(r.sheet, reply::Charts{}); }
   Outcome operator()(request::SheetSparklines&& r) { return after_sheet(r.sheet, reply::Sparklines{}); }
   Outcome operator()(request::SheetPictures&& r) { return after_sheet(r.sheet, reply::Pictures{}); }
-  Outcome operator()(request::ChartData&& r) {
-    if (auto s = doc().sheet(r.sheet); !s) return fail(s.error());
-    return fail_model(model_sheet::Error::Kind::UnknownChart, r.id);
-  }
   Outcome operator()(request::PivotInfo&& r) { return fail_model(model_sheet::Error::Kind::UnknownPivot, r.id); }
   Outcome operator()(request::PivotItems&& r) { return fail_model(model_sheet::Error::Kind::UnknownPivot, r.id); }
   Outcome operator()(request::PivotAt&& r) { return after_sheet(r.sheet, reply::PivotAt{}); }

@@ -1,4 +1,4 @@
-// Writing of the replies' sheet objects: charts, pictures, sparklines, comment
+// Writing of the replies' sheet objects: charts and their data, pictures, sparklines, comment
 // threads, filter values and line colours.
 // response.h marks these members apart(); a member added to one of their
 // records needs nothing here. Replies are only ever written.
@@ -12,6 +12,12 @@ using codec::json::Writer;
 
 using ChartsCharts = decltype(reply::Charts::charts);
 template void codec::json::Apart<Codec<ChartsCharts>>::write(Writer&, const ChartsCharts&);
+using ChartDataData = decltype(reply::ChartData::data);
+template void codec::json::Apart<Codec<ChartDataData>>::write(Writer&, const ChartDataData&);
+using ChartDataExtras = decltype(reply::ChartData::extras);
+template void codec::json::Apart<Codec<ChartDataExtras>>::write(Writer&, const ChartDataExtras&);
+using RecommendedChartChart = decltype(reply::RecommendedChart::chart);
+template void codec::json::Apart<Codec<RecommendedChartChart>>::write(Writer&, const RecommendedChartChart&);
 using PicturesPictures = decltype(reply::Pictures::pictures);
 template void codec::json::Apart<Codec<PicturesPictures>>::write(Writer&, const PicturesPictures&);
 using SparklinesGroups = decltype(reply::Sparklines::groups);

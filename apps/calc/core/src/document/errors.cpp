@@ -10,7 +10,10 @@ std::string CalcError::to_string() const {
     case Kind::Model: return std::get<model_sheet::Error>(payload_).to_string();
     case Kind::UnknownSheet: return fmt::format("unknown sheet {}", std::get<std::uint32_t>(payload_));
     case Kind::InvalidRange: return "invalid range";
-    case Kind::TooLarge: return fmt::format("range has more than {} cells", kMaxRangeCells);
+    case Kind::TooLarge: {
+      const auto* limit = std::get_if<std::uint32_t>(&payload_);
+      return fmt::format("range has more than {} cells", limit ? std::uint64_t{*limit} : kMaxRangeCells);
+    }
     case Kind::ReadXlsx: return "cannot read xlsx: " + std::get<std::string>(payload_);
     case Kind::WriteXlsx: return "cannot write xlsx: " + std::get<std::string>(payload_);
     case Kind::NoNames: return "no names to create from the selection";

@@ -37,8 +37,8 @@ CalcCommand restore_cf_rules(engine_formula::SheetId sheet, std::vector<model_sh
 CalcCommand restore_validations(engine_formula::SheetId sheet, std::vector<model_sheet::DataValidation> list) {
   return CalcCommand{RestoreValidations{sheet.id, std::move(list)}};
 }
-CalcCommand restore_charts(engine_formula::SheetId, std::vector<model_sheet::ChartObject>) {
-  return CalcCommand{RestoreCharts{}};
+CalcCommand restore_charts(engine_formula::SheetId sheet, std::vector<model_sheet::ChartObject> charts) {
+  return CalcCommand{RestoreCharts{sheet.id, std::move(charts)}};
 }
 CalcCommand set_sparkline_groups(engine_formula::SheetId, std::vector<model_sheet::SparklineGroup>) {
   return CalcCommand{SetSparklineGroups{}};

@@ -15,8 +15,8 @@ using testing::read_shown;
 
 // The kinds built in full; every other kind refuses to read.
 bool is_built(std::size_t i) {
-  return i <= 39 || (i >= 48 && i <= 70) || (i >= 85 && i <= 96) || (i >= 102 && i <= 115) || (i >= 121 && i <= 126) ||
-         (i >= 128 && i <= 129) || (i >= 132 && i <= 143) || i == 145 || i == 146;
+  return i <= 46 || (i >= 48 && i <= 70) || (i >= 85 && i <= 96) || (i >= 102 && i <= 115) || (i >= 121 && i <= 126) ||
+         (i >= 128 && i <= 129) || (i >= 132 && i <= 146);
 }
 
 TEST(CommandKinds, EachKindByNameAndByIndex) {
@@ -93,6 +93,13 @@ std::vector<CalcCommand> samples() {
   validation.ranges = {engine_formula::CellRect{1, 1, 4, 1}};
   validation.kind = model_sheet::ValidationKind::List{model_sheet::ListSource::Literal{{"a", "b,c"}}};
   validation.input_message = "line\nbreak";
+  const model_sheet::chart::ChartAnchor chart_anchor{
+      model_sheet::chart::ChartAnchor::TwoCell{{1, 2, 3, 4}, {5, 9, 0, 0}}};
+  core_model::chart::Chart chart;
+  chart.style = 7;
+  chart.series.push_back(core_model::chart::Series{});
+  chart.series.back().values.value = core_model::chart::DataRef::Ref{"Sheet1!$B$2:$B$4", std::nullopt};
+  chart.categories = core_model::chart::DataRef{core_model::chart::DataRef::Literal{{core_model::chart::ChartValue::number(1.5), core_model::chart::ChartValue::text("x")}}};
   std::vector<CalcCommand> out = {
       SetInput{1, 2, 3, "=A1&\"x\""},
       ClearRange{1, 2, 3, 4, 5},
@@ -197,6 +204,17 @@ std::vector<CalcCommand> samples() {
       SetValidation{1, validation},
       RemoveValidation{1, Rect{0, 1, 2, 3}},
       RestoreCfRules{1, {cf_rule, model_sheet::CfRule{}}},
+      AddChart{1, chart_anchor, chart, std::nullopt, std::nullopt},
+      AddChart{1, chart_anchor, chart, 9u, std::string("Sales")},
+      InsertPivotChart{1, 3, chart_anchor, chart},
+      UpdateChart{1, 2, chart},
+      SetChartAnchor{1, 2, model_sheet::chart::ChartAnchor{model_sheet::chart::ChartAnchor::Absolute{1, 2, 30, 40}}},
+      SetChartSeries{1, 2, chart.series, std::nullopt},
+      SetChartSeries{1, 2, {}, chart.categories},
+      RemoveChart{1, 2},
+      SetChartSheet{1, true},
+      RestoreCharts{1, {model_sheet::chart::ChartObject{2, "Kept", chart_anchor, chart, 5u},
+                        model_sheet::chart::ChartObject{}}},
       RestoreValidations{1, {validation}},
       RestorePersons{{model_sheet::annotations::Person{"{P}", "Ann", "A", "ann@x", "AD"}, model_sheet::annotations::Person{}}},
       RestoreNames{{names::NameDef{"Total", std::nullopt, "Data!$A$1", std::nullopt, false, std::nullopt},

@@ -49,8 +49,8 @@ const Case kTagCases[] = {
     {R"({"type":"compound","commands":[],"commands":[]})", "error: duplicate field `commands`"},
     {R"({"type":"compound","commands":[],"note":"x"})", R"({"type":"compound","commands":[]})"},
     // Kinds whose areas are not built yet refuse, by name and by index.
-    {R"({"type":"addChart","sheet":0})", "error: command `addChart` is not available yet"},
-    {R"({"type":40})", "error: command `addChart` is not available yet"},
+    {R"({"type":"addPicture","sheet":0})", "error: command `addPicture` is not available yet"},
+    {R"({"type":116})", "error: command `addPicture` is not available yet"},
     {R"(["addPicture",0])", "error: command `addPicture` is not available yet"},
 };
 
@@ -414,6 +414,80 @@ const Case kRuleCases[] = {
     {R"({"type":"restoreValidations","sheet":0,"validations":[]})", R"({"type":"restoreValidations","sheet":0,"validations":[]})"},
 };
 
+// The anchor and chart every chart case below places (A and C in the texts).
+#define CHART_A R"({"type":"twoCell","from":{"col":1,"row":1},"to":{"col":5,"row":9}})"
+#define CHART_C R"({"kind":{"type":"bar","direction":"column","grouping":"clustered"}})"
+
+const Case kChartCases[] = {
+    {R"({"type":"addChart","sheet":0,"chart":)" CHART_C "}", "error: missing field `anchor`"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A "}", "error: missing field `chart`"},
+    {R"({"type":"addChart","anchor":)" CHART_A R"(,"chart":)" CHART_C "}", "error: missing field `sheet`"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"id":null,"name":null})", R"({"type":"addChart","sheet":0,"anchor":{"type":"twoCell","from":{"col":1,"row":1,"colOffset":0,"rowOffset":0},"to":{"col":5,"row":9,"colOffset":0,"rowOffset":0}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"},"series":[],"axes":{"cat":{},"val":{"majorGridlines":true}}}})"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"id":9,"name":"Sales"})", R"({"type":"addChart","sheet":0,"anchor":{"type":"twoCell","from":{"col":1,"row":1,"colOffset":0,"rowOffset":0},"to":{"col":5,"row":9,"colOffset":0,"rowOffset":0}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"},"series":[],"axes":{"cat":{},"val":{"majorGridlines":true}}},"id":9,"name":"Sales"})"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"id":-1})",
+     "error: invalid value: integer `-1`, expected u32"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"id":"4"})",
+     R"(error: invalid type: string "4", expected u32)"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"id":4.5})",
+     "error: invalid type: floating point `4.5`, expected u32"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"id":4294967296})",
+     "error: invalid value: integer `4294967296`, expected u32"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"name":7})",
+     "error: invalid type: integer `7`, expected a string"},
+    {R"({"type":"addChart","sheet":0,"anchor":{"type":"twoCell","from":{"col":1,"row":1}},"chart":)" CHART_C "}",
+     "error: missing field `to`"},
+    {R"({"type":"addChart","sheet":0,"anchor":{"type":"corner"},"chart":)" CHART_C "}", "error: unknown variant `corner`, expected one of `twoCell`, `oneCell`, `absolute`"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":{"series":[]}})", "error: missing field `kind`"},
+    {R"({"type":"addChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"chart":)" CHART_C "}",
+     "error: duplicate field `chart`"},
+    {R"(["addChart",0,)" CHART_A "," CHART_C "]", R"({"type":"addChart","sheet":0,"anchor":{"type":"twoCell","from":{"col":1,"row":1,"colOffset":0,"rowOffset":0},"to":{"col":5,"row":9,"colOffset":0,"rowOffset":0}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"},"series":[],"axes":{"cat":{},"val":{"majorGridlines":true}}}})"},
+    {R"(["addChart",0,)" CHART_A "," CHART_C R"(,3])", R"({"type":"addChart","sheet":0,"anchor":{"type":"twoCell","from":{"col":1,"row":1,"colOffset":0,"rowOffset":0},"to":{"col":5,"row":9,"colOffset":0,"rowOffset":0}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"},"series":[],"axes":{"cat":{},"val":{"majorGridlines":true}}},"id":3})"},
+    {R"(["addChart",0,)" CHART_A "]",
+     "error: invalid length 2, expected struct variant CalcCommand::AddChart with 5 elements"},
+    {R"(["addChart",0,)" CHART_A "," CHART_C R"(,3,"x",1])", "error: invalid length 6, expected 5 elements in sequence"},
+    {R"({"type":"insertPivotChart","sheet":0,"anchor":)" CHART_A R"(,"chart":)" CHART_C "}",
+     "error: missing field `pivot`"},
+    {R"(["insertPivotChart",0,2,)" CHART_A "," CHART_C "]", R"({"type":"insertPivotChart","sheet":0,"pivot":2,"anchor":{"type":"twoCell","from":{"col":1,"row":1,"colOffset":0,"rowOffset":0},"to":{"col":5,"row":9,"colOffset":0,"rowOffset":0}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"},"series":[],"axes":{"cat":{},"val":{"majorGridlines":true}}}})"},
+    {R"(["insertPivotChart",0,2,)" CHART_A "]",
+     "error: invalid length 3, expected struct variant CalcCommand::InsertPivotChart with 4 elements"},
+    {R"({"type":"updateChart","sheet":0,"id":2})", "error: missing field `chart`"},
+    {R"({"type":"updateChart","sheet":0,"id":null,"chart":)" CHART_C "}", "error: invalid type: null, expected u32"},
+    {R"(["updateChart",0,2])", "error: invalid length 2, expected struct variant CalcCommand::UpdateChart with 3 elements"},
+    {R"(["setChartAnchor",0,2,{"type":"absolute","x":0,"y":0,"width":10,"height":20}])",
+     R"({"type":"setChartAnchor","sheet":0,"id":2,"anchor":{"type":"absolute","x":0,"y":0,"width":10,"height":20}})"},
+    {R"({"type":"setChartAnchor","sheet":0,"id":2})", "error: missing field `anchor`"},
+    {R"(["setChartAnchor",0,2])",
+     "error: invalid length 2, expected struct variant CalcCommand::SetChartAnchor with 3 elements"},
+    {R"({"type":"setChartSeries","sheet":0,"id":3})", "error: missing field `series`"},
+    {R"({"type":"setChartSeries","sheet":0,"id":3,"series":[]})", R"({"type":"setChartSeries","sheet":0,"id":3,"series":[]})"},
+    {R"({"type":"setChartSeries","sheet":0,"id":3,"series":[],"categories":null})",
+     R"({"type":"setChartSeries","sheet":0,"id":3,"series":[]})"},
+    {R"({"type":"setChartSeries","sheet":0,"id":3,"series":null})", "error: invalid type: null, expected a sequence"},
+    {R"({"type":"setChartSeries","sheet":0,"id":3,"series":[{"name":null}]})", "error: missing field `values`"},
+    {R"(["setChartSeries",0,3,[],{"type":"ref","formula":"Sheet1!A2:A4"}])", R"({"type":"setChartSeries","sheet":0,"id":3,"series":[],"categories":{"type":"ref","formula":"Sheet1!A2:A4"}})"},
+    {R"(["setChartSeries",0,3,[],null])", R"({"type":"setChartSeries","sheet":0,"id":3,"series":[]})"},
+    {R"(["setChartSeries",0,3,[]])",
+     "error: invalid length 3, expected struct variant CalcCommand::SetChartSeries with 4 elements"},
+    {R"({"type":"removeChart","sheet":0,"id":3})", R"({"type":"removeChart","sheet":0,"id":3})"},
+    {R"({"type":"removeChart","sheet":0})", "error: missing field `id`"},
+    {R"(["removeChart",0])", "error: invalid length 1, expected struct variant CalcCommand::RemoveChart with 2 elements"},
+    {R"(["removeChart",0,3,4])", "error: invalid length 3, expected 2 elements in sequence"},
+    {R"({"type":"setChartSheet","sheet":1,"chartSheet":true})", R"({"type":"setChartSheet","sheet":1,"chartSheet":true})"},
+    {R"({"type":46,"sheet":1,"chartSheet":false,"extra":null})", R"({"type":"setChartSheet","sheet":1,"chartSheet":false})"},
+    {R"({"type":"setChartSheet","sheet":1,"chartSheet":1})", "error: invalid type: integer `1`, expected a boolean"},
+    {R"({"type":"setChartSheet","sheet":1,"chartSheet":"true"})", R"(error: invalid type: string "true", expected a boolean)"},
+    {R"({"type":"setChartSheet","sheet":1})", "error: missing field `chartSheet`"},
+    {R"(["setChartSheet",1])", "error: invalid length 1, expected struct variant CalcCommand::SetChartSheet with 2 elements"},
+    {R"({"type":"restoreCharts","sheet":0})", "error: missing field `charts`"},
+    {R"({"type":"restoreCharts","sheet":0,"charts":[]})", R"({"type":"restoreCharts","sheet":0,"charts":[]})"},
+    {R"({"type":"restoreCharts","sheet":0,"charts":[{"id":2,"anchor":)" CHART_A R"(,"chart":)" CHART_C R"(,"pivot":null}]})",
+     R"({"type":"restoreCharts","sheet":0,"charts":[{"id":2,"anchor":{"type":"twoCell","from":{"col":1,"row":1,"colOffset":0,"rowOffset":0},"to":{"col":5,"row":9,"colOffset":0,"rowOffset":0}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"},"series":[],"axes":{"cat":{},"val":{"majorGridlines":true}}}}]})"},
+    {R"({"type":"restoreCharts","sheet":0,"charts":[{"anchor":)" CHART_A R"(,"chart":)" CHART_C "}]}",
+     "error: missing field `id`"},
+};
+#undef CHART_A
+#undef CHART_C
+
 const Case kNameAndCalcCases[] = {
     {R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5","extra":1}})",
      R"({"type":"defineName","def":{"name":"Rate","refersTo":"=0.5"}})"},
@@ -504,6 +578,7 @@ TEST(CommandRead, NameAndCalculationKinds) { run(kNameAndCalcCases); }
 TEST(CommandRead, AnnotationKinds) { run(kAnnotationCases); }
 TEST(CommandRead, TableKinds) { run(kTableCases); }
 TEST(CommandRead, RuleKinds) { run(kRuleCases); }
+TEST(CommandRead, ChartKinds) { run(kChartCases); }
 
 TEST(CommandRead, PasteSpecialForms) {
   for (const PasteCase& c : kPasteCases) {
@@ -526,8 +601,8 @@ TEST(CommandRead, UnknownKindListsEveryName) {
 
 TEST(CommandRead, ACompoundFailsWithItsFailingStepsOwnMessage) {
   EXPECT_EQ(read_shown(R"({"type":"compound","commands":[{"type":"calculateNow"},{"type":"compound","commands":[)"
-                       R"({"type":"addChart"}]}]})"),
-            "error: command `addChart` is not available yet");
+                       R"({"type":"addPicture"}]}]})"),
+            "error: command `addPicture` is not available yet");
   EXPECT_EQ(read_shown(R"({"type":"compound","commands":[1]})"),
             "error: invalid type: integer `1`, expected internally tagged enum CalcCommand");
 }

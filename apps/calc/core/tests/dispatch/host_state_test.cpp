@@ -178,13 +178,13 @@ TEST(DispatchHostState, FailedUndoEndsTheUndoHistory) {
   ASSERT_EQ(error_code_of(dispatch(host, set_input(0, 0, "1"))), "");
   // A record the program cannot restore yet makes the sheet's deletion
   // impossible to undo.
-  (*host.document().workbook.sheet_data_mut(SheetId{1}))->charts.emplace_back();
+  (*host.document().workbook.sheet_data_mut(SheetId{1}))->sparklines.emplace_back();
   ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":{"type":"deleteSheet","sheet":1}})")), "");
   ASSERT_EQ(host.undo_depth(), 3u);
   const State before = state_of(host);
 
   EXPECT_EQ(dispatch(host, R"({"type":"undo"})"),
-            R"({"err":{"code":"not_implemented","message":"command `restoreCharts` is not available yet; )"
+            R"({"err":{"code":"not_implemented","message":"command `setSparklineGroups` is not available yet; )"
             R"x(the undo history ends here (3 steps dropped)"}})x");
   EXPECT_EQ(state_of(host), before);
   EXPECT_FALSE(host.can_undo());
@@ -254,6 +254,7 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
       R"({"type":"shiftTableCells","sheet":0,"r0":0,"c0":0,"r1":0,"c1":0,"insert":true,"rows":true})",
       R"({"type":"restoreCfRules","sheet":0,"rules":[]})",
       R"({"type":"restoreValidations","sheet":0,"validations":[]})",
+      R"({"type":"restoreCharts","sheet":0,"charts":[]})",
   };
   for (std::string_view command : built) {
     const std::string kind(parsed(command).find("type")->as_string());

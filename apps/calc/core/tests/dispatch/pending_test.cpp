@@ -26,11 +26,7 @@ std::string not_yet(std::string_view kind) {
 // Every row of the dispatcher's table with its answer.
 TEST(DispatchPending, TheTableAndItsAnswers) {
   const std::map<std::string_view, std::string> expected = {
-      {"sheetCharts", R"({"ok":{"type":"charts","charts":[]}})"},
       {"sheetSparklines", R"({"ok":{"type":"sparklines","groups":[]}})"},
-      {"chartData", R"({"err":{"code":"unknown_chart","message":"unknown chart 3"}})"},
-      {"previewChartData", not_yet("previewChartData")},
-      {"recommendedChart", not_yet("recommendedChart")},
       {"pivotInfo", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
       {"pivotAt", R"({"ok":{"type":"pivotAt","pivot":null}})"},
       {"pivotItems", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
@@ -105,18 +101,18 @@ TEST(DispatchAnnotations, CellAnnotationsAndAllCommentsReplies) {
 // requests do, wherever it stands in the command; other faults of a
 // command stay "bad_request".
 TEST(DispatchPending, CommandKindsNotBuiltYet) {
-  const std::string chart = R"({"err":{"code":"not_implemented","message":"command `addChart` is not available yet"}})";
+  const std::string picture = R"({"err":{"code":"not_implemented","message":"command `addPicture` is not available yet"}})";
   const std::pair<std::string_view, std::string> cases[] = {
-      {R"({"type":"apply","command":{"type":"addChart"}})", chart},
-      {R"({"type":"apply","command":{"type":"addChart","sheet":0,"anything":[1]}})", chart},
-      {R"({"type":"apply","command":{"type":40}})", chart},
-      {R"({"type":"apply","command":["addChart"]})", chart},
-      {R"({"type":"apply","command":{"type":"compound","commands":[{"type":"calculateNow"},{"type":"addChart"}]}})",
-       chart},
+      {R"({"type":"apply","command":{"type":"addPicture"}})", picture},
+      {R"({"type":"apply","command":{"type":"addPicture","sheet":0,"anything":[1]}})", picture},
+      {R"({"type":"apply","command":{"type":116}})", picture},
+      {R"({"type":"apply","command":["addPicture"]})", picture},
+      {R"({"type":"apply","command":{"type":"compound","commands":[{"type":"calculateNow"},{"type":"addPicture"}]}})",
+       picture},
       {R"({"type":"apply","command":{"type":"nope"}})", ""},
       {R"({"type":"apply","command":{"type":"setInput","sheet":0}})",
        R"({"err":{"code":"bad_request","message":"missing field `row`"}})"},
-      {R"({"type":"apply","command":{"type":"setInput","input":"command `addChart` is not available yet"}})",
+      {R"({"type":"apply","command":{"type":"setInput","input":"command `addPicture` is not available yet"}})",
        R"({"err":{"code":"bad_request","message":"missing field `sheet`"}})"},
   };
   for (const auto& [request, reply] : cases) {

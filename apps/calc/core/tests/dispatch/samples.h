@@ -35,7 +35,7 @@ inline const std::map<std::string_view, std::string_view>& samples() {
       {"sheetCharts", R"({"type":"sheetCharts","sheet":0})"},
       {"sheetSparklines", R"({"type":"sheetSparklines","sheet":0})"},
       {"chartData", R"({"type":"chartData","sheet":0,"id":3})"},
-      {"previewChartData", R"({"type":"previewChartData","sheet":0,"chart":{"kind":"bar"}})"},
+      {"previewChartData", R"({"type":"previewChartData","sheet":0,"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"}}})"},
       {"recommendedChart", R"({"type":"recommendedChart","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1})"},
       {"names", R"({"type":"names","sheet":0})"},
       {"nameAt", R"({"type":"nameAt","sheet":0,"rect":{"r0":0,"c0":0,"r1":0,"c1":0}})"},

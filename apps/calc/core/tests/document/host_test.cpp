@@ -36,9 +36,9 @@ TEST(DocumentHost, SetInputUndoRedoRestoresTheCell) {
 
 TEST(DocumentHost, KindsWithoutHandlerRefuseAndChangeNothing) {
   app_common::Host<CalcDocument> host(CalcDocument{}, 100);
-  auto r = host.apply(CalcCommand{AddChart{}});
+  auto r = host.apply(CalcCommand{AddPicture{}});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "command `addChart` is not available yet");
+  EXPECT_EQ(r.error().to_string(), "command `addPicture` is not available yet");
   EXPECT_FALSE(host.can_undo());
   EXPECT_EQ(host.revision(), 0u);
 }

@@ -186,6 +186,18 @@ TEST(ProtectionGate, EveryKindByTable) {
       {R"({"type":"removeValidation","sheet":0,"range":[0,0,0,0]})", Fx::Flags, sp},
       {R"({"type":"restoreCfRules","sheet":0,"rules":[]})", Fx::All, pass},
       {R"({"type":"restoreValidations","sheet":0,"validations":[]})", Fx::All, pass},
+      // The chart kinds: the objects flag of their sheet refuses them.
+      {R"({"type":"addChart","sheet":0,"anchor":{"type":"twoCell","from":{"col":1,"row":1},"to":{"col":5,"row":9}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"}}})", Fx::Flags, sp},
+      {R"({"type":"addChart","sheet":0,"anchor":{"type":"twoCell","from":{"col":1,"row":1},"to":{"col":5,"row":9}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"}}})", Fx::Cleared, pass},
+      {R"({"type":"addChart","sheet":1,"anchor":{"type":"twoCell","from":{"col":1,"row":1},"to":{"col":5,"row":9}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"}}})", Fx::Flags, pass},
+      {R"({"type":"insertPivotChart","sheet":0,"pivot":1,"anchor":{"type":"twoCell","from":{"col":1,"row":1},"to":{"col":5,"row":9}},"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"}}})", Fx::Flags, sp},
+      {R"({"type":"updateChart","sheet":0,"id":1,"chart":{"kind":{"type":"bar","direction":"column","grouping":"clustered"}}})", Fx::Flags, sp},
+      {R"({"type":"setChartAnchor","sheet":0,"id":1,"anchor":{"type":"twoCell","from":{"col":1,"row":1},"to":{"col":5,"row":9}}})", Fx::Flags, sp},
+      {R"({"type":"setChartSeries","sheet":0,"id":1,"series":[]})", Fx::Flags, sp},
+      {R"({"type":"removeChart","sheet":0,"id":1})", Fx::Flags, sp},
+      {R"({"type":"removeChart","sheet":0,"id":1})", Fx::Cleared, pass},
+      {R"({"type":"setChartSheet","sheet":0,"chartSheet":true})", Fx::All, pass},
+      {R"({"type":"restoreCharts","sheet":0,"charts":[]})", Fx::All, pass},
       {R"({"type":"mergeCells","sheet":1,"r0":5,"c0":0,"r1":5,"c1":1})", Fx::Cleared, pass},
       // One flag each: refused with the flag, allowed without it, even over locked cells.
       {R"({"type":"applyStyle","sheet":0,"r0":0,"c0":0,"r1":9,"c1":9,"patch":{}})", Fx::Flags, sp},

@@ -10,7 +10,7 @@
 #include "calc_core/command/paste.h"
 #include "calc_core/command/annotations.h"
 #include "calc_core/command/calculation.h"
-#include "calc_core/command/pending/charts.h"
+#include "calc_core/command/charts.h"
 #include "calc_core/command/data_tools.h"
 #include "calc_core/command/names.h"
 #include "calc_core/command/pending/object_restores.h"

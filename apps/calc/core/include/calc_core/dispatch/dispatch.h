@@ -48,12 +48,8 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 10> kPendingKinds = {{
-    {RequestKind::SheetCharts, Standing::NoObjects},
+inline constexpr std::array<PendingKind, 6> kPendingKinds = {{
     {RequestKind::SheetSparklines, Standing::NoObjects},
-    {RequestKind::ChartData, Standing::NoChart},
-    {RequestKind::PreviewChartData, Standing::NotImplemented},
-    {RequestKind::RecommendedChart, Standing::NotImplemented},
     {RequestKind::PivotInfo, Standing::NoPivot},
     {RequestKind::PivotAt, Standing::NoPivotAt},
     {RequestKind::PivotItems, Standing::NoPivot},

@@ -22,6 +22,8 @@
 #include "calc_core/tools/datatools.h"
 #include "codec/json/record.h"
 #include "codec/json/tagged.h"
+#include "core_model/chart/chart.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/condfmt/cf_rule.h"
 #include "model_sheet/condfmt/validation.h"
 #include "model_sheet/sortfilter/auto_filter.h"
@@ -121,6 +123,21 @@ struct LineColors {
 struct Charts {
   std::vector<model_sheet::ChartObject> charts;
   static constexpr auto json = members("Charts", required("charts", &Charts::charts).apart());
+};
+// "chartData" and "previewChartData": the resolved series, and "extras"
+// only when a series has error amounts or label texts.
+struct ChartData {
+  core_model::chart::ResolvedChart data;
+  std::vector<model_sheet::chart::SeriesExtras> extras;
+  static constexpr auto json =
+      members("ChartData", required("data", &ChartData::data).apart(),
+              codec::json::defaulted("extras", &ChartData::extras).apart().skip_if_empty());
+};
+// "recommendedChart": the proposed chart, null when there is none.
+struct RecommendedChart {
+  std::optional<core_model::chart::Chart> chart;
+  static constexpr auto json =
+      members("RecommendedChart", codec::json::optional("chart", &RecommendedChart::chart).apart());
 };
 struct Sparklines {
   std::vector<SparklineGroupView> groups;
@@ -238,7 +255,7 @@ struct Preview {
 
 using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
-                 reply::UsedRange, reply::FilterValues, reply::Charts, reply::Sparklines, reply::Pictures,
+                 reply::UsedRange, reply::FilterValues, reply::Charts, reply::ChartData, reply::RecommendedChart, reply::Sparklines, reply::Pictures,
                  reply::Comments, reply::Annotations, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
                  reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
@@ -259,7 +276,8 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::Info>("info"), codec::json::alt<reply::DocumentState>("documentState"),
       codec::json::alt<reply::Found>("found"), codec::json::alt<reply::Formatted>("formatted"),
       codec::json::alt<reply::UsedRange>("usedRange"), codec::json::alt<reply::FilterValues>("filterValues"),
-      codec::json::alt<reply::Charts>("charts"), codec::json::alt<reply::Sparklines>("sparklines"),
+      codec::json::alt<reply::Charts>("charts"), codec::json::alt<reply::ChartData>("chartData"),
+      codec::json::alt<reply::RecommendedChart>("recommendedChart"), codec::json::alt<reply::Sparklines>("sparklines"),
       codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::Comments>("comments"),
       codec::json::alt<reply::Annotations>("annotations"),
       codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::FillPreview>("fillPreview"),

@@ -29,6 +29,8 @@ class CalcError {
   static CalcError unknown_sheet(engine_formula::SheetId s) { return CalcError(Kind::UnknownSheet, s.id); }
   static CalcError invalid_range() { return CalcError(Kind::InvalidRange, std::monostate{}); }
   static CalcError too_large() { return CalcError(Kind::TooLarge, std::monostate{}); }
+  // The same kind for a check with a smaller limit, which its text names.
+  static CalcError too_large(std::uint32_t limit) { return CalcError(Kind::TooLarge, limit); }
   static CalcError read_xlsx(std::string text) { return CalcError(Kind::ReadXlsx, std::move(text)); }
   static CalcError write_xlsx(std::string text) { return CalcError(Kind::WriteXlsx, std::move(text)); }
   static CalcError no_names() { return CalcError(Kind::NoNames, std::monostate{}); }
@@ -39,8 +41,8 @@ class CalcError {
   Kind kind() const noexcept { return kind_; }
   // The wrapped model error of Model, else null.
   const model_sheet::Error* model() const noexcept { return std::get_if<model_sheet::Error>(&payload_); }
-  // The sheet id of UnknownSheet, the text of ReadXlsx, WriteXlsx and
-  // GoalSeek.
+  // The sheet id of UnknownSheet, the limit of a TooLarge that names its
+  // own, the text of ReadXlsx, WriteXlsx and GoalSeek.
   const std::variant<std::monostate, model_sheet::Error, std::uint32_t, std::string>& payload() const noexcept {
     return payload_;
   }

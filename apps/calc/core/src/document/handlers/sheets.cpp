@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "calc_core/command/pending/charts.h"
+#include "calc_core/command/charts.h"
 #include "calc_core/command/protection.h"
 #include "calc_core/command/restore.h"
 #include "calc_core/command/sheets.h"
@@ -153,7 +153,7 @@ Result delete_sheet(CalcDocument& doc, SheetId sheet) {
   if (data.auto_filter || data.sort_state) list.push_back(detail::filter_state_inverse(wb, sheet));
   if (data.protection) list.push_back(CalcCommand{RestoreSheetProtection{sheet.id, data.protection}});
   if (data.hidden) list.push_back(hidden_inverse(sheet, true, data.very_hidden));
-  if (data.chart_sheet) list.push_back(CalcCommand{SetChartSheet{}});
+  if (data.chart_sheet) list.push_back(CalcCommand{SetChartSheet{sheet.id, true}});
   if (!data.sparklines.empty()) list.push_back(inverse::set_sparkline_groups(sheet, data.sparklines));
 
   std::vector<FormulaCell> formulas = doc.formulas();

@@ -1,6 +1,6 @@
 // The restore commands of sheet objects and workbook records: declared in the command list
 // so that tagging by name and by index works for every kind. The names,
-// annotations and persons restores carry their lists; each other reads as one refusal
+// annotations, persons and charts restores carry their lists; each other reads as one refusal
 // until the area that applies it replaces it here.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "codec/json/record.h"
 #include "model_sheet/annotations/hyperlink.h"
 #include "model_sheet/annotations/person.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/workbook/object_kinds.h"
 #include "model_sheet/workbook/shared_list.h"
@@ -64,9 +65,14 @@ struct RestoreNames {
   static constexpr auto json =
       codec::json::members("RestoreNames", codec::json::required("names", &RestoreNames::names));
 };
+// A sheet's whole chart list, in its order, put in place as given.
 struct RestoreCharts {
+  std::uint32_t sheet = 0;
+  std::vector<model_sheet::chart::ChartObject> charts;
   friend bool operator==(const RestoreCharts&, const RestoreCharts&) = default;
-  static constexpr auto json = PendingKind<RestoreCharts>{"restoreCharts"};
+  static constexpr auto json =
+      codec::json::members("RestoreCharts", codec::json::required("sheet", &RestoreCharts::sheet),
+                           codec::json::required("charts", &RestoreCharts::charts));
 };
 
 }  // namespace calc_core

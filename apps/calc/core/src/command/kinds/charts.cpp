@@ -1,5 +1,5 @@
-// The operations of the charts kinds, whose areas are not built yet.
-#include "calc_core/command/pending/charts.h"
+// The operations of the chart kinds.
+#include "calc_core/command/charts.h"
 #include "command/kinds/payload_ops.h"
 
 CALC_COMMAND_DEFINE_OPS(AddChart)
