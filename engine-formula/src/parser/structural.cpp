@@ -13,6 +13,23 @@ std::uint64_t block_end(const StructuralOp& op) {  // one past the last deleted 
   return std::uint64_t{op.at} + op.count;
 }
 
+// A cell moves along the edited axis only; one edit and a batch of line
+// edits map it alike through their own index map.
+template <class Edit>
+std::optional<Pair> map_cell_along(const Edit& edit, std::uint32_t row, std::uint32_t col) noexcept {
+  if (edit.is_row_kind()) {
+    const auto r = edit.map_index(row);
+    if (!r) return std::nullopt;
+    return Pair{*r, col};
+  }
+  if (edit.is_col_kind()) {
+    const auto c = edit.map_index(col);
+    if (!c) return std::nullopt;
+    return Pair{row, *c};
+  }
+  return Pair{row, col};
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> StructuralOp::map_index(std::uint32_t index) const noexcept {
@@ -28,17 +45,7 @@ std::optional<std::uint32_t> StructuralOp::map_index(std::uint32_t index) const 
 }
 
 std::optional<Pair> StructuralOp::map_cell(std::uint32_t row, std::uint32_t col) const noexcept {
-  if (is_row_kind()) {
-    const auto r = map_index(row);
-    if (!r) return std::nullopt;
-    return Pair{*r, col};
-  }
-  if (is_col_kind()) {
-    const auto c = map_index(col);
-    if (!c) return std::nullopt;
-    return Pair{row, *c};
-  }
-  return Pair{row, col};
+  return map_cell_along(*this, row, col);
 }
 
 std::optional<Pair> StructuralOp::map_interval(std::uint32_t first, std::uint32_t last) const noexcept {
@@ -176,17 +183,7 @@ std::optional<std::uint32_t> LineEdits::map_index(std::uint32_t index) const noe
 }
 
 std::optional<Pair> LineEdits::map_cell(std::uint32_t row, std::uint32_t col) const noexcept {
-  if (is_row_kind()) {
-    const auto r = map_index(row);
-    if (!r) return std::nullopt;
-    return Pair{*r, col};
-  }
-  if (is_col_kind()) {
-    const auto c = map_index(col);
-    if (!c) return std::nullopt;
-    return Pair{row, *c};
-  }
-  return Pair{row, col};
+  return map_cell_along(*this, row, col);
 }
 
 std::optional<Pair> LineEdits::map_interval(std::uint32_t first, std::uint32_t last) const noexcept {
