@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artifact, ask, backendCell, cellBox, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, backendCell, cellBox, clickCell, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -24,12 +24,6 @@ async function start(script) {
 
 async function annotationsOf(shell) {
   return (await ask(shell, { type: 'cellAnnotations', sheet: 0, r0: 0, c0: 0, r1: 1048575, c1: 16383 })).annotations;
-}
-
-async function clickCell(page, ref) {
-  const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
-  const b = cellBox(ref);
-  await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
 }
 
 /** Purple pixels inside A1's comment bubble (its body, away from the outline). */

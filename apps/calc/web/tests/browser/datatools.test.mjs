@@ -1,31 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artifact, ask, backendCell, cellBox, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, backendCell, cellBox, clickCell, colouredPixels, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
-
-async function openBook(page, shell, dir, cells) {
-  const doc = `{"sheets":[{"name":"Sheet1","cells":${JSON.stringify(cells)}}],"styles":[{}]}`;
-  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: doc }), 'the workbook made');
-  const saved = await ask(shell, { type: 'saveXlsx' });
-  const file = join(dir, 'names.xlsx');
-  await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
-  assert.ok(await ask(shell, { type: 'newDocument' }));
-  await shell.answerDialogs([file]);
-  await page.focus('[data-calc-grid]');
-  await page.keyboard.press('Control+o');
-  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('names.xlsx'), 'the file opened', 20000);
-}
-
-async function clickCell(page, ref) {
-  const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
-  const b = cellBox(ref);
-  await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
-}
 
 const applied = (shell, type) => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === type);
 
@@ -40,7 +21,7 @@ test('data tools: Flash Fill with Ctrl+E and grouping rows', async () => {
     const names = ['Ann Lee', 'Bob Marsh', 'Cy Young', 'Dee Park'];
     const cells = names.map((n, i) => ({ row: i, col: 0, input: n }));
     cells.push({ row: 0, col: 1, input: 'Lee' }, { row: 1, col: 1, input: 'Marsh' });
-    await openBook(page, shell, dir, cells);
+    await openBook(page, shell, dir, cells, 'names.xlsx');
 
     await clickCell(page, 'B3');
     await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B3', 'B3 active');
@@ -116,7 +97,7 @@ test('data tools: Flash Fill falls back to a number format for dates', async () 
     const dates = ['3/1/2024', '2/5/2025', '4/3/2024', '12/4/2023'];
     const cells = dates.map((d, i) => ({ row: i, col: 0, input: d }));
     cells.push({ row: 0, col: 1, input: "'Mar 2024" }, { row: 1, col: 1, input: "'Feb 2025" });
-    await openBook(page, shell, dir, cells);
+    await openBook(page, shell, dir, cells, 'names.xlsx');
     await clickCell(page, 'B3');
     await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B3', 'B3 active');
     await page.keyboard.press('Control+e');
@@ -148,7 +129,7 @@ test('data tools: Remove Duplicates and its result, Goal Seek cancelled', async 
       { row: 3, col: 0, input: 'Rome' }, { row: 3, col: 1, input: '2' },
       { row: 0, col: 3, input: '=2*E1+1' },
     ];
-    await openBook(page, shell, dir, cells);
+    await openBook(page, shell, dir, cells, 'names.xlsx');
     await page.click('[role=tab][data-tab=data]');
 
     await clickCell(page, 'A2');
@@ -192,7 +173,7 @@ test('data tools: Subtotal and Remove All', async () => {
     const rows = [['Region', 'Sales'], ['East', '1'], ['East', '2'], ['West', '4']];
     const cells = [];
     rows.forEach((r, i) => r.forEach((v, j) => cells.push({ row: i, col: j, input: v })));
-    await openBook(page, shell, dir, cells);
+    await openBook(page, shell, dir, cells, 'names.xlsx');
     await page.click('[role=tab][data-tab=data]');
     await clickCell(page, 'A2');
     await page.click('[data-cmd=subtotal]');
@@ -227,7 +208,7 @@ test('data tools: Text to Columns with a destination', async () => {
   await until(() => shell.titles.length > 0, 'loaded');
   const dir = await mkdtemp(join(tmpdir(), 'molvane-datatools-'));
   try {
-    await openBook(page, shell, dir, [{ row: 0, col: 0, input: 'a;b' }, { row: 1, col: 0, input: 'c;d;e' }]);
+    await openBook(page, shell, dir, [{ row: 0, col: 0, input: 'a;b' }, { row: 1, col: 0, input: 'c;d;e' }], 'names.xlsx');
     await page.click('[role=tab][data-tab=data]');
     await clickCell(page, 'A1');
     await page.keyboard.down('Shift');
@@ -261,7 +242,7 @@ test('data tools: Flash Fill suggests while typing and Enter accepts', async () 
   const dir = await mkdtemp(join(tmpdir(), 'molvane-flash-'));
   try {
     const names = ['Ann Lee', 'Bob Marsh', 'Cy Young', 'Dee Park'];
-    await openBook(page, shell, dir, names.map((n, i) => ({ row: i, col: 0, input: n })));
+    await openBook(page, shell, dir, names.map((n, i) => ({ row: i, col: 0, input: n })), 'names.xlsx');
     await clickCell(page, 'B1');
     await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B1', 'B1 active');
     await page.keyboard.type('Lee');

@@ -3,9 +3,10 @@
 // desktop shell injects, with its transport wired to a shell back end: the
 // program's own command table (calc-bridge) unless a test brings another.
 
+import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before } from 'node:test';
-import { readFile, mkdtemp, rm, mkdir } from 'node:fs/promises';
+import { readFile, mkdtemp, rm, mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, dirname } from 'node:path';
@@ -195,6 +196,27 @@ export function cellBox(ref) {
   let c = 0;
   for (const ch of m[1]) c = c * 26 + (ch.charCodeAt(0) - 64);
   return { x: 46 + (c - 1) * 64 + 3, y: 22 + (Number(m[2]) - 1) * 20 + 3, w: 58, h: 14 };
+}
+
+/** Clicks a cell of the grid's first pane by its A1 reference. */
+export async function clickCell(page, ref) {
+  const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const b = cellBox(ref);
+  await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+}
+
+/** A one-sheet workbook made in the back end, saved as `name` in `dir` and opened as that file in the window. */
+export async function openBook(page, shell, dir, cells, name) {
+  const doc = `{"sheets":[{"name":"Sheet1","cells":${JSON.stringify(cells)}}],"styles":[{}]}`;
+  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: doc }), 'the workbook made');
+  const saved = await ask(shell, { type: 'saveXlsx' });
+  const file = join(dir, name);
+  await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
+  assert.ok(await ask(shell, { type: 'newDocument' }));
+  await shell.answerDialogs([file]);
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Control+o');
+  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes(name), 'the file opened', 20000);
 }
 
 /** One document request through the shell's dispatch, answered with the reply's "ok" object. */

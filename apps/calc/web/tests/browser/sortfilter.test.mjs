@@ -5,33 +5,13 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ask, backendCell, cellBox, openWindow, until, useBrowser } from './harness.mjs';
+import { ask, backendCell, cellBox, clickCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const here = dirname(fileURLToPath(import.meta.url));
 const grid = '[data-testid=grid]';
 
-/** A workbook made in the back end, saved and opened as a file in the window. */
-async function openBook(page, shell, dir, cells) {
-  const doc = `{"sheets":[{"name":"Sheet1","cells":${JSON.stringify(cells)}}],"styles":[{}]}`;
-  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: doc }), 'the workbook made');
-  const saved = await ask(shell, { type: 'saveXlsx' });
-  const file = join(dir, 'people.xlsx');
-  await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
-  assert.ok(await ask(shell, { type: 'newDocument' }));
-  await shell.answerDialogs([file]);
-  await page.focus('[data-calc-grid]');
-  await page.keyboard.press('Control+o');
-  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('people.xlsx'), 'the file opened', 20000);
-}
-
 const applied = (shell, type) => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === type);
-
-async function clickCell(page, ref) {
-  const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
-  const b = cellBox(ref);
-  await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
-}
 
 async function column(shell, col, rows) {
   const out = [];
@@ -52,7 +32,7 @@ test('sorting and filtering: one-cell sort, the Sort Warning, the filter panel, 
     const scores = ['4', '1', '3', '2', '5'];
     const cells = [{ row: 0, col: 0, input: 'Name' }, { row: 0, col: 1, input: 'Score' }];
     names.forEach((n, i) => cells.push({ row: i + 1, col: 0, input: n }, { row: i + 1, col: 1, input: scores[i] }));
-    await openBook(page, shell, dir, cells);
+    await openBook(page, shell, dir, cells, 'people.xlsx');
     await page.click('[role=tab][data-tab=data]');
 
     // A single cell inside the data: one sortSheetByColumn, the document picks the range.

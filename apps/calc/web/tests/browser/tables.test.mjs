@@ -1,33 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ask, backendCell, cellBox, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
+import { ask, backendCell, cellBox, clickCell, colouredPixels, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
-
-/** A workbook made in the back end, saved and opened as a file in the window. */
-async function openBook(page, shell, dir, cells) {
-  const doc = `{"sheets":[{"name":"Sheet1","cells":${JSON.stringify(cells)}}],"styles":[{}]}`;
-  assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: doc }), 'the workbook made');
-  const saved = await ask(shell, { type: 'saveXlsx' });
-  const file = join(dir, 'sales.xlsx');
-  await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
-  assert.ok(await ask(shell, { type: 'newDocument' }));
-  await shell.answerDialogs([file]);
-  await page.focus('[data-calc-grid]');
-  await page.keyboard.press('Control+o');
-  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('sales.xlsx'), 'the file opened', 20000);
-}
-
-async function clickCell(page, ref) {
-  const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
-  const b = cellBox(ref);
-  await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
-  await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === ref, `${ref} active`);
-}
 
 const backendTables = async (shell) => (await ask(shell, { type: 'info' })).info.sheets[0].tables ?? [];
 const applied = (shell, type) => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === type);
@@ -44,7 +23,7 @@ test('tables: create, rename, totals, banding, resize check, custom style, conve
   try {
     const cells = [{ row: 0, col: 0, input: 'Region' }, { row: 0, col: 1, input: 'Qty' }, { row: 0, col: 2, input: 'Sales' }];
     [['north', '3', '30'], ['south', '4', '50'], ['east', '5', '70']].forEach((r, i) => r.forEach((v, c) => cells.push({ row: i + 1, col: c, input: v })));
-    await openBook(page, shell, dir, cells);
+    await openBook(page, shell, dir, cells, 'sales.xlsx');
 
     // Ctrl+T on one cell of the block: the current region, headers guessed.
     await clickCell(page, 'B2');
