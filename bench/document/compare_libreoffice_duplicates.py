@@ -24,7 +24,7 @@ import lopeer  # noqa: E402
 
 RUNS = 3
 FULL_ROWS = 1_000_000
-NAME = "BM_RemoveDuplicates_1Mx3Keys/1000000"
+NAME = "BM_RemoveDuplicates_1Mx3Keys/1000000/1"  # the patch held as its reply text, as the program runs
 
 
 def rows_of(rows):

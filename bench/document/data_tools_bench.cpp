@@ -44,12 +44,26 @@ CalcDocument duplicates_book(std::uint32_t rows) {
   return doc;
 }
 
+// The second argument: 1 when the patch's cells are held as the reply text
+// they write (the document as the request entry drives it, which is what
+// the program runs), 0 as records.
+CalcDocument as_program(CalcDocument doc, bool text_patches) {
+  doc.text_patches = text_patches;
+  return doc;
+}
+
 void BM_RemoveDuplicates_1Mx3Keys(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool text = state.range(1) != 0;
   calc_core::RemoveDuplicates cmd{0, 0, 0, rows - 1, 2, {}, false};
-  molvane_bench::time_apply(state, [&] { return duplicates_book(rows); }, CalcCommand{cmd});
+  molvane_bench::time_apply(state, [&] { return as_program(duplicates_book(rows), text); }, CalcCommand{cmd});
+  if (text) state.SetLabel("aim <= 1 s");
 }
-BENCHMARK(BM_RemoveDuplicates_1Mx3Keys)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RemoveDuplicates_1Mx3Keys)
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // A header and `rows` data rows in groups of ten by column A, a number in B.
 CalcDocument subtotal_book(std::uint32_t rows) {
@@ -112,13 +126,19 @@ CalcDocument consolidate_book(std::uint32_t rows) {
 
 void BM_Consolidate_8x500kRows_200kLabels(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool text = state.range(1) != 0;
   calc_core::Consolidate cmd;
   cmd.col = 3;
   cmd.left_col = true;
   for (std::uint32_t s = 1; s <= 8; ++s) cmd.sources.push_back(calc_core::SheetRect{s, 0, 0, rows - 1, 1});
-  molvane_bench::time_apply(state, [&] { return consolidate_book(rows); }, CalcCommand{cmd});
+  molvane_bench::time_apply(state, [&] { return as_program(consolidate_book(rows), text); }, CalcCommand{cmd});
+  if (text) state.SetLabel("aim <= 1 s");
 }
-BENCHMARK(BM_Consolidate_8x500kRows_200kLabels)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Consolidate_8x500kRows_200kLabels)
+    ->Args({500'000, 1})
+    ->Args({500'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A1 the changing cell, then B1 = A1 + 1, B2 = B1 + 1, ...; the set cell is
 // the chain's end and the target needs A1 = 12345.

@@ -13,7 +13,8 @@
 
 namespace molvane_bench {
 
-// Times applying `command` to the document `make()` gives.
+// Times applying `command` to the document `make()` gives; a refusal ends
+// the run with its error.
 template <class Make>
 void time_apply(benchmark::State& state, Make make, const calc_core::CalcCommand& command) {
   for (auto _ : state) {
@@ -23,6 +24,11 @@ void time_apply(benchmark::State& state, Make make, const calc_core::CalcCommand
     auto applied = doc.apply(command);
     benchmark::DoNotOptimize(applied);
     state.PauseTiming();
+    // A refused command would time its refusal: report it instead.
+    if (!applied) {
+      state.SkipWithError(applied.error().to_string().c_str());
+      break;
+    }
     {
       auto gone = std::move(doc);
       auto gone_too = std::move(applied);

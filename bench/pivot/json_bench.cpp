@@ -66,6 +66,36 @@ void BM_PivotReadItems_2400000(benchmark::State& state) {
 }
 BENCHMARK(BM_PivotReadItems_2400000)->Unit(benchmark::kMillisecond);
 
+// Where the read's time goes: the check of the whole text, which keeps the
+// records array as a span, and that check followed by a tree per record
+// (parsed over the storage of the last) without reading any item.
+void BM_PivotReadItemsCheckOnly_2400000(benchmark::State& state) {
+  const std::string text = *cj::write(Records{sales_records()});
+  static constexpr std::string_view keys[] = {"records"};
+  for (auto _ : state) {
+    auto v = cj::parse(text, keys);
+    if (!v) state.SkipWithError(v.error().message.c_str());
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_PivotReadItemsCheckOnly_2400000)->Unit(benchmark::kMillisecond);
+
+void BM_PivotReadItemsTreesOnly_2400000(benchmark::State& state) {
+  const std::string text = *cj::write(Records{sales_records()});
+  static constexpr std::string_view keys[] = {"records"};
+  for (auto _ : state) {
+    cj::ArrayIndex index;
+    auto v = cj::parse(text, keys, &index);
+    if (!v) state.SkipWithError(v.error().message.c_str());
+    cj::ElementStream elements(text, v->find("records")->as_deferred(), {}, &index);
+    cj::Value element;
+    std::size_t n = 0;
+    while (elements.next(element).value_or(false)) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_PivotReadItemsTreesOnly_2400000)->Unit(benchmark::kMillisecond);
+
 // The same read as one tree of the whole text (records inside a command
 // payload are read so).
 void BM_PivotReadItemsWhole_2400000(benchmark::State& state) {

@@ -85,10 +85,18 @@ def main():
             doc.close(True)
     print(f"LibreOffice DataPilot, {n} records: fill {fill:.2f} s, create {create:.2f} s, refresh {refresh:.2f} s")
     if bench:
-        out = subprocess.run([bench, "--benchmark_filter=Region10xProduct1000xYear3", "--benchmark_min_time=1x"],
+        # Repetitions rather than a fixed iteration count: older benchmark
+        # libraries refuse "--benchmark_min_time=1x".
+        out = subprocess.run([bench, "--benchmark_filter=Region10xProduct1000xYear3", "--benchmark_repetitions=3",
+                              "--benchmark_report_aggregates_only=true"],
                              capture_output=True, text=True, check=False)
-        line = next((l for l in out.stdout.splitlines() if "Region10xProduct1000xYear3" in l), out.stdout.strip())
+        line = next((l for l in out.stdout.splitlines() if "Region10xProduct1000xYear3_median" in l),
+                    out.stdout.strip() or out.stderr.strip())
         print("this program:", line)
+        fields = line.split()
+        if len(fields) > 2 and fields[2] == "ms":
+            ours = float(fields[1]) / 1000
+            print(f"LibreOffice / this program: create {create / ours:.1f}x, refresh {refresh / ours:.1f}x")
 
 
 if __name__ == "__main__":

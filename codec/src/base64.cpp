@@ -63,28 +63,25 @@ std::string Base64Error::message() const {
 }
 
 std::string encode(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  // Written through a pointer into the sized string: images of megabytes go
+  // out this way, and appending a character at a time costs several times more.
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* o = out.data();
+  const std::uint8_t* in = bytes.data();
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t b = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out += kAlphabet[(b >> 18) & 63];
-    out += kAlphabet[(b >> 12) & 63];
-    out += kAlphabet[(b >> 6) & 63];
-    out += kAlphabet[b & 63];
+  for (; i + 3 <= bytes.size(); i += 3, o += 4) {
+    const std::uint32_t b = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    o[0] = kAlphabet[(b >> 18) & 63];
+    o[1] = kAlphabet[(b >> 12) & 63];
+    o[2] = kAlphabet[(b >> 6) & 63];
+    o[3] = kAlphabet[b & 63];
   }
-  std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    std::uint32_t b = std::uint32_t{bytes[i]} << 16;
-    out += kAlphabet[(b >> 18) & 63];
-    out += kAlphabet[(b >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    std::uint32_t b = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
-    out += kAlphabet[(b >> 18) & 63];
-    out += kAlphabet[(b >> 12) & 63];
-    out += kAlphabet[(b >> 6) & 63];
-    out += '=';
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    const std::uint32_t b = (std::uint32_t{in[i]} << 16) | (rest == 2 ? std::uint32_t{in[i + 1]} << 8 : 0);
+    o[0] = kAlphabet[(b >> 18) & 63];
+    o[1] = kAlphabet[(b >> 12) & 63];
+    if (rest == 2) o[2] = kAlphabet[(b >> 6) & 63];
   }
   return out;
 }

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +209,68 @@ TEST(JsonFastPath, StreamedElementsEqualTheWholeTree) {
       }
       std::reverse(elements.begin(), elements.end());
     }
+  }
+}
+
+// A string parsed over an equal one is kept as it stands: each element here
+// follows one whose strings agree with it in part (the same text, a first
+// run that an escape or a multi-byte sequence continues, a prefix, a longer
+// text, an empty one), in members, keys and values, so a kept string that
+// should have changed shows.
+TEST(JsonFastPath, StringsParsedOverEqualOnes) {
+  const std::vector<std::string> elements = {
+      R"({"t":"text","v":"ab"})",      R"({"t":"text","v":"ab"})",        R"({"t":"text","v":"ab\n"})",
+      R"({"t":"text","v":"ab"})",      "{\"t\":\"text\",\"v\":\"ab\xc3\xa9\"}", R"({"t":"text","v":"a"})",
+      R"({"t":"text","v":""})",        R"({"t":"text","v":"abc"})",       R"({"t\u0041":"text","v":"abc"})",
+      R"({"t":"text","v":"abc"})",     R"({"tt":"tex","v":"abc"})",       R"({"t":"text","v":"\"abc"})",
+      R"({"t":"text","v":"abc"})",     R"(["ab","ab","ab\/","ab"])",      R"(["ab","ab"])",
+      R"("ab")",                       R"("ab")",                         R"({"v":"ab","t":"text"})",
+  };
+  const std::string text = wrap(elements, 0);
+  auto whole = parse(text);
+  ASSERT_TRUE(whole) << whole.error().text();
+  auto deferred = parse(text, kListKey);
+  ASSERT_TRUE(deferred) << deferred.error().text();
+  const Value::Array& expected = whole->find("list")->as_array();
+  const std::vector<Value> got = streamed_list(text, *deferred, nullptr);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << elements[i];
+}
+
+// Short decimals (at most 15 digits, no exponent) are read without the
+// general conversion: every one must be the double from_chars gives, sign,
+// leading zeros and long fractions included.
+TEST(JsonFastPath, ShortDecimalsReadAsFromChars) {
+  std::mt19937_64 rng(2024);
+  std::string text = "[";
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 20000; ++i) {
+    std::string n = rng() % 3 == 0 ? "-" : "";
+    const std::size_t int_digits = 1 + rng() % 16;
+    const std::size_t frac_digits = 1 + rng() % 17;
+    if (rng() % 4 == 0) {
+      n += '0';
+    } else {
+      n += static_cast<char>('1' + rng() % 9);
+      for (std::size_t k = 1; k < int_digits; ++k) n += static_cast<char>('0' + rng() % 10);
+    }
+    n += '.';
+    for (std::size_t k = 0; k < frac_digits; ++k) n += static_cast<char>('0' + (rng() % 5 == 0 ? 0 : rng() % 10));
+    numbers.push_back(n);
+    if (i) text += ',';
+    text += n;
+  }
+  text += "]";
+  auto v = parse(text);
+  ASSERT_TRUE(v) << v.error().text();
+  const Value::Array& got = v->as_array();
+  ASSERT_EQ(got.size(), numbers.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    double want = 0;
+    const auto [ptr, ec] = std::from_chars(numbers[i].data(), numbers[i].data() + numbers[i].size(), want);
+    ASSERT_EQ(ec, std::errc()) << numbers[i];
+    ASSERT_EQ(got[i].kind(), ValueKind::Float) << numbers[i];
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i].as_float()), std::bit_cast<std::uint64_t>(want)) << numbers[i];
   }
 }
 

@@ -2,8 +2,10 @@
 // element tree are handed, element by element, to every reader (colours,
 // fills, shapes, data, caches, titles, text formats, layouts, labels,
 // markers, series of each group kind, axes), and what they read is written
-// back. Nothing may crash, no cache may outgrow the budget, and the
-// sanitizers must stay silent.
+// back; the bytes are also read as a whole chart part (kept as text with its
+// links when its plot type is not supported) and written back, and what is
+// written must read again. Nothing may crash, no cache may outgrow the
+// budget, and the sanitizers must stay silent.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "chart/series.h"
 #include "chart/shape.h"
 #include "chart/text.h"
+#include "fmt_ooxml/chart.h"
 #include "fmt_ooxml/xml.h"
 
 namespace {
@@ -106,11 +109,43 @@ void read_one(const xml::El& e, chart::ReaderNotes& notes, const SomeCells& cell
   check(xml::parse(bytes, "/out.xml").has_value());
 }
 
+// The links of the part: two internal targets (one with relationships of
+// its own), an external one and one that is missing.
+fmt_ooxml::Relationships some_relationships() {
+  fmt_ooxml::Relationships rels;
+  rels.add({"rId1", "image", "../media/image1.png", false});
+  rels.add({"rId2", "style", "style1.xml", false});
+  rels.add({"rId3", "hyperlink", "https://example.com/", true});
+  rels.add({"rId4", "image", "../media/gone.png", false});
+  return rels;
+}
+
+void read_whole(std::string_view bytes, const SomeCells& cells) {
+  static const fmt_ooxml::Relationships rels = some_relationships();
+  chart::ChartLinks links;
+  links.relationships = &rels;
+  links.target = [](const fmt_ooxml::Relationship& r) -> std::optional<chart::LinkedPart> {
+    if (r.id == "rId1") return chart::LinkedPart{core_model::Media("image/png", {1, 2}), false};
+    if (r.id == "rId2") return chart::LinkedPart{core_model::Media("application/xml", {'<'}), true};
+    return std::nullopt;
+  };
+  chart::CacheBudget budget(1 << 16);
+  auto r = chart::read_chart_part(bytes, "/fuzz.xml", links, budget);
+  if (!r || !r->chart) return;
+  const std::vector<chart::PicturePair> pairs = {{false, "rIdA"}, {true, "rIdP"}};
+  const std::string written = chart::write_chart_full(*r->chart, &cells, pairs);
+  if (std::holds_alternative<cm::ChartKind::Unsupported>(r->chart->kind.value)) return;
+  auto again = chart::read_chart_part(written, "/written.xml");
+  check(again.has_value() && again->chart.has_value());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto root = xml::parse(std::string_view(reinterpret_cast<const char*>(data), size), "/fuzz.xml");
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  auto root = xml::parse(bytes, "/fuzz.xml");
   if (!root) return 0;
+  read_whole(bytes, SomeCells());
   // A small budget, so that running out of it is exercised too.
   chart::CacheBudget budget(1 << 16);
   chart::ReaderNotes notes(budget);

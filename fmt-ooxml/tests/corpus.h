@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corpus {
@@ -28,6 +29,9 @@ inline std::filesystem::path dir() {
 // there in CI, so its absence fails the test instead of skipping it.
 inline constexpr const char* kMissing =
     "no shared corpus: set MOLVANE_CORPUS_DIR or put shared/corpus/excel-reference above the source tree";
+
+// Whether a package part is a chart part ("/xl/charts/chartN.xml").
+inline bool is_chart_part(std::string_view name) { return name.starts_with("/xl/charts/chart") && name.ends_with(".xml"); }
 
 // Every .xlsx and .xlsm file of the corpus, sorted; empty when there is none.
 inline std::vector<std::filesystem::path> workbooks() {

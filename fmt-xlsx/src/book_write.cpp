@@ -11,6 +11,7 @@
 #include "fmt_xlsx/formula.h"
 #include "fmt_xlsx/protection.h"
 #include "fmt_xlsx/read.h"
+#include "fmt_xlsx/slicer.h"
 #include "fmt_xlsx/write.h"
 #include "fmt_xlsx/xml.h"
 
@@ -105,28 +106,6 @@ void pivot_caches_xml(XmlOut& out, std::span<const std::pair<std::uint32_t, std:
   out.end("pivotCaches");
 }
 
-void slicer_caches_ext(XmlOut& out, const BookSlicers& s) {
-  if (s.x14_ids.empty() && s.x15_ids.empty()) return;
-  out.start("extLst");
-  if (!s.x14_ids.empty()) {
-    out.start("ext", {{"uri", "{BBE1A952-AA13-448e-AADC-164F8A28A991}"},
-                      {"xmlns:x14", "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"}});
-    out.start("x14:slicerCaches");
-    for (const std::string& id : s.x14_ids) out.empty("x14:slicerCache", {{"r:id", id}});
-    out.end("x14:slicerCaches");
-    out.end("ext");
-  }
-  if (!s.x15_ids.empty()) {
-    out.start("ext", {{"uri", "{46BE6895-7355-4a93-B00E-2C351335B9C9}"},
-                      {"xmlns:x15", "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main"}});
-    out.start("x15:slicerCaches", {{"xmlns:x14", "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main"}});
-    for (const std::string& id : s.x15_ids) out.empty("x14:slicerCache", {{"r:id", id}});
-    out.end("x15:slicerCaches");
-    out.end("ext");
-  }
-  out.end("extLst");
-}
-
 }  // namespace
 
 std::string workbook_xml(const Workbook& wb, std::span<const std::pair<SheetId, std::string>> sheets,
@@ -160,7 +139,7 @@ std::string workbook_xml(const Workbook& wb, std::span<const std::pair<SheetId, 
   defined_names(out, gather_names(wb, sheets, slicers, renames));
   calc_pr(out, wb.calc);
   pivot_caches_xml(out, pivot_caches);
-  slicer_caches_ext(out, slicers);
+  slicer::workbook_ext_xml(out, slicers);
   out.end("workbook");
   return std::move(out).finish();
 }

@@ -57,9 +57,11 @@ bool any_operator_node(const Expr& root, Test&& test) {
   return false;
 }
 
-void wrap(Expr& e) {
+// Puts an "@" before the node; always a change.
+bool wrap(Expr& e) {
   Expr inner = std::move(e);
   e = Expr::unary(UnaryOp::ImplicitIntersection, std::move(inner));
+  return true;
 }
 
 bool is_single_cell(const Expr::Reference& r) {
@@ -88,19 +90,21 @@ void to_file_rule(Expr& e) {
   e = Expr::call(name, std::move(args));
 }
 
-void from_file_rule(Expr& e) {
+// Whether the node was rewritten.
+bool from_file_rule(Expr& e) {
   auto* c = e.as<Expr::Call>();
-  if (!c || c->args.size() != 1) return;
+  if (!c || c->args.size() != 1) return false;
   UnaryOp op;
   if (c->name == "SINGLE") {
     op = UnaryOp::ImplicitIntersection;
   } else if (c->name == "ANCHORARRAY") {
     op = UnaryOp::SpillRef;
   } else {
-    return;
+    return false;
   }
   Expr operand = std::move(c->args[0]);
   e = Expr::unary(op, std::move(operand));
+  return true;
 }
 
 }  // namespace
@@ -237,9 +241,34 @@ std::optional<Expr> to_file_ast(const Expr& tree) {
   return rebuild(xlpm_prefixes::walk(tree, scope), to_file_rule);
 }
 
-Expr from_file_ast(const Expr& tree) { return rebuild(tree, from_file_rule); }
+Expr from_file_ast(const Expr& tree) {
+  Expr out = tree;
+  from_file_in_place(out);
+  return out;
+}
+
+bool from_file_in_place(Expr& tree) {
+  // Most formulas hold no call of either name: the walk that finds none
+  // costs less than the list of nodes a rewrite needs.
+  if (!any_operator_node(tree, [](const Expr& e) {
+        const auto* c = e.as<Expr::Call>();
+        return c && c->args.size() == 1 && (c->name == "SINGLE" || c->name == "ANCHORARRAY");
+      }))
+    return false;
+  bool changed = false;
+  std::vector<Expr*> nodes = detail::operator_nodes(tree);
+  // Reverse pre-order: every node after all of its descendants.
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) changed = from_file_rule(**it) || changed;
+  return changed;
+}
 
 Expr legacy_intersection(const Expr& tree) {
+  Expr out = tree;
+  legacy_intersection_in_place(out);
+  return out;
+}
+
+bool legacy_intersection_in_place(Expr& out) {
   // Each node is visited with the kind of position it stands in: one that
   // expects a single value (the formula's own result, a lifted argument, an
   // operand) or one that takes a range or an array as it is (the other
@@ -249,18 +278,18 @@ Expr legacy_intersection(const Expr& tree) {
     Expr* e;
     bool single;
   };
-  Expr out = tree;
+  bool changed = false;
   std::vector<Item> work{{&out, true}};
   while (!work.empty()) {
     const Item item = work.back();
     work.pop_back();
     Expr* e = item.e;
     if (const auto* r = e->as<Expr::Reference>()) {
-      if (item.single && !is_single_cell(*r)) wrap(*e);
+      if (item.single && !is_single_cell(*r)) changed = wrap(*e);
     } else if (const auto* s = e->as<Expr::StructuredRef>()) {
-      if (item.single && !keeps_structured(*s)) wrap(*e);
+      if (item.single && !keeps_structured(*s)) changed = wrap(*e);
     } else if (const auto* a = e->as<Expr::Array>()) {
-      if (item.single && !a->rows.empty() && a->rows.size() * a->rows[0].size() > 1) wrap(*e);
+      if (item.single && !a->rows.empty() && a->rows.size() * a->rows[0].size() > 1) changed = wrap(*e);
     } else if (auto* u = e->as<Expr::Unary>()) {
       // An operator without the array flag works on single values, also
       // where a range is taken: SUM(A1:A9*2) multiplies one cell of the
@@ -268,7 +297,7 @@ Expr legacy_intersection(const Expr& tree) {
       if (u->op != UnaryOp::ImplicitIntersection && u->op != UnaryOp::SpillRef) work.push_back({u->operand.get(), true});
     } else if (auto* b = e->as<Expr::Binary>()) {
       if (b->op == BinaryOp::Range) {
-        if (item.single) wrap(*e);
+        if (item.single) changed = wrap(*e);
       } else {
         work.push_back({b->right.get(), true});
         work.push_back({b->left.get(), true});
@@ -278,7 +307,7 @@ Expr legacy_intersection(const Expr& tree) {
       // expected; passed to a range or array argument (MATCH(7,SEQUENCE(10),0))
       // it stays whole.
       if (is_array_function(c->name)) {
-        if (item.single) wrap(*e);
+        if (item.single) changed = wrap(*e);
         continue;
       }
       const auto rule = engine_formula::lift::lift_spec(c->name);
@@ -298,7 +327,7 @@ Expr legacy_intersection(const Expr& tree) {
       }
     }
   }
-  return out;
+  return changed;
 }
 
 std::string name_file_text(std::string_view text) {

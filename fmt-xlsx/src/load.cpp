@@ -19,12 +19,17 @@
 #include "codec/xml.h"
 #include "engine_formula/value/text.h"
 #include "condfmt/condfmt.h"
+#include "sparkline/sparkline.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
+#include "fmt_xlsx/chartsheet.h"
 #include "fmt_xlsx/comments.h"
+#include "fmt_xlsx/drawing.h"
+#include "fmt_xlsx/pivot.h"
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/shared_strings.h"
+#include "fmt_xlsx/slicer.h"
 #include "fmt_xlsx/styles.h"
 #include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/write.h"
@@ -70,33 +75,6 @@ Error theme_error(fmt_ooxml::error::Error e) {
   if (auto* m = std::get_if<fmt_ooxml::error::Malformed>(&e))
     return Error::Malformed{std::move(m->part), std::move(m->detail)};
   return Error::Package{std::move(e)};
-}
-
-// The lower-cased (A-Z) "name" of the root element of each slicer cache
-// part that parses; other ids are passed over.
-std::set<std::string> slicer_cache_names(const Package& pkg, const PartName& book,
-                                         const std::vector<std::string>& rids) {
-  std::set<std::string> out;
-  const fmt_ooxml::Relationships* rels = pkg.relationships(book);
-  if (!rels) return out;
-  for (const std::string& rid : rids) {
-    const fmt_ooxml::Relationship* rel = rels->get(rid);
-    if (!rel || rel->external) continue;
-    auto name = book.resolve(rel->target);
-    if (!name) continue;
-    const auto* part = pkg.part(*name);
-    if (!part) continue;
-    auto root = fmt_ooxml::xml::parse(part->data, name->str());
-    if (!root) continue;
-    if (auto n = root->attr("name")) {
-      std::string lower(*n);
-      for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      out.insert(std::move(lower));
-    }
-  }
-  return out;
 }
 
 // The signature every OLE compound file starts with.
@@ -146,7 +124,7 @@ class Loader {
       return std::unexpected(Error(Error::Malformed{book->str(), "no worksheets"}));
 
     const auto sheet_index = index_sheets(*info);
-    const auto slicer_names = slicer_cache_names(pkg_, *book, info->slicer_caches);
+    const auto slicer_names = slicer::cache_names(pkg_, *book, info->slicer_caches);
     std::vector<RawName> names;
     names.reserve(info->names.size());
     for (RawName& n : info->names) {
@@ -183,9 +161,10 @@ class Loader {
     }
     (void)wb_.end_batch();
 
-    // A chart sheet never keeps a part another reader has taken.
-    const std::set<PartName> owned = consumed_;
-    for (const LoadedSheet& sheet : chartsheets_) keep_chart_sheet(sheet, owned);
+    // Drawings once every sheet holds its cells (their charts drop the
+    // caches the cells can give again): the worksheets', then the chart
+    // sheets'.
+    if (auto s = read_drawings(); !s) return std::unexpected(std::move(s.error()));
 
     for (LinkGroup& g : link_groups_) {
       for (warn::Note& n : load_links(pkg_, wb_, g.id, g.part, std::move(g.links)))
@@ -203,6 +182,35 @@ class Loader {
                                   consumed_);
       if (!notes) return std::unexpected(std::move(notes.error()));
       for (warn::Note& n : *notes) warnings_.push(std::move(n).with("sheet", sheet.name));
+    }
+
+    // Pivot caches and tables once every sheet holds its cells, only when
+    // the workbook part lists a cache; the workbook is computed again after
+    // them (a refresh on load writes cells that formulas read).
+    if (!info->pivot_caches.empty()) {
+      std::vector<tables::SheetRef> refs;
+      refs.reserve(worksheets_.size());
+      for (const LoadedSheet& s : worksheets_) refs.push_back(tables::SheetRef{s.name, s.id, s.part});
+      auto notes = pivot::load(pkg_, *book, wb_, info->pivot_caches, refs, num_fmts_, consumed_);
+      if (!notes) return std::unexpected(std::move(notes.error()));
+      for (warn::Note& n : *notes) warnings_.push(std::move(n));
+      (void)wb_.recalc_all();
+      wb_.sync_pivot_charts();
+    }
+    // Pivot charts follow their tables once those exist.
+    for (const PivotCharts& p : pivot_charts_) {
+      for (warn::Note& n : drawing::bind_pivot_charts(wb_, p.sheet.id, p.sources))
+        warnings_.push(std::move(n).with("sheet", p.sheet.name));
+    }
+
+    // Slicer caches and slicers last: their sources are tables and pivot
+    // tables, their places the drawings' slicer frames.
+    if (!info->slicer_caches.empty()) {
+      std::vector<tables::SheetRef> refs;
+      refs.reserve(worksheets_.size());
+      for (const LoadedSheet& s : worksheets_) refs.push_back(tables::SheetRef{s.name, s.id, s.part});
+      for (warn::Note& n : slicer::load(pkg_, *book, wb_, info->slicer_caches, refs, slicer_frames_, consumed_))
+        warnings_.push(std::move(n));
     }
 
     // Hidden in document order: the model refuses to hide the last visible
@@ -265,6 +273,7 @@ class Loader {
     // Table styles copy the formats they name: read before those move.
     auto table_styles = styles::read_table_styles(*parsed, [this](warn::Note n) { warnings_.push(std::move(n)); });
     dxfs_ = std::move(parsed->dxfs);
+    num_fmts_ = parsed->num_fmts;
     if (!table_styles.is_default()) {
       if (auto r = wb_.set_table_styles(std::move(table_styles)); !r)
         warnings_.push(warn::Note("xlsx.styles.tableStylesDropped").with("error", r.error().to_string()));
@@ -401,7 +410,10 @@ class Loader {
     }
     // Rules and validations: each element built as a tree on its own and
     // its text dropped at once, the sheet's lists stored once at the end.
+    // The extension lists are kept for the sparkline reader, which runs
+    // after the rules.
     fmt_xlsx::condfmt::Loader rules(wb_, sheet.id, dxfs_);
+    std::vector<fmt_ooxml::xml::El> ext_lists;
     for (RawSubtree& sub : loader.ext_subtrees) {
       if (sub.name != "conditionalFormatting" && sub.name != "dataValidations" && sub.name != "extLst") continue;
       auto tree = fmt_ooxml::xml::parse(*sub.bytes, sheet.part.str());
@@ -412,8 +424,10 @@ class Loader {
         continue;
       }
       rules.add(*tree);
+      if (sub.name == "extLst") ext_lists.push_back(std::move(*tree));
     }
     for (warn::Note& note : std::move(rules).finish()) loader.warn(std::move(note));
+    for (warn::Note& note : fmt_xlsx::sparkline::load(wb_, sheet.id, ext_lists)) loader.warn(std::move(note));
     if (loader.legacy_drawing_rid) legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);
     if (!loader.links.empty()) link_groups_.push_back(LinkGroup{sheet.id, sheet.name, sheet.part, std::move(loader.links)});
     if (loader.drawing_rid) {
@@ -423,57 +437,37 @@ class Loader {
         loader.warn(warn::Note("xlsx.drawing.relMissing").with("rid", *loader.drawing_rid));
       } else if (auto target = sheet.part.resolve(rel->target); !target) {
         return std::unexpected(Error(Error::Package{std::move(target.error())}));
+      } else {
+        drawings_.push_back(SheetDrawing{sheet, std::move(*target)});
       }
-      // The drawing part itself has no reader yet: it is reported as dropped.
     }
     return {};
   }
 
-  // A chart sheet with a drawing keeps its part and every part reached from
-  // it through internal relationships, unchanged, for the next save: the
-  // model holds no chart yet, and a chart sheet without its drawing is not
-  // a valid part. Relationships to missing parts or to parts others read
-  // (the workbook, its sheets, styles) are left out.
-  void keep_chart_sheet(const LoadedSheet& sheet, const std::set<PartName>& owned) {
-    const fmt_ooxml::Relationships* root_rels = pkg_.relationships(sheet.part);
-    const fmt_ooxml::Relationship* drawing = root_rels ? root_rels->first_by_type(kDrawingRel) : nullptr;
-    std::optional<PartName> drawing_part;
-    if (drawing && !drawing->external) {
-      if (auto target = sheet.part.resolve(drawing->target); target && pkg_.part(*target) && !owned.contains(*target))
-        drawing_part = std::move(*target);
+  std::expected<void, Error> read_drawing(const LoadedSheet& sheet, const PartName& part) {
+    std::vector<drawing::PivotSource> sources;
+    auto notes = drawing::load(pkg_, wb_, sheet.id, part, consumed_, slicer_frames_[sheet.id], sources,
+                               drawing_state_);
+    if (!notes) return std::unexpected(std::move(notes.error()));
+    for (warn::Note& n : *notes) warnings_.push(std::move(n).with("sheet", sheet.name));
+    if (!sources.empty()) pivot_charts_.push_back(PivotCharts{sheet, std::move(sources)});
+    return {};
+  }
+
+  std::expected<void, Error> read_drawings() {
+    for (const SheetDrawing& d : drawings_) {
+      if (auto s = read_drawing(d.sheet, d.part); !s) return std::unexpected(std::move(s.error()));
     }
-    if (!drawing_part) {
-      warnings_.push(warn::Note("xlsx.chartSheet.noChart").with("sheet", sheet.name));
-      return;
-    }
-    KeptChartSheet kept{sheet.id, {}};
-    std::vector<PartName> names{sheet.part};
-    std::map<PartName, std::size_t> index{{sheet.part, 0}};
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const PartName source = names[i];
-      const auto* part = pkg_.part(source);
-      KeptPart out{source.str(), part->content_type, std::make_shared<const std::string>(part->data), {}};
-      if (const fmt_ooxml::Relationships* rels = pkg_.relationships(source)) {
-        for (const fmt_ooxml::Relationship& rel : *rels) {
-          if (rel.external) {
-            out.rels.push_back(KeptRel{rel.id, rel.rel_type, std::nullopt, rel.target});
-            continue;
-          }
-          auto target = source.resolve(rel.target);
-          if (!target || !pkg_.part(*target) || owned.contains(*target)) continue;
-          auto [at, added] = index.emplace(*target, names.size());
-          if (added) names.push_back(*target);
-          out.rels.push_back(KeptRel{rel.id, rel.rel_type, at->second, {}});
-        }
+    for (const LoadedSheet& sheet : chartsheets_) {
+      auto part = chartsheet::drawing_of(pkg_, sheet.part);
+      if (!part) return std::unexpected(std::move(part.error()));
+      if (!*part) {
+        warnings_.push(warn::Note("xlsx.chartSheet.noChart").with("sheet", sheet.name));
+        continue;
       }
-      consume(source);
-      kept.parts.push_back(std::move(out));
+      if (auto s = read_drawing(sheet, **part); !s) return std::unexpected(std::move(s.error()));
     }
-    warnings_.push(warn::Note("xlsx.chart.other")
-                       .with("sheet", sheet.name)
-                       .with("part", drawing_part->str())
-                       .with("text", "the chart is kept unchanged for saving; it cannot be shown or edited yet"));
-    ctx_.chart_sheets.push_back(std::move(kept));
+    return {};
   }
 
   Package pkg_;
@@ -483,10 +477,14 @@ class Loader {
   warn::Warnings warnings_;
   XlsxContext ctx_;
   std::set<PartName> consumed_;
+  // The slicer frames each worksheet's drawing holds, by sheet.
+  slicer::SlicerFrames slicer_frames_;
   // The legacyDrawing reference of each worksheet that has one.
   std::map<std::uint32_t, std::string> legacy_rids_;
   std::vector<StyleId> style_ids_;
   std::vector<model_sheet::DxfStyle> dxfs_;
+  // The styles part's custom number formats by id, for pivot fields.
+  std::map<std::uint32_t, std::string> num_fmts_;
   std::vector<std::string> strings_;
   std::unordered_map<std::uint32_t, engine_formula::ErrorKind> value_errors_;
   std::vector<LoadedSheet> worksheets_;
@@ -498,6 +496,19 @@ class Loader {
   };
   std::vector<Shown> visibility_;
   std::vector<LinkGroup> link_groups_;
+  // The drawing of each worksheet that names one, in sheet order.
+  struct SheetDrawing {
+    LoadedSheet sheet;
+    PartName part;
+  };
+  std::vector<SheetDrawing> drawings_;
+  drawing::LoadState drawing_state_;
+  // The pivot sources of each drawing that has any, in reading order.
+  struct PivotCharts {
+    LoadedSheet sheet;
+    std::vector<drawing::PivotSource> sources;
+  };
+  std::vector<PivotCharts> pivot_charts_;
 };
 
 }  // namespace

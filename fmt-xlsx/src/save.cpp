@@ -1,11 +1,9 @@
 // The save driver: a new package filled in a fixed order (workbook part
 // first, then per sheet in tab order what hangs on it and the sheet part,
-// then theme, styles, shared strings, metadata, document properties and
-// the parts chart sheets reach), with the relationship ids the workbook
-// part already names.
+// then theme, styles, shared strings, metadata and document properties),
+// with the relationship ids the workbook part already names.
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,7 +14,11 @@
 #include "fmt_ooxml/part_name.h"
 #include "fmt_ooxml/relationships.h"
 #include "fmt_ooxml/theme.h"
+#include "fmt_xlsx/chartsheet.h"
 #include "fmt_xlsx/comments.h"
+#include "fmt_xlsx/drawing.h"
+#include "fmt_xlsx/pivot.h"
+#include "fmt_xlsx/slicer.h"
 #include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/filter.h"
 #include "fmt_xlsx/formula.h"
@@ -60,115 +62,6 @@ std::expected<PartName, Error> add_part(Package& pkg, std::string_view name, std
   if (!pn) return std::unexpected(std::move(pn.error()));
   pkg.insert_part(*pn, std::string(type), std::move(bytes));
   return std::move(*pn);
-}
-
-constexpr std::string_view kDrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";
-
-// A chart sheet of the model: its view, margins and drawing, which the
-// format requires even when the sheet holds no chart.
-std::string chartsheet_xml(bool active, std::string_view drawing_id) {
-  fmt_ooxml::xml::XmlOut out;
-  out.start("chartsheet", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
-                           {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}});
-  out.start("sheetViews");
-  if (active) {
-    out.empty("sheetView", {{"tabSelected", "1"}, {"workbookViewId", "0"}});
-  } else {
-    out.empty("sheetView", {{"workbookViewId", "0"}});
-  }
-  out.end("sheetViews");
-  out.empty("pageMargins", {{"left", "0.7"},
-                            {"right", "0.7"},
-                            {"top", "0.75"},
-                            {"bottom", "0.75"},
-                            {"header", "0.3"},
-                            {"footer", "0.3"}});
-  out.empty("drawing", {{"r:id", drawing_id}});
-  out.end("chartsheet");
-  return std::move(out).finish();
-}
-
-// A drawing without anchors: what a chart sheet the model holds no chart
-// for points at.
-std::string empty_drawing_xml() {
-  fmt_ooxml::xml::XmlOut out;
-  out.empty("xdr:wsDr", {{"xmlns:xdr", "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
-                         {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"}});
-  return std::move(out).finish();
-}
-
-const KeptChartSheet* kept_chart_sheet(const XlsxContext& context, SheetId sheet) {
-  for (const KeptChartSheet& k : context.chart_sheets) {
-    if (k.sheet == sheet && !k.parts.empty()) return &k;
-  }
-  return nullptr;
-}
-
-// The folders of a part name, without its last segment.
-std::vector<std::string_view> folders_of(std::string_view name) {
-  std::vector<std::string_view> out;
-  std::size_t at = 1;
-  for (std::size_t slash = name.find('/', at); slash != std::string_view::npos; slash = name.find('/', at)) {
-    out.push_back(name.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return out;
-}
-
-// The target from the folder of part `source` to part `target`.
-std::string relative_target(std::string_view source, std::string_view target) {
-  const auto from = folders_of(source);
-  const auto to = folders_of(target);
-  std::size_t common = 0;
-  while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
-  std::string out;
-  for (std::size_t i = common; i < from.size(); ++i) out += "../";
-  for (std::size_t i = common; i < to.size(); ++i) {
-    out += to[i];
-    out += '/';
-  }
-  out += target.substr(target.rfind('/') + 1);
-  return out;
-}
-
-// A name for a kept part: its loaded name unless the package already has a
-// part of that name, else that name with "_2", "_3", … before the extension.
-std::expected<PartName, Error> free_name(const Package& pkg, std::string_view loaded) {
-  auto name = part_name(loaded);
-  if (!name) return std::unexpected(std::move(name.error()));
-  const std::size_t slash = loaded.rfind('/');
-  const std::size_t dot = loaded.rfind('.');
-  const std::size_t cut = dot == std::string_view::npos || dot < slash ? loaded.size() : dot;
-  for (std::uint32_t n = 2; pkg.part(*name); ++n) {
-    name = part_name(std::string(loaded.substr(0, cut)) + "_" + std::to_string(n) + std::string(loaded.substr(cut)));
-    if (!name) return std::unexpected(std::move(name.error()));
-  }
-  return PartName(std::move(*name));
-}
-
-// The parts a kept chart sheet reaches, added under free names, and the
-// relationships of each kept part (the chart sheet's own included) with
-// their ids and targets pointing at those names.
-std::expected<void, Error> add_kept_parts(Package& pkg, const PartName& root, const KeptChartSheet& kept) {
-  std::vector<PartName> names{root};
-  for (std::size_t i = 1; i < kept.parts.size(); ++i) {
-    auto name = free_name(pkg, kept.parts[i].name);
-    if (!name) return std::unexpected(std::move(name.error()));
-    pkg.insert_part(*name, kept.parts[i].content_type, *kept.parts[i].bytes);
-    names.push_back(std::move(*name));
-  }
-  for (std::size_t i = 0; i < kept.parts.size(); ++i) {
-    Relationships rels;
-    for (const KeptRel& r : kept.parts[i].rels) {
-      if (!r.part) {
-        rels.add({r.id, r.rel_type, r.external_target, true});
-      } else if (*r.part < names.size()) {
-        rels.add({r.id, r.rel_type, relative_target(names[i].str(), names[*r.part].str()), false});
-      }
-    }
-    if (!rels.empty()) pkg.set_relationships(names[i], std::move(rels));
-  }
-  return {};
 }
 
 // The built-in theme, with the loaded colours when the loaded theme part
@@ -240,16 +133,12 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   Relationships book_rels;
   bool dynamic_arrays = false;
   bool calc_errors = false;
-  std::uint32_t worksheets = 0, chartsheets = 0, drawings = 0;
-  // Kept chart sheets whose other parts are added once every part of this
-  // save has its name, so that none of them can take one.
-  std::vector<std::pair<PartName, const KeptChartSheet*>> kept_sheets;
-  std::deque<KeptChartSheet> made_sheets;
+  std::uint32_t worksheets = 0, chartsheets = 0;
 
   // 2. The workbook part first; written again at the end only when pivot
   // or slicer caches need naming, which keeps its place.
-  const std::vector<std::pair<std::uint32_t, std::string>> pivot_caches;
-  const BookSlicers slicers;
+  std::vector<std::pair<std::uint32_t, std::string>> pivot_caches;
+  BookSlicers slicers;
   if (auto r = add_part(pkg, kWorkbookPart, kMainType,
                         workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames));
       !r)
@@ -259,31 +148,25 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   const std::vector<model_sheet::Person> persons = comments::persons_of(wb);
   comments::CommentParts comment_parts;
   tables::TableParts table_parts;
+  pivot::PivotParts pivot_parts;
+  drawing::DrawingParts drawing_parts;
+  slicer::SlicerParts slicer_parts;
 
   // 3. The sheets in tab order: the i-th relationship is the i-th sheet's.
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     const SheetId id = sheets[i].first;
     const bool is_active = i == active_tab;
     if (wb.sheet_data(id).chart_sheet) {
+      // The format requires a chart sheet's drawing: one without charts
+      // points at an empty drawing.
       const std::string target = "chartsheets/sheet" + std::to_string(++chartsheets) + ".xml";
-      const KeptChartSheet* kept = kept_chart_sheet(context, id);
-      if (!kept) {
-        // No chart to write: the sheet and an empty drawing, placed like
-        // kept parts so that a file saved again keeps its part order.
-        KeptChartSheet& made = made_sheets.emplace_back();
-        made.sheet = id;
-        made.parts.push_back(KeptPart{"", std::string(kChartsheetType),
-                                      std::make_shared<const std::string>(chartsheet_xml(is_active, "rId1")),
-                                      {KeptRel{"rId1", rel_type("drawing"), 1, {}}}});
-        made.parts.push_back(KeptPart{"/xl/drawings/drawing" + std::to_string(++drawings) + ".xml",
-                                      std::string(kDrawingType),
-                                      std::make_shared<const std::string>(empty_drawing_xml()),
-                                      {}});
-        kept = &made;
-      }
-      auto name = add_part(pkg, "/xl/" + target, kChartsheetType, *kept->parts.front().bytes);
+      auto drawing = drawing_parts.write(pkg, wb, id);
+      if (!drawing) return std::unexpected(std::move(drawing.error()));
+      Relationships sheet_rels;
+      const auto& rel = sheet_rels.add_with_mode(rel_type("drawing"), std::move(*drawing), TargetMode::Internal);
+      auto name = add_part(pkg, "/xl/" + target, kChartsheetType, chartsheet::chartsheet_xml(is_active, rel.id));
       if (!name) return std::unexpected(std::move(name.error()));
-      kept_sheets.emplace_back(std::move(*name), kept);
+      pkg.set_relationships(*name, std::move(sheet_rels));
       book_rels.add_with_mode(rel_type("chartsheet"), target, TargetMode::Internal);
       continue;
     }
@@ -291,9 +174,9 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
     Relationships sheet_rels;
     SheetRelIds ids;
     // Drawings, comments, pivot tables, tables and slicers add their parts
-    // and relationships here as their records gain content. A link that
-    // leaves the workbook gets an external relationship; one to a place in
-    // it an empty entry, so the ids stay aligned with the links.
+    // and relationships here. A link that leaves the workbook gets an
+    // external relationship; one to a place in it an empty entry, so the ids
+    // stay aligned with the links.
     for (const auto& link : wb.sheet_data(id).hyperlinks) {
       if (auto url = link.target.external_url()) {
         const auto& rel = sheet_rels.add_with_mode(rel_type("hyperlink"), std::move(*url), TargetMode::External);
@@ -302,15 +185,29 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
         ids.hyperlinks.emplace_back();
       }
     }
+    if (!wb.charts(id).empty() || !wb.pictures(id).empty() || !wb.slicers(id).empty()) {
+      auto drawing = drawing_parts.write(pkg, wb, id);
+      if (!drawing) return std::unexpected(std::move(drawing.error()));
+      ids.drawing = sheet_rels.add_with_mode(rel_type("drawing"), std::move(*drawing), TargetMode::Internal).id;
+    }
     if (!wb.notes(id).empty() || !wb.threads(id).empty()) {
       auto vml = comment_parts.write(pkg, sheet_rels, wb, id, persons);
       if (!vml) return std::unexpected(std::move(vml.error()));
       ids.legacy_drawing = std::move(*vml);
     }
+    if (!wb.pivots(id).empty()) {
+      if (auto r = pivot_parts.write_tables(pkg, sheet_rels, wb, id); !r) return std::unexpected(std::move(r.error()));
+    }
     if (!wb.tables(id).empty()) {
       auto table_ids = table_parts.write(pkg, sheet_rels, wb, id);
       if (!table_ids) return std::unexpected(std::move(table_ids.error()));
       ids.tables = std::move(*table_ids);
+    }
+    if (!wb.slicers(id).empty()) {
+      auto slicer_ids = slicer_parts.write_sheet(pkg, sheet_rels, wb, id);
+      if (!slicer_ids) return std::unexpected(std::move(slicer_ids.error()));
+      ids.slicer_list = std::move(slicer_ids->pivot);
+      ids.table_slicer_list = std::move(slicer_ids->table);
     }
     const auto kept = std::equal_range(context.kept_results.begin(), context.kept_results.end(), id,
                                        KeptSheetOrder{});
@@ -328,7 +225,8 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   if (auto r = add_part(pkg, fmt_ooxml::theme::kThemePart, fmt_ooxml::theme::kThemeType, std::move(theme)); !r)
     return std::unexpected(std::move(r.error()));
   if (auto r = add_part(pkg, "/xl/styles.xml", kStylesType,
-                        styles::write_styles_with_dxfs(wb.styles, default_font, dxfs, wb.table_styles));
+                        styles::write_styles_with_dxfs(wb.styles, default_font, dxfs, wb.table_styles,
+                                                       pivot::format_codes(wb)));
       !r)
     return std::unexpected(std::move(r.error()));
   book_rels.add_with_mode(rel_type("styles"), "styles.xml", TargetMode::Internal);
@@ -362,6 +260,21 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   if (!persons.empty() || comments::has_threads(wb)) {
     if (auto r = comments::write_persons(pkg, book_rels, persons); !r) return std::unexpected(std::move(r.error()));
   }
+  // Every cache a written pivot table or a slicer uses; the workbook part
+  // is written again to name them, in the place its first text took.
+  pivot_parts.use_slicer_caches(pivot::slicer_uses(wb));
+  auto written = pivot_parts.write_caches(pkg, book_rels, wb);
+  if (!written) return std::unexpected(std::move(written.error()));
+  pivot_caches = std::move(*written);
+  auto slicer_caches = slicer_parts.write_caches(pkg, book_rels, wb, sheets);
+  if (!slicer_caches) return std::unexpected(std::move(slicer_caches.error()));
+  slicers = std::move(*slicer_caches);
+  if (!pivot_caches.empty() || !slicers.names.empty()) {
+    if (auto r = add_part(pkg, kWorkbookPart, kMainType,
+                          workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames));
+        !r)
+      return std::unexpected(std::move(r.error()));
+  }
   auto book = part_name(kWorkbookPart);
   if (!book) return std::unexpected(std::move(book.error()));
   pkg.set_relationships(*book, std::move(book_rels));
@@ -376,11 +289,6 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   root.add_with_mode("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
                      "docProps/core.xml", TargetMode::Internal);
   root.add_with_mode(rel_type("extended-properties"), "docProps/app.xml", TargetMode::Internal);
-
-  // The parts kept chart sheets reach, under names no other part has.
-  for (const auto& [sheet_part, kept] : kept_sheets) {
-    if (auto r = add_kept_parts(pkg, sheet_part, *kept); !r) return std::unexpected(std::move(r.error()));
-  }
 
   // 17. The archive.
   auto bytes = pkg.write();

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine_formula/engine/sheet.h"
 #include "engine_formula/parser/parser.h"
 #include "engine_formula/parser/transform.h"
 #include "engine_formula/value/error_kind.h"
@@ -143,6 +144,13 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     return warn::Note(code).with("cell", a1::cell_name(cell.row, cell.col));
   };
 
+  // The index slot that the write of the cell two rows down in this column
+  // probes first is fetched now: rows mostly repeat their columns, and on a
+  // large sheet that probe misses the cache for nearly every cell, where
+  // nothing else hides it.
+  if (!cells_ahead) cells_ahead = workbook.engine.sheet(sheet);
+  if (cells_ahead && cell.row <= ef::LAST_ROW - 2) cells_ahead->prefetch_entry(cell.row + 2, cell.col);
+
   // 1. Style first: it stays even when the content is skipped.
   if (cell.format_index < style_ids.size()) {
     const StyleId id = style_ids[cell.format_index];
@@ -180,7 +188,10 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
       if (!parsed) {
         warn(cell_note("xlsx.formula.unsupported").with("formula", text).with("error", parsed.error().to_string()));
       } else {
-        Expr tree = dynarray::from_file_ast(*parsed);
+        // The parsed tree is rewritten in place: most formulas need no
+        // rewrite, and the text is printed again only after one.
+        Expr tree = std::move(*parsed);
+        bool rewritten = dynarray::from_file_in_place(tree);
         // Structured references in the display form of the table holding
         // the cell (a bracket first: most formulas need no walk).
         const bool structured = f.formula_text.find('[') != std::string::npos && tables::has_structured(tree);
@@ -202,9 +213,9 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
             array_cols = from_here ? range.c1 - range.c0 + 1 : 1;
           }
         } else {
-          tree = dynarray::legacy_intersection(tree);
+          rewritten = dynarray::legacy_intersection_in_place(tree) || rewritten;
         }
-        if (structured || !(tree == *parsed)) text = "=" + tree.to_string();
+        if (structured || rewritten) text = "=" + tree.to_string();
         const bool legacy = !array || !cell.cell_metadata;
         if (f.formula_type == "shared" && f.si)
           shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col, legacy});

@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 
 #include "condfmt/condfmt.h"
+#include "sparkline/sparkline.h"
+#include "fmt_xlsx/slicer.h"
 #include "engine_formula/value/error_kind.h"
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/a1.h"
@@ -482,9 +484,12 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
   if (rel_ids.legacy_drawing) out.empty("legacyDrawing", {{"r:id", *rel_ids.legacy_drawing}});
   tables::table_parts_xml(out, rel_ids.tables);
   // The extension list is opened only when one of its entries has content.
-  if (fmt_xlsx::condfmt::has_ext(wb, sheet)) {
+  if (fmt_xlsx::condfmt::has_ext(wb, sheet) || fmt_xlsx::sparkline::has_ext(wb, sheet) || rel_ids.slicer_list ||
+      rel_ids.table_slicer_list) {
     out.start("extLst");
     fmt_xlsx::condfmt::sheet_ext_xml(out, wb, sheet);
+    fmt_xlsx::sparkline::sheet_ext_xml(out, wb, sheet);
+    fmt_xlsx::slicer::sheet_ext_xml(out, rel_ids.slicer_list, rel_ids.table_slicer_list);
     out.end("extLst");
   }
   out.end("worksheet");

@@ -258,7 +258,8 @@ void write_dxfs(XmlOut& out, std::span<const model_sheet::DxfStyle> dxfs) {
 
 std::string write_styles_with_dxfs(const model_sheet::StyleTable& table, const RunProperties& default_font,
                                    std::span<const model_sheet::DxfStyle> dxfs,
-                                   const model_sheet::TableStyles& table_styles) {
+                                   const model_sheet::TableStyles& table_styles,
+                                   std::span<const std::string> extra_codes) {
   RunProperties base = default_font;
   if (!base.bold) base.bold = false;
   if (!base.italic) base.italic = false;
@@ -306,6 +307,10 @@ std::string write_styles_with_dxfs(const model_sheet::StyleTable& table, const R
     xfs.push_back(std::move(x));
   }
 
+  for (const std::string& code : extra_codes) {
+    if (model_sheet::numfmt::builtin_id(code)) continue;
+    if (std::find(customs.begin(), customs.end(), code) == customs.end()) customs.push_back(code);
+  }
   XmlOut out;
   out.start("styleSheet", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}});
   if (!builtins.empty() || !customs.empty()) {

@@ -92,6 +92,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"xlsx.slicer.noPosition", "sheet \"{sheet}\": slicer \"{name}\" has no position; dropped"},
     {"xlsx.slicer.dropped", "slicers dropped: {error}"},
     {"xlsx.sheet.nameInvalid", "sheet \"{sheet}\": the name is not valid in XLSX files; it is saved as \"{saved}\""},
+    {"xlsx.slicer.refused", "sheet \"{sheet}\": slicer \"{name}\" dropped ({error})"},
     {kMoreCode, "\xE2\x80\xA6" "and {count} more"},
 };
 

@@ -278,7 +278,7 @@ TEST(Interop, OpenpyxlReadsEscapeLikeTextsAsWeDo) {
 
 // A file of another program with a chart sheet, loaded and saved: the chart
 // sheet keeps its chart, and openpyxl reads the whole file.
-TEST(Interop, OpenpyxlReadsKeptChartSheets) {
+TEST(Interop, OpenpyxlReadsSavedChartSheets) {
   if (!have_python()) GTEST_SKIP() << "no /usr/bin/python3";
   const fs::path source = corpus::dir() / "excel-reference" / "chart_bar14.xlsx";
   ASSERT_TRUE(fs::exists(source)) << corpus::kMissing;

@@ -138,7 +138,8 @@ TEST(Load, WholeWorkbook) {
   EXPECT_EQ(texts(*loaded), (std::vector<std::string>{
                                 "sheet \"Gone\" has no part; dropped",
                                 "defined name \"Lost\": its sheet is missing; dropped",
-                                "part /xl/slicerCaches/slicerCache1.xml (application/vnd.ms-excel.slicerCache+xml) dropped",
+                                // The slicer cache part is read (and counts as read) but names no source.
+                                "/xl/slicerCaches/slicerCache1.xml: slicer cache without a name dropped",
                                 "part /xl/calcChain.xml (application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml) dropped",
                             }));
 }

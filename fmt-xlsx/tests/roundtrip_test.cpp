@@ -251,9 +251,8 @@ std::vector<std::string> rels_of(const fmt_ooxml::Package& pkg, std::string_view
 }
 
 // A worksheet, a chart sheet with its drawing, chart and chart style (and a
-// link of the chart to the workbook part, which it may not take over), and
-// a chart sheet without a drawing. The kept drawing's name is one the save
-// gives a worksheet of its own.
+// link of the chart to the workbook part), and a chart sheet without a
+// drawing. The drawing's name is one the save gives a worksheet of its own.
 book_test::Book chart_book() {
   book_test::Book b(R"(<sheets><sheet name="Data" sheetId="1" r:id="rId1"/><sheet name="Chart" sheetId="2" r:id="rId2"/>
 <sheet name="Bare" sheetId="3" r:id="rId3"/><sheet name="More" sheetId="4" r:id="rId4"/></sheets>)");
@@ -266,9 +265,11 @@ book_test::Book chart_book() {
   b.part("/xl/chartsheets/sheet7.xml", std::string(kChartsheetType),
          R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheetPr><tabColor rgb="FF00FF00"/></sheetPr><sheetViews><sheetView workbookViewId="0"/></sheetViews><drawing r:id="rId5"/></chartsheet>)");
   b.rels("/xl/chartsheets/sheet7.xml", {{"rId5", "drawing", "../worksheets/sheet2.xml"}});
-  b.part("/xl/worksheets/sheet2.xml", std::string(kDrawingType), "<xdr:wsDr>chart r:id=rId3</xdr:wsDr>");
+  b.part("/xl/worksheets/sheet2.xml", std::string(kDrawingType),
+         R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><xdr:absoluteAnchor><xdr:pos x="0" y="0"/><xdr:ext cx="9000000" cy="6000000"/><xdr:graphicFrame macro=""><xdr:nvGraphicFramePr><xdr:cNvPr id="2" name="Sales"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/></xdr:xfrm><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" r:id="rId3"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:absoluteAnchor></xdr:wsDr>)");
   b.rels("/xl/worksheets/sheet2.xml", {{"rId3", "chart", "../charts/chart1.xml"}});
-  b.part("/xl/charts/chart1.xml", std::string(kChartType), "<c:chartSpace>Data!$A$1</c:chartSpace>");
+  b.part("/xl/charts/chart1.xml", std::string(kChartType),
+         R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><c:chart><c:plotArea><c:layout/><c:barChart><c:barDir val="col"/><c:grouping val="clustered"/><c:ser><c:idx val="0"/><c:order val="0"/><c:val><c:numRef><c:f>Data!$A$1</c:f><c:numCache><c:ptCount val="1"/><c:pt idx="0"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser><c:axId val="1"/><c:axId val="2"/></c:barChart><c:catAx><c:axId val="1"/><c:scaling><c:orientation val="minMax"/></c:scaling><c:axPos val="b"/><c:crossAx val="2"/></c:catAx><c:valAx><c:axId val="2"/><c:scaling><c:orientation val="minMax"/></c:scaling><c:axPos val="l"/><c:crossAx val="1"/></c:valAx></c:plotArea></c:chart></c:chartSpace>)");
   b.rels("/xl/charts/chart1.xml", {{"rId1", "http://schemas.microsoft.com/office/2011/relationships/chartStyle", "style1.xml"},
                                    {"rId2", "officeDocument", "/xl/workbook.xml"},
                                    {"rId3", "hyperlink", "https://example.com/", true}});
@@ -277,51 +278,52 @@ book_test::Book chart_book() {
   return b;
 }
 
-// A chart sheet the model holds no chart for keeps its part and everything
-// reached from it, unchanged and with their relationship ids; one without
-// a drawing gets an empty drawing, as the format requires.
-TEST(RoundTrip, ChartSheetsKeepTheirParts) {
+// A chart sheet's drawing is read like a worksheet's: its chart comes into
+// the model (the cache its cells give again dropped, its style part read)
+// and is written back behind a drawing of the save's own; a chart sheet
+// without a chart points at an empty drawing, as the format requires.
+TEST(RoundTrip, ChartSheetsReadAndWriteTheirCharts) {
   Loaded first = loaded(chart_book().bytes());
   std::vector<std::string> warnings;
   for (const auto& w : first.warnings) warnings.push_back(w.text);
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "sheet \"Chart\": /xl/worksheets/sheet2.xml: the chart is kept unchanged for saving; it "
-                          "cannot be shown or edited yet",
-                          "chart sheet \"Bare\" has no chart"}));
-  ASSERT_EQ(first.context.chart_sheets.size(), 1u);
-  EXPECT_EQ(first.context.chart_sheets[0].parts.size(), 4u);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"chart sheet \"Bare\" has no chart"}));
+  const auto sheets = first.workbook.sheets();
+  ASSERT_EQ(sheets.size(), 4u);
+  const auto& charts = first.workbook.charts(sheets[1].first);
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(charts[0].name, "Sales");
+  EXPECT_EQ(charts[0].anchor, (model_sheet::chart::ChartAnchor{model_sheet::chart::ChartAnchor::Absolute{0, 0, 9000000, 6000000}}));
+  ASSERT_EQ(charts[0].chart.series.size(), 1u);
+  const auto* values = charts[0].chart.series[0].values.as_ref();
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(values->formula, "Data!$A$1");
+  EXPECT_FALSE(values->cache.has_value());
+  EXPECT_TRUE(first.workbook.charts(sheets[2].first).empty());
 
   const std::string bytes = saved(first.workbook, first.context);
   auto pkg = fmt_ooxml::Package::open(bytes);
   ASSERT_TRUE(pkg);
-  const auto* chart_sheet = part_of(*pkg, "/xl/chartsheets/sheet1.xml");
-  ASSERT_NE(chart_sheet, nullptr);
-  EXPECT_NE(chart_sheet->data.find("<tabColor rgb=\"FF00FF00\"/>"), std::string::npos);
   EXPECT_EQ(rels_of(*pkg, "/xl/chartsheets/sheet1.xml"),
-            (std::vector<std::string>{"rId5 drawing ../worksheets/sheet2_2.xml"}));
-  ASSERT_NE(part_of(*pkg, "/xl/worksheets/sheet2_2.xml"), nullptr);
-  EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2_2.xml")->data, "<xdr:wsDr>chart r:id=rId3</xdr:wsDr>");
-  EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2_2.xml")->content_type, kDrawingType);
-  EXPECT_EQ(rels_of(*pkg, "/xl/worksheets/sheet2_2.xml"), (std::vector<std::string>{"rId3 chart ../charts/chart1.xml"}));
-  EXPECT_EQ(rels_of(*pkg, "/xl/charts/chart1.xml"),
-            (std::vector<std::string>{"rId1 chartStyle style1.xml", "rId3 hyperlink https://example.com/ ext"}));
-  ASSERT_NE(part_of(*pkg, "/xl/charts/style1.xml"), nullptr);
+            (std::vector<std::string>{"rId1 drawing ../drawings/drawing1.xml"}));
+  EXPECT_NE(part_of(*pkg, "/xl/chartsheets/sheet1.xml")->data.find("<drawing r:id=\"rId1\"/>"), std::string::npos);
+  EXPECT_EQ(rels_of(*pkg, "/xl/drawings/drawing1.xml"), (std::vector<std::string>{"rId1 chart ../charts/chart1.xml"}));
+  ASSERT_NE(part_of(*pkg, "/xl/charts/chart1.xml"), nullptr);
+  EXPECT_EQ(part_of(*pkg, "/xl/charts/style1.xml"), nullptr);
   // The bare chart sheet points at an empty drawing.
   EXPECT_EQ(rels_of(*pkg, "/xl/chartsheets/sheet2.xml"),
-            (std::vector<std::string>{"rId1 drawing ../drawings/drawing1.xml"}));
-  EXPECT_NE(part_of(*pkg, "/xl/chartsheets/sheet2.xml")->data.find("<drawing r:id=\"rId1\"/>"), std::string::npos);
-  ASSERT_NE(part_of(*pkg, "/xl/drawings/drawing1.xml"), nullptr);
+            (std::vector<std::string>{"rId1 drawing ../drawings/drawing2.xml"}));
+  EXPECT_EQ(rels_of(*pkg, "/xl/drawings/drawing2.xml"), std::vector<std::string>{});
   // The worksheet of that name is the save's own.
   EXPECT_EQ(part_of(*pkg, "/xl/worksheets/sheet2.xml")->content_type,
             "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
 
-  // Loaded again, the same parts are kept and saved to the same bytes.
+  // Loaded again, the same charts come back and save to the same bytes.
   Loaded second = loaded(bytes);
-  ASSERT_EQ(second.context.chart_sheets.size(), 2u);
+  EXPECT_EQ(second.workbook.charts(second.workbook.sheets()[1].first), charts);
   EXPECT_EQ(saved(second.workbook, second.context), bytes);
 
-  // A chart sheet that is gone takes its kept parts with it.
-  ASSERT_TRUE(first.workbook.remove_sheet(first.context.chart_sheets[0].sheet).has_value());
+  // A chart sheet that is gone takes its chart with it.
+  ASSERT_TRUE(first.workbook.remove_sheet(sheets[1].first).has_value());
   auto without = fmt_ooxml::Package::open(saved(first.workbook, first.context));
   ASSERT_TRUE(without);
   EXPECT_EQ(part_of(*without, "/xl/charts/chart1.xml"), nullptr);

@@ -206,10 +206,10 @@ TEST(SaveDriver, StringsMetadataChartSheetsAndContext) {
   const std::string bytes = saved(wb, context);
   const fmt_ooxml::Package pkg = open(bytes);
   EXPECT_EQ(part_names(pkg),
-            (std::vector<std::string>{"/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "/xl/chartsheets/sheet1.xml",
-                                      "/xl/worksheets/sheet2.xml", "/xl/theme/theme1.xml", "/xl/styles.xml",
-                                      "/xl/sharedStrings.xml", "/xl/metadata.xml", "/docProps/core.xml",
-                                      "/docProps/app.xml", "/xl/drawings/drawing1.xml"}));
+            (std::vector<std::string>{"/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "/xl/drawings/drawing1.xml",
+                                      "/xl/chartsheets/sheet1.xml", "/xl/worksheets/sheet2.xml",
+                                      "/xl/theme/theme1.xml", "/xl/styles.xml", "/xl/sharedStrings.xml",
+                                      "/xl/metadata.xml", "/docProps/core.xml", "/docProps/app.xml"}));
   EXPECT_EQ(rels_of(pkg, "/xl/workbook.xml"),
             (std::vector<std::pair<std::string, std::string>>{{"rId1", "worksheets/sheet1.xml"},
                                                               {"rId2", "chartsheets/sheet1.xml"},

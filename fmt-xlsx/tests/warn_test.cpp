@@ -13,13 +13,14 @@ namespace warn = fmt_xlsx::warn;
 
 TEST(Warnings, Catalogue) {
   const auto cat = warn::catalogue();
-  ASSERT_EQ(cat.size(), 87u);  // the readers' 86 and the summary
+  ASSERT_EQ(cat.size(), 88u);  // the readers' 87 and the summary
   std::set<std::string_view> codes;
   for (const auto& e : cat) EXPECT_TRUE(codes.insert(e.code).second) << e.code;
   EXPECT_EQ(cat[0].code, "xlsx.styles.tableStylesDropped");
   EXPECT_EQ(cat[84].code, "xlsx.slicer.dropped");
   EXPECT_EQ(cat[85].code, "xlsx.sheet.nameInvalid");
-  EXPECT_EQ(cat[86].code, warn::kMoreCode);
+  EXPECT_EQ(cat[86].code, "xlsx.slicer.refused");
+  EXPECT_EQ(cat[87].code, warn::kMoreCode);
   EXPECT_EQ(cat[46].text, "sheet \"{sheet}\": graphic frames (SmartArt, tables, \xE2\x80\xA6) dropped");
 }
 

@@ -91,6 +91,16 @@ constexpr char one_letter_escape(char c) {
   }
 }
 
+// Whether `s` holds exactly the `n` bytes at `bytes` (short texts compared
+// in line, as a call to memcmp costs more than they do).
+[[gnu::always_inline]] inline bool same_bytes(const std::string& s, const char* bytes, std::size_t n) {
+  if (s.size() != n) return false;
+  if (n > 16) return std::memcmp(s.data(), bytes, n) == 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (s[i] != bytes[i]) return false;
+  return true;
+}
+
 // A decoded string this long takes the long-string road.
 constexpr std::size_t kLongString = 64 * 1024;
 
@@ -176,7 +186,6 @@ class Parser {
         std::string* s = nullptr;
         if (build_) {
           s = &ValueAccess::reuse<std::string>(out);
-          s->clear();
         }
         if (!parse_string(s)) return false;
         break;
@@ -246,12 +255,19 @@ class Parser {
     const std::size_t int_digits = pos_ - start - (negative ? 1 : 0);
     bool is_float = false;
     bool has_exponent = false;
+    // The digits of the number without its point, and how many follow the
+    // point (exact while there are at most 15 digits in all).
+    std::uint64_t digits = magnitude;
+    std::size_t fraction_digits = 0;
     if (pos_ < text_.size() && text_[pos_] == '.') {
       is_float = true;
       ++pos_;
       if (pos_ >= text_.size()) return fail_eof("EOF while parsing a value");
       if (!is_digit(text_[pos_])) return fail_at("invalid number", pos_);
-      while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+      while (pos_ < text_.size() && is_digit(text_[pos_])) {
+        digits = digits * 10 + static_cast<std::uint64_t>(text_[pos_++] - '0');
+        ++fraction_digits;
+      }
     }
     if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
       is_float = true;
@@ -266,8 +282,17 @@ class Parser {
       // Only an exponent or a few hundred integer digits can leave the range
       // of a double; any other number needs no conversion to be checked.
       if (!has_exponent && int_digits < 300) return true;
-      Value unkept;
-      return parse_float(unkept, start, negative);
+      return parse_float(sink_, start, negative);
+    }
+    if (is_float && !has_exponent && int_digits + fraction_digits <= 15) {
+      // At most 15 digits and a power of ten up to 10^15 are exact
+      // doubles: their quotient is the correctly rounded value (as
+      // fast_float finds it, without scanning the digits again).
+      static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      const double d = static_cast<double>(digits) / kPow10[fraction_digits];
+      ValueAccess::set<double>(out, negative ? -d : d);
+      return true;
     }
     if (!is_float && !overflow) {
       if (!negative) {
@@ -490,15 +515,26 @@ class Parser {
 
   // The string at pos_ (its opening quote), decoded into `s` unless only
   // checking; each run of plain bytes is appended in one go.
+  // What `s` held before is replaced. A string of one plain run parsed over
+  // an equal one (the same key or tag in element after element of a long
+  // list) is left as it stands, with no copy.
   [[gnu::always_inline]] bool parse_string(std::string* s) {
     ++pos_;  // opening quote
+    bool first = true;
     for (;;) {
       std::size_t run = pos_;
       skip_plain_run();
       if (s) {
-        s->append(text_.data() + run, pos_ - run);
+        const char* bytes = text_.data() + run;
+        const std::size_t n = pos_ - run;
+        if (!first) {
+          s->append(bytes, n);
+        } else if (!(pos_ < text_.size() && text_[pos_] == '"' && same_bytes(*s, bytes, n))) {
+          s->assign(bytes, n);
+        }
         if (s->size() >= kLongString) decode_long_run(*s);
       }
+      first = false;
       if (pos_ >= text_.size()) return fail_eof("EOF while parsing a string");
       auto b = static_cast<unsigned char>(text_[pos_]);
       if (b == '"') {
@@ -611,12 +647,11 @@ class Parser {
     ++pos_;
     Value::Array* items = build_ ? &ValueAccess::reuse<Value::Array>(out) : nullptr;
     std::size_t n = 0;
-    Value unkept;
     skip_ws();
     if (pos_ >= text_.size()) return fail_eof("EOF while parsing a list");
     if (text_[pos_] != ']') {
       for (;;) {
-        Value* item = &unkept;
+        Value* item = &sink_;
         if (items) item = n < items->size() ? &(*items)[n] : &items->emplace_back();
         ++n;
         if (!parse_value(*item, depth - 1)) return false;
@@ -648,7 +683,6 @@ class Parser {
     if (depth <= 1) return fail_at("recursion limit exceeded", pos_ + 1);
     Value::Object* members = build_ ? &ValueAccess::reuse<Value::Object>(out) : nullptr;
     std::size_t n = 0;
-    Value unkept;
     // The object under the nested parent member defers its own keys; the
     // root's keys come back once it is done.
     const bool nested_here = nested_open_;
@@ -663,7 +697,7 @@ class Parser {
       Member* m = nullptr;
       if (members) m = n < members->size() ? &(*members)[n] : &members->emplace_back();
       ++n;
-      if (!object_member(m ? &m->key : nullptr, m ? m->value : unkept, depth, defer_here)) return false;
+      if (!object_member(m ? &m->key : nullptr, m ? m->value : sink_, depth, defer_here)) return false;
       if (!object_next(more)) return false;
     }
     if (members && members->size() > n)
@@ -691,7 +725,6 @@ class Parser {
 
   bool object_member(std::string* key, Value& value, std::size_t depth, bool defer) {
     if (text_[pos_] != '"') return fail_at("key must be a string", pos_);
-    if (key) key->clear();
     if (!parse_string(key)) return false;
     return object_value(key ? std::string_view(*key) : std::string_view(), value, depth, defer && key);
   }
@@ -708,7 +741,6 @@ class Parser {
       ++pos_;
     } else {
       pos_ = start - 1;
-      buffer.clear();
       if (!parse_string(&buffer)) return false;
       key = buffer;
     }
@@ -728,9 +760,8 @@ class Parser {
       if (checked_) {
         if (!skip_checked_array(count)) return false;
       } else {
-        Value unkept;
         build_ = false;
-        const bool ok = parse_array(unkept, depth - 1);
+        const bool ok = parse_array(sink_, depth - 1);
         build_ = true;
         if (!ok) return false;
         count = last_count_;
@@ -829,6 +860,10 @@ class Parser {
   const ArrayIndex* lookup_ = nullptr;
   std::uint32_t last_count_ = 0;
   JsonError error_;
+  // What a check parses into: nothing is built while checking, so it is
+  // never read, and one value serves every array and object checked instead
+  // of a value made and destroyed for each.
+  Value sink_;
 };
 
 }  // namespace

@@ -56,6 +56,15 @@ std::string debug_text(TickLabels t) {
   return std::string(kVariants[static_cast<std::size_t>(t)]);
 }
 
+std::string debug_text(TimeUnit u) {
+  static constexpr std::array<std::string_view, 3> kVariants = {"Days", "Months", "Years"};
+  return std::string(kVariants[static_cast<std::size_t>(u)]);
+}
+
+std::string debug_text(const DateAxis& d) {
+  return debug::Fields("DateAxis").add("base", d.base).add("major", d.major).add("minor", d.minor).text();
+}
+
 std::string debug_text(AxisGroup g) {
   return g == AxisGroup::Primary ? "Primary" : "Secondary";
 }
@@ -77,6 +86,7 @@ std::string debug_text(const Axis& a) {
       .add("delete", a.deleted)
       .add("text_format", a.text_format)
       .add("line", a.line)
+      .add("date", a.date)
       .text();
 }
 

@@ -45,10 +45,12 @@ std::string debug_text(const ChartKind& k) {
         else if constexpr (std::is_same_v<K, ChartKind::Combo>)
           return "ChartKind::Combo";
         else
-          return debug::Fields("ChartKind::Unsupported")
-              .add("kind", v.kind)
-              .add("xml", v.xml)
-              .text();
+        {
+          auto f = debug::Fields("ChartKind::Unsupported");
+          f.add("kind", v.kind).add("xml", v.xml);
+          if (!v.parts.empty()) f.add("parts", static_cast<std::uint32_t>(v.parts.size()));
+          return f.text();
+        }
       },
       k.value);
 }

@@ -70,8 +70,16 @@ const ModeCase kCases[] = {
     {kAxis, "[null,1,2]", R"({"min":1.0,"max":2.0})", ""},
     {kAxis,
      "[null,null,null,null,null,null,null,false,{\"type\":\"min\"},false,false,\"nextTo\",false,"
-     "null,null,1]",
-     "error: invalid length 16, expected 15 elements in sequence", ""},
+     "null,null,null,1]",
+     "error: invalid length 17, expected 16 elements in sequence", ""},
+    // A date axis: each time unit by name, {} for units from the data.
+    {kAxis, R"({"date":{}})", R"({"date":{}})", ""},
+    {kAxis, R"({"date":{"minor":"days","major":"years","base":"months"}})",
+     R"({"date":{"base":"months","major":"years","minor":"days"}})", ""},
+    {kAxis, R"({"date":{"major":"weeks"}})",
+     "error: unknown variant `weeks`, expected one of `days`, `months`, `years`", ""},
+    {kAxis, R"({"date":null})", "{}", ""},
+    {kAxis, R"({"date":true})", "error: invalid type: boolean `true`, expected struct DateAxis", ""},
     {kAxis, "true", "error: invalid type: boolean `true`, expected struct Axis", ""},
     // The axes of a chart: "cat" and "val" required.
     {kAxes, R"({"cat":{},"val":{}})", R"({"cat":{},"val":{}})", ""},
@@ -182,7 +190,14 @@ TEST(Axis, DiagnosticText) {
       "number_format: None, "
       "log_base: None, reverse: false, crosses: Crosses::At { value: 2.5 }, major_gridlines: "
       "false, "
-      "minor_gridlines: false, tick_labels: None, delete: true, text_format: None, line: None }");
+      "minor_gridlines: false, tick_labels: None, delete: true, text_format: None, line: None, date: None }");
+  a.deleted = false;
+  a.crosses = Crosses::auto_zero();
+  a.tick_labels = TickLabels::NextTo;
+  a.date = DateAxis{std::nullopt, TimeUnit::Months, TimeUnit::Days};
+  EXPECT_TRUE(debug_text(a).ends_with(
+      "line: None, date: Some(DateAxis { base: None, major: Some(Months), minor: Some(Days) }) }"))
+      << debug_text(a);
   EXPECT_EQ(debug_text(Crosses::max()), "Crosses::Max");
   EXPECT_EQ(debug_text(AxisGroup::Secondary), "Secondary");
 }

@@ -61,6 +61,17 @@ const ModeCase kCases[] = {
     {kKind, R"({"xml":"<c:chartSpace/>","kind":"surfaceChart","type":"unsupported"})",
      R"({"type":"unsupported","kind":"surfaceChart","xml":"<c:chartSpace/>"})", ""},
     {kKind, R"({"type":"unsupported","kind":"surfaceChart"})", "error: missing field `xml`", ""},
+    // Kept relationships: an internal one with its part, an external one.
+    {kKind,
+     R"({"type":"unsupported","kind":"radarChart","xml":"<x/>","parts":[{"id":"rId2","type":"t","target":"../media/a.png",)"
+     R"("part":{"contentType":"image/png","data":"AQI="}},{"external":true,"id":"rId3","type":"h","target":"https://e/"}]})",
+     R"({"type":"unsupported","kind":"radarChart","xml":"<x/>","parts":[{"id":"rId2","type":"t","target":"../media/a.png",)"
+     R"("part":{"contentType":"image/png","data":"AQI="}},{"id":"rId3","type":"h","target":"https://e/","external":true}]})",
+     ""},
+    {kKind, R"({"type":"unsupported","kind":"radarChart","xml":"<x/>","parts":[]})",
+     R"({"type":"unsupported","kind":"radarChart","xml":"<x/>"})", ""},
+    {kKind, R"({"type":"unsupported","kind":"radarChart","xml":"<x/>","parts":[{"id":"rId2","type":"t"}]})",
+     "error: missing field `target`", ""},
     {kKind, R"({"type":"unsupported","kind":null,"xml":""})",
      "error: invalid type: null, expected a string", ""},
     {kKind, R"({"type":"Bar","direction":"bar","grouping":"stacked"})",
@@ -88,8 +99,8 @@ TEST(ChartKindJson, EdgeCasesInBothModes) {
 }
 
 TEST(ChartKind, Equality) {
-  const ChartKind a{ChartKind::Unsupported{"surfaceChart", "<c:chartSpace>a</c:chartSpace>"}};
-  const ChartKind b{ChartKind::Unsupported{"surfaceChart", "<c:chartSpace>b</c:chartSpace>"}};
+  const ChartKind a{ChartKind::Unsupported{"surfaceChart", "<c:chartSpace>a</c:chartSpace>", {}}};
+  const ChartKind b{ChartKind::Unsupported{"surfaceChart", "<c:chartSpace>b</c:chartSpace>", {}}};
   EXPECT_NE(a, b);
   EXPECT_EQ(a, ChartKind(a));
   EXPECT_NE(ChartKind{ChartKind::Pie{}}, ChartKind{ChartKind::Doughnut{}});
@@ -103,8 +114,10 @@ TEST(ChartKind, DiagnosticText) {
   EXPECT_EQ(debug_text(ChartKind{ChartKind::Line{Grouping::Stacked, false}}),
             "ChartKind::Line { grouping: Stacked, markers: false }");
   EXPECT_EQ(debug_text(ChartKind{ChartKind::Combo{}}), "ChartKind::Combo");
-  EXPECT_EQ(debug_text(ChartKind{ChartKind::Unsupported{"stockChart", "<x/>"}}),
+  EXPECT_EQ(debug_text(ChartKind{ChartKind::Unsupported{"stockChart", "<x/>", {}}}),
             "ChartKind::Unsupported { kind: \"stockChart\", xml: \"<x/>\" }");
+  EXPECT_EQ(debug_text(ChartKind{ChartKind::Unsupported{"stockChart", "<x/>", {KeptRelationship{"rId1", "t", "a", false, std::nullopt}}}}),
+            "ChartKind::Unsupported { kind: \"stockChart\", xml: \"<x/>\", parts: 1 }");
 }
 
 TEST(ChartKindJson, WriteReadProperty) {

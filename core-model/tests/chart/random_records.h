@@ -214,7 +214,7 @@ class RandomRecords {
       case 6:
         return ChartKind{ChartKind::Combo{}};
       default:
-        return ChartKind{ChartKind::Unsupported{text(), "<c:chartSpace>" + text() + "</c:chartSpace>"}};
+        return ChartKind{ChartKind::Unsupported{text(), "<c:chartSpace>" + text() + "</c:chartSpace>", {}}};
     }
   }
 
@@ -301,6 +301,17 @@ class RandomRecords {
     a.deleted = coin();
     a.text_format = maybe_text_format();
     if (coin()) a.line = line();
+    if (below(3) == 0) {
+      DateAxis d;
+      const auto unit = [&]() -> std::optional<TimeUnit> {
+        if (coin()) return std::nullopt;
+        return static_cast<TimeUnit>(below(3));
+      };
+      d.base = unit();
+      d.major = unit();
+      d.minor = unit();
+      a.date = d;
+    }
     return a;
   }
   Axes axes() {

@@ -1,7 +1,10 @@
-// The per-thread ring of recent single-cell writes.
+// The per-thread ring of recent single-cell writes, and its public reading
+// for one column.
 #include "engine/line_log.h"
 
 #include <array>
+
+#include "engine_formula/engine/column_writes.h"
 
 namespace engine_formula::engine::line_log {
 
@@ -80,3 +83,13 @@ void clear() noexcept {
 }
 
 }  // namespace engine_formula::engine::line_log
+
+namespace engine_formula::engine {
+
+std::optional<std::vector<std::uint32_t>> rows_written(const CellProvider& provider, SheetId sheet,
+                                                       std::uint32_t col, std::uint64_t since,
+                                                       std::uint64_t now) {
+  return line_log::column_writes(&provider, sheet, col, since, now);
+}
+
+}  // namespace engine_formula::engine

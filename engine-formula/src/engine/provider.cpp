@@ -24,6 +24,19 @@ std::expected<Recalc, EngineError> Engine::set_row_hidden(SheetId id, std::uint3
   return recalc(row_visibility_cells());
 }
 
+std::expected<Recalc, EngineError> Engine::set_rows_hidden(SheetId id, std::uint32_t first, std::uint32_t last,
+                                                           std::optional<RowHidden> state) {
+  Sheet* s = sheet_mut(id);
+  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (first > last || last >= MAX_ROWS) return std::unexpected(EngineError{EngineError::OutOfRange{}});
+  if (!s->set_rows_hidden(first, last, state)) return Recalc{};
+  if (batch_) {
+    visibility_changed_ = true;
+    return Recalc{};
+  }
+  return recalc(row_visibility_cells());
+}
+
 std::vector<CellCoord> Engine::row_visibility_cells() const {
   std::vector<CellCoord> cells(visibility_readers_.begin(), visibility_readers_.end());
   std::sort(cells.begin(), cells.end());

@@ -586,6 +586,33 @@ std::optional<RowHidden> Sheet::set_row_hidden(std::uint32_t row, std::optional<
   return earlier;
 }
 
+bool Sheet::set_rows_hidden(std::uint32_t first, std::uint32_t last, std::optional<RowHidden> state) {
+  auto it = hidden_rows_.lower_bound(first);
+  if (!state) {
+    const auto end = hidden_rows_.upper_bound(last);
+    if (it == end) return false;
+    hidden_rows_.erase(it, end);
+    return true;
+  }
+  // The rows ascend and each new record goes right before `it`, so every
+  // insertion is amortised constant rather than a search from the root.
+  bool changed = false;
+  for (std::uint64_t r = first; r <= last; ++r) {
+    const auto row = static_cast<std::uint32_t>(r);
+    if (it != hidden_rows_.end() && it->first == row) {
+      if (it->second != *state) {
+        it->second = *state;
+        changed = true;
+      }
+      ++it;
+    } else {
+      hidden_rows_.emplace_hint(it, row, *state);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 void Sheet::clear_all() {
   contents_.clear();
   spills_.clear();

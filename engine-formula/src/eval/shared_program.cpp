@@ -59,6 +59,9 @@ char operator_char(std::uint8_t op) noexcept {
 
 // The printed text, written into a bounded buffer: most texts are short,
 // so printing one allocates nothing; a text past the bound is given up.
+// Pieces are a few bytes each (letters, digits, an operator): they are
+// copied byte by byte here rather than through a library call per piece,
+// which cost more than the copy itself on a patch of many formulas.
 class Out {
  public:
   Out(char* at, std::size_t room) noexcept : at_(at), end_(at + room) {}
@@ -74,9 +77,12 @@ class Out {
       full_ = true;
       return;
     }
-    std::memcpy(at_, p, n);
+    for (std::size_t i = 0; i < n; ++i) at_[i] = p[i];
     at_ += n;
   }
+  // Whether `n` more bytes fit.
+  bool fits(std::size_t n) const noexcept { return static_cast<std::size_t>(end_ - at_) >= n; }
+  char*& at() noexcept { return at_; }
   char* at() const noexcept { return at_; }
   bool full() const noexcept { return full_; }
 
@@ -87,6 +93,11 @@ class Out {
 };
 
 void append_unsigned(std::uint64_t n, Out& out) {
+  // Straight into the text when it has room for any number.
+  if (out.fits(20)) {
+    out.at() = std::to_chars(out.at(), out.at() + 20, n).ptr;
+    return;
+  }
   std::array<char, 20> digits;
   const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), n);
   out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
@@ -94,9 +105,13 @@ void append_unsigned(std::uint64_t n, Out& out) {
 
 void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out& out) {
   if (!(s.flags & kColRelative)) out.put('$');
-  std::array<char, ast::kColLetters> letters;
-  const std::string_view name = ast::col_letters(s.col_at(col), letters);
-  out.append(name.data(), name.size());
+  // The letters, least significant last, written from the end of a small
+  // room (at most seven for any 32-bit column).
+  std::array<char, 8> letters;
+  std::size_t n = 0;
+  for (std::uint64_t v = std::uint64_t{s.col_at(col)} + 1; v > 0; v = (v - 1) / 26)
+    letters[letters.size() - 1 - n++] = static_cast<char>('A' + (v - 1) % 26);
+  out.append(letters.data() + letters.size() - n, n);
   if (!(s.flags & kRowRelative)) out.put('$');
   append_unsigned(std::uint64_t{s.row_at(row)} + 1, out);
 }

@@ -1,6 +1,11 @@
 // Row visibility, pivot data and the engine's answers as a CellProvider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "engine_formula/engine/engine.h"
 #include "engine_test_util.h"
 
@@ -50,6 +55,73 @@ TEST(RowHidden, FailuresChangeNothing) {
   EXPECT_EQ(r.error().fmt(), "cell coordinate out of range");
   EXPECT_FALSE(e.row_hidden(S0, LAST_ROW).has_value());
   EXPECT_FALSE(e.row_hidden(SheetId{2}, 0).has_value());
+}
+
+// The range form against one call a row, on random runs over random
+// earlier records: the same records, the same "anything changed" answer,
+// and the same values of a formula that reads visibility.
+TEST(RowHidden, RangeFormMatchesOneRowAtATime) {
+  std::mt19937 rng(20261228);
+  const std::optional<RowHidden> states[] = {std::nullopt, RowHidden::Manual, RowHidden::Filtered};
+  for (int round = 0; round < 200; ++round) {
+    Engine bulk = test::test_engine();
+    Engine single = test::test_engine();
+    for (Engine* e : {&bulk, &single}) {
+      for (int i = 1; i <= 40; ++i) put(*e, "A" + std::to_string(i), std::to_string(i));
+      put(*e, "B1", "=VISIBLESUM(A1:A40)");
+    }
+    // Earlier records, some inside the run and some beside it.
+    for (int k = 0; k < 15; ++k) {
+      const std::uint32_t row = rng() % 40;
+      const std::optional<RowHidden> s = states[rng() % 3];
+      ASSERT_TRUE(bulk.set_row_hidden(S0, row, s));
+      ASSERT_TRUE(single.set_row_hidden(S0, row, s));
+    }
+    const std::uint32_t first = rng() % 40;
+    const std::uint32_t last = first + rng() % (40 - first);
+    const std::optional<RowHidden> state = states[rng() % 3];
+    const bool batch = rng() % 2 == 0;
+    if (batch) {
+      bulk.begin_batch();
+      single.begin_batch();
+    }
+    auto got = bulk.set_rows_hidden(S0, first, last, state);
+    ASSERT_TRUE(got);
+    std::vector<CellCoord> want;
+    for (std::uint32_t row = first; row <= last; ++row) {
+      auto r = single.set_row_hidden(S0, row, state);
+      ASSERT_TRUE(r);
+      want.insert(want.end(), r->changed.begin(), r->changed.end());
+    }
+    if (batch) {
+      got = bulk.end_batch();
+      Recalc r = single.end_batch();
+      want = r.changed;
+    }
+    std::ranges::sort(want);
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    std::vector<CellCoord> changed = got->changed;
+    std::ranges::sort(changed);
+    EXPECT_EQ(changed, want) << "round " << round;
+    const Sheet* a = bulk.sheet(S0);
+    const Sheet* b = single.sheet(S0);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->hidden_rows(), b->hidden_rows()) << "round " << round;
+    EXPECT_EQ(bulk.value(at("B1")), single.value(at("B1"))) << "round " << round;
+  }
+}
+
+TEST(RowHidden, RangeFormRefusalsChangeNothing) {
+  Engine e = test::test_engine();
+  EXPECT_EQ(e.set_rows_hidden(SheetId{2}, 0, 3, RowHidden::Manual).error().fmt(), "unknown sheet SheetId(2)");
+  EXPECT_EQ(e.set_rows_hidden(S0, 4, 3, RowHidden::Manual).error().fmt(), "cell coordinate out of range");
+  EXPECT_EQ(e.set_rows_hidden(S0, LAST_ROW, MAX_ROWS, RowHidden::Manual).error().fmt(),
+            "cell coordinate out of range");
+  EXPECT_TRUE(e.sheet(S0)->hidden_rows().empty());
+  // The last row of the grid is a row like any other.
+  ASSERT_TRUE(e.set_rows_hidden(S0, LAST_ROW - 1, LAST_ROW, RowHidden::Filtered));
+  EXPECT_EQ(e.row_hidden(S0, LAST_ROW), RowHidden::Filtered);
+  EXPECT_EQ(e.sheet(S0)->hidden_rows().size(), 2u);
 }
 
 TEST(RowHidden, BatchRecalculatesOnceAtTheEnd) {

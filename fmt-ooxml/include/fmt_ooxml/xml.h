@@ -140,14 +140,19 @@ class XmlOut {
   void text_el(const Head& head, std::string_view text);
   // Appends bytes exactly as given: ready-made XML.
   void raw(std::string_view bytes) { buf_.append(bytes); }
-  // Room for `bytes` in all, so a large part grows without copies.
-  void reserve(std::size_t bytes) { buf_.reserve(bytes); }
+  // Room for `bytes` in all, so a large part grows without copies. A
+  // buffer of many megabytes is backed by huge pages where the system
+  // allows it: filling it then costs a few hundred page faults, not
+  // hundreds of thousands.
+  void reserve(std::size_t bytes);
   static Head el(std::string_view name, std::span<const Attr> attrs);
   static Head el(std::string_view name, std::initializer_list<Attr> attrs) { return el(name, std::span(attrs)); }
 
   // The whole buffer, declaration included.
   [[nodiscard]] std::string finish() && { return std::move(buf_); }
   std::size_t size() const { return buf_.size(); }
+  // What is written so far, declaration included.
+  std::string_view bytes() const { return buf_; }
 
  private:
   std::string buf_;

@@ -21,6 +21,19 @@ bool is_axis_child(std::string_view n) {
   return false;
 }
 
+std::optional<cm::TimeUnit> time_unit(std::optional<std::string_view> name) {
+  if (!name) return std::nullopt;
+  const auto& names = cm::time_unit::kNames;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == *name) return static_cast<cm::TimeUnit>(i);
+  }
+  return std::nullopt;
+}
+
+void write_time_unit(xml::XmlOut& out, std::string_view name, const std::optional<cm::TimeUnit>& unit) {
+  if (unit) out.empty(name, {{"val", cm::time_unit::kNames[static_cast<std::size_t>(*unit)]}});
+}
+
 }  // namespace
 
 cm::Axis read_axis(const xml::El& axis, ReaderNotes& notes) {
@@ -66,6 +79,11 @@ cm::Axis read_axis(const xml::El& axis, ReaderNotes& notes) {
       if (t.text_format->is_empty()) t.text_format.reset();
     }
     a.title = std::move(t);
+  }
+  if (axis.name == "dateAx") {
+    // Units of an unknown name are chosen from the data.
+    a.date = cm::DateAxis{time_unit(child_val(axis, "baseTimeUnit")), time_unit(child_val(axis, "majorTimeUnit")),
+                          time_unit(child_val(axis, "minorTimeUnit"))};
   }
   for (const xml::El* c : axis.elements()) {
     if (!is_axis_child(c->name)) notes.element(c->name);
@@ -129,6 +147,16 @@ void write_axis(xml::XmlOut& out, const cm::Axis& axis, const AxisSpec& spec, co
   } else if (spec.name == "c:valAx") {
     out.empty("c:crossBetween", {{"val", "midCat"}});
     units();
+  } else if (spec.name == "c:dateAx") {
+    // A date axis has no label alignment; its units count in its time units.
+    const cm::DateAxis date = axis.date.value_or(cm::DateAxis{});
+    out.empty("c:auto", {{"val", "1"}});
+    out.empty("c:lblOffset", {{"val", "100"}});
+    write_time_unit(out, "c:baseTimeUnit", date.base);
+    if (axis.major_unit && *axis.major_unit > 0) out.empty("c:majorUnit", {{"val", number_text(*axis.major_unit)}});
+    write_time_unit(out, "c:majorTimeUnit", date.major);
+    if (axis.minor_unit && *axis.minor_unit > 0) out.empty("c:minorUnit", {{"val", number_text(*axis.minor_unit)}});
+    write_time_unit(out, "c:minorTimeUnit", date.minor);
   } else {
     out.empty("c:auto", {{"val", "1"}});
     out.empty("c:lblAlgn", {{"val", "ctr"}});

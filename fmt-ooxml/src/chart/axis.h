@@ -28,10 +28,11 @@ struct AxisSpec {
 };
 
 // The axis of one axis element; a vertical axis drops a title rotation of
-// exactly -90 degrees (the writer's default for it).
+// exactly -90 degrees (the writer's default for it). A "c:dateAx" gives a
+// date axis with its time units.
 cm::Axis read_axis(const xml::El& axis, ReaderNotes& notes);
 // One axis element; `data` resolves a title that refers to a cell (may be
-// null).
+// null). A "c:dateAx" is written with the axis's time units and units.
 void write_axis(xml::XmlOut& out, const cm::Axis& axis, const AxisSpec& spec, const ChartData* data);
 
 }  // namespace fmt_ooxml::chart

@@ -184,12 +184,12 @@ std::optional<cm::DataRef> read_data(const xml::El& data, ReaderNotes& notes) {
 }
 
 void write_data(xml::XmlOut& out, const cm::DataRef& ref, const ChartData* data, bool numbers_always) {
-  std::optional<RefData> resolved;
+  std::shared_ptr<const RefData> resolved;
   std::optional<Entries> entries;
   const cm::DataRef::Ref* r = ref.as_ref();
   if (!r) {
     entries = Entries{nullptr, &ref.as_literal()->values};
-  } else if ((resolved = data ? data->resolve(r->formula) : std::nullopt)) {
+  } else if ((resolved = data ? data->resolve_shared(r->formula) : nullptr)) {
     entries = Entries{&resolved->values, nullptr};
   } else if (r->cache) {
     entries = Entries{nullptr, &*r->cache};
@@ -211,6 +211,15 @@ void write_data(xml::XmlOut& out, const cm::DataRef& ref, const ChartData* data,
     numeric = !any_text && any_number;
   }
   if (r) {
+    std::string* memo = nullptr;
+    if (resolved) {
+      if (const auto* m = dynamic_cast<const MemoData*>(data)) memo = m->memo(r->formula, numeric);
+      if (memo && !memo->empty()) {
+        out.raw(*memo);
+        return;
+      }
+    }
+    const std::size_t from = out.size();
     const char* name = numeric ? "c:numRef" : "c:strRef";
     out.start(name);
     out.text_el("c:f", {}, r->formula);
@@ -221,6 +230,7 @@ void write_data(xml::XmlOut& out, const cm::DataRef& ref, const ChartData* data,
       out.end(cache);
     }
     out.end(name);
+    if (memo) memo->assign(out.bytes().substr(from));
     return;
   }
   const char* name = numeric ? "c:numLit" : "c:strLit";

@@ -21,20 +21,14 @@ namespace cm = core_model::chart;
 // The longest cache or literal list one data element may give.
 inline constexpr std::size_t kMaxCacheLength = 1'048'576;
 
-// What a reference gives when written: its cells in the reference's order,
-// each with its display text, and the cells' number format when known.
-struct RefData {
-  std::vector<std::pair<cm::ChartValue, std::string>> values;
-  std::optional<std::string> format_code;
-};
-
-// The current cells of reference formulas, as the workbook being saved
-// holds them.
-class ChartData {
+// A source that also keeps the bytes written for a reference met more than
+// once in a part (categories every series shares), so that later
+// occurrences are copied instead of formatted again. `memo` gives the slot
+// for a formula written as numbers or as texts, or null when the formula is
+// not worth keeping.
+class MemoData : public ChartData {
  public:
-  virtual ~ChartData() = default;
-  // None when the formula does not parse or names no existing sheet.
-  virtual std::optional<RefData> resolve(std::string_view formula) const = 0;
+  virtual std::string* memo(std::string_view formula, bool numeric) const = 0;
 };
 
 enum class CacheMode : std::uint8_t { Numbers, Texts };

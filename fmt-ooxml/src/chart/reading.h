@@ -12,30 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fmt_ooxml/chart.h"
 #include "fmt_ooxml/xml.h"
 
 namespace fmt_ooxml::chart {
-
-// The dense cache and literal entries one workbook load may make, shared by
-// every chart part of it: a few bytes of "ptCount" must not ask for
-// gigabytes.
-class CacheBudget {
- public:
-  static constexpr std::size_t kEntries = 16'777'216;
-
-  explicit CacheBudget(std::size_t entries = kEntries) : remaining_(entries) {}
-
-  // The length a list of `wanted` entries whose largest point index is
-  // `max_index` (none: no points) may have: `wanted` while the budget lasts,
-  // else cut to the largest point index + 1 and never past what is left.
-  std::size_t grant(std::size_t wanted, std::optional<std::uint64_t> max_index);
-  std::size_t remaining() const noexcept { return remaining_; }
-  bool truncated() const noexcept { return truncated_; }
-
- private:
-  std::size_t remaining_;
-  bool truncated_ = false;
-};
 
 // The reader notes of one chart part: short texts, each kept once, listed in
 // byte order. Element names on the ignore list are never kept.

@@ -165,7 +165,7 @@ void write_name(xml::XmlOut& out, const cm::TextSource& name, const ChartData* d
   } else {
     const auto& ref = std::get<cm::TextSource::Ref>(name.value);
     std::optional<std::string> cache;
-    if (auto resolved = data ? data->resolve(ref.formula) : std::nullopt) {
+    if (auto resolved = data ? data->resolve_shared(ref.formula) : nullptr) {
       std::string joined;
       for (const auto& [value, text] : resolved->values) {
         if (text.empty()) continue;
@@ -256,7 +256,7 @@ void write_error_bars(xml::XmlOut& out, const cm::ErrorBars& e, bool with_direct
 }
 
 void write_label_range(xml::XmlOut& out, const cm::DataRef::Ref& range, const ChartData* data) {
-  std::optional<RefData> resolved = data ? data->resolve(range.formula) : std::nullopt;
+  std::shared_ptr<const RefData> resolved = data ? data->resolve_shared(range.formula) : nullptr;
   out.start("c:extLst");
   out.start("c:ext", {{"uri", kLabelRangeUri}, {"xmlns:c15", kC15Namespace}});
   out.start("c15:datalabelsRange");

@@ -16,21 +16,12 @@
 #include "core_model/chart/line.h"
 #include "core_model/color.h"
 #include "core_model/media.h"
+#include "fmt_ooxml/chart.h"
 #include "fmt_ooxml/xml.h"
 
 namespace fmt_ooxml::chart {
 
 namespace cm = core_model::chart;
-
-// The area a picture fill belongs to.
-enum class PictureSlot : std::uint8_t { ChartArea = 0, PlotArea = 1 };
-
-// A picture fill read from a file, still waiting for its image.
-struct PendingPicture {
-  PictureSlot slot = PictureSlot::ChartArea;
-  std::string relationship_id;
-  friend bool operator==(const PendingPicture&, const PendingPicture&) = default;
-};
 
 // The first colour of `holder`'s children ("a:solidFill", "a:gs", "fgClr"
 // and the like hold one); colour elements that give nothing are passed over.
@@ -65,12 +56,5 @@ cm::ShapeFormat read_shape(const xml::El& sp_pr, PictureSlot slot, std::vector<P
 // "c:spPr" unless the format is empty; `relationship_id` names the stored
 // image of a picture fill (without it, or without bytes, no fill).
 void write_shape(xml::XmlOut& out, const cm::ShapeFormat& shape, std::optional<std::string_view> relationship_id);
-
-// Gives the picture fills of the chart area and the plot area their images:
-// the first pending entry of each slot is looked up; an area whose fill is
-// a picture becomes no fill when nothing is found.
-using MediaLookup = std::function<std::optional<core_model::Media>(std::string_view relationship_id)>;
-void resolve_picture_fills(std::optional<cm::ShapeFormat>& chart_area, std::optional<cm::ShapeFormat>& plot_area,
-                           std::span<const PendingPicture> pending, const MediaLookup& lookup);
 
 }  // namespace fmt_ooxml::chart

@@ -15,15 +15,17 @@ std::string trimmed(std::string_view s) { return std::string(engine_formula::val
 
 bool is_set(const std::optional<cm::TextFormat>& f) { return f && !f->is_empty(); }
 
-// A fraction of the chart for a layout: clamped and kept to six decimals.
+// A fraction of the chart for a layout, clamped to [0, 1] as the reader
+// clamps it, in the shortest text that reads back to the same number: a
+// layout read from a file and written again is the one that was read.
 std::string layout_text(double v) {
   const double c = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
-  return number_text(std::round(c * 1e6) / 1e6);
+  return number_text(c);
 }
 
 void write_text_ref(xml::XmlOut& out, const cm::TextSource::Ref& ref, const ChartData* data) {
   std::optional<std::string> cache;
-  auto resolved = data ? data->resolve(ref.formula) : std::nullopt;
+  auto resolved = data ? data->resolve_shared(ref.formula) : nullptr;
   if (resolved && !resolved->values.empty()) {
     cache = resolved->values.front().second;
   } else {
@@ -243,15 +245,21 @@ std::optional<cm::ManualLayout> read_layout(const xml::El& layout) {
   cm::ManualLayout l;
   l.x = std::clamp(*x, 0.0, 1.0);
   l.y = std::clamp(*y, 0.0, 1.0);
-  const auto size = [&](std::string_view value, std::string_view mode) -> std::optional<double> {
+  // The model holds the right and bottom edges. A width or height in
+  // "factor" mode, which is also the file format's meaning when the mode is
+  // absent or has no value, is a share of the chart from the left or top
+  // edge: taken as an edge, such a plot area would be saved at another size.
+  const auto size = [&](std::string_view value, std::string_view mode, double start) -> std::optional<double> {
     auto v = number_val(m->child(value));
     if (!v) return std::nullopt;
     const xml::El* mode_el = m->child(mode);
-    if (mode_el && mode_el->val() && *mode_el->val() != "edge") return std::nullopt;
-    return std::clamp(*v, 0.0, 1.0);
+    const bool edge = mode_el && mode_el->val() && *mode_el->val() == "edge";
+    if (edge) return std::clamp(*v, 0.0, 1.0);
+    if (mode_el && mode_el->val() && *mode_el->val() != "factor") return std::nullopt;
+    return std::clamp(start + *v, 0.0, 1.0);
   };
-  l.w = size("w", "wMode");
-  l.h = size("h", "hMode");
+  l.w = size("w", "wMode", l.x);
+  l.h = size("h", "hMode", l.y);
   return l;
 }
 

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "central_directory.h"
+#include "codec/huge_pages.h"
 #include "entry_name.h"
 
 namespace fmt_ooxml::package {
@@ -96,6 +97,8 @@ std::expected<std::string, error::Error> inflate_entry(zip_t* za, zip_uint64_t i
   // The compressed bytes lie inside the archive, which is in memory: the
   // caller has checked their size against it.
   std::string packed;
+  packed.reserve(static_cast<std::size_t>(st.comp_size));
+  codec::memory::prefer_huge_pages(packed);
   std::uint64_t got = 0;
   bool failed = false;
   packed.resize_and_overwrite(static_cast<std::size_t>(st.comp_size), [&](char* p, std::size_t n) {
@@ -112,6 +115,8 @@ std::expected<std::string, error::Error> inflate_entry(zip_t* za, zip_uint64_t i
   });
   if (failed) return io_error(fmt::format("{}: {}", name, zip_file_strerror(f.get())));
   std::string data;
+  data.reserve(static_cast<std::size_t>(st.size));
+  codec::memory::prefer_huge_pages(data);
   libdeflate_result result = LIBDEFLATE_SUCCESS;
   data.resize_and_overwrite(static_cast<std::size_t>(st.size), [&](char* p, std::size_t n) {
     std::size_t out = 0;

@@ -3,6 +3,10 @@
 // breaks a run.
 #include "fmt_ooxml/xml.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include <array>
 
 #include "codec/utf8.h"
@@ -98,6 +102,18 @@ void append_package_attr_value(std::string& out, std::string_view value) {
 }
 
 XmlOut::XmlOut() : buf_(kDeclaration) {}
+
+void XmlOut::reserve(std::size_t bytes) {
+  buf_.reserve(bytes);
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  if (buf_.capacity() < 32 * kHuge) return;
+  // Only whole huge pages inside the buffer; the advice is a hint, and its
+  // failure changes nothing.
+  const auto begin = reinterpret_cast<std::uintptr_t>(buf_.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + buf_.capacity()) & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 void XmlOut::start(std::string_view name, std::span<const Attr> attrs) {
   buf_ += '<';

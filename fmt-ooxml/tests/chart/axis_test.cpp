@@ -126,4 +126,56 @@ TEST(ChartAxis, WriteThenReadKeepsTheAxis) {
   EXPECT_TRUE(notes.texts().empty());
 }
 
+// A date axis keeps the time units of its categories and of its major and
+// minor units, and is written in its own child order: no label alignment,
+// each unit beside its time unit.
+TEST(ChartAxis, DateAxisKeepsItsTimeUnits) {
+  using U = cm::TimeUnit;
+  struct Case {
+    const char* desc;
+    std::string xml;
+    std::optional<cm::DateAxis> date;
+    std::optional<double> major, minor;
+  } cases[] = {
+      {"all units", "<c:dateAx><c:axId val=\"1\"/><c:baseTimeUnit val=\"days\"/><c:majorUnit val=\"1\"/>"
+                    "<c:majorTimeUnit val=\"years\"/><c:minorUnit val=\"14\"/><c:minorTimeUnit val=\"months\"/></c:dateAx>",
+       cm::DateAxis{U::Days, U::Years, U::Months}, 1.0, 14.0},
+      {"units from the data", "<c:dateAx><c:axId val=\"1\"/><c:auto val=\"1\"/></c:dateAx>", cm::DateAxis{}, {}, {}},
+      {"unknown unit name", "<c:dateAx><c:majorTimeUnit val=\"weeks\"/><c:minorTimeUnit val=\"Days\"/></c:dateAx>",
+       cm::DateAxis{}, {}, {}},
+      {"category axis", "<c:catAx><c:majorTimeUnit val=\"days\"/><c:majorUnit val=\"2\"/></c:catAx>", std::nullopt, 2.0, {}},
+  };
+  chart::AxisSpec date_spec = kCat;
+  date_spec.name = "c:dateAx";
+  for (const Case& c : cases) {
+    chart::ReaderNotes notes;
+    const cm::Axis a = chart::read_axis(snippet(c.xml), notes);
+    EXPECT_EQ(a.date, c.date) << c.desc;
+    EXPECT_EQ(a.major_unit, c.major) << c.desc;
+    EXPECT_EQ(a.minor_unit, c.minor) << c.desc;
+    EXPECT_TRUE(notes.texts().empty()) << c.desc;
+    if (!a.date) continue;
+    const std::string xml = written([&](auto& out) { chart::write_axis(out, a, date_spec, nullptr); });
+    chart::ReaderNotes again;
+    EXPECT_EQ(chart::read_axis(snippet(xml), again), a) << c.desc << ": " << xml;
+  }
+  cm::Axis a;
+  a.date = cm::DateAxis{U::Months, U::Years, std::nullopt};
+  a.major_unit = 1;
+  a.minor_unit = 0.5;
+  EXPECT_EQ(written([&](auto& out) { chart::write_axis(out, a, date_spec, nullptr); }),
+            "<c:dateAx><c:axId val=\"500000001\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling>"
+            "<c:delete val=\"0\"/><c:axPos val=\"b\"/><c:numFmt formatCode=\"General\" sourceLinked=\"1\"/>"
+            "<c:majorTickMark val=\"out\"/><c:minorTickMark val=\"none\"/><c:tickLblPos val=\"nextTo\"/>"
+            "<c:crossAx val=\"500000002\"/><c:crosses val=\"autoZero\"/><c:auto val=\"1\"/><c:lblOffset val=\"100\"/>"
+            "<c:baseTimeUnit val=\"months\"/><c:majorUnit val=\"1\"/><c:majorTimeUnit val=\"years\"/>"
+            "<c:minorUnit val=\"0.5\"/></c:dateAx>");
+  // Units of zero or below are kept but never written, as on a value axis.
+  a.major_unit = 0;
+  a.minor_unit = -1;
+  const std::string none = written([&](auto& out) { chart::write_axis(out, a, date_spec, nullptr); });
+  EXPECT_EQ(none.find("c:majorUnit"), std::string::npos) << none;
+  EXPECT_EQ(none.find("c:minorUnit"), std::string::npos) << none;
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // attributes openpyxl holds for the same elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -133,7 +134,7 @@ TEST(ChartOpenpyxlPeer, ElementsAgreeWithOpenpyxl) {
   while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
   ASSERT_EQ(::pclose(pipe), 0) << out;
 
-  std::map<std::string, std::map<std::string, std::string>> ours;
+  std::map<std::string, std::map<std::string, std::string>> ours, theirs;
   std::istringstream lines(out);
   std::string file, key, value;
   int checked = 0;
@@ -146,12 +147,15 @@ TEST(ChartOpenpyxlPeer, ElementsAgreeWithOpenpyxl) {
       ours[file] = our_facts(*root);
     }
     const auto& facts = ours[file];
+    theirs[file][key] = value;
     if (key == "layout.wMode") continue;
-    // A factor-mode width is not an edge-mode width: our reader drops it.
-    const bool factor_width = key == "layout.w" && out.find(file + " layout.wMode factor") != std::string::npos;
+    // A width in factor mode (openpyxl writes no mode for it) is a share from
+    // the left edge: our reader holds its right edge, x + w.
+    const bool factor_width = key == "layout.w" && theirs[file]["layout.wMode"] != "edge";
     auto it = facts.find(key);
     if (factor_width) {
-      EXPECT_EQ(it, facts.end()) << file << " " << key;
+      ASSERT_NE(it, facts.end()) << file << " " << key;
+      EXPECT_EQ(it->second, chart::number_text(std::clamp(std::stod(theirs[file]["layout.x"]) + std::stod(value), 0.0, 1.0))) << file << " " << key;
     } else {
       ASSERT_NE(it, facts.end()) << file << " " << key;
       EXPECT_EQ(it->second, normalized(key, value)) << file << " " << key;

@@ -132,12 +132,17 @@ TEST(ChartText, ManualLayouts) {
     std::string inner;
     std::optional<cm::ManualLayout> read;
   } cases[] = {
-      {"edge with sizes", std::string(modes) + R"(<c:x val="0.25"/><c:y val=" 0.5 "/><c:w val="1.5"/><c:h val="0.2"/>)",
+      {"edge with sizes", std::string(modes) + R"(<c:wMode val="edge"/><c:hMode val="edge"/><c:x val="0.25"/><c:y val=" 0.5 "/><c:w val="1.5"/><c:h val="0.2"/>)",
        cm::ManualLayout{0.25, 0.5, 1.0, 0.2}},
       {"x factor dropped", R"(<c:xMode val="factor"/><c:yMode val="edge"/><c:x val="0.1"/><c:y val="0.1"/>)", std::nullopt},
       {"missing yMode dropped", R"(<c:xMode val="edge"/><c:x val="0.1"/><c:y val="0.1"/>)", std::nullopt},
-      {"w factor drops w", std::string(modes) + R"(<c:wMode val="factor"/><c:hMode/><c:x val="1.2"/><c:y val="-1"/><c:w val="0.3"/><c:h val="0.4"/>)",
-       cm::ManualLayout{1, 0, std::nullopt, 0.4}},
+      {"factor sizes are taken to edges", std::string(modes) + R"(<c:wMode val="factor"/><c:hMode/><c:x val="1.2"/><c:y val="-1"/><c:w val="0.3"/><c:h val="0.4"/>)",
+       cm::ManualLayout{1, 0, 1.0, 0.4}},
+      // no wMode/hMode means factor: a plot 0.5 wide from x = 0.25 ends at 0.75
+      {"absent size modes are factor", std::string(modes) + R"(<c:x val="0.25"/><c:y val="0.125"/><c:w val="0.5"/><c:h val="0.625"/>)",
+       cm::ManualLayout{0.25, 0.125, 0.75, 0.75}},
+      {"unknown size mode drops the size", std::string(modes) + R"(<c:wMode val="span"/><c:x val="0.1"/><c:y val="0.1"/><c:w val="0.3"/>)",
+       cm::ManualLayout{0.1, 0.1, std::nullopt, std::nullopt}},
       {"x NaN dropped", std::string(modes) + R"(<c:x val="NaN"/><c:y val="0"/>)", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -148,7 +153,20 @@ TEST(ChartText, ManualLayouts) {
   EXPECT_EQ(written([](auto& out) { chart::write_layout(out, std::nullopt, true); }), "<c:layout/>");
   EXPECT_EQ(written([](auto& out) { chart::write_layout(out, cm::ManualLayout{0.1234567, 1.5, 0.5, std::nullopt}, true); }),
             "<c:layout><c:manualLayout><c:layoutTarget val=\"inner\"/><c:xMode val=\"edge\"/><c:yMode val=\"edge\"/>"
-            "<c:wMode val=\"edge\"/><c:x val=\"0.123457\"/><c:y val=\"1\"/><c:w val=\"0.5\"/></c:manualLayout></c:layout>");
+            "<c:wMode val=\"edge\"/><c:x val=\"0.1234567\"/><c:y val=\"1\"/><c:w val=\"0.5\"/></c:manualLayout></c:layout>");
+}
+
+// A layout of full double precision, as other programs write them, reads
+// back from our text as the same numbers; clamping is the only change.
+TEST(ChartText, LayoutValuesReadBackExactly) {
+  const double values[] = {0.5713732137649461, 1e-7, 0.1 + 0.2, 0.9999999999999999, 5e-324, 0.0, 1.0, 0.12345678901234};
+  for (double v : values) {
+    const cm::ManualLayout layout{v, 1 - v, v / 3, std::nullopt};
+    const std::string xml = written([&](auto& out) { chart::write_layout(out, layout, false); });
+    EXPECT_EQ(chart::read_layout(snippet(xml)), layout) << xml;
+  }
+  const std::string clamped = written([](auto& out) { chart::write_layout(out, cm::ManualLayout{-0.25, 7.5, 2.0, -1.0}, false); });
+  EXPECT_EQ(chart::read_layout(snippet(clamped)), (cm::ManualLayout{0, 1, 1.0, 0.0})) << clamped;
 }
 
 }  // namespace

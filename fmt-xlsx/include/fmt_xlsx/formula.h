@@ -49,10 +49,14 @@ bool contains_structured_refs(const Expr& tree);
 std::optional<Expr> to_file_ast(const Expr& tree);
 // SINGLE(x) and ANCHORARRAY(x) back to "@x" and "x#".
 Expr from_file_ast(const Expr& tree);
+// The same in place: whether anything was rewritten.
+bool from_file_in_place(Expr& tree);
 // The formula with implicit intersection made explicit where a single value
 // is expected: multi-cell references and ranges, array literals and calls
 // of array functions in lifted positions get an "@".
 Expr legacy_intersection(const Expr& tree);
+// The same in place: whether any "@" was added.
+bool legacy_intersection_in_place(Expr& tree);
 
 namespace xlpm_prefixes {
 // "_xlpm." before the names LET and LAMBDA declare and their uses; `scope`

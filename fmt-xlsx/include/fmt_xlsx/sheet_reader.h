@@ -168,6 +168,9 @@ struct SheetLoader {
   // while no table is loaded.
   const tables::TableIndex* table_index = nullptr;
   const std::unordered_set<std::string>* table_names = nullptr;
+  // The engine's cells of this sheet, once it has them: each finished
+  // cell fetches the index slot of a later one ahead of its write.
+  const engine_formula::Sheet* cells_ahead = nullptr;
 
   // Reads the whole part. On failure the load is abandoned; what was
   // written into the model stays.

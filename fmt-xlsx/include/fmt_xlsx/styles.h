@@ -91,11 +91,14 @@ std::string border_xml(const model_sheet::Borders& borders);
 void write_dxfs(fmt_ooxml::xml::XmlOut& out, std::span<const model_sheet::DxfStyle> dxfs);
 
 // The styles part: one "xf" per style in id order, fonts, fills and borders
-// pooled, custom number formats from id 164, then the differential formats
-// and the custom table styles (their formats found in `dxfs`).
+// pooled, custom number formats from id 164 (the cells' codes, then those of
+// `extra_codes` no cell uses, for parts that name formats by id), then the
+// differential formats and the custom table styles (their formats found in
+// `dxfs`).
 std::string write_styles_with_dxfs(const model_sheet::StyleTable& table, const core_model::RunProperties& default_font,
                                    std::span<const model_sheet::DxfStyle> dxfs,
-                                   const model_sheet::TableStyles& table_styles = {});
+                                   const model_sheet::TableStyles& table_styles = {},
+                                   std::span<const std::string> extra_codes = {});
 
 // The custom table styles of the saved "tableStyles" tree, each element's
 // format a copy of the differential format it names, and the default style

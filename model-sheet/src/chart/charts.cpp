@@ -2,10 +2,12 @@
 // anchoring and removing them with their checks, fresh ids and default
 // names, and the chart-sheet flag.
 #include <algorithm>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "model_sheet/workbook/workbook.h"
+#include "workbook/fresh_ids.h"
 
 namespace model_sheet {
 namespace {
@@ -20,35 +22,6 @@ std::expected<void, Error> check_object(const ChartObject& o) {
   if (auto ok = o.anchor.check(); !ok) return ok;
   return chart::check_chart(o.chart);
 }
-
-// Hands out fresh ids after `largest`: in 64 bits, so that a list holding
-// 4,294,967,295 does not wrap to 0; past the top, the smallest unused ids.
-class FreshIds {
- public:
-  explicit FreshIds(std::vector<std::uint32_t> used) : used_(std::move(used)) {
-    std::sort(used_.begin(), used_.end());
-    next_ = used_.empty() ? 1 : std::uint64_t{used_.back()} + 1;
-  }
-  std::uint32_t take() {
-    if (next_ <= UINT32_MAX) return static_cast<std::uint32_t>(next_++);
-    // Ids given out from here on are below every used one that the cursor
-    // has not passed, so the sorted list stays a valid guide.
-    while (true) {
-      while (at_ < used_.size() && used_[at_] < low_) ++at_;
-      if (at_ < used_.size() && used_[at_] == low_) {
-        ++low_;
-        continue;
-      }
-      return low_++;
-    }
-  }
-
- private:
-  std::vector<std::uint32_t> used_;
-  std::uint64_t next_ = 1;
-  std::uint32_t low_ = 1;
-  std::size_t at_ = 0;
-};
 
 void name_if_empty(ChartObject& o) {
   if (o.name.empty()) o.name = fmt::format("Chart {}", o.id);
@@ -85,10 +58,12 @@ std::expected<std::uint32_t, Error> Workbook::add_chart(SheetId sheet, ChartObje
 std::expected<void, Error> Workbook::set_charts(SheetId sheet, std::vector<ChartObject> list) {
   if (!knows(*this, sheet)) return std::unexpected(Error::unknown_sheet(sheet));
   std::vector<std::uint32_t> used;
+  // A set beside the list: one pass however many charts a drawing holds.
+  std::unordered_set<std::uint32_t> seen;
   for (const ChartObject& o : list) {
     if (auto ok = check_object(o); !ok) return ok;
     if (o.id == 0) continue;
-    if (std::find(used.begin(), used.end(), o.id) != used.end()) return std::unexpected(duplicate_id(o.id));
+    if (!seen.insert(o.id).second) return std::unexpected(duplicate_id(o.id));
     used.push_back(o.id);
   }
   FreshIds fresh(std::move(used));
@@ -150,7 +125,5 @@ std::expected<void, Error> Workbook::set_chart_sheet(SheetId sheet, bool flag) {
   (*data)->chart_sheet = flag;
   return {};
 }
-
-void Workbook::sync_pivot_charts() {}
 
 }  // namespace model_sheet

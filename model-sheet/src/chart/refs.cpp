@@ -7,6 +7,7 @@
 
 #include "engine_formula/parser/transform.h"
 #include "engine_formula/value/text.h"
+#include "chart/cell_set.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -160,84 +161,11 @@ void Workbook::break_chart_refs(SheetId deleted, std::string_view lower_name) {
   }
 }
 
-namespace {
-
-// The changed cells of one sheet, for "is any of them inside this
-// rectangle": sorted by row, with a tree of column lists over that order
-// (each node's columns sorted), so one question costs O(log² n) whatever the
-// shape of the cells.
-class CellSet {
- public:
-  void add(std::uint32_t row, std::uint32_t col) { cells_.emplace_back(row, col); }
-
-  void build() {
-    std::sort(cells_.begin(), cells_.end());
-    cells_.erase(std::unique(cells_.begin(), cells_.end()), cells_.end());
-    if (cells_.empty()) return;
-    top_ = cells_.front().first;
-    bottom_ = cells_.back().first;
-    left_ = right_ = cells_.front().second;
-    std::vector<std::uint32_t> level;
-    level.reserve(cells_.size());
-    for (const auto& [r, c] : cells_) {
-      level.push_back(c);
-      left_ = std::min(left_, c);
-      right_ = std::max(right_, c);
-    }
-    levels_.push_back(std::move(level));
-    for (std::size_t width = 1; width < cells_.size(); width *= 2) {
-      const std::vector<std::uint32_t>& below = levels_.back();
-      std::vector<std::uint32_t> next(below.size());
-      for (std::size_t lo = 0; lo < below.size(); lo += 2 * width) {
-        const std::size_t mid = std::min(lo + width, below.size());
-        const std::size_t hi = std::min(lo + 2 * width, below.size());
-        std::merge(below.begin() + lo, below.begin() + mid, below.begin() + mid, below.begin() + hi,
-                   next.begin() + lo);
-      }
-      levels_.push_back(std::move(next));
-    }
-  }
-
-  bool any_in(std::uint32_t r0, std::uint32_t c0, std::uint32_t r1, std::uint32_t c1) const {
-    if (cells_.empty() || r1 < top_ || r0 > bottom_ || c1 < left_ || c0 > right_) return false;
-    const auto first = std::lower_bound(cells_.begin(), cells_.end(), std::pair{r0, std::uint32_t{0}});
-    const auto last = std::upper_bound(cells_.begin(), cells_.end(), std::pair{r1, ef::LAST_COL + 1});
-    std::size_t lo = static_cast<std::size_t>(first - cells_.begin());
-    std::size_t hi = static_cast<std::size_t>(last - cells_.begin());
-    for (std::size_t k = 0; lo < hi && k < levels_.size(); ++k, lo >>= 1, hi >>= 1) {
-      if (lo & 1) {
-        if (block_has(k, lo, c0, c1)) return true;
-        ++lo;
-      }
-      if (hi & 1) {
-        --hi;
-        if (block_has(k, hi, c0, c1)) return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  bool block_has(std::size_t level, std::size_t block, std::uint32_t c0, std::uint32_t c1) const {
-    const std::vector<std::uint32_t>& cols = levels_[level];
-    const std::size_t begin = block << level;
-    const std::size_t end = std::min(cols.size(), (block + 1) << level);
-    if (begin >= end) return false;
-    const auto it = std::lower_bound(cols.begin() + begin, cols.begin() + end, c0);
-    return it != cols.begin() + end && *it <= c1;
-  }
-
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> cells_;
-  std::vector<std::vector<std::uint32_t>> levels_;
-  std::uint32_t top_ = 0, bottom_ = 0, left_ = 0, right_ = 0;
-};
-
-}  // namespace
 
 std::vector<SheetId> Workbook::sheets_with_charts_on(std::span<const CellCoord> cells) const {
   std::vector<SheetId> out;
   if (cells.empty()) return out;
-  std::unordered_map<std::uint32_t, CellSet> changed;
+  std::unordered_map<std::uint32_t, chart::CellSet> changed;
   for (const CellCoord& c : cells) changed[c.sheet.id].add(c.row, c.col);
   for (auto& [sheet, set] : changed) set.build();
 
@@ -249,30 +177,11 @@ std::vector<SheetId> Workbook::sheets_with_charts_on(std::span<const CellCoord> 
         const std::optional<ef::Expr> e = chart::parse_ref(text);
         const ef::Reference* ref = e ? e->as<ef::Expr::Reference>() : nullptr;
         if (!ref) return;
-        SheetId target = id;
-        if (ref->sheet) {
-          const std::optional<SheetId> named = engine.sheet_id(*ref->sheet);
-          if (!named) return;
-          target = *named;
-        }
-        const auto set = changed.find(target.id);
+        const std::optional<SheetId> target = chart::target_sheet(engine, *ref, id);
+        if (!target) return;
+        const auto set = changed.find(target->id);
         if (set == changed.end()) return;
-        std::uint32_t r0 = 0, c0 = 0, r1 = ef::LAST_ROW, c1 = ef::LAST_COL;
-        std::visit(
-            [&]<class K>(const K& k) {
-              if constexpr (std::is_same_v<K, ef::RangeKind::Cell>) {
-                r0 = r1 = k.cell.row;
-                c0 = c1 = k.cell.col;
-              } else if constexpr (std::is_same_v<K, ef::RangeKind::Area>) {
-                r0 = std::min(k.first.row, k.last.row), r1 = std::max(k.first.row, k.last.row);
-                c0 = std::min(k.first.col, k.last.col), c1 = std::max(k.first.col, k.last.col);
-              } else if constexpr (std::is_same_v<K, ef::RangeKind::Cols>) {
-                c0 = std::min(k.first, k.last), c1 = std::max(k.first, k.last);
-              } else {
-                r0 = std::min(k.first, k.last), r1 = std::max(k.first, k.last);
-              }
-            },
-            ref->kind.shape);
+        const auto [r0, c0, r1, c1] = chart::covered_rect(*ref);
         shows = set->second.any_in(r0, c0, r1, c1);
       });
       if (shows) break;

@@ -9,6 +9,7 @@
 
 #include "model_sheet/numfmt/numfmt.h"
 #include "model_sheet/workbook/workbook.h"
+#include "chart/cell_set.h"
 
 namespace model_sheet {
 namespace {
@@ -19,8 +20,8 @@ using chart::ResolvedRef;
 
 // The visible lines of first..last: all of them, or those whose settings
 // are not hidden, read from the line map once in one pass.
-template <class Info>
-std::vector<std::uint32_t> lines(const std::map<std::uint32_t, Info>& infos, std::uint32_t first,
+template <class Lines>
+std::vector<std::uint32_t> lines(const Lines& infos, std::uint32_t first,
                                  std::uint32_t last, bool skip_hidden) {
   std::vector<std::uint32_t> out;
   out.reserve(std::uint64_t{last} - first + 1);
@@ -87,32 +88,12 @@ std::optional<ResolvedRef> Workbook::resolve_ref(std::string_view formula, Sheet
   if (!expr) return std::nullopt;
   const ef::Reference* ref = expr->as<ef::Expr::Reference>();
   if (!ref) return std::nullopt;
-  SheetId sheet = host;
-  if (ref->sheet) {
-    const std::optional<SheetId> named = engine.sheet_id(*ref->sheet);
-    if (!named) return std::nullopt;
-    sheet = *named;
-  }
-  if (!engine.sheet_name(sheet)) return std::nullopt;
+  const std::optional<SheetId> target = chart::target_sheet(engine, *ref, host);
+  if (!target || !engine.sheet_name(*target)) return std::nullopt;
+  const SheetId sheet = *target;
   const UsedRange used = used_range(sheet).value_or(UsedRange{});
 
-  std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
-  std::visit(
-      [&]<class K>(const K& k) {
-        if constexpr (std::is_same_v<K, ef::RangeKind::Cell>) {
-          r0 = r1 = k.cell.row;
-          c0 = c1 = k.cell.col;
-        } else if constexpr (std::is_same_v<K, ef::RangeKind::Area>) {
-          r0 = k.first.row, c0 = k.first.col, r1 = k.last.row, c1 = k.last.col;
-        } else if constexpr (std::is_same_v<K, ef::RangeKind::Cols>) {
-          r0 = 0, r1 = ef::LAST_ROW, c0 = k.first, c1 = k.last;
-        } else {
-          r0 = k.first, r1 = k.last, c0 = 0, c1 = ef::LAST_COL;
-        }
-      },
-      ref->kind.shape);
-  if (r0 > r1) std::swap(r0, r1);
-  if (c0 > c1) std::swap(c0, c1);
+  auto [r0, c0, r1, c1] = chart::covered_rect(*ref);
   r1 = std::min(r1, std::max(used.last_row, r0));
   c1 = std::min(c1, std::max(used.last_col, c0));
   // Without a cap a styled last cell and a reference over whole rows would

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "model_sheet/condfmt/rules.h"
+#include "workbook/fresh_ids.h"
 
 namespace model_sheet::rules {
 
@@ -509,35 +510,6 @@ std::size_t place(std::vector<R>& list, R rule, std::optional<std::size_t> hint,
   return list.size() - 1;
 }
 
-namespace {
-
-// Hands out ids above the largest one, then (past 4294967295) the smallest
-// ids from 1 that no rule holds.
-class IdSource {
- public:
-  explicit IdSource(std::vector<u32> used) : used_(std::move(used)) {
-    std::sort(used_.begin(), used_.end());
-    used_.erase(std::unique(used_.begin(), used_.end()), used_.end());
-    max_ = used_.empty() ? 0 : used_.back();
-  }
-  u32 next() {
-    if (max_ < std::numeric_limits<u32>::max()) return ++max_;
-    while (true) {
-      ++low_;
-      while (at_ < used_.size() && used_[at_] < low_) ++at_;
-      if (at_ == used_.size() || used_[at_] != low_) return low_;
-    }
-  }
-
- private:
-  std::vector<u32> used_;  // ascending
-  u32 max_ = 0;
-  u32 low_ = 0;  // the last id handed out from below
-  std::size_t at_ = 0;
-};
-
-}  // namespace
-
 std::uint32_t new_id(std::span<const CfRule> list) {
   u32 largest = 0;
   for (const CfRule& r : list) largest = std::max(largest, r.id);
@@ -545,7 +517,7 @@ std::uint32_t new_id(std::span<const CfRule> list) {
   std::vector<u32> used;
   used.reserve(list.size());
   for (const CfRule& r : list) used.push_back(r.id);
-  return IdSource(std::move(used)).next();
+  return FreshIds(std::move(used)).take();
 }
 
 void finish(std::vector<CfRule>& list) {
@@ -557,7 +529,7 @@ void finish(std::vector<CfRule>& list) {
   std::sort(seen.begin(), seen.end());
   seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
   std::vector<bool> met(seen.size(), false);
-  IdSource ids(std::move(used));
+  FreshIds ids(std::move(used));
   for (std::size_t i = 0; i < list.size(); ++i) {
     CfRule& r = list[i];
     bool fresh = r.id == 0;
@@ -567,7 +539,7 @@ void finish(std::vector<CfRule>& list) {
       fresh = met[at];
       met[at] = true;
     }
-    if (fresh) r.id = ids.next();
+    if (fresh) r.id = ids.take();
     r.priority = static_cast<u32>(std::min<std::size_t>(i + 1, std::numeric_limits<u32>::max()));
   }
 }

@@ -3,6 +3,7 @@
 // lays out the result block. Sizes are counted before anything is gathered,
 // so a hostile request (whole sheets of labels) is refused, not built.
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -184,11 +185,20 @@ std::expected<std::vector<Entry>, Error> Workbook::consolidate_plan(const consol
         if (text.empty()) continue;
         texts.emplace_back(item->coord.row, std::move(text));
       }
-      constexpr std::size_t kAhead = 8;
+      // Each label is folded and hashed once, when its place is fetched,
+      // and kept in a ring until its slot is taken.
+      constexpr std::size_t kAhead = 16;
+      std::array<consolidate::LabelSlots::Folded, kAhead> ring;
       rows.reserve(texts.size());
+      for (std::size_t i = 0; i < texts.size() && i < kAhead; ++i) consolidate::LabelSlots::fold(texts[i].second, ring[i]);
       for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i + kAhead < texts.size()) row_labels.prefetch(texts[i + kAhead].second);
-        rows.emplace_back(texts[i].first, static_cast<std::uint32_t>(row_labels.slot(texts[i].second)));
+        const std::size_t slot = row_labels.slot(texts[i].second, ring[i % kAhead]);
+        rows.emplace_back(texts[i].first, static_cast<std::uint32_t>(slot));
+        if (i + kAhead < texts.size()) {
+          consolidate::LabelSlots::Folded& next = ring[i % kAhead];
+          consolidate::LabelSlots::fold(texts[i + kAhead].second, next);
+          row_labels.prefetch(next);
+        }
       }
       for (const auto& [row, slot] : rows) row_count = std::max<std::uint64_t>(row_count, slot + 1ULL);
     } else {

@@ -52,10 +52,16 @@ double text_units(std::string_view text) {
   return sum;
 }
 
+namespace {
+
+// A NaN size falls to the smallest scale as well.
+double scale_of(double font_size) { return font_size / 11 >= 0.1 ? font_size / 11 : 0.1; }
+
+}  // namespace
+
 FittedText fit_number(double value, const CellText& cell, double width, double font_size) {
   if (cell.overflow) return {cell.text, true};
-  // A NaN size falls to the smallest scale as well.
-  const double scale = font_size / 11 >= 0.1 ? font_size / 11 : 0.1;
+  const double scale = scale_of(font_size);
   const double room = width + 0.01;
   if (room >= text_units(cell.text) * scale) return {cell.text, false};
   if (!cell.general) return {cell.text, true};
@@ -67,6 +73,19 @@ FittedText fit_number(double value, const CellText& cell, double width, double f
     if (text && room >= text_units(*text) * scale) return {std::move(*text), false};
   }
   return {cell.text, true};
+}
+
+bool number_overflows(double value, const CellText& cell, double width, double font_size) {
+  if (cell.overflow) return true;
+  // No character is wider than 1.5 units and none takes less than a byte,
+  // so a text of n bytes measures at most 1.5 n (the sum of up to n such
+  // small multiples of a tenth errs far below the 0.1 between two of
+  // them); scaling by the same factor keeps the order.
+  const double scale = scale_of(font_size);
+  const double room = width + 0.01;
+  if (cell.text.size() <= 64 && room >= (static_cast<double>(cell.text.size()) * 1.5) * scale) return false;
+  if (room >= text_units(cell.text) * scale) return false;
+  return fit_number(value, cell, width, font_size).overflows;
 }
 
 }  // namespace model_sheet::numfmt

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -54,6 +55,10 @@ namespace {
 // Each record is a list of its own, so a pass over the records waits on
 // memory: ask for the item of a record some way ahead.
 constexpr std::size_t kBatch = 32;
+
+// The table of date items met by record_items: 4,096 serials.
+constexpr unsigned kDateMemoBits = 12;
+constexpr std::size_t kDateMemo = std::size_t{1} << kDateMemoBits;
 
 inline void prefetch_ahead(const std::vector<Record>& recs, std::size_t r, std::uint32_t field) {
   constexpr std::size_t kAhead = 16;
@@ -115,10 +120,31 @@ std::vector<std::uint32_t> PivotCache::record_items(std::uint32_t field) const {
     const std::uint32_t base = cf.group->base;
     const Item blank;
     const group::RangeIndexer indexer(cf.group->kind, shared);
-    for (std::size_t r = 0; r < recs.size(); ++r) {
-      prefetch_ahead(recs, r, base);
-      const Item& v = recs[r].size() > base ? recs[r][base] : blank;
-      out[r] = indexer.index(v);
+    if (std::holds_alternative<GroupKind::Date>(cf.group->kind)) {
+      // A date's group item takes its calendar date, and a column of dates
+      // holds few distinct serials: remember the item of each serial met, in
+      // a small table by the number's bits.
+      constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // a NaN: never an item's bits
+      std::vector<std::pair<std::uint64_t, std::uint32_t>> known(kDateMemo, {kEmpty, 0});
+      for (std::size_t r = 0; r < recs.size(); ++r) {
+        prefetch_ahead(recs, r, base);
+        const Item& v = recs[r].size() > base ? recs[r][base] : blank;
+        const double* x = v.if_number();
+        if (!x) {
+          out[r] = indexer.index(v);
+          continue;
+        }
+        const auto bits = std::bit_cast<std::uint64_t>(*x);
+        auto& slot = known[(bits * 0x9e3779b97f4a7c15ull) >> (64 - kDateMemoBits)];
+        if (slot.first != bits || bits == kEmpty) slot = {bits, indexer.index(v)};
+        out[r] = slot.second;
+      }
+    } else {
+      for (std::size_t r = 0; r < recs.size(); ++r) {
+        prefetch_ahead(recs, r, base);
+        const Item& v = recs[r].size() > base ? recs[r][base] : blank;
+        out[r] = indexer.index(v);
+      }
     }
   }
 

@@ -41,15 +41,55 @@ constexpr std::uint64_t fold_word(std::uint64_t w) noexcept {
   return w | ((at_least_a & ~past_z & kHigh) >> 2);
 }
 
+// The `n` (at most 8) bytes at `p` as one word, the first byte lowest and
+// the rest zero, as a copy of those bytes into a zeroed word would give;
+// `before` bytes ahead of `p` may be read too. Fixed-size loads only: a
+// copy of a variable length is a library call, and the passes over a
+// million records make one per text.
+std::uint64_t word_at(const char* p, std::size_t n, std::size_t before) noexcept {
+  std::uint64_t w = 0;
+  if (n == 8) {
+    std::memcpy(&w, p, 8);
+  } else if (n > 0 && n + before >= 8) {
+    std::memcpy(&w, p + n - 8, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w >> ((8 - n) * 8);
+  } else if (n >= 4) {
+    std::uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+      lo = __builtin_bswap32(lo);
+      hi = __builtin_bswap32(hi);
+    }
+    return lo | (std::uint64_t{hi} << ((n - 4) * 8));
+  } else {
+    for (std::size_t k = 0; k < n; ++k) w |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+    return w;
+  }
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Whether two texts hold the same bytes, a word at a time.
+bool same_bytes(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 32) return a == b;
+  for (std::size_t i = 0; i < a.size(); i += 8) {
+    const std::size_t n = std::min<std::size_t>(8, a.size() - i);
+    if (word_at(a.data() + i, n, i) != word_at(b.data() + i, n, i)) return false;
+  }
+  return true;
+}
+
 // The hash of a text's bytes, eight at a time; `fold` lowers ASCII letters
 // on the way and gives none at the first byte that is not ASCII.
 std::optional<std::uint64_t> hash_text(std::uint64_t seed, std::string_view s, bool fold) noexcept {
   std::uint64_t h = seed ^ (s.size() * 0x9e3779b97f4a7c15ull);
   std::size_t i = 0;
   for (;; i += 8) {
-    std::uint64_t w = 0;
     const std::size_t n = std::min<std::size_t>(8, s.size() - i);
-    std::memcpy(&w, s.data() + i, n);
+    std::uint64_t w = word_at(s.data() + i, n, i);
     if (fold) {
       if (w & kHigh) return std::nullopt;
       w = fold_word(w);
@@ -209,7 +249,7 @@ bool same_key(const Item& a, const Item& b) {
     case 2: {
       const std::string& x = std::get<Item::Text>(a).value;
       const std::string& y = std::get<Item::Text>(b).value;
-      if (x == y) return true;
+      if (same_bytes(x, y)) return true;
       if (x.size() == y.size()) {
         bool ascii = true;
         for (std::size_t i = 0; i < x.size(); ++i) {

@@ -137,8 +137,13 @@ std::expected<FilterChange, Error> Workbook::apply_filter(SheetId sheet, const A
   const MatcherList list = matchers(sheet, copy, engine_formula::eval::default_now());
   std::vector<std::pair<std::uint32_t, RowInfo>> changes;
   if (const sortfilter::RowSpan span = data_rows(sheet, copy)) {
+    // The rows ascend: one cursor over the sheet's entries, no search a row.
+    const auto& entries = sheet_data(sheet).rows;
+    auto at = entries.lower_bound(span->first);
+    const RowInfo none{};
     for (std::uint32_t row = span->first;; ++row) {
-      const RowInfo before = row_info(sheet, row);
+      while (at != entries.end() && at->first < row) ++at;
+      const RowInfo before = at != entries.end() && at->first == row ? at->second : none;
       RowInfo after = before;
       if (row_passes(sheet, list, row, std::nullopt)) {
         after.hidden = before.hidden && !before.filtered;
@@ -170,6 +175,39 @@ std::expected<FilterChange, Error> Workbook::show_filtered_rows(SheetId sheet, s
   return set_rows_batch(sheet, changes);
 }
 
+// What set_row_info does for each entry of a checked, ascending list, in
+// one pass over the sheet's rows and one engine call per run of adjacent
+// rows sharing a hidden state: a filter hides or shows most rows of a long
+// table, and one map search and one engine call a row dominated the batch.
+std::optional<Error> Workbook::write_row_runs(SheetId sheet,
+                                              std::span<const std::pair<std::uint32_t, RowInfo>> changes) {
+  auto data = sheet_data_mut(sheet);
+  if (!data) return std::move(data.error());
+  std::vector<std::pair<std::uint32_t, RowInfo>> fixed;
+  std::span<const std::pair<std::uint32_t, RowInfo>> stored = changes;
+  // A row shown is never stored as filtered (as set_row_info keeps it).
+  if (std::ranges::any_of(changes, [](const auto& e) { return e.second.filtered && !e.second.hidden; })) {
+    fixed.assign(changes.begin(), changes.end());
+    for (auto& [row, info] : fixed) info.filtered = info.filtered && info.hidden;
+    stored = fixed;
+  }
+  (*data)->set_rows(stored);
+  using engine_formula::RowHidden;
+  const auto state_of = [](const RowInfo& info) -> std::optional<RowHidden> {
+    if (!info.hidden) return std::nullopt;
+    return info.filtered ? RowHidden::Filtered : RowHidden::Manual;
+  };
+  for (std::size_t i = 0; i < stored.size();) {
+    const std::optional<RowHidden> state = state_of(stored[i].second);
+    std::size_t j = i + 1;
+    while (j < stored.size() && stored[j].first == stored[j - 1].first + 1 && state_of(stored[j].second) == state) ++j;
+    auto r = engine.set_rows_hidden(sheet, stored[i].first, stored[j - 1].first, state);
+    if (!r) return Error(std::move(r.error()));
+    i = j;
+  }
+  return std::nullopt;
+}
+
 std::expected<FilterChange, Error> Workbook::set_rows_batch(
     SheetId sheet, std::span<const std::pair<std::uint32_t, RowInfo>> changes) {
   // Every entry is checked before the first write (the checks of
@@ -185,13 +223,20 @@ std::expected<FilterChange, Error> Workbook::set_rows_batch(
   out.rows.reserve(changes.size());
   begin_batch();
   std::optional<Error> failed;
-  for (const auto& [row, info] : changes) {
-    auto r = set_row_info(sheet, row, info);
-    if (!r) {
-      failed = std::move(r.error());
-      break;
+  const bool ascending = std::ranges::adjacent_find(changes, std::ranges::greater_equal{},
+                                                    [](const auto& e) { return e.first; }) == changes.end();
+  if (ascending) {
+    failed = write_row_runs(sheet, changes);
+    if (!failed) for (const auto& entry : changes) out.rows.push_back(entry.first);
+  } else {
+    for (const auto& [row, info] : changes) {
+      auto r = set_row_info(sheet, row, info);
+      if (!r) {
+        failed = std::move(r.error());
+        break;
+      }
+      out.rows.push_back(row);
     }
-    out.rows.push_back(row);
   }
   out.recalc = end_batch();
   if (failed) return std::unexpected(std::move(*failed));

@@ -135,4 +135,15 @@ const std::vector<Table>& TableList::empty_list() noexcept {
   return kEmpty;
 }
 
+codec::json::Status read_table_list(const codec::json::Reader& r, const codec::json::Value& v, TableList& out) {
+  std::vector<Table> list;
+  if (auto s = codec::json::Codec<std::vector<Table>>::read(r, v, list); !s) return s;
+  out = TableList(std::move(list));
+  return {};
+}
+
+void write_table_list(codec::json::Writer& w, const TableList& l) {
+  codec::json::Codec<std::vector<Table>>::write(w, l.get());
+}
+
 }  // namespace model_sheet::tables

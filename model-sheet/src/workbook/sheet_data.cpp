@@ -39,6 +39,12 @@ void SheetData::set_row(std::uint32_t row, const RowInfo& info) {
   }
 }
 
+void SheetData::set_rows(std::span<const std::pair<std::uint32_t, RowInfo>> ascending) {
+  // The row map keeps its rows in short sorted chunks, so ascending writes
+  // land at the end of the chunk last touched: one pass over the list.
+  for (const auto& [row, info] : ascending) set_row(row, info);
+}
+
 std::optional<StyleId> SheetData::line_style(std::uint32_t row, std::uint32_t col) const {
   if (!rows.empty()) {
     const auto r = rows.find(row);

@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine_formula/value/text.h"
 #include "model_sheet/condfmt/rules.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
@@ -28,7 +29,6 @@ void no_save_workbook(const Workbook&, WorkbookSnapshot&) {}
 std::expected<void, Error> no_load(Workbook&, const WorkbookSnapshot&, std::span<const SheetId>) {
   return {};
 }
-void no_shift(Workbook&, SheetId, const CellShift&, ObjectEditReport&) {}
 void no_rename(Workbook&, std::optional<SheetId>, std::string_view, std::string_view,
                ObjectEditReport&) {}
 void no_copy(Workbook&, SheetId, SheetId, ObjectEditReport&) {}
@@ -74,6 +74,27 @@ void shift_line_keys(std::map<std::uint32_t, Info>& lines, const StructuralOp& o
   for (auto& node : moved) lines.insert(lines.end(), std::move(node));
 }
 
+// Row keys move in place. The line map of one edit is spelt out here (as
+// StructuralOp::map_index has it) so the pass over every later row inlines.
+template <class Info>
+void shift_line_keys(LineMap<Info>& lines, const StructuralOp& op) {
+  const std::uint64_t last = op.axis_last();
+  const std::uint32_t count = op.count;
+  if (op.is_insert()) {
+    lines.shift_keys(op.at, [&](std::uint32_t k) -> std::optional<std::uint32_t> {
+      const std::uint64_t moved = std::uint64_t{k} + count;
+      if (moved > last) return std::nullopt;  // pushed off the sheet
+      return static_cast<std::uint32_t>(moved);
+    });
+  } else {
+    const std::uint64_t end = std::uint64_t{op.at} + count;
+    lines.shift_keys(op.at, [&](std::uint32_t k) -> std::optional<std::uint32_t> {
+      if (k < end) return std::nullopt;
+      return k - count;
+    });
+  }
+}
+
 // Row and column settings (sizes, hidden flags, line styles, outline levels)
 // follow whole-line edits only; a cell shift leaves them.
 void shift_rows_and_cols(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
@@ -99,6 +120,12 @@ void shift_line_keys(std::map<std::uint32_t, Info>& lines, const engine_formula:
     moved.push_back(std::move(node));
   }
   for (auto& node : moved) lines.insert(lines.end(), std::move(node));
+}
+
+template <class Info>
+void shift_line_keys(LineMap<Info>& lines, const engine_formula::LineEdits& edits) {
+  if (edits.empty()) return;
+  lines.shift_keys(edits.blocks().front().first, [&](std::uint32_t k) { return edits.map_index(k); });
 }
 
 void shift_rows_and_cols_lines(Workbook& wb, SheetId sheet, const engine_formula::LineEdits& lines) {
@@ -282,10 +309,80 @@ std::expected<void, Error> guard_filter(const Workbook& wb, SheetId sheet, const
   return {};
 }
 
-// The pivot tables' places on the sheet: each one's rendered output, or its
-// location while nothing is rendered. Pivot records carry neither until the
-// pivot area fills them in, so no edit is refused yet.
-std::vector<CellRect> pivot_places(const SheetData&) { return {}; }
+// The pivot tables' places on the sheet: each one's stored output, or its
+// location while it has none (a table that failed to compute protects its
+// whole location).
+std::vector<CellRect> pivot_places(const SheetData& data) {
+  std::vector<CellRect> out;
+  out.reserve(data.pivots.size());
+  for (const PivotTable& t : data.pivots) {
+    pivot::PivotRect r = t.location;
+    if (const auto it = data.pivot_outputs.find(t.id); it != data.pivot_outputs.end()) r = it->second.table_rect;
+    if (r.r0 > r.r1 || r.c0 > r.c1) continue;
+    out.push_back(CellRect{r.r0, r.c0, r.r1, r.c1});
+  }
+  return out;
+}
+
+// Locations follow their cells; the outputs are recomputed once every kind
+// has moved (finish_pivots).
+void shift_pivots(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
+  SheetData* data = live_data(wb, sheet);
+  if (!data) return;
+  for (PivotTable& t : data->pivots) {
+    pivot::PivotRect& r = t.location;
+    if (r.r0 > r.r1 || r.c0 > r.c1) continue;
+    if (const std::optional<CellRect> to = shift.map_rect(CellRect{r.r0, r.c0, r.r1, r.c1}))
+      r = pivot::PivotRect{to->r0, to->c0, to->r1, to->c1};
+  }
+  wb.shift_pivot_sources(sheet, shift);
+}
+
+// Range sources name their sheet; a plain rename carries them along (the
+// caches belong to the workbook, so a duplicate being named has none).
+void rename_pivot_sources(Workbook& wb, std::optional<SheetId> only, std::string_view old_name,
+                          std::string_view new_name, ObjectEditReport&) {
+  if (only) return;
+  const std::string old_lower = engine_formula::value::to_lower_full(old_name);
+  for (PivotCache& cache : wb.pivot_caches)
+    if (auto* r = std::get_if<pivot::PivotSource::Range>(&cache.source);
+        r && engine_formula::value::to_lower_full(r->sheet) == old_lower)
+      r->sheet = std::string(new_name);
+}
+
+// An output is recomputed where its pivot table moved, or where it has none;
+// an output is placed at its table's first cell, so one still there is what
+// the computation would give again. A batch of line edits finishes once per
+// edit: only the first finds anything to do.
+void finish_pivots(Workbook& wb, SheetId sheet, const CellShift&, const ObjectEditMemo&,
+                   ObjectEditReport& report) {
+  const SheetData& data = wb.sheet_data(sheet);
+  const bool moved = std::ranges::any_of(data.pivots, [&](const PivotTable& t) {
+    const auto it = data.pivot_outputs.find(t.id);
+    return it == data.pivot_outputs.end() || it->second.table_rect.r0 != t.location.r0 ||
+           it->second.table_rect.c0 != t.location.c0;
+  });
+  if (!moved) return;
+  wb.rebuild_pivot_outputs(sheet);
+  report.touched_sheets.push_back(sheet);
+}
+
+// The pivot tables of a copied sheet take fresh ids and names, in list
+// order, and their outputs are computed for the copy.
+void copy_pivots(Workbook& wb, SheetId, SheetId to, ObjectEditReport& report) {
+  SheetData* data = live_data(wb, to);
+  if (!data || data->pivots.empty()) return;
+  std::vector<PivotTable> copies = std::move(data->pivots);
+  data->pivots.clear();
+  data->pivot_outputs.clear();
+  for (PivotTable& t : copies) {
+    t.id = wb.next_pivot_id();
+    t.name = wb.next_pivot_name();
+    wb.sheets_[to.id].pivots.push_back(t);
+  }
+  wb.rebuild_pivot_outputs(to);
+  report.touched_sheets.push_back(to);
+}
 
 // An insert below a pivot table's first line and inside it, or a deletion
 // that touches it at all, would cut it into pieces.
@@ -366,17 +463,62 @@ void copy_tables(Workbook& wb, SheetId from, SheetId to, ObjectEditReport&) {
 }
 
 // Pictures with two-cell anchors placed other than move-and-size keep their
-// pixel rectangle through a whole-line edit: noted before it. Picture
-// records carry no anchor until the drawings area fills them in.
-void prepare_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditMemo&) {
+// pixel rectangle (Fixed) or size (Move) through a whole-line edit: noted
+// before it. A cell shift moves no picture.
+void prepare_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditMemo& memo) {
   if (shift.band || wb.sheet_data(sheet).pictures.empty()) return;
+  if (memo.picture_layout_op) {
+    // Several edits at once, all prepared before any moves anything: the
+    // rectangles are those taken for the first, and the layout after them
+    // all is built afresh.
+    memo.picture_layout.reset();
+    memo.picture_layout_spoilt = true;
+    return;
+  }
+  picture::SheetPixels layout = wb.sheet_pixels(sheet);
+  const auto rects = wb.picture_rects_before(sheet, layout);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (rects[i]) memo.picture_rects.push_back({i, rects[i]->x, rects[i]->y, rects[i]->width, rects[i]->height});
+  }
+  memo.picture_layout = std::move(layout);
+  memo.picture_layout_op = shift.op;
+}
+
+// Every anchor follows the inserted or deleted lines.
+void shift_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
+  if (shift.band) return;
+  SheetData* data = live_data(wb, sheet);
+  if (!data) return;
+  for (Picture& p : data->pictures) p.anchor.shift(shift.op);
 }
 
 // After every anchor moved: the noted pictures get anchors laid out from
-// their rectangles on the sheet as it now is.
-void finish_pictures(Workbook&, SheetId, const CellShift&, const ObjectEditMemo& memo,
+// their rectangles on the sheet as it now is, a Move picture its old size at
+// its corner's new place.
+void finish_pictures(Workbook& wb, SheetId sheet, const CellShift& shift, const ObjectEditMemo& memo,
                      ObjectEditReport&) {
-  if (memo.picture_rects.empty()) return;
+  if (memo.picture_rects.empty() || shift.band || !memo.picture_layout_op) return;
+  // Several edits at once finish one by one after every anchor moved: the
+  // pictures are anchored again once, at the first edit's finish.
+  const StructuralOp& first = *memo.picture_layout_op;
+  if (first.kind != shift.op.kind || first.at != shift.op.at || first.count != shift.op.count) return;
+  SheetData* data = live_data(wb, sheet);
+  if (!data) return;
+  // one layout of the edited sheet serves every picture: after a single
+  // whole-line edit, the layout before it moved by the edit
+  const picture::SheetPixels layout =
+      memo.picture_layout && !memo.picture_layout_spoilt ? memo.picture_layout->shifted(shift.op) : wb.sheet_pixels(sheet);
+  for (const PictureRect& r : memo.picture_rects) {
+    if (r.picture >= data->pictures.size()) continue;
+    Picture& p = data->pictures[r.picture];
+    picture::PxRect rect{r.x, r.y, r.width, r.height};
+    if (p.edit_as == picture::Placement::Move) {
+      const picture::PxRect now = layout.anchor_px(p.anchor);
+      rect.x = now.x;
+      rect.y = now.y;
+    }
+    p.anchor = layout.px_anchor(rect);
+  }
 }
 
 // ---- snapshot records of the kinds not built yet -----------------------------------
@@ -482,12 +624,44 @@ void break_charts(Workbook& wb, SheetId removed, std::string_view lower_name, Ob
 }
 
 void save_sparklines(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
-  out.sparklines = wb.sheet_data(sheet).sparklines;
+  out.sparklines = wb.sparkline_groups(sheet);
 }
+// Each sheet's groups pass the group check; one refusal fails the load.
 std::expected<void, Error> load_sparklines(Workbook& wb, const WorkbookSnapshot& snap,
                                            std::span<const SheetId> ids) {
-  return each_sheet(wb, snap, ids,
-                    [](SheetData& d, const SheetSnapshot& s) { d.sparklines = s.sparklines; });
+  for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
+    if (snap.sheets[i].sparklines.empty()) continue;
+    if (auto ok = wb.set_sparkline_groups(ids[i], snap.sheets[i].sparklines); !ok)
+      return std::unexpected(std::move(ok.error()));
+  }
+  return {};
+}
+
+// Sparkline references on every sheet follow the edit; sparkline cells move
+// on the edited sheet only.
+void shift_sparklines(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
+  wb.shift_sparklines(sheet, shift);
+}
+
+// As for charts: a plain rename reaches every sheet, a duplicate is seen to
+// by copy_sparklines.
+void rename_sparklines(Workbook& wb, std::optional<SheetId> only, std::string_view old_name,
+                       std::string_view new_name, ObjectEditReport&) {
+  if (only) return;
+  wb.rename_sparkline_refs(std::nullopt, old_name, new_name);
+}
+
+// The copy's sparklines that showed the source show the copy.
+void copy_sparklines(Workbook& wb, SheetId from, SheetId to, ObjectEditReport&) {
+  if (wb.sparkline_groups(to).empty()) return;
+  const std::optional<std::string_view> from_name = wb.engine.sheet_name(from);
+  const std::optional<std::string_view> to_name = wb.engine.sheet_name(to);
+  if (!from_name || !to_name) return;
+  wb.rename_sparkline_refs(to, std::string(*from_name), std::string(*to_name));
+}
+
+void break_sparklines(Workbook& wb, SheetId removed, std::string_view lower_name, ObjectEditReport&) {
+  wb.break_sparkline_refs(removed, lower_name);
 }
 
 void save_annotations(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
@@ -517,22 +691,42 @@ void save_pivots(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
 void save_pivot_caches(const Workbook& wb, WorkbookSnapshot& out) {
   out.pivot_caches = wb.pivot_caches;
 }
+// The caches first, then each sheet's pivot tables through the checked
+// install, which lays out their outputs over the loaded cells. The load's
+// calculation ran before the engine had their GETPIVOTDATA data, so the
+// volatile cells (GETPIVOTDATA among them) are calculated once more; the
+// load is still in automatic mode here.
 std::expected<void, Error> load_pivots(Workbook& wb, const WorkbookSnapshot& snap,
                                        std::span<const SheetId> ids) {
-  wb.pivot_caches = snap.pivot_caches;
-  return each_sheet(wb, snap, ids, [](SheetData& d, const SheetSnapshot& s) { d.pivots = s.pivots; });
+  wb.set_pivot_caches(snap.pivot_caches);
+  bool installed = false;
+  for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
+    if (snap.sheets[i].pivots.empty()) continue;
+    if (auto ok = wb.set_pivots(ids[i], snap.sheets[i].pivots); !ok) return ok;
+    installed = true;
+  }
+  if (installed) (void)wb.calculate_now();
+  return {};
 }
 
 void save_pictures(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
   out.pictures = wb.sheet_data(sheet).pictures;
 }
+// Each sheet's list passes the checks of every install; one refusal fails
+// the whole load.
 std::expected<void, Error> load_pictures(Workbook& wb, const WorkbookSnapshot& snap,
                                          std::span<const SheetId> ids) {
-  return each_sheet(wb, snap, ids, [](SheetData& d, const SheetSnapshot& s) { d.pictures = s.pictures; });
+  for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
+    if (snap.sheets[i].pictures.empty()) continue;
+    if (auto ok = wb.set_pictures(ids[i], snap.sheets[i].pictures); !ok) return ok;
+  }
+  return {};
 }
 
 // Slicers live only beside their caches: without caches a sheet's slicers
-// are dropped.
+// are dropped. With caches, the whole state passes the install's checks
+// (after tables and pivot tables are in, which the sources name); one
+// refusal fails the load.
 void save_slicers(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
   out.slicers = wb.sheet_data(sheet).slicers;
 }
@@ -542,8 +736,16 @@ void save_slicer_caches(const Workbook& wb, WorkbookSnapshot& out) {
 std::expected<void, Error> load_slicers(Workbook& wb, const WorkbookSnapshot& snap,
                                         std::span<const SheetId> ids) {
   if (snap.slicer_caches.empty()) return {};
-  wb.slicer_caches = snap.slicer_caches;
-  return each_sheet(wb, snap, ids, [](SheetData& d, const SheetSnapshot& s) { d.slicers = s.slicers; });
+  slicer::SlicerState state{snap.slicer_caches, {}};
+  for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
+    if (!snap.sheets[i].slicers.empty()) state.sheets.emplace_back(ids[i], snap.sheets[i].slicers);
+  }
+  return wb.set_slicer_state(std::move(state));
+}
+
+// Slicer anchors follow whole-line edits of their sheet.
+void shift_slicers(Workbook& wb, SheetId sheet, const CellShift& shift, ObjectEditReport&) {
+  wb.shift_slicers(sheet, shift);
 }
 
 void save_tables(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
@@ -581,17 +783,17 @@ constexpr SheetObjectKind kKinds[] = {
      permute_rules, no_finish, save_rules, no_save_workbook, load_rules, LoadStage::BeforeCells},
     {"charts", no_guard, no_prepare, shift_charts, rename_charts, copy_charts, break_charts,
      no_permute, no_finish, save_charts, no_save_workbook, load_charts, LoadStage::BeforeCells},
-    {"sparklines", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
+    {"sparklines", no_guard, no_prepare, shift_sparklines, rename_sparklines, copy_sparklines, break_sparklines,
      no_permute, no_finish, save_sparklines, no_save_workbook, load_sparklines, LoadStage::BeforeCells},
     {"annotations", no_guard, no_prepare, shift_annotations, no_rename, copy_annotations, no_break,
      permute_annotations, no_finish, save_annotations, save_persons, load_annotations, LoadStage::BeforeCells},
-    {"pivots", guard_pivots, no_prepare, no_shift, no_rename, no_copy, no_break,
-     no_permute, no_finish, save_pivots, save_pivot_caches, load_pivots, LoadStage::AfterCells},
+    {"pivots", guard_pivots, no_prepare, shift_pivots, rename_pivot_sources, copy_pivots, no_break,
+     no_permute, finish_pivots, save_pivots, save_pivot_caches, load_pivots, LoadStage::AfterCells},
     {"page breaks", no_guard, no_prepare, shift_page_breaks, no_rename, no_copy, no_break,
      no_permute, no_finish, no_save_sheet, no_save_workbook, no_load, LoadStage::BeforeCells},
-    {"pictures", no_guard, prepare_pictures, no_shift, no_rename, no_copy, no_break,
+    {"pictures", no_guard, prepare_pictures, shift_pictures, no_rename, no_copy, no_break,
      no_permute, finish_pictures, save_pictures, no_save_workbook, load_pictures, LoadStage::BeforeCells},
-    {"slicers", no_guard, no_prepare, no_shift, no_rename, no_copy, no_break,
+    {"slicers", no_guard, no_prepare, shift_slicers, no_rename, no_copy, no_break,
      no_permute, no_finish, save_slicers, save_slicer_caches, load_slicers, LoadStage::AfterCells},
     {"tables", guard_tables, prepare_tables, shift_tables, no_rename, copy_tables, no_break,
      no_permute, no_finish, save_tables, save_table_styles, load_tables, LoadStage::BeforeCells},

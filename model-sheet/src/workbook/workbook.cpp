@@ -24,6 +24,9 @@ std::size_t NameKeyHash::operator()(const NameKey& k) const noexcept {
 }
 
 Workbook::Workbook() { sheets_.emplace_back(); }
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+Workbook::~Workbook() = default;
 
 const SheetData& Workbook::sheet_data(SheetId sheet) const noexcept {
   return sheet.id < sheets_.size() ? sheets_[sheet.id] : default_sheet();

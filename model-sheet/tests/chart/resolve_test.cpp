@@ -145,7 +145,7 @@ TEST_F(ResolveTest, WholeChartsForDrawing) {
   c.title->text = cm::TextSource::ref("#REF!", "Frozen");
   EXPECT_EQ(*codec::json::write(wb.resolve_chart(c, s)),
             R"({"series":[{"name":"","categories":["North",""],"values":[null,7.0]}],"title":"Frozen"})");
-  c.kind = cm::ChartKind{cm::ChartKind::Unsupported{"bar3DChart", "<c:chartSpace/>"}};
+  c.kind = cm::ChartKind{cm::ChartKind::Unsupported{"bar3DChart", "<c:chartSpace/>", {}}};
   EXPECT_EQ(*codec::json::write(wb.resolve_chart(c, s)), R"({"series":[]})");
 }
 

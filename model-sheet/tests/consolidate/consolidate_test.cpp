@@ -89,11 +89,15 @@ TEST(ConsolidateInput, EveryKind) {
 
 TEST(ConsolidateSlots, IndexMatchesPlainScanOnRandomLabels) {
   // Short and long labels (kept in the index's places or beside it), labels
-  // that differ only past their first characters, and enough of them in the
-  // later rounds that the index grows.
+  // that differ only past their first characters, labels that fold to the
+  // same short form from ASCII and from other text, and enough of them in
+  // the later rounds that the index grows.
   const char* pool[] = {"North", "NORTH", "north", "South", "", "ß", "SS", "Σ", "σ", "ς", "Éa", "éA", "x",
                         "fifteen chars!!", "Fifteen Chars!!", "sixteen chars!!!", "SIXTEEN CHARS!!!",
-                        "a much longer label of the region", "A MUCH LONGER LABEL OF THE REGIOn"};
+                        "a much longer label of the region", "A MUCH LONGER LABEL OF THE REGIOn",
+                        "twenty-three bytes long", "TWENTY-THREE BYTES LONG", "twenty-four bytes long!!", "TWENTY-FOUR BYTES LONG!!",
+                        // A sign that folds to an ASCII letter, beside that letter.
+                        "\u212A", "k"};
   std::mt19937 rng(7);
   for (int round = 0; round < 54; ++round) {
     std::vector<std::string> plain;
@@ -102,7 +106,18 @@ TEST(ConsolidateSlots, IndexMatchesPlainScanOnRandomLabels) {
     for (int i = 0; i < count; ++i) {
       std::string label = pool[rng() % std::size(pool)];
       if (round >= 50) label += std::to_string(rng() % 40);
-      ASSERT_EQ(fast.slot(label), consolidate::slot(plain, label)) << label;
+      // Either road: folded here (as a run of labels folds them ahead) or
+      // by the index itself.
+      std::size_t got;
+      if (rng() % 2) {
+        consolidate::LabelSlots::Folded folded;
+        consolidate::LabelSlots::fold(label, folded);
+        fast.prefetch(folded);
+        got = fast.slot(label, folded);
+      } else {
+        got = fast.slot(label);
+      }
+      ASSERT_EQ(got, consolidate::slot(plain, label)) << label;
     }
     EXPECT_EQ(fast.labels(), plain);
   }

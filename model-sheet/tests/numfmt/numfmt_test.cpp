@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace model_sheet {
 namespace {
@@ -209,6 +211,35 @@ TEST(NumfmtWidth, FitNumber) {
   for (const Case& c : cases) {
     EXPECT_EQ(numfmt::fit_number(x, *c.cell, c.width, c.size), c.out)
         << c.cell->text << " width " << c.width << " size " << c.size;
+  }
+}
+
+// The overflow mark alone, told at a glance for short texts, is fit_number's
+// on the table above and on random texts of every width class (one or two
+// bytes a character), widths around their exact measure and odd sizes.
+TEST(NumfmtWidth, NumberOverflowsAgreesWithFitNumber) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const char* pieces[] = {"1", "0", ".", "-", "E", "+", "%", "W", "i", " ", "\xC3\x89", "\xE2\x82\xAC", "a"};
+  std::mt19937 rng(63);
+  const double sizes[] = {11, 22, 8.5, 0, nan, 100, 1e-3};
+  for (int round = 0; round < 20'000; ++round) {
+    const double x = std::ldexp(static_cast<double>(rng() % 100'000) - 50'000, static_cast<int>(rng() % 40) - 20);
+    CellText cell = rng() % 3 == 0 ? numfmt::format_cell(Value::number(x), nullopt) : CellText{};
+    if (cell.text.empty()) {
+      for (std::uint32_t n = rng() % 24; n > 0; --n) cell.text += pieces[rng() % std::size(pieces)];
+      cell.general = rng() % 2 == 0;
+      cell.overflow = rng() % 16 == 0;
+    }
+    const double size = sizes[rng() % std::size(sizes)];
+    // Widths at, just around and well off the text's own measure.
+    const double scale = size / 11 >= 0.1 ? size / 11 : 0.1;
+    const double units = numfmt::text_units(cell.text) * scale;
+    const double widths[] = {units - 0.01, units - 0.0100001, units, units * 1.5, units * 0.5,
+                             static_cast<double>(rng() % 40), nan};
+    for (const double width : widths) {
+      EXPECT_EQ(numfmt::number_overflows(x, cell, width, size), numfmt::fit_number(x, cell, width, size).overflows)
+          << cell.text << " width " << width << " size " << size;
+    }
   }
 }
 

@@ -153,6 +153,34 @@ TEST(PivotCache, NormalizeAndRecordItemsMatchPlainRules) {
   }
 }
 
+// record_items of a date grouping remembers the item of each serial it
+// meets; every record still gets range_index's item: serials repeated and
+// unrepeated (more than the table holds), times of day, -0, bounds around
+// the range, blanks and texts, for every grouping unit.
+TEST(PivotCache, DateGroupItemsMatchRangeIndex) {
+  std::mt19937 rng(95);
+  for (const DateGroupBy by : {DateGroupBy::Seconds, DateGroupBy::Minutes, DateGroupBy::Hours, DateGroupBy::Days,
+                               DateGroupBy::Months, DateGroupBy::Quarters, DateGroupBy::Years}) {
+    for (const std::uint32_t interval : {1u, 7u}) {
+      std::vector<Record> rows;
+      for (int r = 0; r < 20000; ++r) {
+        const std::uint32_t k = rng() % 20;
+        Item v = k == 0 ? Item() : k == 1 ? txt("x") : k == 2 ? num(-0.0)
+               : k < 10 ? num(44000 + static_cast<double>(rng() % 900))
+                        : num(43000 + static_cast<double>(rng() % 3'000'000) / 1000.0);
+        rows.push_back({v, Item()});
+      }
+      PivotCache c = make_cache({"D", "G"}, rows);
+      c.fields[1].group = FieldGroup{GroupKind::Date{by, 43500, 45500, interval, false, false}, 0};
+      c.regroup();
+      const std::vector<Item>& items = *c.fields[1].shared_items;
+      std::vector<std::uint32_t> want;
+      for (const Record& rec : *c.records) want.push_back(group::range_index(c.fields[1].group->kind, rec[0], items));
+      EXPECT_EQ(c.record_items(1), want) << static_cast<int>(by) << " " << interval;
+    }
+  }
+}
+
 TEST(PivotCache, CopiesShareRecordsUntilWritten) {
   PivotCache a = make_cache({"A"}, {{num(1)}, {num(2)}});
   PivotCache b = a;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,102 @@ TEST(PivotCompute, LinesOfLayoutsSubtotalsAndTotals) {
     const bool has_subtotal = !std::holds_alternative<Subtotals::None_>(k.subtotals);
     EXPECT_EQ(found, has_subtotal) << k.desc;
   }
+}
+
+const char* role_name(CellRole r) {
+  static constexpr const char* names[] = {"header", "rowLabel", "colLabel", "value",
+                                          "subtotal", "grandTotal", "page", "blank"};
+  return names[static_cast<std::size_t>(r)];
+}
+
+// One line per output cell: position, role, value, level, indent, number
+// format, field and item.
+std::string cell_lines(const PivotOutput& out) {
+  std::string s;
+  for (const PivotCell& c : out.cells) {
+    s += std::to_string(c.row) + "," + std::to_string(c.col) + " " + role_name(c.role) + " " +
+         c.value.debug() + " L" + std::to_string(c.level) + " I" + std::to_string(c.indent);
+    if (c.number_format) s += " F" + *c.number_format;
+    if (c.field) s += " f" + std::to_string(*c.field);
+    if (c.item) s += " i" + std::to_string(*c.item);
+    if (c.collapsed) s += *c.collapsed ? " collapsed" : " expanded";
+    s += '\n';
+  }
+  return s;
+}
+
+// The golden cases' outputs, each under a line "== name"; rewritten from
+// the program's outputs with MOLVANE_PIVOT_GOLDEN_WRITE=1.
+std::map<std::string, std::string> read_golden(const std::string& path) {
+  std::map<std::string, std::string> cases;
+  std::ifstream in(path);
+  std::string line, name;
+  while (std::getline(in, line)) {
+    if (line.starts_with("== ")) {
+      name = line.substr(3);
+      cases[name];
+    } else if (!name.empty()) {
+      cases[name] += line + '\n';
+    }
+  }
+  return cases;
+}
+
+// Every cell of the twenty records' table (Region then City on rows, Year
+// on columns, a sum of Sales with a number format and a count of Units as
+// a percentage of its column) over layouts, subtotals (automatic top and
+// bottom, none, custom), grand totals and the values axis: role, value,
+// level, indent and number format of each, against the golden file.
+TEST(PivotCompute, GoldenCellsOfLayoutsSubtotalsAndTotals) {
+  PivotCache c = twenty();
+  c.fields[2].number_format = "0";
+  struct Case {
+    const char* name;
+    PivotLayout layout;
+    Subtotals subtotals;
+    bool bottom;
+    bool grand_rows;
+    bool grand_cols;
+    bool values_on_rows;
+  } cases[] = {
+      {"compact automatic top", PivotLayout::Compact, Subtotals::Automatic{}, false, true, true, false},
+      {"compact automatic bottom", PivotLayout::Compact, Subtotals::Automatic{}, true, true, true, false},
+      {"compact none, values on rows", PivotLayout::Compact, Subtotals::None_{}, false, true, true, true},
+      {"outline automatic top, no grand totals", PivotLayout::Outline, Subtotals::Automatic{}, false, false, false,
+       false},
+      {"outline automatic bottom, values on rows", PivotLayout::Outline, Subtotals::Automatic{}, true, true, false,
+       true},
+      {"outline none", PivotLayout::Outline, Subtotals::None_{}, false, true, true, false},
+      {"tabular automatic", PivotLayout::Tabular, Subtotals::Automatic{}, false, true, true, false},
+      {"tabular custom sum and count, values on rows", PivotLayout::Tabular,
+       Subtotals::Custom{{AggFunc::Sum, AggFunc::Count}}, false, false, true, true},
+      {"tabular custom max bottom", PivotLayout::Tabular, Subtotals::Custom{{AggFunc::Max}}, true, true, false,
+       false},
+  };
+  const std::string path = std::string(MOLVANE_PIVOT_GOLDEN) + "/layouts.txt";
+  const bool rewrite = std::getenv("MOLVANE_PIVOT_GOLDEN_WRITE") != nullptr;
+  const std::map<std::string, std::string> golden = read_golden(path);
+  std::string written;
+  for (const Case& k : cases) {
+    PivotTable t = table_at(2, 1);
+    t.rows = {axis(0, k.layout), axis(1, k.layout)};
+    t.rows[0].subtotals = k.subtotals;
+    t.rows[0].subtotal_bottom = k.bottom;
+    t.cols = {axis(2)};
+    DataField sum = data(3);
+    sum.number_format = "#,##0.00";
+    t.values = {sum, data(4, AggFunc::Count, show_as::PercentOfColumn{})};
+    t.options.grand_total_rows = k.grand_rows;
+    t.options.grand_total_cols = k.grand_cols;
+    t.options.values_in = k.values_on_rows ? ValuesAxis::Rows : ValuesAxis::Columns;
+    const std::string got = cell_lines(ok(t, c));
+    written += "== " + std::string(k.name) + "\n" + got;
+    if (rewrite) continue;
+    const auto want = golden.find(k.name);
+    ASSERT_NE(want, golden.end()) << "no golden cells for " << k.name << " in " << path;
+    EXPECT_EQ(got, want->second) << k.name;
+  }
+  if (rewrite) std::ofstream(path) << written;
 }
 
 TEST(PivotCompute, ShowValuesAsNumbers) {

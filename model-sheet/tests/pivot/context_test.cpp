@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -314,6 +315,127 @@ TEST(PivotContext, AggregatesMatchAScanOfThePassingRecords) {
   }
 }
 
+// Running totals and ranks deal the records of the other keys out by base
+// item in one pass; a reference built key by key through agg_key_at in a
+// context of its own gives the same values (numbers, blanks, errors,
+// hidden items, keys no record holds, two data fields of one cache field).
+TEST(PivotContext, SeriesOfRunningTotalsAndRanksMatchKeyByKey) {
+  std::mt19937 rng(98);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Record> records(rng() % 150);
+    for (Record& r : records) {
+      const std::uint32_t v = rng() % 13;
+      r = {N(rng() % 3), N(rng() % 6), N(rng() % 2),
+           v == 0 ? Item() : v == 1 ? Item::error("#REF!") : v == 2 ? T("t") : N(rng() % 50 - 20.5)};
+      if (rng() % 17 == 0) r.resize(rng() % 3);
+    }
+    const PivotCache cache = make_cache({"a", "b", "c", "v"}, records);
+    PivotTable t(1, "P", 1, 0, 0);
+    t.values.push_back(data(3));
+    t.values.push_back(data(3));
+    for (std::uint32_t f = 0; f < 3; ++f) {
+      AxisField a = axis(f);
+      if (rng() % 3 == 0) a.hidden_items = {static_cast<std::uint32_t>(rng() % 6)};
+      if (f == 2) t.cols.push_back(a);
+      else t.rows.push_back(a);
+    }
+    const Ctx ctx(t, cache);
+    const Ctx ref(t, cache);
+    for (int q = 0; q < 30; ++q) {
+      const std::uint32_t base = rng() % 3;
+      std::vector<FieldItem> keys;
+      for (std::uint32_t f = 0; f < 3; ++f)
+        if (f == base || rng() % 2) keys.emplace_back(f, static_cast<std::uint32_t>(rng() % 7));
+      const AggFunc func = rng() % 3 == 0 ? AggFunc::Count : AggFunc::Sum;
+      const std::uint32_t d = rng() % 2;
+      // Key by key: the base field's visible items' aggregates in order.
+      std::vector<Value> values;
+      for (std::uint32_t item : ref.visible_items(base)) {
+        std::vector<FieldItem> k = keys;
+        for (FieldItem& p : k)
+          if (p.first == base) p.second = item;
+        values.push_back(ref.agg_key_at(k, d, func));
+      }
+      const Value v = ref.agg_key_at(keys, d, func);
+      // The running total at the key's item (the last one for an item not
+      // shown), the first error carried on.
+      const auto& vis = ref.visible_items(base);
+      const auto pair = std::ranges::find_if(keys, [&](const FieldItem& p) { return p.first == base; });
+      const auto at = std::ranges::find(vis, pair->second);
+      const std::size_t upto = at == vis.end() ? vis.size() : static_cast<std::size_t>(at - vis.begin()) + 1;
+      Value running = num(0);
+      double sum = 0;
+      for (std::size_t i = 0; i < upto; ++i) {
+        if (running.is_error()) break;
+        if (const double* n = values[i].if_number()) sum += *n;
+        running = values[i].is_error() ? values[i] : num(sum);
+      }
+      const std::string at_q = std::to_string(round) + "/" + std::to_string(q);
+      if (v.is_empty()) {
+        EXPECT_EQ(ctx.running(v, keys, d, func, base), Value()) << at_q;
+      } else {
+        EXPECT_EQ(ctx.running(v, keys, d, func, base), running) << at_q;
+      }
+      if (const double* x = v.if_number()) {
+        double above = 0, below = 0;
+        for (const Value& a : values)
+          if (const double* n = a.if_number()) {
+            above += *n > *x;
+            below += *n < *x;
+          }
+        EXPECT_EQ(ctx.rank(v, keys, d, func, base, false), num(1 + above)) << at_q;
+        EXPECT_EQ(ctx.rank(v, keys, d, func, base, true), num(1 + below)) << at_q;
+      } else {
+        EXPECT_EQ(ctx.rank(v, keys, d, func, base, false), v) << at_q;
+      }
+    }
+  }
+}
+
+// Body values of prepared lines, where a row line deals its records out
+// among the column groups once, equal those found intersection by
+// intersection in a context without prepared lines: random caches over
+// layouts of one or two fields per axis, subtotals, hidden items and
+// values on either axis.
+TEST(PivotContext, DealtBodyValuesMatchIntersections) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<Record> records(rng() % 300);
+    for (Record& r : records) {
+      const std::uint32_t v = rng() % 15;
+      r = {N(rng() % 3), N(rng() % 4), N(rng() % 5), N(rng() % 2),
+           v == 0 ? Item() : v == 1 ? Item::error("#N/A") : N(rng() % 40 - 10.25)};
+      if (rng() % 19 == 0) r.resize(rng() % 4);
+    }
+    const PivotCache cache = make_cache({"a", "b", "c", "d", "v"}, records);
+    PivotTable t(1, "P", 1, 0, 0);
+    std::vector<std::uint32_t> fields = {0, 1, 2, 3};
+    std::shuffle(fields.begin(), fields.end(), rng);
+    const std::size_t nrows = 1 + rng() % 2, ncols = 1 + rng() % 2;
+    for (std::size_t i = 0; i < nrows + ncols; ++i) {
+      AxisField a = axis(fields[i]);
+      if (rng() % 4 == 0) a.hidden_items = {static_cast<std::uint32_t>(rng() % 4)};
+      if (rng() % 3 == 0) a.subtotals = Subtotals::Custom{{AggFunc::Max, AggFunc::Count}};
+      (i < nrows ? t.rows : t.cols).push_back(a);
+    }
+    t.values = {data(4), data(4, rng() % 2 ? AggFunc::Var : AggFunc::Average)};
+    t.options.values_in = rng() % 2 ? ValuesAxis::Rows : ValuesAxis::Columns;
+    ASSERT_TRUE(t.validate(cache));
+    const Ctx dealt(t, cache);
+    const Ctx apart(t, cache);
+    const std::vector<Line> rows = dealt.lines(plan(t, true, true), true);
+    const std::vector<Line> cols = dealt.lines(plan(t, false, true), true);
+    dealt.prepare_body(rows, cols);
+    for (const Line& row : rows)
+      for (const Line& col : cols) {
+        const auto a = dealt.value(row, col);
+        const auto b = apart.value(row, col);
+        ASSERT_EQ(a.has_value(), b.has_value()) << round;
+        if (a) EXPECT_EQ(a->value, b->value) << round << " " << a->value.debug() << " " << b->value.debug();
+      }
+  }
+}
+
 // Sales, Cost, and calculated fields after them.
 PivotCache calc_cache(std::vector<std::pair<std::string, std::string>> calculated) {
   PivotCache c = make_cache({"Region", "Sales", "Cost"}, {
@@ -416,6 +538,50 @@ TEST(PivotContext, CalculatedItems) {
   // East has no 2020 records: its empty aggregate enters as 0.
   EXPECT_EQ(ctx.agg_key_at(K{{0, 6}, {1, 0}}, 0, AggFunc::Sum), err(ErrorKind::Div0));
   EXPECT_EQ(ctx.agg_key_at(K{{0, 40}}, 0, AggFunc::Sum), num(9));
+}
+
+// The columns one computation reads (items per record, numbers) are kept
+// for the next over the same storage: an edit of the records in place, new
+// records and a new item list each give new columns, so every computation
+// reads its cache as it is now, and the kept column's storage stays put.
+TEST(PivotContext, KeptColumnsFollowTheirStorage) {
+  PivotCache c = make_cache({"Region", "Sales"}, {{T("East"), N(1)}, {T("West"), N(2)}, {T("East"), N(3)}});
+  PivotTable t(1, "P", 1, 0, 0);
+  t.rows.push_back(axis(0));
+  t.values.push_back(data(1));
+  const auto read = [&](const PivotCache& cache) {
+    Ctx ctx(t, cache);
+    std::string out;
+    for (std::uint32_t i : ctx.field_items(0)) out += std::to_string(i) + " ";
+    const Value sum = ctx.field_value(all(cache), 1, AggFunc::Sum);
+    return out + (sum.if_number() ? std::to_string(static_cast<int>(*sum.if_number())) : "?");
+  };
+  EXPECT_EQ(read(c), "0 1 0 6");
+  EXPECT_EQ(read(c), "0 1 0 6");
+  const Record* before = c.records->data();
+  c.records.edit()[1][1] = N(20);  // the only holder but for the kept columns
+  EXPECT_EQ(read(c), "0 1 0 24");
+  EXPECT_NE(c.records->data(), before);
+  std::vector<Record> more = *c.records;
+  more.push_back({T("West"), N(100)});
+  c.records = std::move(more);
+  EXPECT_EQ(read(c), "0 1 0 1 124");
+  c.fields[0].shared_items = std::vector<Item>{T("West"), T("East")};
+  EXPECT_EQ(read(c), "1 0 1 0 124");
+  // A copy of the cache shares the storage and its columns.
+  const PivotCache copy = c;
+  EXPECT_EQ(read(copy), "1 0 1 0 124");
+
+  // Once no cache holds the records, the next computation lets them go.
+  std::weak_ptr<const std::vector<Record>> records;
+  {
+    PivotCache gone = make_cache({"Region", "Sales"}, {{T("North"), N(5)}});
+    records = gone.records.storage();
+    EXPECT_EQ(read(gone), "0 5");
+  }
+  EXPECT_FALSE(records.expired());
+  EXPECT_EQ(read(c), "1 0 1 0 124");
+  EXPECT_TRUE(records.expired());
 }
 
 TEST(PivotContext, HostilePositionsReadAsBlank) {

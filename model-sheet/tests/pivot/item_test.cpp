@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace model_sheet::pivot {
@@ -92,6 +94,42 @@ TEST(PivotItem, KeysMatchAcrossCaseAndSignedZero) {
   ASSERT_NE(m.find(txt("NORTH")), m.end());
   EXPECT_EQ(m.find(txt("NORTH"))->second, 7);
   EXPECT_EQ(m.find(txt("South")), m.end());
+}
+
+// Texts are hashed and compared a word at a time: for every length up to
+// 40 bytes, a change of any one byte (also of the letter case of an ASCII
+// letter, or of a byte outside ASCII) tells texts apart or keeps them one
+// key exactly as the lower-case forms say, and the hash follows.
+TEST(PivotItem, TextKeysOfEveryLengthAndBytePosition) {
+  std::mt19937 rng(96);
+  for (std::size_t len = 1; len <= 40; ++len) {
+    std::string base;
+    for (std::size_t i = 0; i < len; ++i) base += static_cast<char>('a' + rng() % 26);
+    const Item a = txt(base.c_str());
+    EXPECT_TRUE(same_key(a, Item::text(std::string(base))));
+    EXPECT_EQ(item_hash(a), item_hash(Item::text(std::string(base))));
+    for (std::size_t at = 0; at < len; ++at) {
+      std::string other = base;
+      other[at] = static_cast<char>(other[at] == 'z' ? 'y' : other[at] + 1);
+      EXPECT_FALSE(same_key(a, Item::text(other))) << len << " " << at;
+      EXPECT_NE(item_hash(a), item_hash(Item::text(other))) << len << " " << at;
+      std::string upper = base;
+      upper[at] = static_cast<char>(upper[at] - 32);
+      EXPECT_TRUE(same_key(a, Item::text(upper))) << len << " " << at;
+      EXPECT_EQ(item_hash(a), item_hash(Item::text(upper))) << len << " " << at;
+      const std::string longer = base + "x";
+      EXPECT_FALSE(same_key(a, Item::text(longer)));
+      std::string accented = base;
+      accented.replace(at, 1, "\xc3\xa9");  // é
+      const Item e = Item::text(accented);
+      std::string accented_upper = base;
+      accented_upper.replace(at, 1, "\xc3\x89");  // É
+      EXPECT_TRUE(same_key(e, Item::text(accented_upper))) << len << " " << at;
+      EXPECT_EQ(item_hash(e), item_hash(Item::text(accented_upper))) << len << " " << at;
+      EXPECT_FALSE(same_key(e, a));
+      EXPECT_EQ(item_hash(e), ItemKeyHash{}(ItemKey::of(e)));
+    }
+  }
 }
 
 TEST(PivotItem, MakersKeepNonFiniteAndEmptyOut) {

@@ -276,5 +276,63 @@ TEST(PivotRecordsJson, StreamedRecordsAgreeWithWholeReads) {
             "unknown variant `nope`, expected one of `blank`, `number`, `text`, `bool`, `error`");
 }
 
+// Records read as a streamed list (a tree per record, parsed over the last
+// one's storage) give what a tree of the whole list gives, and fail with
+// the same text at the same place: every item form and fault of a record
+// list, blanks and line breaks between tokens included.
+struct RecordList {
+  std::vector<Record> records;
+  static constexpr auto json = cj::members("RecordList", cj::required("records", &RecordList::records).streamed());
+};
+
+TEST(PivotRecordsJson, StreamedRecordListsAgreeWithWholeTrees) {
+  const char* cases[] = {
+      R"([])",
+      R"([[]])",
+      R"([[],[{"t":"blank"}],[{"t":"number","v":1.5},{"t":"text","v":"x"},{"t":"bool","v":false}]])",
+      R"([[{"t":"error","v":"#N/A"},{"t":"text","v":""},{"t":"number","v":-0}]])",
+      "[ [ {\"t\" : \"text\" ,\n \"v\":\"a\"} ,\n{\"t\":\"blank\"} ] ,\n[ ] ]",
+      R"([[{"v":"late","t":"text"},{"x":1,"t":"number","v":2,"y":[1,{"z":null}]}]])",
+      R"([[{"t":"blank","v":null},{"blank":null},{"t":{"text":null},"v":"m"}]])",
+      R"([[["text","array form"],["blank"],{"t":"number","v":3}]])",
+      R"([[{"t":"te\u0078t","v":"esc"},{"\u0074":"number","\u0076":4}]])",
+      R"([[{"t":"text","v":"a"}],{"t":"text"}])",
+      R"([[{"t":"text","v":"a"}],3])",
+      R"([[{"t":"nope"}]])",
+      R"([[{"t":"text","v":1}]])",
+      R"([[{"v":1,"t":"text"}]])",
+      R"([[{"v":"a"}]])",
+      R"([[{"t":"text"}]])",
+      R"([[{"t":"text","t":"text","v":"a"}]])",
+      R"([[{"t":"text","v":"a","v":"b"}]])",
+      R"([[{"t":"blank","v":5}]])",
+      R"([[{"t":"bool","v":"yes"}],[{"t":"text","v":"after"}]])",
+      R"([[{"t":"text","v":"a"},7,{"t":"text","v":"b"}]])",
+      R"([[{"t":"number","v":1e400}]])",
+      R"([[{}]])",
+      R"([[{"t":null}]])",
+      R"([[{"t":"number","v":1},{"t":"text","v":"a"}],[{"t":"number"}]])",
+      // A content that fails after its tag, then a duplicate member: the
+      // duplicate is what a tree reports.
+      R"([[{"t":"text","v":1,"t":"text"}]])",
+      R"([[{"t":"text","v":1,"v":"a"}]])",
+      R"([[{"t":"blank","v":5,"x":0,"t":"nope"}]])",
+      R"([[{"t":"text","v":1,"x":[{"t":2}]}],[{"t":"nope"}]])",
+      // A fault of the text after an item that fails to read.
+      R"([[{"t":"text","v":1},{"t":]])",
+  };
+  for (const char* records : cases) {
+    auto streamed = cj::read<RecordList>(std::string(R"({"records":)") + records + "}");
+    // The same list under a member read as a tree, at the same offsets.
+    auto whole = cj::read<std::vector<Record>>(std::string(R"(           )") + records);
+    ASSERT_EQ(streamed.has_value(), whole.has_value()) << records;
+    if (streamed) {
+      EXPECT_EQ(streamed->records, *whole) << records;
+    } else {
+      EXPECT_EQ(streamed.error().text(), whole.error().text()) << records;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace model_sheet::pivot

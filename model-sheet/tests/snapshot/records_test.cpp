@@ -68,7 +68,9 @@ TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
       R"("charts":[{"id":1,"name":"Chart 1","anchor":{"type":"oneCell","from":{"col":1,"row":3,"colOffset":0,"rowOffset":0},)"
       R"("width":9525,"height":9525},"chart":{"kind":{"type":"pie"},"series":[],)"
       R"("axes":{"cat":{},"val":{"majorGridlines":true}}}}],)"
-      R"("notes":[{"row":1,"col":1,"text":[{"text":"né"}]}],"pictures":[{"contentType":"image/svg+xml"}]}],)"
+      R"("notes":[{"row":1,"col":1,"text":[{"text":"né"}]}],"pictures":[{"id":2,"name":"Logo",)"
+      R"("anchor":{"type":"absolute","x":0,"y":0,"width":9525,"height":9525},)"
+      R"("media":{"contentType":"image/svg+xml","data":"PHN2Zy8+"}}]}],)"
       R"("styles":[{}],"persons":[{"id":"p1","name":"A"}],)"
       R"("tableStyles":{"defaultStyle":"TableStyleMedium9"}})";
   auto snap = read(text);
@@ -79,6 +81,18 @@ TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
   EXPECT_EQ(write(wb->to_snapshot()), text);
   // Anything but an object is refused as before.
   EXPECT_FALSE(read(R"({"sheets":[{"name":"S","charts":[1]}],"styles":[{}]})"));
+  // A picture that fails its check fails the load.
+  auto bad = read(R"({"sheets":[{"name":"S","pictures":[{"id":1,"transparency":101,)"
+                  R"("anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1},)"
+                  R"("media":{"contentType":"image/png","data":"iVBO"}}]}],"styles":[{}]})");
+  ASSERT_TRUE(bad) << bad.error().text();
+  EXPECT_FALSE(Workbook::from_snapshot(*bad));
+  // So does a sparkline group that fails its check.
+  auto empty_group = read(R"({"sheets":[{"name":"S","sparklines":[{"sparklines":[]}]}],"styles":[{}]})");
+  ASSERT_TRUE(empty_group) << empty_group.error().text();
+  auto refused = Workbook::from_snapshot(*empty_group);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "invalid rule: sparkline: a group without sparklines");
 }
 
 // Texts written by an earlier build (workbooks of the corpus opened and
@@ -155,6 +169,11 @@ TEST(SnapshotRecords, PivotCachesAndTablesRoundTrip) {
   const SheetId first = wb.sheets()[0].first;
   (*wb.sheet_data_mut(first))->pivots = {by_region, by_product};
   (*wb.sheet_data_mut(second->sheet))->pivots = {kept};
+  // Laid out, as a workbook holding them writes them: an install computes
+  // every output and gives each table its output's rectangle.
+  wb.rebuild_pivot_outputs(first);
+  wb.rebuild_pivot_outputs(second->sheet);
+  EXPECT_EQ(wb.sheet_data(first).pivots[0].location, (PivotRect{5, 5, 7, 6}));
 
   const WorkbookSnapshot snap = wb.to_snapshot();
   ASSERT_EQ(snap.pivot_caches.size(), 2u);

@@ -4,6 +4,7 @@
 // regions against the literal pass-by-pass growth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +129,50 @@ TEST(ApplyFilter, RefusalsChangeNothing) {
   EXPECT_EQ(code_of(wb.set_rows_batch(SheetId{9}, batch).error()), "invalid_dimension");
   const std::pair<std::uint32_t, RowInfo> good[] = {{1, hidden}};
   EXPECT_EQ(code_of(wb.set_rows_batch(SheetId{9}, good).error()), "unknown_sheet");
+}
+
+// A batch of ascending rows goes in by runs (the sheet's rows in one pass,
+// the engine a run at a time); on random batches over random earlier rows
+// it leaves the sheet's and the engine's records as one set_row_info a row
+// does, heights and the filtered flag of a shown row included.
+TEST(ApplyFilter, RowBatchByRunsMatchesOneRowAtATime) {
+  std::mt19937 rng(1228);
+  const auto random_info = [&] {
+    RowInfo info;
+    switch (rng() % 5) {
+      case 0: break;  // the default: the entry goes
+      case 1: info.hidden = true; break;
+      case 2: info.hidden = true; info.filtered = true; break;
+      case 3: info.filtered = true; break;  // not stored as filtered
+      default: info.height = 12.5 + rng() % 4; info.hidden = rng() % 2 == 0; break;
+    }
+    return info;
+  };
+  for (int round = 0; round < 150; ++round) {
+    Workbook bulk;
+    Workbook single;
+    for (int k = 0; k < 20; ++k) {
+      const std::uint32_t row = rng() % 60;
+      const RowInfo info = random_info();
+      ASSERT_TRUE(bulk.set_row_info(S0, row, info).has_value());
+      ASSERT_TRUE(single.set_row_info(S0, row, info).has_value());
+    }
+    std::vector<std::pair<std::uint32_t, RowInfo>> batch;
+    for (std::uint32_t row = rng() % 5; row < 60; row += 1 + (rng() % 4 == 0 ? rng() % 5 : 0))
+      batch.emplace_back(row, random_info());
+    // Every fifth round takes a batch out of order, which goes a row at a time.
+    if (round % 5 == 4) std::ranges::reverse(batch);
+    auto done = bulk.set_rows_batch(S0, batch);
+    ASSERT_TRUE(done.has_value());
+    std::vector<std::uint32_t> rows;
+    for (const auto& [row, info] : batch) {
+      ASSERT_TRUE(single.set_row_info(S0, row, info).has_value());
+      rows.push_back(row);
+    }
+    EXPECT_EQ(done->rows, rows) << "round " << round;
+    EXPECT_EQ(bulk.rows(S0), single.rows(S0)) << "round " << round;
+    EXPECT_EQ(bulk.engine.sheet(S0)->hidden_rows(), single.engine.sheet(S0)->hidden_rows()) << "round " << round;
+  }
 }
 
 TEST(GrowAutoFilter, OnlyAValueJustBelowWithinTheColumns) {

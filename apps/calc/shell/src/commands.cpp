@@ -7,6 +7,7 @@
 
 #include "app_common/connector/model.h"
 #include "app_common/session/session.h"
+#include "calc_shell/ai_origins.h"
 #include "calc_shell/command_args.h"
 #include "calc_shell/config.h"
 #include "calc_shell/connectors.h"
@@ -85,8 +86,9 @@ constexpr ArgSpec kTakeLaunch[] = {{"open", A::Boolean}};
 constexpr ArgSpec kDocumentBytes[] = {{"suggestedName", A::Text}, {"bytesBase64", A::Text}};
 constexpr ArgSpec kSaveDocument[] = {{"suggestedName", A::Text}, {"bytesBase64", A::Text}, {"saveAs", A::Boolean}};
 constexpr ArgSpec kMenuTexts[] = {{"texts", A::MenuTexts}};
+constexpr ArgSpec kAiOrigins[] = {{"origins", A::AiOrigins}};
 
-constexpr std::array<CommandEntry, 38> kCommands = {{
+constexpr std::array<CommandEntry, 39> kCommands = {{
     {"ping", M, none, ping},
     {"smoke_report", T, kSmoke, smoke_report},
     {"dispatch", M, kDispatch, dispatch},
@@ -125,6 +127,7 @@ constexpr std::array<CommandEntry, 38> kCommands = {{
     {"menu_texts", M, kMenuTexts, windows::desktop::menu_texts},
     {"window_new", T, none, windows::desktop::window_new},
     {"close_cancelled", M, none, windows::desktop::close_cancelled},
+    {"ai_origins_set", T, kAiOrigins, ai_origins_set},
 }};
 
 template <class T>
@@ -164,6 +167,7 @@ std::expected<void, std::string> fill_args(const CommandEntry& entry, const json
       case ArgType::MenuTexts: r = check<windows::desktop::MenuTexts>(a, spec); break;
       case ArgType::Target: r = check<app_common::connector::ConnectorTarget>(a, spec); break;
       case ArgType::SmokeReport: r = check<SmokeReport>(a, spec); break;
+      case ArgType::AiOrigins: r = check<std::vector<AiOriginEntry>>(a, spec); break;
     }
     if (!r) return r;
   }

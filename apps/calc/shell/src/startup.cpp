@@ -10,6 +10,7 @@
 #include "app_common/connector/state.h"
 #include "app_common/launch/paths.h"
 #include "app_common/session/data_dir.h"
+#include "calc_shell/ai_origins.h"
 #include "calc_shell/app.h"
 #include "calc_shell/assets.h"
 #include "calc_shell/commands.h"
@@ -80,6 +81,7 @@ void setup_hook(App& app) {
   app.state().manage(std::make_shared<StoreDirectory>(StoreDirectory{directory}));
   app.state().manage(std::make_shared<app_common::connector::ConnectorState>(directory));
   app.state().manage(std::make_shared<SessionState>(directory));
+  app.state().manage(std::make_shared<AiOriginStore>(directory));
   app.state().manage(std::make_shared<windows::desktop::MenuState>());
   windows::desktop::start(app);
 }

@@ -28,20 +28,21 @@ struct CommandsFixture : ::testing::Test, testing::CommandApp {
   }
 };
 
-TEST(CommandTable, ThirtyEightUniqueNamesTwelveOnTheMainThread) {
+TEST(CommandTable, ThirtyNineUniqueNamesTwelveOnTheMainThread) {
   const auto table = command_table();
-  ASSERT_EQ(table.size(), 38u);
+  ASSERT_EQ(table.size(), 39u);
   std::set<std::string_view> names;
   std::size_t main = 0;
   for (const CommandEntry& e : table) {
     names.insert(e.name);
     if (e.placement == Placement::Main) ++main;
   }
-  EXPECT_EQ(names.size(), 38u);
+  EXPECT_EQ(names.size(), 39u);
   EXPECT_EQ(main, 12u);
   EXPECT_EQ(table[0].name, "ping");
   EXPECT_EQ(table[2].name, "dispatch");
   EXPECT_EQ(table[37].name, "close_cancelled");
+  EXPECT_EQ(table[38].name, "ai_origins_set");
 }
 
 TEST_F(CommandsFixture, RepliesAndErrorTexts) {
@@ -226,6 +227,7 @@ TEST(CommandTable, EveryCommandChecksEachArgument) {
       {"menu_texts", R"({"texts":{"quit":"Quit"}})", {"texts"}},
       {"window_new", "{}", {}},
       {"close_cancelled", "{}", {}},
+      {"ai_origins_set", R"({"origins":[{"url":"https://llm.example.org","keyed":true}]})", {"origins"}},
   };
   ASSERT_EQ(std::size(cases), command_table().size());
   const std::string prefix_of = "invalid args `";

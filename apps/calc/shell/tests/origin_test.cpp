@@ -78,34 +78,17 @@ TEST(Origin, NavigationVerdicts) {
 }
 
 TEST(Origin, PolicyKeepsScriptsFramesAndPlugInsToTheOwnOrigin) {
-  const std::string_view csp = content_security_policy();
+  const std::string csp = content_security_policy();
   for (std::string_view d : {"script-src 'self';", "object-src 'none';", "base-uri 'none';", "frame-src 'none';"})
     EXPECT_NE(csp.find(d), std::string_view::npos) << d;
   EXPECT_EQ(csp.find("unsafe-eval"), std::string_view::npos);
   EXPECT_EQ(csp.find("script-src 'self' 'unsafe-inline'"), std::string_view::npos);
 }
 
-// Every directive of the policy and its sources, in full: a widened source
-// (connections to any http or https server, say) or a directive gone (the
-// default) fails here.
-TEST(Origin, PolicyHoldsExactlyTheseDirectives) {
-  const std::map<std::string, std::vector<std::string>> want = {
-      {"default-src", {"'self'"}},
-      {"script-src", {"'self'"}},
-      {"style-src", {"'self'", "'unsafe-inline'"}},
-      {"img-src", {"'self'", "data:", "blob:"}},
-      {"font-src", {"'self'", "data:"}},
-      {"connect-src",
-       {"'self'", "https://api.anthropic.com", "https://api.openai.com", "http://127.0.0.1:*",
-        "http://localhost:*"}},
-      {"worker-src", {"'self'", "blob:"}},
-      {"object-src", {"'none'"}},
-      {"base-uri", {"'none'"}},
-      {"frame-src", {"'none'"}},
-      {"form-action", {"'none'"}},
-  };
-  std::map<std::string, std::vector<std::string>> got;
-  const std::string csp(content_security_policy());
+using Directives = std::map<std::string, std::vector<std::string>>;
+
+Directives directives(const std::string& csp) {
+  Directives got;
   std::size_t at = 0;
   while (at < csp.size()) {
     std::size_t end = csp.find(';', at);
@@ -126,7 +109,56 @@ TEST(Origin, PolicyHoldsExactlyTheseDirectives) {
     }
     at = end + 1;
   }
-  EXPECT_EQ(got, want) << csp;
+  return got;
+}
+
+const Directives kDefaultPolicy = {
+    {"default-src", {"'self'"}},
+    {"script-src", {"'self'"}},
+    {"style-src", {"'self'", "'unsafe-inline'"}},
+    {"img-src", {"'self'", "data:", "blob:"}},
+    {"font-src", {"'self'", "data:"}},
+    {"connect-src",
+     {"'self'", "https://api.anthropic.com", "https://api.openai.com", "http://127.0.0.1:*", "http://localhost:*"}},
+    {"worker-src", {"'self'", "blob:"}},
+    {"object-src", {"'none'"}},
+    {"base-uri", {"'none'"}},
+    {"frame-src", {"'none'"}},
+    {"form-action", {"'none'"}},
+};
+
+// Every directive of the policy and its sources, in full: a widened source
+// (connections to any http or https server, say) or a directive gone (the
+// default) fails here.
+TEST(Origin, PolicyHoldsExactlyTheseDirectives) {
+  const std::string csp(content_security_policy());
+  EXPECT_EQ(directives(csp), kDefaultPolicy) << csp;
+}
+
+// Once the AI settings name their servers, connections go to exactly those
+// and this machine's servers: a hosted provider the settings no longer name
+// is dropped, and nothing else of the policy moves.
+TEST(Origin, PolicyConnectsToExactlyTheNamedAiServers) {
+  struct Case {
+    std::vector<std::string> named;
+    std::vector<std::string> connect;
+  } cases[] = {
+      {{"https://api.anthropic.com", "http://192.168.1.20:11434"},
+       {"'self'", "https://api.anthropic.com", "http://192.168.1.20:11434", "http://127.0.0.1:*", "http://localhost:*"}},
+      {{"https://llm.example.org:8443"},
+       {"'self'", "https://llm.example.org:8443", "http://127.0.0.1:*", "http://localhost:*"}},
+      {{}, {"'self'", "http://127.0.0.1:*", "http://localhost:*"}},
+  };
+  for (const Case& c : cases) {
+    publish_ai_connect_origins(c.named);
+    const std::string csp = content_security_policy();
+    Directives want = kDefaultPolicy;
+    want["connect-src"] = c.connect;
+    EXPECT_EQ(directives(csp), want) << csp;
+    EXPECT_EQ(csp, content_security_policy_for(report_origin(report_address()), c.named));
+  }
+  publish_ai_connect_origins(std::nullopt);
+  EXPECT_EQ(directives(content_security_policy()), kDefaultPolicy);
 }
 
 // A report address widens connections to its origin alone; anything that is

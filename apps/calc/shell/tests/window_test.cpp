@@ -186,6 +186,17 @@ TEST(Window, ThePageLoadsAnswersStaysInItsOriginAndTakesLaterLaunches) {
        "const r = await fetch('/no/such/page'); const t = await r.text();"
        "return [r.headers.get('content-type'), t.includes('id=\"root\"')];"},
       {"csp", "const r = await fetch('/index.html'); return r.headers.get('content-security-policy');"},
+      // Servers the AI settings name reach the policy of pages served from then on.
+      {"ai_set",
+       "return await window.__MOLVANE_IPC__.invoke('ai_origins_set',"
+       " {origins: [{url: 'http://192.168.7.9:8000/v1', keyed: false}]});"},
+      {"csp_after", "const r = await fetch('/index.html?after'); return r.headers.get('content-security-policy');"},
+      {"ai_keyed",
+       "try { await window.__MOLVANE_IPC__.invoke('ai_origins_set',"
+       " {origins: [{url: 'http://192.168.7.9:8000', keyed: true}]}); return 'stored'; } catch (e) { return e; }"},
+      {"ai_reset",
+       "return (await window.__MOLVANE_IPC__.invoke('ai_origins_set', {origins: [{url: 'https://api.anthropic.com',"
+       " keyed: true}, {url: 'https://api.openai.com', keyed: true}]})).origins;"},
       {"inline",
        "const s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
        "document.head.appendChild(s); await new Promise(r => setTimeout(r, 50)); return window.__inlineRan === true;"},
@@ -215,6 +226,13 @@ TEST(Window, ThePageLoadsAnswersStaysInItsOriginAndTakesLaterLaunches) {
   EXPECT_EQ(r["frozen"], "[\"function\",true,true]");
   EXPECT_NE(r["csp"].find("script-src 'self'"), std::string::npos) << r["csp"];
   EXPECT_NE(r["csp"].find("frame-src 'none'"), std::string::npos) << r["csp"];
+  EXPECT_NE(r["ai_set"].find(R"("added":["http://192.168.7.9:8000"])"), std::string::npos) << r["ai_set"];
+  EXPECT_NE(r["csp_after"].find("; connect-src 'self' http://192.168.7.9:8000 http://127.0.0.1:* http://localhost:*; "),
+            std::string::npos)
+      << r["csp_after"];
+  EXPECT_EQ(r["csp_after"].find("https://api.openai.com"), std::string::npos) << r["csp_after"];
+  EXPECT_EQ(r["ai_keyed"], R"("AI server 1: an API key goes over plain http:// only to this machine; use https://")");
+  EXPECT_EQ(r["ai_reset"], R"(["https://api.anthropic.com","https://api.openai.com"])");
   EXPECT_EQ(r["inline"], "false");
   EXPECT_TRUE(!r["listen"].empty() && r["listen"].find_first_not_of("0123456789") == std::string::npos) << r["listen"];
   EXPECT_EQ(r["stayed"], "[\"molvane://localhost/index.html\",42]");

@@ -103,6 +103,16 @@ template <class T>
 
 namespace detail {
 
+// Equality of short texts (member names, tags), compared in line: the
+// library's comparison calls memcmp, which costs more than a few bytes do.
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 16) return a == b;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 [[nodiscard]] JsonError out_of_memory();
 // A library exception met while reading or writing (a valueless variant, a
 // length beyond a container's limit), turned into a failure.
@@ -263,9 +273,17 @@ struct Codec<std::vector<T, A>> {
     out.clear();
     out.reserve(a.size());
     for (const Value& e : a) {
-      T item{};
-      if (Status s = read_into(r, e, item); !s) return s;
-      out.push_back(std::move(item));
+      if constexpr (std::is_same_v<T, bool>) {  // no element to refer to
+        bool item = false;
+        if (Status s = read_into(r, e, item); !s) return s;
+        out.push_back(item);
+      } else {
+        // Read in its place; an element that fails is taken off again.
+        if (Status s = read_into(r, e, out.emplace_back()); !s) {
+          out.pop_back();
+          return s;
+        }
+      }
     }
     return {};
   }

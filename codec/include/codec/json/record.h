@@ -409,8 +409,8 @@ struct Record {
     // found is tried first.
     std::size_t expect = 0;
     auto take = [&](std::string_view key, const Value& value) -> Status {
-      if (skip_key && key == *skip_key) return {};
-      std::size_t i = expect < count && !keys[expect].empty() && keys[expect] == key
+      if (skip_key && detail::same_text(key, *skip_key)) return {};
+      std::size_t i = expect < count && !keys[expect].empty() && detail::same_text(keys[expect], key)
                           ? expect
                           : detail::find_name(std::span<const std::string_view>(keys.data(), count), key);
       expect = i + 1;

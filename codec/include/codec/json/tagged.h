@@ -114,6 +114,14 @@ struct AltTable {
   // Reads a tag: its name, or from a buffered value also its index.
   Status read_tag(const Reader& r, const Value& v, std::size_t& index) const {
     const auto t = tags();
+    if (v.is_string()) {
+      const std::string& s = v.as_string();
+      for (std::size_t i = 0; i < count; ++i)
+        if (same_text(t[i], s)) {
+          index = i;
+          return {};
+        }
+    }
     return detail::read_tag(r, v, t, index);
   }
   // A tag that may also be written as a one-member object naming the kind
@@ -312,16 +320,26 @@ struct Adjacent {
   Status read_kind(const Reader& r, const Value& v, V& out) const {
     std::size_t index = 0;
     if (v.is_object()) {
+      const Value::Object& members = v.as_object();
+      // The form every writer gives: exactly the tag, a known kind's name,
+      // then the content. Read so, it meets none of the checks below.
+      if (members.size() == 2 && detail::same_text(members[0].key, tag_name) && members[0].value.is_string() &&
+          detail::same_text(members[1].key, content_name)) {
+        const auto tags = table.tags();
+        const std::string& kind = members[0].value.as_string();
+        for (std::size_t i = 0; i < tags.size(); ++i)
+          if (detail::same_text(tags[i], kind)) return read_content(r, i, &members[1].value, out);
+      }
       const Value* tag = nullptr;
       const Value* content = nullptr;
       bool content_first = false;
-      for (const Member& m : v.as_object()) {
-        if (m.key == tag_name) {
+      for (const Member& m : members) {
+        if (detail::same_text(m.key, tag_name)) {
           if (tag) return std::unexpected(r.locate(errors::duplicate_field(tag_name), m.value));
           tag = &m.value;
           if (Status s = table.read_tag_or_map(r, *tag, index); !s)
             return std::unexpected(r.locate(std::move(s.error()), *tag));
-        } else if (m.key == content_name) {
+        } else if (detail::same_text(m.key, content_name)) {
           if (content) return std::unexpected(r.locate(errors::duplicate_field(content_name), m.value));
           content = &m.value;
           content_first = tag == nullptr;

@@ -1,8 +1,8 @@
 // The axes of a chart (Axes: category, value and secondary value axis), the
 // settings of one axis (chart::Axis, not the workbook's outline axis), where
-// it crosses the other axis (Crosses), where its labels stand (TickLabels)
-// and which pair of axes a series is plotted on (AxisGroup), with their JSON
-// forms.
+// it crosses the other axis (Crosses), where its labels stand (TickLabels),
+// a category axis of dates (DateAxis, TimeUnit) and which pair of axes a
+// series is plotted on (AxisGroup), with their JSON forms.
 #pragma once
 
 #include <array>
@@ -60,6 +60,20 @@ struct Crosses {
 
 enum class TickLabels : std::uint8_t { NextTo = 0, High, Low, None };
 
+// The step of a date axis: its categories, its major or its minor unit.
+enum class TimeUnit : std::uint8_t { Days = 0, Months, Years };
+
+// A category axis that places its categories as dates on a time line: the
+// unit its categories are grouped by (`base`) and the units in which the
+// axis's major and minor units count; each absent one is chosen from the
+// data. Only a category axis is a date axis.
+struct DateAxis {
+  std::optional<TimeUnit> base;
+  std::optional<TimeUnit> major;
+  std::optional<TimeUnit> minor;
+  friend bool operator==(const DateAxis&, const DateAxis&) = default;
+};
+
 // Primary: the category axis `cat` and value axis `val`; Secondary: a second,
 // hidden category axis and the value axis `second_val`.
 enum class AxisGroup : std::uint8_t { Primary = 0, Secondary };
@@ -70,12 +84,17 @@ inline constexpr std::array<std::string_view, 4> kNames = {"nextTo", "high", "lo
 namespace axis_group {
 inline constexpr std::array<std::string_view, 2> kNames = {"primary", "secondary"};
 }
+namespace time_unit {
+inline constexpr std::array<std::string_view, 3> kNames = {"days", "months", "years"};
+}
 
 // One axis. Absent bounds, units and base are chosen from the data (a linear
 // scale without `log_base`); an absent `number_format` links the labels to
 // the source data's format, while an empty text is a present format. Numbers
 // are stored unchecked (min may exceed max, units and base may be below
-// their useful ranges). `deleted` hides the line, labels and title.
+// their useful ranges). `deleted` hides the line, labels and title. A
+// category axis with `date` is a date axis, whose units count in its time
+// units.
 struct Axis {
   std::optional<ChartTitle> title;
   std::optional<double> min;
@@ -92,6 +111,7 @@ struct Axis {
   bool deleted = false;
   std::optional<TextFormat> text_format;
   std::optional<LineFormat> line;
+  std::optional<DateAxis> date;
   friend bool operator==(const Axis&, const Axis&) = default;
 };
 
@@ -113,6 +133,8 @@ void repair_non_finite(Axes& a) noexcept;
 
 std::string debug_text(const Crosses& c);
 std::string debug_text(TickLabels t);
+std::string debug_text(TimeUnit u);
+std::string debug_text(const DateAxis& d);
 std::string debug_text(AxisGroup g);
 std::string debug_text(const Axis& a);
 std::string debug_text(const Axes& a);
@@ -123,7 +145,9 @@ std::string debug_text(const Axes& a);
 // written only when it differs from the default ({} for the default axis;
 // null refused for the flags, "crosses" and "tickLabels"); axes {"cat":…,
 // "val":…,"secondVal":…} with "cat" and "val" required. Array forms by
-// position.
+// position. A date axis {"base":"days","major":"months","minor":"years"},
+// each unit written when present ({} for units chosen from the data), as
+// the member "date" of its axis.
 
 constexpr auto json_description(codec::json::type_t<Crosses::At>) {
   using namespace codec::json;
@@ -148,6 +172,17 @@ constexpr auto json_description(codec::json::type_t<AxisGroup>) {
                                                                         axis_group::kNames};
 }
 
+constexpr auto json_description(codec::json::type_t<TimeUnit>) {
+  return codec::json::Enumeration<TimeUnit, time_unit::kNames.size()>{"TimeUnit", time_unit::kNames};
+}
+
+constexpr auto json_description(codec::json::type_t<DateAxis>) {
+  using namespace codec::json;
+  return members("DateAxis", optional_trailing("base", &DateAxis::base).skip_if_empty(),
+                 optional_trailing("major", &DateAxis::major).skip_if_empty(),
+                 optional_trailing("minor", &DateAxis::minor).skip_if_empty());
+}
+
 constexpr auto json_description(codec::json::type_t<Axis>) {
   using namespace codec::json;
   return members("Axis", optional_trailing("title", &Axis::title).skip_if_empty(),
@@ -164,7 +199,8 @@ constexpr auto json_description(codec::json::type_t<Axis>) {
                  defaulted("tickLabels", &Axis::tick_labels).skip_if_default(),
                  defaulted("delete", &Axis::deleted).skip_if_default(),
                  optional_trailing("textFormat", &Axis::text_format).skip_if_empty(),
-                 optional_trailing("line", &Axis::line).skip_if_empty());
+                 optional_trailing("line", &Axis::line).skip_if_empty(),
+                 optional_trailing("date", &Axis::date).skip_if_empty());
 }
 
 constexpr auto json_description(codec::json::type_t<Axes>) {

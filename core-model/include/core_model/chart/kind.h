@@ -7,11 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "codec/json/record.h"
 #include "core_model/json_forms.h"
+#include "core_model/media.h"
 
 namespace core_model::chart {
 
@@ -40,12 +43,27 @@ inline constexpr std::array<std::string_view, 5> kNames = {"marker", "lineMarker
                                                            "smoothMarker", "smooth"};
 }
 
+// One relationship of a chart part kept as text, with what it points to, so
+// that the text written back names nothing that is missing: an external
+// target is its text alone; an internal one carries the target part's
+// content type and bytes (shared, immutable) in `part`, and `target` as the
+// file had it (its file name gives the new part's extension).
+struct KeptRelationship {
+  std::string id;
+  std::string type;
+  std::string target;
+  bool external = false;
+  std::optional<Media> part;
+  friend bool operator==(const KeptRelationship&, const KeptRelationship&) = default;
+};
+
 // The kind of a chart, or of one series inside a Combo chart. `Line::markers`
 // shows markers on series that have no marker setting of their own. A Combo
 // chart draws each series by its own kind (clustered columns without one).
 // `Unsupported` is a chart read from a file whose plot type the model cannot
 // represent, kept read-only: `kind` names the plot-group element, `xml` is
-// the chart part's text, written back unchanged.
+// the chart part's text, written back unchanged, `parts` the relationships
+// that text names, written back under the same ids.
 struct ChartKind {
   // The first kind has no member initialisers: the variant's default
   // constructor is settled before they are read, and `value` below gives the
@@ -80,6 +98,7 @@ struct ChartKind {
   struct Unsupported {
     std::string kind;
     std::string xml;
+    std::vector<KeptRelationship> parts;
     friend bool operator==(const Unsupported&, const Unsupported&) = default;
   };
 
@@ -104,9 +123,11 @@ std::string debug_text(const ChartKind& k);
 // "direction":"column","grouping":"clustered"}, {"type":"line","grouping":…,
 // "markers":…}, {"type":"area","grouping":…}, {"type":"pie"},
 // {"type":"doughnut"}, {"type":"scatter","style":…}, {"type":"combo"} or
-// {"type":"unsupported","kind":…,"xml":…}: every member required, "type"
-// anywhere on reading and first on writing, members a kind lacks skipped;
-// the array form puts the tag first.
+// {"type":"unsupported","kind":…,"xml":…,"parts":[…]}: every member
+// required but "parts" (written when not empty), "type" anywhere on reading
+// and first on writing, members a kind lacks skipped; the array form puts
+// the tag first. A kept relationship is {"id","type","target"} with
+// "external" written when true and "part" (a Media) when present.
 
 constexpr auto json_description(codec::json::type_t<BarDirection>) {
   return codec::json::Enumeration<BarDirection, bar_direction::kNames.size()>{
@@ -138,10 +159,18 @@ constexpr auto json_description(codec::json::type_t<ChartKind::Scatter>) {
   using namespace codec::json;
   return members("ChartKind::Scatter", required("style", &ChartKind::Scatter::style));
 }
+constexpr auto json_description(codec::json::type_t<KeptRelationship>) {
+  using namespace codec::json;
+  return members("KeptRelationship", required("id", &KeptRelationship::id),
+                 required("type", &KeptRelationship::type), required("target", &KeptRelationship::target),
+                 defaulted("external", &KeptRelationship::external).skip_if_default(),
+                 optional_trailing("part", &KeptRelationship::part).skip_if_empty());
+}
 constexpr auto json_description(codec::json::type_t<ChartKind::Unsupported>) {
   using namespace codec::json;
   return members("ChartKind::Unsupported", required("kind", &ChartKind::Unsupported::kind),
-                 required("xml", &ChartKind::Unsupported::xml));
+                 required("xml", &ChartKind::Unsupported::xml),
+                 defaulted("parts", &ChartKind::Unsupported::parts).skip_if_empty());
 }
 
 constexpr auto json_description(codec::json::type_t<ChartKind>) {

@@ -167,6 +167,11 @@ class Engine final : public CellProvider {
   // formula that reads row visibility, or marks the open batch.
   [[nodiscard]] std::expected<Recalc, EngineError> set_row_hidden(
       SheetId sheet, std::uint32_t row, std::optional<RowHidden> state);
+  // The same for every row of first..last in one pass over the sheet's
+  // records (a filter hides or shows long runs of rows at once); one
+  // recalculation, or one mark of the open batch, when any row changed.
+  [[nodiscard]] std::expected<Recalc, EngineError> set_rows_hidden(
+      SheetId sheet, std::uint32_t first, std::uint32_t last, std::optional<RowHidden> state);
   // Every formula cell whose formula reads row visibility, sheet by sheet.
   std::vector<CellCoord> row_visibility_cells() const;
   // Replaces the sheet's pivot tables (an empty list removes them); nothing

@@ -333,6 +333,9 @@ class Sheet {
   std::optional<RowHidden> row_hidden(std::uint32_t row) const;
   // Stores (or, with none, removes) the row's state; the earlier state.
   std::optional<RowHidden> set_row_hidden(std::uint32_t row, std::optional<RowHidden> state);
+  // set_row_hidden for every row of first..last (first <= last), each
+  // record written beside the last one; whether any row's state changed.
+  bool set_rows_hidden(std::uint32_t first, std::uint32_t last, std::optional<RowHidden> state);
   const std::map<std::uint32_t, RowHidden>& hidden_rows() const noexcept { return hidden_rows_; }
 
   // Forgets every content, value, spill record and hidden row (a removed

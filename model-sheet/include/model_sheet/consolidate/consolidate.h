@@ -4,6 +4,7 @@
 // writes the inputs it returns.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -64,32 +65,49 @@ std::size_t slot(std::vector<std::string>& labels, std::string_view label);
 // of labels touches two compact arrays rather than a chain of nodes.
 class LabelSlots {
  public:
+  // A label folded and hashed once, for a prefetch and the slot after it.
+  // A short folded label is held only as the three words a table place
+  // holds it in (its bytes, zero-padded, then its size), compared whole and
+  // hashed as words; a long one as its text, which its hash is of.
+  struct Folded {
+    std::string text;  // the folded text of a long label (empty for a short one)
+    std::uint32_t hash = 0;
+    bool is_short = false;
+    std::array<std::uint64_t, 3> words{};
+  };
+  static void fold(std::string_view label, Folded& out);
+
   std::size_t slot(std::string_view label);
+  // The slot of `label`, given fold(label).
+  std::size_t slot(std::string_view label, const Folded& folded);
   // Starts fetching the place a later slot(label) reads first: a run of
   // labels looked up in turn then waits for memory once, not per label.
   void prefetch(std::string_view label) const;
+  void prefetch(const Folded& folded) const;
   const std::vector<std::string>& labels() const noexcept { return labels_; }
 
  private:
-  // The label's folded form into `out`; its hash.
-  static void fold_into(std::string& out, std::string_view label);
-  static std::uint32_t hash_of(std::string_view folded) noexcept;
   // A short folded label is kept in its place too, so that finding it
-  // reads one place and nothing else.
-  static constexpr std::size_t kInline = 15;
-  struct Probe {
+  // reads one place (half a cache line, never two) and nothing else.
+  static constexpr std::size_t kInline = 23;
+  struct alignas(32) Probe {
     std::uint32_t hash = 0;
     std::uint32_t slot = 0;  // the slot + 1; 0 marks a free place
-    std::uint8_t size = 0;   // of a short label; kInline + 1 for a long one
-    char text[kInline] = {};
+    // The bytes of a short label, zero-padded, then its size (kInline + 1
+    // for a long one): Folded::words.
+    std::array<std::uint64_t, 3> words{};
   };
+  static_assert(sizeof(Probe) == 32);
+  // A text of at most kInline ASCII bytes as a Probe's words, lower-cased;
+  // false (words unset) when a byte is not ASCII.
+  static bool short_words(std::string_view text, std::array<std::uint64_t, 3>& words) noexcept;
   void grow();
 
   std::vector<std::string> labels_;
   std::vector<std::string> folded_labels_;
   std::vector<Probe> table_;  // a power of two long, at most half full
-  std::string folded_;
-  mutable std::string ahead_;  // prefetch's folding room
+  Folded folded_;
+  mutable Folded ahead_;  // prefetch's folding room
 };
 
 // What to consolidate: the source rectangles in the order listed (each on

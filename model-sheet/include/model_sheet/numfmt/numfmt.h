@@ -67,6 +67,9 @@ double text_units(std::string_view text);
 // text when it fits, else a shorter General form for General numbers, else
 // the text flagged as not fitting.
 FittedText fit_number(double value, const CellText& cell, double width, double font_size);
+// fit_number(...).overflows, without making the text: most cells' texts are
+// short enough to fit at a glance.
+bool number_overflows(double value, const CellText& cell, double width, double font_size);
 
 }  // namespace numfmt
 }  // namespace model_sheet

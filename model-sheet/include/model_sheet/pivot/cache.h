@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -176,6 +178,17 @@ struct PivotCache {
   // groupings and calculated items; the field map (old position to new
   // position, none for the removed field).
   std::vector<std::optional<std::uint32_t>> remove_field(std::uint32_t index);
+
+  // Removes the grouping of field `index`: an item-group field goes
+  // altogether; for a number or date grouping every other number or date
+  // grouping on the same base goes too, and the base field gets its own
+  // values back as items. The field map (old position to new position, none
+  // for a removed field) and the base field's new position; "invalid pivot
+  // table: the field is not grouped" for a field without a grouping, one
+  // whose base is no field of the cache or an item grouping of itself,
+  // changing nothing.
+  [[nodiscard]] std::expected<std::pair<std::vector<std::optional<std::uint32_t>>, std::uint32_t>, Error> ungroup(
+      std::uint32_t index);
 
   // Rebuilds the items of every number and date grouping from the records;
   // a grouping whose base holds text or no number keeps its bounds.

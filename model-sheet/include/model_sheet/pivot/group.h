@@ -21,6 +21,7 @@
 namespace model_sheet::pivot {
 
 struct PivotCache;
+struct PivotTable;
 
 // One date level, finer before coarser (the order levels are sorted in).
 enum class DateGroupBy : std::uint8_t { Seconds, Minutes, Hours, Days, Months, Quarters, Years };
@@ -210,6 +211,16 @@ std::uint32_t range_index(const GroupKind& kind, const Item& value, std::span<co
 // there is no number.
 [[nodiscard]] std::expected<std::pair<double, double>, Error> number_bounds(const PivotCache& cache,
                                                                             std::uint32_t column);
+
+// `name` when no field of the cache has it (ASCII letters compared without
+// regard to case), else the first free of name2, name3, ….
+std::string unique_field_name(const PivotCache& cache, std::string_view name);
+
+// Puts an axis entry for each of `fields`, in order, just before the entry
+// of `field` on the table's rows (else its columns): ascending, automatic
+// subtotals, no filter, no item settings, the layout of `field`'s entry.
+// Nothing changes when `field` is on neither axis or `fields` is empty.
+void insert_before(PivotTable& table, std::uint32_t field, std::span<const std::uint32_t> fields);
 
 }  // namespace group
 

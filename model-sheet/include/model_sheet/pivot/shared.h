@@ -34,6 +34,10 @@ class Shared {
   // Whether both hold the very same storage.
   bool shares(const Shared& o) const noexcept { return p_ == o.p_; }
 
+  // The storage itself, for holders that must know it stays this storage:
+  // while it is held, edit() copies instead of writing in place.
+  const std::shared_ptr<const T>& storage() const noexcept { return p_; }
+
   // Shared storage is equal without looking at it.
   friend bool operator==(const Shared& a, const Shared& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
 

@@ -381,6 +381,7 @@ struct PivotRect {
 using PositionMap = std::vector<std::optional<std::uint32_t>>;
 
 struct PivotOutput;
+class CtxShare;
 
 struct PivotTable {
   std::uint32_t id = 0;
@@ -415,6 +416,9 @@ struct PivotTable {
   // cells. Fails on an invalid definition and on a table too large or not
   // fitting on the sheet; data problems become error values in cells.
   [[nodiscard]] std::expected<PivotOutput, Error> compute(const PivotCache& cache) const;
+  // The same output, taking the work it can from `share` (null: none), so
+  // that several tables over one cache read its records once.
+  [[nodiscard]] std::expected<PivotOutput, Error> compute(const PivotCache& cache, CtxShare* share) const;
   // The records passing every filter, ascending; empty for an invalid
   // definition.
   std::vector<std::uint32_t> passing_records(const PivotCache& cache) const;

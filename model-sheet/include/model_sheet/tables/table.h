@@ -203,17 +203,10 @@ class TableList {
   std::shared_ptr<const std::vector<Table>> list_;  // null: no table
 };
 
-// Written and read as the array of its tables.
-inline codec::json::Status read_table_list(const codec::json::Reader& r, const codec::json::Value& v,
-                                           TableList& out) {
-  std::vector<Table> list;
-  if (auto s = codec::json::Codec<std::vector<Table>>::read(r, v, list); !s) return s;
-  out = TableList(std::move(list));
-  return {};
-}
-inline void write_table_list(codec::json::Writer& w, const TableList& l) {
-  codec::json::Codec<std::vector<Table>>::write(w, l.get());
-}
+// Written and read as the array of its tables; defined in table.cpp, so
+// that units including the workbook do not each compile the table codecs.
+codec::json::Status read_table_list(const codec::json::Reader& r, const codec::json::Value& v, TableList& out);
+void write_table_list(codec::json::Writer& w, const TableList& l);
 constexpr auto json_description(codec::json::type_t<TableList>) {
   return codec::json::custom<TableList>("a sequence", &read_table_list, &write_table_list);
 }

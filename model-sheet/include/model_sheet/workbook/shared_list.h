@@ -80,19 +80,15 @@ class SharedList {
   std::shared_ptr<std::vector<T>> list_;
 };
 
-// Written and read as the array of its items.
+// Written and read as the array of its items. Declared only: the reads and
+// writes of every item type held so are compiled once, in shared_list.cpp,
+// not in each unit that includes the workbook; a new item type adds its
+// instantiation there.
 template <class T>
 codec::json::Status read_shared_list(const codec::json::Reader& r, const codec::json::Value& v,
-                                     SharedList<T>& out) {
-  std::vector<T> list;
-  if (auto s = codec::json::Codec<std::vector<T>>::read(r, v, list); !s) return s;
-  out = SharedList<T>(std::move(list));
-  return {};
-}
+                                     SharedList<T>& out);
 template <class T>
-void write_shared_list(codec::json::Writer& w, const SharedList<T>& l) {
-  codec::json::Codec<std::vector<T>>::write(w, l.get());
-}
+void write_shared_list(codec::json::Writer& w, const SharedList<T>& l);
 template <class T>
 constexpr auto json_description(codec::json::type_t<SharedList<T>>) {
   return codec::json::custom<SharedList<T>>("a sequence", &read_shared_list<T>, &write_shared_list<T>);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core_model/color.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/workbook/cell_style_map.h"
+#include "model_sheet/workbook/line_map.h"
 #include "model_sheet/workbook/lines.h"
 #include "model_sheet/workbook/merge.h"
 #include "model_sheet/workbook/object_kinds.h"
@@ -34,7 +36,9 @@ struct SheetData {
   // the style extent (CellStyleMap::last_row / last_col).
   CellStyleMap cell_styles;
   std::map<std::uint32_t, ColInfo> cols;  // never a default record
-  std::map<std::uint32_t, RowInfo> rows;  // never a default record
+  // Never a default record. Rows can be many (a height of their own on
+  // every row): their keys move in place under row edits.
+  LineMap<RowInfo> rows;
   std::vector<MergeRect> merges;          // ascending, no two intersecting
 
   // Sheet objects of the feature areas; sheet_objects.h moves them.
@@ -77,6 +81,9 @@ struct SheetData {
   // set_col for every column of first..last, in one pass over the map.
   void set_col_run(std::uint32_t first, std::uint32_t last, const ColInfo& info);
   void set_row(std::uint32_t row, const RowInfo& info);
+  // set_row for each entry of a list whose rows strictly ascend, in one
+  // pass over the map: each record is written beside the previous one.
+  void set_rows(std::span<const std::pair<std::uint32_t, RowInfo>> ascending);
 
   // The row's, then the column's line style; none when neither has one.
   std::optional<StyleId> line_style(std::uint32_t row, std::uint32_t col) const;

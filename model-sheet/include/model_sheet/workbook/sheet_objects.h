@@ -19,6 +19,7 @@
 
 #include "engine_formula/parser/structural.h"
 #include "engine_formula/value/coord.h"
+#include "model_sheet/picture/pixels.h"
 #include "model_sheet/workbook/error.h"
 
 namespace model_sheet {
@@ -49,6 +50,14 @@ struct ObjectEditMemo {
   std::vector<CellCoord> rewritten;
   // Pictures to anchor again from their rectangles once every anchor moved.
   std::vector<PictureRect> picture_rects;
+  // The sheet's layout before a single whole-line edit (the rectangles above
+  // were taken from it) and that edit: the layout after it is this one
+  // shifted, since the edit moves line records and resizes none. When more
+  // than one edit is prepared on the same memo, the layout is dropped
+  // (spoilt) and the op stays the first edit's.
+  std::optional<picture::SheetPixels> picture_layout;
+  std::optional<engine_formula::StructuralOp> picture_layout_op;
+  bool picture_layout_spoilt = false;
 };
 
 // When a kind takes its records from a snapshot being loaded: before any

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -23,6 +24,8 @@
 #include "model_sheet/condfmt/validate.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
+#include "model_sheet/picture/pixels.h"
+#include "model_sheet/pivot/recommend.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/sortfilter/look.h"
 #include "model_sheet/sortfilter/matcher.h"
@@ -204,8 +207,11 @@ class Workbook {
   // One sheet "Sheet1" (SheetId 0) with one default SheetData, style 0 only,
   // no active sheet, default calculation settings.
   Workbook();
-  Workbook(Workbook&&) noexcept = default;
-  Workbook& operator=(Workbook&&) noexcept = default;
+  // Moved and destroyed in workbook.cpp: a unit that holds a workbook does
+  // not instantiate that for every sheet object and cache it owns.
+  Workbook(Workbook&&) noexcept;
+  Workbook& operator=(Workbook&&) noexcept;
+  ~Workbook();
 
   Engine engine;
   // By SheetId value, removed sheets included (the member behind sheets()).
@@ -396,7 +402,7 @@ class Workbook {
   const std::map<std::uint32_t, ColInfo>& cols(SheetId sheet) const noexcept {
     return sheet_data(sheet).cols;
   }
-  const std::map<std::uint32_t, RowInfo>& rows(SheetId sheet) const noexcept {
+  const LineMap<RowInfo>& rows(SheetId sheet) const noexcept {
     return sheet_data(sheet).rows;
   }
 
@@ -855,8 +861,11 @@ class Workbook {
   const std::vector<ChartObject>& charts(SheetId sheet) const noexcept { return sheet_data(sheet).charts; }
   bool is_chart_sheet(SheetId sheet) const noexcept { return sheet_data(sheet).chart_sheet; }
   [[nodiscard]] std::expected<void, Error> set_chart_sheet(SheetId sheet, bool flag);
-  // Fills the series of pivot charts from their pivot tables. Pivot tables
-  // are not built yet, so it changes nothing.
+  // Gives every pivot chart (a chart with a pivot id) the categories and
+  // series of its pivot table's stored output (pivot/pchart.cpp): series i
+  // keeps the formats of the old series i, at most 255 series; a chart whose
+  // pivot table or output is gone, or whose table is read-only, stays as it
+  // is. Writes no cell.
   void sync_pivot_charts();
 
   // ---- chart data (chart/resolve.cpp) --------------------------------------------------
@@ -895,12 +904,380 @@ class Workbook {
   // that covers one of the cells.
   std::vector<SheetId> sheets_with_charts_on(std::span<const CellCoord> cells) const;
 
+  // ---- pictures (picture/pictures.cpp) -------------------------------------------------
+  // Writers check every picture (picture::check) before the sheet
+  // (UnknownSheet) and change nothing when they refuse. A fresh id (id 0,
+  // or in add_picture an id already taken) is one more than the largest id,
+  // or when that would pass 4,294,967,295 the smallest unused one; an empty
+  // name becomes "Picture {id}". add_picture appends (in front of all
+  // others); set_pictures refuses a repeated non-zero id ("duplicate picture
+  // id {}") and numbers id-less pictures after the largest given id.
+  [[nodiscard]] std::expected<std::uint32_t, Error> add_picture(SheetId sheet, Picture picture);
+  [[nodiscard]] std::expected<void, Error> set_pictures(SheetId sheet, std::vector<Picture> list);
+  // True when the picture moved; false for an unknown id or one already
+  // where the move would put it. UnknownSheet first.
+  [[nodiscard]] std::expected<bool, Error> reorder_picture(SheetId sheet, std::uint32_t id, picture::ZOrder move);
+  const std::vector<Picture>& pictures(SheetId sheet) const noexcept { return sheet_data(sheet).pictures; }
+
+  // Pixel geometry at 96 dots per inch, from the sheet's top-left corner; any
+  // sheet id and any line index. A column is round(width × 7 + 5) pixels
+  // wide (0 hidden or of width ≤ 0), a row round(points × 4 / 3) high (0
+  // hidden); a line is never counted wider than 10^12 pixels, so that sums
+  // stay finite whatever widths a file gave.
+  double col_px(SheetId sheet, std::uint32_t col) const;
+  double row_px(SheetId sheet, std::uint32_t row) const;
+  double col_start_px(SheetId sheet, std::uint32_t col) const;
+  double row_start_px(SheetId sheet, std::uint32_t row) const;
+  picture::PxRect anchor_px(SheetId sheet, const ChartAnchor& anchor) const;
+  // The sheet's row and column layout as it is now, for many anchor_px and
+  // px_anchor calls at the cost of one walk over the sized lines.
+  picture::SheetPixels sheet_pixels(SheetId sheet) const;
+  // The two-cell anchor whose corners hold the rectangle's corners: each in
+  // the visible line whose span contains it (coordinates below 0 count as 0,
+  // past the last line the last line), its offset the rest in EMU.
+  ChartAnchor px_anchor(SheetId sheet, const picture::PxRect& rect) const;
+  // Per picture in list order: its rectangle when its anchor is two-cell and
+  // it is placed Move or Fixed, else none.
+  std::vector<std::optional<picture::PxRect>> picture_rects_before(SheetId sheet) const;
+  // The same with the sheet's layout at hand (`layout` is sheet_pixels(sheet)).
+  std::vector<std::optional<picture::PxRect>> picture_rects_before(SheetId sheet,
+                                                                   const picture::SheetPixels& layout) const;
+
+  // ---- pivot tables (workbook/pivots.cpp, pivots_render.cpp, pivots_data.cpp) -----------
+  // Searches over all pivot tables walk the sheets in tab order and each
+  // sheet's list in order; the first match wins. Look-ups change nothing; a
+  // sheet without data has no pivot tables.
+  std::span<const PivotTable> pivots(SheetId sheet) const noexcept { return sheet_data(sheet).pivots; }
+  // The sheet and the pivot table with the id (the pointer is valid while the
+  // sheet's list is unchanged), or none.
+  std::optional<std::pair<SheetId, const PivotTable*>> pivot(std::uint32_t id) const;
+  // The sheet and the position in its list; "unknown pivot table {id}".
+  [[nodiscard]] std::expected<std::pair<SheetId, std::size_t>, Error> locate_pivot(std::uint32_t id) const;
+  // The first cache with the id, or null.
+  const PivotCache* pivot_cache(std::uint32_t id) const noexcept;
+  // The output stored for the pivot table, or null.
+  const PivotOutput* pivot_output(std::uint32_t id) const;
+  // The pivot table and its output cell at the position: the first pivot
+  // table of the sheet whose location holds the cell and whose output has a
+  // cell there.
+  std::optional<std::pair<std::uint32_t, pivot::PivotCell>> pivot_cell(const CellCoord& cell) const;
+  // One more than the largest pivot table id (1 for none); when that would
+  // pass 4,294,967,295, the smallest id not in use. Ids that a chart's pivot
+  // member still names count as in use, so a new table never takes over the
+  // chart of a deleted one.
+  std::uint32_t next_pivot_id() const;
+  // The same for the cache list.
+  std::uint32_t next_pivot_cache_id() const;
+  // "PivotTable{n}" for the first n whose name no pivot table has (ignoring
+  // case).
+  std::string next_pivot_name() const;
+  // The pivot tables whose cache is stale, in search order.
+  std::vector<std::uint32_t> stale_pivots() const;
+
+  // The journal of cells that pivot operations overwrite: started (dropping
+  // an open one), taken (an empty one when none was open; journaling stops),
+  // and fed with a cell's state before its first change while open.
+  void start_pivot_journal() { pivot_journal.emplace(); }
+  PivotJournal take_pivot_journal();
+  void journal(const CellCoord& cell);
+
+  // Computes the listed pivot tables, refuses before writing anything when
+  // an output would overwrite content or another pivot table's cells
+  // (outputs accepted earlier in the same call included), then writes them
+  // in one engine batch and brings the GETPIVOTDATA data of the touched
+  // sheets and the pivot charts up to date. A failed write keeps what was
+  // written before it (the journal has the cells).
+  [[nodiscard]] std::expected<Recalc, Error> render_pivots(
+      std::span<const std::pair<SheetId, std::uint32_t>> list);
+  // The pivot table of the sheet computed against its cache; changes nothing.
+  [[nodiscard]] std::expected<pivot::Render, Error> compute_pivot(SheetId sheet, std::uint32_t id) const;
+  // Writes one computed table over its previous output (on `previous_sheet`,
+  // cells of it that the new one does not cover cleared and unstyled), each
+  // cell journaled, then stores the output and the location. The caller
+  // holds the batch open. `previous` is read before the new output is
+  // stored, so it may be the stored entry itself.
+  [[nodiscard]] std::expected<void, Error> write_render(pivot::Render render, const PivotOutput* previous,
+                                                        SheetId previous_sheet);
+  // Recomputes the sheet's stored outputs and locations without writing a
+  // cell; a pivot table that fails to compute keeps no output.
+  void rebuild_pivot_outputs(SheetId sheet);
+  // PivotCellEdit when the range meets a cell of a stored output, or the
+  // location of a pivot table without one. Answers from rectangles and the
+  // sorted cells, never by walking the range.
+  [[nodiscard]] std::expected<void, Error> check_pivot_edit(const RangeRef& range) const;
+  // The output cells in the range, pivot table by pivot table, in output order.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pivot_cells_in(const RangeRef& range) const;
+
+  // Hands the GETPIVOTDATA data of the sheet's laid-out pivot tables to the
+  // engine (an empty list removes it); nothing is recalculated.
+  void sync_pivot_engine(SheetId sheet);
+  // The records summarised into a value cell of the pivot table's output.
+  [[nodiscard]] std::expected<pivot::PivotDetails, Error> pivot_details(std::uint32_t id, std::uint32_t row,
+                                                                        std::uint32_t col) const;
+
+  // ---- pivot sources (workbook/pivot_source.cpp) ------------------------------------
+  // The range a source stands for now: a range on its sheet (by name, case
+  // ignored); a table's header to its last data row, else the first range of
+  // the workbook-wide defined name. None when nothing of that name exists.
+  std::optional<RangeRef> pivot_source_range(const pivot::PivotSource& source) const;
+  // The fields (header display texts made unique, the format of each
+  // column's first non-empty data cell) and the records (blank rows kept)
+  // of the source, clipped to the used area and limited to 4,000,000
+  // cells before any cell is read. "the source range does not exist", "the
+  // source range is too large", "the source needs a name in every header
+  // cell". Changes nothing.
+  [[nodiscard]] std::expected<std::pair<std::vector<pivot::CacheField>, std::vector<pivot::Record>>, Error>
+  read_pivot_source(const pivot::PivotSource& source) const;
+  // Marks stale every cache, neither stale nor read-only, whose source range
+  // holds one of the cells; true when at least one was newly marked.
+  bool mark_pivot_sources_stale(std::span<const CellCoord> cells);
+  // Re-reads the cache's source, rebuilds the cache in place (fields
+  // matched by name, ASCII case ignored), renumbers every pivot table on it
+  // and renders them in search order. "no cache {id}", "this pivot cache is
+  // read-only", the read's errors; a failed render puts the cache and the
+  // pivot lists back (the journal has the cells it wrote).
+  [[nodiscard]] std::expected<Recalc, Error> refresh_cache(std::uint32_t cache_id);
+  // Refreshes the pivot table's cache, and so every pivot table sharing it.
+  [[nodiscard]] std::expected<Recalc, Error> refresh_pivot(std::uint32_t id);
+  // Points the pivot table at a new cache rebuilt from its old one over the
+  // new source, drops the old cache when nothing uses it any more, renders
+  // the pivot table. "no cache", "this pivot cache is read-only", the read's
+  // errors; a failed render puts caches and definition back.
+  [[nodiscard]] std::expected<Recalc, Error> change_pivot_source(std::uint32_t id, const pivot::PivotSource& source);
+  // Moves the range sources on the sheet with the shift (a source the shift
+  // deletes or pushes off the sheet keeps its corners) and marks stale the
+  // caches whose range gained or lost cells. Table and name sources resolve
+  // afresh on every use and stay.
+  void shift_pivot_sources(SheetId sheet, const engine_formula::CellShift& shift);
+
+  // ---- pivot creation, editing and removal (workbook/pivot_ops.cpp) -----------------
+  // Every refusal changes no definition and no cache; cells a failed render
+  // already wrote stay in the journal for the document to restore.
+  // A new pivot table on the source at the cell with the layout: on the first
+  // cache with an equal source (same kind, names byte for byte, same corners)
+  // that is neither stale nor read-only, else on a cache read from the source
+  // with the next cache id. "invalid range", "unknown sheet {id}", the read's
+  // and the validation's errors, the render's errors (the table and a new
+  // cache taken back). The new id and the recalculation.
+  [[nodiscard]] std::expected<std::pair<std::uint32_t, Recalc>, Error> create_pivot(
+      const pivot::PivotSource& source, SheetId sheet, std::uint32_t row, std::uint32_t col,
+      pivot::PivotFields fields);
+  // Replaces the definition (name, fields, field filters, options) keeping
+  // id, cache and location. Field filters on fields that are laid out (row,
+  // column or report filter) are dropped: those fields filter through their
+  // own entries. "this pivot table is read-only", "no cache", validation
+  // errors, "the name \"…\" is taken" (another table's name ignoring case);
+  // a failed render puts the old definition back.
+  [[nodiscard]] std::expected<Recalc, Error> update_pivot(std::uint32_t id, PivotTable definition);
+  // Removes the pivot table and its output, clears its cells (the output's
+  // cells, or without an output the stored cells of its location) with their
+  // own styles, journaled, and drops the caches no pivot table names. A
+  // failure while clearing is returned after everything else was done.
+  [[nodiscard]] std::expected<Recalc, Error> delete_pivot(std::uint32_t id);
+  // A copy sharing the cache at the cell, with a fresh id and name; with a
+  // report-filter choice (cache field, item) that filter shows just the item
+  // ("the field is not a filter" when the field is no report filter).
+  // "invalid range", "unknown sheet {id}", "this pivot table is read-only",
+  // the render's errors (the copy taken back). The new id and the
+  // recalculation.
+  [[nodiscard]] std::expected<std::pair<std::uint32_t, Recalc>, Error> copy_pivot(
+      std::uint32_t id, SheetId sheet, std::uint32_t row, std::uint32_t col,
+      std::optional<std::pair<std::uint32_t, std::uint32_t>> filter_choice);
+  // Moves the pivot table to the cell (same or another sheet; it goes to the
+  // end of the target sheet's list). Refused before any change when the new
+  // output would cover another pivot table's location or a cell holding
+  // content ("a pivot table cannot overwrite the cells R…C…:R…C…"); its own
+  // old cells never block.
+  [[nodiscard]] std::expected<Recalc, Error> move_pivot(std::uint32_t id, SheetId sheet, std::uint32_t row,
+                                                         std::uint32_t col);
+
+  // ---- pivot cache replacement (workbook/pivot_replace.cpp) ------------------------
+  // The change a caller makes to the pivot table it was invoked on, after
+  // that table was renumbered to the new cache; called at most once.
+  using PivotAdjust = std::function<void(PivotTable&)>;
+  // Puts `cache` in place of the cache with its id, renumbers every pivot
+  // table on it (field_map: per old field its new index or none; the items
+  // of fields listed in `rebuilt`, new indexes, and of gone fields map to
+  // none, all others keep their numbers), runs `adjust` on pivot table
+  // `pivot`, validates and renders them all. A refusal puts the old cache
+  // and the affected sheets' pivot lists back. "no cache" when the id is
+  // not held.
+  [[nodiscard]] std::expected<Recalc, Error> replace_pivot_cache(std::uint32_t pivot, PivotCache cache,
+                                                                 pivot::PositionMap field_map,
+                                                                 std::vector<std::uint32_t> rebuilt,
+                                                                 const PivotAdjust& adjust = {});
+  // The same with the caller's item maps (per old field, per old item).
+  [[nodiscard]] std::expected<Recalc, Error> replace_pivot_cache_with(std::uint32_t pivot, PivotCache cache,
+                                                                      pivot::PositionMap field_map,
+                                                                      std::vector<pivot::PositionMap> item_maps,
+                                                                      const PivotAdjust& adjust = {});
+  // ---- recommended pivot tables (pivot/recommend_book.cpp) --------------------------
+  // The layouts proposed for the source (at most ten, best first), each with
+  // a preview of at most `preview_rows` rows, computed over a throw-away
+  // normalised cache of the source's records. The source's errors as
+  // read_pivot_source gives them, its size limit checked before any cell is
+  // read; changes nothing.
+  [[nodiscard]] std::expected<std::vector<pivot::recommend::Proposal>, Error> recommend_pivot_layouts(
+      const pivot::PivotSource& source, std::size_t preview_rows = pivot::recommend::kPreviewRows) const;
+
+  // Installs: the caches (normalised; outputs are rebuilt when pivot tables
+  // are installed), one sheet's pivot tables (refusing an id used elsewhere
+  // or twice, then an unknown sheet, changing nothing), and the pivot state
+  // captured before a command (never fails; sheets not named lose their
+  // pivot tables, removed sheets are skipped). None writes a cell.
+  void set_pivot_caches(std::vector<PivotCache> caches);
+  [[nodiscard]] std::expected<void, Error> set_pivots(SheetId sheet, std::vector<PivotTable> list);
+  void restore_pivot_state(std::vector<PivotCache> caches, std::span<const pivot::SheetPivots> sheets);
+
+  // ---- pivot grouping and calculated fields (workbook/pivot_group.cpp, pivot_calc.cpp) ----
+  // Each works on a copy of the pivot table's cache and installs it for
+  // every pivot table on that cache (renumbered, validated, rendered); any
+  // refusal, and a validation or render failure, leaves caches and pivot
+  // tables as they were. Failures other than "unknown pivot table {id}" are
+  // "invalid pivot table: …".
+  //
+  // Groups cache field `field` of the pivot table's cache: numbers into
+  // ranges, dates into calendar levels (coarser levels become new fields
+  // placed before the field on the table's axis), or items into a named
+  // group (handed to group_items).
+  [[nodiscard]] std::expected<Recalc, Error> group_pivot_field(std::uint32_t id, std::uint32_t field,
+                                                               const pivot::GroupSpec& spec);
+  // Puts the chosen shared items of `field` into a new group "Group{n}" of
+  // the field's item-group field (made, and placed before the field on the
+  // table's axis, when there is none yet). `cache` is a copy of the pivot
+  // table's cache.
+  [[nodiscard]] std::expected<Recalc, Error> group_items(SheetId sheet, std::uint32_t id, PivotCache cache,
+                                                         std::uint32_t field, std::span<const std::uint32_t> items);
+  // Removes the field's grouping (with every level field of a date
+  // grouping), or, given group items of an item grouping, dissolves only
+  // those groups into their members.
+  [[nodiscard]] std::expected<Recalc, Error> ungroup_pivot_field(
+      std::uint32_t id, std::uint32_t field, const std::optional<std::vector<std::uint32_t>>& groups);
+  // Adds (no field, a formula), changes (field and formula) or removes
+  // (field, no formula) a calculated field of the pivot table's cache; a new
+  // one is summed as a value of this pivot table.
+  [[nodiscard]] std::expected<Recalc, Error> set_calculated_field(std::uint32_t id,
+                                                                  std::optional<std::uint32_t> field,
+                                                                  std::string_view name,
+                                                                  const std::optional<std::string>& formula);
+  // The same for a calculated item of cache field `field`, by its position
+  // among the field's shared items.
+  [[nodiscard]] std::expected<Recalc, Error> set_calculated_item(std::uint32_t id, std::uint32_t field,
+                                                                 std::optional<std::uint32_t> item,
+                                                                 std::string_view name,
+                                                                 const std::optional<std::string>& formula);
+  // ---- slicers (slicer/slicers.cpp, slicer/items.cpp) ---------------------------------
+  // Cache names and slicer names compare ASCII case-insensitively; look-ups
+  // take the first match (caches in list order, slicers sheets in tab order).
+  // A new slicer and a new cache for the source on the sheet, named from the
+  // source (unused names), numbered next_slicer_id, at the anchor. Invalid-
+  // slicer "the source does not exist", then set_slicer_state's errors; a
+  // refusal changes nothing.
+  [[nodiscard]] std::expected<std::uint32_t, Error> insert_slicer(SheetId sheet, slicer::SlicerSource source,
+                                                                  ChartAnchor anchor);
+  // One more than the largest slicer id, counted in 64 bits; past
+  // 4,294,967,295 the smallest id from 1 that no slicer holds.
+  std::uint32_t next_slicer_id() const;
+  // The base, else "{base} {n}" for the first n from 1 that no slicer uses.
+  std::string fresh_slicer_name(std::string_view base) const;
+  // "Slicer_{stem}", else "Slicer_{stem}{n}" for the first n from 1 that is a
+  // valid defined name used by no cache and no defined name. Ends after at
+  // most (caches + names + 1) numbered tries.
+  std::string fresh_slicer_cache_name(std::string_view base) const;
+  // The table column's or the pivot field's name; empty when not found.
+  std::string slicer_source_name(const slicer::SlicerSource& source) const;
+  // The table and column exist; or the pivot cache, the field and every
+  // listed pivot table (on that cache and not read-only) exist.
+  bool slicer_source_exists(const slicer::SlicerSource& source) const;
+  // Copies of the caches and of every sheet's non-empty slicer list.
+  slicer::SlicerState slicer_state() const;
+  // Checks every cache (valid unique names, sources that exist), then every
+  // sheet and slicer (known sheet, unique non-zero ids, unique non-blank
+  // names, a known cache, columns 1..20000 and a positive row height), and
+  // only then replaces every cache and every sheet's slicers. A refusal
+  // changes nothing.
+  [[nodiscard]] std::expected<void, Error> set_slicer_state(slicer::SlicerState state);
+  // Drops connections to pivot tables that left the source's cache, caches
+  // whose source is gone or that no slicer on a live sheet uses, and the
+  // slicers on dropped caches; whether the state changed.
+  bool prune_slicers();
+  std::vector<std::pair<SheetId, slicer::Slicer>> all_slicers() const;
+  const std::vector<slicer::Slicer>& slicers(SheetId sheet) const noexcept { return sheet_data(sheet).slicers; }
+  std::optional<std::pair<SheetId, slicer::Slicer>> slicer(std::uint32_t id) const;
+  const slicer::SlicerCache* slicer_cache(std::string_view name) const noexcept;
+  // The anchors of the sheet's slicers follow a whole-line edit.
+  void shift_slicers(SheetId sheet, const engine_formula::CellShift& shift);
+
+  // One item per distinct shown value of the table column's data rows (keys
+  // by selection_key), selected when a row of it passes the column's own
+  // filter, with data when one passes the other columns' filters; sorted as
+  // filter values are, the blank item last. Empty for an unknown table.
+  std::vector<slicer::SlicerItem> table_slicer_items(SheetId sheet, std::uint32_t table, std::uint32_t col) const;
+  // The cache's buttons in display order; empty when the cache or its
+  // source is not found.
+  std::vector<slicer::SlicerItem> slicer_items(std::string_view cache) const;
+  // Applies a selection (none: every item) to what the cache filters: a
+  // values filter on the table column (an AutoFilter is given to a table
+  // without one), or hidden items on every connected pivot table.
+  [[nodiscard]] std::expected<FilterChange, Error> set_slicer_selection(
+      std::string_view cache, const std::optional<std::vector<std::string>>& selected);
+  // The shared-item positions of a pivot source in its slicer's order.
+  std::vector<std::uint32_t> pivot_item_order(const slicer::SlicerSource::Pivot& source) const;
+  // The hidden items of one field on one pivot table: on its axis, as its
+  // page selection, or as a field filter; the pivot table is rendered again.
+  [[nodiscard]] std::expected<Recalc, Error> filter_pivot_field(std::uint32_t pivot, std::uint32_t field,
+                                                                const std::set<std::uint32_t>& hidden);
+  // Connects a pivot cache's slicer to exactly these pivot tables (sorted,
+  // repeats dropped): those leaving lose its filtering, those joining take it.
+  [[nodiscard]] std::expected<Recalc, Error> set_slicer_connections(std::string_view cache,
+                                                                    std::vector<std::uint32_t> pivots);
+
+  // ---- sparklines (sparkline/sparklines.cpp) -------------------------------------------
+  // The sheet's groups as stored; empty for a sheet without data.
+  const std::vector<SparklineGroup>& sparkline_groups(SheetId sheet) const noexcept {
+    return sheet_data(sheet).sparklines;
+  }
+  // Replaces the sheet's groups and gives back the previous list. The sheet
+  // is tested first (UnknownSheet), then every group (sparkline::check_group)
+  // in order; a refusal changes nothing. Of several sparklines on one cell
+  // the last in list order stays; groups left without sparklines go.
+  [[nodiscard]] std::expected<std::vector<SparklineGroup>, Error> set_sparkline_groups(
+      SheetId sheet, std::vector<SparklineGroup> list);
+  // One entry per sparkline of the group, in order, from the current values
+  // (a reference that does not resolve gives no values, a date range that
+  // does not resolve no dates).
+  std::vector<sparkline::SparklineData> sparkline_data(SheetId sheet, const SparklineGroup& group) const;
+  // The values of one sparkline reference: a cell, area, whole-column or
+  // whole-row reference on its named sheet or on `host`, cut at the used
+  // range (never below its first line), read row by row, hidden lines left
+  // out unless asked; a number itself, a logical 1 or 0, anything else
+  // absent. None for a text that is not one reference, an unknown sheet and
+  // more than sparkline::kMaxCells cells.
+  std::optional<std::vector<std::optional<double>>> sparkline_values(std::string_view text, SheetId host,
+                                                                    bool include_hidden) const;
+  // After a row, column or cell edit of `sheet`: its sparklines move with
+  // their cells (going when their cell goes or is pushed off the grid), every
+  // sheet's sparkline references follow the edit, and emptied groups go.
+  void shift_sparklines(SheetId sheet, const engine_formula::CellShift& shift);
+  // The sheet renamed inside every sheet's sparkline references, or `only`'s.
+  void rename_sparkline_refs(std::optional<SheetId> only, std::string_view old_name, std::string_view new_name);
+  // Before `deleted` (whose lower-case name is given) goes: every other
+  // sheet's sparkline references to it become "#REF!".
+  void break_sparkline_refs(SheetId deleted, std::string_view lower_name);
+  // The sheets, in tab order and each once, with a sparkline reference (a
+  // single reference) that covers one of the cells.
+  std::vector<SheetId> sheets_with_sparklines_on(std::span<const CellCoord> cells) const;
+
  private:
   // set_tables' checks of a sheet's new list, and its store without them
   // (filters fitted, the list taken over); the engine is not told.
   [[nodiscard]] std::expected<void, Error> validate_tables(SheetId sheet,
                                                            const std::vector<tables::Table>& list) const;
   void store_tables(SheetId sheet, std::vector<tables::Table> list);
+  // set_rows_batch's writes of a checked list whose rows strictly ascend:
+  // the sheet's rows in one pass, the engine by runs of rows.
+  [[nodiscard]] std::optional<Error> write_row_runs(SheetId sheet,
+                                                    std::span<const std::pair<std::uint32_t, RowInfo>> changes);
   // shift_cells and shift_table_band after their guards: the engine's shift
   // and the banded fan-out.
   [[nodiscard]] std::expected<Recalc, Error> shift_guarded(SheetId sheet, const StructuralOp& op,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 #include <unordered_set>
 
@@ -37,11 +38,99 @@ struct ItemTest {
   }
 };
 
+// The columns computations over one cache read again and again (every
+// expand, collapse, filter, undo and redo draws the table anew over the
+// same records): each record's item in a field and a field's number column,
+// kept for the last few record and item lists they were read from. An entry
+// holds that storage, so it cannot change while it is kept (an edit copies
+// it) and its address names it alone; entries whose storage nobody else
+// holds any longer are dropped. One memo per thread, as documents may be
+// computed on threads of their own.
+struct ColumnMemo {
+  static constexpr std::size_t kEntries = 8;
+  struct Entry {
+    std::shared_ptr<const std::vector<Record>> records;
+    std::shared_ptr<const std::vector<Item>> items;  // none for a number column
+    std::uint32_t field = 0;
+    bool numbers = false;
+    std::shared_ptr<const void> column;
+  };
+  std::vector<Entry> entries;
+
+  // Whether the memo's entries are all that hold this storage.
+  template <class T>
+  bool only_here(const std::shared_ptr<const T>& p, std::shared_ptr<const T> Entry::*member) const {
+    const auto held = std::ranges::count_if(entries, [&](const Entry& e) { return e.*member == p; });
+    return p.use_count() <= held;
+  }
+  const Entry* find(const Entry& key) {
+    // Entries of storage no cache holds any longer go first, so the memo
+    // never keeps a dropped cache's records alive past the next look-up.
+    for (bool dropped = true; dropped;) {
+      dropped = false;
+      for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (only_here(it->records, &Entry::records) || (it->items && only_here(it->items, &Entry::items))) {
+          entries.erase(it);
+          dropped = true;
+          break;
+        }
+    }
+    for (const Entry& e : entries)
+      if (e.numbers == key.numbers && e.field == key.field && e.records == key.records && e.items == key.items)
+        return &e;
+    return nullptr;
+  }
+  void keep(Entry e) {
+    if (entries.size() >= kEntries) entries.erase(entries.begin());
+    entries.push_back(std::move(e));
+  }
+};
+
+ColumnMemo& column_memo() {
+  thread_local ColumnMemo memo;
+  return memo;
+}
+
+// Whether a field's items per record depend on its own items and the
+// records alone: a source field without a grouping.
+bool reads_records_directly(const PivotCache& cache, std::uint32_t field) {
+  return field < cache.fields.size() && !cache.fields[field].formula && !cache.fields[field].group;
+}
+
+std::shared_ptr<const std::vector<std::uint32_t>> memo_record_items(const PivotCache& cache, std::uint32_t field) {
+  if (!reads_records_directly(cache, field))
+    return std::make_shared<const std::vector<std::uint32_t>>(cache.record_items(field));
+  ColumnMemo::Entry key{cache.records.storage(), cache.fields[field].shared_items.storage(), field, false, nullptr};
+  ColumnMemo& memo = column_memo();
+  if (const ColumnMemo::Entry* hit = memo.find(key))
+    return std::static_pointer_cast<const std::vector<std::uint32_t>>(hit->column);
+  auto column = std::make_shared<const std::vector<std::uint32_t>>(cache.record_items(field));
+  key.column = column;
+  memo.keep(std::move(key));
+  return column;
+}
+
 }  // namespace
 
-Ctx::Ctx(const PivotTable& t, const PivotCache& c) : table(t), cache(c) {
+CtxShare::CtxShare(const PivotCache& c) : cache(c) {
+  field_items_.resize(c.fields.size());
+  postings_.resize(c.fields.size());
+}
+
+const std::vector<std::uint32_t>& CtxShare::field_items(std::uint32_t field) {
+  static const std::vector<std::uint32_t> none;
+  if (field >= field_items_.size()) return none;
+  std::shared_ptr<const std::vector<std::uint32_t>>& slot = field_items_[field];
+  if (!slot) slot = memo_record_items(cache, field);
+  return *slot;
+}
+
+Ctx::Ctx(const PivotTable& t, const PivotCache& c) : Ctx(t, c, nullptr) {}
+
+Ctx::Ctx(const PivotTable& t, const PivotCache& c, CtxShare* share)
+    : table(t), cache(c), share_(share && &share->cache == &c ? share : nullptr) {
   const auto field_count = static_cast<std::uint32_t>(cache.fields.size());
-  field_items_.resize(field_count);
+  if (!share_) field_items_.resize(field_count);
   postings_.resize(field_count);
 
   for (const auto* axis : {&table.rows, &table.cols})
@@ -76,9 +165,10 @@ Ctx::Ctx(const PivotTable& t, const PivotCache& c) : table(t), cache(c) {
 
 const std::vector<std::uint32_t>& Ctx::field_items(std::uint32_t field) const {
   static const std::vector<std::uint32_t> none;
+  if (share_) return share_->field_items(field);
   if (field >= field_items_.size()) return none;
-  std::optional<std::vector<std::uint32_t>>& slot = field_items_[field];
-  if (!slot) slot = cache.record_items(field);
+  std::shared_ptr<const std::vector<std::uint32_t>>& slot = field_items_[field];
+  if (!slot) slot = memo_record_items(cache, field);
   return *slot;
 }
 
@@ -285,8 +375,16 @@ Value Ctx::calculated_field(std::span<const std::uint32_t> records, std::uint32_
   });
 }
 
-const Ctx::NumberColumn& Ctx::number_column(std::uint32_t field) const {
-  if (const auto found = numbers_.find(field); found != numbers_.end()) return found->second;
+const NumberColumn& Ctx::number_column(std::uint32_t field) const {
+  auto& store = share_ ? share_->numbers_ : numbers_;
+  if (const auto found = store.find(field); found != store.end()) return *found->second;
+  // A field's numbers depend on the records alone.
+  ColumnMemo::Entry key{cache.records.storage(), nullptr, field, true, nullptr};
+  ColumnMemo& memo = column_memo();
+  if (const ColumnMemo::Entry* hit = memo.find(key)) {
+    auto column = std::static_pointer_cast<const NumberColumn>(hit->column);
+    return *store.emplace(field, std::move(column)).first->second;
+  }
   NumberColumn col;
   const std::size_t count = cache.records->size();
   col.values.resize(count);
@@ -301,7 +399,10 @@ const Ctx::NumberColumn& Ctx::number_column(std::uint32_t field) const {
       col.kinds[r] = std::holds_alternative<Item::Error>(it) ? 3 : 2;
     }
   }
-  return numbers_.emplace(field, std::move(col)).first->second;
+  auto column = std::make_shared<const NumberColumn>(std::move(col));
+  key.column = column;
+  memo.keep(std::move(key));
+  return *store.emplace(field, std::move(column)).first->second;
 }
 
 Value Ctx::aggregate(std::span<const std::uint32_t> records, std::uint32_t field, AggFunc func) const {
@@ -443,7 +544,9 @@ std::size_t Ctx::AggKeyHash::operator()(const AggKey& k) const noexcept {
 }
 
 const std::vector<std::vector<std::uint32_t>>& Ctx::postings(std::uint32_t field) const {
-  std::optional<std::vector<std::vector<std::uint32_t>>>& slot = postings_[field];
+  // With every record passing, the lists are those of the whole cache.
+  std::optional<std::vector<std::vector<std::uint32_t>>>& slot =
+      all_pass() ? share_->postings_[field] : postings_[field];
   if (!slot) {
     const std::vector<std::uint32_t>& items = field_items(field);
     std::vector<std::uint32_t> counts;

@@ -102,6 +102,10 @@ std::vector<std::uint32_t> PivotTable::passing_records(const PivotCache& cache) 
 }
 
 std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache) const {
+  return compute(cache, nullptr);
+}
+
+std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, CtxShare* share) const {
   // A table kept as file XML is not computed: its stored location is held
   // blank, as a rectangle clipped to the sheet.
   if (raw) {
@@ -120,7 +124,7 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache) c
   }
   if (auto ok = validate(cache); !ok) return std::unexpected(ok.error());
 
-  const Ctx ctx(*this, cache);
+  const Ctx ctx(*this, cache, share);
   const bool has_cols = !cols.empty();
   const Plan row_plan = plan(*this, true, has_cols);
   const Plan col_plan = plan(*this, false, has_cols);
@@ -231,6 +235,7 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache) c
     for (const Label& l : row_lines[i].labels) put(label_at(u32(top + header_rows + i), u32(c0 + l.slot), l, true));
 
   // Values.
+  ctx.prepare_body(row_lines, col_lines);
   std::vector<DataEntry> entries;
   for (std::size_t i = 0; i < row_lines.size(); ++i) {
     const Line& row = row_lines[i];

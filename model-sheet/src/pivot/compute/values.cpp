@@ -2,6 +2,7 @@
 // row line and a column line share, transformed by its show-values-as mode.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "model_sheet/pivot/compute/context.h"
 
@@ -82,6 +83,8 @@ std::optional<ValueResult> Ctx::value(const Line& row, const Line& col) const {
     const Line& other = &shorter == &row ? col : row;
     if (other.keys.empty()) {
       v = field_value(shorter.records, df.field, func);
+    } else if (const std::vector<std::uint32_t>* dealt = dealt_records(row, col)) {
+      v = field_value(*dealt, df.field, func);
     } else {
       std::vector<const std::vector<std::uint32_t>*> columns;
       columns.reserve(other.keys.size());
@@ -182,6 +185,73 @@ std::optional<ValueResult> Ctx::value(const Line& row, const Line& col) const {
   return ValueResult{std::move(out), d, role, line_func ? static_cast<std::uint8_t>(*line_func) : kNoFunc};
 }
 
+void Ctx::prepare_body(std::span<const Line> rows, std::span<const Line> cols) const {
+  body_ = Body{};
+  body_.rows = rows;
+  body_.cols = cols;
+  body_.group_of.assign(cols.size(), {0, kNoItem});
+  std::vector<std::map<std::vector<FieldItem>, std::uint32_t>> by_keys;
+  for (std::size_t j = 0; j < cols.size(); ++j) {
+    const Line& c = cols[j];
+    if (c.keys.empty() || c.kind == LineKind::Header || c.kind == LineKind::Blank) continue;
+    const std::size_t d = c.keys.size();
+    if (by_keys.size() <= d) {
+      by_keys.resize(d + 1);
+      body_.groups.resize(d + 1);
+    }
+    const auto [at, fresh] = by_keys[d].try_emplace(c.keys, static_cast<std::uint32_t>(body_.groups[d].size()));
+    if (fresh) {
+      body_.groups[d].push_back(&c);
+      body_.sizes.push_back(c.records.size());
+    }
+    body_.group_of[j] = {static_cast<std::uint32_t>(d), at->second};
+  }
+  body_.group_at.resize(body_.groups.size());
+  std::ranges::sort(body_.sizes);
+  body_.prefix.resize(body_.sizes.size() + 1);
+  for (std::size_t i = 0; i < body_.sizes.size(); ++i) body_.prefix[i + 1] = body_.prefix[i] + body_.sizes[i];
+}
+
+const std::vector<std::uint32_t>* Ctx::dealt_records(const Line& row, const Line& col) const {
+  Body& b = body_;
+  if (b.cols.empty() || &row < b.rows.data() || &row >= b.rows.data() + b.rows.size() || &col < b.cols.data() ||
+      &col >= b.cols.data() + b.cols.size())
+    return nullptr;
+  const auto [d, group] = b.group_of[static_cast<std::size_t>(&col - b.cols.data())];
+  if (group == kNoItem) return nullptr;
+  if (b.row != &row) {
+    // Finding each intersection apart costs the shorter of the two lists
+    // per column group; dealing costs the row's records once per key count.
+    b.row = &row;
+    const std::size_t n = row.records.size();
+    const std::size_t below = static_cast<std::size_t>(std::ranges::lower_bound(b.sizes, n) - b.sizes.begin());
+    const std::size_t apart = b.prefix[below] + n * (b.sizes.size() - below);
+    std::size_t depths = 0;
+    for (const auto& g : b.groups) depths += g.empty() ? 0 : 1;
+    b.deal = n * depths * 2 < apart;
+    b.dealt.assign(b.groups.size(), {});
+  }
+  if (!b.deal) return nullptr;
+  std::vector<std::vector<std::uint32_t>>& dealt = b.dealt[d];
+  if (dealt.empty()) {
+    std::vector<std::uint32_t>& at = b.group_at[d];
+    if (at.empty()) {
+      // A record belongs to the group whose keys it holds: the records of
+      // the group's lines are exactly the passing records holding them.
+      at.assign(cache.records->size(), kNoItem);
+      for (std::uint32_t g = 0; g < b.groups[d].size(); ++g)
+        for (const std::uint32_t r : b.groups[d][g]->records)
+          if (r < at.size()) at[r] = g;
+    }
+    dealt.resize(b.groups[d].size());
+    for (const std::uint32_t r : row.records) {
+      const std::uint32_t g = r < at.size() ? at[r] : kNoItem;
+      if (g != kNoItem) dealt[g].push_back(r);
+    }
+  }
+  return &dealt[group];
+}
+
 BaseValue Ctx::base_value(std::span<const FieldItem> keys, std::uint32_t data, AggFunc func,
                           std::uint32_t base_field, const BaseItem& base_item) const {
   const FieldItem* pair = first_of(keys, base_field);
@@ -222,17 +292,27 @@ Value Ctx::difference(const Value& v, std::span<const FieldItem> keys, std::uint
 
 const Ctx::Series& Ctx::series(std::span<const FieldItem> keys, std::uint32_t data, AggFunc func,
                                std::uint32_t base_field) const {
-  AggKey key{replaced(keys, base_field, kNoItem), data, func};
+  // A series depends on the data field only through the cache field it
+  // summarises, so modes of one field (a running total beside a rank) share it.
+  const std::uint32_t summed = data < table.values.size() ? table.values[data].field : kNoItem;
+  AggKey key{replaced(keys, base_field, kNoItem), summed, func};
   std::ranges::sort(key.key);
   if (const auto found = series_.find(key); found != series_.end()) return found->second;
   Series s;
   const std::vector<std::uint32_t>& visible = visible_items(base_field);
+  std::vector<Value> aggregates;
+  if (summed == kNoItem || !calc_items.empty()) {
+    // Calculated items compute some aggregates from others: each one by key.
+    aggregates.reserve(visible.size());
+    for (const std::uint32_t item : visible) aggregates.push_back(agg_key_at(replaced(keys, base_field, item), data, func));
+  } else {
+    aggregates = series_aggregates(keys, summed, func, base_field);
+  }
   s.values.reserve(visible.size());
   s.running.reserve(visible.size());
   double sum = 0;
   std::optional<Value> stop;  // the first error met
-  for (const std::uint32_t item : visible) {
-    Value a = agg_key_at(replaced(keys, base_field, item), data, func);
+  for (Value& a : aggregates) {
     if (!stop) {
       if (const double* n = a.if_number()) {
         sum += *n;
@@ -246,6 +326,29 @@ const Ctx::Series& Ctx::series(std::span<const FieldItem> keys, std::uint32_t da
   }
   std::ranges::sort(s.sorted);
   return series_.emplace(std::move(key), std::move(s)).first->second;
+}
+
+std::vector<Value> Ctx::series_aggregates(std::span<const FieldItem> keys, std::uint32_t field, AggFunc func,
+                                          std::uint32_t base_field) const {
+  // The records holding the other keys are found once and dealt out by
+  // their base item, each bucket keeping record order: every bucket holds
+  // exactly the records, in the order, that matching the key with that
+  // base item would give, so the aggregates are those of agg_key_at.
+  std::vector<FieldItem> rest;
+  rest.reserve(keys.size());
+  for (const FieldItem& p : keys)
+    if (p.first != base_field) rest.push_back(p);
+  const Visible& vis = visible(base_field);
+  const std::vector<std::uint32_t>& items = field_items(base_field);
+  std::vector<std::vector<std::uint32_t>> buckets(vis.items.size());
+  for (const std::uint32_t r : matching(rest)) {
+    const std::uint32_t it = r < items.size() ? items[r] : kNoItem;
+    if (it < vis.at.size() && vis.at[it] != kNoItem) buckets[vis.at[it]].push_back(r);
+  }
+  std::vector<Value> out;
+  out.reserve(buckets.size());
+  for (const std::vector<std::uint32_t>& b : buckets) out.push_back(field_value(b, field, func));
+  return out;
 }
 
 Value Ctx::running(const Value& v, std::span<const FieldItem> keys, std::uint32_t data, AggFunc func,

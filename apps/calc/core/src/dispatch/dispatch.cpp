@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "codec/huge_pages.h"
 #include "codec/json.h"
 #include "steps.h"
 
@@ -25,8 +26,14 @@ std::size_t first_capacity(const std::expected<Response, DispatchError>& outcome
   const ResponseVariant& response = *outcome;
   if (const auto* patch = std::get_if<reply::Patch>(&response)) {
     std::size_t cells = 0;
-    for (const SheetCells& group : patch->envelope.patch.cells) cells += group.cells.size();
+    for (const SheetCells& group : patch->envelope.patch.cells) cells += group.cells.count();
     return kFirstCapacity + cells * kPatchCellBytes;
+  }
+  if (const auto* pictures = std::get_if<reply::Pictures>(&response)) {
+    // the images' base64 text is nearly all of it: one buffer, never regrown
+    std::size_t bytes = kFirstCapacity;
+    for (const auto& p : pictures->pictures) bytes += (p.media.bytes().size() + 2) / 3 * 4 + 512 + p.name.size() + p.descr.size();
+    return bytes;
   }
   const auto* snapshot = std::get_if<reply::Snapshot>(&response);
   if (!snapshot) return kFirstCapacity;
@@ -56,6 +63,7 @@ std::string write_reply(const std::expected<Response, DispatchError>& outcome) {
   try {
     std::string out;
     out.reserve(first_capacity(outcome));
+    codec::memory::prefer_huge_pages(out);
     codec::json::Writer w(out);
     w.begin_object();
     if (outcome) {

@@ -364,9 +364,8 @@ bool is_name_command(Kind k) {
          k == Kind::CreateNamesFromSelection || k == Kind::RestoreNames;
 }
 
-// The ids of pivot tables whose cache is stale. Pivot caches carry no stale
-// mark until the pivot area gives them one.
-std::vector<std::uint32_t> stale_pivots(const CalcDocument&) { return {}; }
+// The ids of pivot tables whose cache is stale, sheets in tab order.
+std::vector<std::uint32_t> stale_pivots(const CalcDocument& doc) { return doc.workbook.stale_pivots(); }
 
 // The road's result under construction, with the inverse of what was
 // applied so far kept apart from the restores that only the stages add:
@@ -376,6 +375,9 @@ struct Road {
   const CalcCommand& command;
   road::Before captured;
   Applied out;
+  // Whether a stage changed what the sheet list shows: it is built once,
+  // after the last such stage, as each build reads every slicer's views.
+  bool sheets_due = false;
 
   std::optional<CalcError> check(road::Point point) { return road::fault_at(doc, point); }
 
@@ -402,9 +404,7 @@ struct Road {
     restores.reserve(changed.size());
     for (before::SheetTables& t : changed) restores.push_back(inverse::restore_tables(t.sheet, t.tables));
     inverse::append(out.inverse, std::move(restores));
-    CalcPatch sheets;
-    sheets.sheets = doc.sheet_infos();
-    out.patch.merge(std::move(sheets));
+    sheets_due = true;
   }
 
   void names_stage() {
@@ -477,30 +477,39 @@ struct Road {
     marks.pivot_sheets = std::move(sheets);
     out.patch.merge(std::move(marks));
     std::vector<CalcCommand> one;
-    one.push_back(inverse::restore_pivots(captured.pivots->caches));
+    one.push_back(inverse::restore_pivots(captured.pivots->caches, captured.pivots->sheets));
     inverse::after(out.inverse, std::move(one), true);
   }
 
   void stale_stage() {
     if (doc.workbook.pivot_caches.empty()) return;
-    // Pivot caches carry no source range until the pivot area gives them
-    // one, so the patch cells mark no cache stale yet.
+    // Every cell the patch reports changed, pivot renderings included, may
+    // lie in a cache's source.
+    std::vector<CellCoord> cells;
+    for (const SheetCells& sheet : out.patch.cells)
+      sheet.cells.for_each_cell([&](std::uint32_t row, std::uint32_t col) { cells.push_back({sheet.sheet, row, col}); });
+    if (!cells.empty()) (void)doc.workbook.mark_pivot_sources_stale(cells);
     std::vector<std::uint32_t> now = stale_pivots(doc);
     if (now != captured.stale) out.patch.stale_pivots = std::move(now);
   }
 
   void slicers_stage() {
     if (!captured.slicers) return;
+    // Slicers whose source the command removed go with their caches.
+    (void)doc.workbook.prune_slicers();
     road::SlicerState now = road::slicer_state(doc);
     if (now == *captured.slicers) {
-      if (!out.patch.sheets && (!out.patch.cells.empty() || !out.patch.rows.empty()))
-        out.patch.sheets = doc.sheet_infos();
+      if (!out.patch.sheets && (!out.patch.cells.empty() || !out.patch.rows.empty())) sheets_due = true;
       return;
     }
     std::vector<CalcCommand> one;
-    one.push_back(inverse::restore_slicers(captured.slicers->caches));
+    one.push_back(inverse::restore_slicers(*captured.slicers));
     inverse::append(out.inverse, std::move(one));
-    out.patch.sheets = doc.sheet_infos();
+    sheets_due = true;
+  }
+
+  void sheets_stage() {
+    if (sheets_due) out.patch.sheets = doc.sheet_infos();
   }
 
   // Header synchronisation: its kept inverse goes in front of the handler's.
@@ -545,6 +554,8 @@ std::expected<Applied, CalcError> CalcDocument::apply(const CalcCommand& command
     return std::unexpected(std::move(handled.error()));
   }
   r.out = std::move(*handled);
+  // A slicer selection leaves its sheet list to the road (see sheets_stage).
+  r.sheets_due = command.kind() == Kind::SetSlicerSelection;
 
   // Each stage, then the test seam; a failure undoes everything so far.
   const bool headers_were_synced = headers_synced;
@@ -574,6 +585,7 @@ std::expected<Applied, CalcError> CalcDocument::apply(const CalcCommand& command
   if (auto f = r.check(road::Point::Stale)) return fail(std::move(*f));
   r.slicers_stage();
   if (auto f = r.check(road::Point::Slicers)) return fail(std::move(*f));
+  r.sheets_stage();
   follow_up::mark_cf_sheets(*this, r.out.patch);
   follow_up::mark_chart_sheets(*this, r.out.patch);
   follow_up::mark_sparkline_sheets(*this, r.out.patch);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "calc_core/command/pivots.h"
 #include "calc_core/document/document.h"
 
 namespace calc_core::before {
@@ -35,11 +36,10 @@ struct SheetTables {
   model_sheet::tables::TableList tables;  // shares the sheet's buffer
   friend bool operator==(const SheetTables&, const SheetTables&) = default;
 };
-struct SheetPivots {
-  SheetId sheet;
-  std::vector<model_sheet::PivotTable> pivots;
-  friend bool operator==(const SheetPivots&, const SheetPivots&) = default;
-};
+// A pivot snapshot: copies of every cache (sharing their items and records
+// with the workbook's, so a capture costs the field lists and an unchanged
+// cache compares by pointer) and the sheets in tab order with pivot tables.
+using SheetPivots = calc_core::SheetPivots;
 struct PivotState {
   std::vector<model_sheet::PivotCache> caches;
   std::vector<SheetPivots> sheets;

@@ -48,8 +48,7 @@ bool is_hyperlink_input(std::string_view text) {
 }
 
 // The markers of the annotation and pivot features, read from the
-// workbook's store. Pivot output keeps no cell positions yet, so no cell
-// has a pivot role.
+// workbook's store.
 bool has_note(const Workbook& wb, const CellCoord& c) { return wb.note_at(c) != nullptr; }
 std::optional<CommentState> comment_state(const Workbook& wb, const CellCoord& c) {
   const model_sheet::Thread* t = wb.thread_at(c);
@@ -57,7 +56,13 @@ std::optional<CommentState> comment_state(const Workbook& wb, const CellCoord& c
   return t->resolved ? CommentState::Resolved : CommentState::Open;
 }
 bool has_hyperlink(const Workbook& wb, const CellCoord& c) { return wb.hyperlink_at(c) != nullptr; }
-std::optional<PivotCellView> pivot_view(const Workbook&, const CellCoord&) { return std::nullopt; }
+std::optional<PivotCellView> pivot_view(const Workbook& wb, const CellCoord& c) {
+  if (wb.pivots(c.sheet).empty()) return std::nullopt;
+  auto hit = wb.pivot_cell(c);
+  if (!hit) return std::nullopt;
+  const model_sheet::pivot::PivotCell& cell = hit->second;
+  return PivotCellView{hit->first, cell.role, cell.level, cell.collapsed, cell.field, cell.item};
+}
 
 // No feature marks the cell: no note, thread, hyperlink record or pivot role.
 bool unmarked(const Workbook& wb, const CellCoord& c) {
@@ -152,6 +157,13 @@ bool write_short_view(json::Writer& w, std::uint32_t row, std::uint32_t col, con
   return false;
 }
 
+// A view with nothing but its row, column, texts, kind, style and narrow
+// mark.
+bool bare(const CellView& v) {
+  return !v.spilled && !v.spill && !v.color && !v.fill_at && !v.fill_char && !v.note && !v.comment && !v.link &&
+         !v.pivot;
+}
+
 }  // namespace
 
 SheetViews::SheetViews(const Workbook& workbook, SheetId sheet)
@@ -178,7 +190,7 @@ bool SheetViews::narrow(double number, const model_sheet::CellText& formatted, c
                         const CellCoord& c) {
   if (merges_ && wb_.merge_at(c)) return false;
   const double font_size = style.font.size ? style.font.size->hundredths / 100.0 : 11.0;
-  return model_sheet::numfmt::fit_number(number, formatted, col_width(c.col), font_size).overflows;
+  return model_sheet::numfmt::number_overflows(number, formatted, col_width(c.col), font_size);
 }
 
 CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {
@@ -289,8 +301,18 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
     scratch_.narrow = overflows;
     json::Codec<CellView>::write(w, scratch_);
   };
+  // What the caller did not hand over is looked up once here: a constant
+  // found so takes the constant's road, a cell without an entry on a sheet
+  // without spills is empty (a cleared cell of a large batch).
+  const engine_formula::Sheet::Entry* entry = nullptr;
+  bool nothing = false;
+  if (!stored) {
+    entry = cells_ ? cells_->find_entry(row, col) : nullptr;
+    if (entry && entry->content.if_value()) stored = &entry->content;
+    nothing = !entry && !spills_;
+  }
   const Value* constant = stored ? stored->if_value() : nullptr;
-  const bool empty = stored && stored->is_empty() && (!spills_ || wb_.content(c).is_empty());
+  const bool empty = (stored && stored->is_empty() && (!spills_ || wb_.content(c).is_empty())) || nothing;
   const bool marks = !data_.notes.empty() || !data_.threads.empty() || !data_.hyperlinks.empty();
   if ((constant || empty) && (marks ? unmarked(wb_, c) : !pivot_view(wb_, c))) {
     const StyleId style_id = data_.effective_style(row, col);
@@ -325,26 +347,69 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
       case ValueKind::Array: break;
     }
   }
+  // A formula whose value is a number or a text shown as General, on a
+  // sheet without spills and with nothing marking the cell (the cells a
+  // chain's edit recalculates): its texts are printed once each and
+  // written as they come, with no view made.
+  if (entry && !spills_ && (marks ? unmarked(wb_, c) : !pivot_view(wb_, c))) {
+    if (entry->content.stored_formula() && entry->value()) {
+      // An array value (whose top-left shows) takes the view's road.
+      const Value& value = *entry->value();
+      const StyleId style_id = data_.effective_style(row, col);
+      const model_sheet::CellStyle& style = wb_.styles.get(style_id);
+      const std::string input = model_sheet::snapshot::content_to_input(entry->content);
+      if (!is_hyperlink_input(input)) {
+        if (const double* number = value.if_number();
+            number && (!style.number_format || *style.number_format == "General")) {
+          // General as format_cell gives it: no colour, no fill.
+          model_sheet::CellText formatted;
+          formatted.text = engine_formula::numfmt::general(*number);
+          formatted.general = true;
+          if (write_short_view(w, row, col, input, formatted.text, CellKind::Number, style_id,
+                               narrow(*number, formatted, style, c)))
+            return;
+        } else if (const std::string* text = value.if_text(); text && !style.number_format) {
+          if (write_short_view(w, row, col, input, *text, CellKind::Text, style_id, false)) return;
+        }
+      }
+    }
+  }
   scratch_ = CellView{};
   view_into(scratch_, row, col, stored);
-  json::Codec<CellView>::write(w, scratch_);
+  write_cell_view(w, scratch_);
 }
 
-void write_cell_views(codec::json::Writer& w, const std::vector<CellView>& views) {
+void write_cell_views(codec::json::Writer& w, const CellViewList& views) {
   w.begin_array();
+  if (const CellViewTexts& texts = views.texts; !texts.empty()) {
+    std::string& out = w.buffer();
+    if (texts.joined) {
+      out += texts.bytes;
+    } else {
+      std::size_t want = out.size() + texts.size();
+      for (const CellViewTexts::Item& item : texts.items) want += item.size;
+      out.reserve(want);
+      for (std::size_t i = 0; i < texts.items.size(); ++i) {
+        if (i) out += ',';
+        out += texts.text(texts.items[i]);
+      }
+    }
+    w.end_array();
+    return;
+  }
   // Most views of a long list are short: reserving for them all up front
   // spares the copies of a reply growing by doubling.
   constexpr std::size_t kShortView = 96;
   std::string& out = w.buffer();
   if (const std::size_t want = out.size() + views.size() * kShortView; views.size() > 64 && want > out.capacity())
     out.reserve(std::max(want, out.capacity() * 2));
-  for (const CellView& v : views) {
-    const bool bare = !v.spilled && !v.spill && !v.color && !v.fill_at && !v.fill_char && !v.note && !v.comment &&
-                      !v.link && !v.pivot;
-    if (bare && write_short_view(w, v.row, v.col, v.input, v.display, v.kind, v.style, v.narrow)) continue;
-    json::Codec<CellView>::write(w, v);
-  }
+  for (const CellView& v : views) write_cell_view(w, v);
   w.end_array();
+}
+
+void write_cell_view(codec::json::Writer& w, const CellView& v) {
+  if (bare(v) && write_short_view(w, v.row, v.col, v.input, v.display, v.kind, v.style, v.narrow)) return;
+  json::Codec<CellView>::write(w, v);
 }
 
 CellView CalcDocument::cell_view(const CellCoord& c) const { return SheetViews(workbook, c.sheet).view(c.row, c.col); }

@@ -11,6 +11,8 @@
 
 #include <unicode/uchar.h>
 
+#include "codec/huge_pages.h"
+#include "codec/json/writer.h"
 #include "document/sheet_views.h"
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/utf8.h"
@@ -87,6 +89,57 @@ bool is_bare_sheet_name(std::string_view name) {
   return true;
 }
 
+// About what one written view of a long patch takes.
+constexpr std::size_t kTextBytes = 88;
+
+// The views of `cells` (all of one sheet) into `group`, as records or, with
+// `as_text`, as their written bytes; false when a view could not be written
+// (the group is then left for the records).
+bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const CellCoord> cells, bool as_text) {
+  SheetViews views(doc.workbook, group.sheet);
+  CellViewTexts& texts = group.cells.texts;
+  codec::json::Writer w(texts.bytes);
+  if (as_text) {
+    texts.items.reserve(cells.size());
+    texts.bytes.reserve(cells.size() * kTextBytes);
+    codec::memory::prefer_huge_pages(texts.bytes);
+  } else {
+    group.cells.reserve(cells.size());
+  }
+  // Each view is made in its place in the list, in two stages ahead of
+  // it (a long list's lookups miss the cache, and so do the text boxes of
+  // a sorted range, which no longer lie in row order): the index slot of
+  // a cell kAhead places on is fetched, and the entry of the cell half as
+  // far on is found and its text box fetched. A constant's entry found so
+  // is handed to its view; any other cell's view looks its cell up itself.
+  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kFound = kAhead / 2;
+  const std::size_t end = cells.size();
+  std::array<const engine_formula::CellContent*, kFound> found{};
+  for (std::size_t k = 0; k < end && k < kFound; ++k) views.prefetch(cells[k].row, cells[k].col);
+  for (std::size_t i = 0; i < end; ++i) {
+    // The first kFound cells were not found ahead. The slot is taken
+    // before the cell kFound on reuses it.
+    const engine_formula::CellContent* stored = i < kFound ? nullptr : found[i % kFound];
+    if (i + kAhead < end) views.prefetch(cells[i + kAhead].row, cells[i + kAhead].col);
+    if (i + kFound < end) {
+      const auto* entry = views.entry_ahead(cells[i + kFound].row, cells[i + kFound].col);
+      found[i % kFound] = entry && entry->content.if_value() ? &entry->content : nullptr;
+    }
+    if (as_text) {
+      CellViewTexts::Item& item = texts.items.emplace_back();
+      item.row = cells[i].row;
+      item.col = cells[i].col;
+      item.begin = texts.bytes.size() + (i > 0);  // after the comma
+      views.write(w, cells[i].row, cells[i].col, stored);
+      item.size = static_cast<std::uint32_t>(texts.bytes.size() - item.begin);
+    } else {
+      views.view_into(group.cells.emplace_back(), cells[i].row, cells[i].col, stored);
+    }
+  }
+  return !w.failed();
+}
+
 // The patch groups of a list in the rule's order without repeats.
 std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellCoord> list) {
   std::vector<SheetCells> out;
@@ -95,30 +148,14 @@ std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellC
     while (end < list.size() && list[end].sheet == list[i].sheet) ++end;
     SheetCells& group = out.emplace_back();
     group.sheet = list[i].sheet;
-    group.cells.reserve(end - i);
-    SheetViews views(doc.workbook, group.sheet);
-    // Each view is made in its place in the list, in two stages ahead of
-    // it (a long list's lookups miss the cache, and so do the text boxes of
-    // a sorted range, which no longer lie in row order): the index slot of
-    // a cell kAhead places on is fetched, and the entry of the cell half as
-    // far on is found and its text box fetched. A constant's entry found so
-    // is handed to its view; any other cell's view looks its cell up itself.
-    constexpr std::size_t kAhead = 16;
-    constexpr std::size_t kFound = kAhead / 2;
-    const std::size_t first = i;
-    std::array<const engine_formula::CellContent*, kFound> found{};
-    for (std::size_t k = first; k < end && k < first + kFound; ++k) views.prefetch(list[k].row, list[k].col);
-    for (; i < end; ++i) {
-      // The first kFound cells were not found ahead. The slot is taken
-      // before the cell kFound on reuses it.
-      const engine_formula::CellContent* stored = i < first + kFound ? nullptr : found[i % kFound];
-      if (i + kAhead < end) views.prefetch(list[i + kAhead].row, list[i + kAhead].col);
-      if (i + kFound < end) {
-        const auto* entry = views.entry_ahead(list[i + kFound].row, list[i + kFound].col);
-        found[i % kFound] = entry && entry->content.if_value() ? &entry->content : nullptr;
-      }
-      views.view_into(group.cells.emplace_back(), list[i].row, list[i].col, stored);
+    const std::span<const CellCoord> cells = list.subspan(i, end - i);
+    if (!fill_group(doc, group, cells, doc.text_patches)) {
+      // A view that cannot be written keeps its record, so that the reply
+      // fails as writing the records would.
+      group.cells.texts = {};
+      fill_group(doc, group, cells, false);
     }
+    i = end;
   }
   return out;
 }

@@ -6,6 +6,11 @@
 
 namespace calc_core {
 
+CalcDocument::CalcDocument() = default;
+CalcDocument::CalcDocument(CalcDocument&&) noexcept = default;
+CalcDocument& CalcDocument::operator=(CalcDocument&&) noexcept = default;
+CalcDocument::~CalcDocument() = default;
+
 CalcDocument CalcDocument::from_workbook(Workbook workbook) {
   CalcDocument doc;
   doc.workbook = std::move(workbook);

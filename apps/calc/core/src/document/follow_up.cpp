@@ -13,17 +13,20 @@ std::span<const SheetId> live_sheets(const CalcDocument& doc) { return doc.workb
 std::vector<engine_formula::CellCoord> patch_cells(const CalcPatch& patch) {
   std::vector<engine_formula::CellCoord> out;
   for (const SheetCells& s : patch.cells)
-    for (const CellView& c : s.cells) out.push_back(engine_formula::CellCoord{s.sheet, c.row, c.col});
+    s.cells.for_each_cell([&](std::uint32_t row, std::uint32_t col) {
+      out.push_back(engine_formula::CellCoord{s.sheet, row, col});
+    });
   return out;
 }
 
 // The sheets whose charts (sparkline groups) read one of the cells.
-// Sparkline records carry no references yet, so none does.
 using ObjectsOn = std::vector<SheetId> (*)(const CalcDocument&, const CalcPatch&);
 std::vector<SheetId> sheets_with_charts_on(const CalcDocument& doc, const CalcPatch& patch) {
   return doc.workbook.sheets_with_charts_on(patch_cells(patch));
 }
-std::vector<SheetId> sheets_with_sparklines_on(const CalcDocument&, const CalcPatch&) { return {}; }
+std::vector<SheetId> sheets_with_sparklines_on(const CalcDocument& doc, const CalcPatch& patch) {
+  return doc.workbook.sheets_with_sparklines_on(patch_cells(patch));
+}
 
 template <class List>
 void mark_objects(const CalcDocument& doc, CalcPatch& patch, List model_sheet::SheetData::*member,

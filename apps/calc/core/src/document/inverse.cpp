@@ -40,8 +40,8 @@ CalcCommand restore_validations(engine_formula::SheetId sheet, std::vector<model
 CalcCommand restore_charts(engine_formula::SheetId sheet, std::vector<model_sheet::ChartObject> charts) {
   return CalcCommand{RestoreCharts{sheet.id, std::move(charts)}};
 }
-CalcCommand set_sparkline_groups(engine_formula::SheetId, std::vector<model_sheet::SparklineGroup>) {
-  return CalcCommand{SetSparklineGroups{}};
+CalcCommand set_sparkline_groups(engine_formula::SheetId sheet, std::vector<model_sheet::SparklineGroup> groups) {
+  return CalcCommand{SetSparklineGroups{sheet.id, std::move(groups)}};
 }
 CalcCommand restore_tables(engine_formula::SheetId sheet, model_sheet::tables::TableList tables) {
   return CalcCommand{RestoreTables{sheet.id, std::move(tables)}};
@@ -61,8 +61,16 @@ CalcCommand restore_annotations(engine_formula::SheetId sheet,
 CalcCommand restore_persons(std::vector<model_sheet::Person> persons) {
   return CalcCommand{RestorePersons{std::move(persons)}};
 }
-CalcCommand restore_pivots(std::vector<model_sheet::PivotCache>) { return CalcCommand{RestorePivots{}}; }
-CalcCommand restore_slicers(std::vector<model_sheet::SlicerCache>) { return CalcCommand{RestoreSlicers{}}; }
+CalcCommand restore_pivots(std::vector<model_sheet::PivotCache> caches, std::vector<SheetPivots> sheets) {
+  return CalcCommand{RestorePivots{std::move(caches), std::move(sheets)}};
+}
+CalcCommand restore_slicers(model_sheet::slicer::SlicerState state) {
+  RestoreSlicers out;
+  out.caches = std::move(state.caches);
+  out.sheets.reserve(state.sheets.size());
+  for (auto& [sheet, list] : state.sheets) out.sheets.push_back(SheetSlicers{sheet.id, std::move(list)});
+  return CalcCommand{std::move(out)};
+}
 CalcCommand rename_table_column(std::uint32_t id, std::uint32_t index, std::string name) {
   return CalcCommand{RenameTableColumn{id, index, std::move(name)}};
 }

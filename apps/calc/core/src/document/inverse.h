@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calc_core/command/command.h"
+#include "calc_core/command/pivots.h"
 #include "calc_core/command/restore.h"
 #include "model_sheet/workbook/object_kinds.h"
 #include "model_sheet/workbook/workbook.h"
@@ -35,8 +36,11 @@ CalcCommand restore_annotations(engine_formula::SheetId sheet,
                                 std::optional<model_sheet::SharedList<model_sheet::Thread>> threads,
                                 std::optional<model_sheet::SharedList<model_sheet::annotations::Hyperlink>> links);
 CalcCommand restore_persons(std::vector<model_sheet::Person> persons);
-CalcCommand restore_pivots(std::vector<model_sheet::PivotCache> caches);
-CalcCommand restore_slicers(std::vector<model_sheet::SlicerCache> caches);
+// restorePivots {caches, sheets}: the pivot snapshot whole; the caches share
+// their items and records with the lists they were taken from.
+CalcCommand restore_pivots(std::vector<model_sheet::PivotCache> caches, std::vector<SheetPivots> sheets);
+// restoreSlicers {caches, sheets} of a whole slicer state.
+CalcCommand restore_slicers(model_sheet::slicer::SlicerState state);
 // renameTableColumn {id, index, name}.
 CalcCommand rename_table_column(std::uint32_t id, std::uint32_t index, std::string name);
 

@@ -53,6 +53,7 @@ void merge_per_sheet(std::vector<E>& earlier, std::vector<E>& later) {
 // The key of a view inside its group: (row, col) for cells, the line for
 // columns and rows.
 inline std::uint64_t item_key(const CellView& v) { return (std::uint64_t{v.row} << 32) | v.col; }
+inline std::uint64_t item_key(const CellViewTexts::Item& v) { return (std::uint64_t{v.row} << 32) | v.col; }
 inline std::uint64_t item_key(const ColView& v) { return v.col; }
 inline std::uint64_t item_key(const RowView& v) { return v.row; }
 
@@ -134,6 +135,120 @@ void merge_views(std::vector<G>& earlier, std::vector<G>& later, std::vector<V> 
   }
 }
 
+// A list of records as written views (their bytes as the list writes
+// them); false, with the list as it was, when one cannot be written.
+bool to_texts(CellViewList& list) {
+  if (!list.texts.empty() || list.empty()) return true;
+  CellViewTexts texts;
+  texts.items.reserve(list.size());
+  codec::json::Writer w(texts.bytes);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const CellView& v = list[i];
+    const std::size_t begin = texts.bytes.size() + (i > 0);
+    write_cell_view(w, v);
+    texts.items.push_back({begin, v.row, v.col, static_cast<std::uint32_t>(texts.bytes.size() - begin)});
+  }
+  if (w.failed()) return false;
+  list.clear();
+  list.shrink_to_fit();
+  list.texts = std::move(texts);
+  return true;
+}
+
+// Written views as records again, read back from their bytes.
+void to_records(CellViewList& list) {
+  if (list.texts.empty()) return;
+  std::vector<CellView> views;
+  views.reserve(list.texts.size());
+  for (const CellViewTexts::Item& item : list.texts.items) {
+    auto view = codec::json::read<CellView>(list.texts.text(item));
+    views.push_back(view ? std::move(*view) : CellView{});
+  }
+  list.texts = {};
+  static_cast<std::vector<CellView>&>(list) = std::move(views);
+}
+
+// Brings two lists to one form: written views where either is written.
+void same_form(CellViewList& a, CellViewList& b) {
+  if (a.texts.empty() == b.texts.empty() || (a.count() == 0 && b.count() == 0)) return;
+  if (!to_texts(a) || !to_texts(b)) {
+    to_records(a);
+    to_records(b);
+  }
+}
+
+// A view of `from` put at `slot` of `into` (or appended): its bytes go to
+// the end of `into`'s, so the list is no longer joined unless appended.
+void put_text(CellViewTexts& into, const CellViewTexts& from, const CellViewTexts::Item& item,
+              std::optional<std::size_t> slot) {
+  const bool append = !slot;
+  const bool keeps_joined = into.joined && append;
+  if (keeps_joined && !into.items.empty()) into.bytes += ',';
+  CellViewTexts::Item placed = item;
+  placed.begin = into.bytes.size();
+  into.bytes += from.text(item);
+  if (append)
+    into.items.push_back(placed);
+  else
+    into.items[*slot] = placed;
+  into.joined = keeps_joined;
+}
+
+// The cell groups' merge (see merge_views) for lists in either form: two
+// lists of records merge as records, otherwise as written views.
+void merge_cells(std::vector<SheetCells>& earlier, std::vector<SheetCells>& later,
+                 std::unordered_map<SheetId, PatchViewIndex::Items>& index) {
+  if (later.empty()) return;
+  std::unordered_map<SheetId, std::size_t> first;
+  for (std::size_t i = 0; i < earlier.size(); ++i) first.try_emplace(earlier[i].sheet, i);
+  for (SheetCells& group : later) {
+    auto [it, fresh_group] = first.try_emplace(group.sheet, earlier.size());
+    auto [at, fresh_index] = index.try_emplace(group.sheet);
+    if (fresh_group) {
+      // Appended whole, repeats included.
+      earlier.push_back(std::move(group));
+      const CellViewList& added = earlier.back().cells;
+      if (added.texts.empty())
+        index_items(at->second, static_cast<const std::vector<CellView>&>(added));
+      else
+        index_items(at->second, added.texts.items);
+      continue;
+    }
+    CellViewList& into = earlier[it->second].cells;
+    // Either form holds the views in the same places, so the index serves
+    // a list that changes its form.
+    same_form(into, group.cells);
+    if (fresh_index) {
+      if (into.texts.empty())
+        index_items(at->second, static_cast<const std::vector<CellView>&>(into));
+      else
+        index_items(at->second, into.texts.items);
+    }
+    if (into.texts.empty() && group.cells.texts.empty()) {
+      std::vector<CellView>& records = into;
+      for (CellView& view : group.cells) {
+        if (const auto slot = find_item(at->second, records, item_key(view)))
+          records[*slot] = std::move(view);
+        else
+          append_item(at->second, records, std::move(view));
+      }
+      continue;
+    }
+    CellViewTexts& texts = into.texts;
+    for (const CellViewTexts::Item& item : group.cells.texts.items) {
+      const std::uint64_t key = item_key(item);
+      const auto slot = find_item(at->second, texts.items, key);
+      if (!slot) {
+        if (at->second.mapped)
+          at->second.at.try_emplace(key, texts.items.size());
+        else
+          at->second.last = key;
+      }
+      put_text(texts, group.cells.texts, item, slot);
+    }
+  }
+}
+
 template <class G>
 void drop_sheets(std::vector<G>& groups, const std::unordered_set<SheetId>& sheets) {
   std::erase_if(groups, [&](const G& g) { return sheets.contains(g.sheet); });
@@ -179,7 +294,7 @@ void fold(CalcPatch& into, CalcPatch& L, PatchViewIndex& index) {
                            std::make_move_iterator(L.structural.end()));
   }
 
-  merge_views(into.cells, L.cells, &SheetCells::cells, index.cells);
+  merge_cells(into.cells, L.cells, index.cells);
   merge_views(into.cols, L.cols, &SheetCols::cols, index.cols);
   merge_views(into.rows, L.rows, &SheetRows::rows, index.rows);
 }

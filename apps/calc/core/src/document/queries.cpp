@@ -2,8 +2,10 @@
 // workbook-level state, the region snapshot the grid paints from and the
 // values of an AutoFilter column; and storing the scroll position before a
 // save.
+#include "calc_core/document/pivot_queries.h"
 #include <algorithm>
 
+#include "calc_core/document/sparkline_queries.h"
 #include "document/sheet_views.h"
 #include "engine_formula/value/text.h"
 
@@ -108,7 +110,7 @@ WorkbookInfo CalcDocument::info() const {
   out.revision = 0;
   out.names = name_infos();
   out.persons = workbook.persons;
-  // Pivot tables keep no stale marks until pivots are built.
+  out.stale_pivots = workbook.stale_pivots();
   if (workbook.protection && (workbook.protection->lock_structure || workbook.protection->lock_windows)) {
     out.workbook_protection = workbook.protection;
   }
@@ -212,9 +214,12 @@ std::expected<RegionSnapshot, CalcError> CalcDocument::snapshot_to_write(SheetId
     if (overlaps(m, r0, c0, r1, c1)) out.merges.push_back(m);
   }
   out.cf = region_cf(sheet, r0, c0, r1, c1);
-  // Every chart of the sheet, wherever it lies; validations, pivots and
-  // sparklines are listed by their features.
+  // Every chart of the sheet, wherever it lies, and the sparkline groups
+  // shown here, and every pivot table of the sheet; validations are listed
+  // by their feature.
   out.charts = workbook.sheet_data(sheet).charts;
+  out.pivots = pivot_summaries(*this, sheet);
+  out.sparklines = region_sparklines(*this, sheet, r0, c0, r1, c1);
   return out;
 }
 

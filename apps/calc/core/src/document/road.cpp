@@ -80,22 +80,19 @@ void put_back(CalcDocument& doc, SheetId sheet, const T& list, Get member) {
 
 }  // namespace
 
-SlicerState slicer_state(const CalcDocument& doc) {
-  SlicerState out{doc.workbook.slicer_caches, {}};
-  for (SheetId id : doc.workbook.engine.sheet_order()) {
-    const auto& slicers = doc.workbook.sheet_data(id).slicers;
-    if (!slicers.empty()) out.sheets.emplace_back(id, slicers);
-  }
-  return out;
-}
+SlicerState slicer_state(const CalcDocument& doc) { return doc.workbook.slicer_state(); }
 
 Before capture(const CalcDocument& doc, const CalcCommand& command) {
   const Kind k = command.kind();
   Before b;
   b.names = doc.workbook.names();
   b.annotations = before::annotations_state(doc);
-  if (!doc.workbook.pivot_caches.empty() && captures_pivots(k)) b.pivots = before::pivot_state(doc);
-  // No stale marks exist until pivot caches carry them.
+  if (!doc.workbook.pivot_caches.empty()) {
+    if (captures_pivots(k)) b.pivots = before::pivot_state(doc);
+    b.stale = doc.workbook.stale_pivots();
+    for (const model_sheet::PivotCache& c : doc.workbook.pivot_caches)
+      if (c.stale) b.stale_caches.push_back(c.id);
+  }
   b.tables = before::tables_state(doc);
   if (!doc.workbook.slicer_caches.empty()) b.slicers = slicer_state(doc);
   b.calc = doc.calc_state();
@@ -134,15 +131,15 @@ void roll_back(CalcDocument& doc, std::optional<CalcCommand> undo, Before& was) 
   // definitions; an unchanged list costs it nothing.
   (void)wb.sync_tables();
 
-  if (was.pivots) {
-    if (wb.pivot_caches != was.pivots->caches) wb.pivot_caches = was.pivots->caches;
-    const std::vector<model_sheet::PivotTable> no_pivots;
-    for (SheetId id : wb.engine.sheet_order()) {
-      auto at = std::ranges::find(was.pivots->sheets, id, &before::SheetPivots::sheet);
-      put_back(doc, id, at == was.pivots->sheets.end() ? no_pivots : at->pivots,
-               [](model_sheet::SheetData& d) -> auto& { return d.pivots; });
-    }
+  if (was.pivots && before::pivot_state(doc) != *was.pivots) {
+    // Through the workbook, so that the outputs are rebuilt with the lists.
+    std::vector<model_sheet::pivot::SheetPivots> sheets;
+    for (const before::SheetPivots& s : was.pivots->sheets) sheets.push_back({s.sheet, s.pivots});
+    wb.restore_pivot_state(was.pivots->caches, sheets);
   }
+  // Stale marks the failed command's cells set go again.
+  for (model_sheet::PivotCache& c : wb.pivot_caches)
+    if (c.stale && std::ranges::find(was.stale_caches, c.id) == was.stale_caches.end()) c.stale = false;
   if (was.slicers) {
     if (wb.slicer_caches != was.slicers->caches) wb.slicer_caches = was.slicers->caches;
     const std::vector<model_sheet::Slicer> no_slicers;
@@ -264,7 +261,7 @@ TableFacts touched_table_facts(const CalcDocument& doc, const std::vector<before
       if (!same_list && was != before.end())
         for (const model_sheet::tables::Table& t : was->tables) old.emplace(t.id, &t);
       // The patch lists each sheet's cells in ascending (row, col).
-      const std::vector<CellView>* cells = nullptr;
+      const CellViewList* cells = nullptr;
       for (const SheetCells& group : patch.cells)
         if (group.sheet == sheet) cells = &group.cells;
       for (const model_sheet::tables::Table& t : now) {
@@ -274,10 +271,14 @@ TableFacts touched_table_facts(const CalcDocument& doc, const std::vector<before
           touched = o == old.end() || !(*o->second == t);
         }
         if (!touched && t.header_row && cells) {
-          auto at = std::ranges::lower_bound(*cells, std::pair{t.r0, t.c0},
-                                             [](const auto& a, const auto& b) { return a < b; },
-                                             [](const CellView& v) { return std::pair{v.row, v.col}; });
-          touched = at != cells->end() && at->row == t.r0 && at->col <= t.c1;
+          const auto first_at_or_after = [&](const auto& list) {
+            auto at = std::ranges::lower_bound(list, std::pair{t.r0, t.c0},
+                                               [](const auto& a, const auto& b) { return a < b; },
+                                               [](const auto& v) { return std::pair{v.row, v.col}; });
+            return at != list.end() && at->row == t.r0 && at->col <= t.c1;
+          };
+          touched = cells->texts.empty() ? first_at_or_after(static_cast<const std::vector<CellView>&>(*cells))
+                                         : first_at_or_after(cells->texts.items);
         }
         if (touched) out.push_back(header_table(sheet, t));
       }

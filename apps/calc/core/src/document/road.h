@@ -54,12 +54,9 @@ inline std::optional<CalcError> fault_at(CalcDocument& doc, Point point, std::si
   return fault_hook->at(doc, point, index);
 }
 
-// The slicer caches and every sheet's slicers.
-struct SlicerState {
-  std::vector<model_sheet::SlicerCache> caches;
-  std::vector<std::pair<SheetId, std::vector<model_sheet::Slicer>>> sheets;
-  friend bool operator==(const SlicerState&, const SlicerState&) = default;
-};
+// The slicer caches and every sheet's slicers (sheets with slicers only, in
+// tab order).
+using SlicerState = model_sheet::slicer::SlicerState;
 SlicerState slicer_state(const CalcDocument& doc);
 
 // What the road takes before the handler: the states its stages compare and
@@ -69,7 +66,9 @@ struct Before {
   std::vector<model_sheet::DefinedName> names;
   before::AnnotationsState annotations;
   std::optional<before::PivotState> pivots;
+  // The stale pivot tables, and the ids of the caches marked stale.
   std::vector<std::uint32_t> stale;
+  std::vector<std::uint32_t> stale_caches;
   std::vector<before::SheetTables> tables;
   std::optional<SlicerState> slicers;
   calc_tools::CalcState calc;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "calc_core/document/document.h"
+#include "document/slicer_views.h"
 #include "formula_walk.h"
 
 namespace calc_core {
@@ -30,13 +31,16 @@ SheetInfo sheet_info(const Workbook& wb, SheetId id, std::string name) {
   info.col_breaks.assign(col_breaks.begin(), col_breaks.end());
   info.max_outline = {wb.max_outline_level(id, Axis::Rows), wb.max_outline_level(id, Axis::Cols)};
   info.protection = wb.active_protection(id);
-  // One view per slicer; the slicer feature fills them in.
-  info.slicers.resize(data.slicers.size());
+  info.slicers = slicer_views(wb, data.slicers);
   info.chart_sheet = data.chart_sheet;
   return info;
 }
 
 }  // namespace
+
+std::vector<SlicerView> CalcDocument::slicer_views(std::span<const model_sheet::slicer::Slicer> slicers) const {
+  return calc_core::slicer_views(workbook, slicers);
+}
 
 std::vector<SheetInfo> CalcDocument::sheet_infos() const {
   std::vector<SheetInfo> out;

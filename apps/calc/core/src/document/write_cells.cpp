@@ -18,15 +18,18 @@ using ModelError = model_sheet::Error;
 // each sheet's cells in the order first written.
 using Recorded = std::map<SheetId, std::vector<RestoredCell>>;
 
-std::expected<void, ModelError> apply_write(Workbook& wb, const Write& w) {
+// The write's value is moved into the cell: the batch drops its writes
+// once applied, and a copy of a text would touch its shared box twice more
+// (a count up here, down with the write), a cache miss each on a large batch.
+std::expected<void, ModelError> apply_write(Workbook& wb, Write& w) {
   if (w.content) {
     std::expected<Recalc, ModelError> done = std::visit(
-        [&](const auto& c) -> std::expected<Recalc, ModelError> {
+        [&](auto& c) -> std::expected<Recalc, ModelError> {
           using C = std::decay_t<decltype(c)>;
           if constexpr (std::is_same_v<C, WriteContent::Input>)
             return wb.set_input(w.cell, c.text);
           else
-            return wb.set_content(w.cell, engine_formula::CellContent::constant(c.value));
+            return wb.set_content(w.cell, engine_formula::CellContent::constant(std::move(c.value)));
         },
         w.content->kind);
     if (!done) return std::unexpected(std::move(done.error()));
@@ -91,7 +94,7 @@ std::expected<Applied, CalcError> apply_recorded(CalcDocument& doc, std::vector<
   const engine_formula::Sheet* ahead_sheet = nullptr;
   SheetId ahead_id{UINT32_MAX};
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    const Write& w = writes[i];
+    Write& w = writes[i];
     if (i + kAhead < writes.size()) {
       const CellCoord& next = writes[i + kAhead].cell;
       if (next.sheet != ahead_id) {

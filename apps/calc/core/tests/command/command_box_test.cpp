@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc_core/command/all.h"
 #include "common.h"
 
 namespace calc_core {

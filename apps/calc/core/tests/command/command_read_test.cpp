@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "calc_core/command/all.h"
 #include "common.h"
 
 namespace calc_core {
@@ -48,10 +49,29 @@ const Case kTagCases[] = {
     {R"({"type":"compound","commands":null})", "error: invalid type: null, expected a sequence"},
     {R"({"type":"compound","commands":[],"commands":[]})", "error: duplicate field `commands`"},
     {R"({"type":"compound","commands":[],"note":"x"})", R"({"type":"compound","commands":[]})"},
-    // Kinds whose areas are not built yet refuse, by name and by index.
-    {R"({"type":"addPicture","sheet":0})", "error: command `addPicture` is not available yet"},
-    {R"({"type":116})", "error: command `addPicture` is not available yet"},
-    {R"(["addPicture",0])", "error: command `addPicture` is not available yet"},
+    // The slicer kinds: strict members, a null selection absent, the array
+    // form leaving trailing members off, the restore's entries strict.
+    {R"({"type":"updateSlicer","id":1,"patch":{"rowHeight":241300.5}})", "error: invalid type: floating point `241300.5`, expected i64"},
+    {R"({"type":"updateSlicer","id":1,"patch":{"sort":"up"}})", "error: unknown variant `up`, expected `ascending` or `descending`"},
+    {R"({"type":"updateSlicer","id":1,"patch":{"name":null,"columns":3}})", R"({"type":"updateSlicer","id":1,"patch":{"columns":3}})"},
+    {R"({"cache":"c","selected":null,"type":"setSlicerSelection"})", R"({"type":"setSlicerSelection","cache":"c"})"},
+    {R"(["setSlicerSelection","c"])", R"({"type":"setSlicerSelection","cache":"c"})"},
+    {R"({"type":"insertSlicers","sheet":0,"anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1}})", "error: missing field `sources`"},
+    {R"({"type":"setSlicerConnections","cache":"c"})", "error: missing field `pivots`"},
+    {R"({"type":"restoreSlicers","caches":[],"sheets":[{"sheet":0}]})", "error: missing field `slicers`"},
+    {R"({"type":"restoreSlicers","caches":[],"sheets":[{"sheet":0,"slicers":[],"extra":1}]})", R"({"type":"restoreSlicers","caches":[],"sheets":[{"sheet":0,"slicers":[]}]})"},
+    // The picture kinds read their members; null format members are absent.
+    {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"top"})",
+     "error: unknown variant `top`, expected one of `front`, `forward`, `backward`, `back`"},
+    {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"back"})",
+     R"({"type":"reorderPicture","sheet":0,"id":1,"to":"back"})"},
+    {R"({"type":"removePicture","sheet":0})", "error: missing field `id`"},
+    {R"({"type":"setPictureFormat","sheet":0,"id":2,"format":{"transparency":300}})",
+     "error: invalid value: integer `300`, expected u8"},
+    {R"({"type":"setPictureFormat","sheet":0,"id":2,"format":{"name":null,"noLine":true,"crop":{"left":5000}}})",
+     R"({"type":"setPictureFormat","sheet":0,"id":2,"format":{"crop":{"left":5000,"top":0,"right":0,"bottom":0},"noLine":true}})"},
+    {R"({"type":"setPictureFormat","sheet":0,"id":2,"format":{"noLine":null}})",
+     "error: invalid type: null, expected a boolean"},
 };
 
 const Case kMemberCases[] = {
@@ -566,6 +586,116 @@ const Case kNameAndCalcCases[] = {
      R"({"type":"restoreNames","names":[{"name":" a ","refersTo":"=1","comment":""}]})"},
 };
 
+// The pivot kinds: every member's presence and type, the nested records'
+// tags, and the positional forms with their length messages.
+const Case kPivotCases[] = {
+    {R"({"type":"refreshPivot"})", R"({"type":"refreshPivot"})"},
+    {R"({"type":"refreshPivot","id":null})", R"({"type":"refreshPivot"})"},
+    {R"(["refreshPivot"])", R"({"type":"refreshPivot"})"},
+    {R"(["refreshPivot",4])", R"({"type":"refreshPivot","id":4})"},
+    {R"({"type":"deletePivot","id":3,"sheet":0,"rows":[1]})", R"({"type":"deletePivot","id":3})"},
+    {R"({"type":"deletePivot","id":3,"id":4})", "error: duplicate field `id`"},
+    {R"({"type":"deletePivot"})", "error: missing field `id`"},
+    {R"({"type":"deletePivot","id":-1})", "error: invalid value: integer `-1`, expected u32"},
+    {R"({"type":"deletePivot","id":2.5})", "error: invalid type: floating point `2.5`, expected u32"},
+    {R"({"type":"deletePivot","id":4294967296})", "error: invalid value: integer `4294967296`, expected u32"},
+    {R"({"type":"deletePivot","id":"3"})", R"(error: invalid type: string "3", expected u32)"},
+    {R"(["deletePivot",3])", R"({"type":"deletePivot","id":3})"},
+    {R"(["deletePivot"])",
+     "error: invalid length 0, expected struct variant CalcCommand::DeletePivot with 1 element"},
+    {R"(["deletePivot",3,4])", "error: invalid length 2, expected 1 element in sequence"},
+    {R"({"type":"createPivot","fields":{}})", "error: missing field `source`"},
+    {R"({"type":"createPivot","source":{"kind":"name","name":"T"},"target":{"kind":"newSheet","sheet":3},"fields":{}})",
+     R"({"type":"createPivot","source":{"kind":"name","name":"T"},"target":{"kind":"newSheet"},)"
+     R"("fields":{"rows":[],"cols":[],"values":[],"filters":[]}})"},
+    {R"({"type":"createPivot","source":{"kind":"range","sheet":0,"r0":5,"c0":2,"r1":1,"c1":0},)"
+     R"("target":{"kind":"cell","sheet":1,"row":2,"col":3},"fields":{"rows":[{"field":1}]}})",
+     R"({"type":"createPivot","source":{"kind":"range","sheet":0,"r0":5,"c0":2,"r1":1,"c1":0},)"
+     R"("target":{"kind":"cell","sheet":1,"row":2,"col":3},"fields":{"rows":[{"field":1,"sort":{"kind":"ascending"},)"
+     R"("subtotals":{"kind":"automatic"},"layout":"compact"}],"cols":[],"values":[],"filters":[]}})"},
+    {R"({"type":"createPivot","source":{"kind":"name","name":"T"},"target":{"kind":"cell","sheet":1,"row":0},"fields":{}})",
+     "error: missing field `col`"},
+    {R"({"type":"createPivot","source":{"kind":"name","name":"T"},"target":{"kind":"Cell"},"fields":{}})",
+     "error: unknown variant `Cell`, expected `cell` or `newSheet`"},
+    {R"({"type":"createPivot","source":{"kind":"table","name":"T"},"target":{"kind":"newSheet"},"fields":{}})",
+     "error: unknown variant `table`, expected `range` or `name`"},
+    {R"({"type":"createPivot","source":{"name":"T"},"target":{"kind":"newSheet"},"fields":{}})",
+     "error: missing field `kind`"},
+    {R"(["createPivot",{"kind":"name","name":"T"},{"kind":"newSheet"}])",
+     "error: invalid length 2, expected struct variant CalcCommand::CreatePivot with 3 elements"},
+    {R"({"type":"updatePivot","id":1,"patch":{}})", R"({"type":"updatePivot","id":1,"patch":{}})"},
+    {R"({"type":"updatePivot","id":1,"patch":{"name":null,"layout":"outline","x":[1]}})",
+     R"({"type":"updatePivot","id":1,"patch":{"layout":"outline"}})"},
+    {R"({"type":"updatePivot","id":1,"patch":{"name":"a","name":"b"}})", "error: duplicate field `name`"},
+    {R"({"type":"updatePivot","id":1,"patch":{"rows":3}})",
+     "error: invalid type: integer `3`, expected a sequence"},
+    {R"({"type":"updatePivot","id":1,"patch":{"layout":"Outline"}})",
+     "error: unknown variant `Outline`, expected one of `compact`, `outline`, `tabular`"},
+    {R"({"type":"updatePivot","id":1})", "error: missing field `patch`"},
+    {R"(["updatePivot",1])", "error: invalid length 1, expected struct variant CalcCommand::UpdatePivot with 2 elements"},
+    {R"(["movePivot",1,{"kind":"newSheet"}])", R"({"type":"movePivot","id":1,"target":{"kind":"newSheet"}})"},
+    {R"(["movePivot",1])", "error: invalid length 1, expected struct variant CalcCommand::MovePivot with 2 elements"},
+    {R"({"type":"expandCollapse","id":1,"field":0,"collapsed":true})",
+     R"({"type":"expandCollapse","id":1,"field":0,"collapsed":true})"},
+    {R"({"type":"expandCollapse","id":1,"field":0,"item":null,"collapsed":false})",
+     R"({"type":"expandCollapse","id":1,"field":0,"collapsed":false})"},
+    {R"({"type":"expandCollapse","id":1,"field":0,"item":2,"collapsed":1})",
+     "error: invalid type: integer `1`, expected a boolean"},
+    {R"({"type":"expandCollapse","id":1,"field":0,"item":2})", "error: missing field `collapsed`"},
+    {R"(["expandCollapse",1,0,null,true])", R"({"type":"expandCollapse","id":1,"field":0,"collapsed":true})"},
+    {R"(["expandCollapse",1,0,true])", "error: invalid type: boolean `true`, expected u32"},
+    {R"(["expandCollapse",1,0])",
+     "error: invalid length 3, expected struct variant CalcCommand::ExpandCollapse with 4 elements"},
+    {R"({"type":"setPageFilter","id":1,"field":2,"selected":[4,2,4]})",
+     R"({"type":"setPageFilter","id":1,"field":2,"selected":[4,2,4]})"},
+    {R"({"type":"setPageFilter","id":1,"field":2,"selected":null})", R"({"type":"setPageFilter","id":1,"field":2})"},
+    {R"({"type":"setPageFilter","id":1,"field":2,"selected":[1.5]})",
+     "error: invalid type: floating point `1.5`, expected u32"},
+    {R"(["setPageFilter",1])",
+     "error: invalid length 1, expected struct variant CalcCommand::SetPageFilter with 3 elements"},
+    {R"(["changePivotSource",1,{"kind":"range","sheet":0,"r0":0,"c0":0,"r1":4,"c1":2}])",
+     R"({"type":"changePivotSource","id":1,"source":{"kind":"range","sheet":0,"r0":0,"c0":0,"r1":4,"c1":2}})"},
+    {R"(["changePivotSource",1])",
+     "error: invalid length 1, expected struct variant CalcCommand::ChangePivotSource with 2 elements"},
+    {R"({"type":"changePivotSource","id":1,"source":{"kind":"range","sheet":0,"r0":0,"c0":0,"r1":4}})",
+     "error: missing field `c1`"},
+    {R"(["showPivotDetails",1,4,5])", R"({"type":"showPivotDetails","id":1,"row":4,"col":5})"},
+    {R"(["showPivotDetails",1,4])",
+     "error: invalid length 2, expected struct variant CalcCommand::ShowPivotDetails with 3 elements"},
+    {R"({"type":"groupPivotField","id":1,"field":0,"group":{"kind":"items","items":[1,2]}})",
+     R"({"type":"groupPivotField","id":1,"field":0,"group":{"kind":"items","items":[1,2]}})"},
+    {R"({"type":"groupPivotField","id":1,"field":0,"group":{"kind":"weeks"}})",
+     "error: unknown variant `weeks`, expected one of `date`, `number`, `items`"},
+    {R"(["groupPivotField",1,0])",
+     "error: invalid length 2, expected struct variant CalcCommand::GroupPivotField with 3 elements"},
+    {R"(["ungroupPivotField",1,0])", R"({"type":"ungroupPivotField","id":1,"field":0})"},
+    {R"(["ungroupPivotField",1])",
+     "error: invalid length 1, expected struct variant CalcCommand::UngroupPivotField with 3 elements"},
+    {R"({"type":"setCalculatedField","id":1,"field":3,"name":""})",
+     R"({"type":"setCalculatedField","id":1,"field":3,"name":""})"},
+    {R"({"type":"setCalculatedField","id":1,"name":"Tax","formula":"=Sales*2"})",
+     R"({"type":"setCalculatedField","id":1,"name":"Tax","formula":"=Sales*2"})"},
+    {R"({"type":"setCalculatedField","id":1,"field":3})", "error: missing field `name`"},
+    {R"(["setCalculatedField",1,null,"Tax"])", R"({"type":"setCalculatedField","id":1,"name":"Tax"})"},
+    {R"(["setCalculatedField",1,"Tax"])", R"(error: invalid type: string "Tax", expected u32)"},
+    {R"(["setCalculatedField",1])",
+     "error: invalid length 2, expected struct variant CalcCommand::SetCalculatedField with 4 elements"},
+    {R"(["setCalculatedItem",1,0,null,"Both","=a+b"])",
+     R"({"type":"setCalculatedItem","id":1,"field":0,"name":"Both","formula":"=a+b"})"},
+    {R"(["setCalculatedItem",1,0])",
+     "error: invalid length 3, expected struct variant CalcCommand::SetCalculatedItem with 5 elements"},
+    {R"(["setCalculatedItem",1,0,null,"Both","=a+b",7])", "error: invalid length 6, expected 5 elements in sequence"},
+    {R"(["showReportFilterPages",1,2])", R"({"type":"showReportFilterPages","id":1,"field":2})"},
+    {R"(["showReportFilterPages",1])",
+     "error: invalid length 1, expected struct variant CalcCommand::ShowReportFilterPages with 2 elements"},
+    {R"({"type":"restorePivots","caches":[],"sheets":[]})", R"({"type":"restorePivots","caches":[],"sheets":[]})"},
+    {R"({"type":"restorePivots","caches":[]})", "error: missing field `sheets`"},
+    {R"({"type":"restorePivots","caches":[],"sheets":[{"sheet":1}]})", "error: missing field `pivots`"},
+    {R"({"type":"restorePivots","caches":[],"sheets":[{"sheet":-1,"pivots":[]}]})",
+     "error: invalid value: integer `-1`, expected u32"},
+    {R"({"type":"restorePivots","caches":[],"sheets":[],"sheets":[]})", "error: duplicate field `sheets`"},
+};
+
 void run(std::span<const Case> cases) {
   for (const Case& c : cases) EXPECT_EQ(read_shown(c.text), c.shown) << c.text;
 }
@@ -579,6 +709,7 @@ TEST(CommandRead, AnnotationKinds) { run(kAnnotationCases); }
 TEST(CommandRead, TableKinds) { run(kTableCases); }
 TEST(CommandRead, RuleKinds) { run(kRuleCases); }
 TEST(CommandRead, ChartKinds) { run(kChartCases); }
+TEST(CommandRead, PivotKinds) { run(kPivotCases); }
 
 TEST(CommandRead, PasteSpecialForms) {
   for (const PasteCase& c : kPasteCases) {
@@ -601,8 +732,8 @@ TEST(CommandRead, UnknownKindListsEveryName) {
 
 TEST(CommandRead, ACompoundFailsWithItsFailingStepsOwnMessage) {
   EXPECT_EQ(read_shown(R"({"type":"compound","commands":[{"type":"calculateNow"},{"type":"compound","commands":[)"
-                       R"({"type":"addPicture"}]}]})"),
-            "error: command `addPicture` is not available yet");
+                       R"({"type":"setInput","sheet":0}]}]})"),
+            "error: missing field `row`");
   EXPECT_EQ(read_shown(R"({"type":"compound","commands":[1]})"),
             "error: invalid type: integer `1`, expected internally tagged enum CalcCommand");
 }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calc_core/command/all.h"
+#include "calc_core/command/command.h"
 #include "codec/json/value.h"
 
 namespace calc_core::testing {

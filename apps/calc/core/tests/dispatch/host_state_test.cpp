@@ -176,15 +176,16 @@ TEST(DispatchHostState, FailedUndoEndsTheUndoHistory) {
   CalcHost host = fresh_host();
   ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":{"type":"addSheet","name":"Two"}})")), "");
   ASSERT_EQ(error_code_of(dispatch(host, set_input(0, 0, "1"))), "");
-  // A record the program cannot restore yet makes the sheet's deletion
-  // impossible to undo.
-  (*host.document().workbook.sheet_data_mut(SheetId{1}))->sparklines.emplace_back();
+  // A slicer record that no state check accepts (a cache without a name)
+  // makes the sheet's deletion impossible to undo.
+  host.document().workbook.slicer_caches.emplace_back();
+  (*host.document().workbook.sheet_data_mut(SheetId{1}))->slicers.emplace_back();
   ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":{"type":"deleteSheet","sheet":1}})")), "");
   ASSERT_EQ(host.undo_depth(), 3u);
   const State before = state_of(host);
 
   EXPECT_EQ(dispatch(host, R"({"type":"undo"})"),
-            R"({"err":{"code":"not_implemented","message":"command `setSparklineGroups` is not available yet; )"
+            R"({"err":{"code":"invalid_slicer","message":"invalid slicer: invalid cache name \"\"; )"
             R"x(the undo history ends here (3 steps dropped)"}})x");
   EXPECT_EQ(state_of(host), before);
   EXPECT_FALSE(host.can_undo());
@@ -255,6 +256,9 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
       R"({"type":"restoreCfRules","sheet":0,"rules":[]})",
       R"({"type":"restoreValidations","sheet":0,"validations":[]})",
       R"({"type":"restoreCharts","sheet":0,"charts":[]})",
+      R"({"type":"restorePictures","sheet":0,"pictures":[]})",
+      R"({"type":"restoreSlicers","caches":[],"sheets":[]})",
+      R"({"type":"restorePivots","caches":[],"sheets":[{"sheet":0,"pivots":[]}]})",
   };
   for (std::string_view command : built) {
     const std::string kind(parsed(command).find("type")->as_string());

@@ -25,14 +25,9 @@ std::string not_yet(std::string_view kind) {
 
 // Every row of the dispatcher's table with its answer.
 TEST(DispatchPending, TheTableAndItsAnswers) {
-  const std::map<std::string_view, std::string> expected = {
-      {"sheetSparklines", R"({"ok":{"type":"sparklines","groups":[]}})"},
-      {"pivotInfo", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
-      {"pivotAt", R"({"ok":{"type":"pivotAt","pivot":null}})"},
-      {"pivotItems", R"({"err":{"code":"unknown_pivot","message":"unknown pivot table 4"}})"},
-      {"recommendPivots", not_yet("recommendPivots")},
-      {"sheetPictures", R"({"ok":{"type":"pictures","pictures":[]}})"},
-  };
+  // Every request kind is built now; a kind added before its back end
+  // gets its row here.
+  const std::map<std::string_view, std::string> expected = {};
   ASSERT_EQ(samples().size(), kRequestKindCount);
   std::size_t rows = 0;
   for (std::size_t i = 0; i < kRequestKindCount; ++i) {
@@ -97,22 +92,15 @@ TEST(DispatchAnnotations, CellAnnotationsAndAllCommentsReplies) {
   EXPECT_TRUE(all.ends_with(R"(}","row":0,"col":0,"author":{"name":"Bo"},"date":"d","text":"t"}]}]}})")) << all;
 }
 
-// An edit command of a kind not built yet answers "not_implemented", as the
-// requests do, wherever it stands in the command; other faults of a
-// command stay "bad_request".
-TEST(DispatchPending, CommandKindsNotBuiltYet) {
-  const std::string picture = R"({"err":{"code":"not_implemented","message":"command `addPicture` is not available yet"}})";
+// Every command kind is built: a bare apply of any kind never answers
+// "not_implemented" (it reads, or fails as a bad request, or its handler
+// refuses it); other faults of a command stay "bad_request".
+TEST(DispatchPending, EveryCommandKindIsBuilt) {
   const std::pair<std::string_view, std::string> cases[] = {
-      {R"({"type":"apply","command":{"type":"addPicture"}})", picture},
-      {R"({"type":"apply","command":{"type":"addPicture","sheet":0,"anything":[1]}})", picture},
-      {R"({"type":"apply","command":{"type":116}})", picture},
-      {R"({"type":"apply","command":["addPicture"]})", picture},
-      {R"({"type":"apply","command":{"type":"compound","commands":[{"type":"calculateNow"},{"type":"addPicture"}]}})",
-       picture},
       {R"({"type":"apply","command":{"type":"nope"}})", ""},
       {R"({"type":"apply","command":{"type":"setInput","sheet":0}})",
        R"({"err":{"code":"bad_request","message":"missing field `row`"}})"},
-      {R"({"type":"apply","command":{"type":"setInput","input":"command `addPicture` is not available yet"}})",
+      {R"({"type":"apply","command":{"type":"setInput","input":"command `restorePivots` is not available yet"}})",
        R"({"err":{"code":"bad_request","message":"missing field `sheet`"}})"},
   };
   for (const auto& [request, reply] : cases) {
@@ -124,17 +112,12 @@ TEST(DispatchPending, CommandKindsNotBuiltYet) {
       EXPECT_EQ(got, reply) << request;
     EXPECT_EQ(host.revision(), 0u) << request;
   }
-  // Every kind that its reader refuses as not built says so the same way.
-  std::size_t pending = 0;
   for (std::size_t k = 0; k < kCommandKindCount; ++k) {
     const std::string name(kCommandNames[k]);
     CalcHost host = fresh_host();
     const std::string got = dispatch(host, R"({"type":"apply","command":{"type":")" + name + R"("}})");
-    if (got.find("is not available yet") == std::string::npos) continue;
-    ++pending;
-    EXPECT_EQ(got, R"({"err":{"code":"not_implemented","message":"command `)" + name + R"(` is not available yet"}})");
+    EXPECT_EQ(got.find("is not available yet"), std::string::npos) << name << ": " << got;
   }
-  EXPECT_GT(pending, 0u);
 }
 
 }  // namespace

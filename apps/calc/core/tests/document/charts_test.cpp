@@ -214,6 +214,33 @@ TEST(ChartCommands, SeriesWithoutCategoriesAndTheirUndo) {
   EXPECT_EQ(doc.workbook.chart(SheetId{0}, 1)->chart.style, 7);
 }
 
+TEST(ChartCommands, InsertPivotChartTakesItsTablesData) {
+  CalcDocument doc = fixture();
+  model_sheet::pivot::PivotCache cache;
+  cache.id = 1;
+  cache.source = model_sheet::pivot::PivotSource::range("Sheet1", 0, 0, 3, 1);
+  for (const char* n : {"Region", "Sales"}) cache.fields.emplace_back(n);
+  std::vector<model_sheet::pivot::Record> records;
+  for (int i = 0; i < 3; ++i)
+    records.push_back({model_sheet::pivot::Item::text(i ? "South" : "North"), model_sheet::pivot::Item::number(i)});
+  cache.records = std::move(records);
+  cache.normalize();
+  doc.workbook.set_pivot_caches({cache});
+  model_sheet::PivotTable t(1, "PivotTable1", 1, 20, 0);
+  t.rows.emplace_back();
+  t.values.emplace_back();
+  t.values.back().field = 1;
+  ASSERT_TRUE(doc.workbook.set_pivots(SheetId{1}, {t}));
+  ASSERT_TRUE(doc.workbook.render_pivots(std::vector<std::pair<SheetId, std::uint32_t>>{{SheetId{1}, 1}}));
+  auto done = doc.apply(command(R"({"type":"insertPivotChart","sheet":0,"pivot":1,"anchor":)" ANCHOR
+                                R"(,"chart":{"kind":)" BAR "}}"));
+  ASSERT_TRUE(done) << done.error().to_string();
+  EXPECT_EQ(list(doc), "1:Chart 1+s+c 4:Chart 4 5:Chart 5+s+c@1");
+  const model_sheet::ChartObject* made = doc.workbook.chart(SheetId{0}, 5);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->chart.categories, core_model::chart::DataRef::ref("Two!$A$22:$A$23"));
+}
+
 TEST(ChartCommands, UpdateKeepsNameAnchorAndPivot) {
   CalcDocument doc = fixture();
   // A pivot chart as a file brings it: restored with its link.

@@ -12,6 +12,7 @@ namespace calc_core {
 namespace {
 
 using testing::at;
+using testing::add_sheet;
 
 using engine_formula::CellCoord;
 
@@ -19,12 +20,6 @@ model_sheet::SheetData& data(CalcDocument& doc, SheetId id) {
   auto d = doc.workbook.sheet_data_mut(id);
   EXPECT_TRUE(d);
   return **d;
-}
-
-SheetId add_sheet(CalcDocument& doc, std::string_view name) {
-  auto added = doc.workbook.add_sheet(name);
-  EXPECT_TRUE(added);
-  return added ? added->sheet : SheetId{};
 }
 
 TEST(FollowUp, CycleIsReportedWhileItLasts) {

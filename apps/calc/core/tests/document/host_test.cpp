@@ -34,13 +34,14 @@ TEST(DocumentHost, SetInputUndoRedoRestoresTheCell) {
   EXPECT_EQ(input_at(host.document(), at(0, 0, 0)), "=1+2");
 }
 
-TEST(DocumentHost, KindsWithoutHandlerRefuseAndChangeNothing) {
-  app_common::Host<CalcDocument> host(CalcDocument{}, 100);
-  auto r = host.apply(CalcCommand{AddPicture{}});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "command `addPicture` is not available yet");
-  EXPECT_FALSE(host.can_undo());
-  EXPECT_EQ(host.revision(), 0u);
+// Every kind has its handler: a kind's defaults are applied or refused by
+// it, never answered as not available.
+TEST(DocumentHost, EveryKindHasItsHandler) {
+  for (std::size_t k = 0; k < kCommandKindCount; ++k) {
+    app_common::Host<CalcDocument> host(CalcDocument{}, 100);
+    auto r = host.apply(CalcCommand::defaults(static_cast<CommandKind>(k)));
+    if (!r) EXPECT_FALSE(r.error().to_string().ends_with("is not available yet")) << kCommandNames[k];
+  }
 }
 
 }  // namespace

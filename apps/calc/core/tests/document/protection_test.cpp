@@ -63,6 +63,18 @@ CalcDocument fixture(Fx fx) {
   // table's sheet by its id.
   EXPECT_TRUE(doc.workbook.set_tables(
       SheetId{0}, {model_sheet::tables::Table::make(3, "T", 20, 0, 22, 1, {"A", "B"})}));
+  // Slicer 4 on the first sheet over the table's first column, for the
+  // rules that find a slicer's sheet by its id or a cache's table.
+  auto slicer = doc.workbook.insert_slicer(
+      SheetId{0}, model_sheet::slicer::SlicerSource{model_sheet::slicer::SlicerSource::Table{3, 1}},
+      model_sheet::chart::ChartAnchor{model_sheet::chart::ChartAnchor::Absolute{0, 0, 1, 1}});
+  EXPECT_TRUE(slicer);
+  model_sheet::slicer::SlicerState state = doc.workbook.slicer_state();
+  state.sheets[0].second[0].id = 4;
+  EXPECT_TRUE(doc.workbook.set_slicer_state(state));
+  // Pivot table 5 at A41 of the first sheet, for the rules that find a
+  // pivot table's sheet by its id.
+  (**doc.workbook.sheet_data_mut(SheetId{0})).pivots.push_back(model_sheet::PivotTable(5, "P", 1, 40, 0));
   return doc;
 }
 
@@ -315,6 +327,17 @@ TEST(ProtectionGate, EveryKindByTable) {
       {R"({"type":"autoOutline","sheet":0,"r0":0,"c0":0,"r1":3,"c1":3})", Fx::Cleared, sp},
       {R"({"type":"setPageBreaks","sheet":0,"axis":"rows","breaks":[3]})", Fx::Cleared, sp},
       {R"({"type":"setPageBreaks","sheet":1,"axis":"rows","breaks":[3]})", Fx::All, pass},
+      // Pictures are objects; their restore always passes.
+      {R"({"type":"addPicture","sheet":0,"picture":{"id":0,"anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1},"media":{"contentType":"image/png","data":"iVBO"}}})", Fx::Flags, sp},
+      {R"({"type":"addPicture","sheet":0,"picture":{"id":0,"anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1},"media":{"contentType":"image/png","data":"iVBO"}}})", Fx::Cleared, pass},
+      {R"({"type":"setPictureAnchor","sheet":0,"id":1,"anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1}})", Fx::Flags, sp},
+      {R"({"type":"removePicture","sheet":0,"id":1})", Fx::Flags, sp},
+      {R"({"type":"removePicture","sheet":1,"id":1})", Fx::Flags, pass},
+      {R"({"type":"setPictureFormat","sheet":0,"id":1,"format":{}})", Fx::Flags, sp},
+      {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"back"})", Fx::Flags, sp},
+      {R"({"type":"restorePictures","sheet":0,"pictures":[]})", Fx::All, pass},
+      // Sparklines pass whatever the protection.
+      {R"({"type":"setSparklineGroups","sheet":0,"groups":[]})", Fx::All, pass},
       // Notes and comments are objects: the editObjects flag; the user's own
       // name touches nothing; hyperlinks have their flag, then the locked
       // top-left cell.
@@ -362,6 +385,51 @@ TEST(ProtectionGate, EveryKindByTable) {
       {R"({"type":"restoreTables","sheet":0,"tables":[]})", Fx::All, pass},
       {R"({"type":"shiftTableCells","sheet":0,"r0":30,"c0":5,"r1":30,"c1":5,"insert":true,"rows":true})", Fx::All, pass},
       {R"({"type":"renameTableColumn","id":3,"index":0,"name":"Z"})", Fx::All, pass},
+      // Slicers: the objects flag of the sheet receiving them or holding the
+      // slicer (an unknown id passes to its handler); a selection the
+      // filter flag of its table's sheet; connections and the restore pass.
+      {R"({"type":"insertSlicers","sheet":0,"sources":[],"anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1}})",
+       Fx::Flags, sp},
+      {R"({"type":"insertSlicers","sheet":0,"sources":[],"anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1}})",
+       Fx::Cleared, pass},
+      {R"({"type":"updateSlicer","id":4,"patch":{}})", Fx::Flags, sp},
+      {R"({"type":"updateSlicer","id":4,"patch":{}})", Fx::Cleared, pass},
+      {R"({"type":"updateSlicer","id":9,"patch":{}})", Fx::All, pass},
+      {R"({"type":"deleteSlicer","id":4})", Fx::Flags, sp},
+      {R"({"type":"setSlicerSelection","cache":"slicer_a"})", Fx::Flags, sp},
+      {R"({"type":"setSlicerSelection","cache":"slicer_a"})", Fx::Cleared, pass},
+      {R"({"type":"setSlicerSelection","cache":"nope"})", Fx::All, pass},
+      {R"({"type":"setSlicerConnections","cache":"slicer_a","pivots":[]})", Fx::All, pass},
+      {R"({"type":"restoreSlicers","caches":[],"sheets":[]})", Fx::All, pass},
+      // Pivot tables: the pivotTables flag of the table's sheet for its
+      // layout, refresh and filters, any protection for deleting, moving and
+      // changing the source (an unknown id passes to its handler), the
+      // target of a new table; grouping, calculated fields and the restore
+      // pass.
+      {R"({"type":"createPivot","source":{"kind":"name","name":"T"},"target":{"kind":"cell","sheet":0,"row":40,"col":5},"fields":{}})",
+       Fx::Cleared, sp},
+      {R"({"type":"createPivot","source":{"kind":"name","name":"T"},"target":{"kind":"cell","sheet":1,"row":0,"col":0},"fields":{}})",
+       Fx::Flags, pass},
+      {R"({"type":"createPivot","source":{"kind":"name","name":"T"},"target":{"kind":"newSheet"},"fields":{}})",
+       Fx::Structure, wp},
+      {R"({"type":"updatePivot","id":5,"patch":{}})", Fx::Flags, sp},
+      {R"({"type":"updatePivot","id":5,"patch":{}})", Fx::Cleared, pass},
+      {R"({"type":"expandCollapse","id":5,"field":0,"collapsed":true})", Fx::Flags, sp},
+      {R"({"type":"setPageFilter","id":5,"field":0})", Fx::Flags, sp},
+      {R"({"type":"refreshPivot","id":5})", Fx::Flags, sp},
+      {R"({"type":"refreshPivot","id":5})", Fx::Cleared, pass},
+      {R"({"type":"refreshPivot"})", Fx::Flags, sp},
+      {R"({"type":"deletePivot","id":5})", Fx::Cleared, sp},
+      {R"({"type":"deletePivot","id":9})", Fx::All, pass},
+      {R"({"type":"changePivotSource","id":5,"source":{"kind":"name","name":"T"}})", Fx::Cleared, sp},
+      {R"({"type":"movePivot","id":5,"target":{"kind":"cell","sheet":1,"row":0,"col":0}})", Fx::Cleared, sp},
+      {R"({"type":"showPivotDetails","id":5,"row":40,"col":0})", Fx::Structure, wp},
+      {R"({"type":"showReportFilterPages","id":5,"field":0})", Fx::Structure, wp},
+      {R"({"type":"groupPivotField","id":5,"field":0,"group":{"kind":"items","items":[0]}})", Fx::All, pass},
+      {R"({"type":"ungroupPivotField","id":5,"field":0})", Fx::All, pass},
+      {R"({"type":"setCalculatedField","id":5,"name":"X","formula":"=1"})", Fx::All, pass},
+      {R"({"type":"setCalculatedItem","id":5,"field":0,"name":"X","formula":"=1"})", Fx::All, pass},
+      {R"({"type":"restorePivots","caches":[],"sheets":[]})", Fx::All, pass},
       // Compounds: each member, to any depth.
       {R"({"type":"compound","commands":[{"type":"setInput","sheet":0,"row":5,"col":0,"input":"x"},)"
        R"({"type":"deleteRows","sheet":0,"at":5,"count":1}]})",

@@ -175,17 +175,19 @@ TEST(Road, RefreshGateAndReplays) {
       ASSERT_TRUE(doc.workbook.set_sheet_protection(SheetId{0}, p));
     }
     data(doc, c.pivot_on_protected ? SheetId{0} : second).pivots.emplace_back();
-    const CalcCommand refresh{RefreshPivot{}};
+    // The table (id 0) has no cache: past the gate the handler refuses it,
+    // and a replay, never stopped by the gate, always gets that refusal.
+    const CalcCommand refresh{RefreshPivot{0u}};
     auto edit = doc.apply(refresh);
     ASSERT_FALSE(edit) << c.what;
-    if (c.refused)
-      EXPECT_EQ(edit.error().kind(), CalcError::Kind::Model) << c.what;
-    else
-      EXPECT_EQ(edit.error().to_string(), "command `refreshPivot` is not available yet") << c.what;
-    // A replay is never stopped by the gate.
+    EXPECT_EQ(edit.error().kind(), CalcError::Kind::Model) << c.what;
     auto replay = doc.apply(refresh, true);
     ASSERT_FALSE(replay);
-    EXPECT_EQ(replay.error().to_string(), "command `refreshPivot` is not available yet") << c.what;
+    EXPECT_EQ(replay.error().model()->kind(), model_sheet::Error::Kind::InvalidPivot) << c.what;
+    if (c.refused)
+      EXPECT_NE(edit.error().to_string(), replay.error().to_string()) << c.what;
+    else
+      EXPECT_EQ(edit.error().to_string(), replay.error().to_string()) << c.what;
   }
 }
 
@@ -424,9 +426,8 @@ TEST(Road, KeptInversesAreFlat) {
        "compound[restoreCells(0:[1,0,\"\",0]);restoreMerges;restoreMerges;]"},
       {"cell restores are never merged away", compound({cells(1), cells(1)}),
        "compound[restoreCells(0:[1,0,\"\",0]);restoreCells(0:[1,0,\"\",0]);]"},
-      {"restores without payload are not taken for equal",
-       compound({CalcCommand{RestorePictures{}}, CalcCommand{RestorePictures{}}}),
-       "compound[restorePictures;restorePictures;]"},
+      {"a repeated whole-state restore: the later one is kept, alone",
+       compound({CalcCommand{RestorePivots{}}, CalcCommand{RestorePivots{}}}), "restorePivots"},
   };
   for (Case& c : cases) {
     road::normalise(c.in);

@@ -105,11 +105,12 @@ TEST(ViewsJson, CellView) {
   full.note = true;
   full.comment = CommentState::Resolved;
   full.link = true;
-  full.pivot = PivotCellView{};
+  full.pivot = PivotCellView{3, model_sheet::pivot::CellRole::RowLabel, 1, true, 0u, 2u};
   EXPECT_EQ(json(full),
             R"x({"row":2,"col":3,"input":"=SEQUENCE(4,2)","display":"1","kind":"number","style":5,)x"
             R"("spilled":[1,1],"spill":{"r0":2,"c0":3,"r1":5,"c1":4},"color":"#0000FF","fillAt":1,"fillChar":"-",)"
-            R"("narrow":true,"note":true,"comment":"resolved","link":true,"pivot":{}})");
+            R"("narrow":true,"note":true,"comment":"resolved","link":true,)"
+            R"("pivot":{"id":3,"kind":"rowLabel","level":1,"collapsed":true,"field":0,"item":2}})");
   full.comment = CommentState::Open;
   EXPECT_NE(json(full).find(R"("comment":"open")"), std::string::npos);
 }
@@ -146,7 +147,7 @@ TEST(ViewsJson, CellViewListWritesAsEachViewsDescription) {
           case 4: v.note = true; break;
           case 5: v.comment = CommentState::Resolved; break;
           case 6: v.link = true; break;
-          case 7: v.pivot = PivotCellView{}; break;
+          case 7: v.pivot = PivotCellView{1, model_sheet::pivot::CellRole::Value, 0, std::nullopt, std::nullopt, std::nullopt}; break;
           default: v.fill_char = "-"; break;
         }
       }
@@ -242,7 +243,10 @@ TEST(ViewsJson, SheetInfoLeavesOutDefaults) {
   EXPECT_EQ(json(s),
             R"({"id":1,"name":"Data","hidden":true,"veryHidden":true,"view":{"frozenRows":0,"frozenCols":0,)"
             R"("zoom":150,"showGridlines":true,"showHeadings":true},"tables":[{"id":0,"name":"","r0":0,"c0":0,"r1":0,"c1":0,"headerRow":true,"columns":[],"style":"",)"
-            R"("look":{"firstColumn":false,"lastColumn":false,"bandedRows":true,"bandedColumns":false}}],"rowBreaks":[4],"slicers":[{}],)"
+            R"("look":{"firstColumn":false,"lastColumn":false,"bandedRows":true,"bandedColumns":false}}],"rowBreaks":[4],)"
+            R"("slicers":[{"slicer":{"id":0,"name":"","cache":"","caption":"","style":"","anchor":{"type":"twoCell",)"
+            R"("from":{"col":0,"row":0,"colOffset":0,"rowOffset":0},"to":{"col":0,"row":0,"colOffset":0,"rowOffset":0}}},)"
+            R"("source":{"kind":"table","table":0,"column":0},"sort":"ascending","items":[]}],)"
             R"("chartSheet":true})");
 }
 
@@ -264,10 +268,18 @@ TEST(ViewsJson, RegionSnapshotAndWorkbookInfo) {
   EXPECT_EQ(json(r), R"({"sheet":0,"r0":0,"c0":1,"r1":63,"c1":31,"cells":[],"cols":[],"rows":[],)"
                      R"("format":{"defaultColWidth":8.43,"defaultRowHeight":15.0}})");
   r.merges.push_back(model_sheet::MergeRect{0, 0, 0, 1});
-  r.pivots.resize(1);
+  r.pivots.push_back(PivotSummary{4, "PivotTable1", {2, 0, 2, 0}, {2, 0, 9, 3}, "PivotStyleLight16", true, false, true,
+                                  false, true, false});
   EXPECT_EQ(json(r), R"({"sheet":0,"r0":0,"c0":1,"r1":63,"c1":31,"cells":[],"cols":[],"rows":[],)"
                      R"("format":{"defaultColWidth":8.43,"defaultRowHeight":15.0},)"
-                     R"("merges":[{"r0":0,"c0":0,"r1":0,"c1":1}],"pivots":[{}]})");
+                     R"("merges":[{"r0":0,"c0":0,"r1":0,"c1":1}],"pivots":[{"id":4,"name":"PivotTable1",)"
+                     R"("location":{"r0":2,"c0":0,"r1":2,"c1":0},"table":{"r0":2,"c0":0,"r1":9,"c1":3},)"
+                     R"("style":"PivotStyleLight16","banded":true,"rowHeaders":true,"colHeaders":false,"stale":true}]})");
+  r.pivots.back().banded_cols = true;
+  r.pivots.back().stale = false;
+  r.pivots.back().read_only = true;
+  EXPECT_NE(json(r).find(R"("banded":true,"bandedCols":true,"rowHeaders":true,"colHeaders":false,"readOnly":true})"),
+            std::string::npos);
 
   WorkbookInfo info;
   EXPECT_EQ(json(info), R"({"sheets":[],"styles":[],"revision":0,"activeSheet":0,)"

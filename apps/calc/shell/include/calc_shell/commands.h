@@ -17,7 +17,7 @@ enum class Placement { Main, Task };
 
 // The JSON type of one argument, as the channel checks it before the body
 // runs: each names the record or JSON type the argument is read as.
-enum class ArgType { Text, Boolean, Dialog, Paper, RecoveryEntry, MenuTexts, Target, SmokeReport };
+enum class ArgType { Text, Boolean, Dialog, Paper, RecoveryEntry, MenuTexts, Target, SmokeReport, AiOrigins };
 
 struct ArgSpec {
   std::string_view key;
@@ -38,7 +38,7 @@ struct CommandEntry {
 // missing or mistyped gives the channel's argument text.
 [[nodiscard]] std::expected<void, std::string> fill_args(const CommandEntry& entry, const codec::json::Value& args);
 
-// The 38 commands in slot order.
+// The 39 commands in slot order.
 [[nodiscard]] std::span<const CommandEntry> command_table();
 
 // The entry named exactly `name` (case-sensitive, whole name), or null.

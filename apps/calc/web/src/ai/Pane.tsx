@@ -5,7 +5,9 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { useAi, useAiState } from './hooks';
 import { CalcAdapter } from './calc';
-import type { AiAction, AiTurn } from './assistant';
+import { IMAGE_TYPES, MAX_ATTACHMENTS, type AiAction, type AiTurn } from './assistant';
+import { errorText } from './errors';
+import { pictureFromFile, pictureUrl } from './pictures';
 import { DOCUMENT_LIMIT, DOCUMENT_WARNING, tokenEstimate } from './context';
 import { Markdown } from './markdown';
 import { parseRangeRef } from '../tables/logic';
@@ -47,7 +49,9 @@ function PaneBody({ adapter, actions, ask }: { adapter: CalcAdapter; actions: Ai
   const [text, setText] = useState('');
   const [note, setNote] = useState('');
   const [copied, setCopied] = useState<number | null>(null);
+  const [pictureError, setPictureError] = useState('');
   const promptRef = useRef<HTMLTextAreaElement>(null);
+  const fileRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
   const provider = ai.providerName();
   const ready = ai.ready();
@@ -60,6 +64,17 @@ function PaneBody({ adapter, actions, ask }: { adapter: CalcAdapter; actions: Ai
   const run = async (action: AiAction, input: string) => {
     const ctx = await adapter.context(ai.getState().includeDocument);
     await ai.run(action, input, ctx, adapter.anchor());
+  };
+  // Chosen or pasted pictures wait in the assistant for the next question.
+  const addPictures = async (files: File[]) => {
+    setPictureError('');
+    for (const file of files) {
+      try {
+        ai.attach(await pictureFromFile(file));
+      } catch (e) {
+        setPictureError(errorText(e, t));
+      }
+    }
   };
   const send = () => {
     const action = pending ?? ask;
@@ -187,6 +202,26 @@ function PaneBody({ adapter, actions, ask }: { adapter: CalcAdapter; actions: Ai
             </button>
           </div>
         )}
+        {st.attachments.length > 0 && (
+          <div class="mv-ai-pictures" data-testid="ai-attachments">
+            <span>{t('ai.pane.attached', { max: MAX_ATTACHMENTS })}</span>
+            <ul>
+              {st.attachments.map((im, i) => (
+                <li key={`${i}:${im.data.length}:${im.label}`}>
+                  <img src={pictureUrl(im)} alt={im.label} title={im.label} />
+                  <button type="button" data-testid="ai-detach" aria-label={t('ai.pane.detach', { name: im.label })} title={t('ai.pane.detach', { name: im.label })} disabled={st.running} onClick={() => ai.detach(i)}>
+                    ×
+                  </button>
+                </li>
+              ))}
+            </ul>
+          </div>
+        )}
+        {pictureError && (
+          <p class="mv-ai-error" role="alert" data-testid="ai-attach-error">
+            {pictureError}
+          </p>
+        )}
         <textarea
           ref={promptRef}
           rows={3}
@@ -195,6 +230,13 @@ function PaneBody({ adapter, actions, ask }: { adapter: CalcAdapter; actions: Ai
           placeholder={pending?.input?.placeholder ?? t('ai.prompt.placeholder')}
           value={text}
           onInput={(e) => setText((e.target as HTMLTextAreaElement).value)}
+          onPaste={(e) => {
+            // A pasted picture is attached; pasted text goes into the prompt as usual.
+            const files = [...(e.clipboardData?.files ?? [])].filter((f) => f.type.startsWith('image/'));
+            if (files.length === 0) return;
+            e.preventDefault();
+            void addPictures(files);
+          }}
           onKeyDown={(e) => {
             e.stopPropagation();
             if (e.key === 'Enter' && !e.shiftKey) {
@@ -215,6 +257,23 @@ function PaneBody({ adapter, actions, ask }: { adapter: CalcAdapter; actions: Ai
               <option value={m.id}>{m.name}</option>
             ))}
           </select>
+          <input
+            ref={fileRef}
+            type="file"
+            hidden
+            multiple
+            accept={IMAGE_TYPES.join(',')}
+            data-testid="ai-attach-file"
+            onChange={(e) => {
+              const input = e.target as HTMLInputElement;
+              const files = [...(input.files ?? [])];
+              input.value = '';
+              void addPictures(files);
+            }}
+          />
+          <button type="button" data-testid="ai-attach" disabled={!ready || st.running} title={t('ai.pane.attach')} onClick={() => fileRef.current?.click()}>
+            {t('ai.pane.attach')}
+          </button>
           {st.running ? (
             <button type="button" data-testid="ai-stop" onClick={() => ai.stop()}>
               {t('ai.pane.stop')}
@@ -259,6 +318,7 @@ function Turn({ turn, action, copied, onCopy, selection }: { turn: AiTurn; actio
     <div class="mv-ai-turn" data-testid="ai-turn" data-status={turn.status}>
       <p class="mv-ai-q">{turn.prompt}</p>
       <p class="mv-ai-ctx">{turn.contextLabel}</p>
+      {turn.images?.length ? <p class="mv-ai-meta" data-testid="ai-images">{t('ai.pane.images', { list: turn.images.join(', ') })}</p> : null}
       {turn.thinking && (
         <details>
           <summary>{t('ai.pane.thinking')}</summary>
@@ -358,6 +418,16 @@ function Preview({ value, turn, selection }: { value: Record<string, unknown>; t
       </div>
     );
   }
+  if (typeof value.preset === 'string')
+    return (
+      <div data-testid="ai-preview">
+        <p>
+          <strong>{String(value.summary ?? '')}</strong>
+        </p>
+        {typeof value.title === 'string' && value.title !== '' && <p>{value.title}</p>}
+        {typeof value.reason === 'string' && value.reason !== '' && <p>{value.reason}</p>}
+      </div>
+    );
   return <pre>{JSON.stringify(value, null, 2)}</pre>;
 }
 

@@ -37,6 +37,7 @@ function Dialog() {
   const [result, setResult] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [other, setOther] = useState(false);
+  const [allowed, setAllowed] = useState(false);
   useEffect(() => {
     void ai.loadKey();
   }, []);
@@ -79,10 +80,24 @@ function Dialog() {
     const refused = clearKey();
     if (refused) return setResult(refused);
     setBusy(true);
+    setAllowed(false);
     try {
+      // The window's policy learns the servers first: a refusal stores nothing.
+      let added: string[] | null;
+      try {
+        added = await ai.allowServers(draft, key);
+      } catch (e) {
+        setResult(t('ai.settings.serversRefused', { detail: e instanceof Error ? e.message : String(e) }));
+        return;
+      }
       ai.saveSettings(draft);
       if (key.trim() !== '') await ai.setKey(key);
-      ai.closeSettings();
+      // This window's policy was fixed when it loaded: a newly named server is
+      // reachable from windows opened (or reloaded) from now on.
+      if (added && added.length > 0) {
+        setAllowed(true);
+        setResult(t('ai.settings.serversAllowed'));
+      } else ai.closeSettings();
     } catch (e) {
       setResult(errorText(e, t));
     } finally {
@@ -286,6 +301,11 @@ function Dialog() {
           <p data-testid="ai-test-result" role="status">
             {result ?? ''}
           </p>
+          {allowed && ai.canOpenWindow() && (
+            <button type="button" data-testid="ai-open-window" onClick={() => void ai.openWindow().catch(() => {})}>
+              {t('ai.settings.openWindow')}
+            </button>
+          )}
         </div>
       </div>
     </Modal>

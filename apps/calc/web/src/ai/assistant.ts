@@ -7,7 +7,7 @@ import { AiError, errorClass, errorText, type Translate } from './errors';
 import { block, cut, DOCUMENT_LIMIT, fnv1a, SELECTION_LIMIT } from './context';
 import { AnthropicProvider, OpenAiProvider, type AiProvider, type CompletionRequest, type Fetch, type Message, type ModelInfo, type Tool } from './providers';
 import { checkToolInput } from './tools';
-import { loadSettings, modelFor, normalizeSettings, secretId, storeSettings, type AiSettings, type Effort, type ProviderId } from './settings';
+import { loadSettings, modelFor, namedServers, normalizeSettings, secretId, storeSettings, type AiSettings, type Effort, type ProviderId } from './settings';
 
 export interface AiContext {
   app: 'calc';
@@ -34,6 +34,19 @@ export interface ApplyButton {
   run(value: unknown, turn: AiTurn): Promise<string>;
 }
 
+/** A picture sent with a question: its label (shown on the turn) and its encoded data. */
+export interface AiImage {
+  label: string;
+  mediaType: string;
+  /** base64 */
+  data: string;
+}
+
+export interface AiAttachments {
+  images: AiImage[];
+  text?: string;
+}
+
 export interface AiAction {
   id: string;
   label: string;
@@ -46,6 +59,8 @@ export interface AiAction {
   tool?: Tool;
   parse?(input: Record<string, unknown>): unknown;
   unavailable?(): string | null | undefined;
+  /** pictures and text the action sends with its question; `images` tells whether the model takes pictures */
+  attachments?(context: AiContext, images: boolean): Promise<AiAttachments>;
   apply: ApplyButton[];
 }
 
@@ -68,6 +83,8 @@ export interface AiTurn {
   status: TurnStatus;
   usage: Usage;
   anchor: AiAnchor;
+  /** labels of the pictures sent */
+  images?: string[];
   document?: 'sent' | 'same' | 'changed';
   model: string;
   effort?: Effort;
@@ -87,6 +104,8 @@ export interface AiState {
   running: boolean;
   includeDocument: boolean;
   usage: Usage;
+  /** pictures waiting for the next question, the newest last */
+  attachments: AiImage[];
 }
 
 export interface SecretShell {
@@ -102,7 +121,32 @@ export interface AssistantOptions {
   languageName?: (id: string) => string;
   uiLanguage?: () => string;
   storage?: Pick<Storage, 'getItem' | 'setItem'> | null;
+  /** Opens another window of the program, where the shell offers it. */
+  newWindow?: () => Promise<unknown>;
 }
+
+/** The picture types a provider is sent; 5 MiB of data at most. */
+export const IMAGE_TYPES: readonly string[] = ['image/png', 'image/jpeg', 'image/gif', 'image/webp'];
+export const IMAGE_LIMIT = 5 * 1024 * 1024;
+/** Pictures that wait for the next question at most. */
+export const MAX_ATTACHMENTS = 5;
+
+/** The decoded size of base64 data: length × 3 / 4, less one per trailing "=". */
+export function base64Size(data: string): number {
+  const pad = data.endsWith('==') ? 2 : data.endsWith('=') ? 1 : 0;
+  return Math.max(0, Math.floor((data.length * 3) / 4) - pad);
+}
+
+/** Pictures checked before they are sent: a known type, base64 data, within the size bound. */
+export function checkImages(images: readonly AiImage[]): void {
+  for (const im of images) {
+    if (!IMAGE_TYPES.includes(im.mediaType) || typeof im.data !== 'string' || im.data === '' || !/^[A-Za-z0-9+/]*={0,2}$/.test(im.data)) throw new AiError('imageUnsupported', 'The picture cannot be read');
+    if (base64Size(im.data) > IMAGE_LIMIT) throw new AiError('imageTooLarge', 'The picture is too large');
+  }
+}
+
+/** The shell's answer when it has no such command (a plain browser's stand-in, an older program). */
+const notFound = (cmd: string) => `Command ${cmd} not found`;
 
 const zero = (): Usage => ({ input: 0, output: 0, cacheRead: 0, cacheWrite: 0 });
 let nextTurnId = 1;
@@ -120,7 +164,7 @@ export class AiAssistant {
   constructor(private readonly o: AssistantOptions) {
     this.fetcher = o.fetch ?? ((url, init) => fetch(url, init));
     const settings = o.storage === undefined ? loadSettings(o.languages) : loadSettings(o.languages, o.storage);
-    this.state = { settings, hasKey: null, panelOpen: false, settingsOpen: false, turns: [], running: false, includeDocument: settings.includeDocument, usage: zero() };
+    this.state = { settings, hasKey: null, panelOpen: false, settingsOpen: false, turns: [], running: false, includeDocument: settings.includeDocument, usage: zero(), attachments: [] };
   }
 
   getState = (): AiState => this.state;
@@ -185,6 +229,46 @@ export class AiAssistant {
     this.set(patch);
     if (s.provider !== before.provider) void this.loadKey();
     return s;
+  }
+
+  /**
+   * Tells the desktop window's policy which servers the settings name, before
+   * they are saved. Answers the servers that windows opened from now on
+   * allow and this one did not, or null when the shell keeps no such list.
+   * A refusal (a key over plain http to another machine) is thrown as an
+   * Error with the shell's text, and nothing is stored.
+   */
+  async allowServers(s: AiSettings, typedKey: string): Promise<string[] | null> {
+    const openaiKeyed = s.provider === 'openai' && typedKey.trim() !== '' ? true : await this.hasStoredKey('openai');
+    let answer: unknown;
+    try {
+      answer = await this.o.shell.invoke('ai_origins_set', { origins: namedServers(s, openaiKeyed) });
+    } catch (e) {
+      if (e === notFound('ai_origins_set')) return null;
+      throw new Error(typeof e === 'string' ? e : e instanceof Error ? e.message : String(e));
+    }
+    const added = (answer as { added?: unknown } | null)?.added;
+    return Array.isArray(added) ? added.filter((o): o is string => typeof o === 'string') : [];
+  }
+
+  /** Whether a key is stored for `provider` (a read failure counts as none). */
+  private async hasStoredKey(provider: ProviderId): Promise<boolean> {
+    if (provider === this.state.settings.provider && this.state.hasKey !== null) return this.state.hasKey;
+    try {
+      const v = await this.o.shell.invoke('connector_secret_get', { id: secretId(provider) });
+      return typeof v === 'string' && v !== '';
+    } catch {
+      return false;
+    }
+  }
+
+  /** Whether another window can be opened from the page. */
+  canOpenWindow(): boolean {
+    return this.o.newWindow !== undefined;
+  }
+
+  openWindow(): Promise<unknown> {
+    return this.o.newWindow ? this.o.newWindow() : Promise.resolve(null);
   }
 
   ready(): boolean {
@@ -285,6 +369,20 @@ export class AiAssistant {
   setIncludeDocument(on: boolean) {
     this.set({ includeDocument: on });
   }
+  /**
+   * Adds a picture for the next question. The same picture (by its data) moves
+   * to the end instead of being kept twice; past the limit the oldest goes.
+   * A picture that could not be sent is refused here, before it is listed.
+   */
+  attach(image: AiImage) {
+    checkImages([image]);
+    const kept = this.state.attachments.filter((x) => x.data !== image.data);
+    this.set({ attachments: [...kept, { label: image.label, mediaType: image.mediaType, data: image.data }].slice(-MAX_ATTACHMENTS) });
+  }
+  detach(index: number) {
+    if (!Number.isInteger(index) || index < 0 || index >= this.state.attachments.length) return;
+    this.set({ attachments: this.state.attachments.filter((_, i) => i !== index) });
+  }
   setActions(actions: AiAction[]) {
     this.actionList = actions;
   }
@@ -305,7 +403,7 @@ export class AiAssistant {
   documentReplaced() {
     this.stop();
     this.sentHash = null;
-    this.set({ turns: [], usage: zero(), includeDocument: this.state.settings.includeDocument });
+    this.set({ turns: [], usage: zero(), attachments: [], includeDocument: this.state.settings.includeDocument });
   }
 
   private systemText(action: AiAction): string {
@@ -377,10 +475,27 @@ export class AiAssistant {
         const done = this.state.turns.filter((x) => x.action === action.id && x.status === 'done' && x.text).slice(-6);
         for (const x of done) history.push({ role: 'user', content: x.prompt }, { role: 'assistant', content: x.text });
       }
+      const message = AiAssistant.userMessage(context, action.task(typed, context));
+      let content: Message['content'] = message;
+      const att: AiAttachments = action.attachments ? await action.attachments(context, this.acceptsImages()) : { images: [] };
+      if (abort.signal.aborted) throw new AiError('aborted', 'Stopped');
+      // The pictures waiting in the pane (as they are now) go first, then the action's own.
+      const pending = this.state.attachments;
+      const images = [...pending, ...att.images];
+      if (images.length && !this.acceptsImages()) throw new AiError('noVision', 'The model does not accept pictures');
+      checkImages(images);
+      if (images.length || att.text) {
+        // The pictures first, then one text: the attachment text, a blank line and the message.
+        content = [
+          ...images.map((im) => ({ type: 'image' as const, image: { mediaType: im.mediaType, data: im.data } })),
+          { type: 'text' as const, text: att.text ? `${att.text}\n\n${message}` : message },
+        ];
+      }
+      if (images.length) this.patchTurn(turn.id, { images: images.map((im) => im.label) });
       const request: CompletionRequest = {
         model: choice.model,
         system: this.systemText(action),
-        messages: [...history, { role: 'user', content: AiAssistant.userMessage(context, action.task(typed, context)) }],
+        messages: [...history, { role: 'user', content }],
         maxTokens: s.maxTokens,
         temperature: s.temperature,
         stream: true,
@@ -396,6 +511,8 @@ export class AiAssistant {
         this.sentHash = hash;
         this.patchTurn(turn.id, { document: turn.document });
       }
+      // Sent now: pictures added while this runs wait for the next question.
+      if (pending.length) this.set({ attachments: this.state.attachments.filter((x) => !pending.includes(x)) });
       for await (const ev of provider.complete(request)) {
         if (ev.type === 'text') text += ev.text;
         else if (ev.type === 'thinking') thinking += ev.text;

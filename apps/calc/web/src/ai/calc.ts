@@ -3,20 +3,31 @@
 // through the store's checked apply (one undo step each), after the same
 // formula check typed input gets.
 
-import type { AiAction, AiAnchor, AiContext, AiTurn } from './assistant';
+import type { AiAction, AiAnchor, AiAttachments, AiContext, AiImage, AiTurn } from './assistant';
+import { block } from './context';
+import { charts } from '../charts/controller';
+import { PRESETS, presetLabel } from '../charts/presets';
+import { paintScene, type Scene } from '../charts/draw';
+import type { ChartData, ChartObject } from '../charts/model';
+import { IMAGE_LIMIT, base64Size } from './assistant';
 import { AiError, type Translate } from './errors';
 import { INSERT_FORMULA, WRITE_RANGE, suggestChartTool } from './tools';
 import { checkFormula } from '../formula/check';
 import { cellName, colLetters } from '../formula/tokenizer';
-import { rangeText, sheetPrefix } from '../store/edit';
+import { rangeText } from '../store/edit';
+import { sheetPrefix } from '../formula/sheetRefs';
 import { parseRangeRef } from '../tables/logic';
 import { LAST_COL, LAST_ROW } from '../store/sheetCache';
 import type { CalcStore } from '../store/store';
 import type { Rect } from '../protocol/types';
 
-/** The chart actions need the charts page; until it is in, they show but stay off. */
-export const CHART_ACTIONS_AVAILABLE = false;
-export const CHART_PRESETS: readonly string[] = [];
+/** The chart actions: the charts page's presets are what a suggestion may name. */
+export const CHART_ACTIONS_AVAILABLE = true;
+export const CHART_PRESETS: readonly string[] = PRESETS.map((p) => p.id);
+const CHART_POINTS = 500;
+/** A chart's picture for the model: drawn at twice its frame size, the longest side at most this. */
+const PICTURE_SIDE = 1568;
+const DEFAULT_FRAME = { w: 480, h: 288 };
 
 export const MAX_CELLS = 10000;
 const READ_CELLS = 5000;
@@ -60,6 +71,88 @@ export function parseRangeAnswer(input: Record<string, unknown>): RangeValue {
   return { values, explanation: typeof input.explanation === 'string' ? input.explanation : '', destination: '' };
 }
 
+export interface ChartValue {
+  preset: string;
+  range: string;
+  title: string;
+  reason: string;
+}
+
+/** A suggest_chart answer: an offered preset and one cell or cell:cell (the "=" and "$" dropped, in capitals). */
+export function parseChartAnswer(input: Record<string, unknown>, presets: readonly string[] = CHART_PRESETS): ChartValue {
+  const preset = input.preset;
+  if (typeof preset !== 'string' || !presets.includes(preset)) throw new AiError('badResponse', 'The model\'s answer is not one of the offered chart types');
+  const raw = input.range;
+  const range = typeof raw === 'string' ? raw.replace(/[=$\s]/g, '').toUpperCase() : '';
+  if (!/^[A-Z]{1,3}[0-9]+(:[A-Z]{1,3}[0-9]+)?$/.test(range)) throw new AiError('badResponse', 'The model\'s answer is not a valid range of cells');
+  const text = (v: unknown) => (typeof v === 'string' ? v : '');
+  return { preset, range, title: text(input.title), reason: text(input.reason) };
+}
+
+const cellText = (v: string) => v.replace(/[\t\r\n]+/g, ' ');
+const numText = (v: number | null | undefined) => (typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
+
+/** A chart's data as a tab-separated table for the model. */
+export function chartDataTable(data: ChartData): string {
+  const series = Array.isArray(data.series) ? data.series : [];
+  if (series.length === 0) return '(no data)';
+  const lines: string[] = [];
+  if (typeof data.title === 'string' && data.title !== '') lines.push(`Title: ${cellText(data.title)}`);
+  const name = (i: number) => cellText(typeof series[i].name === 'string' && series[i].name !== '' ? series[i].name! : `Series${i + 1}`);
+  if (series.some((s) => Array.isArray(s.xValues))) {
+    lines.push(['Series', 'x', 'y'].join('\t'));
+    series.forEach((s, i) => {
+      const ys = Array.isArray(s.values) ? s.values : [];
+      const xs = Array.isArray(s.xValues) ? s.xValues : [];
+      const n = Math.min(CHART_POINTS, Math.max(xs.length, ys.length));
+      for (let k = 0; k < n; k++) lines.push([name(i), numText(xs[k]), numText(ys[k])].join('\t'));
+    });
+    return lines.join('\n');
+  }
+  lines.push(['Category', ...series.map((_, i) => name(i))].join('\t'));
+  let n = 0;
+  for (const s of series) n = Math.max(n, Array.isArray(s.categories) ? s.categories.length : 0, Array.isArray(s.values) ? s.values.length : 0);
+  n = Math.min(CHART_POINTS, n);
+  const cats = series.find((s) => Array.isArray(s.categories) && s.categories.length)?.categories ?? [];
+  for (let k = 0; k < n; k++) lines.push([typeof cats[k] === 'string' ? cellText(cats[k]) : String(k + 1), ...series.map((s) => numText(Array.isArray(s.values) ? s.values[k] : null))].join('\t'));
+  return lines.join('\n');
+}
+
+/** An answer as a note's text: no code fences, heading, bold or inline-code marks; its trimmed non-empty lines. */
+export function noteText(text: string): string {
+  return text
+    .replace(/^\s*```.*$/gm, '')
+    .replace(/^\s{0,3}#{1,6}\s+/gm, '')
+    .replace(/\*\*(.+?)\*\*|__(.+?)__/g, (_m, a, b) => a ?? b)
+    .replace(/`([^`]*)`/g, '$1')
+    .split(/\r\n|\r|\n/)
+    .map((l) => l.trim())
+    .filter((l) => l !== '')
+    .join('\n');
+}
+
+/** A picture of a scene for the model: drawn on white at `scale` times its size (the longest side at most 1,568 px), PNG, else JPEG when the PNG passes 5 MiB. */
+export type ScenePicture = (scene: Scene, width: number, height: number) => Promise<{ mediaType: string; data: string }>;
+
+export const canvasPicture: ScenePicture = async (scene, width, height) => {
+  const k = Math.min(2, PICTURE_SIDE / Math.max(width, height));
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.max(1, Math.round(width * k));
+  canvas.height = Math.max(1, Math.round(height * k));
+  const ctx = canvas.getContext('2d');
+  if (!ctx) throw new AiError('imageUnsupported', 'The chart could not be drawn');
+  ctx.fillStyle = '#FFFFFF';
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  ctx.scale(canvas.width / width, canvas.height / height);
+  paintScene(ctx, scene);
+  for (const [type, quality] of [['image/png', undefined], ['image/jpeg', 0.85], ['image/jpeg', 0.7]] as const) {
+    const url = canvas.toDataURL(type, quality);
+    const data = url.slice(url.indexOf(',') + 1);
+    if (url.startsWith(`data:${type};base64,`) && base64Size(data) <= IMAGE_LIMIT) return { mediaType: type, data };
+  }
+  throw new AiError('imageTooLarge', 'The picture is too large');
+};
+
 /** An Ask answer as one cell's input: one line, and a leading "=" kept as text. */
 export function askInput(text: string): string {
   const one = text.trim().replace(/\s*(?:\r\n|\r|\n)\s*/g, ' ');
@@ -74,6 +167,8 @@ export function cellsText(rows: string[][]): string {
 export interface CalcAdapterDeps {
   store: CalcStore;
   t: Translate;
+  /** how a chart becomes a picture (a canvas in the page) */
+  picture?: ScenePicture;
 }
 
 export class CalcAdapter {
@@ -191,7 +286,67 @@ export class CalcAdapter {
 
   anchor(): AiAnchor {
     const st = this.d.store.getState();
-    return { sheet: st.activeSheet, row: st.selection.anchor.row, col: st.selection.anchor.col, range: this.selRect() };
+    const a: AiAnchor = { sheet: st.activeSheet, row: st.selection.anchor.row, col: st.selection.anchor.col, range: this.selRect() };
+    const chart = this.selectedChart();
+    if (chart) a.chart = String(chart.object.id);
+    return a;
+  }
+
+  /** The selected chart and its sheet. */
+  private selectedChart(): { sheet: number; object: ChartObject } | null {
+    // A page without the charts controller (a reduced store) has no chart to select.
+    const ctl = this.d.store.controllers?.charts as ReturnType<typeof charts> | undefined;
+    const o = ctl?.selectedChart();
+    return o && ctl?.selected ? { sheet: ctl.selected.sheet, object: o } : null;
+  }
+
+  /** The selected chart's data as a chart_data block and, when the model takes pictures, the chart drawn at its frame size. */
+  async chartAttachments(images: boolean): Promise<AiAttachments> {
+    const sel = this.selectedChart();
+    if (!sel) throw new Error(this.d.t('ai.action.noChart'));
+    const ctl = charts(this.d.store);
+    const { sheet, object } = sel;
+    await ctl.fetchData(sheet, object.id);
+    const data = ctl.dataOf(sheet, object) ?? { series: [] };
+    const text = block('chart_data', chartDataTable(data));
+    if (!images) return { images: [], text };
+    const frame = ctl.frames(sheet).find((f) => f.object.id === object.id);
+    const w = Math.max(1, Math.round(frame && frame.rect.w >= 1 ? frame.rect.w : DEFAULT_FRAME.w));
+    const h = Math.max(1, Math.round(frame && frame.rect.h >= 1 ? frame.rect.h : DEFAULT_FRAME.h));
+    const scene = ctl.scene(sheet, object, w, h);
+    if (!scene) return { images: [], text };
+    const pic = await (this.d.picture ?? canvasPicture)(scene, w, h);
+    const image: AiImage = { label: object.name || this.d.t('ai.chart.picture'), ...pic };
+    return { images: [image], text };
+  }
+
+  /** "Insert chart": the suggested range selected, then the preset inserted from it (one undo step). */
+  async insertChart(value: ChartValue, anchor: AiAnchor): Promise<string> {
+    const t = this.d.t;
+    const r = parseRangeRef(value.range);
+    if (!r) throw new Error(t('ai.apply.enterRange'));
+    this.d.store.cancelEditNow();
+    if (this.d.store.getState().activeSheet !== anchor.sheet) throw new Error(t('ai.apply.refused'));
+    this.d.store.select({ anchor: { row: r.r0, col: r.c0 }, focus: { row: r.r1, col: r.c1 } });
+    if (!(await charts(this.d.store).insertPreset(value.preset))) throw new Error(t('ai.apply.refused'));
+    return t('ai.apply.chartInserted');
+  }
+
+  /** "Insert as note": the answer as a note of the chart's anchor cell (else the turn's anchor cell). */
+  async insertNote(text: string, anchor: AiAnchor): Promise<string> {
+    const t = this.d.t;
+    const body = noteText(text);
+    if (body === '') throw new Error(t('ai.apply.refused'));
+    let at = { sheet: anchor.sheet, row: anchor.row, col: anchor.col };
+    if (anchor.chart !== undefined) {
+      const ctl = charts(this.d.store);
+      const o = ctl.get(anchor.sheet, Number(anchor.chart));
+      const a = o?.anchor;
+      if (a && a.type !== 'absolute') at = { sheet: anchor.sheet, row: a.from.row, col: a.from.col };
+    }
+    this.d.store.cancelEditNow();
+    if (!(await this.d.store.applyChecked({ type: 'setNote', sheet: at.sheet, row: at.row, col: at.col, text: [{ text: body }] }))) throw new Error(t('ai.apply.refused'));
+    return t('ai.apply.noteAdded', { cell: cellName(at.row, at.col) });
   }
 
   private async setInput(anchor: AiAnchor, input: string): Promise<string> {
@@ -236,6 +391,7 @@ export class CalcAdapter {
       return v?.input.startsWith('=') ? v.input : null;
     };
     const chartsOff = () => (CHART_ACTIONS_AVAILABLE ? null : t('ai.action.needsCharts'));
+    const noChart = () => chartsOff() ?? (this.selectedChart() ? null : t('ai.action.noChart'));
     return [
       {
         id: 'formula',
@@ -277,15 +433,20 @@ export class CalcAdapter {
         needsSelection: true,
         tool: suggestChartTool(CHART_PRESETS),
         task: () => 'Suggest the chart that shows the selected data best: a chart type and the data range (with headers).',
+        parse: (input) => {
+          const v = parseChartAnswer(input);
+          return { ...v, summary: t('ai.chart.summary', { kind: t(presetLabel(v.preset)), range: v.range }) };
+        },
         unavailable: chartsOff,
-        apply: [],
+        apply: [{ label: t('ai.apply.insertChart'), run: (v, turn) => this.insertChart(v as ChartValue, turn.anchor) }],
       },
       {
         id: 'explainChart',
         label: t('ai.action.explainChart'),
         task: () => 'Explain the attached chart: what it shows, the main trend or comparison, and anything notable (highest and lowest values, outliers). Take exact values from the data table in <chart_data>, not from the picture. A short paragraph or a few short lines of plain text, no Markdown.',
-        unavailable: chartsOff,
-        apply: [],
+        unavailable: noChart,
+        attachments: (_ctx, images) => this.chartAttachments(images),
+        apply: [{ label: t('ai.apply.insertNote'), run: (v, turn) => this.insertNote(String(v), turn.anchor) }],
       },
     ];
   }

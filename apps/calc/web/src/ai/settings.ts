@@ -195,3 +195,30 @@ export function keyInClear(s: AiSettings, hasKey: boolean): boolean {
     return false;
   }
 }
+
+/** One server the settings name, as the desktop window's policy is told of it. */
+export interface NamedServer {
+  url: string;
+  /** A key travels with the requests to it. */
+  keyed: boolean;
+}
+
+/**
+ * The servers the settings name: each provider's base URL (http or https
+ * only), with whether a key goes with it. The messages protocol always sends
+ * one; the chat-completions protocol only when a key is set (`openaiKeyed`).
+ */
+export function namedServers(s: AiSettings, openaiKeyed: boolean): NamedServer[] {
+  const out: NamedServer[] = [];
+  const add = (url: string, keyed: boolean) => {
+    try {
+      const u = new URL(url);
+      if (u.protocol === 'https:' || u.protocol === 'http:') out.push({ url: u.origin, keyed });
+    } catch {
+      // a base that does not parse names no server
+    }
+  };
+  add(s.baseUrls.anthropic, true);
+  add(s.baseUrls.openai, openaiKeyed);
+  return out;
+}

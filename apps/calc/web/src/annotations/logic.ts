@@ -3,6 +3,7 @@
 // annotations, note boxes in points and pixels, and the date stamps. No DOM,
 // no store: the controller and the views call these.
 
+import { quoteSheet } from '../formula/sheetRefs';
 import type {
   FormulaLink,
   Rect,
@@ -198,13 +199,6 @@ function hasScheme(text: string): boolean {
   return !(m[1].includes('.') && /^\d+(\/|$)/.test(text.slice(m[0].length)));
 }
 
-export function isPlainSheetName(name: string): boolean {
-  return /^[A-Za-z_][A-Za-z0-9_.]*$/.test(name) && !/^[A-Za-z]{1,3}\d+$/.test(name) && !/^[Rr]\d*[Cc]\d*$/.test(name);
-}
-
-export function quoteSheet(name: string): string {
-  return isPlainSheetName(name) ? name : `'${name.replace(/'/g, "''")}'`;
-}
 
 const CELL_REF = /^\$?([A-Za-z]{1,3})\$?(\d{1,7})(?::\$?([A-Za-z]{1,3})\$?(\d{1,7}))?$/;
 

@@ -4,6 +4,7 @@
 import type { CellStyle, CellView, Color, Rect } from '../protocol/types';
 import { resolveColor } from './colors';
 import type { AxisGeometry } from './geometry';
+import type { SparkCell, SparkFrame, SparkItem } from '../sparkline/render';
 import { arrowOps, errorTriangleOps, pageBreakOps, type ArrowMark, type MarkOp, type PageBreakMarks } from './marks';
 
 export type PaintOp =
@@ -13,7 +14,10 @@ export type PaintOp =
   | { op: 'bar'; row: number; col: number; x: number; y: number; w: number; h: number; color: string; negative: boolean; fade?: 'left' | 'right'; border?: string; axisX?: number; axisColor?: string }
   | { op: 'icon'; row: number; col: number; x: number; y: number; size: number; set: string; index: number }
   | { op: 'line'; x1: number; y1: number; x2: number; y2: number; color: string; width: number; dash: number[] }
+  | { op: 'sparkline'; row: number; col: number; x: number; y: number; w: number; h: number; items: readonly SparkItem[] }
   | { op: 'filterButton'; row: number; col: number; x: number; y: number; size: number; filtered: boolean; arrow: 'asc' | 'desc' | null }
+  | { op: 'expandButton'; row: number; col: number; x: number; y: number; size: number; collapsed: boolean }
+  | { op: 'pivotPlaceholder'; x: number; y: number; w: number; h: number; name: string; text: string }
   | AnnotationMarkOp
   | MarkOp
   | TextOp;
@@ -133,6 +137,23 @@ export interface PaintInput {
   totalsButton?: { row: number; col: number } | null;
   /** The look a table style gives a cell, drawn under the cell's own format. */
   tableLook?(row: number, col: number): TableCellLook | null;
+  /** The sheet's sparklines in this frame, each drawn clipped to its cell (or merge) when that is at least 4 × 4 px. */
+  sparklines?: SparkFrame | null;
+  /** Pixels a cell's text moves right (a pivot label beside its expand button). */
+  textShift?(row: number, col: number): number;
+  /** The button a pivot cell shows: +/- on an expandable label, a drop-down on a page or header cell. */
+  pivotButton?(cell: CellView): PivotPaintButton | null;
+  /** Pivots without any filled cell: an outline and their name with a hint, centred in the table. */
+  pivotPlaceholders?: readonly { table: Rect; name: string; text: string }[];
+}
+
+export type PivotPaintButton = { kind: 'expand'; collapsed: boolean } | { kind: 'drop'; filtered: boolean };
+
+/** The expand button of a pivot label: min(9, height − 4) px (none below 5), 2 px plus the indent from the left, centred. */
+export function expandButtonBox(x: number, y: number, h: number, indent: number): { x: number; y: number; size: number } | null {
+  const size = Math.min(9, h - 4);
+  if (size < 5) return null;
+  return { x: x + 2 + INDENT * indent, y: y + Math.floor((h - size) / 2), size };
 }
 
 /** A table style's look of one cell: CSS colours, the borders as colours. */
@@ -503,6 +524,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     gridOps.push({ op: 'gridlines', xs, ys, width: vp.width, height: vp.height });
   }
   texts.sort((a, b) => a.row - b.row || a.col - b.col);
+  const sparks = inp.sparklines ? sparklineOps(inp.sparklines, ctx, r0, c0, r1, c1, visibleMerges, covered) : [];
   const buttons: PaintOp[] = [];
   for (const b of inp.filterButtons ?? []) {
     if (b.row < r0 || b.row > r1 || b.col < c0 || b.col > c1) continue;
@@ -514,12 +536,63 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const box = totalsButtonBox(ctx.x(tb.col), ctx.y(tb.row), cols.size(tb.col), rows.size(tb.row));
     if (box) buttons.push({ op: 'filterButton', row: tb.row, col: tb.col, ...box, filtered: false, arrow: null });
   }
+  if (inp.pivotButton) {
+    for (let r = r0; r <= r1; r = rows.nextShown(r)) {
+      const h = rows.size(r);
+      if (h === 0) continue;
+      for (const v of inp.rowCells(r)) {
+        if (!v.pivot || v.col < c0 || v.col > c1) continue;
+        const w = cols.size(v.col);
+        if (w === 0) continue;
+        const b = inp.pivotButton(v);
+        if (!b) continue;
+        const x = ctx.x(v.col);
+        const y = ctx.y(r);
+        if (b.kind === 'expand') {
+          const box = expandButtonBox(x, y, h, styleOf(r, v.col).alignment?.indent ?? 0);
+          if (box) buttons.push({ op: 'expandButton', row: r, col: v.col, ...box, collapsed: b.collapsed });
+        } else {
+          const box = filterButtonBox(x, y, w, h);
+          if (box) buttons.push({ op: 'filterButton', row: r, col: v.col, ...box, filtered: b.filtered, arrow: null });
+        }
+      }
+    }
+  }
+  for (const ph of inp.pivotPlaceholders ?? []) {
+    const t = ph.table;
+    if (t.r1 < r0 || t.r0 > r1 || t.c1 < c0 || t.c0 > c1) continue;
+    const x = ctx.x(t.c0);
+    const y = ctx.y(t.r0);
+    buttons.push({ op: 'pivotPlaceholder', x, y, w: cols.offset(t.c1 + 1) - cols.offset(t.c0), h: rows.offset(t.r1 + 1) - rows.offset(t.r0), name: ph.name, text: ph.text });
+  }
   if (inp.followed) for (const op of texts) if (inp.followed(op.row, op.col)) op.color = followedColor(styleOf(op.row, op.col), op.color);
   const view = { r0, c0, r1, c1 };
   const triangles = inp.errorMarks?.length ? errorTriangleOps(inp.errorMarks, cols, rows, view, vp.scrollX, vp.scrollY) : [];
   const arrows = inp.arrows?.length ? arrowOps(inp.arrows, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height) : [];
   const pages = inp.pages ? [pageBreakOps(inp.pages.marks, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height, inp.pages.label)] : [];
-  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...buttons, ...marks, ...triangles, ...arrows, ...pages];
+  return [...fills, ...bars, ...gridOps, ...mergeOps, ...erasers, ...lines, ...icons, ...texts, ...sparks, ...buttons, ...marks, ...triangles, ...arrows, ...pages];
+}
+
+/** The sparklines of the shown cells: a merge's sparkline fills the merge; cells under a merge draw none. */
+function sparklineOps(frame: SparkFrame, ctx: Ctx, r0: number, c0: number, r1: number, c1: number, merges: readonly Rect[], covered: (r: number, c: number) => boolean): PaintOp[] {
+  const { cols, rows } = ctx.inp;
+  const out: PaintOp[] = [];
+  const push = (cell: SparkCell | undefined, x: number, y: number, w: number, h: number) => {
+    if (!cell || w < 4 || h < 4) return;
+    const items = frame.draw(cell, w, h);
+    if (items.length) out.push({ op: 'sparkline', row: cell.row, col: cell.col, x, y, w, h, items });
+  };
+  for (let r = r0; r <= r1; r = rows.nextShown(r)) {
+    const h = rows.size(r);
+    const list = h > 0 ? frame.row(r) : undefined;
+    if (!list) continue;
+    for (const cell of list) {
+      if (cell.col < c0 || cell.col > c1 || (merges.length && covered(r, cell.col))) continue;
+      push(cell, ctx.x(cell.col), ctx.y(r), cols.size(cell.col), h);
+    }
+  }
+  for (const m of merges) push(frame.row(m.r0)?.find((c) => c.col === m.c0), ctx.x(m.c0), ctx.y(m.r0), cols.offset(m.c1 + 1) - cols.offset(m.c0), rows.offset(m.r1 + 1) - rows.offset(m.r0));
+  return out;
 }
 
 /** The theme's followed-link colour (same tint) for text drawn in the theme's link colour; else the colour as drawn. */
@@ -583,7 +656,7 @@ function textFor(
   const style = drawnStyle(baseStyle, cf);
   const align = horizontal(style, shown.kind);
   const indent = (style.alignment?.indent ?? 0) * INDENT;
-  const iconShift = cf?.icon !== undefined && cf.iconSet ? 18 : 0;
+  const iconShift = (cf?.icon !== undefined && cf.iconSet ? 18 : 0) + (inp.textShift?.(r, c) ?? 0);
   const x = cellX + iconShift + (align === 'left' ? indent : 0);
   const w = cellW - iconShift - indent;
   if (w <= 0) return null;

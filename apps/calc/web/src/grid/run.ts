@@ -4,6 +4,7 @@ import type { PaintOp, TextOp } from './paint';
 import { BUBBLE_H, BUBBLE_W, NOTE_MARK_SIZE, fontPx } from './paint';
 import { drawIcon } from './icons';
 import { drawPages, type PagesOp } from './marks';
+import { paintSparklines, type PlacedSparkline } from '../sparkline/render';
 
 export function patternOn(pattern: string, x: number, y: number): boolean {
   const m = (v: number) => ((v % 4) + 4) % 4;
@@ -121,6 +122,55 @@ function drawText(ctx: CanvasRenderingContext2D, op: TextOp): void {
 /** A white square with a grey outline and a small down triangle; a filtered
  * column adds a funnel, a sorted one an arrow (the triangle then moves to
  * the corner). */
+/** A pivot label's +/- button: a white square in a grey frame with a dark minus, and a plus bar when collapsed. */
+function drawExpandButton(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { op: 'expandButton' }>): void {
+  const { x, y, size: s } = op;
+  ctx.fillStyle = '#ffffff';
+  ctx.fillRect(x, y, s, s);
+  ctx.strokeStyle = '#7f7f7f';
+  ctx.lineWidth = 1;
+  ctx.strokeRect(x + 0.5, y + 0.5, s - 1, s - 1);
+  ctx.fillStyle = '#222222';
+  const mid = Math.floor(s / 2);
+  ctx.fillRect(x + 2, y + mid, s - 4, 1);
+  if (op.collapsed) ctx.fillRect(x + mid, y + 2, 1, s - 4);
+}
+
+/** An empty pivot: its outline, its name in bold and the hint wrapped below it, centred. */
+function drawPivotPlaceholder(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { op: 'pivotPlaceholder' }>): void {
+  ctx.save();
+  ctx.strokeStyle = '#a6a6a6';
+  ctx.lineWidth = 1;
+  ctx.strokeRect(Math.round(op.x) + 0.5, Math.round(op.y) + 0.5, op.w - 1, op.h - 1);
+  ctx.beginPath();
+  ctx.rect(op.x, op.y, op.w, op.h);
+  ctx.clip();
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  ctx.font = 'bold 14.67px Calibri, Carlito, sans-serif';
+  ctx.fillStyle = '#000000';
+  const cx = op.x + op.w / 2;
+  ctx.font = '13.33px Calibri, Carlito, sans-serif';
+  const words = op.text.split(/\s+/);
+  const lines: string[] = [];
+  let line = '';
+  for (const w of words) {
+    const next = line ? `${line} ${w}` : w;
+    if (line && ctx.measureText(next).width > op.w - 16) {
+      lines.push(line);
+      line = w;
+    } else line = next;
+  }
+  if (line) lines.push(line);
+  const top = op.y + op.h / 2 - ((lines.length + 1) * 18) / 2 + 9;
+  ctx.font = 'bold 14.67px Calibri, Carlito, sans-serif';
+  ctx.fillText(op.name, cx, top);
+  ctx.font = '13.33px Calibri, Carlito, sans-serif';
+  ctx.fillStyle = '#595959';
+  lines.forEach((l, i) => ctx.fillText(l, cx, top + 18 * (i + 1)));
+  ctx.restore();
+}
+
 function drawFilterButton(ctx: CanvasRenderingContext2D, op: Extract<PaintOp, { op: 'filterButton' }>): void {
   const { x, y, size: s } = op;
   ctx.fillStyle = '#ffffff';
@@ -311,7 +361,9 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
   }
   const traces: TraceOp[] = [];
   let pages: PagesOp | null = null;
+  const sparks: PlacedSparkline[] = [];
   for (const op of ops) {
+    if (sparks.length && op.op !== 'sparkline') paintSparklines(ctx, sparks.splice(0));
     switch (op.op) {
       case 'fill':
         ctx.fillStyle = op.color;
@@ -388,8 +440,18 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
       case 'text':
         drawText(ctx, op);
         break;
+      case 'sparkline':
+        // the pane's sparklines come together and are painted as one batch
+        sparks.push(op);
+        break;
       case 'filterButton':
         drawFilterButton(ctx, op);
+        break;
+      case 'expandButton':
+        drawExpandButton(ctx, op);
+        break;
+      case 'pivotPlaceholder':
+        drawPivotPlaceholder(ctx, op);
         break;
       case 'triangle':
         ctx.fillStyle = op.color;
@@ -407,6 +469,7 @@ export function runOps(ctx: CanvasRenderingContext2D, ops: readonly PaintOp[], w
         break;
     }
   }
+  if (sparks.length) paintSparklines(ctx, sparks);
   if (traces.length) drawTraces(ctx, traces, width, height);
   if (pages) drawPages(ctx, pages);
 }

@@ -4,7 +4,8 @@
 
 import { useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
-import { audit, calcTools, cellAddress } from './controller';
+import { cellName } from '../formula/tokenizer';
+import { audit, calcTools } from './controller';
 
 interface WatchRow {
   sheet: number;
@@ -79,7 +80,7 @@ export function WatchWindow() {
                 <td>{name ?? 'Workbook.xlsx'}</td>
                 <td>{r.sheetName ?? '#REF!'}</td>
                 <td>{r.name ?? ''}</td>
-                <td>{cellAddress(r.row, r.col)}</td>
+                <td>{cellName(r.row, r.col)}</td>
                 <td>{r.value}</td>
                 <td>{r.formula ?? ''}</td>
               </tr>

@@ -7,6 +7,7 @@ import type { CalcPatch, Rect, SheetId } from '../protocol/types';
 import type { CalcStore } from '../store/store';
 import { FeatureController } from '../store/feature';
 import { fromR1C1, toR1C1 } from '../formula/r1c1';
+import { absRectText, sheetPrefix } from '../formula/sheetRefs';
 import {
   addArrows,
   addWatches,
@@ -51,25 +52,6 @@ export interface NameDef {
   builtin?: string;
 }
 
-function colLetters(col: number): string {
-  let s = '';
-  for (let n = col + 1; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(65 + ((n - 1) % 26)) + s;
-  return s;
-}
-
-export function cellAddress(row: number, col: number): string {
-  return `${colLetters(col)}${row + 1}`;
-}
-
-export function sheetPrefix(name: string): string {
-  return /^[A-Za-z_][A-Za-z0-9_.]*$/.test(name) && !/^[A-Za-z]{1,3}\d+$/.test(name) ? `${name}!` : `'${name.replace(/'/g, "''")}'!`;
-}
-
-/** "$A$1" or "$A$1:$B$2" of a rectangle. */
-export function absoluteRef(r: Rect): string {
-  const one = (row: number, col: number) => `$${colLetters(col)}$${row + 1}`;
-  return r.r0 === r.r1 && r.c0 === r.c1 ? one(r.r0, r.c0) : `${one(r.r0, r.c0)}:${one(r.r1, r.c1)}`;
-}
 
 const core = (store: unknown) => store as CalcStore;
 
@@ -95,7 +77,7 @@ export class NamesController extends FeatureController {
 
   /** "=" and the selection's absolute reference with its sheet name. */
   selectionRefersTo(): string {
-    return `=${sheetPrefix(this.store.sheetInfo()?.name ?? '')}${absoluteRef(this.store.selectionRect())}`;
+    return `=${sheetPrefix(this.store.sheetInfo()?.name ?? '')}${absRectText(this.store.selectionRect())}`;
   }
 
   async loadRows(): Promise<NameRow[]> {

@@ -9,7 +9,9 @@ import type { DialogRecord } from '../store/store';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
 import { resolvePlace } from '../views/Editors';
-import { audit, calcTools, cellAddress, findOps, names, sheetPrefix, type FindOptions, type NameDef } from './controller';
+import { cellName } from '../formula/tokenizer';
+import { absRefText, sheetPrefix } from '../formula/sheetRefs';
+import { audit, calcTools, findOps, names, type FindOptions, type NameDef } from './controller';
 import {
   ERROR_RULES,
   evalNext,
@@ -29,7 +31,8 @@ import {
 
 type P = { d: DialogRecord; close: () => void };
 
-function OkCancel(props: { onCancel: () => void; onOk: () => void; okDisabled?: boolean; testId: string }) {
+/** The OK and Cancel buttons of a dialog's footer. */
+export function OkCancel(props: { onCancel: () => void; onOk: () => void; okDisabled?: boolean; testId: string }) {
   const t = useT();
   return (
     <>
@@ -447,7 +450,7 @@ export function EvaluateDialog({ d, close }: P) {
   if (!top) return null;
   const sheets = store.getState().info?.sheets ?? [];
   const sheetName = sheets.find((s) => s.id === top.sheet)?.name ?? '';
-  const reference = `${sheetPrefix(sheetName)}$${cellAddress(top.row, top.col).replace(/(\d+)$/, '$$$1')}`;
+  const reference = absRefText(sheetName, { r0: top.row, c0: top.col, r1: top.row, c1: top.col });
   const shown = frameText(top);
   const done = frameDone(top);
   const step = top.evaluation.steps[top.index];
@@ -529,7 +532,7 @@ export function ErrorCheckingDialog({ d, close }: P) {
     <Modal title={t('calc.err.dialog')} onClose={close} testId="error-checking" wide>
       {at ? (
         <>
-          <p data-testid="err-cell">{t('calc.err.inCell', { cell: `${sheetPrefix(sheetName)}${cellAddress(at.row, at.col)}` })}</p>
+          <p data-testid="err-cell">{t('calc.err.inCell', { cell: `${sheetPrefix(sheetName)}${cellName(at.row, at.col)}` })}</p>
           <p class="mv-mono">{store.cellAt(at.row, at.col)?.input ?? ''}</p>
           <p>
             <strong>{t(`calc.err.${at.rule}.title`)}</strong>

@@ -8,10 +8,10 @@ import { drawnStyle, fontString, shortenNumber, type CfResult } from '../grid/pa
 import type { CellStyle } from '../protocol/types';
 import { cellCss, horizontalOf, rotationOf, safeColor } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
-import type { CellAt, PNode } from './node';
+import { svgImageHref, type CellAt, type PNode } from './node';
 import { MARGINS, paperInches, printableArea, type HeaderFooter, type PrintOptions } from './options';
 import { pageSlice, paginate, type Pagination, type PageSlice } from './paginate';
-import type { PrintPart } from './table';
+import { lowerIndex, type PrintChart, type PrintPart } from './table';
 
 export interface PrintDocument {
   widthIn: number;
@@ -277,6 +277,84 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
   };
 }
 
+/** Where each table line starts, in px from the part's first line (one more entry than lines). */
+function lineStarts(sizes: Float64Array): Float64Array {
+  const out = new Float64Array(sizes.length + 1);
+  for (let i = 0; i < sizes.length; i++) out[i + 1] = out[i] + sizes[i];
+  return out;
+}
+
+/** A chart's corner in the part's table, in px; null when its cell lies after the part's last line. */
+function chartCorner(lines: Int32Array, at: Float64Array, line: number, offset: number): number | null {
+  const i = lowerIndex(lines, line);
+  if (i >= lines.length) return null;
+  // A corner in a hidden line starts at the next shown one.
+  return at[i] + (lines[i] === line ? offset : 0);
+}
+
+const pxs = (n: number) => `${Math.round(n * 1000) / 1000}px`;
+
+/** The chart as a picture of its size at a place: its own SVG text as an image. */
+function chartNode(c: Pick<PrintChart, 'w' | 'h' | 'svg'>, left: number, top: number, w = c.w, h = c.h): PNode {
+  const size = { width: String(Math.round(w * 1000) / 1000), height: String(Math.round(h * 1000) / 1000) };
+  return {
+    tag: 'svg',
+    attrs: { class: 'mv-chart', ...size },
+    style: { position: 'absolute', left: pxs(left), top: pxs(top) },
+    children: [{ tag: 'image', attrs: { href: svgImageHref(c.svg), x: '0', y: '0', ...size, preserveAspectRatio: 'none' } }],
+  };
+}
+
+interface Axes {
+  rowAt: Float64Array;
+  colAt: Float64Array;
+}
+
+/**
+ * The part's charts that reach into the page's band of rows and columns, each
+ * cut to the band (a chart across a page break shows its pieces on both
+ * pages), over the band's cells and below the headings and title lines.
+ */
+function pageCharts(part: PrintPart, axes: Axes, p: Pagination, slice: PageSlice): PNode[] {
+  const charts = part.charts ?? [];
+  if (charts.length === 0) return [];
+  const { rowAt, colAt } = axes;
+  const titleH = slice.titleRows ? rowAt[slice.titleRows[1]] - rowAt[slice.titleRows[0]] : 0;
+  const titleW = slice.titleCols ? colAt[slice.titleCols[1]] - colAt[slice.titleCols[0]] : 0;
+  const band = {
+    x: p.headingWidth + titleW,
+    y: p.headingHeight + titleH,
+    x0: colAt[slice.cols[0]],
+    y0: rowAt[slice.rows[0]],
+    w: colAt[slice.cols[1]] - colAt[slice.cols[0]],
+    h: rowAt[slice.rows[1]] - rowAt[slice.rows[0]],
+  };
+  const out: PNode[] = [];
+  for (const c of charts) {
+    const x = chartCorner(part.cols, colAt, c.col, c.dx);
+    const y = chartCorner(part.rows, rowAt, c.row, c.dy);
+    if (x === null || y === null || c.w <= 0 || c.h <= 0) continue;
+    if (x >= band.x0 + band.w || x + c.w <= band.x0 || y >= band.y0 + band.h || y + c.h <= band.y0) continue;
+    out.push({
+      tag: 'div',
+      attrs: { class: 'mv-charts' },
+      style: { position: 'absolute', overflow: 'hidden', left: pxs(band.x), top: pxs(band.y), width: pxs(band.w), height: pxs(band.h) },
+      children: [chartNode(c, x - band.x0, y - band.y0)],
+    });
+  }
+  return out;
+}
+
+/** A chart sheet's page: its chart as large as the printable area allows, its shape kept, centred. */
+function chartSheetPage(chart: NonNullable<PrintPart['chartPage']>, area: { width: number; height: number }): PNode {
+  const k = Math.min(area.width / Math.max(1, chart.w), area.height / Math.max(1, chart.h));
+  const w = chart.w * k;
+  const h = chart.h * k;
+  return chartNode(chart, (area.width - w) / 2, (area.height - h) / 2, w, h);
+}
+
+const ONE_PAGE: Pagination = { scale: 1, headingWidth: 0, headingHeight: 0, colBands: [[0, 0]], rowBands: [[0, 0]], colRepeats: [false], rowRepeats: [false], pageCount: 1 };
+
 /** The job over its parts: pagination of each, pages drawn when asked for. */
 export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText): PrintDocument {
   const { widthIn, heightIn } = paperInches(o);
@@ -284,7 +362,8 @@ export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText)
   const m = MARGINS[o.margins] ?? MARGINS.normal;
   const paged = parts.map((part) => ({
     part,
-    p: paginate({ colWidths: part.colWidths, rowHeights: part.rowHeights, options: o, printable: area, breaks: part.breaks, titles: part.titles }),
+    p: part.chartPage ? ONE_PAGE : paginate({ colWidths: part.colWidths, rowHeights: part.rowHeights, options: o, printable: area, breaks: part.breaks, titles: part.titles }),
+    axes: null as Axes | null,
   }));
   const starts: number[] = [];
   let count = 0;
@@ -295,11 +374,18 @@ export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText)
   const page = (index: number): PNode => {
     let k = starts.length - 1;
     while (k > 0 && starts[k] > index) k--;
-    const { part, p } = paged[k];
-    const slice = pageSlice(p, index - starts[k]);
+    const entry = paged[k];
+    const { part, p } = entry;
     const ctx: TokenContext = { page: index + 1, pages: count, date: job.date, time: job.time, sheet: part.sheetName, file: job.file };
-    const table = tableNode(part, p, slice, o.gridlines, job.measure);
-    const inner: PNode = { tag: 'div', style: { position: 'relative' }, children: [table] };
+    let inner: PNode;
+    if (part.chartPage) {
+      inner = { tag: 'div', style: { position: 'relative', width: pxs(area.width), height: pxs(area.height) }, children: [chartSheetPage(part.chartPage, area)] };
+    } else {
+      const slice = pageSlice(p, index - starts[k]);
+      const table = tableNode(part, p, slice, o.gridlines, job.measure);
+      if (part.charts?.length && !entry.axes) entry.axes = { rowAt: lineStarts(part.rowHeights), colAt: lineStarts(part.colWidths) };
+      inner = { tag: 'div', style: { position: 'relative' }, children: [table, ...(entry.axes ? pageCharts(part, entry.axes, p, slice) : [])] };
+    }
     const scaled: PNode = p.scale !== 1 ? { tag: 'div', style: { zoom: String(Math.round(p.scale * 10000) / 10000) }, children: [inner] } : inner;
     const body: PNode = { tag: 'div', style: { position: 'absolute', top: `${m.top}in`, left: `${m.left}in` }, children: [scaled] };
     const children: PNode[] = [];

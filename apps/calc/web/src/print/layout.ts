@@ -5,6 +5,7 @@
 import type { CalcCommand, SheetId, WorkbookInfo } from '../protocol/types';
 import type { CalcStore } from '../store/store';
 import { colLetters } from '../formula/tokenizer';
+import { sheetPrefix } from '../formula/sheetRefs';
 import { parseArea, stripSheet } from './names';
 
 interface NameRecord {
@@ -19,11 +20,6 @@ const BUILTINS = [
   { builtin: 'printTitles', name: 'Print_Titles' },
 ] as const;
 
-/** The sheet name as formulas write it before "!": quoted (inner quotes doubled) unless it is a plain name that is no cell reference. */
-export function sheetPrefix(name: string): string {
-  const plain = /^[A-Za-z_][A-Za-z0-9_.]*$/.test(name) && !/^[A-Za-z]{1,3}\d+$/.test(name);
-  return `${plain ? name : `'${name.replace(/'/g, "''")}'`}!`;
-}
 
 /** "A1" → "$A$1", "b2:c3" → "$B$2:$C$3", "1:3" → "$1:$3", "a:c" → "$A:$C"; null when it is none of these. */
 export function absoluteRef(text: string): string | null {

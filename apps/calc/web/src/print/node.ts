@@ -33,11 +33,11 @@ export interface CellAt {
 }
 
 export const TAGS = ['div', 'span', 'table', 'colgroup', 'col', 'tr', 'td', 'th', 'style'] as const;
-export const SVG_TAGS = ['svg', 'path', 'rect', 'defs', 'linearGradient', 'stop'] as const;
+export const SVG_TAGS = ['svg', 'path', 'rect', 'defs', 'linearGradient', 'stop', 'image'] as const;
 export type PTag = (typeof TAGS)[number] | (typeof SVG_TAGS)[number];
 export const ATTRS = ['class', 'data-page', 'data-row', 'colspan', 'rowspan'] as const;
 /** Presentation attributes of the drawn pages' pictures: the page writes only numbers and checked colours into them. */
-export const SVG_ATTRS = ['width', 'height', 'd', 'fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'shape-rendering', 'x', 'y', 'x1', 'x2', 'y1', 'y2', 'id', 'offset', 'stop-color'] as const;
+export const SVG_ATTRS = ['width', 'height', 'd', 'fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'shape-rendering', 'x', 'y', 'x1', 'x2', 'y1', 'y2', 'id', 'offset', 'stop-color', 'href', 'preserveAspectRatio'] as const;
 export type PAttr = (typeof ATTRS)[number] | (typeof SVG_ATTRS)[number];
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -45,6 +45,13 @@ const TAG_SET = new Set<string>(TAGS);
 const SVG_SET = new Set<string>(SVG_TAGS);
 const ATTR_SET = new Set<string>(ATTRS);
 const SVG_ATTR_SET = new Set<string>([...ATTRS, ...SVG_ATTRS]);
+/** The one kind of link a page may hold: a chart's own SVG text as an image (an image runs no script and loads nothing). */
+const IMAGE_HREF = 'data:image/svg+xml;charset=utf-8,';
+
+/** The `href` of an `<image>` showing an SVG text. */
+export function svgImageHref(svg: string): string {
+  return IMAGE_HREF + encodeURIComponent(svg);
+}
 
 export function toDom(node: PNode, doc: Document): HTMLElement {
   const svg = SVG_SET.has(node.tag);
@@ -54,6 +61,7 @@ export function toDom(node: PNode, doc: Document): HTMLElement {
   if (node.attrs)
     for (const [k, v] of Object.entries(node.attrs)) {
       if (v === undefined || !allowed.has(k)) continue;
+      if (k === 'href' && (node.tag !== 'image' || !v.startsWith(IMAGE_HREF))) continue;
       el.setAttribute(k, v);
     }
   if (node.style) for (const [k, v] of Object.entries(node.style)) el.style.setProperty(k, v);

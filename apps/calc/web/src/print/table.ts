@@ -35,6 +35,21 @@ export interface PrintPart {
   colWidths: Float64Array;
   breaks: { rows: number[]; cols: number[] };
   titles: { rows?: Band; cols?: Band };
+  /** the charts of the printed range, drawn over its cells */
+  charts?: PrintChart[];
+  /** a chart sheet: one page holding its chart, fitted to the printable area */
+  chartPage?: { w: number; h: number; svg: string };
+}
+
+/** A chart on a printed part: the sheet cell of its top-left corner, px into that cell, its size and its picture (the renderer's SVG text). */
+export interface PrintChart {
+  row: number;
+  col: number;
+  dx: number;
+  dy: number;
+  w: number;
+  h: number;
+  svg: string;
 }
 
 /** The first table index whose sheet line is at least `n` (binary search). */

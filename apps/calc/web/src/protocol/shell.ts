@@ -159,6 +159,7 @@ export class ShellBackend {
       languages: LANGUAGES.map((l) => l.id),
       languageName: (id) => language(id).english,
       uiLanguage: () => (typeof document !== 'undefined' ? document.documentElement.lang || 'en' : 'en').slice(0, 2),
+      newWindow: () => this.invoke('window_new'),
     });
     const label = ipc.metadata?.currentWindow?.label;
     this.label = typeof label === 'string' ? label : null;

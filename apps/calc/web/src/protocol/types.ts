@@ -1,6 +1,8 @@
 // Records of the document protocol as the page reads them. Members the page
 // does not use yet are carried through untyped (`[key: string]: unknown`).
 
+import type { PivotCellTag, PivotSummary } from '../pivot/types';
+
 export type SheetId = number;
 export type StyleId = number;
 
@@ -27,7 +29,7 @@ export interface CellView {
   note?: boolean;
   comment?: 'open' | 'resolved';
   link?: boolean;
-  pivot?: unknown;
+  pivot?: PivotCellTag;
 }
 
 export interface ColView {
@@ -149,7 +151,7 @@ export interface RegionSnapshot extends Rect {
   validations?: { ranges: Rect[]; [key: string]: unknown }[];
   charts?: unknown[];
   sparklines?: unknown[];
-  pivots?: unknown[];
+  pivots?: PivotSummary[];
   /** Whole runs of hidden (or filtered) rows and of hidden columns that meet the rectangle, [first, last]. */
   hiddenRows?: [number, number][];
   hiddenCols?: [number, number][];

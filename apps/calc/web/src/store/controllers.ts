@@ -8,20 +8,25 @@ import { AuditController, CalcTools, NamesController, TraceController } from '..
 import { FlashFillController } from '../datatools/controller';
 import { AnnotationController } from '../annotations/controller';
 import { TableController } from '../tables/controller';
+import { PictureController } from '../pictures/controller';
+import { SparklineController } from '../sparkline/controller';
 import { refreshCircles } from '../condfmt/circles';
+import { ChartController } from '../charts/controller';
+import { SlicerController } from '../slicer/controller';
+import { PivotController } from '../pivot/controller';
 
 export { FeatureController };
 
 export interface Controllers {
-  charts: FeatureController;
-  sparklines: FeatureController;
+  charts: ChartController;
+  sparklines: SparklineController;
   names: FeatureController;
   trace: FeatureController;
   comments: AnnotationController;
-  pivots: FeatureController;
+  pivots: PivotController;
   tables: TableController;
-  pictures: FeatureController;
-  slicers: FeatureController;
+  pictures: PictureController;
+  slicers: SlicerController;
   flash: FlashFillController;
   calcTools: FeatureController;
   audit: FeatureController;
@@ -31,15 +36,15 @@ export interface Controllers {
 
 export function createControllers(store: unknown): Controllers {
   return {
-    charts: new FeatureController(),
-    sparklines: new FeatureController(),
+    charts: new ChartController(store as CalcStore),
+    sparklines: new SparklineController(store),
     names: new NamesController(store),
     trace: new TraceController(store),
     comments: new AnnotationController(store),
-    pivots: new FeatureController(),
+    pivots: new PivotController(store as CalcStore),
     tables: new TableController(store as CalcStore),
-    pictures: new FeatureController(),
-    slicers: new FeatureController(),
+    pictures: new PictureController(store as CalcStore),
+    slicers: new SlicerController(store as CalcStore),
     flash: new FlashFillController(store as CalcStore),
     calcTools: new CalcTools(store),
     audit: new AuditController(store),

@@ -796,6 +796,18 @@ export class StoreCore {
   /** Clears the inputs of every selected area. */
   clearSelection(): Promise<boolean> {
     const sheet = this.state.activeSheet;
+    // whole pivot tables go only through their delete question; part of one cannot be cleared
+    const areas = this.selectionAreas();
+    const scopes = areas.map((r) => this.controllers.pivots.deleteScope(r, sheet));
+    if (scopes.some((s) => s.partial)) {
+      this.controllers.pivots.refuseEdit();
+      return Promise.resolve(false);
+    }
+    const whole = scopes.flatMap((s) => s.whole);
+    if (whole.length > 0) {
+      this.openDialog({ kind: 'pivotDelete', ids: whole, rect: this.selectionRect() });
+      return Promise.resolve(false);
+    }
     return this.applyAll(this.selectionAreas().map((r) => ({ type: 'clearRange', sheet, r0: r.r0, c0: r.c0, r1: r.r1, c1: r.c1 })));
   }
 
@@ -922,7 +934,7 @@ export class StoreCore {
         this.geo.delete(old.id);
         this.extents.delete(old.id);
         this.lastViewport.delete(old.id);
-        for (const ctl of [c.charts, c.sparklines, c.comments, c.pivots, c.pictures]) ctl.dropSheet(old.id);
+        for (const ctl of [c.charts, c.sparklines, c.comments, c.pivots, c.pictures, c.slicers]) ctl.dropSheet(old.id);
         this.dropInflight(old.id);
         if (edit && (edit as { sheet?: SheetId }).sheet === old.id) edit = null;
         if (clipMark && clipMark.sheet === old.id) {
@@ -973,6 +985,7 @@ export class StoreCore {
     c.trace.onPatch(patch);
     c.audit.onPatch(patch);
     c.comments.onPatch(patch);
+    c.slicers.onPatch(patch);
   }
 
   setInfo(info: WorkbookInfo, rest: Partial<StoreState> = {}): void {

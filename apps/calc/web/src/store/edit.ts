@@ -7,6 +7,7 @@ import { checkFormula } from '../formula/check';
 import { lookupFunction, noteFunction, signatureArguments, withPrefix, type FunctionInfo } from '../formula/catalog';
 import { cellName, colLetters, findRefs, tokenize, errorText, type FormulaRef, type FormulaToken } from '../formula/tokenizer';
 import { fromR1C1, toR1C1 } from '../formula/r1c1';
+import { sheetPrefix } from '../formula/sheetRefs';
 import type { StoreCore } from './core';
 import type { CellPos } from './selection';
 import type { SheetOps } from './sheets';
@@ -39,11 +40,6 @@ export interface EditState {
 const BEFORE_POINT = new Set<FormulaToken['kind']>(['plus', 'minus', 'star', 'slash', 'caret', 'amp', 'eq', 'ne', 'lt', 'le', 'gt', 'ge', 'lparen', 'comma', 'semicolon', 'at']);
 const AFTER_POINT = /^[\s)+\-*/^&=<>,;%:}]$/;
 
-/** A sheet name as a formula writes it: quoted unless plain. */
-export function sheetPrefix(name: string): string {
-  const plain = /^[A-Za-z_][A-Za-z0-9_.]*$/.test(name) && !/^[A-Za-z]{1,3}\d+$/.test(name) && !/^R\d*C\d*$/i.test(name);
-  return plain ? `${name}!` : `'${name.replace(/'/g, "''")}'!`;
-}
 
 /** Relative A1 text of a range: whole columns, whole rows, a cell or an area. */
 export function rangeText(a: CellPos, f: CellPos): string {
@@ -123,6 +119,10 @@ export class EditOps {
     const sheetInfo = this.store.sheetInfo();
     if (sheetInfo?.protection?.sheet && this.store.activeStyle().protection?.locked !== false) {
       this.store.pushError(new Error(this.store.t('calc.protect.refused')));
+      return false;
+    }
+    if (this.store.cellAt(a.row, a.col)?.pivot) {
+      this.store.controllers.pivots.refuseEdit();
       return false;
     }
     const stored = this.store.cellAt(a.row, a.col)?.input ?? '';
@@ -213,7 +213,10 @@ export class EditOps {
     const prefix = st.activeSheet !== e.sheet ? sheetPrefix(this.store.sheetInfo()?.name ?? '') : '';
     // a table data cell in the edited row is named by its column
     const one = anchor.row === focus.row && anchor.col === focus.col && st.activeSheet === e.sheet;
-    const ref = (one ? this.store.controllers.tables.pointRef(anchor.row, anchor.col, e.cell) : null) ?? prefix + rangeText(anchor, focus);
+    // a pivot value is named by a GETPIVOTDATA call, from any sheet
+    const single = anchor.row === focus.row && anchor.col === focus.col;
+    const pivotRef = single ? this.store.controllers.pivots.getPivotDataAt(st.activeSheet, anchor.row, anchor.col, e.sheet) : null;
+    const ref = pivotRef ?? (one ? this.store.controllers.tables.pointRef(anchor.row, anchor.col, e.cell) : null) ?? prefix + rangeText(anchor, focus);
     const text = e.text.slice(0, target.start) + ref + e.text.slice(target.end);
     const end = target.start + ref.length;
     this.store.set({ edit: { ...e, text, selStart: end, selEnd: end, point: { anchor, focus, start: target.start, end }, error: null } });

@@ -47,10 +47,8 @@ export function tableCommands(store: CalcStore): Command[] {
     { id: 'table', label: 'cmd.table', title: 'cmd.tableTip', shortcut: 'Mod+T', run: () => ctl().openCreate() },
     { id: 'resizeTable', label: 'cmd.resizeTable', run: () => active() && store.openDialog({ kind: 'resizeTable', id: active()!.id }), enabled: inTable },
     { id: 'convertToRange', label: 'cmd.convertToRange', run: () => active() && ctl().convertToRange(active()!.id), enabled: inTable },
-    // these wait for pivot tables, duplicate removal on tables and slicers
-    { id: 'summarizeWithPivot', label: 'cmd.summarizeWithPivot' },
+    // these wait for duplicate removal on tables
     { id: 'tableRemoveDuplicates', label: 'cmd.removeDuplicates' },
-    { id: 'insertSlicer', label: 'cmd.insertSlicer' },
     option('headerRow', 'tableHeaderRow'),
     option('totalsRow', 'tableTotalRow', 'table-total-row'),
     look('bandedRows', 'tableBandedRows'),

@@ -8,7 +8,7 @@ import type { Color, CustomStyle, DxfInfo, ElementType, StyleElement, TableInfo 
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
 import { PopupMenu, type MenuEntry } from '../views/Menu';
-import { PickBar, PickButton } from '../names/dialogs';
+import { OkCancel, PickBar, PickButton } from '../names/dialogs';
 import { resolveColor } from '../grid/colors';
 import { tables } from './controller';
 import {
@@ -25,20 +25,6 @@ import {
 } from './logic';
 
 type P = { d: DialogRecord; close: () => void };
-
-function OkCancel(props: { onCancel: () => void; onOk: () => void; okDisabled?: boolean; testId: string }) {
-  const t = useT();
-  return (
-    <>
-      <button type="button" onClick={props.onCancel}>
-        {t('common.cancel')}
-      </button>
-      <button type="button" class="mv-primary" data-testid={props.testId} disabled={props.okDisabled} onClick={props.onOk}>
-        {t('common.ok')}
-      </button>
-    </>
-  );
-}
 
 function RangeField(props: { label: string; value: string; onInput: (v: string) => void; onPick: () => void }) {
   return (

@@ -1,11 +1,12 @@
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import type { EditState } from '../store/edit';
-import { cellName, colIndex, colLetters, findRefs } from '../formula/tokenizer';
-import { sheetPrefix } from '../store/edit';
+import { cellName, colIndex, findRefs } from '../formula/tokenizer';
+import { absRefText, sheetPrefix } from '../formula/sheetRefs';
 import { toR1C1 } from '../formula/r1c1';
 import { fontString } from '../grid/paint';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { tables } from '../tables/controller';
+import { SeriesFormulaField, useSelectedSeries } from '../charts/SeriesFormula';
 
 /** Coloured text behind a transparent field: reference spans in their colours. */
 function Overlay({ text }: { text: string }) {
@@ -235,13 +236,15 @@ export function FormulaBar() {
     if (el && !f.edit && el.value !== (ghost?.input ?? shown)) el.value = ghost?.input ?? shown;
   });
   void sel;
+  const series = useSelectedSeries();
   return (
     <div class="mv-formula-bar" data-testid="formula-bar">
       <NameBox />
       <button type="button" class="mv-fx" title={t('cmd.insertFunction')} data-testid="fx" onClick={() => store.openDialog({ kind: 'insertFunction' })}>
         fx
       </button>
-      <div class="mv-fb-field">
+      {series !== null && <SeriesFormulaField key={series} index={series} />}
+      <div class="mv-fb-field" style={series !== null ? { display: 'none' } : undefined}>
         {colored && <Overlay text={shown} />}
         <textarea
           ref={f.ref}
@@ -278,7 +281,7 @@ export function NameBox() {
   const ref = useRef<HTMLInputElement>(null);
   const r = store.selectionRect();
   const first = info?.sheets[0]?.id === active;
-  const prefix = first ? '' : sheetPrefixOf(store.sheetInfo()?.name ?? '');
+  const prefix = first ? '' : sheetPrefix(store.sheetInfo()?.name ?? '');
   const one = (row: number, col: number) => (store.editing.r1c1() ? `R${row + 1}C${col + 1}` : cellAddr(row, col));
   const addr = r.r0 === r.r1 && r.c0 === r.c1 ? one(r.r0, r.c0) : `${one(r.r0, r.c0)}:${one(r.r1, r.c1)}`;
   type NameInfo = { name: string; sheet?: number | null; hidden?: boolean; range?: { sheet: number; r0: number; c0: number; r1: number; c1: number } };
@@ -301,8 +304,7 @@ export function NameBox() {
         ref.current!.select();
         return;
       }
-      const abs = `$${colLettersOf(r.c0)}$${r.r0 + 1}${r.r0 === r.r1 && r.c0 === r.c1 ? '' : `:$${colLettersOf(r.c1)}$${r.r1 + 1}`}`;
-      void store.applyChecked({ type: 'defineName', def: { name: v, refersTo: `=${sheetPrefixOf(store.sheetInfo()?.name ?? '')}${abs}` } }).then((ok) => {
+      void store.applyChecked({ type: 'defineName', def: { name: v, refersTo: `=${absRefText(store.sheetInfo()?.name ?? '', r)}` } }).then((ok) => {
         if (ok) store.focusGrid();
         else ref.current?.select();
       });
@@ -338,8 +340,6 @@ export function NameBox() {
 }
 
 const cellAddr = (r: number, c: number) => cellName(r, c);
-const sheetPrefixOf = (name: string) => sheetPrefix(name);
-const colLettersOf = (c: number) => colLetters(c);
 
 /** Typed text to a place: sheet prefix, a cell or range, whole columns or rows. */
 export function resolvePlace(store: ReturnType<typeof useCalcStore>, text: string): { sheet: number; r0: number; c0: number; r1: number; c1: number } | null {

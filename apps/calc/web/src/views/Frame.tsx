@@ -18,6 +18,9 @@ import { ConnectionsContext, ConnectorOverlays } from '../connections/views';
 import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
 import { GridView } from './GridView';
 import { FormulaBar } from './Editors';
+import { ChartFormatPane } from '../charts/FormatPane';
+import { PivotPane } from '../pivot/Pane';
+import { PivotStaleBar } from '../pivot/StaleBar';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { BottomSheet, CompactContext } from './dialogs/kit';
 import { LanguageSelect } from './ribbon/Ribbon';
@@ -191,10 +194,13 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
           <Ribbon commands={commands} collapsed={collapsed} onToggleCollapsed={() => setCollapsed((v) => !v)} onFile={() => setBackstage('home')} onHelp={() => setHelp(true)} />
         )}
         {formulaBar && <FormulaBar />}
+        <PivotStaleBar />
         <div class="mv-main-row">
           <GridView commands={commands} />
           <WatchWindow />
           <CommentsPane />
+          <ChartFormatPane />
+          <PivotPane />
           <AiPane />
           <ErrorTag />
         </div>

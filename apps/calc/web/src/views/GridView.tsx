@@ -1,15 +1,17 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { HEADER_FONT, HEADER_H, drawHeaders, rowHeaderWidth } from '../grid/headers';
-import { filterButtonBox, paintPane, totalsButtonBox, type CfResult } from '../grid/paint';
+import { expandButtonBox, filterButtonBox, paintPane, totalsButtonBox, type CfResult, type PivotPaintButton } from '../grid/paint';
 import { audit, calcTools, trace } from '../names/controller';
 import { sortFilter } from '../sortfilter/controller';
 import { tables } from '../tables/controller';
 import { nearButton } from '../sortfilter/logic';
 import { revealScroll, screenPos, segments, sheetPos, type Segment } from '../grid/panes';
 import { prepareCanvas, runOps } from '../grid/run';
+import { sparklines } from '../sparkline/controller';
+import { pivots } from '../pivot/controller';
 import { circleOps, runEllipses } from '../grid/marks';
 import { MAX_COLS, MAX_ROWS } from '../grid/geometry';
-import type { Rect } from '../protocol/types';
+import type { CellView, Rect } from '../protocol/types';
 import { navigate } from '../store/selection';
 import type { CalcStore, Selection } from '../store/store';
 import type { Command } from './commands';
@@ -26,7 +28,11 @@ import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } fro
 import { applyBreaks, manualBreaks, movedBreaks, sheetBreakPreview, type BreakAxis } from '../print/breakPreview';
 import { annotations } from '../annotations/controller';
 import { AnnotationLayer } from '../annotations/Layer';
+import { PictureLayer } from '../pictures/Layer';
+import { SlicerLayer } from '../slicer/Layer';
+import { pictures } from '../pictures/controller';
 import { ValidationOverlay } from '../condfmt/ValidationOverlay';
+import { ChartLayer } from '../charts/ChartLayer';
 
 const LAST_ROW = MAX_ROWS - 1;
 const LAST_COL = MAX_COLS - 1;
@@ -429,7 +435,19 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const sel = selRect(st.selection);
       const view = store.sheetView();
       const filterButtons = [...sortFilter(store).filterButtons(), ...tables(store).filterButtons(sheet)];
-      const tableLook = tables(store).looks(sheet);
+      const tableLookOf = tables(store).looks(sheet);
+      const pv = pivots(store);
+      const pivotLook = pv.looks(sheet);
+      const tableLook = pivotLook ? (r: number, c: number) => pivotLook(r, c) ?? tableLookOf(r, c) : tableLookOf;
+      const pivotButton = pivotLook
+        ? (v: CellView): PivotPaintButton | null => {
+            const b = pv.buttonOf(v, sheet);
+            return !b ? null : b.kind === 'expand' ? b : { kind: 'drop', filtered: pv.filtered(v.pivot!.id, b.target) };
+          }
+        : undefined;
+      const textShift = pivotLook ? (r: number, c: number) => pivotLook(r, c)?.shift ?? 0 : undefined;
+      const pivotPlaceholders = pivotLook ? pv.placeholders(sheet).map((x) => ({ table: x.table, name: x.name, text: t('calc.pivot.placeholder') })) : undefined;
+      const sparkFrame = sparklines(store).frame(sheet);
       const anchor = store.activeAnchor();
       const totalsButton = !st.edit && tables(store).totalsCellAt(anchor.row, anchor.col) ? anchor : null;
       const preview = st.pageBreakPreview ? sheetBreakPreview(store) : null;
@@ -470,7 +488,11 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           pages: pageMarks,
           followed: (r, c) => notes.isFollowed(sheet, r, c),
           tableLook,
+          pivotButton,
+          textShift,
+          pivotPlaceholders,
           totalsButton,
+          sparklines: sparkFrame,
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);
@@ -791,8 +813,13 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     const onPaste = (e: ClipboardEvent) => {
       if (!ours(e)) return;
       e.preventDefault();
+      // an image file while no cells are held becomes a picture
+      const file = e.clipboardData?.files?.[0];
+      if (file && file.type.startsWith('image/') && !store.clip.hasClip()) return void pictures(store).pasteImage(file);
       const text = e.clipboardData?.getData('text/plain') ?? '';
-      if (!text && store.clip.hasClip()) void store.clip.paste(null);
+      // a copied chart pastes when no cells wait on the page's clipboard
+      if (store.controllers.charts.hasClip() && !store.clip.hasClip()) void store.controllers.charts.paste();
+      else if (!text && store.clip.hasClip()) void store.clip.paste(null);
       else if (text || store.clipboard) void store.clip.paste(text || store.clipboard);
     };
     document.addEventListener('copy', onCopy);
@@ -944,6 +971,33 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     return false;
   };
 
+  /** A press within 2 px of a pivot button: +/- toggles the label, a drop-down opens the pivot filter. */
+  const pivotButtonPress = (L: Layout, hit: GridHit, p: { x: number; y: number }): boolean => {
+    if (hit.kind !== 'cell') return false;
+    const ctl = pivots(store);
+    if (ctl.of().length === 0) return false;
+    const cache = store.cache(store.getState().activeSheet);
+    for (const c of [hit.col, hit.col - 1, hit.col + 1]) {
+      if (c < 0) continue;
+      const v = cache.cell(hit.row, c);
+      const b = v ? ctl.buttonOf(v) : null;
+      if (!v || !b) continue;
+      const g = gridBox(L, hit.row, c);
+      if (!g) continue;
+      const box = b.kind === 'expand' ? expandButtonBox(g.x, g.y, g.h, store.style(v.style ?? 0).alignment?.indent ?? 0) : filterButtonBox(g.x, g.y, g.w, g.h);
+      if (!box || !nearButton(box, p.x, p.y)) continue;
+      const tag = v.pivot!;
+      if (b.kind === 'expand') void ctl.expandCollapse(tag.id, tag.field!, tag.item!, !b.collapsed);
+      else {
+        store.select({ anchor: { row: hit.row, col: c }, focus: { row: hit.row, col: c } });
+        const cb = clientBox(hit.row, c);
+        store.openDialog({ kind: 'pivotFilter', id: tag.id, target: b.target, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y } });
+      }
+      return true;
+    }
+    return false;
+  };
+
   /** Opens the total-row menu when the press is within 2 px of the active totals cell's button. */
   const totalsButtonPress = (L: Layout, p: { x: number; y: number }): boolean => {
     const a = store.activeAnchor();
@@ -972,6 +1026,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       return;
     }
     if (!st.edit && filterButtonPress(L, hit, p)) {
+      e.preventDefault();
+      return;
+    }
+    if (!st.edit && pivotButtonPress(L, hit, p)) {
       e.preventDefault();
       return;
     }
@@ -1225,7 +1283,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     else if (hit.kind === 'colEdge') void store.autofitCols([hit.col]);
     else if (hit.kind === 'rowEdge') void store.autofitRow(hit.row);
     else if (hit.kind === 'fillHandle') void store.clip.fillToData();
-    else if (hit.kind === 'cell' && !store.getState().edit) store.beginEditHook?.('edit');
+    else if (hit.kind === 'cell' && !store.getState().edit) {
+      if (store.cellAt(hit.row, hit.col)?.pivot) void pivots(store).doubleClick(hit.row, hit.col).then((done) => !done && pivots(store).refuseEdit());
+      else store.beginEditHook?.('edit');
+    }
   };
 
   const onContextMenu = (e: MouseEvent) => {
@@ -1317,6 +1378,15 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         sortFilter(store).openFilterMenu(a.col, box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 });
         return;
       }
+      const pv = pivots(store);
+      const pc = store.cellAt(a.row, a.col);
+      const drop = pc ? pv.buttonOf(pc) : null;
+      if (pc?.pivot && drop?.kind === 'drop') {
+        e.preventDefault();
+        const box = clientBox(a.row, a.col);
+        store.openDialog({ kind: 'pivotFilter', id: pc.pivot.id, target: drop.target, at: box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 } });
+        return;
+      }
       // a table's filter button at the cell keeps Alt+ArrowDown for itself
       if (!store.controllers.tables.filterButtonAt(a.row, a.col) && store.openValidationList?.()) {
         e.preventDefault();
@@ -1326,6 +1396,12 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     // Alt with an arrow is a command (Group, Ungroup), never a move of the selection.
     if (e.altKey && e.key.startsWith('Arrow')) return;
     const mod = e.ctrlKey || e.metaKey;
+    // Ctrl+A and Ctrl+Shift+* inside a pivot table select its whole location
+    if (mod && !e.altKey && ((e.key.toLowerCase() === 'a' && !e.shiftKey) || e.key === '*') && pivots(store).active()) {
+      e.preventDefault();
+      pivots(store).selectPart('entire');
+      return;
+    }
     const sc = scroller.current!;
     const L = layoutOf(store, sc);
     const geo = store.geometry();
@@ -1359,6 +1435,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <div ref={flashHint} class="mv-flash-hint" data-testid="flash-preview" hidden>
           {t('calc.flash.hint')}
         </div>
+        <PictureLayer />
+        <ChartLayer />
+        <SlicerLayer />
         <AnnotationLayer />
         <button
           ref={fillOpts}

@@ -17,6 +17,7 @@ export function StatusBar() {
   useStoreSlice((s) => s.version);
   const texts = warnings.map((w) => i18n.warningText(w));
   const protectedSheet = store.sheetInfo()?.protection?.sheet === true;
+  const stale = store.controllers.pivots.staleHere().length;
   return (
     <footer class="mv-status" data-testid="status-bar">
       <span data-testid="status-revision">{t('calc.status.revision', { revision })}</span>
@@ -30,6 +31,7 @@ export function StatusBar() {
       )}
       {protectedSheet && <span title={t('calc.protect.status')}>🔒</span>}
       {cycle && <span class="mv-status-cycle">{t('calc.status.circular', { cell: cycle })}</span>}
+      {stale > 0 && <span data-testid="pivot-stale-status">{t('calc.pivot.staleStatus', { count: stale })}</span>}
       <HoverNoteStatus />
       <RecordsFound />
       <CalculateButton />

@@ -11,6 +11,11 @@ import { formulaToolCommands } from '../names/commands';
 import { dataToolCommands } from '../datatools/commands';
 import { annotationCommands } from '../annotations/commands';
 import { tableCommands } from '../tables/commands';
+import { chartCommands } from '../charts/commands';
+import { pictureCommands } from '../pictures/commands';
+import { slicerCommands } from '../slicer/commands';
+import { sparklineCommands } from '../sparkline/commands';
+import { pivotCommands } from '../pivot/commands';
 import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection, toggleWorkbookProtection, workbookProtected } from '../protection/protection';
 import { clearPrintArea, currentPrintTexts, setPrintAreaToSelection } from '../print/layout';
 import { applyBreaks, insertBreakCommands, manualBreaks, removeBreakCommands, resetBreakCommands } from '../print/breakPreview';
@@ -22,6 +27,8 @@ export interface Command {
   id: string;
   /** catalog key of the label */
   label: string;
+  /** values the label's text takes ("Transparency {n} %") */
+  labelParams?: Record<string, unknown>;
   shortcut?: string;
   run?: () => unknown;
   enabled?: () => boolean;
@@ -54,7 +61,7 @@ const LATER: [string, string?][] = [
   ['alignLeft'], ['alignCenter'], ['alignRight'], ['alignTop'], ['alignMiddle'], ['alignBottom'], ['wrapText'], ['mergeCenter'],
   ['numberFormat', 'Mod+1'], ['percentStyle', 'Mod+Shift+5'], ['commaStyle'], ['increaseDecimal'], ['decreaseDecimal'],
   ['conditionalFormatting'], ['formatCells', 'Mod+1'], ['lockCell'], ['find', 'Mod+F'], ['replace', 'Mod+H'], ['goTo', 'Mod+G'], ['goToSpecial'], ['sortFilter'],
-  ['pivotTable'], ['table', 'Mod+T'], ['pictures'], ['chartColumn'], ['chartLine'], ['chartPie'], ['recommendedCharts'], ['sparkLine'], ['sparkColumn'], ['slicer'], ['link', 'Mod+K'],
+  ['pivotTable'], ['table', 'Mod+T'], ['link', 'Mod+K'],
   ['margins'], ['orientation'], ['paperSize'], ['printArea'], ['printTitles'],
   ['insertFunction', 'Shift+F3'], ['autoSum', 'Alt+='], ['nameManager', 'Mod+F3'], ['defineName'], ['createNames', 'Mod+Shift+F3'], ['pasteNames', 'F3'],
   ['tracePrecedents'], ['traceDependents'], ['removeArrows'], ['showFormulas', 'Mod+`'], ['errorChecking'], ['evaluateFormula'], ['watchWindow'],
@@ -198,6 +205,11 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
   for (const c of dataToolCommands(store)) map.set(c.id, c);
   for (const c of annotationCommands(store)) map.set(c.id, c);
   for (const c of tableCommands(store)) map.set(c.id, c);
+  for (const c of pivotCommands(store)) map.set(c.id, c);
+  for (const c of chartCommands(store)) map.set(c.id, c);
+  for (const c of pictureCommands(store)) map.set(c.id, c);
+  for (const c of slicerCommands(store)) map.set(c.id, c);
+  for (const c of sparklineCommands(store)) map.set(c.id, c);
   for (const c of ruleCommands(store)) map.set(c.id, c);
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
   return map;

@@ -341,6 +341,7 @@ test('a quick rule takes a custom format from the Format Cells dialog', async ()
   await page.selectOption('[data-testid=cf-quick-preset]', 'custom');
   await page.waitForSelector('[data-testid=cf-format]');
   assert.equal(await page.$('[data-testid=cf-quick]'), null, 'the quick dialog is hidden meanwhile');
+  // Escape at once, the moment the dialog shows: it must already hold the focus.
   await page.keyboard.press('Escape');
   await page.waitForSelector('[data-testid=cf-quick]');
   assert.equal(await page.inputValue('[data-testid=cf-quick-preset]'), 'lightRedDarkRed');
@@ -461,9 +462,10 @@ test('the Conditional Formatting menu works from the keyboard and the pointer', 
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-cmd')), 'cf-menu', 'focus back on the ribbon button');
   let g = await hoverOpen('cf-icons', 'cf-icons-3Arrows');
   assert.ok(inWindow(g) && (placedRight(g) ? rightOf(g) : leftOf(g) || g.root[0] < g.sub[1] - g.sub[0]), `the submenu is beside the menu inside the window: ${JSON.stringify(g)}`);
-  // A wider window leaves room on the right; the ribbon may lay out afresh, so the menu opens again.
+  // A wider window leaves room on the right; the ribbon lays out afresh (collapsed groups open
+  // and move the button right), so the window is wide enough for the whole tab.
   await closeMenu();
-  await page.setViewportSize({ width: Math.ceil(g.root[1]) + 400, height: size.height });
+  await page.setViewportSize({ width: Math.max(2600, Math.ceil(g.root[1]) + 400), height: size.height });
   g = await hoverOpen('cf-icons', 'cf-icons-3Arrows');
   assert.ok(inWindow(g) && rightOf(g), `room on the right: ${JSON.stringify(g)}`);
   assert.deepEqual(errors, []);

@@ -119,7 +119,9 @@ test('Format Cells opens on the active style; its Number page changes the shown 
   assert.equal(await page.isChecked('[data-testid=fmt-thousands]'), true);
   await page.keyboard.press('Escape');
   assert.equal(await page.$('[data-testid=format-cells]'), null);
-  // Increase decimal on the ribbon
+  // Increase decimal on the ribbon (a window wide enough that the Number group is open: at
+  // 1600 px it collapses into its drop-down so the Home tab fits)
+  await page.setViewportSize({ width: 1900, height: 1000 });
   await page.click('[data-cmd=increaseDecimal]');
   await until(async () => (await backendCell(shell, 0, 0))?.display === '1,234.5000', 'one decimal more');
   // the size field: 10.5 points is sent in hundredths, 0.5 is discarded

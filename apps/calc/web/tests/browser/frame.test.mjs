@@ -75,10 +75,12 @@ test('the frame: ribbon tabs, backstage, shortcut help and a screenshot at 1600Ã
   await page.waitForSelector('[data-testid=ribbon]');
   const tabs = await page.$$eval('[role=tab][data-tab]', (els) => els.map((e) => e.textContent));
   assert.deepEqual(tabs, ['Home', 'Insert', 'Page Layout', 'Formulas', 'Data', 'Review', 'View']);
-  // commands of features still to come are there, disabled
+  // the whole frame at its full size
   await page.screenshot({ path: await artifact('frame-1600x1000.png') });
   await page.click('[data-tab=insert]');
-  assert.equal(await page.getAttribute('[data-cmd=pivotTable]', 'disabled'), '');
+  // PivotTable and Slicer are built: enabled with the document open
+  assert.equal(await page.getAttribute('[data-cmd=pivotTable]', 'disabled'), null);
+  assert.equal(await page.getAttribute('[data-cmd=slicer]', 'disabled'), null);
 
   await page.click('[data-tab=view]');
   assert.equal(await page.getAttribute('[data-cmd=gridlines]', 'aria-pressed'), 'true');

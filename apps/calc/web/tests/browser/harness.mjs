@@ -32,9 +32,14 @@ export function cspWith(origin) {
   return origin ? CSP.replace("connect-src 'self'", `connect-src 'self' ${origin}`) : CSP;
 }
 
-/** Serves dist/ as the shell's scheme does: unknown paths answer index.html. */
-export async function serve({ connect } = {}) {
-  const csp = cspWith(connect);
+/** The policy once the AI settings have named `origins` (the program's "ai-origins.json"): exactly those and this machine's servers. */
+export function cspNaming(origins) {
+  return CSP.replace(/connect-src [^;]*/, `connect-src 'self' ${[...origins, 'http://127.0.0.1:*', 'http://localhost:*'].join(' ')}`);
+}
+
+/** Serves dist/ as the shell's scheme does: unknown paths answer index.html. `policy`, when given, gives each answer's policy. */
+export async function serve({ connect, policy } = {}) {
+  const fixed = cspWith(connect);
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
     const rel = normalize(path).replace(/^(\.\.[/\\])+/, '').replace(/^\/+/, '');
@@ -42,6 +47,7 @@ export async function serve({ connect } = {}) {
     if (!file.startsWith(dist) || !existsSync(file) || rel === '') file = join(dist, existsSync(file) && rel ? rel : 'index.html');
     try {
       const body = await readFile(file);
+      const csp = policy ? policy() : fixed;
       res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'content-security-policy': csp });
       res.end(body);
     } catch {

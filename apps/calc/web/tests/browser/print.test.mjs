@@ -1,6 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifact, ask, backendCell, cellBox, colouredPixels, openWindow, until, useBrowser } from './harness.mjs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { artifact, ask, backendCell, cellBox, clickCell, colouredPixels, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -168,4 +171,66 @@ test('Page Break Preview draws the pages; breaks are inserted and dragged', asyn
   await until(async () => (await colouredPixels(page, line10, BLUE)) === 0, 'no lines in Normal view');
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// A sheet with a clustered column chart: the print preview draws the chart
+// over its cells as a picture of the renderer's SVG (an <image>, never
+// markup), and the pages mounted for the PDF export hold the same picture.
+test('printed pages draw the sheet\'s chart, in the preview and in the pages of the PDF export', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-print-chart-'));
+  try {
+    const cells = [
+      ['Region', 'Sales'],
+      ['north', '30'],
+      ['south', '50'],
+    ].flatMap((r, row) => r.map((input, col) => ({ row, col, input })));
+    await openBook(page, shell, dir, cells, 'chart.xlsx');
+    await clickCell(page, 'A1');
+    const o = await page.$eval('[data-testid=grid]', (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+    const b = cellBox('B3');
+    await page.keyboard.down('Shift');
+    await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+    await page.keyboard.up('Shift');
+    await page.click('[role=tab][data-tab=insert]');
+    await page.click('[data-cmd=chartColumn]');
+    await page.waitForSelector('[data-testid=chart-gallery]');
+    await page.click('[data-testid=chart-gallery] [data-preset=colClustered]');
+    await page.waitForSelector('[data-testid=chart-frame][data-selected]');
+    await clickCell(page, 'A5');
+
+    await page.keyboard.press('Control+p');
+    await page.waitForSelector('[data-testid=print-panel]');
+    const pictures = () =>
+      page.evaluate(() =>
+        [...(document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelectorAll('svg.mv-chart image') ?? [])].map((e) => decodeURIComponent((e.getAttribute('href') ?? '').replace(/^data:image\/svg\+xml;charset=utf-8,/, ''))),
+      );
+    await until(async () => (await pictures()).length === 1, 'the chart in the preview');
+    assert.equal(await page.textContent('[data-testid=print-counter]'), 'Page 1 of 2');
+    const [svg] = await pictures();
+    assert.match(svg, /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+    assert.match(svg, /fill="#4472C4"/, 'the bars in accent 1');
+    assert.match(svg, />north</, 'the category labels');
+    await page.screenshot({ path: await artifact('print-chart.png') });
+
+    // The pages mounted for the export hold the chart (the bridge then fails: no display).
+    await page.evaluate(() => {
+      window.__printCharts = -1;
+      new MutationObserver(() => {
+        const root = document.getElementById('molvane-print-root');
+        if (root) window.__printCharts = root.querySelectorAll('.mv-print-page svg.mv-chart image').length;
+      }).observe(document.body, { childList: true });
+    });
+    await shell.answerDialogs(['/tmp/molvane-print-chart-test.pdf']);
+    await page.click('[data-testid=print-export-pdf]');
+    await page.waitForSelector('[data-testid=toast]');
+    // The chart reaches past the first page's columns: each of the two pages holds its piece.
+    assert.equal(await page.evaluate(() => window.__printCharts), 2, 'the exported pages hold the chart');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
 });

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { block, cut, fnv1a } from '../../src/ai/context';
 import { AiError, errorClass, errorText, httpError, retryAfterSeconds } from '../../src/ai/errors';
 import { AnthropicProvider, OpenAiProvider, forgetRefusedParameters, type CompletionEvent, type CompletionRequest, type Fetch } from '../../src/ai/providers';
-import { keyInClear, loadSettings, modelFor, normalizeSettings, storeSettings, SETTINGS_KEY, defaultSettings } from '../../src/ai/settings';
+import { keyInClear, namedServers, loadSettings, modelFor, normalizeSettings, storeSettings, SETTINGS_KEY, defaultSettings } from '../../src/ai/settings';
 import { SseParser } from '../../src/ai/sse';
 import en from '../../src/i18n/common/locales/en.json';
 
@@ -81,6 +81,20 @@ describe('settings normalisation', () => {
   ])('key in clear: %s', (_n, base, hasKey, expected) => {
     const s = normalizeSettings({ provider: 'openai', baseUrls: { openai: base } });
     expect(keyInClear(s, hasKey)).toBe(expected);
+  });
+
+  it.each([
+    ['the defaults', {}, false, [{ url: 'https://api.anthropic.com', keyed: true }, { url: 'https://api.openai.com', keyed: false }]],
+    [
+      'a keyless server on the network, paths and user-info dropped',
+      { baseUrls: { anthropic: 'https://u:pw@proxy.example:8443/v1/', openai: 'http://192.168.1.20:11434/v1' } },
+      false,
+      [{ url: 'https://proxy.example:8443', keyed: true }, { url: 'http://192.168.1.20:11434', keyed: false }],
+    ],
+    ['a keyed chat-completions server', { baseUrls: { openai: 'https://llm.example/v1' } }, true, [{ url: 'https://api.anthropic.com', keyed: true }, { url: 'https://llm.example', keyed: true }]],
+    ['a base that names no server', { baseUrls: { anthropic: 'not a url', openai: 'ftp://files.example/v1' } }, false, []],
+  ])('servers the settings name: %s', (_n, input, openaiKeyed, expected) => {
+    expect(namedServers(normalizeSettings(input), openaiKeyed)).toEqual(expected);
   });
 });
 

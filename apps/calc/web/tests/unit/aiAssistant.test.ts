@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { AiAssistant, type AiAction, type AiContext } from '../../src/ai/assistant';
+import { AiAssistant, IMAGE_LIMIT, MAX_ATTACHMENTS, type AiAction, type AiContext, type AiImage } from '../../src/ai/assistant';
+import { pictureFromFile, pictureUrl, SOURCE_LIMIT } from '../../src/ai/pictures';
 import { askInput, parseFormulaAnswer, parseRangeAnswer } from '../../src/ai/calc';
 import { INSERT_FORMULA } from '../../src/ai/tools';
 import { SETTINGS_KEY } from '../../src/ai/settings';
@@ -212,5 +213,128 @@ describe('the workbook page applies results as one checked command', () => {
     expect(ctx.selection).toBe('Ann Lee');
     expect(ctx.document).toBe('Sheet Data (A1:A1):\nAnn Lee');
     expect(AiAssistant.userMessage(ctx, 'do it')).toContain('<selection>\nAnn Lee\n</selection>\n\n<task>\ndo it\n</task>');
+  });
+});
+
+describe('the window policy learns the servers on save', () => {
+  // A shell that keeps the list as the program does, or has no such command.
+  function policyShell(opts: { has?: boolean; refuse?: string; keys?: Record<string, string> } = {}) {
+    const ring = keyring();
+    for (const [k, v] of Object.entries(opts.keys ?? {})) ring.keys.set(k, v);
+    const sent: unknown[] = [];
+    let stored = ['https://api.anthropic.com', 'https://api.openai.com'];
+    const invoke = async (cmd: string, args?: Record<string, unknown>) => {
+      if (cmd !== 'ai_origins_set') return ring.invoke(cmd, args);
+      if (opts.has === false) throw 'Command ai_origins_set not found';
+      sent.push(args?.origins);
+      if (opts.refuse) throw opts.refuse;
+      const next = (args?.origins as { url: string }[]).map((o) => o.url);
+      const added = next.filter((o) => !stored.includes(o) && !o.startsWith('http://127.0.0.1'));
+      stored = next;
+      return { origins: next, added, changed: true };
+    };
+    return { ring, sent, shell: { invoke } };
+  }
+  const lan = (s: ReturnType<typeof settingsOf>) => ({ ...s, provider: 'openai' as const, baseUrls: { ...s.baseUrls, openai: 'http://192.168.1.20:11434/v1' } });
+  const settingsOf = (ai: AiAssistant) => ai.getState().settings;
+
+  it.each([
+    ['a keyless server on the network is new', {}, '', ['http://192.168.1.20:11434'], [{ url: 'https://api.anthropic.com', keyed: true }, { url: 'http://192.168.1.20:11434', keyed: false }]],
+    ['a typed key travels with it', {}, 'sk-x', ['http://192.168.1.20:11434'], [{ url: 'https://api.anthropic.com', keyed: true }, { url: 'http://192.168.1.20:11434', keyed: true }]],
+    ['a stored key travels with it', { 'molvane-ai-openai': 'sk-old' }, '', ['http://192.168.1.20:11434'], [{ url: 'https://api.anthropic.com', keyed: true }, { url: 'http://192.168.1.20:11434', keyed: true }]],
+  ])('%s', async (_n, keys, typed, added, origins) => {
+    const { shell, sent } = policyShell({ keys });
+    const ai = new AiAssistant({ shell, t, storage: memStore() });
+    expect(await ai.allowServers(lan(settingsOf(ai)), typed)).toEqual(added);
+    expect(sent).toEqual([origins]);
+  });
+
+  it('answers null where the shell keeps no list, and passes a refusal on', async () => {
+    const none = new AiAssistant({ shell: policyShell({ has: false }).shell, t, storage: memStore() });
+    expect(await none.allowServers(settingsOf(none), '')).toBeNull();
+    expect(none.canOpenWindow()).toBe(false);
+    const refusing = new AiAssistant({ shell: policyShell({ refuse: 'AI server 2: an API key goes over plain http:// only to this machine; use https://' }).shell, t, storage: memStore() });
+    await expect(refusing.allowServers(lan(settingsOf(refusing)), 'sk-x')).rejects.toThrow(/AI server 2: an API key/);
+    let opened = 0;
+    const withWindows = new AiAssistant({ shell: policyShell().shell, t, storage: memStore(), newWindow: async () => void opened++ });
+    expect(withWindows.canOpenWindow()).toBe(true);
+    await withWindows.openWindow();
+    expect(opened).toBe(1);
+  });
+});
+
+describe('pictures waiting for the next question', () => {
+  const pic = (label: string, data = btoa(label)): AiImage => ({ label, mediaType: 'image/png', data });
+  const ask: AiAction = { id: 'ask', label: 'Ask', task: (i) => i, apply: [] };
+  const labels = (ai: AiAssistant) => ai.getState().attachments.map((x) => x.label);
+
+  it('keeps at most five, the newest last, and the same picture once', async () => {
+    const { ai } = await setup([]);
+    for (let i = 1; i <= MAX_ATTACHMENTS + 1; i++) ai.attach(pic(`p${i}`));
+    expect(labels(ai)).toEqual(['p2', 'p3', 'p4', 'p5', 'p6']);
+    // Same data under another name: replaced, and now the newest.
+    ai.attach(pic('again', btoa('p3')));
+    expect(labels(ai)).toEqual(['p2', 'p4', 'p5', 'p6', 'again']);
+    ai.detach(0);
+    ai.detach(9);
+    ai.detach(-1);
+    expect(labels(ai)).toEqual(['p4', 'p5', 'p6', 'again']);
+    // Bad pictures are refused before they are listed, and change nothing.
+    for (const bad of [{ ...pic('gif'), mediaType: 'image/svg+xml' }, { ...pic('x'), data: '<svg/>' }, { ...pic('x'), data: '' }]) {
+      expect(() => ai.attach(bad)).toThrow(expect.objectContaining({ kind: 'imageUnsupported' }));
+    }
+    expect(() => ai.attach(pic('huge', 'A'.repeat(Math.ceil((IMAGE_LIMIT * 4) / 3) + 8)))).toThrow(expect.objectContaining({ kind: 'imageTooLarge' }));
+    expect(labels(ai)).toEqual(['p4', 'p5', 'p6', 'again']);
+    ai.documentReplaced();
+    expect(labels(ai)).toEqual([]);
+  });
+
+  it('go first in the question, before the action\'s own, and are cleared once sent', async () => {
+    const { ai, sent } = await setup([anthropicAnswer({ text: 'A cat.' }), anthropicAnswer({ text: 'B' })]);
+    ai.attach(pic('cat.png'));
+    const chart: AiAction = { ...ask, id: 'explainChart', attachments: async () => ({ images: [pic('Chart 1', btoa('chart'))], text: '<chart_data>x</chart_data>' }) };
+    const turn = await ai.run(chart, 'what is it?', ctx, anchor);
+    expect(turn.status).toBe('done');
+    expect(turn.images).toEqual(['cat.png', 'Chart 1']);
+    const content = JSON.parse(String(sent[0].body)).messages.at(-1).content;
+    expect(content.map((p: { type: string }) => p.type)).toEqual(['image', 'image', 'text']);
+    expect(content[0].source).toEqual({ type: 'base64', media_type: 'image/png', data: btoa('cat.png') });
+    expect(content[2].text.startsWith('<chart_data>x</chart_data>\n\n')).toBe(true);
+    expect(ai.getState().attachments).toEqual([]);
+    // The next question goes without pictures.
+    const next = await ai.run(ask, 'and now?', ctx, anchor);
+    expect(next.images).toBeUndefined();
+    expect(typeof JSON.parse(String(sent[1].body)).messages.at(-1).content).toBe('string');
+  });
+
+  it('a model that takes no pictures fails with noVision and keeps them', async () => {
+    const sent: RequestInit[] = [];
+    const ai = new AiAssistant({ shell: keyring(), t, storage: memStore(), fetch: async (_u, init) => (sent.push(init), new Response('')) });
+    ai.saveSettings({ enabled: true, provider: 'openai', visionModels: [] });
+    ai.attach(pic('cat.png'));
+    const turn = await ai.run(ask, 'what is it?', ctx, anchor);
+    expect(turn.status).toBe('error');
+    expect(turn.error).toBe('ai.err.noVision');
+    expect(sent).toHaveLength(0);
+    expect(labels(ai)).toEqual(['cat.png']);
+  });
+
+  it('a file becomes a picture as it is, scaled down when too large, or a clear refusal', async () => {
+    const png = new File([new Uint8Array([137, 80, 78, 71])], 'dot.png', { type: 'image/png' });
+    const small = await pictureFromFile(png, async () => { throw new Error('not scaled'); });
+    expect(small).toEqual({ label: 'dot.png', mediaType: 'image/png', data: btoa(String.fromCharCode(137, 80, 78, 71)) });
+    expect(pictureUrl(small)).toBe(`data:image/png;base64,${small.data}`);
+    const big = new File([new Uint8Array(IMAGE_LIMIT + 1)], 'big.png', { type: 'image/png' });
+    const limits: number[] = [];
+    const scaled = await pictureFromFile(big, async (_f, limit) => (limits.push(limit), { mediaType: 'image/jpeg', data: btoa('small') }));
+    expect(scaled).toEqual({ label: 'big.png', mediaType: 'image/jpeg', data: btoa('small') });
+    expect(limits).toEqual([IMAGE_LIMIT]);
+    await expect(pictureFromFile(big, async () => null)).rejects.toMatchObject({ kind: 'imageTooLarge' });
+    // A huge file is refused without decoding it.
+    const huge = new File([new Uint8Array(SOURCE_LIMIT + 1)], 'huge.png', { type: 'image/png' });
+    await expect(pictureFromFile(huge, async () => { throw new Error('decoded'); })).rejects.toMatchObject({ kind: 'imageTooLarge' });
+    for (const f of [new File(['<svg/>'], 'x.svg', { type: 'image/svg+xml' }), new File([], 'empty.png', { type: 'image/png' }), new File(['x'], 'x.bmp', { type: 'image/bmp' })]) {
+      await expect(pictureFromFile(f)).rejects.toMatchObject({ kind: 'imageUnsupported' });
+    }
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
-import { cycleRefText, rangeText, sheetPrefix, timeText, todayText, type EditState } from '../../src/store/edit';
+import { cycleRefText, rangeText, timeText, todayText, type EditState } from '../../src/store/edit';
 import { findRefs } from '../../src/formula/tokenizer';
 
 (globalThis as unknown as { requestAnimationFrame: (f: () => void) => number }).requestAnimationFrame = (f) => (setTimeout(f, 0) as unknown as number);
@@ -79,14 +79,6 @@ describe('pointing', () => {
     [{ row: 0, col: 0 }, { row: 2, col: 16383 }, '1:3'],
     [{ row: 1, col: 1 }, { row: 0, col: 0 }, 'A1:B2'],
   ])('range text %j %j', (a, f, want) => expect(rangeText(a, f)).toBe(want));
-
-  it.each([
-    ['Sheet1', 'Sheet1!'],
-    ['My Data', "'My Data'!"],
-    ["Bob's", "'Bob''s'!"],
-    ['A1', "'A1'!"],
-    ['_x.y', '_x.y!'],
-  ])('prefix of %s', (n, want) => expect(sheetPrefix(n)).toBe(want));
 });
 
 describe('F4', () => {

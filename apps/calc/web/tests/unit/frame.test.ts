@@ -118,6 +118,18 @@ describe('ribbon', () => {
     expect(collapsedWidth('Undo')).toBe(52);
     expect(collapsedWidth('Get & Transform Data')).toBe(Math.ceil(6.2 * 20) + 22);
   });
+
+  it('counts a measured collapsed width in place of the estimate', () => {
+    // "Cells" is estimated at 52 px; measured at 150 it no longer makes room
+    // enough alone, so "Font" collapses too.
+    const groups = [
+      { width: 200, label: 'Undo' },
+      { width: 300, label: 'Font' },
+      { width: 300, label: 'Cells' },
+    ];
+    expect([...collapseOrder(groups, 560)]).toEqual([2]);
+    expect([...collapseOrder(groups.map((g, i) => (i === 2 ? { ...g, collapsedWidth: 150 } : g)), 560)].sort()).toEqual([1, 2]);
+  });
 });
 
 describe('sheet names and tabs', () => {

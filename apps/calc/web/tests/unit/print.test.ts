@@ -12,7 +12,7 @@ import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
 import type { CfResult } from '../../src/grid/paint';
 import { probeUsed } from '../../src/print/collect';
-import { absoluteRef, currentPrintTexts, isAreaText, isColSpan, isRowSpan, printNameCommands, sheetPrefix } from '../../src/print/layout';
+import { absoluteRef, currentPrintTexts, isAreaText, isColSpan, isRowSpan, printNameCommands } from '../../src/print/layout';
 
 const opts = (patch: Partial<PrintOptions> = {}): PrintOptions => ({ ...defaultPrintOptions(), ...patch });
 
@@ -358,17 +358,6 @@ describe('print names', () => {
 });
 
 describe('print area and titles as names', () => {
-  it.each([
-    ['Sheet1', 'Sheet1!'],
-    ['Q1', "'Q1'!"],
-    ['My sheet', "'My sheet'!"],
-    ["Bob's", "'Bob''s'!"],
-    ['_data.2026', '_data.2026!'],
-    ['2026', "'2026'!"],
-  ])('sheet %j is written %s', (name, want) => {
-    expect(sheetPrefix(name)).toBe(want);
-  });
-
   it.each([
     ['a1', '$A$1'],
     ['$B$2:c3', '$B$2:$C$3'],

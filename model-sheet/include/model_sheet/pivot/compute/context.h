@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -41,6 +42,37 @@ struct ItemOrder {
   std::vector<std::uint32_t> inverse;
 };
 
+// Per record, its number and kind (0 blank, 1 number, 2 other, 3 error) in
+// one field, read once, so the sums of many lines walk one flat array.
+struct NumberColumn {
+  std::vector<double> values;
+  std::vector<std::uint8_t> kinds;
+};
+
+// The work several computations over one cache can share: each record's item
+// per field, the number columns, and per field the records of each item over
+// all records. Filled as the computations first ask; the cache is borrowed,
+// must outlive it and must not change meanwhile. A context given a share of
+// another cache ignores it.
+class CtxShare {
+ public:
+  explicit CtxShare(const PivotCache& c);
+  CtxShare(const CtxShare&) = delete;
+  CtxShare& operator=(const CtxShare&) = delete;
+
+  const PivotCache& cache;
+
+  // PivotCache::record_items of the field, worked out once (empty for a
+  // field the cache lacks).
+  const std::vector<std::uint32_t>& field_items(std::uint32_t field);
+
+ private:
+  friend class Ctx;
+  std::vector<std::shared_ptr<const std::vector<std::uint32_t>>> field_items_;
+  std::vector<std::optional<std::vector<std::vector<std::uint32_t>>>> postings_;
+  std::unordered_map<std::uint32_t, std::shared_ptr<const NumberColumn>> numbers_;
+};
+
 // Built for one computation and dropped with it; the table and the cache are
 // borrowed and must outlive it. Not to be shared between threads: the
 // aggregate cache changes behind const.
@@ -50,6 +82,9 @@ class Ctx {
   // field indexes name cache fields; indexes from outside that are still out
   // of range read as blank or no item and are never read outside a list.
   Ctx(const PivotTable& table, const PivotCache& cache);
+  // The same, taking what it can from `share` (see CtxShare); the values are
+  // those of a context of its own.
+  Ctx(const PivotTable& table, const PivotCache& cache, CtxShare* share);
   Ctx(const Ctx&) = delete;
   Ctx& operator=(const Ctx&) = delete;
 
@@ -105,6 +140,11 @@ class Ctx {
   // The body value where a row line meets a column line, transformed by
   // the data field's show-values-as mode; none where no value is shown.
   std::optional<ValueResult> value(const Line& row, const Line& col) const;
+  // Names the lines of the body about to be asked for, which must stay in
+  // place until the last value: a row line of `rows` then deals its records
+  // out among `cols` once, where that costs less than finding each
+  // intersection apart. The values are the same either way.
+  void prepare_body(std::span<const Line> rows, std::span<const Line> cols) const;
   BaseValue base_value(std::span<const FieldItem> keys, std::uint32_t data, AggFunc func, std::uint32_t base_field,
                        const BaseItem& base_item) const;
   engine_formula::Value difference(const engine_formula::Value& v, std::span<const FieldItem> keys,
@@ -148,7 +188,7 @@ class Ctx {
   std::vector<std::uint32_t> matching(std::span<const FieldItem> key) const;
   const std::vector<std::vector<std::uint32_t>>& postings(std::uint32_t field) const;
 
-  mutable std::vector<std::optional<std::vector<std::uint32_t>>> field_items_;
+  mutable std::vector<std::shared_ptr<const std::vector<std::uint32_t>>> field_items_;
   mutable std::unordered_map<AggKey, engine_formula::Value, AggKeyHash> agg_cache_;
   // Per field, built on first use: per item, its passing records ascending.
   mutable std::vector<std::optional<std::vector<std::vector<std::uint32_t>>>> postings_;
@@ -161,9 +201,10 @@ class Ctx {
   // The position of `item` among the visible items of `field`, or none.
   std::optional<std::size_t> visible_position(std::uint32_t field, std::uint32_t item) const;
   mutable std::unordered_map<std::uint32_t, Visible> visible_;
-  // Per (keys without the base field, data, func, base field): the base
-  // field's visible items' aggregates, their prefix sums (an error stops the
-  // sum there) and their numbers sorted, for running totals and ranks.
+  // Per (keys without the base field, summarised cache field, func, base
+  // field): the base field's visible items' aggregates, their prefix sums
+  // (an error stops the sum there) and their numbers sorted, for running
+  // totals and ranks.
   struct Series {
     std::vector<engine_formula::Value> values;     // per visible item
     std::vector<engine_formula::Value> running;    // per visible item
@@ -171,16 +212,43 @@ class Ctx {
   };
   const Series& series(std::span<const FieldItem> keys, std::uint32_t data, AggFunc func,
                        std::uint32_t base_field) const;
+  // The aggregates of cache field `field` over the passing records holding
+  // `keys` with the base field's pair set to each visible item in turn, in
+  // one pass over the records holding the other pairs (no calculated items).
+  std::vector<engine_formula::Value> series_aggregates(std::span<const FieldItem> keys, std::uint32_t field,
+                                                       AggFunc func, std::uint32_t base_field) const;
   mutable std::unordered_map<AggKey, Series, AggKeyHash> series_;
-  // Per summarised field, every record's number and kind (0 blank, 1
-  // number, 2 other, 3 error), read once through `item`, so the sums of
-  // many lines walk one flat array.
-  struct NumberColumn {
-    std::vector<double> values;
-    std::vector<std::uint8_t> kinds;
-  };
+  // Per summarised field, every record's number and kind, read once
+  // through `item`.
   const NumberColumn& number_column(std::uint32_t field) const;
-  mutable std::unordered_map<std::uint32_t, NumberColumn> numbers_;
+  mutable std::unordered_map<std::uint32_t, std::shared_ptr<const NumberColumn>> numbers_;
+  // Shared work over the cache, or null; postings come from it only while
+  // every record passes.
+  CtxShare* share_ = nullptr;
+  bool all_pass() const noexcept { return share_ && passing.size() == cache.records->size(); }
+
+  // The body's lines (prepare_body). Column lines with equal keys form one
+  // group; per number of keys, each passing record's group (kNoItem for
+  // none), made on first use; the column lines' record counts ascending and
+  // their prefix sums, to tell what finding intersections one by one costs.
+  struct Body {
+    std::span<const Line> rows;
+    std::span<const Line> cols;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> group_of;  // per column line: (key count, group)
+    std::vector<std::vector<const Line*>> groups;                    // per key count: a line per group
+    std::vector<std::vector<std::uint32_t>> group_at;                // per key count: per record
+    std::vector<std::size_t> sizes;
+    std::vector<std::size_t> prefix;
+    // The row line whose records are dealt out, per key count (empty when
+    // not yet), or null when dealing does not pay for it.
+    const Line* row = nullptr;
+    bool deal = false;
+    std::vector<std::vector<std::vector<std::uint32_t>>> dealt;
+  };
+  // The records `row` and `col` share from the row's dealt records, or null
+  // where the lines were not prepared or dealing does not pay.
+  const std::vector<std::uint32_t>* dealt_records(const Line& row, const Line& col) const;
+  mutable Body body_;
 };
 
 }  // namespace model_sheet::pivot

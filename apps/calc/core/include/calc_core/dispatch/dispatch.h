@@ -35,7 +35,7 @@ namespace calc_core::dispatch {
 // sheet check where the kind names a sheet).
 enum class Standing : std::uint8_t {
   NotImplemented,  // "request `x` is not available yet"
-  NoObjects,       // an empty list (charts, sparklines, pictures)
+  NoObjects,       // an empty list (charts, sparklines)
   NoChart,         // "unknown_chart" for any id
   NoPivot,         // "unknown_pivot" for any id
   NoPivotAt,       // "pivot": null
@@ -48,14 +48,7 @@ struct PendingKind {
 
 // Every such kind, in kind order. An area that builds a kind's back end
 // removes its row and gives the kind its handler.
-inline constexpr std::array<PendingKind, 6> kPendingKinds = {{
-    {RequestKind::SheetSparklines, Standing::NoObjects},
-    {RequestKind::PivotInfo, Standing::NoPivot},
-    {RequestKind::PivotAt, Standing::NoPivotAt},
-    {RequestKind::PivotItems, Standing::NoPivot},
-    {RequestKind::RecommendPivots, Standing::NotImplemented},
-    {RequestKind::SheetPictures, Standing::NoObjects},
-}};
+inline constexpr std::array<PendingKind, 0> kPendingKinds = {};
 
 // The row of a kind, or none when its back end is built.
 [[nodiscard]] std::optional<Standing> pending_answer(RequestKind kind) noexcept;

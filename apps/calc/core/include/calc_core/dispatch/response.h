@@ -17,6 +17,7 @@
 #include "calc_core/dispatch/reader_warning.h"
 #include "calc_core/document/document.h"
 #include "calc_core/document/feature_views.h"
+#include "calc_core/document/pivot_queries.h"
 #include "calc_core/document/sheet_id_json.h"
 #include "calc_core/document/text_files.h"
 #include "calc_core/tools/datatools.h"
@@ -158,11 +159,27 @@ struct Comments {
   std::vector<SheetThreads> sheets;
   static constexpr auto json = members("Comments", required("sheets", &Comments::sheets).apart());
 };
-// The pivot table under a cell, or null; its record comes with the pivot
-// area, until then only null is ever given.
+// The pivot table under a cell, or null.
 struct PivotAt {
-  std::optional<codec::json::Value> pivot;
+  std::optional<calc_core::PivotAtInfo> pivot;
   static constexpr auto json = members("PivotAt", required("pivot", &PivotAt::pivot));
+};
+// "pivotInfo": the field list of one pivot table.
+struct PivotInfo {
+  calc_core::PivotInfo info;
+  static constexpr auto json = members("PivotInfo", required("info", &PivotInfo::info).apart());
+};
+// "pivotItems": the items of one field in its display order.
+struct PivotItems {
+  std::vector<calc_core::PivotItemInfo> items;
+  static constexpr auto json = members("PivotItems", required("items", &PivotItems::items).apart());
+};
+
+// "recommendPivots": the proposed layouts, best first.
+struct PivotRecommendations {
+  std::vector<calc_core::PivotRecommendation> items;
+  static constexpr auto json =
+      members("PivotRecommendations", required("items", &PivotRecommendations::items).apart());
 };
 
 // The Name Manager's rows, in the workbook's name order.
@@ -256,7 +273,7 @@ struct Preview {
 using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
                  reply::UsedRange, reply::FilterValues, reply::Charts, reply::ChartData, reply::RecommendedChart, reply::Sparklines, reply::Pictures,
-                 reply::Comments, reply::Annotations, reply::PivotAt, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
+                 reply::Comments, reply::Annotations, reply::PivotAt, reply::PivotInfo, reply::PivotItems, reply::PivotRecommendations, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
                  reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
                  reply::EvaluationReply, reply::GoalSeek, reply::Validation, reply::ListValues,
@@ -280,7 +297,10 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::RecommendedChart>("recommendedChart"), codec::json::alt<reply::Sparklines>("sparklines"),
       codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::Comments>("comments"),
       codec::json::alt<reply::Annotations>("annotations"),
-      codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::FillPreview>("fillPreview"),
+      codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::PivotInfo>("pivotInfo"),
+      codec::json::alt<reply::PivotItems>("pivotItems"),
+      codec::json::alt<reply::PivotRecommendations>("pivotRecommendations"),
+      codec::json::alt<reply::FillPreview>("fillPreview"),
       codec::json::alt<reply::SnapshotJson>("snapshotJson"), codec::json::alt<reply::RecoverySnapshot>("recoverySnapshot"),
       codec::json::alt<reply::Opened>("opened"), codec::json::alt<reply::Saved>("saved"),
       codec::json::alt<reply::LineColors>("lineColors"), codec::json::alt<reply::Decoded>("decoded"),

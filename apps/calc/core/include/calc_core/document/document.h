@@ -92,12 +92,15 @@ class CalcDocument {
   using Error = CalcError;
 
   // An empty document: the default workbook, no name, no cycle.
-  CalcDocument() = default;
+  CalcDocument();
   // The same around a given workbook.
   static CalcDocument from_workbook(Workbook workbook);
 
-  CalcDocument(CalcDocument&&) noexcept = default;
-  CalcDocument& operator=(CalcDocument&&) noexcept = default;
+  // Made, moved and destroyed in document.cpp, so a unit that holds a
+  // document does not instantiate that for everything the workbook owns.
+  CalcDocument(CalcDocument&&) noexcept;
+  CalcDocument& operator=(CalcDocument&&) noexcept;
+  ~CalcDocument();
 
   Workbook workbook;
   // The file name, used for the suggested save name; none for a new document.
@@ -112,6 +115,11 @@ class CalcDocument {
   // column names since the document was made; from then on a command's
   // header check looks only at the tables and header cells it touched.
   bool headers_synced = false;
+  // Whether the cells of the patches the document makes are only going to
+  // be written as a reply (as the request entry does with them): each view
+  // is then held as the bytes it writes (CellViewTexts) rather than as a
+  // record. The JSON of a patch is the same either way.
+  bool text_patches = false;
 
   // ---- validation of what a command names -------------------------------------
   // The id back when the engine holds the sheet live; else UnknownSheet.
@@ -147,6 +155,9 @@ class CalcDocument {
   // ---- sheets ------------------------------------------------------------------------
   // One SheetInfo per live sheet, in tab order.
   std::vector<SheetInfo> sheet_infos() const;
+  // The views of one sheet's slicers, in their order; a slicer whose cache
+  // is missing has none.
+  std::vector<SlicerView> slicer_views(std::span<const model_sheet::slicer::Slicer> slicers) const;
   // Every formula cell with its current value (taken before a sheet-level
   // change, handed to sheets_patch after it).
   FormulaValues formula_values() const;

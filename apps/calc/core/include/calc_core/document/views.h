@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -107,25 +108,77 @@ struct FoundCell {
   }();
 };
 
-// Per-sheet groups of a patch: at most one per sheet, one view per item.
+// The views of one sheet's group in a patch. They are held either as
+// CellView records (the vector itself) or, for a patch that is only going
+// to be written (the document's text_patches), as the very bytes each
+// view's description writes, one item per view with its cell: a long patch
+// then neither builds nor frees a record per cell, and its reply copies the
+// bytes. A list holds one form at a time: while `texts` has items, the
+// vector is empty. Either form writes the same JSON.
+struct CellViewTexts {
+  struct Item {
+    std::size_t begin = 0;  // the view's bytes in `bytes`
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+    std::uint32_t size = 0;
+    friend bool operator==(const Item&, const Item&) = default;
+  };
+  std::vector<Item> items;
+  // The items' bytes; while `joined`, exactly the items in order with a
+  // comma between each two (so the whole list is one copy).
+  std::string bytes;
+  bool joined = true;
+
+  bool empty() const noexcept { return items.empty(); }
+  std::size_t size() const noexcept { return items.size(); }
+  std::string_view text(const Item& item) const noexcept { return {bytes.data() + item.begin, item.size}; }
+  friend bool operator==(const CellViewTexts&, const CellViewTexts&) = default;
+};
+
+struct CellViewList : std::vector<CellView> {
+  using std::vector<CellView>::vector;
+  CellViewList() = default;
+  CellViewList(const std::vector<CellView>& views) : std::vector<CellView>(views) {}
+  CellViewList(std::vector<CellView>&& views) noexcept : std::vector<CellView>(std::move(views)) {}
+
+  // The views as written bytes (see above); empty for a list of records.
+  CellViewTexts texts;
+
+  // How many views the list holds in either form.
+  std::size_t count() const noexcept { return texts.empty() ? size() : texts.size(); }
+  // Calls fn(row, col) for each view in order, in either form.
+  template <class Fn>
+  void for_each_cell(Fn&& fn) const {
+    if (texts.empty()) {
+      for (const CellView& v : *this) fn(v.row, v.col);
+    } else {
+      for (const CellViewTexts::Item& item : texts.items) fn(item.row, item.col);
+    }
+  }
+  friend bool operator==(const CellViewList&, const CellViewList&) = default;
+};
+
 // Writes a list of cell views with the same bytes as their description: a
 // view with nothing but its row, column, texts, kind, style and narrow mark
 // (nearly every cell of a long patch) in one step, the rest through the
-// description. The buffer grows once for the whole list.
-void write_cell_views(codec::json::Writer& w, const std::vector<CellView>& views);
+// description; a list of written views as its bytes. The buffer grows once
+// for the whole list.
+void write_cell_views(codec::json::Writer& w, const CellViewList& views);
+// One view as write_cell_views writes it.
+void write_cell_view(codec::json::Writer& w, const CellView& view);
 
 struct CellViewsMember {
-  template <class M>
-  static codec::json::Status read(const codec::json::Reader& r, const codec::json::Value& v, M& out) {
-    return codec::json::Codec<M>::read(r, v, out);
+  static codec::json::Status read(const codec::json::Reader& r, const codec::json::Value& v, CellViewList& out) {
+    return codec::json::Codec<std::vector<CellView>>::read(r, v, out);
   }
-  static void write(codec::json::Writer& w, const std::vector<CellView>& views) { write_cell_views(w, views); }
+  static void write(codec::json::Writer& w, const CellViewList& views) { write_cell_views(w, views); }
   static std::string expecting() { return "a sequence"; }
 };
 
+// Per-sheet groups of a patch: at most one per sheet, one view per item.
 struct SheetCells {
   SheetId sheet;
-  std::vector<CellView> cells;
+  CellViewList cells;
   friend bool operator==(const SheetCells&, const SheetCells&) = default;
   static constexpr auto json =
       codec::json::members("SheetCells", codec::json::required("sheet", &SheetCells::sheet),

@@ -3,9 +3,7 @@
 #include "calc_core/command/pending/object_restores.h"
 #include "command/kinds/payload_ops.h"
 
-CALC_COMMAND_DEFINE_OPS(RestorePictures)
 CALC_COMMAND_DEFINE_OPS(RestoreSlicers)
-CALC_COMMAND_DEFINE_OPS(RestorePivots)
 CALC_COMMAND_DEFINE_OPS(RestoreAnnotations)
 CALC_COMMAND_DEFINE_OPS(RestorePersons)
 CALC_COMMAND_DEFINE_OPS(RestoreNames)

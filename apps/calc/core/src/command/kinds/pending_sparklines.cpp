@@ -1,4 +1,4 @@
-// The operations of the sparklines kinds, whose areas are not built yet.
+// The operations of the sparkline command.
 #include "calc_core/command/pending/sparklines.h"
 #include "command/kinds/payload_ops.h"
 

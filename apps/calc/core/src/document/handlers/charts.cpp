@@ -41,9 +41,8 @@ std::unexpected<CalcError> unsupported_error() {
   return std::unexpected(CalcError(Error::with_detail(Error::Kind::InvalidChart, "unsupported chart type")));
 }
 
-// Pivot tables carry no identity a chart can be bound to until their area
-// is built, so every pivot id is unknown.
-bool pivot_exists(const CalcDocument&, std::uint32_t) { return false; }
+// A pivot chart binds to a pivot table anywhere in the workbook.
+bool pivot_exists(const CalcDocument& doc, std::uint32_t id) { return doc.workbook.pivot(id).has_value(); }
 
 Result add_chart(CalcDocument& doc, const AddChart& cmd) {
   auto sheet = doc.sheet(SheetId{cmd.sheet});

@@ -54,5 +54,7 @@ Result clear_outline(CalcDocument& doc, const ClearOutline& cmd);
 Result set_outline_props(CalcDocument& doc, const SetOutlineProps& cmd);
 Result auto_outline(CalcDocument& doc, const AutoOutline& cmd);
 Result set_page_breaks(CalcDocument& doc, const SetPageBreaks& cmd);
+// The six picture kinds (pictures.cpp).
+Result picture_cmd(CalcDocument& doc, const CalcCommand& command);
 
 }  // namespace calc_core::handlers::data

@@ -1,6 +1,5 @@
 // Data-tool, outline, page-break and picture commands, with the pictures'
-// restore. The family receives the whole command; the picture kinds refuse
-// until their area is built and change nothing.
+// restore. The family receives the whole command.
 #include <ranges>
 
 #include "calc_core/command/cells.h"
@@ -56,6 +55,12 @@ Result data_cmd(CalcDocument& doc, const CalcCommand& command) {
     case Kind::SetOutlineProps: return data::set_outline_props(doc, command.get<SetOutlineProps>());
     case Kind::AutoOutline: return data::auto_outline(doc, command.get<AutoOutline>());
     case Kind::SetPageBreaks: return data::set_page_breaks(doc, command.get<SetPageBreaks>());
+    case Kind::AddPicture:
+    case Kind::SetPictureAnchor:
+    case Kind::RemovePicture:
+    case Kind::SetPictureFormat:
+    case Kind::ReorderPicture:
+    case Kind::RestorePictures: return data::picture_cmd(doc, command);
     default: return refuse(command);
   }
 }

@@ -175,6 +175,8 @@ constexpr Rule rule_of(Kind k) {
     case Kind::SetSheetTabColor:
     case Kind::SetSheetHidden: return Rule::Structure;
     case Kind::ShowPivotDetails: return Rule::ShowDetails;
+    // Its pages are new sheets: a locked structure refuses them.
+    case Kind::ShowReportFilterPages: return Rule::Structure;
     case Kind::InsertCells:
     case Kind::DeleteCells:
     case Kind::MergeCells:
@@ -502,9 +504,21 @@ struct Checker {
       }
       return refresh_all();
     } else {
-      // SlicerSelection: a slicer cache's source is not read until slicers
-      // are built; the selection passes and its handler refuses.
+      // SlicerSelection: the filtered table's sheet must allow filtering,
+      // each connected pivot table's sheet the use of pivot tables. An
+      // unknown cache passes; its handler refuses it.
       static_assert(R == Rule::SlicerSelection, "every rule has its check");
+      const model_sheet::slicer::SlicerCache* cache = doc.workbook.slicer_cache(p.cache);
+      if (!cache) return {};
+      if (const auto* t = cache->source.as_table()) {
+        const auto hit = doc.workbook.table(t->table);
+        return hit ? deny_flag(hit->sheet, &SP::auto_filter) : Gate{};
+      }
+      for (std::uint32_t id : cache->source.as_pivot()->pivots) {
+        const auto hit = doc.workbook.pivot(id);
+        if (!hit) continue;
+        if (auto g = deny_flag(hit->first, &SP::pivot_tables); !g) return g;
+      }
       return {};
     }
   }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "calc_core/command/charts.h"
+#include "calc_core/command/pending/pictures.h"
 #include "calc_core/command/protection.h"
 #include "calc_core/command/restore.h"
 #include "calc_core/command/sheets.h"
@@ -155,6 +156,8 @@ Result delete_sheet(CalcDocument& doc, SheetId sheet) {
   if (data.hidden) list.push_back(hidden_inverse(sheet, true, data.very_hidden));
   if (data.chart_sheet) list.push_back(CalcCommand{SetChartSheet{sheet.id, true}});
   if (!data.sparklines.empty()) list.push_back(inverse::set_sparkline_groups(sheet, data.sparklines));
+  // The pictures come back with their ids; the image bytes stay shared.
+  if (!data.pictures.empty()) list.push_back(CalcCommand{RestorePictures{sheet.id, data.pictures}});
 
   std::vector<FormulaCell> formulas = doc.formulas();
   std::erase_if(formulas, [&](const FormulaCell& f) { return f.cell.sheet == sheet; });

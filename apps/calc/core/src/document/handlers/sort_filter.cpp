@@ -85,24 +85,33 @@ RowView view_of(std::uint32_t row, const RowInfo& info) {
   return RowView{row, info.height, info.hidden, info.style, info.filtered, info.outline_level, info.collapsed};
 }
 
-// The before views of the listed rows, from the snapshot (the default view
-// for a row that had no entry).
-std::vector<RowView> before_views(const detail::RowSnapshot& snapshot, const std::vector<std::uint32_t>& rows) {
+// The views of the listed rows as the map holds them (the default view for
+// a row without an entry). The rows of a filter change ascend, so one
+// cursor walks the map beside them instead of a search from its root a row:
+// a filter over a long table lists most of its rows.
+std::vector<RowView> views_in(const std::map<std::uint32_t, RowInfo>& map, const std::vector<std::uint32_t>& rows) {
   std::vector<RowView> out;
   out.reserve(rows.size());
   const RowInfo none{};
+  auto it = map.begin();
+  std::uint32_t last = 0;
   for (const std::uint32_t r : rows) {
-    const auto it = snapshot.find(r);
-    out.push_back(view_of(r, it == snapshot.end() ? none : it->second));
+    // Rows out of order start the walk again from a search.
+    if (r < last) it = map.lower_bound(r);
+    last = r;
+    while (it != map.end() && it->first < r) ++it;
+    out.push_back(view_of(r, it != map.end() && it->first == r ? it->second : none));
   }
   return out;
 }
 
+// The before views of the listed rows, from the snapshot.
+std::vector<RowView> before_views(const detail::RowSnapshot& snapshot, const std::vector<std::uint32_t>& rows) {
+  return views_in(snapshot, rows);
+}
+
 std::vector<RowView> after_views(const Workbook& wb, SheetId sheet, const std::vector<std::uint32_t>& rows) {
-  std::vector<RowView> out;
-  out.reserve(rows.size());
-  for (const std::uint32_t r : rows) out.push_back(detail::row_view(wb, sheet, r));
-  return out;
+  return views_in(wb.rows(sheet), rows);
 }
 
 // Puts every row entry back as the snapshot holds it, in one batch; a failed
@@ -117,7 +126,8 @@ void restore_row_snapshot(Workbook& wb, SheetId sheet, const detail::RowSnapshot
 // rows as they were, the filter state] and a patch of the recalculated
 // cells, the changed rows as they are now and every sheet.
 Applied filter_answer(CalcDocument& doc, SheetId sheet, const model_sheet::FilterChange& change,
-                      const detail::RowSnapshot& snapshot, CalcCommand state_inverse) {
+                      const detail::RowSnapshot& snapshot, CalcCommand state_inverse,
+                      detail::SheetList sheets = detail::SheetList::Now) {
   std::vector<CalcCommand> steps;
   if (!change.rows.empty())
     steps.push_back(CalcCommand{RestoreRows{sheet.id, before_views(snapshot, change.rows)}});
@@ -127,7 +137,7 @@ Applied filter_answer(CalcDocument& doc, SheetId sheet, const model_sheet::Filte
   out.patch = doc.content_patch(std::span<const CellCoord>{}, change.recalc);
   out.patch.rows.clear();
   out.patch.rows.push_back(SheetRows{sheet, after_views(doc.workbook, sheet, change.rows)});
-  out.patch.sheets = doc.sheet_infos();
+  if (sheets == detail::SheetList::Now) out.patch.sheets = doc.sheet_infos();
   return out;
 }
 
@@ -135,7 +145,8 @@ using detail::FilterOperation;
 
 // One change to a sheet's filtering, its inverse and its patch. A failure
 // puts the filter state and every row entry back as they were.
-Result filter_op(CalcDocument& doc, SheetId sheet_id, const FilterOperation& operation) {
+Result filter_op(CalcDocument& doc, SheetId sheet_id, const FilterOperation& operation,
+                 detail::SheetList sheets = detail::SheetList::Now) {
   auto sheet = doc.sheet(sheet_id);
   if (!sheet) return std::unexpected(std::move(sheet.error()));
   Workbook& wb = doc.workbook;
@@ -153,13 +164,14 @@ Result filter_op(CalcDocument& doc, SheetId sheet_id, const FilterOperation& ope
     restore_row_snapshot(wb, *sheet, snapshot);
     return std::unexpected(std::move(*failure));
   }
-  return filter_answer(doc, *sheet, *change, snapshot, std::move(state_inverse));
+  return filter_answer(doc, *sheet, *change, snapshot, std::move(state_inverse), sheets);
 }
 
 }  // namespace
 
-Result detail::filter_step(CalcDocument& doc, SheetId sheet, const FilterOperation& operation) {
-  return filter_op(doc, sheet, operation);
+Result detail::filter_step(CalcDocument& doc, SheetId sheet, const FilterOperation& operation,
+                           SheetList sheets) {
+  return filter_op(doc, sheet, operation, sheets);
 }
 
 // ---- sorting -------------------------------------------------------------------

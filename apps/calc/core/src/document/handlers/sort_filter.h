@@ -41,11 +41,17 @@ std::vector<std::pair<std::uint32_t, model_sheet::RowInfo>> rows_changed_since(c
 using FilterOperation =
     std::function<std::expected<model_sheet::FilterChange, model_sheet::Error>(Workbook&, SheetId)>;
 
+// Whether a filter step's patch carries the sheet list, or leaves it to the
+// caller, whose later stage builds it once (the slicer views in it read the
+// filtered rows of every slicer's table, and are costly on a long table).
+enum class SheetList { Now, Later };
+
 // One change to a sheet's filtering with its inverse ([restoreRows of the
 // rows it changed, the sheet's filter state before]) and its patch (rows,
-// recalculated cells, every sheet). A failure puts the filter state and
-// every row entry back as they were.
-Result filter_step(CalcDocument& doc, SheetId sheet, const FilterOperation& operation);
+// recalculated cells, every sheet unless `sheets` is Later). A failure puts
+// the filter state and every row entry back as they were.
+Result filter_step(CalcDocument& doc, SheetId sheet, const FilterOperation& operation,
+                   SheetList sheets = SheetList::Now);
 
 }  // namespace detail
 }  // namespace calc_core::handlers

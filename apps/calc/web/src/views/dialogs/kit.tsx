@@ -1,5 +1,5 @@
 import { createContext, type ComponentChildren } from 'preact';
-import { useContext, useEffect, useRef, useState } from 'preact/hooks';
+import { useContext, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 /** Whether the window uses the compact layout: dialogs then open as bottom sheets. */
 export const CompactContext = createContext(false);
@@ -54,7 +54,9 @@ export function Modal(props: { title: string; onClose: () => void; children: Com
   const ref = useRef<HTMLDivElement>(null);
   const compact = useContext(CompactContext);
   const [titleId] = useState(() => `mv-dialog-${++seq}`);
-  useEffect(() => {
+  // Focus moves in as the dialog is committed, not a frame later: a key typed
+  // at once (Escape, Enter) must reach the dialog, not the page behind it.
+  useLayoutEffect(() => {
     const before = document.activeElement as HTMLElement | null;
     const el = ref.current!;
     const auto = el.querySelector<HTMLElement>('[data-autofocus]');

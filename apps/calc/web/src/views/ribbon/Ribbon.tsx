@@ -11,8 +11,17 @@ import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
 import { names } from '../../names/controller';
 import { tables } from '../../tables/controller';
+import { pictures } from '../../pictures/controller';
+import { usePictureSelection } from '../../pictures/Layer';
+import { sparklines } from '../../sparkline/controller';
 import { TableNameField, TableStyleGallery } from '../../tables/ribbon';
+import { PivotRibbonControl } from '../../pivot/ribbon';
+import { pivots } from '../../pivot/controller';
 import { cfMenu } from '../../condfmt/menu';
+import { ChartRibbonControl, useChartTabs } from '../../charts/ribbon';
+import { SlicerRibbonControl } from '../../slicer/ribbon';
+import { slicers } from '../../slicer/controller';
+import { useSlicerSelection } from '../../slicer/Layer';
 
 export function tooltip(c: Command): string {
   const label = c.title ? tr(c.title) : tr(c.label);
@@ -35,7 +44,7 @@ function CommandButton({ c }: { c: Command }) {
       title={tooltip(c)}
       onClick={() => void c.run?.()}
     >
-      {t(c.label)}
+      {t(c.label, c.labelParams)}
     </button>
   );
 }
@@ -51,7 +60,7 @@ function MenuButton({ item, commands }: { item: { menu: string; label: string; i
   const entries: MenuEntry[] = item.items.map((id, i) => {
     if (id === null) return { separator: true, label: undefined, key: i } as MenuEntry;
     const c = commands.get(id);
-    return { id, label: t(c?.label ?? id), shortcut: c?.shortcut ? comboLabel(c.shortcut, i18n.language) : undefined, disabled: !commandEnabled(c), checked: c?.pressed?.(), run: c?.run ? () => void c.run!() : undefined };
+    return { id, label: t(c?.label ?? id, c?.labelParams), shortcut: c?.shortcut ? comboLabel(c.shortcut, i18n.language) : undefined, disabled: !commandEnabled(c), checked: c?.pressed?.(), run: c?.run ? () => void c.run!() : undefined };
   });
   return (
     <>
@@ -256,6 +265,9 @@ export function RibbonItemView({ item, commands }: { item: RibbonItem; commands:
   if ('namesMenu' in item) return <NamesMenuButton />;
   if ('tableControl' in item) return item.tableControl === 'name' ? <TableNameField /> : <TableStyleGallery />;
   if ('cfMenu' in item) return <CfMenuButton />;
+  if ('chartControl' in item) return <ChartRibbonControl control={item.chartControl} />;
+  if ('slicerControl' in item) return <SlicerRibbonControl control={item.slicerControl} />;
+  if ('pivotControl' in item) return <PivotRibbonControl control={item.pivotControl} />;
   return <LanguageSelect />;
 }
 
@@ -309,7 +321,12 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
   useStoreSlice((s) => s.info);
   useStoreSlice((s) => s.activeSheet);
   // a contextual tab shows only while its object is under the active cell
-  const shown = (id: string) => (id === 'tableDesign' ? !!tables(store).active() : true);
+  usePictureSelection();
+  useSlicerSelection();
+  const chartShown = useChartTabs();
+  const sparkAt = useStoreSlice(() => !!sparklines(store).active());
+  const pivotAt = useStoreSlice(() => !!pivots(store).active());
+  const shown = (id: string) => (id === 'pivotAnalyze' || id === 'pivotDesign' ? pivotAt : id === 'tableDesign' ? !!tables(store).active() : id === 'pictureFormat' ? !!pictures(store).active() : id === 'chartDesign' || id === 'chartFormat' ? chartShown : id === 'sparkline' ? sparkAt : id === 'slicer' ? !!slicers(store).active() : true);
   const tabs = allTabs.filter((x) => !x.contextual || shown(x.id));
   const [active, setActive] = useState('home');
   const [floating, setFloating] = useState(false);
@@ -322,22 +339,47 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
   const tab = tabs.find((x) => x.id === active) ?? tabs[0];
 
   // Narrow panels: measure with every group expanded, then collapse in order.
+  // A collapsed group's width is only estimated from its label at first; while
+  // the panel still overflows, the measured widths of the collapsed groups
+  // replace the estimates and more groups collapse. Labels change with the
+  // language, so a new language measures again.
+  const lang = i18n.language;
   useLayoutEffect(() => {
     const el = panel.current;
     if (!el) return;
+    let round = 0;
+    const groupsOf = () => [...el.querySelectorAll<HTMLElement>(':scope > .mv-rb-group')];
     const measure = () => {
+      const mine = ++round;
       setCollapsedGroups(new Set());
       requestAnimationFrame(() => {
-        const groups = [...el.querySelectorAll<HTMLElement>(':scope > .mv-rb-group')];
-        const widths = groups.map((g) => g.getBoundingClientRect().width + 4);
-        setCollapsedGroups(collapseOrder(tab.groups.map((g, i) => ({ width: widths[i] ?? 0, label: t(g.label), priority: g.priority })), el.clientWidth));
+        if (mine !== round) return;
+        const widths = groupsOf().map((g) => g.getBoundingClientRect().width + 4);
+        const style = getComputedStyle(el);
+        const available = el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        const measured = new Map<number, number>();
+        const fit = () => collapseOrder(tab.groups.map((g, i) => ({ width: widths[i] ?? 0, label: t(g.label), priority: g.priority, collapsedWidth: measured.get(i) })), available);
+        let set = fit();
+        setCollapsedGroups(set);
+        const check = (tries: number) =>
+          requestAnimationFrame(() => {
+            if (mine !== round || tries === 0 || el.scrollWidth <= el.clientWidth) return;
+            groupsOf().forEach((g, i) => set.has(i) && measured.set(i, g.getBoundingClientRect().width + 4));
+            set = fit();
+            setCollapsedGroups(set);
+            check(tries - 1);
+          });
+        check(3);
       });
     };
     measure();
     const ro = new ResizeObserver(measure);
     ro.observe(el);
-    return () => ro.disconnect();
-  }, [tab.id, props.collapsed]);
+    return () => {
+      round++;
+      ro.disconnect();
+    };
+  }, [tab.id, props.collapsed, lang]);
 
   // Alt pressed and released alone moves focus into the tab list and back.
   useEffect(() => {

@@ -2,7 +2,7 @@
 
 export type FunctionMenu = 'autosum' | 'recent' | 'financial' | 'logical' | 'text' | 'datetime' | 'lookup' | 'math' | 'more';
 
-export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | { tableControl: 'name' | 'gallery' } | { cfMenu: true } | null | false;
+export type RibbonItem = string | { menu: string; label: string; items: (string | null)[] } | { zoom: true } | { language: true } | { fnMenu: FunctionMenu } | { namesMenu: true } | { tableControl: 'name' | 'gallery' } | { chartControl: 'selection' | 'size' } | { pivotControl: 'name' | 'field' | 'gallery' } | { slicerControl: 'caption' | 'gallery' | 'buttons' | 'size' } | { cfMenu: true } | null | false;
 
 export interface RibbonGroup {
   label: string;
@@ -59,7 +59,7 @@ export function ribbonTabs(): RibbonTab[] {
       id: 'insert',
       label: 'tab.insert',
       groups: [
-        { label: 'group.tables', items: ['pivotTable', 'table'] },
+        { label: 'group.tables', items: ['pivotTable', 'pivotRecommended', 'table'] },
         { label: 'group.illustrations', items: ['pictures'] },
         {
           label: 'group.sheets',
@@ -69,8 +69,8 @@ export function ribbonTabs(): RibbonTab[] {
           ],
         },
         { label: 'group.rowsCols', items: ['insertRows', 'insertCols'] },
-        { label: 'group.charts', items: ['recommendedCharts', 'chartColumn', 'chartLine', 'chartPie'] },
-        { label: 'group.sparklines', items: ['sparkLine', 'sparkColumn'] },
+        { label: 'group.charts', items: ['recommendedCharts', 'chartColumn', 'chartLine', 'chartPie', 'chartScatter', 'chartCombo'] },
+        { label: 'group.sparklines', items: ['sparkLine', 'sparkColumn', 'sparkWinLoss'] },
         { label: 'group.filters', items: ['slicer'] },
         { label: 'group.links', items: ['link'] },
       ],
@@ -119,6 +119,76 @@ export function ribbonTabs(): RibbonTab[] {
       ],
     },
     {
+      id: 'chartDesign',
+      label: 'calc.tab.chartDesign',
+      contextual: { group: 'calc.tab.chartTools', color: '#217346' },
+      groups: [
+        { label: 'calc.group.chartLayouts', items: ['chartAddElement', 'chartQuickLayout'] },
+        { label: 'calc.group.chartStyles', items: ['chartColors', 'chartStyles'] },
+        { label: 'calc.group.chartData', items: ['chartSwitchRowCol', 'chartSelectData'] },
+        { label: 'calc.group.chartType', items: ['chartChangeType'] },
+        { label: 'calc.group.chartLocation', items: ['chartMove'] },
+      ],
+    },
+    {
+      id: 'chartFormat',
+      label: 'calc.tab.chartFormat',
+      contextual: { group: 'calc.tab.chartTools', color: '#217346' },
+      groups: [
+        { label: 'calc.group.currentSelection', items: [{ chartControl: 'selection' }, 'chartFormatSelection', 'chartResetStyle'] },
+        { label: 'calc.group.shapeStyles', items: ['chartShapeFill', 'chartShapeOutline'] },
+        { label: 'calc.group.chartSize', items: [{ chartControl: 'size' }] },
+      ],
+    },
+    {
+      id: 'pictureFormat',
+      label: 'calc.tab.pictureFormat',
+      contextual: { group: 'calc.tab.pictureTools', color: '#b7472a' },
+      groups: [
+        {
+          label: 'group.adjust',
+          items: [{ menu: 'pictureTransparencyMenu', label: 'calc.picture.transparency', items: [0, 15, 30, 50, 65, 80, 95].map((n) => `pictureTransparency${n}`) }],
+        },
+        {
+          label: 'group.pictureStyles',
+          items: [
+            {
+              menu: 'pictureBorderMenu',
+              label: 'calc.picture.border',
+              items: [
+                'pictureNoOutline',
+                null,
+                ...['Black', 'Blue', 'Orange', 'Gray', 'DarkRed', 'White'].map((c) => `pictureLine${c}`),
+                null,
+                ...['0_25', '0_5', '0_75', '1', '1_5', '2_25', '3', '4_5', '6'].map((w) => `pictureWeight${w}`),
+              ],
+            },
+          ],
+        },
+        { label: 'group.accessibility', items: ['pictureAltText'] },
+        {
+          label: 'group.arrange',
+          items: [
+            { menu: 'bringForwardMenu', label: 'calc.picture.bringForward', items: ['bringForward', 'bringToFront'] },
+            { menu: 'sendBackwardMenu', label: 'calc.picture.sendBackward', items: ['sendBackward', 'sendToBack'] },
+            { menu: 'picturePropertiesMenu', label: 'calc.picture.properties', items: ['moveAndSize', 'moveNoSize', 'fixedPlace'] },
+          ],
+        },
+        { label: 'group.size', items: ['pictureCrop', 'pictureResetCrop'] },
+      ],
+    },
+    {
+      id: 'slicer',
+      label: 'calc.tab.slicer',
+      contextual: { group: 'calc.tab.slicerTools', color: '#217346' },
+      groups: [
+        { label: 'calc.group.slicer', items: [{ slicerControl: 'caption' }, 'slicerConnections', 'slicerSettings'] },
+        { label: 'calc.group.slicerStyles', items: [{ slicerControl: 'gallery' }] },
+        { label: 'calc.group.slicerButtons', items: [{ slicerControl: 'buttons' }] },
+        { label: 'group.size', items: [{ slicerControl: 'size' }] },
+      ],
+    },
+    {
       id: 'tableDesign',
       label: 'calc.tab.tableDesign',
       contextual: { group: 'calc.tab.tableTools', color: '#217346' },
@@ -127,6 +197,71 @@ export function ribbonTabs(): RibbonTab[] {
         { label: 'group.tableTools', items: ['summarizeWithPivot', 'tableRemoveDuplicates', 'convertToRange', 'insertSlicer'] },
         { label: 'group.tableStyleOptions', items: ['tableHeaderRow', 'tableTotalRow', 'tableBandedRows', 'tableBandedColumns', 'tableFirstColumn', 'tableLastColumn', 'tableFilterButton'] },
         { label: 'group.tableStyles', items: [{ tableControl: 'gallery' }] },
+      ],
+    },
+    {
+      id: 'pivotAnalyze',
+      label: 'calc.tab.pivotAnalyze',
+      contextual: { group: 'calc.tab.pivotTools', color: '#217346' },
+      groups: [
+        { label: 'calc.group.pivotTable', items: [{ pivotControl: 'name' }, { menu: 'pivotOptionsMenu', label: 'cmd.pivotOptionsMenu', items: ['pivotOptions', 'pivotFilterPages', 'pivotGetPivotData'] }] },
+        { label: 'calc.group.pivotActiveField', items: [{ pivotControl: 'field' }, 'pivotFieldSettings', 'pivotExpandField', 'pivotCollapseField'] },
+        { label: 'calc.group.pivotGroup', items: ['pivotGroupSelection', 'pivotUngroup', 'pivotGroupField'] },
+        { label: 'calc.group.pivotFilter', items: ['insertSlicer'] },
+        { label: 'calc.group.pivotData', items: [{ menu: 'pivotRefreshMenu', label: 'cmd.pivotRefreshMenu', items: ['refreshPivot', 'refreshAllPivots'] }, 'pivotChangeSource'] },
+        { label: 'calc.group.pivotCalculations', items: [{ menu: 'pivotCalcMenu', label: 'cmd.pivotCalcMenu', items: ['pivotCalcField', 'pivotCalcItem'] }] },
+        { label: 'calc.group.pivotTools', items: ['pivotChart', 'pivotRecommended'] },
+        {
+          label: 'calc.group.pivotActions',
+          items: [
+            { menu: 'pivotClearMenu', label: 'cmd.pivotClearMenu', items: ['pivotClearAll', 'pivotClearFilters'] },
+            { menu: 'pivotSelectMenu', label: 'cmd.pivotSelectMenu', items: ['pivotSelectLabels', 'pivotSelectValues', 'pivotSelectEntire'] },
+            'pivotMove',
+          ],
+        },
+        { label: 'calc.group.pivotShow', items: ['pivotFieldList', 'pivotButtons', 'pivotFieldHeaders'] },
+      ],
+    },
+    {
+      id: 'pivotDesign',
+      label: 'calc.tab.pivotDesign',
+      contextual: { group: 'calc.tab.pivotTools', color: '#217346' },
+      groups: [
+        {
+          label: 'calc.group.pivotLayout',
+          items: [
+            { menu: 'pivotSubtotalsMenu', label: 'cmd.pivotSubtotalsMenu', items: ['pivotSubtotalsNone', 'pivotSubtotalsBottom', 'pivotSubtotalsTop'] },
+            { menu: 'pivotGrandTotalsMenu', label: 'cmd.pivotGrandTotalsMenu', items: ['pivotGrandOff', 'pivotGrandOn', 'pivotGrandRows', 'pivotGrandCols'] },
+            { menu: 'pivotReportLayoutMenu', label: 'cmd.pivotReportLayoutMenu', items: ['pivotCompact', 'pivotOutline', 'pivotTabular', null, 'pivotRepeatLabels', 'pivotNoRepeatLabels'] },
+            { menu: 'pivotBlankRowsMenu', label: 'cmd.pivotBlankRowsMenu', items: ['pivotInsertBlank', 'pivotRemoveBlank'] },
+          ],
+        },
+        { label: 'calc.group.pivotStyleOptions', items: ['pivotRowHeaders', 'pivotColHeaders', 'pivotBandedRows', 'pivotBandedCols'] },
+        { label: 'calc.group.pivotStyles', items: [{ pivotControl: 'gallery' }] },
+      ],
+    },
+    {
+      id: 'sparkline',
+      label: 'calc.tab.sparkline',
+      contextual: { group: 'calc.spark.tools', color: '#15803d' },
+      groups: [
+        { label: 'group.sparkData', items: [{ menu: 'sparkEditMenu', label: 'cmd.sparkEditData', items: ['sparkEditGroup', 'sparkEditSingle', null, 'sparkHidden'] }] },
+        { label: 'group.sparkType', items: ['sparkTypeLine', 'sparkTypeColumn', 'sparkTypeWinLoss'] },
+        { label: 'group.sparkShow', items: ['sparkHigh', 'sparkFirst', 'sparkLow', 'sparkLast', 'sparkNegative', 'sparkMarkers'] },
+        { label: 'group.sparkStyle', items: ['sparkStyles', 'sparkColor', 'sparkMarkerColor'] },
+        {
+          label: 'group.sparkGroup',
+          items: [
+            {
+              menu: 'sparkAxisMenu',
+              label: 'cmd.sparkAxis',
+              items: ['sparkAxisGeneral', 'sparkAxisDate', 'sparkShowAxis', 'sparkRightToLeft', null, 'sparkMinAuto', 'sparkMinSame', 'sparkMinCustom', null, 'sparkMaxAuto', 'sparkMaxSame', 'sparkMaxCustom'],
+            },
+            'sparkGroup',
+            'sparkUngroup',
+            { menu: 'sparkClearMenu', label: 'cmd.sparkClear', items: ['sparkClearSelected', 'sparkClearGroups'] },
+          ],
+        },
       ],
     },
   ]);
@@ -144,10 +279,14 @@ export function collapsedWidth(label: string): number {
   return Math.max(52, Math.ceil(6.2 * [...label].length) + 22);
 }
 
-/** Which groups collapse (indexes) so that the widths fit: highest priority first, rightmost among equals. */
-export function collapseOrder(groups: { width: number; label: string; priority?: number }[], available: number): Set<number> {
+/**
+ * Which groups collapse (indexes) so that the widths fit: highest priority
+ * first, rightmost among equals. A group's collapsed width is estimated from
+ * its label unless a measured one is given.
+ */
+export function collapseOrder(groups: { width: number; label: string; priority?: number; collapsedWidth?: number }[], available: number): Set<number> {
   const collapsed = new Set<number>();
-  const total = () => groups.reduce((sum, g, i) => sum + (collapsed.has(i) ? collapsedWidth(g.label) : g.width), 0);
+  const total = () => groups.reduce((sum, g, i) => sum + (collapsed.has(i) ? (g.collapsedWidth ?? collapsedWidth(g.label)) : g.width), 0);
   const order = groups.map((g, i) => ({ i, p: g.priority ?? 0 })).sort((a, b) => b.p - a.p || b.i - a.i);
   for (const { i } of order) {
     if (total() <= available) break;

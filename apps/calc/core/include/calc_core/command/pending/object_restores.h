@@ -1,6 +1,6 @@
 // The restore commands of sheet objects and workbook records: declared in the command list
 // so that tagging by name and by index works for every kind. The names,
-// annotations, persons and charts restores carry their lists; each other reads as one refusal
+// annotations, persons, charts and slicers restores carry their lists; each other reads as one refusal
 // until the area that applies it replaces it here.
 #pragma once
 
@@ -21,17 +21,24 @@
 
 namespace calc_core {
 
-struct RestorePictures {
-  friend bool operator==(const RestorePictures&, const RestorePictures&) = default;
-  static constexpr auto json = PendingKind<RestorePictures>{"restorePictures"};
+// One sheet's slicers, in its order: an element of restoreSlicers. Both
+// members are required; others are ignored.
+struct SheetSlicers {
+  std::uint32_t sheet = 0;
+  std::vector<model_sheet::slicer::Slicer> slicers;
+  friend bool operator==(const SheetSlicers&, const SheetSlicers&) = default;
+  static constexpr auto json = codec::json::members("SheetSlicers", codec::json::required("sheet", &SheetSlicers::sheet),
+                                                    codec::json::required("slicers", &SheetSlicers::slicers));
 };
+// The whole slicer state: every cache, and each sheet's slicers; a sheet not
+// listed ends with none.
 struct RestoreSlicers {
+  std::vector<model_sheet::slicer::SlicerCache> caches;
+  std::vector<SheetSlicers> sheets;
   friend bool operator==(const RestoreSlicers&, const RestoreSlicers&) = default;
-  static constexpr auto json = PendingKind<RestoreSlicers>{"restoreSlicers"};
-};
-struct RestorePivots {
-  friend bool operator==(const RestorePivots&, const RestorePivots&) = default;
-  static constexpr auto json = PendingKind<RestorePivots>{"restorePivots"};
+  static constexpr auto json =
+      codec::json::members("RestoreSlicers", codec::json::required("caches", &RestoreSlicers::caches),
+                           codec::json::required("sheets", &RestoreSlicers::sheets));
 };
 // A sheet's whole lists of notes, comment threads and hyperlinks; a list
 // left out stays as it is, so that the undo entry of a change to one list

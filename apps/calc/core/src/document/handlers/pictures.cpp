@@ -1,0 +1,113 @@
+// The picture commands: each stores the sheet's new list through the
+// workbook's picture operations (so every picture is checked) and gives back
+// the whole list as it was, its image bytes shared, as "restorePictures",
+// with a patch naming the sheet in pictureSheets.
+#include <algorithm>
+
+#include "calc_core/command/pending/pictures.h"
+#include "document/handlers/data_family.h"
+
+namespace calc_core::handlers::data {
+namespace {
+
+using model_sheet::Picture;
+namespace pic = model_sheet::picture;
+
+// The result of a picture edit that succeeded.
+Applied pictures_applied(SheetId sheet, std::vector<Picture> was) {
+  Applied out{CalcCommand{RestorePictures{sheet.id, std::move(was)}}, CalcPatch{}};
+  out.patch.picture_sheets.push_back(sheet);
+  return out;
+}
+
+std::unexpected<CalcError> refused(model_sheet::Error e) { return std::unexpected(CalcError(std::move(e))); }
+
+// The picture with the id in a copy of the list; none when no picture has it.
+Picture* find_in(std::vector<Picture>& list, std::uint32_t id) {
+  const auto it = std::find_if(list.begin(), list.end(), [&](const Picture& p) { return p.id == id; });
+  return it == list.end() ? nullptr : &*it;
+}
+
+void apply_format(const model_sheet::Workbook& wb, SheetId sheet, Picture& p, const PictureFormat& f) {
+  if (f.name) p.name = *f.name;
+  if (f.descr) p.descr = *f.descr;
+  if (f.placement) {
+    // A one-cell or absolute picture becomes two-cell over the same pixels,
+    // so that its placement has corners to act on.
+    if (!std::holds_alternative<pic::ChartAnchor::TwoCell>(p.anchor.value))
+      p.anchor = wb.px_anchor(sheet, wb.anchor_px(sheet, p.anchor));
+    p.edit_as = *f.placement;
+  }
+  if (f.crop) p.crop = *f.crop;
+  if (f.no_line)
+    p.line.reset();
+  else if (f.line)
+    p.line = *f.line;
+  if (f.transparency) p.transparency = *f.transparency;
+}
+
+}  // namespace
+
+Result picture_cmd(CalcDocument& doc, const CalcCommand& command) {
+  using Kind = CommandKind;
+  model_sheet::Workbook& wb = doc.workbook;
+  const auto sheet_of = [&]() -> std::uint32_t {
+    switch (command.kind()) {
+      case Kind::AddPicture: return command.get<AddPicture>().sheet;
+      case Kind::SetPictureAnchor: return command.get<SetPictureAnchor>().sheet;
+      case Kind::RemovePicture: return command.get<RemovePicture>().sheet;
+      case Kind::SetPictureFormat: return command.get<SetPictureFormat>().sheet;
+      case Kind::ReorderPicture: return command.get<ReorderPicture>().sheet;
+      default: return command.get<RestorePictures>().sheet;
+    }
+  };
+  auto found = doc.sheet(SheetId{sheet_of()});
+  if (!found) return std::unexpected(std::move(found.error()));
+  const SheetId sheet = *found;
+  std::vector<Picture> was = wb.pictures(sheet);  // shares the image bytes
+
+  // The edits that store a changed copy of the list.
+  const auto store = [&](std::vector<Picture> list) -> Result {
+    if (auto ok = wb.set_pictures(sheet, std::move(list)); !ok) return refused(std::move(ok.error()));
+    return pictures_applied(sheet, std::move(was));
+  };
+  switch (command.kind()) {
+    case Kind::AddPicture: {
+      if (auto added = wb.add_picture(sheet, command.get<AddPicture>().picture); !added)
+        return refused(std::move(added.error()));
+      return pictures_applied(sheet, std::move(was));
+    }
+    case Kind::SetPictureAnchor: {
+      const SetPictureAnchor& c = command.get<SetPictureAnchor>();
+      std::vector<Picture> list = was;
+      Picture* p = find_in(list, c.id);
+      if (!p) return std::unexpected(CalcError::invalid_range());
+      p->anchor = c.anchor;
+      return store(std::move(list));
+    }
+    case Kind::RemovePicture: {
+      const RemovePicture& c = command.get<RemovePicture>();
+      std::vector<Picture> list = was;
+      if (!find_in(list, c.id)) return std::unexpected(CalcError::invalid_range());
+      std::erase_if(list, [&](const Picture& p) { return p.id == c.id; });
+      return store(std::move(list));
+    }
+    case Kind::SetPictureFormat: {
+      const SetPictureFormat& c = command.get<SetPictureFormat>();
+      std::vector<Picture> list = was;
+      Picture* p = find_in(list, c.id);
+      if (!p) return std::unexpected(CalcError::invalid_range());
+      apply_format(wb, sheet, *p, c.format);
+      return store(std::move(list));
+    }
+    case Kind::ReorderPicture: {
+      // An unknown id or a move that changes nothing still records a step.
+      const ReorderPicture& c = command.get<ReorderPicture>();
+      if (auto moved = wb.reorder_picture(sheet, c.id, c.to); !moved) return refused(std::move(moved.error()));
+      return pictures_applied(sheet, std::move(was));
+    }
+    default: return store(command.get<RestorePictures>().pictures);
+  }
+}
+
+}  // namespace calc_core::handlers::data

@@ -1,0 +1,147 @@
+// The written form of a patch's cells (the document's text_patches, as the
+// request entry makes them) against the records: on random sheets the two
+// forms of the same patch, and of folds of several patches in either form,
+// write the very same JSON.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calc_core/document/document.h"
+#include "calc_core/document/patch.h"
+#include "doc_support.h"
+
+namespace calc_core {
+namespace {
+
+using engine_formula::CellCoord;
+using testing::at;
+using testing::json;
+
+constexpr std::uint32_t kRows = 10;
+constexpr std::uint32_t kCols = 6;
+
+// A random sheet pair: every kind of value and formula (spills, links,
+// errors, long texts and texts that need escapes), number formats with
+// colours, fills and dates, fonts, narrow columns, a merge, notes and
+// styled empty cells.
+CalcDocument random_book(std::mt19937& rng) {
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  static const char* const kInputs[] = {
+      "1", "-2.5", "123456789012.25", "0.000012345", "1E+300", "-0", "45000", "99.95", "12345678901",
+      "'007", "TRUE", "FALSE", "=1/0", "=A1*3", "=B2+1", "=\"x\"&A1", "=hyperlink(\"http://x\")",
+      "=SEQUENCE(2,2)", "=SEQUENCE(3)", "hello", "a much longer text than sixteen bytes", "quote \" and \\",
+      "tab\there", "ünïcødé", "  padded  ", "=SUM(A1:C3)", "=NA()", "0.125", "", "=PI()*100000",
+      "=123456789*1000", "=\"ab\"", "=\"a text the formula makes, longer than sixteen\"", "=1<2",
+  };
+  static const char* const kCodes[] = {"General", "0.00", "0%", "m/d/yyyy", "[Blue]0.0;[Red]-0.0", "0*-",
+                                       "@", "#,##0", "0.00E+00", "general"};
+  CalcDocument doc;
+  Workbook& wb = doc.workbook;
+  EXPECT_TRUE(wb.add_sheet("Other"));
+  for (std::uint32_t sheet : {0u, 1u}) {
+    for (std::uint32_t r = 0; r < kRows; ++r)
+      for (std::uint32_t c = 0; c < kCols; ++c) {
+        if (pick(3) == 0) continue;
+        (void)wb.set_input(at(sheet, r, c), kInputs[pick(std::size(kInputs))]);
+        if (pick(4) == 0) {
+          model_sheet::CellStyle s;
+          s.number_format = kCodes[pick(std::size(kCodes))];
+          if (pick(3) == 0) s.font.size = core_model::FontSize{static_cast<std::uint32_t>(800 + pick(3000))};
+          (void)wb.set_style(at(sheet, r, c), wb.intern_style(s));
+        }
+        if (pick(12) == 0) {
+          model_sheet::annotations::Note note;
+          note.row = r;
+          note.col = c;
+          note.author = "a";
+          (void)wb.set_note(SheetId{sheet}, std::move(note));
+        }
+      }
+    if (pick(2)) {
+      model_sheet::ColInfo narrow;
+      narrow.width = static_cast<double>(1 + pick(8)) / 2;
+      (void)wb.set_col_info(SheetId{sheet}, static_cast<std::uint32_t>(pick(kCols)), narrow);
+    }
+    if (pick(2)) {
+      const auto r = static_cast<std::uint32_t>(pick(kRows - 1));
+      (void)wb.merge_cells(RangeRef(SheetId{sheet}, r, 0, r + 1, 1));
+    }
+  }
+  return doc;
+}
+
+// Random cells of both sheets (and of one the engine lacks), repeats and
+// any order included.
+std::vector<CellCoord> random_cells(std::mt19937& rng) {
+  auto pick = [&](std::size_t n) { return static_cast<std::uint32_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)); };
+  std::vector<CellCoord> out;
+  for (std::uint32_t i = pick(40); i > 0; --i)
+    out.push_back(at(pick(5) == 0 ? 7 : pick(2), pick(kRows + 2), pick(kCols + 1)));
+  return out;
+}
+
+CalcPatch cells_patch(CalcDocument& doc, const std::vector<CellCoord>& cells, bool as_text) {
+  doc.text_patches = as_text;
+  CalcPatch p;
+  p.cells = doc.cells_patch(cells);
+  doc.text_patches = false;
+  return p;
+}
+
+TEST(PatchText, WrittenViewsWriteAsTheRecordsOnRandomSheets) {
+  std::mt19937 rng(20261227);
+  std::size_t written = 0;
+  for (int round = 0; round < 60; ++round) {
+    CalcDocument doc = random_book(rng);
+    const std::vector<CellCoord> cells = random_cells(rng);
+    const CalcPatch records = cells_patch(doc, cells, false);
+    const CalcPatch texts = cells_patch(doc, cells, true);
+    ASSERT_EQ(json(texts), json(records)) << "round " << round;
+    ASSERT_EQ(texts.cells.size(), records.cells.size());
+    for (std::size_t g = 0; g < texts.cells.size(); ++g) {
+      EXPECT_TRUE(texts.cells[g].cells.empty()) << "a written list holds no records";
+      EXPECT_EQ(texts.cells[g].cells.count(), records.cells[g].cells.size());
+      written += texts.cells[g].cells.count();
+    }
+  }
+  EXPECT_GT(written, 500u);
+}
+
+TEST(PatchText, FoldsInEitherFormWriteAsFoldsOfRecords) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 60; ++round) {
+    CalcDocument doc = random_book(rng);
+    // Each step's patch as records, and in a form chosen at random: all
+    // written, all records, or mixed.
+    const int forms = round % 3;
+    PatchFold literal, mixed;
+    CalcPatch merged_literal, merged_mixed;
+    for (int step = 0, steps = 1 + static_cast<int>(rng() % 5); step < steps; ++step) {
+      const std::vector<CellCoord> cells = random_cells(rng);
+      const bool as_text = forms == 0 || (forms == 2 && rng() % 2);
+      literal.add(cells_patch(doc, cells, false));
+      mixed.add(cells_patch(doc, cells, as_text));
+      merged_literal.merge(cells_patch(doc, cells, false));
+      merged_mixed.merge(cells_patch(doc, cells, as_text));
+      if (rng() % 6 == 0) {
+        // A structural edit drops the sheet's earlier cells.
+        const auto moved = [] {
+          CalcPatch p;
+          p.structural.push_back(StructuralChange{SheetId{0}, StructuralKind::InsertRows, 0, 1});
+          return p;
+        };
+        literal.add(moved());
+        mixed.add(moved());
+        merged_literal.merge(moved());
+        merged_mixed.merge(moved());
+      }
+    }
+    EXPECT_EQ(json(std::move(mixed).take()), json(std::move(literal).take())) << "round " << round;
+    EXPECT_EQ(json(merged_mixed), json(merged_literal)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace calc_core

@@ -1,0 +1,251 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { ask, cellBox, clickCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
+
+const env = useBrowser();
+const grid = '[data-testid=grid]';
+
+const info = async (shell) => (await ask(shell, { type: 'info' })).info;
+const chartsOf = async (shell, index = 0) => {
+  const sheet = (await info(shell)).sheets[index].id;
+  return (await ask(shell, { type: 'sheetCharts', sheet })).charts;
+};
+const applied = (shell, type) => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === type);
+
+/** Pixels of about a colour on a chart's own canvas. */
+async function chartPixels(page, [r, g, b], tolerance = 40) {
+  return page.$eval(
+    '[data-testid=chart-frame] canvas',
+    (canvas, [r, g, b, tolerance]) => {
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let n = 0;
+      for (let i = 0; i < data.length; i += 4) if (Math.abs(data[i] - r) + Math.abs(data[i + 1] - g) + Math.abs(data[i + 2] - b) < tolerance) n++;
+      return n;
+    },
+    [r, g, b, tolerance],
+  );
+}
+
+async function selectBlock(page, from, to) {
+  await clickCell(page, from);
+  const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+  const b = cellBox(to);
+  await page.keyboard.down('Shift');
+  await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
+  await page.keyboard.up('Shift');
+}
+
+async function insertClusteredColumn(page) {
+  await page.click('[role=tab][data-tab=insert]');
+  await page.click('[data-cmd=chartColumn]');
+  await page.waitForSelector('[data-testid=chart-gallery]');
+  await page.click('[data-testid=chart-gallery] [data-preset=colClustered]');
+}
+
+const CELLS = [
+  ['Region', 'Qty', 'Sales'],
+  ['north', '3', '30'],
+  ['south', '4', '50'],
+  ['east', '5', '70'],
+].flatMap((r, row) => r.map((input, col) => ({ row, col, input })));
+
+// Select A1:C4, insert a clustered column chart from the gallery: the bars are
+// drawn and the Chart Design tab shows; drag the chart and undo; change a
+// series through Select Data; move the chart to a new chart sheet.
+test('charts: insert from the gallery, drag and undo, Select Data, Move Chart to a new sheet', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-charts-'));
+  try {
+    await openBook(page, shell, dir, CELLS, 'sales.xlsx');
+    await selectBlock(page, 'A1', 'C4');
+    await insertClusteredColumn(page);
+    await until(async () => (await chartsOf(shell)).length === 1, 'the chart added');
+    const [made] = await chartsOf(shell);
+    assert.deepEqual(made.chart.kind, { type: 'bar', direction: 'column', grouping: 'clustered' });
+    assert.equal(made.anchor.type, 'twoCell');
+    // placed two columns right of the selection's last column, at its first row
+    assert.deepEqual([made.anchor.from.col, made.anchor.from.row], [4, 0]);
+    await page.waitForSelector('[data-testid=chart-frame][data-selected]');
+    await page.waitForSelector('[role=tab][data-tab=chartDesign][aria-selected=true]');
+    // the bars in accent 1 (4472C4) on the chart's canvas
+    await until(async () => (await chartPixels(page, [0x44, 0x72, 0xc4])) > 300, 'bars drawn');
+
+    // A drag of 2 px selects but does not move; a longer one moves the chart.
+    const box = await page.$eval('[data-testid=chart-frame]', (e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.left, y: r.top, w: r.width, h: r.height };
+    });
+    const cx = box.x + box.w / 2;
+    const cy = box.y + box.h / 2 + 30;
+    await page.mouse.move(cx, cy);
+    await page.mouse.down();
+    await page.mouse.move(cx + 2, cy);
+    await page.mouse.up();
+    assert.equal(applied(shell, 'setChartAnchor').length, 0, 'a 2 px drag moves nothing');
+    // that click picked an element under the pointer; Escape goes back to the whole chart, which a drag moves
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-testid=chart-frame][data-selected]');
+    await page.mouse.move(cx, cy);
+    await page.mouse.down();
+    await page.mouse.move(cx + 40, cy + 10, { steps: 4 });
+    await page.mouse.move(cx + 128, cy + 40, { steps: 4 });
+    await page.mouse.up();
+    await until(async () => (await chartsOf(shell))[0].anchor.from.col === 6, 'the new anchor stored');
+    const moved = (await chartsOf(shell))[0].anchor;
+    assert.deepEqual([moved.from.col, moved.from.row], [6, 2]);
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    await until(async () => (await chartsOf(shell))[0].anchor.from.col === 4, 'undo puts the chart back');
+    assert.deepEqual((await chartsOf(shell))[0].anchor, made.anchor);
+
+    // Select Data: the second series' values become C2:C3.
+    await page.click('[data-testid=chart-frame]');
+    await page.click('[role=tab][data-tab=chartDesign]');
+    await page.click('[data-cmd=chartSelectData]');
+    await page.waitForSelector('[data-testid=chart-select-data]');
+    assert.equal(await page.inputValue('[data-testid=chart-data-range]'), '=Sheet1!$A$1:$C$4');
+    const names = await page.$$eval('[data-testid=series-list] [role=option]', (l) => l.map((e) => e.textContent));
+    assert.deepEqual(names, ['Qty', 'Sales']);
+    await page.click('[data-testid=series-list] [role=option]:nth-child(2)');
+    await page.click('[data-testid=series-edit]');
+    // the range pick bar: the dialog gives way while cells are selected, the chart stays selected
+    await page.click('[data-testid=chart-edit-series] [data-testid=series-values] ~ [data-testid=pick-button], [data-testid=chart-edit-series] .mv-row:nth-of-type(2) [data-testid=pick-button]');
+    await page.waitForSelector('[data-testid=range-pick-bar]');
+    await selectBlock(page, 'C2', 'C3');
+    await until(async () => (await page.inputValue('[data-testid=pick-field]')) === '=Sheet1!$C$2:$C$3', 'the picked range');
+    await page.press('[data-testid=pick-field]', 'Enter');
+    await page.waitForSelector('[data-testid=chart-edit-series]');
+    assert.equal(await page.inputValue('[data-testid=series-values]'), '=Sheet1!$C$2:$C$3');
+    await page.click('[data-testid=chart-edit-series-ok]');
+    await page.click('[data-testid=chart-select-data-ok]');
+    await until(async () => (await chartsOf(shell))[0].chart.series[1]?.values.formula === 'Sheet1!$C$2:$C$3', 'the series changed');
+    assert.equal(applied(shell, 'setChartSeries').length, 1);
+
+    // Move Chart to a new sheet: a chart sheet before Sheet1 holding the chart at the chart-sheet size.
+    await page.click('[data-testid=chart-frame]');
+    await page.click('[role=tab][data-tab=chartDesign]');
+    await page.click('[data-cmd=chartMove]');
+    await page.waitForSelector('[data-testid=chart-move]');
+    assert.equal(await page.inputValue('[data-testid=chart-move-name]'), 'Chart1');
+    await page.click('[data-testid=chart-move-ok]');
+    // the sheet comes first, then one compound makes it a chart sheet holding the chart
+    await until(async () => (await info(shell)).sheets[0]?.chartSheet === true && (await chartsOf(shell, 0)).length === 1, 'the chart sheet made');
+    const sheets = (await info(shell)).sheets;
+    assert.deepEqual(sheets.map((s) => [s.name, !!s.chartSheet]), [['Chart1', true], ['Sheet1', false]]);
+    assert.equal((await chartsOf(shell, 1)).length, 0, 'the chart left Sheet1');
+    const [onSheet] = await chartsOf(shell, 0);
+    assert.deepEqual(onSheet.anchor, { type: 'absolute', x: 0, y: 0, width: 8670364, height: 6292273 });
+    await until(async () => (await page.$$eval('[data-testid=chart-frame]', (l) => l.map((e) => Math.round(e.getBoundingClientRect().width)))).join() === '960', 'drawn at 960 px');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// On a protected sheet the back end refuses the chart: the refusal shows and
+// nothing is selected; no tab changes.
+test('charts: inserting on a protected sheet is refused and selects nothing', async () => {
+  const { page, shell } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-charts-'));
+  try {
+    await openBook(page, shell, dir, CELLS, 'locked.xlsx');
+    await page.click('[role=tab][data-tab=review]');
+    await page.click('[data-cmd=protectSheet]');
+    await page.waitForSelector('[data-testid=protect-sheet-dialog]');
+    await page.click('[data-testid=protect-ok]');
+    await until(async () => (await info(shell)).sheets[0].protection?.sheet === true, 'the sheet protected');
+    await selectBlock(page, 'A1', 'C4');
+    await insertClusteredColumn(page);
+    await until(async () => (await page.textContent('body')).includes('protected sheet'), 'the refusal shown');
+    assert.equal((await chartsOf(shell)).length, 0);
+    assert.equal(await page.$('[data-testid=chart-frame]'), null);
+    assert.equal(await page.$('[role=tab][data-tab=chartDesign]'), null);
+    assert.equal(await page.getAttribute('[role=tab][data-tab=insert]', 'aria-selected'), 'true');
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// The series formula replaces the cell formula while a series is selected:
+// a typed one changes the series (and its order), an invalid one is refused
+// with its message; the chart's context menu deletes it.
+test('charts: the series formula, the title edited in place, the format pane and Delete from the context menu', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-charts-'));
+  try {
+    await openBook(page, shell, dir, CELLS, 'series.xlsx');
+    await selectBlock(page, 'A1', 'C4');
+    await insertClusteredColumn(page);
+    await until(async () => (await chartsOf(shell)).length === 1, 'the chart added');
+    await page.click('[role=tab][data-tab=chartFormat]');
+    const options = await page.$$eval('[data-cmd=chartCurrentSelection] option', (l) => l.map((o) => o.textContent));
+    const second = options.findIndex((o) => /^Series "/.test(o)) + 1;
+    assert.ok(second > 0, `a second series among ${options}`);
+    await page.selectOption('[data-cmd=chartCurrentSelection]', String(second));
+    await page.waitForSelector('[data-testid=series-formula]');
+    assert.match(await page.inputValue('[data-testid=series-formula]'), /^=SERIES\(Sheet1!\$C\$1,Sheet1!\$A\$2:\$A\$4,Sheet1!\$C\$2:\$C\$4,2\)$/);
+
+    await page.fill('[data-testid=series-formula]', '=SERIES(Sheet1!$B$1)');
+    await page.press('[data-testid=series-formula]', 'Enter');
+    await until(async () => (await page.textContent('body')).includes('That is not a valid series formula'), 'the refusal shown');
+    assert.equal(applied(shell, 'setChartSeries').length, 0);
+
+    await page.fill('[data-testid=series-formula]', '=series("Total",Sheet1!$A$2:$A$4,{7,8,9},1)');
+    await page.press('[data-testid=series-formula]', 'Enter');
+    await until(async () => (await chartsOf(shell))[0].chart.series[0]?.name?.text === 'Total', 'the series changed and moved first');
+    const [s0, s1] = (await chartsOf(shell))[0].chart.series;
+    assert.deepEqual(s0.values, { type: 'literal', values: [7, 8, 9] });
+    assert.equal(s0.categories, undefined, 'the shared categories stay on the chart');
+    assert.equal(s1.values.formula, 'Sheet1!$B$2:$B$4');
+
+    // A click on the title selects it, a second one edits it in place; Enter sets it as text.
+    await page.keyboard.press('Escape');
+    const fb = await page.$eval('[data-testid=chart-frame]', (e) => {
+      const r = e.getBoundingClientRect();
+      // off the top handle's reach (16 px), inside the title's text
+      return { x: r.left + r.width / 2 + 30, y: r.top + 16 };
+    });
+    await page.mouse.click(fb.x, fb.y);
+    await page.mouse.click(fb.x, fb.y);
+    await page.waitForSelector('[data-testid=chart-title-edit]');
+    await page.fill('[data-testid=chart-title-edit]', 'Sales by region');
+    await page.press('[data-testid=chart-title-edit]', 'Enter');
+    await until(async () => (await chartsOf(shell))[0].chart.title?.text?.text === 'Sales by region', 'the title set');
+
+    // Format Chart Area… opens the pane; a style typed there is one update; Escape closes it.
+    await page.keyboard.press('Escape');
+    await page.click('[data-testid=chart-frame]', { button: 'right' });
+    await page.waitForSelector('[data-testid=chart-menu]');
+    await page.click('[data-testid=chart-menu] [data-id=chart-format]');
+    await page.waitForSelector('[data-testid=chart-format-pane]');
+    assert.match(await page.textContent('[data-testid=chart-format-pane] h2'), /^Format Chart Area/);
+    const style = page.locator('[data-testid=chart-format-pane] label', { hasText: 'Style' }).locator('input');
+    await style.fill('99');
+    await style.press('Enter');
+    await until(async () => (await chartsOf(shell))[0].chart.style === 48, 'the style clamped to 48 and stored');
+    await page.press('[data-testid=chart-format-pane] input', 'Escape');
+    await until(async () => (await page.$('[data-testid=chart-format-pane]')) === null, 'the pane closed');
+
+    await page.click('[data-testid=chart-frame]', { button: 'right' });
+    await page.waitForSelector('[data-testid=chart-menu]');
+    await page.click('[data-testid=chart-menu] [data-id=chart-delete]');
+    await until(async () => (await chartsOf(shell)).length === 0, 'the chart deleted');
+    await until(async () => (await page.$('[data-testid=chart-frame]')) === null, 'the frame gone');
+    assert.equal(await page.$('[role=tab][data-tab=chartDesign]'), null);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
+});

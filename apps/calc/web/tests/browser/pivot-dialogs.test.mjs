@@ -1,0 +1,108 @@
+// The pivot dialogs on their own page (tests/browser/pivot-dialogs/, served by
+// Vite's dev server), driven in Chromium: the commands they hand back for
+// clicks and typing, the virtualised filter list, and file texts shown as
+// text. The dialogs wired into the program are tested with the pivot pane.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { createServer } from 'vite';
+import { launch, until, webRoot } from './harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await createServer({ root: webRoot, configFile: join(webRoot, 'vite.config.ts'), server: { port: 0, host: '127.0.0.1' }, logLevel: 'error' });
+  await server.listen();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function harness() {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(`${server.resolvedUrls.local[0]}tests/browser/pivot-dialogs/`);
+  await page.waitForFunction(() => typeof window.__open === 'function', null, { timeout: 60000 });
+  const open = (kind, n = 200) => page.evaluate(([k, c]) => window.__open(k, c), [kind, n]);
+  const applied = () => page.evaluate(() => window.__applied.splice(0));
+  return { page, errors, open, applied };
+}
+
+test('pivot dialogs: value field, filter list, grouping, calculated field, text nodes', async () => {
+  const { page, errors, open, applied } = await harness();
+  const ok = '[data-testid=pivot-dialog-ok]';
+  try {
+    // Value Field Settings: the default caption follows the function; "% Of" needs a base item.
+    await open('value');
+    await page.selectOption('[data-testid=pivot-func]', 'average');
+    assert.equal(await page.inputValue('[data-testid=pivot-custom-name]'), 'Average of Sales');
+    await page.click('text=Show Values As');
+    await page.selectOption('[data-testid=pivot-show-as]', 'percentOf');
+    await page.waitForSelector('[data-testid=pivot-base-items]');
+    assert.equal(await page.isDisabled(ok), true);
+    await page.click('[data-testid=pivot-base-items] >> text=(previous)');
+    await page.click(ok);
+    const [vfs] = await applied();
+    assert.deepEqual(vfs.patch.values[0], { field: 2, func: 'average', showAs: { kind: 'percentOf', baseField: 0, baseItem: { kind: 'previous' } } });
+    assert.equal(await page.$('[data-testid=pivot-value-field]'), null);
+
+    // The filter list of 50,000 items draws a screenful, scrolls to the end, and OK hides the unmatched.
+    await open('panel', 50000);
+    await page.waitForSelector('[data-testid=pivot-filter-item]');
+    assert.ok((await page.$$('[data-testid=pivot-filter-item]')).length < 40);
+    await page.$eval('[data-testid=pivot-filter-list]', (el) => (el.scrollTop = el.scrollHeight));
+    await page.waitForSelector('[data-testid=pivot-filter-item] >> text=Item 49999');
+    await page.fill('[data-testid=pivot-filter-search]', 'item 1');
+    await until(async () => (await page.textContent('[data-testid=pivot-filter-panel]')).includes('(Select All Search Results)'), 'search label');
+    await page.click(ok);
+    const [panel] = await applied();
+    // "item 1" matches 11,111 of the items; Item 1 itself was unchecked.
+    assert.equal(panel.patch.rows[0].hiddenItems.length, 50000 - 11110);
+    assert.equal(panel.patch.rows[0].hiddenItems.includes(1), true);
+
+    // Grouping a date field: a date that does not exist keeps OK disabled.
+    await open('group');
+    await page.click('[data-testid=pivot-group-auto-start]');
+    await page.fill('[data-testid=pivot-group-start]', '2024-02-31');
+    assert.equal(await page.isDisabled(ok), true);
+    await page.fill('[data-testid=pivot-group-start]', '2024-02-29');
+    await page.click('[data-testid=pivot-group-levels] >> text=Days');
+    await page.click('[data-testid=pivot-group-levels] >> text=Months');
+    await page.fill('[data-testid=pivot-group-days]', '7');
+    await page.click(ok);
+    const [group] = await applied();
+    assert.deepEqual(group.group, { kind: 'date', by: ['days'], start: 45351, days: 7 });
+
+    // Calculated field: Insert puts a name into the formula; Add sends and keeps the dialog open.
+    await open('calc');
+    await page.fill('[data-testid=pivot-calc-name]', 'Double');
+    await page.click('[data-testid=pivot-calc-names] >> text=Sales');
+    await page.click('[data-testid=pivot-calc-insert]');
+    assert.equal(await page.inputValue('[data-testid=pivot-calc-formula]'), '=Sales');
+    await page.fill('[data-testid=pivot-calc-formula]', '=Sales*2');
+    await page.click('[data-testid=pivot-calc-add]');
+    await until(async () => (await page.evaluate(() => window.__applied.length)) === 1, 'added');
+    assert.deepEqual(await applied(), [{ type: 'setCalculatedField', id: 1, name: 'Double', formula: 'Sales*2' }]);
+    assert.ok(await page.$('[data-testid=pivot-calc-field]'));
+
+    // A field name from a file is shown as text, never as markup.
+    await open('pages');
+    assert.match(await page.textContent('[data-testid=pivot-filter-pages]'), /Region <b>x<\/b>/);
+    assert.equal(await page.$('[data-testid=pivot-filter-pages] b'), null);
+    await page.click(ok);
+    assert.deepEqual(await applied(), [{ type: 'showReportFilterPages', id: 1, field: 3 }]);
+
+    // A report filter: several items, every one checked, is "all".
+    await open('page', 5);
+    await page.click('[data-testid=pivot-filter-multiple]');
+    await page.click('[data-testid=pivot-filter-select-all]');
+    await page.click(ok);
+    assert.deepEqual(await applied(), [{ type: 'setPageFilter', id: 1, field: 3, selected: null }]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});

@@ -1,0 +1,28 @@
+// Chart sheet parts: the drawing a chart sheet part points at, read like a
+// worksheet's drawing, and the chart sheet part written for a save.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fmt_ooxml/package.h"
+#include "fmt_ooxml/part_name.h"
+#include "fmt_xlsx/error.h"
+
+namespace fmt_xlsx::chartsheet {
+
+// The drawing part of chart sheet part `part`: the target of its `drawing`
+// element's relationship when that is an internal drawing relationship
+// whose target resolves. None for a missing part, no usable reference or a
+// target outside the package (the caller warns that the sheet has no
+// chart). Fails only when the part is not well-formed XML.
+[[nodiscard]] std::expected<std::optional<fmt_ooxml::PartName>, Error> drawing_of(const fmt_ooxml::Package& pkg,
+                                                                                 const fmt_ooxml::PartName& part);
+
+// The chart sheet part: its view (selected when `selected`), fixed margins,
+// landscape page and, with `drawing_rid`, the drawing element naming it.
+std::string chartsheet_xml(bool selected, std::optional<std::string_view> drawing_rid);
+
+}  // namespace fmt_xlsx::chartsheet

@@ -1,0 +1,127 @@
+// Drawings in XLSX files: the drawing part of a worksheet or chart sheet
+// read into the sheet's charts and pictures (with the slicer frames and
+// pivot-chart sources later steps of the load need), pivot charts bound to
+// their pivot tables once those exist, and one sheet's drawing written back
+// with its chart and media parts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core_model/media.h"
+#include "fmt_ooxml/package.h"
+#include "fmt_ooxml/part_name.h"
+#include "fmt_ooxml/xml.h"
+#include "fmt_xlsx/error.h"
+#include "fmt_xlsx/warn.h"
+#include "model_sheet/chart/anchor.h"
+#include "model_sheet/chart/chart_object.h"
+#include "model_sheet/workbook/workbook.h"
+
+namespace fmt_xlsx::drawing {
+
+using engine_formula::SheetId;
+using model_sheet::chart::CellOffset;
+using model_sheet::chart::ChartAnchor;
+
+// The anchors one drawing part may hold; later ones are dropped as
+// "drawing objects", so a few megabytes of anchors cannot become millions
+// of chart copies.
+inline constexpr std::size_t kMaxAnchors = 100'000;
+
+// A slicer's frame in a drawing: the slicer's name and where it sits (the
+// slicer reader's frame pairs).
+using SlicerFrame = std::pair<std::string, ChartAnchor>;
+
+// A chart of a drawing whose chart part names a pivot table: the chart's id
+// and the source name as the part gives it (a workbook prefix removed).
+struct PivotSource {
+  std::uint32_t chart = 0;
+  std::string name;
+  friend bool operator==(const PivotSource&, const PivotSource&) = default;
+};
+
+// What the drawings of one load share: each image part read once (every
+// picture of it shares the bytes) and each chart part read once (later
+// frames take a copy), under one budget of chart cache entries.
+class LoadState {
+ public:
+  LoadState();
+  ~LoadState();
+  LoadState(const LoadState&) = delete;
+  LoadState& operator=(const LoadState&) = delete;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The first child element `child` of `e` read as an integer
+// (xml::parse_i64); 0 without one or when its text is no integer.
+std::int64_t int_(const fmt_ooxml::xml::El& e, std::string_view child);
+
+// The anchor of one child of a drawing's root: none for an element that is
+// no anchor, or an anchor without a corner it needs. Corners are held on
+// the grid (a column above 2^32 - 1 reads as 0, negatives as 0, at most
+// 16,383 and 1,048,575), offsets and sizes at least 0.
+std::optional<ChartAnchor> read_anchor(const fmt_ooxml::xml::El& anchor);
+
+// Reads drawing part `part` of sheet `sheet` into that sheet's charts and
+// pictures (both lists replaced), appending its slicer frames and its pivot
+// sources to the caller's lists and every part it reads to `consumed`. The
+// notes come without the "sheet" parameter, which the caller adds. Fails
+// when the drawing or one of its chart parts is not well-formed XML.
+[[nodiscard]] std::expected<std::vector<warn::Note>, Error> load(
+    const fmt_ooxml::Package& pkg, model_sheet::Workbook& wb, engine_formula::SheetId sheet,
+    const fmt_ooxml::PartName& part, std::set<fmt_ooxml::PartName>& consumed, std::vector<SlicerFrame>& slicer_frames,
+    std::vector<PivotSource>& pivot_sources, LoadState& state);
+
+// The pivot-source name of a chart part's text: the root's `pivotSource`
+// `name`, trimmed, with a leading "[workbook]" part removed; none without
+// one or when nothing is left.
+std::optional<std::string> pivot_source_of(std::string_view chart_part);
+
+// Points each chart of `sources` at the pivot table its name gives ("Sheet
+// 1!Name", "'It''s'!Name" split at the last "!", or a bare name over every
+// sheet; names compared ignoring ASCII case), then rebuilds every pivot
+// chart from its table. A source that finds no table or chart gives
+// "xlsx.pivotChart.unbound"; the notes come without "sheet".
+std::vector<warn::Note> bind_pivot_charts(model_sheet::Workbook& wb, engine_formula::SheetId sheet,
+                                          const std::vector<PivotSource>& sources);
+
+// The numbering of one save: drawing, chart and media parts, each counted
+// over the whole workbook from 1 (pictures and chart picture fills share
+// the media count).
+struct DrawingParts {
+  std::uint32_t drawings = 0;
+  std::uint32_t charts = 0;
+  std::uint32_t media = 0;
+
+  // Writes the drawing of `sheet` (its charts, then its pictures, then its
+  // slicers) with the chart and media parts behind them into `pkg`; gives
+  // the target of the drawing relationship the sheet part adds,
+  // "../drawings/drawing{n}.xml".
+  [[nodiscard]] std::expected<std::string, Error> write(fmt_ooxml::Package& pkg, const model_sheet::Workbook& wb,
+                                                        engine_formula::SheetId sheet);
+};
+
+// Opens an anchor element (with `edit_as` on a two-cell anchor when given)
+// and writes its position children; gives the element's name, which the
+// caller closes after the object and `xdr:clientData`.
+std::string_view anchor_start(fmt_ooxml::xml::XmlOut& out, const ChartAnchor& anchor,
+                              std::optional<std::string_view> edit_as);
+// One anchor corner: `name` holding col, colOff, row and rowOff.
+void offset_xml(fmt_ooxml::xml::XmlOut& out, std::string_view name, const CellOffset& corner);
+
+}  // namespace fmt_xlsx::drawing

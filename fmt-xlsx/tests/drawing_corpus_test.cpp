@@ -1,0 +1,259 @@
+// The corpus's files with drawings (charts, chart sheets, pictures, anchors,
+// text boxes) through a whole load, save and load: the same charts,
+// pictures and anchors, no warning the first load did not give, the second
+// save the same bytes; and what LibreOffice and openpyxl read of our saves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corpus.h"
+#include "fmt_xlsx/read.h"
+#include "fmt_xlsx/write.h"
+#include "model_sheet/picture/picture.h"
+#include "peer_run.h"
+
+namespace fmt_xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_drawings(const std::string& name) {
+  for (std::string_view prefix : {"chart_", "chartsheet", "image", "embed_image", "object_position", "textbox"}) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+std::vector<fs::path> drawing_files() {
+  std::vector<fs::path> out;
+  for (const fs::path& p : corpus::workbooks()) {
+    if (has_drawings(p.filename().string())) out.push_back(p);
+  }
+  return out;
+}
+
+std::set<std::string> warning_texts(const Loaded& l) {
+  std::set<std::string> out;
+  for (const auto& w : l.warnings) out.insert(w.text);
+  return out;
+}
+
+// A fault of one file's round trip, empty when there is none.
+std::string round_trip_fault(const fs::path& file, std::size_t& pictures, std::size_t& charts) {
+  auto first = read::read_with_context(corpus::bytes_of(file));
+  if (!first) return "load: " + first.error().text();
+  auto bytes = write::write_with_context(first->workbook, first->context);
+  if (!bytes) return "save: " + bytes.error().text();
+  auto second = read::read_with_context(*bytes);
+  if (!second) return "load of the save: " + second.error().text();
+  const auto a = first->workbook.sheets();
+  const auto b = second->workbook.sheets();
+  if (a.size() != b.size()) return "sheet count";
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (first->workbook.pictures(a[i].first) != second->workbook.pictures(b[i].first))
+      return "pictures of " + a[i].second;
+    if (first->workbook.charts(a[i].first) != second->workbook.charts(b[i].first)) return "charts of " + a[i].second;
+    pictures += first->workbook.pictures(a[i].first).size();
+    charts += first->workbook.charts(a[i].first).size();
+  }
+  const auto before = warning_texts(*first);
+  for (const std::string& w : warning_texts(*second)) {
+    if (!before.contains(w)) return "new warning: " + w;
+  }
+  auto again = write::write_with_context(second->workbook, second->context);
+  if (!again) return "second save: " + again.error().text();
+  if (*again != *bytes) return "second save differs";
+  return {};
+}
+
+TEST(DrawingCorpus, FilesWithDrawingsSurviveLoadSaveLoad) {
+  const auto files = drawing_files();
+  ASSERT_FALSE(files.empty()) << corpus::kMissing;
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::vector<std::string> failures;
+  std::size_t pictures = 0, charts = 0;
+  auto work = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) {
+      std::size_t p = 0, c = 0;
+      const std::string fault = round_trip_fault(files[i], p, c);
+      std::lock_guard guard(lock);
+      pictures += p;
+      charts += c;
+      if (!fault.empty()) failures.push_back(files[i].filename().string() + ": " + fault);
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  std::sort(failures.begin(), failures.end());
+  for (const auto& f : failures) ADD_FAILURE() << f;
+  // The image files hold pictures and the chart files charts: the drawings
+  // were read, not passed over.
+  EXPECT_GT(pictures, 50u);
+  EXPECT_GT(charts, 300u);
+}
+
+// Every picture of the image files is of a type a picture may carry, and
+// each picture of one image part shares that part's bytes.
+TEST(DrawingCorpus, PicturesOfImageFiles) {
+  std::size_t files = 0;
+  for (const fs::path& file : drawing_files()) {
+    const std::string name = file.filename().string();
+    if (!name.starts_with("image")) continue;
+    auto loaded = read::read_with_context(corpus::bytes_of(file));
+    ASSERT_TRUE(loaded.has_value()) << name << ": " << loaded.error().text();
+    std::size_t here = 0;
+    for (const auto& [id, sheet] : loaded->workbook.sheets()) {
+      for (const auto& p : loaded->workbook.pictures(id)) {
+        EXPECT_TRUE(model_sheet::picture::is_picture_type(p.media.content_type)) << name;
+        EXPECT_FALSE(p.media.bytes().empty()) << name;
+        ++here;
+      }
+    }
+    for (const auto& w : loaded->warnings) {
+      EXPECT_FALSE(w.code == "xlsx.picture.noImage" || w.code == "xlsx.picture.dropped") << name << ": " << w.text;
+    }
+    if (here > 0) ++files;
+  }
+  EXPECT_GT(files, 40u);
+}
+
+// ---- peers -------------------------------------------------------------------------------
+
+fs::path peer_script() {
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  return fs::path(src ? src : ".") / "fmt-xlsx" / "tests" / "peers" / "lo_drawing.py";
+}
+
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::vector<std::string> out;
+  std::ifstream in(p);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+// The lines a peer mode of the script gives for one of our saves.
+std::vector<std::string> peer_lines(std::string_view mode, const std::string& bytes, const peer::TempDir& dir,
+                                    std::string_view tag) {
+  const fs::path file = dir.path() / (std::string(tag) + ".xlsx");
+  const fs::path out = dir.path() / (std::string(tag) + ".txt");
+  const fs::path log = dir.path() / (std::string(tag) + ".log");
+  std::ofstream(file, std::ios::binary) << bytes;
+  std::vector<std::string> args{"/usr/bin/python3", peer_script().string(), std::string(mode), file.string(),
+                                out.string()};
+  if (mode == "lo") args.push_back(dir.path().string());
+  EXPECT_EQ(peer::run(args, log, 300), 0) << corpus::bytes_of(log);
+  return lines_of(out);
+}
+
+std::string saved_corpus_file(std::string_view name) {
+  auto loaded = read::read_with_context(corpus::bytes_of(corpus::dir() / "excel-reference" / std::string(name)));
+  EXPECT_TRUE(loaded.has_value()) << name;
+  if (!loaded) return {};
+  auto bytes = write::write_with_context(loaded->workbook, loaded->context);
+  EXPECT_TRUE(bytes.has_value()) << name;
+  return bytes ? *bytes : std::string();
+}
+
+// LibreOffice opens our saves of picture files with the same pictures, by
+// name and size, as it finds in the originals.
+TEST(DrawingPeers, LibreOfficeOpensOurPictures) {
+  if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  peer::TempDir dir;
+  for (std::string_view name : {"image01.xlsx", "image_anchor07.xlsx", "object_position06.xlsx"}) {
+    const fs::path source = corpus::dir() / "excel-reference" / std::string(name);
+    ASSERT_TRUE(fs::exists(source)) << corpus::kMissing;
+    const auto theirs = peer_lines("lo", corpus::bytes_of(source), dir, "theirs");
+    const auto ours = peer_lines("lo", saved_corpus_file(name), dir, "ours");
+    std::vector<std::string> their_pics, our_pics;
+    for (const auto& l : theirs)
+      if (l.starts_with("pic|")) their_pics.push_back(l);
+    for (const auto& l : ours)
+      if (l.starts_with("pic|")) our_pics.push_back(l);
+    EXPECT_FALSE(their_pics.empty()) << name;
+    ASSERT_EQ(our_pics.size(), their_pics.size()) << name;
+    for (std::size_t i = 0; i < our_pics.size(); ++i) {
+      // Sizes follow the columns under a picture, and our save writes the
+      // default column width the original left implicit: within 2 %.
+      const auto fields = [](const std::string& line) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0;;) {
+          const std::size_t bar = line.find('|', at);
+          out.push_back(line.substr(at, bar - at));
+          if (bar == std::string::npos) return out;
+          at = bar + 1;
+        }
+      };
+      const auto a = fields(our_pics[i]), b = fields(their_pics[i]);
+      ASSERT_EQ(a.size(), 5u) << our_pics[i];
+      ASSERT_EQ(b.size(), 5u) << their_pics[i];
+      EXPECT_EQ(a[2], b[2]) << name;
+      for (std::size_t k : {3u, 4u}) {
+        const double ours_v = std::stod(a[k]), theirs_v = std::stod(b[k]);
+        EXPECT_NEAR(ours_v, theirs_v, theirs_v * 0.02 + 2) << name << " " << our_pics[i] << " vs " << their_pics[i];
+      }
+    }
+  }
+}
+
+// LibreOffice opens our saves of chart files with the charts it finds in
+// the originals: the same chart types, series, source ranges, titles and
+// legends.
+TEST(DrawingPeers, LibreOfficeOpensOurCharts) {
+  if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  peer::TempDir dir;
+  for (std::string_view name : {"chart_bar01.xlsx", "chart_line01.xlsx", "chart_pie01.xlsx", "chart_scatter01.xlsx",
+                                "chart_area01.xlsx", "chartsheet01.xlsx"}) {
+    const fs::path source = corpus::dir() / "excel-reference" / std::string(name);
+    ASSERT_TRUE(fs::exists(source)) << corpus::kMissing;
+    const auto theirs = peer_lines("lo", corpus::bytes_of(source), dir, "theirs");
+    const auto ours = peer_lines("lo", saved_corpus_file(name), dir, "ours");
+    std::vector<std::string> their_charts, our_charts;
+    for (const auto& l : theirs)
+      if (l.starts_with("chart|")) their_charts.push_back(l);
+    for (std::string l : ours) {
+      if (!l.starts_with("chart|")) continue;
+      // A chart of one series without a title of its own is written with
+      // the automatic title (the series name where Excel shows it), which
+      // LibreOffice shows as its placeholder text.
+      constexpr std::string_view kAuto = "|Chart Title|";
+      if (const std::size_t at = l.find(kAuto); at != std::string::npos) l.replace(at, kAuto.size(), "|-|");
+      our_charts.push_back(std::move(l));
+    }
+    EXPECT_FALSE(their_charts.empty()) << name;
+    EXPECT_EQ(our_charts, their_charts) << name;
+  }
+}
+
+// openpyxl loads our saves of picture and chart files.
+TEST(DrawingPeers, OpenpyxlLoadsOurDrawings) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  peer::TempDir dir;
+  for (std::string_view name : {"image01.xlsx", "image_anchor03.xlsx"}) {
+    const auto ours = peer_lines("openpyxl", saved_corpus_file(name), dir, "ours");
+    EXPECT_FALSE(ours.empty()) << name;
+  }
+  // Charts: the same series and references as openpyxl reads in the
+  // originals.
+  for (std::string_view name : {"chart_bar01.xlsx", "chart_line01.xlsx", "chart_scatter01.xlsx", "chartsheet01.xlsx"}) {
+    const fs::path source = corpus::dir() / "excel-reference" / std::string(name);
+    const auto theirs = peer_lines("openpyxl", corpus::bytes_of(source), dir, "theirs");
+    const auto ours = peer_lines("openpyxl", saved_corpus_file(name), dir, "ours");
+    EXPECT_EQ(ours, theirs) << name;
+  }
+}
+
+}  // namespace
+}  // namespace fmt_xlsx
