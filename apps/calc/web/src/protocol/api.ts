@@ -158,6 +158,11 @@ export function mergeChartData(ok: Ok): Record<string, unknown> {
 export class CalcApi {
   pending = 0;
   onPending: (() => void) | null = null;
+  /** While a window's first document is being put in place, edits wait for
+   * it: sent earlier, one lands between the new document and the page's
+   * install of it, whose clean state then hides the edit from the close
+   * guard and the recovery copy. */
+  private held: Promise<unknown> | null = null;
 
   constructor(readonly backend: DispatchBackend) {}
 
@@ -183,7 +188,20 @@ export class CalcApi {
     return (await this.call(request, expected))[member] as T;
   }
 
-  apply(command: CalcCommand): Promise<Envelope> {
+  /** Edits sent from now on wait until `done` settles. */
+  holdEditsUntil(done: Promise<unknown>): void {
+    const held: Promise<unknown> = done.then(
+      () => this.release(held),
+      () => this.release(held),
+    );
+    this.held = held;
+  }
+  private release(held: Promise<unknown>): void {
+    if (this.held === held) this.held = null;
+  }
+
+  async apply(command: CalcCommand): Promise<Envelope> {
+    while (this.held) await this.held;
     return this.member(req('apply', { command }), 'patch', 'envelope');
   }
   undo(): Promise<Envelope> {

@@ -392,11 +392,15 @@ export class StoreCore {
   }
 
   init = async (): Promise<void> => {
-    await this.guard(async () => {
+    const done = this.guard(async () => {
       await this.api.newDocument();
       const info = await this.api.info();
       await this.installDocument(info, { name: null, warnings: [], dirty: false, canUndo: false, canRedo: false });
     });
+    // Keys typed while the window starts are kept and sent once the empty
+    // document is in place.
+    this.api.holdEditsUntil(done);
+    await done;
   };
 
   newFile = async (): Promise<void> => {

@@ -81,6 +81,33 @@ describe('envelopes', () => {
   });
 });
 
+describe('the window\'s first document', () => {
+  it('an edit made while it is put in place is sent after it and leaves the document unsaved', async () => {
+    let answerInfo: () => void = () => {};
+    const { store, sent } = setup({
+      newDocument: () => ({ ok: { type: 'info', info: info(sheets('A')) } }),
+      info: () => new Promise((r) => (answerInfo = () => r({ ok: { type: 'info', info: info(sheets('A')) } }))),
+      apply: () => ({ ok: { type: 'patch', envelope: env(1, { cells: [{ sheet: 1, cells: [cell(0, 0, '7')] }] }) } }),
+    });
+    const started = store.init();
+    await tick();
+    const typed = store.apply({ type: 'setInput', sheet: 1, row: 0, col: 0, input: '7' });
+    await tick();
+    expect(sent.map((r) => r.type)).toEqual(['newDocument', 'info']);
+    answerInfo();
+    await started;
+    await typed;
+    expect(sent.findIndex((r) => r.type === 'apply')).toBeGreaterThan(sent.findIndex((r) => r.type === 'info'));
+    expect(store.getState().dirty).toBe(true);
+    expect(store.title()).toContain('•');
+    expect(store.cellAt(0, 0)?.input).toBe('7');
+    // Later edits are not held.
+    const before = sent.length;
+    void store.apply({ type: 'setInput', sheet: 1, row: 1, col: 0, input: '8' });
+    expect(sent.length).toBe(before + 1);
+  });
+});
+
 describe('active sheet after a patch', () => {
   const cases: [string, SheetInfo[], number, CalcPatch, number][] = [
     ['deleting the active sheet takes the one at its place', sheets('A', 'B', 'C'), 2, { sheets: [{ id: 1, name: 'A' }, { id: 3, name: 'C' }] }, 3],
