@@ -500,9 +500,20 @@ export class ChartController extends FeatureController {
   }
 
   /** Adds a chart; once the document took it the sheet is listed again and the new chart selected (on the active sheet), and the Chart Design tab shown. */
-  async add(sheet: SheetId, anchor: ChartAnchor, chart: Chart): Promise<boolean> {
+  add(sheet: SheetId, anchor: ChartAnchor, chart: Chart): Promise<boolean> {
+    return this.added(sheet, { type: 'addChart', sheet, anchor, chart });
+  }
+
+  /** A PivotChart of pivot table `pivot`, beside the rectangle `near` (the table's output) on the active sheet; the back end fills its series from the table. */
+  insertPivotChart(pivot: number, near: { r0: number; c1: number }, chart: Chart = defaultChart()): Promise<boolean> {
+    const sheet = this.store.getState().activeSheet;
+    const geo = this.store.geometry(sheet);
+    return this.added(sheet, { type: 'insertPivotChart', sheet, pivot, anchor: rectAnchor(insertRect(near, geo), 'twoCell', geo), chart });
+  }
+
+  private async added(sheet: SheetId, command: CalcCommand): Promise<boolean> {
     const before = new Set(this.list(sheet).map((c) => c.id));
-    if (!(await this.run({ type: 'addChart', sheet, anchor, chart }))) return false;
+    if (!(await this.run(command))) return false;
     await this.refreshList(sheet);
     const fresh = this.list(sheet).filter((c) => !before.has(c.id));
     const newest = fresh.length ? fresh.reduce((a, b) => (b.id > a.id ? b : a)) : undefined;

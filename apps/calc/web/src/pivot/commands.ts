@@ -177,6 +177,7 @@ export function pivotCommands(store: CalcStore): Command[] {
     { id: 'pivotGroupSelection', label: 'cmd.pivotGroupSelection', run: groupSelection, enabled: writable },
     { id: 'pivotUngroup', label: 'cmd.pivotUngroup', run: ungroup, enabled: writable },
     { id: 'pivotTable', label: 'cmd.pivotTable', title: 'calc.pivot.insertTip', run: () => openCreate(store), enabled: () => !!store.getState().info, testId: 'insert-pivot' },
+    { id: 'insertPivotChart', label: 'cmd.pivotChart', title: 'calc.pivot.createChartTitle', run: () => openCreate(store, true), enabled: () => !!store.getState().info },
     { id: 'summarizeWithPivot', label: 'cmd.summarizeWithPivot', run: () => openCreate(store), enabled: () => !!store.getState().info },
     { id: 'refreshPivot', label: 'cmd.refreshPivot', shortcut: 'Alt+F5', run: () => active() && done(ctl().refresh(active()!.id)), enabled: () => !!active() },
     { id: 'refreshAllPivots', label: 'cmd.refreshAllPivots', shortcut: 'Mod+Alt+F5', run: () => done(ctl().refresh(null)), enabled: () => !!store.getState().info },
@@ -203,8 +204,7 @@ export function pivotCommands(store: CalcStore): Command[] {
       const i = info();
       return f && i && axisFields(i).some((a) => a.field === f.field) ? { field: f.field } : null;
     }),
-    // a pivot chart needs the chart side's pivot binding; it stays off until that lands
-    { id: 'pivotChart', label: 'cmd.pivotChart' },
+    { id: 'pivotChart', label: 'cmd.pivotChart', run: () => { const p = active(); if (p) void store.controllers.charts.insertPivotChart(p.id, p.location); }, enabled: () => writable() && !!active() },
     { id: 'pivotRecommended', label: 'cmd.pivotRecommended', run: () => store.openDialog({ kind: 'pivotRecommended' }), enabled: () => !!store.getState().info && hasDialog('pivotRecommended') },
     {
       id: 'pivotClearAll',

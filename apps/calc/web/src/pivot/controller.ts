@@ -263,17 +263,19 @@ export class PivotController extends FeatureController {
     if (sheet !== this.store.getState().activeSheet) await this.store.sheets.setActiveSheet(sheet);
     this.store.select({ anchor: at, focus: at });
     this.store.revealCell(at.row, at.col);
+    let made: number | null = null;
     try {
       const hit = (await this.store.api.pivotAt(sheet, at.row, at.col)) as { id: number } | null;
-      if (hit) await this.ensureInfo(hit.id);
+      if (hit) made = (await this.ensureInfo(hit.id)) ? hit.id : null;
     } catch (e) {
       this.store.pushError(e);
     }
     this.pane = true;
-    this.store.requestRibbonTab('pivotAnalyze');
+    // Insert › PivotChart: the chart of the new table beside its output, bound to it.
+    const output = made === null ? undefined : (this.of(sheet).find((p) => p.id === made)?.location ?? this.infos.get(made)?.table.location);
+    if (chart && made !== null) await this.store.controllers.charts.insertPivotChart(made, output ?? { r0: at.row, c1: at.col + 2 });
+    else this.store.requestRibbonTab('pivotAnalyze');
     this.store.bump();
-    // a PivotChart would follow here (`chart`); the chart side cannot bind a chart to a pivot yet
-    void chart;
     return true;
   }
 

@@ -294,3 +294,59 @@ test('pivot: Recommended PivotTables lists the back end proposals and makes the 
   assert.deepEqual(info.table.values.map((f) => f.field), (want.values ?? []).map((f) => f.field));
   assert.deepEqual(errors, []);
 }));
+
+test('pivot: PivotChart on the Analyze tab charts the active table beside it, bound to it; undo takes it away', () => inWindow(async ({ page, shell, errors, dir }) => {
+  const cells = [['Region', 'Year', 'Sales'], ...RECORDS.map(([r, y, s]) => [r, y, s])].flatMap((r, row) => r.map((v, col) => ({ row, col, input: String(v) })));
+  await openBook(page, shell, dir, cells, 'pivotchart.xlsx');
+  const [dataSheet] = await sheetIds(shell);
+  await clickCell(page, 'B3');
+  await page.click('[role=tab][data-tab=insert]');
+  await page.click('[data-cmd=pivotRecommended]');
+  await page.waitForSelector('[data-testid=pivot-recommended] [role=option]');
+  await page.click('[data-testid=pivot-recommended] [data-testid=pivot-dialog-ok]');
+  const pivotSheet = await until(async () => (await sheetIds(shell)).find((s) => s !== dataSheet), 'a sheet for the pivot');
+  const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet: pivotSheet, row: 2, col: 0 })).pivot, 'the pivot');
+
+  await page.click('[role=tab][data-tab=pivotAnalyze]');
+  if (!(await page.isVisible('[data-cmd=pivotChart]'))) await page.click('.mv-rb-collapsed[aria-label=Tools] > button');
+  await page.click('[data-cmd=pivotChart]');
+  const charts = await until(async () => {
+    const list = (await ask(shell, { type: 'sheetCharts', sheet: pivotSheet })).charts;
+    return list.length === 1 ? list : null;
+  }, 'a chart on the pivot sheet');
+  const [chart] = charts;
+  assert.equal(chart.pivot, pivot.id, 'bound to the pivot table');
+  assert.ok(chart.chart.series.length >= 1, 'its series filled from the table');
+  assert.ok(chart.anchor.from.col > (await infoOf(shell, pivot.id)).table.location.c1, 'beside the table');
+  await page.waitForSelector('[data-testid=chart-frame][data-selected]');
+  assert.equal(await page.getAttribute('[role=tab][data-tab=chartDesign]', 'aria-selected'), 'true');
+
+  await page.keyboard.press('Escape');
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Control+z');
+  await until(async () => (await ask(shell, { type: 'sheetCharts', sheet: pivotSheet })).charts.length === 0, 'undone');
+  await until(async () => (await page.$('[data-testid=chart-frame]')) === null, 'its frame gone');
+  assert.deepEqual(errors, []);
+}));
+
+test('pivot: Insert › PivotChart makes the table on a new sheet with its chart bound to it', () => inWindow(async ({ page, shell, errors, dir }) => {
+  const cells = [['Region', 'Year', 'Sales'], ...RECORDS.map(([r, y, s]) => [r, y, s])].flatMap((r, row) => r.map((v, col) => ({ row, col, input: String(v) })));
+  await openBook(page, shell, dir, cells, 'insertpivotchart.xlsx');
+  const [dataSheet] = await sheetIds(shell);
+  await clickCell(page, 'B3');
+  await page.click('[role=tab][data-tab=insert]');
+  if (!(await page.isVisible('[data-cmd=insertPivotChart]'))) await page.click('.mv-rb-collapsed[aria-label=Charts] > button');
+  await page.click('[data-cmd=insertPivotChart]');
+  await page.waitForSelector('[data-testid=pivot-create]');
+  assert.match(await page.textContent('[data-testid=pivot-create]'), /Create PivotChart/);
+  await page.click('[data-testid=pivot-create-ok]');
+  const pivotSheet = await until(async () => (await sheetIds(shell)).find((s) => s !== dataSheet), 'a sheet for the pivot');
+  const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet: pivotSheet, row: 2, col: 0 })).pivot, 'the pivot');
+  const [chart] = await until(async () => {
+    const list = (await ask(shell, { type: 'sheetCharts', sheet: pivotSheet })).charts;
+    return list.length === 1 ? list : null;
+  }, 'its chart');
+  assert.equal(chart.pivot, pivot.id);
+  await page.waitForSelector('[data-testid=chart-frame]');
+  assert.deepEqual(errors, []);
+}));

@@ -240,6 +240,21 @@ describe('pivot ribbon commands', () => {
     const pressed = (id: string) => list.find((x) => x.id === id)!.pressed!();
     expect(['pivotGrandOff', 'pivotGrandOn', 'pivotGrandRows', 'pivotGrandCols'].map(pressed)).toEqual([false, false, true, false]);
     expect(list.find((x) => x.id === 'pivotInsertBlank')!.enabled!()).toBe(false);
-    expect(list.find((x) => x.id === 'pivotChart')!.run).toBeUndefined();
+  });
+
+  it('PivotChart inserts a chart bound to the active table, anchored beside its output', async () => {
+    const { store, ctl, commands } = setup({ ...PIVOT_INFO, table });
+    const { pivotCommands } = await import('../../src/pivot/commands');
+    store.select({ anchor: { row: 3, col: 0 }, focus: { row: 3, col: 0 } });
+    await ctl.ensureInfo(1);
+    const c = pivotCommands(store).find((x) => x.id === 'pivotChart')!;
+    expect(c.enabled!()).toBe(true);
+    c.run!();
+    await tick();
+    const [sent] = commands() as Record<string, unknown>[];
+    expect(sent).toMatchObject({ type: 'insertPivotChart', pivot: 1, chart: { kind: { type: 'bar', direction: 'column', grouping: 'clustered' }, series: [] } });
+    const anchor = sent.anchor as { type: string; from: { col: number; row: number } };
+    expect(anchor.type).toBe('twoCell');
+    expect(anchor.from.col).toBe(ctl.active()!.location.c1 + 2);
   });
 });

@@ -69,7 +69,7 @@ export function ribbonTabs(): RibbonTab[] {
           ],
         },
         { label: 'group.rowsCols', items: ['insertRows', 'insertCols'] },
-        { label: 'group.charts', items: ['recommendedCharts', 'chartColumn', 'chartLine', 'chartPie', 'chartScatter', 'chartCombo'] },
+        { label: 'group.charts', items: ['recommendedCharts', 'chartColumn', 'chartLine', 'chartPie', 'chartScatter', 'chartCombo', 'insertPivotChart'] },
         { label: 'group.sparklines', items: ['sparkLine', 'sparkColumn', 'sparkWinLoss'] },
         { label: 'group.filters', items: ['slicer'] },
         { label: 'group.links', items: ['link'] },
