@@ -8,6 +8,11 @@ JOBS ?= $(shell n=$$(nproc); m=$$(awk '/^MemTotal:/ { print int($$2 / 2097152) }
   [ "$${m:-0}" -ge 1 ] || m=1; echo $$(( n < m ? n : m )))
 # A build whose compiler the kernel killed says so, with the hint to lower JOBS.
 BUILD := ./scripts/cmake-build
+# Clones at other paths share the compiler cache: paths inside the checkout
+# are hashed relative to it and the working directory is left out of the
+# hash, so a fresh clone (as CI makes) reuses what another clone compiled.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 FUZZ_SECONDS ?= 120
 TEST_DIR := build/test
 BENCH_DIR := build/release
