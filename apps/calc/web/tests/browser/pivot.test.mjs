@@ -16,6 +16,20 @@ const sheetIds = async (shell) => (await ask(shell, { type: 'info' })).info.shee
 const snapshot = async (shell, sheet) => (await ask(shell, { type: 'snapshot', sheet, r0: 0, c0: 0, r1: 80, c1: 12 })).snapshot;
 const backendCellInput = async (shell, sheet, row, col) => (await ask(shell, { type: 'snapshot', sheet, r0: row, c0: col, r1: row, c1: col })).snapshot.cells.find((c) => c.row === row && c.col === col)?.input;
 const infoOf = async (shell, id) => (await ask(shell, { type: 'pivotInfo', id })).info;
+// Region, year and sales of the 40 records, headed, from A1.
+const SALES_CELLS = [['Region', 'Year', 'Sales'], ...RECORDS.map(([r, y, s]) => [r, y, s])].flatMap((r, row) => r.map((v, col) => ({ row, col, input: String(v) })));
+/** The sheet a new pivot table went to, and that table (at A3). */
+async function newPivot(shell, dataSheet) {
+  const sheet = await until(async () => (await sheetIds(shell)).find((s) => s !== dataSheet), 'a sheet for the pivot');
+  const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet, row: 2, col: 0 })).pivot, 'the pivot');
+  return { sheet, pivot };
+}
+/** The one chart of a sheet, once there is exactly one. */
+const onlyChart = (shell, sheet) =>
+  until(async () => {
+    const list = (await ask(shell, { type: 'sheetCharts', sheet })).charts;
+    return list.length === 1 ? list[0] : null;
+  }, 'one chart on the sheet');
 
 /** Column left edges and widths in px as the grid lays them out (64 px default, 46 px row headers). */
 function columns(snap) {
@@ -272,8 +286,7 @@ test('pivot: grand totals for rows only, move to another sheet', () => inWindow(
 // around the active cell; each comes with a preview; OK makes the chosen one
 // on a new sheet with the same fields.
 test('pivot: Recommended PivotTables lists the back end proposals and makes the chosen one', () => inWindow(async ({ page, shell, errors, dir }) => {
-  const cells = [['Region', 'Year', 'Sales'], ...RECORDS.map(([r, y, s]) => [r, y, s])].flatMap((r, row) => r.map((v, col) => ({ row, col, input: String(v) })));
-  await openBook(page, shell, dir, cells, 'recommended.xlsx');
+  await openBook(page, shell, dir, SALES_CELLS, 'recommended.xlsx');
   const [dataSheet] = await sheetIds(shell);
   await clickCell(page, 'B3');
   await page.click('[role=tab][data-tab=insert]');
@@ -286,8 +299,7 @@ test('pivot: Recommended PivotTables lists the back end proposals and makes the 
   const rows = await page.$$eval('[data-testid=pivot-recommended-preview] tr', (els) => els.map((e) => [...e.children].map((c) => c.textContent)));
   assert.deepEqual(rows, asked.items[0].preview, 'the first proposal previewed');
   await page.click('[data-testid=pivot-recommended] [data-testid=pivot-dialog-ok]');
-  const pivotSheet = await until(async () => (await sheetIds(shell)).find((s) => s !== dataSheet), 'a sheet for the pivot');
-  const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet: pivotSheet, row: 2, col: 0 })).pivot, 'the pivot');
+  const { sheet: pivotSheet, pivot } = await newPivot(shell, dataSheet);
   const info = await infoOf(shell, pivot.id);
   const want = asked.items[0].fields;
   assert.deepEqual(info.table.rows.map((f) => f.field), (want.rows ?? []).map((f) => f.field));
@@ -296,25 +308,19 @@ test('pivot: Recommended PivotTables lists the back end proposals and makes the 
 }));
 
 test('pivot: PivotChart on the Analyze tab charts the active table beside it, bound to it; undo takes it away', () => inWindow(async ({ page, shell, errors, dir }) => {
-  const cells = [['Region', 'Year', 'Sales'], ...RECORDS.map(([r, y, s]) => [r, y, s])].flatMap((r, row) => r.map((v, col) => ({ row, col, input: String(v) })));
-  await openBook(page, shell, dir, cells, 'pivotchart.xlsx');
+  await openBook(page, shell, dir, SALES_CELLS, 'pivotchart.xlsx');
   const [dataSheet] = await sheetIds(shell);
   await clickCell(page, 'B3');
   await page.click('[role=tab][data-tab=insert]');
   await page.click('[data-cmd=pivotRecommended]');
   await page.waitForSelector('[data-testid=pivot-recommended] [role=option]');
   await page.click('[data-testid=pivot-recommended] [data-testid=pivot-dialog-ok]');
-  const pivotSheet = await until(async () => (await sheetIds(shell)).find((s) => s !== dataSheet), 'a sheet for the pivot');
-  const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet: pivotSheet, row: 2, col: 0 })).pivot, 'the pivot');
+  const { sheet: pivotSheet, pivot } = await newPivot(shell, dataSheet);
 
   await page.click('[role=tab][data-tab=pivotAnalyze]');
   if (!(await page.isVisible('[data-cmd=pivotChart]'))) await page.click('.mv-rb-collapsed[aria-label=Tools] > button');
   await page.click('[data-cmd=pivotChart]');
-  const charts = await until(async () => {
-    const list = (await ask(shell, { type: 'sheetCharts', sheet: pivotSheet })).charts;
-    return list.length === 1 ? list : null;
-  }, 'a chart on the pivot sheet');
-  const [chart] = charts;
+  const chart = await onlyChart(shell, pivotSheet);
   assert.equal(chart.pivot, pivot.id, 'bound to the pivot table');
   assert.ok(chart.chart.series.length >= 1, 'its series filled from the table');
   assert.ok(chart.anchor.from.col > (await infoOf(shell, pivot.id)).table.location.c1, 'beside the table');
@@ -330,8 +336,7 @@ test('pivot: PivotChart on the Analyze tab charts the active table beside it, bo
 }));
 
 test('pivot: Insert › PivotChart makes the table on a new sheet with its chart bound to it', () => inWindow(async ({ page, shell, errors, dir }) => {
-  const cells = [['Region', 'Year', 'Sales'], ...RECORDS.map(([r, y, s]) => [r, y, s])].flatMap((r, row) => r.map((v, col) => ({ row, col, input: String(v) })));
-  await openBook(page, shell, dir, cells, 'insertpivotchart.xlsx');
+  await openBook(page, shell, dir, SALES_CELLS, 'insertpivotchart.xlsx');
   const [dataSheet] = await sheetIds(shell);
   await clickCell(page, 'B3');
   await page.click('[role=tab][data-tab=insert]');
@@ -340,12 +345,8 @@ test('pivot: Insert › PivotChart makes the table on a new sheet with its chart
   await page.waitForSelector('[data-testid=pivot-create]');
   assert.match(await page.textContent('[data-testid=pivot-create]'), /Create PivotChart/);
   await page.click('[data-testid=pivot-create-ok]');
-  const pivotSheet = await until(async () => (await sheetIds(shell)).find((s) => s !== dataSheet), 'a sheet for the pivot');
-  const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet: pivotSheet, row: 2, col: 0 })).pivot, 'the pivot');
-  const [chart] = await until(async () => {
-    const list = (await ask(shell, { type: 'sheetCharts', sheet: pivotSheet })).charts;
-    return list.length === 1 ? list : null;
-  }, 'its chart');
+  const { sheet: pivotSheet, pivot } = await newPivot(shell, dataSheet);
+  const chart = await onlyChart(shell, pivotSheet);
   assert.equal(chart.pivot, pivot.id);
   await page.waitForSelector('[data-testid=chart-frame]');
   assert.deepEqual(errors, []);
