@@ -60,6 +60,8 @@ export function cfMenu(store: CalcStore): MenuEntry[] {
   const submenu = (id: string, label: string, entries: MenuEntry[]): MenuEntry => ({ id, label, submenu: entries });
   const a = store.activeAnchor();
   const table = tables(store).at(sheet(), a.row, a.col);
+  const pivot = store.controllers.pivots.tableAt(sheet(), a.row, a.col);
+  const area = (r: { r0: number; c0: number; r1: number; c1: number }) => ({ r0: r.r0, c0: r.c0, r1: r.r1, c1: r.c1 });
   const hex = (c: string) => `#${c}`;
   const bar = (gradient: boolean) =>
     DATA_BAR_COLORS.map(({ id, color }) =>
@@ -100,14 +102,10 @@ export function cfMenu(store: CalcStore): MenuEntry[] {
     submenu('cf-clear', t('calc.cf.clearRules'), [
       leaf('cf-clear-selection', t('calc.cf.clearSelection'), () => void store.applyChecked(clearRulesCommand(sheet(), store.selectionRect()))),
       leaf('cf-clear-sheet', t('calc.cf.clearSheet'), () => void store.applyChecked(clearRulesCommand(sheet(), null))),
-      // Only under a table: its whole area, header and totals included. The
-      // page shows no pivot tables yet, so their entry stays disabled.
-      ...(table
-        ? [
-            leaf('cf-clear-table', t('calc.cf.clearTable'), () => void store.applyChecked(clearRulesCommand(sheet(), { r0: table.r0, c0: table.c0, r1: table.r1, c1: table.c1 }))),
-            { id: 'cf-clear-pivot', label: t('calc.cf.clearPivot'), disabled: true },
-          ]
-        : []),
+      // Under a table: its whole area, header and totals included; under a
+      // pivot table: its whole output, report filters included.
+      ...(table ? [leaf('cf-clear-table', t('calc.cf.clearTable'), () => void store.applyChecked(clearRulesCommand(sheet(), area(table))))] : []),
+      ...(pivot ? [leaf('cf-clear-pivot', t('calc.cf.clearPivot'), () => void store.applyChecked(clearRulesCommand(sheet(), area(pivot.location))))] : []),
     ]),
     leaf('cf-manage', t('calc.cf.manageRules'), () => store.openDialog({ kind: 'cfManage' })),
   ];

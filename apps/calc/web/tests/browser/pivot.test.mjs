@@ -24,6 +24,16 @@ async function newPivot(shell, dataSheet) {
   const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet, row: 2, col: 0 })).pivot, 'the pivot');
   return { sheet, pivot };
 }
+/** The first Recommended PivotTable of the data around B3, made on its new sheet. */
+async function recommendedPivot(page, shell) {
+  const [dataSheet] = await sheetIds(shell);
+  await clickCell(page, 'B3');
+  await page.click('[role=tab][data-tab=insert]');
+  await page.click('[data-cmd=pivotRecommended]');
+  await page.waitForSelector('[data-testid=pivot-recommended] [role=option]');
+  await page.click('[data-testid=pivot-recommended] [data-testid=pivot-dialog-ok]');
+  return newPivot(shell, dataSheet);
+}
 /** The one chart of a sheet, once there is exactly one. */
 const onlyChart = (shell, sheet) =>
   until(async () => {
@@ -309,13 +319,7 @@ test('pivot: Recommended PivotTables lists the back end proposals and makes the 
 
 test('pivot: PivotChart on the Analyze tab charts the active table beside it, bound to it; undo takes it away', () => inWindow(async ({ page, shell, errors, dir }) => {
   await openBook(page, shell, dir, SALES_CELLS, 'pivotchart.xlsx');
-  const [dataSheet] = await sheetIds(shell);
-  await clickCell(page, 'B3');
-  await page.click('[role=tab][data-tab=insert]');
-  await page.click('[data-cmd=pivotRecommended]');
-  await page.waitForSelector('[data-testid=pivot-recommended] [role=option]');
-  await page.click('[data-testid=pivot-recommended] [data-testid=pivot-dialog-ok]');
-  const { sheet: pivotSheet, pivot } = await newPivot(shell, dataSheet);
+  const { sheet: pivotSheet, pivot } = await recommendedPivot(page, shell);
 
   await page.click('[role=tab][data-tab=pivotAnalyze]');
   if (!(await page.isVisible('[data-cmd=pivotChart]'))) await page.click('.mv-rb-collapsed[aria-label=Tools] > button');
@@ -349,5 +353,25 @@ test('pivot: Insert › PivotChart makes the table on a new sheet with its chart
   const chart = await onlyChart(shell, pivotSheet);
   assert.equal(chart.pivot, pivot.id);
   await page.waitForSelector('[data-testid=chart-frame]');
+  assert.deepEqual(errors, []);
+}));
+
+test('pivot: Clear Rules › This PivotTable clears the rules over the table and keeps the others', () => inWindow(async ({ page, shell, errors, dir }) => {
+  await openBook(page, shell, dir, SALES_CELLS, 'pivotrules.xlsx');
+  const { sheet, pivot } = await recommendedPivot(page, shell);
+  const location = (await infoOf(shell, pivot.id)).table.location;
+  const rule = (ranges) => ({ id: 0, ranges, priority: 1, stopIfTrue: false, kind: { type: 'cellIs', op: 'greaterThan', formulas: ['10'] }, dxf: {} });
+  const outside = { r0: 0, c0: location.c1 + 6, r1: 3, c1: location.c1 + 6 };
+  await ask(shell, { type: 'apply', command: { type: 'addCfRule', sheet, rule: rule([location]) } });
+  await ask(shell, { type: 'apply', command: { type: 'addCfRule', sheet, rule: rule([outside]) } });
+  assert.equal((await ask(shell, { type: 'sheetRules', sheet })).rules.length, 2);
+  await clickCell(page, 'A4');
+  await page.click('[role=tab][data-tab=home]');
+  if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.click('[data-cmd=cf-menu]');
+  await page.click('[data-id=cf-clear]');
+  await page.click('[data-id=cf-clear-pivot]');
+  await until(async () => (await ask(shell, { type: 'sheetRules', sheet })).rules.length === 1, 'one rule left');
+  assert.deepEqual((await ask(shell, { type: 'sheetRules', sheet })).rules[0].ranges, [outside]);
   assert.deepEqual(errors, []);
 }));

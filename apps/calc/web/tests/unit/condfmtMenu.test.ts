@@ -17,14 +17,25 @@ function setup() {
   return { store, sent, entry, at };
 }
 
-describe('Clear Rules under a table', () => {
-  it('inside a table the menu clears the table\'s whole area; the PivotTable entry is there but disabled', async () => {
+describe('Clear Rules under a table or a pivot table', () => {
+  it('inside a table the menu clears the table\'s whole area', async () => {
     const { sent, entry, at } = setup();
     at(4, 2);
-    expect(entry('cf-clear-pivot')?.disabled).toBe(true);
+    expect(entry('cf-clear-pivot')).toBeUndefined();
     entry('cf-clear-table')!.run!();
     await new Promise((r) => setTimeout(r, 0));
     expect(sent.map((r) => r.command)).toEqual([{ type: 'clearCf', sheet: 1, range: { r0: 1, c0: 1, r1: 6, c1: 3 } }]);
+  });
+
+  it('inside a pivot table the menu clears its whole output, report filters included', async () => {
+    const { store, sent, entry, at } = setup();
+    const location = { r0: 10, c0: 0, r1: 20, c1: 2 };
+    store.controllers.pivots.fromSnapshot(1, [{ id: 4, name: 'PivotTable1', location, table: { r0: 12, c0: 0, r1: 20, c1: 2 }, style: 'PivotStyleLight16', banded: false, rowHeaders: true, colHeaders: true }]);
+    at(15, 1);
+    expect(entry('cf-clear-table')).toBeUndefined();
+    entry('cf-clear-pivot')!.run!();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(sent.map((r) => r.command)).toEqual([{ type: 'clearCf', sheet: 1, range: location }]);
   });
 
   it('outside a table neither entry is offered', () => {

@@ -46,12 +46,12 @@ describe('the Conditional Formatting menu', () => {
     expect(ids(sub(menu, 'cf-clear'))).toEqual(['cf-clear-selection', 'cf-clear-sheet']);
   });
 
-  it('offers the table and PivotTable entries of Clear Rules only under a table', () => {
+  it('offers the table entry of Clear Rules only under a table', () => {
     const { store, select } = setup();
     select(4, 2);
     const clear = sub(cfMenu(store), 'cf-clear');
-    expect(ids(clear)).toEqual(['cf-clear-selection', 'cf-clear-sheet', 'cf-clear-table', 'cf-clear-pivot']);
-    expect(clear.map((e) => !isSeparator(e) && !!e.disabled)).toEqual([false, false, false, true]);
+    expect(ids(clear)).toEqual(['cf-clear-selection', 'cf-clear-sheet', 'cf-clear-table']);
+    expect(clear.map((e) => !isSeparator(e) && !!e.disabled)).toEqual([false, false, false]);
   });
 
   it('draws the presets: a gradient and a solid bar, a scale from the highest value down', () => {
