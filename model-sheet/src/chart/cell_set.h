@@ -13,6 +13,10 @@
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/coord.h"
 
+namespace model_sheet {
+class Workbook;
+}
+
 namespace model_sheet::chart {
 
 
@@ -117,5 +121,20 @@ inline std::array<std::uint32_t, 4> covered_rect(const engine_formula::Reference
       ref.kind.shape);
   return {r0, c0, r1, c1};
 }
+
+// The cells a one-area reference covers, as the sheet and its lines: the
+// rectangle clipped to the sheet's used area (never above or left of its
+// own corner), without the hidden rows and columns when `skip_hidden`.
+// None when the sheet is gone or the clipped rectangle holds more than
+// `max_cells` cells: without a cap a styled last cell and a reference over
+// whole rows would visit billions of cells on every drawing.
+struct RefCells {
+  engine_formula::SheetId sheet;
+  std::vector<std::uint32_t> rows;
+  std::vector<std::uint32_t> cols;
+};
+[[nodiscard]] std::optional<RefCells> ref_cells(const Workbook& wb, const engine_formula::Reference& ref,
+                                                engine_formula::SheetId host, bool skip_hidden,
+                                                std::uint64_t max_cells);
 
 }  // namespace model_sheet::chart

@@ -81,6 +81,20 @@ std::string value_text(const ChartValue& v) {
   return {};
 }
 
+std::optional<RefCells> ref_cells(const Workbook& wb, const ef::Reference& ref, ef::SheetId host, bool skip_hidden,
+                                  std::uint64_t max_cells) {
+  const std::optional<ef::SheetId> target = target_sheet(wb.engine, ref, host);
+  if (!target || !wb.engine.sheet_name(*target)) return std::nullopt;
+  const ef::SheetId sheet = *target;
+  const UsedRange used = wb.used_range(sheet).value_or(UsedRange{});
+
+  auto [r0, c0, r1, c1] = covered_rect(ref);
+  r1 = std::min(r1, std::max(used.last_row, r0));
+  c1 = std::min(c1, std::max(used.last_col, c0));
+  if ((std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1) > max_cells) return std::nullopt;
+  return RefCells{sheet, lines(wb.rows(sheet), r0, r1, skip_hidden), lines(wb.cols(sheet), c0, c1, skip_hidden)};
+}
+
 }  // namespace chart
 
 std::optional<ResolvedRef> Workbook::resolve_ref(std::string_view formula, SheetId host, bool skip_hidden) const {
@@ -88,20 +102,9 @@ std::optional<ResolvedRef> Workbook::resolve_ref(std::string_view formula, Sheet
   if (!expr) return std::nullopt;
   const ef::Reference* ref = expr->as<ef::Expr::Reference>();
   if (!ref) return std::nullopt;
-  const std::optional<SheetId> target = chart::target_sheet(engine, *ref, host);
-  if (!target || !engine.sheet_name(*target)) return std::nullopt;
-  const SheetId sheet = *target;
-  const UsedRange used = used_range(sheet).value_or(UsedRange{});
-
-  auto [r0, c0, r1, c1] = chart::covered_rect(*ref);
-  r1 = std::min(r1, std::max(used.last_row, r0));
-  c1 = std::min(c1, std::max(used.last_col, c0));
-  // Without a cap a styled last cell and a reference over whole rows would
-  // visit billions of cells on every drawing.
-  if ((std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1) > chart::kMaxResolvedCells) return std::nullopt;
-
-  const std::vector<std::uint32_t> rows = lines(this->rows(sheet), r0, r1, skip_hidden);
-  const std::vector<std::uint32_t> cols = lines(this->cols(sheet), c0, c1, skip_hidden);
+  const std::optional<chart::RefCells> cells = chart::ref_cells(*this, *ref, host, skip_hidden, chart::kMaxResolvedCells);
+  if (!cells) return std::nullopt;
+  const auto& [sheet, rows, cols] = *cells;
   ResolvedRef out;
   out.values.reserve(rows.size() * cols.size());
   bool first = true;

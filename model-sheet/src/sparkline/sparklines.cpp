@@ -27,27 +27,6 @@ std::string printed(const ef::Expr& e) {
 
 std::uint64_t cell_key(std::uint32_t row, std::uint32_t col) { return (std::uint64_t{row} << 32) | col; }
 
-// Whether a line is hidden by its settings.
-template <class Lines>
-bool hidden_line(const Lines& infos, std::uint32_t line) {
-  const auto it = infos.find(line);
-  return it != infos.end() && it->second.hidden;
-}
-
-// first..last without the hidden lines, unless they are wanted.
-template <class Lines>
-std::vector<std::uint32_t> taken_lines(const Lines& infos, std::uint32_t first,
-                                       std::uint32_t last, bool include_hidden) {
-  std::vector<std::uint32_t> out;
-  out.reserve(std::uint64_t{last} - first + 1);
-  for (std::uint64_t i = first; i <= last; ++i) {
-    const auto line = static_cast<std::uint32_t>(i);
-    if (!include_hidden && hidden_line(infos, line)) continue;
-    out.push_back(line);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::expected<std::vector<SparklineGroup>, Error> Workbook::set_sparkline_groups(SheetId sheet,
@@ -87,18 +66,9 @@ std::optional<std::vector<std::optional<double>>> Workbook::sparkline_values(std
   if (!expr) return std::nullopt;
   const ef::Reference* ref = expr->as<ef::Expr::Reference>();
   if (!ref) return std::nullopt;
-  const std::optional<SheetId> target = chart::target_sheet(engine, *ref, host);
-  if (!target || !engine.sheet_name(*target)) return std::nullopt;
-  const SheetId sheet = *target;
-  const UsedRange used = used_range(sheet).value_or(UsedRange{});
-
-  auto [r0, c0, r1, c1] = chart::covered_rect(*ref);
-  r1 = std::min(r1, std::max(used.last_row, r0));
-  c1 = std::min(c1, std::max(used.last_col, c0));
-  if ((std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1) > sparkline::kMaxCells) return std::nullopt;
-
-  const std::vector<std::uint32_t> rows = taken_lines(this->rows(sheet), r0, r1, include_hidden);
-  const std::vector<std::uint32_t> cols = taken_lines(this->cols(sheet), c0, c1, include_hidden);
+  const std::optional<chart::RefCells> cells = chart::ref_cells(*this, *ref, host, !include_hidden, sparkline::kMaxCells);
+  if (!cells) return std::nullopt;
+  const auto& [sheet, rows, cols] = *cells;
   std::vector<std::optional<double>> out;
   out.reserve(rows.size() * cols.size());
   for (std::uint32_t row : rows) {
