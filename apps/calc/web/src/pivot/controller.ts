@@ -263,17 +263,16 @@ export class PivotController extends FeatureController {
     if (sheet !== this.store.getState().activeSheet) await this.store.sheets.setActiveSheet(sheet);
     this.store.select({ anchor: at, focus: at });
     this.store.revealCell(at.row, at.col);
-    let made: number | null = null;
+    let made: PivotInfo | null = null;
     try {
       const hit = (await this.store.api.pivotAt(sheet, at.row, at.col)) as { id: number } | null;
-      if (hit) made = (await this.ensureInfo(hit.id)) ? hit.id : null;
+      if (hit) made = await this.ensureInfo(hit.id);
     } catch (e) {
       this.store.pushError(e);
     }
     this.pane = true;
     // Insert › PivotChart: the chart of the new table beside its output, bound to it.
-    const output = made === null ? undefined : (this.of(sheet).find((p) => p.id === made)?.location ?? this.infos.get(made)?.table.location);
-    if (chart && made !== null) await this.store.controllers.charts.insertPivotChart(made, output ?? { r0: at.row, c1: at.col + 2 });
+    if (chart && made) await this.store.controllers.charts.insertPivotChart(made.table.id, made.table.location ?? { r0: at.row, c1: at.col + 2 });
     else this.store.requestRibbonTab('pivotAnalyze');
     this.store.bump();
     return true;
