@@ -81,10 +81,6 @@ export function App({ backend }: { backend: ShellBackend }) {
   const { store, session, guard, report } = parts;
   useEffect(() => {
     let stopped = false;
-    // Launch documents open only once the window's own empty document is in place.
-    void store.init().then(() => {
-      if (!stopped) session.start();
-    });
     const unwatch = guard.watchWindow();
     let last = '';
     const sync = () => {
@@ -95,8 +91,16 @@ export function App({ backend }: { backend: ShellBackend }) {
       }
       guard.syncDirty();
     };
-    sync();
-    const unsubscribe = store.subscribe(sync);
+    let unsubscribe = () => {};
+    // The title names the window's document, so it is first set once the
+    // window's own empty document is in place (commands that need a
+    // document are off until then); launch documents open only after it.
+    void store.init().then(() => {
+      if (stopped) return;
+      sync();
+      unsubscribe = store.subscribe(sync);
+      session.start();
+    });
     return () => {
       stopped = true;
       unsubscribe();
