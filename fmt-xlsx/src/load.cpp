@@ -11,15 +11,16 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "codec/xml.h"
-#include "engine_formula/value/text.h"
 #include "condfmt/condfmt.h"
-#include "sparkline/sparkline.h"
+#include "engine_formula/value/text.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/chartsheet.h"
@@ -33,6 +34,7 @@
 #include "fmt_xlsx/styles.h"
 #include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/write.h"
+#include "sparkline/sparkline.h"
 
 namespace fmt_xlsx::read {
 
@@ -41,7 +43,8 @@ namespace {
 using fmt_ooxml::Package;
 using fmt_ooxml::PartName;
 
-constexpr std::string_view kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::string_view kStylesRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 constexpr std::string_view kSheetMetadataRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sheetMetadata";
 constexpr std::string_view kWorksheetRel =
@@ -50,10 +53,15 @@ constexpr std::string_view kChartsheetRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
 constexpr std::string_view kWorksheetType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
-constexpr std::string_view kDrawingRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+constexpr std::string_view kDrawingRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 
-Error model_error(model_sheet::Error e) { return Error(Error::Model{std::move(e)}); }
-Error missing(std::string what) { return Error(Error::Missing{std::move(what)}); }
+Error model_error(model_sheet::Error e) {
+  return Error(Error::Model{std::move(e)});
+}
+Error missing(std::string what) {
+  return Error(Error::Missing{std::move(what)});
+}
 
 // A sheet as registered: its id, name and part.
 struct LoadedSheet {
@@ -71,7 +79,8 @@ struct LinkGroup {
 
 // The theme reader's package error in the workbook layer's terms.
 Error theme_error(fmt_ooxml::error::Error e) {
-  if (auto* x = std::get_if<fmt_ooxml::error::Xml>(&e)) return Error::Xml{std::move(x->part), std::move(x->message)};
+  if (auto* x = std::get_if<fmt_ooxml::error::Xml>(&e))
+    return Error::Xml{std::move(x->part), std::move(x->message)};
   if (auto* m = std::get_if<fmt_ooxml::error::Malformed>(&e))
     return Error::Malformed{std::move(m->part), std::move(m->detail)};
   return Error::Package{std::move(e)};
@@ -107,6 +116,7 @@ class Loader {
     if (!info) return std::unexpected(std::move(info.error()));
     if (info->date1904) return std::unexpected(Error(Error::Unsupported{"date1904"}));
 
+    start_first_sheet(*book, *info);
     consume(*book);
     consume_text("/docProps/core.xml");
     consume_text("/docProps/app.xml");
@@ -144,7 +154,8 @@ class Loader {
     {
       std::vector<tables::SheetRef> refs;
       refs.reserve(worksheets_.size());
-      for (const LoadedSheet& s : worksheets_) refs.push_back(tables::SheetRef{s.name, s.id, s.part});
+      for (const LoadedSheet& s : worksheets_)
+        refs.push_back(tables::SheetRef{s.name, s.id, s.part});
       auto notes = tables::load(pkg_, wb_, refs, consumed_, dxfs_);
       if (!notes) return std::unexpected(std::move(notes.error()));
       for (warn::Note& n : *notes) warnings_.push(std::move(n));
@@ -177,9 +188,10 @@ class Loader {
     wb_.set_persons(*persons);
     for (const LoadedSheet& sheet : worksheets_) {
       const auto rid = legacy_rids_.find(sheet.id.id);
-      auto notes = comments::load(pkg_, wb_, sheet.id, sheet.part, *persons,
-                                  rid == legacy_rids_.end() ? std::nullopt : std::optional<std::string>(rid->second),
-                                  consumed_);
+      auto notes = comments::load(
+          pkg_, wb_, sheet.id, sheet.part, *persons,
+          rid == legacy_rids_.end() ? std::nullopt : std::optional<std::string>(rid->second),
+          consumed_);
       if (!notes) return std::unexpected(std::move(notes.error()));
       for (warn::Note& n : *notes) warnings_.push(std::move(n).with("sheet", sheet.name));
     }
@@ -190,7 +202,8 @@ class Loader {
     if (!info->pivot_caches.empty()) {
       std::vector<tables::SheetRef> refs;
       refs.reserve(worksheets_.size());
-      for (const LoadedSheet& s : worksheets_) refs.push_back(tables::SheetRef{s.name, s.id, s.part});
+      for (const LoadedSheet& s : worksheets_)
+        refs.push_back(tables::SheetRef{s.name, s.id, s.part});
       auto notes = pivot::load(pkg_, *book, wb_, info->pivot_caches, refs, num_fmts_, consumed_);
       if (!notes) return std::unexpected(std::move(notes.error()));
       for (warn::Note& n : *notes) warnings_.push(std::move(n));
@@ -208,8 +221,10 @@ class Loader {
     if (!info->slicer_caches.empty()) {
       std::vector<tables::SheetRef> refs;
       refs.reserve(worksheets_.size());
-      for (const LoadedSheet& s : worksheets_) refs.push_back(tables::SheetRef{s.name, s.id, s.part});
-      for (warn::Note& n : slicer::load(pkg_, *book, wb_, info->slicer_caches, refs, slicer_frames_, consumed_))
+      for (const LoadedSheet& s : worksheets_)
+        refs.push_back(tables::SheetRef{s.name, s.id, s.part});
+      for (warn::Note& n :
+           slicer::load(pkg_, *book, wb_, info->slicer_caches, refs, slicer_frames_, consumed_))
         warnings_.push(std::move(n));
     }
 
@@ -218,7 +233,8 @@ class Loader {
     for (const auto& [id, hidden, very_hidden] : visibility_) {
       if (!hidden) continue;
       if (!wb_.set_sheet_visibility(id, true, very_hidden))
-        warnings_.push(warn::Note("xlsx.sheet.allHidden").with("sheet", wb_.engine.sheet_name(id).value_or("")));
+        warnings_.push(warn::Note("xlsx.sheet.allHidden")
+                           .with("sheet", wb_.engine.sheet_name(id).value_or("")));
     }
     wb_.set_workbook_protection(info->protection);
     (void)wb_.set_calc_settings(info->calc);
@@ -229,15 +245,19 @@ class Loader {
       if (auto settled = wb_.settle_filtered_rows(sheet.id); !settled)
         return std::unexpected(model_error(std::move(settled.error())));
     }
-    if (const auto it = sheet_index.find(info->active_tab); it != sheet_index.end()) wb_.active = it->second;
+    if (const auto it = sheet_index.find(info->active_tab); it != sheet_index.end())
+      wb_.active = it->second;
 
     for (const auto& [name, part] : pkg_.parts()) {
       if (consumed_.contains(name)) continue;
-      warnings_.push(warn::Note("xlsx.package.partDropped").with("part", name.str()).with("contentType", part.content_type));
+      warnings_.push(warn::Note("xlsx.package.partDropped")
+                         .with("part", name.str())
+                         .with("contentType", part.content_type));
     }
 
     auto finished = std::move(warnings_).finish();
-    return Loaded{std::move(wb_), std::move(finished.warnings), std::move(finished.texts), std::move(ctx_)};
+    return Loaded{std::move(wb_), std::move(finished.warnings), std::move(finished.texts),
+                  std::move(ctx_)};
   }
 
  private:
@@ -266,17 +286,20 @@ class Loader {
     if (!name) return {};
     const auto* part = pkg_.part(*name);
     if (!part) return std::unexpected(missing(name->str()));
-    auto parsed = styles::parse_styles(part->data, name->str(), [this](warn::Note n) { warnings_.push(std::move(n)); });
+    auto parsed = styles::parse_styles(part->data, name->str(),
+                                       [this](warn::Note n) { warnings_.push(std::move(n)); });
     if (!parsed) return std::unexpected(std::move(parsed.error()));
     style_ids_.reserve(parsed->styles.size());
     for (const auto& style : parsed->styles) style_ids_.push_back(wb_.intern_style(style));
     // Table styles copy the formats they name: read before those move.
-    auto table_styles = styles::read_table_styles(*parsed, [this](warn::Note n) { warnings_.push(std::move(n)); });
+    auto table_styles =
+        styles::read_table_styles(*parsed, [this](warn::Note n) { warnings_.push(std::move(n)); });
     dxfs_ = std::move(parsed->dxfs);
     num_fmts_ = parsed->num_fmts;
     if (!table_styles.is_default()) {
       if (auto r = wb_.set_table_styles(std::move(table_styles)); !r)
-        warnings_.push(warn::Note("xlsx.styles.tableStylesDropped").with("error", r.error().to_string()));
+        warnings_.push(
+            warn::Note("xlsx.styles.tableStylesDropped").with("error", r.error().to_string()));
     }
     ctx_.default_font = std::move(parsed->default_font);
     consume(*name);
@@ -326,9 +349,11 @@ class Loader {
       const bool worksheet = rel->rel_type == kWorksheetRel;
       if (!worksheet && rel->rel_type != kChartsheetRel) {
         const std::size_t slash = rel->rel_type.rfind('/');
-        const std::string_view kind =
-            slash == std::string::npos ? std::string_view(rel->rel_type) : std::string_view(rel->rel_type).substr(slash + 1);
-        warnings_.push(warn::Note("xlsx.sheet.notWorksheet").with("sheet", entry.name).with("relType", kind));
+        const std::string_view kind = slash == std::string::npos
+                                          ? std::string_view(rel->rel_type)
+                                          : std::string_view(rel->rel_type).substr(slash + 1);
+        warnings_.push(
+            warn::Note("xlsx.sheet.notWorksheet").with("sheet", entry.name).with("relType", kind));
         continue;
       }
       auto part = book.resolve(rel->target);
@@ -336,7 +361,8 @@ class Loader {
       SheetId id{0};
       if (first) {
         id = wb_.sheets().front().first;
-        if (auto r = wb_.rename_sheet(id, entry.name); !r) return std::unexpected(model_error(std::move(r.error())));
+        if (auto r = wb_.rename_sheet(id, entry.name); !r)
+          return std::unexpected(model_error(std::move(r.error())));
         first = false;
       } else {
         auto added = wb_.add_sheet(entry.name);
@@ -359,7 +385,8 @@ class Loader {
     const auto sheets = wb_.sheets();
     const auto file_names = write::file_sheet_names(sheets);
     for (const write::SheetRename& r : write::sheet_renames(sheets, file_names))
-      warnings_.push(warn::Note("xlsx.sheet.nameInvalid").with("sheet", r.name).with("saved", r.file_name));
+      warnings_.push(
+          warn::Note("xlsx.sheet.nameInvalid").with("sheet", r.name).with("saved", r.file_name));
     return {};
   }
 
@@ -385,7 +412,7 @@ class Loader {
     std::string unpacked;
     std::string_view text = part->data;
     if (pkg_.is_packed(sheet.part)) {
-      auto bytes = pkg_.unpack(sheet.part);
+      auto bytes = take_first_sheet(sheet.part);
       if (!bytes) return std::unexpected(Error(Error::Package{std::move(bytes.error())}));
       unpacked = std::move(*bytes);
       text = unpacked;
@@ -398,7 +425,8 @@ class Loader {
       loader.table_names = &table_names_;
     }
     if (!value_errors_.empty()) loader.value_errors = &value_errors_;
-    if (auto s = loader.load(text, sheet.part.str()); !s) return std::unexpected(std::move(s.error()));
+    if (auto s = loader.load(text, sheet.part.str()); !s)
+      return std::unexpected(std::move(s.error()));
     std::string().swap(unpacked);
     if (!loader.kept_results.empty()) {
       auto& kept = ctx_.kept_results;
@@ -415,11 +443,14 @@ class Loader {
     fmt_xlsx::condfmt::Loader rules(wb_, sheet.id, dxfs_);
     std::vector<fmt_ooxml::xml::El> ext_lists;
     for (RawSubtree& sub : loader.ext_subtrees) {
-      if (sub.name != "conditionalFormatting" && sub.name != "dataValidations" && sub.name != "extLst") continue;
+      if (sub.name != "conditionalFormatting" && sub.name != "dataValidations" &&
+          sub.name != "extLst")
+        continue;
       auto tree = fmt_ooxml::xml::parse(*sub.bytes, sheet.part.str());
       sub.bytes.reset();
       if (!tree) {
-        loader.warn(warn::Note(sub.name == "dataValidations" ? "xlsx.validation.dropped" : "xlsx.cf.ruleDropped")
+        loader.warn(warn::Note(sub.name == "dataValidations" ? "xlsx.validation.dropped"
+                                                             : "xlsx.cf.ruleDropped")
                         .with("error", tree.error().text()));
         continue;
       }
@@ -427,9 +458,11 @@ class Loader {
       if (sub.name == "extLst") ext_lists.push_back(std::move(*tree));
     }
     for (warn::Note& note : std::move(rules).finish()) loader.warn(std::move(note));
-    for (warn::Note& note : fmt_xlsx::sparkline::load(wb_, sheet.id, ext_lists)) loader.warn(std::move(note));
+    for (warn::Note& note : fmt_xlsx::sparkline::load(wb_, sheet.id, ext_lists))
+      loader.warn(std::move(note));
     if (loader.legacy_drawing_rid) legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);
-    if (!loader.links.empty()) link_groups_.push_back(LinkGroup{sheet.id, sheet.name, sheet.part, std::move(loader.links)});
+    if (!loader.links.empty())
+      link_groups_.push_back(LinkGroup{sheet.id, sheet.name, sheet.part, std::move(loader.links)});
     if (loader.drawing_rid) {
       const fmt_ooxml::Relationships* rels = pkg_.relationships(sheet.part);
       const fmt_ooxml::Relationship* rel = rels ? rels->get(*loader.drawing_rid) : nullptr;
@@ -444,10 +477,44 @@ class Loader {
     return {};
   }
 
+  // The first worksheet is inflated on a second thread while the
+  // workbook's own parts (theme, styles, shared strings, names, tables) are
+  // read: its cells are the first thing the load needs after them, and in
+  // most files it is the largest part. It is the sheet register_sheets
+  // takes first; only one sheet's text is held at a time, as before.
+  void start_first_sheet(const PartName& book, const BookInfo& info) {
+    if (std::thread::hardware_concurrency() < 2) return;
+    const fmt_ooxml::Relationships* rels = pkg_.relationships(book);
+    for (const SheetEntry& entry : info.sheets) {
+      const fmt_ooxml::Relationship* rel = rels ? rels->get(entry.rid) : nullptr;
+      if (!rel || rel->external || rel->rel_type != kWorksheetRel) continue;
+      auto part = book.resolve(rel->target);
+      if (!part || !pkg_.is_packed(*part)) return;
+      auto early = std::make_unique<EarlySheet>(std::move(*part));
+      try {
+        // The package is only read, and no other part is inflated, until
+        // the sheet's turn.
+        early->thread = std::thread([this, e = early.get()] { e->bytes = pkg_.unpack(e->part); });
+      } catch (const std::system_error&) {
+        return;  // no thread to be had: inflated at its turn
+      }
+      early_ = std::move(early);
+      return;
+    }
+  }
+
+  std::expected<std::string, fmt_ooxml::error::Error> take_first_sheet(const PartName& part) {
+    if (!early_ || early_->part != part) return pkg_.unpack(part);
+    early_->thread.join();
+    auto bytes = std::move(early_->bytes);
+    early_.reset();
+    return bytes;
+  }
+
   std::expected<void, Error> read_drawing(const LoadedSheet& sheet, const PartName& part) {
     std::vector<drawing::PivotSource> sources;
-    auto notes = drawing::load(pkg_, wb_, sheet.id, part, consumed_, slicer_frames_[sheet.id], sources,
-                               drawing_state_);
+    auto notes = drawing::load(pkg_, wb_, sheet.id, part, consumed_, slicer_frames_[sheet.id],
+                               sources, drawing_state_);
     if (!notes) return std::unexpected(std::move(notes.error()));
     for (warn::Note& n : *notes) warnings_.push(std::move(n).with("sheet", sheet.name));
     if (!sources.empty()) pivot_charts_.push_back(PivotCharts{sheet, std::move(sources)});
@@ -509,6 +576,19 @@ class Loader {
     std::vector<drawing::PivotSource> sources;
   };
   std::vector<PivotCharts> pivot_charts_;
+  struct EarlySheet {
+    explicit EarlySheet(PartName p) : part(std::move(p)) {}
+    EarlySheet(const EarlySheet&) = delete;
+    EarlySheet& operator=(const EarlySheet&) = delete;
+    PartName part;
+    std::expected<std::string, fmt_ooxml::error::Error> bytes = std::string();
+    std::thread thread;
+    ~EarlySheet() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  // Last, so that it is gone (its thread joined) before the package.
+  std::unique_ptr<EarlySheet> early_;
 };
 
 }  // namespace
@@ -520,7 +600,8 @@ std::expected<Loaded, Error> read_with_context(std::string_view bytes) {
     return std::unexpected(Error(Error::Unsupported{
         holds_encrypted_package(bytes)
             ? "encrypted or password-protected workbook: such files cannot be opened"
-            : "OLE compound file (such as a legacy .xls workbook): only XLSX workbooks can be opened"}));
+            : "OLE compound file (such as a legacy .xls workbook): only XLSX workbooks can be "
+              "opened"}));
   }
   // Worksheets, the large parts, stay packed until their turn.
   static const std::vector<std::string_view> kPacked = {kWorksheetType};

@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "codec/xml_ahead.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/color.h"
@@ -193,7 +194,9 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
     return finish_cell(open);
   };
 
-  cx::Tokenizer tokens(bytes);
+  // A large part is tokenized on a second thread while its cells are
+  // written here.
+  cx::ReadAhead tokens(bytes, read_ahead.value_or(cx::read_ahead_pays(bytes.size())));
   while (true) {
     auto ev = tokens.next();
     if (!ev) return std::unexpected(xml::xml_err(part)(ev.error()));

@@ -13,6 +13,7 @@
 #include "fmt_ooxml/package.h"
 #include "fmt_xlsx/shared_strings.h"
 #include "fmt_xlsx/sheet_reader.h"
+#include "model_sheet/snapshot/snapshot.h"
 
 namespace fmt_xlsx {
 namespace {
@@ -604,7 +605,8 @@ TEST(SheetFilters, AutoFilterAndSortStateStored) {
 }
 
 // Every worksheet part of the corpus reads, each into a sheet of its own,
-// with the file's shared strings.
+// with the file's shared strings; tokenized on a second thread or in this
+// one, the cells, settings and warnings are the same.
 TEST(SheetCorpus, EveryWorksheetReads) {
   ASSERT_FALSE(corpus::workbooks().empty()) << corpus::kMissing;
   std::size_t sheets = 0;
@@ -617,18 +619,29 @@ TEST(SheetCorpus, EveryWorksheetReads) {
     for (const auto& [name, part] : pkg->parts()) {
       if (part.content_type.ends_with("sharedStrings+xml")) strings = read::parse_sst(part.data, "sst").value();
     }
-    Workbook wb;
-    warn::Warnings warnings;
-    wb.begin_batch();
-    for (const auto& [name, part] : pkg->parts()) {
-      if (!part.content_type.ends_with("worksheet+xml")) continue;
-      auto id = wb.add_sheet("S" + std::to_string(++sheets));
-      ASSERT_TRUE(id.has_value());
-      SheetLoader loader{wb, id->sheet, "S", {}, {}, strings, warnings};
-      auto r = loader.load(part.data, "sheet");
-      EXPECT_TRUE(r.has_value()) << r.error().text();
-    }
-    (void)wb.end_batch();
+    auto read = [&](bool ahead, std::size_t& count) {
+      Workbook wb;
+      warn::Warnings warnings;
+      wb.begin_batch();
+      for (const auto& [name, part] : pkg->parts()) {
+        if (!part.content_type.ends_with("worksheet+xml")) continue;
+        auto id = wb.add_sheet("S" + std::to_string(++count));
+        EXPECT_TRUE(id.has_value());
+        if (!id) break;
+        SheetLoader loader{wb, id->sheet, "S", {}, {}, strings, warnings};
+        loader.read_ahead = ahead;
+        auto r = loader.load(part.data, "sheet");
+        EXPECT_TRUE(r.has_value()) << r.error().text();
+      }
+      (void)wb.end_batch();
+      std::string warned;
+      for (const auto& w : std::move(warnings).finish().warnings) warned += w.code + ";";
+      return model_sheet::snapshot::write(wb.to_snapshot()) + warned;
+    };
+    std::size_t here_sheets = 0, ahead_sheets = 0;
+    const std::string here = read(false, here_sheets);
+    EXPECT_EQ(read(true, ahead_sheets), here);
+    sheets += here_sheets;
   }
   EXPECT_GT(sheets, 900u);
 }

@@ -121,6 +121,14 @@ class Tokenizer {
   // the child's text: the Start, Text, End and End events in one step.
   // Otherwise nothing is consumed.
   [[nodiscard]] std::optional<std::string_view> take_plain_child(std::string_view child);
+  // The same for whatever child there is, when its name is an ASCII XML
+  // name (letters, digits, "_", "-", ".", at most one prefix): what
+  // take_plain_child(that name) would take, and that name.
+  struct PlainChild {
+    std::string_view name;
+    std::string_view text;
+  };
+  [[nodiscard]] std::optional<PlainChild> take_plain_only_child();
 
   // The number of open elements.
   std::size_t depth() const { return open_.size(); }
@@ -143,6 +151,10 @@ class Tokenizer {
   bool last_was_start_ = false;
   std::size_t last_begin_ = 0;
 };
+
+// The error a tokenizer of `document` reports for `what` at byte `at`: the
+// text ends with the line and column of `at`.
+XmlError error_at(std::string_view document, std::size_t at, std::string_view what);
 
 // The part of a qualified name after its last ":", or the whole name.
 std::string_view local_name(std::string_view qname) noexcept;

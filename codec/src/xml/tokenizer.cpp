@@ -132,16 +132,20 @@ Tokenizer::Tokenizer(std::string_view document) : doc_(document) {
   if (starts_with_at(doc_, 0, "\xEF\xBB\xBF")) pos_ = 3;
 }
 
-std::expected<Event, XmlError> Tokenizer::fail(std::size_t at, std::string_view what) {
+XmlError error_at(std::string_view document, std::size_t at, std::string_view what) {
   std::size_t line = 1;
   std::size_t line_start = 0;
-  for (std::size_t i = 0; i < at && i < doc_.size(); ++i) {
-    if (doc_[i] == '\n') {
+  for (std::size_t i = 0; i < at && i < document.size(); ++i) {
+    if (document[i] == '\n') {
       ++line;
       line_start = i + 1;
     }
   }
-  error_ = XmlError{fmt::format("{} at line {}, column {}", what, line, at - line_start + 1), at};
+  return XmlError{fmt::format("{} at line {}, column {}", what, line, at - line_start + 1), at};
+}
+
+std::expected<Event, XmlError> Tokenizer::fail(std::size_t at, std::string_view what) {
+  error_ = error_at(doc_, at, what);
   return std::unexpected(*error_);
 }
 
@@ -313,6 +317,25 @@ std::size_t scan_plain_attributes(const char* d, std::size_t n, std::size_t i) n
 }
 
 }  // namespace
+
+std::optional<Tokenizer::PlainChild> Tokenizer::take_plain_only_child() {
+  if (error_ || !last_was_start_ || open_.empty()) return std::nullopt;
+  const char* d = doc_.data();
+  const std::size_t n = doc_.size();
+  if (pos_ >= n || d[pos_] != '<') return std::nullopt;
+  const std::size_t name_end = ascii_qname_end(d, n, pos_ + 1);
+  if (name_end == pos_ + 1 || name_end >= n || d[name_end] != '>') return std::nullopt;
+  const std::string_view child = doc_.substr(pos_ + 1, name_end - pos_ - 1);
+  const std::size_t end = plain_end(doc_, name_end + 1);
+  const std::size_t child_end = tag_at(doc_, end, child, true);
+  if (child_end == 0) return std::nullopt;
+  const std::size_t after = tag_at(doc_, child_end, open_.back(), true);
+  if (after == 0) return std::nullopt;
+  open_.pop_back();
+  last_was_start_ = false;
+  pos_ = after;
+  return PlainChild{child, doc_.substr(name_end + 1, end - name_end - 1)};
+}
 
 std::expected<Event, XmlError> Tokenizer::start_tag(std::size_t begin) {
   const std::size_t n = doc_.size();

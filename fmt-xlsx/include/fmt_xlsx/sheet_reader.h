@@ -142,6 +142,9 @@ struct SheetLoader {
   warn::Warnings& warnings;
   // Null: filter and sort elements are passed over.
   SheetFilterReader* filter = nullptr;
+  // Whether the part is tokenized on a second thread while its cells are
+  // written; unset: when the part is large enough to pay for it.
+  std::optional<bool> read_ahead;
   // The cell errors behind "vm" indexes (rich::value_errors); null for none.
   const std::unordered_map<std::uint32_t, engine_formula::ErrorKind>* value_errors = nullptr;
 
