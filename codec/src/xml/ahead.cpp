@@ -1,6 +1,7 @@
 #include "codec/xml_ahead.h"
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -39,6 +40,10 @@ struct ReadAhead::Shared {
   std::size_t out = 0;  // batches made and not yet given back to `spare`
   bool stop = false;
   std::optional<XmlError> error;
+  // What the thread threw (out of memory), given to the reader once the
+  // batches before it are read.
+  std::exception_ptr thrown;
+  bool dead = false;
   std::thread thread;
 
   // An empty batch to fill, waiting while the reader is far enough behind;
@@ -73,6 +78,21 @@ struct ReadAhead::Shared {
   }
 
   void run() {
+    try {
+      tokenize();
+    } catch (...) {
+      bool wake = false;
+      {
+        std::lock_guard lock(m);
+        thrown = std::current_exception();
+        dead = true;
+        wake = reader_waits;
+      }
+      if (wake) reader_cv.notify_one();
+    }
+  }
+
+  void tokenize() {
     Tokenizer tokens(doc);
     const char* base = doc.data();
     auto at = [&](std::string_view v) {
@@ -158,11 +178,12 @@ const ReadAhead::Record& ReadAhead::peek_slow(std::size_t k) {
   for (std::size_t i = 0;; ++i) {
     if (i == held_.size()) {
       std::unique_lock lock(shared_->m);
-      while (shared_->ready.empty()) {
+      while (shared_->ready.empty() && !shared_->dead) {
         shared_->reader_waits = true;
         shared_->reader_cv.wait(lock);
         shared_->reader_waits = false;
       }
+      if (shared_->ready.empty()) std::rethrow_exception(shared_->thrown);
       held_.push_back(std::move(shared_->ready.front()));
       shared_->ready.pop_front();
       if (i == 0) {
