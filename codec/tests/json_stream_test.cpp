@@ -391,11 +391,16 @@ TEST(JsonStream, OnePassCornerCases) {
     auto one_pass = cj::read<Book>(text);
     auto checked = read_checked<Book>(text, kPagesKey);
     ASSERT_EQ(one_pass.has_value(), checked.has_value()) << text;
-    if (one_pass) EXPECT_EQ(*one_pass, *checked) << text;
-    else EXPECT_EQ(one_pass.error().text(), checked.error().text()) << text;
+    if (one_pass) {
+      EXPECT_EQ(*one_pass, *checked) << text;
+    } else {
+      EXPECT_EQ(one_pass.error().text(), checked.error().text()) << text;
+    }
     auto with = cj::read_with(Book::json, text);
     ASSERT_EQ(with.has_value(), checked.has_value()) << text;
-    if (!with) EXPECT_EQ(with.error().text(), checked.error().text()) << text;
+    if (!with) {
+      EXPECT_EQ(with.error().text(), checked.error().text()) << text;
+    }
   }
   // A nesting that reaches the depth bound inside a streamed array is
   // refused by the stepping itself, not left to a reader that counts depth
