@@ -20,8 +20,9 @@ namespace codec::json {
 // The JSON kind of a value. A number is Unsigned when written without sign,
 // fraction or exponent and fitting 64 bits, Signed when written with a minus
 // sign and fitting 64 bits, and Float otherwise. Deferred is an array that
-// the parser checked but kept as its span of the source text, for a reader
-// that takes it element by element (parse with deferred keys, below).
+// the parser checked (or, in parse_unchecked, stepped over) but kept as its
+// span of the source text, for a reader that takes it element by element
+// (parse with deferred keys, below).
 enum class ValueKind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object, Deferred };
 
 struct Member;
@@ -30,8 +31,8 @@ namespace detail {
 struct ValueAccess;
 }  // namespace detail
 
-// The byte span of a checked array in its source text, from its "[" to one
-// past its "]", and how many elements it holds (0 when not counted).
+// The byte span of an array in its source text, from its "[" to one past
+// its "]", and how many elements it holds (0 when not counted).
 struct DeferredSpan {
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
@@ -163,8 +164,8 @@ struct ArrayIndex {
 struct UncheckedArrays {
   std::size_t stepped = 0;
   std::size_t read = 0;
-  // The spans' offsets summed, so that an array read twice cannot stand in
-  // for one never read.
+  // The spans' offsets summed as well: an array read twice would have to
+  // match one never read in count and offsets to stand in for it.
   std::uint64_t stepped_offsets = 0;
   std::uint64_t read_offsets = 0;
 
