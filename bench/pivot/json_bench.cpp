@@ -66,9 +66,10 @@ void BM_PivotReadItems_2400000(benchmark::State& state) {
 }
 BENCHMARK(BM_PivotReadItems_2400000)->Unit(benchmark::kMillisecond);
 
-// Where the read's time goes: the check of the whole text, which keeps the
-// records array as a span, and that check followed by a tree per record
-// (parsed over the storage of the last) without reading any item.
+// Where the time of a read the checked way goes: the check of the whole
+// text, which keeps the records array as a span, and that check followed by
+// a tree per record (parsed over the storage of the last) without reading
+// any item.
 void BM_PivotReadItemsCheckOnly_2400000(benchmark::State& state) {
   const std::string text = *cj::write(Records{sales_records()});
   static constexpr std::string_view keys[] = {"records"};
@@ -79,6 +80,22 @@ void BM_PivotReadItemsCheckOnly_2400000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PivotReadItemsCheckOnly_2400000)->Unit(benchmark::kMillisecond);
+
+// What the read does in place of that check: the parse that steps over the
+// records array by its brackets, leaving each record to be checked as it is
+// read.
+void BM_PivotReadItemsStepOnly_2400000(benchmark::State& state) {
+  const std::string text = *cj::write(Records{sales_records()});
+  static constexpr std::string_view keys[] = {"records"};
+  for (auto _ : state) {
+    cj::UncheckedArrays arrays;
+    auto v = cj::parse_unchecked(text, keys, &arrays);
+    if (!v) state.SkipWithError(v.error().message.c_str());
+    benchmark::DoNotOptimize(v);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_PivotReadItemsStepOnly_2400000)->Unit(benchmark::kMillisecond);
 
 void BM_PivotReadItemsTreesOnly_2400000(benchmark::State& state) {
   const std::string text = *cj::write(Records{sales_records()});

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -227,6 +228,191 @@ TEST(JsonStream, StreamedListOfTuples) {
   auto bad = cj::read<Rows>(R"({"cells":[[1,"a"],[2]]})");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "invalid length 1, expected a tuple of size 2");
+}
+
+// The checked way of reading a whole text: the parse checks all of it, then
+// the records are read.
+template <class T>
+std::expected<T, cj::JsonError> read_checked(std::string_view text, std::span<const std::string_view> keys) {
+  cj::ArrayIndex index;
+  auto tree = cj::parse(text, keys, &index);
+  if (!tree) return std::unexpected(tree.error());
+  T out{};
+  if (cj::Status s = cj::read_into(cj::Reader::from_text(text, &index), *tree, out); !s)
+    return std::unexpected(s.error());
+  return out;
+}
+
+constexpr std::array<std::string_view, 1> kPagesKey{"pages"};
+
+// Texts of books whose strings hold the bytes that matter to stepping over
+// an array (brackets, quotes, backslashes in runs of every length, commas,
+// text beyond ASCII, control characters), of every length so that they cross
+// the scanner's blocks at every offset, with blanks between tokens.
+std::string random_name(std::mt19937& rng) {
+  static const char* pieces[] = {"[", "]", "{", "}", ",", "\"", "\\", "\\\\", "\\\"", "\\\\\\", "a", "bc", " ",
+                                 "\xc3\xa9", "\xf0\x9f\x98\x80", "\n", "\x01", ":"};
+  std::string s;
+  const std::size_t n = rng() % 40;
+  for (std::size_t i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+  return s;
+}
+
+Book random_book(std::mt19937& rng) {
+  Book b;
+  b.version = rng() % 3;
+  const std::size_t pages = rng() % 6;
+  for (std::size_t p = 0; p < pages; ++p) {
+    Page page;
+    page.name = random_name(rng);
+    const std::size_t items = rng() % 5;
+    for (std::size_t i = 0; i < items; ++i) {
+      Item item;
+      item.at = rng() % 1000;
+      item.text = random_name(rng);
+      if (rng() % 2) item.width = static_cast<double>(rng() % 1000) / 8.0;
+      page.items.push_back(std::move(item));
+    }
+    for (std::size_t m = rng() % 3; m > 0; --m) page.marks.push_back(rng() % 50);
+    b.pages.push_back(std::move(page));
+  }
+  return b;
+}
+
+// Blanks after some of the commas, colons and brackets outside strings.
+std::string with_blanks(const std::string& compact, std::mt19937& rng) {
+  static const char* blanks[] = {" ", "\n", "\t ", "\r\n  "};
+  std::string out;
+  bool in_string = false;
+  for (std::size_t i = 0; i < compact.size(); ++i) {
+    const char c = compact[i];
+    out += c;
+    if (in_string) {
+      if (c == '\\') out += compact[++i];
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if ((c == ',' || c == ':' || c == '[' || c == '{') && rng() % 3 == 0) {
+      out += blanks[rng() % std::size(blanks)];
+    }
+  }
+  return out;
+}
+
+// The read in one pass (the parse steps over the streamed arrays, each
+// element checked as it is read) finds what the checked read finds, and the
+// stepping finds the spans and counts the checking parse finds.
+TEST(JsonStream, OnePassReadsEqualCheckedReads) {
+  std::mt19937 rng(96);
+  for (int round = 0; round < 400; ++round) {
+    const Book book = random_book(rng);
+    const std::string text = with_blanks(*cj::write(book), rng);
+
+    cj::UncheckedArrays arrays;
+    auto stepped = cj::parse_unchecked(text, kPagesKey, &arrays);
+    auto checked = cj::parse(text, kPagesKey);
+    ASSERT_TRUE(stepped && checked) << text;
+    EXPECT_EQ(*stepped, *checked) << text;
+    EXPECT_EQ(stepped->find("pages")->as_deferred(), checked->find("pages")->as_deferred()) << text;
+
+    // Without falling back: every array stepped over is read through.
+    Book one_pass;
+    ASSERT_TRUE(cj::read_into(cj::Reader::from_unchecked_text(text, &arrays), *stepped, one_pass)) << text;
+    EXPECT_TRUE(arrays.all_read()) << text;
+    EXPECT_EQ(arrays.stepped, 1 + book.pages.size()) << text;
+    EXPECT_EQ(one_pass, book) << text;
+    auto read = cj::read<Book>(text);
+    ASSERT_TRUE(read) << text;
+    EXPECT_EQ(*read, book);
+  }
+}
+
+// Broken texts: the same record or the same failure text and position as
+// the checked read, whatever byte is changed, dropped or repeated.
+TEST(JsonStream, OnePassFailuresEqualCheckedFailures) {
+  std::mt19937 rng(1996);
+  static const char bytes[] = {'[', ']', '{', '}', '"', ',', ':', '\\', ' ', '1', '-', 'e', 'x', 'n',
+                               '\x01', '\xff', '\xc3', '.'};
+  int failures = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = with_blanks(*cj::write(random_book(rng)), rng);
+    for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0 && !text.empty(); --edits) {
+      const std::size_t at = rng() % text.size();
+      switch (rng() % 4) {
+        case 0: text[at] = bytes[rng() % sizeof bytes]; break;
+        case 1: text.erase(at, 1 + rng() % 3); break;
+        case 2: text.insert(at, 1, bytes[rng() % sizeof bytes]); break;
+        default: text.insert(at, text.substr(at, rng() % 12)); break;
+      }
+    }
+    auto one_pass = cj::read<Book>(text);
+    auto checked = read_checked<Book>(text, kPagesKey);
+    ASSERT_EQ(one_pass.has_value(), checked.has_value()) << text;
+    if (one_pass) {
+      EXPECT_EQ(*one_pass, *checked) << text;
+    } else {
+      ++failures;
+      EXPECT_EQ(one_pass.error().text(), checked.error().text()) << text;
+    }
+  }
+  EXPECT_GT(failures, 1000);
+}
+
+TEST(JsonStream, OnePassCornerCases) {
+  const std::string deep_items = R"({"pages":[{"name":"a","items":[)" + std::string(130, '[') +
+                                 std::string(130, ']') + "]}]}";
+  const std::string deep_ok = R"({"pages":[{"name":"a","marks":)" + std::string(120, '[') +
+                              std::string(120, ']') + "}]}";
+  const std::string long_name(5000, 'n');
+  const std::string texts[] = {
+      R"({"pages":[]})",
+      R"({"pages":[ ]})",
+      R"({"pages":[{"name":"a]"}],"version":2})",
+      R"({"version":2,"pages":[{"name":"a\\"},{"name":"b\"]"}]})",
+      R"({"pages":[{"name":"a"}]])",
+      R"({"pages":[{"name":"a"}],"pages":[]})",
+      R"({"pages":[{"name":"a"},]})",
+      R"({"pages":[{"name":"a"}  {"name":"b"}]})",
+      R"({"pages":[{"name":"a","items":[{"at":1}}]}]})",
+      R"({"pages":[{"name":"a","items":[{"at":1},]}]})",
+      R"({"pages":[{"name":"a"}],"version":"2"})",
+      R"({"pages":[{"name":"a"}],"version":tru})",
+      R"({"pages":[{"name":"\q"}]})",
+      "{\"pages\":[{\"name\":\"\x01\"}]}",
+      R"({"pages":[{"name":"a"})",
+      R"({"pages":[{"name":"a","items":[{"at":1e999}]}]})",
+      R"({"pages":[{"nam)",
+      R"({"pages":[{"name":")" + long_name + R"("}, {"name":")" + long_name + R"(\"}]})",
+      deep_items,
+      deep_ok,
+      R"({"pages":)" + std::string(130, '[') + std::string(130, ']') + "}",
+  };
+  for (const std::string& text : texts) {
+    auto one_pass = cj::read<Book>(text);
+    auto checked = read_checked<Book>(text, kPagesKey);
+    ASSERT_EQ(one_pass.has_value(), checked.has_value()) << text;
+    if (one_pass) {
+      EXPECT_EQ(*one_pass, *checked) << text;
+    } else {
+      EXPECT_EQ(one_pass.error().text(), checked.error().text()) << text;
+    }
+    auto with = cj::read_with(Book::json, text);
+    ASSERT_EQ(with.has_value(), checked.has_value()) << text;
+    if (!with) {
+      EXPECT_EQ(with.error().text(), checked.error().text()) << text;
+    }
+  }
+  // A nesting that reaches the depth bound inside a streamed array is
+  // refused by the stepping itself, not left to a reader that counts depth
+  // from its element.
+  auto nested = [](std::size_t levels) {
+    return R"({"pages":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  for (std::size_t levels : {126u, 127u}) {
+    cj::UncheckedArrays arrays;
+    EXPECT_EQ(cj::parse_unchecked(nested(levels), kPagesKey, &arrays).has_value(), levels == 126) << levels;
+    EXPECT_EQ(cj::parse(nested(levels), kPagesKey).has_value(), levels == 126) << levels;
+  }
 }
 
 }  // namespace demo_stream

@@ -20,19 +20,44 @@
 
 namespace codec::json {
 
+namespace detail {
+// A whole text read by `read_root(reader, tree, out)`. A text with streamed
+// arrays is first read in one pass: its parse steps over those arrays and
+// each element is checked as it is read, instead of a check of the whole
+// text coming first. A text that fails so, or that holds an array no reader
+// went through, is read again the checked way, whose outcome (the first
+// syntax fault of the text, else the reader's failure) stands; nothing of the
+// first attempt is kept.
+template <class T, class ReadRoot>
+std::expected<T, JsonError> read_text(std::string_view text, std::span<const std::string_view> keys,
+                                      const ReadRoot& read_root) {
+  if (!keys.empty()) {
+    UncheckedArrays arrays;
+    auto tree = parse_unchecked(text, keys, &arrays);
+    if (tree) {
+      T out{};
+      Reader reader = Reader::from_unchecked_text(text, &arrays);
+      if (Status s = read_root(reader, *tree, out); s && arrays.all_read()) return out;
+    }
+  }
+  ArrayIndex index;
+  auto tree = parse(text, keys, &index);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  T out{};
+  Reader reader = Reader::from_text(text, &index);
+  if (Status s = read_root(reader, *tree, out); !s) return std::unexpected(std::move(s.error()));
+  return out;
+}
+}  // namespace detail
+
 // Reads one T from a whole JSON text. Syntax faults and faults in T's
 // members carry their position ("missing field `c1` at line 1 column 30").
 // T's streamed members are read element by element from the text.
 template <class T>
 [[nodiscard]] std::expected<T, JsonError> read(std::string_view text) {
   try {
-    ArrayIndex index;
-    auto tree = parse(text, detail::deferred_keys<T>(), &index);
-    if (!tree) return std::unexpected(std::move(tree.error()));
-    T out{};
-    Reader reader = Reader::from_text(text, &index);
-    if (Status s = read_into(reader, *tree, out); !s) return std::unexpected(std::move(s.error()));
-    return out;
+    return detail::read_text<T>(text, detail::deferred_keys<T>(),
+                                [](const Reader& reader, const Value& tree, T& out) { return read_into(reader, tree, out); });
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
   } catch (const std::exception& e) {
@@ -63,14 +88,12 @@ template <class D>
   using T = typename D::value_type;
   try {
     const auto keys = detail::streamed_names_of(description);
-    ArrayIndex index;
-    auto tree = parse(text, std::span<const std::string_view>(keys), &index);
-    if (!tree) return std::unexpected(std::move(tree.error()));
-    T out{};
-    Reader reader = Reader::from_text(text, &index);
-    if (Status s = description.read(reader, *tree, out); !s)
-      return std::unexpected(reader.locate(std::move(s.error()), *tree));
-    return out;
+    return detail::read_text<T>(text, std::span<const std::string_view>(keys),
+                                [&](const Reader& reader, const Value& tree, T& out) -> Status {
+                                  if (Status s = description.read(reader, tree, out); !s)
+                                    return std::unexpected(reader.locate(std::move(s.error()), tree));
+                                  return {};
+                                });
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
   } catch (const std::exception& e) {

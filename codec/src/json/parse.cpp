@@ -14,6 +14,10 @@
 #include <utility>
 #include <variant>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/json/nested.h"
 #include "codec/json/reader.h"
 #include "codec/json/value.h"
@@ -101,6 +105,65 @@ constexpr char one_letter_escape(char c) {
   return true;
 }
 
+// The bytes of a 64-byte block that matter to stepping over an array by
+// its brackets, one bit a byte (the block's first byte lowest).
+struct BlockMasks {
+  std::uint64_t quote = 0;
+  std::uint64_t backslash = 0;
+  std::uint64_t open = 0;   // "[" or "{"
+  std::uint64_t close = 0;  // "]" or "}"
+  std::uint64_t comma = 0;
+};
+
+[[gnu::always_inline]] inline BlockMasks block_masks(const char* p) {
+  BlockMasks m;
+#if defined(__SSE2__)
+  // "[" and "{" differ from each other only in the bit 0x20, as do "]"
+  // and "}": one comparison finds both of a pair.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i fold = _mm_set1_epi8(0x20);
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i comma = _mm_set1_epi8(',');
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i folded = _mm_or_si128(v, fold);
+    const int shift = 16 * k;
+    auto bits = [](__m128i eq) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(eq))); };
+    m.quote |= bits(_mm_cmpeq_epi8(v, quote)) << shift;
+    m.backslash |= bits(_mm_cmpeq_epi8(v, backslash)) << shift;
+    m.open |= bits(_mm_cmpeq_epi8(folded, open)) << shift;
+    m.close |= bits(_mm_cmpeq_epi8(folded, close)) << shift;
+    m.comma |= bits(_mm_cmpeq_epi8(v, comma)) << shift;
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const char c = p[i];
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (c == '"') m.quote |= bit;
+    else if (c == '\\') m.backslash |= bit;
+    else if (c == '[' || c == '{') m.open |= bit;
+    else if (c == ']' || c == '}') m.close |= bit;
+    else if (c == ',') m.comma |= bit;
+  }
+#endif
+  return m;
+}
+
+// Each bit set where an odd number of the bits at or below it are set in
+// `x`: from the quotes of a block, the bytes inside strings (the opening
+// quote in, the closing one out).
+constexpr std::uint64_t prefix_xor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
 // A decoded string this long takes the long-string road.
 constexpr std::size_t kLongString = 64 * 1024;
 
@@ -123,6 +186,17 @@ class Parser {
     p.record_ = index;
     p.lookup_ = lookup;
     p.checked_ = index == nullptr;
+    return p;
+  }
+  // The same for a text not checked: the deferred arrays are stepped over
+  // by their brackets alone and counted in `arrays`, to be checked as they
+  // are read.
+  static Parser unchecked(std::string_view text, std::size_t pos, std::span<const std::string_view> deferred,
+                          UncheckedArrays* arrays) noexcept {
+    Parser p(text, pos, true);
+    p.deferred_ = deferred;
+    p.checked_ = true;
+    p.unchecked_ = arrays;
     return p;
   }
   // The same, also keeping deferred the arrays under `nested.keys` of the
@@ -757,7 +831,10 @@ class Parser {
     if (defer && pos_ < text_.size() && text_[pos_] == '[' && is_deferred(key)) {
       const std::size_t begin = pos_;
       std::uint32_t count = 0;
-      if (checked_) {
+      if (unchecked_) {
+        if (!step_over_array(count, depth - 1)) return false;
+        unchecked_->step(DeferredSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(pos_), count});
+      } else if (checked_) {
         if (!skip_checked_array(count)) return false;
       } else {
         build_ = false;
@@ -849,6 +926,82 @@ class Parser {
     return fail_eof("EOF while parsing a list");
   }
 
+  // Steps over the array at pos_ (to be parsed as one at `depth`) by its
+  // brackets, outside strings, without checking anything else, counting its
+  // elements; 64 bytes at a time, the last few copied into a block of
+  // blanks. Of a valid array it finds the same end and count as a parse.
+  // Nesting that would exceed the depth limit fails, as a parse would.
+  bool step_over_array(std::uint32_t& count, std::size_t depth) {
+    const char* data = text_.data();
+    const std::size_t size = text_.size();
+    const std::size_t begin = pos_;
+    std::size_t at = begin;
+    std::size_t level = 0;      // brackets open, the array's own included
+    std::size_t deepest = 0;
+    std::uint32_t commas = 0;   // commas between the array's own elements
+    std::uint64_t in_string = 0;      // all ones while a string runs on from the last block
+    std::uint64_t escape_carry = 0;   // 1 when the last block ended in an escaping backslash
+    char tail[64];
+    while (at < size) {
+      const char* block = data + at;
+      if (size - at < 64) {
+        std::memset(tail, ' ', sizeof tail);
+        std::memcpy(tail, block, size - at);
+        block = tail;
+      }
+      const BlockMasks m = block_masks(block);
+      std::uint64_t escaped = 0;
+      if ((m.backslash | escape_carry) != 0) {
+        // A backslash escapes the byte after it unless escaped itself.
+        std::uint64_t b = m.backslash;
+        escaped = escape_carry;
+        b &= ~escape_carry;
+        escape_carry = 0;
+        while (b != 0) {
+          const int i = std::countr_zero(b);
+          if (i == 63) {
+            escape_carry = 1;
+            break;
+          }
+          const std::uint64_t next = std::uint64_t{1} << (i + 1);
+          escaped |= next;
+          b &= ~((next >> 1) | next);
+        }
+      }
+      const std::uint64_t strings = prefix_xor(m.quote & ~escaped) ^ in_string;
+      in_string = static_cast<std::uint64_t>(static_cast<std::int64_t>(strings) >> 63);
+      const std::uint64_t open = m.open & ~strings;
+      const std::uint64_t close = m.close & ~strings;
+      const std::uint64_t comma = m.comma & ~strings;
+      const auto opens = static_cast<std::size_t>(std::popcount(open));
+      const auto closes = static_cast<std::size_t>(std::popcount(close));
+      if (level > closes + 1 && level + opens < depth) {
+        // Neither the array's end nor its own level is reached in this block.
+        level = level + opens - closes;
+        deepest = std::max(deepest, level + closes);
+      } else {
+        for (std::uint64_t marks = open | close | comma; marks != 0; marks &= marks - 1) {
+          const int i = std::countr_zero(marks);
+          level = level + ((open >> i) & 1) - ((close >> i) & 1);
+          commas += static_cast<std::uint32_t>(((comma >> i) & 1) & (level == 1));
+          deepest = std::max(deepest, level);
+          if (level == 0) {
+            pos_ = at + static_cast<std::size_t>(i) + 1;
+            if (deepest >= depth) return fail_at("recursion limit exceeded", pos_ - 1);
+            std::size_t first = begin + 1;
+            while (first < pos_ && is_blank(data[first])) ++first;
+            count = first + 1 == pos_ ? 0 : commas + 1;
+            return true;
+          }
+        }
+      }
+      if (deepest >= depth) return fail_at("recursion limit exceeded", at);
+      at += 64;
+    }
+    pos_ = size;
+    return fail_eof("EOF while parsing a list");
+  }
+
   std::string_view text_;
   std::size_t pos_ = 0;
   bool build_ = true;
@@ -858,6 +1011,7 @@ class Parser {
   bool nested_open_ = false;
   ArrayIndex* record_ = nullptr;
   const ArrayIndex* lookup_ = nullptr;
+  UncheckedArrays* unchecked_ = nullptr;
   std::uint32_t last_count_ = 0;
   JsonError error_;
   // What a check parses into: nothing is built while checking, so it is
@@ -918,9 +1072,41 @@ std::expected<Value, JsonError> parse(std::string_view text, std::span<const std
   }
 }
 
+namespace {
+
+// The parser of the elements of a deferred array, from `pos`.
+Parser element_parser(std::string_view text, std::size_t pos, std::span<const std::string_view> keys,
+                      const ArrayIndex* index, UncheckedArrays* unchecked) noexcept {
+  if (unchecked) return Parser::unchecked(text, pos, keys, unchecked);
+  return Parser::deferring(text, pos, keys, nullptr, index);
+}
+
+}  // namespace
+
+std::expected<Value, JsonError> parse_unchecked(std::string_view text, std::span<const std::string_view> deferred_keys,
+                                                UncheckedArrays* arrays) {
+  if (deferred_keys.empty()) return parse(text);
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+    return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
+  try {
+    return Parser::unchecked(text, 0, deferred_keys, arrays).run();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::exception& e) {
+    return std::unexpected(detail::internal_error(e));
+  }
+}
+
 ElementStream::ElementStream(std::string_view text, DeferredSpan span,
-                             std::span<const std::string_view> deferred_keys, const ArrayIndex* index) noexcept
-    : text_(text), pos_(std::size_t{span.begin} + 1), end_(span.end), keys_(deferred_keys), index_(index) {
+                             std::span<const std::string_view> deferred_keys, const ArrayIndex* index,
+                             UncheckedArrays* unchecked) noexcept
+    : text_(text),
+      pos_(std::size_t{span.begin} + 1),
+      end_(span.end),
+      keys_(deferred_keys),
+      index_(index),
+      unchecked_(unchecked),
+      begin_(span.begin) {
   const bool valid = span.begin < span.end && span.end <= text.size() && text[span.begin] == '[' &&
                      text[span.end - 1] == ']';
   if (!valid) pos_ = end_ = 0;
@@ -939,7 +1125,16 @@ std::expected<bool, JsonError> ElementStream::advance() {
   };
   blank();
   if (pos_ >= end_) return broken();
-  if (text_[pos_] == ']') return false;
+  if (text_[pos_] == ']') {
+    if (unchecked_ && !finished_) {
+      // Elements checked one by one up to the span's own closing bracket
+      // make a checked array.
+      if (pos_ + 1 != end_) return broken();
+      unchecked_->finish(begin_, end_);
+      finished_ = true;
+    }
+    return false;
+  }
   if (!first_) {
     if (text_[pos_] != ',') return broken();
     ++pos_;
@@ -956,7 +1151,7 @@ std::unexpected<JsonError> ElementStream::broken() {
 
 std::expected<void, JsonError> ElementStream::parse_element(Value& out) {
   try {
-    Parser p = Parser::deferring(text_.substr(0, end_), pos_, keys_, nullptr, index_);
+    Parser p = element_parser(text_.substr(0, end_), pos_, keys_, index_, unchecked_);
     if (!p.parse_one(out)) return std::unexpected(p.take_error());
     pos_ = p.pos();
     return {};
@@ -970,7 +1165,7 @@ std::expected<void, JsonError> ElementStream::parse_element(Value& out) {
 Status ElementStream::read_members(MemberSink take, void* context, std::string& buffer, Value& value) {
   if (!at_object()) return broken();
   try {
-    Parser p = Parser::deferring(text_.substr(0, end_), pos_, keys_, nullptr, index_);
+    Parser p = element_parser(text_.substr(0, end_), pos_, keys_, index_, unchecked_);
     bool more = false;
     if (!p.object_open(more)) return std::unexpected(p.take_error());
     while (more) {

@@ -44,6 +44,13 @@ class Reader {
   static Reader from_text(std::string_view text, const ArrayIndex* index = nullptr) {
     return Reader(Source::Text, text, index);
   }
+  // A reader of a text parsed by parse_unchecked, whose deferred arrays
+  // are checked as they are read and counted in `arrays`.
+  static Reader from_unchecked_text(std::string_view text, UncheckedArrays* arrays) {
+    Reader r(Source::Text, text, nullptr);
+    r.unchecked_ = arrays;
+    return r;
+  }
   static Reader buffered() { return Reader(); }
 
   [[nodiscard]] Source source() const noexcept { return source_; }
@@ -51,8 +58,13 @@ class Reader {
   [[nodiscard]] bool is_buffered() const noexcept { return source_ == Source::Buffered; }
   [[nodiscard]] std::string_view text() const noexcept { return text_; }
   [[nodiscard]] const ArrayIndex* index() const noexcept { return index_; }
+  [[nodiscard]] UncheckedArrays* unchecked() const noexcept { return unchecked_; }
   // The reader for a value that was taken in whole before being read.
-  [[nodiscard]] Reader as_buffered() const noexcept { return Reader(Source::Buffered, text_, index_); }
+  [[nodiscard]] Reader as_buffered() const noexcept {
+    Reader r(Source::Buffered, text_, index_);
+    r.unchecked_ = unchecked_;
+    return r;
+  }
 
   // Gives a failure without a position the position just after `at`, when
   // reading from text.
@@ -65,6 +77,7 @@ class Reader {
   Source source_ = Source::Buffered;
   std::string_view text_;
   const ArrayIndex* index_ = nullptr;
+  UncheckedArrays* unchecked_ = nullptr;
 };
 
 // The codec of one type:

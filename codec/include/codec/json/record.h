@@ -71,7 +71,7 @@ struct Streamed<std::vector<E, A>> {
     if (!v.is_deferred()) return Codec<std::vector<E, A>>::read(r, v, out);
     out.clear();
     const DeferredSpan span = v.as_deferred();
-    ElementStream elements(r.text(), span, detail::deferred_keys<E>(), r.index());
+    ElementStream elements(r.text(), span, detail::deferred_keys<E>(), r.index(), r.unchecked());
     // One value parsed over the last keeps its storage from element to
     // element (a whole element, or one member of it).
     Value element;

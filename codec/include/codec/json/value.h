@@ -20,8 +20,9 @@ namespace codec::json {
 // The JSON kind of a value. A number is Unsigned when written without sign,
 // fraction or exponent and fitting 64 bits, Signed when written with a minus
 // sign and fitting 64 bits, and Float otherwise. Deferred is an array that
-// the parser checked but kept as its span of the source text, for a reader
-// that takes it element by element (parse with deferred keys, below).
+// the parser checked (or, in parse_unchecked, stepped over) but kept as its
+// span of the source text, for a reader that takes it element by element
+// (parse with deferred keys, below).
 enum class ValueKind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object, Deferred };
 
 struct Member;
@@ -30,8 +31,8 @@ namespace detail {
 struct ValueAccess;
 }  // namespace detail
 
-// The byte span of a checked array in its source text, from its "[" to one
-// past its "]", and how many elements it holds (0 when not counted).
+// The byte span of an array in its source text, from its "[" to one past
+// its "]", and how many elements it holds (0 when not counted).
 struct DeferredSpan {
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
@@ -156,6 +157,42 @@ struct ArrayIndex {
                                                     std::span<const std::string_view> deferred_keys,
                                                     ArrayIndex* index = nullptr);
 
+// What a read of a text keeps of the deferred arrays its parse stepped over
+// without checking them (parse_unchecked): each is checked element by element
+// as an element stream reads it, and the text is a checked one only once
+// every array stepped over was read to its closing bracket.
+struct UncheckedArrays {
+  std::size_t stepped = 0;
+  std::size_t read = 0;
+  // The spans' offsets summed as well: an array read twice would have to
+  // match one never read in count and offsets to stand in for it.
+  std::uint64_t stepped_offsets = 0;
+  std::uint64_t read_offsets = 0;
+
+  void step(const DeferredSpan& s) noexcept {
+    ++stepped;
+    stepped_offsets += std::uint64_t{s.begin} + s.end;
+  }
+  void finish(std::size_t begin, std::size_t end) noexcept {
+    ++read;
+    read_offsets += std::uint64_t{begin} + end;
+  }
+  [[nodiscard]] bool all_read() const noexcept { return stepped == read && stepped_offsets == read_offsets; }
+};
+
+// As parse with deferred keys, except that the deferred arrays (here and,
+// when their elements are parsed by streams given `arrays`, inside them) are
+// only stepped over by their brackets and counted in `arrays`, not checked:
+// the text is known valid only when a reader has read every one of them
+// through an element stream given `arrays` (UncheckedArrays::all_read).
+// A failure here or in such a read may be a fault a checking parse would
+// report elsewhere, so a caller reads the text again by parse and keeps that
+// outcome. Nesting that could reach the depth limit inside a deferred array
+// fails here.
+[[nodiscard]] std::expected<Value, JsonError> parse_unchecked(std::string_view text,
+                                                              std::span<const std::string_view> deferred_keys,
+                                                              UncheckedArrays* arrays);
+
 // The elements of a Deferred array, parsed one at a time from the text it
 // came from (each element's own direct members under `deferred_keys`
 // deferred in turn). Offsets stay those of the whole text, so failures found
@@ -163,8 +200,12 @@ struct ArrayIndex {
 // when given, is the index of `text` filled by its parse.
 class ElementStream {
  public:
+  // With `unchecked`, the span is one that parse_unchecked stepped over:
+  // each element is checked as it is parsed, the arrays deferred inside it
+  // are stepped over and counted in turn, and reaching the closing bracket
+  // counts the span as read.
   ElementStream(std::string_view text, DeferredSpan span, std::span<const std::string_view> deferred_keys,
-                const ArrayIndex* index = nullptr) noexcept;
+                const ArrayIndex* index = nullptr, UncheckedArrays* unchecked = nullptr) noexcept;
   // Parses the next element into `out`: true, or false after the last one.
   // Fails only for a span that is not a checked array of `text`.
   [[nodiscard]] std::expected<bool, JsonError> next(Value& out);
@@ -193,7 +234,10 @@ class ElementStream {
   std::size_t end_;
   std::span<const std::string_view> keys_;
   const ArrayIndex* index_;
+  UncheckedArrays* unchecked_;
+  std::size_t begin_;
   bool first_ = true;
+  bool finished_ = false;
 };
 
 // Line and column of byte `offset` of `text`, as failures report them.
