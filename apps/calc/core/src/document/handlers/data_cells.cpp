@@ -14,6 +14,7 @@
 
 #include "calc_core/command/restore.h"
 #include "calc_core/tools/datatools.h"
+#include "document/block_writes.h"
 #include "document/handlers/data_family.h"
 #include "engine_formula/value/digits.h"
 #include "model_sheet/consolidate/consolidate.h"
@@ -232,13 +233,23 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // order. A constant goes in as its value (the same content its input text
   // gives, without reading the text again); formulas and clears as inputs.
   // A style is written only where it changes.
-  std::vector<Write> writes;
-  writes.reserve(now.cells.size());
+  //
+  // The writes go to the engine a block of rows at a time. A block reads
+  // what its rows hold now and what their sources hold: a source row comes
+  // after its target and after every row written before it (rows are kept
+  // in order, and the rows left over are cleared last), and a write changes
+  // only its own cell's entry, so what the walk read is still there. A
+  // spilled cell's content belongs to its spill, which a write to the
+  // anchor takes away: a sheet with spills plans every write first, as one
+  // block (no spill appears during the batch, which computes nothing).
+  const engine_formula::Sheet* engine_sheet = wb.engine.sheet(range.sheet);
+  const bool by_blocks = engine_sheet && engine_sheet->spills().empty();
   // The written cells' before-states, read from the walk rather than
   // looked up again.
   std::vector<RestoredCell> before;
   before.reserve(now.cells.size());
-  const auto write_row = [&](std::uint32_t target, std::span<const std::pair<std::uint32_t, Held>> source) {
+  const auto write_row = [&](std::vector<Write>& writes, std::vector<RestoredCell>& was_list, std::uint32_t target,
+                             std::span<const std::pair<std::uint32_t, Held>> source) {
     // A merge of the target's cells and the source's, column by column.
     auto t = now.row(target);
     auto ti = t.begin();
@@ -262,21 +273,49 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
         else
           w.content = WriteContent{WriteContent::Input{model_sheet::snapshot::content_to_input(*from.content)}};
         writes.push_back(std::move(w));
-        before.emplace_back(target, col, was.content ? model_sheet::snapshot::content_to_input(*was.content) : std::string(),
-                            was.style);
+        was_list.emplace_back(target, col,
+                              was.content ? model_sheet::snapshot::content_to_input(*was.content) : std::string(),
+                              was.style);
       }
       if (tc == col) ++ti;
       if (sc == col) ++si;
     }
   };
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const auto target = static_cast<std::uint32_t>(first + k);
-    if (kept[k] != target) write_row(target, now.row(kept[k]));
+  // The rows in writing order: first + k takes kept[k], then the rows left
+  // over are cleared. `next_row` is the next k of that order.
+  const std::uint64_t rows_written = std::uint64_t{last} - first + 1;
+  std::uint64_t next_row = 0;
+  const auto next_block = [&](std::vector<Write>& writes, std::vector<RestoredCell>& was_list) {
+    const std::size_t most = by_blocks ? 4096 : SIZE_MAX;
+    if (!by_blocks) writes.reserve(now.cells.size());
+    for (; next_row < rows_written && writes.size() < most; ++next_row) {
+      const auto target = static_cast<std::uint32_t>(first + next_row);
+      if (next_row < kept.size()) {
+        if (kept[next_row] != target) write_row(writes, was_list, target, now.row(kept[next_row]));
+      } else {
+        write_row(writes, was_list, target, {});
+      }
+    }
+    return next_row < rows_written;
+  };
+  // Nothing to write at all: one empty restore, as a batch of no writes.
+  std::vector<Write> first_block;
+  const bool more = next_block(first_block, before);
+  if (first_block.empty() && !more) {
+    Result done = restore_cells(doc, range.sheet, {});
+    if (done) done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
+    return done;
   }
-  for (std::uint64_t r = std::uint64_t{first} + kept.size(); r <= last; ++r)
-    write_row(static_cast<std::uint32_t>(r), {});
-  Result done = writes.empty() ? restore_cells(doc, range.sheet, {})
-                                : doc.write_cells(std::move(writes), range.sheet, std::move(before));
+  bool first_taken = false;
+  const NextWrites next = [&](std::vector<Write>& writes, std::vector<RestoredCell>& was_list) {
+    if (!first_taken) {
+      first_taken = true;
+      writes.swap(first_block);
+      return more;
+    }
+    return next_block(writes, was_list);
+  };
+  Result done = write_cells_by_blocks(doc, range.sheet, std::move(before), next);
   if (!done) return done;
   done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
   return done;
