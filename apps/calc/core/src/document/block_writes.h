@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "calc_core/command/restore.h"
@@ -14,13 +15,26 @@
 
 namespace calc_core {
 
-// Appends the next block's writes to the first list and each written cell's
-// before-state (its input text and own style, in the same order, one entry
-// per write, each cell once over the whole batch) to the second; false once
-// nothing is left after this block. A block may read the stored cells as
-// they are before it: earlier blocks have changed only the cells they
-// wrote.
-using NextWrites = std::function<bool(std::vector<Write>&, std::vector<RestoredCell>&)>;
+// What one block hands over: its writes, each written cell's before-state
+// (its input text and own style, in the same order, one entry per write,
+// each cell once over the whole batch), and optionally, again one per
+// write, what the cell will hold once the batch is done, where the caller
+// knows it without a lookup: the content of the constant's own entry (an
+// entry that held a constant or formula before and is written a constant),
+// an empty content for a cell left without an entry on a sheet without
+// spills, else null. The patch then reads those cells from there. A block
+// that gives none leaves `known` as it is; the patch uses the hints only
+// when every write has one.
+struct WriteBlock {
+  std::vector<Write>& writes;
+  std::vector<RestoredCell>& before;
+  std::vector<const engine_formula::CellContent*>& known;
+};
+
+// Fills the next block; false once nothing is left after it. A block may
+// read the stored cells as they are before it: earlier blocks have changed
+// only the cells they wrote.
+using NextWrites = std::function<bool(WriteBlock)>;
 
 // Runs the blocks inside one engine batch, all or nothing, as
 // CalcDocument::write_cells with the before-states does: each block's
@@ -31,5 +45,14 @@ using NextWrites = std::function<bool(std::vector<Write>&, std::vector<RestoredC
 [[nodiscard]] std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, SheetId sheet,
                                                                     std::vector<RestoredCell> before,
                                                                     const NextWrites& next);
+
+// The patch of a batch's written cells (`entries`, as its inverse lists
+// them) and its recalculated ones, with `known` as a block hands it over
+// (ignored unless it has one item per entry and the entries come in cell
+// order without repeats): the same patch as CalcDocument::content_patch.
+[[nodiscard]] CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet,
+                                            std::span<const RestoredCell> entries,
+                                            std::span<const engine_formula::CellContent* const> known,
+                                            const Recalc& recalc);
 
 }  // namespace calc_core

@@ -181,6 +181,7 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
                                                       std::vector<RestoredCell> before, const NextWrites& next) {
   Workbook& workbook = doc.workbook;
   std::vector<Write> block;
+  std::vector<const engine_formula::CellContent*> known;
   workbook.begin_batch();
   std::optional<CalcError> failure;
   // The entries of the cells written so far (a failing write counts: it may
@@ -189,7 +190,7 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
   for (bool more = true; more;) {
     block.clear();
     const std::size_t base = before.size();
-    more = next(block, before);
+    more = next(WriteBlock{block, before, known});
     if (auto bad = check_writes(workbook, block)) {
       failure = std::move(*bad);
       break;
@@ -205,7 +206,8 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
   if (failure) return std::unexpected(std::move(*failure));
 
   Applied applied;
-  applied.patch = doc.content_patch(sheet, before, recalc);
+  applied.patch = written_cells_patch(doc, sheet, before, known, recalc);
+  std::vector<const engine_formula::CellContent*>().swap(known);
   applied.inverse = inverse::restore_cells(sheet, std::move(before));
   return applied;
 }

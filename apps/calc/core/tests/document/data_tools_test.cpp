@@ -275,9 +275,10 @@ TEST(RemoveDuplicates, MatchesTheLiteralRuleOnRandomSheets) {
 
 // A range large enough that its writes go to the engine in several blocks,
 // against the same sheet with a spill beside the range (which has every
-// write planned before the first): the same cells, styles, patch and
-// inverse, the rule as written kept, and undo giving back the sheet.
-TEST(RemoveDuplicates, WritesInBlocksAsInOne) {
+// write planned before the first, and its patch read from the engine): the
+// same cells, styles, patch (as records and as text) and inverse, the rule
+// as written kept, and undo giving back the sheet.
+void expect_blocks_as_one(bool as_text) {
   const std::vector<std::string> kinds = {"1", "-0", "'1", "a", "École", "TRUE", "#N/A", "=1/0", "=B2+1",
                                           "=\"a\"", "45%", "a text longer than sixteen bytes", "", ""};
   model_sheet::CellStyle bold;
@@ -299,7 +300,7 @@ TEST(RemoveDuplicates, WritesInBlocksAsInOne) {
   }
   testing::input(spilled, at(0, 0, 10), "=SEQUENCE(3)");
   ASSERT_TRUE(spilled.workbook.engine.spill_range(at(0, 0, 10)));
-  plain.text_patches = spilled.text_patches = true;
+  plain.text_patches = spilled.text_patches = as_text;
 
   // The rule as written, on the plain sheet.
   std::set<std::string> seen;
@@ -312,7 +313,9 @@ TEST(RemoveDuplicates, WritesInBlocksAsInOne) {
   auto a = plain.apply(cmd);
   auto b = spilled.apply(cmd);
   ASSERT_TRUE(a && b);
-  ASSERT_GT(a->patch.cells.empty() ? 0 : a->patch.cells[0].cells.count(), 2u * 4096u) << "too few writes for several blocks";
+  ASSERT_FALSE(a->patch.cells.empty());
+  const SheetCells& listed = a->patch.cells[0];
+  ASSERT_GT(as_text ? listed.cells.count() : listed.cells.size(), 2u * 4096u) << "too few writes for several blocks";
   EXPECT_EQ(testing::json(a->patch), testing::json(b->patch));
   ASSERT_TRUE(a->inverse && b->inverse);
   EXPECT_EQ(command_text(*a->inverse), command_text(*b->inverse));
@@ -331,6 +334,13 @@ TEST(RemoveDuplicates, WritesInBlocksAsInOne) {
   ASSERT_TRUE(spilled.apply(*b->inverse, true));
   EXPECT_EQ(snap(plain), plain_before);
   EXPECT_EQ(snap(spilled), spilled_before);
+}
+
+TEST(RemoveDuplicates, WritesInBlocksAsInOne) {
+  for (const bool as_text : {true, false}) {
+    SCOPED_TRACE(as_text ? "patch as text" : "patch as records");
+    expect_blocks_as_one(as_text);
+  }
 }
 
 TEST(RemoveDuplicates, OneCellStandsForItsRegionAndRefusals) {

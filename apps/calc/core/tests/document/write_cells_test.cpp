@@ -215,11 +215,11 @@ TEST_F(WriteCells, ReportsACircularReference) {
 // before-states read as a caller would, just before each block.
 NextWrites blocks_of(const CalcDocument& doc, const std::vector<Write>& writes, std::size_t size) {
   auto at_write = std::make_shared<std::size_t>(0);
-  return [&doc, &writes, size, at_write](std::vector<Write>& block, std::vector<RestoredCell>& before) {
+  return [&doc, &writes, size, at_write](WriteBlock out) {
     for (std::size_t n = 0; n < size && *at_write < writes.size(); ++n) {
       const Write& w = writes[(*at_write)++];
-      block.push_back(w);
-      before.emplace_back(w.cell.row, w.cell.col,
+      out.writes.push_back(w);
+      out.before.emplace_back(w.cell.row, w.cell.col,
                           model_sheet::snapshot::content_to_input(doc.workbook.content(w.cell)),
                           doc.workbook.cell_style_id(w.cell));
     }

@@ -248,7 +248,7 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // looked up again.
   std::vector<RestoredCell> before;
   before.reserve(now.cells.size());
-  const auto write_row = [&](std::vector<Write>& writes, std::vector<RestoredCell>& was_list, std::uint32_t target,
+  const auto write_row = [&](const WriteBlock& out, std::uint32_t target,
                              std::span<const std::pair<std::uint32_t, Held>> source) {
     // A merge of the target's cells and the source's, column by column.
     auto t = now.row(target);
@@ -272,10 +272,18 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
           w.content = WriteContent{WriteContent::Value{Value()}};  // a clear, as "" typed
         else
           w.content = WriteContent{WriteContent::Input{model_sheet::snapshot::content_to_input(*from.content)}};
-        writes.push_back(std::move(w));
-        was_list.emplace_back(target, col,
-                              was.content ? model_sheet::snapshot::content_to_input(*was.content) : std::string(),
-                              was.style);
+        // What the cell holds once written, for the patch: a constant goes
+        // into the entry the cell has (the walk's pointer to it stays good:
+        // the cell is written once, and an entry is only taken away by a
+        // write to its own cell), a clear leaves no entry.
+        if (by_blocks) {
+          const engine_formula::CellContent* own = tc == col ? ti->second.content : nullptr;
+          out.known.push_back(from.constant() ? own : from.input_empty() ? &engine_formula::engine::EMPTY : nullptr);
+        }
+        out.writes.push_back(std::move(w));
+        out.before.emplace_back(target, col,
+                                was.content ? model_sheet::snapshot::content_to_input(*was.content) : std::string(),
+                                was.style);
       }
       if (tc == col) ++ti;
       if (sc == col) ++si;
@@ -285,35 +293,38 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // over are cleared. `next_row` is the next k of that order.
   const std::uint64_t rows_written = std::uint64_t{last} - first + 1;
   std::uint64_t next_row = 0;
-  const auto next_block = [&](std::vector<Write>& writes, std::vector<RestoredCell>& was_list) {
+  const auto next_block = [&](const WriteBlock& out) {
     const std::size_t most = by_blocks ? 4096 : SIZE_MAX;
-    if (!by_blocks) writes.reserve(now.cells.size());
-    for (; next_row < rows_written && writes.size() < most; ++next_row) {
+    if (!by_blocks) out.writes.reserve(now.cells.size());
+    for (; next_row < rows_written && out.writes.size() < most; ++next_row) {
       const auto target = static_cast<std::uint32_t>(first + next_row);
       if (next_row < kept.size()) {
-        if (kept[next_row] != target) write_row(writes, was_list, target, now.row(kept[next_row]));
+        if (kept[next_row] != target) write_row(out, target, now.row(kept[next_row]));
       } else {
-        write_row(writes, was_list, target, {});
+        write_row(out, target, {});
       }
     }
     return next_row < rows_written;
   };
   // Nothing to write at all: one empty restore, as a batch of no writes.
   std::vector<Write> first_block;
-  const bool more = next_block(first_block, before);
+  std::vector<const engine_formula::CellContent*> first_known;
+  if (by_blocks) first_known.reserve(now.cells.size());
+  const bool more = next_block(WriteBlock{first_block, before, first_known});
   if (first_block.empty() && !more) {
     Result done = restore_cells(doc, range.sheet, {});
     if (done) done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
     return done;
   }
   bool first_taken = false;
-  const NextWrites next = [&](std::vector<Write>& writes, std::vector<RestoredCell>& was_list) {
+  const NextWrites next = [&](WriteBlock out) {
     if (!first_taken) {
       first_taken = true;
-      writes.swap(first_block);
+      out.writes.swap(first_block);
+      out.known.swap(first_known);
       return more;
     }
-    return next_block(writes, was_list);
+    return next_block(out);
   };
   Result done = write_cells_by_blocks(doc, range.sheet, std::move(before), next);
   if (!done) return done;
