@@ -52,7 +52,7 @@ using NextWrites = std::function<bool(WriteBlock)>;
 // order without repeats): the same patch as CalcDocument::content_patch.
 [[nodiscard]] CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet,
                                             std::span<const RestoredCell> entries,
-                                            std::span<const engine_formula::CellContent* const> known,
+                                            std::vector<const engine_formula::CellContent*> known,
                                             const Recalc& recalc);
 
 }  // namespace calc_core

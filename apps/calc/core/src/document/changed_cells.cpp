@@ -226,7 +226,7 @@ CalcPatch CalcDocument::content_patch(SheetId sheet, std::span<const RestoredCel
 }
 
 CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<const RestoredCell> entries,
-                              std::span<const engine_formula::CellContent* const> known, const Recalc& recalc) {
+                              std::vector<const engine_formula::CellContent*> known, const Recalc& recalc) {
   std::vector<CellCoord> cells;
   cells.reserve(entries.size());
   for (const RestoredCell& e : entries) cells.push_back(CellCoord{sheet, std::get<0>(e), std::get<1>(e)});
@@ -238,7 +238,7 @@ CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<
   std::vector<const engine_formula::CellContent*> hints;
   if (recalc.changed.empty()) {
     all = std::move(cells);
-    hints.assign(known.begin(), known.end());
+    hints = std::move(known);
   } else {
     // The union of the two sorted lists; a recalculated cell is looked up.
     all.reserve(cells.size() + recalc.changed.size());
@@ -256,6 +256,7 @@ CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<
       }
     }
     std::vector<CellCoord>().swap(cells);
+    std::vector<const engine_formula::CellContent*>().swap(known);
   }
   CalcPatch patch;
   patch.cells = groups_of(doc, all, hints);

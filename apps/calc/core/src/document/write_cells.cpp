@@ -206,8 +206,7 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
   if (failure) return std::unexpected(std::move(*failure));
 
   Applied applied;
-  applied.patch = written_cells_patch(doc, sheet, before, known, recalc);
-  std::vector<const engine_formula::CellContent*>().swap(known);
+  applied.patch = written_cells_patch(doc, sheet, before, std::move(known), recalc);
   applied.inverse = inverse::restore_cells(sheet, std::move(before));
   return applied;
 }

@@ -31,11 +31,13 @@ using engine_formula::Value;
 namespace {
 
 // A stored cell as the plan reads it: its content (null for a cell with a
-// style alone) and its own style. The pointers serve only until the first
-// write.
+// style alone), its own style and its column (in room the others leave, so
+// that a million rows of cells take a third less memory). A pointer serves
+// until its own cell is written.
 struct Held {
   const engine_formula::CellContent* content = nullptr;
   StyleId style = 0;
+  std::uint32_t col = 0;
 
   const Value* constant() const noexcept { return content ? content->if_value() : nullptr; }
   // Whether its input text is empty: nothing to type (an empty text too).
@@ -70,9 +72,9 @@ bool same_input(const Held& a, const Held& b) {
 struct RowCells {
   std::uint32_t first = 0;
   std::vector<std::size_t> start;
-  std::vector<std::pair<std::uint32_t, Held>> cells;  // (col, held)
+  std::vector<Held> cells;
 
-  std::span<const std::pair<std::uint32_t, Held>> row(std::uint32_t r) const {
+  std::span<const Held> row(std::uint32_t r) const {
     const std::size_t i = r - first;
     return {cells.data() + start[i], cells.data() + start[i + 1]};
   }
@@ -90,7 +92,7 @@ RowCells row_cells(const Workbook& wb, SheetId sheet, std::uint32_t first, std::
     const engine_formula::CellContent* content = item->content && !item->content->is_empty() ? item->content : nullptr;
     if (!content && item->style == 0) continue;
     ++out.start[item->coord.row - first + 1];
-    out.cells.emplace_back(item->coord.col, Held{content, item->style});
+    out.cells.push_back(Held{content, item->style, item->coord.col});
   }
   for (std::size_t i = 1; i < out.start.size(); ++i) out.start[i] += out.start[i - 1];
   return out;
@@ -147,6 +149,10 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // that rows with one key meet in a run and the first of each is kept: a
   // table probed once per row would miss the cache on every probe.
   std::string buffer;
+  // Room for about what the keys take (a number's is nine bytes, a short
+  // text's a few more), so that the buffer is not copied as it grows;
+  // room never written is never paged in.
+  buffer.reserve(n * keys.size() * 16);
   std::vector<std::size_t> offsets(n + 1, 0);
   const Value empty_value;
   for (std::uint32_t r = first;; ++r) {
@@ -156,14 +162,14 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
       // Key columns in ascending order (the usual case) move one cursor on;
       // others are found by halving.
       if (keys_ascend) {
-        while (cursor != cells.end() && cursor->first < c) ++cursor;
+        while (cursor != cells.end() && cursor->col < c) ++cursor;
       } else {
-        cursor = std::ranges::lower_bound(cells, c, {}, &std::pair<std::uint32_t, Held>::first);
+        cursor = std::ranges::lower_bound(cells, c, {}, &Held::col);
       }
       const Value* v = &empty_value;
       Value looked;
-      if (cursor != cells.end() && cursor->first == c && cursor->second.content) {
-        v = cursor->second.constant();
+      if (cursor != cells.end() && cursor->col == c && cursor->content) {
+        v = cursor->constant();
         if (!v) {
           looked = wb.value(CellCoord{range.sheet, r, c});
           v = &looked;
@@ -249,20 +255,20 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   std::vector<RestoredCell> before;
   before.reserve(now.cells.size());
   const auto write_row = [&](const WriteBlock& out, std::uint32_t target,
-                             std::span<const std::pair<std::uint32_t, Held>> source) {
+                             std::span<const Held> source) {
     // A merge of the target's cells and the source's, column by column.
     auto t = now.row(target);
     auto ti = t.begin();
     auto si = source.begin();
     while (ti != t.end() || si != source.end()) {
-      const std::uint32_t tc = ti != t.end() ? ti->first : UINT32_MAX;
-      const std::uint32_t sc = si != source.end() ? si->first : UINT32_MAX;
+      const std::uint32_t tc = ti != t.end() ? ti->col : UINT32_MAX;
+      const std::uint32_t sc = si != source.end() ? si->col : UINT32_MAX;
       const std::uint32_t col = std::min(tc, sc);
       // A cell with no input text and no style moves as no cell at all.
       static const Held empty{};
       const auto held = [](const Held& h) -> const Held& { return h.input_empty() && h.style == 0 ? empty : h; };
-      const Held& from = sc == col ? held(si->second) : empty;
-      const Held& was = tc == col ? held(ti->second) : empty;
+      const Held& from = sc == col ? held(*si) : empty;
+      const Held& was = tc == col ? held(*ti) : empty;
       if (!same_input(from, was)) {
         Write w{CellCoord{range.sheet, target, col}, std::nullopt,
                 from.style != was.style ? std::optional<StyleId>(from.style) : std::nullopt};
@@ -277,7 +283,7 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
         // the cell is written once, and an entry is only taken away by a
         // write to its own cell), a clear leaves no entry.
         if (by_blocks) {
-          const engine_formula::CellContent* own = tc == col ? ti->second.content : nullptr;
+          const engine_formula::CellContent* own = tc == col ? ti->content : nullptr;
           out.known.push_back(from.constant() ? own : from.input_empty() ? &engine_formula::engine::EMPTY : nullptr);
         }
         out.writes.push_back(std::move(w));
