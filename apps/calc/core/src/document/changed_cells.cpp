@@ -109,6 +109,8 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
     texts.items.reserve(cells.size());
     texts.bytes.reserve(cells.size() * kTextBytes);
     codec::memory::prefer_huge_pages(texts.bytes);
+    codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));
+    codec::memory::prefer_populated(texts.bytes.data(), texts.bytes.capacity());
   } else {
     group.cells.reserve(cells.size());
   }
@@ -229,6 +231,7 @@ CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<
                               std::vector<const engine_formula::CellContent*> known, const Recalc& recalc) {
   std::vector<CellCoord> cells;
   cells.reserve(entries.size());
+  codec::memory::prefer_populated(cells.data(), cells.capacity() * sizeof(CellCoord));
   for (const RestoredCell& e : entries) cells.push_back(CellCoord{sheet, std::get<0>(e), std::get<1>(e)});
   // Written cells in the rule's order already, as a walk in cell order
   // gives them; any other list goes the plain way.

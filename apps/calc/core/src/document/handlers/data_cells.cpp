@@ -14,6 +14,7 @@
 
 #include "calc_core/command/restore.h"
 #include "calc_core/tools/datatools.h"
+#include "codec/huge_pages.h"
 #include "document/block_writes.h"
 #include "document/handlers/data_family.h"
 #include "engine_formula/value/digits.h"
@@ -88,6 +89,7 @@ RowCells row_cells(const Workbook& wb, SheetId sheet, std::uint32_t first, std::
   auto walk = wb.cells_in(RangeRef(sheet, first, c0, last, c1));
   if (const engine_formula::Sheet* s = wb.engine.sheet(sheet))
     out.cells.reserve(std::min<std::uint64_t>(s->content_count(), (std::uint64_t{last} - first + 1) * (std::uint64_t{c1} - c0 + 1)));
+  codec::memory::prefer_populated(out.cells.data(), out.cells.capacity() * sizeof(Held));
   while (auto item = walk.next()) {
     const engine_formula::CellContent* content = item->content && !item->content->is_empty() ? item->content : nullptr;
     if (!content && item->style == 0) continue;
@@ -254,6 +256,7 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // looked up again.
   std::vector<RestoredCell> before;
   before.reserve(now.cells.size());
+  codec::memory::prefer_populated(before.data(), before.capacity() * sizeof(RestoredCell));
   const auto write_row = [&](const WriteBlock& out, std::uint32_t target,
                              std::span<const Held> source) {
     // A merge of the target's cells and the source's, column by column.
@@ -315,7 +318,10 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // Nothing to write at all: one empty restore, as a batch of no writes.
   std::vector<Write> first_block;
   std::vector<const engine_formula::CellContent*> first_known;
-  if (by_blocks) first_known.reserve(now.cells.size());
+  if (by_blocks) {
+    first_known.reserve(now.cells.size());
+    codec::memory::prefer_populated(first_known.data(), first_known.capacity() * sizeof(first_known[0]));
+  }
   const bool more = next_block(WriteBlock{first_block, before, first_known});
   if (first_block.empty() && !more) {
     Result done = restore_cells(doc, range.sheet, {});
