@@ -28,4 +28,25 @@ inline void prefer_huge_pages(std::string& buffer) noexcept {
   if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+// Asks the kernel to fault in, in one call, the pages under `bytes` bytes
+// from `data` that a caller is about to write from the start (a reserved
+// list it fills whole): fresh memory faulted a page at a time costs a trap
+// per 4 KiB, which in a virtual machine was measured at a third of the
+// faulting's time. A hint only: a kernel without the call, or memory
+// already there, changes nothing. Small buffers are left alone.
+inline void prefer_populated(const void* data, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::size_t kFrom = std::size_t{4} << 20;
+  if (bytes < kFrom) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kPage - 1);
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 }  // namespace codec::memory

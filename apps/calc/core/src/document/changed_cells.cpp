@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -13,6 +14,7 @@
 
 #include "codec/huge_pages.h"
 #include "codec/json/writer.h"
+#include "document/block_writes.h"
 #include "document/sheet_views.h"
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/utf8.h"
@@ -95,7 +97,11 @@ constexpr std::size_t kTextBytes = 88;
 // The views of `cells` (all of one sheet) into `group`, as records or, with
 // `as_text`, as their written bytes; false when a view could not be written
 // (the group is then left for the records).
-bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const CellCoord> cells, bool as_text) {
+// `known`, when not empty, holds for each cell what the caller knows to be
+// stored there (a constant's own content, or an empty content for a cell
+// with no entry), or null: a known cell is neither fetched nor looked up.
+bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const CellCoord> cells, bool as_text,
+                std::span<const engine_formula::CellContent* const> known = {}) {
   SheetViews views(doc.workbook, group.sheet);
   CellViewTexts& texts = group.cells.texts;
   codec::json::Writer w(texts.bytes);
@@ -103,6 +109,8 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
     texts.items.reserve(cells.size());
     texts.bytes.reserve(cells.size() * kTextBytes);
     codec::memory::prefer_huge_pages(texts.bytes);
+    codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));
+    codec::memory::prefer_populated(texts.bytes.data(), texts.bytes.capacity());
   } else {
     group.cells.reserve(cells.size());
   }
@@ -116,15 +124,21 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
   constexpr std::size_t kFound = kAhead / 2;
   const std::size_t end = cells.size();
   std::array<const engine_formula::CellContent*, kFound> found{};
-  for (std::size_t k = 0; k < end && k < kFound; ++k) views.prefetch(cells[k].row, cells[k].col);
+  const auto known_at = [&](std::size_t i) { return known.empty() ? nullptr : known[i]; };
+  for (std::size_t k = 0; k < end && k < kFound; ++k)
+    if (!known_at(k)) views.prefetch(cells[k].row, cells[k].col);
   for (std::size_t i = 0; i < end; ++i) {
     // The first kFound cells were not found ahead. The slot is taken
     // before the cell kFound on reuses it.
-    const engine_formula::CellContent* stored = i < kFound ? nullptr : found[i % kFound];
-    if (i + kAhead < end) views.prefetch(cells[i + kAhead].row, cells[i + kAhead].col);
+    const engine_formula::CellContent* stored = known_at(i);
+    if (!stored) stored = i < kFound ? nullptr : found[i % kFound];
+    if (i + kAhead < end && !known_at(i + kAhead)) views.prefetch(cells[i + kAhead].row, cells[i + kAhead].col);
     if (i + kFound < end) {
-      const auto* entry = views.entry_ahead(cells[i + kFound].row, cells[i + kFound].col);
-      found[i % kFound] = entry && entry->content.if_value() ? &entry->content : nullptr;
+      found[i % kFound] = nullptr;
+      if (!known_at(i + kFound)) {
+        const auto* entry = views.entry_ahead(cells[i + kFound].row, cells[i + kFound].col);
+        found[i % kFound] = entry && entry->content.if_value() ? &entry->content : nullptr;
+      }
     }
     if (as_text) {
       CellViewTexts::Item& item = texts.items.emplace_back();
@@ -140,8 +154,10 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
   return !w.failed();
 }
 
-// The patch groups of a list in the rule's order without repeats.
-std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellCoord> list) {
+// The patch groups of a list in the rule's order without repeats; `known`
+// as fill_group takes it, for the whole list.
+std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellCoord> list,
+                                  std::span<const engine_formula::CellContent* const> known = {}) {
   std::vector<SheetCells> out;
   for (std::size_t i = 0; i < list.size();) {
     std::size_t end = i;
@@ -149,7 +165,7 @@ std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellC
     SheetCells& group = out.emplace_back();
     group.sheet = list[i].sheet;
     const std::span<const CellCoord> cells = list.subspan(i, end - i);
-    if (!fill_group(doc, group, cells, doc.text_patches)) {
+    if (!fill_group(doc, group, cells, doc.text_patches, known.empty() ? known : known.subspan(i, end - i))) {
       // A view that cannot be written keeps its record, so that the reply
       // fails as writing the records would.
       group.cells.texts = {};
@@ -209,6 +225,46 @@ CalcPatch CalcDocument::content_patch(SheetId sheet, std::span<const RestoredCel
   cells.reserve(entries.size() + recalc.changed.size());
   for (const RestoredCell& e : entries) cells.push_back(CellCoord{sheet, std::get<0>(e), std::get<1>(e)});
   return cells_only_patch(std::move(cells), recalc);
+}
+
+CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<const RestoredCell> entries,
+                              std::vector<const engine_formula::CellContent*> known, const Recalc& recalc) {
+  std::vector<CellCoord> cells;
+  cells.reserve(entries.size());
+  codec::memory::prefer_populated(cells.data(), cells.capacity() * sizeof(CellCoord));
+  for (const RestoredCell& e : entries) cells.push_back(CellCoord{sheet, std::get<0>(e), std::get<1>(e)});
+  // Written cells in the rule's order already, as a walk in cell order
+  // gives them; any other list goes the plain way.
+  const bool ordered = std::adjacent_find(cells.begin(), cells.end(), std::greater_equal<>{}) == cells.end();
+  if (!ordered || known.size() != cells.size()) return doc.content_patch(sheet, entries, recalc);
+  std::vector<CellCoord> all;
+  std::vector<const engine_formula::CellContent*> hints;
+  if (recalc.changed.empty()) {
+    all = std::move(cells);
+    hints = std::move(known);
+  } else {
+    // The union of the two sorted lists; a recalculated cell is looked up.
+    all.reserve(cells.size() + recalc.changed.size());
+    hints.reserve(cells.size() + recalc.changed.size());
+    std::size_t i = 0, j = 0;
+    const std::vector<CellCoord>& changed = recalc.changed;
+    while (i < cells.size() || j < changed.size()) {
+      if (j == changed.size() || (i < cells.size() && cells[i] < changed[j])) {
+        all.push_back(cells[i]);
+        hints.push_back(known[i++]);
+      } else {
+        if (i < cells.size() && cells[i] == changed[j]) ++i;
+        all.push_back(changed[j++]);
+        hints.push_back(nullptr);
+      }
+    }
+    std::vector<CellCoord>().swap(cells);
+    std::vector<const engine_formula::CellContent*>().swap(known);
+  }
+  CalcPatch patch;
+  patch.cells = groups_of(doc, all, hints);
+  patch.cycle = doc.cycle_text(recalc.cycle);
+  return patch;
 }
 
 std::optional<std::string> CalcDocument::cycle_text(const std::optional<std::vector<CellCoord>>& cycle) const {

@@ -1,11 +1,14 @@
 // All-or-nothing batches of cell writes: checked before any change, applied
 // inside one engine batch, rolled back cell by cell when a write fails.
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <span>
 #include <tuple>
 
 #include "calc_core/document/document.h"
 #include "engine_formula/graph/flat_map.h"
+#include "block_writes.h"
 #include "inverse.h"
 #include "model_sheet/snapshot/snapshot.h"
 
@@ -54,14 +57,40 @@ bool distinct_by_order(std::span<const Write> writes) {
   return rows || cols;
 }
 
-void roll_back(Workbook& wb, const Recorded& recorded) {
-  for (const auto& [sheet, entries] : recorded) {
-    for (const auto& [row, col, input, style] : entries) {
-      const CellCoord cell{sheet, row, col};
-      (void)wb.set_input(cell, input);
-      (void)wb.set_style(cell, style);
-    }
+void roll_back(Workbook& wb, SheetId sheet, std::span<const RestoredCell> entries) {
+  for (const auto& [row, col, input, style] : entries) {
+    const CellCoord cell{sheet, row, col};
+    (void)wb.set_input(cell, input);
+    (void)wb.set_style(cell, style);
   }
+}
+
+void roll_back(Workbook& wb, const Recorded& recorded) {
+  for (const auto& [sheet, entries] : recorded) roll_back(wb, sheet, entries);
+}
+
+// Applies the writes in order inside the open batch; `written` counts those
+// begun, the failing one included. The error of the first that fails.
+std::optional<ModelError> apply_writes(Workbook& workbook, std::span<Write> writes, std::size_t& written) {
+  // Each write's entry is fetched a few writes ahead: a large batch meets
+  // the cell index in no order the cache can follow.
+  constexpr std::size_t kAhead = 16;
+  const engine_formula::Sheet* ahead_sheet = nullptr;
+  SheetId ahead_id{UINT32_MAX};
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    Write& w = writes[i];
+    if (i + kAhead < writes.size()) {
+      const CellCoord& next = writes[i + kAhead].cell;
+      if (next.sheet != ahead_id) {
+        ahead_id = next.sheet;
+        ahead_sheet = workbook.engine.sheet(next.sheet);
+      }
+      if (ahead_sheet) ahead_sheet->prefetch_entry(next.row, next.col);
+    }
+    ++written;
+    if (auto done = apply_write(workbook, w); !done) return std::move(done.error());
+  }
+  return std::nullopt;
 }
 
 // The shared checks of both forms: every coordinate and style id.
@@ -87,27 +116,8 @@ std::expected<Applied, CalcError> apply_recorded(CalcDocument& doc, std::vector<
       workbook.engine.reserve_cells(sheet, s->content_count() + count);
 
   workbook.begin_batch();
-  std::optional<ModelError> failure;
-  // Each write's entry is fetched a few writes ahead: a large batch meets
-  // the cell index in no order the cache can follow.
-  constexpr std::size_t kAhead = 16;
-  const engine_formula::Sheet* ahead_sheet = nullptr;
-  SheetId ahead_id{UINT32_MAX};
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    Write& w = writes[i];
-    if (i + kAhead < writes.size()) {
-      const CellCoord& next = writes[i + kAhead].cell;
-      if (next.sheet != ahead_id) {
-        ahead_id = next.sheet;
-        ahead_sheet = workbook.engine.sheet(next.sheet);
-      }
-      if (ahead_sheet) ahead_sheet->prefetch_entry(next.row, next.col);
-    }
-    if (auto done = apply_write(workbook, w); !done) {
-      failure = std::move(done.error());
-      break;
-    }
-  }
+  std::size_t written = 0;
+  std::optional<ModelError> failure = apply_writes(workbook, writes, written);
   if (failure) roll_back(workbook, recorded);
   Recalc recalc = workbook.end_batch();
   if (failure) return std::unexpected(CalcError(std::move(*failure)));
@@ -165,6 +175,40 @@ std::expected<Applied, CalcError> CalcDocument::write_cells(std::vector<Write> w
   Recorded recorded;
   recorded.emplace(sheet, std::move(before));
   return apply_recorded(*this, std::move(writes), std::move(recorded), fresh);
+}
+
+std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, SheetId sheet,
+                                                      std::vector<RestoredCell> before, const NextWrites& next) {
+  Workbook& workbook = doc.workbook;
+  std::vector<Write> block;
+  std::vector<const engine_formula::CellContent*> known;
+  workbook.begin_batch();
+  std::optional<CalcError> failure;
+  // The entries of the cells written so far (a failing write counts: it may
+  // have changed its cell before it failed).
+  std::size_t written = 0;
+  for (bool more = true; more;) {
+    block.clear();
+    const std::size_t base = before.size();
+    more = next(WriteBlock{block, before, known});
+    if (auto bad = check_writes(workbook, block)) {
+      failure = std::move(*bad);
+      break;
+    }
+    std::size_t done = 0;
+    if (auto error = apply_writes(workbook, block, done)) failure = CalcError(std::move(*error));
+    written = base + done;
+    if (failure) break;
+  }
+  std::vector<Write>().swap(block);
+  if (failure) roll_back(workbook, sheet, std::span(before).first(std::min(written, before.size())));
+  const Recalc recalc = workbook.end_batch();
+  if (failure) return std::unexpected(std::move(*failure));
+
+  Applied applied;
+  applied.patch = written_cells_patch(doc, sheet, before, std::move(known), recalc);
+  applied.inverse = inverse::restore_cells(sheet, std::move(before));
+  return applied;
 }
 
 }  // namespace calc_core

@@ -273,6 +273,76 @@ TEST(RemoveDuplicates, MatchesTheLiteralRuleOnRandomSheets) {
   }
 }
 
+// A range large enough that its writes go to the engine in several blocks,
+// against the same sheet with a spill beside the range (which has every
+// write planned before the first, and its patch read from the engine): the
+// same cells, styles, patch (as records and as text) and inverse, the rule
+// as written kept, and undo giving back the sheet.
+void expect_blocks_as_one(bool as_text) {
+  const std::vector<std::string> kinds = {"1", "-0", "'1", "a", "École", "TRUE", "#N/A", "=1/0", "=B2+1",
+                                          "=\"a\"", "45%", "a text longer than sixteen bytes", "", ""};
+  model_sheet::CellStyle bold;
+  bold.font.bold = true;
+  constexpr std::uint32_t kRows = 3000, kCols = 4;
+  CalcDocument plain, spilled;
+  for (CalcDocument* doc : {&plain, &spilled}) {
+    std::mt19937 rng(1085);
+    Workbook& wb = doc->workbook;
+    const StyleId bold_id = wb.intern_style(bold);
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+      testing::input(*doc, at(0, r, 0), "k" + std::to_string(rng() % 1500));
+      for (std::uint32_t c = 1; c < kCols; ++c) {
+        const std::string& k = kinds[rng() % kinds.size()];
+        if (!k.empty()) testing::input(*doc, at(0, r, c), k);
+        if (rng() % 9 == 0) ASSERT_TRUE(wb.set_style(at(0, r, c), bold_id));
+      }
+    }
+  }
+  testing::input(spilled, at(0, 0, 10), "=SEQUENCE(3)");
+  ASSERT_TRUE(spilled.workbook.engine.spill_range(at(0, 0, 10)));
+  plain.text_patches = spilled.text_patches = as_text;
+
+  // The rule as written, on the plain sheet.
+  std::set<std::string> seen;
+  std::vector<std::string> want;
+  for (std::uint32_t r = 0; r < kRows; ++r)
+    if (seen.insert(datatools::dup_key(plain.workbook.value(at(0, r, 0)))).second)
+      want.push_back(block(plain, r, 0, r, kCols - 1));
+  const std::string plain_before = snap(plain), spilled_before = snap(spilled);
+  const CalcCommand cmd{RemoveDuplicates{0, 0, 0, kRows - 1, kCols - 1, {0}, false}};
+  auto a = plain.apply(cmd);
+  auto b = spilled.apply(cmd);
+  ASSERT_TRUE(a && b);
+  ASSERT_FALSE(a->patch.cells.empty());
+  const SheetCells& listed = a->patch.cells[0];
+  ASSERT_GT(as_text ? listed.cells.count() : listed.cells.size(), 2u * 4096u) << "too few writes for several blocks";
+  EXPECT_EQ(testing::json(a->patch), testing::json(b->patch));
+  ASSERT_TRUE(a->inverse && b->inverse);
+  EXPECT_EQ(command_text(*a->inverse), command_text(*b->inverse));
+  EXPECT_EQ(block(plain, 0, 0, kRows - 1, kCols - 1), block(spilled, 0, 0, kRows - 1, kCols - 1));
+  for (std::uint32_t r = 0; r < kRows; ++r) {
+    const std::string row = block(plain, r, 0, r, kCols - 1);
+    EXPECT_EQ(row, r < want.size() ? want[r] : ",,,") << "row " << r;
+    for (std::uint32_t c = 0; c < kCols; ++c)
+      EXPECT_EQ(plain.workbook.cell_style_id(at(0, r, c)), spilled.workbook.cell_style_id(at(0, r, c)))
+          << r << "," << c;
+  }
+  EXPECT_EQ(a->patch.duplicates, (std::optional<DuplicatesResult>(
+                                     DuplicatesResult{static_cast<std::uint32_t>(kRows - want.size()),
+                                                      static_cast<std::uint32_t>(want.size())})));
+  ASSERT_TRUE(plain.apply(*a->inverse, true));
+  ASSERT_TRUE(spilled.apply(*b->inverse, true));
+  EXPECT_EQ(snap(plain), plain_before);
+  EXPECT_EQ(snap(spilled), spilled_before);
+}
+
+TEST(RemoveDuplicates, WritesInBlocksAsInOne) {
+  for (const bool as_text : {true, false}) {
+    SCOPED_TRACE(as_text ? "patch as text" : "patch as records");
+    expect_blocks_as_one(as_text);
+  }
+}
+
 TEST(RemoveDuplicates, OneCellStandsForItsRegionAndRefusals) {
   CalcDocument doc;
   fill(doc, 2, 2, {{"a", "1"}, {"a", "1"}, {"b", "2"}});

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "block_writes.h"
 #include "doc_support.h"
 #include "calc_core/document/document.h"
 #include "codec/json.h"
@@ -205,6 +207,103 @@ TEST_F(WriteCells, ReportsACircularReference) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->patch.cycle, std::optional<std::string>("Sheet1!A1"));
   EXPECT_TRUE(doc.last_cycle);
+}
+
+// ---- writes handed over a block at a time ---------------------------------------------
+
+// The writes of `writes` to sheet 0 in blocks of `size`, with the
+// before-states read as a caller would, just before each block.
+NextWrites blocks_of(const CalcDocument& doc, const std::vector<Write>& writes, std::size_t size) {
+  auto at_write = std::make_shared<std::size_t>(0);
+  return [&doc, &writes, size, at_write](WriteBlock out) {
+    for (std::size_t n = 0; n < size && *at_write < writes.size(); ++n) {
+      const Write& w = writes[(*at_write)++];
+      out.writes.push_back(w);
+      out.before.emplace_back(w.cell.row, w.cell.col,
+                          model_sheet::snapshot::content_to_input(doc.workbook.content(w.cell)),
+                          doc.workbook.cell_style_id(w.cell));
+    }
+    return *at_write < writes.size();
+  };
+}
+
+// Writes across blocks: the formula reads a cell a later block writes, a
+// cell is cleared, one restyled, constants replace constants.
+std::vector<Write> spread_writes(StyleId styled) {
+  std::vector<Write> writes;
+  writes.push_back(input(at(0, 0, 2), "=D9+A1"));
+  writes.push_back(input(at(0, 0, 1), ""));
+  for (std::uint32_t r = 1; r < 9; ++r) writes.push_back(constant(at(0, r, 3), Value::number(r)));
+  writes.push_back(Write{at(0, 9, 0), std::nullopt, styled});
+  writes.push_back(input(at(0, 10, 0), "tail"));
+  return writes;
+}
+
+TEST_F(WriteCells, BlocksGiveWhatOneBatchGives) {
+  // The same writes in one batch, on a document built the same way.
+  CalcDocument whole;
+  ASSERT_TRUE(whole.workbook.set_input(at(0, 0, 0), "1"));
+  ASSERT_TRUE(whole.workbook.set_input(at(0, 0, 1), "=A1*10"));
+  model_sheet::CellStyle bold;
+  bold.font.bold = true;
+  ASSERT_EQ(whole.workbook.intern_style(bold), styled);
+  ASSERT_TRUE(whole.workbook.set_style(at(0, 0, 0), styled));
+  ASSERT_TRUE(whole.workbook.add_sheet("Two"));
+  const std::string start = snapshot(doc);
+  ASSERT_EQ(snapshot(whole), start);
+  const std::vector<Write> writes = spread_writes(styled);
+  std::vector<RestoredCell> before;
+  for (const Write& w : writes)
+    before.emplace_back(w.cell.row, w.cell.col, model_sheet::snapshot::content_to_input(whole.workbook.content(w.cell)),
+                        whole.workbook.cell_style_id(w.cell));
+  auto one = whole.write_cells(writes, SheetId{0}, before);
+  ASSERT_TRUE(one) << one.error().to_string();
+
+  for (const std::size_t size : {std::size_t{1}, std::size_t{3}, writes.size() - 1, writes.size(), std::size_t{100}}) {
+    const std::string what = "blocks of " + std::to_string(size);
+    auto applied = write_cells_by_blocks(doc, SheetId{0}, {}, blocks_of(doc, writes, size));
+    ASSERT_TRUE(applied) << what << ": " << applied.error().to_string();
+    EXPECT_EQ(cells_of(applied->patch), cells_of(one->patch)) << what;
+    EXPECT_EQ(applied->patch.cycle, one->patch.cycle) << what;
+    ASSERT_TRUE(applied->inverse);
+    EXPECT_EQ(describe(*applied->inverse), describe(*one->inverse)) << what;
+    EXPECT_EQ(snapshot(doc), snapshot(whole)) << what;
+    EXPECT_EQ(doc.cell_view(at(0, 0, 2)).display, "9") << what;
+    EXPECT_FALSE(doc.workbook.engine.in_batch()) << what;
+    ASSERT_TRUE(doc.apply(*applied->inverse, true)) << what;
+    EXPECT_EQ(snapshot(doc), start) << what;
+  }
+}
+
+// A block refused by its checks or failing in a write, first, in the middle
+// or last: every cell written by the earlier blocks goes back, and the
+// failing block's own earlier writes too.
+TEST_F(WriteCells, FailingBlockRollsEveryBlockBack) {
+  struct Case {
+    const char* what;
+    std::size_t at;  // where the bad write goes among the spread writes
+    Write bad;
+    std::string_view code;
+  };
+  const Case cases[] = {
+      {"a bad style in the first block", 0, input(at(0, 1, 1), "1", StyleId{9}), "unknown_style"},
+      {"a bad style in a middle block", 6, input(at(0, 1, 1), "1", StyleId{9}), "unknown_style"},
+      {"a cell past the grid in the last block", 12, input(at(0, 1048576, 0), "1"), "invalid_coord"},
+      {"a formula that does not parse, mid-block", 7, input(at(0, 0, 5), "=1+"), "invalid_formula"},
+      {"a formula that does not parse, last of all", 12, input(at(0, 0, 5), "=1+"), "invalid_formula"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = snapshot(doc);
+    std::vector<Write> writes = spread_writes(styled);
+    writes.insert(writes.begin() + static_cast<std::ptrdiff_t>(c.at), c.bad);
+    auto r = write_cells_by_blocks(doc, SheetId{0}, {}, blocks_of(doc, writes, 3));
+    ASSERT_FALSE(r) << c.what;
+    ASSERT_TRUE(r.error().model()) << c.what;
+    EXPECT_EQ(r.error().model()->code(), c.code) << c.what;
+    EXPECT_EQ(snapshot(doc), before) << c.what;
+    EXPECT_EQ(doc.cell_view(at(0, 0, 1)).display, "10") << c.what;
+    EXPECT_FALSE(doc.workbook.engine.in_batch()) << c.what;
+  }
 }
 
 }  // namespace

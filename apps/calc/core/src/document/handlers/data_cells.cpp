@@ -14,6 +14,8 @@
 
 #include "calc_core/command/restore.h"
 #include "calc_core/tools/datatools.h"
+#include "codec/huge_pages.h"
+#include "document/block_writes.h"
 #include "document/handlers/data_family.h"
 #include "engine_formula/value/digits.h"
 #include "model_sheet/consolidate/consolidate.h"
@@ -30,11 +32,13 @@ using engine_formula::Value;
 namespace {
 
 // A stored cell as the plan reads it: its content (null for a cell with a
-// style alone) and its own style. The pointers serve only until the first
-// write.
+// style alone), its own style and its column (in room the others leave, so
+// that a million rows of cells take a third less memory). A pointer serves
+// until its own cell is written.
 struct Held {
   const engine_formula::CellContent* content = nullptr;
   StyleId style = 0;
+  std::uint32_t col = 0;
 
   const Value* constant() const noexcept { return content ? content->if_value() : nullptr; }
   // Whether its input text is empty: nothing to type (an empty text too).
@@ -69,9 +73,9 @@ bool same_input(const Held& a, const Held& b) {
 struct RowCells {
   std::uint32_t first = 0;
   std::vector<std::size_t> start;
-  std::vector<std::pair<std::uint32_t, Held>> cells;  // (col, held)
+  std::vector<Held> cells;
 
-  std::span<const std::pair<std::uint32_t, Held>> row(std::uint32_t r) const {
+  std::span<const Held> row(std::uint32_t r) const {
     const std::size_t i = r - first;
     return {cells.data() + start[i], cells.data() + start[i + 1]};
   }
@@ -85,11 +89,12 @@ RowCells row_cells(const Workbook& wb, SheetId sheet, std::uint32_t first, std::
   auto walk = wb.cells_in(RangeRef(sheet, first, c0, last, c1));
   if (const engine_formula::Sheet* s = wb.engine.sheet(sheet))
     out.cells.reserve(std::min<std::uint64_t>(s->content_count(), (std::uint64_t{last} - first + 1) * (std::uint64_t{c1} - c0 + 1)));
+  codec::memory::prefer_populated(out.cells.data(), out.cells.capacity() * sizeof(Held));
   while (auto item = walk.next()) {
     const engine_formula::CellContent* content = item->content && !item->content->is_empty() ? item->content : nullptr;
     if (!content && item->style == 0) continue;
     ++out.start[item->coord.row - first + 1];
-    out.cells.emplace_back(item->coord.col, Held{content, item->style});
+    out.cells.push_back(Held{content, item->style, item->coord.col});
   }
   for (std::size_t i = 1; i < out.start.size(); ++i) out.start[i] += out.start[i - 1];
   return out;
@@ -146,6 +151,10 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // that rows with one key meet in a run and the first of each is kept: a
   // table probed once per row would miss the cache on every probe.
   std::string buffer;
+  // Room for about what the keys take (a number's is nine bytes, a short
+  // text's a few more), so that the buffer is not copied as it grows;
+  // room never written is never paged in.
+  buffer.reserve(n * keys.size() * 16);
   std::vector<std::size_t> offsets(n + 1, 0);
   const Value empty_value;
   for (std::uint32_t r = first;; ++r) {
@@ -155,14 +164,14 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
       // Key columns in ascending order (the usual case) move one cursor on;
       // others are found by halving.
       if (keys_ascend) {
-        while (cursor != cells.end() && cursor->first < c) ++cursor;
+        while (cursor != cells.end() && cursor->col < c) ++cursor;
       } else {
-        cursor = std::ranges::lower_bound(cells, c, {}, &std::pair<std::uint32_t, Held>::first);
+        cursor = std::ranges::lower_bound(cells, c, {}, &Held::col);
       }
       const Value* v = &empty_value;
       Value looked;
-      if (cursor != cells.end() && cursor->first == c && cursor->second.content) {
-        v = cursor->second.constant();
+      if (cursor != cells.end() && cursor->col == c && cursor->content) {
+        v = cursor->constant();
         if (!v) {
           looked = wb.value(CellCoord{range.sheet, r, c});
           v = &looked;
@@ -232,26 +241,37 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // order. A constant goes in as its value (the same content its input text
   // gives, without reading the text again); formulas and clears as inputs.
   // A style is written only where it changes.
-  std::vector<Write> writes;
-  writes.reserve(now.cells.size());
+  //
+  // The writes go to the engine a block of rows at a time. A block reads
+  // what its rows hold now and what their sources hold: a source row comes
+  // after its target and after every row written before it (rows are kept
+  // in order, and the rows left over are cleared last), and a write changes
+  // only its own cell's entry, so what the walk read is still there. A
+  // spilled cell's content belongs to its spill, which a write to the
+  // anchor takes away: a sheet with spills plans every write first, as one
+  // block (no spill appears during the batch, which computes nothing).
+  const engine_formula::Sheet* engine_sheet = wb.engine.sheet(range.sheet);
+  const bool by_blocks = engine_sheet && engine_sheet->spills().empty();
   // The written cells' before-states, read from the walk rather than
   // looked up again.
   std::vector<RestoredCell> before;
   before.reserve(now.cells.size());
-  const auto write_row = [&](std::uint32_t target, std::span<const std::pair<std::uint32_t, Held>> source) {
+  codec::memory::prefer_populated(before.data(), before.capacity() * sizeof(RestoredCell));
+  const auto write_row = [&](const WriteBlock& out, std::uint32_t target,
+                             std::span<const Held> source) {
     // A merge of the target's cells and the source's, column by column.
     auto t = now.row(target);
     auto ti = t.begin();
     auto si = source.begin();
     while (ti != t.end() || si != source.end()) {
-      const std::uint32_t tc = ti != t.end() ? ti->first : UINT32_MAX;
-      const std::uint32_t sc = si != source.end() ? si->first : UINT32_MAX;
+      const std::uint32_t tc = ti != t.end() ? ti->col : UINT32_MAX;
+      const std::uint32_t sc = si != source.end() ? si->col : UINT32_MAX;
       const std::uint32_t col = std::min(tc, sc);
       // A cell with no input text and no style moves as no cell at all.
       static const Held empty{};
       const auto held = [](const Held& h) -> const Held& { return h.input_empty() && h.style == 0 ? empty : h; };
-      const Held& from = sc == col ? held(si->second) : empty;
-      const Held& was = tc == col ? held(ti->second) : empty;
+      const Held& from = sc == col ? held(*si) : empty;
+      const Held& was = tc == col ? held(*ti) : empty;
       if (!same_input(from, was)) {
         Write w{CellCoord{range.sheet, target, col}, std::nullopt,
                 from.style != was.style ? std::optional<StyleId>(from.style) : std::nullopt};
@@ -261,22 +281,64 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
           w.content = WriteContent{WriteContent::Value{Value()}};  // a clear, as "" typed
         else
           w.content = WriteContent{WriteContent::Input{model_sheet::snapshot::content_to_input(*from.content)}};
-        writes.push_back(std::move(w));
-        before.emplace_back(target, col, was.content ? model_sheet::snapshot::content_to_input(*was.content) : std::string(),
-                            was.style);
+        // What the cell holds once written, for the patch: a constant goes
+        // into the entry the cell has (the walk's pointer to it stays good:
+        // the cell is written once, and an entry is only taken away by a
+        // write to its own cell), a clear leaves no entry.
+        if (by_blocks) {
+          const engine_formula::CellContent* own = tc == col ? ti->content : nullptr;
+          out.known.push_back(from.constant() ? own : from.input_empty() ? &engine_formula::engine::EMPTY : nullptr);
+        }
+        out.writes.push_back(std::move(w));
+        out.before.emplace_back(target, col,
+                                was.content ? model_sheet::snapshot::content_to_input(*was.content) : std::string(),
+                                was.style);
       }
       if (tc == col) ++ti;
       if (sc == col) ++si;
     }
   };
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const auto target = static_cast<std::uint32_t>(first + k);
-    if (kept[k] != target) write_row(target, now.row(kept[k]));
+  // The rows in writing order: first + k takes kept[k], then the rows left
+  // over are cleared. `next_row` is the next k of that order.
+  const std::uint64_t rows_written = std::uint64_t{last} - first + 1;
+  std::uint64_t next_row = 0;
+  const auto next_block = [&](const WriteBlock& out) {
+    const std::size_t most = by_blocks ? 4096 : SIZE_MAX;
+    if (!by_blocks) out.writes.reserve(now.cells.size());
+    for (; next_row < rows_written && out.writes.size() < most; ++next_row) {
+      const auto target = static_cast<std::uint32_t>(first + next_row);
+      if (next_row < kept.size()) {
+        if (kept[next_row] != target) write_row(out, target, now.row(kept[next_row]));
+      } else {
+        write_row(out, target, {});
+      }
+    }
+    return next_row < rows_written;
+  };
+  // Nothing to write at all: one empty restore, as a batch of no writes.
+  std::vector<Write> first_block;
+  std::vector<const engine_formula::CellContent*> first_known;
+  if (by_blocks) {
+    first_known.reserve(now.cells.size());
+    codec::memory::prefer_populated(first_known.data(), first_known.capacity() * sizeof(first_known[0]));
   }
-  for (std::uint64_t r = std::uint64_t{first} + kept.size(); r <= last; ++r)
-    write_row(static_cast<std::uint32_t>(r), {});
-  Result done = writes.empty() ? restore_cells(doc, range.sheet, {})
-                                : doc.write_cells(std::move(writes), range.sheet, std::move(before));
+  const bool more = next_block(WriteBlock{first_block, before, first_known});
+  if (first_block.empty() && !more) {
+    Result done = restore_cells(doc, range.sheet, {});
+    if (done) done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
+    return done;
+  }
+  bool first_taken = false;
+  const NextWrites next = [&](WriteBlock out) {
+    if (!first_taken) {
+      first_taken = true;
+      out.writes.swap(first_block);
+      out.known.swap(first_known);
+      return more;
+    }
+    return next_block(out);
+  };
+  Result done = write_cells_by_blocks(doc, range.sheet, std::move(before), next);
   if (!done) return done;
   done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
   return done;
