@@ -91,6 +91,7 @@ class ReadAhead {
   }
   // Bytes of the element start_ opened: its text, the child's tags, the
   // end tags.
+  std::string_view text() const { return view(start_.text, start_.text_len); }
   std::size_t text_end() const { return std::size_t{start_.text} + start_.text_len; }
   std::size_t child_begin() const { return std::size_t{start_.raw} + start_.raw_len; }
   Event end_at(std::size_t at, std::size_t name_len) const {

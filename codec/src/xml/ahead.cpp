@@ -228,11 +228,9 @@ Event ReadAhead::step() {
   const std::size_t child = start_.child_len;
   switch (pending_) {
     case Pending::Text:
-      pending_ = Pending::End;
-      return Event{EventKind::Text,
-                   {},
-                   view(start_.text, start_.text_len),
-                   view(start_.text, start_.text_len)};
+    case Pending::ChildText:
+      pending_ = pending_ == Pending::Text ? Pending::End : Pending::ChildEnd;
+      return Event{EventKind::Text, {}, text(), text()};
     case Pending::End:
       pending_ = Pending::None;
       return end_at(text_end(), start_.name_len);
@@ -244,12 +242,6 @@ Event ReadAhead::step() {
       return Event{EventKind::Start, raw.substr(1, child),
                    doc_.substr(child_begin() + 1 + child, 0), raw};
     }
-    case Pending::ChildText:
-      pending_ = Pending::ChildEnd;
-      return Event{EventKind::Text,
-                   {},
-                   view(start_.text, start_.text_len),
-                   view(start_.text, start_.text_len)};
     case Pending::ChildEnd:
       pending_ = Pending::ParentEnd;
       return end_at(text_end(), child);
@@ -297,7 +289,7 @@ std::optional<std::string_view> ReadAhead::take_plain_text() {
     pending_ = Pending::None;
     offset_ = text_end() + start_.name_len + 3;
   }
-  return view(start_.text, start_.text_len);
+  return text();
 }
 
 std::optional<std::string_view> ReadAhead::take_plain_child(std::string_view child) {
@@ -312,7 +304,7 @@ std::optional<std::string_view> ReadAhead::take_plain_child(std::string_view chi
   last_was_start_ = false;
   pending_ = Pending::None;
   offset_ = text_end() + child.size() + 3 + start_.name_len + 3;
-  return view(start_.text, start_.text_len);
+  return text();
 }
 
 std::expected<Subtree, XmlError> ReadAhead::skip_element() {
@@ -331,14 +323,14 @@ std::expected<Subtree, XmlError> ReadAhead::skip_element() {
     child_open_ = false;
     pending_ = Pending::ParentEnd;
     offset_ = text_end() + start_.child_len + 3;
-    return Subtree{span(child_begin(), offset_), view(start_.text, start_.text_len)};
+    return Subtree{span(child_begin(), offset_), text()};
   }
   const std::size_t open = start_.raw;
   const std::size_t inner_begin = child_begin();
   if (start_.shape == Shape::WholeText) {
     pending_ = Pending::None;
     offset_ = text_end() + start_.name_len + 3;
-    return Subtree{span(open, offset_), view(start_.text, start_.text_len)};
+    return Subtree{span(open, offset_), text()};
   }
   if (start_.shape == Shape::WholeChild) {
     pending_ = Pending::None;

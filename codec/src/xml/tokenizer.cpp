@@ -319,22 +319,17 @@ std::size_t scan_plain_attributes(const char* d, std::size_t n, std::size_t i) n
 }  // namespace
 
 std::optional<Tokenizer::PlainChild> Tokenizer::take_plain_only_child() {
-  if (error_ || !last_was_start_ || open_.empty()) return std::nullopt;
+  if (error_ || !last_was_start_) return std::nullopt;
   const char* d = doc_.data();
   const std::size_t n = doc_.size();
   if (pos_ >= n || d[pos_] != '<') return std::nullopt;
   const std::size_t name_end = ascii_qname_end(d, n, pos_ + 1);
   if (name_end == pos_ + 1 || name_end >= n || d[name_end] != '>') return std::nullopt;
+  // The name is found; the rest is take_plain_child's.
   const std::string_view child = doc_.substr(pos_ + 1, name_end - pos_ - 1);
-  const std::size_t end = plain_end(doc_, name_end + 1);
-  const std::size_t child_end = tag_at(doc_, end, child, true);
-  if (child_end == 0) return std::nullopt;
-  const std::size_t after = tag_at(doc_, child_end, open_.back(), true);
-  if (after == 0) return std::nullopt;
-  open_.pop_back();
-  last_was_start_ = false;
-  pos_ = after;
-  return PlainChild{child, doc_.substr(name_end + 1, end - name_end - 1)};
+  const auto text = take_plain_child(child);
+  if (!text) return std::nullopt;
+  return PlainChild{child, *text};
 }
 
 std::expected<Event, XmlError> Tokenizer::start_tag(std::size_t begin) {
