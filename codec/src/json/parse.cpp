@@ -1020,18 +1020,27 @@ class Parser {
   Value sink_;
 };
 
-}  // namespace
-
-std::expected<Value, JsonError> parse(std::string_view text) {
+// What every whole-text parse shares: the bound of its 32-bit offsets, and
+// the library's exceptions (allocation above all) as the codec's errors.
+template <class Run>
+std::expected<Value, JsonError> guarded(std::string_view text, const Run& run) {
   if (text.size() >= std::numeric_limits<std::uint32_t>::max())
     return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
   try {
-    return Parser(text).run();
+    return run();
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
   } catch (const std::exception& e) {
     return std::unexpected(detail::internal_error(e));
   }
+}
+
+}  // namespace
+
+std::expected<Value, JsonError> parse(std::string_view text) {
+  return guarded(text, [&]() -> std::expected<Value, JsonError> {
+    return Parser(text).run();
+  });
 }
 
 const DeferredSpan* ArrayIndex::find(std::size_t begin) const noexcept {
@@ -1043,33 +1052,21 @@ const DeferredSpan* ArrayIndex::find(std::size_t begin) const noexcept {
 std::expected<Value, JsonError> parse(std::string_view text, std::span<const std::string_view> deferred_keys,
                                       ArrayIndex* index) {
   if (deferred_keys.empty()) return parse(text);
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
-    return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
-  try {
+  return guarded(text, [&]() -> std::expected<Value, JsonError> {
     ArrayIndex unkept;
     if (index) index->spans.clear();
     return Parser::deferring(text, 0, deferred_keys, index ? index : &unkept, nullptr).run();
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(detail::out_of_memory());
-  } catch (const std::exception& e) {
-    return std::unexpected(detail::internal_error(e));
-  }
+  });
 }
 
 std::expected<Value, JsonError> parse(std::string_view text, std::span<const std::string_view> deferred_keys,
                                       const NestedDeferral& nested, ArrayIndex* index) {
   if (nested.parent.empty() || nested.keys.empty()) return parse(text, deferred_keys, index);
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
-    return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
-  try {
+  return guarded(text, [&]() -> std::expected<Value, JsonError> {
     ArrayIndex unkept;
     if (index) index->spans.clear();
     return Parser::deferring(text, deferred_keys, nested, index ? index : &unkept).run();
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(detail::out_of_memory());
-  } catch (const std::exception& e) {
-    return std::unexpected(detail::internal_error(e));
-  }
+  });
 }
 
 namespace {
@@ -1086,15 +1083,9 @@ Parser element_parser(std::string_view text, std::size_t pos, std::span<const st
 std::expected<Value, JsonError> parse_unchecked(std::string_view text, std::span<const std::string_view> deferred_keys,
                                                 UncheckedArrays* arrays) {
   if (deferred_keys.empty()) return parse(text);
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
-    return std::unexpected(errors::custom("JSON text of 4 GiB or more"));
-  try {
+  return guarded(text, [&]() -> std::expected<Value, JsonError> {
     return Parser::unchecked(text, 0, deferred_keys, arrays).run();
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(detail::out_of_memory());
-  } catch (const std::exception& e) {
-    return std::unexpected(detail::internal_error(e));
-  }
+  });
 }
 
 ElementStream::ElementStream(std::string_view text, DeferredSpan span,
