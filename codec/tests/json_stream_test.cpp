@@ -245,6 +245,20 @@ std::expected<T, cj::JsonError> read_checked(std::string_view text, std::span<co
 
 constexpr std::array<std::string_view, 1> kPagesKey{"pages"};
 
+// The one-pass read of `text` against the checked read: the same record, or
+// the same failure text with its line and column. Whether it failed.
+bool one_pass_as_checked(const std::string& text) {
+  auto one_pass = cj::read<Book>(text);
+  auto checked = read_checked<Book>(text, kPagesKey);
+  EXPECT_EQ(one_pass.has_value(), checked.has_value()) << text;
+  if (one_pass && checked) {
+    EXPECT_EQ(*one_pass, *checked) << text;
+  } else if (!one_pass && !checked) {
+    EXPECT_EQ(one_pass.error().text(), checked.error().text()) << text;
+  }
+  return !one_pass;
+}
+
 // Texts of books whose strings hold the bytes that matter to stepping over
 // an array (brackets, quotes, backslashes in runs of every length, commas,
 // text beyond ASCII, control characters), of every length so that they cross
@@ -345,15 +359,7 @@ TEST(JsonStream, OnePassFailuresEqualCheckedFailures) {
         default: text.insert(at, text.substr(at, rng() % 12)); break;
       }
     }
-    auto one_pass = cj::read<Book>(text);
-    auto checked = read_checked<Book>(text, kPagesKey);
-    ASSERT_EQ(one_pass.has_value(), checked.has_value()) << text;
-    if (one_pass) {
-      EXPECT_EQ(*one_pass, *checked) << text;
-    } else {
-      ++failures;
-      EXPECT_EQ(one_pass.error().text(), checked.error().text()) << text;
-    }
+    if (one_pass_as_checked(text)) ++failures;
   }
   EXPECT_GT(failures, 1000);
 }
@@ -388,14 +394,8 @@ TEST(JsonStream, OnePassCornerCases) {
       R"({"pages":)" + std::string(130, '[') + std::string(130, ']') + "}",
   };
   for (const std::string& text : texts) {
-    auto one_pass = cj::read<Book>(text);
+    one_pass_as_checked(text);
     auto checked = read_checked<Book>(text, kPagesKey);
-    ASSERT_EQ(one_pass.has_value(), checked.has_value()) << text;
-    if (one_pass) {
-      EXPECT_EQ(*one_pass, *checked) << text;
-    } else {
-      EXPECT_EQ(one_pass.error().text(), checked.error().text()) << text;
-    }
     auto with = cj::read_with(Book::json, text);
     ASSERT_EQ(with.has_value(), checked.has_value()) << text;
     if (!with) {
