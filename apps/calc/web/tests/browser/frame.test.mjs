@@ -115,3 +115,35 @@ test('the frame: ribbon tabs, backstage, shortcut help and a screenshot at 1600Ã
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a folded ribbon group is folded from the first frame when its tab comes back and when the window narrows', async () => {
+  const { page, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-testid=ribbon]');
+  const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const folded = () => page.$('.mv-rb-collapsed[aria-label=Styles]');
+  let width = 1600;
+  for (; !(await folded()); await frames()) {
+    assert.ok(width > 900, 'Styles folds in a narrower window');
+    await page.setViewportSize({ width: (width -= 50), height: 900 });
+  }
+  // Count every time the Styles group's own button is put on the page: a
+  // panel laid out expanded for measuring would put it there and take it away.
+  await page.evaluate(() => {
+    window.stylesShown = 0;
+    const shown = (n) => n.nodeType === 1 && (n.matches('[data-cmd=cf-menu]') || n.querySelector('[data-cmd=cf-menu]'));
+    new MutationObserver((records) => records.forEach((r) => r.addedNodes.forEach((n) => shown(n) && window.stylesShown++))).observe(document.querySelector('[data-testid=ribbon]'), { childList: true, subtree: true });
+  });
+  await page.click('[data-tab=insert]');
+  await page.click('[data-tab=home]');
+  await frames();
+  assert.ok(await folded());
+  await page.setViewportSize({ width: width - 30, height: 900 });
+  await frames();
+  assert.ok(await folded());
+  assert.equal(await page.evaluate(() => window.stylesShown), 0);
+  // and the folded group still opens on its items
+  await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
+  await page.waitForSelector('[data-cmd=cf-menu]');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

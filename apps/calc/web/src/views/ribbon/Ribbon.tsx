@@ -310,6 +310,14 @@ function Group({ group, commands, collapsed }: { group: RibbonGroup; commands: M
   );
 }
 
+const groupsOf = (panel: HTMLElement) => [...panel.querySelectorAll<HTMLElement>(':scope > .mv-rb-group')];
+
+/** The width a panel gives its groups: inside its padding. */
+function innerWidth(el: HTMLElement): number {
+  const style = getComputedStyle(el);
+  return el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+}
+
 export function Ribbon(props: { commands: Map<string, Command>; collapsed: boolean; onToggleCollapsed: () => void; onFile: () => void; onHelp?: () => void }) {
   const t = useT();
   const store = useCalcStore();
@@ -330,56 +338,64 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
   const tabs = allTabs.filter((x) => !x.contextual || shown(x.id));
   const [active, setActive] = useState('home');
   const [floating, setFloating] = useState(false);
-  const [collapsedGroups, setCollapsedGroups] = useState<Set<number>>(new Set());
+  // natural and folded group widths by tab, language and floating mode
+  const fits = useRef(new Map<string, { natural: number[]; folded: Map<number, number> }>());
+  const [available, setAvailable] = useState(0);
+  const [remeasured, setRemeasured] = useState(0);
   const panel = useRef<HTMLDivElement>(null);
   const tablist = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (request && tabs.some((x) => x.id === request.tab)) setActive(request.tab);
   }, [request]);
   const tab = tabs.find((x) => x.id === active) ?? tabs[0];
+  const showPanel = !props.collapsed || floating;
 
-  // Narrow panels: measure with every group expanded, then collapse in order.
-  // A collapsed group's width is only estimated from its label at first; while
-  // the panel still overflows, the measured widths of the collapsed groups
-  // replace the estimates and more groups collapse. Labels change with the
-  // language, so a new language measures again.
+  // Narrow panels: a tab's groups are measured once with every group
+  // expanded, and from then on which groups fold is worked out while
+  // rendering, from those widths and the panel's width. Switching to a tab or
+  // resizing the window so shows the folded groups from the first frame: a
+  // click aimed at a group never lands while the panel is laid out expanded
+  // for measuring and about to fold. A folded group's width is only estimated
+  // from its label until it has been measured folded. Every group is watched:
+  // when one changes its width (its content, a font arriving late) the widths
+  // are measured again and the folding follows; a new language measures anew.
   const lang = i18n.language;
+  const fitKey = `${tab.id}|${lang}|${props.collapsed}`;
+  const known = fits.current.get(fitKey);
+  const collapsedGroups = useMemo(
+    () => (known && available > 0 ? collapseOrder(tab.groups.map((g, i) => ({ width: known.natural[i] ?? 0, label: t(g.label), priority: g.priority, collapsedWidth: known.folded.get(i) })), available) : new Set<number>()),
+    [known, available, remeasured, tab],
+  );
+  // What the page shows now, as this render laid it out.
+  const measure = useRef(() => {});
+  measure.current = () => {
+    const el = panel.current;
+    if (!el) return;
+    setAvailable(innerWidth(el));
+    const widths = groupsOf(el).map((g) => g.getBoundingClientRect().width + 4);
+    if (!known) {
+      // this render has every group expanded
+      fits.current.set(fitKey, { natural: widths, folded: new Map() });
+      return setRemeasured((n) => n + 1);
+    }
+    let changed = false;
+    widths.forEach((w, i) => {
+      if (collapsedGroups.has(i) ? known.folded.get(i) === w : known.natural[i] === w) return;
+      if (collapsedGroups.has(i)) known.folded.set(i, w);
+      else known.natural[i] = w;
+      changed = true;
+    });
+    if (changed) setRemeasured((n) => n + 1);
+  };
+  // A resize observer calls back once as soon as it observes, and before the
+  // page is painted.
   useLayoutEffect(() => {
     const el = panel.current;
     if (!el) return;
-    let round = 0;
-    const groupsOf = () => [...el.querySelectorAll<HTMLElement>(':scope > .mv-rb-group')];
-    const measure = () => {
-      const mine = ++round;
-      setCollapsedGroups(new Set());
-      requestAnimationFrame(() => {
-        if (mine !== round) return;
-        const widths = groupsOf().map((g) => g.getBoundingClientRect().width + 4);
-        const style = getComputedStyle(el);
-        const available = el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-        const measured = new Map<number, number>();
-        const fit = () => collapseOrder(tab.groups.map((g, i) => ({ width: widths[i] ?? 0, label: t(g.label), priority: g.priority, collapsedWidth: measured.get(i) })), available);
-        let set = fit();
-        setCollapsedGroups(set);
-        const check = (tries: number) =>
-          requestAnimationFrame(() => {
-            if (mine !== round || tries === 0 || el.scrollWidth <= el.clientWidth) return;
-            groupsOf().forEach((g, i) => set.has(i) && measured.set(i, g.getBoundingClientRect().width + 4));
-            set = fit();
-            setCollapsedGroups(set);
-            check(tries - 1);
-          });
-        check(3);
-      });
-    };
-    measure();
-    const ro = new ResizeObserver(measure);
-    ro.observe(el);
-    return () => {
-      round++;
-      ro.disconnect();
-    };
-  }, [tab.id, props.collapsed, lang]);
+    const ro = new ResizeObserver(() => measure.current());
+    [el, ...groupsOf(el)].forEach((x) => ro.observe(x));
+    return () => ro.disconnect();
+  }, [fitKey, collapsedGroups, showPanel]);
 
   // Alt pressed and released alone moves focus into the tab list and back.
   useEffect(() => {
@@ -431,7 +447,6 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
     buttons[next]?.focus();
   };
 
-  const showPanel = !props.collapsed || floating;
   return (
     <header class="mv-ribbon" data-testid="ribbon">
       <div class="mv-rb-top">
