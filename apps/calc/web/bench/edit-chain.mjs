@@ -4,7 +4,7 @@
 // A1 and times from the Enter key to the first frame whose pixels of A2:A6
 // differ, with the frame times in between.
 //   npm run build && MOLVANE_CALC_BRIDGE=…/calc-bridge node bench/edit-chain.mjs [rounds]
-import { ask, cellBox, launch, openWindow, serve } from '../tests/browser/harness.mjs';
+import { ask, cellBox, clickCell, launch, openWindow, serve } from '../tests/browser/harness.mjs';
 
 const ROWS = 100000;
 const rounds = Number(process.argv[2] ?? 7);
@@ -28,12 +28,12 @@ try {
   await page.reload();
   await page.waitForSelector('[data-calc-grid]');
   await page.waitForTimeout(500);
-  const a1 = cellBox('A1');
   const watched = { x: cellBox('A2').x, y: cellBox('A2').y, w: cellBox('A2').w, h: cellBox('A6').y + 14 - cellBox('A2').y };
 
   const results = [];
   for (let i = 0; i < rounds; i += 1) {
-    await page.mouse.click(a1.x + 10, a1.y + 5);
+    // cellBox is in the grid's own pixels, as the canvas is; clickCell adds where the grid sits.
+    await clickCell(page, 'A1');
     await page.keyboard.type(String(1000 + i * 17));
     // Armed before the key: the Enter keydown starts the clock, the first
     // frame with other pixels in A2:A6 stops it.
