@@ -227,6 +227,22 @@ class CellTable {
     if (slots_.empty()) return;
     fetch_ahead(slots_.data() + (hash_of(key) & mask()));
   }
+  // The next stage, once that slot has arrived: the entries of the probe
+  // run from the key's home (at most kRunAhead of them), which a find
+  // compares keys against and an erase reads to shift the run's later
+  // members back: a large batch of erases otherwise waits on each of them
+  // in turn.
+  void prefetch_run(std::uint64_t key) const noexcept {
+    constexpr std::size_t kRunAhead = 4;
+    if (slots_.empty()) return;
+    std::size_t i = hash_of(key) & mask();
+    for (std::size_t n = 0; n < kRunAhead; ++n, i = (i + 1) & mask()) {
+      const Slot s = slots_[i];
+      if (s == 0) return;
+      const std::size_t place = place_of(s);
+      fetch_ahead(chunks_[place / kChunk]->at(place % kChunk));
+    }
+  }
 
   // The entry of the key, made (value-initialised) when missing; whether it
   // was made. The key is a grid cell's (every write checks its cell first);

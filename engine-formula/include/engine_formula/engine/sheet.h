@@ -272,6 +272,11 @@ class Sheet {
   void prefetch_entry(std::uint32_t row, std::uint32_t col) const noexcept {
     contents_.prefetch(engine::cell_key(row, col));
   }
+  // Its second stage, once the slot has come: the entries a find or an
+  // erase of the cell reads (see CellTable::prefetch_run).
+  void prefetch_run(std::uint32_t row, std::uint32_t col) const noexcept {
+    contents_.prefetch_run(engine::cell_key(row, col));
+  }
   // The later stages, once the index slot has arrived: the stored
   // formula's box (its computed value and where its steps are), then,
   // once the box has come, where its steps are (a shared program, or the

@@ -72,20 +72,32 @@ void roll_back(Workbook& wb, const Recorded& recorded) {
 // Applies the writes in order inside the open batch; `written` counts those
 // begun, the failing one included. The error of the first that fails.
 std::optional<ModelError> apply_writes(Workbook& workbook, std::span<Write> writes, std::size_t& written) {
-  // Each write's entry is fetched a few writes ahead: a large batch meets
-  // the cell index in no order the cache can follow.
+  // Each write's cell is fetched ahead in two stages: a large batch meets
+  // the cell index in no order the cache can follow. Its index slot
+  // kAhead writes on, then, half as far on, the entries that slot's probe
+  // run leads to (a cleared cell's erase reads the run's later entries).
   constexpr std::size_t kAhead = 16;
-  const engine_formula::Sheet* ahead_sheet = nullptr;
-  SheetId ahead_id{UINT32_MAX};
+  constexpr std::size_t kRun = kAhead / 2;
+  struct Ahead {
+    const engine_formula::Sheet* sheet = nullptr;
+    SheetId id{UINT32_MAX};
+    const engine_formula::Sheet* of(const Workbook& wb, SheetId s) {
+      if (s != id) {
+        id = s;
+        sheet = wb.engine.sheet(s);
+      }
+      return sheet;
+    }
+  } slot_ahead, run_ahead;
   for (std::size_t i = 0; i < writes.size(); ++i) {
     Write& w = writes[i];
     if (i + kAhead < writes.size()) {
       const CellCoord& next = writes[i + kAhead].cell;
-      if (next.sheet != ahead_id) {
-        ahead_id = next.sheet;
-        ahead_sheet = workbook.engine.sheet(next.sheet);
-      }
-      if (ahead_sheet) ahead_sheet->prefetch_entry(next.row, next.col);
+      if (const auto* s = slot_ahead.of(workbook, next.sheet)) s->prefetch_entry(next.row, next.col);
+    }
+    if (i + kRun < writes.size()) {
+      const CellCoord& next = writes[i + kRun].cell;
+      if (const auto* s = run_ahead.of(workbook, next.sheet)) s->prefetch_run(next.row, next.col);
     }
     ++written;
     if (auto done = apply_write(workbook, w); !done) return std::move(done.error());
