@@ -366,6 +366,9 @@ test('pivot: Clear Rules › This PivotTable clears the rules over the table and
   await ask(shell, { type: 'apply', command: { type: 'addCfRule', sheet, rule: rule([outside]) } });
   assert.equal((await ask(shell, { type: 'sheetRules', sheet })).rules.length, 2);
   await clickCell(page, 'A4');
+  // The menu lists "This PivotTable" only once the page knows the pivot under
+  // the active cell, as its contextual tab shows.
+  await page.waitForSelector('[role=tab][data-tab=pivotAnalyze]');
   await page.click('[role=tab][data-tab=home]');
   if (!(await page.isVisible('[data-cmd=cf-menu]'))) await page.click('.mv-rb-collapsed[aria-label=Styles] > button');
   await page.click('[data-cmd=cf-menu]');
