@@ -380,8 +380,9 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
     }
     let changed = false;
     widths.forEach((w, i) => {
-      if (collapsedGroups.has(i) ? known.folded.get(i) === w : known.natural[i] === w) return;
-      if (collapsedGroups.has(i)) known.folded.set(i, w);
+      const folded = collapsedGroups.has(i);
+      if ((folded ? known.folded.get(i) : known.natural[i]) === w) return;
+      if (folded) known.folded.set(i, w);
       else known.natural[i] = w;
       changed = true;
     });
