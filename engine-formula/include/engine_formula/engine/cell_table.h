@@ -239,8 +239,7 @@ class CellTable {
     for (std::size_t n = 0; n < kRunAhead; ++n, i = (i + 1) & mask()) {
       const Slot s = slots_[i];
       if (s == 0) return;
-      const std::size_t place = place_of(s);
-      fetch_ahead(chunks_[place / kChunk]->at(place % kChunk));
+      fetch_ahead(at(place_of(s)));
     }
   }
 
@@ -326,6 +325,7 @@ class CellTable {
     free_.push_back(place);
   }
   Item* at(std::size_t place) noexcept { return chunks_[place / kChunk]->at(place % kChunk); }
+  const Item* at(std::size_t place) const noexcept { return chunks_[place / kChunk]->at(place % kChunk); }
 
   // Calls f(place, item) for every indexed or unindexed live entry, in
   // storage order.
