@@ -6,6 +6,7 @@
 // stayed the same; removal also reports the cells whose texts it rewrote.
 #include <algorithm>
 
+#include "codec/huge_pages.h"
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/value/text.h"
 
@@ -52,6 +53,17 @@ void Engine::reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas
   // A load cannot hold more formulas than cells; past a few million the
   // graph's own growth serves as well.
   graph_.reserve_formulas(std::min({formulas, cells, kListed}));
+}
+
+void Engine::reserve_batch(std::size_t writes) {
+  // As for a load: past a few million the list's own growth serves.
+  constexpr std::size_t kListed = std::size_t{1} << 22;
+  if (!batch_) return;
+  const std::size_t want = batch_->size() + std::min(writes, kListed);
+  if (want <= batch_->capacity()) return;
+  batch_->reserve(want);
+  codec::memory::prefer_populated(batch_->data() + batch_->size(),
+                                  (want - batch_->size()) * sizeof(CellCoord));
 }
 
 Recalc Engine::settle_values(std::vector<CellCoord> cells) {

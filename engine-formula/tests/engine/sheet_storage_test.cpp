@@ -151,7 +151,16 @@ TEST(CellTable, ListsInTheOrderCellsWereStoredAndEmptiesWhole) {
   listed.clear();
   for (const auto& [k, p] : t) listed.push_back(k);
   EXPECT_EQ(listed, (std::vector<std::uint64_t>{keys[0], engine::cell_key(7, 7), keys[2], keys[3]}));
-  for (std::uint64_t k : {keys[0], engine::cell_key(7, 7), keys[2], keys[3]}) ASSERT_TRUE(t.erase(k));
+  // Several freed places are reused last-freed first.
+  ASSERT_TRUE(t.erase(keys[2]));
+  ASSERT_TRUE(t.erase(keys[3]));
+  const std::uint64_t a = engine::cell_key(20, 2), b = engine::cell_key(21, 2);
+  (void)t.try_emplace(a);
+  (void)t.try_emplace(b);
+  listed.clear();
+  for (const auto& [k, p] : t) listed.push_back(k);
+  EXPECT_EQ(listed, (std::vector<std::uint64_t>{keys[0], engine::cell_key(7, 7), b, a}));
+  for (std::uint64_t k : {keys[0], engine::cell_key(7, 7), a, b}) ASSERT_TRUE(t.erase(k));
   EXPECT_TRUE(t.empty());
   EXPECT_TRUE(t.begin() == t.end());
   EXPECT_EQ(t.find(keys[0]), nullptr);

@@ -3,6 +3,7 @@
 // spill guard.
 #include <algorithm>
 
+#include "codec/huge_pages.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -141,6 +142,10 @@ CellWalk::CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> re
   listed_ = true;
   if (s) {
     list_.reserve(s->stored_count());
+    // A list that takes every stored cell fills its room: its pages are
+    // faulted in at once rather than one trap at a time.
+    if (holds_every_stored(*s, *rect_))
+      codec::memory::prefer_populated(list_.data(), list_.capacity() * sizeof(Stored));
     s->for_each_stored_in(engine::Rect{rect_->r0, rect_->c0, rect_->r1, rect_->c1},
                           [&](std::uint64_t key, const CellContent& content) {
                             if (!content.is_empty()) list_.push_back(Stored{key, &content});

@@ -94,6 +94,9 @@ class CellTable {
   // grows as entries come.
   static constexpr std::size_t kMaxReserve = std::size_t{1} << 28;
 
+  // A freed place holds the place freed before it.
+  static_assert(sizeof(Item) >= sizeof(std::size_t) && alignof(Item) >= alignof(std::size_t));
+
   struct Chunk {
     std::array<std::uint64_t, kChunk / 64> live{};
     alignas(Item) unsigned char raw[kChunk * sizeof(Item)];
@@ -249,7 +252,7 @@ class CellTable {
   std::pair<Item*, bool> try_emplace(std::uint64_t key) {
     if (!Item::holds(key)) throw std::out_of_range("cell outside the grid");
     // Live entries, not only indexed ones: a new place must fit its slot.
-    if ((end_ - free_.size() + 1) * 2 > slots_.size()) grow();
+    if ((end_ - free_count_ + 1) * 2 > slots_.size()) grow();
     const std::uint32_t h = hash_of(key);
     std::size_t i = h & mask();
     for (;; i = (i + 1) & mask()) {
@@ -314,7 +317,7 @@ class CellTable {
   }
   // Destroys an unindexed entry.
   void release(std::size_t place) noexcept {
-    const bool last = end_ - free_.size() == 1;
+    const bool last = end_ - free_count_ == 1;
     Chunk& c = *chunks_[place / kChunk];
     c.live[place % kChunk / 64] &= ~(std::uint64_t{1} << (place % 64));
     c.at(place % kChunk)->~Item();
@@ -322,7 +325,11 @@ class CellTable {
       clear();  // nothing left: the storage goes too, and iteration is free again
       return;
     }
-    free_.push_back(place);
+    // The freed places form a stack threaded through their own room, so
+    // that erasing millions of cells allocates nothing.
+    ::new (static_cast<void*>(c.raw + (place % kChunk) * sizeof(Item))) std::size_t(free_top_);
+    free_top_ = place;
+    ++free_count_;
   }
   Item* at(std::size_t place) noexcept { return chunks_[place / kChunk]->at(place % kChunk); }
   const Item* at(std::size_t place) const noexcept { return chunks_[place / kChunk]->at(place % kChunk); }
@@ -348,7 +355,8 @@ class CellTable {
   void clear() noexcept {
     destroy_all();
     chunks_.clear();
-    free_.clear();
+    free_top_ = kNoPlace;
+    free_count_ = 0;
     slots_.clear();
     end_ = 0;
     size_ = 0;
@@ -370,7 +378,7 @@ class CellTable {
   void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 
   void rehash(std::size_t slots) {
-    if (size_ == end_ - free_.size()) {
+    if (size_ == end_ - free_count_) {
       // Every live entry is indexed: their keys are read in storage order.
       slots_.assign(slots, Slot{0});
       size_ = 0;
@@ -403,9 +411,11 @@ class CellTable {
 
   std::size_t make(std::uint64_t key) {
     std::size_t place;
-    if (!free_.empty()) {
-      place = free_.back();
-      free_.pop_back();
+    if (free_count_ != 0) {
+      place = free_top_;
+      const unsigned char* room = chunks_[place / kChunk]->raw + (place % kChunk) * sizeof(Item);
+      free_top_ = *std::launder(reinterpret_cast<const std::size_t*>(room));
+      --free_count_;
     } else {
       // Places have at most 31 bits in the index; memory runs out long
       // before.
@@ -431,14 +441,18 @@ class CellTable {
 
   void swap(CellTable& o) noexcept {
     std::swap(chunks_, o.chunks_);
-    std::swap(free_, o.free_);
+    std::swap(free_top_, o.free_top_);
+    std::swap(free_count_, o.free_count_);
     std::swap(slots_, o.slots_);
     std::swap(end_, o.end_);
     std::swap(size_, o.size_);
   }
 
   std::vector<std::unique_ptr<Chunk>> chunks_;
-  std::vector<std::size_t> free_;
+  // The last freed place (kNoPlace when none), whose room holds the place
+  // freed before it, and so on: free_count_ of them.
+  std::size_t free_top_ = kNoPlace;
+  std::size_t free_count_ = 0;
   std::vector<Slot> slots_;
   std::size_t end_ = 0;   // places handed out, live or freed
   std::size_t size_ = 0;  // live entries

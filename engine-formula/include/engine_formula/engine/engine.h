@@ -139,6 +139,11 @@ class Engine final : public CellProvider {
   // count past any real sheet's is taken as a mistaken hint (storing still
   // grows as cells come).
   void reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas);
+  // A hint inside a batch about to make about `writes` more cell writes:
+  // the batch's list of written cells makes room once instead of doubling
+  // as they come (each step copies the list into fresh memory). Changes no
+  // content; outside a batch it does nothing.
+  void reserve_batch(std::size_t writes);
   Recalc end_batch();
   bool in_batch() const noexcept { return batch_.has_value(); }
 

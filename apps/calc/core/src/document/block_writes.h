@@ -41,7 +41,8 @@ using NextWrites = std::function<bool(WriteBlock)>;
 // coordinates and style ids are checked before it is written, and a failure
 // rolls every cell written so far back to its before-state. The patch lists
 // the written and the recalculated cells; the inverse is one restoreCells
-// of `before` with every block's entries. `before` may come with room made.
+// of `before` with every block's entries. `before` may come with room made:
+// its room is taken as about how many cells the blocks write.
 [[nodiscard]] std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, SheetId sheet,
                                                                     std::vector<RestoredCell> before,
                                                                     const NextWrites& next);

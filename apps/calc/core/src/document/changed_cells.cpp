@@ -96,7 +96,7 @@ constexpr std::size_t kTextBytes = 88;
 
 // The views of `cells` (all of one sheet) into `group`, as records or, with
 // `as_text`, as their written bytes; false when a view could not be written
-// (the group is then left for the records).
+// or is too long to be held so (the group is then left for the records).
 // `known`, when not empty, holds for each cell what the caller knows to be
 // stored there (a constant's own content, or an empty content for a cell
 // with no entry), or null: a known cell is neither fetched nor looked up.
@@ -110,7 +110,6 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
     texts.bytes.reserve(cells.size() * kTextBytes);
     codec::memory::prefer_huge_pages(texts.bytes);
     codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));
-    codec::memory::prefer_populated(texts.bytes.data(), texts.bytes.capacity());
   } else {
     group.cells.reserve(cells.size());
   }
@@ -127,7 +126,18 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
   const auto known_at = [&](std::size_t i) { return known.empty() ? nullptr : known[i]; };
   for (std::size_t k = 0; k < end && k < kFound; ++k)
     if (!known_at(k)) views.prefetch(cells[k].row, cells[k].col);
+  // The texts' pages are faulted in a few MiB ahead of the writing rather
+  // than all at once: the reservation is a guess above what most views
+  // take, and a page never written would be faulted in for nothing.
+  constexpr std::size_t kPopulateStep = std::size_t{4} << 20;
+  std::size_t populated = 0;
   for (std::size_t i = 0; i < end; ++i) {
+    if (as_text && texts.bytes.size() + kPopulateStep / 2 > populated &&
+        populated < texts.bytes.capacity()) {
+      const std::size_t upto = std::min(texts.bytes.capacity(), populated + kPopulateStep);
+      codec::memory::prefer_populated(texts.bytes.data() + populated, upto - populated);
+      populated = upto;
+    }
     // The first kFound cells were not found ahead. The slot is taken
     // before the cell kFound on reuses it.
     const engine_formula::CellContent* stored = known_at(i);
@@ -146,7 +156,9 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
       item.col = cells[i].col;
       item.begin = texts.bytes.size() + (i > 0);  // after the comma
       views.write(w, cells[i].row, cells[i].col, stored);
-      item.size = static_cast<std::uint32_t>(texts.bytes.size() - item.begin);
+      const std::size_t size = texts.bytes.size() - item.begin;
+      if (size > CellViewTexts::Item::kMostSize) return false;
+      item.size = size;
     } else {
       views.view_into(group.cells.emplace_back(), cells[i].row, cells[i].col, stored);
     }

@@ -146,7 +146,9 @@ bool to_texts(CellViewList& list) {
     const CellView& v = list[i];
     const std::size_t begin = texts.bytes.size() + (i > 0);
     write_cell_view(w, v);
-    texts.items.push_back({begin, v.row, v.col, static_cast<std::uint32_t>(texts.bytes.size() - begin)});
+    const std::size_t size = texts.bytes.size() - begin;
+    if (size > CellViewTexts::Item::kMostSize) return false;
+    texts.items.push_back({v.row, v.col, begin, size});
   }
   if (w.failed()) return false;
   list.clear();

@@ -128,6 +128,7 @@ std::expected<Applied, CalcError> apply_recorded(CalcDocument& doc, std::vector<
       workbook.engine.reserve_cells(sheet, s->content_count() + count);
 
   workbook.begin_batch();
+  workbook.engine.reserve_batch(writes.size());
   std::size_t written = 0;
   std::optional<ModelError> failure = apply_writes(workbook, writes, written);
   if (failure) roll_back(workbook, recorded);
@@ -195,6 +196,7 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
   std::vector<Write> block;
   std::vector<const engine_formula::CellContent*> known;
   workbook.begin_batch();
+  workbook.engine.reserve_batch(before.capacity());
   std::optional<CalcError> failure;
   // The entries of the cells written so far (a failing write counts: it may
   // have changed its cell before it failed).

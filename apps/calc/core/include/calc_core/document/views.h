@@ -116,11 +116,14 @@ struct FoundCell {
 // bytes. A list holds one form at a time: while `texts` has items, the
 // vector is empty. Either form writes the same JSON.
 struct CellViewTexts {
+  // Sixteen bytes: a long patch holds millions. A view longer than kMostSize
+  // bytes is not held so; its list keeps the records.
   struct Item {
-    std::size_t begin = 0;  // the view's bytes in `bytes`
+    static constexpr std::size_t kMostSize = (std::size_t{1} << 24) - 1;
     std::uint32_t row = 0;
     std::uint32_t col = 0;
-    std::uint32_t size = 0;
+    std::uint64_t begin : 40 = 0;  // the view's bytes in `bytes`
+    std::uint64_t size : 24 = 0;
     friend bool operator==(const Item&, const Item&) = default;
   };
   std::vector<Item> items;

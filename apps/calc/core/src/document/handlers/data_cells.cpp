@@ -185,21 +185,30 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   const auto key_of = [&](std::size_t i) {
     return std::string_view(buffer.data() + offsets[i], offsets[i + 1] - offsets[i]);
   };
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(n), moved(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = {std::hash<std::string_view>{}(key_of(i)), static_cast<std::uint32_t>(i)};
+  // Each row as one word, its key's hash (folded to 32 bits) above its
+  // index: sorting by the hash alone takes two counting passes, and equal
+  // hashes keep their rows ascending. Rows whose hashes meet by chance are
+  // told apart by their keys below.
+  std::vector<std::uint64_t> order(n), moved(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t h = std::hash<std::string_view>{}(key_of(i));
+    order[i] = ((h ^ (h >> 32)) << 32) | i;
+  }
   {
     constexpr int kDigitBits = 16;
     std::vector<std::size_t> at(std::size_t{1} << kDigitBits);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
+    for (int shift = 32; shift < 64; shift += kDigitBits) {
       std::ranges::fill(at, 0);
-      for (const auto& [h, i] : order) ++at[(h >> shift) & 0xffffu];
+      for (const std::uint64_t item : order) ++at[(item >> shift) & 0xffffu];
       std::size_t start = 0;
       for (std::size_t& slot : at) start += std::exchange(slot, start);
-      for (const auto& item : order) moved[at[(item.first >> shift) & 0xffffu]++] = item;
+      for (const std::uint64_t item : order) moved[at[(item >> shift) & 0xffffu]++] = item;
       order.swap(moved);
     }
   }
-  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(moved);
+  std::vector<std::uint64_t>().swap(moved);
+  const auto hash_at = [&](std::size_t k) { return order[k] >> 32; };
+  const auto row_at = [&](std::size_t k) { return static_cast<std::uint32_t>(order[k]); };
   // In each run of one hash (rows ascending) a row is a repeat when an
   // earlier row of the run that is no repeat has its key; long runs (keys
   // made to collide) are sorted by key instead of compared pairwise.
@@ -207,24 +216,24 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   std::vector<std::uint32_t> run;
   for (std::size_t g = 0; g < n;) {
     std::size_t end = g + 1;
-    while (end < n && order[end].first == order[g].first) ++end;
+    while (end < n && hash_at(end) == hash_at(g)) ++end;
     if (end - g <= 8) {
       for (std::size_t k = g + 1; k < end; ++k)
         for (std::size_t j = g; j < k; ++j)
-          if (!repeat[order[j].second] && key_of(order[j].second) == key_of(order[k].second)) {
-            repeat[order[k].second] = true;
+          if (!repeat[row_at(j)] && key_of(row_at(j)) == key_of(row_at(k))) {
+            repeat[row_at(k)] = true;
             break;
           }
     } else {
       run.clear();
-      for (std::size_t k = g; k < end; ++k) run.push_back(order[k].second);
+      for (std::size_t k = g; k < end; ++k) run.push_back(row_at(k));
       std::ranges::stable_sort(run, [&](std::uint32_t x, std::uint32_t y) { return key_of(x) < key_of(y); });
       for (std::size_t k = 1; k < run.size(); ++k)
         if (key_of(run[k]) == key_of(run[k - 1])) repeat[run[k]] = true;
     }
     g = end;
   }
-  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(order);
+  std::vector<std::uint64_t>().swap(order);
   std::string().swap(buffer);
   std::vector<std::uint32_t> kept;
   for (std::size_t i = 0; i < n; ++i)
