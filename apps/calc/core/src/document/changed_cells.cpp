@@ -100,8 +100,16 @@ constexpr std::size_t kTextBytes = 88;
 // `known`, when not empty, holds for each cell what the caller knows to be
 // stored there (a constant's own content, or an empty content for a cell
 // with no entry), or null: a known cell is neither fetched nor looked up.
-bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const CellCoord> cells, bool as_text,
-                std::span<const engine_formula::CellContent* const> known = {}) {
+// The cells come as coordinates or as a batch's restored entries (of the
+// group's sheet), which a large batch's patch reads without copying.
+std::uint32_t row_of(const CellCoord& c) { return c.row; }
+std::uint32_t col_of(const CellCoord& c) { return c.col; }
+std::uint32_t row_of(const RestoredCell& e) { return std::get<0>(e); }
+std::uint32_t col_of(const RestoredCell& e) { return std::get<1>(e); }
+
+template <class Cell>
+bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell> cells,
+                bool as_text, std::span<const engine_formula::CellContent* const> known = {}) {
   SheetViews views(doc.workbook, group.sheet);
   CellViewTexts& texts = group.cells.texts;
   codec::json::Writer w(texts.bytes);
@@ -125,7 +133,7 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
   std::array<const engine_formula::CellContent*, kFound> found{};
   const auto known_at = [&](std::size_t i) { return known.empty() ? nullptr : known[i]; };
   for (std::size_t k = 0; k < end && k < kFound; ++k)
-    if (!known_at(k)) views.prefetch(cells[k].row, cells[k].col);
+    if (!known_at(k)) views.prefetch(row_of(cells[k]), col_of(cells[k]));
   // The texts' pages are faulted in a few MiB ahead of the writing rather
   // than all at once: the reservation is a guess above what most views
   // take, and a page never written would be faulted in for nothing.
@@ -142,28 +150,40 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
     // before the cell kFound on reuses it.
     const engine_formula::CellContent* stored = known_at(i);
     if (!stored) stored = i < kFound ? nullptr : found[i % kFound];
-    if (i + kAhead < end && !known_at(i + kAhead)) views.prefetch(cells[i + kAhead].row, cells[i + kAhead].col);
+    if (i + kAhead < end && !known_at(i + kAhead))
+      views.prefetch(row_of(cells[i + kAhead]), col_of(cells[i + kAhead]));
     if (i + kFound < end) {
       found[i % kFound] = nullptr;
       if (!known_at(i + kFound)) {
-        const auto* entry = views.entry_ahead(cells[i + kFound].row, cells[i + kFound].col);
+        const auto* entry = views.entry_ahead(row_of(cells[i + kFound]), col_of(cells[i + kFound]));
         found[i % kFound] = entry && entry->content.if_value() ? &entry->content : nullptr;
       }
     }
     if (as_text) {
       CellViewTexts::Item& item = texts.items.emplace_back();
-      item.row = cells[i].row;
-      item.col = cells[i].col;
+      item.row = row_of(cells[i]);
+      item.col = col_of(cells[i]);
       item.begin = texts.bytes.size() + (i > 0);  // after the comma
-      views.write(w, cells[i].row, cells[i].col, stored);
+      views.write(w, item.row, item.col, stored);
       const std::size_t size = texts.bytes.size() - item.begin;
       if (size > CellViewTexts::Item::kMostSize) return false;
       item.size = size;
     } else {
-      views.view_into(group.cells.emplace_back(), cells[i].row, cells[i].col, stored);
+      views.view_into(group.cells.emplace_back(), row_of(cells[i]), col_of(cells[i]), stored);
     }
   }
   return !w.failed();
+}
+
+// Fills the group as the document holds patches (fill_group); a view that
+// cannot be written keeps its record, so that the reply fails as writing
+// the records would.
+template <class Cell>
+void fill_group_or_records(const CalcDocument& doc, SheetCells& group, std::span<const Cell> cells,
+                           std::span<const engine_formula::CellContent* const> known) {
+  if (fill_group(doc, group, cells, doc.text_patches, known)) return;
+  group.cells.texts = {};
+  fill_group(doc, group, cells, false);
 }
 
 // The patch groups of a list in the rule's order without repeats; `known`
@@ -176,13 +196,8 @@ std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellC
     while (end < list.size() && list[end].sheet == list[i].sheet) ++end;
     SheetCells& group = out.emplace_back();
     group.sheet = list[i].sheet;
-    const std::span<const CellCoord> cells = list.subspan(i, end - i);
-    if (!fill_group(doc, group, cells, doc.text_patches, known.empty() ? known : known.subspan(i, end - i))) {
-      // A view that cannot be written keeps its record, so that the reply
-      // fails as writing the records would.
-      group.cells.texts = {};
-      fill_group(doc, group, cells, false);
-    }
+    fill_group_or_records(doc, group, list.subspan(i, end - i),
+                          known.empty() ? known : known.subspan(i, end - i));
     i = end;
   }
   return out;
@@ -241,20 +256,32 @@ CalcPatch CalcDocument::content_patch(SheetId sheet, std::span<const RestoredCel
 
 CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<const RestoredCell> entries,
                               std::vector<const engine_formula::CellContent*> known, const Recalc& recalc) {
+  // Written cells in the rule's order already, as a walk in cell order
+  // gives them; any other list goes the plain way.
+  const auto not_after = [](const RestoredCell& a, const RestoredCell& b) {
+    return std::pair(std::get<0>(a), std::get<1>(a)) >= std::pair(std::get<0>(b), std::get<1>(b));
+  };
+  const bool ordered = std::adjacent_find(entries.begin(), entries.end(), not_after) == entries.end();
+  if (!ordered || known.size() != entries.size()) return doc.content_patch(sheet, entries, recalc);
+  CalcPatch patch;
+  patch.cycle = doc.cycle_text(recalc.cycle);
+  if (recalc.changed.empty()) {
+    // The entries themselves are the list: one group of the sheet.
+    if (!entries.empty()) {
+      SheetCells& group = patch.cells.emplace_back();
+      group.sheet = sheet;
+      fill_group_or_records(doc, group, entries,
+                            std::span<const engine_formula::CellContent* const>(known));
+    }
+    return patch;
+  }
   std::vector<CellCoord> cells;
   cells.reserve(entries.size());
   codec::memory::prefer_populated(cells.data(), cells.capacity() * sizeof(CellCoord));
   for (const RestoredCell& e : entries) cells.push_back(CellCoord{sheet, std::get<0>(e), std::get<1>(e)});
-  // Written cells in the rule's order already, as a walk in cell order
-  // gives them; any other list goes the plain way.
-  const bool ordered = std::adjacent_find(cells.begin(), cells.end(), std::greater_equal<>{}) == cells.end();
-  if (!ordered || known.size() != cells.size()) return doc.content_patch(sheet, entries, recalc);
   std::vector<CellCoord> all;
   std::vector<const engine_formula::CellContent*> hints;
-  if (recalc.changed.empty()) {
-    all = std::move(cells);
-    hints = std::move(known);
-  } else {
+  {
     // The union of the two sorted lists; a recalculated cell is looked up.
     all.reserve(cells.size() + recalc.changed.size());
     hints.reserve(cells.size() + recalc.changed.size());
@@ -273,9 +300,7 @@ CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<
     std::vector<CellCoord>().swap(cells);
     std::vector<const engine_formula::CellContent*>().swap(known);
   }
-  CalcPatch patch;
   patch.cells = groups_of(doc, all, hints);
-  patch.cycle = doc.cycle_text(recalc.cycle);
   return patch;
 }
 
