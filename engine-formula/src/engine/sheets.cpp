@@ -39,6 +39,12 @@ void Engine::reserve_cells(SheetId sheet, std::size_t cells) {
   if (Sheet* s = sheet_mut(sheet)) s->reserve_contents(cells);
 }
 
+namespace {
+// Every cell a batch stores goes to its list; reserving past what a vector
+// can hand back cheaply (a few million cells) is left to growth.
+constexpr std::size_t kListed = std::size_t{1} << 22;
+}  // namespace
+
 void Engine::reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas) {
   // No sheet holds more cells than the grid: a larger count is a mistaken
   // hint, and reserving for it would cost memory no cell ever uses.
@@ -46,9 +52,6 @@ void Engine::reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas
   Sheet* s = sheet_mut(sheet);
   if (!s || cells > kGridCells) return;
   s->reserve_contents(s->content_count() + cells);
-  // Every cell a batch stores goes to its list; reserving past what a
-  // vector can hand back cheaply (a few million cells) is left to growth.
-  constexpr std::size_t kListed = std::size_t{1} << 22;
   if (batch_) batch_->reserve(batch_->size() + std::min(cells, kListed));
   // A load cannot hold more formulas than cells; past a few million the
   // graph's own growth serves as well.
@@ -56,8 +59,6 @@ void Engine::reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas
 }
 
 void Engine::reserve_batch(std::size_t writes) {
-  // As for a load: past a few million the list's own growth serves.
-  constexpr std::size_t kListed = std::size_t{1} << 22;
   if (!batch_) return;
   const std::size_t want = batch_->size() + std::min(writes, kListed);
   if (want <= batch_->capacity()) return;

@@ -138,14 +138,14 @@ CellWalk::CellWalk(const Workbook& wb, SheetId sheet, std::optional<CellRect> re
   // width, and a query of the style map and the engine per cell. A range
   // that holds every stored cell (a whole-sheet walk), or one much larger
   // than the stored cells, is listed.
-  if (s && s->stored_count() > area / 16 && !holds_every_stored(*s, *rect_)) return;
+  const bool every = s && holds_every_stored(*s, *rect_);
+  if (s && s->stored_count() > area / 16 && !every) return;
   listed_ = true;
   if (s) {
     list_.reserve(s->stored_count());
     // A list that takes every stored cell fills its room: its pages are
     // faulted in at once rather than one trap at a time.
-    if (holds_every_stored(*s, *rect_))
-      codec::memory::prefer_populated(list_.data(), list_.capacity() * sizeof(Stored));
+    if (every) codec::memory::prefer_populated(list_.data(), list_.capacity() * sizeof(Stored));
     s->for_each_stored_in(engine::Rect{rect_->r0, rect_->c0, rect_->r1, rect_->c1},
                           [&](std::uint64_t key, const CellContent& content) {
                             if (!content.is_empty()) list_.push_back(Stored{key, &content});

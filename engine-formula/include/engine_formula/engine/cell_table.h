@@ -101,6 +101,9 @@ class CellTable {
     std::array<std::uint64_t, kChunk / 64> live{};
     alignas(Item) unsigned char raw[kChunk * sizeof(Item)];
 
+    // The room of place i, for making an item there or, while it is free,
+    // holding the place freed before it.
+    unsigned char* room(std::size_t i) noexcept { return raw + i * sizeof(Item); }
     Item* at(std::size_t i) noexcept { return std::launder(reinterpret_cast<Item*>(raw) + i); }
     const Item* at(std::size_t i) const noexcept {
       return std::launder(reinterpret_cast<const Item*>(raw) + i);
@@ -327,7 +330,7 @@ class CellTable {
     }
     // The freed places form a stack threaded through their own room, so
     // that erasing millions of cells allocates nothing.
-    ::new (static_cast<void*>(c.raw + (place % kChunk) * sizeof(Item))) std::size_t(free_top_);
+    ::new (static_cast<void*>(c.room(place % kChunk))) std::size_t(free_top_);
     free_top_ = place;
     ++free_count_;
   }
@@ -413,7 +416,7 @@ class CellTable {
     std::size_t place;
     if (free_count_ != 0) {
       place = free_top_;
-      const unsigned char* room = chunks_[place / kChunk]->raw + (place % kChunk) * sizeof(Item);
+      const unsigned char* room = chunks_[place / kChunk]->room(place % kChunk);
       free_top_ = *std::launder(reinterpret_cast<const std::size_t*>(room));
       --free_count_;
     } else {
@@ -424,7 +427,7 @@ class CellTable {
       place = end_++;
     }
     Chunk& c = *chunks_[place / kChunk];
-    Item* item = ::new (static_cast<void*>(c.raw + (place % kChunk) * sizeof(Item))) Item{V{}};
+    Item* item = ::new (static_cast<void*>(c.room(place % kChunk))) Item{V{}};
     item->set_key(key);
     c.live[place % kChunk / 64] |= std::uint64_t{1} << (place % 64);
     return place;

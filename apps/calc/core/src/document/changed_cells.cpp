@@ -275,31 +275,28 @@ CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<
     }
     return patch;
   }
-  std::vector<CellCoord> cells;
-  cells.reserve(entries.size());
-  codec::memory::prefer_populated(cells.data(), cells.capacity() * sizeof(CellCoord));
-  for (const RestoredCell& e : entries) cells.push_back(CellCoord{sheet, std::get<0>(e), std::get<1>(e)});
+  // The union of the written entries and the recalculated cells, both
+  // sorted; a recalculated cell is looked up.
+  const std::vector<CellCoord>& changed = recalc.changed;
+  const auto cell_at = [&](std::size_t i) {
+    return CellCoord{sheet, std::get<0>(entries[i]), std::get<1>(entries[i])};
+  };
   std::vector<CellCoord> all;
   std::vector<const engine_formula::CellContent*> hints;
-  {
-    // The union of the two sorted lists; a recalculated cell is looked up.
-    all.reserve(cells.size() + recalc.changed.size());
-    hints.reserve(cells.size() + recalc.changed.size());
-    std::size_t i = 0, j = 0;
-    const std::vector<CellCoord>& changed = recalc.changed;
-    while (i < cells.size() || j < changed.size()) {
-      if (j == changed.size() || (i < cells.size() && cells[i] < changed[j])) {
-        all.push_back(cells[i]);
-        hints.push_back(known[i++]);
-      } else {
-        if (i < cells.size() && cells[i] == changed[j]) ++i;
-        all.push_back(changed[j++]);
-        hints.push_back(nullptr);
-      }
+  all.reserve(entries.size() + changed.size());
+  hints.reserve(entries.size() + changed.size());
+  std::size_t i = 0, j = 0;
+  while (i < entries.size() || j < changed.size()) {
+    if (j == changed.size() || (i < entries.size() && cell_at(i) < changed[j])) {
+      all.push_back(cell_at(i));
+      hints.push_back(known[i++]);
+    } else {
+      if (i < entries.size() && cell_at(i) == changed[j]) ++i;
+      all.push_back(changed[j++]);
+      hints.push_back(nullptr);
     }
-    std::vector<CellCoord>().swap(cells);
-    std::vector<const engine_formula::CellContent*>().swap(known);
   }
+  std::vector<const engine_formula::CellContent*>().swap(known);
   patch.cells = groups_of(doc, all, hints);
   return patch;
 }
