@@ -120,13 +120,14 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   touch_column(cell);
   edited_.reset();
 
+  const bool listed = lists_constants();
   // A constant over a constant in a batch (a sort's moved lines): nothing is
   // registered, spilled or undone, and no blocked spill can wait for the
   // cell, so the content is replaced in place and the cell listed.
   if (batch_ && content.is_value() && !s.has_blocked_spills()) {
     if (Sheet::Entry* entry = s.find_entry(cell.row, cell.col); entry && entry->content.is_value()) {
       entry->content = std::move(content);
-      batch_->push_back(cell);
+      if (listed) batch_->push_back(cell);
       return Recalc{};
     }
   }
@@ -137,7 +138,7 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
   if (batch_ && content.is_empty() && !s.has_blocked_spills()) {
     if (const CellContent* current = s.find_content(cell.row, cell.col); !current || current->is_value()) {
       if (current) s.erase_content(cell.row, cell.col);
-      batch_->push_back(cell);
+      if (listed) batch_->push_back(cell);
       return Recalc{};
     }
   }
@@ -154,7 +155,7 @@ std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, Ce
       // Loading into a batch: no blocked spill can wait for the cell, so it
       // goes straight to the batch's list.
       if (batch_ && !s.has_blocked_spills()) {
-        batch_->push_back(cell);
+        if (listed || stored->stored_formula()) batch_->push_back(cell);
         return Recalc{};
       }
       return finish_edit(s, std::vector<CellCoord>{cell});

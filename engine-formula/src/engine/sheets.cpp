@@ -59,12 +59,32 @@ void Engine::reserve_load(SheetId sheet, std::size_t cells, std::size_t formulas
 }
 
 void Engine::reserve_batch(std::size_t writes) {
-  if (!batch_) return;
+  if (!batch_ || !lists_constants()) return;
   const std::size_t want = batch_->size() + std::min(writes, kListed);
   if (want <= batch_->capacity()) return;
   batch_->reserve(want);
   codec::memory::prefer_populated(batch_->data() + batch_->size(),
                                   (want - batch_->size()) * sizeof(CellCoord));
+}
+
+bool Engine::clear_constants_in(SheetId id, const CellRect& rect) {
+  Sheet* s = sheet_mut(id);
+  if (!batch_ || !s || s->removed || !s->spills().empty() || s->has_blocked_spills()) return false;
+  if (rect.r0 > rect.r1 || rect.c0 > rect.c1 || rect.r1 >= MAX_ROWS || rect.c1 >= MAX_COLS) return false;
+  const engine::Rect area{rect.r0, rect.c0, rect.r1, rect.c1};
+  // Checked whole first: a formula found halfway would leave part cleared.
+  for (const auto& [key, entry] : s->contents()) {
+    const bool constant = entry.content.is_value() || entry.content.is_empty();
+    if (!constant && area.contains(engine::key_row(key), engine::key_col(key))) return false;
+  }
+  edited_.reset();
+  const bool listed = lists_constants();
+  s->erase_contents_in(area, [&](std::uint32_t row, std::uint32_t col) {
+    const CellCoord cell{id, row, col};
+    touch_column(cell);
+    if (listed) batch_->push_back(cell);
+  });
+  return true;
 }
 
 Recalc Engine::settle_values(std::vector<CellCoord> cells) {

@@ -94,6 +94,16 @@ TEST(BatchEntry, BatchesGiveTheValuesOfEditsEnteredOneByOne) {
       batched.begin_batch();
       const int edits = 1 + static_cast<int>(rng() % 12);
       for (int i = 0; i < edits; ++i) {
+        if (rng() % 8 == 0) {
+          // A rectangle cleared as one block, where it holds no formula.
+          const auto r0 = static_cast<std::uint32_t>(rng() % 12), c0 = static_cast<std::uint32_t>(rng() % 4);
+          const CellRect rect{r0, c0, r0 + static_cast<std::uint32_t>(rng() % (12 - r0)),
+                              c0 + static_cast<std::uint32_t>(rng() % (4 - c0))};
+          if (!batched.clear_constants_in(S0, rect)) continue;
+          for (std::uint32_t r = rect.r0; r <= rect.r1; ++r)
+            for (std::uint32_t c = rect.c0; c <= rect.c1; ++c) ASSERT_TRUE(one.clear(CellCoord{S0, r, c}));
+          continue;
+        }
         const CellCoord at{S0, static_cast<std::uint32_t>(rng() % 12),
                            static_cast<std::uint32_t>(rng() % 4)};
         const std::string text = random_input(rng);
@@ -104,6 +114,70 @@ TEST(BatchEntry, BatchesGiveTheValuesOfEditsEnteredOneByOne) {
       ASSERT_EQ(all_values(one), all_values(batched)) << "seed " << seed << " round " << round;
     }
   }
+}
+
+// A rectangle of constants cleared in one pass recalculates what reads it,
+// at once or, in manual mode, when asked; anything else is refused whole.
+TEST(BatchEntry, ARectangleOfConstantsIsClearedAsOneBlock) {
+  for (const bool manual : {false, true}) {
+    SCOPED_TRACE(manual ? "manual" : "automatic");
+    Engine e;
+    for (std::uint32_t r = 0; r < 10; ++r) {
+      ASSERT_TRUE(e.set_content(CellCoord{S0, r, 0}, CellContent::constant(Value::number(r + 1))));
+      ASSERT_TRUE(e.set_content(CellCoord{S0, r, 1}, CellContent::constant(Value::from_text("t"))));
+    }
+    put(e, "D1", "=SUM(A1:A10)");
+    put(e, "D2", "=COUNTA(B:B)");
+    (void)e.set_manual(manual);
+    const CellRect rows_6_to_10{5, 0, 9, 1};
+    EXPECT_FALSE(e.clear_constants_in(S0, rows_6_to_10)) << "outside a batch";
+    e.begin_batch();
+    EXPECT_FALSE(e.clear_constants_in(S0, CellRect{0, 0, 9, 3})) << "D1 holds a formula";
+    EXPECT_FALSE(e.clear_constants_in(S0, CellRect{5, 0, 4, 1}));
+    EXPECT_FALSE(e.clear_constants_in(S0, CellRect{5, 0, MAX_ROWS, 1}));
+    EXPECT_FALSE(e.clear_constants_in(SheetId{7}, rows_6_to_10));
+    EXPECT_EQ(e.value(test::at("A10")), test::num(10)) << "a refusal changes nothing";
+    EXPECT_TRUE(e.clear_constants_in(S0, rows_6_to_10));
+    (void)e.end_batch();
+    for (std::uint32_t r = 0; r < 10; ++r) {
+      EXPECT_EQ(e.content(CellCoord{S0, r, 0}).is_empty(), r >= 5) << r;
+      EXPECT_EQ(e.content(CellCoord{S0, r, 1}).is_empty(), r >= 5) << r;
+    }
+    EXPECT_EQ(e.used_range(S0), (UsedRange{4, 3}));
+    if (manual) {
+      EXPECT_EQ(e.value(test::at("D1")), test::num(55));
+      (void)e.calculate_now();
+    }
+    EXPECT_EQ(e.value(test::at("D1")), test::num(15));
+    EXPECT_EQ(e.value(test::at("D2")), test::num(5));
+  }
+  // A sheet with a spill is refused, wherever the rectangle lies.
+  Engine spilled;
+  put(spilled, "A1", "1");
+  put(spilled, "F1", "=SEQUENCE(3)");
+  spilled.begin_batch();
+  EXPECT_FALSE(spilled.clear_constants_in(S0, CellRect{0, 0, 0, 0}));
+  (void)spilled.end_batch();
+  EXPECT_EQ(spilled.value(test::at("A1")), test::num(1));
+}
+
+// With no formula anywhere a batch does not list its constants; a formula
+// stored later in the batch is computed from what they hold when it ends,
+// and once formulas exist constants are listed again.
+TEST(BatchEntry, FormulasStoredLaterInABatchReadTheConstantsBeforeThem) {
+  Engine e;
+  e.begin_batch();
+  for (std::uint32_t r = 0; r < 100; ++r)
+    ASSERT_TRUE(e.set_content(CellCoord{S0, r, 0}, CellContent::constant(Value::number(1))));
+  put(e, "B1", "=SUM(A1:A100)");
+  put(e, "A100", "");
+  (void)e.end_batch();
+  EXPECT_EQ(e.value(test::at("B1")), test::num(99));
+  e.begin_batch();
+  put(e, "A1", "");
+  ASSERT_TRUE(e.set_content(test::at("A2"), CellContent::constant(Value::number(10))));
+  (void)e.end_batch();
+  EXPECT_EQ(e.value(test::at("B1")), test::num(107));
 }
 
 // Formulas that often keep their value when what they read changes (so that

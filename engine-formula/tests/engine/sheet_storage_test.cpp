@@ -4,6 +4,7 @@
 // the final contents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -69,8 +70,16 @@ TEST(CellTable, RandomInsertsErasesAndMovesMatchAnOrderedMap) {
     };
     for (int step = 0; step < 3000; ++step) {
       const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-      const unsigned op = rng() % 10;
-      if (op < 6) {
+      const unsigned op = rng() % 11;
+      if (op == 10) {
+        // A band of rows erased in one pass.
+        const std::uint32_t from = engine::key_row(key()), to = engine::key_row(key());
+        const auto in_band = [&](std::uint64_t k) {
+          return engine::key_row(k) >= std::min(from, to) && engine::key_row(k) <= std::max(from, to);
+        };
+        const std::size_t gone = t.erase_where([&](const CellTable<Payload>::Item& item) { return in_band(item.key()); });
+        ASSERT_EQ(gone, std::erase_if(model, [&](const auto& kv) { return in_band(kv.first); })) << where;
+      } else if (op < 6) {
         const std::uint64_t k = key();
         auto [item, made] = t.try_emplace(k);
         ASSERT_EQ(made, !model.contains(k)) << where;
@@ -164,6 +173,40 @@ TEST(CellTable, ListsInTheOrderCellsWereStoredAndEmptiesWhole) {
   EXPECT_TRUE(t.empty());
   EXPECT_TRUE(t.begin() == t.end());
   EXPECT_EQ(t.find(keys[0]), nullptr);
+}
+
+// Erasing in one pass frees the same places in the same order as erasing
+// the entries one by one in storage order, so that later cells land alike;
+// erasing every entry empties the table whole.
+TEST(CellTable, ErasingInOnePassFreesAsErasingOneByOne) {
+  CellTable<Payload> one, pass;
+  std::vector<std::uint64_t> keys;
+  for (std::uint32_t r = 0; r < 3000; ++r) keys.push_back(engine::cell_key(r * 7 % 3000, r % 3));
+  for (std::uint64_t k : keys) {
+    (void)one.try_emplace(k);
+    (void)pass.try_emplace(k);
+  }
+  const auto dropped = [](std::uint64_t k) { return engine::key_row(k) % 3 == 0 || engine::key_col(k) == 2; };
+  std::size_t erased = 0;
+  for (std::uint64_t k : keys)
+    if (dropped(k)) erased += one.erase(k) ? 1 : 0;
+  EXPECT_EQ(pass.erase_where([&](const CellTable<Payload>::Item& item) { return dropped(item.key()); }), erased);
+  for (std::uint32_t r = 0; r < 500; ++r) {
+    (void)one.try_emplace(engine::cell_key(5000 + r, 1));
+    (void)pass.try_emplace(engine::cell_key(5000 + r, 1));
+  }
+  std::vector<std::uint64_t> a, b;
+  for (const auto& [k, p] : one) a.push_back(k);
+  for (const auto& [k, p] : pass) b.push_back(k);
+  EXPECT_EQ(a, b);
+  for (std::uint64_t k : a) EXPECT_NE(pass.find(k), nullptr) << k;
+  EXPECT_EQ(pass.find(keys[0]), nullptr);
+  EXPECT_EQ(pass.erase_where([](const CellTable<Payload>::Item&) { return false; }), 0u);
+  EXPECT_EQ(pass.erase_where([](const CellTable<Payload>::Item&) { return true; }), a.size());
+  EXPECT_TRUE(pass.empty());
+  EXPECT_TRUE(pass.begin() == pass.end());
+  (void)pass.try_emplace(keys[1]);
+  EXPECT_EQ(pass.size(), 1u);
 }
 
 TEST(CellTable, ReservingKeepsEntriesOrderAndPlaces) {

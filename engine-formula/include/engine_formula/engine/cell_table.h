@@ -320,19 +320,35 @@ class CellTable {
   }
   // Destroys an unindexed entry.
   void release(std::size_t place) noexcept {
-    const bool last = end_ - free_count_ == 1;
-    Chunk& c = *chunks_[place / kChunk];
-    c.live[place % kChunk / 64] &= ~(std::uint64_t{1} << (place % 64));
-    c.at(place % kChunk)->~Item();
-    if (last) {
+    if (end_ - free_count_ == 1) {
       clear();  // nothing left: the storage goes too, and iteration is free again
       return;
     }
-    // The freed places form a stack threaded through their own room, so
-    // that erasing millions of cells allocates nothing.
-    ::new (static_cast<void*>(c.room(place % kChunk))) std::size_t(free_top_);
-    free_top_ = place;
-    ++free_count_;
+    free_place(place);
+  }
+
+  // Erases every entry `drop(item)` asks for, in one pass in storage order,
+  // and then indexes the rest afresh: a block of millions of cells goes
+  // without a probe run shifted back per cell, and with the same freed
+  // places, in the same order, as erasing them one by one in storage order.
+  // `drop` sees each live entry once and must not change the table. Every
+  // live entry must be indexed (no re-keying under way). How many went.
+  template <class Drop>
+  std::size_t erase_where(Drop&& drop) {
+    std::size_t gone = 0;
+    for (std::size_t i = 0; i < end_; ++i) {
+      const Chunk& c = *chunks_[i / kChunk];
+      if (!c.is_live(i % kChunk) || !drop(*c.at(i % kChunk))) continue;
+      free_place(i);
+      ++gone;
+    }
+    if (gone == 0) return 0;
+    if (end_ == free_count_) {
+      clear();
+    } else {
+      rebuild_index();
+    }
+    return gone;
   }
   Item* at(std::size_t place) noexcept { return chunks_[place / kChunk]->at(place % kChunk); }
   const Item* at(std::size_t place) const noexcept { return chunks_[place / kChunk]->at(place % kChunk); }
@@ -380,6 +396,19 @@ class CellTable {
 
   void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 
+  // Destroys a live entry whose key is out of the index (or about to be
+  // dropped with the whole index). The freed places form a stack threaded
+  // through their own room, so that erasing millions of cells allocates
+  // nothing.
+  void free_place(std::size_t place) noexcept {
+    Chunk& c = *chunks_[place / kChunk];
+    c.live[place % kChunk / 64] &= ~(std::uint64_t{1} << (place % 64));
+    c.at(place % kChunk)->~Item();
+    ::new (static_cast<void*>(c.room(place % kChunk))) std::size_t(free_top_);
+    free_top_ = place;
+    ++free_count_;
+  }
+
   void rehash(std::size_t slots) {
     if (size_ == end_ - free_count_) {
       // Every live entry is indexed: their keys are read in storage order.
@@ -400,10 +429,23 @@ class CellTable {
   }
 
   void index_all() noexcept {
+    // The entries are read in storage order, their slots lie in no order
+    // the cache can follow: each entry's home is fetched kAhead entries
+    // before it is indexed there, in the same order as without the wait.
+    constexpr std::size_t kAhead = 16;
+    std::array<std::pair<std::uint32_t, std::size_t>, kAhead> waiting;
+    std::size_t seen = 0;
     for_each_place([&](std::size_t place, Item& item) {
-      put(hash_of(item.key()), place);
-      ++size_;
+      const std::uint32_t hash = hash_of(item.key());
+      fetch_ahead(slots_.data() + (hash & mask()));
+      auto& next = waiting[seen % kAhead];
+      if (seen >= kAhead) put(next.first, next.second);
+      next = {hash, place};
+      ++seen;
     });
+    for (std::size_t i = seen > kAhead ? seen - kAhead : 0; i < seen; ++i)
+      put(waiting[i % kAhead].first, waiting[i % kAhead].second);
+    size_ += seen;
   }
 
   void put(std::uint32_t hash, std::size_t place) noexcept {

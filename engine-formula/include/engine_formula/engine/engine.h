@@ -82,6 +82,13 @@ class Engine final : public CellProvider {
   [[nodiscard]] std::expected<Recalc, EngineError> clear(const CellCoord& cell) {
     return set_content(cell, CellContent::empty());
   }
+  // Clears every cell stored in the rectangle of the sheet in one pass over
+  // its storage, inside the open batch: the same as clearing each of them
+  // there, for a block of millions of constants (the rows a command leaves
+  // over). False, changing nothing, outside a batch, for an unknown sheet
+  // or a rectangle off the grid, on a sheet with spills, or when a cell
+  // there holds a formula.
+  [[nodiscard]] bool clear_constants_in(SheetId sheet, const CellRect& rect);
 
   // ---- reading (nothing changes; unknown sheets read as empty) ------------
   const CellContent& content(const CellCoord& cell) const;
@@ -430,6 +437,11 @@ class Engine final : public CellProvider {
   // only when they go straight to a recalculation in automatic mode (manual
   // mode and batches keep the cells themselves).
   bool compact_roots() const noexcept { return !manual_ && !batch_; }
+  // Whether a batch lists the constants it writes or clears: only for the
+  // formulas that may read them, so not while no formula exists in
+  // automatic mode. A formula stored later in the batch lists itself and
+  // is computed from the values as the batch leaves them.
+  bool lists_constants() const noexcept { return manual_ || graph_.formula_count() != 0; }
   // A value of the cell's column and row changed (column_stamp, row_stamp);
   // every operation that changes values must call it, or touch_all_columns
   // for wholesale changes (structural edits, removed sheets).

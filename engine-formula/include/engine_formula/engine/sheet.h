@@ -219,6 +219,11 @@ class Sheet {
   void reserve_contents(std::size_t cells) { contents_.reserve(cells); }
   // Removes the cell's own entry; false when there was none.
   bool erase_content(std::uint32_t row, std::uint32_t col);
+  // Removes every own entry inside the rectangle in one pass over the
+  // storage, as erase_content on each would, calling gone(row, col) for
+  // each before it goes.
+  template <class F>
+  void erase_contents_in(const engine::Rect& rect, F&& gone);
   // The cells' own entries: constants and formulas, in the order they were
   // first stored. Spilled cells are not among them (for_each_stored lists
   // those too).
@@ -447,6 +452,19 @@ void Sheet::for_each_stored(F&& f) const {
     block.cells().for_each(
         [&](std::uint32_t r, std::uint32_t c) { f(engine::cell_key(r, c), block.spilled); });
   }
+}
+
+template <class F>
+void Sheet::erase_contents_in(const engine::Rect& rect, F&& gone) {
+  contents_.erase_where([&](const ContentMap::Item& item) {
+    const std::uint64_t key = item.key();
+    const std::uint32_t row = engine::key_row(key), col = engine::key_col(key);
+    if (!rect.contains(row, col)) return false;
+    gone(row, col);
+    rows_.remove(row);
+    cols_.remove(col);
+    return true;
+  });
 }
 
 template <class F>

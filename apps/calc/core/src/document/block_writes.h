@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,10 +26,19 @@ namespace calc_core {
 // spills, else null. The patch then reads those cells from there. A block
 // that gives none leaves `known` as it is; the patch uses the hints only
 // when every write has one.
+//
+// A block may also clear a rectangle of the sheet whole after its writes
+// (`cleared`, left empty otherwise): every cell stored there is a constant
+// with no style of its own, none of them among the writes, and each has its
+// before-state (and known content, when the block gives those) after the
+// writes' ones, in cell order, as a clearing write would have. The
+// rectangle goes in one pass over the sheet's storage instead of a write
+// per cell.
 struct WriteBlock {
   std::vector<Write>& writes;
   std::vector<RestoredCell>& before;
   std::vector<const engine_formula::CellContent*>& known;
+  std::optional<engine_formula::CellRect>& cleared;
 };
 
 // Fills the next block; false once nothing is left after it. A block may

@@ -195,6 +195,7 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
   Workbook& workbook = doc.workbook;
   std::vector<Write> block;
   std::vector<const engine_formula::CellContent*> known;
+  std::optional<engine_formula::CellRect> cleared;
   workbook.begin_batch();
   workbook.engine.reserve_batch(before.capacity());
   std::optional<CalcError> failure;
@@ -203,14 +204,31 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
   std::size_t written = 0;
   for (bool more = true; more;) {
     block.clear();
+    cleared.reset();
     const std::size_t base = before.size();
-    more = next(WriteBlock{block, before, known});
+    more = next(WriteBlock{block, before, known, cleared});
     if (auto bad = check_writes(workbook, block)) {
       failure = std::move(*bad);
       break;
     }
     std::size_t done = 0;
     if (auto error = apply_writes(workbook, block, done)) failure = CalcError(std::move(*error));
+    if (cleared && !failure) {
+      // The rectangle's cells are the entries after the writes'. Should the
+      // engine refuse the one pass, each is cleared as a write would be.
+      const std::size_t first_cleared = base + block.size();
+      if (workbook.engine.clear_constants_in(sheet, *cleared)) {
+        done = before.size() - base;
+      } else {
+        block.clear();
+        for (std::size_t i = first_cleared; i < before.size(); ++i)
+          block.push_back(Write{CellCoord{sheet, std::get<0>(before[i]), std::get<1>(before[i])},
+                                WriteContent{WriteContent::Value{engine_formula::Value()}}, std::nullopt});
+        std::size_t clears = 0;
+        if (auto error = apply_writes(workbook, block, clears)) failure = CalcError(std::move(*error));
+        done += clears;
+      }
+    }
     written = base + done;
     if (failure) break;
   }

@@ -277,10 +277,15 @@ TEST(RemoveDuplicates, MatchesTheLiteralRuleOnRandomSheets) {
 // against the same sheet with a spill beside the range (which has every
 // write planned before the first, and its patch read from the engine): the
 // same cells, styles, patch (as records and as text) and inverse, the rule
-// as written kept, and undo giving back the sheet.
-void expect_blocks_as_one(bool as_text) {
-  const std::vector<std::string> kinds = {"1", "-0", "'1", "a", "École", "TRUE", "#N/A", "=1/0", "=B2+1",
-                                          "=\"a\"", "45%", "a text longer than sixteen bytes", "", ""};
+// as written kept, and undo giving back the sheet. With `values_only` the
+// range holds constants alone and no styles, so that the rows left over are
+// cleared as one rectangle, and a formula beside the range counts them.
+void expect_blocks_as_one(bool as_text, bool values_only) {
+  const std::vector<std::string> kinds =
+      values_only ? std::vector<std::string>{"1", "-0", "'1", "a", "École", "TRUE", "#N/A", "45%",
+                                             "a text longer than sixteen bytes", ""}
+                  : std::vector<std::string>{"1", "-0", "'1", "a", "École", "TRUE", "#N/A", "=1/0", "=B2+1",
+                                             "=\"a\"", "45%", "a text longer than sixteen bytes", "", ""};
   model_sheet::CellStyle bold;
   bold.font.bold = true;
   constexpr std::uint32_t kRows = 3000, kCols = 4;
@@ -294,9 +299,10 @@ void expect_blocks_as_one(bool as_text) {
       for (std::uint32_t c = 1; c < kCols; ++c) {
         const std::string& k = kinds[rng() % kinds.size()];
         if (!k.empty()) testing::input(*doc, at(0, r, c), k);
-        if (rng() % 9 == 0) ASSERT_TRUE(wb.set_style(at(0, r, c), bold_id));
+        if (!values_only && rng() % 9 == 0) ASSERT_TRUE(wb.set_style(at(0, r, c), bold_id));
       }
     }
+    if (values_only) testing::input(*doc, at(0, 0, 12), "=COUNTA(A1:D3000)");
   }
   testing::input(spilled, at(0, 0, 10), "=SEQUENCE(3)");
   ASSERT_TRUE(spilled.workbook.engine.spill_range(at(0, 0, 10)));
@@ -327,6 +333,12 @@ void expect_blocks_as_one(bool as_text) {
       EXPECT_EQ(plain.workbook.cell_style_id(at(0, r, c)), spilled.workbook.cell_style_id(at(0, r, c)))
           << r << "," << c;
   }
+  if (values_only) {
+    std::size_t stored = 0;
+    for (std::uint32_t r = 0; r < kRows; ++r)
+      for (std::uint32_t c = 0; c < kCols; ++c) stored += plain.workbook.value(at(0, r, c)).is_empty() ? 0 : 1;
+    EXPECT_EQ(plain.workbook.value(at(0, 0, 12)), engine_formula::Value::number(static_cast<double>(stored)));
+  }
   EXPECT_EQ(a->patch.duplicates, (std::optional<DuplicatesResult>(
                                      DuplicatesResult{static_cast<std::uint32_t>(kRows - want.size()),
                                                       static_cast<std::uint32_t>(want.size())})));
@@ -337,10 +349,12 @@ void expect_blocks_as_one(bool as_text) {
 }
 
 TEST(RemoveDuplicates, WritesInBlocksAsInOne) {
-  for (const bool as_text : {true, false}) {
-    SCOPED_TRACE(as_text ? "patch as text" : "patch as records");
-    expect_blocks_as_one(as_text);
-  }
+  for (const bool values_only : {false, true})
+    for (const bool as_text : {true, false}) {
+      SCOPED_TRACE(std::string(as_text ? "patch as text" : "patch as records") +
+                   (values_only ? ", constants only" : ""));
+      expect_blocks_as_one(as_text, values_only);
+    }
 }
 
 TEST(RemoveDuplicates, OneCellStandsForItsRegionAndRefusals) {

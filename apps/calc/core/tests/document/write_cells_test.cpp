@@ -275,6 +275,57 @@ TEST_F(WriteCells, BlocksGiveWhatOneBatchGives) {
   }
 }
 
+// A block that clears a rectangle whole gives what its clearing writes
+// give: cells, recalculated readers, patch, inverse and undo. A rectangle
+// the engine refuses (it holds a formula) is cleared write by write.
+TEST_F(WriteCells, ARectangleClearedWholeGivesWhatItsClearingWritesGive) {
+  struct Case {
+    const char* what;
+    engine_formula::CellRect rect;
+  };
+  const Case cases[] = {{"constants", {2, 0, 5, 1}}, {"a formula among them", {0, 1, 5, 1}}};
+  for (const Case& c : cases) {
+    const auto make = [](CalcDocument& d) {
+      ASSERT_TRUE(d.workbook.set_input(at(0, 0, 1), "=A3*2"));
+      for (std::uint32_t r = 2; r <= 5; ++r)
+        for (std::uint32_t col = 0; col <= 1; ++col)
+          ASSERT_TRUE(d.workbook.set_input(at(0, r, col), std::to_string(r * 10 + col)));
+      ASSERT_TRUE(d.workbook.set_input(at(0, 0, 2), "=SUM(A1:B6)"));
+    };
+    CalcDocument blocks, whole;
+    make(blocks);
+    make(whole);
+    const std::string start = snapshot(blocks);
+    // A constant written first, then every stored cell of the rectangle.
+    std::vector<Write> writes{constant(at(0, 0, 3), Value::number(7))};
+    for (std::uint32_t r = c.rect.r0; r <= c.rect.r1; ++r)
+      for (std::uint32_t col = c.rect.c0; col <= c.rect.c1; ++col)
+        if (!whole.workbook.content(at(0, r, col)).is_empty()) writes.push_back(constant(at(0, r, col), Value()));
+    std::vector<RestoredCell> before;
+    for (const Write& w : writes)
+      before.emplace_back(w.cell.row, w.cell.col, model_sheet::snapshot::content_to_input(whole.workbook.content(w.cell)),
+                          0);
+    auto one = whole.write_cells(writes, SheetId{0}, before);
+    ASSERT_TRUE(one) << c.what << ": " << one.error().to_string();
+
+    const NextWrites next = [&](WriteBlock out) {
+      out.writes.push_back(writes.front());
+      out.before = before;
+      out.cleared = c.rect;
+      return false;
+    };
+    auto applied = write_cells_by_blocks(blocks, SheetId{0}, {}, next);
+    ASSERT_TRUE(applied) << c.what << ": " << applied.error().to_string();
+    EXPECT_EQ(cells_of(applied->patch), cells_of(one->patch)) << c.what;
+    ASSERT_TRUE(applied->inverse);
+    EXPECT_EQ(describe(*applied->inverse), describe(*one->inverse)) << c.what;
+    EXPECT_EQ(snapshot(blocks), snapshot(whole)) << c.what;
+    EXPECT_EQ(blocks.cell_view(at(0, 0, 2)).display, c.rect.r0 == 0 ? "140" : "0") << c.what;
+    ASSERT_TRUE(blocks.apply(*applied->inverse, true)) << c.what;
+    EXPECT_EQ(snapshot(blocks), start) << c.what;
+  }
+}
+
 // A block refused by its checks or failing in a write, first, in the middle
 // or last: every cell written by the earlier blocks goes back, and the
 // failing block's own earlier writes too.

@@ -81,15 +81,54 @@ struct RowCells {
   }
 };
 
+// The range's stored cells read straight from the sheet's storage, which
+// holds cells in the order they were first stored: a loaded file or a filled
+// block comes in row order, and is then read in one pass with no sorted
+// list of the cells made first. False (with `out` part filled) when a cell
+// comes out of order, as on an edited sheet. Cells with a style of their
+// own are the walk's to read.
+bool read_stored_in_order(const engine_formula::Sheet& s, std::uint32_t first, std::uint32_t last, std::uint32_t c0,
+                          std::uint32_t c1, RowCells& out) {
+  bool ordered = true;
+  std::optional<std::uint64_t> previous;
+  s.for_each_stored_in(engine_formula::engine::Rect{first, c0, last, c1},
+                       [&](std::uint64_t key, const engine_formula::CellContent& content) {
+                         if (!ordered) return;
+                         if (previous && key <= *previous) {
+                           ordered = false;
+                           return;
+                         }
+                         previous = key;
+                         if (content.is_empty()) return;
+                         ++out.start[engine_formula::engine::key_row(key) - first + 1];
+                         out.cells.push_back(Held{&content, 0, engine_formula::engine::key_col(key)});
+                       });
+  return ordered;
+}
+
 RowCells row_cells(const Workbook& wb, SheetId sheet, std::uint32_t first, std::uint32_t last, std::uint32_t c0,
                    std::uint32_t c1) {
   RowCells out;
   out.first = first;
   out.start.assign(std::size_t{last - first} + 2, 0);
-  auto walk = wb.cells_in(RangeRef(sheet, first, c0, last, c1));
-  if (const engine_formula::Sheet* s = wb.engine.sheet(sheet))
-    out.cells.reserve(std::min<std::uint64_t>(s->content_count(), (std::uint64_t{last} - first + 1) * (std::uint64_t{c1} - c0 + 1)));
+  const engine_formula::Sheet* s = wb.engine.sheet(sheet);
+  const std::uint64_t area = (std::uint64_t{last} - first + 1) * (std::uint64_t{c1} - c0 + 1);
+  if (s) out.cells.reserve(std::min<std::uint64_t>(s->content_count(), area));
   codec::memory::prefer_populated(out.cells.data(), out.cells.capacity() * sizeof(Held));
+  // Reading the storage costs every stored cell of the sheet: worth it when
+  // the range holds most of them.
+  const bool unstyled = wb.sheet_data(sheet).cell_styles.for_each_run(
+      engine_formula::CellRect{first, c0, last, c1},
+      [](std::uint32_t, std::uint32_t, std::uint32_t, StyleId) { return false; });
+  if (s && unstyled && s->stored_count() <= 2 * area) {
+    if (read_stored_in_order(*s, first, last, c0, c1, out)) {
+      for (std::size_t i = 1; i < out.start.size(); ++i) out.start[i] += out.start[i - 1];
+      return out;
+    }
+    out.cells.clear();
+    std::ranges::fill(out.start, 0);
+  }
+  auto walk = wb.cells_in(RangeRef(sheet, first, c0, last, c1));
   while (auto item = walk.next()) {
     const engine_formula::CellContent* content = item->content && !item->content->is_empty() ? item->content : nullptr;
     if (!content && item->style == 0) continue;
@@ -214,7 +253,19 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // made to collide) are sorted by key instead of compared pairwise.
   std::vector<bool> repeat(n, false);
   std::vector<std::uint32_t> run;
+  // The keys compared lie in no order the cache can follow: those of rows
+  // that share a hash with a neighbour are fetched ahead, their offsets
+  // kAhead places on and their bytes half as far.
+  constexpr std::size_t kAhead = 16;
+  const auto shared = [&](std::size_t k) {
+    return (k > 0 && hash_at(k - 1) == hash_at(k)) || (k + 1 < n && hash_at(k + 1) == hash_at(k));
+  };
+  std::size_t offsets_ahead = 0, keys_ahead = 0;
   for (std::size_t g = 0; g < n;) {
+    for (; offsets_ahead < std::min(n, g + kAhead); ++offsets_ahead)
+      if (shared(offsets_ahead)) engine_formula::engine::fetch_ahead(&offsets[row_at(offsets_ahead)]);
+    for (; keys_ahead < std::min(n, g + kAhead / 2); ++keys_ahead)
+      if (shared(keys_ahead)) engine_formula::engine::fetch_ahead(buffer.data() + offsets[row_at(keys_ahead)]);
     std::size_t end = g + 1;
     while (end < n && hash_at(end) == hash_at(g)) ++end;
     if (end - g <= 8) {
@@ -311,6 +362,13 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // over are cleared. `next_row` is the next k of that order.
   const std::uint64_t rows_written = std::uint64_t{last} - first + 1;
   std::uint64_t next_row = 0;
+  // Rows left over that hold nothing but constants with no style of their
+  // own (a table of values) are cleared as one rectangle, not cell by cell.
+  const std::size_t left_over = now.start[std::min<std::size_t>(kept.size(), rows_written)];
+  const bool clear_left_over =
+      by_blocks && kept.size() < rows_written &&
+      std::all_of(now.cells.begin() + static_cast<std::ptrdiff_t>(left_over), now.cells.end(),
+                  [](const Held& h) { return h.style == 0 && h.constant() && !h.input_empty(); });
   const auto next_block = [&](const WriteBlock& out) {
     const std::size_t most = by_blocks ? 4096 : SIZE_MAX;
     if (!by_blocks) out.writes.reserve(now.cells.size());
@@ -318,6 +376,18 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
       const auto target = static_cast<std::uint32_t>(first + next_row);
       if (next_row < kept.size()) {
         if (kept[next_row] != target) write_row(out, target, now.row(kept[next_row]));
+      } else if (clear_left_over) {
+        // Their before-states, as clearing writes would record them.
+        std::uint32_t row = target;
+        for (std::size_t i = left_over; i < now.cells.size(); ++i) {
+          while (i >= now.start[row - first + 1]) ++row;
+          out.before.emplace_back(row, now.cells[i].col, model_sheet::snapshot::content_to_input(*now.cells[i].content),
+                                  0);
+          out.known.push_back(&engine_formula::engine::EMPTY);
+        }
+        out.cleared = engine_formula::CellRect{target, range.c0, last, range.c1};
+        next_row = rows_written;
+        break;
       } else {
         write_row(out, target, {});
       }
@@ -327,12 +397,13 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   // Nothing to write at all: one empty restore, as a batch of no writes.
   std::vector<Write> first_block;
   std::vector<const engine_formula::CellContent*> first_known;
+  std::optional<engine_formula::CellRect> first_cleared;
   if (by_blocks) {
     first_known.reserve(now.cells.size());
     codec::memory::prefer_populated(first_known.data(), first_known.capacity() * sizeof(first_known[0]));
   }
-  const bool more = next_block(WriteBlock{first_block, before, first_known});
-  if (first_block.empty() && !more) {
+  const bool more = next_block(WriteBlock{first_block, before, first_known, first_cleared});
+  if (first_block.empty() && !first_cleared && !more) {
     Result done = restore_cells(doc, range.sheet, {});
     if (done) done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
     return done;
@@ -343,6 +414,7 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
       first_taken = true;
       out.writes.swap(first_block);
       out.known.swap(first_known);
+      out.cleared = first_cleared;
       return more;
     }
     return next_block(out);
