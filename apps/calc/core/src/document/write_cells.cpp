@@ -216,10 +216,10 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
     if (cleared && !failure) {
       // The rectangle's cells are the entries after the writes'. Should the
       // engine refuse the one pass, each is cleared as a write would be.
-      const std::size_t first_cleared = base + block.size();
       if (workbook.engine.clear_constants_in(sheet, *cleared)) {
         done = before.size() - base;
       } else {
+        const std::size_t first_cleared = base + block.size();
         block.clear();
         for (std::size_t i = first_cleared; i < before.size(); ++i)
           block.push_back(Write{CellCoord{sheet, std::get<0>(before[i]), std::get<1>(before[i])},

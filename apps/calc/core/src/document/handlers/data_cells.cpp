@@ -116,11 +116,13 @@ RowCells row_cells(const Workbook& wb, SheetId sheet, std::uint32_t first, std::
   if (s) out.cells.reserve(std::min<std::uint64_t>(s->content_count(), area));
   codec::memory::prefer_populated(out.cells.data(), out.cells.capacity() * sizeof(Held));
   // Reading the storage costs every stored cell of the sheet: worth it when
-  // the range holds most of them.
-  const bool unstyled = wb.sheet_data(sheet).cell_styles.for_each_run(
-      engine_formula::CellRect{first, c0, last, c1},
-      [](std::uint32_t, std::uint32_t, std::uint32_t, StyleId) { return false; });
-  if (s && unstyled && s->stored_count() <= 2 * area) {
+  // the range holds most of them and none has a style of its own.
+  const auto unstyled = [&] {
+    return wb.sheet_data(sheet).cell_styles.for_each_run(
+        engine_formula::CellRect{first, c0, last, c1},
+        [](std::uint32_t, std::uint32_t, std::uint32_t, StyleId) { return false; });
+  };
+  if (s && s->stored_count() <= 2 * area && unstyled()) {
     if (read_stored_in_order(*s, first, last, c0, c1, out)) {
       for (std::size_t i = 1; i < out.start.size(); ++i) out.start[i] += out.start[i - 1];
       return out;
@@ -364,7 +366,7 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   std::uint64_t next_row = 0;
   // Rows left over that hold nothing but constants with no style of their
   // own (a table of values) are cleared as one rectangle, not cell by cell.
-  const std::size_t left_over = now.start[std::min<std::size_t>(kept.size(), rows_written)];
+  const std::size_t left_over = now.start[kept.size()];
   const bool clear_left_over =
       by_blocks && kept.size() < rows_written &&
       std::all_of(now.cells.begin() + static_cast<std::ptrdiff_t>(left_over), now.cells.end(),
