@@ -15,10 +15,13 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 FUZZ_SECONDS ?= 120
 TEST_DIR := build/test
-BENCH_DIR := build/release
+# One optimized configuration serves the program and the benchmarks: one build
+# folder and one compiler-cache population, so the program a user runs, the
+# benchmarks and every measurement are the same binaries.
+RELEASE_DIR := build/release
+RELEASE_CONFIG := -DCMAKE_BUILD_TYPE=Release -DMOLVANE_TESTS=OFF -DMOLVANE_BENCH=ON
 FUZZ_DIR := build/fuzz
 FUZZ_CHECK_DIR := build/fuzz-check
-RUN_DIR := build/run
 
 all: test
 
@@ -42,10 +45,10 @@ test: deps
 
 # Release build of the benchmarks; run them with build/release/bench/<name>.
 bench: deps
-	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DMOLVANE_TESTS=OFF -DMOLVANE_BENCH=ON >/dev/null
-	@$(BUILD) $(JOBS) $(BENCH_DIR)
-	@echo "benchmarks built in $(BENCH_DIR)/bench"
+	@if [ -f $(WEB_DIR)/package.json ]; then $(MAKE) --no-print-directory web-build; fi
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja $(RELEASE_CONFIG) >/dev/null
+	@$(BUILD) $(JOBS) $(RELEASE_DIR)
+	@echo "benchmarks built in $(RELEASE_DIR)/bench"
 
 # The fuzz targets and the libraries they link, compiled once with clang and
 # linked with libFuzzer, unoptimized, uninstrumented and never run: the
@@ -85,13 +88,14 @@ web-test: web-build
 	@cd $(WEB_DIR) && npx vitest run && \
 	  MOLVANE_CALC_BRIDGE=$${MOLVANE_CALC_BRIDGE:-$(CURDIR)/$(TEST_DIR)/apps/calc/shell/calc-bridge} node tests/browser/run.mjs
 
-# Release build of the program with the page embedded; the page is built
+# The program with the page embedded, from the same release configuration as
+# the benchmarks (only the program's own target is built); the page is built
 # first when its sources exist.
 run: deps
 	@if [ -f $(WEB_DIR)/package.json ]; then $(MAKE) --no-print-directory web-build; fi
-	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVANE_TESTS=OFF >/dev/null
-	@$(BUILD) $(JOBS) $(RUN_DIR) --target molvane-calc
-	@$(RUN_DIR)/apps/calc/shell/molvane-calc
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja $(RELEASE_CONFIG) >/dev/null
+	@$(BUILD) $(JOBS) $(RELEASE_DIR) --target molvane-calc
+	@$(RELEASE_DIR)/apps/calc/shell/molvane-calc
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
