@@ -68,6 +68,10 @@ std::optional<double> serial_of_iso(std::string_view text);
 // any other element or an unreadable number or date.
 std::optional<Item> read_item(const El& el);
 
+// The number format a cache field or a data field names by "numFmtId":
+// the styles part's custom code or the built-in one; none for General.
+std::optional<std::string> number_format_of(const El& el, const NumFmts& num_fmts);
+
 // A cache as read: the cache and, when it is kept read-only, the reason.
 struct ReadCache {
   PivotCache cache;

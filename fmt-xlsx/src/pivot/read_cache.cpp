@@ -161,6 +161,21 @@ std::optional<Item> read_item(const El& el) { return value_of(el.name, el.attr("
 
 // ---- the cache -----------------------------------------------------------------------
 
+std::optional<std::string> number_format_of(const El& el, const NumFmts& num_fmts) {
+  const auto id = attr_u32(el, "numFmtId");
+  if (!id || *id == 0) return std::nullopt;
+  if (const auto it = num_fmts.find(*id); it != num_fmts.end()) {
+    // A custom "General" is no format at all; kept, it would be written
+    // back as id 0 and read as none.
+    if (it->second == "General") return std::nullopt;
+    return it->second;
+  }
+  if (*id <= 0xFFFF) {
+    if (auto code = model_sheet::numfmt::builtin_code(static_cast<std::uint16_t>(*id))) return std::string(*code);
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 Error xml_error(fmt_ooxml::error::Error e) {
@@ -177,21 +192,6 @@ std::vector<Item> items_of(const El* list) {
     if (auto item = read_item(*c)) out.push_back(std::move(*item));
   }
   return out;
-}
-
-std::optional<std::string> number_format_of(const El& el, const NumFmts& num_fmts) {
-  const auto id = attr_u32(el, "numFmtId");
-  if (!id || *id == 0) return std::nullopt;
-  if (const auto it = num_fmts.find(*id); it != num_fmts.end()) {
-    // A custom "General" is no format at all; kept, it would be written
-    // back as id 0 and read as none.
-    if (it->second == "General") return std::nullopt;
-    return it->second;
-  }
-  if (*id <= 0xFFFF) {
-    if (auto code = model_sheet::numfmt::builtin_code(static_cast<std::uint16_t>(*id))) return std::string(*code);
-  }
-  return std::nullopt;
 }
 
 std::string formula_text(std::string_view text) {

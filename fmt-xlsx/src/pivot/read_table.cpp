@@ -11,7 +11,6 @@
 
 #include "fmt_xlsx/a1.h"
 #include "fmt_xlsx/xml.h"
-#include "model_sheet/numfmt/numfmt.h"
 #include "pivot/pivot.h"
 
 namespace fmt_xlsx::pivot {
@@ -187,21 +186,6 @@ void read_filter(const El& f, PivotTable& table) {
   auto filter = mp::PivotFilter::from_xml(type, text1, text2, value, value2, measure, bottom);
   if (!filter) return;
   if (mp::AxisField* a = axis_of(table, *fld)) a->filter = std::move(*filter);
-}
-
-std::optional<std::string> number_format_of(const El& el, const NumFmts& num_fmts) {
-  const auto id = attr_u32(el, "numFmtId");
-  if (!id || *id == 0) return std::nullopt;
-  if (const auto it = num_fmts.find(*id); it != num_fmts.end()) {
-    // A custom "General" is no format at all; kept, it would be written
-    // back as id 0 and read as none.
-    if (it->second == "General") return std::nullopt;
-    return it->second;
-  }
-  if (*id <= 0xFFFF) {
-    if (auto code = model_sheet::numfmt::builtin_code(static_cast<std::uint16_t>(*id))) return std::string(*code);
-  }
-  return std::nullopt;
 }
 
 std::optional<std::int32_t> signed_x(const El& el) {

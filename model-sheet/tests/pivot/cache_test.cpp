@@ -9,22 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "cache_fixture.h"
+
 namespace model_sheet::pivot {
 namespace {
 
 Item num(double v) { return Item::number(v); }
 Item txt(const std::string& s) { return Item::text(s); }
 
-// A cache of the named fields whose records are the given rows.
-PivotCache make_cache(std::vector<std::string> names, std::vector<Record> rows) {
-  PivotCache c;
-  for (std::string& n : names) c.fields.emplace_back(std::move(n));
-  c.records = std::move(rows);
-  return c;
-}
-
 TEST(PivotCache, NormalizeAddsFirstSeenItemsAndPads) {
-  PivotCache c = make_cache({"Region", "Sales"}, {{txt("North"), num(1)},
+  PivotCache c = raw_cache({"Region", "Sales"}, {{txt("North"), num(1)},
                                                   {txt("north"), num(-0.0)},
                                                   {txt("NORTH"), num(0.0)},
                                                   {txt("South")},
@@ -62,14 +56,14 @@ TEST(PivotCache, NormalizeKinds) {
   for (const Case& c : cases) {
     std::vector<Record> rows;
     for (const Item& i : c.column) rows.push_back({i});
-    PivotCache cache = make_cache({"F"}, rows);
+    PivotCache cache = raw_cache({"F"}, rows);
     cache.fields[0].number_format = c.format;
     cache.normalize();
     EXPECT_EQ(cache.fields[0].kind, c.kind) << c.desc;
     EXPECT_EQ(cache.fields[0].contains_blank, c.blank) << c.desc;
   }
   // Without records kind and blanks stay as they were.
-  PivotCache empty = make_cache({"F"}, {});
+  PivotCache empty = raw_cache({"F"}, {});
   empty.fields[0].kind = FieldKind::Date;
   empty.fields[0].contains_blank = true;
   empty.normalize();
@@ -93,7 +87,7 @@ TEST(PivotCache, NormalizeTwiceEqualsOnceAndSharesUntouchedStorage) {
       }
       rows.push_back(std::move(rec));
     }
-    PivotCache c = make_cache({"A", "B", "C"}, rows);
+    PivotCache c = raw_cache({"A", "B", "C"}, rows);
     c.normalize();
     const PivotCache once = c;
     c.normalize();
@@ -121,7 +115,7 @@ TEST(PivotCache, NormalizeAndRecordItemsMatchPlainRules) {
       }
       rows.push_back(std::move(rec));
     }
-    PivotCache c = make_cache({"A", "B", "C"}, rows);
+    PivotCache c = raw_cache({"A", "B", "C"}, rows);
     c.fields[1].shared_items = std::vector<Item>{txt("B"), num(0)};  // items from an earlier pass
 
     std::vector<std::vector<Item>> want(3);
@@ -170,7 +164,7 @@ TEST(PivotCache, DateGroupItemsMatchRangeIndex) {
                         : num(43000 + static_cast<double>(rng() % 3'000'000) / 1000.0);
         rows.push_back({v, Item()});
       }
-      PivotCache c = make_cache({"D", "G"}, rows);
+      PivotCache c = raw_cache({"D", "G"}, rows);
       c.fields[1].group = FieldGroup{GroupKind::Date{by, 43500, 45500, interval, false, false}, 0};
       c.regroup();
       const std::vector<Item>& items = *c.fields[1].shared_items;
@@ -182,7 +176,7 @@ TEST(PivotCache, DateGroupItemsMatchRangeIndex) {
 }
 
 TEST(PivotCache, CopiesShareRecordsUntilWritten) {
-  PivotCache a = make_cache({"A"}, {{num(1)}, {num(2)}});
+  PivotCache a = raw_cache({"A"}, {{num(1)}, {num(2)}});
   PivotCache b = a;
   EXPECT_TRUE(a.records.shares(b.records));
   EXPECT_EQ(a, b);
@@ -195,7 +189,7 @@ TEST(PivotCache, CopiesShareRecordsUntilWritten) {
 // Field 0 Region (source), field 1 Region2 groups it: East and West into
 // "Coast", North on its own.
 PivotCache grouped_regions() {
-  PivotCache c = make_cache({"Region", "Region2"}, {{txt("East")}, {txt("West")}, {txt("North")}, {txt("east")}});
+  PivotCache c = raw_cache({"Region", "Region2"}, {{txt("East")}, {txt("West")}, {txt("North")}, {txt("east")}});
   c.fields[1].group = FieldGroup{GroupKind::Items{{0, 0, 1}}, 0};
   c.fields[1].shared_items = std::vector<Item>{txt("Coast"), txt("North")};
   c.normalize();
@@ -215,14 +209,14 @@ TEST(PivotCache, RecordItemsThroughEachGrouping) {
   EXPECT_EQ(c.record_items(1), (std::vector<std::uint32_t>{0, 0, 1, 0, 2, 1}));
 
   // A number grouping in place: the records keep the values, the items are the ranges.
-  PivotCache n = make_cache({"Age"}, {{num(3)}, {num(49)}, {num(49.5)}, {num(-1)}, {Item()}, {txt("x")}});
+  PivotCache n = raw_cache({"Age"}, {{num(3)}, {num(49)}, {num(49.5)}, {num(-1)}, {Item()}, {txt("x")}});
   n.fields[0].group = FieldGroup{GroupKind::Number{0, 49, 10, false, false}, 0};
   n.regroup();
   n.normalize();
   EXPECT_EQ(n.record_items(0), (std::vector<std::uint32_t>{1, 5, 6, 0, 7, kNoItem}));
 
   // A date level field reading its base column (the records hold blanks in its own).
-  PivotCache d = make_cache({"Date", "Years"}, {{num(45000), Item()}, {num(45400), Item()}});
+  PivotCache d = raw_cache({"Date", "Years"}, {{num(45000), Item()}, {num(45400), Item()}});
   d.fields[1].group = FieldGroup{GroupKind::Date{DateGroupBy::Years, 45000, 45400, 0, true, true}, 0};
   d.normalize();
   d.regroup();
@@ -241,7 +235,7 @@ TEST(PivotCache, ItemGroupingIntakeMatchesLiteralSearch) {
     for (int r = static_cast<int>(rng() % 30); r > 0; --r) {
       rows.push_back({rng() % 6 == 0 ? Item() : txt(words[rng() % 8]), Item()});
     }
-    PivotCache c = make_cache({"Base", "Base2"}, rows);
+    PivotCache c = raw_cache({"Base", "Base2"}, rows);
     std::vector<Item> groups;
     for (int g = static_cast<int>(rng() % 4); g > 0; --g) groups.push_back(txt(words[rng() % 8]));
     c.fields[1].shared_items = groups;
@@ -290,7 +284,7 @@ TEST(PivotCache, RecordItemsNoItemCases) {
   EXPECT_EQ(self.record_items(1), none);
 
   // Groups that lead round in a cycle give no item instead of running away.
-  PivotCache cycle = make_cache({"A", "B", "C"}, {{txt("x"), Item(), Item()}});
+  PivotCache cycle = raw_cache({"A", "B", "C"}, {{txt("x"), Item(), Item()}});
   cycle.fields[0].group = FieldGroup{GroupKind::Items{{0}}, 1};
   cycle.fields[1].group = FieldGroup{GroupKind::Items{{0}}, 0};
   cycle.fields[2].group = FieldGroup{GroupKind::Items{{0}}, 1};
@@ -313,7 +307,7 @@ TEST(PivotCache, RecordItemsNoItemCases) {
 }
 
 TEST(PivotCache, RemoveFieldRenumbers) {
-  PivotCache c = make_cache({"A", "B", "C", "D"}, {{num(1), num(2), num(3), num(4)}, {num(5)}});
+  PivotCache c = raw_cache({"A", "B", "C", "D"}, {{num(1), num(2), num(3), num(4)}, {num(5)}});
   c.fields[3].group = FieldGroup{GroupKind::Items{{}}, 2};
   c.calculated_items = {{1, 0, "=1"}, {3, 2, "=2"}, {1, 1, "=3"}, {0, 0, "=4"}};
   const auto map = c.remove_field(1);
@@ -327,7 +321,7 @@ TEST(PivotCache, RemoveFieldRenumbers) {
 }
 
 TEST(PivotCache, SmallAccessors) {
-  PivotCache c = make_cache({"A"}, {{num(1234.5)}});
+  PivotCache c = raw_cache({"A"}, {{num(1234.5)}});
   c.fields[0].number_format = "#,##0.00";
   c.normalize();
   EXPECT_EQ(c.fields[0].item_label(0), "1,234.50");

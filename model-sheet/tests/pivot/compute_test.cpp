@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cache_fixture.h"
 #include "model_sheet/pivot/compute/context.h"
 
 namespace model_sheet::pivot {
@@ -24,16 +25,6 @@ Item T(const char* s) { return Item::text(s); }
 Item N(double x) { return Item::number(x); }
 Value num(double x) { return Value::number(x); }
 Value txt(const char* s) { return Value::from_text(s); }
-
-PivotCache make_cache(std::vector<std::string> names, std::vector<Record> records) {
-  PivotCache c;
-  c.id = 1;
-  c.source = PivotSource::Name{"N"};
-  for (std::string& n : names) c.fields.emplace_back(std::move(n));
-  c.records = std::move(records);
-  c.normalize();
-  return c;
-}
 
 AxisField axis(std::uint32_t field, PivotLayout layout = PivotLayout::Compact) {
   AxisField a;

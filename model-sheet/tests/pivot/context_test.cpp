@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "cache_fixture.h"
+
 namespace model_sheet::pivot {
 namespace {
 
@@ -22,16 +24,6 @@ using engine_formula::Value;
 
 Value num(double x) { return Value::number(x); }
 Value err(ErrorKind k) { return Value::from_error(k); }
-
-PivotCache make_cache(std::vector<std::string> names, std::vector<Record> records) {
-  PivotCache c;
-  c.id = 1;
-  c.source = PivotSource::Name{"N"};
-  for (std::string& n : names) c.fields.emplace_back(std::move(n));
-  c.records = std::move(records);
-  c.normalize();
-  return c;
-}
 
 DataField data(std::uint32_t field, AggFunc func = AggFunc::Sum) {
   DataField d;

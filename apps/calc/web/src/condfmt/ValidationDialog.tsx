@@ -179,7 +179,7 @@ export function DataValidationDialog({ close }: { d: DialogRecord; close: () => 
 
 registerDialog('dataValidation', DataValidationDialog);
 
-/** Rule commands of the ribbon: New Rule and Manage Rules come later. */
+/** The validation commands of the ribbon (the conditional-format rule commands are the rules menu's). */
 export function ruleCommands(store: CalcStore): Command[] {
   const open = () => !!store.getState().info;
   return [

@@ -244,8 +244,8 @@ Result rename_table(CalcDocument& doc, const RenameTable& cmd) {
   back.push_back(CalcCommand{RenameTable{cmd.id, old_name}});
   inverse::prepend(out.inverse, std::move(back));
   out.patch.merge(doc.content_patch(std::span<const CellCoord>{}, recalc));
-  // TODO(rules): once sheets carry conditional formats, these are the
-  // sheets whose rules the rename rewrote.
+  // The sheets whose conditional-format and validation formulas the rename
+  // rewrote: the page reloads their rules.
   for (SheetId s : rule_sheets) follow_up::add_sheet(out.patch.cf_sheets, s);
   out.patch.names = doc.name_infos();
   return out;
