@@ -42,7 +42,7 @@ def libreoffice_ms(workdir, rows):
     proc, ctx = lopeer.start(workdir, "bench_duplicates", 60, lo.SOFFICE)
     try:
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.new_calc(desktop)
         sheet = doc.Sheets.getByIndex(0)
         area = lo.put(sheet, rows_of(rows))
         times = []

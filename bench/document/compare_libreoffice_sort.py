@@ -36,7 +36,7 @@ def libreoffice_ms(workdir, rows):
     proc, ctx = lopeer.start(workdir, "bench_sort", 60, lo.SOFFICE)
     try:
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.new_calc(desktop)
         data = rows_of(rows)
         times = []
         for k in range(RUNS):

@@ -36,7 +36,7 @@ def libreoffice_ms(workdir, rows):
         from com.sun.star.sheet.CellDeleteMode import UP
         from com.sun.star.sheet.FillDirection import TO_BOTTOM
 
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.new_calc(desktop)
         sheet = doc.Sheets.getByIndex(0)
         # The first two data rows written, the rest filled down inside
         # LibreOffice: the numbers go on as series (r + c), the formula moves.

@@ -31,7 +31,7 @@ def libreoffice_ms(workdir, rows):
     with lopeer.libreoffice(workdir, "bench_tables", 60, lo.SOFFICE) as desktop:
         from com.sun.star.sheet.FillDirection import TO_BOTTOM  # after uno is loaded
 
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.new_calc(desktop)
         sheet = doc.Sheets.getByIndex(0)
         lo.put(sheet, [("Qty",)] + [(float(r),) for r in range(1, rows + 1)])
         times = []

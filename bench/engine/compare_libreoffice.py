@@ -116,10 +116,9 @@ def fill(sheet, cells):
 
 def libreoffice_times(workdir):
     with lopeer.libreoffice(workdir, "bench", 60, SOFFICE) as desktop:
-        hidden = lopeer.props(Hidden=True)
         out = {}
         for name, build, edit in WORKLOADS:
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden)
+            doc = lopeer.new_calc(desktop)
             sheet = doc.Sheets.getByIndex(0)
             fill(sheet, build())
             doc.calculateAll()

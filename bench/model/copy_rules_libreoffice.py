@@ -25,7 +25,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="molvane-rules-peer-") as tmp:
         with lopeer.libreoffice(tmp, "rules_bench") as desktop:
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+            doc = lopeer.new_calc(desktop)
             sheet = doc.Sheets.getByIndex(0)
             cell = sheet.getCellByPosition(0, 0)
             cell.setValue(1)

@@ -27,7 +27,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="molvane-invalid-peer-") as tmp:
         with lopeer.libreoffice(tmp, "invalid_bench") as desktop:
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+            doc = lopeer.new_calc(desktop)
             sheet = doc.Sheets.getByIndex(0)
             sheet.getCellRangeByName("Z1:Z1000").setDataArray(tuple((f"item{r}",) for r in range(1000)))
             values = tuple((f"item{5000 + r if r % 97 == 0 else (r * 31) % 1000}",) for r in range(200000))

@@ -50,7 +50,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="molvane-lo-pivot-") as work:
         with lopeer.libreoffice(Path(work), "pivot_timing") as desktop:
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+            doc = lopeer.new_calc(desktop)
             sheet = doc.Sheets.getByIndex(0)
             sheet.getCellRangeByPosition(0, 0, 5, 0).setDataArray(
                 (("Region", "Product", "Customer", "Year", "Month", "Sales"),))

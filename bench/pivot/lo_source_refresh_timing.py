@@ -54,7 +54,7 @@ def main():
     notes = []
     with tempfile.TemporaryDirectory(prefix="molvane-lo-pivot-source-") as work:
         with lopeer.libreoffice(Path(work), "pivot_source") as desktop:
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+            doc = lopeer.new_calc(desktop)
             sheet = doc.Sheets.getByIndex(0)
             sheet.getCellRangeByPosition(0, 0, 3, 0).setDataArray((("Region", "Product", "Date", "Sales"),))
             chunk, row = [], 1

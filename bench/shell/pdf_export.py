@@ -25,6 +25,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "apps", "calc", "shell", "tests", "program"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "lopeer"))
+import lopeer  # noqa: E402
 import openpyxl  # noqa: E402
 import program_test as pt  # noqa: E402
 
@@ -106,12 +108,7 @@ def libreoffice(source, rounds):
     for i in range(rounds):
         work = tempfile.mkdtemp(prefix="lo-pdf-")
         try:
-            start = time.monotonic()
-            subprocess.run(
-                ["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "pdf", "--outdir", work, source],
-                check=True, capture_output=True, timeout=600,
-            )
-            elapsed = time.monotonic() - start
+            elapsed = lopeer.convert(source, "pdf", work, profile)
             pages = pdf_pages(os.path.join(work, "rows.pdf"))
             times.append(elapsed)
             print(f"LibreOffice round {i}: {elapsed:.2f} s, {pages} pages")

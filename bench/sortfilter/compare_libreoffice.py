@@ -69,7 +69,7 @@ def libreoffice_times(workdir, rows):
         desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
         out = {}
 
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.new_calc(desktop)
         area = put(doc.Sheets.getByIndex(0), sort_rows(rows))
         times = []
         for k in range(RUNS):
@@ -84,7 +84,7 @@ def libreoffice_times(workdir, rows):
         out["BM_SortRange_1Mx5_2Keys"] = statistics.median(times) * 1000
         doc.close(True)
 
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.new_calc(desktop)
         sheet = doc.Sheets.getByIndex(0)
         area = put(sheet, filter_rows(rows))
         times = []

@@ -34,9 +34,7 @@ def theirs(csv, workdir):
     with lopeer.libreoffice(workdir, "textio_bench") as desktop:
         options = "44,34,76,1,,1033,false,false,false,false,false,-1,false"
         t0 = time.monotonic()
-        doc = desktop.loadComponentFromURL(csv.as_uri(), "_blank", 0,
-                                           (lopeer.prop("Hidden", True), lopeer.prop("FilterName", "Text - txt - csv (StarCalc)"),
-                                            lopeer.prop("FilterOptions", options)))
+        doc = lopeer.load(desktop, csv.as_uri(), FilterName="Text - txt - csv (StarCalc)", FilterOptions=options)
         load = time.monotonic() - t0
         t0 = time.monotonic()
         doc.storeToURL((workdir / "export.csv").as_uri(),

@@ -43,7 +43,7 @@ def libreoffice_ms(workdir, notes):
     make_file(src, notes)
     with lopeer.libreoffice(workdir, "comments") as desktop:
         def round_trip(n):
-            doc = desktop.loadComponentFromURL(Path(src).as_uri(), "_blank", 0, lopeer.props(Hidden=True))
+            doc = lopeer.load(desktop, Path(src).as_uri())
             out = Path(workdir, f"out{n}.xlsx").as_uri()
             doc.storeToURL(out, lopeer.props(FilterName="Calc MS Excel 2007 XML"))
             doc.close(True)

@@ -24,7 +24,7 @@ def main():
         with lopeer.libreoffice(tmp, "drawings_bench") as desktop:
             for _ in range(rounds):
                 start = time.monotonic()
-                doc = desktop.loadComponentFromURL(book.as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
+                doc = lopeer.load(desktop, book.as_uri())
                 took = time.monotonic() - start
                 sheets = doc.getSheets()
                 charts = sum(sheets.getByIndex(i).getCharts().getCount() for i in range(sheets.getCount()))

@@ -207,7 +207,7 @@ def write_xlsx(path, sheets):
 def libreoffice_results(xlsx, counts, workdir):
     """Per sheet, the results of its formula cells as (kind, value)."""
     with lopeer.libreoffice(workdir, "crosscheck", DEADLINE_SECONDS / 2, SOFFICE) as desktop:
-        doc = desktop.loadComponentFromURL(Path(xlsx).as_uri(), "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.load(desktop, Path(xlsx).as_uri())
         doc.calculateAll()
         out = []
         for index, count in enumerate(counts):

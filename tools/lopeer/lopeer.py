@@ -2,7 +2,9 @@
 
     import lopeer
     with lopeer.libreoffice(workdir, "textio") as desktop:
-        doc = desktop.loadComponentFromURL(url, "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.load(desktop, url)          # or lopeer.new_calc(desktop)
+
+    took = lopeer.convert(source, "pdf", outdir, profile)   # soffice --convert-to
 
 LibreOffice runs with a private profile under `workdir` and listens on a pipe
 of its own (the tag and this process's id), so that parallel tests never meet
@@ -84,3 +86,36 @@ def libreoffice(workdir, tag, deadline=90, soffice=SOFFICE):
         yield ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
     finally:
         stop(proc)
+
+
+def load(desktop, url, **options):
+    """The document at `url` (a URL, or a path made absolute), loaded hidden,
+    with any further load options: load(desktop, url, ReadOnly=True)."""
+    if not isinstance(url, str):
+        url = Path(url).resolve().as_uri()
+    return desktop.loadComponentFromURL(url, "_blank", 0, props(Hidden=True, **options))
+
+
+def new_calc(desktop):
+    """A new, empty, hidden spreadsheet document."""
+    return load(desktop, "private:factory/scalc")
+
+
+def convert(source, fmt, outdir, profile, timeout=600, soffice=SOFFICE):
+    """`soffice --convert-to fmt` of `source` into `outdir` with the private
+    profile folder `profile`; returns the seconds it took. LibreOffice is
+    stopped by its process group if it runs past `timeout`."""
+    began = time.monotonic()
+    proc = subprocess.Popen(
+        [soffice, "--headless", "--norestore", "--nolockcheck", f"-env:UserInstallation={Path(profile).resolve().as_uri()}",
+         "--convert-to", fmt, "--outdir", str(outdir), str(source)],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+        raise SystemExit(f"LibreOffice did not convert {source} within {timeout} s")
+    if proc.returncode != 0:
+        raise SystemExit(f"LibreOffice could not convert {source} (exit {proc.returncode})")
+    return time.monotonic() - began

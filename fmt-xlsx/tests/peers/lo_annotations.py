@@ -16,7 +16,7 @@ import lopeer  # noqa: E402
 def main():
     workdir = Path(sys.argv[3])
     with lopeer.libreoffice(workdir, "notes_peer") as desktop:
-        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.load(desktop, Path(sys.argv[1]).resolve().as_uri())
         out = []
         for i in range(doc.Sheets.getCount()):
             sheet = doc.Sheets.getByIndex(i)

@@ -44,7 +44,7 @@ def lo(args):
     import lopeer
     src, out_path, workdir = args
     with lopeer.libreoffice(Path(workdir), "drawing_peer") as desktop:
-        doc = desktop.loadComponentFromURL(Path(src).resolve().as_uri(), "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.load(desktop, Path(src).resolve().as_uri())
         out = []
         for i in range(doc.Sheets.Count):
             sheet = doc.Sheets.getByIndex(i)

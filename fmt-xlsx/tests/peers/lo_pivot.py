@@ -72,7 +72,7 @@ def make(args):
         from com.sun.star.table import CellAddress, CellRangeAddress
         from com.sun.star.sheet.DataPilotFieldOrientation import ROW, COLUMN, DATA
         from com.sun.star.sheet.GeneralFunction import SUM, COUNT
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.new_calc(desktop)
         data = doc.Sheets.getByIndex(0)
         data.Name = "Data"
         for r, row in enumerate(ROWS):
@@ -145,7 +145,7 @@ def make(args):
 def read(args):
     src, out_path, workdir = args
     with lopeer.libreoffice(Path(workdir), "pivot_read") as desktop:
-        doc = desktop.loadComponentFromURL(Path(src).resolve().as_uri(), "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.load(desktop, Path(src).resolve().as_uri())
         doc.calculateAll()
         lines = value_lines(doc)
         doc.close(True)

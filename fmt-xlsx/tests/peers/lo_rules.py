@@ -22,7 +22,7 @@ import lopeer  # noqa: E402
 
 
 def read(desktop, src, dst, cells):
-    doc = desktop.loadComponentFromURL(Path(src).resolve().as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
+    doc = lopeer.load(desktop, Path(src).resolve().as_uri())
     out = []
     for i in range(doc.Sheets.getCount()):
         sheet = doc.Sheets.getByIndex(i)
@@ -44,7 +44,7 @@ def read(desktop, src, dst, cells):
 
 
 def produce(desktop, dst):
-    doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+    doc = lopeer.new_calc(desktop)
     sheet = doc.Sheets.getByIndex(0)
     for r in range(6):
         sheet.getCellByPosition(0, r).setValue(r - 2)

@@ -16,7 +16,7 @@ import lopeer  # noqa: E402
 def read(args):
     src, out_path, sheet_name, rows, workdir = args
     with lopeer.libreoffice(Path(workdir), "slicers_peer") as desktop:
-        doc = desktop.loadComponentFromURL(Path(src).resolve().as_uri(), "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.load(desktop, Path(src).resolve().as_uri())
         if doc is None:
             raise SystemExit("LibreOffice did not open the file")
         out = [f"sheets|{doc.Sheets.getCount()}"]

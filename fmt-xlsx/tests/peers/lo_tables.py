@@ -26,7 +26,7 @@ def address_text(doc, addr):
 def read(args):
     src, out_path, cells, workdir = args
     with lopeer.libreoffice(Path(workdir), "tables_peer") as desktop:
-        doc = desktop.loadComponentFromURL(Path(src).resolve().as_uri(), "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.load(desktop, Path(src).resolve().as_uri())
         doc.calculateAll()
         out = []
         ranges = doc.DatabaseRanges
@@ -50,7 +50,7 @@ def make(args):
     out_path, workdir = args
     with lopeer.libreoffice(Path(workdir), "tables_make") as desktop:
         from com.sun.star.table import CellRangeAddress
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, lopeer.props(Hidden=True))
+        doc = lopeer.new_calc(desktop)
         sheet = doc.Sheets.getByIndex(0)
         rows = [["Item", "Qty", "Price"], ["a", 1, 2.5], ["b", 2, 4], ["c", 3, 1]]
         for r, row in enumerate(rows):

@@ -8,14 +8,15 @@ left is LibreOffice laying out and drawing the chart.
 Each conversion runs in a fresh headless LibreOffice with a private profile
 (warmed once before timing); the figure is the median of three runs.
 """
-import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
+
+sys.path.insert(0, str(next(p for p in Path(__file__).resolve().parents
+                            if (p / "tools/lopeer").is_dir()) / "tools/lopeer"))
+import lopeer  # noqa: E402
 
 POINTS = 100_000
 
@@ -47,21 +48,9 @@ def make_books(work: Path):
 
 
 def convert(book: Path, work: Path) -> float:
-    profile = work / "profile"
     out = work / "out"
     out.mkdir(exist_ok=True)
-    began = time.monotonic()
-    proc = subprocess.Popen(
-        ["soffice", "--headless", "--norestore", "--nolockcheck", f"-env:UserInstallation={profile.as_uri()}",
-         "--convert-to", "pdf", "--outdir", str(out), str(book)],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        proc.wait(timeout=600)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, 9)
-        proc.wait()
-        raise SystemExit("LibreOffice did not finish")
-    took = time.monotonic() - began
+    took = lopeer.convert(book, "pdf", out, work / "profile")
     if not (out / (book.stem + ".pdf")).exists():
         raise SystemExit(f"no pdf for {book.name}")
     return took

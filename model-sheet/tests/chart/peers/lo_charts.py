@@ -75,7 +75,7 @@ def chart_lines(sheet):
 def build(desktop):
     from com.sun.star.awt import Rectangle
     from com.sun.star.table import CellRangeAddress
-    doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, lopeer.props(Hidden=True))
+    doc = lopeer.new_calc(desktop)
     sheets = doc.Sheets
     sheets.getByIndex(0).Name = "Data"
     sheets.insertNewByName("View", 1)

@@ -42,7 +42,7 @@ def main():
     with lopeer.libreoffice(workdir, "invalid_peer") as desktop:
         src = workdir / "invalid.xlsx"
         write_fixture(fixture, src)
-        doc = desktop.loadComponentFromURL(src.as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.load(desktop, src.as_uri())
         sheet = doc.Sheets.getByIndex(0)
         doc.calculateAll()
         sheet.showInvalid()

@@ -55,7 +55,7 @@ def main():
         for n, case in enumerate(cases):
             src, dst = workdir / f"in{n}.xlsx", workdir / f"out{n}.xlsx"
             write_case(case, src)
-            doc = desktop.loadComponentFromURL(src.as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
+            doc = lopeer.load(desktop, src.as_uri())
             sheet = doc.Sheets.getByIndex(0)
             for kind, at, count in case["edits"]:
                 lines = sheet.getRows() if kind.endswith("Rows") else sheet.getColumns()

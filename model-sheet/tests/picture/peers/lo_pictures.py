@@ -44,7 +44,7 @@ def png(w, h):
 
 def make_book(ctx, desktop, image_url, out_url):
     from com.sun.star.awt import Point, Size
-    doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, lopeer.props(Hidden=True))
+    doc = lopeer.new_calc(desktop)
     sheet = doc.Sheets.getByIndex(0)
     # sizes in 1/100 mm
     for r, h in ((1, 1000), (4, 300), (9, 800)):
@@ -119,7 +119,7 @@ def main():
         make_book(ctx, desktop, (work / "photo.png").as_uri(), before.as_uri())
         lines = sheet_format(before) + anchors(before)
         for i, edits in enumerate(cases):
-            doc = desktop.loadComponentFromURL(before.as_uri(), "_blank", 0, lopeer.props(Hidden=True))
+            doc = lopeer.load(desktop, before.as_uri())
             sheet = doc.Sheets.getByIndex(0)
             for at, count in edits:
                 sheet.Rows.insertByIndex(at, count)

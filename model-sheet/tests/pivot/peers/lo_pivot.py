@@ -34,7 +34,7 @@ def main():
 
     rows = spec["cells"]
     with lopeer.libreoffice(workdir, "pivot_peer") as desktop:
-        doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.new_calc(desktop)
         sheet = doc.Sheets.getByIndex(0)
         for r, row in enumerate(rows):
             for c, v in enumerate(row):

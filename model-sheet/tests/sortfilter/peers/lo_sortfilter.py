@@ -33,7 +33,7 @@ def main():
     with lopeer.libreoffice(workdir, "sortfilter_peer") as desktop:
         out = []
         for case in cases:
-            doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+            doc = lopeer.new_calc(desktop)
             sheet = doc.Sheets.getByIndex(0)
             rows = case["cells"]
             for r, row in enumerate(rows):

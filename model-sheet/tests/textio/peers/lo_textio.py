@@ -46,10 +46,8 @@ def main():
     with lopeer.libreoffice(workdir, "textio_peer") as desktop:
         out = []
         for case in cases:
-            doc = desktop.loadComponentFromURL(
-                Path(case["file"]).as_uri(), "_blank", 0,
-                (lopeer.prop("Hidden", True), lopeer.prop("FilterName", "Text - txt - csv (StarCalc)"),
-                 lopeer.prop("FilterOptions", case["options"])))
+            doc = lopeer.load(desktop, Path(case["file"]).as_uri(), FilterName="Text - txt - csv (StarCalc)",
+                              FilterOptions=case["options"])
             sheet = doc.Sheets.getByIndex(0)
             lines = []
             for r in range(case["rows"]):

@@ -36,7 +36,7 @@ def groups_of(desktop, rows, config):
 
     # A document of its own per table: tables over one range share their
     # source data, groupings included.
-    doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, (lopeer.prop("Hidden", True),))
+    doc = lopeer.new_calc(desktop)
     sheet = doc.Sheets.getByIndex(0)
     for r, row in enumerate(rows):
         for c, v in enumerate(row):

@@ -23,7 +23,7 @@ def main():
     from com.sun.star.sheet.GeneralFunction import SUM
 
     with lopeer.libreoffice(workdir, "datatools_peer") as desktop:
-        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.load(desktop, Path(sys.argv[1]).resolve().as_uri())
         doc.calculateAll()
         out = []
         seek = doc.Sheets.getByName("Seek")

@@ -42,8 +42,7 @@ def main():
     from com.sun.star.table import CellAddress, CellRangeAddress
 
     with lopeer.libreoffice(workdir, "datatools_more_peer") as desktop:
-        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0,
-                                           (lopeer.prop("Hidden", True),))
+        doc = lopeer.load(desktop, Path(sys.argv[1]).resolve().as_uri())
         doc.calculateAll()
         sheets = doc.Sheets
         out = []

@@ -29,7 +29,7 @@ def cells_of(ranges):
 def main():
     workdir = Path(sys.argv[3])
     with lopeer.libreoffice(workdir, "tools_peer") as desktop:
-        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.load(desktop, Path(sys.argv[1]).resolve().as_uri())
         sheet = doc.Sheets.getByIndex(0)
         area = sheet.getCellRangeByName(sys.argv[4])
         active = area.getCellByPosition(0, 0).getCellAddress()

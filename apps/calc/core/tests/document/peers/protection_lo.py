@@ -16,7 +16,7 @@ import lopeer  # noqa: E402
 def main():
     workdir = Path(sys.argv[3])
     with lopeer.libreoffice(workdir, "protection_peer") as desktop:
-        doc = desktop.loadComponentFromURL(Path(sys.argv[1]).resolve().as_uri(), "_blank", 0, (lopeer.prop("Hidden", True),))
+        doc = lopeer.load(desktop, Path(sys.argv[1]).resolve().as_uri())
         sheet = doc.Sheets.getByIndex(0)
         out = [f"protected={int(sheet.isProtected())}"]
         for password in sys.argv[4:]:

@@ -51,8 +51,7 @@ def openpyxl_facts(path):
 def libreoffice_facts(path, rows):
     with tempfile.TemporaryDirectory(prefix="molvane-lo-") as work, \
             lopeer.libreoffice(work, "sortfilter", 60, SOFFICE) as desktop:
-        doc = desktop.loadComponentFromURL(Path(path).resolve().as_uri(), "_blank", 0,
-                                           lopeer.props(Hidden=True, ReadOnly=True))
+        doc = lopeer.load(desktop, Path(path).resolve().as_uri(), ReadOnly=True)
         sheet = doc.Sheets.getByIndex(0)
         invisible = [r + 1 for r in range(rows) if not sheet.Rows.getByIndex(r).IsVisible]
         fields = []
