@@ -141,62 +141,31 @@ RowCells row_cells(const Workbook& wb, SheetId sheet, std::uint32_t first, std::
   return out;
 }
 
-}  // namespace
+// ---- Remove Duplicates, stage by stage ---------------------------------------------
 
-Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
-  auto given = doc.range(SheetId{cmd.sheet}, cmd.r0, cmd.c0, cmd.r1, cmd.c1);
-  if (!given) return std::unexpected(std::move(given.error()));
-  const Workbook& wb = doc.workbook;
-  RangeRef range = *given;
-  bool has_header = cmd.has_header;
-  if (range.r0 == range.r1 && range.c0 == range.c1) {
-    // TABLES: a cell of a table stands for the table's data rows (its header
-    // flag, without the totals row), shrunk afterwards with set_table and
-    // move_totals_row; until tables can be edited, its current region.
-    range = wb.current_region(range.sheet, range.r0, range.c0);
-    const std::uint64_t cells = (std::uint64_t{range.r1} - range.r0 + 1) * (std::uint64_t{range.c1} - range.c0 + 1);
-    if (cells > kMaxRangeCells) return std::unexpected(CalcError::too_large());
-    const Rect region{range.r0, range.c0, range.r1, range.c1};
-    if (auto ok = deny_writes(doc, range.sheet, std::span(&region, 1)); !ok) return std::unexpected(std::move(ok.error()));
-  }
-  std::vector<std::uint32_t> keys;
-  if (cmd.columns.empty()) {
-    for (std::uint32_t c = range.c0;; ++c) {
-      keys.push_back(c);
-      if (c == range.c1) break;
-    }
-  } else {
-    for (std::uint32_t c : cmd.columns)
-      if (c >= range.c0 && c <= range.c1) keys.push_back(c);
-  }
-  if (keys.empty()) return std::unexpected(CalcError::invalid_range());
+// Every row's key in one buffer: row i's key is buffer[offsets[i] ..
+// offsets[i + 1]).
+struct RowKeys {
+  std::string buffer;
+  std::vector<std::size_t> offsets;
 
-  const std::uint64_t first64 = std::uint64_t{range.r0} + (has_header ? 1 : 0);
-  const auto used = wb.used_range(range.sheet);
-  const std::uint32_t last = std::min(range.r1, used ? used->last_row : range.r0);
-  Applied out{inverse::compound({}), {}};
-  if (first64 > last) {
-    out.patch.duplicates = DuplicatesResult{0, 0};
-    return out;
+  std::string_view of(std::size_t i) const {
+    return std::string_view(buffer.data() + offsets[i], offsets[i + 1] - offsets[i]);
   }
-  const auto first = static_cast<std::uint32_t>(first64);
+};
 
-  // One walk over the range's stored cells serves the keys and the moves:
-  // a constant's value is its content, only other cells are looked up.
-  const RowCells now = row_cells(wb, range.sheet, first, last, range.c0, range.c1);
+// The keys of rows first..last over the key columns, read from the walk's
+// cells: a constant's value is its content, only other cells are looked up.
+RowKeys gather_keys(const Workbook& wb, SheetId sheet, const RowCells& now, std::uint32_t first, std::uint32_t last,
+                    const std::vector<std::uint32_t>& keys) {
   const std::size_t n = std::size_t{last - first} + 1;
   const bool keys_ascend = std::ranges::is_sorted(keys);
-
-  // Every row's key goes into one buffer; the rows are then sorted by the
-  // keys' hashes (counting passes, which keep row order among equals), so
-  // that rows with one key meet in a run and the first of each is kept: a
-  // table probed once per row would miss the cache on every probe.
-  std::string buffer;
+  RowKeys out;
   // Room for about what the keys take (a number's is nine bytes, a short
   // text's a few more), so that the buffer is not copied as it grows;
   // room never written is never paged in.
-  buffer.reserve(n * keys.size() * 16);
-  std::vector<std::size_t> offsets(n + 1, 0);
+  out.buffer.reserve(n * keys.size() * 16);
+  out.offsets.assign(n + 1, 0);
   const Value empty_value;
   for (std::uint32_t r = first;; ++r) {
     const auto cells = now.row(r);
@@ -214,25 +183,31 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
       if (cursor != cells.end() && cursor->col == c && cursor->content) {
         v = cursor->constant();
         if (!v) {
-          looked = wb.value(CellCoord{range.sheet, r, c});
+          looked = wb.value(CellCoord{sheet, r, c});
           v = &looked;
         }
       }
-      datatools::append_key(buffer, *v);
+      datatools::append_key(out.buffer, *v);
     }
-    offsets[r - first + 1] = buffer.size();
+    out.offsets[r - first + 1] = out.buffer.size();
     if (r == last) break;
   }
-  const auto key_of = [&](std::size_t i) {
-    return std::string_view(buffer.data() + offsets[i], offsets[i + 1] - offsets[i]);
-  };
+  return out;
+}
+
+// Which rows repeat the key of an earlier row (the first of each key is
+// kept). The rows are sorted by the keys' hashes (counting passes, which keep
+// row order among equals), so that rows with one key meet in a run: a table
+// probed once per row would miss the cache on every probe.
+std::vector<bool> find_repeats(const RowKeys& keys) {
+  const std::size_t n = keys.offsets.size() - 1;
   // Each row as one word, its key's hash (folded to 32 bits) above its
   // index: sorting by the hash alone takes two counting passes, and equal
   // hashes keep their rows ascending. Rows whose hashes meet by chance are
   // told apart by their keys below.
   std::vector<std::uint64_t> order(n), moved(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t h = std::hash<std::string_view>{}(key_of(i));
+    const std::uint64_t h = std::hash<std::string_view>{}(keys.of(i));
     order[i] = ((h ^ (h >> 32)) << 32) | i;
   }
   {
@@ -265,57 +240,53 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
   std::size_t offsets_ahead = 0, keys_ahead = 0;
   for (std::size_t g = 0; g < n;) {
     for (; offsets_ahead < std::min(n, g + kAhead); ++offsets_ahead)
-      if (shared(offsets_ahead)) engine_formula::engine::fetch_ahead(&offsets[row_at(offsets_ahead)]);
+      if (shared(offsets_ahead)) engine_formula::engine::fetch_ahead(&keys.offsets[row_at(offsets_ahead)]);
     for (; keys_ahead < std::min(n, g + kAhead / 2); ++keys_ahead)
-      if (shared(keys_ahead)) engine_formula::engine::fetch_ahead(buffer.data() + offsets[row_at(keys_ahead)]);
+      if (shared(keys_ahead)) engine_formula::engine::fetch_ahead(keys.buffer.data() + keys.offsets[row_at(keys_ahead)]);
     std::size_t end = g + 1;
     while (end < n && hash_at(end) == hash_at(g)) ++end;
     if (end - g <= 8) {
       for (std::size_t k = g + 1; k < end; ++k)
         for (std::size_t j = g; j < k; ++j)
-          if (!repeat[row_at(j)] && key_of(row_at(j)) == key_of(row_at(k))) {
+          if (!repeat[row_at(j)] && keys.of(row_at(j)) == keys.of(row_at(k))) {
             repeat[row_at(k)] = true;
             break;
           }
     } else {
       run.clear();
       for (std::size_t k = g; k < end; ++k) run.push_back(row_at(k));
-      std::ranges::stable_sort(run, [&](std::uint32_t x, std::uint32_t y) { return key_of(x) < key_of(y); });
+      std::ranges::stable_sort(run, [&](std::uint32_t x, std::uint32_t y) { return keys.of(x) < keys.of(y); });
       for (std::size_t k = 1; k < run.size(); ++k)
-        if (key_of(run[k]) == key_of(run[k - 1])) repeat[run[k]] = true;
+        if (keys.of(run[k]) == keys.of(run[k - 1])) repeat[run[k]] = true;
     }
     g = end;
   }
-  std::vector<std::uint64_t>().swap(order);
-  std::string().swap(buffer);
-  std::vector<std::uint32_t> kept;
-  for (std::size_t i = 0; i < n; ++i)
-    if (!repeat[i]) kept.push_back(static_cast<std::uint32_t>(first + i));
-  const auto total = static_cast<std::uint32_t>(std::uint64_t{last} - first + 1);
-  const auto remaining = static_cast<std::uint32_t>(kept.size());
-  if (remaining == total) {
-    out.patch.duplicates = DuplicatesResult{0, remaining};
-    return out;
-  }
+  return repeat;
+}
 
-  // Every column of the range moves with its row, not only the keys.
-  // Targets ascending, each row's columns ascending: the writes come in cell
-  // order. A constant goes in as its value (the same content its input text
-  // gives, without reading the text again); formulas and clears as inputs.
-  // A style is written only where it changes.
-  //
-  // The writes go to the engine a block of rows at a time. A block reads
-  // what its rows hold now and what their sources hold: a source row comes
-  // after its target and after every row written before it (rows are kept
-  // in order, and the rows left over are cleared last), and a write changes
-  // only its own cell's entry, so what the walk read is still there. A
-  // spilled cell's content belongs to its spill, which a write to the
-  // anchor takes away: a sheet with spills plans every write first, as one
-  // block (no spill appears during the batch, which computes nothing).
-  const engine_formula::Sheet* engine_sheet = wb.engine.sheet(range.sheet);
+// Rows first..last rewritten so that row first + k holds what row kept[k]
+// held, and the rows left over cleared, as one nested restoreCells whose
+// before-states (read from the walk rather than looked up again) are its
+// exact inverse.
+//
+// Every column of the range moves with its row, not only the keys.
+// Targets ascending, each row's columns ascending: the writes come in cell
+// order. A constant goes in as its value (the same content its input text
+// gives, without reading the text again); formulas and clears as inputs.
+// A style is written only where it changes.
+//
+// The writes go to the engine a block of rows at a time. A block reads
+// what its rows hold now and what their sources hold: a source row comes
+// after its target and after every row written before it (rows are kept
+// in order, and the rows left over are cleared last), and a write changes
+// only its own cell's entry, so what the walk read is still there. A
+// spilled cell's content belongs to its spill, which a write to the
+// anchor takes away: a sheet with spills plans every write first, as one
+// block (no spill appears during the batch, which computes nothing).
+Result write_kept_rows(CalcDocument& doc, const RangeRef& range, const RowCells& now, std::uint32_t first,
+                       std::uint32_t last, const std::vector<std::uint32_t>& kept) {
+  const engine_formula::Sheet* engine_sheet = doc.workbook.engine.sheet(range.sheet);
   const bool by_blocks = engine_sheet && engine_sheet->spills().empty();
-  // The written cells' before-states, read from the walk rather than
-  // looked up again.
   std::vector<RestoredCell> before;
   before.reserve(now.cells.size());
   codec::memory::prefer_populated(before.data(), before.capacity() * sizeof(RestoredCell));
@@ -405,11 +376,7 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
     codec::memory::prefer_populated(first_known.data(), first_known.capacity() * sizeof(first_known[0]));
   }
   const bool more = next_block(WriteBlock{first_block, before, first_known, first_cleared});
-  if (first_block.empty() && !first_cleared && !more) {
-    Result done = restore_cells(doc, range.sheet, {});
-    if (done) done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
-    return done;
-  }
+  if (first_block.empty() && !first_cleared && !more) return restore_cells(doc, range.sheet, {});
   bool first_taken = false;
   const NextWrites next = [&](WriteBlock out) {
     if (!first_taken) {
@@ -421,9 +388,65 @@ Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
     }
     return next_block(out);
   };
-  Result done = write_cells_by_blocks(doc, range.sheet, std::move(before), next);
-  if (!done) return done;
-  done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
+  return write_cells_by_blocks(doc, range.sheet, std::move(before), next);
+}
+
+}  // namespace
+
+Result remove_duplicates(CalcDocument& doc, const RemoveDuplicates& cmd) {
+  auto given = doc.range(SheetId{cmd.sheet}, cmd.r0, cmd.c0, cmd.r1, cmd.c1);
+  if (!given) return std::unexpected(std::move(given.error()));
+  const Workbook& wb = doc.workbook;
+  RangeRef range = *given;
+  bool has_header = cmd.has_header;
+  if (range.r0 == range.r1 && range.c0 == range.c1) {
+    // TABLES: a cell of a table stands for the table's data rows (its header
+    // flag, without the totals row), shrunk afterwards with set_table and
+    // move_totals_row; until tables can be edited, its current region.
+    range = wb.current_region(range.sheet, range.r0, range.c0);
+    const std::uint64_t cells = (std::uint64_t{range.r1} - range.r0 + 1) * (std::uint64_t{range.c1} - range.c0 + 1);
+    if (cells > kMaxRangeCells) return std::unexpected(CalcError::too_large());
+    const Rect region{range.r0, range.c0, range.r1, range.c1};
+    if (auto ok = deny_writes(doc, range.sheet, std::span(&region, 1)); !ok) return std::unexpected(std::move(ok.error()));
+  }
+  std::vector<std::uint32_t> keys;
+  if (cmd.columns.empty()) {
+    for (std::uint32_t c = range.c0;; ++c) {
+      keys.push_back(c);
+      if (c == range.c1) break;
+    }
+  } else {
+    for (std::uint32_t c : cmd.columns)
+      if (c >= range.c0 && c <= range.c1) keys.push_back(c);
+  }
+  if (keys.empty()) return std::unexpected(CalcError::invalid_range());
+
+  const std::uint64_t first64 = std::uint64_t{range.r0} + (has_header ? 1 : 0);
+  const auto used = wb.used_range(range.sheet);
+  const std::uint32_t last = std::min(range.r1, used ? used->last_row : range.r0);
+  Applied out{inverse::compound({}), {}};
+  if (first64 > last) {
+    out.patch.duplicates = DuplicatesResult{0, 0};
+    return out;
+  }
+  const auto first = static_cast<std::uint32_t>(first64);
+
+  // One walk over the range's stored cells serves the keys and the moves.
+  const RowCells now = row_cells(wb, range.sheet, first, last, range.c0, range.c1);
+  std::vector<std::uint32_t> kept;
+  {
+    const std::vector<bool> repeat = find_repeats(gather_keys(wb, range.sheet, now, first, last, keys));
+    for (std::size_t i = 0; i < repeat.size(); ++i)
+      if (!repeat[i]) kept.push_back(static_cast<std::uint32_t>(first + i));
+  }
+  const auto total = static_cast<std::uint32_t>(std::uint64_t{last} - first + 1);
+  const auto remaining = static_cast<std::uint32_t>(kept.size());
+  if (remaining == total) {
+    out.patch.duplicates = DuplicatesResult{0, remaining};
+    return out;
+  }
+  Result done = write_kept_rows(doc, range, now, first, last, kept);
+  if (done) done->patch.duplicates = DuplicatesResult{total - remaining, remaining};
   return done;
 }
 
