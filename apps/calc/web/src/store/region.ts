@@ -1,0 +1,60 @@
+// The ranges commands act on, read from the sheet's real cells: the current
+// region around a cell and the used extent come from the document, since the
+// page holds only the blocks it has shown. A command that widened a cell or
+// clipped a selection over the page's blocks alone would act on, or propose,
+// a range cut wherever the loaded rows end.
+
+import type { Rect, SheetId } from '../protocol/types';
+import { LAST_COL } from './sheetCache';
+import type { StoreCore } from './core';
+
+export interface Extent {
+  lastRow: number;
+  lastCol: number;
+}
+
+/** The cells a header guess reads: the range's first two rows, at most this many columns wide. */
+const HEAD_COLS = 1024;
+
+/** The used extent of the sheet's cells ({-1, -1} for an empty sheet); undefined when the document refused (the error shown). */
+export async function sheetExtent(store: StoreCore, sheet: SheetId): Promise<Extent | undefined> {
+  const last = await store.guard(() => store.api.usedRange(sheet));
+  if (last === undefined) return undefined;
+  return last ? { lastRow: last[0], lastCol: last[1] } : { lastRow: -1, lastCol: -1 };
+}
+
+/** The block of content around a cell, bounded by empty rows and columns (the
+ * cell alone when nothing touches it); undefined when the document refused. */
+export async function sheetRegion(store: StoreCore, sheet: SheetId, row: number, col: number): Promise<Rect | undefined> {
+  const cell = { r0: row, c0: col, r1: row, c1: col };
+  const areas = await store.guard(() => store.api.goToSpecial(sheet, cell, row, col, 'currentRegion', undefined, false));
+  if (areas === undefined) return undefined;
+  return areas[0] ?? cell;
+}
+
+/** A range clipped to the sheet's used extent, never smaller than its first cell. */
+export function clipToExtent(r: Rect, ext: Extent): Rect {
+  return { r0: r.r0, c0: r.c0, r1: Math.max(r.r0, Math.min(r.r1, ext.lastRow)), c1: Math.max(r.c0, Math.min(r.c1, ext.lastCol)) };
+}
+
+/** A range clipped to the sheet's used extent; undefined when the document refused. */
+export async function usedPart(store: StoreCore, sheet: SheetId, r: Rect): Promise<Rect | undefined> {
+  const ext = await sheetExtent(store, sheet);
+  return ext && clipToExtent(r, ext);
+}
+
+/** The selection, or the current region of its cell when one cell is selected;
+ * with `load`, the blocks of the range's first two rows are loaded too, for a
+ * header guess or the column names a dialog shows. */
+export async function selectionOrRegion(store: StoreCore, load = true): Promise<Rect | undefined> {
+  const sheet = store.getState().activeSheet;
+  const sel = store.selectionRect();
+  const range = sel.r0 === sel.r1 && sel.c0 === sel.c1 ? await sheetRegion(store, sheet, sel.r0, sel.c0) : sel;
+  if (range && load) await loadHead(store, sheet, range);
+  return range;
+}
+
+/** Loads the blocks of a range's first two rows (and of its first cell), what a header guess reads. */
+export function loadHead(store: StoreCore, sheet: SheetId, r: Rect): Promise<void> {
+  return store.ensureRegion(sheet, r.r0, r.c0, Math.min(r.r1, r.r0 + 1), Math.min(r.c1, r.c0 + HEAD_COLS - 1, LAST_COL));
+}
