@@ -1,17 +1,25 @@
 import { describe, expect, it } from 'vitest';
 import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
-import type { CellView } from '../../src/protocol/types';
+import type { CellView, Rect } from '../../src/protocol/types';
 import { buildTsv, MAX_PASTE_CELLS, MAX_PASTE_LINES, normaliseClipText, parseTsv } from '../../src/clipboard/tsv';
 import { fillTarget, tiling } from '../../src/clipboard/ops';
 
 function setup() {
   const sent: Record<string, unknown>[] = [];
+  // the cells the document holds: those put, all on the page
+  const held: CellView[] = [];
   const backend = {
     dispatch: async (req: Record<string, unknown>) => {
       sent.push(req);
       if (req.type === 'apply' || req.type === 'undo') return { ok: { type: 'patch', envelope: { revision: sent.length, patch: {}, canUndo: true, canRedo: false, dirty: true } } };
-      if (req.type === 'snapshot') return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } } };
+      if (req.type === 'snapshot') {
+        const r = req as unknown as Rect;
+        const cells = held.filter((c) => c.row >= r.r0 && c.row <= r.r1 && c.col >= r.c0 && c.col <= r.c1);
+        return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells, cols: [], rows: [] } } };
+      }
+      if (req.type === 'usedRange')
+        return { ok: { type: 'usedRange', last: held.length ? [Math.max(...held.map((c) => c.row)), Math.max(...held.map((c) => c.col))] : null } };
       return { err: { code: 'internal', message: 'none' } };
     },
   };
@@ -20,9 +28,9 @@ function setup() {
   // the first block counts as loaded, so copies read the cache at once
   store.cache(1).loaded.add('0:0');
   const commands = () => sent.filter((r) => r.type === 'apply').map((r) => r.command as Record<string, unknown>);
-  const put = (...cells: CellView[]) => store.applyPatch({ cells: [{ sheet: 1, cells }] });
+  const put = (...cells: CellView[]) => (held.push(...cells), store.applyPatch({ cells: [{ sheet: 1, cells }] }));
   const select = (r0: number, c0: number, r1 = r0, c1 = c0) => store.select({ anchor: { row: r0, col: c0 }, focus: { row: r1, col: c1 } });
-  return { store, sent, commands, put, select };
+  return { store, sent, commands, put, select, held };
 }
 
 const cell = (row: number, col: number, input: string, more: Partial<CellView> = {}): CellView => ({ row, col, input, display: input, ...more });
@@ -117,6 +125,15 @@ describe('store clipboard operations', () => {
     expect(await store.clip.paste(null)).toBe(false);
     expect(commands()).toHaveLength(1);
     expect(commands()[0]).toMatchObject({ cut: true, mode: 'all' });
+  });
+
+  it('a whole column copies down to the document\'s last row, past the rows the page holds', async () => {
+    const { store, put, select, held } = setup();
+    put(cell(0, 0, 'first'));
+    held.push(cell(700, 0, 'far'));
+    select(0, 0, 1048575, 0);
+    expect(await store.clip.copy(false)).toBe(`first${'\n'.repeat(700)}far`);
+    expect(store.clip.record?.range).toEqual({ r0: 0, c0: 0, r1: 700, c1: 0 });
   });
 
   it('refusals send nothing: off the sheet, through a merge, into part of an array, paste special after a cut', async () => {

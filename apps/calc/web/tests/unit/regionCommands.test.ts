@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
 import type { CellView } from '../../src/protocol/types';
+import { navigate } from '../../src/store/selection';
 import { makeCommands, type FrameUi } from '../../src/views/commands';
 import { sheetDocument } from './fixtures/sheetDocument';
 
@@ -65,5 +66,15 @@ describe('a command on one cell acts on the whole list', () => {
     doc.dispatch = async (req) => (req.type === 'goToSpecial' ? { err: { code: 'internal', message: 'no region' } } : answer(req));
     expect(await run('removeDuplicates')).toBeNull();
     expect(store.getState().toasts.map((t) => t.message)).toEqual(['internal: no region']);
+  });
+
+  it('the used extent reaches the document\'s last cell once it answers: Ctrl+End and Ctrl+A go there', async () => {
+    const { store } = setup();
+    expect(store.usedExtent()).toEqual({ lastRow: -1, lastCol: -1 });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(store.usedExtent()).toEqual({ lastRow: ROWS, lastCol: 2 });
+    const key = (k: string) => navigate(store.getState().selection, { key: k, shift: false, mod: true }, store.navContext(10));
+    expect(key('End')).toEqual({ anchor: { row: ROWS, col: 2 }, focus: { row: ROWS, col: 2 } });
+    expect(key('a')).toEqual({ anchor: { row: 0, col: 0 }, focus: { row: ROWS, col: 2 } });
   });
 });
