@@ -7,7 +7,7 @@ import type { CalcCommand, CellView, Rect } from '../protocol/types';
 import type { StoreCore } from '../store/core';
 import { LAST_COL, LAST_ROW, inRect, rectsOverlap } from '../store/sheetCache';
 import { buildTsv, MAX_PASTE_CELLS, normaliseClipText, parseTsv } from './tsv';
-import { clipToExtent, sheetExtent } from '../store/region';
+import { clipToExtent, runEnd, sheetExtent } from '../store/region';
 
 export interface ClipCell {
   dr: number;
@@ -401,13 +401,12 @@ export class ClipOps {
       const v = cache.cell(row, col);
       return !!v && (!!v.input || !!v.spilled);
     };
-    const last = st.usedExtent().lastRow;
     for (const col of [t.c0 - 1, t.c1 + 1]) {
       if (col < 0 || col > LAST_COL || !filled(t.r1 + 1, col)) continue;
-      let end = t.r1 + 1;
-      while (end + 1 <= last && filled(end + 1, col)) end++;
-      if (end > t.r1) return this.fill({ r0: t.r1 + 1, c0: t.c0, r1: end, c1: t.c1 }, mode);
-      return false;
+      // the run may go on past the rows the page holds
+      const end = await runEnd(st, this.sheet, col, t.r1 + 1);
+      if (end === undefined) return false;
+      return this.fill({ r0: t.r1 + 1, c0: t.c0, r1: end, c1: t.c1 }, mode);
     }
     return false;
   };

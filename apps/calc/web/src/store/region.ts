@@ -5,7 +5,7 @@
 // a range cut wherever the loaded rows end.
 
 import type { Rect, SheetId } from '../protocol/types';
-import { LAST_COL } from './sheetCache';
+import { LAST_COL, LAST_ROW } from './sheetCache';
 import type { StoreCore } from './core';
 
 export interface Extent {
@@ -57,4 +57,28 @@ export async function selectionOrRegion(store: StoreCore, load = true): Promise<
 /** Loads the blocks of a range's first two rows (and of its first cell), what a header guess reads. */
 export function loadHead(store: StoreCore, sheet: SheetId, r: Rect): Promise<void> {
   return store.ensureRegion(sheet, r.r0, r.c0, Math.min(r.r1, r.r0 + 1), Math.min(r.c1, r.c0 + HEAD_COLS - 1, LAST_COL));
+}
+
+/** Rows one blank-cell query covers: fewer blank runs than the document
+ * answers at once even when every other cell is blank. */
+const RUN_SLICE = 8192;
+
+/** The last row of the run of filled cells going down a column from `row`
+ * (a filled cell), read from the document's cells a slice at a time;
+ * undefined when the document refused. */
+export async function runEnd(store: StoreCore, sheet: SheetId, col: number, row: number): Promise<number | undefined> {
+  const ext = await sheetExtent(store, sheet);
+  if (!ext) return undefined;
+  for (let r0 = row + 1; r0 <= ext.lastRow; r0 += RUN_SLICE) {
+    const r1 = Math.min(ext.lastRow, r0 + RUN_SLICE - 1);
+    // one cell would stand for the whole sheet: the query covers two rows at least
+    const q0 = r1 > r0 || r0 < LAST_ROW ? r0 : r0 - 1;
+    const q1 = Math.max(r1, q0 + 1);
+    const blanks = await store.guard(() => store.api.goToSpecial(sheet, { r0: q0, c0: col, r1: q1, c1: col }, q0, col, 'blanks', undefined, false));
+    if (blanks === undefined) return undefined;
+    let first = Infinity;
+    for (const b of blanks) if (b.r1 >= r0 && b.r0 <= r1) first = Math.min(first, Math.max(b.r0, r0));
+    if (first !== Infinity) return first - 1;
+  }
+  return Math.max(row, ext.lastRow);
 }

@@ -18,6 +18,19 @@ function setup() {
         const cells = held.filter((c) => c.row >= r.r0 && c.row <= r.r1 && c.col >= r.c0 && c.col <= r.c1);
         return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells, cols: [], rows: [] } } };
       }
+      if (req.type === 'goToSpecial' && req.kind === 'blanks') {
+        // the blank runs of a one-column range, within the used rows
+        const r = req.range as Rect;
+        const last = Math.max(-1, ...held.map((c) => c.row));
+        const areas: Rect[] = [];
+        for (let row = r.r0; row <= Math.min(r.r1, last); row++) {
+          if (held.some((c) => c.row === row && c.col === r.c0 && c.input)) continue;
+          const prev = areas.at(-1);
+          if (prev && prev.r1 === row - 1) prev.r1 = row;
+          else areas.push({ r0: row, c0: r.c0, r1: row, c1: r.c0 });
+        }
+        return { ok: { type: 'areas', areas } };
+      }
       if (req.type === 'usedRange')
         return { ok: { type: 'usedRange', last: held.length ? [Math.max(...held.map((c) => c.row)), Math.max(...held.map((c) => c.col))] : null } };
       return { err: { code: 'internal', message: 'none' } };
@@ -187,6 +200,21 @@ describe('store clipboard operations', () => {
       { type: 'fillRange', sheet: 1, src: { r0: 0, c0: 1, r1: 0, c1: 1 }, dst: { r0: 1, c0: 1, r1: 49, c1: 1 }, mode: 'auto' },
     ]);
     expect(store.getState().selection).toMatchObject({ anchor: { row: 0, col: 1 }, focus: { row: 49, col: 1 } });
+  });
+
+  it.each([
+    ['ends at a blank past the loaded rows', 700, [], true, 699],
+    ['runs on through several slices to a blank', 20000, [], true, 19999],
+    ['ends at a blank in a later slice', 20000, [12345], true, 12344],
+    ['ends at the document\'s last row', 20000, [], false, 19999],
+  ])('a double-click on the fill handle fills down as far as the document\'s column reaches: %s', async (_what, rows, gaps, more, end) => {
+    const { store, commands, put, select, held } = setup();
+    put(...Array.from({ length: 50 }, (_, r) => cell(r, 0, String(r))), cell(0, 1, 'x'));
+    for (let r = 50; r < rows; r++) if (!gaps.includes(r)) held.push(cell(r, 0, String(r)));
+    if (more) held.push(cell(rows + 5, 0, 'after a gap'));
+    select(0, 1);
+    await store.clip.fillToData();
+    expect(commands()).toEqual([{ type: 'fillRange', sheet: 1, src: { r0: 0, c0: 1, r1: 0, c1: 1 }, dst: { r0: 1, c0: 1, r1: end, c1: 1 }, mode: 'auto' }]);
   });
 
   it('the format painter sends formats and validation as one compound, once', async () => {
