@@ -116,8 +116,10 @@ test('commands on one cell of a 5,000-row list act on all its rows', async () =>
     await page.keyboard.press('Escape');
     await until(async () => (await page.$('[data-testid=pivot-create]')) === null, 'the dialog closed');
 
-    // Flash Fill from one example in E2 fills down to the last row.
-    await at('E2');
+    // Flash Fill from a header in E1 and one example in E2 fills down to the last row.
+    await at('E1');
+    await page.keyboard.type('Item');
+    await page.keyboard.press('Enter');
     await page.keyboard.type('Apples');
     await page.keyboard.press('Enter');
     await until(async () => (await backendCell(shell, 1, 4))?.display === 'Apples', 'the example stored');
@@ -130,7 +132,8 @@ test('commands on one cell of a 5,000-row list act on all its rows', async () =>
     await page.keyboard.press('Control+z');
     await until(async () => (await backendCell(shell, ROWS, 4)) === null, 'Flash Fill undone');
     await page.keyboard.press('Control+z');
-    await until(async () => (await contents(shell)) === original, 'the example undone');
+    await page.keyboard.press('Control+z');
+    await until(async () => (await contents(shell)) === original, 'the header and the example undone');
 
     // Create Names from Selection over A1:D5001: the guess reads the real
     // cells (texts all down column A), the names cover every row.
