@@ -31,10 +31,7 @@ function grid(rows: string[][], r0 = 0, c0 = 0) {
       cells.set(`${r0 + i},${c0 + j}`, { row: r0 + i, col: c0 + j, input: text, display: text, kind });
     }),
   );
-  let lastRow = -1;
-  let lastCol = -1;
-  for (const v of cells.values()) (lastRow = Math.max(lastRow, v.row)), (lastCol = Math.max(lastCol, v.col));
-  return { cell: (r: number, c: number) => cells.get(`${r},${c}`), ext: { lastRow, lastCol } };
+  return { cell: (r: number, c: number) => cells.get(`${r},${c}`) };
 }
 
 describe('header guess', () => {
