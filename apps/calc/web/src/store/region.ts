@@ -82,3 +82,27 @@ export async function runEnd(store: StoreCore, sheet: SheetId, col: number, row:
   }
   return Math.max(row, ext.lastRow);
 }
+
+const NUMBERS_ONLY = { numbers: true, text: false, logicals: false, errors: false };
+
+/** The first row (`across`: column) of the run of numbers, constants or
+ * formula results, that ends at (row, col) going up (left), read from the
+ * document's cells a slice at a time; undefined when the document refused. */
+export async function numberRunStart(store: StoreCore, sheet: SheetId, row: number, col: number, across: boolean): Promise<number | undefined> {
+  for (let hi = across ? col : row; ; ) {
+    const lo = Math.max(0, hi - RUN_SLICE + 1);
+    // one cell would stand for the whole sheet: the query covers two at least
+    const q = across ? { r0: row, c0: lo, r1: row, c1: Math.max(hi, lo + 1) } : { r0: lo, c0: col, r1: Math.max(hi, lo + 1), c1: col };
+    const ask = (kind: string) => store.guard(() => store.api.goToSpecial(sheet, q, q.r0, q.c0, kind, NUMBERS_ONLY, false));
+    const [constants, formulas] = await Promise.all([ask('constants'), ask('formulas')]);
+    if (!constants || !formulas) return undefined;
+    const spans = [...constants, ...formulas].map((r) => (across ? [r.c0, Math.min(r.c1, hi)] : [r.r0, Math.min(r.r1, hi)])).sort((a, b) => b[1] - a[1]);
+    let start = hi + 1;
+    for (const [first, last] of spans) {
+      if (last < start - 1) break;
+      start = Math.min(start, first);
+    }
+    if (start > lo || lo === 0) return start;
+    hi = lo - 1;
+  }
+}

@@ -47,6 +47,26 @@ test('commands on one cell of a 5,000-row list act on all its rows', async () =>
       await until(async () => (await contents(shell)) === original, `${what} undone`, 10000);
     };
 
+    // AutoSum below the list with the page at its end (the rows between
+    // never loaded): the sum covers every row.
+    await page.click('[data-testid=name-box]');
+    await page.keyboard.type(`D${ROWS + 2}`);
+    await page.keyboard.press('Enter');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === `D${ROWS + 2}`, 'below the list');
+    await page.focus('[data-calc-grid]');
+    // the cell above is read from the page once its block has come
+    await until(async () => {
+      await page.keyboard.press('Alt+=');
+      await page.waitForSelector('[data-testid=cell-editor]');
+      if ((await page.inputValue('[data-testid=cell-editor]')) !== '=SUM()') return true;
+      await page.keyboard.press('Escape');
+      return false;
+    }, 'AutoSum found the numbers above');
+    await until(async () => (await page.inputValue('[data-testid=cell-editor]')) === `=SUM(D2:D${ROWS + 1})`, 'AutoSum over the whole column');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Control+Home');
+    await until(async () => (await page.$eval('[data-calc-grid]', (e) => e.scrollTop)) === 0, 'back at the top');
+
     // Remove Duplicates over Region and Product: 20 pairs stay, everything below them goes.
     await page.click('[role=tab][data-tab=data]');
     await at('A3');
