@@ -47,6 +47,16 @@ test('commands on one cell of a 5,000-row list act on all its rows', async () =>
       await until(async () => (await contents(shell)) === original, `${what} undone`, 10000);
     };
 
+    // Ctrl+A and Ctrl+End reach the list's last cell, not the last loaded one.
+    await page.focus('[data-calc-grid]');
+    await until(async () => {
+      await page.keyboard.press('Control+a');
+      return (await page.getAttribute(grid, 'data-selection')) === `A1:D${ROWS + 1}`;
+    }, 'Ctrl+A selects the used extent');
+    await page.keyboard.press('Control+End');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === `D${ROWS + 1}`, 'Ctrl+End at the last cell');
+    await page.keyboard.press('Control+Home');
+
     // AutoSum below the list with the page at its end (the rows between
     // never loaded): the sum covers every row.
     await page.click('[data-testid=name-box]');
