@@ -21,10 +21,11 @@ function setup() {
       if (req.type === 'goToSpecial' && req.kind === 'blanks') {
         // the blank runs of a one-column range, within the used rows
         const r = req.range as Rect;
-        const last = Math.max(-1, ...held.map((c) => c.row));
+        const rows = new Set(held.filter((c) => c.col === r.c0 && c.input).map((c) => c.row));
+        const last = held.reduce((m, c) => Math.max(m, c.row), -1);
         const areas: Rect[] = [];
         for (let row = r.r0; row <= Math.min(r.r1, last); row++) {
-          if (held.some((c) => c.row === row && c.col === r.c0 && c.input)) continue;
+          if (rows.has(row)) continue;
           const prev = areas.at(-1);
           if (prev && prev.r1 === row - 1) prev.r1 = row;
           else areas.push({ r0: row, c0: r.c0, r1: row, c1: r.c0 });
