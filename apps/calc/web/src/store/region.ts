@@ -43,14 +43,14 @@ export async function usedPart(store: StoreCore, sheet: SheetId, r: Rect): Promi
   return ext && clipToExtent(r, ext);
 }
 
-/** The selection, or the current region of its cell when one cell is selected;
- * with `load`, the blocks of the range's first two rows are loaded too, for a
- * header guess or the column names a dialog shows. */
-export async function selectionOrRegion(store: StoreCore, load = true): Promise<Rect | undefined> {
+/** The selection, or the current region of its cell when one cell is
+ * selected, with the blocks of the range's first two rows loaded: what a
+ * header guess or the column names of a dialog read. */
+export async function selectionOrRegion(store: StoreCore): Promise<Rect | undefined> {
   const sheet = store.getState().activeSheet;
   const sel = store.selectionRect();
   const range = sel.r0 === sel.r1 && sel.c0 === sel.c1 ? await sheetRegion(store, sheet, sel.r0, sel.c0) : sel;
-  if (range && load) await loadHead(store, sheet, range);
+  if (range) await loadHead(store, sheet, range);
   return range;
 }
 
