@@ -18,6 +18,7 @@ import { rangeText } from '../store/edit';
 import { sheetPrefix } from '../formula/sheetRefs';
 import { parseRangeRef } from '../tables/logic';
 import { LAST_COL, LAST_ROW } from '../store/sheetCache';
+import { sheetExtent } from '../store/region';
 import type { CalcStore } from '../store/store';
 import type { Rect } from '../protocol/types';
 
@@ -183,8 +184,7 @@ export class CalcAdapter {
     return { r0: Math.min(anchor.row, focus.row), c0: Math.min(anchor.col, focus.col), r1: Math.max(anchor.row, focus.row), c1: Math.max(anchor.col, focus.col) };
   }
 
-  private clipped(r = this.selRect(), sheet = this.d.store.getState().activeSheet): Rect | null {
-    const ext = this.d.store.usedExtent(sheet);
+  private clipped(r = this.selRect(), ext = this.d.store.usedExtent(this.d.store.getState().activeSheet)): Rect | null {
     if (ext.lastRow < r.r0 || ext.lastCol < r.c0) return null;
     return { r0: r.r0, c0: r.c0, r1: Math.min(r.r1, ext.lastRow), c1: Math.min(r.c1, ext.lastCol) };
   }
@@ -249,7 +249,9 @@ export class CalcAdapter {
     const active = st.selection.anchor;
     const activeCell = this.d.store.cache(sheet).cell(active.row, active.col);
     const facts = [`Active cell: ${prefix}${cellName(active.row, active.col)}${activeCell?.input.startsWith('=') ? `, formula ${activeCell.input}` : ''}`];
-    const c = this.clipped();
+    // what the model reads comes from the document's extent, not the rows the page has loaded
+    const ext = await sheetExtent(this.d.store, sheet);
+    const c = ext ? this.clipped(this.selRect(), ext) : null;
     let selection = '';
     let selectionCut = false;
     if (c) {
@@ -274,8 +276,8 @@ export class CalcAdapter {
     if (includeDocument) {
       const parts: string[] = [];
       for (const s of sheets) {
-        const e = this.d.store.usedExtent(s.id);
-        if (e.lastRow < 0) continue;
+        const e = await sheetExtent(this.d.store, s.id);
+        if (!e || e.lastRow < 0) continue;
         const got = await this.read(s.id, { r0: 0, c0: 0, r1: e.lastRow, c1: e.lastCol });
         parts.push(`Sheet ${s.name} (A1:${cellName(e.lastRow, e.lastCol)}${got.cut ? ', cut off' : ''}):\n${got.text}${got.formulas.length ? `\nFormulas:\n${got.formulas.join('\n')}` : ''}`);
       }

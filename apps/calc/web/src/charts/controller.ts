@@ -12,6 +12,7 @@ import { defaultChart, toPreset } from './presets';
 import { renderChart, sameElement, type ChartElement, type DrawOptions, type Scene } from './draw';
 import { switchRowCol } from './refs';
 import { fallbackFormat } from '../chart';
+import { usedPart } from '../store/region';
 
 export const FORMAT_CACHE_LIMIT = 20000;
 export const INVALIDATE_DELAY = 40;
@@ -533,12 +534,10 @@ export class ChartController extends FeatureController {
   /** The recommended chart for the selection (its last row and column clipped to the used extent), null when none. */
   async recommended(): Promise<Chart | null> {
     const sheet = this.store.getState().activeSheet;
-    const r = this.store.selectionRect();
-    const ext = this.store.usedExtent();
-    const r1 = Math.max(r.r0, Math.min(r.r1, ext.lastRow));
-    const c1 = Math.max(r.c0, Math.min(r.c1, ext.lastCol));
+    const r = await usedPart(this.store, sheet, this.store.selectionRect());
+    if (!r) return null;
     try {
-      const chart = await this.store.api.recommendedChart(sheet, r.r0, r.c0, r1, c1);
+      const chart = await this.store.api.recommendedChart(sheet, r.r0, r.c0, r.r1, r.c1);
       return chart && typeof chart === 'object' && (chart as Chart).kind ? (chart as Chart) : null;
     } catch (e) {
       this.store.pushError(e);

@@ -7,6 +7,7 @@ import type { CalcCommand, CellView, Rect } from '../protocol/types';
 import type { StoreCore } from '../store/core';
 import { LAST_COL, LAST_ROW, inRect, rectsOverlap } from '../store/sheetCache';
 import { buildTsv, MAX_PASTE_CELLS, normaliseClipText, parseTsv } from './tsv';
+import { clipToExtent, runEnd, sheetExtent } from '../store/region';
 
 export interface ClipCell {
   dr: number;
@@ -81,10 +82,14 @@ export class ClipOps {
   hasClip = (): boolean => this.record !== null;
 
   /** The copied range: the selection with its last row and column clamped to the used area. */
-  private copiedRange(): Rect {
-    const r = this.store.selectionRect();
-    const ext = this.store.usedExtent();
-    return { r0: r.r0, c0: r.c0, r1: Math.max(r.r0, Math.min(r.r1, ext.lastRow)), c1: Math.max(r.c0, Math.min(r.c1, ext.lastCol)) };
+  private copiedRange(ext = this.store.usedExtent()): Rect {
+    return clipToExtent(this.store.selectionRect(), ext);
+  }
+
+  /** The copied range clamped to the document's used extent; undefined when the document refused. */
+  private async exactCopiedRange(sheet: number): Promise<Rect | undefined> {
+    const ext = await sheetExtent(this.store, sheet);
+    return ext && this.copiedRange(ext);
   }
 
   /** Whether every block of a rectangle is in the cache. */
@@ -133,15 +138,16 @@ export class ClipOps {
   /** Copy or cut: keeps the record and the text copy, sets the clip mark; answers the text. */
   copy = async (cut: boolean): Promise<string> => {
     const sheet = this.sheet;
-    const range = this.copiedRange();
+    const range = await this.exactCopiedRange(sheet);
+    if (!range) return '';
     if (!this.loaded(sheet, range)) await this.store.ensureRegion(sheet, range.r0, range.c0, range.r1, range.c1);
-    return this.copyNow(cut);
+    return this.copyNow(cut, range);
   };
 
   /** Copy from the cache as it is (the keyboard's copy event needs the text at once). */
-  copyNow(cut: boolean): string {
+  copyNow(cut: boolean, range = this.copiedRange()): string {
     const sheet = this.sheet;
-    const rec = this.buildRecord(sheet, this.copiedRange(), cut);
+    const rec = this.buildRecord(sheet, range, cut);
     this.record = rec;
     this.store.clipboard = rec.tsv;
     this.store.set({ clipMark: { sheet, range: rec.range, cut } });
@@ -395,13 +401,12 @@ export class ClipOps {
       const v = cache.cell(row, col);
       return !!v && (!!v.input || !!v.spilled);
     };
-    const last = st.usedExtent().lastRow;
     for (const col of [t.c0 - 1, t.c1 + 1]) {
       if (col < 0 || col > LAST_COL || !filled(t.r1 + 1, col)) continue;
-      let end = t.r1 + 1;
-      while (end + 1 <= last && filled(end + 1, col)) end++;
-      if (end > t.r1) return this.fill({ r0: t.r1 + 1, c0: t.c0, r1: end, c1: t.c1 }, mode);
-      return false;
+      // the run may go on past the rows the page holds
+      const end = await runEnd(st, this.sheet, col, t.r1 + 1);
+      if (end === undefined) return false;
+      return this.fill({ r0: t.r1 + 1, c0: t.c0, r1: end, c1: t.c1 }, mode);
     }
     return false;
   };
@@ -412,7 +417,8 @@ export class ClipOps {
     const st = this.store;
     if (st.getState().painter && !sticky) return this.stopFormatPainter();
     const sheet = this.sheet;
-    const range = this.copiedRange();
+    const range = await this.exactCopiedRange(sheet);
+    if (!range) return;
     if (!this.loaded(sheet, range)) await st.ensureRegion(sheet, range.r0, range.c0, range.r1, range.c1);
     this.painterSource = this.buildRecord(sheet, range, false);
     st.set({ painter: { sticky }, clipMark: { sheet, range, cut: false } });

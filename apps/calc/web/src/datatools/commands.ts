@@ -2,17 +2,11 @@
 
 import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
-import { currentRegion, guessHeader } from '../sortfilter/logic';
+import { guessHeader } from '../sortfilter/logic';
+import { selectionOrRegion, sheetExtent } from '../store/region';
 import { autoOutline, groupSelection } from './controller';
 import { summaryRowFor } from './outline';
 import './dialogs';
-
-/** The selection, or the current region when one cell is selected. */
-function listRange(store: CalcStore) {
-  const r = store.selectionRect();
-  if (r.r0 !== r.r1 || r.c0 !== r.c1) return r;
-  return currentRegion((row, col) => store.cellAt(row, col), store.usedExtent(), r.r0, r.c0);
-}
 
 export function dataToolCommands(store: CalcStore): Command[] {
   const sheet = () => store.getState().activeSheet;
@@ -31,10 +25,12 @@ export function dataToolCommands(store: CalcStore): Command[] {
     {
       id: 'removeDuplicates',
       label: 'cmd.removeDuplicates',
-      run: () => {
-        const range = listRange(store);
+      run: async () => {
+        const range = await selectionOrRegion(store);
+        if (!range) return false;
         const hasHeader = guessHeader((row, col) => store.cellAt(row, col), (row, col) => store.effectiveStyleId(sheet(), row, col), range, range.c0);
         store.openDialog({ kind: 'removeDuplicates', range, hasHeader });
+        return true;
       },
     },
     {
@@ -47,14 +43,24 @@ export function dataToolCommands(store: CalcStore): Command[] {
       run: async () => {
         const r = store.selectionRect();
         const s = sheet();
-        const r1 = Math.max(r.r0, Math.min(r.r1, store.usedExtent().lastRow));
+        const ext = await sheetExtent(store, s);
+        if (!ext) return false;
+        const r1 = Math.max(r.r0, Math.min(r.r1, ext.lastRow));
         await store.ensureRegion(s, r.r0, r.c0, Math.min(r1, r.r0 + 9999), r.c0);
         const lines: string[] = [];
         for (let row = r.r0; row <= Math.min(r1, r.r0 + 9999); row++) lines.push(store.cellAt(row, r.c0)?.display ?? '');
         store.openDialog({ kind: 'textImport', name: '', textToColumns: { sheet: s, r0: r.r0, c0: r.c0, r1, text: lines.join('\n') } });
       },
     },
-    { id: 'subtotal', label: 'cmd.subtotal', run: () => store.openDialog({ kind: 'subtotal', range: listRange(store) }) },
+    {
+      id: 'subtotal',
+      label: 'cmd.subtotal',
+      run: async () => {
+        const range = await selectionOrRegion(store);
+        if (range) store.openDialog({ kind: 'subtotal', range });
+        return !!range;
+      },
+    },
     { id: 'consolidate', label: 'calc.consolidate.title', run: () => store.openDialog({ kind: 'consolidate' }) },
     { id: 'showDetail', label: 'cmd.showDetail', run: () => detail(false) },
     { id: 'hideDetail', label: 'cmd.hideDetail', run: () => detail(true) },

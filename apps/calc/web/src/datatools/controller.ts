@@ -3,7 +3,7 @@
 // flash.ts); the document only writes the results.
 
 import type { CalcStore } from '../store/store';
-import { currentRegion } from '../sortfilter/logic';
+import { sheetRegion } from '../store/region';
 import { cellNumber, learnWithFormats, protectInput, type ExampleRow, type FlashCell } from './flash';
 import type { Rect, SheetId } from '../protocol/types';
 
@@ -28,17 +28,17 @@ export class FlashFillController {
   onPatch(): void {}
   ensure(): void {}
 
-  private region(row: number, col: number): Rect {
-    const cell = (r: number, c: number) => this.store.cellAt(r, c);
-    const ext = this.store.usedExtent();
-    let region = currentRegion(cell, ext, row, col);
-    if (region.c0 === region.c1 && col > 0) region = currentRegion(cell, ext, row, col - 1);
+  /** The document's region around (row, col), or around its left neighbour when the cell's own is one column wide. */
+  private async region(sheet: SheetId, row: number, col: number): Promise<Rect | undefined> {
+    const region = await sheetRegion(this.store, sheet, row, col);
+    if (region && region.c0 === region.c1 && col > 0) return sheetRegion(this.store, sheet, row, col - 1);
     return region;
   }
 
   /** The example rows of the region next to (row, col), or null when there is nothing to learn from. */
   async rows(sheet: SheetId, row: number, col: number): Promise<ExampleRow[] | null> {
-    const region = this.region(row, col);
+    const region = await this.region(sheet, row, col);
+    if (!region) return null;
     if (col < region.c0 - 1 || col > region.c1 + 1) return null;
     const c0 = Math.min(region.c0, col), c1 = Math.max(region.c1, col);
     if (c1 === c0) return null;
@@ -113,12 +113,9 @@ export class FlashFillController {
   async maybePreview(sheet: SheetId, row: number, col: number): Promise<boolean> {
     this.dismiss();
     const seq = this.seq;
-    // Most entries have no second example beside them: that is told from
-    // the cells at hand, before any block is fetched.
-    const region = this.region(row, col);
-    let typed = 0;
-    for (let r = region.r0; r <= Math.min(region.r1, region.r0 + MAX_ROWS - 1) && typed < 2; r++) if (this.store.cellAt(r, col)?.display) typed++;
-    if (typed < 2) return false;
+    // Most entries have no second example in their column: that is told
+    // from the cells at hand, before the document is asked for the region.
+    if (!this.otherExample(sheet, row, col)) return false;
     const rows = await this.rows(sheet, row, col);
     if (seq !== this.seq || !rows) return false;
     const examples = rows.filter((r) => r.target !== '');
@@ -132,6 +129,12 @@ export class FlashFillController {
     this.preview = { sheet, col, cells };
     this.store.bump();
     return true;
+  }
+
+  /** Whether a loaded cell of the column other than (row, col) shows something. */
+  private otherExample(sheet: SheetId, row: number, col: number): boolean {
+    for (const [r, line] of this.store.cache(sheet).cells) if (r !== row && line.get(col)?.display) return true;
+    return false;
   }
 
   /** Enter on a shown suggestion: its cells are written. */

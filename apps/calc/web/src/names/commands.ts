@@ -14,7 +14,7 @@ export function formulaToolCommands(store: CalcStore): Command[] {
     { id: 'nameManager', label: 'cmd.nameManager', shortcut: 'Mod+F3', run: () => store.openDialog({ kind: 'nameManager' }) },
     { id: 'defineName', label: 'cmd.defineName', run: () => store.openDialog({ kind: 'nameEdit' }) },
     { id: 'applyNames', label: 'cmd.applyNames', run: () => store.openDialog({ kind: 'applyNames' }), enabled: hasNames },
-    { id: 'createNames', label: 'cmd.createNames', shortcut: 'Mod+Shift+F3', run: () => store.openDialog({ kind: 'createNames' }) },
+    { id: 'createNames', label: 'cmd.createNames', shortcut: 'Mod+Shift+F3', run: () => names(store).openCreateFromSelection() },
     { id: 'pasteNames', label: 'cmd.pasteNames', shortcut: 'F3', run: () => store.openDialog({ kind: 'pasteNames' }), enabled: hasNames },
     { id: 'tracePrecedents', label: 'cmd.tracePrecedents', run: () => trace(store).trace('precedents') },
     { id: 'traceDependents', label: 'cmd.traceDependents', run: () => trace(store).trace('dependents') },

@@ -40,6 +40,9 @@ import {
   type WatchCell,
 } from './logic';
 
+/** How many cells of the selection's first row and first column the Create from Selection guess reads. */
+export const EDGE_GUESS_CELLS = 1000;
+
 export const ERROR_SETTINGS_KEY = 'molvane.calc.errorChecking';
 
 /** The definition a name command carries. */
@@ -99,6 +102,18 @@ export class NamesController extends FeatureController {
 
   remove(name: string, sheet: SheetId | null): Promise<boolean> {
     return this.store.applyChecked({ type: 'deleteName', name, ...(sheet != null ? { sheet } : {}) });
+  }
+
+  /** Create from Selection: the dialog, once the cells its edge guess reads are loaded. */
+  async openCreateFromSelection(): Promise<void> {
+    const st = this.store;
+    const sheet = st.getState().activeSheet;
+    const r = st.selectionRect();
+    await Promise.all([
+      st.ensureRegion(sheet, r.r0, r.c0, r.r0, Math.min(r.c1, r.c0 + EDGE_GUESS_CELLS)),
+      st.ensureRegion(sheet, r.r0, r.c0, Math.min(r.r1, r.r0 + EDGE_GUESS_CELLS), r.c0),
+    ]);
+    st.openDialog({ kind: 'createNames' });
   }
 
   createFromSelection(edges: { top: boolean; left: boolean; bottom: boolean; right: boolean }): Promise<boolean> {

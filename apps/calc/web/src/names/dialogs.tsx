@@ -11,7 +11,7 @@ import { Modal } from '../views/dialogs/kit';
 import { resolvePlace } from '../views/Editors';
 import { cellName } from '../formula/tokenizer';
 import { absRefText, sheetPrefix } from '../formula/sheetRefs';
-import { audit, calcTools, findOps, names, type FindOptions, type NameDef } from './controller';
+import { audit, calcTools, EDGE_GUESS_CELLS, findOps, names, type FindOptions, type NameDef } from './controller';
 import {
   ERROR_RULES,
   evalNext,
@@ -346,9 +346,9 @@ export function CreateNamesDialog({ close }: P) {
   const allText = (cells: [number, number][]) => cells.length > 0 && cells.every(([a, b]) => isText(a, b));
   const [edges, setEdges] = useState(() => {
     const top: [number, number][] = [];
-    for (let c = r.c0 + (r.c1 > r.c0 ? 1 : 0); c <= Math.min(r.c1, r.c0 + 1000); c++) top.push([r.r0, c]);
+    for (let c = r.c0 + (r.c1 > r.c0 ? 1 : 0); c <= Math.min(r.c1, r.c0 + EDGE_GUESS_CELLS); c++) top.push([r.r0, c]);
     const left: [number, number][] = [];
-    for (let row = r.r0 + (r.r1 > r.r0 ? 1 : 0); row <= Math.min(r.r1, r.r0 + 1000); row++) left.push([row, r.c0]);
+    for (let row = r.r0 + (r.r1 > r.r0 ? 1 : 0); row <= Math.min(r.r1, r.r0 + EDGE_GUESS_CELLS); row++) left.push([row, r.c0]);
     return { top: r.r1 > r.r0 && allText(top), left: r.c1 > r.c0 && allText(left), bottom: false, right: false };
   });
   const any = edges.top || edges.left || edges.bottom || edges.right;

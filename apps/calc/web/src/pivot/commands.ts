@@ -4,20 +4,21 @@
 
 import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
-import { currentRegion } from '../sortfilter/logic';
+import { selectionOrRegion } from '../store/region';
 import { DIALOGS } from '../views/dialogs/Router';
 import { pivots } from './controller';
 import { sourceText } from './refs';
 import type { AxisField, PivotInfo } from './types';
-import './dialogRoutes';
+import { regionSource } from './dialogRoutes';
 
 /** Insert › PivotTable: the create dialog over the selection, or the active cell's region. */
-export function openCreate(store: CalcStore, chart = false): void {
+export async function openCreate(store: CalcStore, chart = false): Promise<void> {
+  if (!store.getState().info) return;
+  const sel = store.selectionRect();
+  const single = sel.r0 === sel.r1 && sel.c0 === sel.c1;
+  const range = await selectionOrRegion(store);
   const st = store.getState();
-  if (!st.info) return;
-  let range = store.selectionRect();
-  const single = range.r0 === range.r1 && range.c0 === range.c1;
-  if (single) range = currentRegion((r, c) => store.cellAt(r, c), store.usedExtent(), range.r0, range.c0);
+  if (!range || !st.info) return;
   const name = st.info.sheets.find((s) => s.id === st.activeSheet)?.name ?? '';
   const empty = !store.cellAt(range.r0, range.c0)?.input;
   store.openDialog({ kind: 'pivotCreate', source: sourceText(name, range, single && empty), ...(chart ? { chart: true } : {}) });
@@ -205,7 +206,10 @@ export function pivotCommands(store: CalcStore): Command[] {
       return f && i && axisFields(i).some((a) => a.field === f.field) ? { field: f.field } : null;
     }),
     { id: 'pivotChart', label: 'cmd.pivotChart', run: () => { const p = active(); if (p) void store.controllers.charts.insertPivotChart(p.id, p.location); }, enabled: () => writable() && !!active() },
-    { id: 'pivotRecommended', label: 'cmd.pivotRecommended', run: () => store.openDialog({ kind: 'pivotRecommended' }), enabled: () => !!store.getState().info && hasDialog('pivotRecommended') },
+    { id: 'pivotRecommended', label: 'cmd.pivotRecommended', run: async () => {
+        const source = await regionSource(store);
+        if (source !== undefined) store.openDialog({ kind: 'pivotRecommended', source });
+      }, enabled: () => !!store.getState().info && hasDialog('pivotRecommended') },
     {
       id: 'pivotClearAll',
       label: 'cmd.pivotClearAll',

@@ -10,7 +10,7 @@ import { registerDialog } from '../views/dialogs/Router';
 import { OkCancel, PickBar, PickButton } from '../names/dialogs';
 import { pivots } from './controller';
 import { parseLocation, parseSource } from './refs';
-import { currentRegion } from '../sortfilter/logic';
+import { sheetRegion } from '../store/region';
 import type { PivotFields, PivotSourceSpec, PivotTarget } from './types';
 import {
   CalcDialog,
@@ -229,17 +229,23 @@ function FilterPagesView({ d, close }: P) {
   return <FilterPagesDialog info={h.info} onApply={h.onApply} onClose={close} />;
 }
 
-/** The active cell's region as a source; null for a lone empty cell. */
-export function regionSource(store: CalcStore): PivotSourceSpec | null {
+/** The active cell's region as the document finds it, as a source; null for
+ * a lone empty cell; undefined when the document refused. */
+export async function regionSource(store: CalcStore): Promise<PivotSourceSpec | null | undefined> {
   const a = store.activeAnchor();
-  const r = currentRegion((row, col) => store.cellAt(row, col), store.usedExtent(), a.row, a.col);
-  if (r.r0 === r.r1 && r.c0 === r.c1 && !store.cellAt(r.r0, r.c0)?.input) return null;
-  return { kind: 'range', sheet: store.getState().activeSheet, ...r };
+  const sheet = store.getState().activeSheet;
+  const r = await sheetRegion(store, sheet, a.row, a.col);
+  if (!r) return undefined;
+  if (r.r0 === r.r1 && r.c0 === r.c1) {
+    await store.ensureRegion(sheet, r.r0, r.c0, r.r0, r.c0);
+    if (!store.cache(sheet).cell(r.r0, r.c0)?.input) return null;
+  }
+  return { kind: 'range', sheet, ...r };
 }
 
-function RecommendedView({ close }: P) {
+function RecommendedView({ d, close }: P) {
   const store = useCalcStore();
-  const [source] = useState(() => regionSource(store));
+  const source = (d.source as PivotSourceSpec | null | undefined) ?? null;
   return (
     <RecommendedDialog
       source={source}

@@ -6,7 +6,6 @@ import type { CalcStore } from '../store/store';
 import type { CellView, Color, Rect } from '../protocol/types';
 import {
   clamp,
-  currentRegion,
   guessHeader,
   levelKeys,
   planSort,
@@ -20,6 +19,7 @@ import {
   type SortLevel,
   type SortStateInfo,
 } from './logic';
+import { loadHead, sheetRegion, usedPart } from '../store/region';
 
 export interface LineColorsReply {
   fills: (Color | null)[];
@@ -72,18 +72,20 @@ export class SortFilterOps {
     return !!af && row >= af.r0 && row <= af.r1 && col >= af.c0 && col <= af.c1;
   }
 
-  /** The selection clipped to the used extent, never smaller than its first cell. */
-  usedSelection(): Rect {
-    const r = this.store.selectionRect();
-    const ext = this.store.usedExtent();
-    return { r0: r.r0, c0: r.c0, r1: Math.max(r.r0, Math.min(r.r1, ext.lastRow)), c1: Math.max(r.c0, Math.min(r.c1, ext.lastCol)) };
+  /** The selection clipped to the sheet's used extent, never smaller than its first cell; undefined when the document refused. */
+  usedSelection(): Promise<Rect | undefined> {
+    return usedPart(this.store, this.sheet, this.store.selectionRect());
   }
 
-  region(row: number, col: number): Rect {
-    return currentRegion(this.cell, this.store.usedExtent(), row, col);
+  /** The document's current region around a cell, with the blocks of its first rows loaded. */
+  async region(row: number, col: number): Promise<Rect | undefined> {
+    const r = await sheetRegion(this.store, this.sheet, row, col);
+    if (r) await loadHead(this.store, this.sheet, r);
+    return r;
   }
 
-  headerGuess(range: Rect, keyCol: number): boolean {
+  async headerGuess(range: Rect, keyCol: number): Promise<boolean> {
+    await loadHead(this.store, this.sheet, range);
     return guessHeader(this.cell, this.styleOf, range, keyCol);
   }
 
@@ -106,9 +108,11 @@ export class SortFilterOps {
   // ---- sorting ----
 
   sortSelection = async (ascending: boolean): Promise<boolean> => {
-    const used = this.usedSelection();
+    const used = await this.usedSelection();
     const a = this.store.activeAnchor();
-    const plan = planSort(this.cell, this.store.usedExtent(), used, a, this.autoFilter());
+    const region = used && (await this.region(a.row, a.col));
+    if (!used || !region) return false;
+    const plan = planSort(this.cell, used, a, this.autoFilter(), region);
     if (plan.kind === 'empty') return this.refuse('calc.sort.empty');
     if (plan.kind === 'byColumn') {
       if (this.cutsArray(plan.target)) return this.refuse('calc.arrayPart');
@@ -129,7 +133,7 @@ export class SortFilterOps {
       sheet: this.sheet,
       ...range,
       keys: [{ col, ascending }],
-      hasHeader: this.headerGuess(range, col),
+      hasHeader: await this.headerGuess(range, col),
       caseSensitive: false,
     });
   };
@@ -141,8 +145,9 @@ export class SortFilterOps {
     return this.sortRangeBy(range, record.next.ascending);
   };
 
-  openCustomSort = (): boolean => {
-    const used = this.usedSelection();
+  openCustomSort = async (): Promise<boolean> => {
+    const used = await this.usedSelection();
+    if (!used) return false;
     const a = this.store.activeAnchor();
     const single = used.r0 === used.r1 && used.c0 === used.c1;
     const af = this.autoFilter();
@@ -152,7 +157,9 @@ export class SortFilterOps {
       this.store.openDialog({ kind: 'customSort', range, hasHeader: true });
       return true;
     }
-    const plan = planSort(this.cell, this.store.usedExtent(), used, a, null);
+    const region = await this.region(a.row, a.col);
+    if (!region) return false;
+    const plan = planSort(this.cell, used, a, null, region);
     if (plan.kind === 'empty') return this.refuse('calc.sort.empty');
     if (plan.kind === 'warning') {
       this.store.openDialog({ kind: 'sortExpand', sel: plan.selection, expandTo: plan.expandTo, next: 'custom' });
@@ -161,10 +168,10 @@ export class SortFilterOps {
     return this.openCustomSortOn(plan.kind === 'byColumn' ? plan.target : plan.range);
   };
 
-  openCustomSortOn = (range: Rect): boolean => {
+  openCustomSortOn = async (range: Rect): Promise<boolean> => {
     if (this.cutsArray(range)) return this.refuse('calc.arrayPart');
     const col = clamp(this.store.activeAnchor().col, range.c0, range.c1);
-    this.store.openDialog({ kind: 'customSort', range, hasHeader: this.headerGuess(range, col) });
+    this.store.openDialog({ kind: 'customSort', range, hasHeader: await this.headerGuess(range, col) });
     return true;
   };
 
@@ -186,8 +193,13 @@ export class SortFilterOps {
 
   toggleAutoFilter = async (): Promise<boolean> => {
     if (this.autoFilter()) return this.store.applyChecked({ type: 'setAutoFilter', sheet: this.sheet, range: null });
-    const used = this.usedSelection();
-    if (used.r0 === used.r1 && used.c0 === used.c1 && regionIsEmpty(this.cell, this.region(used.r0, used.c0))) return this.refuse('calc.sort.empty');
+    const used = await this.usedSelection();
+    if (!used) return false;
+    if (used.r0 === used.r1 && used.c0 === used.c1) {
+      const region = await this.region(used.r0, used.c0);
+      if (!region) return false;
+      if (regionIsEmpty(this.cell, region)) return this.refuse('calc.sort.empty');
+    }
     return this.store.applyChecked({ type: 'setAutoFilter', sheet: this.sheet, range: used });
   };
 
@@ -325,7 +337,8 @@ export class SortFilterOps {
     }
     const af = this.autoFilter();
     if (af && a.row > af.r0 && a.row <= af.r1 && a.col >= af.c0 && a.col <= af.c1) return this.setColumnFilter(a.col, filter);
-    const region = this.region(a.row, a.col);
+    const region = await this.region(a.row, a.col);
+    if (!region) return false;
     if (regionIsEmpty(this.cell, region)) return this.refuse('calc.sort.empty');
     if (a.row === region.r0) return false;
     return this.store.applyChecked({
@@ -356,9 +369,11 @@ export class SortFilterOps {
       range = { r0: af.r0, c0: af.c0, r1: af.r1, c1: af.c1 };
       hasHeader = true;
     } else {
-      range = this.region(a.row, a.col);
-      if (regionIsEmpty(this.cell, range)) return this.refuse('calc.sort.empty');
-      hasHeader = this.headerGuess(range, a.col);
+      const region = await this.region(a.row, a.col);
+      if (!region) return false;
+      if (regionIsEmpty(this.cell, region)) return this.refuse('calc.sort.empty');
+      range = region;
+      hasHeader = await this.headerGuess(range, a.col);
     }
     if (this.cutsArray(range)) return this.refuse('calc.arrayPart');
     return this.store.applyChecked({ type: 'sortRange', sheet: this.sheet, ...range, keys: [{ col: a.col, ascending: true, sortOn }], hasHeader, caseSensitive: false });

@@ -1,5 +1,5 @@
-// Sorting and filtering on the page, the pure part: the current region over
-// the cached cells, the header guess, the choice of what a sort covers, the
+// Sorting and filtering on the page, the pure part: whether a region is
+// empty (the document finds the region), the header guess, the choice of what a sort covers, the
 // filter a panel builds from its checked entries (with the date tree), the
 // initial state of the Custom AutoFilter, the Top 10 range check, duplicate
 // sort levels, the record count and the filter buttons' boxes.
@@ -58,30 +58,6 @@ function filled(cell: CellAt, row: number, col: number): boolean {
   return !!v && (!!v.input || !!v.spilled || (v.display ?? '') !== '');
 }
 
-/** The block around a cell: grown one line at a time while a non-empty cell
- * touches a side (corners included), within the used extent. */
-export function currentRegion(cell: CellAt, ext: { lastRow: number; lastCol: number }, row: number, col: number): Rect {
-  const r = { r0: row, c0: col, r1: row, c1: col };
-  const lastRow = Math.max(ext.lastRow, row);
-  const lastCol = Math.max(ext.lastCol, col);
-  const rowHas = (y: number, x0: number, x1: number) => {
-    for (let x = Math.max(0, x0); x <= Math.min(lastCol, x1); x++) if (filled(cell, y, x)) return true;
-    return false;
-  };
-  const colHas = (x: number, y0: number, y1: number) => {
-    for (let y = Math.max(0, y0); y <= Math.min(lastRow, y1); y++) if (filled(cell, y, x)) return true;
-    return false;
-  };
-  for (let grown = true; grown; ) {
-    grown = false;
-    if (r.r0 > 0 && rowHas(r.r0 - 1, r.c0 - 1, r.c1 + 1)) (r.r0--, (grown = true));
-    if (r.r1 < lastRow && rowHas(r.r1 + 1, r.c0 - 1, r.c1 + 1)) (r.r1++, (grown = true));
-    if (r.c0 > 0 && colHas(r.c0 - 1, r.r0 - 1, r.r1 + 1)) (r.c0--, (grown = true));
-    if (r.c1 < lastCol && colHas(r.c1 + 1, r.r0 - 1, r.r1 + 1)) (r.c1++, (grown = true));
-  }
-  return r;
-}
-
 /** Whether a region is one empty cell: nothing to sort or filter. */
 export function regionIsEmpty(cell: CellAt, region: Rect): boolean {
   return region.r0 === region.r1 && region.c0 === region.c1 && !filled(cell, region.r0, region.c0);
@@ -125,16 +101,10 @@ export function bounding(a: Rect, b: Rect): Rect {
 }
 
 /** Sort A to Z / Z to A: a single cell lets the document choose (its
- * AutoFilter or region); several rows with data beside them ask first. */
-export function planSort(
-  cell: CellAt,
-  ext: { lastRow: number; lastCol: number },
-  used: Rect,
-  active: { row: number; col: number },
-  autoFilter: Rect | null | undefined,
-): SortPlan {
+ * AutoFilter or region); several rows with data beside them ask first.
+ * `region` is the active cell's current region as the document found it. */
+export function planSort(cell: CellAt, used: Rect, active: { row: number; col: number }, autoFilter: Rect | null | undefined, region: Rect): SortPlan {
   const single = used.r0 === used.r1 && used.c0 === used.c1;
-  const region = currentRegion(cell, ext, active.row, active.col);
   if (single) {
     const inFilter = autoFilter && active.row >= autoFilter.r0 && active.row <= autoFilter.r1 && active.col >= autoFilter.c0 && active.col <= autoFilter.c1;
     if (!inFilter && regionIsEmpty(cell, region)) return { kind: 'empty' };

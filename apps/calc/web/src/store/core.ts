@@ -133,6 +133,8 @@ export class StoreCore {
   readonly caches = new Map<SheetId, SheetCache>();
   private geo = new Map<SheetId, { version: number; geometry: SheetGeometry }>();
   private extents = new Map<SheetId, { version: number; extent: { lastRow: number; lastCol: number } }>();
+  /** The document's own used extent of each sheet, as last asked, and the revision it was asked at. */
+  private docExtents = new Map<SheetId, { revision: number; asking: boolean; extent: { lastRow: number; lastCol: number } | null }>();
   readonly inflight = new Map<string, Inflight>();
   readonly lastViewport = new Map<SheetId, Rect>();
   private toastSeq = 0;
@@ -240,7 +242,37 @@ export class StoreCore {
     return geometry;
   }
 
+  /** The used extent: the loaded cells' and, once known, the document's own,
+   * since the page holds only the blocks it has shown. */
   usedExtent(sheet: SheetId = this.state.activeSheet): { lastRow: number; lastCol: number } {
+    const loaded = this.loadedExtent(sheet);
+    const doc = this.documentExtent(sheet);
+    return doc ? { lastRow: Math.max(loaded.lastRow, doc.lastRow), lastCol: Math.max(loaded.lastCol, doc.lastCol) } : loaded;
+  }
+
+  /** The document's used extent as last answered; asked again (in the
+   * background, a redraw following) once the revision moved on. */
+  private documentExtent(sheet: SheetId): { lastRow: number; lastCol: number } | null {
+    const revision = this.state.revision;
+    const known = this.docExtents.get(sheet);
+    if (known && (known.revision === revision || known.asking)) return known.extent;
+    const entry = { revision, asking: true, extent: known?.extent ?? null };
+    this.docExtents.set(sheet, entry);
+    this.api.usedRange(sheet).then(
+      (last) => {
+        entry.asking = false;
+        if (this.docExtents.get(sheet) !== entry) return;
+        entry.extent = last ? { lastRow: last[0], lastCol: last[1] } : { lastRow: -1, lastCol: -1 };
+        this.bump();
+      },
+      () => {
+        entry.asking = false;
+      },
+    );
+    return entry.extent;
+  }
+
+  private loadedExtent(sheet: SheetId): { lastRow: number; lastCol: number } {
     const v = this.state.version;
     const hit = this.extents.get(sheet);
     if (hit && hit.version === v) return hit.extent;
@@ -937,6 +969,7 @@ export class StoreCore {
         this.caches.delete(old.id);
         this.geo.delete(old.id);
         this.extents.delete(old.id);
+        this.docExtents.delete(old.id);
         this.lastViewport.delete(old.id);
         for (const ctl of [c.charts, c.sparklines, c.comments, c.pivots, c.pictures, c.slicers]) ctl.dropSheet(old.id);
         this.dropInflight(old.id);
@@ -998,6 +1031,7 @@ export class StoreCore {
     this.caches.clear();
     this.geo.clear();
     this.extents.clear();
+    this.docExtents.clear();
     this.inflight.clear();
     const c = this.controllers;
     for (const ctl of [c.charts, c.sparklines, c.comments, c.pictures, c.slicers]) ctl.reset();

@@ -11,7 +11,8 @@ import { sheetPrefix } from '../formula/sheetRefs';
 import type { StoreCore } from './core';
 import type { CellPos } from './selection';
 import type { SheetOps } from './sheets';
-import { LAST_COL, LAST_ROW } from './sheetCache';
+import { BLOCK_COLS, BLOCK_ROWS, LAST_COL, LAST_ROW, blockKey } from './sheetCache';
+import { numberRunStart } from './region';
 import { completionContext, completionItems } from '../tables/logic';
 import { needsVerdict, validationAt, type ValidationAlert, type ErrorStyle } from '../condfmt/validation';
 
@@ -551,15 +552,21 @@ export class EditOps {
     return true;
   }
 
-  /** AutoSum: =NAME() over the run of numbers above (else to the left) of the active cell. */
-  autoSum(name: string): void {
+  /** AutoSum: =NAME() over the run of numbers above (else to the left) of
+   * the active cell; a run that reaches cells the page has not loaded is
+   * measured by the document before the edit begins. */
+  autoSum(name: string): void | Promise<void> {
     if (this.edit) {
       this.insertIntoFormula(name, true);
       return;
     }
     const a = this.store.activeAnchor();
-    const isNum = (r: number, c: number) => this.store.cellAt(r, c)?.kind === 'number';
+    const sheet = this.store.getState().activeSheet;
+    const cache = this.store.cache(sheet);
+    const isNum = (r: number, c: number) => cache.cell(r, c)?.kind === 'number';
+    const unloaded = (r: number, c: number) => !cache.loaded.has(blockKey(Math.floor(r / BLOCK_ROWS), Math.floor(c / BLOCK_COLS)));
     let run: { anchor: CellPos; focus: CellPos } | null = null;
+    let across = false;
     if (a.row > 0 && isNum(a.row - 1, a.col)) {
       let r = a.row - 1;
       while (r > 0 && isNum(r - 1, a.col)) r--;
@@ -568,7 +575,20 @@ export class EditOps {
       let c = a.col - 1;
       while (c > 0 && isNum(a.row, c - 1)) c--;
       run = { anchor: { row: a.row, col: c }, focus: { row: a.row, col: a.col - 1 } };
+      across = true;
     }
+    const top = run && (across ? run.anchor.col : run.anchor.row);
+    if (!run || !top || !(across ? unloaded(a.row, top - 1) : unloaded(top - 1, a.col))) return this.beginAutoSum(name, run);
+    const found = run;
+    return numberRunStart(this.store, sheet, found.focus.row, found.focus.col, across).then((first) => {
+      // nothing begins when the document refused or the user moved on meanwhile
+      const now = this.store.activeAnchor();
+      if (first === undefined || this.edit || now.row !== a.row || now.col !== a.col || this.store.getState().activeSheet !== sheet) return;
+      this.beginAutoSum(name, { ...found, anchor: across ? { row: a.row, col: first } : { row: first, col: a.col } });
+    });
+  }
+
+  private beginAutoSum(name: string, run: { anchor: CellPos; focus: CellPos } | null): void {
     const text = `=${name}()`;
     this.beginEdit(text, 'cell');
     this.patch({ selStart: text.length - 1, selEnd: text.length - 1, mode: 'edit' });

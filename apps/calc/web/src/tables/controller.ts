@@ -6,7 +6,8 @@ import { FeatureController } from '../store/feature';
 import type { CalcStore } from '../store/store';
 import type { Rect, SheetId } from '../protocol/types';
 import { REF_COLORS } from '../formula/tokenizer';
-import { currentRegion, sortArrow, type AutoFilterInfo, type SortStateInfo } from '../sortfilter/logic';
+import { selectionOrRegion } from '../store/region';
+import { sortArrow, type AutoFilterInfo, type SortStateInfo } from '../sortfilter/logic';
 import {
   absRef,
   cellLook,
@@ -155,13 +156,13 @@ export class TableController extends FeatureController {
   // ---- commands ----
 
   /** Insert › Table: the overlap toast inside a table, else the Create Table dialog over the selection or the current region. */
-  openCreate = (): boolean => {
+  openCreate = async (): Promise<boolean> => {
     if (this.active()) {
       this.store.pushError(new Error(this.store.t(OVERLAP_MESSAGE)));
       return false;
     }
-    let range = this.store.selectionRect();
-    if (range.r0 === range.r1 && range.c0 === range.c1) range = currentRegion((r, c) => this.store.cellAt(r, c), this.store.usedExtent(), range.r0, range.c0);
+    const range = await selectionOrRegion(this.store);
+    if (!range) return false;
     this.store.openDialog({ kind: 'createTable', range: absRef(range), hasHeaders: this.guessHeaders(range) });
     return true;
   };

@@ -9,8 +9,10 @@ test('the page starts, creates a document, and a typed cell is read back from th
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.includes('Untitled – Molvane Calc'), 'title set');
   await until(() => shell.requests.some((r) => r.type === 'snapshot'), 'first block requested');
-  assert.deepEqual(shell.requests.slice(0, 3).map((r) => r.type), ['newDocument', 'info', 'snapshot']);
-  assert.deepEqual(shell.requests[2], { type: 'snapshot', sheet: 0, r0: 0, c0: 0, r1: 63, c1: 31 });
+  // (the used extent is asked for beside the blocks, whenever the revision moves)
+  const start = shell.requests.filter((r) => r.type !== 'usedRange');
+  assert.deepEqual(start.slice(0, 3).map((r) => r.type), ['newDocument', 'info', 'snapshot']);
+  assert.deepEqual(start[2], { type: 'snapshot', sheet: 0, r0: 0, c0: 0, r1: 63, c1: 31 });
   // B1 = 21, A1 = =B1*2, typed into the grid
   await page.focus('[data-calc-grid]');
   await page.keyboard.press('ArrowRight');

@@ -178,6 +178,8 @@ describe('the workbook page applies results as one checked command', () => {
       getState: () => ({ activeSheet: 1, selection: { anchor: { row: 0, col: 0 }, focus: { row: 0, col: 0 } }, info: { sheets: [{ id: 1, name: 'Data' }] }, name: 'Book' }),
       cache: () => ({ cell: (r: number, c: number) => cells.get(`${r},${c}`) }),
       usedExtent: () => ({ lastRow: 0, lastCol: 0 }),
+      api: { usedRange: async () => [0, 0] },
+      guard: <T>(task: () => Promise<T>) => task(),
       ensureRegion: async () => {},
       cancelEditNow: () => {},
       applyChecked: async (c: unknown) => (applied.push(c), true),

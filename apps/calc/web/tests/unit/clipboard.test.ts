@@ -1,17 +1,39 @@
 import { describe, expect, it } from 'vitest';
 import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
-import type { CellView } from '../../src/protocol/types';
+import type { CellView, Rect } from '../../src/protocol/types';
 import { buildTsv, MAX_PASTE_CELLS, MAX_PASTE_LINES, normaliseClipText, parseTsv } from '../../src/clipboard/tsv';
 import { fillTarget, tiling } from '../../src/clipboard/ops';
 
 function setup() {
   const sent: Record<string, unknown>[] = [];
+  // the cells the document holds: those put, all on the page
+  const held: CellView[] = [];
   const backend = {
     dispatch: async (req: Record<string, unknown>) => {
       sent.push(req);
       if (req.type === 'apply' || req.type === 'undo') return { ok: { type: 'patch', envelope: { revision: sent.length, patch: {}, canUndo: true, canRedo: false, dirty: true } } };
-      if (req.type === 'snapshot') return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } } };
+      if (req.type === 'snapshot') {
+        const r = req as unknown as Rect;
+        const cells = held.filter((c) => c.row >= r.r0 && c.row <= r.r1 && c.col >= r.c0 && c.col <= r.c1);
+        return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells, cols: [], rows: [] } } };
+      }
+      if (req.type === 'goToSpecial' && req.kind === 'blanks') {
+        // the blank runs of a one-column range, within the used rows
+        const r = req.range as Rect;
+        const rows = new Set(held.filter((c) => c.col === r.c0 && c.input).map((c) => c.row));
+        const last = held.reduce((m, c) => Math.max(m, c.row), -1);
+        const areas: Rect[] = [];
+        for (let row = r.r0; row <= Math.min(r.r1, last); row++) {
+          if (rows.has(row)) continue;
+          const prev = areas.at(-1);
+          if (prev && prev.r1 === row - 1) prev.r1 = row;
+          else areas.push({ r0: row, c0: r.c0, r1: row, c1: r.c0 });
+        }
+        return { ok: { type: 'areas', areas } };
+      }
+      if (req.type === 'usedRange')
+        return { ok: { type: 'usedRange', last: held.length ? [Math.max(...held.map((c) => c.row)), Math.max(...held.map((c) => c.col))] : null } };
       return { err: { code: 'internal', message: 'none' } };
     },
   };
@@ -20,9 +42,9 @@ function setup() {
   // the first block counts as loaded, so copies read the cache at once
   store.cache(1).loaded.add('0:0');
   const commands = () => sent.filter((r) => r.type === 'apply').map((r) => r.command as Record<string, unknown>);
-  const put = (...cells: CellView[]) => store.applyPatch({ cells: [{ sheet: 1, cells }] });
+  const put = (...cells: CellView[]) => (held.push(...cells), store.applyPatch({ cells: [{ sheet: 1, cells }] }));
   const select = (r0: number, c0: number, r1 = r0, c1 = c0) => store.select({ anchor: { row: r0, col: c0 }, focus: { row: r1, col: c1 } });
-  return { store, sent, commands, put, select };
+  return { store, sent, commands, put, select, held };
 }
 
 const cell = (row: number, col: number, input: string, more: Partial<CellView> = {}): CellView => ({ row, col, input, display: input, ...more });
@@ -119,6 +141,15 @@ describe('store clipboard operations', () => {
     expect(commands()[0]).toMatchObject({ cut: true, mode: 'all' });
   });
 
+  it('a whole column copies down to the document\'s last row, past the rows the page holds', async () => {
+    const { store, put, select, held } = setup();
+    put(cell(0, 0, 'first'));
+    held.push(cell(700, 0, 'far'));
+    select(0, 0, 1048575, 0);
+    expect(await store.clip.copy(false)).toBe(`first${'\n'.repeat(700)}far`);
+    expect(store.clip.record?.range).toEqual({ r0: 0, c0: 0, r1: 700, c1: 0 });
+  });
+
   it('refusals send nothing: off the sheet, through a merge, into part of an array, paste special after a cut', async () => {
     const { store, commands, put, select } = setup();
     select(1048575, 0);
@@ -170,6 +201,21 @@ describe('store clipboard operations', () => {
       { type: 'fillRange', sheet: 1, src: { r0: 0, c0: 1, r1: 0, c1: 1 }, dst: { r0: 1, c0: 1, r1: 49, c1: 1 }, mode: 'auto' },
     ]);
     expect(store.getState().selection).toMatchObject({ anchor: { row: 0, col: 1 }, focus: { row: 49, col: 1 } });
+  });
+
+  it.each([
+    ['ends at a blank past the loaded rows', 700, [], true, 699],
+    ['runs on through several slices to a blank', 20000, [], true, 19999],
+    ['ends at a blank in a later slice', 20000, [12345], true, 12344],
+    ['ends at the document\'s last row', 20000, [], false, 19999],
+  ])('a double-click on the fill handle fills down as far as the document\'s column reaches: %s', async (_what, rows, gaps, more, end) => {
+    const { store, commands, put, select, held } = setup();
+    put(...Array.from({ length: 50 }, (_, r) => cell(r, 0, String(r))), cell(0, 1, 'x'));
+    for (let r = 50; r < rows; r++) if (!gaps.includes(r)) held.push(cell(r, 0, String(r)));
+    if (more) held.push(cell(rows + 5, 0, 'after a gap'));
+    select(0, 1);
+    await store.clip.fillToData();
+    expect(commands()).toEqual([{ type: 'fillRange', sheet: 1, src: { r0: 0, c0: 1, r1: 0, c1: 1 }, dst: { r0: 1, c0: 1, r1: end, c1: 1 }, mode: 'auto' }]);
   });
 
   it('the format painter sends formats and validation as one compound, once', async () => {

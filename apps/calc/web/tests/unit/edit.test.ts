@@ -3,6 +3,7 @@ import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
 import { cycleRefText, rangeText, timeText, todayText, type EditState } from '../../src/store/edit';
 import { findRefs } from '../../src/formula/tokenizer';
+import type { Rect } from '../../src/protocol/types';
 
 (globalThis as unknown as { requestAnimationFrame: (f: () => void) => number }).requestAnimationFrame = (f) => (setTimeout(f, 0) as unknown as number);
 
@@ -209,10 +210,36 @@ describe('commit', () => {
 
   it('AutoSum points at the numbers above', () => {
     const { store, ops } = setup();
+    // the cells above are on the page: the edit begins at once
+    store.cache(1).loaded.add('0:0');
     store.applyPatch({ cells: [{ sheet: 1, cells: [1, 2, 3].map((r) => ({ row: r, col: 0, input: String(r), display: String(r), kind: 'number' as const })) }] });
     store.select({ anchor: { row: 4, col: 0 }, focus: { row: 4, col: 0 } });
     ops.autoSum('SUM');
     expect(edit(store).text).toBe('=SUM(A2:A4)');
+  });
+
+  it.each([
+    ['up a column', { row: 5000, col: 0 }, [1, 0, 4999, 0], '=SUM(A2:A5000)'],
+    ['up a column to row 1', { row: 5000, col: 0 }, [0, 0, 4999, 0], '=SUM(A1:A5000)'],
+    ['along a row', { row: 0, col: 100 }, [0, 3, 0, 99], '=SUM(D1:CV1)'],
+  ])('AutoSum measures a run of numbers reaching past the loaded cells with the document: %s', async (_what, at, [r0, c0, r1, c1], want) => {
+    const { store, ops, sent } = setup((req) => {
+      if (req.type !== 'goToSpecial') return { err: { code: 'internal', message: 'none' } };
+      // the document's numbers: constants in the run, nothing among the formulas
+      const q = req.range as Rect;
+      const cut = { r0: Math.max(q.r0, r0), c0: Math.max(q.c0, c0), r1: Math.min(q.r1, r1), c1: Math.min(q.c1, c1) };
+      const areas = req.kind === 'constants' && cut.r0 <= cut.r1 && cut.c0 <= cut.c1 ? [cut] : [];
+      return { ok: { type: 'areas', areas } };
+    });
+    // the page holds the last 64 cells of the run, in a block it has loaded
+    const cells = [];
+    for (let k = 0; k < 64; k++) cells.push(at.col === 0 ? { row: r1 - k, col: 0 } : { row: 0, col: c1 - k });
+    store.applyPatch({ cells: [{ sheet: 1, cells: cells.map((p) => ({ ...p, input: '1', display: '1', kind: 'number' as const })) }] });
+    store.cache(1).loaded.add(`${Math.floor(at.row / 64)}:${Math.floor(at.col / 32)}`);
+    store.select({ anchor: at, focus: at });
+    await ops.autoSum('SUM');
+    expect(edit(store).text).toBe(want);
+    expect(sent.filter((r) => r.type === 'goToSpecial').length).toBeGreaterThan(0);
   });
 
   it('date and time texts', () => {

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import type { CellView } from '../../src/protocol/types';
 import {
   buttonBox,
-  currentRegion,
   customFilter,
   customInitial,
   dateTree,
@@ -32,24 +31,8 @@ function grid(rows: string[][], r0 = 0, c0 = 0) {
       cells.set(`${r0 + i},${c0 + j}`, { row: r0 + i, col: c0 + j, input: text, display: text, kind });
     }),
   );
-  let lastRow = -1;
-  let lastCol = -1;
-  for (const v of cells.values()) (lastRow = Math.max(lastRow, v.row)), (lastCol = Math.max(lastCol, v.col));
-  return { cell: (r: number, c: number) => cells.get(`${r},${c}`), ext: { lastRow, lastCol } };
+  return { cell: (r: number, c: number) => cells.get(`${r},${c}`) };
 }
-
-describe('current region', () => {
-  it.each([
-    ['a block', [['a', 'b'], ['c', 'd']], [0, 0], { r0: 0, c0: 0, r1: 1, c1: 1 }],
-    ['a diagonal neighbour joins', [['a', '', ''], ['', 'b', ''], ['', '', 'c']], [0, 0], { r0: 0, c0: 0, r1: 2, c1: 2 }],
-    ['an empty row bounds it', [['a'], [''], ['b']], [0, 0], { r0: 0, c0: 0, r1: 0, c1: 0 }],
-    ['from an empty cell beside data', [['a', ''], ['b', '']], [0, 1], { r0: 0, c0: 0, r1: 1, c1: 1 }],
-    ['an isolated empty cell', [['a', '', '']], [0, 2], { r0: 0, c0: 2, r1: 0, c1: 2 }],
-  ] as const)('%s', (_what, rows, [r, c], want) => {
-    const g = grid(rows.map((x) => [...x]));
-    expect(currentRegion(g.cell, g.ext, r, c)).toEqual(want);
-  });
-});
 
 describe('header guess', () => {
   const plain = () => 0;
@@ -72,18 +55,21 @@ describe('header guess', () => {
 
 describe('what a sort covers', () => {
   const g = grid([['Name', 'Score', 'Kind'], ...Array.from({ length: 9 }, (_, i) => [`n${i}`, `${i}`, 'k'])]);
+  // the block as the document reports it: A1:C10, reaching past any rows the page holds
+  const block = { r0: 0, c0: 0, r1: 9, c1: 2 };
   it('a single cell lets the document choose', () => {
-    expect(planSort(g.cell, g.ext, { r0: 3, c0: 1, r1: 3, c1: 1 }, { row: 3, col: 1 }, null).kind).toBe('byColumn');
+    expect(planSort(g.cell, { r0: 3, c0: 1, r1: 3, c1: 1 }, { row: 3, col: 1 }, null, block).kind).toBe('byColumn');
   });
   it('a single empty cell far from data is refused', () => {
-    expect(planSort(g.cell, g.ext, { r0: 30, c0: 8, r1: 30, c1: 8 }, { row: 30, col: 8 }, null).kind).toBe('empty');
+    const alone = { r0: 30, c0: 8, r1: 30, c1: 8 };
+    expect(planSort(g.cell, alone, { row: 30, col: 8 }, null, alone).kind).toBe('empty');
   });
   it('A1:A10 in a block A1:C10 raises the warning with the whole block', () => {
-    const plan = planSort(g.cell, g.ext, { r0: 0, c0: 0, r1: 9, c1: 0 }, { row: 0, col: 0 }, null);
+    const plan = planSort(g.cell, { r0: 0, c0: 0, r1: 9, c1: 0 }, { row: 0, col: 0 }, null, block);
     expect(plan).toEqual({ kind: 'warning', selection: { r0: 0, c0: 0, r1: 9, c1: 0 }, expandTo: { r0: 0, c0: 0, r1: 9, c1: 2 } });
   });
   it('the whole block sorts as selected', () => {
-    expect(planSort(g.cell, g.ext, { r0: 0, c0: 0, r1: 9, c1: 2 }, { row: 0, col: 1 }, null)).toEqual({ kind: 'range', range: { r0: 0, c0: 0, r1: 9, c1: 2 } });
+    expect(planSort(g.cell, block, { row: 0, col: 1 }, null, block)).toEqual({ kind: 'range', range: block });
   });
 });
 

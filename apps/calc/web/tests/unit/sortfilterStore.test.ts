@@ -5,19 +5,14 @@ import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
 import type { CellView, SheetInfo } from '../../src/protocol/types';
 import { sortFilter } from '../../src/sortfilter/controller';
+import { sheetDocument } from './fixtures/sheetDocument';
 
 function setup(sheet: Partial<SheetInfo> = {}) {
-  const sent: Record<string, unknown>[] = [];
-  const backend = {
-    dispatch: async (req: Record<string, unknown>) => {
-      sent.push(req);
-      if (req.type === 'apply') return { ok: { type: 'patch', envelope: { revision: sent.length, patch: {}, canUndo: true, canRedo: false, dirty: true } } };
-      return { err: { code: 'internal', message: 'none' } };
-    },
-  };
-  const store = new CalcStore(new CalcApi(backend), null, (k) => `T(${k})`);
+  const doc = sheetDocument();
+  const sent = doc.sent;
+  const store = new CalcStore(new CalcApi(doc), null, (k) => `T(${k})`);
   store.setInfo({ sheets: [{ id: 0, name: 'S', ...sheet }], styles: [{}], revision: 0, activeSheet: 0 });
-  const cells: CellView[] = [];
+  const cells = doc.cells;
   const put = (row: number, col: number, text: string) => {
     const kind = /^\d+$/.test(text) ? 'number' : 'text';
     cells.push({ row, col, input: text, display: text, kind });
@@ -28,7 +23,9 @@ function setup(sheet: Partial<SheetInfo> = {}) {
   ['dan', 'ann', 'cid', 'bob', 'eve'].forEach((n, i) => (put(i + 1, 0, n), put(i + 1, 1, String(i))));
   store.applyPatch({ cells: [{ sheet: 0, cells }] });
   const commands = () => sent.filter((r) => r.type === 'apply').map((r) => r.command as Record<string, unknown>);
-  return { store, ops: sortFilter(store), commands };
+  /** A cell the document and the page's cache both hold. */
+  const add = (v: CellView) => (cells.push(v), store.applyPatch({ cells: [{ sheet: 0, cells: [v] }] }));
+  return { store, ops: sortFilter(store), commands, add };
 }
 
 const at = (store: CalcStore, r0: number, c0: number, r1 = r0, c1 = c0) => store.select({ anchor: { row: r0, col: c0 }, focus: { row: r1, col: c1 } });
@@ -57,8 +54,8 @@ describe('sort and filter commands from the selection', () => {
     expect(commands()).toEqual([{ type: 'sortRange', sheet: 0, r0: 0, c0: 0, r1: 5, c1: 1, keys: [{ col: 0, ascending: false }], hasHeader: true, caseSensitive: false }]);
   });
   it('a range cutting a spill is refused', async () => {
-    const { store, ops, commands } = setup();
-    store.applyPatch({ cells: [{ sheet: 0, cells: [{ row: 0, col: 3, input: '=SEQUENCE(4)', display: '1', kind: 'number', spill: { r0: 0, c0: 3, r1: 3, c1: 3 } }] }] });
+    const { store, ops, commands, add } = setup();
+    add({ row: 0, col: 3, input: '=SEQUENCE(4)', display: '1', kind: 'number', spill: { r0: 0, c0: 3, r1: 3, c1: 3 } });
     at(store, 1, 3, 2, 3);
     await ops.sortSelection(true);
     expect(commands()).toEqual([]);

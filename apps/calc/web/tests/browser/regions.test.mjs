@@ -1,0 +1,189 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { ask, backendCell, clickCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
+
+const env = useBrowser();
+const grid = '[data-testid=grid]';
+
+const ROWS = 5000;
+const REGIONS = ['East', 'North', 'South', 'West'];
+const PRODUCTS = ['Apples', 'Bread', 'Cheese', 'Dates', 'Eggs'];
+// Region in blocks of 1,250 rows (sorted, as Subtotal wants), the products
+// in turn (20 distinct pairs), a date, and the amounts 1..5,000 shuffled.
+const record = (r) => [REGIONS[Math.floor(r / 1250)], PRODUCTS[r % 5], `2024-01-${String((r % 28) + 1).padStart(2, '0')}`, String(((r * 37 + 11) % ROWS) + 1)];
+const TOTAL = (ROWS * (ROWS + 1)) / 2;
+
+const applied = (shell, type) => shell.requests.filter((r) => r && r.type === 'apply' && r.command?.type === type);
+const last = (shell, type) => applied(shell, type).at(-1)?.command;
+const info = async (shell) => (await ask(shell, { type: 'info' })).info;
+/** The inputs of A1:E(ROWS + 10) as the back end holds them, one line per cell. */
+const contents = async (shell) =>
+  (await ask(shell, { type: 'snapshot', sheet: 0, r0: 0, c0: 0, r1: ROWS + 10, c1: 4 })).snapshot.cells.map((c) => `${c.row},${c.col},${c.input}`).join('\n');
+
+// A 5,000-row list opened from a file with the grid at its top, so that the
+// page holds only its first blocks: every command that widens the active
+// cell to its region, guesses a header or proposes a range acts on all
+// 5,000 rows, as the back end's cells show; each is undone before the next.
+test('commands on one cell of a 5,000-row list act on all its rows', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-regions-'));
+  try {
+    const cells = ['Region', 'Product', 'Date', 'Amount'].map((input, col) => ({ row: 0, col, input }));
+    for (let r = 0; r < ROWS; r++) record(r).forEach((input, col) => cells.push({ row: r + 1, col, input }));
+    await openBook(page, shell, dir, cells, 'sales.xlsx');
+    const original = await contents(shell);
+    const at = async (ref) => {
+      await clickCell(page, ref);
+      await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === ref, `${ref} active`);
+    };
+    const undo = async (what) => {
+      await page.focus('[data-calc-grid]');
+      await page.keyboard.press('Control+z');
+      await until(async () => (await contents(shell)) === original, `${what} undone`, 10000);
+    };
+
+    // Ctrl+A and Ctrl+End reach the list's last cell, not the last loaded one.
+    await page.focus('[data-calc-grid]');
+    await until(async () => {
+      await page.keyboard.press('Control+a');
+      return (await page.getAttribute(grid, 'data-selection')) === `A1:D${ROWS + 1}`;
+    }, 'Ctrl+A selects the used extent');
+    await page.keyboard.press('Control+End');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === `D${ROWS + 1}`, 'Ctrl+End at the last cell');
+    await page.keyboard.press('Control+Home');
+
+    // AutoSum below the list with the page at its end (the rows between
+    // never loaded): the sum covers every row.
+    await page.click('[data-testid=name-box]');
+    await page.keyboard.type(`D${ROWS + 2}`);
+    await page.keyboard.press('Enter');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === `D${ROWS + 2}`, 'below the list');
+    await page.focus('[data-calc-grid]');
+    // the cell above is read from the page once its block has come
+    await until(async () => {
+      await page.keyboard.press('Alt+=');
+      await page.waitForSelector('[data-testid=cell-editor]');
+      if ((await page.inputValue('[data-testid=cell-editor]')) !== '=SUM()') return true;
+      await page.keyboard.press('Escape');
+      return false;
+    }, 'AutoSum found the numbers above');
+    await until(async () => (await page.inputValue('[data-testid=cell-editor]')) === `=SUM(D2:D${ROWS + 1})`, 'AutoSum over the whole column');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Control+Home');
+    await until(async () => (await page.$eval('[data-calc-grid]', (e) => e.scrollTop)) === 0, 'back at the top');
+
+    // Remove Duplicates over Region and Product: 20 pairs stay, everything below them goes.
+    await page.click('[role=tab][data-tab=data]');
+    await at('A3');
+    await page.click('[data-cmd=removeDuplicates]');
+    await page.waitForSelector('[data-testid=remove-duplicates]');
+    assert.equal(await page.isChecked('[data-testid=remove-duplicates-header]'), true, 'the header guessed');
+    const columns = await page.$$('[data-testid=remove-duplicates] .mv-list input');
+    await columns[2].click();
+    await columns[3].click();
+    await page.click('[data-testid=remove-duplicates-ok]');
+    await page.waitForSelector('[data-testid=duplicates-result]');
+    assert.match(await page.textContent('[data-testid=duplicates-result-text]'), /^4980 duplicate values found and removed; 20 unique/);
+    const dup = last(shell, 'removeDuplicates');
+    assert.deepEqual([dup.r0, dup.c0, dup.r1, dup.c1, dup.columns], [0, 0, ROWS, 3, [0, 1]]);
+    assert.equal((await backendCell(shell, 20, 1))?.display, 'Eggs', 'the 20th pair');
+    assert.equal(await backendCell(shell, ROWS, 0), null, 'the last rows were treated too');
+    await page.keyboard.press('Escape');
+    await undo('Remove Duplicates');
+
+    // Subtotal at each change in Region: four totals and the grand total below row 5,001.
+    await at('A3');
+    await page.click('[data-cmd=subtotal]');
+    await page.waitForSelector('[data-testid=subtotal]');
+    await page.click('[data-testid=subtotal-ok]');
+    await until(async () => (await backendCell(shell, ROWS + 5, 0))?.display === 'Grand Total', 'the grand total after the last row', 10000);
+    assert.equal((await backendCell(shell, ROWS + 5, 3))?.display, String(TOTAL));
+    assert.equal((await backendCell(shell, ROWS + 4, 0))?.display, 'West Total');
+    await undo('Subtotal');
+
+    // Sort A to Z on Amount: 1 comes first, 5,000 last, the rows kept whole.
+    await at('D3');
+    await page.click('[data-cmd=sortAsc]');
+    await until(async () => (await backendCell(shell, ROWS, 3))?.display === String(ROWS), 'sorted by Amount', 10000);
+    assert.equal((await backendCell(shell, 1, 3))?.display, '1');
+    const firstRow = record([...Array(ROWS).keys()].find((r) => record(r)[3] === '1'));
+    assert.equal((await backendCell(shell, 1, 0))?.display, firstRow[0]);
+    await undo('Sort');
+
+    // Filter over the whole list.
+    await at('B3');
+    await page.keyboard.press('Control+Shift+L');
+    await until(async () => (await info(shell)).sheets[0].autoFilter, 'the AutoFilter set');
+    const af = (await info(shell)).sheets[0].autoFilter;
+    assert.deepEqual([af.r0, af.c0, af.r1, af.c1], [0, 0, ROWS, 3]);
+    await page.keyboard.press('Control+Shift+L');
+    await until(async () => !(await info(shell)).sheets[0].autoFilter, 'the AutoFilter off');
+
+    // Create Table over the current region, headers guessed.
+    await at('A3');
+    await page.keyboard.press('Control+t');
+    await page.waitForSelector('[data-testid=create-table]');
+    assert.equal(await page.inputValue('[data-testid=table-range]'), `=$A$1:$D$${ROWS + 1}`);
+    assert.equal(await page.isChecked('[data-testid=table-has-headers]'), true);
+    await page.click('[data-testid=create-table-ok]');
+    await until(async () => ((await info(shell)).sheets[0].tables ?? []).length === 1, 'the table made');
+    assert.equal(last(shell, 'createTable').r1, ROWS);
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    await until(async () => ((await info(shell)).sheets[0].tables ?? []).length === 0, 'the table undone');
+
+    // The PivotTable source proposed for one cell is the whole list.
+    await at('A3');
+    await page.click('[role=tab][data-tab=insert]');
+    await page.click('[data-cmd=pivotTable]');
+    await page.waitForSelector('[data-testid=pivot-create]');
+    assert.equal(await page.inputValue('[data-testid=pivot-source]'), `Sheet1!$A$1:$D$${ROWS + 1}`);
+    await page.keyboard.press('Escape');
+    await until(async () => (await page.$('[data-testid=pivot-create]')) === null, 'the dialog closed');
+
+    // Flash Fill from a header in E1 and one example in E2 fills down to the last row.
+    await at('E1');
+    await page.keyboard.type('Item');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Apples');
+    await page.keyboard.press('Enter');
+    await until(async () => (await backendCell(shell, 1, 4))?.display === 'Apples', 'the example stored');
+    await at('E3');
+    await page.keyboard.press('Control+e');
+    await until(() => applied(shell, 'flashFill').length === 1, 'flashFill sent', 10000);
+    assert.equal(last(shell, 'flashFill').cells.length, ROWS - 1, 'every row below the example');
+    await until(async () => (await backendCell(shell, ROWS, 4))?.display === record(ROWS - 1)[1], 'the last row filled');
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    await until(async () => (await backendCell(shell, ROWS, 4)) === null, 'Flash Fill undone');
+    await page.keyboard.press('Control+z');
+    await page.keyboard.press('Control+z');
+    await until(async () => (await contents(shell)) === original, 'the header and the example undone');
+
+    // Create Names from Selection over A1:D5001: the guess reads the real
+    // cells (texts all down column A), the names cover every row.
+    await page.click('[data-testid=name-box]');
+    await page.keyboard.type(`A1:D${ROWS + 1}`);
+    await page.keyboard.press('Enter');
+    await until(async () => (await page.getAttribute(grid, 'data-selection')) === `A1:D${ROWS + 1}`, 'the list selected');
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+Shift+F3');
+    await page.waitForSelector('[data-testid=create-names]');
+    const edges = await page.$$('[data-testid=create-names] input[type=checkbox]');
+    assert.deepEqual(await Promise.all(edges.map((e) => e.isChecked())), [true, true, false, false], 'top row and left column guessed');
+    await edges[1].click();
+    await page.click('[data-testid=create-names-ok]');
+    await until(async () => (await ask(shell, { type: 'names', sheet: 0 })).names.length === 4, 'four names made');
+    const names = (await ask(shell, { type: 'names', sheet: 0 })).names.map((n) => [n.name, n.refersTo]);
+    assert.deepEqual(names.find(([n]) => n === 'Amount'), ['Amount', `Sheet1!$D$2:$D$${ROWS + 1}`]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
