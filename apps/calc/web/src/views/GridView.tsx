@@ -424,11 +424,15 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       sizeSpacer(spacer.current!, L, geo, R, C);
       const cache = store.cache(sheet);
       const z = (pinchZoom.current ?? store.sheetView().zoom) / 100;
-      if (el.style.zoom !== String(z)) {
-        el.style.zoom = String(z);
-        el.style.width = `${100 / z}%`;
-        el.style.height = `${100 / z}%`;
-      }
+      // A zoomed element's percentage size is not scaled with it: the grid is
+      // given its area's size in its own zoomed pixels, so it fills the area
+      // (scroll bars included) at every zoom.
+      const area = el.parentElement!;
+      const w = z === 1 ? '' : `${area.clientWidth / z}px`;
+      const h = z === 1 ? '' : `${area.clientHeight / z}px`;
+      if (el.style.zoom !== String(z)) el.style.zoom = String(z);
+      if (el.style.width !== w) el.style.width = w;
+      if (el.style.height !== h) el.style.height = h;
       const ctx = prepareCanvas(canvas.current!, L.hx + L.width, L.hy + L.height, z);
       ctx.fillStyle = '#ffffff';
       ctx.fillRect(0, 0, L.hx + L.width, L.hy + L.height);
@@ -831,6 +835,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     });
     const ro = new ResizeObserver(schedule);
     ro.observe(sc);
+    // a zoomed grid has a fixed size: its area's changes size it again
+    if (root.current?.parentElement) ro.observe(root.current.parentElement);
     sc.addEventListener('scroll', schedule, { passive: true });
     // When the sheet or its pane layout changes, scroll to where the view says the panes start.
     let lastKey = '';
@@ -1319,6 +1325,14 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   };
 
   const onWheel = (e: WheelEvent) => {
+    // Ctrl with the wheel zooms, in steps of 10 %, as the page's zoom allows (10 to 400 %).
+    if ((e.ctrlKey || e.metaKey) && e.deltaY) {
+      e.preventDefault();
+      const zoom = store.sheetView().zoom;
+      const next = Math.max(10, Math.min(400, e.deltaY < 0 ? Math.floor(zoom / 10) * 10 + 10 : Math.ceil(zoom / 10) * 10 - 10));
+      if (next !== zoom) void store.setSheetView({ zoom: next });
+      return;
+    }
     const sc = scroller.current!;
     const L = layoutOf(store, sc);
     if (L.splitX <= 0 && L.splitY <= 0) return;
