@@ -22,6 +22,7 @@ import type {
 import { AxisGeometry, MAX_COLS, MAX_ROWS, colWidthPx, rowHeightPx } from '../grid/geometry';
 import { BLOCK_COLS, BLOCK_ROWS, LAST_COL, LAST_ROW, SheetCache, blockKey, blockRect, cellKey, inRect, rectsOverlap } from './sheetCache';
 import { createControllers, type Controllers } from './controllers';
+import { KeyGate } from './keyGate';
 import { withMerges, type CellPos, type NavContext, type Selection } from './selection';
 import { pxToColChars, pxToRowPoints } from '../grid/geometry';
 import { fontString, lineHeightOf, wrapLines } from '../grid/paint';
@@ -172,6 +173,8 @@ export class StoreCore {
 
   clipboard: string | null = null;
   readonly controllers: Controllers;
+  /** Keys typed while earlier ones are still taking effect wait here. */
+  readonly keys = new KeyGate();
 
   constructor(
     readonly api: CalcApi,
@@ -194,6 +197,7 @@ export class StoreCore {
   set(partial: Partial<StoreState>): void {
     this.state = { ...this.state, ...partial };
     for (const fn of [...this.listeners]) fn();
+    if ('dialog' in partial) this.keys.changed();
   }
 
   bump(partial: Partial<StoreState> = {}): void {
