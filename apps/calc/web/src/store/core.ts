@@ -99,7 +99,8 @@ export function initialState(): StoreState {
 /** The shell calls the store needs for opening and saving files. */
 export interface FileBackend {
   openFile(): Promise<OpenedFile | null>;
-  saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown }): Promise<{ name: string; path?: string } | false>;
+  /** Writes a file; `format` says what the bytes are (a workbook unless "csv"), and the chosen name must agree. */
+  saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown; format?: 'xlsx' | 'csv' }): Promise<{ name: string; path?: string } | false>;
 }
 
 export type Translate = (key: string, params?: Record<string, unknown>) => string;
@@ -520,7 +521,7 @@ export class StoreCore {
     const r = await this.guard(async () => {
       const saved = await this.api.saveCsv(this.state.activeSheet, options);
       const trimmed = name?.trim();
-      const res = await files.saveFile(trimmed ? trimmed : saved.suggestedName, saved.bytesBase64, { saveAs: true });
+      const res = await files.saveFile(trimmed ? trimmed : saved.suggestedName, saved.bytesBase64, { saveAs: true, format: 'csv' });
       return res !== false;
     });
     return r === true;
