@@ -5,7 +5,10 @@
 // Tab key's way from the group's button.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openWindow, until, useBrowser } from './harness.mjs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { clickCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -34,20 +37,20 @@ function unreachable(page, root) {
 
 const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
-test('every entry of every tab is clickable, folded or not, at 1,024 to 2,560 px in English and French', async () => {
-  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
-  await page.waitForSelector('[data-calc-grid]');
-  await until(() => shell.titles.length > 0, 'loaded');
-  const tabs = await page.$$eval('[role=tab][data-tab]', (els) => els.map((e) => e.getAttribute('data-tab')));
-  assert.ok(tabs.length >= 7, `the main tabs: ${tabs.join(' ')}`);
+/**
+ * Shows each tab of `tabs` in each language and window width, and lists what
+ * cannot be reached there: entries of the panel not under the pointer, and of
+ * each folded group, opened by mouse and by keyboard, the same and more.
+ */
+async function walkTabs(page, tabs, { langs, widths }) {
   const problems = [];
-  let foldedSeen = 0;
-  for (const lang of ['en', 'fr']) {
+  let folds = 0;
+  for (const lang of langs) {
     await page.setViewportSize({ width: 1600, height: 900 });
     await page.click('[data-tab=view]');
     await page.selectOption('[data-cmd=language]', lang);
     await until(async () => (await page.evaluate(() => document.documentElement.lang)) === lang, `the page in ${lang}`);
-    for (const width of [1024, 1280, 1600, 2560]) {
+    for (const width of widths) {
       await page.setViewportSize({ width, height: 800 });
       for (const tab of tabs) {
         await page.click(`[data-tab=${tab}]`);
@@ -56,7 +59,7 @@ test('every entry of every tab is clickable, folded or not, at 1,024 to 2,560 px
         for (const p of await unreachable(page, '.mv-rb-panel')) problems.push(`${where}: ${p}`);
         const folded = await page.$$eval('.mv-rb-collapsed', (els) => els.map((e) => e.getAttribute('aria-label')));
         for (const group of folded) {
-          foldedSeen++;
+          folds++;
           const button = `.mv-rb-collapsed[aria-label="${group}"] > button`;
           // by mouse: every entry of the opened group under the pointer
           await page.click(button);
@@ -82,9 +85,57 @@ test('every entry of every tab is clickable, folded or not, at 1,024 to 2,560 px
       }
     }
   }
-  assert.ok(foldedSeen > 10, `groups folded in narrow windows (${foldedSeen})`);
-  assert.equal(problems.length, 0, `${problems.length} entries out of reach:\n${problems.slice(0, 30).join('\n')}`);
+  await page.setViewportSize({ width: 1600, height: 900 });
   await page.click('[data-tab=view]');
   await page.selectOption('[data-cmd=language]', 'en');
+  return { problems, folds };
+}
+
+const report = (problems) => `${problems.length} entries out of reach:\n${problems.slice(0, 30).join('\n')}`;
+
+test('every entry of every tab is clickable, folded or not, at 1,024 to 2,560 px in English and French', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const tabs = await page.$$eval('[role=tab][data-tab]', (els) => els.map((e) => e.getAttribute('data-tab')));
+  assert.ok(tabs.length >= 7, `the main tabs: ${tabs.join(' ')}`);
+  const { problems, folds } = await walkTabs(page, tabs, { langs: ['en', 'fr'], widths: [1024, 1280, 1600, 2560] });
+  assert.ok(folds > 10, `groups folded in narrow windows (${folds})`);
+  assert.equal(problems.length, 0, report(problems));
+  assert.deepEqual(errors, []);
+});
+
+// The tabs that show only while their object is at hand: a table's and a
+// chart's, each walked while its object is selected.
+test('the contextual tabs of a table and a chart are reachable the same way', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-ribbon-'));
+  try {
+    const rows = [['Region', 'Qty', 'Sales'], ['north', '3', '30'], ['south', '4', '50'], ['east', '5', '70']];
+    await openBook(page, shell, dir, rows.flatMap((r, row) => r.map((input, col) => ({ row, col, input }))), 'ctx.xlsx');
+    const tabsShown = () => page.$$eval('[role=tab][data-tab]', (els) => els.map((e) => e.getAttribute('data-tab')));
+    const all = [];
+
+    await clickCell(page, 'B2');
+    await page.keyboard.press('Control+t');
+    await page.waitForSelector('[data-testid=create-table]');
+    await page.click('[data-testid=create-table-ok]');
+    await until(async () => (await tabsShown()).includes('tableDesign'), 'the Table Design tab');
+    all.push(...(await walkTabs(page, ['tableDesign'], { langs: ['en', 'fr'], widths: [1024, 1280, 1600] })).problems);
+
+    await clickCell(page, 'A1');
+    await page.click('[role=tab][data-tab=insert]');
+    await page.click('[data-cmd=chartColumn]');
+    await page.waitForSelector('[data-testid=chart-gallery]');
+    await page.click('[data-testid=chart-gallery] [data-preset=colClustered]');
+    await until(async () => (await tabsShown()).includes('chartDesign'), 'the chart tabs');
+    all.push(...(await walkTabs(page, ['chartDesign', 'chartFormat'], { langs: ['en', 'fr'], widths: [1024, 1280, 1600] })).problems);
+    assert.ok((await tabsShown()).includes('chartFormat'), 'the chart stayed selected throughout');
+    assert.equal(all.length, 0, report(all));
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
   assert.deepEqual(errors, []);
 });
