@@ -642,6 +642,26 @@ def discarded_work_is_gone_and_no_workbook_takes_a_csv_name(h):
         raise Failure("the recovery banner offers the changes thrown away")
 
 
+def a_click_into_the_name_box_replaces_its_address(h):
+    """A click into the Name Box selects the address it shows, so that D20
+    typed there replaces it (never "A1D20"): Return goes to D20, and x typed
+    next lands in D20, A1 staying blank."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    _, grid = h.grid("start")
+    # The Name Box sits above the row headers, left of the formula bar, its
+    # middle 38 px above the line under the column headers.
+    h.focus()
+    h.click(grid.cols[0] // 2 + 20, grid.rows[0] - 38)
+    h.type("D20")
+    h.key("Return")
+    h.type("x")
+    h.key("Return")
+    d20, a1 = grid.cell("D20"), grid.cell("A1")
+    h.until_screen(lambda s: s.dark(d20) > 0, "x to show in D20", "typed")
+    if h.screen().dark(a1):
+        raise Failure("A1 shows what was meant for D20")
+
+
 # A sheet of 130 rows of the default height: 48 rows fit the printable height
 # of A4 portrait with normal margins, so it prints on three pages.
 PDF_ROWS = 130
@@ -708,6 +728,7 @@ SCENARIOS = [
     later_launches_open_their_files_in_the_running_program,
     unsaved_work_survives_a_crash,
     discarded_work_is_gone_and_no_workbook_takes_a_csv_name,
+    a_click_into_the_name_box_replaces_its_address,
     exported_pdf_of_a_three_page_sheet,
 ]
 
