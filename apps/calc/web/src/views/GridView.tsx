@@ -387,6 +387,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   const editorBox = useRef<HTMLDivElement>(null);
   // a pinch zoom in progress (percent), shown at once and stored when the pinch ends
   const pinchZoom = useRef<number | null>(null);
+  // Ctrl+wheel movement not yet worth a zoom step
+  const wheelZoom = useRef(0);
   const touches = useRef(new Map<number, { x: number; y: number }>());
   const pinch = useRef<{ d0: number; z0: number; selection: Selection } | null>(null);
   const grown = useRef({ rows: 0, cols: 0, sheet: -1 });
@@ -1345,11 +1347,20 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   };
 
   const onWheel = (e: WheelEvent) => {
-    // Ctrl with the wheel zooms, in steps of 10 %, as the page's zoom allows (10 to 400 %).
+    // Ctrl with the wheel zooms, in steps of 10 %, as the page's zoom allows
+    // (10 to 400 %): a wheel's notch is a step, a touchpad's small movements
+    // add up to one.
     if ((e.ctrlKey || e.metaKey) && e.deltaY) {
       e.preventDefault();
+      const dy = e.deltaY * (e.deltaMode === 1 ? 20 : e.deltaMode === 2 ? 400 : 1);
+      const acc = Math.sign(dy) === Math.sign(wheelZoom.current) ? wheelZoom.current + dy : dy;
+      if (Math.abs(acc) < 40) {
+        wheelZoom.current = acc;
+        return;
+      }
+      wheelZoom.current = 0;
       const zoom = store.sheetView().zoom;
-      const next = Math.max(10, Math.min(400, e.deltaY < 0 ? Math.floor(zoom / 10) * 10 + 10 : Math.ceil(zoom / 10) * 10 - 10));
+      const next = Math.max(10, Math.min(400, acc < 0 ? Math.floor(zoom / 10) * 10 + 10 : Math.ceil(zoom / 10) * 10 - 10));
       if (next !== zoom) void store.setSheetView({ zoom: next });
       return;
     }

@@ -252,8 +252,13 @@ test('the grid fills its area at every zoom offered, a far cell painted; Ctrl wi
   await page.keyboard.up('Control');
   await until(async () => (await boxes(page)).zoom === '0.9', 'Ctrl+wheel down zooms out to 90 %');
   assert.equal(await page.inputValue('[data-cmd=zoom]'), '90');
+  // a touchpad's small movements add up: eight of 10 px make two steps
+  await page.keyboard.down('Control');
+  for (let i = 0; i < 8; i++) await page.mouse.wheel(0, -10);
+  await page.keyboard.up('Control');
+  await until(async () => (await boxes(page)).zoom === '1.1', 'small movements zoom to 110 %');
   const b = await boxes(page);
-  assert.ok(Math.abs(b.grid.w - b.area.w) <= 1, `at 90 % the grid fills its area: ${JSON.stringify(b)}`);
+  assert.ok(Math.abs(b.grid.w - b.area.w) <= 1, `at 110 % after the wheel the grid fills its area: ${JSON.stringify(b)}`);
   assert.deepEqual(errors, []);
   await page.close();
 });
