@@ -594,6 +594,74 @@ def unsaved_work_survives_a_crash(h):
     h.until_screen(lambda s: s.region(grid.cell("A1")) == shown, "A1 to show 42 as before the crash", "restored-a1")
 
 
+def discarded_work_is_gone_and_no_workbook_takes_a_csv_name(h):
+    """7 typed into A1 and never saved. Save As (Ctrl+Shift+S) answered in the
+    desktop's dialog with a ".csv" name writes no file: a workbook is never
+    written under a CSV name, and the document stays unsaved. Once a recovery
+    copy is stored, Ctrl+Q and Don't save end the program and take the copy
+    with them: started again, the program offers nothing to recover."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    _, grid = h.grid("start")
+    a1 = grid.cell("A1")
+    h.focus()
+    h.click((a1[0] + a1[2]) // 2, (a1[1] + a1[3]) // 2)
+    h.type("7")
+    h.key("Return")
+    h.until(lambda: "•" in h.title(), "the title to show unsaved changes")
+    folder = os.path.join(h.home, "files")
+    os.makedirs(folder)
+    target = os.path.join(folder, "people-out.csv")
+    h.key("ctrl+shift+s")
+    h.save_as("Save As", target, "save-as-csv-name")
+    time.sleep(2.0)
+    h.screen("refused")
+    if os.path.exists(target):
+        raise Failure(f"Save As wrote {target}: {open(target, 'rb').read(4)!r}…")
+    if "•" not in h.title():
+        raise Failure(f"the document shows as saved after a refused Save As: {h.title()!r}")
+
+    h.until(h.recovery_copies, "a recovery copy of the unsaved work", 45.0)
+    h.focus()
+    h.key("ctrl+q")
+    time.sleep(1.0)
+    h.screen("question")
+    # the question's buttons: Save (focused), Don't save, Cancel
+    h.key("Tab", "Return")
+    try:
+        h.proc.wait(STEP_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end after Don't save")
+    if h.recovery_copies():
+        raise Failure(f"Don't save left recovery copies: {h.recovery_copies()}")
+
+    h.start()
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    h.grid("started-again")
+    time.sleep(2.0)
+    if banner_button(h.screen("no-banner")) is not None:
+        raise Failure("the recovery banner offers the changes thrown away")
+
+
+def a_click_into_the_name_box_replaces_its_address(h):
+    """A click into the Name Box selects the address it shows, so that D20
+    typed there replaces it (never "A1D20"): Return goes to D20, and x typed
+    next lands in D20, A1 staying blank."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    _, grid = h.grid("start")
+    # The Name Box sits above the row headers, left of the formula bar, its
+    # middle 38 px above the line under the column headers.
+    h.focus()
+    h.click(grid.cols[0] // 2 + 20, grid.rows[0] - 38)
+    h.type("D20")
+    h.key("Return")
+    h.type("x")
+    h.key("Return")
+    d20, a1 = grid.cell("D20"), grid.cell("A1")
+    h.until_screen(lambda s: s.dark(d20) > 0, "x to show in D20", "typed")
+    if h.screen().dark(a1):
+        raise Failure("A1 shows what was meant for D20")
+
+
 # A sheet of 130 rows of the default height: 48 rows fit the printable height
 # of A4 portrait with normal margins, so it prints on three pages.
 PDF_ROWS = 130
@@ -659,6 +727,8 @@ SCENARIOS = [
     opened_workbook_edited_saved_and_reopened,
     later_launches_open_their_files_in_the_running_program,
     unsaved_work_survives_a_crash,
+    discarded_work_is_gone_and_no_workbook_takes_a_csv_name,
+    a_click_into_the_name_box_replaces_its_address,
     exported_pdf_of_a_three_page_sheet,
 ]
 
