@@ -1,7 +1,7 @@
 // The cell table behind each sheet against an ordered map under random
-// inserts, erases and moves, and the formulas with 3-D spans that sheet
-// operations re-register (kept in an index) against an engine rebuilt from
-// the final contents.
+// inserts, erases and moves, the per-line counts against a literal scan, and
+// the formulas with 3-D spans that sheet operations re-register (kept in an
+// index) against an engine rebuilt from the final contents.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_formula/engine/cell_table.h"
+#include "engine_formula/engine/sheet.h"
 #include "engine_test_util.h"
 
 namespace engine_formula {
@@ -505,6 +506,62 @@ TEST(SpanningFormulas, SheetOperationsGiveTheValuesOfARebuiltEngine) {
 }
 
 constexpr SheetId S0{0};
+
+// The per-line counts against an ordered map of counts, under random adds
+// and removes of lines clustered at both ends of the grid and a few in
+// between: the next line at or after any line (by a literal scan of the
+// map), the largest line and each count.
+TEST(LineCounts, RandomAddsAndRemovesMatchALiteralScan) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    engine::LineCounts<std::uint16_t> counts;
+    std::map<std::uint32_t, int> model;
+    auto line = [&]() -> std::uint32_t {
+      switch (rng() % 4) {
+        case 0: return rng() % 70;
+        case 1: return LAST_ROW - rng() % 70;
+        case 2: return 1000 + rng() % 100;  // across a block boundary
+        default: return rng() % (LAST_ROW + 1);
+      }
+    };
+    for (int step = 0; step < 2000; ++step) {
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      const std::uint32_t l = line();
+      if (rng() % 5 < 3) {
+        counts.add(l);
+        ++model[l];
+      } else if (auto it = model.find(l); it != model.end()) {
+        counts.remove(l);
+        if (--it->second == 0) model.erase(it);
+      } else if (!model.empty() && rng() % 2) {
+        // Remove an existing line, often the largest, so the largest moves down.
+        auto victim = rng() % 3 == 0 ? std::prev(model.end()) : model.lower_bound(line());
+        if (victim == model.end()) victim = model.begin();
+        counts.remove(victim->first);
+        if (--victim->second == 0) model.erase(victim);
+      } else {
+        counts.remove(l);  // not held: nothing changes
+      }
+      ASSERT_EQ(counts.largest(), model.empty() ? std::nullopt : std::optional(model.rbegin()->first)) << where;
+      for (int q = 0; q < 8; ++q) {
+        const std::uint32_t from = q == 0 ? 0 : line();
+        std::optional<std::uint32_t> literal;
+        for (const auto& [k, n] : model) {
+          if (k >= from) {
+            literal = k;
+            break;
+          }
+        }
+        ASSERT_EQ(counts.next_at_or_after(from), literal) << where << " from " << from;
+        const auto it = model.find(from);
+        ASSERT_EQ(counts.count(from), it == model.end() ? 0u : static_cast<std::uint32_t>(it->second)) << where;
+      }
+    }
+    counts.clear();
+    EXPECT_EQ(counts.largest(), std::nullopt);
+    EXPECT_EQ(counts.next_at_or_after(0), std::nullopt);
+  }
+}
 
 // A row holds at most MAX_COLS own cells and a row's count of them is kept
 // in sixteen bits: a full row counts every cell, and emptying it from either
