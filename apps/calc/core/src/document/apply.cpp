@@ -16,6 +16,7 @@
 #include "calc_core/command/tables.h"
 #include "document/follow_up.h"
 #include "document/handlers.h"
+#include "document/handlers/annotations.h"
 #include "document/inverse.h"
 #include "document/road.h"
 
@@ -37,13 +38,19 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
   std::vector<CalcCommand> inverses;
   inverses.reserve(commands.size());
   bool whole = true;
+  std::optional<model_sheet::annotations::CommentIds> comment_ids;
   auto undo_gathered = [&] {
     for (auto& inv : inverses | std::views::reverse) (void)apply_cmd(doc, inv);
   };
   for (std::size_t i = 0; i < commands.size();) {
-    // Neighbouring line edits that can go as one move every cell once.
+    // Neighbouring line edits that can go as one move every cell once;
+    // neighbouring new comments share one set of the ids in use.
     const std::size_t run = line_edit_run(doc, commands, i);
-    auto done = run > 1 ? apply_line_edit_run(doc, std::span(commands).subspan(i, run)) : apply_cmd(doc, commands[i]);
+    const auto* comment = commands[i].get_if<AddComment>();
+    if (!comment) comment_ids.reset();
+    auto done = run > 1   ? apply_line_edit_run(doc, std::span(commands).subspan(i, run))
+                : comment ? add_comment(doc, *comment, comment_ids)
+                          : apply_cmd(doc, commands[i]);
     if (!done) {
       undo_gathered();
       return std::unexpected(std::move(done.error()));
