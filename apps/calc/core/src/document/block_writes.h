@@ -65,13 +65,5 @@ using NextWrites = std::function<bool(WriteBlock)>;
                                             std::span<const RestoredCell> entries,
                                             std::vector<const engine_formula::CellContent*> known,
                                             const Recalc& recalc);
-// The same for cells of one sheet that an edit knows the contents of (a
-// sort's moved cells): `known` as fill_group takes it, one item per cell,
-// the cells in cell order without repeats (any other list is looked up
-// cell by cell); the same patch as CalcDocument::content_patch.
-[[nodiscard]] CalcPatch known_cells_patch(const CalcDocument& doc, SheetId sheet,
-                                          std::span<const CellCoord> cells,
-                                          std::vector<const engine_formula::CellContent*> known,
-                                          const Recalc& recalc);
 
 }  // namespace calc_core

@@ -254,20 +254,15 @@ CalcPatch CalcDocument::content_patch(SheetId sheet, std::span<const RestoredCel
   return cells_only_patch(std::move(cells), recalc);
 }
 
-namespace {
-
-// written_cells_patch and known_cells_patch over their kind of list;
-// `plain` gives the patch the plain way.
-template <class Cell, class Plain>
-CalcPatch known_patch(const CalcDocument& doc, SheetId sheet, std::span<const Cell> entries,
-                      std::vector<const engine_formula::CellContent*> known, const Recalc& recalc, Plain plain) {
-  // Cells in the rule's order already, as a walk in cell order gives them;
-  // any other list goes the plain way.
-  const auto not_after = [](const Cell& a, const Cell& b) {
-    return std::pair(row_of(a), col_of(a)) >= std::pair(row_of(b), col_of(b));
+CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<const RestoredCell> entries,
+                              std::vector<const engine_formula::CellContent*> known, const Recalc& recalc) {
+  // Written cells in the rule's order already, as a walk in cell order
+  // gives them; any other list goes the plain way.
+  const auto not_after = [](const RestoredCell& a, const RestoredCell& b) {
+    return std::pair(std::get<0>(a), std::get<1>(a)) >= std::pair(std::get<0>(b), std::get<1>(b));
   };
   const bool ordered = std::adjacent_find(entries.begin(), entries.end(), not_after) == entries.end();
-  if (!ordered || known.size() != entries.size()) return plain();
+  if (!ordered || known.size() != entries.size()) return doc.content_patch(sheet, entries, recalc);
   CalcPatch patch;
   patch.cycle = doc.cycle_text(recalc.cycle);
   if (recalc.changed.empty()) {
@@ -280,10 +275,12 @@ CalcPatch known_patch(const CalcDocument& doc, SheetId sheet, std::span<const Ce
     }
     return patch;
   }
-  // The union of the entries and the recalculated cells, both sorted; a
-  // recalculated cell is looked up.
+  // The union of the written entries and the recalculated cells, both
+  // sorted; a recalculated cell is looked up.
   const std::vector<CellCoord>& changed = recalc.changed;
-  const auto cell_at = [&](std::size_t i) { return CellCoord{sheet, row_of(entries[i]), col_of(entries[i])}; };
+  const auto cell_at = [&](std::size_t i) {
+    return CellCoord{sheet, std::get<0>(entries[i]), std::get<1>(entries[i])};
+  };
   std::vector<CellCoord> all;
   std::vector<const engine_formula::CellContent*> hints;
   all.reserve(entries.size() + changed.size());
@@ -302,19 +299,6 @@ CalcPatch known_patch(const CalcDocument& doc, SheetId sheet, std::span<const Ce
   std::vector<const engine_formula::CellContent*>().swap(known);
   patch.cells = groups_of(doc, all, hints);
   return patch;
-}
-
-}  // namespace
-
-CalcPatch written_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<const RestoredCell> entries,
-                              std::vector<const engine_formula::CellContent*> known, const Recalc& recalc) {
-  return known_patch(doc, sheet, entries, std::move(known), recalc,
-                     [&] { return doc.content_patch(sheet, entries, recalc); });
-}
-
-CalcPatch known_cells_patch(const CalcDocument& doc, SheetId sheet, std::span<const CellCoord> cells,
-                            std::vector<const engine_formula::CellContent*> known, const Recalc& recalc) {
-  return known_patch(doc, sheet, cells, std::move(known), recalc, [&] { return doc.content_patch(cells, recalc); });
 }
 
 std::optional<std::string> CalcDocument::cycle_text(const std::optional<std::vector<CellCoord>>& cycle) const {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "calc_core/command/sort_filter.h"
-#include "document/block_writes.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/handlers/sort_filter.h"
@@ -222,14 +221,10 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
   // before-map holds; each coordinate once.
   std::vector<RestoredCell> restores;
   std::vector<CellCoord> changed;
-  // Beside each changed cell the walk's content when it is a constant (the
-  // patch then writes it without finding the cell again), else null.
-  std::vector<const engine_formula::CellContent*> known;
   std::vector<CellCoord> vacated;
   std::vector<bool> seen(before.size(), false);
   restores.reserve(before.size());
   changed.reserve(before.size());
-  known.reserve(before.size());
   {
     auto less = [](const Entry& e, std::pair<std::uint32_t, std::uint32_t> at) {
       return std::pair(e.row, e.col) < at;
@@ -265,7 +260,6 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
         restores.emplace_back(at.first, at.second, std::string(), 0);
       }
       changed.push_back(item->coord);
-      known.push_back(item->content->if_value() ? item->content : nullptr);
     }
   }
   for (std::size_t i = 0; i < before.size(); ++i) {
@@ -276,30 +270,17 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
     restores.emplace_back(e.row, e.col, std::move(e.input), e.style);
     vacated.push_back(CellCoord{range.sheet, e.row, e.col});
   }
-  // Both lists ascend: merged, the patch needs no sort of its own. A
-  // vacated cell is looked up.
+  // Both lists ascend: merged, the patch needs no sort of its own.
   if (!vacated.empty()) {
     std::vector<CellCoord> all;
-    std::vector<const engine_formula::CellContent*> all_known;
     all.reserve(changed.size() + vacated.size());
-    all_known.reserve(changed.size() + vacated.size());
-    std::size_t i = 0, j = 0;
-    while (i < changed.size() || j < vacated.size()) {
-      if (j == vacated.size() || (i < changed.size() && changed[i] < vacated[j])) {
-        all.push_back(changed[i]);
-        all_known.push_back(known[i++]);
-      } else {
-        all.push_back(vacated[j++]);
-        all_known.push_back(nullptr);
-      }
-    }
+    std::merge(changed.begin(), changed.end(), vacated.begin(), vacated.end(), std::back_inserter(all));
     changed = std::move(all);
-    known = std::move(all_known);
   }
   std::vector<Entry>().swap(before);
 
   Applied out;
-  out.patch = known_cells_patch(doc, range.sheet, changed, std::move(known), *sorted);
+  out.patch = doc.content_patch(changed, *sorted);
   out.patch.sheets = doc.sheet_infos();
   std::vector<CalcCommand> steps;
   if (!restores.empty()) steps.push_back(inverse::restore_cells(range.sheet, std::move(restores)));
