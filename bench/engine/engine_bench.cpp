@@ -278,10 +278,12 @@ void BM_SpillWholeRowsBlocked(benchmark::State& state) {
 }
 BENCHMARK(BM_SpillWholeRowsBlocked)->Unit(benchmark::kMillisecond);
 
-// =<rows>:2 in A1, then 1 typed into the last cell of the sheet: the
-// whole-row read widens to every column and spills over them, its rows'
-// cells found one after another. Its cost follows the spill's cells, not
-// how far down the far cell lies (aim: about the 18 ms of a cell at A100).
+// =<rows>:2 in A1, then 1 typed into the last cell of the sheet (or into
+// A100, which leaves the read one column wide): the whole-row read widens to
+// every column and spills over them, its rows' cells found one after
+// another. Its cost follows the spill's cells, not how far down or right
+// the far cell lies (aim: each next cell found without a walk over the rows
+// or columns before it).
 void BM_SpillWholeRowsBesideTheLastCell(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   const bool far = state.range(1) != 0;
