@@ -177,7 +177,8 @@ def main():
     for name in ("BM_SortRange_1Mx5_2Keys", "BM_ApplyFilter_1M_Values1k", "BM_ApplyFilter_1M_Values1k_Wildcard"):
         lo, me = theirs.get(name), ours.get(name)
         ratio = f"{lo / me:7.1f}x" if lo and me and rows == FULL_ROWS else "-"
-        print(f"{name:42} {lo or 0:15.1f} {me or 0:10.1f} {ratio:>8}")
+        lo_text = f"{lo:15.1f}" if lo else f"{'-':>15}"
+        print(f"{name:42} {lo_text} {me or 0:10.1f} {ratio:>8}")
 
 
 if __name__ == "__main__":
