@@ -563,6 +563,53 @@ TEST(LineCounts, RandomAddsAndRemovesMatchALiteralScan) {
   }
 }
 
+// The next stored cell of wide ranges against a literal scan of the stored
+// cells, on sheets whose cells and spills lie far apart (across count
+// blocks, near the last row and column), from cells inside and outside the
+// rows and columns that hold anything.
+TEST(SheetStorage, NextStoredOfFarApartCellsMatchesALiteralScan) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    Engine e;
+    auto line = [&](std::uint32_t last) -> std::uint32_t {
+      switch (rng() % 3) {
+        case 0: return rng() % 40;
+        case 1: return last - rng() % 40;
+        default: return rng() % (last + 1);
+      }
+    };
+    for (int i = 0; i < 60; ++i) {
+      const CellCoord at{S0, line(LAST_ROW), line(LAST_COL)};
+      if (rng() % 6 == 0 && at.row + 3 < LAST_ROW && at.col + 5 < LAST_COL)
+        (void)e.set_input(at, "=SEQUENCE(3,5)");
+      else
+        (void)e.set_input(at, std::to_string(i));
+    }
+    std::vector<CellCoord> stored;
+    for (const auto& [cell, content] : e.cells(S0)) stored.push_back(cell);
+    std::sort(stored.begin(), stored.end());
+    const Sheet& sheet = *e.sheet(S0);
+    for (int q = 0; q < 400; ++q) {
+      std::uint32_t r0 = line(LAST_ROW), r1 = line(LAST_ROW), c0 = line(LAST_COL), c1 = line(LAST_COL);
+      if (r0 > r1) std::swap(r0, r1);
+      if (c0 > c1) std::swap(c0, c1);
+      if (c1 - c0 < 8) {
+        if (c0 >= 8) c0 -= 8; else c1 += 8;
+      }
+      const RangeRef range(S0, r0, c0, r1, c1);
+      const CellCoord from{S0, r0 + (r1 > r0 ? static_cast<std::uint32_t>(rng() % 2) : 0), c0 + static_cast<std::uint32_t>(rng() % 3)};
+      std::optional<std::pair<std::uint32_t, std::uint32_t>> literal;
+      for (const CellCoord& c : stored) {
+        if (range.contains(c) && !(c < from)) {
+          literal = std::pair{c.row, c.col};
+          break;
+        }
+      }
+      ASSERT_EQ(sheet.next_stored(range, from), literal) << "seed " << seed << " query " << q;
+    }
+  }
+}
+
 // A row holds at most MAX_COLS own cells and a row's count of them is kept
 // in sixteen bits: a full row counts every cell, and emptying it from either
 // end moves the used range one column at a time.
