@@ -1,7 +1,8 @@
 // Annotation commands and queries through the document: converting 20,000
 // notes to threads, 200 notes set on a sheet with 50,000 threads (with the
 // size of their undo entries), and "cellAnnotations" over the whole grid of
-// a sheet of 1,000,000 content cells.
+// a sheet of 1,000,000 content cells; comments and notes added by the
+// thousand in one compound.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -80,5 +81,38 @@ void BM_CellAnnotations_WholeGrid_1MCells(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CellAnnotations_WholeGrid_1MCells)->Unit(benchmark::kMillisecond);
+
+// n comments (or notes) added to one column in one compound, through the
+// road; each costs the same whatever the comments before it (aim: linear,
+// 8,000 in about 8 times the time of 1,000, like the notes).
+CalcCommand annotation_compound(std::uint32_t n, bool comments) {
+  Compound all;
+  all.commands.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (comments)
+      all.commands.push_back(CalcCommand{AddComment{0, i, 0, "comment " + std::to_string(i), ann::Person::make("Ann", ""), "2024-01-01"}});
+    else
+      all.commands.push_back(CalcCommand{SetNote{0, i, 0, {ann::NoteRun{"note " + std::to_string(i), {}}}, std::nullopt, std::nullopt, std::nullopt}});
+  }
+  return CalcCommand{std::move(all)};
+}
+
+void time_compound(benchmark::State& state, bool comments) {
+  const CalcCommand command = annotation_compound(static_cast<std::uint32_t>(state.range(0)), comments);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CalcDocument doc;
+    state.ResumeTiming();
+    auto done = doc.apply(command);
+    if (!done) state.SkipWithError(done.error().to_string().c_str());
+    benchmark::DoNotOptimize(done);
+  }
+}
+
+void BM_AddComments_OneCompound(benchmark::State& state) { time_compound(state, true); }
+BENCHMARK(BM_AddComments_OneCompound)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_SetNotes_OneCompound(benchmark::State& state) { time_compound(state, false); }
+BENCHMARK(BM_SetNotes_OneCompound)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

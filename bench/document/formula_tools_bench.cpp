@@ -1,6 +1,7 @@
 // The formula tools over large sheets: error checks over 1M formula cells,
 // Go To Special constants over 1M constants, dependents of the head of a
-// 100,000-cell chain over all levels, and names from 100,000 labels.
+// 100,000-cell chain over all levels, names from 100,000 labels, and 1,000
+// chained names defined in one compound.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -83,5 +84,36 @@ void BM_CreateNamesFromSelection_100kLabels(benchmark::State& state) {
   molvane_bench::time_apply(state, make, *cmd);
 }
 BENCHMARK(BM_CreateNamesFromSelection_100kLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1,000 chained names (each the one before plus 1) defined in one compound
+// through the road, with the given number of chained names already there
+// (aim: the same time whatever that number).
+void BM_DefineNames_1000InOneCompound_After(benchmark::State& state) {
+  const auto before = static_cast<std::uint32_t>(state.range(0));
+  auto def = [](std::uint32_t i) {
+    calc_core::names::NameDef d;
+    d.name = "step_" + std::to_string(i);
+    d.refers_to = i == 0 ? "=1" : "=step_" + std::to_string(i - 1) + "+1";
+    return d;
+  };
+  calc_core::Compound batch;
+  for (std::uint32_t i = before; i < before + 1000; ++i)
+    batch.commands.push_back(calc_core::CalcCommand{calc_core::DefineName{def(i)}});
+  const calc_core::CalcCommand command{std::move(batch)};
+  molvane_bench::time_apply(
+      state,
+      [&] {
+        CalcDocument doc;
+        for (std::uint32_t i = 0; i < before; ++i) (void)doc.workbook.define_name(def(i).to_model());
+        return doc;
+      },
+      command);
+}
+BENCHMARK(BM_DefineNames_1000InOneCompound_After)
+    ->Arg(0)
+    ->Arg(4000)
+    ->Arg(9000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Engine workloads: an edit at the head of a long chain, the corner of a
 // grid of =left+up, a batch load, volatile formulas under an unrelated edit,
-// clearing an edge block, hiding rows in a batch, large and hostile spills,
-// and many small ones.
+// clearing an edge block, hiding rows in a batch, large and hostile spills
+// (whole rows beside the last cell of the sheet among them), and many small
+// ones.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -276,6 +277,34 @@ void BM_SpillWholeRowsBlocked(benchmark::State& state) {
   if (!e.spill(cell(799, 1)) || !e.spill(cell(799, 1))->blocked) state.SkipWithError("not blocked");
 }
 BENCHMARK(BM_SpillWholeRowsBlocked)->Unit(benchmark::kMillisecond);
+
+// =<rows>:2 in A1, then 1 typed into the last cell of the sheet (or into
+// A100, which leaves the read one column wide): the whole-row read widens to
+// every column and spills over them, its rows' cells found one after
+// another. Its cost follows the spill's cells, not how far down or right
+// the far cell lies (aim: each next cell found without a walk over the rows
+// or columns before it).
+void BM_SpillWholeRowsBesideTheLastCell(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool far = state.range(1) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Engine e;
+    set(e, 0, 0, "=" + std::to_string(rows) + ":2");
+    state.ResumeTiming();
+    if (!e.set_content(far ? cell(LAST_ROW, LAST_COL) : cell(99, 0), CellContent::constant(Value::number(1))))
+      std::abort();
+    state.PauseTiming();
+    { auto gone = std::move(e); }
+    state.ResumeTiming();
+  }
+  state.SetLabel(far ? "the last cell" : "A100");
+}
+BENCHMARK(BM_SpillWholeRowsBesideTheLastCell)
+    ->Args({7, 0})
+    ->Args({7, 1})
+    ->Args({30, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // <n> formulas =SEQUENCE(1,3) down column A, all recalculated: many small
 // spills laid again over their own cells.

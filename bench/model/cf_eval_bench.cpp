@@ -1,7 +1,8 @@
 // Evaluating rules over large sheets: the conditional formats of one 64 x 32
 // block of a 1M-row sheet under five rules (whole-column colour scale and
-// data bar, top 10, duplicates, a formula rule), and the invalid cells of a
-// list validation over 200,000 cells with 1,000 entries.
+// data bar, top 10, duplicates, a formula rule), one screen under a rule
+// over A1:J100000, and the invalid cells of a list validation over 200,000
+// cells with 1,000 entries.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -88,6 +89,43 @@ void BM_EffectiveCf_Block64x32_1MRows_OneRule(benchmark::State& state) {
   if (!wb.set_cf_rules(kSheet, all)) std::abort();
 }
 BENCHMARK(BM_EffectiveCf_Block64x32_1MRows_OneRule)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// A 64 x 32 screen under one rule over A1:J100000 of a 100,000 x 10 sheet of
+// numbers, as scrolling asks it again and again: 0 a 3-point colour scale
+// (minimum, 50th percentile, maximum), 1 top 10, 2 above average, 3
+// duplicates. What the rule gathers from its million cells is kept with
+// it between requests while they stay unchanged (aim: a screen <= 2 ms).
+void BM_EffectiveCf_Block64x32_RuleOver_A1J100000(benchmark::State& state) {
+  static Workbook* wb = [] {
+    auto* w = new Workbook();
+    w->begin_batch();
+    for (std::uint32_t r = 0; r < 100'000; ++r) {
+      for (std::uint32_t c = 0; c < 10; ++c) {
+        const double v = static_cast<double>((r * 7919u + c * 104729u) % 100'000u);
+        (void)w->set_content(CellCoord{kSheet, r, c}, engine_formula::CellContent::constant(engine_formula::Value::number(v)));
+      }
+    }
+    w->end_batch();
+    return w;
+  }();
+  const std::vector<CfKind> kinds = {
+      cf_kind::ColorScale{{ColorPoint{CfValue{CfValue::Min{}}, core_model::Color::rgb(255, 0, 0)},
+                           ColorPoint{CfValue{CfValue::Percentile{"50"}}, core_model::Color::rgb(255, 255, 0)},
+                           ColorPoint{CfValue{CfValue::Max{}}, core_model::Color::rgb(0, 255, 0)}}},
+      cf_kind::Top10{10, false, false}, cf_kind::AboveAverage{}, cf_kind::DuplicateValues{}};
+  CfRule rule = whole_column(0, kinds[static_cast<std::size_t>(state.range(0))]);
+  rule.ranges = {CellRect{0, 0, 99'999, 9}};
+  if (!wb->set_cf_rules(kSheet, {rule})) std::abort();
+  // The first screen gathers the rule's cells.
+  benchmark::DoNotOptimize(wb->effective_cf(RangeRef(kSheet, 0, 0, 63, 31)));
+  std::uint32_t top = 0;
+  for (auto _ : state) {
+    top = (top + 64) % 99'000;
+    benchmark::DoNotOptimize(wb->effective_cf(RangeRef(kSheet, top, 0, top + 63, 31)));
+  }
+  state.SetLabel("aim <= 2 ms");
+}
+BENCHMARK(BM_EffectiveCf_Block64x32_RuleOver_A1J100000)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_InvalidCells_List_200kCells_1kEntries(benchmark::State& state) {
   static Workbook* wb = [] {

@@ -3,10 +3,24 @@
 
 Builds the workbooks of bench_sortfilter's sort and filter workloads in a
 headless LibreOffice (started here on a private pipe and profile, stopped by
-its process id), times an XSortable sort by two keys and a filter descriptor
-(a values condition of 1,000 entries and a wildcard condition) as the median
-of a few runs, runs the same benchmarks of ours and prints both times with
-the ratio. Not run in CI.
+its process id), times an XSortable sort by two keys and a values filter of
+1,000 entries (two lists taken in turn, so rows change) as the median of a
+few runs, runs the same benchmarks of ours and prints both times with the
+ratio. Not run in CI.
+
+Each filter's visible rows in LibreOffice are counted and checked against
+the rows the list selects (worked out here from the same data), so a filter
+that LibreOffice reads differently stops the run instead of timing the wrong
+work. What it takes to be read as meant:
+- each value says it is a text through its `FilterType` (STRING):
+  LibreOffice reads that field, not the older `IsNumeric`, and a value left
+  at the default NUMERIC matches no text;
+- the filter is a database range's, applied by its refresh(): a cell
+  range's own filter() keeps only the first value of a list.
+Our wildcard workload (`BM_ApplyFilter_1M_Values1k_Wildcard`) has no
+counterpart: the descriptor of LibreOffice 7.4 offers no wildcards, and with
+regular expressions on it again keeps only a list's first value. Its figure
+is printed beside ours without a ratio.
 
     bench/sortfilter/compare_libreoffice.py build/release/bench/sortfilter/bench_sortfilter [rows]
 
@@ -51,6 +65,23 @@ def filter_rows(rows):
     return [(f"item{mix(r) % 5000}", f"code-{mix(r + 1) % 5000}") for r in range(rows)]
 
 
+def filter_values(k):
+    """The k-th of the two lists the values filter alternates."""
+    return [f"ITEM{i * 3 + k}" for i in range(1000)]
+
+
+def expected_visible(data, values):
+    """The data rows (the first row is the header) the values filter keeps,
+    compared without case."""
+    wanted = {v.lower() for v in values}
+    return sum(1 for a, _ in data[1:] if a.lower() in wanted)
+
+
+def visible_rows(area):
+    """The rows of the area a filter left visible, the header among them."""
+    return sum(r.EndRow - r.StartRow + 1 for r in area.queryVisibleCells().getRangeAddresses())
+
+
 def put(sheet, data):
     cols = len(data[0])
     area = sheet.getCellRangeByPosition(0, 0, cols - 1, len(data) - 1)
@@ -63,6 +94,12 @@ def libreoffice_times(workdir, rows):
     from com.sun.star.table import TableSortField
     from com.sun.star.sheet import TableFilterField3, FilterFieldValue
     from com.sun.star.sheet.FilterOperator2 import EQUAL
+    from com.sun.star.sheet.FilterFieldType import STRING
+
+    def text_value(text):
+        v = FilterFieldValue()
+        v.IsNumeric, v.FilterType, v.StringValue = False, STRING, text
+        return v
 
     proc, ctx = lopeer.start(workdir, "bench_sortfilter", 60, SOFFICE)
     try:
@@ -86,36 +123,30 @@ def libreoffice_times(workdir, rows):
 
         doc = lopeer.new_calc(desktop)
         sheet = doc.Sheets.getByIndex(0)
-        area = put(sheet, filter_rows(rows))
+        data = filter_rows(rows)
+        area = put(sheet, data)
+        # A database range over the rows: its filter keeps every value of a
+        # list (a cell range's own filter() keeps only the first).
+        doc.DatabaseRanges.addNewByName("bench", area.RangeAddress)
+        db = doc.DatabaseRanges.getByName("bench")
         times = []
         for k in range(RUNS):
-            desc = area.createFilterDescriptor(True)
-            values = []
-            for i in range(1000):
-                v = FilterFieldValue()
-                v.IsNumeric, v.StringValue = False, f"ITEM{i * 3}"
-                values.append(v)
+            values = filter_values(k % 2)
+            desc = db.getFilterDescriptor()
+            desc.ContainsHeader = True
             by_values = TableFilterField3()
             by_values.Field, by_values.Operator = 0, EQUAL
-            by_values.Values = tuple(values)
-            fields = [by_values]
-            if k % 2 == 0:
-                wildcard = TableFilterField3()
-                wildcard.Field, wildcard.Operator = 1, EQUAL
-                v = FilterFieldValue()
-                v.IsNumeric, v.StringValue = False, "*-1?7*"
-                wildcard.Values = (v,)
-                fields.append(wildcard)
-            desc.setFilterFields3(tuple(fields))
-            desc.UseRegularExpressions = False
-            try:
-                desc.setPropertyValue("UseWildcards", True)
-            except Exception:
-                pass
+            by_values.Values = tuple(text_value(v) for v in values)
+            desc.setFilterFields3((by_values,))
             t = time.perf_counter()
-            area.filter(desc)
+            db.refresh()
             times.append(time.perf_counter() - t)
-        out["BM_ApplyFilter_1M_Values1k_Wildcard"] = statistics.median(times) * 1000
+            shown, want = visible_rows(area) - 1, expected_visible(data, values)
+            if shown != want:
+                raise SystemExit(f"LibreOffice's filter (run {k + 1}) left {shown:,} rows visible where "
+                                 f"{want:,} are expected: its figure would time other work")
+            out.setdefault("visible", []).append(shown)
+        out["BM_ApplyFilter_1M_Values1k"] = statistics.median(times) * 1000
         doc.close(True)
         return out
     finally:
@@ -140,11 +171,14 @@ def main():
     ours = our_times(sys.argv[1])
     with tempfile.TemporaryDirectory() as workdir:
         theirs = libreoffice_times(workdir, rows)
+    print("visible rows in LibreOffice's filter runs (checked): "
+          + ", ".join(f"{n:,}" for n in theirs.pop("visible", [])))
     print(f"{'workload':42} {'LibreOffice ms':>15} {'ours ms':>10} {'ratio':>8}")
-    for name in ("BM_SortRange_1Mx5_2Keys", "BM_ApplyFilter_1M_Values1k_Wildcard"):
+    for name in ("BM_SortRange_1Mx5_2Keys", "BM_ApplyFilter_1M_Values1k", "BM_ApplyFilter_1M_Values1k_Wildcard"):
         lo, me = theirs.get(name), ours.get(name)
         ratio = f"{lo / me:7.1f}x" if lo and me and rows == FULL_ROWS else "-"
-        print(f"{name:42} {lo or 0:15.1f} {me or 0:10.1f} {ratio:>8}")
+        lo_text = f"{lo:15.1f}" if lo else f"{'-':>15}"
+        print(f"{name:42} {lo_text} {me or 0:10.1f} {ratio:>8}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // Sorting and filtering workloads on a million rows: sort_range over five
-// columns by two keys, apply_filter with a 1k-entry values filter and a
-// wildcard, filter_values over 100k distinct texts, and the current region
+// columns by two keys, apply_filter with a 1k-entry values filter (with a
+// wildcard and alone), filter_values over 100k distinct texts, and the current region
 // of a 1M x 3 block.
 #include <benchmark/benchmark.h>
 
@@ -87,6 +87,32 @@ void BM_ApplyFilter_1M_Values1k_Wildcard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ApplyFilter_1M_Values1k_Wildcard)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The same rows under a values filter of 1,000 entries alone, alternating
+// two lists (ITEM0, ITEM3, ... and ITEM1, ITEM4, ...) so rows change: the
+// workload LibreOffice's filter can be given through its API
+// (compare_libreoffice.py).
+void BM_ApplyFilter_1M_Values1k(benchmark::State& state) {
+  Workbook wb;
+  fill(wb, 2, [](std::uint32_t r, std::uint32_t c) {
+    return Value::from_text((c == 0 ? "item" : "code-") + std::to_string(mix(r + c) % 5000));
+  });
+  AutoFilter lists[2];
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 1000; ++i) values.push_back("ITEM" + std::to_string(i * 3 + k));
+    lists[k].r1 = kRows - 1;
+    lists[k].c1 = 1;
+    lists[k].columns.push_back(FilterColumn{0, sortfilter::Filter::Values{values}});
+  }
+  int k = 0;
+  for (auto _ : state) {
+    auto r = wb.apply_filter(kSheet, lists[k]);
+    benchmark::DoNotOptimize(r);
+    k ^= 1;
+  }
+}
+BENCHMARK(BM_ApplyFilter_1M_Values1k)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // 1M rows of 100k distinct texts (each in two cases), counted and sorted.
 void BM_FilterValues_1M_100kDistinct(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include "engine_formula/engine/sheet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace engine_formula {
@@ -58,14 +59,39 @@ std::uint32_t LineCounts<Count>::count(std::uint32_t line) const noexcept {
   return blocks_[b].counts[line % kBlock];
 }
 
+namespace {
+
+// The first of counts[from, n) that is not zero, or n: eight bytes of
+// counts tested at a time, so a block of empty lines costs a few dozen
+// tests rather than one per line.
+template <class Count>
+std::uint32_t first_held(const Count* counts, std::uint32_t from, std::uint32_t n) noexcept {
+  constexpr std::uint32_t kPerWord = sizeof(std::uint64_t) / sizeof(Count);
+  std::uint32_t i = from;
+  while (i < n && i % kPerWord != 0) {
+    if (counts[i] != 0) return i;
+    ++i;
+  }
+  for (; i + kPerWord <= n; i += kPerWord) {
+    std::uint64_t word;
+    std::memcpy(&word, counts + i, sizeof word);
+    if (word != 0) break;
+  }
+  for (; i < n; ++i) {
+    if (counts[i] != 0) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
 template <class Count>
 std::optional<std::uint32_t> LineCounts<Count>::next_at_or_after(std::uint32_t line) const noexcept {
   for (std::size_t b = line / kBlock; b < blocks_.size(); ++b) {
     if (blocks_[b].total == 0) continue;
     const std::uint32_t first = b == line / kBlock ? line % kBlock : 0;
-    for (std::uint32_t offset = first; offset < kBlock; ++offset) {
-      if (blocks_[b].counts[offset] != 0) return static_cast<std::uint32_t>(b * kBlock + offset);
-    }
+    const std::uint32_t at = first_held(blocks_[b].counts.get(), first, kBlock);
+    if (at != kBlock) return static_cast<std::uint32_t>(b * kBlock + at);
   }
   return std::nullopt;
 }
@@ -277,23 +303,36 @@ std::size_t Sheet::read_stored(const RangeRef& range, CellCoord& from,
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> Sheet::next_stored(
     const RangeRef& range, const CellCoord& from) const {
+  // The first row (or column) at or after `line` that holds an own or a
+  // spilled cell; a line that holds one is its own answer without a search.
+  const bool spills = laid_count_ != 0;
+  const auto next_line = [spills](const auto& own, const auto& spilled,
+                                  std::uint32_t line) -> std::optional<std::uint32_t> {
+    if (own.count(line) != 0 || (spills && spilled.count(line) != 0)) return line;
+    std::optional<std::uint32_t> next = own.next_at_or_after(line);
+    if (spills) {
+      const std::optional<std::uint32_t> s = spilled.next_at_or_after(line);
+      if (s && (!next || *s < *next)) next = s;
+    }
+    return next;
+  };
   std::uint32_t row = from.row;
   std::uint32_t col = from.col;
   while (row <= range.r1) {
-    std::optional<std::uint32_t> next_row = rows_.next_at_or_after(row);
-    if (laid_count_ != 0) {
-      const std::optional<std::uint32_t> spilled = spill_rows_.next_at_or_after(row);
-      if (spilled && (!next_row || *spilled < *next_row)) next_row = spilled;
-    }
+    const std::optional<std::uint32_t> next_row = next_line(rows_, spill_rows_, row);
     if (!next_row || *next_row > range.r1) return std::nullopt;
     if (*next_row != row) col = range.c0;
     row = *next_row;
     // A narrow range's row is handed back as it is (the caller reads the cell
-    // anyway); a wider one is walked over the range's columns. Either way no
-    // more lookups than reading that part of the range cell by cell.
+    // anyway); a wider one is walked over the range's columns that hold a
+    // cell in some row. Either way no more lookups than reading that part of
+    // the range cell by cell.
     if (range.c1 - col < kNarrow) return std::pair{row, col};
-    for (std::uint32_t c = col; c <= range.c1; ++c) {
-      if (stored_at(row, c)) return std::pair{row, c};
+    for (std::uint32_t c = col; c <= range.c1;) {
+      const std::optional<std::uint32_t> next_col = next_line(cols_, spill_cols_, c);
+      if (!next_col || *next_col > range.c1) break;
+      if (stored_at(row, *next_col)) return std::pair{row, *next_col};
+      c = *next_col + 1;
     }
     if (row == range.r1) break;
     ++row;

@@ -1,7 +1,7 @@
 // The cell table behind each sheet against an ordered map under random
-// inserts, erases and moves, and the formulas with 3-D spans that sheet
-// operations re-register (kept in an index) against an engine rebuilt from
-// the final contents.
+// inserts, erases and moves, the per-line counts against a literal scan, and
+// the formulas with 3-D spans that sheet operations re-register (kept in an
+// index) against an engine rebuilt from the final contents.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_formula/engine/cell_table.h"
+#include "engine_formula/engine/sheet.h"
 #include "engine_test_util.h"
 
 namespace engine_formula {
@@ -505,6 +506,109 @@ TEST(SpanningFormulas, SheetOperationsGiveTheValuesOfARebuiltEngine) {
 }
 
 constexpr SheetId S0{0};
+
+// The per-line counts against an ordered map of counts, under random adds
+// and removes of lines clustered at both ends of the grid and a few in
+// between: the next line at or after any line (by a literal scan of the
+// map), the largest line and each count.
+TEST(LineCounts, RandomAddsAndRemovesMatchALiteralScan) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    engine::LineCounts<std::uint16_t> counts;
+    std::map<std::uint32_t, int> model;
+    auto line = [&]() -> std::uint32_t {
+      switch (rng() % 4) {
+        case 0: return rng() % 70;
+        case 1: return LAST_ROW - rng() % 70;
+        case 2: return 1000 + rng() % 100;  // across a block boundary
+        default: return rng() % (LAST_ROW + 1);
+      }
+    };
+    for (int step = 0; step < 2000; ++step) {
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      const std::uint32_t l = line();
+      if (rng() % 5 < 3) {
+        counts.add(l);
+        ++model[l];
+      } else if (auto it = model.find(l); it != model.end()) {
+        counts.remove(l);
+        if (--it->second == 0) model.erase(it);
+      } else if (!model.empty() && rng() % 2) {
+        // Remove an existing line, often the largest, so the largest moves down.
+        auto victim = rng() % 3 == 0 ? std::prev(model.end()) : model.lower_bound(line());
+        if (victim == model.end()) victim = model.begin();
+        counts.remove(victim->first);
+        if (--victim->second == 0) model.erase(victim);
+      } else {
+        counts.remove(l);  // not held: nothing changes
+      }
+      ASSERT_EQ(counts.largest(), model.empty() ? std::nullopt : std::optional(model.rbegin()->first)) << where;
+      for (int q = 0; q < 8; ++q) {
+        const std::uint32_t from = q == 0 ? 0 : line();
+        std::optional<std::uint32_t> literal;
+        for (const auto& [k, n] : model) {
+          if (k >= from) {
+            literal = k;
+            break;
+          }
+        }
+        ASSERT_EQ(counts.next_at_or_after(from), literal) << where << " from " << from;
+        const auto it = model.find(from);
+        ASSERT_EQ(counts.count(from), it == model.end() ? 0u : static_cast<std::uint32_t>(it->second)) << where;
+      }
+    }
+    counts.clear();
+    EXPECT_EQ(counts.largest(), std::nullopt);
+    EXPECT_EQ(counts.next_at_or_after(0), std::nullopt);
+  }
+}
+
+// The next stored cell of wide ranges against a literal scan of the stored
+// cells, on sheets whose cells and spills lie far apart (across count
+// blocks, near the last row and column), from cells inside and outside the
+// rows and columns that hold anything.
+TEST(SheetStorage, NextStoredOfFarApartCellsMatchesALiteralScan) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    Engine e;
+    auto line = [&](std::uint32_t last) -> std::uint32_t {
+      switch (rng() % 3) {
+        case 0: return rng() % 40;
+        case 1: return last - rng() % 40;
+        default: return rng() % (last + 1);
+      }
+    };
+    for (int i = 0; i < 60; ++i) {
+      const CellCoord at{S0, line(LAST_ROW), line(LAST_COL)};
+      if (rng() % 6 == 0 && at.row + 3 < LAST_ROW && at.col + 5 < LAST_COL)
+        (void)e.set_input(at, "=SEQUENCE(3,5)");
+      else
+        (void)e.set_input(at, std::to_string(i));
+    }
+    std::vector<CellCoord> stored;
+    for (const auto& [cell, content] : e.cells(S0)) stored.push_back(cell);
+    std::sort(stored.begin(), stored.end());
+    const Sheet& sheet = *e.sheet(S0);
+    for (int q = 0; q < 400; ++q) {
+      std::uint32_t r0 = line(LAST_ROW), r1 = line(LAST_ROW), c0 = line(LAST_COL), c1 = line(LAST_COL);
+      if (r0 > r1) std::swap(r0, r1);
+      if (c0 > c1) std::swap(c0, c1);
+      if (c1 - c0 < 8) {
+        if (c0 >= 8) c0 -= 8; else c1 += 8;
+      }
+      const RangeRef range(S0, r0, c0, r1, c1);
+      const CellCoord from{S0, r0 + (r1 > r0 ? static_cast<std::uint32_t>(rng() % 2) : 0), c0 + static_cast<std::uint32_t>(rng() % 3)};
+      std::optional<std::pair<std::uint32_t, std::uint32_t>> literal;
+      for (const CellCoord& c : stored) {
+        if (range.contains(c) && !(c < from)) {
+          literal = std::pair{c.row, c.col};
+          break;
+        }
+      }
+      ASSERT_EQ(sheet.next_stored(range, from), literal) << "seed " << seed << " query " << q;
+    }
+  }
+}
 
 // A row holds at most MAX_COLS own cells and a row's count of them is kept
 // in sixteen bits: a full row counts every cell, and emptying it from either

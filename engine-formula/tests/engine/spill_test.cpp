@@ -90,19 +90,23 @@ void expect_same(const Sheet& s, const LiteralSheet& m, std::uint32_t extent) {
       }
     }
   }
-  // Wide ranges starting at their first column: the first stored cell.
+  // Wide ranges, from their first column and from one inside the first row
+  // that leaves it wide: the first stored cell at or after that cell.
   for (std::uint32_t r0 = 0; r0 < extent; r0 += 7) {
     for (std::uint32_t c0 = 0; c0 + 5 < extent; c0 += 5) {
       const RangeRef range(SheetId{0}, r0, c0, extent, c0 + 5 + r0 % 9);
-      std::optional<std::pair<std::uint32_t, std::uint32_t>> literal;
-      for (const auto& [k, cell] : m.cells) {
-        const std::uint32_t r = engine::key_row(k), c = engine::key_col(k);
-        if (range.contains(CellCoord{SheetId{0}, r, c})) {
-          literal = std::pair{r, c};
-          break;
+      for (const std::uint32_t from_col : {c0, c0 + 1 + r0 % 2}) {
+        const CellCoord from{SheetId{0}, r0, from_col};
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> literal;
+        for (const auto& [k, cell] : m.cells) {
+          const std::uint32_t r = engine::key_row(k), c = engine::key_col(k);
+          if (range.contains(CellCoord{SheetId{0}, r, c}) && !(CellCoord{SheetId{0}, r, c} < from)) {
+            literal = std::pair{r, c};
+            break;
+          }
         }
+        ASSERT_EQ(s.next_stored(range, from), literal) << r0 << "," << from_col;
       }
-      ASSERT_EQ(s.next_stored(range, CellCoord{SheetId{0}, r0, c0}), literal) << r0 << "," << c0;
     }
   }
   std::set<std::uint64_t> listed;

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 #include "engine_formula/engine/sheet.h"
 
@@ -210,6 +212,21 @@ double NumberList::highest() {
 
 double NumberList::at(std::size_t i) {
   if (sorted_) return v_[i];
+  for (const auto& [pos, x] : ranks_) {
+    if (pos == i) return x;
+  }
+  return remember(i, rank(i));
+}
+
+double NumberList::remember(std::size_t i, double x) {
+  // A rule asks a few positions (a scale's percentiles, a top 10's cutoff).
+  constexpr std::size_t kRanksKept = 8;
+  if (ranks_.size() == kRanksKept) ranks_.erase(ranks_.begin());
+  ranks_.emplace_back(i, x);
+  return x;
+}
+
+double NumberList::rank(std::size_t i) {
   // A rank near either end (a top 10) by one pass with a small heap, which
   // leaves the order as it is; others by selection.
   constexpr std::size_t kNearEnd = 256;
@@ -242,7 +259,12 @@ double NumberList::at(std::size_t i) {
 double NumberList::next_after(std::size_t i) {
   if (sorted_) return v_[i + 1];
   // A selection at i has left every larger number after position i.
-  if (selected_ == i) return *std::min_element(v_.begin() + static_cast<std::ptrdiff_t>(i) + 1, v_.end(), total_less);
+  if (selected_ == i) {
+    for (const auto& [pos, x] : ranks_) {
+      if (pos == i + 1) return x;
+    }
+    return remember(i + 1, *std::min_element(v_.begin() + static_cast<std::ptrdiff_t>(i) + 1, v_.end(), total_less));
+  }
   return at(i + 1);
 }
 
@@ -252,6 +274,20 @@ std::span<const double> NumberList::sorted() {
     sorted_ = true;
   }
   return v_;
+}
+
+std::pair<double, double> NumberList::mean_and_deviation() {
+  if (!moments_) {
+    const std::span<const double> v = sorted();
+    double sum = -0.0;
+    for (double x : v) sum += x;
+    const double n = static_cast<double>(v.size());
+    const double mean = sum / n;
+    double var = -0.0;
+    for (double x : v) var += (x - mean) * (x - mean);
+    moments_ = std::pair{mean, std::sqrt(var / n)};
+  }
+  return *moments_;
 }
 
 // ---- covered values -------------------------------------------------------------------
@@ -342,7 +378,125 @@ class NumberCounts {
 
 std::uint64_t number_bits(double x) { return std::bit_cast<std::uint64_t>(x == 0.0 ? 0.0 : x); }
 
+// How often each value occurs among a rule's cells: numbers by their bits in
+// ascending order, other values by their keys.
+struct ValueCounts {
+  std::vector<std::uint64_t> number_bits;  // distinct, ascending
+  std::vector<std::uint32_t> number_counts;
+  std::unordered_map<ValueKey, std::uint32_t, ValueKeyHash> others;
+
+  std::uint32_t count(const ValueKey& key) const {
+    if (key.kind == ValueKey::Kind::Number) {
+      const auto it = std::lower_bound(number_bits.begin(), number_bits.end(), key.bits);
+      if (it == number_bits.end() || *it != key.bits) return 0;
+      return number_counts[static_cast<std::size_t>(it - number_bits.begin())];
+    }
+    const auto it = others.find(key);
+    return it == others.end() ? 0 : it->second;
+  }
+};
+
+ValueCounts count_values(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges) {
+  ValueCounts out;
+  std::vector<std::uint64_t> bits;
+  bits.reserve(covered_estimate(workbook, sheet, ranges));
+  visit_values(workbook, sheet, ranges, [&](const Value& x) {
+    if (const double* n = x.if_number()) {
+      bits.push_back(number_bits(*n));
+      return;
+    }
+    auto key = value_key(x);
+    if (!key) return;
+    std::uint32_t& n = out.others[std::move(*key)];
+    if (n < UINT32_MAX) ++n;
+  });
+  std::sort(bits.begin(), bits.end());
+  for (std::size_t i = 0; i < bits.size();) {
+    std::size_t j = i;
+    while (j < bits.size() && bits[j] == bits[i]) ++j;
+    out.number_bits.push_back(bits[i]);
+    out.number_counts.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(j - i, UINT32_MAX)));
+    i = j;
+  }
+  return out;
+}
+
+// What rules gather from the cells of one list of rectangles, each part when
+// first asked: their numbers (with the ranks and statistics asked of them)
+// and the counts of their values.
+struct Gathered {
+  bool kept = false;  // whether later requests may find it
+  std::optional<NumberList> numbers;
+  std::optional<ValueCounts> counts;
+};
+
+// A gathering kept between requests: it serves while the sheet's used range
+// and the stamp of every line the rectangles cover there are unchanged.
+// Stamps are unique in the process and move with every stored or computed
+// value of their line, so equal stamps mean equal cells. A few are kept, the
+// last used first.
+struct KeptCells {
+  ef::SheetId sheet;
+  std::vector<CellRect> ranges;
+  ef::UsedRange used;
+  std::vector<std::uint64_t> stamps;
+  std::shared_ptr<Gathered> gathered;
+};
+constexpr std::size_t kKeptSets = 8;
+thread_local std::vector<KeptCells> t_kept;
+
+// The stamps of the lines the rectangles cover inside the used range: a
+// rectangle's columns when it is at most as wide as tall, else its rows.
+// None when a line has no stamp (the engine is inside a batch) or the lines
+// are too many to check on every request.
+std::optional<std::vector<std::uint64_t>> line_stamps(const Workbook& workbook, ef::SheetId sheet,
+                                                      std::span<const CellRect> ranges, const ef::UsedRange& used) {
+  constexpr std::uint64_t kMaxLines = 4096;
+  std::vector<std::uint64_t> out;
+  for (const CellRect& r : ranges) {
+    const std::uint32_t r1 = std::min(r.r1, used.last_row), c1 = std::min(r.c1, used.last_col);
+    if (r.r0 > r1 || r.c0 > c1) continue;
+    const std::uint64_t rows = std::uint64_t{r1} - r.r0 + 1, cols = std::uint64_t{c1} - r.c0 + 1;
+    const bool by_cols = cols <= rows;
+    const std::uint64_t lines = by_cols ? cols : rows;
+    if (out.size() + lines > kMaxLines) return std::nullopt;
+    for (std::uint64_t i = 0; i < lines; ++i) {
+      const std::optional<std::uint64_t> stamp =
+          by_cols ? workbook.engine.column_stamp(sheet, static_cast<std::uint32_t>(r.c0 + i))
+                  : workbook.engine.row_stamp(sheet, static_cast<std::uint32_t>(r.r0 + i));
+      if (!stamp) return std::nullopt;
+      out.push_back(*stamp);
+    }
+  }
+  return out;
+}
+
+// The kept gathering for the rectangles, or a new one (kept when it can be
+// checked later).
+std::shared_ptr<Gathered> gathered_for(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges) {
+  const std::optional<ef::UsedRange> used = workbook.used_range(sheet);
+  std::optional<std::vector<std::uint64_t>> stamps;
+  if (used) stamps = line_stamps(workbook, sheet, ranges, *used);
+  if (!stamps) return std::make_shared<Gathered>();
+  for (std::size_t i = 0; i < t_kept.size(); ++i) {
+    const KeptCells& k = t_kept[i];
+    if (k.sheet == sheet && k.used == *used && k.stamps == *stamps && std::ranges::equal(k.ranges, ranges)) {
+      std::rotate(t_kept.begin(), t_kept.begin() + static_cast<std::ptrdiff_t>(i),
+                  t_kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return t_kept.front().gathered;
+    }
+  }
+  auto gathered = std::make_shared<Gathered>();
+  gathered->kept = true;
+  if (t_kept.size() >= kKeptSets) t_kept.pop_back();
+  t_kept.insert(t_kept.begin(), KeptCells{sheet, std::vector<CellRect>(ranges.begin(), ranges.end()), *used,
+                                          std::move(*stamps), gathered});
+  return gathered;
+}
+
 }  // namespace
+
+void forget_kept_rule_cells() noexcept { t_kept.clear(); }
 
 void Evaluator::for_each_value(const Workbook& workbook, ef::SheetId sheet, std::span<const CellRect> ranges,
                                const std::function<void(const Value&)>& fn) {
@@ -428,13 +582,22 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
   if (!anchor) return out;
   const CellCoord at{sheet_, anchor->first, anchor->second};
 
-  auto numbers = [&] {
-    std::vector<double> v;
-    v.reserve(covered_estimate(workbook_, sheet_, rule.ranges));
-    visit_values(workbook_, sheet_, rule.ranges, [&](const Value& x) {
-      if (const double* n = x.if_number()) v.push_back(*n);
-    });
-    return NumberList(std::move(v));
+  std::shared_ptr<Gathered> gathered;  // found when first needed
+  auto kept = [&]() -> Gathered& {
+    if (!gathered) gathered = gathered_for(workbook_, sheet_, rule.ranges);
+    return *gathered;
+  };
+  auto numbers = [&]() -> NumberList& {
+    Gathered& g = kept();
+    if (!g.numbers) {
+      std::vector<double> v;
+      v.reserve(covered_estimate(workbook_, sheet_, rule.ranges));
+      visit_values(workbook_, sheet_, rule.ranges, [&](const Value& x) {
+        if (const double* n = x.if_number()) v.push_back(*n);
+      });
+      g.numbers.emplace(std::move(v));
+    }
+    return *g.numbers;
   };
   auto lower = [](const std::string& t) {
     return ef::value::is_ascii(t) ? ef::value::ascii_lower(t) : ef::value::to_lower_full(t);
@@ -478,7 +641,18 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
           Prepared::Counts c;
           c.duplicates = std::is_same_v<K, CK::DuplicateValues>;
           const bool only_wanted = !wanted.empty();
-          if (only_wanted) {
+          if (only_wanted && kept().kept) {
+            // Every value of the rule's cells counted once, kept for later
+            // requests; the wanted cells' keys looked up in it.
+            Gathered& g = kept();
+            if (!g.counts) g.counts = count_values(workbook_, sheet_, rule.ranges);
+            visit_values(workbook_, sheet_, wanted, [&](const Value& x) {
+              auto key = value_key(x);
+              if (!key) return;
+              auto [it, added] = c.counts.try_emplace(std::move(*key), 0);
+              if (added) it->second = g.counts->count(it->first);
+            });
+          } else if (only_wanted) {
             // The keys the wanted cells hold, counted from 0 below; their
             // numbers also in a flat table, the common case of a long scan.
             std::vector<std::uint64_t> numbers_wanted;
@@ -521,7 +695,7 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
           }
           out.form = std::move(c);
         } else if constexpr (std::is_same_v<K, CK::Top10>) {
-          NumberList v = numbers();
+          NumberList& v = numbers();
           const std::size_t n = v.size();
           if (n == 0) return;
           std::size_t rank = k.rank;
@@ -533,24 +707,17 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
           const double cutoff = k.bottom ? v.at(rank - 1) : v.at(n - rank);
           out.form = Prepared::Top{cutoff, !k.bottom};
         } else if constexpr (std::is_same_v<K, CK::AboveAverage>) {
-          NumberList list = numbers();
+          NumberList& list = numbers();
           if (list.empty()) return;
-          const std::span<const double> v = list.sorted();
-          double sum = -0.0;
-          for (double x : v) sum += x;
-          const double n = static_cast<double>(v.size());
-          const double mean = sum / n;
+          const auto [mean, sigma] = list.mean_and_deviation();
           double limit = mean;
           if (k.std_dev) {
-            double var = -0.0;
-            for (double x : v) var += (x - mean) * (x - mean);
-            const double sigma = std::sqrt(var / n);
             const double d = static_cast<double>(*k.std_dev);
             limit = k.above ? mean + d * sigma : mean - d * sigma;
           }
           out.form = Prepared::Average{limit, k.above, k.equal};
         } else if constexpr (std::is_same_v<K, CK::DataBar>) {
-          NumberList v = numbers();
+          NumberList& v = numbers();
           const auto lo = threshold(k.min, v, at);
           const auto hi = lo ? threshold(k.max, v, at) : std::nullopt;
           if (!lo || !hi) return;
@@ -571,7 +738,7 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
           out.form = Prepared::Bar{std::move(s)};
         } else if constexpr (std::is_same_v<K, CK::ColorScale>) {
           if (k.points.empty()) return;
-          NumberList v = numbers();
+          NumberList& v = numbers();
           Prepared::Scale s;
           for (const ColorPoint& p : k.points) {
             const auto t = threshold(p.value, v, at);
@@ -581,7 +748,7 @@ Prepared Evaluator::prepare(const CfRule& rule, std::span<const CellRect> wanted
           out.form = std::move(s);
         } else if constexpr (std::is_same_v<K, CK::IconSet>) {
           if (k.thresholds.empty()) return;  // no icon to choose
-          NumberList v = numbers();
+          NumberList& v = numbers();
           Prepared::Icons s;
           for (const CfValue& t : k.thresholds) {
             const auto x = threshold(t, v, at);

@@ -1,8 +1,8 @@
 // Conditional-format evaluation: thresholds, ranks and statistics, the
 // comparison and period tests, duplicate keys, icons, data bars and colour
 // blends as tables, then whole requests: formats merged in list order,
-// stop-if-true, the used-range cut, displays, thresholds that are not finite
-// and the JSON of results.
+// stop-if-true, the used-range cut, displays, thresholds that are not finite,
+// what is kept between requests, and the JSON of results.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -527,6 +527,73 @@ TEST(CfRequest, DenseAndHashedSlotsAgree) {
   EXPECT_EQ(big[0].first, (CellCoord{kSheet, 3, 2}));
   EXPECT_EQ(big[1].first, (CellCoord{kSheet, 2000, 300}));
   EXPECT_EQ(wb.effective_cf(RangeRef(kSheet, 0, 0, 10, 10)).size(), 1u);
+}
+
+// What the rules gather from their cells is kept between requests; after any
+// edit a request gives what a preparation from nothing gives. The edits
+// reach cells of the rules (constants, and formulas whose values follow
+// other cells), a threshold's precedent, cells outside every rule and past
+// the used range, and shapes; rules are tall (kept by columns) and wide
+// (kept by rows); requests cover a part or all of them.
+TEST(CfRequest, KeptRuleCellsGiveTheResultsOfAFreshPreparation) {
+  const std::vector<CellRect> tall = {{0, 0, 39, 2}}, wide = {{0, 0, 1, 11}}, both = {{0, 0, 39, 2}, {5, 4, 9, 11}};
+  cf_kind::DataBar bar;
+  bar.min = CfValue{CfValue::Min{}};
+  bar.max = CfValue{CfValue::Percentile{"90"}};
+  const cf_kind::ColorScale scale{{ColorPoint{CfValue{CfValue::Min{}}, Color::rgb(255, 0, 0)},
+                                   ColorPoint{CfValue{CfValue::Percentile{"$N$1"}}, Color::rgb(255, 255, 0)},
+                                   ColorPoint{CfValue{CfValue::Max{}}, Color::rgb(0, 255, 0)}}};
+  const cf_kind::IconSet icons{IconSetKind::Arrows3, {num("0"), CfValue{CfValue::Percent{"33"}}, num("$N$2")}, false,
+                               true, {}};
+  const std::vector<CfRule> rules = {
+      formatting(cf_kind::Top10{3, false, false}, fill(Color::rgb(1, 0, 0)), tall),
+      formatting(cf_kind::Top10{20, true, true}, fill(Color::rgb(2, 0, 0)), wide),
+      formatting(cf_kind::AboveAverage{true, false, 1}, fill(Color::rgb(3, 0, 0)), both),
+      formatting(cf_kind::AboveAverage{false, true, std::nullopt}, fill(Color::rgb(4, 0, 0)), wide),
+      formatting(cf_kind::DuplicateValues{}, fill(Color::rgb(5, 0, 0)), tall),
+      formatting(cf_kind::UniqueValues{}, fill(Color::rgb(6, 0, 0)), both),
+      rule_of(scale, tall),
+      rule_of(bar, both),
+      rule_of(icons, wide),
+  };
+  const RangeRef requests[] = {RangeRef(kSheet, 0, 0, 45, 13), RangeRef(kSheet, 3, 1, 8, 5),
+                               RangeRef(kSheet, 30, 0, 39, 0)};
+  const std::string_view texts[] = {"1", "2", "2", "7.5", "-3", "0", "=-0", "abc", "ABC", "TRUE", "=NA()", "",
+                                    "=A1*2", "=B2+1", "=SUM(A1:A3)", "=N1"};
+  std::mt19937 rng(5);
+  Workbook wb;
+  for (std::uint32_t r = 0; r < 40; ++r) {
+    for (std::uint32_t c = 0; c < 12; ++c) put(wb, r, c, std::to_string((r * 7 + c * 3) % 11));
+  }
+  put(wb, 0, 13, "40");
+  put(wb, 1, 13, "6");
+  ASSERT_TRUE(wb.set_cf_rules(kSheet, rules));
+  for (int step = 0; step < 300; ++step) {
+    const unsigned op = rng() % 20;
+    if (op == 0) {
+      ASSERT_TRUE(wb.insert_rows(kSheet, rng() % 40, 1 + rng() % 2));
+    } else if (op == 1) {
+      ASSERT_TRUE(wb.delete_rows(kSheet, rng() % 40, 1));
+    } else if (op == 2) {
+      ASSERT_TRUE(wb.set_cf_rules(kSheet, rules));
+    } else if (op == 3) {
+      put(wb, rng() % 2, 13, std::to_string(rng() % 101));  // a threshold's precedent
+    } else if (op == 4) {
+      put(wb, 40 + rng() % 20, rng() % 20, "5");  // outside the rules, the used range grows
+    } else if (op == 5) {
+      ASSERT_TRUE(wb.clear(CellCoord{kSheet, rng() % 60, rng() % 20}));
+    } else {
+      put(wb, rng() % 42, rng() % 13, texts[rng() % std::size(texts)]);
+    }
+    for (const RangeRef& request : requests) {
+      const auto kept = wb.effective_cf(request);
+      forget_kept_rule_cells();
+      const auto fresh = wb.effective_cf(request);
+      ASSERT_EQ(kept, fresh) << "step " << step << " op " << op;
+      // Asked again, from what the fresh request kept.
+      ASSERT_EQ(wb.effective_cf(request), fresh) << "step " << step;
+    }
+  }
 }
 
 TEST(CfJson, ResultsAndBars) {

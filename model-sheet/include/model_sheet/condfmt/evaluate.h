@@ -64,6 +64,8 @@ std::optional<double> number_of(const engine_formula::Value& v);
 // The numeric values of a rule's cells, put in ascending order only as far
 // as a question needs (the ends by one scan, one rank by selection, all of
 // them for sums), so that a threshold over a million cells costs a pass.
+// Each answer is remembered: a list kept between requests answers the same
+// questions again at no cost.
 class NumberList {
  public:
   NumberList() = default;
@@ -78,14 +80,27 @@ class NumberList {
   double next_after(std::size_t i);
   // All of them in ascending order.
   std::span<const double> sorted();
+  // The mean and the population standard deviation, summed in ascending
+  // order; not empty().
+  std::pair<double, double> mean_and_deviation();
 
  private:
   void ends();
+  double rank(std::size_t i);
+  double remember(std::size_t i, double x);
   std::vector<double> v_;
   bool sorted_ = false;
   std::optional<double> lo_, hi_;
   std::optional<std::size_t> selected_;  // the position the last selection fixed
+  std::vector<std::pair<std::size_t, double>> ranks_;  // positions asked, with their numbers
+  std::optional<std::pair<double, double>> moments_;
 };
+
+// Forgets what rule preparations kept between requests on this thread (the
+// numbers and value counts of rules' cells); later requests gather them
+// again. The kept data is only ever used while the cells it came from are
+// unchanged, so this changes no result.
+void forget_kept_rule_cells() noexcept;
 
 // A data bar as prepared for a rule: its colours and layout copied from the
 // kind, its bounds from the thresholds, its lengths as fractions.

@@ -16,6 +16,8 @@
 #include "calc_core/command/tables.h"
 #include "document/follow_up.h"
 #include "document/handlers.h"
+#include "document/handlers/annotations.h"
+#include "document/handlers/names.h"
 #include "document/inverse.h"
 #include "document/road.h"
 
@@ -37,13 +39,23 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
   std::vector<CalcCommand> inverses;
   inverses.reserve(commands.size());
   bool whole = true;
+  std::optional<model_sheet::annotations::CommentIds> comment_ids;
   auto undo_gathered = [&] {
     for (auto& inv : inverses | std::views::reverse) (void)apply_cmd(doc, inv);
   };
   for (std::size_t i = 0; i < commands.size();) {
-    // Neighbouring line edits that can go as one move every cell once.
-    const std::size_t run = line_edit_run(doc, commands, i);
-    auto done = run > 1 ? apply_line_edit_run(doc, std::span(commands).subspan(i, run)) : apply_cmd(doc, commands[i]);
+    // Neighbouring line edits that can go as one move every cell once,
+    // neighbouring definitions of names take the name list once, and
+    // neighbouring new comments share one set of the ids in use.
+    const std::size_t lines = line_edit_run(doc, commands, i);
+    const std::size_t names = lines > 1 ? 0 : define_name_run(commands, i);
+    const std::size_t run = std::max(lines, names);
+    const auto* comment = commands[i].get_if<AddComment>();
+    if (!comment) comment_ids.reset();
+    auto done = lines > 1   ? apply_line_edit_run(doc, std::span(commands).subspan(i, run))
+                : names > 1 ? define_names(doc, std::span(commands).subspan(i, run))
+                : comment   ? add_comment(doc, *comment, comment_ids)
+                            : apply_cmd(doc, commands[i]);
     if (!done) {
       undo_gathered();
       return std::unexpected(std::move(done.error()));

@@ -290,6 +290,53 @@ TEST(AnnotationCommands, CommentIdsAreReproducible) {
   EXPECT_EQ(doc.workbook.thread_at(at(0, 1, 0))->id, first);
 }
 
+// New comments side by side in one compound share one set of the ids in
+// use: they get the ids the same commands give one at a time, a used id
+// (a moved thread's) moving the counter on; a member refused half way
+// leaves the document as it was.
+TEST(AnnotationCommands, CommentsInOneCompoundGetTheIdsOfSingleCommands) {
+  auto add = [](std::uint32_t row, std::uint32_t col) {
+    return command(R"({"type":"addComment","sheet":0,"row":)" + std::to_string(row) + R"(,"col":)" +
+                   std::to_string(col) + R"(,"text":"t","author":{"name":"a"},"date":"d"})");
+  };
+  const CalcCommand move = command(R"({"type":"insertRows","sheet":0,"at":0,"count":1})");
+  const std::vector<CalcCommand> members = {add(0, 0), add(0, 1), add(7, 3), add(0, 5)};
+  auto prepared = [&] {
+    CalcDocument doc = fixture();
+    EXPECT_TRUE(doc.apply(add(0, 0)));
+    EXPECT_TRUE(doc.apply(move));  // its id now belongs to A2
+    return doc;
+  };
+  CalcDocument one_by_one = prepared();
+  for (const CalcCommand& c : members) ASSERT_TRUE(one_by_one.apply(c));
+  CalcDocument together = prepared();
+  const auto done = together.apply(CalcCommand{Compound{members}});
+  ASSERT_TRUE(done) << done.error().to_string();
+  ASSERT_EQ(together.workbook.threads(SheetId{0}).size(), one_by_one.workbook.threads(SheetId{0}).size());
+  for (const model_sheet::Thread& t : one_by_one.workbook.threads(SheetId{0})) {
+    const model_sheet::Thread* same = together.workbook.thread_at(at(0, t.row, t.col));
+    ASSERT_TRUE(same) << t.row << "," << t.col;
+    EXPECT_EQ(same->id, t.id) << t.row << "," << t.col;
+  }
+  EXPECT_NE(together.workbook.thread_at(at(0, 0, 0))->id, together.workbook.thread_at(at(0, 1, 0))->id);
+  ASSERT_TRUE(done->inverse);
+  ASSERT_TRUE(together.apply(*done->inverse));
+  EXPECT_EQ(together.workbook.threads(SheetId{0}).size(), prepared().workbook.threads(SheetId{0}).size());
+
+  auto threads = [](const CalcDocument& doc) {
+    std::vector<std::string> out;
+    for (const model_sheet::Thread& t : doc.workbook.threads(SheetId{0}))
+      out.push_back(std::to_string(t.row) + "," + std::to_string(t.col) + " " + t.id);
+    return out;
+  };
+  CalcDocument refused = prepared();
+  const std::vector<std::string> before = threads(refused);
+  std::vector<CalcCommand> twice = members;
+  twice.push_back(add(0, 1));  // B1 has its comment by then
+  EXPECT_FALSE(refused.apply(CalcCommand{Compound{twice}}));
+  EXPECT_EQ(threads(refused), before);
+}
+
 // Mentions: an unchanged mention keeps its id, a moved one gets a new one,
 // a text without "@" has none.
 TEST(AnnotationCommands, EditKeepsUnmovedMentionIds) {

@@ -159,6 +159,46 @@ TEST(NameCommands, RefusalsChangeNothing) {
   ASSERT_TRUE(missing.error().model());
 }
 
+// Definitions side by side in one compound, each name using the one
+// before, leave what the same commands leave one at a time: the names, the
+// values of a formula using the last one, and the patch's list; undone and
+// redone they go back and forth with the document; one refused member
+// leaves everything as it was.
+TEST(NameCommands, DefinitionsInOneCompoundLeaveWhatSingleOnesLeave) {
+  auto def = [](const std::string& name, const std::string& refers_to, const char* sheet = "") {
+    return command(R"({"type":"defineName","def":{"name":")" + name + "\"" + sheet + R"(,"refersTo":")" +
+                   refers_to + R"("}})");
+  };
+  std::vector<CalcCommand> members = {def("step_0", "=Sheet1!$B$2"), def("step_1", "=step_0+1"),
+                                      def("step_2", "=step_1*2"), def("Local", "=step_2", R"(,"sheet":1)"),
+                                      def("step_3", "=step_2+Odd")};
+  auto prepared = [] {
+    CalcDocument doc = fixture();
+    testing::input(doc, at(0, 7, 0), "=step_3");  // waits for the name
+    return doc;
+  };
+  CalcDocument one_by_one = prepared();
+  for (const CalcCommand& c : members) ASSERT_TRUE(one_by_one.apply(c));
+  CalcDocument together = prepared();
+  const std::string before = snap(together);
+  auto done = together.apply(CalcCommand{Compound{members}});
+  ASSERT_TRUE(done) << done.error().to_string();
+  EXPECT_EQ(name_texts(together), name_texts(one_by_one));
+  EXPECT_EQ(together.workbook.value(at(0, 7, 0)), one_by_one.workbook.value(at(0, 7, 0)));
+  EXPECT_EQ(together.workbook.value(at(0, 7, 0)), engine_formula::Value::number((11 + 1) * 2 + 10));
+  EXPECT_EQ(snap(together), snap(one_by_one));
+  ASSERT_TRUE(done->patch.names);
+  EXPECT_EQ(done->patch.names->size(), name_texts(one_by_one).size());
+
+  CalcDocument cycled = prepared();
+  expect_cycles(cycled, CalcCommand{Compound{members}}, "compound of definitions");
+
+  members.insert(members.begin() + 3, def("STEP_1", "=2"));  // the name exists by then
+  CalcDocument refused = prepared();
+  EXPECT_FALSE(refused.apply(CalcCommand{Compound{members}}));
+  EXPECT_EQ(snap(refused), before);
+}
+
 TEST(NameQueries, RowsAndTheNameBox) {
   CalcDocument doc = fixture();
   testing::input(doc, at(1, 0, 0), "on data");

@@ -3,6 +3,7 @@
 // empty patch: the road's annotation stage compares the lists before and
 // after and makes the undo entry, the sheet's lists and the refreshed cells.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "calc_core/command/pending/object_restores.h"
 #include "calc_core/command/restore.h"
 #include "document/handlers.h"
+#include "document/handlers/annotations.h"
 #include "document/inverse.h"
 #include "engine_formula/value/text.h"
 #include "model_sheet/annotations/comment_ids.h"
@@ -125,14 +127,17 @@ Result convert_notes(CalcDocument& doc, const ConvertNotesToComments& cmd) {
   return unchanged();
 }
 
-Result add_comment(CalcDocument& doc, const AddComment& cmd) {
+}  // namespace
+
+Result add_comment(CalcDocument& doc, const AddComment& cmd, std::optional<ann::CommentIds>& used) {
   auto sheet = doc.sheet(SheetId{cmd.sheet});
   if (!sheet) return std::unexpected(std::move(sheet.error()));
   if (off_grid(cmd.row, cmd.col)) return std::unexpected(bad("cell outside the sheet"));
   if (doc.workbook.thread_at(CellCoord{*sheet, cmd.row, cmd.col}))
     return std::unexpected(bad("the cell already has a comment"));
+  if (!used) used.emplace(doc.workbook);
   Thread t;
-  t.id = doc.workbook.fresh_comment_id(fmt::format("{}:{}:{}:{}:{}", cmd.sheet, cmd.row, cmd.col, cmd.date, cmd.text));
+  t.id = used->fresh(fmt::format("{}:{}:{}:{}:{}", cmd.sheet, cmd.row, cmd.col, cmd.date, cmd.text));
   t.row = cmd.row;
   t.col = cmd.col;
   t.author = cmd.author;
@@ -142,6 +147,8 @@ Result add_comment(CalcDocument& doc, const AddComment& cmd) {
   if (auto stored = doc.workbook.set_thread(*sheet, std::move(t)); !stored) return failed(std::move(stored));
   return unchanged();
 }
+
+namespace {
 
 // The cell's thread, copied for changing, or "the cell has no comment".
 std::expected<Thread, CalcError> thread_of(const CalcDocument& doc, SheetId sheet, std::uint32_t row,
@@ -367,7 +374,10 @@ Result annotations_cmd(CalcDocument& doc, const CalcCommand& command) {
     case CommandKind::DeleteNote: return delete_note(doc, c.get<DeleteNote>());
     case CommandKind::ShowHideNote: return show_hide_note(doc, c.get<ShowHideNote>());
     case CommandKind::ConvertNotesToComments: return convert_notes(doc, c.get<ConvertNotesToComments>());
-    case CommandKind::AddComment: return add_comment(doc, c.get<AddComment>());
+    case CommandKind::AddComment: {
+      std::optional<ann::CommentIds> used;
+      return add_comment(doc, c.get<AddComment>(), used);
+    }
     case CommandKind::ReplyComment: return reply_comment(doc, c.get<ReplyComment>());
     case CommandKind::EditComment: return edit_comment(doc, c.get<EditComment>());
     case CommandKind::DeleteReply: return delete_reply(doc, c.get<DeleteReply>());

@@ -6,6 +6,7 @@
 #include "calc_core/command/names.h"
 #include "calc_core/command/pending/object_restores.h"
 #include "calc_core/names/names.h"
+#include "document/handlers/names.h"
 #include "document/handlers/pending.h"
 #include "document/inverse.h"
 #include "engine_formula/value/text.h"
@@ -34,11 +35,18 @@ std::expected<void, CalcError> check_def_sheet(const CalcDocument& doc, const na
   return {};
 }
 
-Result define_name(CalcDocument& doc, const DefineName& cmd) {
+// The definition alone, without the list before it or the patch.
+std::expected<Recalc, CalcError> define(CalcDocument& doc, const DefineName& cmd) {
   if (auto ok = check_def_sheet(doc, cmd.def); !ok) return std::unexpected(std::move(ok.error()));
-  std::vector<DefinedName> before = doc.workbook.names();
   auto recalc = doc.workbook.define_name(cmd.def.to_model());
   if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+  return std::move(*recalc);
+}
+
+Result define_name(CalcDocument& doc, const DefineName& cmd) {
+  std::vector<DefinedName> before = doc.workbook.names();
+  auto recalc = define(doc, cmd);
+  if (!recalc) return std::unexpected(std::move(recalc.error()));
   return named(doc, std::move(before), *recalc);
 }
 
@@ -168,6 +176,33 @@ Result restore_names(CalcDocument& doc, const RestoreNames& cmd) {
 }
 
 }  // namespace
+
+std::size_t define_name_run(const std::vector<CalcCommand>& commands, std::size_t first) {
+  std::size_t n = 0;
+  while (first + n < commands.size() && commands[first + n].kind() == CommandKind::DefineName) ++n;
+  return n;
+}
+
+Result define_names(CalcDocument& doc, std::span<const CalcCommand> run) {
+  std::vector<DefinedName> before = doc.workbook.names();
+  PatchFold patch;
+  for (const CalcCommand& c : run) {
+    const auto* cmd = c.get_if<DefineName>();
+    if (!cmd) {
+      (void)doc.workbook.set_names(before);
+      return refuse(c);
+    }
+    auto recalc = define(doc, *cmd);
+    if (!recalc) {
+      (void)doc.workbook.set_names(before);
+      return std::unexpected(std::move(recalc.error()));
+    }
+    patch.add(doc.content_patch({}, *recalc));
+  }
+  CalcPatch out = std::move(patch).take();
+  out.names = doc.name_infos();
+  return Applied{inverse::restore_names(std::move(before)), std::move(out)};
+}
 
 Result names_cmd(CalcDocument& doc, const CalcCommand& command) {
   if (const auto* c = command.get_if<DefineName>()) return define_name(doc, *c);
