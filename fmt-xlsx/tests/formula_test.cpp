@@ -159,9 +159,10 @@ TEST(DynArray, LegacyIntersection) {
       {"{1}", "{1}"},
       {"@A1:A2", "@A1:A2"},
       {"-A1:A2", "-@A1:A2"},
-      {"A1:A2 B1:B2", "@(A1:A2 B1:B2)"},
-      {"C2:D3 D3:E4+1", "@(C2:D3 D3:E4)+1"},
-      {"Sheet2!E:E Sheet2!11:11", "@(Sheet2!E:E Sheet2!11:11)"},
+      // The intersection operator binds more tightly than "@".
+      {"A1:A2 B1:B2", "@A1:A2 B1:B2"},
+      {"C2:D3 D3:E4+1", "@C2:D3 D3:E4+1"},
+      {"Sheet2!E:E Sheet2!11:11", "@Sheet2!E:E Sheet2!11:11"},
       {"RANK(A1,(B1:B2,B3),1)", "RANK(A1,(B1:B2,B3),1)"},
       {"SUM((A1:A3,C1:C3))", "SUM((A1:A3,C1:C3))"},
       {"T(H12:J12)", "T(H12:J12)"},

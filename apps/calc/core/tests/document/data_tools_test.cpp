@@ -414,13 +414,13 @@ TEST(TextToColumns, SplitsDisplayedTextDatesAndDestination) {
 TEST(TextToColumns, FieldsAreWhatTypingThemGives) {
   CalcDocument doc;
   fill(doc, 0, 0, {{"7%,1/5/2024,$5,13:30,1 1/2,v,12"}, {""}, {"a,7%"}});
-  style_code(doc, at(0, 0, 9), "@");
-  style_code(doc, at(0, 2, 4), "@");
+  testing::style_code(doc, at(0, 0, 9), "@");
+  testing::style_code(doc, at(0, 2, 4), "@");
   const char* cmd =
       R"({"type":"textToColumns","sheet":0,"r0":0,"c0":0,"r1":2,"options":{"split":{"kind":"delimited","comma":true}},"dest":[0,3]})";
   expect_cycles_after_styles(doc, command(cmd), "textToColumns");
   CalcDocument typed;
-  style_code(typed, at(0, 0, 9), "@");
+  testing::style_code(typed, at(0, 0, 9), "@");
   const char* fields[] = {"7%", "1/5/2024", "$5", "13:30", "1 1/2", "v", "12"};
   for (std::uint32_t i = 0; i < std::size(fields); ++i) {
     const std::string json = R"({"type":"setInput","sheet":0,"row":0,"col":)" + std::to_string(3 + i) + R"(,"input":")" +
