@@ -296,7 +296,9 @@ bool legacy_intersection_in_place(Expr& out) {
       // column.
       if (u->op != UnaryOp::ImplicitIntersection && u->op != UnaryOp::SpillRef) work.push_back({u->operand.get(), true});
     } else if (auto* b = e->as<Expr::Binary>()) {
-      if (b->op == BinaryOp::Range) {
+      // The reference operators take references whole ("(C2:D3 D3:E4)" is
+      // D3); only what they give is intersected where one value is expected.
+      if (b->op == BinaryOp::Range || b->op == BinaryOp::Intersect || b->op == BinaryOp::Union) {
         if (item.single) changed = wrap(*e);
       } else {
         work.push_back({b->right.get(), true});
@@ -308,6 +310,12 @@ bool legacy_intersection_in_place(Expr& out) {
       // it stays whole.
       if (is_array_function(c->name)) {
         if (item.single) changed = wrap(*e);
+        continue;
+      }
+      // T reads a reference whole and answers for its first cell: a legacy
+      // T(H12:J12) is H12's text or "", never the cell in the formula's column.
+      if (c->name == "T") {
+        for (Expr& arg : c->args) work.push_back({&arg, false});
         continue;
       }
       const auto rule = engine_formula::lift::lift_spec(c->name);

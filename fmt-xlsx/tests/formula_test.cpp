@@ -159,7 +159,14 @@ TEST(DynArray, LegacyIntersection) {
       {"{1}", "{1}"},
       {"@A1:A2", "@A1:A2"},
       {"-A1:A2", "-@A1:A2"},
-      {"A1:A2 B1:B2", "(@A1:A2) (@B1:B2)"},
+      // The intersection operator binds more tightly than "@".
+      {"A1:A2 B1:B2", "@A1:A2 B1:B2"},
+      {"C2:D3 D3:E4+1", "@C2:D3 D3:E4+1"},
+      {"Sheet2!E:E Sheet2!11:11", "@Sheet2!E:E Sheet2!11:11"},
+      {"RANK(A1,(B1:B2,B3),1)", "RANK(A1,(B1:B2,B3),1)"},
+      {"SUM((A1:A3,C1:C3))", "SUM((A1:A3,C1:C3))"},
+      {"T(H12:J12)", "T(H12:J12)"},
+      {"T(H12:J12)&N(A1:A2)", "T(H12:J12)&N(@A1:A2)"},
       // Only a single-value position intersects: an array-returning call or
       // CHOOSE's ranges given to an argument that takes a range stay whole.
       {"MATCH(7,SEQUENCE(10),0)", "MATCH(7,SEQUENCE(10),0)"},

@@ -428,6 +428,36 @@ TEST(Load, OpenpyxlLegacyFormulasIntersectOnlyWhereOneValueIsExpected) {
   EXPECT_FALSE(wb.engine.spill(CellCoord{s, 3, 0}).has_value());
 }
 
+// The reference operators of a legacy formula take their references whole:
+// an intersection is the cell both share, and a union given where a
+// reference is expected counts all its areas.
+TEST(Load, LegacyReferenceOperatorsTakeTheirReferencesWhole) {
+  Book b{std::string(kOneSheet)};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml",
+          R"(<sheetData><row r="1"><c r="A1"><f>(C2:D3 D3:E4)</f><v>4</v></c><c r="H1"><v>3</v></c></row>)"
+          R"(<row r="2"><c r="A2"><f>S!E:E S!11:11</f><v>6</v></c><c r="C2"><v>1</v></c><c r="D2"><v>2</v></c></row>)"
+          R"(<row r="3"><c r="A3"><f>RANK(H1,(B5,B6:B7),1)</f><v>2</v></c><c r="D3"><v>4</v></c></row>)"
+          R"(<row r="4"><c r="A4"><f>SUM((C2:D2,E4))</f><v>8</v></c><c r="E4"><v>5</v></c></row>)"
+          R"(<row r="5"><c r="B5"><v>1</v></c></row><row r="6"><c r="B6"><v>3</v></c></row>)"
+          R"(<row r="7"><c r="B7"><v>5</v></c></row><row r="11"><c r="E11"><v>6</v></c></row>)"
+          R"(<row r="12"><c r="A12"><f>T(H12:J12)</f><v></v></c><c r="H12"><v>1</v></c><c r="I12"><v>2</v></c>)"
+          R"(<c r="J12"><v>3</v></c></row>)"
+          R"(<row r="13"><c r="H13"><v>1</v></c><c r="I13" t="str"><f>"abc"</f><v>abc</v></c></row>)"
+          R"(<row r="14"><c r="I14"><f>T(H13:J13)</f><v></v></c><c r="J14"><f>T(I13:J13)</f><v>abc</v></c></row>)"
+          R"(</sheetData>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  const double want[] = {4, 6, 2, 8};
+  for (std::uint32_t r = 0; r < std::size(want); ++r) EXPECT_EQ(wb.value(CellCoord{s, r, 0}), Value::number(want[r])) << r;
+  // T over a range answers for its first cell, wherever the formula stands.
+  EXPECT_EQ(wb.value(CellCoord{s, 11, 0}), Value::from_text(""));
+  EXPECT_EQ(wb.value(CellCoord{s, 13, 8}), Value::from_text(""));
+  EXPECT_EQ(wb.value(CellCoord{s, 13, 9}), Value::from_text("abc"));
+}
+
 // A workbook whose cells hold "#VALUE!" with value metadata: vm n points at
 // the n-th rich value of `values` (an "_error" of structure 0, whose keys
 // list "subType" before "errorType", or a picture of structure 1).

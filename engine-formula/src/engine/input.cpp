@@ -41,6 +41,25 @@ std::expected<CellContent, ParseError> parse_input(std::string_view text) {
   return CellContent::constant(Value::from_text(std::string(text)));
 }
 
+bool is_general_code(const std::optional<std::string>& code) noexcept {
+  return !code || (code->size() == 7 && value::ascii_ieq(*code, "general"));
+}
+
+TypedConstant typed_constant(std::string_view text, const std::optional<std::string>& code) {
+  TypedConstant out{std::string(text), std::nullopt};
+  if (text.empty() || text.front() == '\'' || text.front() == '=') return out;
+  if (code && *code == "@") {
+    // A text cell keeps the typed characters as text.
+    auto content = parse_input(text);
+    const Value* v = content ? content->if_value() : nullptr;
+    if (!(v && v->is_text())) out.input.insert(out.input.begin(), '\'');
+    return out;
+  }
+  if (is_general_code(code))
+    if (auto r = entry::recognize(text); r && r->format) out.number_format = r->format;
+  return out;
+}
+
 std::optional<CellContent> plain_formula_input(std::string_view text, std::uint32_t row,
                                                std::uint32_t col, eval::ProgramTable& programs) {
   eval::StepRoom room;

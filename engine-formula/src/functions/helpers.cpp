@@ -21,7 +21,16 @@ std::expected<std::vector<Value>, ErrorKind> flat_values(const CallContext& ctx,
 
 std::expected<std::vector<double>, ErrorKind> range_numbers(const CallContext& ctx,
                                                             const Expr& arg) {
-  return operand_numbers(ctx, ctx.eval_array(arg));
+  if (!arg.is<Expr::Binary>() || arg.as<Expr::Binary>()->op != BinaryOp::Union)
+    return operand_numbers(ctx, ctx.eval_array(arg));
+  // A union ("(B1,B2:B3)") gives the numbers of its areas in order.
+  std::vector<double> out;
+  for (const Expr& area : eval::areas_of(arg, ctx.provider())) {
+    auto part = operand_numbers(ctx, ctx.eval_array(area));
+    if (!part) return part;
+    out.insert(out.end(), part->begin(), part->end());
+  }
+  return out;
 }
 
 std::expected<std::vector<double>, ErrorKind> operand_numbers(const CallContext& ctx,
@@ -79,6 +88,7 @@ std::optional<Value> Aggregator::next() {
       continue;
     }
     if (v.is_empty()) continue;
+    if (!direct_text_ && v.is_text()) return Value::from_error(ErrorKind::Value);
     auto n = value::to_number(v);
     if (!n) return Value::from_error(n.error());
     return Value::number(*n);

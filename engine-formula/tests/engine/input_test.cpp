@@ -73,6 +73,41 @@ TEST(ParseInput, FormulaSyntaxErrorsAreFailures) {
   }
 }
 
+// What typing a constant stores and the format the cell gains, by the cell's
+// own format: General gains the form's code, "@" keeps anything but text as
+// text, any other format is kept; quoted texts and formulas gain nothing.
+TEST(TypedConstant, InputAndFormatByTheCellsFormat) {
+  const std::optional<std::string> general, named = "GENERAL", text = "@", fixed = "0.00";
+  const struct {
+    const char* typed;
+    const std::optional<std::string>* code;
+    const char* input;
+    std::optional<std::string_view> format;
+  } cases[] = {
+      {"7%", &general, "7%", "0%"},
+      {"7.5%", &named, "7.5%", "0.00%"},
+      {"1/5/2024", &general, "1/5/2024", "m/d/yyyy"},
+      {"13:30", &general, "13:30", "h:mm"},
+      {"1,234", &general, "1,234", "#,##0"},
+      {"12", &general, "12", std::nullopt},
+      {"abc", &general, "abc", std::nullopt},
+      {" 7%", &general, " 7%", std::nullopt},
+      {"'7%", &general, "'7%", std::nullopt},
+      {"=A1*2", &general, "=A1*2", std::nullopt},
+      {"7%", &fixed, "7%", std::nullopt},
+      {"7%", &text, "'7%", std::nullopt},
+      {"TRUE", &text, "'TRUE", std::nullopt},
+      {"abc", &text, "abc", std::nullopt},
+      {"'x", &text, "'x", std::nullopt},
+      {"", &general, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = engine::typed_constant(c.typed, *c.code);
+    EXPECT_EQ(got.input, c.input) << c.typed;
+    EXPECT_EQ(got.number_format, c.format) << c.typed;
+  }
+}
+
 TEST(SameValue, ComparesNumbersByBitsAndNeverAcrossVariants) {
   EXPECT_FALSE(engine::same_value(num(0), num(-0.0)));
   EXPECT_TRUE(engine::same_value(num(1.5), num(1.5)));

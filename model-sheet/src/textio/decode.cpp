@@ -193,20 +193,26 @@ void decode_utf16(std::string_view s, bool little, std::string& out) {
   }
 }
 
-// UTF-16 without a mark: in a sample of whole units, every high (or low)
-// byte is zero and every other byte is not. Plain text in UTF-16 is
-// well-formed UTF-8 (NUL is valid), so this must come before the UTF-8 test.
+// UTF-16 without a mark: in a sample of whole units, most high (or low)
+// bytes are zero, the other bytes almost never are, and no unit is NUL.
+// Characters above U+00FF ("€") have a high byte that is not zero, and a
+// few (U+0100) a zero low byte. Plain text in UTF-16 is well-formed UTF-8
+// (NUL is valid), so this must come before the UTF-8 test.
 std::optional<TextEncoding> unmarked_utf16(std::string_view s) {
   const std::size_t sample = std::min<std::size_t>(s.size(), 4096) & ~std::size_t{1};
   if (sample < 2) return std::nullopt;
-  bool le = true, be = true;
-  for (std::size_t i = 0; i < sample && (le || be); i += 2) {
+  const std::size_t units = sample / 2;
+  std::size_t even_zeros = 0, odd_zeros = 0;
+  for (std::size_t i = 0; i < sample; i += 2) {
     const bool even_zero = s[i] == 0, odd_zero = s[i + 1] == 0;
-    le = le && odd_zero && !even_zero;
-    be = be && even_zero && !odd_zero;
+    if (even_zero && odd_zero) return std::nullopt;
+    even_zeros += even_zero;
+    odd_zeros += odd_zero;
   }
-  if (le) return TextEncoding::Utf16Le;
-  if (be) return TextEncoding::Utf16Be;
+  // "Most" of the one side and at most an eighth as many on the other.
+  const auto wins = [&](std::size_t zeros, std::size_t others) { return 2 * zeros > units && 8 * others <= zeros; };
+  if (wins(odd_zeros, even_zeros)) return TextEncoding::Utf16Le;
+  if (wins(even_zeros, odd_zeros)) return TextEncoding::Utf16Be;
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "engine_formula/numfmt/entry.h"
 #include "engine_formula/value/text.h"
 
 namespace model_sheet::textio {
@@ -35,6 +36,17 @@ bool votes_at(std::string_view f, std::size_t at) {
   for (const char c : after)
     if (!is_digit(c)) return false;
   return true;
+}
+
+// A field typed input reads as a date (the year given, as only the form
+// matters here).
+bool reads_as_date(std::string_view f) {
+  if (f.find_first_of(".,") == std::string_view::npos) return false;
+  try {
+    return engine_formula::entry::date(f, 2000).has_value();
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -83,6 +95,8 @@ char32_t detect_decimal(std::string_view text, char32_t separator) {
   for (int record = 0; record < 50 && splitter.next(fields); ++record) {
     for (const std::string_view raw : fields) {
       const std::string_view f = engine_formula::value::trim_unicode(raw);
+      // "1.2.2021" is a date, not a number with a decimal point.
+      if (reads_as_date(f)) continue;
       if (votes_at(f, f.rfind(','))) {
         ++comma_votes;
         continue;

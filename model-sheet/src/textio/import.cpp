@@ -2,8 +2,10 @@
 #include "model_sheet/textio/textio.h"
 
 #include <charconv>
+#include <map>
 
 #include "codec/utf8.h"
+#include "engine_formula/engine/input.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -48,6 +50,19 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
   CellStyle date_style;
   date_style.number_format = "m/d/yyyy";
   const StyleId date_id = intern_style(date_style);
+  // A field gains the number format typing it would give ("7%", "$5",
+  // "13:30"); the styles so made, by the style they change and the format.
+  std::map<std::pair<StyleId, std::string_view>, StyleId> typed_styles;
+  auto typed_style = [&](const CellCoord& at, std::string_view format) {
+    const StyleId base = style_id(at);
+    auto [it, fresh] = typed_styles.try_emplace({base, format}, StyleId{0});
+    if (fresh) {
+      CellStyle formatted = style(at);
+      formatted.number_format = std::string(format);
+      it->second = intern_style(formatted);
+    }
+    return it->second;
+  };
 
   // Room for the cells once, not grown as they come.
   engine.reserve_load(sheet, std::min<std::size_t>(records.fields(), std::size_t{1} << 28), 0);
@@ -81,8 +96,12 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
         if (const auto n = plain_number(input->text)) {
           if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(*n))); !done)
             return std::unexpected(std::move(done.error()));
-        } else if (auto done = set_input(at, input->text); !done) {
-          return std::unexpected(std::move(done.error()));
+        } else {
+          const auto typed = engine_formula::engine::typed_constant(input->text, style(at).number_format);
+          if (auto done = set_input(at, typed.input); !done) return std::unexpected(std::move(done.error()));
+          if (typed.number_format)
+            if (auto styled = set_style(at, typed_style(at, *typed.number_format)); !styled)
+              return std::unexpected(std::move(styled.error()));
         }
       } else {
         const double serial = std::get<textio::imported::Serial>(e.value).serial;

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "engine_formula/engine/input.h"
 #include "model_sheet/textio/textio.h"
 #include "model_sheet/workbook/workbook.h"
 
@@ -83,11 +84,24 @@ TEST(ImportRecords, WhatTheSheetCannotHoldIsLeftOut) {
   EXPECT_EQ(wb.display_text({s, 0, 0}).size(), textio::kMaxFieldChars);
 }
 
-// Plain number texts skip the typed-input rules; the cells must be what
-// typing the same texts gives, with the same style.
-TEST(ImportRecords, PlainNumbersAreWhatTypingThemGives) {
+// What typing `text` into a cell stores: the input and the number format the
+// cell gains, as the cell editor enters them.
+void type_into(Workbook& wb, const CellCoord& at, std::string_view text) {
+  const auto typed = engine_formula::engine::typed_constant(text, wb.style(at).number_format);
+  ASSERT_TRUE(wb.set_input(at, typed.input));
+  if (!typed.number_format) return;
+  CellStyle formatted = wb.style(at);
+  formatted.number_format = std::string(*typed.number_format);
+  ASSERT_TRUE(wb.set_style(at, wb.intern_style(formatted)));
+}
+
+// Imported cells are what typing the same texts gives, value and style: the
+// plain numbers (which skip the typed-input rules) and the everyday forms,
+// which gain the format typing gives them.
+TEST(ImportRecords, CellsAreWhatTypingTheTextsGives) {
   const char* texts[] = {"0", "-0", "7", "007", "-12", "1234.5", "0.45", "-4.5", "123456789012345",
-                         "1234567890123456", "0.1000000000000001", "99999999999999.9", "5.", ".5", "1e3", "-"};
+                         "1234567890123456", "0.1000000000000001", "99999999999999.9", "5.", ".5", "1e3", "-",
+                         "7%", "1/5/2024", "$5", "13:30", "\"1,234\"", "100 \xE2\x82\xAC", "2024-01-10 8:00", "v"};
   Workbook typed, imported;
   const SheetId s = first(typed);
   std::string text;
@@ -96,11 +110,49 @@ TEST(ImportRecords, PlainNumbersAreWhatTypingThemGives) {
   // The plan of the General column gives these same texts for the numbers.
   ASSERT_TRUE(imported.import_records(s, 0, 0, records, comma_options()));
   for (std::uint32_t r = 0; r < std::size(texts); ++r) {
-    const std::string input = textio::general_input(texts[r], U'.', U',');
-    ASSERT_TRUE(typed.set_input({s, r, 0}, input));
+    std::string_view field = texts[r];
+    if (field.starts_with('"')) field = field.substr(1, field.size() - 2);
+    const std::string input = textio::general_input(field, U'.', U',');
+    type_into(typed, {s, r, 0}, input);
     EXPECT_EQ(imported.value({s, r, 0}), typed.value({s, r, 0})) << texts[r];
     EXPECT_EQ(imported.style({s, r, 0}), typed.style({s, r, 0})) << texts[r];
   }
+  // The forms of the file "v, 7%, 1/5/2024, $5, 13:30" by name.
+  const struct {
+    std::uint32_t row;
+    double value;
+    const char* format;
+  } shown[] = {{16, 0.07, "0%"}, {17, 45296, "m/d/yyyy"}, {19, 0.5625, "h:mm"}, {21, 100, "#,##0 \"\xE2\x82\xAC\""}};
+  for (const auto& c : shown) {
+    EXPECT_EQ(imported.value({s, c.row, 0}), Value::number(c.value)) << texts[c.row];
+    EXPECT_EQ(imported.style({s, c.row, 0}).number_format, std::optional<std::string>(c.format)) << texts[c.row];
+  }
+  EXPECT_EQ(imported.value({s, 18, 0}), Value::number(5));
+  EXPECT_TRUE(imported.style({s, 18, 0}).number_format && imported.style({s, 18, 0}).number_format->starts_with("\"$\""));
+  EXPECT_FALSE(imported.style({s, 2, 0}).number_format);
+}
+
+// A field lands in a cell as typing would enter it there: a text-formatted
+// cell keeps it as text, a formatted cell keeps its own format and the rest
+// of a cell's style stays.
+TEST(ImportRecords, TargetCellStylesRuleAsWhenTyping) {
+  Workbook wb;
+  const SheetId s = first(wb);
+  CellStyle text_style, fixed, bold;
+  text_style.number_format = "@";
+  fixed.number_format = "0.000";
+  bold.font.bold = true;
+  ASSERT_TRUE(wb.set_style({s, 0, 0}, wb.intern_style(text_style)));
+  ASSERT_TRUE(wb.set_style({s, 0, 1}, wb.intern_style(fixed)));
+  ASSERT_TRUE(wb.set_style({s, 0, 2}, wb.intern_style(bold)));
+  const textio::Records records = textio::split_records("7%,7%,7%,7%\n", comma_options());
+  ASSERT_TRUE(wb.import_records(s, 0, 0, records, comma_options()));
+  EXPECT_EQ(wb.value({s, 0, 0}), Value::from_text("7%"));
+  EXPECT_EQ(wb.style({s, 0, 1}).number_format, std::optional<std::string>("0.000"));
+  EXPECT_EQ(wb.value({s, 0, 1}), Value::number(0.07));
+  EXPECT_EQ(wb.style({s, 0, 2}).number_format, std::optional<std::string>("0%"));
+  EXPECT_EQ(wb.style({s, 0, 2}).font.bold, std::optional<bool>(true));
+  EXPECT_EQ(wb.style({s, 0, 3}).number_format, std::optional<std::string>("0%"));
 }
 
 TEST(ToCsv, Shapes) {

@@ -38,6 +38,17 @@ std::string u8(std::u32string_view s) {
   return out;
 }
 
+// The UTF-16 bytes of a text of the basic plane, without a mark.
+std::string utf16(std::u16string_view s, bool little) {
+  std::string out;
+  for (char16_t c : s) {
+    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  }
+  return out;
+}
+
 // ---- decoding ------------------------------------------------------------------
 
 struct DecodeCase {
@@ -68,6 +79,16 @@ TEST(DecodeText, Table) {
       {"LE lone low", std::string("\x00\xDC\x41\x00", 4), E::Utf16Le, U"\uFFFDA", E::Utf16Le},
       {"unmarked LE", std::string("a\0;\0b\0", 6), std::nullopt, U"a;b", E::Utf16Le},
       {"unmarked BE", std::string("\0a\0;\0b", 6), std::nullopt, U"a;b", E::Utf16Be},
+      // A character above U+00FF has a high byte that is not zero.
+      {"unmarked LE euro", utf16(u"Name;Preis\nWein;3,50 \u20AC\n", true), std::nullopt,
+       U"Name;Preis\nWein;3,50 \u20AC\n", E::Utf16Le},
+      {"unmarked BE euro", utf16(u"Name;Preis\nWein;3,50 \u20AC\n", false), std::nullopt,
+       U"Name;Preis\nWein;3,50 \u20AC\n", E::Utf16Be},
+      {"unmarked LE Greek", utf16(u"\u03B1\u03B2;x;y;z;1;2;3", true), std::nullopt, U"\u03B1\u03B2;x;y;z;1;2;3", E::Utf16Le},
+      {"unmarked LE U+0100", utf16(u"\u0100bcdefghij", true), std::nullopt, U"\u0100bcdefghij", E::Utf16Le},
+      // Too few zero bytes, or a NUL unit, is no UTF-16.
+      {"one zero byte", std::string("ab\0d", 4), std::nullopt, std::u32string(U"ab\0d", 4), E::Utf8},
+      {"NUL unit", std::string("a\0\0\0b\0", 6), std::nullopt, std::u32string(U"a\0\0\0b\0", 6), E::Utf8},
       {"German UTF-8", "Stra\xC3\x9F" "e", std::nullopt, U"Stra\u00DFe", E::Utf8},
       {"German 1252", "Stra\xDF" "e \x80", std::nullopt, U"Stra\u00DFe \u20AC", E::Windows1252},
       // One U+FFFD per maximal subpart.
@@ -350,6 +371,11 @@ TEST(Detect, Decimal) {
       {"-,5", U';', U','},
       {"", U';', U'.'},
       {"1,5|2,5|3.1", U'|', U','},
+      // A field that reads as a date does not vote.
+      {"1.2.2021;1,5", U';', U','},
+      {"31.12.2020;1.3.2021;2,25", U';', U','},
+      {"1.2.2021;1.5", U';', U'.'},
+      {"1.2.20215;1,5", U';', U'.'},
   };
   for (const auto& [text, sep, mark] : cases) EXPECT_EQ(detect_decimal(text, sep), mark) << text;
 }

@@ -30,6 +30,24 @@ namespace engine {
 // text; a plain number; a recognised everyday number, date or time; else text.
 [[nodiscard]] std::expected<CellContent, ParseError> parse_input(std::string_view text);
 
+// What typing a constant stores in a cell whose number format is `code`
+// (none is General), as every door that enters typed text uses it: the
+// input for parse_input, which under the text format "@" gains a leading "'"
+// when it would read as anything but text; and, under General, the number
+// format of the everyday form the text is recognised in ("7%" 0%, "$5" a
+// currency code, "1/5/2024" m/d/yyyy, "13:30" h:mm), none otherwise. A text
+// starting with "=" is left as it is with no format: a formula's format comes
+// from its operands, which only the caller can read.
+struct TypedConstant {
+  std::string input;
+  std::optional<std::string_view> number_format;
+};
+[[nodiscard]] TypedConstant typed_constant(std::string_view text, const std::optional<std::string>& code);
+
+// A number-format code that counts as General: none, or "General" in any
+// ASCII case.
+[[nodiscard]] bool is_general_code(const std::optional<std::string>& code) noexcept;
+
 // A formula typed as plain text of numbers and cells ("=A1+1") as a formula
 // of its relative form's shared program in `programs`, written at (row,
 // col), without a tree: only when the program printed there is exactly

@@ -18,6 +18,8 @@ std::expected<double, ErrorKind> date_arg(const CallContext& ctx, const Expr& ar
       const std::string& text = *v.if_text();
       if (const auto n = value::parse_number_text(text)) return *n;
       if (const auto d = parse_date_text(text)) return *d;
+      // Any other form typed input reads as a number (" $1,000 ", "12:30").
+      if (const auto n = value::typed_number_text(text)) return *n;
       return std::unexpected(ErrorKind::Value);
     }
     case ValueKind::Error:

@@ -142,16 +142,37 @@ std::optional<Operand> indirect_ref(Args args, const CallContext& ctx) {
 
 namespace address {
 
-std::string quote_sheet(std::string_view name) {
-  bool bare = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
-  for (std::size_t i = 0; bare && i < name.size();) {
+namespace {
+
+// Letters (any script), digits, "." and "_" only.
+bool bare_chars(std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
     const lexer::Decoded d = lexer::decode_utf8(name, i);
     const char32_t c = d.cp;
-    bare = c == U'.' || c == U'_' || (c < 0x80 ? (c >= U'0' && c <= U'9') ||
-                                                     (c >= U'A' && c <= U'Z') ||
-                                                     (c >= U'a' && c <= U'z')
-                                               : lexer::is_alphanumeric(c));
+    const bool ok = c == U'.' || c == U'_' || (c < 0x80 ? (c >= U'0' && c <= U'9') ||
+                                                              (c >= U'A' && c <= U'Z') ||
+                                                              (c >= U'a' && c <= U'z')
+                                                        : lexer::is_alphanumeric(c));
+    if (!ok) return false;
     i += d.len == 0 ? 1 : d.len;
+  }
+  return true;
+}
+
+bool bare_sheet(std::string_view name) {
+  return !name.empty() && !(name[0] >= '0' && name[0] <= '9') && bare_chars(name);
+}
+
+}  // namespace
+
+std::string quote_sheet(std::string_view name) {
+  bool bare = bare_sheet(name);
+  // A sheet qualified by its workbook, "[Book1]Sheet1", stays bare when both
+  // parts would.
+  if (!bare && name.size() > 2 && name[0] == '[') {
+    const std::size_t close = name.find(']');
+    if (close != std::string_view::npos && close > 1)
+      bare = bare_chars(name.substr(1, close - 1)) && bare_sheet(name.substr(close + 1));
   }
   if (bare) return std::string(name);
   std::string out = "'";

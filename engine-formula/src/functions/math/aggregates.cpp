@@ -17,8 +17,9 @@ namespace {
 // Folds every number of the argument list with `step`; the first error item
 // ends the walk and is the result. Answers the count of numbers folded.
 template <class Step>
-std::expected<std::size_t, ErrorKind> fold(Args args, const CallContext& ctx, Step step) {
-  Aggregator items(args, ctx);
+std::expected<std::size_t, ErrorKind> fold(Args args, const CallContext& ctx, Step step,
+                                           bool direct_text = true) {
+  Aggregator items(args, ctx, direct_text);
   std::size_t n = 0;
   while (std::optional<Value> item = items.next()) {
     if (const ErrorKind* e = item->if_error()) return std::unexpected(*e);
@@ -141,9 +142,10 @@ bool is_blank(const Value& v) {
 
 }  // namespace
 
-std::expected<std::vector<double>, ErrorKind> numbers(Args args, const CallContext& ctx) {
+std::expected<std::vector<double>, ErrorKind> numbers(Args args, const CallContext& ctx,
+                                                      bool direct_text) {
   std::vector<double> out;
-  auto n = fold(args, ctx, [&](double x) { out.push_back(x); });
+  auto n = fold(args, ctx, [&](double x) { out.push_back(x); }, direct_text);
   if (!n) return std::unexpected(n.error());
   return out;
 }

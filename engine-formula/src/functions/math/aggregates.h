@@ -37,8 +37,10 @@ class MeanSum {
 };
 
 // Every number the Aggregator yields over the arguments, in order; the first
-// error item fails and later arguments are not evaluated.
-std::expected<std::vector<double>, ErrorKind> numbers(Args args, const CallContext& ctx);
+// error item fails and later arguments are not evaluated. With `direct_text`
+// false a text given directly fails with "#VALUE!" (see Aggregator).
+std::expected<std::vector<double>, ErrorKind> numbers(Args args, const CallContext& ctx,
+                                                      bool direct_text = true);
 
 Value sum(Args args, const CallContext& ctx);
 Value product(Args args, const CallContext& ctx);

@@ -7,6 +7,7 @@
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/functions/function.h"
+#include "engine_formula/numfmt/entry.h"
 #include "engine_formula/value/text.h"
 #include "functions/args.h"
 
@@ -18,11 +19,13 @@ using functions::number_result;
 
 // A value as the rounding functions and EXP read a number: like
 // value::to_number, except that a text with leading or trailing spaces
-// converts only when it is a plain number (" 10 "); a spaced date or time text
-// (" 2024-01-10 ") is "#VALUE!", as the stored workbooks show.
+// converts only when it is a number in one of the typed forms (" 10 ",
+// " $1,000 ", " €100 "); a spaced date or time text (" 2024-01-10 ") is
+// "#VALUE!", as the stored workbooks show.
 inline std::expected<double, ErrorKind> unspaced_number(const Value& v) {
   if (const std::string* t = v.scalar().if_text()) {
-    if (value::trim_ascii(*t).size() != t->size() && !value::parse_number_text(*t))
+    const std::string_view trimmed = value::trim_ascii(*t);
+    if (trimmed.size() != t->size() && !value::parse_number_text(trimmed) && !entry::number(trimmed))
       return std::unexpected(ErrorKind::Value);
   }
   return value::to_number(v);

@@ -28,19 +28,13 @@ std::uint64_t euclid(std::uint64_t a, std::uint64_t b) noexcept {
   return a;
 }
 
-// One item of GCD's or LCM's list: a number, or numeric text (also in a
-// cell) read as its number; a date or time text read as its serial when it
-// is written in the formula (directly or in an array constant); an error is
-// itself; other text and a boolean are "#VALUE!".
-std::expected<double, ErrorKind> integer_item(const Value& v, bool from_cells) {
+// One item of GCD's or LCM's list: a number, or a text read as a number the
+// way typed input reads it (a date text as its serial), also in a cell; an
+// error is itself; other text and a boolean are "#VALUE!".
+std::expected<double, ErrorKind> integer_item(const Value& v) {
   if (const double* n = v.if_number()) return *n;
   if (const ErrorKind* e = v.if_error()) return std::unexpected(*e);
-  if (const std::string* t = v.if_text()) {
-    if (auto x = value::parse_number_text(*t)) return *x;
-    if (!from_cells) {
-      if (auto x = value::typed_number_text(*t)) return *x;
-    }
-  }
+  if (v.is_text()) return value::to_number(v);
   return std::unexpected(ErrorKind::Value);
 }
 
@@ -48,42 +42,39 @@ std::expected<double, ErrorKind> integer_item(const Value& v, bool from_cells) {
 // error item is the result even after an out-of-range number, because the
 // list is collected before it is checked; `step` answers false to report an
 // overflow, which like a range failure gives "#NUM!" once the list is done.
-// An omitted argument is "#N/A"; an empty cell of a reference or range
-// counts as 0 (the stored workbooks show GCD(10,3,<empty>) = 1 and LCM of two
-// empty cells 0, as LibreOffice has it).
+// A negative value is out of range even when it truncates to 0. An omitted
+// argument is "#N/A"; an empty cell of a reference or range is skipped, and a
+// list with no number at all (only empty cells) is "#VALUE!".
 template <class Step>
 std::optional<ErrorKind> each_integer(Args args, const CallContext& ctx, Step step) {
   bool failed = false;
-  bool from_cells = false;
+  bool any = false;
   auto take = [&](const Value& v) -> std::optional<ErrorKind> {
-    auto x = v.is_empty() ? std::expected<double, ErrorKind>(0.0) : integer_item(v, from_cells);
+    auto x = integer_item(v);
     if (!x) return x.error();
+    any = true;
     if (failed) return std::nullopt;
-    const double t = std::trunc(*x);
-    if (t < 0 || t >= kIntegerLimit) {
+    if (*x < 0 || *x >= kIntegerLimit) {
       failed = true;
       return std::nullopt;
     }
-    failed = !step(static_cast<std::uint64_t>(t));
+    failed = !step(static_cast<std::uint64_t>(std::trunc(*x)));
     return std::nullopt;
   };
   for (const Expr& arg : args) {
     if (arg.is<Expr::Missing>()) return ErrorKind::NA;
     auto range = ctx.range(arg);
     if (!range) return range.error();
-    from_cells = range->if_range() != nullptr;
+    const bool from_cells = range->if_range() != nullptr;
     RangeValues values = range->values();
-    // Cells are read sparsely: the empty ones between them count as one 0.
-    std::uint64_t seen = 0;
+    // Cells are read sparsely, so the empty ones are never met.
     while (const Value* v = from_cells ? values.next_stored() : values.next()) {
-      ++seen;
+      if (v->is_empty()) continue;
       if (auto e = take(*v)) return e;
-    }
-    if (const RangeArg::Range* r = range->if_range(); r && seen < r->range.cell_count()) {
-      if (auto e = take(Value())) return e;
     }
   }
   if (failed) return ErrorKind::Num;
+  if (!any) return ErrorKind::Value;
   return std::nullopt;
 }
 
@@ -140,7 +131,7 @@ Value permut(Args args, const CallContext& ctx) {
   });
 }
 
-// GCD(number1, [number2], ...): no numbers at all give 0.
+// GCD(number1, [number2], ...)
 Value gcd(Args args, const CallContext& ctx) {
   std::uint64_t g = 0;
   if (auto e = each_integer(args, ctx, [&](std::uint64_t t) {
@@ -152,7 +143,7 @@ Value gcd(Args args, const CallContext& ctx) {
   return number_result(static_cast<double>(g));
 }
 
-// LCM(number1, [number2], ...): a zero (an empty cell too) makes 0.
+// LCM(number1, [number2], ...): a zero makes 0.
 Value lcm(Args args, const CallContext& ctx) {
   std::uint64_t l = 1;
   if (auto e = each_integer(args, ctx, [&](std::uint64_t t) {

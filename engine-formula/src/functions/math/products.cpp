@@ -104,7 +104,8 @@ std::optional<ErrorKind> walk_stored(const std::vector<FlatCursor>& cursors, std
 
 // The sum of term(x, y) over the positions where both arguments hold
 // numbers; the first position with an error (array_x before array_y) is the
-// result; element counts that differ give "#N/A".
+// result; element counts that differ give "#N/A", and no such position at
+// all "#DIV/0!".
 template <class Term>
 Value sum_pairs(Args args, const CallContext& ctx, Term term) {
   auto x = ctx.range(args[0]);
@@ -115,15 +116,20 @@ Value sum_pairs(Args args, const CallContext& ctx, Term term) {
   const std::uint64_t count = cursors[0].count();
   if (cursors[1].count() != count) return Value::from_error(ErrorKind::NA);
   double sum = 0;
+  bool paired = false;
   auto e = walk_stored(cursors, count, [&](std::uint64_t i) -> std::optional<ErrorKind> {
     const Value& a = cursors[0].at(i);
     const Value& b = cursors[1].at(i);
     if (const ErrorKind* k = a.if_error()) return *k;
     if (const ErrorKind* k = b.if_error()) return *k;
-    if (a.is_number() && b.is_number()) sum += term(*a.if_number(), *b.if_number());
+    if (a.is_number() && b.is_number()) {
+      sum += term(*a.if_number(), *b.if_number());
+      paired = true;
+    }
     return std::nullopt;
   });
   if (e) return Value::from_error(*e);
+  if (!paired) return Value::from_error(ErrorKind::Div0);
   return Value::number(sum + 0.0);
 }
 

@@ -40,9 +40,12 @@ Value median(Args args, const CallContext& ctx) {
   return over_numbers(args, ctx, [](std::vector<double>& xs) { return median_of_sorted(sorted(std::move(xs))); });
 }
 
-// MODE(number1, [number2], ...) and MODE.SNGL
+// MODE(number1, [number2], ...) and MODE.SNGL: a text given directly is
+// "#VALUE!", also one that reads as a number.
 Value mode_sngl(Args args, const CallContext& ctx) {
-  return over_numbers(args, ctx, [](std::vector<double>& xs) { return mode(xs); });
+  auto xs = math::numbers(args, ctx, false);
+  if (!xs) return Value::from_error(xs.error());
+  return mode(*xs);
 }
 
 // VAR(number1, ...) and VAR.S

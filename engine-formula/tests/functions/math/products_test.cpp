@@ -97,7 +97,8 @@ TEST_F(Products, PairSumsMatchTheFlattenedLists) {
     }
     double sum = 0;
     for (auto [a, b] : *pairs) sum += (a - b) * (a - b);
-    EXPECT_EQ(actual, Value::number(sum)) << x << " " << y;
+    // No pair at all leaves nothing to sum.
+    EXPECT_EQ(actual, pairs->empty() ? Value::from_error(ErrorKind::Div0) : Value::number(sum)) << x << " " << y;
   }
 }
 

@@ -408,6 +408,34 @@ TEST(TextToColumns, SplitsDisplayedTextDatesAndDestination) {
             "invalid range");
 }
 
+// Each split field is what typing it into its cell gives, value and number
+// format: a percentage, a date, a currency amount and a time keep their
+// look, a text-formatted destination keeps the text.
+TEST(TextToColumns, FieldsAreWhatTypingThemGives) {
+  CalcDocument doc;
+  fill(doc, 0, 0, {{"7%,1/5/2024,$5,13:30,1 1/2,v,12"}, {""}, {"a,7%"}});
+  testing::style_code(doc, at(0, 0, 9), "@");
+  testing::style_code(doc, at(0, 2, 4), "@");
+  const char* cmd =
+      R"({"type":"textToColumns","sheet":0,"r0":0,"c0":0,"r1":2,"options":{"split":{"kind":"delimited","comma":true}},"dest":[0,3]})";
+  expect_cycles_after_styles(doc, command(cmd), "textToColumns");
+  CalcDocument typed;
+  testing::style_code(typed, at(0, 0, 9), "@");
+  const char* fields[] = {"7%", "1/5/2024", "$5", "13:30", "1 1/2", "v", "12"};
+  for (std::uint32_t i = 0; i < std::size(fields); ++i) {
+    const std::string json = R"({"type":"setInput","sheet":0,"row":0,"col":)" + std::to_string(3 + i) + R"(,"input":")" +
+                             fields[i] + R"("})";
+    ASSERT_TRUE(typed.apply(command(json))) << fields[i];
+    EXPECT_EQ(doc.workbook.value(at(0, 0, 3 + i)), typed.workbook.value(at(0, 0, 3 + i))) << fields[i];
+    EXPECT_EQ(doc.workbook.style(at(0, 0, 3 + i)), typed.workbook.style(at(0, 0, 3 + i))) << fields[i];
+  }
+  EXPECT_EQ(doc.workbook.style(at(0, 0, 3)).number_format, "0%");
+  EXPECT_EQ(doc.workbook.style(at(0, 0, 4)).number_format, "m/d/yyyy");
+  EXPECT_EQ(doc.workbook.style(at(0, 0, 6)).number_format, "h:mm");
+  EXPECT_EQ(doc.workbook.value(at(0, 0, 9)), engine_formula::Value::from_text("12"));
+  EXPECT_EQ(doc.workbook.value(at(0, 2, 4)), engine_formula::Value::from_text("7%"));
+}
+
 // ---- consolidate and flash fill -----------------------------------------------------------
 
 TEST(Consolidate, WritesBlockNamesItsAreaAndUndoes) {

@@ -39,7 +39,8 @@ std::optional<std::string> r1c1_to_a1(std::string_view text, std::uint32_t row, 
 
 namespace address {
 // The name bare when it starts with no ASCII digit and holds only letters,
-// digits, "." and "_"; else between single quotes, inner quotes doubled.
+// digits, "." and "_" (a workbook prefix "[Book1]" of such characters
+// before it too); else between single quotes, inner quotes doubled.
 std::string quote_sheet(std::string_view name);
 }  // namespace address
 

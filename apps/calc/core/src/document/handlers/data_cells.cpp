@@ -17,6 +17,7 @@
 #include "codec/huge_pages.h"
 #include "document/block_writes.h"
 #include "document/handlers/data_family.h"
+#include "engine_formula/engine/input.h"
 #include "engine_formula/value/digits.h"
 #include "model_sheet/consolidate/consolidate.h"
 #include "model_sheet/names/names.h"
@@ -487,7 +488,15 @@ Result text_to_columns(CalcDocument& doc, const TextToColumns& cmd) {
           if constexpr (std::is_same_v<T, model_sheet::textio::imported::Blank>) {
             writes.emplace_back(at.row, at.col, std::string(), style);
           } else if constexpr (std::is_same_v<T, model_sheet::textio::imported::Input>) {
-            writes.emplace_back(at.row, at.col, v.text, style);
+            // Each field is entered as typing it would enter it, format included.
+            auto typed = engine_formula::engine::typed_constant(v.text, wb.style(at).number_format);
+            StyleId id = style;
+            if (typed.number_format) {
+              model_sheet::CellStyle formatted = wb.style(at);
+              formatted.number_format = std::string(*typed.number_format);
+              id = wb.intern_style(formatted);
+            }
+            writes.emplace_back(at.row, at.col, std::move(typed.input), id);
           } else {
             model_sheet::CellStyle dated = style < wb.styles.len() ? wb.styles.get(style) : model_sheet::CellStyle{};
             dated.number_format = "m/d/yyyy";

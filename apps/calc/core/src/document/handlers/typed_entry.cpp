@@ -5,7 +5,6 @@
 
 #include "document/handlers/cell_family.h"
 #include "engine_formula/engine/input.h"
-#include "engine_formula/numfmt/entry.h"
 #include "engine_formula/parser/parser.h"
 
 namespace calc_core::handlers::detail {
@@ -48,20 +47,10 @@ bool collect_operands(const Expr& e, std::vector<Operand>& out) {
   return false;
 }
 
-bool is_text_format(const std::optional<std::string>& code) { return code && *code == "@"; }
-
 }  // namespace
 
 bool is_general(const std::optional<std::string>& code) noexcept {
-  if (!code) return true;
-  constexpr std::string_view kGeneral = "general";
-  if (code->size() != kGeneral.size()) return false;
-  for (std::size_t i = 0; i < kGeneral.size(); ++i) {
-    char c = (*code)[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kGeneral[i]) return false;
-  }
-  return true;
+  return engine_formula::engine::is_general_code(code);
 }
 
 std::optional<std::string> inherited_format(const Workbook& workbook, SheetId sheet, const Expr& formula) {
@@ -79,24 +68,15 @@ std::optional<std::string> inherited_format(const Workbook& workbook, SheetId sh
 
 TypedEntry typed_entry(const Workbook& workbook, const CellCoord& cell, std::string_view text) {
   const std::optional<std::string>& code = workbook.style(cell).number_format;
-  TypedEntry out{std::string(text), std::nullopt};
-  if (text.empty() || text.front() == '\'') return out;
-  if (text.front() == '=') {
+  if (text.starts_with('=')) {
+    TypedEntry out{std::string(text), std::nullopt};
     if (!is_general(code)) return out;
     if (auto parsed = engine_formula::parser::parse(text)) out.number_format = inherited_format(workbook, cell.sheet, *parsed);
     return out;
   }
-  if (is_text_format(code)) {
-    // A text cell keeps the typed characters as text.
-    auto content = engine_formula::engine::parse_input(text);
-    const engine_formula::Value* value = content ? content->if_value() : nullptr;
-    const bool is_text = value && value->is_text();
-    if (!is_text) out.input = "'" + out.input;
-    return out;
-  }
-  if (is_general(code))
-    if (auto recognized = engine_formula::entry::recognize(text); recognized && recognized->format)
-      out.number_format = std::string(*recognized->format);
+  auto typed = engine_formula::engine::typed_constant(text, code);
+  TypedEntry out{std::move(typed.input), std::nullopt};
+  if (typed.number_format) out.number_format = std::string(*typed.number_format);
   return out;
 }
 
