@@ -65,7 +65,7 @@ constexpr ArgSpec kSmoke[] = {{"report", A::SmokeReport}};
 constexpr ArgSpec kDispatch[] = {{"request", A::Text}};
 constexpr ArgSpec kOpenDialog[] = {{"dialog", A::Dialog, true}};
 constexpr ArgSpec kSaveFile[] = {
-    {"suggestedName", A::Text}, {"bytesBase64", A::Text}, {"saveAs", A::Boolean}, {"dialog", A::Dialog, true}};
+    {"suggestedName", A::Text}, {"bytesBase64", A::Text}, {"saveAs", A::Boolean}, {"dialog", A::Dialog, true}, {"format", A::Text, true}};
 constexpr ArgSpec kPath[] = {{"path", A::Text}};
 constexpr ArgSpec kId[] = {{"id", A::Text}};
 constexpr ArgSpec kRecoveryPut[] = {{"entry", A::RecoveryEntry}};

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <span>
 
 #include "app_common/launch/paths.h"
 #include "app_common/session/replace.h"
@@ -39,6 +41,18 @@ FileError FileError::dialog(std::string_view failure) {
 FileError FileError::store(const app_common::session::SessionError& error) { return {Kind::Store, error.text()}; }
 FileError FileError::not_recent(std::string_view path) {
   return {Kind::NotRecent, "not a recent file: " + std::string(path)};
+}
+FileError FileError::wrong_type(std::string_view text, std::string_view name) {
+  std::string out;
+  constexpr std::string_view kSlot = "{name}";
+  for (std::size_t at = 0;;) {
+    const std::size_t hit = text.find(kSlot, at);
+    out.append(text.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at));
+    if (hit == std::string_view::npos) break;
+    out.append(name);
+    at = hit + kSlot.size();
+  }
+  return {Kind::WrongType, std::move(out)};
 }
 
 std::string path_text(const Path& path) {
@@ -74,6 +88,43 @@ FileDialogSpec xlsx_dialog(const std::optional<DialogText>& dialog, bool with_te
   } else {
     spec.filters.push_back({name, {"xlsx"}});
   }
+  return spec;
+}
+
+std::optional<SavedType> saved_type(std::string_view format) {
+  if (format == "xlsx") return SavedType::Workbook;
+  if (format == "csv") return SavedType::Text;
+  return std::nullopt;
+}
+
+namespace {
+
+// Extensions that name a type of their own, by what they hold.
+constexpr std::string_view kWorkbookExtensions[] = {"xlsx", "xlsm", "xlsb", "xls", "xltx", "xltm", "ods", "fods", "numbers"};
+constexpr std::string_view kTextExtensions[] = {"csv", "tsv", "txt", "prn"};
+constexpr std::string_view kOtherExtensions[] = {"pdf", "html", "htm", "xml", "json", "zip"};
+
+bool among(std::string_view extension, std::span<const std::string_view> list) {
+  return std::ranges::find(list, extension) != list.end();
+}
+
+}  // namespace
+
+bool names_other_type(const Path& path, SavedType type) {
+  std::string extension = path.extension().string();
+  if (extension.size() < 2) return false;
+  extension.erase(0, 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (type == SavedType::Workbook) return extension != "xlsx" && (among(extension, kWorkbookExtensions) || among(extension, kTextExtensions) || among(extension, kOtherExtensions));
+  return among(extension, kWorkbookExtensions) || among(extension, kOtherExtensions);
+}
+
+FileDialogSpec save_dialog(const std::optional<DialogText>& dialog, SavedType type) {
+  if (type == SavedType::Workbook) return xlsx_dialog(dialog, false);
+  FileDialogSpec spec;
+  if (dialog && dialog->title) spec.title = *dialog->title;
+  spec.filters.push_back({"CSV / TXT", {"csv", "txt", "tsv"}});
   return spec;
 }
 
@@ -187,6 +238,20 @@ Reply save_file(Call& call) {
   const std::string suggested = args.required<std::string>("suggestedName").value_or(std::string());
   const std::string base64 = args.required<std::string>("bytesBase64").value_or(std::string());
   const bool save_as = args.required<bool>("saveAs").value_or(true);
+  const auto format = args.optional<std::string>("format");
+  const std::optional<SavedType> type = saved_type(format && *format ? **format : std::string("xlsx"));
+  if (!type) return FileError::plugin("unknown format for save_file: expected \"xlsx\" or \"csv\"").reply();
+  const std::optional<DialogText> dialog = dialog_argument(call);
+  // A name chosen in the dialog whose extension says another type than what
+  // is written is refused before anything is written: a file never lies about
+  // its content. (The file a document is bound to keeps the name it has.)
+  const auto refuse_name = [&](const Path& path) -> std::optional<FileError> {
+    if (!names_other_type(path, *type)) return std::nullopt;
+    const std::string_view fallback = *type == SavedType::Workbook
+                                          ? "“{name}” is the name of another type of file, and a workbook is saved as .xlsx: nothing was written. Save As CSV writes a CSV file."
+                                          : "“{name}” is the name of another type of file, and CSV text is saved as .csv, .txt or .tsv: nothing was written.";
+    return FileError::wrong_type(dialog && dialog->wrongType ? *dialog->wrongType : fallback, file_name_text(path));
+  };
 
   std::optional<Path> target;
   if (!save_as) {
@@ -199,7 +264,7 @@ Reply save_file(Call& call) {
       return target;
     });
   } else {
-    FileDialogSpec spec = xlsx_dialog(dialog_argument(call), false);
+    FileDialogSpec spec = save_dialog(dialog, *type);
     spec.suggested_name = suggested;
     if (auto bound = current.doc->binding.current()) {
       const Path folder = Path(*bound).parent_path();
@@ -212,6 +277,7 @@ Reply save_file(Call& call) {
       if (!*answer) return std::optional<Path>();
       auto path = into_path(**answer);
       if (!path) return std::unexpected(std::move(path.error()));
+      if (auto refused = refuse_name(*path)) return std::unexpected(std::move(*refused));
       if (auto w = write_file(*path, base64); !w) return std::unexpected(std::move(w.error()));
       return std::optional<Path>(std::move(*path));
     });

@@ -200,6 +200,61 @@ TEST(FileCommands, SaveWithDialogThenInPlaceKeepingTheMode) {
   EXPECT_EQ(listing(f.files.path()), (std::vector<std::string>{"Book1.xlsx", "Renamed.xlsx"}));
 }
 
+// What a save writes and the name chosen for it agree: a workbook is never
+// written under a CSV name nor CSV text under a workbook's; the refusal is
+// the page's text (or the shell's own) and leaves no file and no binding.
+TEST(FileCommands, SaveAsRefusesANameOfAnotherType) {
+  Folders f;
+  Bridge bridge(f.options());
+  const auto save = [](std::string_view name, std::string_view extra) {
+    return R"({"suggestedName":)" + jq(name) + R"(,"bytesBase64":)" + jq(b64("bytes")) + R"(,"saveAs":true)" +
+           std::string(extra) + "}";
+  };
+  const std::string csv = R"(,"format":"csv")";
+  const std::string wrong = R"(,"dialog":{"title":"Enregistrer sous","wrongType":"« {name} » : pas un classeur"})";
+  struct Case {
+    std::string file, args, reply;
+  } cases[] = {
+      {"people-out.csv", "", R"({"err":"“people-out.csv” is the name of another type of file, and a workbook is saved as .xlsx: nothing was written. Save As CSV writes a CSV file."})"},
+      {"people-out.CSV", wrong, R"({"err":"« people-out.CSV » : pas un classeur"})"},
+      {"notes.txt", R"(,"format":"xlsx")", "err"},
+      {"macros.xlsm", "", "err"},
+      {"sheet.ods", "", "err"},
+      {"table.xlsx", csv, R"({"err":"“table.xlsx” is the name of another type of file, and CSV text is saved as .csv, .txt or .tsv: nothing was written."})"},
+      {"table.XLSX", csv, "err"},
+      {"report.pdf", csv, "err"},
+  };
+  for (const Case& c : cases) {
+    bridge.answer_dialogs("[" + jq((f.files / c.file).string()) + "]");
+    const std::string reply = bridge.call("save_file", save(c.file, c.args));
+    if (c.reply == "err")
+      EXPECT_TRUE(reply.starts_with(R"({"err":"“)" + c.file + "”")) << c.file << ": " << reply;
+    else
+      EXPECT_EQ(reply, c.reply) << c.file;
+  }
+  EXPECT_EQ(listing(f.files.path()), std::vector<std::string>{});
+  EXPECT_EQ(bridge.call("recent_list"), R"({"ok":[]})");
+
+  // Names that agree, or say nothing, are written.
+  struct Written {
+    std::string file, args;
+  } written[] = {{"Book.XLSX", ""}, {"plain", ""}, {"q1.final", ""}, {"people.csv", csv}, {"people.tsv", csv}, {"people", csv}};
+  for (const Written& w : written) {
+    bridge.answer_dialogs("[" + jq((f.files / w.file).string()) + "]");
+    EXPECT_EQ(bridge.call("save_file", save(w.file, w.args)), saved(f.files / w.file)) << w.file;
+  }
+  EXPECT_EQ(listing(f.files.path()), (std::vector<std::string>{"Book.XLSX", "people", "people.csv", "people.tsv", "plain", "q1.final"}));
+
+  // The CSV save dialog offers the CSV type; an unknown format is refused before any dialog.
+  bridge.answer_dialogs("[null]");
+  EXPECT_EQ(bridge.call("save_file", save("people.csv", csv)), R"({"ok":null})");
+  EXPECT_NE(bridge.others.back().find(R"("filters":[{"name":"CSV / TXT","patterns":["*.[cC][sS][vV]","*.[tT][xX][tT]","*.[tT][sS][vV]"]}])"), std::string::npos)
+      << bridge.others.back();
+  const std::size_t dialogs = bridge.others.size();
+  EXPECT_EQ(bridge.call("save_file", save("x.pdf", R"(,"format":"pdf")")), R"({"err":"unknown format for save_file: expected \"xlsx\" or \"csv\""})");
+  EXPECT_EQ(bridge.others.size(), dialogs);
+}
+
 // A file-size limit stands in for a full disk: the save stops part-way, and
 // the workbook on disk is the old one, whole.
 TEST(FileCommands, SaveOntoAFullDiskLeavesTheOriginalIntact) {

@@ -15,10 +15,14 @@ namespace calc_shell {
 struct DialogText {
   std::optional<std::string> title;
   std::optional<std::string> filterName;
+  // A save dialog's refusal of a name whose extension is another type's, in
+  // the page's language; "{name}" stands for the name chosen.
+  std::optional<std::string> wrongType;
 
   static constexpr auto json =
       codec::json::members("DialogText", codec::json::optional_trailing("title", &DialogText::title),
-                           codec::json::optional_trailing("filterName", &DialogText::filterName));
+                           codec::json::optional_trailing("filterName", &DialogText::filterName),
+                           codec::json::optional_trailing("wrongType", &DialogText::wrongType));
 };
 
 // The self-test page script's report: the `ping` answer, the raw reply text

@@ -29,7 +29,7 @@ using Path = std::filesystem::path;
 // The failure of the file, dialog, recent, recovery, launch, mobile-document
 // and PDF commands; the page receives exactly its text as a JSON string.
 struct FileError {
-  enum class Kind { Plugin, Io, Base64, NotAFile, Dialog, Store, NotRecent };
+  enum class Kind { Plugin, Io, Base64, NotAFile, Dialog, Store, NotRecent, WrongType };
   Kind kind = Kind::Io;
   std::string text;
   // Io: the operating system's error number.
@@ -50,6 +50,9 @@ struct FileError {
   [[nodiscard]] static FileError store(const app_common::session::SessionError& error);
   // "not a recent file: " and the path as given.
   [[nodiscard]] static FileError not_recent(std::string_view path);
+  // A save whose chosen name says another type than the bytes written:
+  // `text` with each "{name}" replaced by the name.
+  [[nodiscard]] static FileError wrong_type(std::string_view text, std::string_view name);
 
   // The rejection of a command: the text as a JSON string.
   [[nodiscard]] Reply reply() const { return reject(text); }
@@ -97,6 +100,21 @@ template <class T>
 [[nodiscard]] codec::json::Value to_json(OpenedFile&& file);
 
 inline constexpr std::string_view kDefaultFilterName = "Excel workbook";
+
+// What a save writes: a workbook (.xlsx) or CSV text (.csv, .txt, .tsv).
+enum class SavedType { Workbook, Text };
+
+// The save command's "format" argument: "xlsx" (or none) and "csv".
+[[nodiscard]] std::optional<SavedType> saved_type(std::string_view format);
+
+// Whether a chosen file name ends in the extension of a type other than
+// `type` (a workbook named ".csv", CSV text named ".xlsx"); a name without an
+// extension, or with one that names no known type, says nothing against it.
+[[nodiscard]] bool names_other_type(const Path& path, SavedType type);
+
+// The save dialog of `type`: a workbook's only filter is "{name}" (xlsx);
+// CSV text's is "CSV / TXT" (csv, txt, tsv).
+[[nodiscard]] FileDialogSpec save_dialog(const std::optional<DialogText>& dialog, SavedType type);
 
 // The workbook dialog: the title when one is given; the open dialog
 // (`with_text`) filters "{name}, CSV, TXT" (xlsx, csv, txt, tsv), "{name}"

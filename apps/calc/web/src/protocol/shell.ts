@@ -192,15 +192,19 @@ export class ShellBackend {
     return { name: String(r.name), bytesBase64: String(r.bytesBase64) };
   }
 
-  async saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown } = {}): Promise<{ name: string; path?: string } | false> {
+  async saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown; format?: 'xlsx' | 'csv' } = {}): Promise<{ name: string; path?: string } | false> {
     const saveAs = opts.saveAs === true;
     const remote = await this.connectors.trySave(name, bytesBase64, { saveAs });
     if (remote) return remote;
+    const csv = opts.format === 'csv';
+    const { dialog } = this.dialogText(csv ? 'backstage.saveCsv' : 'dialog.saveAs.title');
     const r = (await this.invoke('save_file', {
       suggestedName: name,
       bytesBase64,
       saveAs,
-      ...this.dialogText('dialog.saveAs.title'),
+      format: csv ? 'csv' : 'xlsx',
+      // the shell's refusal of a chosen name of another type, with {name} for the name
+      dialog: { ...dialog, wrongType: this.translate(csv ? 'dialog.saveCsv.wrongType' : 'dialog.saveAs.wrongType') },
     })) as Json | null;
     if (r === null || r === undefined) return false;
     this.connectors.localSaved();

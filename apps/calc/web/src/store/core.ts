@@ -22,6 +22,7 @@ import type {
 import { AxisGeometry, MAX_COLS, MAX_ROWS, colWidthPx, rowHeightPx } from '../grid/geometry';
 import { BLOCK_COLS, BLOCK_ROWS, LAST_COL, LAST_ROW, SheetCache, blockKey, blockRect, cellKey, inRect, rectsOverlap } from './sheetCache';
 import { createControllers, type Controllers } from './controllers';
+import { KeyGate } from './keyGate';
 import { withMerges, type CellPos, type NavContext, type Selection } from './selection';
 import { pxToColChars, pxToRowPoints } from '../grid/geometry';
 import { fontString, lineHeightOf, wrapLines } from '../grid/paint';
@@ -98,7 +99,8 @@ export function initialState(): StoreState {
 /** The shell calls the store needs for opening and saving files. */
 export interface FileBackend {
   openFile(): Promise<OpenedFile | null>;
-  saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown }): Promise<{ name: string; path?: string } | false>;
+  /** Writes a file; `format` says what the bytes are (a workbook unless "csv"), and the chosen name must agree. */
+  saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown; format?: 'xlsx' | 'csv' }): Promise<{ name: string; path?: string } | false>;
 }
 
 export type Translate = (key: string, params?: Record<string, unknown>) => string;
@@ -174,6 +176,8 @@ export class StoreCore {
 
   clipboard: string | null = null;
   readonly controllers: Controllers;
+  /** Keys typed while earlier ones are still taking effect wait here. */
+  readonly keys = new KeyGate();
 
   constructor(
     readonly api: CalcApi,
@@ -196,6 +200,7 @@ export class StoreCore {
   set(partial: Partial<StoreState>): void {
     this.state = { ...this.state, ...partial };
     for (const fn of [...this.listeners]) fn();
+    if ('dialog' in partial) this.keys.changed();
   }
 
   bump(partial: Partial<StoreState> = {}): void {
@@ -548,7 +553,7 @@ export class StoreCore {
     const r = await this.guard(async () => {
       const saved = await this.api.saveCsv(this.state.activeSheet, options);
       const trimmed = name?.trim();
-      const res = await files.saveFile(trimmed ? trimmed : saved.suggestedName, saved.bytesBase64, { saveAs: true });
+      const res = await files.saveFile(trimmed ? trimmed : saved.suggestedName, saved.bytesBase64, { saveAs: true, format: 'csv' });
       return res !== false;
     });
     return r === true;

@@ -11,6 +11,8 @@ export interface GuardDoc {
   name(): string | null;
   /** Saves under its current name (a given name gets ".xlsx"); true when clean afterwards. */
   save(name?: string): Promise<boolean>;
+  /** Throws the unsaved changes away for good as the window closes: their recovery copy goes with them. */
+  discard?(): Promise<void>;
 }
 
 export interface GuardShell {
@@ -32,7 +34,7 @@ export function withXlsx(name: string): string {
 export class UnsavedGuard {
   private state: GuardState = { prompt: null };
   private readonly listeners = new Set<() => void>();
-  private running: Promise<Verdict> | null = null;
+  private running: Promise<unknown> | null = null;
   private settle: ((a: Answer) => void) | null = null;
   private hooks: { setGuard(on: boolean): Promise<void>; close(): void; cancelled(): void } | null = null;
   private guarded: boolean | null = null;
@@ -71,19 +73,24 @@ export class UnsavedGuard {
   }
 
   ensureSaved(): Promise<Verdict> {
+    return this.settleChanges().then((how) => (how === 'cancel' ? 'cancel' : 'proceed'));
+  }
+
+  /** Asks about unsaved changes when there are any: how they were settled. */
+  private settleChanges(): Promise<'clean' | 'saved' | 'discarded' | 'cancel'> {
     if (this.running) return Promise.resolve('cancel');
-    const run = (async (): Promise<Verdict> => {
-      if (!this.doc.dirty()) return 'proceed';
+    const run = (async () => {
+      if (!this.doc.dirty()) return 'clean' as const;
       const answer = await this.ask(this.doc.name() ?? this.untitled());
-      if (answer === 'cancel') return 'cancel';
-      if (answer === 'discard') return 'proceed';
+      if (answer === 'cancel') return 'cancel' as const;
+      if (answer === 'discard') return 'discarded' as const;
       let saved = false;
       try {
         saved = await this.doc.save();
       } catch {
         saved = false;
       }
-      return saved && !this.doc.dirty() ? 'proceed' : 'cancel';
+      return saved && !this.doc.dirty() ? ('saved' as const) : ('cancel' as const);
     })();
     this.running = run;
     void run.finally(() => {
@@ -148,10 +155,13 @@ export class UnsavedGuard {
   async closeRequested(): Promise<boolean> {
     const hooks = this.hooks;
     if (!hooks) return false;
-    if ((await this.ensureSaved()) === 'cancel') {
+    const how = await this.settleChanges();
+    if (how === 'cancel') {
       hooks.cancelled();
       return false;
     }
+    // Changes the user chose not to keep are not offered again at the next start.
+    if (how === 'discarded') await this.doc.discard?.().catch(() => {});
     this.guarded = false;
     await hooks.setGuard(false);
     hooks.close();

@@ -201,6 +201,7 @@ export class DocumentSession {
   private seenRevision = -1;
   private seenDirty = false;
   private storedRevision: number | null = null;
+  private closingDiscarded = false;
   private suggestedName: string | null = null;
   private timer: ReturnType<typeof setInterval> | null = null;
   private releaseLock: (() => void) | null = null;
@@ -324,10 +325,20 @@ export class DocumentSession {
     throw new Error('recoverySnapshot failed: bad reply');
   }
 
+  /**
+   * The window closes with its changes thrown away: its recovery copy is
+   * removed, and none is stored again while it goes (its hiding would).
+   */
+  discardChanges(): Promise<void> {
+    this.closingDiscarded = true;
+    this.forgetOwnCopy();
+    return this.idle();
+  }
+
   /** Stores a recovery copy when one is due; answers whether one was stored. */
   autosave(force = false): Promise<boolean> {
     const storage = this.storage;
-    if (!storage || !this.state.keepAutosave) return Promise.resolve(false);
+    if (!storage || !this.state.keepAutosave || this.closingDiscarded) return Promise.resolve(false);
     if (!force && (!this.seenDirty || this.seenRevision === this.storedRevision)) return Promise.resolve(false);
     return this.enqueue(async () => {
       const snap = await this.snapshot();

@@ -63,9 +63,14 @@ export class SheetOps {
     return true;
   }
 
-  async setActiveSheet(sheet: SheetId): Promise<void> {
+  /** Shows another sheet; the keys typed meanwhile wait until its cells are there. */
+  setActiveSheet(sheet: SheetId): Promise<void> {
+    if (sheet === this.store.getState().activeSheet) return Promise.resolve();
+    return this.store.keys.hold(this.switchTo(sheet));
+  }
+
+  private async switchTo(sheet: SheetId): Promise<void> {
     const st = this.store.getState();
-    if (sheet === st.activeSheet) return;
     const edit = st.edit as { text?: string } | null;
     if (edit && typeof edit.text === 'string' && edit.text.startsWith('=')) {
       // a formula stays open so that cells of the other sheet can be pointed at

@@ -44,6 +44,7 @@ export function App({ backend }: { backend: ShellBackend }) {
         dirty: () => store.getState().dirty,
         name: () => store.getState().name,
         save: async (name) => (await store.saveFile(name === undefined ? undefined : withXlsx(name))) && !store.getState().dirty,
+        discard: () => session.discardChanges(),
       },
       () => t('doc.untitled'),
     );

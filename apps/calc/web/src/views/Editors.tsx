@@ -304,19 +304,24 @@ export function NameBox() {
         ref.current!.select();
         return;
       }
-      void store.applyChecked({ type: 'defineName', def: { name: v, refersTo: `=${absRefText(store.sheetInfo()?.name ?? '', r)}` } }).then((ok) => {
-        if (ok) store.focusGrid();
-        else ref.current?.select();
-      });
+      // The keys typed meanwhile go to the grid once the name is there, not into this box.
+      void store.keys.hold(
+        store.applyChecked({ type: 'defineName', def: { name: v, refersTo: `=${absRefText(store.sheetInfo()?.name ?? '', r)}` } }).then((ok) => {
+          if (ok) store.focusGrid();
+          else ref.current?.select();
+        }),
+      );
       return;
     }
     if (store.getState().edit && !store.commitEditNow()) return;
-    void (async () => {
-      if (target.sheet !== store.getState().activeSheet) await store.sheets.setActiveSheet(target.sheet);
-      store.select({ anchor: { row: target.r0, col: target.c0 }, focus: { row: target.r1, col: target.c1 } });
-      store.revealCell(target.r0, target.c0);
-      store.focusGrid();
-    })();
+    void store.keys.hold(
+      (async () => {
+        if (target.sheet !== store.getState().activeSheet) await store.sheets.setActiveSheet(target.sheet);
+        store.select({ anchor: { row: target.r0, col: target.c0 }, focus: { row: target.r1, col: target.c1 } });
+        store.revealCell(target.r0, target.c0);
+        store.focusGrid();
+      })(),
+    );
   };
   return (
     <input
@@ -325,6 +330,14 @@ export function NameBox() {
       data-testid="name-box"
       aria-label={t('calc.nameBox')}
       onFocus={() => ref.current?.select()}
+      onMouseDown={(e) => {
+        // The click that brings the focus in selects the whole text, so that
+        // typing replaces it: the button's release would otherwise put the caret there.
+        if (document.activeElement === ref.current) return;
+        e.preventDefault();
+        ref.current?.focus();
+        ref.current?.select();
+      }}
       onKeyDown={(e) => {
         if (e.key === 'Enter') {
           e.preventDefault();

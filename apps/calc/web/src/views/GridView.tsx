@@ -24,6 +24,7 @@ import type { EditState } from '../store/edit';
 import { fillTarget, union, type FillMode } from '../clipboard/ops';
 import { targetContext } from './shortcuts';
 import { writeSystemText } from './formatCommands';
+import { fieldDefault } from '../store/keyGate';
 import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } from '../datatools/gutter';
 import { applyBreaks, manualBreaks, movedBreaks, sheetBreakPreview, type BreakAxis } from '../print/breakPreview';
 import { annotations } from '../annotations/controller';
@@ -424,11 +425,15 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       sizeSpacer(spacer.current!, L, geo, R, C);
       const cache = store.cache(sheet);
       const z = (pinchZoom.current ?? store.sheetView().zoom) / 100;
-      if (el.style.zoom !== String(z)) {
-        el.style.zoom = String(z);
-        el.style.width = `${100 / z}%`;
-        el.style.height = `${100 / z}%`;
-      }
+      // A zoomed element's percentage size is not scaled with it: the grid is
+      // given its area's size in its own zoomed pixels, so it fills the area
+      // (scroll bars included) at every zoom.
+      const area = el.parentElement!;
+      const w = z === 1 ? '' : `${area.clientWidth / z}px`;
+      const h = z === 1 ? '' : `${area.clientHeight / z}px`;
+      if (el.style.zoom !== String(z)) el.style.zoom = String(z);
+      if (el.style.width !== w) el.style.width = w;
+      if (el.style.height !== h) el.style.height = h;
       const ctx = prepareCanvas(canvas.current!, L.hx + L.width, L.hy + L.height, z);
       ctx.fillStyle = '#ffffff';
       ctx.fillRect(0, 0, L.hx + L.width, L.hy + L.height);
@@ -795,33 +800,50 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     }, 120);
     // Keyboard copy, cut and paste arrive as the page's clipboard events;
     // they belong to the grid unless an edit, a field or a dialog has them.
-    const ours = (e: Event) => {
+    const ours = (target: EventTarget | null) => {
       const st = store.getState();
       if (st.edit || st.dialog || !st.info) return false;
-      return !targetContext(e.target).inField;
+      return !targetContext(target).inField;
     };
     const onCopy = (e: ClipboardEvent) => {
-      if (!ours(e)) return;
+      if (!ours(e.target)) return;
       e.preventDefault();
       const cut = e.type === 'cut';
       const range = store.selectionRect();
       const ext = store.usedExtent();
       const r = { ...range, r1: Math.max(range.r0, Math.min(range.r1, ext.lastRow)), c1: Math.max(range.c0, Math.min(range.c1, ext.lastCol)) };
       if (store.clip.loaded(store.getState().activeSheet, r)) e.clipboardData?.setData('text/plain', store.clip.copyNow(cut));
-      else void store.clip.copy(cut).then(writeSystemText);
+      // the keys after it wait for the cells: a move before they arrive would copy the wrong ones
+      else void store.keys.hold(store.clip.copy(cut).then(writeSystemText));
     };
     const onPaste = (e: ClipboardEvent) => {
-      if (!ours(e)) return;
+      if (!ours(e.target)) return;
       e.preventDefault();
       // an image file while no cells are held becomes a picture
       const file = e.clipboardData?.files?.[0];
       if (file && file.type.startsWith('image/') && !store.clip.hasClip()) return void pictures(store).pasteImage(file);
-      const text = e.clipboardData?.getData('text/plain') ?? '';
-      // a copied chart pastes when no cells wait on the page's clipboard
-      if (store.controllers.charts.hasClip() && !store.clip.hasClip()) void store.controllers.charts.paste();
-      else if (!text && store.clip.hasClip()) void store.clip.paste(null);
-      else if (text || store.clipboard) void store.clip.paste(text || store.clipboard);
+      pasteText(e.clipboardData?.getData('text/plain') ?? '');
     };
+    const pasteText = (text: string) => {
+      // a copied chart pastes when no cells wait on the page's clipboard
+      if (store.controllers.charts.hasClip() && !store.clip.hasClip()) void store.keys.hold(store.controllers.charts.paste());
+      else if (!text && store.clip.hasClip()) void store.keys.hold(store.clip.paste(null));
+      else if (text || store.clipboard) void store.keys.hold(store.clip.paste(text || store.clipboard));
+    };
+    // A copy, cut or paste key held back while earlier keys took effect comes
+    // back without its clipboard event: the grid does its part itself, a text
+    // field gets its own.
+    store.keys.keyDefault = (k, target) => {
+      const clip = (k.ctrlKey || k.metaKey) && !k.altKey && !k.shiftKey ? ({ c: 'copy', x: 'cut', v: 'paste' } as const)[k.key.toLowerCase() as 'c' | 'x' | 'v'] : undefined;
+      if (!clip) return void fieldDefault(k, target);
+      if (!ours(target)) return void document.execCommand(clip);
+      if (clip === 'paste') return pasteText('');
+      const cut = clip === 'cut';
+      const range = store.selectionRect();
+      if (store.clip.loaded(store.getState().activeSheet, range)) void writeSystemText(store.clip.copyNow(cut));
+      else void store.keys.hold(store.clip.copy(cut).then(writeSystemText));
+    };
+    window.addEventListener('keydown', store.keys.onKeyDown, true);
     document.addEventListener('copy', onCopy);
     document.addEventListener('cut', onCopy);
     document.addEventListener('paste', onPaste);
@@ -831,6 +853,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     });
     const ro = new ResizeObserver(schedule);
     ro.observe(sc);
+    // a zoomed grid has a fixed size: its area's changes size it again
+    if (root.current?.parentElement) ro.observe(root.current.parentElement);
     sc.addEventListener('scroll', schedule, { passive: true });
     // When the sheet or its pane layout changes, scroll to where the view says the panes start.
     let lastKey = '';
@@ -871,6 +895,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       document.removeEventListener('copy', onCopy);
       document.removeEventListener('cut', onCopy);
       document.removeEventListener('paste', onPaste);
+      window.removeEventListener('keydown', store.keys.onKeyDown, true);
+      store.keys.keyDefault = null;
       onSheet();
       unbusy();
       ro.disconnect();
@@ -1319,6 +1345,14 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
   };
 
   const onWheel = (e: WheelEvent) => {
+    // Ctrl with the wheel zooms, in steps of 10 %, as the page's zoom allows (10 to 400 %).
+    if ((e.ctrlKey || e.metaKey) && e.deltaY) {
+      e.preventDefault();
+      const zoom = store.sheetView().zoom;
+      const next = Math.max(10, Math.min(400, e.deltaY < 0 ? Math.floor(zoom / 10) * 10 + 10 : Math.ceil(zoom / 10) * 10 - 10));
+      if (next !== zoom) void store.setSheetView({ zoom: next });
+      return;
+    }
     const sc = scroller.current!;
     const L = layoutOf(store, sc);
     if (L.splitX <= 0 && L.splitY <= 0) return;

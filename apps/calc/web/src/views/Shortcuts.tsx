@@ -4,16 +4,26 @@ import type { Command } from './commands';
 import { Modal } from './dialogs/kit';
 import { DialogRouter } from './dialogs/Router';
 import { EXTRA_HELP, shortcutTable } from './shortcutTable';
-import { comboLabel, groupEntries, matchShortcut, targetContext } from './shortcuts';
-import { useT } from './useStore';
+import { comboLabel, groupEntries, matchShortcut, normalizeEvent, targetContext } from './shortcuts';
+import { isTextField } from '../store/keyGate';
+import { useCalcStore, useT } from './useStore';
 
 /** Installs the window's shortcut table; mounts the help dialog and the dialog router. */
 export function Shortcuts(props: { commands: Map<string, Command>; help: boolean; closeHelp: () => void }) {
   const t = useT();
-  const table = useMemo(() => shortcutTable(props.commands, t), [props.commands, i18n.language]);
+  const store = useCalcStore();
+  // Keys typed while a command is still under way wait for it, or for the dialog it opens.
+  const hold = (work: Promise<unknown>) => {
+    const before = store.getState().dialog;
+    void store.keys.hold(work, () => store.getState().dialog !== before && !!store.getState().dialog);
+  };
+  const table = useMemo(() => shortcutTable(props.commands, t, hold), [props.commands, i18n.language]);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (matchShortcut(table, e, targetContext(e.target))) e.preventDefault();
+      // Select All belongs to text fields and the grid; elsewhere (a ribbon
+      // button, a tab) it would select the page's own words.
+      else if (!e.defaultPrevented && normalizeEvent(e) === 'mod+a' && !isTextField(e.target)) e.preventDefault();
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);

@@ -85,7 +85,8 @@ export const EXTRA_HELP: [string, string, string][] = [
   ['Alt+ArrowDown', 'sc.extra.filterDropdown', 'sc.group.data'],
 ];
 
-export function shortcutTable(commands: Map<string, Command>, t: (k: string) => string): ShortcutEntry[] {
+/** The table of a window's commands; `hold` is given the work of a command that does not finish at once. */
+export function shortcutTable(commands: Map<string, Command>, t: (k: string) => string, hold?: (work: Promise<unknown>) => void): ShortcutEntry[] {
   return SHORTCUT_ROWS.map(([combo, id, where, group]) => {
     const c = commands.get(id);
     return {
@@ -94,7 +95,14 @@ export function shortcutTable(commands: Map<string, Command>, t: (k: string) => 
       group: t(group),
       inField: where === 'anywhere',
       when: where === 'grid' ? 'grid' : undefined,
-      run: c?.run ? () => (commandEnabled(c) ? (void c.run!(), true) : true) : undefined,
+      run: c?.run
+        ? () => {
+            if (!commandEnabled(c)) return true;
+            const work = c.run!();
+            if (work instanceof Promise) hold?.(work);
+            return true;
+          }
+        : undefined,
     };
   });
 }

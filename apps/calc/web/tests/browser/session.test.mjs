@@ -109,3 +109,34 @@ test('an opened file is on the File view\'s recent list', async () => {
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+test('Don\'t save on closing discards the recovery copy: the next start offers nothing', async () => {
+  const dataDir = await mkdtemp(join(tmpdir(), 'molvane-session-'));
+  try {
+    const first = new BridgeShell(undefined, 'main', { dataDir });
+    const one = await openWindow(env.browser.context, env.server.url, { shell: first });
+    await typeInA1(one.page, first, '13');
+    await hide(one.page);
+    await until(async () => (await first.invoke('recovery_list')).ok?.length === 1, 'a recovery copy stored');
+    await until(() => first.titles.at(-1)?.includes('•'), 'the unsaved mark in the title');
+    await one.page.keyboard.press('Control+w');
+    await one.page.waitForSelector('[data-testid=confirm-discard]');
+    await one.page.click('[data-testid=confirm-discard] button:has-text("Don\'t save")');
+    assert.equal(await first.exited, 0);
+    assert.deepEqual(one.errors, []);
+    await one.page.close();
+    await first.close();
+
+    const again = new BridgeShell(undefined, 'main', { dataDir });
+    const two = await openWindow(env.browser.context, env.server.url, { shell: again });
+    await until(() => again.titles.length > 0, 'loaded again');
+    assert.deepEqual((await again.invoke('recovery_list')).ok, [], 'no copy is left');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await two.page.$('[data-testid=recovery-banner]'), null, 'no banner offers the discarded changes');
+    assert.deepEqual(two.errors, []);
+    await two.page.close();
+    await again.close();
+  } finally {
+    await rm(dataDir, { recursive: true, force: true });
+  }
+});

@@ -91,3 +91,53 @@ test('a CSV file through the Text Import Wizard and back out through Save As CSV
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The name chosen in a save dialog and what is written agree: Save As with a
+// ".csv" name writes nothing and says why; Save As CSV under that name writes
+// the text; a workbook name for Save As CSV is refused the same way.
+test('Save As refuses a CSV name for a workbook and Save As CSV a workbook name; each writes under its own', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-saveas-'));
+  try {
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.type('Ada');
+    await page.keyboard.press('Enter');
+    await until(async () => (await backendCell(shell, 0, 0))?.display === 'Ada', 'A1 written');
+    const csv = join(dir, 'people-out.csv');
+    const book = join(dir, 'people-out.xlsx');
+
+    // Save As (Ctrl+Shift+S) answered with a CSV name: refused, nothing on disk, still unsaved.
+    await shell.answerDialogs([csv]);
+    await page.keyboard.press('Control+Shift+S');
+    await page.waitForSelector('[data-testid=toast]');
+    assert.match(await page.textContent('[data-testid=toast]'), /“people-out\.csv” is the name of another type of file.*nothing was written.*Save As CSV/);
+    assert.equal(await readFile(csv).catch(() => null), null, 'no file under the CSV name');
+    assert.match(await page.textContent('[data-testid=doc-title]'), /•/);
+
+    // Save As CSV answered with a workbook name: refused as well.
+    await shell.answerDialogs([book]);
+    await page.click('[data-testid=file-button]');
+    await page.click('[data-bs=saveCsv]');
+    await page.click('[data-testid=csv-save]');
+    await until(async () => /“people-out\.xlsx” is the name of another type of file/.test((await page.$$eval('[data-testid=toast]', (ts) => ts.map((t) => t.textContent).join(' '))) ?? ''), 'the CSV save refused');
+    assert.equal(await readFile(book).catch(() => null), null, 'no file under the workbook name');
+
+    // Save As CSV under the CSV name writes the text, not a zip.
+    await page.keyboard.press('Escape');
+    await shell.answerDialogs([csv]);
+    if (!(await page.$('[data-testid=save-csv-dialog]'))) {
+      await page.click('[data-testid=file-button]');
+      await page.click('[data-bs=saveCsv]');
+    }
+    await page.click('[data-testid=csv-save]');
+    await until(async () => (await readFile(csv).catch(() => null)) !== null, 'the CSV written', 10000);
+    assert.equal((await readFile(csv)).toString('utf8').replace(/^\ufeff/, ''), 'Ada\r\n');
+    assert.equal((await readFile(book).catch(() => null)), null);
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});

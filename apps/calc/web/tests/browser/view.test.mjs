@@ -184,3 +184,76 @@ test('a reopened file starts at its saved view, its merged first cell framed who
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The grid's box, its area's and its canvas's, in window pixels; and whether
+// the canvas shows ink at a cell of the grid's own (unzoomed) coordinates.
+const boxes = (page) =>
+  page.$eval(grid, (g) => {
+    const r = (e) => {
+      const b = e.getBoundingClientRect();
+      return { w: Math.round(b.width), h: Math.round(b.height) };
+    };
+    return { grid: r(g), area: r(g.parentElement), canvas: r(g.querySelector('.mv-grid-canvas')), zoom: getComputedStyle(g).zoom };
+  });
+const inkAt = (page, col, row) =>
+  page.$eval(
+    '.mv-grid-canvas',
+    (c, { col, row }) => {
+      const ratio = c.width / c.offsetWidth;
+      const d = c.getContext('2d').getImageData(Math.round((46 + col * 64 + 3) * ratio), Math.round((22 + row * 20 + 3) * ratio), Math.round(58 * ratio), Math.round(14 * ratio)).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] < 200) n++;
+      return n;
+    },
+    { col, row },
+  );
+
+test('the grid fills its area at every zoom offered, a far cell painted; Ctrl with the wheel zooms', async () => {
+  const { page, shell, errors } = await start();
+  await page.click('[data-tab=view]');
+  const offered = await page.$$eval('[data-cmd=zoom] option', (os) => os.map((o) => o.value));
+  assert.ok(offered.includes('150') && offered.includes('50'), `zoom choices ${offered}`);
+  for (const z of offered) {
+    await page.selectOption('[data-cmd=zoom]', z);
+    await until(async () => (await boxes(page)).zoom === String(Number(z) / 100), `zoom ${z} %`);
+    const b = await boxes(page);
+    assert.ok(Math.abs(b.grid.w - b.area.w) <= 1 && Math.abs(b.grid.h - b.area.h) <= 1, `at ${z} % the grid fills its area: ${JSON.stringify(b)}`);
+    assert.ok(b.canvas.w >= b.area.w - 20 && b.canvas.h >= b.area.h - 20, `at ${z} % the canvas covers the area: ${JSON.stringify(b)}`);
+    // a value near the far corner of what this zoom shows is painted there, also after a scroll
+    const f = Number(z) / 100;
+    const col = Math.floor((b.area.w / f - 46) / 64) - 2;
+    const row = Math.floor((b.area.h / f - 22) / 20) - 2;
+    const ref = `${col >= 26 ? String.fromCharCode(64 + Math.floor(col / 26)) : ''}${String.fromCharCode(65 + (col % 26))}${row + 1}`;
+    await page.click('[data-testid=name-box]');
+    await page.keyboard.type(ref);
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('WWWWWWWW');
+    await page.keyboard.press('Enter');
+    await until(async () => (await backendCell(shell, row, col))?.input === 'WWWWWWWW', `${ref} written`);
+    await until(async () => (await inkAt(page, col, row)) > 3, `at ${z} % ${ref} painted in the grid's far corner`);
+    await page.$eval('[data-calc-grid]', (e) => (e.scrollTop = 40));
+    await until(async () => (await inkAt(page, col, row - 2)) > 3, `at ${z} % ${ref} painted after a scroll`);
+    await page.$eval('[data-calc-grid]', (e) => (e.scrollTop = 0));
+    await page.keyboard.press('Delete');
+  }
+  // Ctrl with the wheel over the grid: up zooms in, down zooms out, each notch by 10 %
+  await page.selectOption('[data-cmd=zoom]', '100');
+  await until(async () => (await boxes(page)).zoom === '1', 'back at 100 %');
+  const g = await page.$eval(grid, (e) => e.getBoundingClientRect());
+  await page.mouse.move(g.left + 300, g.top + 200);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, -100);
+  await until(async () => (await boxes(page)).zoom === '1.1', 'Ctrl+wheel up zooms to 110 %');
+  await page.mouse.wheel(0, -100);
+  await until(async () => (await boxes(page)).zoom === '1.2', 'and on to 120 %');
+  await page.mouse.wheel(0, 100);
+  await page.mouse.wheel(0, 100);
+  await page.mouse.wheel(0, 100);
+  await page.keyboard.up('Control');
+  await until(async () => (await boxes(page)).zoom === '0.9', 'Ctrl+wheel down zooms out to 90 %');
+  assert.equal(await page.inputValue('[data-cmd=zoom]'), '90');
+  const b = await boxes(page);
+  assert.ok(Math.abs(b.grid.w - b.area.w) <= 1, `at 90 % the grid fills its area: ${JSON.stringify(b)}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -46,8 +46,20 @@ describe('ShellBackend', () => {
     expect(await b.saveFile('x.xlsx', 'AA==', { saveAs })).toEqual({ name: 'x.xlsx', path: '/tmp/x.xlsx' });
     expect(calls[0]).toEqual([
       'save_file',
-      { suggestedName: 'x.xlsx', bytesBase64: 'AA==', saveAs: sent, dialog: { title: 'T(dialog.saveAs.title)', filterName: 'Excel workbook' } },
+      {
+        suggestedName: 'x.xlsx',
+        bytesBase64: 'AA==',
+        saveAs: sent,
+        format: 'xlsx',
+        dialog: { title: 'T(dialog.saveAs.title)', filterName: 'Excel workbook', wrongType: 'T(dialog.saveAs.wrongType)' },
+      },
     ]);
+  });
+
+  it('a CSV save says so, with its own title and refusal text', async () => {
+    const { b, calls } = backend({ save_file: { name: 'p.csv', path: '/tmp/p.csv' } });
+    expect(await b.saveFile('p.csv', 'AA==', { saveAs: true, format: 'csv' })).toEqual({ name: 'p.csv', path: '/tmp/p.csv' });
+    expect(calls[0][1]).toMatchObject({ format: 'csv', dialog: { title: 'T(backstage.saveCsv)', wrongType: 'T(dialog.saveCsv.wrongType)' } });
   });
 
   it('cancelled dialogs answer null and false', async () => {

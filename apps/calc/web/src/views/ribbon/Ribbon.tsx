@@ -273,29 +273,79 @@ export function RibbonItemView({ item, commands }: { item: RibbonItem; commands:
 
 function Group({ group, commands, collapsed }: { group: RibbonGroup; commands: Map<string, Command>; collapsed: boolean }) {
   const t = useT();
-  const [open, setOpen] = useState(false);
+  // Open, and whether the keyboard opened it (its first entry then takes the focus).
+  const [open, setOpen] = useState<false | 'pointer' | 'key'>(false);
   const ref = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const pop = useRef<HTMLDivElement>(null);
+  const close = (refocus: boolean) => {
+    setOpen(false);
+    if (refocus) button.current?.focus();
+  };
   useEffect(() => {
     if (!open) return;
     const outside = (e: PointerEvent) => {
       if (!ref.current?.contains(e.target as Node)) setOpen(false);
     };
+    // It stands where its button stood: a window that changes size moves the button away.
+    const resized = () => setOpen(false);
     window.addEventListener('pointerdown', outside, true);
-    return () => window.removeEventListener('pointerdown', outside, true);
+    window.addEventListener('resize', resized);
+    return () => {
+      window.removeEventListener('pointerdown', outside, true);
+      window.removeEventListener('resize', resized);
+    };
+  }, [open]);
+  // The pop-up is fixed to the window, not the panel, which clips what
+  // overflows it: placed under its button and kept inside the window.
+  useLayoutEffect(() => {
+    const el = pop.current;
+    const b = button.current;
+    if (!open || !el || !b) return;
+    const at = b.getBoundingClientRect();
+    const size = el.getBoundingClientRect();
+    el.style.left = `${Math.max(4, Math.min(at.left, window.innerWidth - size.width - 4))}px`;
+    el.style.top = `${at.bottom + 2}px`;
+    el.style.maxHeight = `${Math.max(48, window.innerHeight - at.bottom - 6)}px`;
+    el.style.visibility = 'visible';
+    if (open === 'key') el.querySelector<HTMLElement>(':is(button, select, input):not([disabled])')?.focus();
   }, [open]);
   const body = group.items.map((it, i) => <RibbonItemView key={i} item={it} commands={commands} />);
   if (collapsed) {
     return (
-      <div class="mv-rb-group mv-rb-collapsed" ref={ref} role="group" aria-label={t(group.label)}>
-        <button type="button" class="mv-rb-btn" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <div
+        class="mv-rb-group mv-rb-collapsed"
+        ref={ref}
+        role="group"
+        aria-label={t(group.label)}
+        onKeyDown={(e) => {
+          if (e.key === 'Escape' && open) {
+            e.stopPropagation();
+            close(true);
+          }
+        }}
+        onFocusOut={(e) => {
+          // Tabbing out of the group closes it; a click on a bare part of it does not.
+          const to = e.relatedTarget as Node | null;
+          if (to && !ref.current?.contains(to)) setOpen(false);
+        }}
+      >
+        <button
+          ref={button}
+          type="button"
+          class="mv-rb-btn"
+          aria-expanded={!!open}
+          onClick={() => setOpen(open ? false : 'pointer')}
+          onKeyDown={(e) => {
+            if (e.key !== 'Enter' && e.key !== ' ' && e.key !== 'ArrowDown') return;
+            e.preventDefault();
+            setOpen(open && e.key !== 'ArrowDown' ? false : 'key');
+          }}
+        >
           {t(group.label)} ▾
         </button>
         {open && (
-          <div
-            class="mv-rb-pop"
-            onClick={(e) => (e.target as HTMLElement).closest('button:not([aria-haspopup])') && setOpen(false)}
-            onKeyDown={(e) => e.key === 'Escape' && (setOpen(false), e.stopPropagation())}
-          >
+          <div ref={pop} class="mv-rb-pop" style={{ visibility: 'hidden' }} onClick={(e) => (e.target as HTMLElement).closest('button:not([aria-haspopup])') && setOpen(false)}>
             {body}
           </div>
         )}

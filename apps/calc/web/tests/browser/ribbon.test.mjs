@@ -1,0 +1,90 @@
+// Every command of every ribbon tab can be reached by mouse and by keyboard,
+// whatever the window's width and the page's language: a group that folds
+// into a "▾" button opens on all of its entries, each one really under the
+// pointer (visible, inside the window, not covered by anything) and on the
+// Tab key's way from the group's button.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openWindow, until, useBrowser } from './harness.mjs';
+
+const env = useBrowser();
+
+const ENTRIES = 'button, select, input';
+
+/** The entries under `root` that are not clickable where they stand, each with the reason. */
+function unreachable(page, root) {
+  return page.$$eval(
+    `${root} :is(${ENTRIES})`,
+    (els) =>
+      els
+        .map((el) => {
+          const r = el.getBoundingClientRect();
+          const name = el.getAttribute('data-cmd') ?? el.getAttribute('aria-label') ?? el.textContent?.trim();
+          if (r.width < 4 || r.height < 4) return `${name}: ${Math.round(r.width)}×${Math.round(r.height)} px`;
+          const x = r.left + r.width / 2;
+          const y = r.top + r.height / 2;
+          if (x < 0 || y < 0 || x > window.innerWidth || y > window.innerHeight) return `${name}: centre at ${Math.round(x)},${Math.round(y)} outside the window`;
+          const hit = document.elementFromPoint(x, y);
+          if (!hit || !(hit === el || el.contains(hit))) return `${name}: covered by ${hit ? hit.outerHTML.slice(0, 80) : 'nothing'}`;
+          return null;
+        })
+        .filter(Boolean),
+  );
+}
+
+const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+test('every entry of every tab is clickable, folded or not, at 1,024 to 2,560 px in English and French', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const tabs = await page.$$eval('[role=tab][data-tab]', (els) => els.map((e) => e.getAttribute('data-tab')));
+  assert.ok(tabs.length >= 7, `the main tabs: ${tabs.join(' ')}`);
+  const problems = [];
+  let foldedSeen = 0;
+  for (const lang of ['en', 'fr']) {
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.click('[data-tab=view]');
+    await page.selectOption('[data-cmd=language]', lang);
+    await until(async () => (await page.evaluate(() => document.documentElement.lang)) === lang, `the page in ${lang}`);
+    for (const width of [1024, 1280, 1600, 2560]) {
+      await page.setViewportSize({ width, height: 800 });
+      for (const tab of tabs) {
+        await page.click(`[data-tab=${tab}]`);
+        await frames(page);
+        const where = `${lang} ${width} px ${tab}`;
+        for (const p of await unreachable(page, '.mv-rb-panel')) problems.push(`${where}: ${p}`);
+        const folded = await page.$$eval('.mv-rb-collapsed', (els) => els.map((e) => e.getAttribute('aria-label')));
+        for (const group of folded) {
+          foldedSeen++;
+          const button = `.mv-rb-collapsed[aria-label="${group}"] > button`;
+          // by mouse: every entry of the opened group under the pointer
+          await page.click(button);
+          await page.waitForSelector('.mv-rb-pop');
+          for (const p of await unreachable(page, '.mv-rb-pop')) problems.push(`${where} › ${group}: ${p}`);
+          const count = await page.$$eval(`.mv-rb-pop :is(${ENTRIES})`, (els) => els.filter((e) => !e.disabled).length);
+          await page.click(button);
+          if (await page.$('.mv-rb-pop')) problems.push(`${where} › ${group}: stays open when its button is clicked again`);
+          // by keyboard: Enter opens it on its first entry, Tab walks the rest, Escape goes back
+          await page.focus(button);
+          await page.keyboard.press('Enter');
+          await page.waitForSelector('.mv-rb-pop');
+          const walked = [];
+          for (let i = 0; i < count; i++) {
+            if (i > 0) await page.keyboard.press('Tab');
+            walked.push(await page.evaluate(() => !!document.activeElement?.closest('.mv-rb-pop')));
+          }
+          if (walked.includes(false)) problems.push(`${where} › ${group}: the keyboard left the group after ${walked.indexOf(false)} of ${count} entries`);
+          await page.keyboard.press('Escape');
+          if (await page.$('.mv-rb-pop')) problems.push(`${where} › ${group}: stays open on Escape`);
+          else if (!(await page.evaluate((b) => document.activeElement === document.querySelector(b), button))) problems.push(`${where} › ${group}: Escape leaves the focus off its button`);
+        }
+      }
+    }
+  }
+  assert.ok(foldedSeen > 10, `groups folded in narrow windows (${foldedSeen})`);
+  assert.equal(problems.length, 0, `${problems.length} entries out of reach:\n${problems.slice(0, 30).join('\n')}`);
+  await page.click('[data-tab=view]');
+  await page.selectOption('[data-cmd=language]', 'en');
+  assert.deepEqual(errors, []);
+});
