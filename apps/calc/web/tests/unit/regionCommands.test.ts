@@ -8,6 +8,7 @@ import type { CellView } from '../../src/protocol/types';
 import { navigate } from '../../src/store/selection';
 import { makeCommands, type FrameUi } from '../../src/views/commands';
 import { sheetDocument } from './fixtures/sheetDocument';
+import { FLASH_MAX_ROWS } from '../../src/datatools/controller';
 
 const ROWS = 300;
 
@@ -50,6 +51,21 @@ describe('a command on one cell acts on the whole list', () => {
     const rows = await store.controllers.flash.rows(0, 2, 3);
     expect(rows?.length).toBe(ROWS + 1);
     expect(rows?.at(-1)).toMatchObject({ row: ROWS, sources: ['n300', 'k0', '300'] });
+  });
+
+  it('Flash Fill refuses a region longer than it reads, writing nothing and loading none of it', async () => {
+    const { store, doc } = setup();
+    doc.cells.push({ row: 1, col: 3, input: 'N1', display: 'N1', kind: 'text' });
+    const answer = doc.dispatch;
+    // the document's region reaches past the most rows Flash Fill reads
+    doc.dispatch = async (req) =>
+      req.type === 'goToSpecial' && req.kind === 'currentRegion' ? { ok: { type: 'areas', areas: [{ r0: 0, c0: 0, r1: FLASH_MAX_ROWS, c1: 3 }] } } : answer(req);
+    store.select({ anchor: { row: 2, col: 3 }, focus: { row: 2, col: 3 } });
+    expect(await store.controllers.flash.run()).toBe(false);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(['calc.flash.tooLong']);
+    expect(doc.sent.filter((r) => r.type === 'apply' || (r.type === 'snapshot' && (r.r1 as number) > ROWS))).toEqual([]);
+    // nor is it offered as a suggestion after an example is typed
+    expect(await store.controllers.flash.maybePreview(0, 1, 3)).toBe(false);
   });
 
   it('Create from Selection guesses from the loaded first row and column of a long selection', async () => {
