@@ -6,6 +6,7 @@ import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
 import type { CellView } from '../../src/protocol/types';
 import { navigate } from '../../src/store/selection';
+import { documentJump } from '../../src/store/region';
 import { makeCommands, type FrameUi } from '../../src/views/commands';
 import { sheetDocument } from './fixtures/sheetDocument';
 import { FLASH_MAX_ROWS } from '../../src/datatools/controller';
@@ -92,5 +93,33 @@ describe('a command on one cell acts on the whole list', () => {
     const key = (k: string) => navigate(store.getState().selection, { key: k, shift: false, mod: true }, store.navContext(10));
     expect(key('End')).toEqual({ anchor: { row: ROWS, col: 2 }, focus: { row: ROWS, col: 2 } });
     expect(key('a')).toEqual({ anchor: { row: 0, col: 0 }, focus: { row: ROWS, col: 2 } });
+  });
+
+  // A311 below the list after a gap; column E and row 400 empty.
+  it.each([
+    [[2, 0], [1, 0], [ROWS, 0]], // down the list to its last row
+    [[ROWS, 0], [1, 0], [310, 0]], // over the gap to the next filled cell
+    [[310, 0], [1, 0], [1048575, 0]], // nothing below: the sheet's edge
+    [[310, 0], [-1, 0], [ROWS, 0]],
+    [[ROWS, 0], [-1, 0], [0, 0]], // up the list to its first row
+    [[2, 0], [0, 1], [2, 2]], // along a row of the list
+    [[2, 6], [0, -1], [2, 2]], // from the right to the list's last column
+    [[0, 4], [1, 0], [1048575, 4]], // an empty column
+    [[500, 4], [-1, 0], [0, 4]],
+    [[400, 0], [0, 1], [400, 16383]], // an empty row
+    [[1048575, 0], [1, 0], [1048575, 0]], // at the edge already
+  ])('Ctrl+Arrow from %j by %j ends at %j by the document\'s cells', async (from, [dr, dc], want) => {
+    const { store, doc } = setup();
+    doc.cells.push({ row: 310, col: 0, input: 'x', display: 'x', kind: 'text' });
+    expect(await documentJump(store, 0, { row: from[0], col: from[1] }, dr, dc)).toEqual({ row: want[0], col: want[1] });
+  });
+
+  it('Ctrl+Arrow stays on the page within the loaded rows and asks the document past them', async () => {
+    const { store } = setup();
+    await store.ensureRegion(0, 0, 0, 63, 2);
+    await new Promise((r) => setTimeout(r, 0));
+    const key = (row: number, k: string) => navigate({ anchor: { row, col: 0 }, focus: { row, col: 0 } }, { key: k, mod: true }, store.navContext(10));
+    expect(key(2, 'ArrowUp')).toEqual({ anchor: { row: 0, col: 0 }, focus: { row: 0, col: 0 } });
+    expect(key(2, 'ArrowDown')).toEqual({ edge: { from: { row: 2, col: 0 }, dr: 1, dc: 0 } });
   });
 });
