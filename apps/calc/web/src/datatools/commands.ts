@@ -5,6 +5,7 @@ import type { CalcStore } from '../store/store';
 import { guessHeader } from '../sortfilter/logic';
 import { selectionOrRegion, sheetExtent } from '../store/region';
 import { autoOutline, groupSelection } from './controller';
+import { PREVIEW_ROWS } from '../store/textImport';
 import { summaryRowFor } from './outline';
 import './dialogs';
 
@@ -46,9 +47,12 @@ export function dataToolCommands(store: CalcStore): Command[] {
         const ext = await sheetExtent(store, s);
         if (!ext) return false;
         const r1 = Math.max(r.r0, Math.min(r.r1, ext.lastRow));
-        await store.ensureRegion(s, r.r0, r.c0, Math.min(r1, r.r0 + 9999), r.c0);
+        // The wizard previews the first lines only; the document splits
+        // every cell of r0..r1 from its own cells when the command comes.
+        const shown = Math.min(r1, r.r0 + PREVIEW_ROWS - 1);
+        await store.ensureRegion(s, r.r0, r.c0, shown, r.c0);
         const lines: string[] = [];
-        for (let row = r.r0; row <= Math.min(r1, r.r0 + 9999); row++) lines.push(store.cellAt(row, r.c0)?.display ?? '');
+        for (let row = r.r0; row <= shown; row++) lines.push(store.cellAt(row, r.c0)?.display ?? '');
         store.openDialog({ kind: 'textImport', name: '', textToColumns: { sheet: s, r0: r.r0, c0: r.c0, r1, text: lines.join('\n') } });
       },
     },

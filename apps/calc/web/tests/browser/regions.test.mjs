@@ -187,3 +187,83 @@ test('commands on one cell of a 5,000-row list act on all its rows', async () =>
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// A 12,000-row list of "name,number" texts in column A, one cell far below
+// in C: jumps with Ctrl+Arrow end where the document's cells end, not where
+// the loaded rows do, the keys typed after a jump go where it lands, and Text
+// to Columns splits every line of a selection longer than its preview.
+test('Ctrl+Arrow jumps and Text to Columns reach past the loaded rows of a 12,000-row list', async () => {
+  const LONG = 12000;
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-jumps-'));
+  try {
+    const cells = [{ row: 0, col: 0, input: 'Pair' }, { row: 0, col: 2, input: 'top' }, { row: LONG - 100, col: 2, input: 'far' }];
+    for (let r = 1; r <= LONG; r++) cells.push({ row: r, col: 0, input: `p${r},${r}` });
+    await openBook(page, shell, dir, cells, 'pairs.xlsx');
+    const active = async (ref, what) => until(async () => (await page.getAttribute(grid, 'data-active-cell')) === ref, what);
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+ArrowDown');
+    await active(`A${LONG + 1}`, 'Ctrl+Down at the list\'s last row');
+    await page.keyboard.press('Control+ArrowUp');
+    await active('A1', 'Ctrl+Up back at the top');
+    // Ctrl+Down over the gap in C, then keys typed at once: they go where the jump landed
+    await clickCell(page, 'C1');
+    await active('C1', 'C1 active');
+    await page.keyboard.press('Control+ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.type('next');
+    await page.keyboard.press('Enter');
+    await until(async () => (await backendCell(shell, LONG - 99, 2))?.display === 'next', 'typed below the far cell', 10000);
+    assert.equal(await backendCell(shell, 2, 2), null, 'nothing typed near the top');
+    // Ctrl+Shift+Down from A2 selects the whole list below the header
+    await page.click('[data-testid=name-box]');
+    await page.keyboard.type('A2');
+    await page.keyboard.press('Enter');
+    await active('A2', 'A2 active');
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+Shift+ArrowDown');
+    await until(async () => (await page.getAttribute(grid, 'data-selection')) === `A2:A${LONG + 1}`, 'the list selected');
+
+    await page.click('[role=tab][data-tab=data]');
+    await page.click('[data-cmd=textToColumns]');
+    await page.waitForSelector('[data-testid=text-wizard]');
+    await page.click('[data-testid=wizard-next]');
+    await page.uncheck('[data-testid=wizard-tab]');
+    await page.check('[data-testid=wizard-comma]');
+    await page.click('[data-testid=wizard-finish]');
+    await until(async () => (await backendCell(shell, LONG, 1))?.display === String(LONG), 'the last line split', 20000);
+    assert.equal((await backendCell(shell, LONG, 0))?.display, `p${LONG}`);
+    assert.equal((await backendCell(shell, 1, 1))?.display, '1');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// Flash Fill next to a list longer than the rows it reads says so and writes nothing.
+test('Flash Fill refuses a list longer than it fills, leaving every cell as it was', async () => {
+  const HUGE = 100001;
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-flash-long-'));
+  try {
+    const cells = [{ row: 0, col: 0, input: 'Code' }, { row: 0, col: 1, input: 'Short' }, { row: 1, col: 1, input: 'c1' }];
+    for (let r = 1; r <= HUGE; r++) cells.push({ row: r, col: 0, input: `c${r}-x` });
+    await openBook(page, shell, dir, cells, 'codes.xlsx');
+    await clickCell(page, 'B3');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B3', 'B3 active');
+    await page.keyboard.press('Control+e');
+    await page.waitForSelector('[data-testid=toast]');
+    assert.ok((await page.textContent('[data-testid=toast]')).startsWith(`Flash Fill works on lists of up to 100000 rows; this one has ${HUGE + 1}. Nothing was filled.`));
+    assert.equal(shell.requests.filter((r) => r && r.type === 'apply').length, 0, 'nothing written');
+    assert.equal(await backendCell(shell, 2, 1), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
