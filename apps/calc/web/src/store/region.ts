@@ -66,6 +66,14 @@ const RUN_SLICE = 8192;
 
 const FILLED_TYPES = { numbers: true, text: true, logicals: true, errors: true };
 
+/** The cells with content (constants and formulas) of a range of two cells
+ * or more, as areas apart from each other; undefined when the document refused. */
+export async function filledAreas(store: StoreCore, sheet: SheetId, r: Rect): Promise<Rect[] | undefined> {
+  const ask = (kind: string) => store.guard(() => store.api.goToSpecial(sheet, r, r.r0, r.c0, kind, FILLED_TYPES, false));
+  const [constants, formulas] = await Promise.all([ask('constants'), ask('formulas')]);
+  return constants && formulas ? [...constants, ...formulas] : undefined;
+}
+
 /**
  * The nearest index from `start` going `dir` as far as `bound` along one line
  * of cells (column `at` when `column`, else row `at`) whose cell is blank (no

@@ -189,10 +189,11 @@ test('commands on one cell of a 5,000-row list act on all its rows', async () =>
 });
 
 // A 12,000-row list of "name,number" texts in column A, one cell far below
-// in C: jumps with Ctrl+Arrow end where the document's cells end, not where
-// the loaded rows do, the keys typed after a jump go where it lands, and Text
-// to Columns splits every line of a selection longer than its preview.
-test('Ctrl+Arrow jumps and Text to Columns reach past the loaded rows of a 12,000-row list', async () => {
+// in C: a merge asks before discarding the far value, jumps with Ctrl+Arrow
+// end where the document's cells end, not where the loaded rows do, the keys
+// typed after a jump go where it lands, and Text to Columns splits every line
+// of a selection longer than its preview.
+test('merging, Ctrl+Arrow jumps and Text to Columns reach past the loaded rows of a 12,000-row list', async () => {
   const LONG = 12000;
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
@@ -203,6 +204,18 @@ test('Ctrl+Arrow jumps and Text to Columns reach past the loaded rows of a 12,00
     for (let r = 1; r <= LONG; r++) cells.push({ row: r, col: 0, input: `p${r},${r}` });
     await openBook(page, shell, dir, cells, 'pairs.xlsx');
     const active = async (ref, what) => until(async () => (await page.getAttribute(grid, 'data-active-cell')) === ref, what);
+    // Merge & Center over C1:C(far) first asks, since it would discard the far value
+    await page.click('[data-testid=name-box]');
+    await page.keyboard.type(`C1:C${LONG - 99}`);
+    await page.keyboard.press('Enter');
+    await until(async () => (await page.getAttribute(grid, 'data-selection')) === `C1:C${LONG - 99}`, 'C1 to the far cell selected');
+    await page.click('[role=tab][data-tab=home]');
+    await page.click('[data-cmd=mergeCenter]');
+    await page.waitForSelector('[data-testid=merge-confirm]');
+    await page.click('[data-testid=merge-confirm] button:not(.mv-primary)');
+    await until(async () => (await page.$('[data-testid=merge-confirm]')) === null, 'the question closed');
+    assert.equal(shell.requests.filter((r) => r && r.type === 'apply').length, 0, 'nothing merged');
+    await clickCell(page, 'A1');
     await page.focus('[data-calc-grid]');
     await page.keyboard.press('Control+ArrowDown');
     await active(`A${LONG + 1}`, 'Ctrl+Down at the list\'s last row');
