@@ -122,4 +122,24 @@ describe('a command on one cell acts on the whole list', () => {
     expect(key(2, 'ArrowUp')).toEqual({ anchor: { row: 0, col: 0 }, focus: { row: 0, col: 0 } });
     expect(key(2, 'ArrowDown')).toEqual({ edge: { from: { row: 2, col: 0 }, dr: 1, dc: 0 } });
   });
+
+  // Rows 3..9001 grouped (level 1), the summary row 9002 below them collapsed
+  // or not: the walk to it reads the document's rows, past the loaded ones.
+  it.each([
+    ['hideDetail', 2, true, false, { index: 9001, collapsed: true }],
+    ['showDetail', 2, true, false, { index: 9001, collapsed: false }],
+    ['showDetail', 9001, true, true, { index: 9001, collapsed: false }], // a collapsed summary row stands for its group
+    ['hideDetail', 9000, false, false, { index: 1, collapsed: true }], // summaries above the group
+    ['hideDetail', 9500, true, false, null], // outside any group
+  ])('%s at row %i (summary below: %s, collapsed: %s) finds the summary row by the document', async (id, row, below, collapsed, want) => {
+    const { store, doc } = setup();
+    store.setInfo({ sheets: [{ id: 0, name: 'S', outline: { summaryBelow: below } }], styles: [{}], revision: 0, activeSheet: 0 });
+    for (let r = 2; r <= 9000; r++) doc.rows.push({ row: r, outlineLevel: 1 });
+    if (collapsed) doc.rows.push({ row: 9001, collapsed: true });
+    store.select({ anchor: { row, col: 1 }, focus: { row, col: 1 } });
+    const commands = makeCommands(store, {} as FrameUi);
+    await commands.get(id)!.run!();
+    const sent = doc.sent.filter((r) => r.type === 'apply').map((r) => r.command);
+    expect(sent).toEqual(want ? [{ type: 'setOutlineCollapsed', sheet: 0, axis: 'rows', ...want }] : []);
+  });
 });
