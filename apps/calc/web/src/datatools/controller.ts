@@ -7,7 +7,13 @@ import { sheetRegion } from '../store/region';
 import { cellNumber, learnWithFormats, protectInput, type ExampleRow, type FlashCell } from './flash';
 import type { Rect, SheetId } from '../protocol/types';
 
-const MAX_ROWS = 100000;
+/** The most rows of a region Flash Fill reads and fills: a longer one is refused whole, never filled partway. */
+export const FLASH_MAX_ROWS = 100000;
+
+/** A region with more rows than Flash Fill reads. */
+export interface TooLong {
+  tooLong: number;
+}
 
 // The shape of the store's feature controllers, written out rather than
 // inherited: the controllers' module creates this one.
@@ -35,14 +41,16 @@ export class FlashFillController {
     return region;
   }
 
-  /** The example rows of the region next to (row, col), or null when there is nothing to learn from. */
-  async rows(sheet: SheetId, row: number, col: number): Promise<ExampleRow[] | null> {
+  /** The example rows of the region next to (row, col), null when there is
+   * nothing to learn from, or the region's row count when it is too long to read. */
+  async rows(sheet: SheetId, row: number, col: number): Promise<ExampleRow[] | TooLong | null> {
     const region = await this.region(sheet, row, col);
     if (!region) return null;
     if (col < region.c0 - 1 || col > region.c1 + 1) return null;
     const c0 = Math.min(region.c0, col), c1 = Math.max(region.c1, col);
     if (c1 === c0) return null;
-    const r1 = Math.min(region.r1, region.r0 + MAX_ROWS - 1);
+    if (region.r1 - region.r0 + 1 > FLASH_MAX_ROWS) return { tooLong: region.r1 - region.r0 + 1 };
+    const r1 = region.r1;
     await this.store.ensureRegion(sheet, region.r0, c0, r1, c1);
     const out: ExampleRow[] = [];
     for (let r = region.r0; r <= r1; r++) {
@@ -78,6 +86,10 @@ export class FlashFillController {
     const sheet = this.store.getState().activeSheet;
     const a = this.store.activeAnchor();
     const rows = await this.rows(sheet, a.row, a.col);
+    if (rows && 'tooLong' in rows) {
+      this.store.pushError(new Error(this.store.t('calc.flash.tooLong', { n: rows.tooLong, max: FLASH_MAX_ROWS })));
+      return false;
+    }
     const learned = rows ? await this.learn(rows) : null;
     if (learned === 'failed') return false;
     if (!learned || learned.cells.length === 0) {
@@ -117,7 +129,8 @@ export class FlashFillController {
     // from the cells at hand, before the document is asked for the region.
     if (!this.otherExample(sheet, row, col)) return false;
     const rows = await this.rows(sheet, row, col);
-    if (seq !== this.seq || !rows) return false;
+    // a region too long to fill whole is told of by Ctrl+E, not suggested
+    if (seq !== this.seq || !rows || 'tooLong' in rows) return false;
     const examples = rows.filter((r) => r.target !== '');
     if (examples.length < 2) return false;
     const first = examples[0].row;

@@ -5,6 +5,7 @@
 import type { CalcCommand, CellStyle, Rect } from '../protocol/types';
 import type { StoreCore } from '../store/core';
 import { rectsOverlap } from '../store/sheetCache';
+import { filledAreas } from '../store/region';
 import { stepDecimals } from './codes';
 import { borderMenuEdits, formatChanges, normalisePatch, togglePatch, type BorderMenu, type FormatState, type ToggleFont } from './style';
 
@@ -22,6 +23,27 @@ export function overlay(style: CellStyle, patch: CellStyle): CellStyle {
 }
 
 const rectOf = (sheet: number, r: Rect) => ({ sheet, r0: r.r0, c0: r.c0, r1: r.r1, c1: r.c1 });
+
+/** The most rows Merge Across merges at once (one merge a row). */
+export const MERGE_ACROSS_ROWS = 10000;
+
+/** Whether a merge of `r` (`across`: one merge a row) would discard a value:
+ * two cells of `areas` (apart from each other) fall in one merge. */
+function discards(areas: readonly Rect[], r: Rect, across: boolean): boolean {
+  const perMerge = new Map<number, number>();
+  for (const a of areas) {
+    const r0 = Math.max(a.r0, r.r0), r1 = Math.min(a.r1, r.r1);
+    const cols = Math.min(a.c1, r.c1) - Math.max(a.c0, r.c0) + 1;
+    if (r1 < r0 || cols <= 0) continue;
+    // all rows are one merge unless across: then each row is its own
+    for (let row = r0; row <= (across ? r1 : r0); row++) {
+      const n = (perMerge.get(across ? row : 0) ?? 0) + cols * (across ? 1 : r1 - r0 + 1);
+      if (n > 1) return true;
+      perMerge.set(across ? row : 0, n);
+    }
+  }
+  return false;
+}
 
 export class FormatOps {
   constructor(private readonly store: StoreCore) {}
@@ -83,28 +105,31 @@ export class FormatOps {
     return this.store.merges().some((m) => rectsOverlap(m, r));
   };
 
-  /** The loaded cells with input inside a rectangle. */
-  filledCount(r: Rect): number {
-    let n = 0;
-    const cache = this.store.cache(this.sheet);
-    for (const v of cache.allCells()) if (v.input && v.row >= r.r0 && v.row <= r.r1 && v.col >= r.c0 && v.col <= r.c1) n++;
-    return n;
-  }
-
   mergeSelection = async (kind: MergeKind, confirmed = false): Promise<boolean> => {
     const st = this.store;
     const r = st.selectionRect();
     const rects: Rect[] = [];
     if (kind === 'across') {
       if (r.c0 === r.c1) return false;
-      for (let row = r.r0; row <= Math.min(r.r1, r.r0 + 9999); row++) rects.push({ r0: row, c0: r.c0, r1: row, c1: r.c1 });
+      // one merge a row: a longer selection is refused whole, never merged partway
+      if (r.r1 - r.r0 + 1 > MERGE_ACROSS_ROWS) {
+        st.pushError(new Error(st.t('calc.mergeAcrossTooLong', { n: r.r1 - r.r0 + 1, max: MERGE_ACROSS_ROWS })));
+        return false;
+      }
+      for (let row = r.r0; row <= r.r1; row++) rects.push({ r0: row, c0: r.c0, r1: row, c1: r.c1 });
     } else {
       if (r.r0 === r.r1 && r.c0 === r.c1) return false;
       rects.push(r);
     }
-    if (!confirmed && rects.some((x) => this.filledCount(x) > 1)) {
-      st.openDialog({ kind: 'mergeConfirm', merge: kind });
-      return false;
+    if (!confirmed) {
+      // the values a merge would discard, read from the document's cells: the
+      // page holds only the rows it has shown
+      const filled = await filledAreas(st, this.sheet, r);
+      if (!filled) return false;
+      if (discards(filled, r, kind === 'across')) {
+        st.openDialog({ kind: 'mergeConfirm', merge: kind });
+        return false;
+      }
     }
     const sheet = this.sheet;
     const cmds: CalcCommand[] = rects.map((x) => ({ type: 'mergeCells', ...rectOf(sheet, x) }));

@@ -632,6 +632,7 @@ export class StoreCore {
     const sheet = this.state.activeSheet;
     const cache = this.cache(sheet);
     const ext = this.usedExtent(sheet);
+    const doc = this.documentExtent(sheet);
     const geo = this.geometry(sheet);
     return {
       filled: (r, c) => {
@@ -645,6 +646,7 @@ export class StoreCore {
         for (const v of cache.cells.get(row)?.values() ?? []) if ((v.input || v.spilled) && v.col > last) last = v.col;
         return last;
       },
+      held: (r, c) => (!!doc && (r > doc.lastRow || c > doc.lastCol)) || cache.loaded.has(blockKey(Math.floor(r / BLOCK_ROWS), Math.floor(c / BLOCK_COLS))),
       page: Math.max(1, page),
       merges: cache.merges,
       stepRow: (r, d) => geo.row.step(r, d),

@@ -5,6 +5,7 @@
 // a range cut wherever the loaded rows end.
 
 import type { Rect, SheetId } from '../protocol/types';
+import type { CellPos } from './selection';
 import { LAST_COL, LAST_ROW } from './sheetCache';
 import type { StoreCore } from './core';
 
@@ -63,24 +64,95 @@ export function loadHead(store: StoreCore, sheet: SheetId, r: Rect): Promise<voi
  * answers at once even when every other cell is blank. */
 const RUN_SLICE = 8192;
 
+const FILLED_TYPES = { numbers: true, text: true, logicals: true, errors: true };
+
+/** The cells with content (constants and formulas) of a range of two cells
+ * or more, as areas apart from each other; undefined when the document refused. */
+export async function filledAreas(store: StoreCore, sheet: SheetId, r: Rect): Promise<Rect[] | undefined> {
+  const ask = (kind: string) => store.guard(() => store.api.goToSpecial(sheet, r, r.r0, r.c0, kind, FILLED_TYPES, false));
+  const [constants, formulas] = await Promise.all([ask('constants'), ask('formulas')]);
+  return constants && formulas ? [...constants, ...formulas] : undefined;
+}
+
+/**
+ * The nearest index from `start` going `dir` as far as `bound` along one line
+ * of cells (column `at` when `column`, else row `at`) whose cell is blank (no
+ * content, inside the used extent) or filled (a constant or a formula), read
+ * from the document's cells a slice at a time; null when there is none,
+ * undefined when the document refused.
+ */
+async function nearest(store: StoreCore, sheet: SheetId, column: boolean, at: number, start: number, bound: number, dir: 1 | -1, want: 'blank' | 'filled'): Promise<number | null | undefined> {
+  const last = column ? LAST_ROW : LAST_COL;
+  for (let s = start; dir > 0 ? s <= bound : s >= bound; s += dir * RUN_SLICE) {
+    const e = dir > 0 ? Math.min(bound, s + RUN_SLICE - 1) : Math.max(bound, s - RUN_SLICE + 1);
+    const lo = Math.min(s, e), hi = Math.max(s, e);
+    // one cell would stand for the whole sheet: the query covers two at least
+    const q0 = hi > lo || lo < last ? lo : lo - 1;
+    const q1 = Math.max(hi, q0 + 1);
+    const q = column ? { r0: q0, c0: at, r1: q1, c1: at } : { r0: at, c0: q0, r1: at, c1: q1 };
+    const ask = (kind: string) => store.guard(() => store.api.goToSpecial(sheet, q, q.r0, q.c0, kind, kind === 'blanks' ? undefined : FILLED_TYPES, false));
+    const answers = want === 'blank' ? [await ask('blanks')] : await Promise.all([ask('constants'), ask('formulas')]);
+    let best: number | null = null;
+    for (const areas of answers) {
+      if (areas === undefined) return undefined;
+      for (const r of areas) {
+        const a = Math.max(column ? r.r0 : r.c0, lo), b = Math.min(column ? r.r1 : r.c1, hi);
+        if (a > b) continue;
+        const i = dir > 0 ? a : b;
+        if (best === null || (dir > 0 ? i < best : i > best)) best = i;
+      }
+    }
+    if (best !== null) return best;
+  }
+  return null;
+}
+
 /** The last row of the run of filled cells going down a column from `row`
  * (a filled cell), read from the document's cells a slice at a time;
  * undefined when the document refused. */
 export async function runEnd(store: StoreCore, sheet: SheetId, col: number, row: number): Promise<number | undefined> {
   const ext = await sheetExtent(store, sheet);
   if (!ext) return undefined;
-  for (let r0 = row + 1; r0 <= ext.lastRow; r0 += RUN_SLICE) {
-    const r1 = Math.min(ext.lastRow, r0 + RUN_SLICE - 1);
-    // one cell would stand for the whole sheet: the query covers two rows at least
-    const q0 = r1 > r0 || r0 < LAST_ROW ? r0 : r0 - 1;
-    const q1 = Math.max(r1, q0 + 1);
-    const blanks = await store.guard(() => store.api.goToSpecial(sheet, { r0: q0, c0: col, r1: q1, c1: col }, q0, col, 'blanks', undefined, false));
-    if (blanks === undefined) return undefined;
-    let first = Infinity;
-    for (const b of blanks) if (b.r1 >= r0 && b.r0 <= r1) first = Math.min(first, Math.max(b.r0, r0));
-    if (first !== Infinity) return first - 1;
+  const blank = await nearest(store, sheet, true, col, row + 1, ext.lastRow, 1, 'blank');
+  if (blank === undefined) return undefined;
+  return blank === null ? Math.max(row, ext.lastRow) : blank - 1;
+}
+
+/**
+ * Where Ctrl+Arrow from `from` lands (one of dr, dc is 1 or -1, the other 0),
+ * read from the document's cells: to the end of the run of filled cells when
+ * the cell and the next are filled, else to the next filled cell, else to the
+ * sheet's edge. The page's own walk stops where its loaded rows end; this one
+ * never does. Undefined when the document refused.
+ */
+export async function documentJump(store: StoreCore, sheet: SheetId, from: CellPos, dr: number, dc: number): Promise<CellPos | undefined> {
+  const column = dr !== 0;
+  const dir = (column ? dr : dc) > 0 ? 1 : -1;
+  const i = column ? from.row : from.col;
+  const at = column ? from.col : from.row;
+  const last = column ? LAST_ROW : LAST_COL;
+  const pos = (j: number): CellPos => (column ? { row: j, col: at } : { row: at, col: j });
+  if ((dir > 0 && i >= last) || (dir < 0 && i <= 0)) return from;
+  const ext = await sheetExtent(store, sheet);
+  if (!ext) return undefined;
+  // the line's cells past the extent, and every cell of a line outside it, are empty
+  const end = (column ? ext.lastCol : ext.lastRow) < at ? -1 : column ? ext.lastRow : ext.lastCol;
+  const filled = async (j: number): Promise<boolean | undefined> => {
+    if (j > end) return false;
+    const b = await nearest(store, sheet, column, at, j, j, 1, 'blank');
+    return b === undefined ? undefined : b === null;
+  };
+  const [here, ahead] = await Promise.all([filled(i), filled(i + dir)]);
+  if (here === undefined || ahead === undefined) return undefined;
+  if (here && ahead) {
+    const blank = await nearest(store, sheet, column, at, i + dir, dir > 0 ? end : 0, dir, 'blank');
+    if (blank === undefined) return undefined;
+    return pos(blank === null ? (dir > 0 ? end : 0) : blank - dir);
   }
-  return Math.max(row, ext.lastRow);
+  const start = dir > 0 ? i + 1 : Math.min(i - 1, end);
+  const next = await nearest(store, sheet, column, at, start, dir > 0 ? end : 0, dir, 'filled');
+  if (next === undefined) return undefined;
+  return pos(next ?? (dir > 0 ? last : 0));
 }
 
 const NUMBERS_ONLY = { numbers: true, text: false, logicals: false, errors: false };

@@ -65,6 +65,9 @@ export interface NavContext {
   lastColInRow?(row: number): number;
   page: number;
   merges: readonly Rect[];
+  /** Whether the page knows the cell (its block is loaded, or it lies past the
+   * document's used extent); without it every cell counts as known. */
+  held?(row: number, col: number): boolean;
   /** The next visible index after i in a direction (hidden rows and columns are skipped). */
   stepRow?(row: number, dir: 1 | -1): number;
   stepCol?(col: number, dir: 1 | -1): number;
@@ -79,30 +82,54 @@ export interface NavKey {
 const clampRow = (r: number) => Math.max(0, Math.min(LAST_ROW, r));
 const clampCol = (c: number) => Math.max(0, Math.min(LAST_COL, c));
 
-function jump(ctx: NavContext, from: CellPos, dr: number, dc: number): CellPos {
+/** A Ctrl+Arrow jump the page cannot decide from the cells it holds: the document is to find its end. */
+export interface EdgeRequest {
+  edge: { from: CellPos; dr: number; dc: number };
+}
+
+// The end of a Ctrl+Arrow jump over the held cells: null when the walk would
+// read a cell the page does not hold.
+function jump(ctx: NavContext, from: CellPos, dr: number, dc: number): CellPos | null {
   const atEdge = (p: CellPos) => (dr > 0 && p.row >= LAST_ROW) || (dr < 0 && p.row <= 0) || (dc > 0 && p.col >= LAST_COL) || (dc < 0 && p.col <= 0);
   if (atEdge(from)) return from;
   const next = (p: CellPos) => ({ row: p.row + dr, col: p.col + dc });
+  const unknown = (p: CellPos) => !!ctx.held && !ctx.held(p.row, p.col);
+  const filled = (p: CellPos) => (unknown(p) ? null : ctx.filled(p.row, p.col));
   let p = from;
-  if (ctx.filled(p.row, p.col) && ctx.filled(next(p).row, next(p).col)) {
-    while (!atEdge(p) && ctx.filled(next(p).row, next(p).col)) p = next(p);
-    return p;
+  const here = filled(p), ahead = filled(next(p));
+  if (here === null || ahead === null) return null;
+  if (here && ahead) {
+    for (;;) {
+      if (atEdge(p)) return p;
+      const more = filled(next(p));
+      if (more === null) return null;
+      if (!more) return p;
+      p = next(p);
+    }
   }
   for (;;) {
     p = next(p);
-    if (atEdge(p) || ctx.filled(p.row, p.col)) return p;
+    if (atEdge(p)) return p;
+    const f = filled(p);
+    if (f === null) return null;
+    if (f) return p;
     if (dr > 0 && p.row > ctx.lastRow) return { row: LAST_ROW, col: p.col };
     if (dc > 0 && p.col > ctx.lastCol) return { row: p.row, col: LAST_COL };
   }
 }
 
-/** The selection after one navigation key, or null when the key is not a navigation key. */
-export function navigate(sel: Selection, k: NavKey, ctx: NavContext): Selection | null {
+/** The selection a jump (or, with shift, an extension) to `to` makes. */
+export function selectionTo(sel: Selection, to: CellPos, shift: boolean, merges: readonly Rect[]): Selection {
+  if (shift) return withMerges({ anchor: sel.anchor, focus: to }, merges);
+  const m = mergeOf(merges, to);
+  return m ? withMerges({ anchor: { row: m.r0, col: m.c0 }, focus: { row: m.r1, col: m.c1 } }, merges) : { anchor: to, focus: to };
+}
+
+/** The selection after one navigation key, null when the key is not a
+ * navigation key, or the jump the document is to end when the page cannot. */
+export function navigate(sel: Selection, k: NavKey, ctx: NavContext): Selection | EdgeRequest | null {
   const dirs: Record<string, [number, number]> = { ArrowDown: [1, 0], ArrowUp: [-1, 0], ArrowRight: [0, 1], ArrowLeft: [0, -1] };
-  const single = (p: CellPos): Selection => {
-    const m = mergeOf(ctx.merges, p);
-    return m ? withMerges({ anchor: { row: m.r0, col: m.c0 }, focus: { row: m.r1, col: m.c1 } }, ctx.merges) : { anchor: p, focus: p };
-  };
+  const single = (p: CellPos): Selection => selectionTo(sel, p, false, ctx.merges);
   const stepR = (r: number, d: 1 | -1) => (ctx.stepRow ? ctx.stepRow(r, d) : clampRow(r + d));
   const stepC = (c: number, d: 1 | -1) => (ctx.stepCol ? ctx.stepCol(c, d) : clampCol(c + d));
   const move = (from: CellPos, dr: number, dc: number): CellPos => {
@@ -115,7 +142,8 @@ export function navigate(sel: Selection, k: NavKey, ctx: NavContext): Selection 
   if (d) {
     const from = k.shift ? sel.focus : sel.anchor;
     const to = k.mod ? jump(ctx, from, d[0], d[1]) : move(from, d[0], d[1]);
-    return k.shift ? withMerges({ anchor: sel.anchor, focus: to }, ctx.merges) : single(to);
+    if (!to) return { edge: { from, dr: d[0], dc: d[1] } };
+    return selectionTo(sel, to, !!k.shift, ctx.merges);
   }
   switch (k.key) {
     case 'Tab':
@@ -128,18 +156,18 @@ export function navigate(sel: Selection, k: NavKey, ctx: NavContext): Selection 
       const dr = k.key === 'PageDown' ? ctx.page : -ctx.page;
       const from = k.shift ? sel.focus : sel.anchor;
       const to = { row: clampRow(from.row + dr), col: from.col };
-      return k.shift ? withMerges({ anchor: sel.anchor, focus: to }, ctx.merges) : single(to);
+      return selectionTo(sel, to, !!k.shift, ctx.merges);
     }
     case 'Home': {
       const from = k.shift ? sel.focus : sel.anchor;
       const to = k.mod ? { row: 0, col: 0 } : { row: from.row, col: 0 };
-      return k.shift ? withMerges({ anchor: sel.anchor, focus: to }, ctx.merges) : single(to);
+      return selectionTo(sel, to, !!k.shift, ctx.merges);
     }
     case 'End': {
       const from = k.shift ? sel.focus : sel.anchor;
       const rowEnd = ctx.lastColInRow ? ctx.lastColInRow(from.row) : ctx.lastCol;
       const to = k.mod ? { row: Math.max(0, ctx.lastRow), col: Math.max(0, ctx.lastCol) } : { row: from.row, col: Math.max(0, rowEnd) };
-      return k.shift ? withMerges({ anchor: sel.anchor, focus: to }, ctx.merges) : single(to);
+      return selectionTo(sel, to, !!k.shift, ctx.merges);
     }
     case 'a':
     case 'A':

@@ -12,7 +12,8 @@ import { pivots } from '../pivot/controller';
 import { circleOps, runEllipses } from '../grid/marks';
 import { MAX_COLS, MAX_ROWS } from '../grid/geometry';
 import type { CellView, Rect } from '../protocol/types';
-import { navigate } from '../store/selection';
+import { navigate, selectionTo } from '../store/selection';
+import { documentJump } from '../store/region';
 import type { CalcStore, Selection } from '../store/store';
 import type { Command } from './commands';
 import { PopupMenu, type MenuEntry } from './Menu';
@@ -1454,11 +1455,27 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
     const next = navigate(st.selection, { key: e.key, shift: e.shiftKey && e.key !== 'Tab' && e.key !== 'Enter', mod }, store.navContext(mainRows - 1));
     if (next) {
       e.preventDefault();
-      const finalSel = next;
-      store.select(finalSel);
-      const p = e.shiftKey && e.key !== 'Tab' && e.key !== 'Enter' ? finalSel.focus : store.activeAnchor();
-      const r = selRect(store.getState().selection);
-      if (!(r.c0 === 0 && r.r0 === 0 && r.r1 === LAST_ROW)) store.revealCell(p.row, p.col);
+      const extend = e.shiftKey && e.key !== 'Tab' && e.key !== 'Enter';
+      const show = (finalSel: Selection) => {
+        store.select(finalSel);
+        const p = extend ? finalSel.focus : store.activeAnchor();
+        const r = selRect(store.getState().selection);
+        if (!(r.c0 === 0 && r.r0 === 0 && r.r1 === LAST_ROW)) store.revealCell(p.row, p.col);
+      };
+      if ('edge' in next) {
+        // a jump past the loaded rows: the document finds its end, the keys after it wait
+        const { from, dr, dc } = next.edge;
+        const sel = st.selection;
+        const sheet = st.activeSheet;
+        void store.keys.hold(
+          documentJump(store, sheet, from, dr, dc).then((to) => {
+            const now = store.getState();
+            if (to && now.selection === sel && now.activeSheet === sheet) show(selectionTo(sel, to, extend, store.merges()));
+          }),
+        );
+        return;
+      }
+      show(next);
       return;
     }
     if (e.key.length === 1 && !mod && !e.altKey && !(e.shiftKey && e.key === ' ')) {

@@ -211,10 +211,11 @@ export async function clickCell(page, ref) {
   await page.mouse.click(o.x + b.x + 10, o.y + b.y + 5);
 }
 
-/** A one-sheet workbook made in the back end, saved as `name` in `dir` and opened as that file in the window. */
-export async function openBook(page, shell, dir, cells, name) {
+/** A one-sheet workbook made in the back end (the document `commands` applied to it), saved as `name` in `dir` and opened as that file in the window. */
+export async function openBook(page, shell, dir, cells, name, commands = []) {
   const doc = `{"sheets":[{"name":"Sheet1","cells":${JSON.stringify(cells)}}],"styles":[{}]}`;
   assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: doc }), 'the workbook made');
+  for (const command of commands) assert.ok(await ask(shell, { type: 'apply', command }), `${command.type} applied before saving`);
   const saved = await ask(shell, { type: 'saveXlsx' });
   const file = join(dir, name);
   await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));

@@ -187,3 +187,113 @@ test('commands on one cell of a 5,000-row list act on all its rows', async () =>
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// A 12,000-row list of "name,number" texts in column A, one cell far below
+// in C: a merge asks before discarding the far value, jumps with Ctrl+Arrow
+// end where the document's cells end, not where the loaded rows do, the keys
+// typed after a jump go where it lands, Text to Columns splits every line
+// of a selection longer than its preview, and Hide Detail finds the summary
+// row of a group longer than the loaded rows.
+test('merging, Ctrl+Arrow jumps, Text to Columns and Hide Detail reach past the loaded rows of a 12,000-row list', async () => {
+  const LONG = 12000;
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-jumps-'));
+  try {
+    const cells = [{ row: 0, col: 0, input: 'Pair' }, { row: 0, col: 2, input: 'top' }, { row: LONG - 100, col: 2, input: 'far' }];
+    for (let r = 1; r <= LONG; r++) cells.push({ row: r, col: 0, input: `p${r},${r}` });
+    // rows 2 to 11,001 grouped in the file, so the page learns of the group from its blocks only
+    await openBook(page, shell, dir, cells, 'pairs.xlsx', [{ type: 'groupOutline', sheet: 0, axis: 'rows', i0: 1, i1: LONG - 1001, ungroup: false }]);
+    const active = async (ref, what) => until(async () => (await page.getAttribute(grid, 'data-active-cell')) === ref, what);
+    // by the name box: the outline's gutter moves the cells from where a click would find them
+    const select = async (ref) => {
+      await page.click('[data-testid=name-box]');
+      await page.keyboard.type(ref);
+      await page.keyboard.press('Enter');
+      await until(async () => (await page.getAttribute(grid, ref.includes(':') ? 'data-selection' : 'data-active-cell')) === ref, `${ref} selected`);
+      await page.focus('[data-calc-grid]');
+    };
+    const applies = () => shell.requests.filter((r) => r && r.type === 'apply').length;
+    // Hide Detail in a group of rows reaching past the loaded ones collapses it at its summary row
+    await select('A3');
+    await page.click('[role=tab][data-tab=data]');
+    await page.click('[data-cmd=hideDetail]');
+    await until(() => applied(shell, 'setOutlineCollapsed').length === 1, 'Hide Detail sent');
+    assert.deepEqual(last(shell, 'setOutlineCollapsed'), { type: 'setOutlineCollapsed', sheet: 0, axis: 'rows', index: LONG - 1000, collapsed: true });
+    const rowViews = (await ask(shell, { type: 'snapshot', sheet: 0, r0: LONG - 1001, c0: 0, r1: LONG - 1000, c1: 0 })).snapshot.rows ?? [];
+    assert.ok(rowViews.some((r) => r.row === LONG - 1001 && r.hidden), 'the group\'s last row hidden');
+    assert.ok(rowViews.some((r) => r.row === LONG - 1000 && r.collapsed), 'the summary row marked collapsed');
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    const shown = async () => !((await ask(shell, { type: 'snapshot', sheet: 0, r0: 1, c0: 0, r1: 1, c1: 0 })).snapshot.rows ?? []).some((r) => r.hidden);
+    await until(shown, 'the group open again');
+    const before = applies();
+    // Merge & Center over C1:C(far) first asks, since it would discard the far value
+    await select(`C1:C${LONG - 99}`);
+    await page.click('[role=tab][data-tab=home]');
+    await page.click('[data-cmd=mergeCenter]');
+    await page.waitForSelector('[data-testid=merge-confirm]');
+    await page.click('[data-testid=merge-confirm] button:not(.mv-primary)');
+    await until(async () => (await page.$('[data-testid=merge-confirm]')) === null, 'the question closed');
+    assert.equal(applies(), before, 'nothing merged');
+    await select('A1');
+    await page.keyboard.press('Control+ArrowDown');
+    await active(`A${LONG + 1}`, 'Ctrl+Down at the list\'s last row');
+    await page.keyboard.press('Control+ArrowUp');
+    await active('A1', 'Ctrl+Up back at the top');
+    // Ctrl+Down over the gap in C, then keys typed at once: they go where the jump landed
+    await select('C1');
+    await page.keyboard.press('Control+ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.type('next');
+    await page.keyboard.press('Enter');
+    await until(async () => (await backendCell(shell, LONG - 99, 2))?.display === 'next', 'typed below the far cell', 10000);
+    assert.equal(await backendCell(shell, 2, 2), null, 'nothing typed near the top');
+    // Ctrl+Shift+Down from A2 selects the whole list below the header
+    await select('A2');
+    await page.keyboard.press('Control+Shift+ArrowDown');
+    await until(async () => (await page.getAttribute(grid, 'data-selection')) === `A2:A${LONG + 1}`, 'the list selected');
+
+    await page.click('[role=tab][data-tab=data]');
+    await page.click('[data-cmd=textToColumns]');
+    await page.waitForSelector('[data-testid=text-wizard]');
+    await page.click('[data-testid=wizard-next]');
+    await page.uncheck('[data-testid=wizard-tab]');
+    await page.check('[data-testid=wizard-comma]');
+    await page.click('[data-testid=wizard-finish]');
+    await until(async () => (await backendCell(shell, LONG, 1))?.display === String(LONG), 'the last line split', 20000);
+    assert.equal((await backendCell(shell, LONG, 0))?.display, `p${LONG}`);
+    assert.equal((await backendCell(shell, 1, 1))?.display, '1');
+
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// Flash Fill next to a list longer than the rows it reads says so and writes nothing.
+test('Flash Fill refuses a list longer than it fills, leaving every cell as it was', async () => {
+  const HUGE = 100001;
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-flash-long-'));
+  try {
+    const cells = [{ row: 0, col: 0, input: 'Code' }, { row: 0, col: 1, input: 'Short' }, { row: 1, col: 1, input: 'c1' }];
+    for (let r = 1; r <= HUGE; r++) cells.push({ row: r, col: 0, input: `c${r}-x` });
+    await openBook(page, shell, dir, cells, 'codes.xlsx');
+    await clickCell(page, 'B3');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B3', 'B3 active');
+    await page.keyboard.press('Control+e');
+    await page.waitForSelector('[data-testid=toast]');
+    assert.ok((await page.textContent('[data-testid=toast]')).startsWith(`Flash Fill works on lists of up to 100000 rows; this one has ${HUGE + 1}. Nothing was filled.`));
+    assert.equal(shell.requests.filter((r) => r && r.type === 'apply').length, 0, 'nothing written');
+    assert.equal(await backendCell(shell, 2, 1), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});

@@ -1,16 +1,24 @@
 import { describe, expect, it } from 'vitest';
 import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
-import type { CellStyle, CellView } from '../../src/protocol/types';
+import type { CellStyle, CellView, Rect } from '../../src/protocol/types';
 import { accountingCode, buildCode, quickCode, quickFor, readCode, sampleValue, stepDecimals } from '../../src/format/codes';
 import { borderMenuEdits, clickEdge, formatChanges, formatState, hexEntry, sizeEntry, swatchHex, togglePatch, toolbarValue } from '../../src/format/style';
 import { formatCommands } from '../../src/views/formatCommands';
+import { MERGE_ACROSS_ROWS } from '../../src/format/ops';
 
 function setup(styles: CellStyle[] = [{}]) {
   const sent: Record<string, unknown>[] = [];
+  /** The document's cells with content, whether the page has loaded them or not. */
+  const docCells: CellView[] = [];
   const backend = {
     dispatch: async (req: Record<string, unknown>) => {
       sent.push(req);
+      if (req.type === 'goToSpecial' && (req.kind === 'constants' || req.kind === 'formulas')) {
+        const r = req.range as Rect;
+        const hit = docCells.filter((c) => c.row >= r.r0 && c.row <= r.r1 && c.col >= r.c0 && c.col <= r.c1 && c.input.startsWith('=') === (req.kind === 'formulas'));
+        return { ok: { type: 'areas', areas: hit.map((c) => ({ r0: c.row, c0: c.col, r1: c.row, c1: c.col })) } };
+      }
       if (req.type === 'apply') return { ok: { type: 'patch', envelope: { revision: sent.length, patch: {}, canUndo: true, canRedo: false, dirty: true } } };
       if (req.type === 'snapshot') return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } } };
       return { err: { code: 'internal', message: 'none' } };
@@ -19,7 +27,7 @@ function setup(styles: CellStyle[] = [{}]) {
   const store = new CalcStore(new CalcApi(backend), null, (k) => `T(${k})`);
   store.setInfo({ sheets: [{ id: 1, name: 'S' }], styles, revision: 0, activeSheet: 1 });
   const commands = () => sent.filter((r) => r.type === 'apply').map((r) => r.command as Record<string, unknown>);
-  return { store, sent, commands };
+  return { store, sent, commands, docCells };
 }
 
 const cell = (row: number, col: number, input: string, more: Partial<CellView> = {}): CellView => ({ row, col, input, display: input, ...more });
@@ -173,7 +181,7 @@ describe('store formatting operations', () => {
   });
 
   it('merging: across sends one merge per row; two values ask first', async () => {
-    const { store, commands } = setup();
+    const { store, commands, docCells } = setup();
     store.select(sel(0, 0, 2, 2));
     await store.format.mergeSelection('across');
     expect((commands()[0].commands as Record<string, unknown>[]).map((x) => [x.type, x.r0, x.r1])).toEqual([
@@ -181,12 +189,37 @@ describe('store formatting operations', () => {
       ['mergeCells', 1, 1],
       ['mergeCells', 2, 2],
     ]);
-    store.applyPatch({ cells: [{ sheet: 1, cells: [cell(0, 0, '1'), cell(1, 1, '2')] }] });
+    docCells.push(cell(0, 0, '1'), cell(1, 1, '2'));
+    store.applyPatch({ cells: [{ sheet: 1, cells: docCells }] });
     await store.format.mergeSelection('center');
     expect(store.getState().dialog).toEqual({ kind: 'mergeConfirm', merge: 'center' });
     expect(commands()).toHaveLength(1);
     await store.format.mergeSelection('center', true);
     expect((commands()[1].commands as Record<string, unknown>[]).map((x) => x.type)).toEqual(['mergeCells', 'applyStyle']);
+  });
+
+  // The values a merge would discard are the document's, also in rows the page never loaded.
+  it.each([
+    ['center', 'A1 and C300', [cell(0, 0, 'a'), cell(299, 2, 'b')], 'ask'],
+    ['cells', 'B151 (a formula) and C300', [cell(150, 1, '=1+1'), cell(299, 2, 'b')], 'ask'],
+    ['cells', 'C300 alone', [cell(299, 2, 'b')], 'merge'],
+    ['across', 'A1 and C300', [cell(0, 0, 'a'), cell(299, 2, 'b')], 'merge'], // one value a row
+    ['across', 'A300 and C300', [cell(299, 0, 'a'), cell(299, 2, 'b')], 'ask'],
+  ] as const)('merging %s over A1:C300 with values at %s the page has not loaded: %s', async (kind, _where, values, want) => {
+    const { store, commands, docCells } = setup();
+    docCells.push(...values);
+    store.select(sel(0, 0, 299, 2));
+    await store.format.mergeSelection(kind);
+    expect(store.getState().dialog).toEqual(want === 'ask' ? { kind: 'mergeConfirm', merge: kind } : null);
+    expect(commands()).toHaveLength(want === 'ask' ? 0 : 1);
+  });
+
+  it('Merge Across over more rows than it merges at once is refused, merging none', async () => {
+    const { store, commands } = setup();
+    store.select(sel(0, 0, MERGE_ACROSS_ROWS, 1));
+    expect(await store.format.mergeSelection('across')).toBe(false);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(['T(calc.mergeAcrossTooLong)']);
+    expect(commands()).toEqual([]);
   });
 
   it('Format Cells: only what changed is sent; an edge clicked twice sends nothing', () => {

@@ -48,6 +48,17 @@ describe('keyboard navigation', () => {
   ])('%s %j from %j', (key, mods, from, to) => {
     expect(go(sel(from as [number, number]), key, mods)!.anchor).toEqual(at(...(to as [number, number])));
   });
+  it.each([
+    ['ArrowDown', {}, [0, 0], sel([2, 0])], // the run ends inside the held rows
+    ['ArrowUp', {}, [2, 0], sel([0, 0])],
+    ['ArrowDown', { shift: true }, [0, 0], sel([0, 0], [2, 0])],
+    ['ArrowRight', {}, [4, 1], sel([4, 16383])],
+    ['ArrowDown', {}, [2, 0], { edge: { from: at(2, 0), dr: 1, dc: 0 } }], // the walk reaches row 6, not held
+    ['ArrowDown', { shift: true }, [4, 1], { edge: { from: at(4, 1), dr: 1, dc: 0 } }],
+  ])('Ctrl+%s %j from %j over the rows the page holds', (key, mods, from, want) => {
+    const held: NavContext = { ...ctx, held: (r) => r <= 4 };
+    expect(navigate(sel(from as [number, number]), { key, mod: true, ...mods }, held)).toEqual(want);
+  });
   it('shift extends from the focus, keeping the anchor', () => {
     expect(go(sel([0, 0], [1, 0]), 'ArrowDown', { shift: true })).toEqual(sel([0, 0], [2, 0]));
   });
