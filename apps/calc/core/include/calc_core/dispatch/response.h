@@ -144,9 +144,54 @@ struct Sparklines {
   std::vector<SparklineGroupView> groups;
   static constexpr auto json = members("Sparklines", required("groups", &Sparklines::groups).apart());
 };
+// A picture of "pictures": its record, the image named by the id of its
+// entry in the reply's media rather than carried.
+struct PictureView {
+  std::uint32_t id = 0;
+  std::string name;
+  std::string descr;
+  model_sheet::chart::ChartAnchor anchor;
+  std::string media;  // a MediaView id
+  model_sheet::picture::Placement edit_as = model_sheet::picture::Placement::MoveAndSize;
+  model_sheet::picture::Crop crop;
+  std::optional<model_sheet::picture::PictureLine> line;
+  std::uint8_t transparency = 0;
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    using P = PictureView;
+    return members("PictureView", required("id", &P::id), defaulted("name", &P::name).skip_if_empty(),
+                   defaulted("descr", &P::descr).skip_if_empty(), required("anchor", &P::anchor),
+                   required("mediaId", &P::media), defaulted("editAs", &P::edit_as).skip_if_default(),
+                   defaulted("crop", &P::crop).skip_if_default(), optional_trailing("line", &P::line).skip_if_empty(),
+                   defaulted("transparency", &P::transparency).skip_if_default());
+  }();
+};
+// One distinct image of "pictures": an id that names the same bytes in
+// every reply (so that the page decodes each image once), its type and
+// size, and its bytes unless they are too large for the reply: those the
+// page fetches apart ("pictureMedia").
+struct MediaView {
+  std::string id;
+  std::string content_type;
+  std::uint64_t size = 0;
+  core_model::MediaBytes data;  // null when left out
+  static constexpr auto json = [] {
+    using namespace codec::json;
+    return members("MediaView", required("id", &MediaView::id), required("contentType", &MediaView::content_type),
+                   required("size", &MediaView::size),
+                   defaulted("data", &MediaView::data).with<core_model::media::Base64Data>().skip_if_empty());
+  }();
+};
 struct Pictures {
-  std::vector<model_sheet::Picture> pictures;
-  static constexpr auto json = members("Pictures", required("pictures", &Pictures::pictures).apart());
+  std::vector<PictureView> pictures;
+  std::vector<MediaView> media;
+  static constexpr auto json = members("Pictures", required("pictures", &Pictures::pictures).apart(),
+                                       required("media", &Pictures::media).apart());
+};
+// "pictureMedia": one picture's image, whole.
+struct PictureMedia {
+  core_model::Media media;
+  static constexpr auto json = members("PictureMedia", required("media", &PictureMedia::media).apart());
 };
 // The comment threads of one sheet.
 using SheetThreads = calc_core::SheetThreads;
@@ -272,7 +317,7 @@ struct Preview {
 
 using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
-                 reply::UsedRange, reply::FilterValues, reply::Charts, reply::ChartData, reply::RecommendedChart, reply::Sparklines, reply::Pictures,
+                 reply::UsedRange, reply::FilterValues, reply::Charts, reply::ChartData, reply::RecommendedChart, reply::Sparklines, reply::Pictures, reply::PictureMedia,
                  reply::Comments, reply::Annotations, reply::PivotAt, reply::PivotInfo, reply::PivotItems, reply::PivotRecommendations, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
                  reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
@@ -295,7 +340,8 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::UsedRange>("usedRange"), codec::json::alt<reply::FilterValues>("filterValues"),
       codec::json::alt<reply::Charts>("charts"), codec::json::alt<reply::ChartData>("chartData"),
       codec::json::alt<reply::RecommendedChart>("recommendedChart"), codec::json::alt<reply::Sparklines>("sparklines"),
-      codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::Comments>("comments"),
+      codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::PictureMedia>("pictureMedia"),
+      codec::json::alt<reply::Comments>("comments"),
       codec::json::alt<reply::Annotations>("annotations"),
       codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::PivotInfo>("pivotInfo"),
       codec::json::alt<reply::PivotItems>("pivotItems"),
