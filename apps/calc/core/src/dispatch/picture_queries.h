@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <expected>
 #include <span>
-#include <string>
 
 #include "calc_core/dispatch/dispatch.h"
 
@@ -19,10 +18,6 @@ using Outcome = std::expected<Response, DispatchError>;
 // fetches one by one.
 inline constexpr std::size_t kImageInReply = std::size_t{8} << 20;
 inline constexpr std::size_t kImagesInReply = std::size_t{32} << 20;
-
-// The id of an image in replies: a hash of its type and bytes with its size,
-// the same for equal images wherever they are.
-std::string media_id(const core_model::Media& m);
 
 // The pictures in their order, each naming its image's entry; each distinct
 // image (type and bytes) listed once in order of first use, with its bytes

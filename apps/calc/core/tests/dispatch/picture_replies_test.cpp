@@ -83,10 +83,11 @@ TEST(PictureReplies, ImagesPastTheBoundsAreLeftOut) {
   const reply::Pictures r = picture_queries::pictures_reply(list, 400, 250);
   ASSERT_EQ(r.media.size(), 4u);
   std::vector<bool> carried;
-  for (const reply::MediaView& m : r.media) carried.push_back(m.data != nullptr);
+  for (const model_sheet::picture::MediaEntry& m : r.media) carried.push_back(m.data != nullptr);
   EXPECT_EQ(carried, (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(r.media[1].size, 500u);
-  EXPECT_EQ(r.pictures[4].media, r.media[0].id);
+  EXPECT_EQ(r.pictures[4].media_id, r.media[0].id);
+  EXPECT_FALSE(r.pictures[4].media);
   EXPECT_NE(r.media[0].id, r.media[3].id);
 }
 

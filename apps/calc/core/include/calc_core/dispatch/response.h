@@ -144,47 +144,13 @@ struct Sparklines {
   std::vector<SparklineGroupView> groups;
   static constexpr auto json = members("Sparklines", required("groups", &Sparklines::groups).apart());
 };
-// A picture of "pictures": its record, the image named by the id of its
-// entry in the reply's media rather than carried.
-struct PictureView {
-  std::uint32_t id = 0;
-  std::string name;
-  std::string descr;
-  model_sheet::chart::ChartAnchor anchor;
-  std::string media;  // a MediaView id
-  model_sheet::picture::Placement edit_as = model_sheet::picture::Placement::MoveAndSize;
-  model_sheet::picture::Crop crop;
-  std::optional<model_sheet::picture::PictureLine> line;
-  std::uint8_t transparency = 0;
-  static constexpr auto json = [] {
-    using namespace codec::json;
-    using P = PictureView;
-    return members("PictureView", required("id", &P::id), defaulted("name", &P::name).skip_if_empty(),
-                   defaulted("descr", &P::descr).skip_if_empty(), required("anchor", &P::anchor),
-                   required("mediaId", &P::media), defaulted("editAs", &P::edit_as).skip_if_default(),
-                   defaulted("crop", &P::crop).skip_if_default(), optional_trailing("line", &P::line).skip_if_empty(),
-                   defaulted("transparency", &P::transparency).skip_if_default());
-  }();
-};
-// One distinct image of "pictures": an id that names the same bytes in
-// every reply (so that the page decodes each image once), its type and
-// size, and its bytes unless they are too large for the reply: those the
-// page fetches apart ("pictureMedia").
-struct MediaView {
-  std::string id;
-  std::string content_type;
-  std::uint64_t size = 0;
-  core_model::MediaBytes data;  // null when left out
-  static constexpr auto json = [] {
-    using namespace codec::json;
-    return members("MediaView", required("id", &MediaView::id), required("contentType", &MediaView::content_type),
-                   required("size", &MediaView::size),
-                   defaulted("data", &MediaView::data).with<core_model::media::Base64Data>().skip_if_empty());
-  }();
-};
+// "pictures": the sheet's pictures, each naming its image by the id of an
+// entry of `media`, where each distinct image is listed once (with its
+// bytes unless they are too large for the reply: those the page fetches
+// apart, "pictureMedia"). Equal images have equal ids in every reply.
 struct Pictures {
-  std::vector<PictureView> pictures;
-  std::vector<MediaView> media;
+  std::vector<model_sheet::picture::NamedPicture> pictures;
+  std::vector<model_sheet::picture::MediaEntry> media;
   static constexpr auto json = members("Pictures", required("pictures", &Pictures::pictures).apart(),
                                        required("media", &Pictures::media).apart());
 };
