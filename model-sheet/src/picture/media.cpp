@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "model_sheet/picture/picture.h"
+#include "model_sheet/picture/media_table.h"
 
 namespace model_sheet::picture {
 

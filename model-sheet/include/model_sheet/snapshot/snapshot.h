@@ -17,6 +17,7 @@
 #include "engine_formula/engine/cell_content.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
+#include "model_sheet/picture/media_table.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/style/cell_style.h"
 #include "model_sheet/style/style_table.h"

@@ -27,6 +27,7 @@
 #include "model_sheet/chart/resolve.h"
 #include "model_sheet/condfmt/cf_rule.h"
 #include "model_sheet/condfmt/validation.h"
+#include "model_sheet/picture/media_table.h"
 #include "model_sheet/sortfilter/auto_filter.h"
 #include "model_sheet/workbook/object_kinds.h"
 
