@@ -7,8 +7,6 @@
 #include <expected>
 #include <optional>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "calc_core/command/rect.h"
 #include "calc_core/command/command.h"
@@ -40,10 +38,6 @@ Result restore_merges(CalcDocument& doc, const RestoreMerges& cmd);
 
 // ---- sheets and whole-line edits (handlers/sheets.cpp) ------------------------
 Result structural(CalcDocument& doc, SheetId sheet, const engine_formula::StructuralOp& op);
-// The kinds of sheet object (named as model_sheet::sheet_object_kinds()
-// names them) that the inverse of a line edit or cell shift puts back: those
-// its own table walks, and those taken back beside it.
-std::vector<std::string_view> structural_undo_kinds();
 // Many blocks of whole lines inserted, or deleted, as one edit (a single
 // block is structural() itself); the inverse deletes (inserts) the blocks in
 // the coordinates after it, last block first, then puts back what was lost.

@@ -13,7 +13,7 @@
 
 #include "doc_support.h"
 #include "handler_support.h"
-#include "handlers.h"
+#include "handlers/undo_kinds.h"
 #include "model_sheet/workbook/sheet_objects.h"
 #include "undo_cycles.h"
 

@@ -22,6 +22,7 @@
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/handlers/sheet_family.h"
+#include "document/handlers/undo_kinds.h"
 #include "document/inverse.h"
 
 namespace calc_core::handlers {
