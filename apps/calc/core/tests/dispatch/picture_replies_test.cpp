@@ -16,7 +16,6 @@
 namespace calc_core::dispatch {
 namespace {
 
-using testing::dispatch;
 using testing::fresh_host;
 using testing::parsed;
 
