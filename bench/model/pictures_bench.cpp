@@ -5,7 +5,11 @@
 // pictures; the growth of the undo stack over 200 moves of one of 20
 // pictures of 5 MB each (the entries share the image bytes); and the
 // "sheetPictures" reply of those 20 pictures, in bytes of reply per second.
+// Beside them, 5,000 pictures over 50 images of 20 kB: the file opened and
+// saved (each image read and written once) and their "sheetPictures" reply
+// (each image carried once).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <malloc.h>
 
 #include <string>
@@ -14,6 +18,8 @@
 
 #include "calc_core/dispatch/entry.h"
 #include "calc_core/document/document.h"
+#include "fmt_xlsx/read.h"
+#include "fmt_xlsx/write.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace {
@@ -114,5 +120,86 @@ void BM_SheetPictures_20x5MBPictures(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_SheetPictures_20x5MBPictures)->Unit(benchmark::kMillisecond);
+
+// 5,000 pictures on the first sheet, picture i showing image i % 50, each
+// image of 20 kB in bytes of its own per picture (as pictures inserted one
+// by one have them).
+constexpr std::uint32_t kManyPictures = 5'000;
+constexpr std::uint32_t kImages = 50;
+constexpr std::size_t kImageBytes = 20'000;
+
+std::vector<Picture> many_pictures() {
+  std::vector<Picture> list;
+  for (std::uint32_t i = 0; i < kManyPictures; ++i) {
+    Picture p;
+    p.anchor = ChartAnchor{ChartAnchor::OneCell{{i % 100, i / 100 * 5, 0, 0}, 60 * 9525, 40 * 9525}};
+    std::vector<std::uint8_t> bytes(kImageBytes);
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>((k * 131 + i % kImages * 7) >> 2);
+    p.media = core_model::Media("image/png", std::move(bytes));
+    list.push_back(std::move(p));
+  }
+  return list;
+}
+
+const std::string& many_pictures_file() {
+  static const std::string file = [] {
+    Workbook wb;
+    (void)wb.set_pictures(kSheet, many_pictures());
+    auto saved = fmt_xlsx::write::write_with_context(wb, fmt_xlsx::XlsxContext{});
+    return saved ? *saved : std::string();
+  }();
+  return file;
+}
+
+constexpr double kDistinctMB = static_cast<double>(kImages * kImageBytes) / (1 << 20);
+
+// The heap the open workbook holds is about the distinct images' bytes.
+void BM_Open_5000PicturesOver50Images(benchmark::State& state) {
+  const std::string& file = many_pictures_file();
+  double heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = heap_in_use();
+    auto loaded = fmt_xlsx::read::read_with_context(file);
+    if (!loaded || loaded->workbook.pictures(loaded->workbook.sheets().front().first).size() != kManyPictures)
+      state.SkipWithError("the file did not open with its pictures");
+    heap = static_cast<double>(heap_in_use() - before) / (1 << 20);
+    benchmark::DoNotOptimize(loaded);
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / (1 << 20);
+  state.counters["heap_MB"] = heap;
+  state.SetLabel(fmt::format("aim: <= 200 ms, heap <= 4 x the {:.2f} MB of images", kDistinctMB));
+}
+BENCHMARK(BM_Open_5000PicturesOver50Images)->Unit(benchmark::kMillisecond);
+
+// Saving writes each image once: the file is about the distinct images.
+void BM_Save_5000PicturesOver50Images(benchmark::State& state) {
+  Workbook wb;
+  (void)wb.set_pictures(kSheet, many_pictures());
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto saved = fmt_xlsx::write::write_with_context(wb, fmt_xlsx::XlsxContext{});
+    if (!saved) state.SkipWithError("the save failed");
+    size = saved ? saved->size() : 0;
+    benchmark::DoNotOptimize(saved);
+  }
+  state.counters["file_MB"] = static_cast<double>(size) / (1 << 20);
+  state.SetLabel(fmt::format("aim: <= 200 ms, file <= 2 x the {:.2f} MB of images", kDistinctMB));
+}
+BENCHMARK(BM_Save_5000PicturesOver50Images)->Unit(benchmark::kMillisecond);
+
+// The reply names each picture's image and carries each image once.
+void BM_SheetPictures_5000PicturesOver50Images(benchmark::State& state) {
+  CalcHost host(calc_core::CalcDocument{}, calc_core::dispatch::kUndoLimit);
+  (void)host.document().workbook.set_pictures(kSheet, many_pictures());
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::string reply = send(host, R"({"type":"sheetPictures","sheet":0})");
+    size = reply.size();
+    benchmark::DoNotOptimize(reply);
+  }
+  state.counters["reply_MB"] = static_cast<double>(size) / (1 << 20);
+  state.SetLabel("aim: <= 20 ms, reply <= 2 x the images' base64 text");
+}
+BENCHMARK(BM_SheetPictures_5000PicturesOver50Images)->Unit(benchmark::kMillisecond);
 
 }  // namespace

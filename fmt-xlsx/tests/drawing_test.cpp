@@ -397,7 +397,9 @@ TEST(DrawingWrite, PicturesTheirIdsAndMedia) {
   Picture one_cell = picture("Fixed", {9});
   one_cell.anchor = ChartAnchor{ChartAnchor::OneCell{{2, 2, 0, 0}, 100, 200}};
   one_cell.edit_as = Placement::Move;
-  ASSERT_TRUE(wb.set_pictures(s1, {plain, see_through, one_cell}).has_value());
+  // The same image as the first, in bytes of its own.
+  Picture again = picture("Again", {1, 2, 3});
+  ASSERT_TRUE(wb.set_pictures(s1, {plain, see_through, one_cell, again}).has_value());
   ASSERT_TRUE(wb.set_pictures(s2, {picture("", {1, 2, 3})}).has_value());
 
   Package pkg;
@@ -408,14 +410,16 @@ TEST(DrawingWrite, PicturesTheirIdsAndMedia) {
   auto second = parts.write(pkg, wb, s2);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(*second, "../drawings/drawing2.xml");
-  EXPECT_EQ(parts.media, 4u);
-  // Identical images are written apart; the extension follows the type.
+  EXPECT_EQ(parts.media, 3u);
+  // Each distinct image (type and bytes) is written once, and linked once
+  // from each drawing that shows it; the extension follows the type.
   EXPECT_EQ(rels_text(pkg, "/xl/drawings/drawing1.xml"),
             (std::vector<std::string>{"rId1 image ../media/image1.png", "rId2 image ../media/image2.jpeg",
                                       "rId3 image ../media/image3.png"}));
-  EXPECT_EQ(rels_text(pkg, "/xl/drawings/drawing2.xml"), (std::vector<std::string>{"rId1 image ../media/image4.png"}));
+  EXPECT_EQ(rels_text(pkg, "/xl/drawings/drawing2.xml"), (std::vector<std::string>{"rId1 image ../media/image1.png"}));
   EXPECT_EQ(pkg.part(pn("/xl/media/image2.jpeg"))->content_type, "image/jpeg");
-  EXPECT_EQ(part_text(pkg, "/xl/media/image4.png"), std::string("\x01\x02\x03"));
+  EXPECT_EQ(part_text(pkg, "/xl/media/image1.png"), std::string("\x01\x02\x03"));
+  EXPECT_EQ(part_text(pkg, "/xl/media/image4.png"), "<none>");
 
   const std::string d1 = part_text(pkg, "/xl/drawings/drawing1.xml");
   const auto has = [&](std::string_view what) { return d1.find(what) != std::string::npos; };
@@ -441,6 +445,10 @@ TEST(DrawingWrite, PicturesTheirIdsAndMedia) {
   EXPECT_TRUE(has("<xdr:oneCellAnchor><xdr:from>")) << d1;
   EXPECT_TRUE(has("<xdr:ext cx=\"100\" cy=\"200\"/><xdr:pic>")) << d1;
   EXPECT_TRUE(has("<xdr:cNvPr id=\"4\" name=\"Fixed\"/>")) << d1;
+  EXPECT_TRUE(has("<xdr:cNvPr id=\"5\" name=\"Again\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/>"
+                  "</xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:embed=\"rId1\"/>"))
+      << d1;
 }
 
 // Pictures through a whole save and load: the same records come back, and
@@ -487,6 +495,68 @@ TEST(DrawingWrite, PicturesSurviveSaveAndLoad) {
   auto again = write::write_with_context(loaded->workbook, loaded->context);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again, *bytes);
+}
+
+// The media parts of a saved file.
+std::vector<std::string> media_parts(const std::string& file) {
+  auto pkg = Package::open(file);
+  EXPECT_TRUE(pkg.has_value());
+  std::vector<std::string> out;
+  if (!pkg) return out;
+  for (const auto& [name, part] : pkg->parts())
+    if (name.str().starts_with("/xl/media/")) out.push_back(name.str());
+  return out;
+}
+
+// A workbook of 2,000 pictures of one image, on two sheets: the file holds
+// the image once, its next save is no larger than twice it, and every
+// picture read back shares the one copy of the bytes, however the image
+// came (one buffer for all, or a buffer of its own per picture).
+TEST(DrawingWrite, PicturesOfOneImageShareOneMediaPart) {
+  std::vector<std::uint8_t> image(32 * 1024);
+  std::uint32_t x = 12345;
+  for (std::uint8_t& b : image) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 24);  // no deflate shrinks it
+  }
+  for (const bool own_buffers : {false, true}) {
+    model_sheet::Workbook wb;
+    const SheetId s1 = wb.sheets().front().first;
+    const SheetId s2 = wb.add_sheet("Two")->sheet;
+    const Picture one = picture("", image);
+    std::vector<Picture> first, second;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+      Picture p = own_buffers ? picture("", image) : one;
+      p.anchor = ChartAnchor{ChartAnchor::OneCell{{i % 50, i / 50, 0, 0}, 9525, 9525}};
+      (i % 2 ? second : first).push_back(std::move(p));
+    }
+    ASSERT_TRUE(wb.set_pictures(s1, std::move(first)).has_value());
+    ASSERT_TRUE(wb.set_pictures(s2, std::move(second)).has_value());
+
+    auto input = write::write_with_context(wb, XlsxContext{});
+    ASSERT_TRUE(input.has_value()) << input.error().text();
+    EXPECT_EQ(media_parts(*input), (std::vector<std::string>{"/xl/media/image1.png"})) << own_buffers;
+    auto loaded = read::read_with_context(*input);
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
+    auto output = write::write_with_context(loaded->workbook, loaded->context);
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(media_parts(*output), (std::vector<std::string>{"/xl/media/image1.png"})) << own_buffers;
+    EXPECT_LE(output->size(), 2 * input->size()) << own_buffers;
+    auto again = read::read_with_context(*output);
+    ASSERT_TRUE(again.has_value());
+    std::size_t pictures = 0;
+    core_model::MediaBytes shared;
+    for (const auto& [id, name] : again->workbook.sheets()) {
+      for (const Picture& p : again->workbook.pictures(id)) {
+        ++pictures;
+        if (!shared) shared = p.media.data;
+        ASSERT_EQ(p.media.data.get(), shared.get()) << own_buffers;
+      }
+    }
+    EXPECT_EQ(pictures, 2000u);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(*shared, image);
+  }
 }
 
 model_sheet::chart::ChartObject chart_object(std::string name) {

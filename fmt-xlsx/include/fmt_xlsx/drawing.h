@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,11 +103,16 @@ std::vector<warn::Note> bind_pivot_charts(model_sheet::Workbook& wb, engine_form
 
 // The numbering of one save: drawing, chart and media parts, each counted
 // over the whole workbook from 1 (pictures and chart picture fills share
-// the media count).
+// the media count). Each distinct image (its type and bytes) is written
+// once, however many pictures and fills show it on however many sheets.
 struct DrawingParts {
   std::uint32_t drawings = 0;
   std::uint32_t charts = 0;
   std::uint32_t media = 0;
+
+  // The file name under /xl/media of the image's part, the part added on
+  // the image's first use.
+  [[nodiscard]] std::expected<std::string, Error> media_part(fmt_ooxml::Package& pkg, const core_model::Media& m);
 
   // Writes the drawing of `sheet` (its charts, then its pictures, then its
   // slicers) with the chart and media parts behind them into `pkg`; gives
@@ -114,6 +120,18 @@ struct DrawingParts {
   // "../drawings/drawing{n}.xml".
   [[nodiscard]] std::expected<std::string, Error> write(fmt_ooxml::Package& pkg, const model_sheet::Workbook& wb,
                                                         engine_formula::SheetId sheet);
+
+ private:
+  struct Written {
+    std::string content_type;
+    core_model::MediaBytes bytes;
+    std::string file;
+  };
+  // By a hash of the bytes, each entry compared in full before it serves;
+  // and by the shared buffer, so that pictures sharing their bytes (all of
+  // one image in a file read) are hashed once.
+  std::unordered_multimap<std::size_t, Written> by_hash_;
+  std::map<std::pair<const void*, std::string>, std::pair<core_model::MediaBytes, std::string>> by_buffer_;
 };
 
 // Opens an anchor element (with `edit_as` on a two-cell anchor when given)

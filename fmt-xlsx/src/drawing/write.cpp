@@ -4,6 +4,9 @@
 // picture fills, numbered over the whole save.
 #include "fmt_xlsx/drawing.h"
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <utility>
@@ -114,13 +117,14 @@ class Writer {
   }
 
  private:
-  // A media part of the save, named by the shared counter.
-  std::expected<std::string, Error> add_media(const core_model::Media& m) {
-    const std::string file =
-        fmt::format("image{}.{}", ++parts_.media, model_sheet::picture::picture_extension(m.content_type));
-    if (auto r = add_part(pkg_, "/xl/media/" + file, m.content_type, bytes_of(m)); !r)
-      return std::unexpected(std::move(r.error()));
-    return file;
+  // The relationship id of this drawing's link to the image's media part:
+  // one link per image, however many of the drawing's pictures show it.
+  std::expected<std::string, Error> image_rel(const core_model::Media& m) {
+    auto file = parts_.media_part(pkg_, m);
+    if (!file) return std::unexpected(std::move(file.error()));
+    auto [at, added] = image_rels_.try_emplace(*file);
+    if (added) at->second = rels_.add_with_mode(rel_type("image"), "../media/" + *file, TargetMode::Internal).id;
+    return at->second;
   }
 
   // The parts a chart kept as text names, written back under the ids its
@@ -161,7 +165,7 @@ class Writer {
       if (!area || !area->fill) continue;
       const auto* pic = std::get_if<core_model::chart::AreaFill::Picture>(&area->fill->value);
       if (!pic || pic->media.bytes().empty()) continue;
-      auto file = add_media(pic->media);
+      auto file = parts_.media_part(pkg_, pic->media);
       if (!file) return std::unexpected(std::move(file.error()));
       const auto& rel = chart_rels.add_with_mode(rel_type("image"), "../media/" + *file, TargetMode::Internal);
       fills.emplace_back(slot == 1, rel.id);
@@ -205,9 +209,8 @@ class Writer {
 
   std::expected<void, Error> write_picture(const model_sheet::picture::Picture& p, std::uint32_t object_id) {
     using model_sheet::picture::Placement;
-    auto file = add_media(p.media);
-    if (!file) return std::unexpected(std::move(file.error()));
-    const auto& rel = rels_.add_with_mode(rel_type("image"), "../media/" + *file, TargetMode::Internal);
+    auto rel_id = image_rel(p.media);
+    if (!rel_id) return std::unexpected(std::move(rel_id.error()));
     std::optional<std::string_view> edit_as;
     if (p.edit_as == Placement::Move) edit_as = "oneCell";
     if (p.edit_as == Placement::Fixed) edit_as = "absolute";
@@ -227,9 +230,9 @@ class Writer {
     out_.end("xdr:nvPicPr");
     out_.start("xdr:blipFill");
     if (p.transparency == 0) {
-      out_.empty("a:blip", {{"xmlns:r", kRelNs}, {"r:embed", rel.id}});
+      out_.empty("a:blip", {{"xmlns:r", kRelNs}, {"r:embed", *rel_id}});
     } else {
-      out_.start("a:blip", {{"xmlns:r", kRelNs}, {"r:embed", rel.id}});
+      out_.start("a:blip", {{"xmlns:r", kRelNs}, {"r:embed", *rel_id}});
       const int amt = p.transparency > 100 ? 0 : (100 - p.transparency) * 1000;
       out_.empty("a:alphaModFix", {{"amt", std::to_string(amt)}});
       out_.end("a:blip");
@@ -283,6 +286,7 @@ class Writer {
   WorkbookData data_;
   XmlOut out_;
   Relationships rels_;
+  std::map<std::string, std::string> image_rels_;  // media file, relationship id
 };
 
 }  // namespace
@@ -321,6 +325,34 @@ std::string_view anchor_start(XmlOut& out, const ChartAnchor& anchor, std::optio
   out.empty("xdr:pos", {{"x", std::to_string(abs.x)}, {"y", std::to_string(abs.y)}});
   ext(abs.width, abs.height);
   return "xdr:absoluteAnchor";
+}
+
+std::expected<std::string, Error> DrawingParts::media_part(Package& pkg, const core_model::Media& m) {
+  const void* buffer = m.data.get();
+  if (buffer) {
+    if (auto it = by_buffer_.find(std::pair{buffer, m.content_type}); it != by_buffer_.end()) return it->second.second;
+  }
+  const auto b = m.bytes();
+  const std::string_view bytes(reinterpret_cast<const char*>(b.data()), b.size());
+  const std::size_t hash = std::hash<std::string_view>{}(bytes);
+  std::string file;
+  for (auto [it, end] = by_hash_.equal_range(hash); it != end; ++it) {
+    const Written& w = it->second;
+    if (w.content_type == m.content_type && std::ranges::equal(w.bytes ? std::span(*w.bytes) : std::span<const std::uint8_t>(), b)) {
+      file = w.file;
+      break;
+    }
+  }
+  if (file.empty()) {
+    file = fmt::format("image{}.{}", ++media, model_sheet::picture::picture_extension(m.content_type));
+    if (auto r = add_part(pkg, "/xl/media/" + file, m.content_type, std::string(bytes)); !r)
+      return std::unexpected(std::move(r.error()));
+    by_hash_.emplace(hash, Written{m.content_type, m.data, file});
+  }
+  // The entry holds the buffer, so that its address names no other image
+  // for the rest of the save.
+  if (buffer) by_buffer_.emplace(std::pair{buffer, m.content_type}, std::pair{m.data, file});
+  return file;
 }
 
 std::expected<std::string, Error> DrawingParts::write(Package& pkg, const model_sheet::Workbook& wb, SheetId sheet) {

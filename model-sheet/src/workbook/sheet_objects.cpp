@@ -7,9 +7,12 @@
 #include <map>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "engine_formula/value/text.h"
 #include "model_sheet/condfmt/rules.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/tables/table.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {
@@ -709,16 +712,55 @@ std::expected<void, Error> load_pivots(Workbook& wb, const WorkbookSnapshot& sna
   return {};
 }
 
+// Each sheet's pictures carry their images until the workbook's media
+// table is made: then each names its image's entry, each distinct image
+// listed once.
 void save_pictures(const Workbook& wb, SheetId sheet, SheetSnapshot& out) {
-  out.pictures = wb.sheet_data(sheet).pictures;
+  const std::vector<Picture>& list = wb.sheet_data(sheet).pictures;
+  out.pictures.reserve(list.size());
+  for (const Picture& p : list) {
+    picture::NamedPicture named = picture::NamedPicture::naming(p, std::string());
+    named.media = p.media;
+    out.pictures.push_back(std::move(named));
+  }
 }
-// Each sheet's list passes the checks of every install; one refusal fails
-// the whole load.
+void save_media(const Workbook&, WorkbookSnapshot& out) {
+  picture::MediaTable table;
+  for (SheetSnapshot& s : out.sheets) {
+    for (picture::NamedPicture& p : s.pictures) {
+      if (!p.media) continue;
+      p.media_id = table.add(*p.media);
+      p.media.reset();
+    }
+  }
+  out.media = std::move(table).take();
+}
+// Each picture takes its image from the media table, or carries it; a
+// picture naming no entry of the table, or an entry without bytes, fails
+// the load, as does a list that fails the checks of its install.
 std::expected<void, Error> load_pictures(Workbook& wb, const WorkbookSnapshot& snap,
                                          std::span<const SheetId> ids) {
+  std::unordered_map<std::string_view, const picture::MediaEntry*> media;
+  for (const picture::MediaEntry& m : snap.media) media.emplace(m.id, &m);
   for (std::size_t i = 0; i < snap.sheets.size() && i < ids.size(); ++i) {
     if (snap.sheets[i].pictures.empty()) continue;
-    if (auto ok = wb.set_pictures(ids[i], snap.sheets[i].pictures); !ok) return ok;
+    std::vector<Picture> list;
+    list.reserve(snap.sheets[i].pictures.size());
+    for (const picture::NamedPicture& p : snap.sheets[i].pictures) {
+      if (p.media) {
+        list.push_back(p.with(*p.media));
+        continue;
+      }
+      const auto at = media.find(p.media_id);
+      if (at == media.end() || !at->second->data)
+        return std::unexpected(Error::with_detail(
+            Error::Kind::InvalidChart, fmt::format("picture {} names no image ({})", p.id, tables::quoted(p.media_id))));
+      core_model::Media image;
+      image.content_type = at->second->content_type;
+      image.data = at->second->data;
+      list.push_back(p.with(std::move(image)));
+    }
+    if (auto ok = wb.set_pictures(ids[i], std::move(list)); !ok) return ok;
   }
   return {};
 }
@@ -792,7 +834,7 @@ constexpr SheetObjectKind kKinds[] = {
     {"page breaks", no_guard, no_prepare, shift_page_breaks, no_rename, no_copy, no_break,
      no_permute, no_finish, no_save_sheet, no_save_workbook, no_load, LoadStage::BeforeCells},
     {"pictures", no_guard, prepare_pictures, shift_pictures, no_rename, no_copy, no_break,
-     no_permute, finish_pictures, save_pictures, no_save_workbook, load_pictures, LoadStage::BeforeCells},
+     no_permute, finish_pictures, save_pictures, save_media, load_pictures, LoadStage::BeforeCells},
     {"slicers", no_guard, no_prepare, shift_slicers, no_rename, no_copy, no_break,
      no_permute, no_finish, save_slicers, save_slicer_caches, load_slicers, LoadStage::AfterCells},
     {"tables", guard_tables, prepare_tables, shift_tables, no_rename, copy_tables, no_break,

@@ -78,7 +78,15 @@ TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
   EXPECT_EQ(write(*snap), text);
   auto wb = Workbook::from_snapshot(*snap);
   ASSERT_TRUE(wb) << wb.error().to_string();
-  EXPECT_EQ(write(wb->to_snapshot()), text);
+  // The picture, read in the form that carried its image, is written
+  // naming it in the workbook's media table.
+  const std::string id = picture::media_id(wb->pictures(wb->sheets().front().first).front().media);
+  std::string now = text;
+  now.replace(now.find(R"("media":{"contentType":"image/svg+xml","data":"PHN2Zy8+"})"),
+              std::string_view(R"("media":{"contentType":"image/svg+xml","data":"PHN2Zy8+"})").size(),
+              R"("mediaId":")" + id + "\"");
+  now.insert(now.size() - 1, R"(,"media":[{"id":")" + id + R"(","contentType":"image/svg+xml","size":6,"data":"PHN2Zy8+"}])");
+  EXPECT_EQ(write(wb->to_snapshot()), now);
   // Anything but an object is refused as before.
   EXPECT_FALSE(read(R"({"sheets":[{"name":"S","charts":[1]}],"styles":[{}]})"));
   // A picture that fails its check fails the load.
@@ -115,7 +123,64 @@ TEST(SnapshotRecords, TextsOfEarlierBuildsComeBackByteForByte) {
     EXPECT_EQ(write(*snap), text) << file;
     auto wb = Workbook::from_snapshot(*snap);
     ASSERT_TRUE(wb) << file << ": " << wb.error().to_string();
-    EXPECT_EQ(write(wb->to_snapshot()), text) << file;
+    const std::string written = write(wb->to_snapshot());
+    // A text of a build that carried each picture's image with the picture
+    // comes back with the images in the media table, that form as stable.
+    if (text.find(R"("media":{)") == std::string::npos) {
+      EXPECT_EQ(written, text) << file;
+      continue;
+    }
+    EXPECT_EQ(written.find(R"("media":{)"), std::string::npos) << file;
+    auto again = read(written);
+    ASSERT_TRUE(again) << file << ": " << again.error().text();
+    auto wb_again = Workbook::from_snapshot(*again);
+    ASSERT_TRUE(wb_again) << file << ": " << wb_again.error().to_string();
+    EXPECT_EQ(write(wb_again->to_snapshot()), written) << file;
+    for (const auto& [sheet, name] : wb->sheets()) EXPECT_EQ(wb_again->pictures(sheet), wb->pictures(sheet)) << file;
+  }
+}
+
+// Pictures of one image, however many and on however many sheets, carry it
+// once in the media table: the text grows by the pictures' records, not by
+// their images; each picture reads back with its image, the pictures of one
+// image sharing its bytes. A picture naming no image fails the load.
+TEST(SnapshotRecords, PicturesOfOneImageCarryItOnce) {
+  Workbook wb;
+  const SheetId two = wb.add_sheet("Two")->sheet;
+  const std::vector<std::uint8_t> bytes(30'000, 7);
+  std::vector<Picture> first, second;
+  for (std::uint32_t i = 0; i < 500; ++i) {
+    Picture p;
+    p.anchor = ChartAnchor{ChartAnchor::OneCell{{0, i, 0, 0}, 9525, 9525}};
+    p.media = core_model::Media(i % 5 ? "image/png" : "image/gif", bytes);  // two images, each bytes of its own
+    (i % 2 ? second : first).push_back(std::move(p));
+  }
+  ASSERT_TRUE(wb.set_pictures(wb.sheets().front().first, first));
+  ASSERT_TRUE(wb.set_pictures(two, second));
+  const std::string text = write(wb.to_snapshot());
+  EXPECT_LT(text.size(), 2 * 40'000 + 500 * 200) << text.size();
+  auto snap = read(text);
+  ASSERT_TRUE(snap) << snap.error().text();
+  ASSERT_EQ(snap->media.size(), 2u);
+  auto back = Workbook::from_snapshot(*snap);
+  ASSERT_TRUE(back) << back.error().to_string();
+  const std::vector<Picture>& read_first = back->pictures(back->sheets().front().first);
+  ASSERT_EQ(read_first.size(), 250u);
+  EXPECT_EQ(read_first, wb.pictures(wb.sheets().front().first));
+  EXPECT_EQ(back->pictures(back->sheets()[1].first), wb.pictures(two));
+  EXPECT_EQ(read_first[1].media.data.get(), back->pictures(back->sheets()[1].first)[0].media.data.get());
+
+  const std::string anchor = R"("anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1})";
+  for (const std::string& bad :
+       {R"({"sheets":[{"name":"S","pictures":[{"id":1,)" + anchor + R"(,"mediaId":"x"}]}],"styles":[{}]})",
+        R"({"sheets":[{"name":"S","pictures":[{"id":1,)" + anchor +
+            R"(,"mediaId":"x"}]}],"styles":[{}],"media":[{"id":"x","contentType":"image/png","size":3}]})",
+        R"({"sheets":[{"name":"S","pictures":[{"id":1,)" + anchor + R"(}]}],"styles":[{}]})"}) {
+    auto r = read(bad);
+    ASSERT_TRUE(r) << bad << ": " << r.error().text();
+    auto refused = Workbook::from_snapshot(*r);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().to_string().rfind("invalid chart: picture 1 names no image", 0), 0u) << refused.error().to_string();
   }
 }
 

@@ -17,6 +17,7 @@
 #include "engine_formula/engine/cell_content.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
+#include "model_sheet/picture/media_table.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/style/cell_style.h"
 #include "model_sheet/style/style_table.h"
@@ -124,7 +125,9 @@ struct SheetSnapshot {
   OutlineProps outline;
   std::vector<std::uint32_t> row_breaks;
   std::vector<std::uint32_t> col_breaks;
-  std::vector<Picture> pictures;
+  // Each naming its image in the workbook's media table (or, as older
+  // snapshots were written, carrying it).
+  std::vector<picture::NamedPicture> pictures;
   std::optional<SheetProtection> protection;
   std::vector<Slicer> slicers;
   bool chart_sheet = false;
@@ -175,6 +178,9 @@ struct WorkbookSnapshot {
   TableStyles table_styles;
   std::vector<SlicerCache> slicer_caches;
   CalcSettings calc;
+  // Each distinct image of the pictures once, whatever pictures on whatever
+  // sheets show it.
+  std::vector<picture::MediaEntry> media;
 
   friend bool operator==(const WorkbookSnapshot&, const WorkbookSnapshot&) = default;
   static constexpr auto json = [] {
@@ -190,7 +196,8 @@ struct WorkbookSnapshot {
           return t.is_default();
         }),
         defaulted("slicerCaches", &W::slicer_caches).streamed().apart().skip_if_empty(),
-        defaulted("calc", &W::calc).skip_if_default());
+        defaulted("calc", &W::calc).skip_if_default(),
+        defaulted("media", &W::media).streamed().apart().skip_if_empty());
   }();
 };
 

@@ -32,9 +32,12 @@ std::size_t first_capacity(const std::expected<Response, DispatchError>& outcome
   if (const auto* pictures = std::get_if<reply::Pictures>(&response)) {
     // the images' base64 text is nearly all of it: one buffer, never regrown
     std::size_t bytes = kFirstCapacity;
-    for (const auto& p : pictures->pictures) bytes += (p.media.bytes().size() + 2) / 3 * 4 + 512 + p.name.size() + p.descr.size();
+    for (const auto& p : pictures->pictures) bytes += 512 + p.name.size() + p.descr.size();
+    for (const auto& m : pictures->media) bytes += 128 + (m.data ? (m.data->size() + 2) / 3 * 4 : 0);
     return bytes;
   }
+  if (const auto* one = std::get_if<reply::PictureMedia>(&response))
+    return kFirstCapacity + 128 + (one->media.bytes().size() + 2) / 3 * 4;
   const auto* snapshot = std::get_if<reply::Snapshot>(&response);
   if (!snapshot) return kFirstCapacity;
   const SnapshotCells& cells = snapshot->snapshot.cells;

@@ -46,6 +46,7 @@ struct Handler {
   Outcome operator()(request::InvalidCells&& r) { return rule_queries::invalid_cells(doc(), r); }
   Outcome operator()(request::SheetRules&& r) { return rule_queries::sheet_rules(doc(), r); }
   Outcome operator()(request::SheetPictures&& r) { return picture_queries::sheet_pictures(doc(), r); }
+  Outcome operator()(request::PictureMedia&& r) { return picture_queries::picture_media(doc(), r); }
   Outcome operator()(request::SheetSparklines&& r) { return sparkline_queries::sheet_sparklines(doc(), r); }
 
   // ---- charts: in their own unit ---------------------------------------------------

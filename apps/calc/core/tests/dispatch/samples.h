@@ -58,6 +58,7 @@ inline const std::map<std::string_view, std::string_view>& samples() {
       {"openText", R"({"type":"openText","text":"a,b","name":"a.csv","options":{"split":{"kind":"delimited","comma":true}}})"},
       {"saveCsv", R"({"type":"saveCsv","sheet":0,"options":{"separator":","}})"},
       {"sheetPictures", R"({"type":"sheetPictures","sheet":0})"},
+      {"pictureMedia", R"({"type":"pictureMedia","sheet":0,"id":1})"},
       {"goToSpecial",
        R"({"type":"goToSpecial","sheet":0,"range":{"r0":0,"c0":0,"r1":0,"c1":0},"row":0,"col":0,"kind":"blanks"})"},
       {"fillPreview",

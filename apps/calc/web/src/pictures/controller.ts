@@ -1,6 +1,8 @@
 // The store's picture controller: a per-sheet copy of the pictures ("sheetPictures",
 // fetched once per sheet and again after patches that name the sheet, the old
-// list shown until the new one arrives), their decoded images, the selected
+// list shown until the new one arrives), one decoded image per distinct image
+// however many pictures show it (an image too large for the list fetched
+// apart with "pictureMedia"), the selected
 // picture, the drag preview and crop mode, and the picture commands. Every
 // change goes to the document; a refused one is a toast and changes nothing.
 
@@ -11,11 +13,12 @@ import { anchorRect, rectAnchor, topmostAt, type Crop, type PxRect } from '../ob
 import {
   NO_CROP,
   base64Bytes,
-  imageKey,
   insertRecord,
   isPictureType,
   placementOf,
+  readPicturesReply,
   splitDataUrl,
+  type MediaInfo,
   type PictureFormat,
   type PictureInfo,
   type Placement,
@@ -69,7 +72,10 @@ export class PictureController extends FeatureController {
   private readonly lists = new Map<SheetId, Entry>();
   private readonly fetching = new Map<SheetId, Promise<void>>();
   private readonly failedAt = new Map<SheetId, number>();
+  /** Decoded images by media id. */
   private readonly images = new Map<string, PictureImage>();
+  /** The media entries of the lists kept, by id, with a picture to fetch each by. */
+  private readonly media = new Map<string, { info: MediaInfo; sheet: SheetId; picture: number }>();
   private readonly listeners = new Set<() => void>();
   private generation = 0;
   version = 0;
@@ -112,6 +118,7 @@ export class PictureController extends FeatureController {
     this.failedAt.clear();
     for (const img of this.images.values()) if (img.url) URL.revokeObjectURL(img.url);
     this.images.clear();
+    this.media.clear();
     this.selected = null;
     this.preview = null;
     this.cropping = false;
@@ -156,9 +163,17 @@ export class PictureController extends FeatureController {
     let p: Promise<void> | null = null;
     p = (async () => {
       try {
-        const raw = await this.store.api.sheetPictures(sheet);
+        const { pictures: list, media } = readPicturesReply(await this.store.api.sheetPictures(sheet));
         if (gen !== this.generation) return;
-        this.lists.set(sheet, { list: (Array.isArray(raw) ? raw : []) as PictureInfo[], stale: false });
+        const byId = new Map(media.map((m) => [m.id, m]));
+        for (const p of list) {
+          const m = byId.get(p.mediaId);
+          const known = this.media.get(p.mediaId);
+          // an entry with its bytes wins over one without until it is decoded
+          if (m && (!known || (m.data !== undefined && known.info.data === undefined && !this.images.has(p.mediaId))))
+            this.media.set(p.mediaId, { info: m, sheet, picture: p.id });
+        }
+        this.lists.set(sheet, { list, stale: false });
         this.failedAt.delete(sheet);
         if (this.selected?.sheet === sheet && !this.lists.get(sheet)!.list.some((x) => x.id === this.selected!.id)) this.deselect();
         this.pruneImages();
@@ -174,34 +189,68 @@ export class PictureController extends FeatureController {
     return p;
   }
 
-  /** Forgets decoded images no kept picture uses. */
+  /** Forgets the decoded images and media entries no kept picture uses. */
   private pruneImages(): void {
     const used = new Set<string>();
-    for (const e of this.lists.values()) for (const p of e.list) used.add(imageKey(p.media));
+    for (const e of this.lists.values()) for (const p of e.list) used.add(p.mediaId);
     for (const [k, img] of this.images) {
       if (used.has(k)) continue;
       if (img.url) URL.revokeObjectURL(img.url);
       this.images.delete(k);
     }
+    for (const k of [...this.media.keys()]) if (!used.has(k)) this.media.delete(k);
   }
 
   // ---- images and frames ----
 
-  /** The picture's image as a blob: URL of its own bytes, typed as it is. */
+  /** The picture's image as a blob: URL of its own bytes, typed as it is; one
+   * per distinct image. An image the list did not carry is fetched once. */
   image(p: PictureInfo): PictureImage {
-    const key = imageKey(p.media);
+    const key = p.mediaId;
     let img = this.images.get(key);
     if (img) return img;
-    const type = p.media?.contentType ?? '';
-    const bytes = isPictureType(type) ? base64Bytes(p.media.data ?? '') : null;
-    img = bytes ? { url: URL.createObjectURL(new Blob([bytes as BlobPart], { type })), ready: false, failed: false } : { url: null, ready: false, failed: true };
+    const entry = this.media.get(key);
+    const type = entry?.info.contentType ?? '';
+    if (!entry || !isPictureType(type)) {
+      img = { url: null, ready: false, failed: true };
+    } else if (entry.info.data !== undefined) {
+      img = this.decoded(type, entry.info.data);
+      // the blob holds the bytes now
+      entry.info = { ...entry.info, data: undefined };
+    } else {
+      img = { url: null, ready: false, failed: false };
+      void this.fetchImage(key, entry.sheet, entry.picture, type);
+    }
     this.images.set(key, img);
     return img;
   }
 
+  private decoded(type: string, data: string): PictureImage {
+    const bytes = base64Bytes(data);
+    return bytes ? { url: URL.createObjectURL(new Blob([bytes as BlobPart], { type })), ready: false, failed: false } : { url: null, ready: false, failed: true };
+  }
+
+  private async fetchImage(key: string, sheet: SheetId, picture: number, type: string): Promise<void> {
+    const gen = this.generation;
+    let next: PictureImage;
+    try {
+      const m = (await this.store.api.pictureMedia(sheet, picture)) as { data?: unknown } | null;
+      next = typeof m?.data === 'string' ? this.decoded(type, m.data) : { url: null, ready: false, failed: true };
+    } catch {
+      next = { url: null, ready: false, failed: true };
+    }
+    const now = this.images.get(key);
+    if (gen !== this.generation || !now || now.url || now.failed) {
+      if (next.url) URL.revokeObjectURL(next.url);
+      return;
+    }
+    this.images.set(key, next);
+    this.changed();
+  }
+
   /** The image finished loading or failed: redraw. */
   imageLoaded(p: PictureInfo, ok: boolean): void {
-    const img = this.images.get(imageKey(p.media));
+    const img = this.images.get(p.mediaId);
     if (!img || img.ready === ok && img.failed === !ok) return;
     img.ready = ok;
     img.failed = !ok;

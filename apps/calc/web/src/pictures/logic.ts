@@ -14,16 +14,38 @@ export interface PictureLine {
   width: number;
 }
 
+/** A picture as "sheetPictures" lists it: its image named by the id of a media entry. */
 export interface PictureInfo {
   id: number;
   name?: string;
   descr?: string;
   anchor: ObjectAnchor;
-  media: { contentType: string; data: string };
+  mediaId: string;
   editAs?: Placement;
   crop?: Crop;
   line?: PictureLine | null;
   transparency?: number;
+}
+
+/** One distinct image of a "sheetPictures" reply: the same id for equal
+ * images in every reply; no data when it was too large to carry, the page
+ * then fetching it apart ("pictureMedia"). */
+export interface MediaInfo {
+  id: string;
+  contentType: string;
+  size: number;
+  data?: string;
+}
+
+/** A picture as "addPicture" sends it, its image carried. */
+export type NewPicture = Omit<PictureInfo, 'mediaId'> & { media: { contentType: string; data: string } };
+
+/** The pictures and media of a "sheetPictures" reply; members of another shape are dropped. */
+export function readPicturesReply(raw: unknown): { pictures: PictureInfo[]; media: MediaInfo[] } {
+  const r = (raw ?? {}) as { pictures?: unknown; media?: unknown };
+  const pictures = Array.isArray(r.pictures) ? (r.pictures as PictureInfo[]).filter((p) => p && typeof p.mediaId === 'string') : [];
+  const media = Array.isArray(r.media) ? (r.media as MediaInfo[]).filter((m) => m && typeof m.id === 'string' && typeof m.contentType === 'string') : [];
+  return { pictures, media };
 }
 
 export interface PictureFormat {
@@ -56,12 +78,6 @@ export function placementOf(p: PictureInfo): Placement {
   return p.editAs ?? 'moveAndSize';
 }
 
-/** The key of a picture's decoded image: type, length and both ends of the data. */
-export function imageKey(m: { contentType: string; data: string }): string {
-  const d = m.data ?? '';
-  return `${m.contentType}|${d.length}|${d.slice(0, 64)}|${d.slice(-64)}`;
-}
-
 /** The bytes of base64 text, or null when it is not base64. */
 export function base64Bytes(data: string): Uint8Array | null {
   try {
@@ -92,7 +108,7 @@ export function insertRecord(
   natural: { width: number; height: number },
   media: { contentType: string; data: string },
   fileName: string,
-): PictureInfo {
+): NewPicture {
   const size = fitInsertSize(natural.width, natural.height);
   return {
     id: 0,

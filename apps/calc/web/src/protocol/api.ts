@@ -357,8 +357,13 @@ export class CalcApi {
   async saveCsv(sheet: SheetId, options: unknown): Promise<SavedReply> {
     return (await this.call(req('saveCsv', { sheet, options }), 'saved')) as unknown as SavedReply;
   }
-  sheetPictures(sheet: SheetId): Promise<unknown[]> {
-    return this.member(req('sheetPictures', { sheet }), 'pictures', 'pictures');
+  /** The sheet's pictures and the distinct images they name ({pictures, media}). */
+  sheetPictures(sheet: SheetId): Promise<unknown> {
+    return this.call(req('sheetPictures', { sheet }), 'pictures');
+  }
+  /** One picture's image whole ({contentType, data}). */
+  pictureMedia(sheet: SheetId, id: number): Promise<unknown> {
+    return this.member(req('pictureMedia', { sheet, id }), 'pictureMedia', 'media');
   }
   pivotItems(id: number, field: number): Promise<unknown[]> {
     return this.member(req('pivotItems', { id, field }), 'pivotItems', 'items');

@@ -38,7 +38,8 @@ function png(w, h) {
 }
 
 const sheetId = async (shell) => (await ask(shell, { type: 'info' })).info.sheets[0].id;
-const backendPictures = async (shell) => (await ask(shell, { type: 'sheetPictures', sheet: await sheetId(shell) })).pictures;
+const backendReply = async (shell) => ask(shell, { type: 'sheetPictures', sheet: await sheetId(shell) });
+const backendPictures = async (shell) => (await backendReply(shell)).pictures;
 
 async function insertFile(page, file) {
   await page.click('[data-tab=insert]');
@@ -69,9 +70,10 @@ test('pictures: insert, drag, crop a quarter, undo', async () => {
   await insertFile(page, { name: 'photo.png', mimeType: 'image/png', buffer: png(1280, 960) });
 
   await until(async () => (await backendPictures(shell)).length === 1, 'the picture added', 10000);
-  let [pic] = await backendPictures(shell);
+  const reply = await backendReply(shell);
+  let [pic] = reply.pictures;
   assert.equal(pic.descr, 'photo.png');
-  assert.equal(pic.media.contentType, 'image/png');
+  assert.deepEqual(reply.media.map((m) => [m.id, m.contentType]), [[pic.mediaId, 'image/png']]);
   assert.deepEqual(pic.anchor, { type: 'oneCell', from: { col: 1, row: 1, colOffset: 0, rowOffset: 0 }, width: 640 * EMU, height: 480 * EMU });
   await page.waitForSelector('[data-testid=picture][data-selected] img');
   const box = await centre(page, '[data-testid=picture]');

@@ -17,9 +17,11 @@ const pic = (id: number, more: Partial<PictureInfo> = {}): PictureInfo => ({
   id,
   name: `Picture ${id}`,
   anchor: { type: 'oneCell', from: { col: 1, row: 1, colOffset: 0, rowOffset: 0 }, width: 100 * EMU, height: 50 * EMU },
-  media: { contentType: 'image/png', data: 'AAAA' },
+  mediaId: 'm1',
   ...more,
 });
+const M1 = { id: 'm1', contentType: 'image/png', size: 3, data: 'AAAA' };
+const picturesReply = (list: PictureInfo[], media = [M1]) => ({ ok: { type: 'pictures', pictures: list, media } });
 
 function setup(lists: Record<number, PictureInfo[]>, handlers: Record<string, Handler> = {}) {
   const sent: Record<string, unknown>[] = [];
@@ -29,7 +31,7 @@ function setup(lists: Record<number, PictureInfo[]>, handlers: Record<string, Ha
       sent.push(req);
       const h = handlers[req.type as string];
       if (h) return h(req);
-      if (req.type === 'sheetPictures') return { ok: { type: 'pictures', pictures: lists[req.sheet as number] ?? [] } };
+      if (req.type === 'sheetPictures') return picturesReply(lists[req.sheet as number] ?? []);
       if (req.type === 'apply') return { ok: { type: 'patch', envelope: { revision: ++revision, patch: { pictureSheets: [1] }, canUndo: true, canRedo: false, dirty: true } } };
       if (req.type === 'snapshot') return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } } };
       return { err: { code: 'internal', message: 'no handler' } };
@@ -66,7 +68,7 @@ describe('lists and selection', () => {
   it('a list the back end cannot give is no toast and is not asked for again at once; a patch asks again', async () => {
     let fail = true;
     const { store, ctl, fetches } = setup({ 1: [pic(1)] }, {
-      sheetPictures: () => (fail ? { err: { code: 'bad_request', message: 'unknown variant' } } : { ok: { type: 'pictures', pictures: [pic(1)] } }),
+      sheetPictures: () => (fail ? { err: { code: 'bad_request', message: 'unknown variant' } } : picturesReply([pic(1)])),
     });
     ctl.of(1);
     await tick();
@@ -102,13 +104,49 @@ describe('lists and selection', () => {
   });
 });
 
+describe('images', () => {
+  it('decodes each distinct image once, however many pictures on however many sheets show it', async () => {
+    const M2 = { id: 'm2', contentType: 'image/png', size: 3, data: 'BBBB' };
+    const lists: Record<number, PictureInfo[]> = { 1: [pic(1), pic(2), pic(3, { mediaId: 'm2' })], 2: [pic(1)] };
+    const { ctl } = setup(lists, { sheetPictures: (req) => picturesReply(lists[req.sheet as number], [M1, M2]) });
+    await ctl.load(1);
+    await ctl.load(2);
+    const urls = [...ctl.of(1), ...ctl.of(2)].map((p) => ctl.image(p).url);
+    expect(urls.every((u) => typeof u === 'string')).toBe(true);
+    expect(new Set(urls).size).toBe(2);
+    expect(urls[0]).toBe(urls[1]);
+    expect(urls[0]).toBe(urls[3]);
+    expect(urls[0]).not.toBe(urls[2]);
+  });
+
+  it('fetches an image the list left out once, shows it, and marks one that cannot be fetched as failed', async () => {
+    const big = { id: 'big', contentType: 'image/png', size: 9e6 };
+    const gone = { id: 'gone', contentType: 'image/png', size: 9e6 };
+    const lists: Record<number, PictureInfo[]> = { 1: [pic(1, { mediaId: 'big' }), pic(2, { mediaId: 'big' }), pic(3, { mediaId: 'gone' })] };
+    const { ctl, sent } = setup(lists, {
+      sheetPictures: () => picturesReply(lists[1], [big, gone]),
+      pictureMedia: (req) => (req.id === 1 ? { ok: { type: 'pictureMedia', media: { contentType: 'image/png', data: 'AAAA' } } } : { err: { code: 'invalid_range', message: 'invalid range' } }),
+    });
+    await ctl.load(1);
+    const [a, b, c] = ctl.of(1);
+    expect(ctl.image(a)).toEqual({ url: null, ready: false, failed: false });
+    expect(ctl.image(b)).toBe(ctl.image(a));
+    ctl.image(c);
+    await tick();
+    expect(sent.filter((r) => r.type === 'pictureMedia').map((r) => r.id)).toEqual([1, 3]);
+    expect(typeof ctl.image(a).url).toBe('string');
+    expect(ctl.image(b).url).toBe(ctl.image(a).url);
+    expect(ctl.image(c)).toEqual({ url: null, ready: false, failed: true });
+  });
+});
+
 describe('commands', () => {
   it('inserts at the selection with the size fitted to 640 px, then selects the new picture and asks for its tab', async () => {
     const lists: Record<number, PictureInfo[]> = { 1: [pic(3)] };
     const { store, ctl, commands } = setup(lists, {
       apply: (req) => {
-        const c = req.command as { picture: PictureInfo };
-        lists[1] = [...lists[1], { ...c.picture, id: 4 }];
+        const { media: _, ...c } = (req.command as { picture: PictureInfo & { media: unknown } }).picture;
+        lists[1] = [...lists[1], { ...c, id: 4, mediaId: 'm1' }];
         return { ok: { type: 'patch', envelope: { revision: 1, patch: { pictureSheets: [1] }, canUndo: true, canRedo: false, dirty: true } } };
       },
     });

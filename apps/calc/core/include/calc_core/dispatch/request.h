@@ -85,6 +85,7 @@ using Json = codec::json::Value;
   X(openText, OpenText)\
   X(saveCsv, SaveCsv)\
   X(sheetPictures, SheetPictures)\
+  X(pictureMedia, PictureMedia)\
   X(goToSpecial, GoToSpecial)\
   X(fillPreview, FillPreview)
 
@@ -94,7 +95,7 @@ enum class RequestKind : std::uint8_t {
 #undef CALC_REQUEST_ENUM
 };
 
-inline constexpr std::size_t kRequestKindCount = 50;
+inline constexpr std::size_t kRequestKindCount = 51;
 
 // The wire names ("apply", "undo", ...) in kind order.
 inline constexpr std::array<std::string_view, kRequestKindCount> kRequestNames = {
@@ -335,6 +336,13 @@ struct RecommendedChart {
 struct SheetPictures {
   SheetId sheet;
   static constexpr auto json = members("SheetPictures", required("sheet", &SheetPictures::sheet));
+};
+// The image of the sheet's picture `id`.
+struct PictureMedia {
+  SheetId sheet;
+  std::uint32_t id = 0;
+  static constexpr auto json =
+      members("PictureMedia", required("sheet", &PictureMedia::sheet), required("id", &PictureMedia::id));
 };
 struct CellAnnotations {
   SheetId sheet;

@@ -27,6 +27,7 @@
 #include "model_sheet/chart/resolve.h"
 #include "model_sheet/condfmt/cf_rule.h"
 #include "model_sheet/condfmt/validation.h"
+#include "model_sheet/picture/media_table.h"
 #include "model_sheet/sortfilter/auto_filter.h"
 #include "model_sheet/workbook/object_kinds.h"
 
@@ -144,9 +145,20 @@ struct Sparklines {
   std::vector<SparklineGroupView> groups;
   static constexpr auto json = members("Sparklines", required("groups", &Sparklines::groups).apart());
 };
+// "pictures": the sheet's pictures, each naming its image by the id of an
+// entry of `media`, where each distinct image is listed once (with its
+// bytes unless they are too large for the reply: those the page fetches
+// apart, "pictureMedia"). Equal images have equal ids in every reply.
 struct Pictures {
-  std::vector<model_sheet::Picture> pictures;
-  static constexpr auto json = members("Pictures", required("pictures", &Pictures::pictures).apart());
+  std::vector<model_sheet::picture::NamedPicture> pictures;
+  std::vector<model_sheet::picture::MediaEntry> media;
+  static constexpr auto json = members("Pictures", required("pictures", &Pictures::pictures).apart(),
+                                       required("media", &Pictures::media).apart());
+};
+// "pictureMedia": one picture's image, whole.
+struct PictureMedia {
+  core_model::Media media;
+  static constexpr auto json = members("PictureMedia", required("media", &PictureMedia::media).apart());
 };
 // The comment threads of one sheet.
 using SheetThreads = calc_core::SheetThreads;
@@ -272,7 +284,7 @@ struct Preview {
 
 using ResponseVariant =
     std::variant<reply::Patch, reply::Snapshot, reply::Info, reply::DocumentState, reply::Found, reply::Formatted,
-                 reply::UsedRange, reply::FilterValues, reply::Charts, reply::ChartData, reply::RecommendedChart, reply::Sparklines, reply::Pictures,
+                 reply::UsedRange, reply::FilterValues, reply::Charts, reply::ChartData, reply::RecommendedChart, reply::Sparklines, reply::Pictures, reply::PictureMedia,
                  reply::Comments, reply::Annotations, reply::PivotAt, reply::PivotInfo, reply::PivotItems, reply::PivotRecommendations, reply::FillPreview, reply::SnapshotJson, reply::RecoverySnapshot,
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
                  reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
@@ -295,7 +307,8 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::UsedRange>("usedRange"), codec::json::alt<reply::FilterValues>("filterValues"),
       codec::json::alt<reply::Charts>("charts"), codec::json::alt<reply::ChartData>("chartData"),
       codec::json::alt<reply::RecommendedChart>("recommendedChart"), codec::json::alt<reply::Sparklines>("sparklines"),
-      codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::Comments>("comments"),
+      codec::json::alt<reply::Pictures>("pictures"), codec::json::alt<reply::PictureMedia>("pictureMedia"),
+      codec::json::alt<reply::Comments>("comments"),
       codec::json::alt<reply::Annotations>("annotations"),
       codec::json::alt<reply::PivotAt>("pivotAt"), codec::json::alt<reply::PivotInfo>("pivotInfo"),
       codec::json::alt<reply::PivotItems>("pivotItems"),

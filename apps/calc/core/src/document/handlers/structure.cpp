@@ -1,14 +1,18 @@
 // Inserting and deleting whole rows and columns, and blocks of cells whose
 // neighbours shift. The workbook moves everything in one call; around it the
 // handler records what the edit destroys or rewrites (deleted cells and line
-// settings, formula texts anywhere, merged areas, the view, the filter and
-// sort state, rules, charts and sparklines) and builds the inverse that puts
-// it back after the opposite edit has moved the cells home.
+// settings, formula texts anywhere, and each kind of sheet object of one
+// table: merged areas, the view, the filter and sort state, rules, charts,
+// sparklines, page breaks, pictures, slicers) and builds the inverse that
+// puts it back after the opposite edit has moved the cells home.
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <string_view>
 #include <tuple>
 
+#include "calc_core/command/outline.h"
+#include "calc_core/command/pending/pictures.h"
 #include "calc_core/command/restore.h"
 #include "calc_core/command/sheets.h"
 #include "calc_core/command/structure.h"
@@ -18,6 +22,7 @@
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/handlers/sheet_family.h"
+#include "document/handlers/undo_kinds.h"
 #include "document/inverse.h"
 
 namespace calc_core::handlers {
@@ -71,35 +76,170 @@ using engine_formula::LAST_ROW;
 using engine_formula::StructuralOp;
 using OpKind = StructuralOp::Kind;
 
-// The rules, charts and sparkline groups of every sheet, compared after the
-// edit: objects that refer to the moved cells may change with it.
+// What an edit may move beside the cells, taken before it: one member (or
+// a few) per kind of kObjectKinds below. `sheet` is the edited sheet;
+// `lines` says whether the edit inserts or deletes whole lines (a cell shift
+// moves no anchor).
 struct ObjectsBefore {
+  SheetId sheet;
+  bool lines = false;
+  std::vector<Rect> merges;
+  model_sheet::SheetView view;
+  std::optional<model_sheet::AutoFilter> filter;
+  std::optional<model_sheet::SortState> sort;
   std::vector<before::SheetRules> rules;
   std::vector<before::SheetCharts> charts;
   std::vector<before::SheetSparklines> sparklines;
+  std::vector<std::uint32_t> row_breaks;
+  std::vector<std::uint32_t> col_breaks;
+  std::vector<model_sheet::Picture> pictures;  // sharing their image bytes
+  std::optional<model_sheet::slicer::SlicerState> slicers;  // when the edited sheet has slicers
 };
 
-ObjectsBefore objects_before(const CalcDocument& doc) {
-  return ObjectsBefore{before::rules_state(doc), before::charts_state(doc), before::sparklines_state(doc)};
+// One kind of sheet object an edit of lines or cells moves: how the state
+// before is taken, and how the inverse puts it back (its restores after the
+// opposite edit, with the patch members of what changed).
+struct ObjectUndoKind {
+  std::string_view name;  // as the workbook's own table of kinds names it
+  void (*capture)(const CalcDocument& doc, ObjectsBefore& was);
+  void (*restore)(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch);
+};
+
+void capture_merges(const CalcDocument& doc, ObjectsBefore& was) { was.merges = detail::merge_rects(doc.workbook, was.sheet); }
+void restore_merges(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  if (detail::merge_rects(doc.workbook, was.sheet) == was.merges) return;
+  list.push_back(CalcCommand{RestoreMerges{was.sheet.id, std::move(was.merges)}});
+  patch.merge(detail::merges_patch(doc.workbook, was.sheet));
 }
 
-// Rules, then charts, then sparklines: each changed sheet's whole earlier
-// list into the inverse, and the sheet into the patch's marks.
-void objects_changed(const CalcDocument& doc, ObjectsBefore was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+void capture_view(const CalcDocument& doc, ObjectsBefore& was) { was.view = doc.workbook.sheet_view(was.sheet); }
+void restore_view(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  if (doc.workbook.sheet_view(was.sheet) == was.view) return;
+  list.push_back(detail::view_inverse(was.sheet, was.view));
+  patch.sheets = doc.sheet_infos();
+}
+
+void capture_filter(const CalcDocument& doc, ObjectsBefore& was) {
+  was.filter = doc.workbook.auto_filter(was.sheet);
+  was.sort = doc.workbook.sort_state(was.sheet);
+}
+void restore_filter(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  if (doc.workbook.auto_filter(was.sheet) == was.filter && doc.workbook.sort_state(was.sheet) == was.sort) return;
+  list.push_back(CalcCommand{RestoreFilterState{was.sheet.id, std::move(was.filter), std::move(was.sort)}});
+  patch.sheets = doc.sheet_infos();
+}
+
+// Rules, charts and sparklines of every sheet: references to the moved cells
+// change with them wherever they are. Each changed sheet's whole earlier list
+// goes into the inverse and the sheet into the patch's marks.
+void capture_rules(const CalcDocument& doc, ObjectsBefore& was) { was.rules = before::rules_state(doc); }
+void restore_rules(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch) {
   std::vector<SheetId> sheets;
   for (before::RulesChange& ch : before::rules_changed(doc, std::move(was.rules), sheets)) {
     if (ch.rules) list.push_back(inverse::restore_cf_rules(ch.sheet, std::move(*ch.rules)));
     if (ch.validations) list.push_back(inverse::restore_validations(ch.sheet, std::move(*ch.validations)));
   }
   patch.cf_sheets = std::move(sheets);
-  sheets.clear();
-  for (before::SheetCharts& c : before::charts_changed(doc, std::move(was.charts), sheets))
-    list.push_back(inverse::restore_charts(c.sheet, std::move(c.charts)));
-  patch.chart_sheets = std::move(sheets);
-  sheets.clear();
+}
+
+// The opposite edit does not take an anchor back where it was (a corner in a
+// deleted band went to the band's first line; a fixed picture was laid out
+// again from its rectangle): after a whole-line edit, the edited sheet's
+// anchored objects go into the inverse whenever it has any, changed or not.
+bool anchors_return(const ObjectsBefore& was, SheetId sheet, bool any) { return was.lines && sheet == was.sheet && any; }
+
+void capture_charts(const CalcDocument& doc, ObjectsBefore& was) { was.charts = before::charts_state(doc); }
+void restore_charts(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  for (before::SheetCharts& c : was.charts) {
+    const bool changed = doc.workbook.charts(c.sheet) != c.charts;
+    if (changed) patch.chart_sheets.push_back(c.sheet);
+    if (changed || anchors_return(was, c.sheet, !c.charts.empty()))
+      list.push_back(inverse::restore_charts(c.sheet, std::move(c.charts)));
+  }
+}
+
+void capture_sparklines(const CalcDocument& doc, ObjectsBefore& was) { was.sparklines = before::sparklines_state(doc); }
+void restore_sparklines(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list,
+                        CalcPatch& patch) {
+  std::vector<SheetId> sheets;
   for (before::SheetSparklines& g : before::sparklines_changed(doc, std::move(was.sparklines), sheets))
     list.push_back(inverse::set_sparkline_groups(g.sheet, std::move(g.groups)));
   patch.sparkline_sheets = std::move(sheets);
+}
+
+// A break in a deleted band goes with it, and the insertion taking the band
+// back brings none.
+void capture_breaks(const CalcDocument& doc, ObjectsBefore& was) {
+  const auto rows = doc.workbook.page_breaks(was.sheet, model_sheet::BreakAxis::Rows);
+  const auto cols = doc.workbook.page_breaks(was.sheet, model_sheet::BreakAxis::Cols);
+  was.row_breaks.assign(rows.begin(), rows.end());
+  was.col_breaks.assign(cols.begin(), cols.end());
+}
+void restore_breaks(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  using model_sheet::outline::Axis;
+  const std::pair<model_sheet::BreakAxis, Axis> axes[] = {{model_sheet::BreakAxis::Rows, Axis::Rows},
+                                                          {model_sheet::BreakAxis::Cols, Axis::Cols}};
+  for (const auto& [axis, named] : axes) {
+    std::vector<std::uint32_t>& breaks = named == Axis::Rows ? was.row_breaks : was.col_breaks;
+    if (std::ranges::equal(doc.workbook.page_breaks(was.sheet, axis), breaks)) continue;
+    list.push_back(CalcCommand{SetPageBreaks{was.sheet.id, named, std::move(breaks)}});
+    patch.sheets = doc.sheet_infos();
+  }
+}
+
+void capture_pictures(const CalcDocument& doc, ObjectsBefore& was) { was.pictures = doc.workbook.pictures(was.sheet); }
+void restore_pictures(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  const bool changed = doc.workbook.pictures(was.sheet) != was.pictures;
+  if (changed) patch.picture_sheets.push_back(was.sheet);
+  if (changed || anchors_return(was, was.sheet, !was.pictures.empty()))
+    list.push_back(CalcCommand{RestorePictures{was.sheet.id, std::move(was.pictures)}});
+}
+
+// The whole slicer state, as every slicer command restores it; the sheet
+// list carries the slicers' views.
+void capture_slicers(const CalcDocument& doc, ObjectsBefore& was) {
+  if (!doc.workbook.slicers(was.sheet).empty()) was.slicers = doc.workbook.slicer_state();
+}
+void restore_slicers(const CalcDocument& doc, ObjectsBefore& was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  if (!was.slicers) return;
+  const bool changed = doc.workbook.slicer_state() != *was.slicers;
+  if (changed) patch.sheets = doc.sheet_infos();
+  if (changed || anchors_return(was, was.sheet, true)) list.push_back(inverse::restore_slicers(std::move(*was.slicers)));
+}
+
+// In the order of the workbook's own table, which moves the same kinds.
+constexpr ObjectUndoKind kObjectKinds[] = {
+    {"merged areas", capture_merges, restore_merges},
+    {"frozen panes", capture_view, restore_view},
+    {"filter and sort state", capture_filter, restore_filter},
+    {"rules", capture_rules, restore_rules},
+    {"charts", capture_charts, restore_charts},
+    {"sparklines", capture_sparklines, restore_sparklines},
+    {"page breaks", capture_breaks, restore_breaks},
+    {"pictures", capture_pictures, restore_pictures},
+    {"slicers", capture_slicers, restore_slicers},
+};
+
+// The kinds the inverse takes back without the table: the cells' styles
+// with the deleted cells and the lines' settings with their own restores;
+// annotations, pivot tables and tables on the command road, for every
+// command.
+constexpr std::string_view kRestoredApart[] = {"cell styles", "rows and columns", "annotations", "pivots", "tables"};
+
+ObjectsBefore objects_before(const CalcDocument& doc, SheetId sheet, bool lines) {
+  ObjectsBefore was;
+  was.sheet = sheet;
+  was.lines = lines;
+  for (const ObjectUndoKind& k : kObjectKinds) k.capture(doc, was);
+  return was;
+}
+
+// Each kind's restores into the inverse's list after what is there, with
+// their patch members.
+void objects_changed(const CalcDocument& doc, ObjectsBefore was, std::vector<CalcCommand>& list, CalcPatch& patch) {
+  CalcPatch gathered;
+  for (const ObjectUndoKind& k : kObjectKinds) k.restore(doc, was, list, gathered);
+  patch.merge(std::move(gathered));
 }
 
 CalcCommand opposite_lines(SheetId sheet, const StructuralOp& op) {
@@ -131,15 +271,6 @@ CalcCommand joined(std::vector<CalcCommand> list) {
   return inverse::compound(std::move(list));
 }
 
-// The restoreMerges of the earlier list when the edit changed the sheet's
-// merged areas, with the current list in the patch.
-void merges_changed(const Workbook& wb, SheetId sheet, std::vector<Rect> was, std::vector<CalcCommand>& list,
-                    CalcPatch& patch) {
-  if (detail::merge_rects(wb, sheet) == was) return;
-  list.push_back(CalcCommand{RestoreMerges{sheet.id, std::move(was)}});
-  patch.merge(detail::merges_patch(wb, sheet));
-}
-
 // The recalculated cells of the other sheets (the edited sheet is fetched
 // again whole) and a new circular reference.
 CalcPatch moved_patch(const CalcDocument& doc, SheetId sheet, const Recalc& recalc) {
@@ -165,39 +296,20 @@ detail::CellMap moved_by(SheetId sheet, const Moves& moves) {
 // What a whole-line edit may change beside the cells, taken before it.
 struct LinesBefore {
   std::vector<FormulaCell> formulas;
-  std::vector<Rect> merges;
-  model_sheet::SheetView view;
-  std::optional<model_sheet::AutoFilter> filter;
-  std::optional<model_sheet::SortState> sort;
   ObjectsBefore objects;
 };
 
 LinesBefore lines_before(const CalcDocument& doc, SheetId sheet) {
-  const Workbook& wb = doc.workbook;
-  return LinesBefore{doc.formulas(), detail::merge_rects(wb, sheet), wb.sheet_view(sheet), wb.auto_filter(sheet),
-                     wb.sort_state(sheet), objects_before(doc)};
-}
-
-// The restores of the merges, view, filter state and sheet objects the edit
-// changed, added to the inverse's list, with their patch members.
-void lines_changed(const CalcDocument& doc, SheetId sheet, LinesBefore was, std::vector<CalcCommand>& list,
-                   CalcPatch& patch) {
-  const Workbook& wb = doc.workbook;
-  CalcPatch gathered;
-  merges_changed(wb, sheet, std::move(was.merges), list, gathered);
-  if (wb.sheet_view(sheet) != was.view) {
-    list.push_back(detail::view_inverse(sheet, was.view));
-    gathered.sheets = doc.sheet_infos();
-  }
-  if (wb.auto_filter(sheet) != was.filter || wb.sort_state(sheet) != was.sort) {
-    list.push_back(CalcCommand{RestoreFilterState{sheet.id, std::move(was.filter), std::move(was.sort)}});
-    gathered.sheets = doc.sheet_infos();
-  }
-  objects_changed(doc, std::move(was.objects), list, gathered);
-  patch.merge(std::move(gathered));
+  return LinesBefore{doc.formulas(), objects_before(doc, sheet, true)};
 }
 
 }  // namespace
+
+std::vector<std::string_view> structural_undo_kinds() {
+  std::vector<std::string_view> out(std::begin(kRestoredApart), std::end(kRestoredApart));
+  for (const ObjectUndoKind& k : kObjectKinds) out.push_back(k.name);
+  return out;
+}
 
 Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   auto checked = doc.sheet(sheet_id);
@@ -237,7 +349,7 @@ Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
   if (op.count > 0)
     patch.structural.push_back(StructuralChange{sheet, static_cast<StructuralKind>(op.kind), op.at, op.count});
-  lines_changed(doc, sheet, std::move(before), list, patch);
+  objects_changed(doc, std::move(before.objects), list, patch);
   return Applied{joined(std::move(list)), std::move(patch)};
 }
 
@@ -309,8 +421,7 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
   } else {
     formulas = doc.formulas();
   }
-  std::vector<Rect> merges = detail::merge_rects(wb, sheet);
-  ObjectsBefore objects = objects_before(doc);
+  ObjectsBefore objects = objects_before(doc, sheet, false);
 
   std::vector<RestoredCell> deleted;
   if (op.is_delete()) {
@@ -332,10 +443,7 @@ Result shift_cells(CalcDocument& doc, SheetId sheet_id, const Rect& rect, const 
 
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
   patch.structural.push_back(StructuralChange{sheet, StructuralKind::ShiftCells, op.at, op.count});
-  CalcPatch gathered;
-  merges_changed(wb, sheet, std::move(merges), list, gathered);
-  objects_changed(doc, std::move(objects), list, gathered);
-  patch.merge(std::move(gathered));
+  objects_changed(doc, std::move(objects), list, patch);
   return Applied{joined(std::move(list)), std::move(patch)};
 }
 
@@ -485,7 +593,7 @@ Result structural_lines(CalcDocument& doc, SheetId sheet_id, const engine_formul
   CalcPatch patch = moved_patch(doc, sheet, *recalc);
   for (const StructuralOp& op : ops)
     patch.structural.push_back(StructuralChange{sheet, static_cast<StructuralKind>(op.kind), op.at, op.count});
-  lines_changed(doc, sheet, std::move(before), list, patch);
+  objects_changed(doc, std::move(before.objects), list, patch);
   return Applied{inverse::compound(std::move(list)), std::move(patch)};
 }
 
