@@ -13,6 +13,7 @@ import {
   base64Bytes,
   imageKey,
   insertRecord,
+  isKeptObject,
   isPictureType,
   placementOf,
   splitDataUrl,
@@ -285,7 +286,8 @@ export class PictureController extends FeatureController {
   }
 
   toggleCrop(): void {
-    if (!this.active()) return;
+    const p = this.active();
+    if (!p || isKeptObject(p)) return;
     this.cropping = !this.cropping;
     this.changedAll();
   }

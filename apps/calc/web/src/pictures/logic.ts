@@ -24,6 +24,15 @@ export interface PictureInfo {
   crop?: Crop;
   line?: PictureLine | null;
   transparency?: number;
+  /** A drawing object kept from a file (a shape, a text box): the text its frame shows. */
+  text?: string;
+}
+
+/** The media type of a drawing object kept as the file had it: no image, its frame and text stand in. */
+export const KEPT_OBJECT_TYPE = 'application/vnd.openxmlformats-officedocument.drawing+xml';
+
+export function isKeptObject(p: PictureInfo): boolean {
+  return p.media?.contentType === KEPT_OBJECT_TYPE;
 }
 
 export interface PictureFormat {
