@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "fmt_ooxml/package.h"
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
 #include "model_sheet/picture/picture.h"
@@ -128,6 +129,147 @@ TEST(DrawingCorpus, PicturesOfImageFiles) {
   EXPECT_GT(files, 40u);
 }
 
+// ---- what a save keeps as the file had it -------------------------------------------------
+
+std::string saved_corpus_file(std::string_view name);
+
+// The text of a part of a package given as bytes; empty when it has none.
+std::string part_text(const std::string& bytes, std::string_view name) {
+  auto pkg = fmt_ooxml::Package::open(bytes);
+  auto pn = fmt_ooxml::PartName::make(name);
+  if (!pkg || !pn) return {};
+  const auto* part = pkg->part(*pn);
+  return part ? std::string(part->data) : std::string();
+}
+
+// Pictures in Windows metafiles stay pictures, their bytes written back
+// unchanged.
+TEST(DrawingKept, MetafilePicturesAndTheirBytes) {
+  const std::pair<const char*, const char*> files[] = {
+      {"image37.xlsx", "wmf"}, {"image38.xlsx", "wmf"}, {"image39.xlsx", "wmf"}, {"image40.xlsx", "emf"},
+      {"image41.xlsx", "emf"}, {"image42.xlsx", "emf"}, {"image43.xlsx", "emf"}};
+  for (const auto& [name, ext] : files) {
+    const std::string original = corpus::bytes_of(corpus::dir() / "excel-reference" / name);
+    ASSERT_FALSE(original.empty()) << corpus::kMissing;
+    auto loaded = read::read_with_context(original);
+    ASSERT_TRUE(loaded.has_value()) << name;
+    const auto sheet = loaded->workbook.sheets().front().first;
+    ASSERT_EQ(loaded->workbook.pictures(sheet).size(), 1u) << name;
+    EXPECT_EQ(loaded->workbook.pictures(sheet)[0].media.content_type, std::string("image/x-") + ext) << name;
+    for (const auto& w : loaded->warnings) EXPECT_NE(w.code, "xlsx.drawing.unsupportedImages") << name;
+    const std::string media = std::string("/xl/media/image1.") + ext;
+    const std::string image = part_text(original, media);
+    ASSERT_FALSE(image.empty()) << name;
+    EXPECT_EQ(part_text(saved_corpus_file(name), media), image) << name;
+  }
+}
+
+// Pictures and charts come back in the order the file stacked them, and a
+// chart frame keeps how it follows its cells.
+TEST(DrawingKept, StackingOrderAndChartPlacement) {
+  struct Case {
+    const char* file;
+    std::vector<std::string_view> order;  // the opening tags, bottom first
+  };
+  const Case cases[] = {
+      {"image06.xlsx", {"<xdr:twoCellAnchor editAs=\"oneCell\"><xdr:from>", "<xdr:pic>", "<xdr:twoCellAnchor><xdr:from>",
+                        "<xdr:graphicFrame"}},
+      {"object_position04.xlsx", {"<xdr:twoCellAnchor editAs=\"oneCell\"><xdr:from>", "<xdr:graphicFrame"}},
+      {"object_position08.xlsx", {"<xdr:twoCellAnchor editAs=\"oneCell\"><xdr:from>", "<xdr:graphicFrame"}},
+  };
+  for (const Case& c : cases) {
+    const std::string drawing = part_text(saved_corpus_file(c.file), "/xl/drawings/drawing1.xml");
+    ASSERT_FALSE(drawing.empty()) << c.file;
+    std::size_t at = 0;
+    for (std::string_view tag : c.order) {
+      at = drawing.find(tag, at);
+      ASSERT_NE(at, std::string::npos) << c.file << ": " << tag << " in order in " << drawing;
+      at += tag.size();
+    }
+  }
+  // Saved again, the order and placement stay.
+  auto first = read::read_with_context(saved_corpus_file("image06.xlsx"));
+  ASSERT_TRUE(first.has_value());
+  auto again = write::write_with_context(first->workbook, first->context);
+  ASSERT_TRUE(again.has_value());
+  const std::string drawing = part_text(*again, "/xl/drawings/drawing1.xml");
+  EXPECT_LT(drawing.find("<xdr:pic>"), drawing.find("<xdr:graphicFrame")) << drawing;
+}
+
+// Categories in two levels read as their labels, drawn from the labels'
+// cells, and written back in their levels.
+TEST(DrawingKept, MultiLevelCategories) {
+  const std::string original = corpus::bytes_of(corpus::dir() / "excel-reference" / "chart_clustered01.xlsx");
+  ASSERT_FALSE(original.empty()) << corpus::kMissing;
+  const std::vector<std::string> labels{"Sub Type A", "Sub Type B", "Sub Type C", "Sub Type D", "Sub Type E"};
+  const auto drawn = [&](const std::string& bytes) {
+    std::vector<std::vector<std::string>> out;
+    auto loaded = read::read_with_context(bytes);
+    EXPECT_TRUE(loaded.has_value());
+    if (!loaded) return out;
+    const auto sheet = loaded->workbook.sheets().front().first;
+    EXPECT_EQ(loaded->workbook.charts(sheet).size(), 1u);
+    for (const auto& c : loaded->workbook.charts(sheet)) {
+      for (const auto& s : loaded->workbook.resolve_chart(c.chart, sheet).series) out.push_back(s.categories);
+    }
+    for (const auto& w : loaded->warnings) EXPECT_EQ(w.text.find("multi-level"), std::string::npos) << w.text;
+    return out;
+  };
+  const std::vector<std::vector<std::string>> expected(3, labels);
+  EXPECT_EQ(drawn(original), expected);
+  const std::string saved = saved_corpus_file("chart_clustered01.xlsx");
+  EXPECT_EQ(drawn(saved), expected);
+  const std::string chart = part_text(saved, "/xl/charts/chart1.xml");
+  EXPECT_NE(chart.find("<c:cat><c:multiLvlStrRef><c:f>Sheet1!$A$2:$B$6</c:f><c:multiLvlStrCache><c:ptCount val=\"5\"/>"
+                       "<c:lvl><c:pt idx=\"0\"><c:v>Sub Type A</c:v></c:pt>"),
+            std::string::npos)
+      << chart;
+  EXPECT_NE(chart.find("<c:lvl><c:pt idx=\"0\"><c:v>Type 1</c:v></c:pt><c:pt idx=\"3\"><c:v>Type 2</c:v></c:pt></c:lvl>"
+                       "</c:multiLvlStrCache></c:multiLvlStrRef></c:cat>"),
+            std::string::npos)
+      << chart;
+}
+
+// Shapes and text boxes stay, read-only, as pictures without image: their
+// text read, their elements written back in their place.
+TEST(DrawingKept, ShapesAndTextBoxes) {
+  std::size_t files = 0, kept = 0;
+  for (const fs::path& file : drawing_files()) {
+    const std::string name = file.filename().string();
+    if (!name.starts_with("textbox")) continue;
+    ++files;
+    auto loaded = read::read_with_context(corpus::bytes_of(file));
+    ASSERT_TRUE(loaded.has_value()) << name;
+    for (const auto& [id, sheet] : loaded->workbook.sheets()) {
+      for (const auto& p : loaded->workbook.pictures(id)) kept += p.is_kept_object() ? 1 : 0;
+    }
+  }
+  EXPECT_GT(files, 30u) << corpus::kMissing;
+  EXPECT_GE(kept, files);
+
+  const std::string original = corpus::bytes_of(corpus::dir() / "excel-reference" / "textbox01.xlsx");
+  auto loaded = read::read_with_context(original);
+  ASSERT_TRUE(loaded.has_value());
+  for (const auto& w : loaded->warnings) EXPECT_NE(w.code, "xlsx.drawing.shapes") << w.text;
+  const auto sheet = loaded->workbook.sheets().front().first;
+  ASSERT_EQ(loaded->workbook.pictures(sheet).size(), 1u);
+  const auto& box = loaded->workbook.pictures(sheet)[0];
+  EXPECT_TRUE(box.is_kept_object());
+  EXPECT_EQ(box.name, "TextBox 1");
+  EXPECT_EQ(box.text, "This is some text");
+  const std::string drawing = part_text(saved_corpus_file("textbox01.xlsx"), "/xl/drawings/drawing1.xml");
+  const std::string theirs = part_text(original, "/xl/drawings/drawing1.xml");
+  const std::size_t from = theirs.find("<xdr:sp "), to = theirs.find("</xdr:sp>");
+  ASSERT_NE(to, std::string::npos);
+  // The element as the file had it, with the namespaces it uses declared on
+  // it.
+  std::string element = theirs.substr(from, to - from);
+  element.insert(7, " xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\""
+                    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"");
+  EXPECT_NE(drawing.find("<xdr:twoCellAnchor><xdr:from><xdr:col>4</xdr:col>"), std::string::npos) << drawing;
+  EXPECT_NE(drawing.find(element), std::string::npos) << drawing;
+}
+
 // ---- peers -------------------------------------------------------------------------------
 
 fs::path peer_script() {
@@ -234,6 +376,40 @@ TEST(DrawingPeers, LibreOfficeOpensOurCharts) {
     }
     EXPECT_FALSE(their_charts.empty()) << name;
     EXPECT_EQ(our_charts, their_charts) << name;
+  }
+}
+
+// LibreOffice opens our saves of files with metafile pictures, a picture
+// under a chart, categories in levels and text boxes with the same objects
+// in the same order as it finds in the originals.
+TEST(DrawingPeers, LibreOfficeFindsWhatWeKept) {
+  if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  peer::TempDir dir;
+  // A picture by its name (sizes are checked above), anything else whole;
+  // the automatic title of a chart as LibreOffice shows its placeholder
+  // (see above).
+  const auto keys = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (std::string l : lines) {
+      if (l.starts_with("pic|")) {
+        out.push_back(l.substr(0, l.find('|', l.find('|', 4) + 1)));
+        continue;
+      }
+      constexpr std::string_view kAuto = "|Chart Title|";
+      if (const std::size_t at = l.find(kAuto); l.starts_with("chart|") && at != std::string::npos)
+        l.replace(at, kAuto.size(), "|-|");
+      out.push_back(std::move(l));
+    }
+    return out;
+  };
+  for (std::string_view name : {"image40.xlsx", "image37.xlsx", "image06.xlsx", "chart_clustered01.xlsx", "textbox01.xlsx",
+                                "textbox05.xlsx"}) {
+    const fs::path source = corpus::dir() / "excel-reference" / std::string(name);
+    ASSERT_TRUE(fs::exists(source)) << corpus::kMissing;
+    const auto theirs = keys(peer_lines("lo", corpus::bytes_of(source), dir, "theirs"));
+    const auto ours = keys(peer_lines("lo", saved_corpus_file(name), dir, "ours"));
+    EXPECT_FALSE(theirs.empty()) << name;
+    EXPECT_EQ(ours, theirs) << name;
   }
 }
 

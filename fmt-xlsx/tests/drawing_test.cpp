@@ -202,12 +202,18 @@ TEST(DrawingRead, PicturesWithCropTransparencyAndOutline) {
 
 TEST(DrawingRead, UnresolvedPicturesAndDroppedKinds) {
   // Ids count the pictures actually read; each drop kind is noted once, in
-  // the order of their descriptions, after the notes of the anchors.
+  // the order of their descriptions, after the notes of the anchors. Shapes,
+  // connectors, groups, frames without a chart and alternate content are
+  // kept as read, unless they name a relationship of the drawing.
   Fixture f(two_cell(pic("rId9")) + two_cell("<xdr:pic/>") + two_cell(pic("rId3")) + two_cell(pic("rId4")) +
             two_cell(pic("rId2")) + two_cell("<xdr:sp/>") + two_cell("<xdr:sp/><xdr:sp/>") + two_cell("<xdr:cxnSp/>") +
             two_cell("<xdr:grpSp>" + pic("rId1") + "</xdr:grpSp>") + two_cell("<xdr:contentPart/>") +
             two_cell("<xdr:graphicFrame><a:graphic><a:graphicData uri=\"x\"><tbl/></a:graphicData></a:graphic>"
                      "</xdr:graphicFrame>") +
+            two_cell("<xdr:graphicFrame><a:graphic><a:graphicData uri=\"x\"><d:relIds xmlns:d=\"d\" r:dm=\"rId1\"/>"
+                     "</a:graphicData></a:graphic></xdr:graphicFrame>") +
+            two_cell("<xdr:sp><xdr:spPr><a:blipFill><a:blip xmlns:q=\"http://schemas.openxmlformats.org/officeDocument/"
+                     "2006/relationships\" q:embed=\"rId1\"/></a:blipFill></xdr:spPr></xdr:sp>") +
             two_cell("<mc:AlternateContent xmlns:mc=\"m\"><mc:Choice/></mc:AlternateContent>") +
             "<xdr:twoCellAnchor>" + corner("from", "1", "1") + pic("rId1") + "</xdr:twoCellAnchor>" +
             "<xdr:unknown/>" + two_cell(pic("rId1", "Kept")));
@@ -217,9 +223,24 @@ TEST(DrawingRead, UnresolvedPicturesAndDroppedKinds) {
                           "xlsx.picture.noImage " + part, "xlsx.picture.noImage " + part, "xlsx.drawing.objects",
                           "xlsx.drawing.graphicFrames", "xlsx.drawing.unsupportedImages", "xlsx.drawing.groups",
                           "xlsx.drawing.shapes"}));
-  ASSERT_EQ(f.pictures().size(), 1u);
-  EXPECT_EQ(f.pictures()[0].id, 1u);
-  EXPECT_EQ(f.pictures()[0].name, "Kept");
+  ASSERT_EQ(f.pictures().size(), 7u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_TRUE(f.pictures()[k].is_kept_object()) << k;
+    EXPECT_EQ(f.pictures()[k].id, k + 1);
+  }
+  EXPECT_EQ(f.pictures()[6].id, 7u);
+  EXPECT_EQ(f.pictures()[6].name, "Kept");
+  // Each kept element stands on its own: the namespaces of the root are
+  // declared on it.
+  const auto xml_of = [](const Picture& p) {
+    return std::string(reinterpret_cast<const char*>(p.media.bytes().data()), p.media.bytes().size());
+  };
+  EXPECT_EQ(xml_of(f.pictures()[3]),
+            "<xdr:cxnSp xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/>");
+  EXPECT_TRUE(xml_of(f.pictures()[5]).starts_with("<mc:AlternateContent xmlns:xdr=")) << xml_of(f.pictures()[5]);
+  EXPECT_TRUE(xml_of(f.pictures()[5]).ends_with(" xmlns:mc=\"m\"><mc:Choice/></mc:AlternateContent>"));
   // The image of an unsupported type stays unread for the load's report.
   EXPECT_TRUE(f.consumed.contains(pn("/xl/media/image1.png")));
   EXPECT_FALSE(f.consumed.contains(pn("/xl/media/image2.tiff")));
@@ -340,12 +361,12 @@ struct ChartFixture : Fixture {
 
 TEST(DrawingRead, ChartFramesTheirPartsAndPivotSources) {
   // Ids count the charts actually read; one part named twice is read once
-  // and both frames keep its pivot source.
+  // and both frames keep its pivot source; a frame without a chart is kept
+  // as read.
   ChartFixture f(two_cell(frame("rId12", "Lost")) + two_cell(frame("rId10", "First")) +
                  two_cell("<xdr:graphicFrame><a:graphic><a:graphicData uri=\"x\"/></a:graphic></xdr:graphicFrame>") +
                  two_cell(frame("rId11", "Second")) + two_cell(frame("rId10", "Again")) + two_cell(pic("rId1")));
-  EXPECT_EQ(f.load(), (std::vector<std::string>{"xlsx.chart.missing rid=rId12 part=" + std::string(kDrawingPart),
-                                                "xlsx.drawing.graphicFrames"}));
+  EXPECT_EQ(f.load(), (std::vector<std::string>{"xlsx.chart.missing rid=rId12 part=" + std::string(kDrawingPart)}));
   ASSERT_EQ(f.charts().size(), 3u);
   EXPECT_EQ(f.charts()[0].id, 1u);
   EXPECT_EQ(f.charts()[0].name, "First");
@@ -354,7 +375,8 @@ TEST(DrawingRead, ChartFramesTheirPartsAndPivotSources) {
   EXPECT_EQ(f.charts()[2].chart, f.charts()[0].chart);
   EXPECT_FALSE(f.charts()[0].pivot.has_value());
   EXPECT_EQ(f.sources, (std::vector<drawing::PivotSource>{{1, "Data!Sales"}, {3, "Data!Sales"}}));
-  EXPECT_EQ(f.pictures().size(), 1u);
+  ASSERT_EQ(f.pictures().size(), 2u);
+  EXPECT_TRUE(f.pictures()[0].is_kept_object());
   for (std::string_view part : {"/xl/charts/chart1.xml", "/xl/charts/chart2.xml", "/xl/charts/style1.xml",
                                 "/xl/charts/colors1.xml"})
     EXPECT_TRUE(f.consumed.contains(pn(part))) << part;

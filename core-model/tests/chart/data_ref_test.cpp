@@ -65,9 +65,12 @@ const ModeCase kCases[] = {
     // Array forms and their length messages.
     {kRef, R"(["ref","S!A1"])", R"({"type":"ref","formula":"S!A1"})", ""},
     {kRef, R"(["ref","S!A1",[1]])", R"({"type":"ref","formula":"S!A1","cache":[1.0]})", ""},
-    {kRef, R"(["ref"])", "error: invalid length 0, expected struct variant DataRef::Ref with 2 elements", ""},
+    {kRef, R"(["ref"])", "error: invalid length 0, expected struct variant DataRef::Ref with 3 elements", ""},
     {kRef, R"(["literal"])", "error: invalid length 0, expected struct variant DataRef::Literal with 1 element", ""},
-    {kRef, R"(["ref","A1",null,4])", "error: invalid length 3, expected 2 elements in sequence", ""},
+    // Categories in levels: their outer levels by position too.
+    {kRef, R"(["ref","A1",["a"],[["G"]]])", R"({"type":"ref","formula":"A1","cache":["a"],"outerLevels":[["G"]]})", ""},
+    {kRef, R"(["ref","A1",null,4])", "error: invalid type: integer `4`, expected a sequence", ""},
+    {kRef, R"(["ref","A1",null,[],4])", "error: invalid length 4, expected 3 elements in sequence", ""},
 };
 
 TEST(DataRefJson, EdgeCasesInBothModes) { expect_both_modes(kCases); }

@@ -70,10 +70,12 @@ void resolve_picture_fills(std::optional<core_model::chart::ShapeFormat>& chart_
                            std::span<const PendingPicture> pending, const MediaLookup& lookup);
 
 // What a reference gives when written: its cells in the reference's order,
-// each with its display text, and the cells' number format when known.
+// each with its display text, the cells' number format when known, and the
+// cells in a row (what categories in levels are cut by; 0 unknown).
 struct RefData {
   std::vector<std::pair<core_model::chart::ChartValue, std::string>> values;
   std::optional<std::string> format_code;
+  std::size_t columns = 0;
 };
 
 // The current cells of reference formulas, as the workbook being saved

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <string>
 
 #include "engine_formula/value/text.h"
 
@@ -114,6 +116,82 @@ void write_points(xml::XmlOut& out, const Entries& entries, bool numeric, std::s
   chunk.flush();
 }
 
+// The most levels one category reference keeps from a file.
+constexpr std::size_t kMaxLevels = 64;
+
+// The levels of a multi-level cache, labels first: each "c:lvl" as long as
+// the cache's count says (or its own points reach). A cache without levels
+// gives labels of that count, all blank.
+void read_levels(const xml::El& cache, cm::DataRef::Ref& ref, ReaderNotes& notes) {
+  std::size_t declared = 0;
+  if (auto count = child_val(cache, "ptCount")) {
+    if (auto n = parse_u64(*count)) declared = static_cast<std::size_t>(std::min<std::uint64_t>(*n, kMaxCacheLength));
+  }
+  std::vector<cm::ChartValues> levels;
+  for (const xml::El* lvl : cache.elements()) {
+    if (lvl->name != "lvl") continue;
+    if (levels.size() == kMaxLevels) {
+      notes.add("category levels past " + std::to_string(kMaxLevels));
+      break;
+    }
+    cm::ChartValues values = cache_values(*lvl, CacheMode::Texts, notes);
+    if (values.size() < declared) values.resize(values.size() + notes.budget().grant(declared - values.size(), std::nullopt));
+    levels.push_back(std::move(values));
+  }
+  if (levels.empty()) {
+    ref.cache = cm::ChartValues::blanks(notes.budget().grant(declared, std::nullopt));
+    return;
+  }
+  ref.cache = std::move(levels.front());
+  ref.outer_levels.emplace(std::make_move_iterator(levels.begin() + 1), std::make_move_iterator(levels.end()));
+}
+
+// A category reference in levels: the formula and the levels (the cells'
+// now when they resolve, else the stored ones) in a multi-level cache.
+void write_levels(xml::XmlOut& out, const cm::DataRef::Ref& r, const ChartData* data) {
+  std::vector<std::vector<Entry>> resolved;
+  if (auto cells = data ? data->resolve_shared(r.formula) : nullptr) resolved = cm::category_levels(cells->values, cells->columns);
+  std::vector<const cm::ChartValues*> stored;
+  if (resolved.empty() && r.cache) {
+    stored.push_back(&*r.cache);
+    for (const cm::ChartValues& level : *r.outer_levels) stored.push_back(&level);
+  }
+  out.start("c:multiLvlStrRef");
+  out.text_el("c:f", {}, r.formula);
+  if (!resolved.empty() || !stored.empty()) {
+    std::size_t length = 0;
+    for (const auto& level : resolved) length = std::max(length, level.size());
+    for (const cm::ChartValues* level : stored) length = std::max(length, level->size());
+    out.start("c:multiLvlStrCache");
+    char buf[kNumberTextMax];
+    out.empty("c:ptCount", {{"val", std::string_view(buf, std::to_chars(buf, buf + sizeof buf, length).ptr - buf)}});
+    // A level names each point once, where its group starts; the others are
+    // left out, as they are in the files that have levels.
+    for (const auto& level : resolved) {
+      out.start("c:lvl");
+      for (std::size_t k = 0; k < level.size(); ++k) {
+        if (level[k].second.empty()) continue;
+        out.start("c:pt", {{"idx", std::to_string(k)}});
+        out.text_el("c:v", {}, level[k].second);
+        out.end("c:pt");
+      }
+      out.end("c:lvl");
+    }
+    for (const cm::ChartValues* level : stored) {
+      out.start("c:lvl");
+      for (const cm::ChartValues::Point& p : level->points()) {
+        const std::string_view text = value_text(p.value, buf);
+        out.start("c:pt", {{"idx", std::to_string(p.index)}});
+        out.text_el("c:v", {}, text);
+        out.end("c:pt");
+      }
+      out.end("c:lvl");
+    }
+    out.end("c:multiLvlStrCache");
+  }
+  out.end("c:multiLvlStrRef");
+}
+
 }  // namespace
 
 std::vector<std::pair<std::uint64_t, std::string>> points(const xml::El& cache) {
@@ -162,16 +240,17 @@ std::optional<cm::DataRef> read_data(const xml::El& data, ReaderNotes& notes) {
     const std::string& n = c->name;
     if (n == "numRef" || n == "strRef" || n == "multiLvlStrRef") {
       const xml::El* f = c->child("f");
-      if (n == "multiLvlStrRef") notes.add("multi-level categories");
       if (!f) return std::nullopt;
       cm::DataRef ref = cm::DataRef::ref(trimmed_text(*f));
-      if (n != "multiLvlStrRef") {
-        for (const xml::El* k : c->elements()) {
-          if (k->name == "numCache" || k->name == "strCache") {
-            ref.as_ref()->cache =
-                cache_values(*k, k->name == "numCache" ? CacheMode::Numbers : CacheMode::Texts, notes);
-            break;
-          }
+      if (n == "multiLvlStrRef") {
+        ref.as_ref()->outer_levels.emplace();
+        if (const xml::El* cache = c->child("multiLvlStrCache")) read_levels(*cache, *ref.as_ref(), notes);
+        return ref;
+      }
+      for (const xml::El* k : c->elements()) {
+        if (k->name == "numCache" || k->name == "strCache") {
+          ref.as_ref()->cache = cache_values(*k, k->name == "numCache" ? CacheMode::Numbers : CacheMode::Texts, notes);
+          break;
         }
       }
       return ref;
@@ -184,6 +263,10 @@ std::optional<cm::DataRef> read_data(const xml::El& data, ReaderNotes& notes) {
 }
 
 void write_data(xml::XmlOut& out, const cm::DataRef& ref, const ChartData* data, bool numbers_always) {
+  if (const cm::DataRef::Ref* r = ref.as_ref(); r && r->is_multi_level() && !numbers_always) {
+    write_levels(out, *r, data);
+    return;
+  }
   std::shared_ptr<const RefData> resolved;
   std::optional<Entries> entries;
   const cm::DataRef::Ref* r = ref.as_ref();

@@ -64,11 +64,33 @@ TEST(ChartData, ReadsCachesAndLiterals) {
   }
 }
 
-TEST(ChartData, MultiLevelCategoriesNoted) {
-  chart::ReaderNotes notes;
-  auto r = read(R"(<c:cat><c:multiLvlStrRef><c:f>A1:B2</c:f><c:multiLvlStrCache/></c:multiLvlStrRef></c:cat>)", notes);
-  EXPECT_EQ(r, cm::DataRef::ref("A1:B2"));
-  EXPECT_EQ(notes.report(), std::vector<std::string>{"chart elements dropped: multi-level categories"});
+// Categories in levels: the labels first, then the groups around them.
+cm::DataRef levels(std::string formula, std::optional<cm::ChartValues> labels, std::vector<cm::ChartValues> outer) {
+  cm::DataRef ref = cm::DataRef::ref(std::move(formula), std::move(labels));
+  ref.as_ref()->outer_levels = std::move(outer);
+  return ref;
+}
+
+TEST(ChartData, ReadsCategoriesInLevels) {
+  const struct {
+    const char* desc;
+    const char* data;
+    cm::DataRef read;
+  } cases[] = {
+      {"two levels, the count from the cache",
+       R"(<c:cat><c:multiLvlStrRef><c:f>S!A1:B3</c:f><c:multiLvlStrCache><c:ptCount val="3"/><c:lvl>)"
+       R"(<c:pt idx="0"><c:v>a</c:v></c:pt><c:pt idx="2"><c:v>c</c:v></c:pt></c:lvl><c:lvl><c:pt idx="0"><c:v>G</c:v></c:pt>)"
+       R"(</c:lvl></c:multiLvlStrCache></c:multiLvlStrRef></c:cat>)",
+       levels("S!A1:B3", cm::ChartValues{txt("a"), blank(), txt("c")}, {cm::ChartValues{txt("G"), blank(), blank()}})},
+      {"no cache", R"(<c:cat><c:multiLvlStrRef><c:f>A1:B2</c:f></c:multiLvlStrRef></c:cat>)", levels("A1:B2", std::nullopt, {})},
+      {"a cache without levels", R"(<c:cat><c:multiLvlStrRef><c:f>A1:B2</c:f><c:multiLvlStrCache/></c:multiLvlStrRef></c:cat>)",
+       levels("A1:B2", cm::ChartValues{}, {})},
+  };
+  for (const auto& c : cases) {
+    chart::ReaderNotes notes;
+    EXPECT_EQ(read(c.data, notes), c.read) << c.desc;
+    EXPECT_TRUE(notes.report().empty()) << c.desc;
+  }
 }
 
 TEST(ChartData, LengthsAreCapped) {
@@ -224,6 +246,47 @@ TEST(ChartData, WritesResolvedCachedAndLiteralData) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(written([&](auto& out) { chart::write_data(out, c.ref, &cells, c.numbers_always); }), c.xml) << c.desc;
+  }
+}
+
+TEST(ChartData, WritesCategoriesInLevels) {
+  Cells cells;
+  // Taller than wide: each column a level, the last the labels.
+  cells.refs["S!A1:B3"] = {{{txt("G"), "G"}, {txt("a"), "a"}, {blank(), ""}, {num(2), "2.0"}, {blank(), ""}, {txt("c"), "c"}},
+                           std::nullopt, 2};
+  // Wider than tall: each row a level, the last the labels.
+  cells.refs["S!A1:C2"] = {{{txt("G"), "G"}, {blank(), ""}, {txt("H"), "H"}, {txt("a"), "a"}, {txt("b"), "b"}, {txt("c"), "c"}},
+                           std::nullopt, 3};
+  constexpr std::string_view kTwoLevels =
+      R"(<c:multiLvlStrRef><c:f>S!A1:B3</c:f><c:multiLvlStrCache><c:ptCount val="3"/><c:lvl><c:pt idx="0"><c:v>a</c:v></c:pt>)"
+      R"(<c:pt idx="1"><c:v>2.0</c:v></c:pt><c:pt idx="2"><c:v>c</c:v></c:pt></c:lvl><c:lvl><c:pt idx="0"><c:v>G</c:v></c:pt>)"
+      R"(</c:lvl></c:multiLvlStrCache></c:multiLvlStrRef>)";
+  const struct {
+    const char* desc;
+    cm::DataRef ref;
+    std::string_view xml;
+  } cases[] = {
+      {"cells by columns", levels("S!A1:B3", std::nullopt, {}), kTwoLevels},
+      {"cells by rows", levels("S!A1:C2", std::nullopt, {}),
+       R"(<c:multiLvlStrRef><c:f>S!A1:C2</c:f><c:multiLvlStrCache><c:ptCount val="3"/><c:lvl><c:pt idx="0"><c:v>a</c:v></c:pt>)"
+       R"(<c:pt idx="1"><c:v>b</c:v></c:pt><c:pt idx="2"><c:v>c</c:v></c:pt></c:lvl><c:lvl><c:pt idx="0"><c:v>G</c:v></c:pt>)"
+       R"(<c:pt idx="2"><c:v>H</c:v></c:pt></c:lvl></c:multiLvlStrCache></c:multiLvlStrRef>)"},
+      {"unresolved: the stored levels",
+       levels("Gone!A1:B3", cm::ChartValues{txt("a"), blank(), txt("c")}, {cm::ChartValues{txt("G"), blank(), blank()}}),
+       R"(<c:multiLvlStrRef><c:f>Gone!A1:B3</c:f><c:multiLvlStrCache><c:ptCount val="3"/><c:lvl><c:pt idx="0"><c:v>a</c:v></c:pt>)"
+       R"(<c:pt idx="2"><c:v>c</c:v></c:pt></c:lvl><c:lvl><c:pt idx="0"><c:v>G</c:v></c:pt></c:lvl></c:multiLvlStrCache>)"
+       R"(</c:multiLvlStrRef>)"},
+      {"unresolved without cache", levels("Gone!A1", std::nullopt, {}), R"(<c:multiLvlStrRef><c:f>Gone!A1</c:f></c:multiLvlStrRef>)"},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = written([&](auto& out) { chart::write_data(out, c.ref, &cells, false); });
+    EXPECT_EQ(xml, c.xml) << c.desc;
+    // Read back, the levels are the ones written.
+    chart::ReaderNotes notes;
+    const auto back = read("<c:cat>" + xml + "</c:cat>", notes);
+    ASSERT_TRUE(back) << c.desc;
+    EXPECT_TRUE(back->as_ref()->is_multi_level()) << c.desc;
+    if (c.ref.as_ref()->cache) EXPECT_EQ(*back, c.ref) << c.desc;
   }
 }
 

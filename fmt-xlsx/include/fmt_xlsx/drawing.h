@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ namespace fmt_xlsx::drawing {
 using engine_formula::SheetId;
 using model_sheet::chart::CellOffset;
 using model_sheet::chart::ChartAnchor;
+using model_sheet::chart::DrawingKind;
 
 // The anchors one drawing part may hold; later ones are dropped as
 // "drawing objects", so a few megabytes of anchors cannot become millions
@@ -114,8 +116,9 @@ struct DrawingParts {
   // the image's first use.
   [[nodiscard]] std::expected<std::string, Error> media_part(fmt_ooxml::Package& pkg, const core_model::Media& m);
 
-  // Writes the drawing of `sheet` (its charts, then its pictures, then its
-  // slicers) with the chart and media parts behind them into `pkg`; gives
+  // Writes the drawing of `sheet` (its charts, pictures and slicers in
+  // stacking_order) with the chart and media parts behind them into `pkg`;
+  // object ids count up from 2 in that order; gives
   // the target of the drawing relationship the sheet part adds,
   // "../drawings/drawing{n}.xml".
   [[nodiscard]] std::expected<std::string, Error> write(fmt_ooxml::Package& pkg, const model_sheet::Workbook& wb,
@@ -133,6 +136,13 @@ struct DrawingParts {
   std::unordered_multimap<std::size_t, Written> by_hash_;
   std::map<std::pair<const void*, std::string>, std::pair<core_model::MediaBytes, std::string>> by_buffer_;
 };
+
+// The order a sheet's drawing writes its objects in, bottom first, as
+// (kind, index in that kind's list): the sheet's drawing order, each entry
+// taking the next object of its kind (an entry whose kind has none left is
+// passed over), then what is left: charts, pictures, slicers.
+std::vector<std::pair<DrawingKind, std::size_t>> stacking_order(std::span<const DrawingKind> order, std::size_t charts,
+                                                                std::size_t pictures, std::size_t slicers);
 
 // Opens an anchor element (with `edit_as` on a two-cell anchor when given)
 // and writes its position children; gives the element's name, which the

@@ -1,6 +1,7 @@
 // Reading one drawing part: its anchors into the sheet's pictures and chart
 // frames, slicer frames and pivot-chart sources noted for later steps of
-// the load, everything else dropped with one warning per kind. Image and
+// the load, the objects the program cannot edit kept as read in pictures
+// without image, and what cannot be kept dropped with one warning per kind. Image and
 // chart parts are read once per load and shared by every frame naming them.
 #include "fmt_xlsx/drawing.h"
 
@@ -12,6 +13,7 @@
 
 #include "codec/xml.h"
 #include "drawing/drawing.h"
+#include "drawing/kept.h"
 #include "engine_formula/value/text.h"
 #include "fmt_ooxml/chart.h"
 #include "fmt_ooxml/chart_color.h"
@@ -28,6 +30,7 @@ using fmt_ooxml::PartName;
 using fmt_ooxml::xml::El;
 using model_sheet::Workbook;
 using model_sheet::chart::ChartObject;
+using model_sheet::chart::DrawingKind;
 using model_sheet::picture::Picture;
 using model_sheet::picture::Placement;
 
@@ -63,6 +66,12 @@ CellOffset corner_of(const El& e) {
   c.col_offset = std::max<std::int64_t>(int_(e, "colOff"), 0);
   c.row_offset = std::max<std::int64_t>(int_(e, "rowOff"), 0);
   return c;
+}
+
+// How the object of an anchor element follows its cells: its `editAs`.
+Placement placement_of(const El& anchor) {
+  const auto edit_as = anchor.attr("editAs");
+  return edit_as == "absolute" ? Placement::Fixed : edit_as == "oneCell" ? Placement::Move : Placement::MoveAndSize;
 }
 
 // An attribute as an integer; none when absent or no integer.
@@ -132,27 +141,36 @@ class Reader {
     auto root = fmt_ooxml::xml::parse(bytes->data, part_.str());
     if (!root) return std::unexpected(xml_error(std::move(root.error())));
 
+    bytes_ = bytes->data;
     std::size_t anchors = 0;
-    for (const El* child : root->elements()) {
+    const auto children = root->elements();
+    for (std::size_t a = 0; a < children.size(); ++a) {
+      const El* child = children[a];
       auto anchor = read_anchor(*child);
       if (!anchor) continue;
       if (++anchors > kMaxAnchors) {
         drops_.insert(kObjects);
         break;
       }
-      for (const El* object : child->elements()) {
+      const auto objects = child->elements();
+      for (std::size_t o = 0; o < objects.size(); ++o) {
+        const El* object = objects[o];
         const std::string& name = object->name;
         if (name == "from" || name == "to" || name == "ext" || name == "pos" || name == "clientData") continue;
         if (name == "pic") {
           read_picture(*child, *object, *anchor);
         } else if (name == "graphicFrame") {
-          if (auto r = read_chart_frame(*object, *anchor); !r) return std::unexpected(std::move(r.error()));
+          if (!object->find("chart")) {
+            keep_object(*child, *object, *anchor, {a, o}, kFrames);
+          } else if (auto r = read_chart_frame(*child, *object, *anchor); !r) {
+            return std::unexpected(std::move(r.error()));
+          }
         } else if (name == "AlternateContent") {
-          read_slicer_frame(*object, *anchor);
+          if (!read_slicer_frame(*object, *anchor)) keep_object(*child, *object, *anchor, {a, o}, kObjects);
         } else if (name == "sp" || name == "cxnSp") {
-          drops_.insert(kShapes);
+          keep_object(*child, *object, *anchor, {a, o}, kShapes);
         } else if (name == "grpSp") {
-          drops_.insert(kGroups);
+          keep_object(*child, *object, *anchor, {a, o}, kGroups);
         } else {
           drops_.insert(kObjects);
         }
@@ -195,8 +213,7 @@ class Reader {
     p.anchor = anchor;
     p.media = state_.media(*image, *bytes);
     consumed_.insert(*image);
-    const auto edit_as = anchor_el.attr("editAs");
-    p.edit_as = edit_as == "absolute" ? Placement::Fixed : edit_as == "oneCell" ? Placement::Move : Placement::MoveAndSize;
+    p.edit_as = placement_of(anchor_el);
     const El* fill = pic.child("blipFill");
     if (const El* rect = fill ? fill->child("srcRect") : nullptr) {
       const auto side = [&](std::string_view n) {
@@ -219,9 +236,10 @@ class Reader {
       }
     }
     pictures_.push_back(std::move(p));
+    order_.push_back(DrawingKind::Picture);
   }
 
-  std::expected<void, Error> read_chart_frame(const El& frame, const ChartAnchor& anchor) {
+  std::expected<void, Error> read_chart_frame(const El& anchor_el, const El& frame, const ChartAnchor& anchor) {
     const El* chart = frame.find("chart");
     const auto rid = chart ? chart->attr("id") : std::nullopt;
     if (!rid) {
@@ -246,10 +264,12 @@ class Reader {
     object.id = static_cast<std::uint32_t>(charts_.size() + 1);
     if (const El* nv = frame.find("cNvPr")) object.name = std::string(nv->attr("name").value_or(""));
     object.anchor = anchor;
+    object.edit_as = placement_of(anchor_el);
     object.chart = *cached.chart;
     drop_live_caches(object.chart);
     if (cached.pivot_source) pivot_sources_.push_back(PivotSource{object.id, *cached.pivot_source});
     charts_.push_back(std::move(object));
+    order_.push_back(DrawingKind::Chart);
     return {};
   }
 
@@ -267,7 +287,10 @@ class Reader {
         chart,
         [&](core_model::chart::DataRef& d) {
           auto& ref = std::get<core_model::chart::DataRef::Ref>(d.value);
-          if (ref.cache && live(ref.formula)) ref.cache.reset();
+          if (ref.cache && live(ref.formula)) {
+            ref.cache.reset();
+            if (ref.outer_levels) ref.outer_levels->clear();
+          }
         },
         [&](core_model::chart::TextSource& t) {
           auto& ref = std::get<core_model::chart::TextSource::Ref>(t.value);
@@ -275,18 +298,48 @@ class Reader {
         });
   }
 
-  void read_slicer_frame(const El& alternate, const ChartAnchor& anchor) {
-    if (auto name = slicer::drawing_slicer_name(alternate)) {
-      slicer_frames_.emplace_back(std::move(*name), anchor);
-    } else {
-      drops_.insert(kObjects);
-    }
+  // Whether the element is a slicer's frame (then noted for the slicers).
+  bool read_slicer_frame(const El& alternate, const ChartAnchor& anchor) {
+    auto name = slicer::drawing_slicer_name(alternate);
+    if (!name) return false;
+    slicer_frames_.emplace_back(std::move(*name), anchor);
+    order_.push_back(DrawingKind::Slicer);
+    return true;
   }
 
-  // Both lists replace the sheet's. Should the model refuse a list, each
+  // An object the program cannot edit, kept as read in a picture without
+  // image; one that names a relationship of the drawing cannot stand on its
+  // own and is dropped as `kind`.
+  void keep_object(const El& anchor_el, const El& object, const ChartAnchor& anchor,
+                   std::pair<std::size_t, std::size_t> at, DropKind kind) {
+    if (!kept_) kept_ = kept_objects(bytes_);
+    const auto it = kept_->find(at);
+    if (it == kept_->end() || it->second.names_relationship) {
+      drops_.insert(kind);
+      return;
+    }
+    Picture p;
+    p.id = static_cast<std::uint32_t>(pictures_.size() + 1);
+    if (const El* nv = object.find("cNvPr")) {
+      p.name = std::string(nv->attr("name").value_or(""));
+      p.descr = std::string(nv->attr("descr").value_or(""));
+    }
+    p.anchor = anchor;
+    p.edit_as = placement_of(anchor_el);
+    const std::string& xml = it->second.xml;
+    p.media = core_model::Media(std::string(model_sheet::picture::kKeptObjectType),
+                                std::vector<std::uint8_t>(xml.begin(), xml.end()));
+    p.text = plain_text(object);
+    pictures_.push_back(std::move(p));
+    order_.push_back(DrawingKind::Picture);
+  }
+
+  // Both lists replace the sheet's, and the order the drawing stacked its
+  // objects in goes with them. Should the model refuse a list, each
   // object is checked on its own and only the refused ones are lost, each
   // with its reason.
   void install() {
+    wb_.set_drawing_order(sheet_, std::move(order_));
     if (auto r = wb_.set_charts(sheet_, charts_); !r) {
       std::vector<ChartObject> kept;
       for (ChartObject& c : charts_) {
@@ -330,6 +383,9 @@ class Reader {
   std::set<DropKind> drops_;
   std::vector<ChartObject> charts_;
   std::vector<Picture> pictures_;
+  std::vector<DrawingKind> order_;
+  std::string_view bytes_;
+  std::optional<std::map<std::pair<std::size_t, std::size_t>, KeptObject>> kept_;
   std::map<std::string, bool, std::less<>> resolves_;
 };
 

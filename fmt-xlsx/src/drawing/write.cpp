@@ -1,4 +1,5 @@
-// Writing one sheet's drawing: an anchor per chart, picture and slicer, the
+// Writing one sheet's drawing: an anchor per chart, picture (a kept object
+// as the file had it) and slicer, the
 // chart parts behind the chart frames (with the pivot-chart markup of a
 // chart bound to a pivot table) and the media parts of pictures and of chart
 // picture fills, numbered over the whole save.
@@ -69,7 +70,7 @@ class WorkbookData final : public fmt_ooxml::chart::ChartData {
   std::optional<fmt_ooxml::chart::RefData> resolve(std::string_view formula) const override {
     auto r = wb_.resolve_ref(formula, sheet_, false);
     if (!r) return std::nullopt;
-    return fmt_ooxml::chart::RefData{std::move(r->values), std::move(r->format_code)};
+    return fmt_ooxml::chart::RefData{std::move(r->values), std::move(r->format_code), r->columns};
   }
 
  private:
@@ -92,6 +93,17 @@ std::string with_pivot_markup(std::string text, std::string_view source) {
   return text;
 }
 
+// The `editAs` text of a placement; none for the default.
+std::optional<std::string_view> edit_as_text(model_sheet::chart::Placement p) {
+  using model_sheet::chart::Placement;
+  switch (p) {
+    case Placement::MoveAndSize: return std::nullopt;
+    case Placement::Move: return "oneCell";
+    case Placement::Fixed: return "absolute";
+  }
+  return std::nullopt;
+}
+
 class Writer {
  public:
   Writer(DrawingParts& parts, Package& pkg, const model_sheet::Workbook& wb, SheetId sheet)
@@ -102,13 +114,20 @@ class Writer {
     out_.start("xdr:wsDr", {{"xmlns:xdr", "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
                             {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"}});
     std::uint32_t object_id = 2;
-    for (const model_sheet::chart::ChartObject& c : wb_.charts(sheet_)) {
-      if (auto r = write_chart(c, object_id++); !r) return std::unexpected(std::move(r.error()));
+    const auto& charts = wb_.charts(sheet_);
+    const auto& pictures = wb_.pictures(sheet_);
+    const auto& slicers = wb_.slicers(sheet_);
+    for (const auto& [kind, k] : stacking_order(wb_.drawing_order(sheet_), charts.size(), pictures.size(), slicers.size())) {
+      switch (kind) {
+        case DrawingKind::Chart:
+          if (auto r = write_chart(charts[k], object_id++); !r) return std::unexpected(std::move(r.error()));
+          break;
+        case DrawingKind::Picture:
+          if (auto r = write_picture(pictures[k], object_id++); !r) return std::unexpected(std::move(r.error()));
+          break;
+        case DrawingKind::Slicer: write_slicer(slicers[k], object_id++); break;
+      }
     }
-    for (const model_sheet::picture::Picture& p : wb_.pictures(sheet_)) {
-      if (auto r = write_picture(p, object_id++); !r) return std::unexpected(std::move(r.error()));
-    }
-    for (const model_sheet::slicer::Slicer& s : wb_.slicers(sheet_)) write_slicer(s, object_id++);
     out_.end("xdr:wsDr");
     auto name = add_part(pkg_, fmt::format("/xl/drawings/drawing{}.xml", number), kDrawingType, std::move(out_).finish());
     if (!name) return std::unexpected(std::move(name.error()));
@@ -184,7 +203,7 @@ class Writer {
     const auto& rel =
         rels_.add_with_mode(rel_type("chart"), fmt::format("../charts/chart{}.xml", number), TargetMode::Internal);
 
-    const std::string_view anchor = anchor_start(out_, object.anchor, std::nullopt);
+    const std::string_view anchor = anchor_start(out_, object.anchor, edit_as_text(object.edit_as));
     out_.start("xdr:graphicFrame", {{"macro", ""}});
     out_.start("xdr:nvGraphicFramePr");
     const std::string id_text = std::to_string(object_id);
@@ -207,14 +226,24 @@ class Writer {
     return {};
   }
 
+  // A kept object: its anchor as the model holds it now, its element as
+  // the file had it.
+  void write_kept_object(const model_sheet::picture::Picture& p) {
+    const std::string_view anchor = anchor_start(out_, p.anchor, edit_as_text(p.edit_as));
+    const auto b = p.media.bytes();
+    out_.raw(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    out_.empty("xdr:clientData");
+    out_.end(anchor);
+  }
+
   std::expected<void, Error> write_picture(const model_sheet::picture::Picture& p, std::uint32_t object_id) {
-    using model_sheet::picture::Placement;
+    if (p.is_kept_object()) {
+      write_kept_object(p);
+      return {};
+    }
     auto rel_id = image_rel(p.media);
     if (!rel_id) return std::unexpected(std::move(rel_id.error()));
-    std::optional<std::string_view> edit_as;
-    if (p.edit_as == Placement::Move) edit_as = "oneCell";
-    if (p.edit_as == Placement::Fixed) edit_as = "absolute";
-    const std::string_view anchor = anchor_start(out_, p.anchor, edit_as);
+    const std::string_view anchor = anchor_start(out_, p.anchor, edit_as_text(p.edit_as));
     out_.start("xdr:pic");
     out_.start("xdr:nvPicPr");
     const std::string id_text = std::to_string(object_id);
@@ -298,6 +327,23 @@ void offset_xml(XmlOut& out, std::string_view name, const CellOffset& corner) {
   out.text_el("xdr:row", {}, std::to_string(corner.row));
   out.text_el("xdr:rowOff", {}, std::to_string(corner.row_offset));
   out.end(name);
+}
+
+std::vector<std::pair<DrawingKind, std::size_t>> stacking_order(std::span<const DrawingKind> order, std::size_t charts,
+                                                                std::size_t pictures, std::size_t slicers) {
+  std::vector<std::pair<DrawingKind, std::size_t>> out;
+  out.reserve(charts + pictures + slicers);
+  std::size_t next[3] = {0, 0, 0};
+  const std::size_t count[3] = {charts, pictures, slicers};
+  for (const DrawingKind kind : order) {
+    const auto k = static_cast<std::size_t>(kind);
+    if (k < 3 && next[k] < count[k]) out.emplace_back(kind, next[k]++);
+  }
+  for (const DrawingKind kind : {DrawingKind::Chart, DrawingKind::Picture, DrawingKind::Slicer}) {
+    const auto k = static_cast<std::size_t>(kind);
+    while (next[k] < count[k]) out.emplace_back(kind, next[k]++);
+  }
+  return out;
 }
 
 std::string_view anchor_start(XmlOut& out, const ChartAnchor& anchor, std::optional<std::string_view> edit_as) {

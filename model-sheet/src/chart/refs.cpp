@@ -133,9 +133,24 @@ void Workbook::break_chart_refs(SheetId deleted, std::string_view lower_name) {
             if (!refers(d.as_ref()->formula)) return;
             std::optional<std::vector<cm::ChartValue>> current;
             if (auto r = resolve_ref(d.as_ref()->formula, id, visible)) {
-              current.emplace();
-              current->reserve(r->values.size());
-              for (auto& [v, text] : r->values) current->push_back(std::move(v));
+              // Categories in levels keep each level's values.
+              auto levels = d.as_ref()->is_multi_level() ? cm::category_levels(r->values, r->columns)
+                                                          : std::vector<decltype(r->values)>{std::move(r->values)};
+              const auto values_of = [](auto& cells) {
+                std::vector<cm::ChartValue> out;
+                out.reserve(cells.size());
+                for (auto& [v, text] : cells) out.push_back(std::move(v));
+                return out;
+              };
+              if (auto& outer = d.as_ref()->outer_levels) {
+                outer->clear();
+                for (std::size_t k = 1; k < levels.size(); ++k) {
+                  cm::ChartValues level(values_of(levels[k]));
+                  repair_non_finite(level);
+                  outer->push_back(std::move(level));
+                }
+              }
+              current = levels.empty() ? std::vector<cm::ChartValue>{} : values_of(levels.front());
             }
             d.break_reference(std::move(current));
             changed = true;

@@ -75,6 +75,13 @@ ChartValue chart_value(const ef::Value& v) {
   return ChartValue::blank();
 }
 
+ResolvedRef category_labels(ResolvedRef resolved) {
+  auto levels = cm::category_levels(resolved.values, resolved.columns);
+  resolved.values = levels.empty() ? decltype(resolved.values){} : std::move(levels.front());
+  resolved.columns = resolved.values.empty() ? 0 : 1;
+  return resolved;
+}
+
 std::string value_text(const ChartValue& v) {
   if (const double* d = v.as_number()) return numfmt::format_cell(ef::Value::number(*d), std::nullopt).text;
   if (const std::string* t = v.as_text()) return *t;
@@ -106,6 +113,7 @@ std::optional<ResolvedRef> Workbook::resolve_ref(std::string_view formula, Sheet
   if (!cells) return std::nullopt;
   const auto& [sheet, rows, cols] = *cells;
   ResolvedRef out;
+  out.columns = cols.size();
   out.values.reserve(rows.size() * cols.size());
   bool first = true;
   for (std::uint32_t row : rows) {
@@ -136,7 +144,8 @@ namespace {
 ResolvedRef data_values(const Workbook& wb, const cm::DataRef& d, SheetId host, bool skip_hidden) {
   if (const cm::DataRef::Literal* lit = d.as_literal()) return literal_values(lit->values);
   const cm::DataRef::Ref& ref = *d.as_ref();
-  if (auto resolved = wb.resolve_ref(ref.formula, host, skip_hidden)) return std::move(*resolved);
+  if (auto resolved = wb.resolve_ref(ref.formula, host, skip_hidden))
+    return ref.is_multi_level() ? chart::category_labels(std::move(*resolved)) : std::move(*resolved);
   if (ref.cache) return literal_values(*ref.cache);
   return {};
 }

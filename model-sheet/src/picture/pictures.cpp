@@ -130,6 +130,11 @@ std::expected<bool, Error> Workbook::reorder_picture(SheetId sheet, std::uint32_
   return true;
 }
 
+void Workbook::set_drawing_order(SheetId sheet, std::vector<chart::DrawingKind> order) {
+  if (!knows(*this, sheet)) return;
+  if (auto data = sheet_data_mut(sheet)) (*data)->drawing_order = std::move(order);
+}
+
 // ---- pixel geometry -------------------------------------------------------------------
 
 double Workbook::col_px(SheetId sheet, std::uint32_t col) const {

@@ -102,6 +102,24 @@ TEST(ChartRefs, DeletingASheetFreezesWhatTheChartShowed) {
   EXPECT_EQ(r.title, "Title");
 }
 
+// Categories in levels draw their labels, the last column of their cells,
+// and a deleted sheet freezes each level apart.
+TEST(ChartRefs, CategoriesInLevels) {
+  Workbook wb = testing::chart_fixture();
+  auto charts = ChartObject::to_vec(wb.charts(testing::kView));
+  cm::DataRef levels = cm::DataRef::ref("Data!$A$2:$B$6");
+  levels.as_ref()->outer_levels.emplace();
+  charts.at(0).chart.categories = levels;
+  ASSERT_TRUE(wb.set_charts(testing::kView, charts));
+  const std::vector<std::string> labels{"1", "2", "3", "4", "5"};
+  EXPECT_EQ(wb.resolve_chart(wb.charts(testing::kView).at(0).chart, testing::kView).series[0].categories, labels);
+  ASSERT_TRUE(wb.remove_sheet(testing::kData));
+  const cm::Chart& c = wb.charts(testing::kView).at(0).chart;
+  EXPECT_EQ(*codec::json::write(*c.categories),
+            R"({"type":"ref","formula":"#REF!","cache":[1.0,2.0,3.0,4.0,5.0],"outerLevels":[["a","b","c","d","e"]]})");
+  EXPECT_EQ(wb.resolve_chart(c, testing::kView).series[0].categories, labels);
+}
+
 TEST(ChartRefs, AffectedFormulasAreReprintedOthersKeptAsTyped) {
   Workbook wb = testing::chart_fixture();
   cm::Chart c;

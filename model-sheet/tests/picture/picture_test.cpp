@@ -32,6 +32,9 @@ const ModeCase kJsonCases[] = {
      R"(,"editAs":"fixed","crop":{"left":5,"top":0,"right":0,"bottom":0},)"
      R"("line":{"color":{"kind":"rgb","value":"FF0000"},"width":12700},"transparency":30})",
      ""},
+    // A kept object's text comes last.
+    {kPicture, R"({"text":"Two\nlines","id":2,)" ANCHOR "," MEDIA "}", R"({"id":2,)" ANCHOR "," MEDIA R"(,"text":"Two\nlines"})",
+     ""},
     {kPicture, R"({"id":1,"line":null,"crop":{},"editAs":"moveAndSize",)" ANCHOR "," MEDIA "}",
      R"({"id":1,)" ANCHOR "," MEDIA "}", ""},
     {kPicture, R"({"id":1,)" ANCHOR "}", "error: missing field `media`", ""},
@@ -91,6 +94,11 @@ const CheckCase kCheckCases[] = {
     {"tiff is not a picture type", [](Picture& p) { p.media.content_type = "image/tiff"; },
      "invalid chart: unsupported picture type \"image/tiff\""},
     {"svg passes", [](Picture& p) { p.media.content_type = "image/svg+xml"; }, ""},
+    {"metafiles pass", [](Picture& p) { p.media.content_type = "image/x-emf"; }, ""},
+    {"old metafiles pass", [](Picture& p) { p.media.content_type = "image/x-wmf"; }, ""},
+    {"a kept drawing object passes", [](Picture& p) { p.media.content_type = std::string(kKeptObjectType); }, ""},
+    {"a metafile type without x- does not", [](Picture& p) { p.media.content_type = "image/emf"; },
+     "invalid chart: unsupported picture type \"image/emf\""},
     {"empty data", [](Picture& p) { p.media = core_model::Media("image/png", {}); },
      "invalid chart: unsupported picture type \"image/png\""},
     {"no data at all", [](Picture& p) { p.media.data = nullptr; },
@@ -123,7 +131,7 @@ TEST(PictureExtension, ByteForByte) {
   const std::pair<const char*, const char*> cases[] = {
       {"image/png", "png"},      {"image/tiff", "png"}, {"", "png"},           {"image/GIF", "png"},
       {"image/jpeg", "jpeg"},    {"image/gif", "gif"},  {"image/bmp", "bmp"},  {"image/webp", "webp"},
-      {"image/svg+xml", "svg"},
+      {"image/svg+xml", "svg"},  {"image/x-emf", "emf"}, {"image/x-wmf", "wmf"},
   };
   for (const auto& [type, ext] : cases) EXPECT_EQ(picture_extension(type), ext) << type;
 }

@@ -142,10 +142,18 @@ class ChartValues {
 // holds data with no cells behind it. Lists have no length limit here; they
 // are held sparsely, so a length read from a file costs nothing until a
 // user asks for the dense form.
+//
+// `Ref::outer_levels` is present for categories in levels: a rectangle
+// whose last column (or last row, when it is wider than tall) holds the
+// labels and the lines before it the groups around them (category_levels).
+// Its `cache` then holds the labels and `outer_levels` the groups' caches,
+// nearest first (none known: empty).
 struct DataRef {
   struct Ref {
     std::string formula;
     std::optional<ChartValues> cache;
+    std::optional<std::vector<ChartValues>> outer_levels;
+    bool is_multi_level() const noexcept { return outer_levels.has_value(); }
     friend bool operator==(const Ref&, const Ref&) = default;
   };
   struct Literal {
@@ -156,7 +164,7 @@ struct DataRef {
   std::variant<Ref, Literal> value;
 
   static DataRef ref(std::string formula, std::optional<ChartValues> cache = std::nullopt) {
-    return DataRef{Ref{std::move(formula), std::move(cache)}};
+    return DataRef{Ref{std::move(formula), std::move(cache), std::nullopt}};
   }
   static DataRef literal(ChartValues values) { return DataRef{Literal{std::move(values)}}; }
 
@@ -173,6 +181,30 @@ struct DataRef {
   friend bool operator==(const DataRef&, const DataRef&) = default;
 };
 
+// The levels of categories in levels, labels first, from the cells of
+// their rectangle given row by row, `width` to a row: each column, the last
+// first, when the rectangle is at least as tall as it is wide, else each
+// row, the last first. Empty for no cells or no width.
+template <class Cell>
+std::vector<std::vector<Cell>> category_levels(const std::vector<Cell>& cells, std::size_t width) {
+  std::vector<std::vector<Cell>> out;
+  if (width == 0 || cells.empty()) return out;
+  const std::size_t height = (cells.size() + width - 1) / width;
+  const bool by_columns = height >= width;
+  const std::size_t levels = by_columns ? width : height;
+  const std::size_t length = by_columns ? height : width;
+  out.resize(levels);
+  for (std::size_t level = 0; level < levels; ++level) {
+    const std::size_t line = levels - 1 - level;
+    out[level].reserve(length);
+    for (std::size_t k = 0; k < length; ++k) {
+      const std::size_t at = by_columns ? k * width + line : line * width + k;
+      if (at < cells.size()) out[level].push_back(cells[at]);
+    }
+  }
+  return out;
+}
+
 // Turns every non-finite number into a blank.
 void repair_non_finite(ChartValue& v) noexcept;
 void repair_non_finite(std::vector<ChartValue>& values) noexcept;
@@ -188,7 +220,8 @@ std::string debug_text(const DataRef& ref);
 // nearest double) is Number, a string Text, null Blank; anything else fails
 // with "data did not match any variant of untagged enum ChartValue". A
 // non-finite Number is written null. A reference is {"type":"ref",
-// "formula":…,"cache":[…]} ("cache" left out when absent, [] kept) or
+// "formula":…,"cache":[…],"outerLevels":[[…]]} ("cache" and "outerLevels"
+// left out when absent, [] kept) or
 // {"type":"literal","values":[…]}; "type" may stand anywhere, or
 // ["ref", formula, cache] / ["literal", values]. A list of values is the
 // dense array, blanks as null.
@@ -214,7 +247,8 @@ constexpr auto json_description(codec::json::type_t<ChartValues>) {
 constexpr auto json_description(codec::json::type_t<DataRef::Ref>) {
   using namespace codec::json;
   return members("DataRef::Ref", required("formula", &DataRef::Ref::formula),
-                 optional_trailing("cache", &DataRef::Ref::cache).skip_if_empty());
+                 optional_trailing("cache", &DataRef::Ref::cache).skip_if_empty(),
+                 optional_trailing("outerLevels", &DataRef::Ref::outer_levels).skip_if_empty());
 }
 
 constexpr auto json_description(codec::json::type_t<DataRef::Literal>) {

@@ -1,6 +1,7 @@
 // Where a drawing object (a chart, a picture, a slicer) sits on its sheet:
 // ChartAnchor, bound to two cells, to one cell with a fixed size, or to
-// nothing, and its cell corner CellOffset; with the validity test, the move
+// nothing, its cell corner CellOffset and how it follows the cells
+// (Placement); with the validity test, the move
 // under row and column edits and their JSON forms. Lengths are EMU.
 #pragma once
 
@@ -8,12 +9,19 @@
 #include <expected>
 #include <variant>
 
+#include "codec/json/enumeration.h"
 #include "codec/json/record.h"
 #include "core_model/json_forms.h"
 #include "engine_formula/parser/structural.h"
 #include "model_sheet/workbook/error.h"
 
 namespace model_sheet::chart {
+
+// How a drawing object follows the cells beneath it.
+enum class Placement : std::uint8_t { MoveAndSize, Move, Fixed };
+
+// The kinds of object a sheet's drawing stacks.
+enum class DrawingKind : std::uint8_t { Chart, Picture, Slicer };
 
 // One corner bound to a cell: the cell's 0-based column and row, and the
 // distance in EMU from the cell's left and top edges (not bounded above).
@@ -72,6 +80,10 @@ struct ChartAnchor {
 // "height":…} or {"type":"absolute","x":…,"y":…,"width":…,"height":…}, every
 // member required, "type" anywhere on reading and first on writing. Whole
 // numbers only, within their types.
+
+constexpr auto json_description(codec::json::type_t<Placement>) {
+  return codec::json::enumeration<Placement>("Placement", "moveAndSize", "move", "fixed");
+}
 
 constexpr auto json_description(codec::json::type_t<CellOffset>) {
   using namespace codec::json;

@@ -24,13 +24,15 @@ using core_model::chart::Chart;
 // One chart on a sheet. `id` is unique among the sheet's charts (0, handed
 // to Workbook::add_chart or set_charts, asks for a fresh one); an empty
 // `name` there asks for the default "Chart {id}". `pivot` names the pivot
-// table that feeds a pivot chart.
+// table that feeds a pivot chart. `edit_as` is the placement a file gave
+// the frame, kept for the file written back.
 struct ChartObject {
   std::uint32_t id = 0;
   std::string name;
   ChartAnchor anchor;
   Chart chart;
   std::optional<std::uint32_t> pivot;
+  Placement edit_as = Placement::MoveAndSize;
 
   // A deep copy of a list.
   static std::vector<ChartObject> to_vec(const std::vector<ChartObject>& list) { return list; }
@@ -52,16 +54,18 @@ inline constexpr std::size_t kMaxSeries = 255;
 // is the invalid-chart error with that detail.
 [[nodiscard]] std::expected<void, Error> check_chart(const Chart& c);
 
-// JSON form: {"id":1,"name":"Chart 1","anchor":…,"chart":…,"pivot":3} with
-// "id", "anchor" and "chart" required, "name" written when not empty and
-// "pivot" when present (null reads as absent). Reading does not check.
+// JSON form: {"id":1,"name":"Chart 1","anchor":…,"chart":…,"pivot":3,
+// "editAs":"move"} with "id", "anchor" and "chart" required, "name" written
+// when not empty, "pivot" when present (null reads as absent) and "editAs"
+// when not moveAndSize. Reading does not check.
 
 constexpr auto json_description(codec::json::type_t<ChartObject>) {
   using namespace codec::json;
   return members("ChartObject", required("id", &ChartObject::id),
                  defaulted("name", &ChartObject::name).skip_if_empty(),
                  required("anchor", &ChartObject::anchor), required("chart", &ChartObject::chart).apart(),
-                 optional_trailing("pivot", &ChartObject::pivot).skip_if_empty());
+                 optional_trailing("pivot", &ChartObject::pivot).skip_if_empty(),
+                 defaulted("editAs", &ChartObject::edit_as).skip_if_default());
 }
 
 }  // namespace model_sheet::chart

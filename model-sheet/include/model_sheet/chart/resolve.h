@@ -25,12 +25,17 @@ using core_model::chart::ChartValue;
 inline constexpr std::uint64_t kMaxResolvedCells = 4194304;
 
 // The values of one reference, row by row: each cell's chart value and
-// display text, and the number format of the first cell visited (none when
-// it has none or no cell was visited).
+// display text, the number format of the first cell visited (none when it
+// has none or no cell was visited) and the cells in a row.
 struct ResolvedRef {
   std::vector<std::pair<ChartValue, std::string>> values;
   std::optional<std::string> format_code;
+  std::size_t columns = 0;
 };
+
+// A reference resolved as categories in levels: its labels alone (the first
+// of core_model::chart::category_levels), with the format code.
+ResolvedRef category_labels(ResolvedRef resolved);
 
 // The custom amounts of one set of error bars, one entry per value of the
 // reference (empty where it is not a number); absent without that reference

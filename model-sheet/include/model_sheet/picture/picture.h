@@ -42,11 +42,18 @@ struct PictureLine {
   friend bool operator==(const PictureLine&, const PictureLine&) = default;
 };
 
-// How a picture follows the cells beneath it.
-enum class Placement : std::uint8_t { MoveAndSize, Move, Fixed };
+using chart::Placement;
 
 // A move of one picture within its sheet's drawing order.
 enum class ZOrder : std::uint8_t { Front, Forward, Backward, Back };
+
+// The media type of a drawing object a file holds that the program cannot
+// edit (a shape, text box, group, connector, or graphic frame that holds no
+// chart), kept as a picture without image: its bytes are the object's
+// element as read, written back in the picture's place, and its `text` is
+// what its frame shows. It moves, copies and goes with its cells like any
+// picture; its look is the file's.
+inline constexpr std::string_view kKeptObjectType = "application/vnd.openxmlformats-officedocument.drawing+xml";
 
 // One picture on a sheet. `id` is unique among the sheet's pictures (0,
 // handed to Workbook::add_picture or set_pictures, asks for a fresh one); an
@@ -62,6 +69,10 @@ struct Picture {
   Crop crop;
   std::optional<PictureLine> line;
   std::uint8_t transparency = 0;  // percent, 0 opaque
+  std::string text;               // a kept object's plain text, its paragraphs on lines
+
+  // Whether this is a drawing object kept from a file (kKeptObjectType).
+  bool is_kept_object() const noexcept { return media.content_type == kKeptObjectType; }
 
   Picture clone() const { return *this; }
 
@@ -75,28 +86,27 @@ inline constexpr std::int64_t kMaxLineWidth = 254'000;
 // error unchanged); each crop member within ±1,000,000, left + right and
 // top + bottom at most 99,999, transparency at most 100, an outline width
 // within 0…254,000 (all "invalid picture format"); a content type among
-// PNG, GIF, BMP, JPEG, WebP and SVG, exactly as spelled, with bytes
+// PNG, GIF, BMP, JPEG, WebP, SVG, EMF and WMF or a kept drawing object's,
+// exactly as spelled, with bytes
 // ("unsupported picture type {quoted type}"). All in the invalid-chart
 // error. The bytes are not decoded.
 [[nodiscard]] std::expected<void, Error> check(const Picture& p);
 
-// True for the six image types a picture may carry, compared byte for byte.
+// True for the eight image types a picture may carry, compared byte for byte.
 bool is_picture_type(std::string_view content_type) noexcept;
 
 // The file extension (no dot) of an image type: gif, bmp, svg, jpeg, webp,
-// and png for anything else.
+// emf, wmf, and png for anything else.
 std::string_view picture_extension(std::string_view content_type) noexcept;
 
 // JSON forms: a picture {"id":1,"name":"…","descr":"…","anchor":…,
-// "media":…,"editAs":"move","crop":{…},"line":{…},"transparency":30} with
+// "media":…,"editAs":"move","crop":{…},"line":{…},"transparency":30,
+// "text":"…"} with
 // "id", "anchor" and "media" required and every other member left out while
 // it holds its default ("line": null reads as none); a crop with all four
 // members written, each 0 when absent; an outline with both members
 // required. Reading does not check.
 
-constexpr auto json_description(codec::json::type_t<Placement>) {
-  return codec::json::enumeration<Placement>("Placement", "moveAndSize", "move", "fixed");
-}
 constexpr auto json_description(codec::json::type_t<ZOrder>) {
   return codec::json::enumeration<ZOrder>("ZOrder", "front", "forward", "backward", "back");
 }
@@ -120,7 +130,8 @@ constexpr auto json_description(codec::json::type_t<Picture>) {
                  defaulted("editAs", &Picture::edit_as).skip_if_default(),
                  defaulted("crop", &Picture::crop).skip_if_default(),
                  optional_trailing("line", &Picture::line).skip_if_empty(),
-                 defaulted("transparency", &Picture::transparency).skip_if_default());
+                 defaulted("transparency", &Picture::transparency).skip_if_default(),
+                 defaulted("text", &Picture::text).skip_if_empty());
 }
 
 }  // namespace model_sheet::picture

@@ -918,6 +918,17 @@ class Workbook {
   // where the move would put it. UnknownSheet first.
   [[nodiscard]] std::expected<bool, Error> reorder_picture(SheetId sheet, std::uint32_t id, picture::ZOrder move);
   const std::vector<Picture>& pictures(SheetId sheet) const noexcept { return sheet_data(sheet).pictures; }
+  // How a file stacked the sheet's drawing objects, bottom first, by kind:
+  // the k-th entry is the kind of the k-th object, each kind's objects
+  // taken in their own list's order. A save follows it and puts what it
+  // does not cover on top; edits do not change it, so an object added or
+  // removed moves only the objects of its kind after it. Any sheet id
+  // reads (empty without data); set_drawing_order ignores a sheet without
+  // data.
+  const std::vector<chart::DrawingKind>& drawing_order(SheetId sheet) const noexcept {
+    return sheet_data(sheet).drawing_order;
+  }
+  void set_drawing_order(SheetId sheet, std::vector<chart::DrawingKind> order);
 
   // Pixel geometry at 96 dots per inch, from the sheet's top-left corner; any
   // sheet id and any line index. A column is round(width × 7 + 5) pixels

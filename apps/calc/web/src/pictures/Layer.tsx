@@ -1,6 +1,8 @@
 // The picture layer over the grid: each picture of the active sheet in its
 // frame, cropped, with its transparency and outline, a grey box while the
-// image loads. Images are shown only as <img> of a blob: URL of the picture's
+// image loads, and a placeholder naming it where the page cannot draw the
+// image (a Windows metafile from a file). A drawing object kept from a file
+// (a shape, a text box) shows as its frame with its plain text. Images are shown only as <img> of a blob: URL of the picture's
 // own bytes (an SVG so shown runs no script); nothing from a file becomes
 // markup.
 
@@ -11,7 +13,7 @@ import { FrameLayer, type FrameItem } from '../objects/FrameLayer';
 import { cropAfter, imageBox } from '../objects/frames';
 import { resolveColor } from '../grid/colors';
 import { pictures, type PictureController, type PictureFrame } from './controller';
-import { linePx } from './logic';
+import { isKeptObject, linePx } from './logic';
 import './pictures.css';
 
 export function usePictures(): PictureController {
@@ -30,15 +32,25 @@ export function usePictureSelection(): void {
   useEffect(() => ctl.subscribe(() => setKey(key())), [ctl]);
 }
 
-function PictureContent({ ctl, frame }: { ctl: PictureController; frame: PictureFrame }) {
+function PictureContent({ ctl, frame, label }: { ctl: PictureController; frame: PictureFrame; label: string }) {
   const p = frame.picture;
-  const img = ctl.image(p);
+  const img = isKeptObject(p) ? { url: null, ready: true, failed: false } : ctl.image(p);
   const box = imageBox(frame.rect, frame.crop);
   const line = linePx(p);
   const opacity = 1 - Math.max(0, Math.min(100, p.transparency ?? 0)) / 100;
   return (
     <>
-      {(!img.ready || img.failed) && <div class="mv-picture-wait" />}
+      {isKeptObject(p) ? (
+        <div class="mv-picture-kept" data-testid="picture-kept">
+          <span>{p.text ?? ''}</span>
+        </div>
+      ) : img.failed ? (
+        <div class="mv-picture-wait mv-picture-undrawn" data-testid="picture-placeholder">
+          <span>{label}</span>
+        </div>
+      ) : (
+        !img.ready && <div class="mv-picture-wait" />
+      )}
       {img.url && !img.failed && (
         <img
           class="mv-picture-img"
@@ -66,16 +78,19 @@ export function PictureLayer() {
   const frames = ctl.frames(sheet);
   if (frames.length === 0) return null;
   const sel = ctl.active();
-  const items: FrameItem[] = frames.map((f) => ({
-    key: String(f.picture.id),
-    rect: f.rect,
-    selected: sel?.id === f.picture.id,
-    handles: ctl.cropping ? 'crop' : 'resize',
-    label: f.picture.descr || f.picture.name || t('calc.picture.label'),
-    testId: 'picture',
-    attrs: { 'data-picture': String(f.picture.id), 'data-name': f.picture.name ?? '' },
-    children: <PictureContent ctl={ctl} frame={f} />,
-  }));
+  const items: FrameItem[] = frames.map((f) => {
+    const label = f.picture.descr || f.picture.name || t('calc.picture.label');
+    return {
+      key: String(f.picture.id),
+      rect: f.rect,
+      selected: sel?.id === f.picture.id,
+      handles: ctl.cropping ? 'crop' : 'resize',
+      label,
+      testId: 'picture',
+      attrs: { 'data-picture': String(f.picture.id), 'data-name': f.picture.name ?? '' },
+      children: <PictureContent ctl={ctl} frame={f} label={label} />,
+    };
+  });
   const byKey = (key: string) => frames.find((f) => String(f.picture.id) === key);
   return (
     <FrameLayer

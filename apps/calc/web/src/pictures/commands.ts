@@ -8,7 +8,7 @@ import type { CalcStore } from '../store/store';
 import { EMU_PER_PT, EMU_PER_PX } from '../objects/frames';
 import { pictures } from './controller';
 import './dialogs';
-import { LINE_COLORS, LINE_WEIGHTS, TRANSPARENCIES, hasCrop, type Placement, type ZOrder } from './logic';
+import { LINE_COLORS, LINE_WEIGHTS, TRANSPARENCIES, hasCrop, isKeptObject, type Placement, type ZOrder } from './logic';
 
 const BLACK = LINE_COLORS[0].color;
 
@@ -16,6 +16,9 @@ export function pictureCommands(store: CalcStore): Command[] {
   const ctl = () => pictures(store);
   const sel = () => ctl().active();
   const has = () => !!sel();
+  // A drawing object kept from a file is written back as the file had it:
+  // only its place, placement and order change.
+  const image = () => has() && !isKeptObject(sel()!);
   const then = (p: Promise<unknown> | void) => {
     void Promise.resolve(p).finally(() => store.focusGrid());
   };
@@ -35,17 +38,17 @@ export function pictureCommands(store: CalcStore): Command[] {
         label: 'calc.picture.transparencyN',
         labelParams: { n },
         run: () => then(ctl().format({ transparency: n })),
-        enabled: has,
+        enabled: image,
         pressed: () => (sel()?.transparency ?? 0) === n,
       }),
     ),
-    { id: 'pictureNoOutline', label: 'calc.picture.noOutline', run: () => then(ctl().format({ noLine: true })), enabled: has },
+    { id: 'pictureNoOutline', label: 'calc.picture.noOutline', run: () => then(ctl().format({ noLine: true })), enabled: image },
     ...LINE_COLORS.map(
       (c): Command => ({
         id: `pictureLine${c.id}`,
         label: c.label,
         run: () => then(ctl().format({ line: { color: c.color, width: sel()?.line?.width || EMU_PER_PX } })),
-        enabled: has,
+        enabled: image,
       }),
     ),
     ...LINE_WEIGHTS.map(
@@ -54,10 +57,10 @@ export function pictureCommands(store: CalcStore): Command[] {
         label: 'calc.picture.weightN',
         labelParams: { n },
         run: () => then(ctl().format({ line: { color: sel()?.line?.color ?? BLACK, width: Math.round(n * EMU_PER_PT) } })),
-        enabled: has,
+        enabled: image,
       }),
     ),
-    { id: 'pictureAltText', label: 'calc.picture.altText', run: () => has() && store.openDialog({ kind: 'pictureAltText' }), enabled: has },
+    { id: 'pictureAltText', label: 'calc.picture.altText', run: () => has() && store.openDialog({ kind: 'pictureAltText' }), enabled: image },
     order('bringForward', 'forward'),
     order('bringToFront', 'front'),
     order('sendBackward', 'backward'),
@@ -65,7 +68,7 @@ export function pictureCommands(store: CalcStore): Command[] {
     placement('moveAndSize', 'moveAndSize'),
     placement('moveNoSize', 'move'),
     placement('fixedPlace', 'fixed'),
-    { id: 'pictureCrop', label: 'calc.picture.crop', testId: 'picture-crop', run: () => then(ctl().toggleCrop()), enabled: has, pressed: () => has() && ctl().cropping },
-    { id: 'pictureResetCrop', label: 'calc.picture.resetCrop', run: () => then(ctl().resetCrop()), enabled: () => !!sel() && hasCrop(sel()!) },
+    { id: 'pictureCrop', label: 'calc.picture.crop', testId: 'picture-crop', run: () => then(ctl().toggleCrop()), enabled: image, pressed: () => has() && ctl().cropping },
+    { id: 'pictureResetCrop', label: 'calc.picture.resetCrop', run: () => then(ctl().resetCrop()), enabled: () => image() && hasCrop(sel()!) },
   ];
 }

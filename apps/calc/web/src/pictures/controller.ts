@@ -14,6 +14,7 @@ import {
   NO_CROP,
   base64Bytes,
   insertRecord,
+  isKeptObject,
   isPictureType,
   placementOf,
   readPicturesReply,
@@ -334,7 +335,8 @@ export class PictureController extends FeatureController {
   }
 
   toggleCrop(): void {
-    if (!this.active()) return;
+    const p = this.active();
+    if (!p || isKeptObject(p)) return;
     this.cropping = !this.cropping;
     this.changedAll();
   }

@@ -25,6 +25,17 @@ export interface PictureInfo {
   crop?: Crop;
   line?: PictureLine | null;
   transparency?: number;
+  /** A drawing object kept from a file (a shape, a text box): the text its frame shows. */
+  text?: string;
+  /** Set by the page from the reply's media table: the picture is a drawing object kept from a file. */
+  kept?: boolean;
+}
+
+/** The media type of a drawing object kept as the file had it: no image, its frame and text stand in. */
+export const KEPT_OBJECT_TYPE = 'application/vnd.openxmlformats-officedocument.drawing+xml';
+
+export function isKeptObject(p: PictureInfo | NewPicture): boolean {
+  return 'media' in p ? p.media.contentType === KEPT_OBJECT_TYPE : p.kept === true;
 }
 
 /** One distinct image of a "sheetPictures" reply: the same id for equal
@@ -45,6 +56,9 @@ export function readPicturesReply(raw: unknown): { pictures: PictureInfo[]; medi
   const r = (raw ?? {}) as { pictures?: unknown; media?: unknown };
   const pictures = Array.isArray(r.pictures) ? (r.pictures as PictureInfo[]).filter((p) => p && typeof p.mediaId === 'string') : [];
   const media = Array.isArray(r.media) ? (r.media as MediaInfo[]).filter((m) => m && typeof m.id === 'string' && typeof m.contentType === 'string') : [];
+  // a kept drawing object's "image" is its element as the file had it: marked, never decoded
+  const kept = new Set(media.filter((m) => m.contentType === KEPT_OBJECT_TYPE).map((m) => m.id));
+  for (const p of pictures) p.kept = kept.has(p.mediaId);
   return { pictures, media };
 }
 

@@ -4,7 +4,7 @@ import { CalcStore } from '../../src/store/store';
 import type { WorkbookInfo } from '../../src/protocol/types';
 import { pictures } from '../../src/pictures/controller';
 import { makeCommands, type FrameUi } from '../../src/views/commands';
-import { placementOf, type PictureInfo } from '../../src/pictures/logic';
+import { KEPT_OBJECT_TYPE, placementOf, type PictureInfo } from '../../src/pictures/logic';
 
 type Handler = (req: Record<string, unknown>) => unknown;
 
@@ -224,6 +224,28 @@ describe('commands', () => {
       [2, { line: { color: { kind: 'theme', value: { slot: 'light1', tint: 0 } }, width: 38100 } }],
       [2, { noLine: true }],
     ]);
+  });
+
+  it('offers only place, order and removal for a drawing object kept from a file', async () => {
+    const box = pic(1, { name: 'TextBox 1', mediaId: 'k1', text: 'Hello' });
+    const kept = { id: 'k1', contentType: KEPT_OBJECT_TYPE, size: 5, data: 'PHNwLz4=' };
+    const { store, ctl, commands } = setup({}, { sheetPictures: () => picturesReply([box, pic(2)], [kept, M1]) });
+    ctl.of(1);
+    await tick();
+    const byId = makeCommands(store, {} as FrameUi);
+    ctl.select(1, 1);
+    const enabled = (ids: string[]) => ids.map((id) => byId.get(id)!.enabled!());
+    expect(enabled(['pictureTransparency30', 'pictureNoOutline', 'pictureLineBlue', 'pictureWeight1_5', 'pictureAltText', 'pictureCrop'])).toEqual([
+      false, false, false, false, false, false,
+    ]);
+    expect(enabled(['bringToFront', 'fixedPlace'])).toEqual([true, true]);
+    ctl.toggleCrop();
+    expect(ctl.cropping).toBe(false);
+    expect(ctl.onKey({ key: 'Delete' } as KeyboardEvent)).toBe(true);
+    await tick();
+    expect(commands()).toEqual([{ type: 'removePicture', sheet: 1, id: 1 }]);
+    ctl.select(1, 2);
+    expect(enabled(['pictureTransparency30', 'pictureCrop'])).toEqual([true, true]);
   });
 
   it('takes Escape (crop mode first) and Delete while a picture is selected', async () => {

@@ -1,0 +1,158 @@
+// Drawing objects kept as the file had them: their elements cut out of the
+// drawing part's bytes with the namespaces they rely on, and their text.
+#include "drawing/kept.h"
+
+#include <set>
+#include <vector>
+
+#include "codec/xml.h"
+
+namespace fmt_xlsx::drawing {
+
+namespace {
+
+namespace cx = codec::xml;
+
+constexpr std::string_view kRelNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kRelNamespaceStrict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+
+using Declarations = std::vector<std::pair<std::string_view, std::string_view>>;
+
+bool is_keepable(std::string_view local) {
+  return local == "sp" || local == "cxnSp" || local == "grpSp" || local == "graphicFrame" || local == "AlternateContent";
+}
+
+// The namespace declarations of a tag: (attribute name, value as written).
+Declarations declarations_of(const cx::Event& tag) {
+  Declarations out;
+  auto attrs = tag.attributes();
+  while (auto a = attrs.next()) {
+    if (a->malformed) continue;
+    if (a->name == "xmlns" || a->name.starts_with("xmlns:")) out.emplace_back(a->name, a->raw_value);
+  }
+  return out;
+}
+
+// Whether an element names a relationship: an attribute whose prefix some
+// declaration in scope or inside it binds to the relationships namespace.
+// Prefixes bound once anywhere count everywhere: a rare file may keep an
+// object less than it could, never one it should not.
+bool names_relationship(std::string_view element, const Declarations& scope) {
+  std::set<std::string, std::less<>> rel_prefixes;
+  const auto note = [&](const Declarations& list) {
+    for (const auto& [name, value] : list) {
+      if (name.size() > 6 && (value == kRelNamespace || value == kRelNamespaceStrict)) rel_prefixes.emplace(name.substr(6));
+    }
+  };
+  note(scope);
+  cx::Tokenizer tok(element);
+  for (;;) {
+    auto ev = tok.next();
+    if (!ev) return true;
+    if (ev->kind == cx::EventKind::Eof) return false;
+    if (ev->kind != cx::EventKind::Start && ev->kind != cx::EventKind::Empty) continue;
+    note(declarations_of(*ev));
+    auto attrs = ev->attributes();
+    while (auto a = attrs.next()) {
+      const std::string_view p = cx::prefix(a->name);
+      if (!p.empty() && p != "xmlns" && rel_prefixes.contains(p)) return true;
+    }
+  }
+}
+
+// The element with the declarations of its ancestors it does not make
+// itself added after its name, the anchor's before the root's.
+std::string standing_alone(const cx::Event& tag, std::string_view element, const Declarations& anchor,
+                           const Declarations& root) {
+  std::set<std::string_view> made;
+  for (const auto& [name, value] : declarations_of(tag)) made.insert(name);
+  std::string added;
+  for (const Declarations* list : {&anchor, &root}) {
+    for (const auto& [name, value] : *list) {
+      if (!made.insert(name).second) continue;
+      const char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
+      added += ' ';
+      added += name;
+      added += '=';
+      added += quote;
+      added += value;
+      added += quote;
+    }
+  }
+  std::string out(element);
+  out.insert(1 + tag.name.size(), added);
+  return out;
+}
+
+}  // namespace
+
+std::map<std::pair<std::size_t, std::size_t>, KeptObject> kept_objects(std::string_view drawing) {
+  std::map<std::pair<std::size_t, std::size_t>, KeptObject> out;
+  cx::Tokenizer tok(drawing);
+  Declarations root, anchor;
+  std::size_t anchors = 0, objects = 0;
+  for (;;) {
+    auto ev = tok.next();
+    if (!ev) return {};
+    if (ev->kind == cx::EventKind::Eof) break;
+    const bool start = ev->kind == cx::EventKind::Start;
+    if (!start && ev->kind != cx::EventKind::Empty) continue;
+    const std::size_t depth = tok.depth() - (start ? 1 : 0);
+    if (depth == 0) {
+      root = declarations_of(*ev);
+    } else if (depth == 1) {
+      ++anchors;
+      objects = 0;
+      anchor = declarations_of(*ev);
+    } else if (depth == 2) {
+      const std::size_t object = objects++;
+      std::string_view element = ev->raw;
+      if (start) {
+        auto sub = tok.skip_element();
+        if (!sub) return {};
+        element = sub->outer;
+      }
+      if (!is_keepable(cx::local_name(ev->name))) continue;
+      Declarations scope = anchor;
+      scope.insert(scope.end(), root.begin(), root.end());
+      out.emplace(std::pair{anchors - 1, object},
+                  KeptObject{standing_alone(*ev, element, anchor, root), names_relationship(element, scope)});
+    }
+  }
+  return out;
+}
+
+std::string plain_text(const fmt_ooxml::xml::El& object) {
+  using fmt_ooxml::xml::El;
+  std::string out;
+  struct Frame {
+    const El* el;
+    std::size_t next;
+  };
+  // A walk with its own stack: a file decides how deep groups nest.
+  std::vector<Frame> stack{{&object, 0}};
+  while (!stack.empty() && out.size() <= kMaxKeptText) {
+    Frame& f = stack.back();
+    if (f.next == f.el->children.size()) {
+      if (f.el->name == "p" && !out.empty() && out.back() != '\n') out += '\n';
+      stack.pop_back();
+      continue;
+    }
+    const El* child = f.el->children[f.next++].element();
+    if (!child) continue;
+    if (child->name == "t") {
+      out += child->text();
+      continue;
+    }
+    stack.push_back({child, 0});
+  }
+  if (out.size() > kMaxKeptText) {
+    std::size_t n = kMaxKeptText;
+    while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80) --n;
+    out.resize(n);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+}  // namespace fmt_xlsx::drawing
