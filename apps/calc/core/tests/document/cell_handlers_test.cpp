@@ -232,7 +232,9 @@ TEST(CellHandlers, CommandExamples) {
       ASSERT_TRUE(applied->inverse) << e.what;
       EXPECT_EQ(command_text(*applied->inverse), command_text(command(e.inverse))) << e.what;
     }
-    if (e.cells != "-") EXPECT_EQ(patch_cells(applied->patch), e.cells) << e.what;
+    if (e.cells != "-") {
+      EXPECT_EQ(patch_cells(applied->patch), e.cells) << e.what;
+    }
     if (e.check) e.check(doc, *applied);
   }
 }

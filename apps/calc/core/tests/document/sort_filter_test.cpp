@@ -378,8 +378,9 @@ TEST(Filter, RefusalsOfTheFilterOperations) {
   };
   for (const Case& c : cases) {
     CalcDocument doc = c.with_filter ? filtered_people() : people();
-    if (c.with_filter)
+    if (c.with_filter) {
       ASSERT_TRUE(doc.apply(command(R"({"type":"setFilterColumn","sheet":0,"col":0,"filter":{"kind":"values","values":["ann"]}})")));
+    }
     Host host(std::move(doc), 10);
     const std::string before = sheets_snapshot(host.document());
     auto done = host.apply(command(c.command));
