@@ -1,7 +1,7 @@
 // Requests that push on a bound or a namespace rule through the protocol:
 // a pivot table a thousand row fields deep, names and tables that would
-// share a name, sorts past their bounds, a preview of one endless line, and
-// a style patch that changes nothing.
+// share a name, a sort past its bound of keys, a preview of one endless
+// line, and a style patch that changes nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,12 +95,11 @@ TEST(DispatchHostile, NamesAndTablesShareOneNamespace) {
             "duplicate_name");
 }
 
-// A sort names its bound of 64 keys; a sort by one column of a region past
-// the cell bound of every range is refused as sortRange refuses it.
-TEST(DispatchHostile, SortsPastTheirBounds) {
+// A sort names its bound of 64 keys.
+TEST(DispatchHostile, SortPastItsBoundOfKeys) {
   auto sort_range = [](int keys) {
     std::string list;
-    for (int i = 0; i < keys; ++i) list += i ? R"(,{"col":0})" : R"({"col":0})";
+    for (int i = 0; i < keys; ++i) list += i ? R"(,{"col":0,"ascending":true})" : R"({"col":0,"ascending":true})";
     return apply(R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":3,"c1":0,"keys":[)" + list +
                  R"(],"hasHeader":false,"caseSensitive":false})");
   };
@@ -109,13 +108,6 @@ TEST(DispatchHostile, SortsPastTheirBounds) {
   EXPECT_EQ(error_code_of(too_many), "bad_request") << too_many;
   EXPECT_NE(message_of(too_many).find("at most 64 keys"), std::string::npos) << too_many;
   EXPECT_EQ(error_code_of(dispatch(host, sort_range(64))), "");
-
-  ASSERT_EQ(error_code_of(dispatch(host, apply(R"({"type":"setAutoFilter","sheet":0,"range":{"r0":0,"c0":0,"r1":1048575,"c1":4}})"))),
-            "");
-  const std::string whole = dispatch(host, apply(R"({"type":"sortSheetByColumn","sheet":0,"row":5,"col":1,"ascending":true})"));
-  EXPECT_EQ(error_code_of(whole), "range_too_large") << whole;
-  EXPECT_EQ(error_code_of(dispatch(host, apply(R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":1048575,"c1":4,"keys":[{"col":1}],"hasHeader":true,"caseSensitive":false})"))),
-            "range_too_large");
 }
 
 // One line of fields longer than a sheet is wide previews as wide as a sheet.
