@@ -60,7 +60,8 @@ fuzz-check: deps
 	@$(BUILD) $(JOBS) $(FUZZ_CHECK_DIR) --target fuzz_targets
 
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS over a copy of
-# its seed corpus.
+# its seed corpus, with the dictionary beside the corpus (<corpus>.dict) when
+# there is one.
 fuzz: deps
 	@CXX=clang++-19 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DMOLVANE_TESTS=OFF -DMOLVANE_FUZZ=ON >/dev/null
@@ -69,9 +70,10 @@ fuzz: deps
 	  [ -n "$$target" ] || continue; \
 	  work=$(FUZZ_DIR)/corpus/$$target; mkdir -p $$work; \
 	  if [ -d "$$corpus" ]; then cp -r "$$corpus"/. $$work/; fi; \
+	  dict=; if [ -f "$$corpus.dict" ]; then dict=-dict=$$corpus.dict; fi; \
 	  echo "fuzz: $$target for $(FUZZ_SECONDS)s"; \
 	  $(FUZZ_DIR)/$$(find $(FUZZ_DIR) -name $$target -type f -executable -printf '%P\n' | head -n1) \
-	    -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/ $$work; \
+	    -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/ $$dict $$work; \
 	done < $(FUZZ_DIR)/fuzz_targets.txt
 
 # The page: npm packages (only when missing or the lock file changed), the

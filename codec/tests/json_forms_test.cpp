@@ -75,7 +75,7 @@ struct Text {
 struct Cell : std::variant<cell::Empty, cell::Number, cell::Text> {
   using variant::variant;
   static void canonical(Cell& c) {
-    if (auto* t = std::get_if<cell::Text>(&c); t && t->value.empty()) c = cell::Empty{};
+    if (auto* t = std::get_if<cell::Text>(&c); t && t->value.empty()) c.emplace<cell::Empty>();
   }
   static constexpr auto json = cj::adjacent<Cell>("Cell", "t", "v", cj::alt<cell::Empty>("empty"),
                                                   cj::alt<cell::Number>("number"), cj::alt<cell::Text>("text"))

@@ -271,6 +271,34 @@ std::string decode_x_escapes(std::string_view text) {
   return out;
 }
 
+std::string xml_chars(std::string_view text) {
+  auto outside = [](char32_t c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF; };
+  bool change = false;
+  for (std::size_t i = 0; !change && i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      change = outside(b);
+      ++i;
+    } else {
+      change = outside(codec::utf8::next(text, i));
+    }
+  }
+  if (!change && codec::utf8::is_valid(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const char32_t cp = codec::utf8::next(text, i);
+    // An ill-formed byte reads as U+FFFD from one byte: it becomes the character.
+    if (outside(cp) || (cp == codec::utf8::kReplacement && i - at == 1)) {
+      codec::utf8::append(out, codec::utf8::kReplacement);
+    } else {
+      out.append(text.data() + at, i - at);
+    }
+  }
+  return out;
+}
+
 std::string encode_x_escapes(std::string_view text) {
   bool change = text.find("_x") != std::string_view::npos;
   for (std::size_t i = 0; !change && i < text.size();) {

@@ -81,7 +81,9 @@ TEST(PivotConventions, DateTexts) {
   for (const Case& c : cases) {
     const auto got = px::serial_of_iso(c.text);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
-    if (got) EXPECT_NEAR(*got, *c.want, 1e-9) << c.text;
+    if (got) {
+      EXPECT_NEAR(*got, *c.want, 1e-9) << c.text;
+    }
   }
   struct Back {
     double serial;

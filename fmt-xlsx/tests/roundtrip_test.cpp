@@ -109,9 +109,10 @@ TEST(RoundTrip, NumbersTextsAndLinks) {
   for (std::uint32_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(back.workbook.value(CellCoord{texts_sheet, i, 0}), ef::Value::from_text(texts[i]))
         << i;
-    if (texts[i].find('\x01') == std::string::npos)
+    if (texts[i].find('\x01') == std::string::npos) {
       EXPECT_EQ(back.workbook.value(CellCoord{texts_sheet, i, 1}), ef::Value::from_text(texts[i]))
           << i;
+    }
   }
   EXPECT_EQ(back.workbook.sheet_data(S0).hyperlinks, (*data)->hyperlinks);
   EXPECT_EQ(saved(back.workbook, back.context), first);

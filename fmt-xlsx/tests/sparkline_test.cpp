@@ -253,7 +253,9 @@ TEST(SparklinePeer, LibreOfficeConvertsOurGroupsUnchanged) {
     for (auto m : {&sp::SparklineColors::series, &sp::SparklineColors::negative, &sp::SparklineColors::axis,
                    &sp::SparklineColors::markers, &sp::SparklineColors::first, &sp::SparklineColors::last,
                    &sp::SparklineColors::high, &sp::SparklineColors::low})
-      if (lightened(m)) EXPECT_EQ(theirs.colors.*m, ours.colors.*m) << i;
+      if (lightened(m)) {
+        EXPECT_EQ(theirs.colors.*m, ours.colors.*m) << i;
+      }
     theirs.colors = ours.colors = sp::default_colors();
     EXPECT_EQ(json(theirs), json(ours)) << i;
   }

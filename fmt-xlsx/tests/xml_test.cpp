@@ -214,7 +214,9 @@ TEST(XlsxXml, PlainDecimalsMatchTheLibrary) {
   for (const auto& [t, quick] : edges) {
     const auto q = xml::parse_plain_decimal(t);
     EXPECT_EQ(q.has_value(), quick) << t;
-    if (q) EXPECT_TRUE(same(q, library(t))) << t;
+    if (q) {
+      EXPECT_TRUE(same(q, library(t))) << t;
+    }
   }
   std::mt19937_64 rng(43);
   std::string t;
@@ -230,8 +232,12 @@ TEST(XlsxXml, PlainDecimalsMatchTheLibrary) {
       ++quick;
       ASSERT_TRUE(same(q, want)) << t;
     }
-    if (want) ASSERT_TRUE(same(xml::parse_number<double>(t), want)) << t;
-    if (want) ASSERT_TRUE(same(xml::parse_number<double>("-" + t), -*want)) << t;
+    if (want) {
+      ASSERT_TRUE(same(xml::parse_number<double>(t), want)) << t;
+    }
+    if (want) {
+      ASSERT_TRUE(same(xml::parse_number<double>("-" + t), -*want)) << t;
+    }
   }
   EXPECT_GT(quick, 100000);  // the random texts do reach the quick road
 }

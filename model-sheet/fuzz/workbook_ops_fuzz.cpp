@@ -229,7 +229,11 @@ std::string fingerprint(const Workbook& wb) {
       fmt::format_to(std::back_inserter(out), " s{},{}={}", e.row, e.col, e.id);
     for (const model_sheet::tables::Table& t : d.tables)
       fmt::format_to(std::back_inserter(out), " t{}:{}@{},{},{},{}", t.id, t.name, t.r0, t.c0, t.r1, t.c1);
+    // Stored entries only: a spilled cell follows from its anchor's formula,
+    // and a spill over a whole column would put a million cells in every
+    // step's fingerprint.
     auto cells = wb.engine.cells(id);
+    std::erase_if(cells, [](const auto& entry) { return entry.second->is_spilled(); });
     std::sort(cells.begin(), cells.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [at, content] : cells)

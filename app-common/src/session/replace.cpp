@@ -3,13 +3,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -39,12 +39,31 @@ std::expected<void, int> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+namespace {
+
+// Whether `name` in the open folder is the file open as `fd` (not a link).
+bool names_file(int directory, const std::string& name, int fd) {
+  struct stat by_name {}, by_fd {};
+  return ::fstatat(directory, name.c_str(), &by_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &by_fd) == 0 &&
+         by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
+}
+
+}  // namespace
+
 std::expected<void, int> replace_in(int directory, const std::string& temporary, const std::string& name,
                                     std::string_view bytes, mode_t create_mode,
                                     const std::optional<KeptAttributes>& kept) {
   Fd file(::openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    kept ? 0600 : create_mode));
   if (!file.valid()) return std::unexpected(errno);
+  // The lock, held until the file is closed, tells the next save that a
+  // writer is alive (see remove_dead_temporaries). Between the create and
+  // the lock another save may have taken the file for a dead writer's and
+  // removed it: then the name no longer leads to this file, and the caller
+  // tries a fresh name as for a name that was taken.
+  while (::flock(file.get(), LOCK_EX) != 0)
+    if (errno != EINTR) return std::unexpected(errno);
+  if (!names_file(directory, temporary, file.get())) return std::unexpected(EEXIST);
   auto fail = [&](int error_number) -> std::expected<void, int> {
     ::unlinkat(directory, temporary.c_str(), 0);
     return std::unexpected(error_number);
@@ -89,10 +108,6 @@ std::string fresh_temporary_name() {
 constexpr std::string_view kTemporaryPrefix = ".molvane-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::size_t kTemporaryDigits = 16;
-// A save in progress writes to its temporary file all along and renames it
-// moments after the last write, so one untouched this long was left by a
-// save that never finished (a crash, a kill).
-constexpr std::chrono::minutes kStaleAge{10};
 
 // Whether `name` has the form of fresh_temporary_name's names.
 bool is_our_temporary(std::string_view name) {
@@ -102,11 +117,13 @@ bool is_our_temporary(std::string_view name) {
   return std::ranges::all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Removes the temporary files of earlier saves into the open folder that
-// never got renamed: our own name form, regular files (never a link) of
-// this user, untouched for kStaleAge. Best effort: a failure leaves files
-// and never stops the save.
-void remove_stale_temporaries(int directory) {
+// Removes the temporary files of earlier saves into the open folder whose
+// writer is gone (a crash, a kill): our own name form, regular files (never
+// a link) of this user, that no process holds locked. A save in progress
+// holds its file's lock from the create to the rename, so however long it
+// takes, its file stays; one killed mid-write drops the lock with its life.
+// Best effort: a failure leaves files and never stops the save.
+void remove_dead_temporaries(int directory) {
   const int listing = ::dup(directory);
   if (listing < 0) return;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing), ::closedir);
@@ -115,16 +132,17 @@ void remove_stale_temporaries(int directory) {
     return;
   }
   ::rewinddir(dir.get());
-  const auto now = std::chrono::system_clock::now();
   const uid_t me = ::geteuid();
   while (const dirent* entry = ::readdir(dir.get())) {
     if (!is_our_temporary(entry->d_name)) continue;
+    const std::string name = entry->d_name;
+    Fd file(::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) continue;
     struct stat st {};
-    if (::fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
-    const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
-    if (now - modified < kStaleAge) continue;
-    (void)::unlinkat(directory, entry->d_name, 0);
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a live writer's
+    // Held now, the file is still the one behind the name: remove it.
+    if (names_file(directory, name, file.get())) (void)::unlinkat(directory, name.c_str(), 0);
   }
 }
 
@@ -145,7 +163,7 @@ std::expected<void, int> replace_file(const std::filesystem::path& path, std::st
   Fd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!directory.valid()) return std::unexpected(errno);
 
-  remove_stale_temporaries(directory.get());
+  remove_dead_temporaries(directory.get());
   std::optional<KeptAttributes> kept;
   if (::fstatat(directory.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);

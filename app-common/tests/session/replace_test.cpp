@@ -2,6 +2,7 @@
 // writes through a link, that a failed write leaves the old file and no
 // stray temporary file, and that leftovers of killed saves go.
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -92,46 +92,62 @@ TEST(ReplaceFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
 }
 
 // A save killed between creating its temporary file and renaming it leaves
-// that file behind; the next save into the folder removes such leftovers:
-// our own name form, regular files of this user, untouched for a while.
-// Anything else stays, a save still being written among them.
-TEST(ReplaceFile, NextSaveRemovesStaleTemporariesOfOurs) {
+// that file behind; the next save into the folder removes such leftovers,
+// however fresh: our own name form, regular files of this user that no
+// writer holds locked. Anything else stays, a save still being written (its
+// writer holds the lock) among them.
+TEST(ReplaceFile, NextSaveRemovesTemporariesNoWriterHolds) {
   TempDir dir;
   write_file(dir / "book.xlsx", "old");
-  const std::string ours = ".molvane-0123456789abcdef.tmp";
   struct Case {
     std::string name;
-    bool stale;    // untouched for an hour, else written just now
+    bool held;  // locked by a live writer
     bool removed;
   } cases[] = {
-      {ours, true, true},
-      {".molvane-fedcba9876543210.tmp", true, true},
-      {".molvane-00000000000000ff.tmp", false, false},  // a save in progress
-      {".molvane-0123456789ABCDEF.tmp", true, false},   // not our name form
-      {".molvane-0123456789abcde.tmp", true, false},
-      {".molvane-0123456789abcdef0.tmp", true, false},
-      {".molvane-0123456789abcdef.tmp.bak", true, false},
-      {".book.xlsx.tmp", true, false},
-      {"molvane-0123456789abcdef.tmp", true, false},
+      {".molvane-0123456789abcdef.tmp", false, true},  // just written, its writer gone
+      {".molvane-fedcba9876543210.tmp", false, true},
+      {".molvane-00000000000000ff.tmp", true, false},  // a save in progress
+      {".molvane-0123456789ABCDEF.tmp", false, false},  // not our name form
+      {".molvane-0123456789abcde.tmp", false, false},
+      {".molvane-0123456789abcdef0.tmp", false, false},
+      {".molvane-0123456789abcdef.tmp.bak", false, false},
+      {".book.xlsx.tmp", false, false},
+      {"molvane-0123456789abcdef.tmp", false, false},
   };
-  auto age = [](const std::filesystem::path& path) {
-    const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-  };
+  std::vector<int> writers;
   for (const Case& c : cases) {
     write_file(dir / c.name, "left over");
-    if (c.stale) age(dir / c.name);
+    if (!c.held) continue;
+    const int fd = ::open((dir / c.name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    writers.push_back(fd);
   }
+  // A writer killed while it held its lock: the lock goes with it.
+  const std::string killed = ".molvane-dddddddddddddddd.tmp";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open((dir / killed).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ready[0]);
+  ::close(ready[1]);
   // A folder, a link and (run as root) another user's file of our name form.
   std::filesystem::create_directory(dir / ".molvane-aaaaaaaaaaaaaaaa.tmp");
-  age(dir / ".molvane-aaaaaaaaaaaaaaaa.tmp");
   std::filesystem::create_symlink(dir / "book.xlsx", dir / ".molvane-bbbbbbbbbbbbbbbb.tmp");
-  age(dir / ".molvane-bbbbbbbbbbbbbbbb.tmp");
   std::vector<std::string> kept = {".molvane-aaaaaaaaaaaaaaaa.tmp", ".molvane-bbbbbbbbbbbbbbbb.tmp", "book.xlsx"};
   if (::geteuid() == 0) {
     write_file(dir / ".molvane-cccccccccccccccc.tmp", "someone else's");
     ASSERT_EQ(::chown((dir / ".molvane-cccccccccccccccc.tmp").c_str(), 12345, 12345), 0);
-    age(dir / ".molvane-cccccccccccccccc.tmp");
     kept.push_back(".molvane-cccccccccccccccc.tmp");
   }
   for (const Case& c : cases)
@@ -142,6 +158,7 @@ TEST(ReplaceFile, NextSaveRemovesStaleTemporariesOfOurs) {
   EXPECT_EQ(read_file(dir / "book.xlsx"), "new");
   EXPECT_EQ(listing(dir.path()), kept);
   EXPECT_EQ(read_file(dir / "book.xlsx"), "new");  // the link's target, not removed through it
+  for (const int fd : writers) ::close(fd);
 }
 
 }  // namespace

@@ -143,7 +143,9 @@ void random_step(std::mt19937& rng, Engine& fast, Engine& general, const StepMix
     const auto a = edit(fast);
     const auto b = edit(general);
     ASSERT_EQ(a.has_value(), b.has_value()) << where;
-    if (a) ASSERT_EQ(*a, *b) << where << " structural";
+    if (a) {
+      ASSERT_EQ(*a, *b) << where << " structural";
+    }
   } else if (kind <= mix.batch) {
     // A batch of a few edits, on either sheet.
     fast.begin_batch();
@@ -242,7 +244,9 @@ TEST(GeneralPaths, EvaluableStepsAgreeWithTheTreeOnDeepFormulas) {
         const auto a = edit(fast);
         const auto b = edit(general);
         ASSERT_EQ(a.has_value(), b.has_value()) << where;
-        if (a) ASSERT_EQ(*a, *b) << where << " structural";
+        if (a) {
+          ASSERT_EQ(*a, *b) << where << " structural";
+        }
       } else {
         const CellCoord cell{S0, static_cast<std::uint32_t>(rng() % kRows),
                              static_cast<std::uint32_t>(rng() % kCols)};
@@ -624,7 +628,9 @@ TEST(GeneralPaths, ReadsOfTheFormulaRunJustBeforeAgree) {
           const auto a = fast.set_input(step.cell, step.text);
           const auto b = general.set_input(step.cell, step.text);
           ASSERT_EQ(a.has_value(), b.has_value()) << where;
-          if (a) ASSERT_EQ(*a, *b) << where;
+          if (a) {
+            ASSERT_EQ(*a, *b) << where;
+          }
           break;
         }
         case Kind::Begin:
@@ -638,7 +644,9 @@ TEST(GeneralPaths, ReadsOfTheFormulaRunJustBeforeAgree) {
           const auto a = fast.insert_rows(step.cell.sheet, step.cell.row, 2);
           const auto b = general.insert_rows(step.cell.sheet, step.cell.row, 2);
           ASSERT_EQ(a.has_value(), b.has_value()) << where;
-          if (a) ASSERT_EQ(*a, *b) << where;
+          if (a) {
+            ASSERT_EQ(*a, *b) << where;
+          }
           break;
         }
       }

@@ -402,7 +402,9 @@ TEST(PlainFormulaInput, RegistersAsItsTreeDoes) {
     EXPECT_FALSE(engine::reads_row_visibility(*tree, registry));
     EXPECT_FALSE(engine::uses_names(*tree));
     ast::for_each_node(*tree, [](const Expr& e) {
-      if (const auto* r = e.as<Reference>()) EXPECT_FALSE(r->sheet || r->sheet_end);
+      if (const auto* r = e.as<Reference>()) {
+        EXPECT_FALSE(r->sheet || r->sheet_end);
+      }
     });
   }
   EXPECT_EQ(shared, 4000);

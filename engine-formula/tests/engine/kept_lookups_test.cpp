@@ -150,7 +150,9 @@ TEST(KeptLookups, SkippedLookupsAgreeWithRunningEveryReader) {
         const auto a = edit(fast);
         const auto b = edit(general);
         ASSERT_EQ(a.has_value(), b.has_value()) << where;
-        if (a) ASSERT_EQ(*a, *b) << where << " structural";
+        if (a) {
+          ASSERT_EQ(*a, *b) << where << " structural";
+        }
       } else if (kind == 1) {
         fast.begin_batch();
         general.begin_batch();

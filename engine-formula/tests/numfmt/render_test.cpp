@@ -95,7 +95,9 @@ TEST(Render, GeneralShowsTheShortestTextExactlyWhenItSays) {
   for (const Case& c : cases) {
     const std::string text = shortest_positional(c.x);
     EXPECT_EQ(general_shows(c.x, text), c.shows) << text;
-    if (c.shows) EXPECT_EQ(detail::general_by_digits(c.x), text);
+    if (c.shows) {
+      EXPECT_EQ(detail::general_by_digits(c.x), text);
+    }
   }
   std::vector<double> xs;
   std::mt19937_64 rng(20261220);
@@ -124,7 +126,9 @@ TEST(Render, GeneralShowsTheShortestTextExactlyWhenItSays) {
     } else if (shows) {
       ASSERT_EQ(detail::general_by_digits(x), text);
     }
-    if (shows) ASSERT_EQ(general(x), text);
+    if (shows) {
+      ASSERT_EQ(general(x), text);
+    }
     shown += shows;
   }
   EXPECT_GT(shown, xs.size() / 4);

@@ -40,7 +40,9 @@ void expect_agrees(std::string_view text) {
   // Told without printing: whether the steps print back as the text.
   EXPECT_EQ(as_printed, count > 0 && eval::prints_as(std::span(steps.data(), count), 0, 0, text));
   std::optional<Expr> plain = parser::parse_plain(text);
-  if (count > 0) ASSERT_TRUE(plain.has_value()) << "steps of a text the quick reading leaves";
+  if (count > 0) {
+    ASSERT_TRUE(plain.has_value()) << "steps of a text the quick reading leaves";
+  }
   if (plain) {
     ASSERT_TRUE(full.has_value()) << general(text);
     EXPECT_TRUE(*plain == full->expr) << plain->to_string() << " vs " << full->expr.to_string();

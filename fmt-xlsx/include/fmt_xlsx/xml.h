@@ -66,6 +66,11 @@ std::string_view trim(std::string_view text) noexcept;
 // True when the text is not empty and starts or ends with Unicode white
 // space, or holds a line feed.
 bool needs_preserve(std::string_view text);
+// The text with every character XML 1.0 cannot hold (a C0 control other
+// than tab, LF and CR; U+FFFE, U+FFFF) as U+FFFD, as the tokenizer gives a
+// character reference to one (ill-formed UTF-8 too): raw in a part, such a
+// character would be dropped when the part is written again.
+std::string xml_chars(std::string_view text);
 // The _xHHHH_ escapes for control characters (and for an underscore that
 // would start one); the text itself when nothing is escaped.
 std::string encode_x_escapes(std::string_view text);

@@ -35,8 +35,11 @@ std::string_view filter_key(std::string_view key) {
   return "xlsx.tableFilter.unsupportedColumn";
 }
 
+// Names, labels and styles as the writer can give them back.
 std::optional<std::string> attr(const cx::Event& tag, std::string_view name) {
-  return fmt_ooxml::xml::attr_local(tag, name);
+  auto value = fmt_ooxml::xml::attr_local(tag, name);
+  if (value) *value = xml::xml_chars(*value);
+  return value;
 }
 
 }  // namespace

@@ -40,6 +40,16 @@ Error unknown_name(std::string_view name) {
   return Error(EngineError{EngineError::UnknownName{std::string(name)}});
 }
 
+// Defined names and tables share one namespace in a file: a name may not
+// be spelled as a table's name (ASCII case ignored), and a built-in name
+// may not be written as the file name some table already has.
+std::expected<void, Error> free_of_tables(const Workbook& wb, const DefinedName& name) {
+  const bool taken = wb.table_by_name(name.name) ||
+                     (name.builtin && wb.table_by_name(names::file_name(*name.builtin)));
+  if (!taken) return {};
+  return std::unexpected(Error(EngineError{EngineError::NameExists{name.name}}));
+}
+
 }  // namespace
 
 std::vector<DefinedName> Workbook::names() const {
@@ -95,6 +105,7 @@ std::vector<RangeRef> Workbook::name_ranges(const DefinedName& name) const {
 
 std::expected<Recalc, Error> Workbook::define_name(const DefinedName& typed) {
   const DefinedName name = door::name(typed);
+  if (auto free = free_of_tables(*this, name); !free) return std::unexpected(std::move(free.error()));
   auto r = engine.insert_name(engine.names().size(), name.name, name.scope, name.refers_to);
   if (!r) return std::unexpected(Error(std::move(r.error())));
   put_meta(name);
@@ -105,6 +116,7 @@ std::expected<Recalc, Error> Workbook::update_name(std::string_view old_name,
                                                    const NameScope& old_scope,
                                                    const DefinedName& typed) {
   const DefinedName name = door::name(typed);
+  if (auto free = free_of_tables(*this, name); !free) return std::unexpected(std::move(free.error()));
   auto r = engine.update_name(old_name, old_scope, name.name, name.scope, name.refers_to);
   if (!r) return std::unexpected(Error(std::move(r.error())));
   name_meta.erase(key_of(old_name, old_scope));

@@ -178,8 +178,12 @@ std::expected<void, Error> Workbook::check_table_name(std::string_view name,
   auto taken = [&] { return std::unexpected(tables::invalid(fmt::format("the name {} is taken", tables::quoted(name)))); };
   for (const TableHit& hit : all_tables())
     if ((!except || hit.table->id != *except) && ev::ascii_ieq(hit.table->name, name)) return taken();
+  // A built-in name is written as "_xlnm." and its name, so that spelling
+  // is taken too while the name exists.
+  const std::optional<BuiltinName> builtin = names::from_file_name(name);
   for (const engine_formula::NameEntry& n : engine.names())
-    if (ev::ascii_ieq(n.name, name)) return taken();
+    if (ev::ascii_ieq(n.name, name) || (builtin && ev::ascii_ieq(n.name, names::builtin_text(*builtin))))
+      return taken();
   return {};
 }
 

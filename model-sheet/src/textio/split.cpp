@@ -436,9 +436,10 @@ std::vector<std::vector<std::string>> split_preview(std::string_view text, const
   RecordSplitter splitter(text, options);
   std::vector<std::string_view> fields;
   while (out.size() < max && splitter.next(fields)) {
+    const std::size_t shown = std::min(fields.size(), kMaxPreviewColumns);
     std::vector<std::string> row;
-    row.reserve(fields.size());
-    for (const std::string_view f : fields) row.emplace_back(cut_field(f, max_field_chars));
+    row.reserve(shown);
+    for (std::size_t i = 0; i < shown; ++i) row.emplace_back(cut_field(fields[i], max_field_chars));
     out.push_back(std::move(row));
   }
   return out;

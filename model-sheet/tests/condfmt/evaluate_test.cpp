@@ -164,7 +164,9 @@ TEST(CfPrepare, NumberRanksMatchTheSortedOrder) {
     for (std::size_t i : {std::size_t{0}, n / 2, n - 1, std::min<std::size_t>(n - 1, 10), n > 11 ? n - 11 : 0,
                           static_cast<std::size_t>(rng() % n)}) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(list.at(i)), std::bit_cast<std::uint64_t>(sorted[i])) << n << " " << i;
-      if (i + 1 < n) EXPECT_EQ(list.next_after(i), sorted[i + 1]) << n << " " << i;
+      if (i + 1 < n) {
+        EXPECT_EQ(list.next_after(i), sorted[i + 1]) << n << " " << i;
+      }
     }
     const auto all = list.sorted();
     EXPECT_TRUE(std::equal(all.begin(), all.end(), sorted.begin()));

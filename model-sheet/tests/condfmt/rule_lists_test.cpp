@@ -280,7 +280,9 @@ TEST(RuleLists, CopiesMatchTheLiteralSteps) {
     }
     ASSERT_TRUE(wb.set_cf_rules(kSheet, source));
     const SheetId target = rng() % 2 ? kSheet : two;
-    if (target == two) ASSERT_TRUE(wb.set_cf_rules(two, dest));
+    if (target == two) {
+      ASSERT_TRUE(wb.set_cf_rules(two, dest));
+    }
     const std::vector<CfRule> before(wb.cf_rules(target).begin(), wb.cf_rules(target).end());
     const std::vector<CfRule> src(wb.cf_rules(kSheet).begin(), wb.cf_rules(kSheet).end());
     const CellRect from{0, 0, rng() % 3, rng() % 3};

@@ -161,9 +161,15 @@ TEST(PixelGeometry, RoundTripIsStable) {
   std::mt19937 rng(86);
   for (std::uint32_t c = 0; c < 40; ++c) {
     const int kind = static_cast<int>(rng() % 4);
-    if (kind == 0) ASSERT_TRUE(wb.set_col_info(kSheet, c, ColInfo{.hidden = true}));
-    if (kind == 1) ASSERT_TRUE(wb.set_col_info(kSheet, c, ColInfo{.width = 0.0}));
-    if (kind == 2) ASSERT_TRUE(wb.set_col_info(kSheet, c, ColInfo{.width = 1.0 + rng() % 30}));
+    if (kind == 0) {
+      ASSERT_TRUE(wb.set_col_info(kSheet, c, ColInfo{.hidden = true}));
+    }
+    if (kind == 1) {
+      ASSERT_TRUE(wb.set_col_info(kSheet, c, ColInfo{.width = 0.0}));
+    }
+    if (kind == 2) {
+      ASSERT_TRUE(wb.set_col_info(kSheet, c, ColInfo{.width = 1.0 + rng() % 30}));
+    }
   }
   for (std::uint32_t r = 0; r < 40; r += 3) ASSERT_TRUE(wb.set_row_info(kSheet, r, RowInfo{.height = 5.0 + r}));
   for (int i = 0; i < 500; ++i) {

@@ -423,7 +423,9 @@ TEST(PivotContext, DealtBodyValuesMatchIntersections) {
         const auto a = dealt.value(row, col);
         const auto b = apart.value(row, col);
         ASSERT_EQ(a.has_value(), b.has_value()) << round;
-        if (a) EXPECT_EQ(a->value, b->value) << round << " " << a->value.debug() << " " << b->value.debug();
+        if (a) {
+          EXPECT_EQ(a->value, b->value) << round << " " << a->value.debug() << " " << b->value.debug();
+        }
       }
   }
 }

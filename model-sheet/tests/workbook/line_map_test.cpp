@@ -56,15 +56,23 @@ void expect_same(const LineMap<int>& got, const Reference& want, std::mt19937& r
     const auto lb = got.lower_bound(key);
     const auto wlb = want.lower_bound(key);
     ASSERT_EQ(lb == got.end(), wlb == want.end()) << where << " lower_bound " << key;
-    if (wlb != want.end()) ASSERT_EQ(lb->first, wlb->first) << where << " lower_bound " << key;
+    if (wlb != want.end()) {
+      ASSERT_EQ(lb->first, wlb->first) << where << " lower_bound " << key;
+    }
     const auto ub = got.upper_bound(key);
     const auto wub = want.upper_bound(key);
     ASSERT_EQ(ub == got.end(), wub == want.end()) << where << " upper_bound " << key;
-    if (wub != want.end()) ASSERT_EQ(ub->first, wub->first) << where << " upper_bound " << key;
-    if (lb != got.begin()) ASSERT_EQ(std::prev(lb)->first, std::prev(wlb)->first) << where << " prev " << key;
+    if (wub != want.end()) {
+      ASSERT_EQ(ub->first, wub->first) << where << " upper_bound " << key;
+    }
+    if (lb != got.begin()) {
+      ASSERT_EQ(std::prev(lb)->first, std::prev(wlb)->first) << where << " prev " << key;
+    }
     const auto f = got.find(key);
     ASSERT_EQ(f == got.end(), !want.contains(key)) << where << " find " << key;
-    if (f != got.end()) ASSERT_EQ(f->second, want.at(key)) << where << " find " << key;
+    if (f != got.end()) {
+      ASSERT_EQ(f->second, want.at(key)) << where << " find " << key;
+    }
   }
 }
 

@@ -99,7 +99,9 @@ TEST(PivotEditOperations, TableOfOperationsOnASharedCache) {
     const std::string before = b.snapshot();
     EXPECT_EQ(outcome(row.op(b.wb)), row.outcome) << row.desc;
     const std::string after = b.snapshot();
-    if (std::string_view(row.outcome) != "ok") EXPECT_EQ(after, before) << row.desc;
+    if (std::string_view(row.outcome) != "ok") {
+      EXPECT_EQ(after, before) << row.desc;
+    }
     auto read = snapshot::read(after);
     ASSERT_TRUE(read) << row.desc;
     auto loaded = Workbook::from_snapshot(std::move(*read));

@@ -137,7 +137,9 @@ TEST(Routing, Table) {
     EXPECT_EQ(w.targets(desktop::open(*w.app, paths, c.origin)), c.routed);
     w.settle_windows(c.windows);
     EXPECT_EQ(w.platform.window_labels().size(), c.windows);
-    if (c.main_dirty) EXPECT_EQ(w.events("main", "molvane://open-document"), 0u);
+    if (c.main_dirty) {
+      EXPECT_EQ(w.events("main", "molvane://open-document"), 0u);
+    }
   }
 }
 

@@ -24,6 +24,9 @@ namespace model_sheet::textio {
 inline constexpr std::size_t kMaxFieldChars = 32'767;
 // The longest field text the wizard's preview shows.
 inline constexpr std::size_t kMaxPreviewFieldChars = 1'000;
+// The most fields of one record the preview shows: as many as a sheet has
+// columns, all an import could place.
+inline constexpr std::size_t kMaxPreviewColumns = std::size_t{engine_formula::LAST_COL} + 1;
 
 // ---- decoding ----------------------------------------------------------------------
 
@@ -143,8 +146,9 @@ class Records {
 [[nodiscard]] Records split_records(std::string_view text, const TextImportOptions& options);
 // The fields of the first record (empty when there is none).
 [[nodiscard]] std::vector<std::string> split_line(std::string_view text, const TextImportOptions& options);
-// The first `max` records, each field cut at `max_field_chars` characters;
-// only as much of the text is read as those records need.
+// The first `max` records, each field cut at `max_field_chars` characters
+// and each record at kMaxPreviewColumns fields; only as much of the text is
+// read as those records need.
 [[nodiscard]] std::vector<std::vector<std::string>> split_preview(std::string_view text,
                                                                  const TextImportOptions& options,
                                                                  std::size_t max,

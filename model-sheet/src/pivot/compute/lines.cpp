@@ -50,11 +50,6 @@ std::uint64_t float_order(double x) {
   return (bits & (std::uint64_t{1} << 63)) ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-struct Child {
-  std::uint32_t item = 0;  // the item, or the data field at the values level
-  std::vector<std::uint32_t> records;
-};
-
 }  // namespace
 
 std::vector<Line> Ctx::lines(const Plan& plan, bool grand_total, std::size_t limit) const {
@@ -65,9 +60,7 @@ std::vector<Line> Ctx::lines(const Plan& plan, bool grand_total, std::size_t lim
     out.push_back(std::move(line));
     return out;
   }
-  std::vector<FieldItem> keys;
-  std::vector<std::uint32_t> path;
-  build(plan, 0, keys, std::nullopt, path, passing, out, limit);
+  build(plan, out, limit);
   if (out.size() > limit) return out;
 
   const bool any_field =
@@ -98,146 +91,139 @@ std::vector<Line> Ctx::lines(const Plan& plan, bool grand_total, std::size_t lim
   return out;
 }
 
-void Ctx::build(const Plan& plan, std::size_t level, std::vector<FieldItem>& keys, std::optional<std::uint32_t> data,
-                std::vector<std::uint32_t>& path, std::span<const std::uint32_t> records, std::vector<Line>& out,
-                std::size_t limit) const {
-  if (level >= plan.entries.size() || out.size() > limit) return;
-  const Entry& entry = plan.entries[level];
-  const bool is_values = std::holds_alternative<Entry::Values>(entry);
+// One level of the item tree being walked: its entry, its children and,
+// while the lines below a child are being built, what closing that child
+// needs. The walk keeps these on a list of its own, not on the call stack, so
+// a plan with thousands of fields costs memory, never stack.
+struct Ctx::Level {
+  std::size_t level = 0;
+  std::optional<std::uint32_t> data;
+  bool is_values = false;
   const AxisField* axis = nullptr;
   std::uint32_t field = 0;
   const CacheField* cache_field = nullptr;
-  std::vector<Child> children;
+  std::vector<LevelChild> children;
+  std::size_t next = 0;  // the child to take next
+  // The child whose lines below are being built (children[next - 1]).
+  bool open = false;
+  Label label;
+  std::optional<std::uint32_t> line_data;
+  std::size_t first = 0;
+  bool on_top = false;
+};
 
-  if (is_values) {
+bool Ctx::level_children(const Plan& plan, std::span<const std::uint32_t> records, Level& lv) const {
+  const Entry& entry = plan.entries[lv.level];
+  lv.is_values = std::holds_alternative<Entry::Values>(entry);
+  std::vector<LevelChild>& children = lv.children;
+
+  if (lv.is_values) {
     for (std::uint32_t d = 0; d < table.values.size(); ++d)
       children.push_back({d, std::vector<std::uint32_t>(records.begin(), records.end())});
-  } else {
-    const std::uint32_t index = std::get<Entry::Field>(entry).index;
-    if (index >= plan.fields.size()) return;
-    axis = &plan.fields[index];
-    field = axis->field;
-    if (field < cache.fields.size()) cache_field = &cache.fields[field];
-    const auto order = orders.find(field);
-    if (order == orders.end()) return;
-    const std::vector<std::uint32_t>& items = field_items(field);
-    // Group by item in record order; an item outside the order is dropped.
-    std::vector<std::vector<std::uint32_t>> groups(order->second.inverse.size());
-    for (const std::uint32_t r : records) {
-      const std::uint32_t it = r < items.size() ? items[r] : kNoItem;
-      if (it < groups.size()) groups[it].push_back(r);
-    }
-    for (const std::uint32_t it : order->second.order) {
-      if (axis->hidden_items.contains(it)) continue;
-      if (it < groups.size() && !groups[it].empty()) {
-        children.push_back({it, std::move(groups[it])});
-        continue;
-      }
-      bool keep = axis->show_all_items && !axis->filter;
-      if (!keep && calc_items.contains({field, it})) {
-        keep = !axis->filter;
-        if (!keep && cache_field && it < cache_field->shared_items->size()) {
-          const Item& shared = (*cache_field->shared_items)[it];
-          keep = axis->filter->label_ok(shared, shared.label(format_of(*cache_field)));
-        }
-      }
-      if (keep) children.push_back({it, {}});
-    }
-    if (const auto* by = std::get_if<SortOrder::ByValue>(&axis->sort); by && by->data < table.values.size()) {
-      const DataField& df = table.values[by->data];
-      std::vector<std::optional<double>> sort_value(children.size());
-      for (std::size_t i = 0; i < children.size(); ++i) {
-        if (children[i].records.empty()) continue;
-        const Value v = field_value(children[i].records, df.field, df.func);
-        if (const double* n = v.if_number()) sort_value[i] = *n;
-      }
-      std::vector<std::size_t> at(children.size());
-      for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
-      const bool descending = by->descending;
-      std::ranges::stable_sort(at, [&](std::size_t a, std::size_t b) {
-        const auto& x = sort_value[a];
-        const auto& y = sort_value[b];
-        if (x.has_value() != y.has_value()) return x.has_value();
-        if (!x) return false;
-        return descending ? float_order(*x) > float_order(*y) : float_order(*x) < float_order(*y);
-      });
-      std::vector<Child> sorted;
-      sorted.reserve(children.size());
-      for (const std::size_t i : at) sorted.push_back(std::move(children[i]));
-      children = std::move(sorted);
-    }
+    return true;
   }
+  const std::uint32_t index = std::get<Entry::Field>(entry).index;
+  if (index >= plan.fields.size()) return false;
+  const AxisField* axis = lv.axis = &plan.fields[index];
+  const std::uint32_t field = lv.field = axis->field;
+  const CacheField* cache_field = lv.cache_field = field < cache.fields.size() ? &cache.fields[field] : nullptr;
+  const auto order = orders.find(field);
+  if (order == orders.end()) return false;
+  const std::vector<std::uint32_t>& items = field_items(field);
+  // Group by item in record order; an item outside the order is dropped.
+  std::vector<std::vector<std::uint32_t>> groups(order->second.inverse.size());
+  for (const std::uint32_t r : records) {
+    const std::uint32_t it = r < items.size() ? items[r] : kNoItem;
+    if (it < groups.size()) groups[it].push_back(r);
+  }
+  for (const std::uint32_t it : order->second.order) {
+    if (axis->hidden_items.contains(it)) continue;
+    if (it < groups.size() && !groups[it].empty()) {
+      children.push_back({it, std::move(groups[it])});
+      continue;
+    }
+    bool keep = axis->show_all_items && !axis->filter;
+    if (!keep && calc_items.contains({field, it})) {
+      keep = !axis->filter;
+      if (!keep && cache_field && it < cache_field->shared_items->size()) {
+        const Item& shared = (*cache_field->shared_items)[it];
+        keep = axis->filter->label_ok(shared, shared.label(format_of(*cache_field)));
+      }
+    }
+    if (keep) children.push_back({it, {}});
+  }
+  if (const auto* by = std::get_if<SortOrder::ByValue>(&axis->sort); by && by->data < table.values.size()) {
+    const DataField& df = table.values[by->data];
+    std::vector<std::optional<double>> sort_value(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (children[i].records.empty()) continue;
+      const Value v = field_value(children[i].records, df.field, df.func);
+      if (const double* n = v.if_number()) sort_value[i] = *n;
+    }
+    std::vector<std::size_t> at(children.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+    const bool descending = by->descending;
+    std::ranges::stable_sort(at, [&](std::size_t a, std::size_t b) {
+      const auto& x = sort_value[a];
+      const auto& y = sort_value[b];
+      if (x.has_value() != y.has_value()) return x.has_value();
+      if (!x) return false;
+      return descending ? float_order(*x) > float_order(*y) : float_order(*x) < float_order(*y);
+    });
+    std::vector<LevelChild> sorted;
+    sorted.reserve(children.size());
+    for (const std::size_t i : at) sorted.push_back(std::move(children[i]));
+    children = std::move(sorted);
+  }
+  return true;
+}
 
-  const bool last = level + 1 == plan.entries.size();
-  const std::uint32_t slot = plan.slots[level];
-  const std::uint8_t indent = plan.indents[level];
-  const PivotLayout layout = plan.layouts[level];
-  const bool field_below = plan.field_below[level];
-  const bool values_below = plan.values_below[level];
+void Ctx::build(const Plan& plan, std::vector<Line>& out, std::size_t limit) const {
+  std::vector<FieldItem> keys;
+  std::vector<std::uint32_t> path;
+  std::vector<Level> stack;
+  // A level whose entry names no field of the plan or an unordered field
+  // makes no lines; its parent goes on as if it had no children.
+  auto descend = [&](std::size_t level, std::optional<std::uint32_t> data, std::span<const std::uint32_t> records) {
+    if (level >= plan.entries.size()) return;
+    Level lv;
+    lv.level = level;
+    lv.data = data;
+    if (level_children(plan, records, lv)) stack.push_back(std::move(lv));
+  };
+  descend(0, std::nullopt, passing);
   const CellRole role = plan.rows ? CellRole::RowLabel : CellRole::ColLabel;
 
-  for (Child& child : children) {
+  while (!stack.empty()) {
     if (out.size() > limit) return;
-    Label label;
-    std::optional<std::uint32_t> line_data = data;
-    bool collapsed = false;
-    if (is_values) {
-      path.push_back(child.item);
-      label.value = Value::from_text(table.values[child.item].caption(cache));
-      label.item = child.item;
-      line_data = child.item;
-    } else {
-      keys.emplace_back(field, child.item);
-      const auto& order = orders.at(field);
-      path.push_back(child.item < order.inverse.size() ? order.inverse[child.item] : kNoItem);
-      if (cache_field && child.item < cache_field->shared_items->size()) {
-        const Item& shared = (*cache_field->shared_items)[child.item];
-        label.value = label_value(shared);
-        if (shared.if_number() && cache_field->number_format) label.number_format = cache_field->number_format;
-      } else {
-        label.value = Value::from_text("(blank)");
-      }
-      label.field = field;
-      label.item = child.item;
-      collapsed = axis->collapsed_items.contains(child.item);
-      if (field_below) label.collapsed = collapsed;
-    }
-    label.slot = slot;
-    label.role = role;
-    label.level = static_cast<std::uint8_t>(std::min<std::size_t>(level, 255));
-    label.indent = indent;
-
+    Level& lv = stack.back();
+    const std::size_t level = lv.level;
+    const bool is_values = lv.is_values;
+    const AxisField* axis = lv.axis;
+    const PivotLayout layout = plan.layouts[level];
     auto make = [&](LineKind kind, std::vector<std::uint32_t> recs) {
       Line line;
       line.keys = keys;
       line.records = std::move(recs);
       line.path = path;
-      line.data = line_data;
+      line.data = lv.line_data;
       line.kind = kind;
       return line;
     };
 
-    bool ended_leaf = false;
-    if (last || (!is_values && collapsed)) {
-      Line line = make(LineKind::Leaf, std::move(child.records));
-      line.labels.push_back(label);
-      out.push_back(std::move(line));
-      ended_leaf = true;
-    } else {
+    if (lv.open) {
+      // The lines below the child are made: its tabular label, repeated
+      // labels, subtotals and blank row, then its keys are dropped.
+      lv.open = false;
+      LevelChild& child = lv.children[lv.next - 1];
+      const Label& label = lv.label;
+      const std::size_t first = lv.first;
+      const bool field_below = plan.field_below[level];
+      const bool values_below = plan.values_below[level];
       const Subtotals none = Subtotals::None_{};
       const Subtotals& s = is_values ? none : axis->subtotals;
       const bool automatic = std::holds_alternative<Subtotals::Automatic>(s);
       const bool possible = !std::holds_alternative<Subtotals::None_>(s) && field_below;
-      const bool on_top = layout != PivotLayout::Tabular && automatic && possible &&
-                          !(axis && axis->subtotal_bottom) && !values_below;
-      if (layout != PivotLayout::Tabular) {
-        Line line = make(on_top ? LineKind::HeaderTotal : LineKind::Header, child.records);
-        line.labels.push_back(label);
-        out.push_back(std::move(line));
-      }
-      const std::size_t first = out.size();
-      build(plan, level + 1, keys, line_data, path, child.records, out, limit);
-      if (out.size() > limit) return;
       if (layout == PivotLayout::Tabular) {
         if (out.size() > first) {
           out[first].labels.insert(out[first].labels.begin(), label);
@@ -255,7 +241,7 @@ void Ctx::build(const Plan& plan, std::size_t level, std::vector<FieldItem>& key
           line.labels.insert(line.labels.begin(), label);
         }
       }
-      if (possible && !on_top) {
+      if (possible && !lv.on_top) {
         std::vector<std::optional<AggFunc>> funcs;
         if (automatic) {
           funcs.push_back(std::nullopt);
@@ -266,7 +252,7 @@ void Ctx::build(const Plan& plan, std::size_t level, std::vector<FieldItem>& key
         if (values_below) {
           for (std::uint32_t d = 0; d < table.values.size(); ++d) splits.push_back(d);
         } else {
-          splits.push_back(data);
+          splits.push_back(lv.data);
         }
         const std::string parent = numfmt::display_value(label.value, label.number_format);
         for (const auto& func : funcs) {
@@ -296,17 +282,82 @@ void Ctx::build(const Plan& plan, std::size_t level, std::vector<FieldItem>& key
           }
         }
       }
+      if (plan.rows && !is_values && axis->insert_blank_row) {
+        Line line;
+        line.keys = keys;
+        line.path = path;
+        line.kind = LineKind::Blank;
+        line.item_type = 16;
+        out.push_back(std::move(line));
+      }
+      path.pop_back();
+      if (!is_values) keys.pop_back();
+      continue;
     }
-    if (plan.rows && !is_values && axis->insert_blank_row && !ended_leaf) {
-      Line line;
-      line.keys = keys;
-      line.path = path;
-      line.kind = LineKind::Blank;
-      line.item_type = 16;
+
+    if (lv.next == lv.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    LevelChild& child = lv.children[lv.next++];
+    const bool last = level + 1 == plan.entries.size();
+    const bool field_below = plan.field_below[level];
+    Label label;
+    lv.line_data = lv.data;
+    bool collapsed = false;
+    if (is_values) {
+      path.push_back(child.item);
+      label.value = Value::from_text(table.values[child.item].caption(cache));
+      label.item = child.item;
+      lv.line_data = child.item;
+    } else {
+      keys.emplace_back(lv.field, child.item);
+      const auto& order = orders.at(lv.field);
+      path.push_back(child.item < order.inverse.size() ? order.inverse[child.item] : kNoItem);
+      if (lv.cache_field && child.item < lv.cache_field->shared_items->size()) {
+        const Item& shared = (*lv.cache_field->shared_items)[child.item];
+        label.value = label_value(shared);
+        if (shared.if_number() && lv.cache_field->number_format) label.number_format = lv.cache_field->number_format;
+      } else {
+        label.value = Value::from_text("(blank)");
+      }
+      label.field = lv.field;
+      label.item = child.item;
+      collapsed = axis->collapsed_items.contains(child.item);
+      if (field_below) label.collapsed = collapsed;
+    }
+    label.slot = plan.slots[level];
+    label.role = role;
+    label.level = static_cast<std::uint8_t>(std::min<std::size_t>(level, 255));
+    label.indent = plan.indents[level];
+
+    if (last || (!is_values && collapsed)) {
+      Line line = make(LineKind::Leaf, std::move(child.records));
+      line.labels.push_back(std::move(label));
+      out.push_back(std::move(line));
+      path.pop_back();
+      if (!is_values) keys.pop_back();
+      continue;
+    }
+    const Subtotals none = Subtotals::None_{};
+    const Subtotals& s = is_values ? none : axis->subtotals;
+    const bool automatic = std::holds_alternative<Subtotals::Automatic>(s);
+    const bool possible = !std::holds_alternative<Subtotals::None_>(s) && field_below;
+    lv.on_top = layout != PivotLayout::Tabular && automatic && possible && !(axis && axis->subtotal_bottom) &&
+                !plan.values_below[level];
+    if (layout != PivotLayout::Tabular) {
+      Line line = make(lv.on_top ? LineKind::HeaderTotal : LineKind::Header, child.records);
+      line.labels.push_back(label);
       out.push_back(std::move(line));
     }
-    path.pop_back();
-    if (!is_values) keys.pop_back();
+    lv.label = std::move(label);
+    lv.first = out.size();
+    lv.open = true;
+    // The child's records stay in place while the levels below read them:
+    // the list of levels may move, the records' storage does not.
+    const std::span<const std::uint32_t> records = child.records;
+    const std::optional<std::uint32_t> line_data = lv.line_data;
+    descend(level + 1, line_data, records);
   }
 }
 

@@ -165,7 +165,13 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
     col_lines = ctx.lines(col_plan, options.grand_total_rows, kMaxPivotCells);
     if (col_lines.size() > kMaxPivotCells) return std::unexpected(too_large);
   }
-  const std::uint64_t width = std::max<std::uint64_t>(label_cols + col_lines.size(), 1);
+  // Outside the compact form every column field has its own header cell
+  // above the column labels; with fewer column lines than fields (items
+  // collapsed or hidden) the table widens to hold them.
+  const bool compact_headers = rows.empty() || rows.front().layout == PivotLayout::Compact;
+  const std::uint64_t col_headers =
+      has_cols && options.show_field_headers && !compact_headers ? col_plan.entries.size() : 0;
+  const std::uint64_t width = std::max<std::uint64_t>({label_cols + col_lines.size(), label_cols + col_headers, 1});
   const std::uint64_t row_limit = kMaxPivotCells / width;
   std::vector<Line> row_lines = ctx.lines(row_plan, options.grand_total_cols, row_limit);
   const std::uint64_t height = header_rows + row_lines.size();
@@ -183,7 +189,6 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
   }
 
   const std::string single_caption = values.size() == 1 ? values[0].caption(cache) : std::string();
-  const bool compact_headers = rows.empty() || rows.front().layout == PivotLayout::Compact;
   auto entry_name = [&](const Entry& e, std::span<const AxisField> fields) -> std::pair<std::string, std::optional<std::uint32_t>> {
     if (const auto* f = std::get_if<Entry::Field>(&e); f && f->index < fields.size()) {
       const std::uint32_t cf = fields[f->index].field;

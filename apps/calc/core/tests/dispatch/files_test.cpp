@@ -337,10 +337,11 @@ TEST(DispatchFiles, SuggestedNames) {
   };
   for (auto [name, suggested] : cases) {
     CalcHost host = fresh_host();
-    if (name)
+    if (name) {
       ASSERT_EQ(error_code_of(
                     dispatch(host, R"({"type":"markSaved","name":)" + json_quoted(*name) + "}")),
                 "");
+    }
     EXPECT_EQ(ok_member(dispatch(host, R"({"type":"saveXlsx"})"), "suggestedName").as_string(),
               suggested)
         << name.value_or("(none)");

@@ -44,7 +44,9 @@ TEST(DispatchPending, TheTableAndItsAnswers) {
     }
     ++rows;
     EXPECT_EQ(reply, row->second);
-    if (pending_answer(k)) EXPECT_EQ(*pending_answer(k) == Standing::NotImplemented, reply == not_yet(kind));
+    if (pending_answer(k)) {
+      EXPECT_EQ(*pending_answer(k) == Standing::NotImplemented, reply == not_yet(kind));
+    }
     EXPECT_EQ(host.revision(), 0u);
   }
   EXPECT_EQ(rows, kPendingKinds.size());

@@ -173,7 +173,9 @@ TEST(Audit, PatternCheckEqualsPrintingEveryForm) {
     // Copies of formula boxes written elsewhere.
     for (int k = 0; k < 6; ++k) {
       const auto from = at(0, 1 + rng() % rows, 1 + rng() % cols), to = at(0, rng() % (rows + 2), rng() % (cols + 2));
-      if (wb.content(from).stored_formula()) ASSERT_TRUE(wb.set_content(to, wb.content(from).clone()));
+      if (wb.content(from).stored_formula()) {
+        ASSERT_TRUE(wb.set_content(to, wb.content(from).clone()));
+      }
     }
     const ErrorRule rule[] = {ErrorRule::InconsistentFormula};
     auto issues = doc.error_checks(SheetId{0}, rule);

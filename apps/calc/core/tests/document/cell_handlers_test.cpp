@@ -121,7 +121,8 @@ const CellStyle& style_at(const CalcDocument& doc, std::uint32_t row, std::uint3
 TEST(CellHandlers, CommandExamples) {
   const std::string top_line = R"({"top":)" + kLine + "}";
   const std::string inside_line = R"({"insideHorizontal":)" + kLine + "}";
-  const std::string no_styles = R"({"type":"restoreStyles","sheet":0,"cells":[]})";
+  // A border edit that changes no cell is no edit: no undo step.
+  const std::string no_edit = R"({"type":"compound","commands":[]})";
   const Example examples[] = {
       {"text into an empty cell", R"({"type":"setInput","sheet":0,"row":5,"col":5,"input":"x"})",
        R"({"type":"clearRange","sheet":0,"r0":5,"c0":5,"r1":5,"c1":5})", "0:(5,5)"},
@@ -157,9 +158,9 @@ TEST(CellHandlers, CommandExamples) {
        R"({"type":"restoreStyles","sheet":0,"cells":[[0,3,0]]})", "0:(0,3)"},
       {"a bottom none on the last row changes nothing",
        R"({"type":"setBorders","sheet":0,"r0":1048575,"c0":0,"r1":1048575,"c1":0,"edits":{"bottom":{"kind":"none"}}})",
-       no_styles, ""},
+       no_edit, ""},
       {"insideHorizontal over one row changes nothing",
-       R"({"type":"setBorders","sheet":0,"r0":6,"c0":0,"r1":6,"c1":2,"edits":)" + inside_line + "}", no_styles, ""},
+       R"({"type":"setBorders","sheet":0,"r0":6,"c0":0,"r1":6,"c1":2,"edits":)" + inside_line + "}", no_edit, ""},
       {"insideHorizontal over two rows: bottom of the first, top of the second",
        R"({"type":"setBorders","sheet":0,"r0":6,"c0":0,"r1":7,"c1":0,"edits":)" + inside_line + "}", "",
        "0:(6,0)(7,0)",
@@ -168,7 +169,7 @@ TEST(CellHandlers, CommandExamples) {
          EXPECT_TRUE(style_at(d, 7, 0).borders.top && !style_at(d, 7, 0).borders.bottom);
        }},
       {"empty edits change nothing", R"({"type":"setBorders","sheet":0,"r0":0,"c0":0,"r1":9,"c1":9,"edits":{}})",
-       no_styles, ""},
+       no_edit, ""},
       {"a border on a cell styled by its row gives it an own style; the row keeps its style",
        R"({"type":"setBorders","sheet":0,"r0":3,"c0":2,"r1":3,"c1":2,"edits":)" + top_line + "}", "", "-",
        [](const CalcDocument& d, const Applied&) {
@@ -232,7 +233,9 @@ TEST(CellHandlers, CommandExamples) {
       ASSERT_TRUE(applied->inverse) << e.what;
       EXPECT_EQ(command_text(*applied->inverse), command_text(command(e.inverse))) << e.what;
     }
-    if (e.cells != "-") EXPECT_EQ(patch_cells(applied->patch), e.cells) << e.what;
+    if (e.cells != "-") {
+      EXPECT_EQ(patch_cells(applied->patch), e.cells) << e.what;
+    }
     if (e.check) e.check(doc, *applied);
   }
 }

@@ -179,7 +179,9 @@ TEST(DataToolFiles, LibreOfficeAgreesOnConsolidateOutlineAndDuplicates) {
   const auto put = [&](std::uint32_t s, std::vector<std::vector<std::string>> rows) {
     for (std::uint32_t r = 0; r < rows.size(); ++r)
       for (std::uint32_t c = 0; c < rows[r].size(); ++c)
-        if (!rows[r][c].empty()) ASSERT_TRUE(wb.set_input(engine_formula::CellCoord{SheetId{s}, r, c}, rows[r][c]));
+        if (!rows[r][c].empty()) {
+          ASSERT_TRUE(wb.set_input(engine_formula::CellCoord{SheetId{s}, r, c}, rows[r][c]));
+        }
   };
   const std::uint32_t c1 = sheet("C1"), c2 = sheet("C2"), lo_cons = sheet("LoCons"), outl = sheet("Outl"),
                       dup = sheet("Dup"), lo_dup = sheet("LoDup"), ours = sheet("Ours");
@@ -248,8 +250,9 @@ TEST(DataToolFiles, LibreOfficeAgreesOnConsolidateOutlineAndDuplicates) {
     EXPECT_FALSE(seen.empty()) << tag;
     for (std::uint32_t r = 0; r < rows; ++r)
       for (std::uint32_t c = 0; c < cols; ++c)
-        if (!seen.contains({r, c}))
+        if (!seen.contains({r, c})) {
           EXPECT_TRUE(wb.value(engine_formula::CellCoord{SheetId{mine}, r, c}).is_empty()) << tag << " " << r << "," << c;
+        }
   };
   agree("cons", ours, 8, 6);
   agree("dup", dup, 9, 2);

@@ -171,7 +171,9 @@ TEST(RemoveDuplicates, MovedCellsKeepTheirExactContent) {
     for (std::uint32_t c = 1; c <= 3; ++c) {
       const std::string& k = kinds[rng() % kinds.size()];
       if (!k.empty()) testing::input(doc, at(0, r, c), k);
-      if (rng() % 4 == 0) ASSERT_TRUE(wb.set_style(at(0, r, c), bold_id));
+      if (rng() % 4 == 0) {
+        ASSERT_TRUE(wb.set_style(at(0, r, c), bold_id));
+      }
     }
   }
   struct Seen {
@@ -231,7 +233,9 @@ TEST(RemoveDuplicates, MatchesTheLiteralRuleOnRandomSheets) {
       for (std::uint32_t c = 0; c < cols; ++c) {
         const std::string& k = kinds[rng() % spread];
         if (!k.empty()) testing::input(doc, at(0, r + 1, c + 1), k);
-        if (rng() % 7 == 0) ASSERT_TRUE(wb.set_style(at(0, r + 1, c + 1), bold_id));
+        if (rng() % 7 == 0) {
+          ASSERT_TRUE(wb.set_style(at(0, r + 1, c + 1), bold_id));
+        }
       }
     std::vector<std::uint32_t> columns;
     for (std::uint32_t c = 0; c < cols; ++c)
@@ -299,7 +303,9 @@ void expect_blocks_as_one(bool as_text, bool values_only) {
       for (std::uint32_t c = 1; c < kCols; ++c) {
         const std::string& k = kinds[rng() % kinds.size()];
         if (!k.empty()) testing::input(*doc, at(0, r, c), k);
-        if (!values_only && rng() % 9 == 0) ASSERT_TRUE(wb.set_style(at(0, r, c), bold_id));
+        if (!values_only && rng() % 9 == 0) {
+          ASSERT_TRUE(wb.set_style(at(0, r, c), bold_id));
+        }
       }
     }
     if (values_only) testing::input(*doc, at(0, 0, 12), "=COUNTA(A1:D3000)");

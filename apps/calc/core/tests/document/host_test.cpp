@@ -40,7 +40,9 @@ TEST(DocumentHost, EveryKindHasItsHandler) {
   for (std::size_t k = 0; k < kCommandKindCount; ++k) {
     app_common::Host<CalcDocument> host(CalcDocument{}, 100);
     auto r = host.apply(CalcCommand::defaults(static_cast<CommandKind>(k)));
-    if (!r) EXPECT_FALSE(r.error().to_string().ends_with("is not available yet")) << kCommandNames[k];
+    if (!r) {
+      EXPECT_FALSE(r.error().to_string().ends_with("is not available yet")) << kCommandNames[k];
+    }
   }
 }
 

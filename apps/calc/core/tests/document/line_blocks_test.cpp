@@ -78,15 +78,18 @@ CalcDocument random_book(std::mt19937& rng, bool with_rules, bool with_table) {
   const std::uint32_t r0 = pick(rng, 0, 15);
   rule.ranges = {CellRect{r0, 0, r0 + pick(rng, 0, 9), 2}, CellRect{pick(rng, 0, 20), 4, 24, 4}};
   rule.kind = model_sheet::cf_kind::Expression{"A" + std::to_string(r0 + 1) + ">$B$" + std::to_string(pick(rng, 1, 20))};
-  if (with_rules) EXPECT_TRUE(wb.set_cf_rules(SheetId{0}, {rule}));
+  if (with_rules) {
+    EXPECT_TRUE(wb.set_cf_rules(SheetId{0}, {rule}));
+  }
 
   // A table in columns K:L, away from the merged areas.
   const std::uint32_t t0 = pick(rng, 2, 16);
   testing::input(doc, at(0, t0, 10), "Key");
   testing::input(doc, at(0, t0, 11), "Amount");
   const std::uint32_t t1 = t0 + pick(rng, 2, 5);
-  if (with_table)
+  if (with_table) {
     EXPECT_TRUE(wb.set_tables(SheetId{0}, {model_sheet::tables::Table::make(1, "Sales", t0, 10, t1, 11, {"Key", "Amount"})}));
+  }
 
   for (std::uint32_t k = 0; k < 3; ++k) {
     const std::uint32_t r = pick(rng, 0, 22);
@@ -164,7 +167,9 @@ TEST(LineBlocks, OneEditEqualsTheSingleEditsOneByOne) {
     const std::string before = snap(host.document());
     const std::string before_values = values(host.document());
     // Column edits of a sheet with a table go one by one.
-    if (kind < 2 || !with_table) ASSERT_EQ(handlers::line_edit_run(host.document(), edits, 0), edits.size()) << desc << ": one edit";
+    if (kind < 2 || !with_table) {
+      ASSERT_EQ(handlers::line_edit_run(host.document(), edits, 0), edits.size()) << desc << ": one edit";
+    }
     auto applied = host.apply(CalcCommand{Compound{edits}});
     if (!single_ok) {
       EXPECT_FALSE(applied) << desc << ": refused one by one, so refused whole";

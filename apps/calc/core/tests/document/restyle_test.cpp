@@ -50,7 +50,9 @@ CalcDocument random_sheet(std::uint32_t seed, std::set<std::uint32_t>& rows, std
   for (std::uint32_t c : some_cols) cols.insert(c);
   for (int i = 0; i < 40; ++i) {
     const std::uint32_t r = some_rows[rng() % std::size(some_rows)], c = some_cols[rng() % std::size(some_cols)];
-    if (rng() % 2) EXPECT_TRUE(wb.set_style(at(0, r, c), pick()));
+    if (rng() % 2) {
+      EXPECT_TRUE(wb.set_style(at(0, r, c), pick()));
+    }
     if (rng() % 3 == 0) testing::input(doc, at(0, r, c), std::to_string(i));
   }
   for (int i = 0; i < 3; ++i) {

@@ -368,7 +368,11 @@ TEST(Road, UndoRedoCyclesDoNotGrowTheInverse) {
       CalcCommand{RestoreCells{0, {{0, 0, "x", 0}, {5, 5, "=A1", 0}}}},
       compound({input(0, 0, "a"), compound({input(1, 1, "b"), compound({})}), input(0, 0, "c")}),
       CalcCommand{ClearRange{0, 0, 0, 3, 3}},
-      CalcCommand{ApplyStyle{0, 0, 0, 1, 1, {}}},
+      CalcCommand{ApplyStyle{0, 0, 0, 1, 1, [] {
+                    model_sheet::CellStyle italic;
+                    italic.font.italic = true;
+                    return italic;
+                  }()}},
       CalcCommand{SetColWidth{0, 2, 20.0}},
       CalcCommand{SetRowHidden{0, 3, true}},
       CalcCommand{MergeCells{0, 0, 0, 1, 1}},

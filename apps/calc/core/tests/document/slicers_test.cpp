@@ -200,7 +200,9 @@ TEST(SlicerCommands, TableSelectionSheetListIsTheStateAfter) {
     EXPECT_EQ(*r->patch.sheets, doc.sheet_infos()) << step;
     auto back = doc.apply(*r->inverse);
     ASSERT_TRUE(back) << step << ": " << error_of(back);
-    if (back->patch.sheets) EXPECT_EQ(*back->patch.sheets, doc.sheet_infos()) << step;
+    if (back->patch.sheets) {
+      EXPECT_EQ(*back->patch.sheets, doc.sheet_infos()) << step;
+    }
     auto again = doc.apply(command(step));
     ASSERT_TRUE(again) << step;
     ASSERT_TRUE(again->patch.sheets) << step;

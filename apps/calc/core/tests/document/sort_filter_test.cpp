@@ -180,6 +180,23 @@ TEST(Sort, SheetByColumnFindsTheRegionAndItsHeader) {
   EXPECT_EQ(shown(doc, 0, 0, 3), "1,3,4,5");
 }
 
+// The region a sort by one column finds is held to the cell bound of every
+// range a command names, as sortRange is: an AutoFilter over five whole
+// columns is refused and changes nothing.
+TEST(Sort, SheetByColumnHoldsItsRegionToTheCellBound) {
+  CalcDocument doc;
+  column(doc, 1, 0, {"b", "3", "1"});
+  ASSERT_TRUE(doc.workbook.set_auto_filter(SheetId{0}, model_sheet::AutoFilter{0, 0, 1'048'575, 4, {}}));
+  const std::string before = sheets_snapshot(doc);
+  for (const char* command_text : {R"({"type":"sortSheetByColumn","sheet":0,"row":2,"col":1,"ascending":true})",
+                                   R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":1048575,"c1":4,"keys":[{"col":1,"ascending":true}],"hasHeader":true,"caseSensitive":false})"}) {
+    auto sorted = doc.apply(command(command_text));
+    ASSERT_FALSE(sorted) << command_text;
+    EXPECT_EQ(sorted.error().kind(), CalcError::Kind::TooLarge) << command_text;
+    EXPECT_EQ(sheets_snapshot(doc), before) << command_text;
+  }
+}
+
 TEST(Sort, HeaderGuess) {
   struct Case {
     const char* what;
@@ -378,8 +395,9 @@ TEST(Filter, RefusalsOfTheFilterOperations) {
   };
   for (const Case& c : cases) {
     CalcDocument doc = c.with_filter ? filtered_people() : people();
-    if (c.with_filter)
+    if (c.with_filter) {
       ASSERT_TRUE(doc.apply(command(R"({"type":"setFilterColumn","sheet":0,"col":0,"filter":{"kind":"values","values":["ann"]}})")));
+    }
     Host host(std::move(doc), 10);
     const std::string before = sheets_snapshot(host.document());
     auto done = host.apply(command(c.command));

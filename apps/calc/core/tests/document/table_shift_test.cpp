@@ -244,8 +244,9 @@ TEST(TableShift, InsertionsNearTheSheetsEndComeBackWhole) {
     ASSERT_TRUE(doc.apply(CalcCommand{SetInput{0, 1, 0, "1"}}));
     ASSERT_TRUE(doc.apply(CalcCommand{SetInput{0, 8, 1, c.formula}}));
     ASSERT_TRUE(doc.apply(CalcCommand{SetInput{0, 9, 1, "=B9"}}));
-    if (c.cmd.kind() == CommandKind::InsertTableRows)
+    if (c.cmd.kind() == CommandKind::InsertTableRows) {
       ASSERT_TRUE(doc.apply(CalcCommand{CreateTable{0, 0, 0, 2, 1, true, std::nullopt}}));
+    }
     expect_cycles(doc, c.cmd, command_text(c.cmd), cells_state);
   }
 }

@@ -128,11 +128,6 @@ class Ctx {
   // asked for. Building stops once more than `limit` lines are made (the
   // caller then refuses the table as too large), so the work stays bounded.
   std::vector<Line> lines(const Plan& plan, bool grand_total, std::size_t limit = SIZE_MAX) const;
-  // The lines of the entry at `level` and below for the parent's records;
-  // keys and path are the stacks of the levels above, left as found.
-  void build(const Plan& plan, std::size_t level, std::vector<FieldItem>& keys, std::optional<std::uint32_t> data,
-             std::vector<std::uint32_t>& path, std::span<const std::uint32_t> records, std::vector<Line>& out,
-             std::size_t limit) const;
   // The items of `field` in display order that some passing record holds
   // (empty for a field without an order); worked out once per field.
   const std::vector<std::uint32_t>& visible_items(std::uint32_t field) const;
@@ -174,6 +169,21 @@ class Ctx {
     std::span<const std::uint32_t> records;
     std::unordered_map<std::uint64_t, engine_formula::Value> values;
   };
+
+  // A child in the item tree: the item, or the data field at the values
+  // level, and the records under it.
+  struct LevelChild {
+    std::uint32_t item = 0;
+    std::vector<std::uint32_t> records;
+  };
+  struct Level;
+  // The lines of every entry of the plan, appended to `out` in display
+  // order; the item tree is walked with a list of its own, not the call
+  // stack, however many fields the plan has.
+  void build(const Plan& plan, std::vector<Line>& out, std::size_t limit) const;
+  // The children of `lv`'s level for its parent's records; false when the
+  // level makes no lines.
+  bool level_children(const Plan& plan, std::span<const std::uint32_t> records, Level& lv) const;
 
   void select_records();
   void apply_field_filters();

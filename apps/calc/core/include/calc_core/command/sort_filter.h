@@ -28,6 +28,9 @@ struct SortRange {
   bool case_sensitive = false;
   bool columns = false;
   friend bool operator==(const SortRange&, const SortRange&) = default;
+  // More keys than a sort takes are refused as the request is read, with
+  // the bound named.
+  static codec::json::Status validate(const SortRange& r);
   static constexpr auto json = [] {
     using namespace codec::json;
     using S = SortRange;

@@ -183,6 +183,13 @@ void restyle(CalcDocument& doc, const RangeRef& range, const Restyler& restyler,
 std::expected<Applied, CalcError> finish_restyle(CalcDocument& doc, SheetId sheet, Restyled restyled,
                                                  std::size_t style_count) {
   Applied out;
+  // No cell, line or style changed (an empty patch, or one every cell already
+  // has): no edit, so no undo step and the document stays as clean as it was.
+  if (restyled.previous.empty() && restyled.cols.empty() && restyled.rows.empty() &&
+      doc.workbook.styles.len() == style_count) {
+    out.inverse = inverse::compound({});
+    return out;
+  }
   std::vector<CalcCommand> undo;
   if (!restyled.cols.empty()) {
     auto done = restore_cols(doc, RestoreCols{sheet.id, std::move(restyled.cols)});

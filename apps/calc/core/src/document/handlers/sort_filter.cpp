@@ -302,17 +302,20 @@ Result sort_by_column(CalcDocument& doc, const SortSheetByColumn& cmd) {
   if (!sheet) return std::unexpected(std::move(sheet.error()));
   const Workbook& wb = doc.workbook;
   RangeRef range;
-  bool header = false;
   const auto& filter = wb.auto_filter(*sheet);
-  if (filter && filter->r0 <= cmd.row && cmd.row <= filter->r1 && filter->contains_col(cmd.col)) {
+  const bool filtered =
+      filter && filter->r0 <= cmd.row && cmd.row <= filter->r1 && filter->contains_col(cmd.col);
+  if (filtered) {
     // The AutoFilter's first row is always its header.
     range = RangeRef(*sheet, filter->r0, filter->c0, filter->r1, filter->c1);
-    header = true;
   } else {
     if (cmd.row > LAST_ROW || cmd.col > LAST_COL) return std::unexpected(CalcError::invalid_range());
     range = wb.current_region(*sheet, cmd.row, cmd.col);
-    header = detail::looks_like_header(wb, range, cmd.col);
   }
+  // The region found is held to the bound of every range a command names.
+  if (auto bounded = doc.range(range.sheet, range.r0, range.c0, range.r1, range.c1); !bounded)
+    return std::unexpected(std::move(bounded.error()));
+  const bool header = filtered || detail::looks_like_header(wb, range, cmd.col);
   model_sheet::SortSpec spec;
   model_sheet::SortKey key;
   key.col = cmd.col;
