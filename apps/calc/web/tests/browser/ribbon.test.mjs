@@ -165,3 +165,30 @@ test('the contextual tabs of a table and a chart are reachable the same way', as
   }
   assert.deepEqual(errors, []);
 });
+
+// A button's tooltip would stand over the top entries of the menu it opened:
+// while the menu is open the button has none, and has it back once it closes.
+test('a ribbon button drops its tooltip while its menu is open', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.setViewportSize({ width: 2560, height: 900 });
+  await page.click('[data-tab=home]');
+  for (const [cmd, popup] of [
+    ['fontColor', '.mv-rb-pop, [role=dialog]'],
+    ['borders', '[role=menu]'],
+    ['mergeMenu', '[role=menu]'],
+    ['numberFormat', '[role=menu]'],
+  ]) {
+    const button = `[data-cmd=${cmd}].mv-rb-menu`;
+    const before = await page.getAttribute(button, 'title');
+    assert.ok(before, `${cmd} has a tooltip`);
+    await page.click(button);
+    await page.waitForSelector(popup);
+    assert.ok(!(await page.getAttribute(button, 'title')), `${cmd}: no tooltip over its open menu`);
+    await page.keyboard.press('Escape');
+    await until(async () => (await page.getAttribute(button, 'title')) === before, `${cmd}: the tooltip back once closed`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
