@@ -369,6 +369,18 @@ TEST(PivotLoad, FaultsWarnAndLoadGoesOn) {
   }
 }
 
+// A cache and its table kept read-only say why once, as a sentence.
+TEST(PivotLoad, ReadOnlyNotesGiveTheirReason) {
+  Fixture f;
+  f.cache_source = "<cacheSource type=\"external\" connectionId=\"1\"/>";
+  auto loaded = fmt_xlsx::read::read_with_context(f.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  ASSERT_EQ(loaded->texts.size(), 2u);
+  EXPECT_TRUE(loaded->texts[0].starts_with("pivot cache ")) << loaded->texts[0];
+  EXPECT_TRUE(loaded->texts[0].ends_with(": kept read-only (external source)")) << loaded->texts[0];
+  EXPECT_TRUE(loaded->texts[1].ends_with(": kept read-only (its cache is not supported)")) << loaded->texts[1];
+}
+
 TEST(PivotLoad, PartsNotWellFormedEndTheLoad) {
   Fixture f;
   f.definition_override = "<pivotCacheDefinition><cacheFields></pivotCacheDefinition>";

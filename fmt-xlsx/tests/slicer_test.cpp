@@ -584,7 +584,7 @@ TEST(SlicerRead, CachesInPartNumberOrderAndNamesOnce) {
   r.frame(r.data, "S");
   const auto notes = r.run();
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_TRUE(notes[0].starts_with("1 of 5 slicer cache(s) dropped (")) << notes[0];
+  EXPECT_TRUE(notes[0].starts_with("1 of 5 slicer caches dropped (")) << notes[0];
   std::vector<std::string> names;
   for (const auto& c : r.wb.slicer_caches) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Slicer_Two", "Slicer_Ten", "Slicer_None", "Slicer_Huge"}));
@@ -672,10 +672,10 @@ TEST(SlicerRead, RepeatedSlicerNameDropsOnlyTheRepeat) {
   r.frame(r.data, "Other");
   r.frame(r.report, "REGION");
   const auto notes = r.run();
-  ASSERT_EQ(notes.size(), 3u) << fmt::format("{}", fmt::join(notes, "\n"));
-  EXPECT_TRUE(notes[0].starts_with("0 of 2 slicer cache(s) dropped (")) << notes[0];
-  EXPECT_TRUE(notes[1].starts_with("sheet \"Data\": slicer \"Region\" dropped (duplicate slicer name")) << notes[1];
-  EXPECT_TRUE(notes[2].starts_with("sheet \"Report\": slicer \"REGION\" dropped (duplicate slicer name")) << notes[2];
+  // no cache is dropped, so no note says so
+  ASSERT_EQ(notes.size(), 2u) << fmt::format("{}", fmt::join(notes, "\n"));
+  EXPECT_TRUE(notes[0].starts_with("sheet \"Data\": slicer \"Region\" dropped (duplicate slicer name")) << notes[0];
+  EXPECT_TRUE(notes[1].starts_with("sheet \"Report\": slicer \"REGION\" dropped (duplicate slicer name")) << notes[1];
   EXPECT_EQ(r.wb.slicer_caches.size(), 2u);
   const auto& list = r.wb.slicers(r.data);
   ASSERT_EQ(list.size(), 2u);
@@ -695,7 +695,7 @@ TEST(SlicerRead, RepeatedCacheNameKeepsTheFirst) {
   r.frame(r.data, "B");
   const auto notes = r.run();
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_TRUE(notes[0].starts_with("2 of 3 slicer cache(s) dropped (")) << notes[0];
+  EXPECT_TRUE(notes[0].starts_with("2 of 3 slicer caches dropped (")) << notes[0];
   ASSERT_EQ(r.wb.slicer_caches.size(), 1u);
   EXPECT_EQ(r.wb.slicer_caches[0].source, (SlicerSource{SlicerSource::Table{1, 1}}));
   ASSERT_EQ(r.wb.slicers(r.data).size(), 1u);

@@ -485,10 +485,13 @@ void install(Workbook& wb, std::vector<SlicerCache> caches,
     accepted_at.push_back(i);
   }
   keep_slicers_of(sheets, accepted);
-  notes.push_back(warn::Note("xlsx.slicerCache.dropped")
-                      .with("dropped", caches.size() - accepted.size())
-                      .with("total", caches.size())
-                      .with("error", e1));
+  // The set may fail on its slicers alone, every cache accepted: the notes
+  // of the dropped slicers then say what went.
+  if (accepted.size() < caches.size())
+    notes.push_back(warn::Note("xlsx.slicerCache.dropped")
+                        .with("dropped", caches.size() - accepted.size())
+                        .with("total", caches.size())
+                        .with("error", e1));
   if (wb.set_slicer_state(SlicerState{accepted, sheets})) return give_back(accepted_at);
 
   // Each slicer alone with its own cache, and no accepted slicer with its

@@ -234,6 +234,10 @@ export function ChartLayer() {
           void ctl.setRect(d.rect);
         }}
         onCancel={() => ctl.setPreview(null)}
+        onDblClick={(k) => {
+          const f = byKey.get(k);
+          if (f) ctl.formatPicked(sheet, f.object.id);
+        }}
         // a chart dialog picking a range from the grid keeps its chart selected
         onOutside={() => !menu && !store.getState().dialog && ctl.selected && ctl.deselect()}
         onKey={onKey}

@@ -441,6 +441,13 @@ export class ChartController extends FeatureController {
     this.changedAll();
   }
 
+  /** A double-click on a chart: the pane of the element its clicks picked; a title edit they began ends. */
+  formatPicked(sheet: SheetId, id: number): void {
+    if (this.selected?.sheet !== sheet || this.selected.id !== id) this.select(sheet, id);
+    this.textEdit = null;
+    this.openPane();
+  }
+
   closePane(): void {
     this.pane = false;
     this.changedAll();

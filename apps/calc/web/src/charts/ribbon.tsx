@@ -78,11 +78,11 @@ function SizeFields() {
       void ctl.setRect(which === 'h' ? { ...rect, h: px } : { ...rect, w: px });
     };
     return (
-      <label class="mv-field" key={`${which}-${cm.toFixed(2)}`}>
+      <label class="mv-field mv-rb-field" key={`${which}-${cm.toFixed(2)}`}>
         <span>{t(which === 'h' ? 'calc.chart.height' : 'calc.chart.width')}</span>
         <input
           data-testid={`chart-size-${which}`}
-          size={6}
+          size={9}
           defaultValue={`${cm.toFixed(2)} cm`}
           onKeyDown={(e) => e.key === 'Enter' && commit((e.target as HTMLInputElement).value.replace(/\s*cm$/, ''), true)}
           onChange={(e) => commit((e.target as HTMLInputElement).value.replace(/\s*cm$/, ''), false)}

@@ -325,8 +325,10 @@ function FileBrowser(props: { connection: Connection; mode: 'open' | 'save'; sug
           }}
           onInput={(e) => setInline({ ...inline, text: (e.target as HTMLInputElement).value })}
           onKeyDown={(e) => {
-            if (e.key === 'Enter') finishInline();
-            else if (e.key === 'Escape') {
+            if (e.key === 'Enter') {
+              e.preventDefault();
+              finishInline();
+            } else if (e.key === 'Escape') {
               e.stopPropagation();
               setInline(null);
             }

@@ -34,7 +34,7 @@ export function ErrorTag() {
           : { key: 'calc.err.showSteps', fn: () => ctl.evaluate() };
   return (
     <div class="mv-error-tag" style={{ left: `${box.x - 20}px`, top: `${box.y}px` }}>
-      <button type="button" data-testid="error-tag" aria-haspopup="menu" aria-expanded={open} title={t('calc.err.tag', { title })} onClick={() => setOpen(!open)}>
+      <button type="button" data-testid="error-tag" aria-haspopup="menu" aria-expanded={open} title={open ? undefined : t('calc.err.tag', { title })} onClick={() => setOpen(!open)}>
         !
       </button>
       {open && (

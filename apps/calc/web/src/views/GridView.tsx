@@ -1433,8 +1433,15 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         store.openDialog({ kind: 'pivotFilter', id: pc.pivot.id, target: drop.target, at: box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 } });
         return;
       }
-      // a table's filter button at the cell keeps Alt+ArrowDown for itself
-      if (!store.controllers.tables.filterButtonAt(a.row, a.col) && store.openValidationList?.()) {
+      // a table's filter button at the cell takes Alt+ArrowDown before a validation list
+      const button = store.controllers.tables.filterButtonAt(a.row, a.col);
+      if (button) {
+        e.preventDefault();
+        const box = clientBox(a.row, a.col);
+        store.openDialog({ kind: 'filterMenu', col: a.col, at: box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 }, table: button.table.id });
+        return;
+      }
+      if (store.openValidationList?.()) {
         e.preventDefault();
         return;
       }

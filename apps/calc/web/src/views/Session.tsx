@@ -41,10 +41,14 @@ function useGuard(): GuardState {
 /** Hours and minutes for today, else the day and short month before them. */
 export function savedTimeText(ms: number, now: number, lang: string): string {
   const d = new Date(ms);
-  const time = d.toLocaleTimeString(lang, { hour: '2-digit', minute: '2-digit' });
+  const time = plainSpaces(d.toLocaleTimeString(lang, { hour: '2-digit', minute: '2-digit' }));
   if (new Date(now).toDateString() === d.toDateString()) return time;
-  return `${d.toLocaleDateString(lang, { day: 'numeric', month: 'short' })} ${time}`;
+  return `${plainSpaces(d.toLocaleDateString(lang, { day: 'numeric', month: 'short' }))} ${time}`;
 }
+
+// Newer locale data puts a narrow or thin space before "PM"; the interface
+// fonts may lack it and draw a box, so it becomes a no-break space.
+const plainSpaces = (text: string) => text.replace(/[\u2009\u202f]/g, '\u00a0');
 
 export function RecoveryBanner() {
   const t = useT();

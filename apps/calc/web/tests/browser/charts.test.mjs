@@ -223,6 +223,18 @@ test('charts: the series formula, the title edited in place, the format pane and
     await page.press('[data-testid=chart-title-edit]', 'Enter');
     await until(async () => (await chartsOf(shell))[0].chart.title?.text?.text === 'Sales by region', 'the title set');
 
+    // A double-click on an element (the value axis's labels) opens its pane.
+    await page.keyboard.press('Escape');
+    const axisAt = await page.$eval('[data-testid=chart-frame]', (e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.left + 18, y: r.top + r.height / 2 };
+    });
+    await page.mouse.dblclick(axisAt.x, axisAt.y);
+    await page.waitForSelector('[data-testid=chart-format-pane]');
+    assert.match(await page.textContent('[data-testid=chart-format-pane] h2'), /^Format .*Axis/);
+    await page.press('[data-testid=chart-format-pane] :is(input, select, button)', 'Escape');
+    await until(async () => (await page.$('[data-testid=chart-format-pane]')) === null, 'the axis pane closed');
+
     // Format Chart Area… opens the pane; a style typed there is one update; Escape closes it.
     await page.keyboard.press('Escape');
     await page.click('[data-testid=chart-frame]', { button: 'right' });

@@ -140,3 +140,31 @@ test('a note marker; frozen panes, zoom and split reach the model', async () => 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The files' Office fonts are drawn in faces with their widths: a digit of
+// 11 pt Calibri is 1038/2048 em, and Cambria comes in its metric twin rather
+// than the serif fallback, so a column holds what it held where the file was
+// made ("$5.50" in a default width).
+test('Calibri and Cambria are measured with their own widths', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const px = (11 * 96) / 72;
+  const widths = await page.evaluate((px) => {
+    const ctx = document.createElement('canvas').getContext('2d');
+    const w = (font, text) => ((ctx.font = `${px}px ${font}`), ctx.measureText(text).width);
+    return {
+      calibri: w('Calibri, Carlito, Arial, sans-serif', '0'),
+      cambria: w('Cambria, Caladea, serif', 'Total 0123'),
+      caladea: w('Caladea', 'Total 0123'),
+      serif: w('DejaVu Serif', 'Total 0123'),
+      money: w('Calibri, Carlito, Arial, sans-serif', '$5.50'),
+    };
+  }, px);
+  assert.ok(Math.abs(widths.calibri - (px * 1038) / 2048) < 0.05, `a Calibri digit ${widths.calibri} px`);
+  assert.ok(widths.cambria === widths.caladea && widths.cambria !== widths.serif, `Cambria text ${JSON.stringify(widths)}`);
+  // a default column (64 px less its 2 px margins on either side) holds it
+  assert.ok(widths.money < 60, `"$5.50" ${widths.money} px`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

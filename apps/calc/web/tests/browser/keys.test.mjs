@@ -164,3 +164,53 @@ test('a click into the Name Box selects its text, so typing replaces it; Ctrl+A 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// Every dialog takes the keys of a desktop dialog: its first field has the
+// focus, Escape closes it with nothing done, Enter presses its default button,
+// whether its fields sit in a form of several fields or not.
+const DIALOGS = [
+  {
+    what: 'the name prompt before a comment',
+    open: 'Control+Shift+F2',
+    dialog: 'user-dialog',
+    field: 'user-name',
+    text: 'Ada Lovelace',
+    done: async (shell) => shell.requests.some((r) => r?.type === 'apply' && r.command?.type === 'setUser' && r.command.name === 'Ada Lovelace'),
+  },
+  {
+    what: 'Insert Hyperlink',
+    open: 'Control+k',
+    dialog: 'link-dialog',
+    field: 'link-address',
+    text: 'www.example.org',
+    done: async (shell) => (await ask(shell, { type: 'cellAnnotations', sheet: 0, r0: 0, c0: 0, r1: 0, c1: 0 })).annotations.hyperlinks.length === 1,
+  },
+  {
+    what: 'Go To',
+    open: 'Control+g',
+    dialog: 'go-to',
+    field: 'go-to-ref',
+    text: 'C5',
+    done: async (shell, page) => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'C5',
+  },
+];
+
+test('dialogs: the first field has the focus, Escape cancels, Enter presses the default button', async () => {
+  for (const c of DIALOGS) {
+    const { page, shell, errors } = await openWindow(env.browser.context, env.server.url, { scripts: ['localStorage.removeItem("molvane.user")'] });
+    await page.waitForSelector('[data-calc-grid]');
+    await until(() => shell.titles.length > 0, 'loaded');
+    for (const key of ['Escape', 'Enter']) {
+      await page.focus('[data-calc-grid]');
+      await page.keyboard.press(c.open);
+      await page.waitForSelector(`[data-testid=${c.dialog}]`);
+      await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === c.field, `${c.what}: the focus in its first field`);
+      await page.keyboard.type(c.text);
+      await page.keyboard.press(key);
+      await until(async () => (await page.$(`[data-testid=${c.dialog}]`)) === null, `${c.what}: ${key} closes it`);
+      assert.equal(await c.done(shell, page), key === 'Enter', `${c.what}: ${key} ${key === 'Enter' ? 'does' : 'does not do'} the dialog's work`);
+    }
+    assert.deepEqual(errors, [], c.what);
+    await page.close();
+  }
+});

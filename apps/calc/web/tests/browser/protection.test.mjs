@@ -69,3 +69,18 @@ test('protect a sheet with a password, refuse an edit, unprotect', async () => {
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// Protect Sheet is reached from Home's Format menu too, beside Lock Cell.
+test('the Format menu of Home opens Protect Sheet', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.click('[data-tab=home]');
+  // the Cells group may be folded at this width
+  if (!(await page.isVisible('[data-cmd=formatMenu]'))) await page.click('.mv-rb-collapsed[aria-label="Cells"] > button');
+  await page.click('[data-cmd=formatMenu]');
+  await page.click('[role=menu] [data-id=protectSheet]');
+  await page.waitForSelector('[data-testid=protect-sheet-dialog]');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -93,6 +93,19 @@ async function walkTabs(page, tabs, { langs, widths }) {
 
 const report = (problems) => `${problems.length} entries out of reach:\n${problems.slice(0, 30).join('\n')}`;
 
+/** Where the grid starts under each of `tabs`: one height for every tab, so switching never moves it. */
+async function gridTops(page, tabs) {
+  await page.setViewportSize({ width: 1600, height: 900 });
+  const tops = {};
+  for (const tab of tabs) {
+    await page.click(`[role=tab][data-tab=${tab}]`);
+    await frames(page);
+    tops[tab] = await page.$eval('[data-testid=grid]', (e) => Math.round(e.getBoundingClientRect().top));
+  }
+  return tops;
+}
+const oneTop = (tops) => assert.equal(new Set(Object.values(tops)).size, 1, `the grid's top under each tab: ${JSON.stringify(tops)}`);
+
 test('every entry of every tab is clickable, folded or not, at 1,024 to 2,560 px in English and French', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
@@ -102,6 +115,7 @@ test('every entry of every tab is clickable, folded or not, at 1,024 to 2,560 px
   const { problems, folds } = await walkTabs(page, tabs, { langs: ['en', 'fr'], widths: [1024, 1280, 1600, 2560] });
   assert.ok(folds > 10, `groups folded in narrow windows (${folds})`);
   assert.equal(problems.length, 0, report(problems));
+  oneTop(await gridTops(page, tabs));
   assert.deepEqual(errors, []);
 });
 
@@ -133,9 +147,48 @@ test('the contextual tabs of a table and a chart are reachable the same way', as
     await until(async () => (await tabsShown()).includes('chartDesign'), 'the chart tabs');
     all.push(...(await walkTabs(page, ['chartDesign', 'chartFormat'], { langs: ['en', 'fr'], widths: [1024, 1280, 1600] })).problems);
     assert.ok((await tabsShown()).includes('chartFormat'), 'the chart stayed selected throughout');
+    oneTop(await gridTops(page, ['home', 'chartDesign', 'chartFormat']));
+    // the size fields show their whole text ("12.70 cm")
+    for (const which of ['h', 'w']) {
+      const f = await page.$eval(`[data-testid=chart-size-${which}]`, (e) => ({ value: e.value, scroll: e.scrollWidth, client: e.clientWidth }));
+      assert.ok(/ cm$/.test(f.value) && f.scroll <= f.client, `the chart's size field ${which} shows its whole text: ${JSON.stringify(f)}`);
+    }
+    // back into the table through the Name Box: the chart may cover its cells
+    await page.click('[data-testid=name-box]');
+    await page.keyboard.type('B2');
+    await page.keyboard.press('Enter');
+    await until(async () => (await tabsShown()).includes('tableDesign'), 'the Table Design tab again');
+    oneTop(await gridTops(page, ['home', 'tableDesign']));
     assert.equal(all.length, 0, report(all));
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
   assert.deepEqual(errors, []);
+});
+
+// A button's tooltip would stand over the top entries of the menu it opened:
+// while the menu is open the button has none, and has it back once it closes.
+test('a ribbon button drops its tooltip while its menu is open', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.setViewportSize({ width: 2560, height: 900 });
+  await page.click('[data-tab=home]');
+  for (const [cmd, popup] of [
+    ['fontColor', '.mv-rb-pop, [role=dialog]'],
+    ['borders', '[role=menu]'],
+    ['mergeMenu', '[role=menu]'],
+    ['numberFormat', '[role=menu]'],
+  ]) {
+    const button = `[data-cmd=${cmd}].mv-rb-menu`;
+    const before = await page.getAttribute(button, 'title');
+    assert.ok(before, `${cmd} has a tooltip`);
+    await page.click(button);
+    await page.waitForSelector(popup);
+    assert.ok(!(await page.getAttribute(button, 'title')), `${cmd}: no tooltip over its open menu`);
+    await page.keyboard.press('Escape');
+    await until(async () => (await page.getAttribute(button, 'title')) === before, `${cmd}: the tooltip back once closed`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
 });

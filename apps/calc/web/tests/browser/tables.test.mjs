@@ -170,3 +170,33 @@ test('tables: create, rename, totals, banding, resize check, custom style, conve
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// Alt+Down on a header cell of a table opens that column's filter panel, as
+// a click on its button does; elsewhere in the table it opens nothing.
+test('tables: Alt+Down on a header cell opens its filter panel', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-tables-'));
+  try {
+    const cells = [{ row: 0, col: 0, input: 'Region' }, { row: 0, col: 1, input: 'Qty' }];
+    [['north', '3'], ['south', '4']].forEach((r, i) => r.forEach((v, c) => cells.push({ row: i + 1, col: c, input: v })));
+    await openBook(page, shell, dir, cells, 'alt-down.xlsx');
+    await clickCell(page, 'A2');
+    await page.keyboard.press('Control+t');
+    await page.waitForSelector('[data-testid=create-table]');
+    await page.click('[data-testid=create-table-ok]');
+    await until(async () => (await backendTables(shell)).length === 1, 'the table created');
+    await clickCell(page, 'B1');
+    await page.keyboard.press('Alt+ArrowDown');
+    await page.waitForSelector('[data-testid=filter-panel]');
+    const entries = () => page.$$eval('[data-testid=filter-entry] .mv-fp-text', (l) => l.map((e) => e.textContent).join());
+    await until(async () => (await entries()) === '3,4', "the Qty column's values");
+    await page.keyboard.press('Escape');
+    await until(async () => (await page.$('[data-testid=filter-panel]')) === null, 'Escape closes the panel');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
+});

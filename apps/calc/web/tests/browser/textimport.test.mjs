@@ -28,6 +28,9 @@ test('a CSV file through the Text Import Wizard and back out through Save As CSV
     assert.match(await page.textContent('[data-testid=text-wizard] h2'), /Text Import Wizard – preise\.csv – Step 1 of 3/);
     assert.equal(await page.$eval('[data-testid=wizard-origin]', (e) => e.value), 'windows1252');
     await until(async () => (await page.textContent('[data-testid=wizard-preview]'))?.includes('Wein €'), 'the preview');
+    // the two kinds of data stand one under the other, each with its label
+    const [delimited, fixed] = await Promise.all(['delimited', 'fixed'].map((k) => page.$eval(`[data-testid=wizard-${k}]`, (e) => e.closest('label').getBoundingClientRect().toJSON())));
+    assert.ok(fixed.top >= delimited.bottom, `Fixed width under Delimited (${delimited.bottom}, ${fixed.top})`);
 
     // Fixed width: a ruler over the lines, a click adds a break; back to
     // Delimited leaves only the semicolon ticked.

@@ -202,7 +202,8 @@ const inkAt = (page, col, row) =>
       const ratio = c.width / c.offsetWidth;
       const d = c.getContext('2d').getImageData(Math.round((46 + col * 64 + 3) * ratio), Math.round((22 + row * 20 + 3) * ratio), Math.round(58 * ratio), Math.round(14 * ratio)).data;
       let n = 0;
-      for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] < 200) n++;
+      // text ink: at 50 % the thin strokes of the grid's font are grey, not black
+      for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] < 330) n++;
       return n;
     },
     { col, row },

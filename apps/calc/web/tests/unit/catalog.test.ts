@@ -84,6 +84,22 @@ describe.each(foreign)('the $lang $set catalog', ({ set, lang }) => {
     }
     expect(wrong).toEqual([]);
   });
+  it('names the number in every plural form that stands for more than one number', () => {
+    // Only a category that covers a single number ("one" in English) may leave
+    // out {count}; Croatian "one" also covers 21 and 101, so its text must say which.
+    const rules = new Intl.PluralRules(tag);
+    const covered = new Map<string, Set<number>>();
+    for (let n = 0; n <= 1000; n++) {
+      const c = rules.select(n);
+      covered.set(c, (covered.get(c) ?? new Set()).add(n));
+    }
+    const bases = pluralBases(Object.keys(cat));
+    const wrong = Object.keys(cat).filter((k) => {
+      const m = PLURAL.exec(k);
+      return !!m && bases.has(k.replace(PLURAL, '')) && (covered.get(m[1])?.size ?? 0) > 1 && !cat[k].includes('{count}');
+    });
+    expect(wrong).toEqual([]);
+  });
   it('holds no markup', () => {
     expect(Object.keys(cat).filter((k) => /<\/?[a-z][^>]*>/i.test(cat[k]))).toEqual([]);
   });

@@ -12,6 +12,9 @@ describe('dates typed in the pivot dialogs', () => {
     ['  12/31/9999 ', 2958465],
     ['1900-03-01', 61],
     ['1900-02-28', 59],
+    // the system's own leap day, shown for serial 60, is typed back as it
+    ['1900-02-29', 60],
+    ['2/29/1900', 60],
     ['1900-01-01', 1],
     ['1970-01-01', 25569],
   ])('%s is serial %d', (text, serial) => {
@@ -19,7 +22,7 @@ describe('dates typed in the pivot dialogs', () => {
   });
 
   // Dates that do not exist are refused, not rolled into the next month.
-  it.each(['2024-02-31', '2023-02-29', '2100-02-29', '1900-02-29', '2024-04-31', '2/30/2024', '2024-13-01', '2024-00-10', '2024-01-00', '2024-01-32', '1899-12-31', '24-01-01', '2024/01/01', '01-01-2024', '2024-01-01x', '', 'today'])(
+  it.each(['2024-02-31', '2023-02-29', '2100-02-29', '1901-02-29', '2024-04-31', '2/30/2024', '2024-13-01', '2024-00-10', '2024-01-00', '2024-01-32', '1899-12-31', '24-01-01', '2024/01/01', '01-01-2024', '2024-01-01x', '', 'today'])(
     '%j is refused',
     (text) => {
       expect(parseDialogDate(text)).toBeNull();
@@ -38,8 +41,8 @@ describe('dates typed in the pivot dialogs', () => {
     expect(formatDialogDate(serial)).toBe(text);
   });
 
-  it('every day of 1899-12-31 … 2030 reads back what it shows', () => {
-    for (let s = 1; s < 47500; s++) if (s !== 60) expect(parseDialogDate(formatDialogDate(s))).toBe(s);
+  it('every day of 1900 … 2030 reads back what it shows', () => {
+    for (let s = 1; s < 47500; s++) expect(parseDialogDate(formatDialogDate(s))).toBe(s);
   });
 
   it.each([

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { DocumentSession, RECOVERY_MAX_AGE_MS, desktopStorage, type RecoveryEntry, type SessionStorage } from '../../src/store/session';
 import { UnsavedGuard } from '../../src/store/guard';
+import { savedTimeText } from '../../src/views/Session';
 
 const t = (key: string, params?: Record<string, unknown>) => (params ? `${key} ${JSON.stringify(params)}` : key);
 
@@ -282,5 +283,20 @@ describe('UnsavedGuard', () => {
     edit();
     g.syncDirty();
     expect(sent).toEqual(['set_close_guard false', 'set_close_guard true']);
+  });
+});
+
+describe('savedTimeText', () => {
+  it('writes the spaces of newer locale data as spaces every interface font has', () => {
+    const time = vi.spyOn(Date.prototype, 'toLocaleTimeString').mockReturnValue('04:05\u202fPM');
+    const date = vi.spyOn(Date.prototype, 'toLocaleDateString').mockReturnValue('1\u2009Jan');
+    try {
+      const day = new Date(2026, 0, 1, 16, 5).getTime();
+      expect(savedTimeText(day, day, 'en')).toBe('04:05\u00a0PM');
+      expect(savedTimeText(day, day + 3 * 86400000, 'en')).toBe('1\u00a0Jan 04:05\u00a0PM');
+    } finally {
+      time.mockRestore();
+      date.mockRestore();
+    }
   });
 });

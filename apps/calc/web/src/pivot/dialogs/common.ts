@@ -39,9 +39,10 @@ const MARCH_1900 = 61;
 /**
  * The serial of a typed date, or null: "yyyy-mm-dd" (four-digit year) or
  * "m/d/yyyy", surrounding spaces allowed. A date that does not exist
- * (2024-02-31, 1900-02-29) is refused rather than rolled into the next
- * month. Dates before March 1900 count one day less, as the 1900 system
- * has its extra leap day between them and later dates.
+ * (2024-02-31) is refused rather than rolled into the next month;
+ * 1900-02-29 is the system's serial 60, as shown for it. Dates before
+ * March 1900 count one day less, as the 1900 system has its extra leap day
+ * between them and later dates.
  */
 export function parseDialogDate(text: string): number | null {
   const s = text.trim();
@@ -51,6 +52,8 @@ export function parseDialogDate(text: string): number | null {
   else if ((match = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/.exec(s))) [m, d, y] = [Number(match[1]), Number(match[2]), Number(match[3])];
   else return null;
   if (m < 1 || m > 12 || d < 1 || d > 31) return null;
+  // The 1900 system's extra leap day: what serial 60 shows, typed back.
+  if (y === 1900 && m === 2 && d === 29) return 60;
   const utc = new Date(0);
   utc.setUTCFullYear(y, m - 1, d);
   if (utc.getUTCFullYear() !== y || utc.getUTCMonth() !== m - 1 || utc.getUTCDate() !== d) return null;

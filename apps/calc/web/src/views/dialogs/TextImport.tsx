@@ -207,7 +207,7 @@ export function TextImportDialog({ d, close }: P) {
         <div>
           <fieldset>
             <legend>{t('calc.wizard.dataType')}</legend>
-            <label>
+            <label class="mv-check">
               <input
                 type="radio"
                 name="mv-split"
@@ -217,7 +217,7 @@ export function TextImportDialog({ d, close }: P) {
               />
               {t('calc.wizard.delimited')}
             </label>
-            <label>
+            <label class="mv-check">
               <input
                 type="radio"
                 name="mv-split"

@@ -49,6 +49,26 @@ function focusables(root: HTMLElement): HTMLElement[] {
 
 let seq = 0;
 
+/** Where Enter keeps its own meaning: a button or link activates itself, a text area takes a new line. */
+function entersItself(el: HTMLElement): boolean {
+  if (el.closest('textarea, button, a[href], summary, [contenteditable=""], [contenteditable="true"]')) return true;
+  return el instanceof HTMLInputElement && ['button', 'submit', 'reset', 'file', 'color', 'image'].includes(el.type);
+}
+
+// Enter anywhere else in a dialog presses its default button, the same
+// whether the fields sit in a form or not (a form of two fields and no submit
+// button would otherwise ignore Enter). A disabled default swallows the key, so
+// a half-filled form is not submitted behind the button's back.
+function pressDefault(dialog: HTMLElement, e: KeyboardEvent) {
+  const from = e.target as HTMLElement;
+  if (entersItself(from)) return;
+  const def = dialog.querySelector<HTMLButtonElement>('.mv-dialog-footer .mv-primary') ?? dialog.querySelector<HTMLButtonElement>('.mv-dialog-body .mv-primary');
+  if (!def) return;
+  e.preventDefault();
+  e.stopPropagation();
+  if (!def.disabled) def.click();
+}
+
 /** A titled dialog over a dimmed backdrop: focus moves in, Tab cycles, Escape closes. */
 export function Modal(props: { title: string; onClose: () => void; children: ComponentChildren; footer?: ComponentChildren; testId?: string; wide?: boolean; attrs?: Record<`data-${string}`, string> }) {
   const ref = useRef<HTMLDivElement>(null);
@@ -71,6 +91,8 @@ export function Modal(props: { title: string; onClose: () => void; children: Com
       e.stopPropagation();
       e.preventDefault();
       props.onClose();
+    } else if (e.key === 'Enter' && !e.defaultPrevented && !e.shiftKey && !e.altKey && !e.ctrlKey && !e.metaKey && !e.isComposing) {
+      pressDefault(ref.current!, e);
     } else if (e.key === 'Tab') {
       const list = focusables(ref.current!);
       if (list.length === 0) return;

@@ -227,7 +227,7 @@ function ColorButton({ mode }: { mode: 'text' | 'fill' }) {
   const bar = current && current.kind !== 'auto' ? `#${swatchHex(current)}` : mode === 'text' ? '#000000' : 'transparent';
   return (
     <>
-      <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd={id} aria-haspopup="dialog" disabled={!enabled} title={t(`cmd.${id}`)} onClick={p.toggle}>
+      <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd={id} aria-haspopup="dialog" disabled={!enabled} title={p.at ? undefined : t(`cmd.${id}`)} onClick={p.toggle}>
         <span class="mv-color-label" style={{ borderBottom: `3px solid ${bar}` }}>
           {t(`cmd.${id}`)}
         </span>{' '}
@@ -267,7 +267,7 @@ function MenuControl(props: { id: string; label: string; entries: () => MenuEntr
         aria-haspopup="menu"
         aria-expanded={!!p.at}
         disabled={props.disabled}
-        title={props.label}
+        title={p.at ? undefined : props.label}
         onClick={p.toggle}
       >
         {props.main ? '▾' : `${props.label} ▾`}
@@ -362,7 +362,7 @@ function NumberFormatMenu({ commands }: Props) {
   ];
   return (
     <>
-      <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd="numberFormat" aria-haspopup="menu" disabled={!enabled} title={t('calc.quick.box')} onClick={p.toggle}>
+      <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd="numberFormat" aria-haspopup="menu" disabled={!enabled} title={p.at ? undefined : t('calc.quick.box')} onClick={p.toggle}>
         {quick ? t(`calc.quick.${quick}`) : t('calc.cat.custom')} ▾
       </button>
       {p.at && <PopupMenu x={p.at.x} y={p.at.y} label={t('calc.quick.box')} items={entries()} onClose={p.close} />}

@@ -47,7 +47,7 @@ export function ribbonTabs(): RibbonTab[] {
             {
               menu: 'formatMenu',
               label: 'cmd.formatMenu',
-              items: ['rowHeight', 'colWidth', 'autofitCols', null, 'renameSheet', 'moveCopySheet', 'tabColor', 'hideSheet', 'unhideSheet', null, 'lockCell', 'formatCells'],
+              items: ['rowHeight', 'colWidth', 'autofitCols', null, 'renameSheet', 'moveCopySheet', 'tabColor', 'hideSheet', 'unhideSheet', null, 'protectSheet', 'lockCell', 'formatCells'],
             },
           ],
         },
