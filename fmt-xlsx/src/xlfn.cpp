@@ -160,4 +160,38 @@ bool is_known_function(std::string_view name) {
          ascii_ieq(name, "ANCHORARRAY");
 }
 
+bool calls_unknown_function(const engine_formula::Expr& tree) {
+  bool unknown = false;
+  engine_formula::ast::for_each_node(tree, [&](const engine_formula::Expr& e) {
+    if (unknown) return;
+    if (const auto* call = e.as<engine_formula::Expr::Call>()) unknown = !is_known_function(call->name);
+  });
+  return unknown;
+}
+
+bool refers_to_other_workbook(std::string_view text) {
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      in_string = !in_string;
+      continue;
+    }
+    if (in_string || c != '[') continue;
+    // A reference's own start: the text's, or after an operator, a
+    // separator or the quote of a sheet name; never inside brackets or
+    // after a name (a table's columns).
+    const char before = i == 0 ? '=' : text[i - 1];
+    const bool starts = before == '\'' || before == '=' || before == '(' || before == ',' || before == ' ' ||
+                        before == '+' || before == '-' || before == '*' || before == '/' || before == '^' ||
+                        before == '&' || before == '<' || before == '>' || before == ':' || before == '{' ||
+                        before == ';' || before == '!' || before == '%' || before == '@';
+    if (!starts) continue;
+    std::size_t j = i + 1;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j > i + 1 && j < text.size() && text[j] == ']') return true;
+  }
+  return false;
+}
+
 }  // namespace fmt_xlsx::xlfn
