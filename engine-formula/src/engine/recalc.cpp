@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <limits>
 
 #include "engine_formula/engine/engine.h"
@@ -879,9 +878,7 @@ Recalc Engine::hold_results(std::vector<std::pair<CellCoord, Value>> results) {
     Sheet::Entry* entry = s ? s->find_entry(c.row, c.col) : nullptr;
     if (!entry || !entry->content.stored_formula()) continue;
     if (!s->spills().empty() && s->find_spill(c.row, c.col)) continue;
-    Value scalar = std::move(v).into_scalar();
-    if (const double* n = scalar.if_number(); n && !std::isfinite(*n)) continue;
-    entry->set_value(std::move(scalar));
+    entry->set_value(std::move(v).into_scalar());
     touch_column(c);
     held.push_back(c);
   }
