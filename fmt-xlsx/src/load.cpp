@@ -490,11 +490,11 @@ class Loader {
       sub.bytes.reset();
       if (sub.name == "extLst") ext_lists.push_back(std::move(*tree));
     }
+    for (warn::Note& note : std::move(rules).finish()) loader.warn(std::move(note));
     {
       KeptExtensions kept{sheet.id, rules.take_kept_formats(), rules.take_kept_validations()};
       if (!kept.formats.empty() || !kept.validations.empty()) ctx_.kept_extensions.push_back(std::move(kept));
     }
-    for (warn::Note& note : std::move(rules).finish()) loader.warn(std::move(note));
     for (warn::Note& note : fmt_xlsx::sparkline::load(wb_, sheet.id, ext_lists))
       loader.warn(std::move(note));
     if (loader.legacy_drawing_rid) legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);

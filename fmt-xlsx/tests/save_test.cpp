@@ -604,6 +604,50 @@ TEST(SaveDriver, LinksToOtherWorkbooksAreKeptAsRead) {
   EXPECT_NE(edited_sheet.find(R"(<f>'[1]Codelist'!$C$1*2</f><v>8</v>)"), std::string::npos) << edited_sheet;
 }
 
+// Extension-list rules the program cannot read go back as read: an x14
+// icon set, and an x14 list validation whose formula the model refuses;
+// the validation it reads is written as its own.
+TEST(SaveDriver, ExtensionRulesTheProgramCannotReadAreKeptAsRead) {
+  const std::string icons =
+      R"(<x14:conditionalFormatting xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">)"
+      R"(<x14:cfRule type="iconSet" priority="1" id="{00000000-0000-0000-0000-00000000000Z}">)"
+      R"(<x14:iconSet iconSet="3Triangles"><x14:cfvo type="percent"><xm:f>0</xm:f></x14:cfvo>)"
+      R"(<x14:cfvo type="percent"><xm:f>33</xm:f></x14:cfvo><x14:cfvo type="percent"><xm:f>67</xm:f></x14:cfvo>)"
+      R"(</x14:iconSet></x14:cfRule><xm:sqref>A1:A3</xm:sqref></x14:conditionalFormatting>)";
+  const std::string refused =
+      R"(<x14:dataValidation type="list"><x14:formula1><xm:f>1+</xm:f></x14:formula1><xm:sqref>D1</xm:sqref>)"
+      R"(</x14:dataValidation>)";
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml",
+          R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData><extLst>)"
+          R"(<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">)"
+          R"(<x14:conditionalFormattings>)" + icons + R"(</x14:conditionalFormattings></ext>)"
+          R"(<ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">)"
+          R"(<x14:dataValidations count="2" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">)"
+          R"(<x14:dataValidation type="list"><x14:formula1><xm:f>Other!$A$1:$A$3</xm:f></x14:formula1><xm:sqref>C1</xm:sqref>)"
+          R"(</x14:dataValidation>)" + refused + R"(</x14:dataValidations></ext></extLst>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  for (const auto& w : loaded->warnings) ADD_FAILURE() << w.text;
+  EXPECT_EQ(loaded->workbook.validations(loaded->workbook.sheets().front().first).size(), 1u);
+  auto bytes = write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(bytes);
+  auto pkg = fmt_ooxml::Package::open(*bytes);
+  ASSERT_TRUE(pkg);
+  const std::string sheet = test::part_of(*pkg, "/xl/worksheets/sheet1.xml")->data;
+  for (const std::string& want : {icons, refused, std::string(R"(<x14:dataValidations count="2")"),
+                                  std::string("<xm:f>Other!$A$1:$A$3</xm:f>")}) {
+    EXPECT_NE(sheet.find(want), std::string::npos) << want << " in " << sheet;
+  }
+  auto again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  for (const auto& w : again->warnings) ADD_FAILURE() << w.text;
+  auto second = write_with_context(again->workbook, again->context);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, *bytes);
+}
+
 // A sort state goes back where the file had it: inside the AutoFilter or
 // after it; inside with no filter left, after where the filter was.
 TEST(SaveDriver, SortStateGoesBackWhereItWasRead) {

@@ -68,7 +68,8 @@ class Loader {
   // `extLst` elements; other names are passed over. `raw`: the element's
   // bytes, of which an extension list keeps the rules it cannot read.
   void add(const El& el, std::string_view raw = {});
-  // The extension-list rules kept as read so far, taken.
+  // The extension-list rules kept as read (after finish: with the
+  // validations the model refused), taken.
   std::vector<std::string> take_kept_formats() { return std::move(kept_formats_); }
   std::vector<std::string> take_kept_validations() { return std::move(kept_validations_); }
   // Merges the x14 bars, orders the rules by file priority, checks each
@@ -95,6 +96,9 @@ class Loader {
   std::vector<Pending> rules_;
   std::vector<std::pair<std::string, El>> bars_;
   std::vector<model_sheet::DataValidation> validations_;
+  // Beside each of validations_: its element as read when it came from the
+  // extension list (kept as read should the model refuse it).
+  std::vector<std::optional<std::string>> validation_raw_;
   std::int32_t dropped_x14_ = 0;
   std::vector<std::string> kept_formats_;
   std::vector<std::string> kept_validations_;

@@ -330,10 +330,12 @@ void Loader::add(const El& el, std::string_view raw) {
 void Loader::validations(const El& el) {
   for (const El* c : children(el, "dataValidation")) {
     auto read = data_validation(*c);
-    if (auto* v = std::get_if<model_sheet::DataValidation>(&read))
+    if (auto* v = std::get_if<model_sheet::DataValidation>(&read)) {
       validations_.push_back(std::move(*v));
-    else
+      validation_raw_.emplace_back();
+    } else {
       warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", std::get<std::string>(read)));
+    }
   }
 }
 
@@ -416,9 +418,11 @@ void Loader::extension(const El& el, std::string_view raw) {
         for (const El* c : children(*part, "dataValidation")) {
           const std::size_t at = check_at++;
           auto read = data_validation(*c);
-          if (auto* v = std::get_if<model_sheet::DataValidation>(&read))
+          if (auto* v = std::get_if<model_sheet::DataValidation>(&read)) {
             validations_.push_back(std::move(*v));
-          else if (at < raw_validations.size())
+            validation_raw_.emplace_back(at < raw_validations.size() ? std::optional<std::string>(raw_validations[at])
+                                                                     : std::nullopt);
+          } else if (at < raw_validations.size())
             kept_validations_.emplace_back(raw_validations[at]);
           else
             warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", std::get<std::string>(read)));
@@ -495,6 +499,7 @@ std::vector<warn::Note> Loader::finish() && {
   for (model_sheet::DataValidation& v : validations_) kept.push_back(std::move(v));
   validations_.clear();
   store_validations(std::move(kept), kept_v);
+  validation_raw_.clear();
   return std::move(warnings_);
 }
 
@@ -538,6 +543,11 @@ void Loader::store_validations(std::vector<model_sheet::DataValidation> list, st
       std::make_move_iterator(list.begin()), std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(kept)));
   for (std::size_t i = kept; i < list.size(); ++i) {
     if (auto ok = list[i].check(); !ok) {
+      // One of the extension list goes back as read.
+      if (i - kept < validation_raw_.size() && validation_raw_[i - kept]) {
+        kept_validations_.push_back(std::move(*validation_raw_[i - kept]));
+        continue;
+      }
       warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", ok.error().to_string()));
       continue;
     }
