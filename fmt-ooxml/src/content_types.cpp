@@ -37,9 +37,15 @@ std::expected<ContentTypes, error::Error> ContentTypes::parse(std::string_view b
     } else if (local == "Override") {
       auto name = xml::attr_local(*e, "PartName", s1);
       auto type = xml::attr_local(*e, "ContentType", s2);
-      if (!name || !type) return malformed("Override without PartName/ContentType");
+      if (!name || !type) {
+        out.skipped.emplace_back("Override without PartName/ContentType");
+        continue;
+      }
       auto part = PartName::make(*name);
-      if (!part) return std::unexpected(part.error());
+      if (!part) {
+        out.skipped.push_back(part.error().text());
+        continue;
+      }
       out.overrides.push_back({std::move(*part), std::string(*type)});
     }
   }

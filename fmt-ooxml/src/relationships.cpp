@@ -49,7 +49,10 @@ std::expected<Relationships, error::Error> Relationships::parse(std::string_view
     auto id = xml::attr_local(*e, "Id", s1);
     auto type = xml::attr_local(*e, "Type", s2);
     auto target = xml::attr_local(*e, "Target", s3);
-    if (!id || !type || !target) return malformed("Relationship without Id/Type/Target");
+    if (!id || !type || !target) {
+      ++out.skipped_;
+      continue;
+    }
     bool external = false;
     if (auto mode = xml::attr_local(*e, "TargetMode", s4)) {
       if (*mode == "External") {

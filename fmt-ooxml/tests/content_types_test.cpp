@@ -22,6 +22,7 @@ std::string parsed(std::string_view body) {
   std::string out;
   for (const auto& d : r->defaults) out += "D(" + d.extension + "," + d.content_type + ")";
   for (const auto& o : r->overrides) out += "O(" + o.part_name.str() + "," + o.content_type + ")";
+  for (const auto& why : r->skipped) out += "skipped(" + why + ")";
   return out;
 }
 
@@ -39,10 +40,12 @@ TEST(ContentTypes, Parse) {
        "malformed [Content_Types].xml: Default without Extension/ContentType"},
       {"<Types><Default Extension=\"&nbsp;\" ContentType=\"b\"/></Types>",
        "malformed [Content_Types].xml: Default without Extension/ContentType"},
-      {"<Types><Override ContentType=\"b\"/></Types>",
-       "malformed [Content_Types].xml: Override without PartName/ContentType"},
+      // An Override that names no part is passed by; the rest is read.
+      {"<Types><Override ContentType=\"b\"/><Override PartName=\"/a.xml\" ContentType=\"c\"/></Types>",
+       "O(/a.xml,c)skipped(Override without PartName/ContentType)"},
+      {"<Types><Override PartName=\"/a.xml\"/></Types>", "skipped(Override without PartName/ContentType)"},
       {"<Types><Override PartName=\"xl/a.xml\" ContentType=\"b\"/></Types>",
-       "invalid part name \"xl/a.xml\": must start with '/'"},
+       "skipped(invalid part name \"xl/a.xml\": must start with '/')"},
       {"<Types><x></Types>",
        "xml error in [Content_Types].xml: mismatched end tag: expected `</x>`, found `</Types>` at line 1, column 11"},
   };

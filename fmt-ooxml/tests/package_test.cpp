@@ -41,6 +41,7 @@ std::string opened(const std::string& archive, const pk::OpenLimits& limits = {}
   for (const auto& [n, part] : p->parts()) out += n.str() + "[" + part.content_type + "]=" + part.data + ";";
   if (p->package_relationships()) out += "pkgrels;";
   for (const auto& [source, r] : p->rels()) out += "rels:" + source.str() + ";";
+  for (const pk::Skipped& s : p->skipped()) out += "skipped " + s.part + ": " + s.reason + ";";
   return out;
 }
 
@@ -69,22 +70,31 @@ TEST(Package, HostileArchives) {
       {"a leading slash strips to a duplicate", {{"[Content_Types].xml", kTypes}, {"/xl/workbook.xml", "1"},
                                                  {"xl/workbook.xml", "2"}},
        "duplicate part /xl/workbook.xml"},
-      {"NUL in a name", {{"[Content_Types].xml", kTypes}, {std::string("xl/a\0b.xml", 10), "1"}},
-       "invalid part name \"/xl/a\\0b.xml\": must not contain NUL"},
+      // What no reader could use is left out; the rest is read.
+      {"NUL in a name", {{"[Content_Types].xml", kTypes}, {std::string("xl/a\0b.xml", 10), "1"}, {"a.xml", "2"}},
+       "/a.xml[application/xml]=2;skipped \"xl/a\\0b.xml\": invalid part name \"/xl/a\\0b.xml\": must not contain NUL;"},
       {"CP437 name", {{"[Content_Types].xml", kTypes}, {"xl/\x81\xE1.xml", "1"}},
        "/xl/\xC3\xBC\xC3\x9F.xml[application/xml]=1;"},
       {"UTF-8 name", {{"[Content_Types].xml", kTypes}, {"xl/\xC3\xBC.xml", "1"}}, "/xl/\xC3\xBC.xml[application/xml]=1;"},
       {"dot segment", {{"[Content_Types].xml", kTypes}, {"xl/../a.xml", "1"}},
-       "invalid part name \"/xl/../a.xml\": '.' or '..' segment"},
-      {"no content type", {{"[Content_Types].xml", kTypes}, {"xl/media/image1.emf", "1"}},
-       "no content type for part /xl/media/image1.emf"},
+       "skipped \"xl/../a.xml\": invalid part name \"/xl/../a.xml\": '.' or '..' segment;"},
+      {"no content type", {{"[Content_Types].xml", kTypes}, {"[trash]/0000.dat", "1"}, {"a.xml", "2"}},
+       "/a.xml[application/xml]=2;skipped /[trash]/0000.dat: no content type for part /[trash]/0000.dat;"},
+      {"an Override without a name",
+       {{"[Content_Types].xml", "<Types><Default Extension=\"xml\" ContentType=\"x\"/><Override ContentType=\"y\"/></Types>"},
+        {"a.xml", "1"}},
+       "/a.xml[x]=1;skipped [Content_Types].xml: Override without PartName/ContentType;"},
       {"relationship parts classified",
        {{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRootRels}, {"xl/_rels/missing.xml.rels", "<Relationships/>"}},
        "pkgrels;rels:/xl/missing.xml;"},
-      {"bad relationship part", {{"[Content_Types].xml", kTypes}, {"_rels/.rels", "<Relationships>"
+      {"an empty relationship", {{"[Content_Types].xml", kTypes}, {"_rels/.rels", "<Relationships>"
                                                                                   "<Relationship Id=\"a\"/>"
                                                                                   "</Relationships>"}},
-       "malformed /_rels/.rels: Relationship without Id/Type/Target"},
+       "pkgrels;skipped /_rels/.rels: 1 relationship(s) without Id/Type/Target;"},
+      {"a relationship part that does not parse",
+       {{"[Content_Types].xml", kTypes}, {"xl/_rels/a.xml.rels", "<Relationships></Relationship>"}, {"a.xml", "1"}},
+       "/a.xml[application/xml]=1;skipped /xl/_rels/a.xml.rels: xml error in /xl/_rels/a.xml.rels: mismatched "
+       "end tag: expected `</Relationships>`, found `</Relationship>` at line 1, column 16;"},
       {"bad content types", {{"[Content_Types].xml", "<Types><Default/></Types>"}},
        "malformed [Content_Types].xml: Default without Extension/ContentType"},
       {"entry longer than declared", {{"[Content_Types].xml", kTypes}, {"a.xml", big, true, 10}},
@@ -96,6 +106,42 @@ TEST(Package, HostileArchives) {
        "zip error: entry a.xml declares 4026531840 bytes (at most 2147483648)"},
   };
   for (const Case& c : cases) EXPECT_EQ(opened(zip_test::build(c.entries)), c.want) << c.desc;
+}
+
+// XML parts in UTF-16 (either byte order, with or without a byte-order
+// mark) are read as UTF-8 and say so; other parts keep their bytes.
+std::string utf16(std::u16string_view text, bool little, bool mark) {
+  std::string out;
+  if (mark) out += little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t u : text) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    out += little ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return out;
+}
+
+TEST(Package, Utf16XmlPartsReadAsUtf8) {
+  const std::string types =
+      "<Types><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Default Extension=\"bin\" ContentType=\"application/octet-stream\"/></Types>";
+  const std::u16string_view doc = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><c>\u00FC\U0001F600</c>";
+  const std::string want = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><c>\xC3\xBC\xF0\x9F\x98\x80</c>";
+  for (const bool little : {true, false}) {
+    for (const bool mark : {true, false}) {
+      const std::string bytes = utf16(doc, little, mark);
+      auto p = Package::open(zip_test::build({{"[Content_Types].xml", types}, {"a.xml", bytes}, {"a.bin", bytes}}));
+      ASSERT_TRUE(p) << p.error().text();
+      EXPECT_EQ(p->part(name("/a.xml"))->data, want) << little << mark;
+      EXPECT_EQ(p->part(name("/a.bin"))->data, bytes) << little << mark;
+    }
+  }
+  // The content types part itself, and a lone surrogate.
+  auto p = Package::open(zip_test::build({{"[Content_Types].xml", utf16(u"<Types><Default Extension=\"xml\" "
+                                                                         u"ContentType=\"application/xml\"/></Types>",
+                                                                         true, true)},
+                                          {"b.xml", utf16(u"<b>\xD800x</b>", true, true)}}));
+  ASSERT_TRUE(p) << p.error().text();
+  EXPECT_EQ(p->part(name("/b.xml"))->data, "<b>\xEF\xBF\xBDx</b>");
 }
 
 TEST(Package, ChecksumAndArchiveFaults) {

@@ -20,6 +20,7 @@ std::string parsed(std::string_view body) {
   if (!r) return r.error().text();
   std::string out;
   for (const auto& x : *r) out += "(" + x.id + "," + x.rel_type + "," + x.target + (x.external ? ",ext)" : ")");
+  if (r->skipped() != 0) out += "skipped " + std::to_string(r->skipped());
   return out;
 }
 
@@ -35,10 +36,12 @@ TEST(Relationships, Parse) {
       {"<Relationships/>", ""},
       {"<Relationships><Relationship Id=\"a\" Type=\"t\" Target=\"x\" TargetMode=\"external\"/></Relationships>",
        "malformed /xl/_rels/workbook.xml.rels: unknown TargetMode \"external\""},
-      {"<Relationships><Relationship Id=\"a\" Type=\"t\"/></Relationships>",
-       "malformed /xl/_rels/workbook.xml.rels: Relationship without Id/Type/Target"},
-      {"<Relationships><Relationship Id=\"a\" Type=\"t\" Target=\"&nbsp;\"/></Relationships>",
-       "malformed /xl/_rels/workbook.xml.rels: Relationship without Id/Type/Target"},
+      // One that leads nowhere is passed by; the rest is read.
+      {"<Relationships><Relationship Id=\"a\" Type=\"t\"/><Relationship Id=\"b\" Type=\"t\" Target=\"y\"/>"
+       "</Relationships>",
+       "(b,t,y)skipped 1"},
+      {"<Relationships><Relationship Id=\"a\" Type=\"t\" Target=\"&nbsp;\"/><Relationship/></Relationships>",
+       "skipped 2"},
       {"<Relationships>", ""},
       {"<Relationships></Relationship>",
        "xml error in /xl/_rels/workbook.xml.rels: mismatched end tag: expected `</Relationships>`, found "

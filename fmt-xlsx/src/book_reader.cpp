@@ -62,6 +62,8 @@ std::expected<BookInfo, Error> read_book_info(std::string_view bytes, std::strin
         auto id = xml::attr_parse<std::uint32_t>(e, "cacheId");
         auto rid = ox::attr_local(e, "id");
         if (id && rid) info.pivot_caches.emplace_back(*id, std::move(*rid));
+      } else if (name == "externalReference") {
+        if (auto rid = ox::attr_local(e, "id")) info.external_links.push_back(std::move(*rid));
       } else if (name == "slicerCache") {
         if (auto rid = ox::attr_local(e, "id")) info.slicer_caches.push_back(std::move(*rid));
       } else if (name == "workbookProtection") {
@@ -124,7 +126,8 @@ std::string replace_ref_errors(std::string_view text) {
 }
 
 void load_names(Workbook& workbook, std::vector<RawName> names,
-                const std::unordered_map<std::uint32_t, SheetId>& sheet_index, warn::Warnings& warnings) {
+                const std::unordered_map<std::uint32_t, SheetId>& sheet_index, warn::Warnings& warnings,
+                std::vector<KeptName>* kept) {
   for (RawName& raw : names) {
     std::string lower = raw.name;
     for (char& c : lower) {
@@ -148,6 +151,10 @@ void load_names(Workbook& workbook, std::vector<RawName> names,
     d.comment = raw.comment;
     d.hidden = raw.hidden;
     if (auto r = workbook.define_name(d); !r) {
+      if (kept && xlfn::refers_to_other_workbook(raw.text)) {
+        kept->push_back(KeptName{scope.sheet(), raw.name, raw.text, raw.comment, raw.hidden});
+        continue;
+      }
       warnings.push(warn::Note("xlsx.name.dropped")
                         .with("name", raw.name)
                         .with("formula", raw.text)

@@ -43,7 +43,8 @@ std::string filter_database_text(std::string_view sheet_name, const model_sheet:
 }
 
 std::vector<RawName> gather_names(const Workbook& wb, std::span<const std::pair<SheetId, std::string>> sheets,
-                                  const BookSlicers& slicers, std::span<const SheetRename> renames) {
+                                  const BookSlicers& slicers, std::span<const SheetRename> renames,
+                                  std::span<const KeptName> link_names) {
   std::unordered_map<SheetId, std::uint32_t> tab;
   for (std::size_t i = 0; i < sheets.size(); ++i) tab.emplace(sheets[i].first, static_cast<std::uint32_t>(i));
 
@@ -68,6 +69,15 @@ std::vector<RawName> gather_names(const Workbook& wb, std::span<const std::pair<
                           filter_database_text(sheets[p].second, *filter), std::nullopt, true});
   }
   for (const std::string& name : slicers.names) out.push_back(RawName{std::nullopt, name, "#N/A", std::nullopt, false});
+  for (const KeptName& n : link_names) {
+    RawName r{std::nullopt, n.name, n.text, n.comment, n.hidden};
+    if (n.sheet) {
+      const auto it = tab.find(*n.sheet);
+      if (it == tab.end()) continue;
+      r.local_sheet = it->second;
+    }
+    out.push_back(std::move(r));
+  }
   return out;
 }
 
@@ -111,7 +121,8 @@ void pivot_caches_xml(XmlOut& out, std::span<const std::pair<std::uint32_t, std:
 std::string workbook_xml(const Workbook& wb, std::span<const std::pair<SheetId, std::string>> sheets,
                          std::uint32_t active_tab,
                          std::span<const std::pair<std::uint32_t, std::string>> pivot_caches,
-                         const BookSlicers& slicers, std::span<const SheetRename> renames) {
+                         const BookSlicers& slicers, std::span<const SheetRename> renames,
+                         std::span<const std::string> link_rids, std::span<const KeptName> link_names) {
   XmlOut out;
   out.start("workbook", {{"xmlns", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
                          {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}});
@@ -136,7 +147,12 @@ std::string workbook_xml(const Workbook& wb, std::span<const std::pair<SheetId, 
     out.empty("sheet", attrs);
   }
   out.end("sheets");
-  defined_names(out, gather_names(wb, sheets, slicers, renames));
+  if (!link_rids.empty()) {
+    out.start("externalReferences");
+    for (const std::string& rid : link_rids) out.empty("externalReference", {{"r:id", rid}});
+    out.end("externalReferences");
+  }
+  defined_names(out, gather_names(wb, sheets, slicers, renames, link_names));
   calc_pr(out, wb.calc);
   pivot_caches_xml(out, pivot_caches);
   slicer::workbook_ext_xml(out, slicers);

@@ -91,13 +91,14 @@ bool FilterReader::start(std::string_view name, const Tag& tag, bool empty) {
     in_sort_state_ = !empty;
     if (auto r = ref_of(tag)) {
       sort_state_ = SortState{r->r0, r->c0, r->r1, r->c1, {}, xml::attr_bool(tag, "caseSensitive").value_or(false),
-                              xml::attr_bool(tag, "columnSort").value_or(false)};
+                              xml::attr_bool(tag, "columnSort").value_or(false), in_auto_filter_};
     } else {
       sort_state_.reset();
     }
     return true;
   }
   if (name == "autoFilter") {
+    in_auto_filter_ = !empty;
     if (auto r = ref_of(tag)) {
       auto_filter_ = AutoFilter{r->r0, r->c0, r->r1, r->c1, {}};
     } else {
@@ -248,6 +249,10 @@ void FilterReader::start_filter_element(std::string_view name, const Tag& tag) {
 void FilterReader::end(std::string_view name) {
   if (name == "sortState") {
     in_sort_state_ = false;
+    return;
+  }
+  if (name == "autoFilter") {
+    in_auto_filter_ = false;
     return;
   }
   if (!in_column_) return;

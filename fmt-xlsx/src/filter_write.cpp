@@ -129,9 +129,10 @@ void write_filter(XmlOut& out, const sf::Filter& filter, std::size_t dxf) {
 
 }  // namespace
 
-void auto_filter_xml(XmlOut& out, const model_sheet::AutoFilter& filter, std::span<const DxfStyle> dxfs) {
+void auto_filter_xml(XmlOut& out, const model_sheet::AutoFilter& filter, std::span<const DxfStyle> dxfs,
+                     const sf::SortState* sort_state) {
   const std::string ref = a1::range_name(filter.r0, filter.c0, filter.r1, filter.c1);
-  if (filter.columns.empty()) {
+  if (filter.columns.empty() && !sort_state) {
     out.empty("autoFilter", {{"ref", ref}});
     return;
   }
@@ -148,6 +149,7 @@ void auto_filter_xml(XmlOut& out, const model_sheet::AutoFilter& filter, std::sp
     write_filter(out, c.filter, dxf);
     out.end("filterColumn");
   }
+  if (sort_state) sort_state_xml(out, *sort_state, dxfs);
   out.end("autoFilter");
 }
 

@@ -40,6 +40,16 @@ namespace fmt_xlsx::read {
 
 namespace {
 
+// Appends a sheet's kept entries to the workbook's, kept sorted by sheet,
+// row and column.
+template <class T>
+void merge_by_cell(std::vector<T>& kept, std::vector<T>& more) {
+  if (more.empty()) return;
+  kept.insert(kept.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const T& a, const T& b) { return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col); });
+}
+
 using fmt_ooxml::Package;
 using fmt_ooxml::PartName;
 
@@ -108,6 +118,8 @@ class Loader {
   explicit Loader(Package pkg) : pkg_(std::move(pkg)) {}
 
   std::expected<Loaded, Error> run() {
+    for (const fmt_ooxml::package::Skipped& s : pkg_.skipped())
+      warnings_.push(warn::Note("xlsx.package.partUnreadable").with("part", s.part).with("reason", s.reason));
     const auto book = pkg_.main_document_part();
     if (!book) return std::unexpected(missing("officeDocument relationship (xl/workbook.xml)"));
     const auto* book_part = pkg_.part(*book);
@@ -147,7 +159,8 @@ class Loader {
       }
       names.push_back(std::move(n));
     }
-    load_names(wb_, std::move(names), sheet_index, warnings_);
+    load_names(wb_, std::move(names), sheet_index, warnings_, &ctx_.external_names);
+    keep_external_links(*book, *info);
 
     // Tables before any cell: cell formulas take their structured
     // references to the display form of the table that holds them.
@@ -247,6 +260,10 @@ class Loader {
     }
     if (const auto it = sheet_index.find(info->active_tab); it != sheet_index.end())
       wb_.active = it->second;
+    // Last, once nothing of the load computes the workbook again: a formula
+    // that calls a function the program does not have shows the result the
+    // file stored, until its formula or a precedent changes.
+    if (!held_results_.empty()) (void)wb_.engine.hold_results(std::move(held_results_));
 
     for (const auto& [name, part] : pkg_.parts()) {
       if (consumed_.contains(name)) continue;
@@ -262,6 +279,25 @@ class Loader {
 
  private:
   void consume(const PartName& name) { consumed_.insert(name); }
+
+  // The links to other workbooks, kept as read for the save: the program
+  // reads none of them. A link whose part is missing is left out (the
+  // "[n]" of the references that follow it then name another link, as
+  // they do in the file).
+  void keep_external_links(const PartName& book, const BookInfo& info) {
+    const fmt_ooxml::Relationships* rels = pkg_.relationships(book);
+    for (const std::string& rid : info.external_links) {
+      const fmt_ooxml::Relationship* rel = rels ? rels->get(rid) : nullptr;
+      if (!rel || rel->external) continue;
+      auto name = book.resolve(rel->target);
+      const auto* part = name ? pkg_.part(*name) : nullptr;
+      if (!part) continue;
+      consume(*name);
+      KeptLink link{part->content_type, part->data, {}};
+      if (const fmt_ooxml::Relationships* own = pkg_.relationships(*name)) link.relationships = own->list();
+      ctx_.external_links.push_back(std::move(link));
+    }
+  }
   void consume_text(std::string_view text) {
     if (auto n = PartName::make(text)) consume(*n);
   }
@@ -428,14 +464,10 @@ class Loader {
     if (auto s = loader.load(text, sheet.part.str()); !s)
       return std::unexpected(std::move(s.error()));
     std::string().swap(unpacked);
-    if (!loader.kept_results.empty()) {
-      auto& kept = ctx_.kept_results;
-      kept.insert(kept.end(), std::make_move_iterator(loader.kept_results.begin()),
-                  std::make_move_iterator(loader.kept_results.end()));
-      std::stable_sort(kept.begin(), kept.end(), [](const KeptResult& a, const KeptResult& b) {
-        return std::tie(a.sheet, a.row, a.col) < std::tie(b.sheet, b.row, b.col);
-      });
-    }
+    held_results_.insert(held_results_.end(), std::make_move_iterator(loader.held_results.begin()),
+                         std::make_move_iterator(loader.held_results.end()));
+    merge_by_cell(ctx_.kept_formulas, loader.kept_formulas);
+    merge_by_cell(ctx_.kept_results, loader.kept_results);
     // Rules and validations: each element built as a tree on its own and
     // its text dropped at once, the sheet's lists stored once at the end.
     // The extension lists are kept for the sparkline reader, which runs
@@ -447,17 +479,22 @@ class Loader {
           sub.name != "extLst")
         continue;
       auto tree = fmt_ooxml::xml::parse(*sub.bytes, sheet.part.str());
-      sub.bytes.reset();
       if (!tree) {
+        sub.bytes.reset();
         loader.warn(warn::Note(sub.name == "dataValidations" ? "xlsx.validation.dropped"
                                                              : "xlsx.cf.ruleDropped")
                         .with("error", tree.error().text()));
         continue;
       }
-      rules.add(*tree);
+      rules.add(*tree, sub.name == "extLst" ? std::string_view(*sub.bytes) : std::string_view());
+      sub.bytes.reset();
       if (sub.name == "extLst") ext_lists.push_back(std::move(*tree));
     }
     for (warn::Note& note : std::move(rules).finish()) loader.warn(std::move(note));
+    {
+      KeptExtensions kept{sheet.id, rules.take_kept_formats(), rules.take_kept_validations()};
+      if (!kept.formats.empty() || !kept.validations.empty()) ctx_.kept_extensions.push_back(std::move(kept));
+    }
     for (warn::Note& note : fmt_xlsx::sparkline::load(wb_, sheet.id, ext_lists))
       loader.warn(std::move(note));
     if (loader.legacy_drawing_rid) legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);
@@ -543,6 +580,9 @@ class Loader {
   Workbook wb_;
   warn::Warnings warnings_;
   XlsxContext ctx_;
+  // The stored results of formulas the program cannot compute, every
+  // sheet's, given to the engine once the workbook is complete.
+  std::vector<std::pair<engine_formula::CellCoord, engine_formula::Value>> held_results_;
   std::set<PartName> consumed_;
   // The slicer frames each worksheet's drawing holds, by sheet.
   slicer::SlicerFrames slicer_frames_;

@@ -98,8 +98,10 @@ namespace {
 
 // Kept results against a sheet, for finding one sheet's run of them.
 struct KeptSheetOrder {
-  bool operator()(const KeptResult& a, SheetId b) const noexcept { return a.sheet < b; }
-  bool operator()(SheetId a, const KeptResult& b) const noexcept { return a < b.sheet; }
+  template <class T>
+  bool operator()(const T& a, SheetId b) const noexcept { return a.sheet < b; }
+  template <class T>
+  bool operator()(SheetId a, const T& b) const noexcept { return a < b.sheet; }
 };
 
 }  // namespace
@@ -140,7 +142,8 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   std::vector<std::pair<std::uint32_t, std::string>> pivot_caches;
   BookSlicers slicers;
   if (auto r = add_part(pkg, kWorkbookPart, kMainType,
-                        workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames));
+                        workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames, {},
+                                     context.external_names));
       !r)
     return std::unexpected(std::move(r.error()));
 
@@ -211,9 +214,16 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
     }
     const auto kept = std::equal_range(context.kept_results.begin(), context.kept_results.end(), id,
                                        KeptSheetOrder{});
+    const auto outside = std::equal_range(context.kept_formulas.begin(), context.kept_formulas.end(), id,
+                                          KeptSheetOrder{});
+    const auto rules = std::find_if(context.kept_extensions.begin(), context.kept_extensions.end(),
+                                    [&](const KeptExtensions& k) { return k.sheet == id; });
     std::string bytes = sheet_xml(
         wb, id, is_active,
-        SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second), &calc_errors, renames}, ids);
+        SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second),
+                       std::span(outside.first, outside.second), &calc_errors, renames,
+                       rules == context.kept_extensions.end() ? nullptr : &*rules},
+        ids);
     auto name = add_part(pkg, "/xl/" + target, kWorksheetType, std::move(bytes));
     if (!name) return std::unexpected(std::move(name.error()));
     book_rels.add_with_mode(rel_type("worksheet"), target, TargetMode::Internal);
@@ -269,9 +279,24 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
   auto slicer_caches = slicer_parts.write_caches(pkg, book_rels, wb, sheets);
   if (!slicer_caches) return std::unexpected(std::move(slicer_caches.error()));
   slicers = std::move(*slicer_caches);
-  if (!pivot_caches.empty() || !slicers.names.empty()) {
+  // The links to other workbooks, as read.
+  std::vector<std::string> link_rids;
+  for (std::size_t i = 0; i < context.external_links.size(); ++i) {
+    const KeptLink& link = context.external_links[i];
+    const std::string target = "externalLinks/externalLink" + std::to_string(i + 1) + ".xml";
+    auto name = add_part(pkg, "/xl/" + target, link.content_type, link.data);
+    if (!name) return std::unexpected(std::move(name.error()));
+    if (!link.relationships.empty()) {
+      Relationships rels;
+      for (const fmt_ooxml::Relationship& r : link.relationships) rels.add(r);
+      pkg.set_relationships(*name, std::move(rels));
+    }
+    link_rids.push_back(book_rels.add_with_mode(rel_type("externalLink"), target, TargetMode::Internal).id);
+  }
+  if (!pivot_caches.empty() || !slicers.names.empty() || !link_rids.empty()) {
     if (auto r = add_part(pkg, kWorkbookPart, kMainType,
-                          workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames));
+                          workbook_xml(wb, file_sheets, active_tab, pivot_caches, slicers, renames, link_rids,
+                                       context.external_names));
         !r)
       return std::unexpected(std::move(r.error()));
   }

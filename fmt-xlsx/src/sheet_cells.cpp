@@ -161,8 +161,11 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
 
   // 2-3. The formula, if one can be taken over (its room is made only for
   // cells with one: most cells are constants).
+  const std::string* outside_text = nullptr;
   if (cell.formula) {
     std::optional<CellContent::Formula> formula;
+    // Whether the program cannot compute what the file stored for it.
+    bool held = false;
     CellFormula& f = *cell.formula;
     const bool blank = trimmed(f.formula_text).empty();
     if (f.formula_type == "dataTable") {
@@ -180,13 +183,20 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
           std::string text = "=" + moved.to_string();
           formula = CellContent::Formula{std::move(text), std::move(moved)};
           if (m.legacy) mark_legacy_formula(*formula);
+          held = m.held;
         }
       }
     } else if (!blank) {
       std::string text = "=" + xlfn::strip_xlfn_prefixes(f.formula_text);
       auto parsed = ef::parser::parse(text);
       if (!parsed) {
-        warn(cell_note("xlsx.formula.unsupported").with("formula", text).with("error", parsed.error().to_string()));
+        // One that refers into another workbook is kept as read, over the
+        // result the file stored (step 6).
+        if (f.formula_type != "array" && xlfn::refers_to_other_workbook(f.formula_text)) {
+          outside_text = &f.formula_text;
+        } else {
+          warn(cell_note("xlsx.formula.unsupported").with("formula", text).with("error", parsed.error().to_string()));
+        }
       } else {
         // The parsed tree is rewritten in place: most formulas need no
         // rewrite, and the text is printed again only after one.
@@ -217,8 +227,12 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
         }
         if (structured || rewritten) text = "=" + tree.to_string();
         const bool legacy = !array || !cell.cell_metadata;
+        // A function it does not have, or a reference into another workbook
+        // (a quoted "'[1]Prices'!A1" parses as a sheet of that name).
+        held = xlfn::calls_unknown_function(tree) ||
+               (f.formula_text.find('[') != std::string::npos && xlfn::refers_to_other_workbook(f.formula_text));
         if (f.formula_type == "shared" && f.si)
-          shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col, legacy});
+          shared_masters.insert_or_assign(*f.si, Master{tree, cell.row, cell.col, legacy, held});
         formula = CellContent::Formula{std::move(text), std::move(tree)};
         if (legacy) mark_legacy_formula(*formula);
         formula->array_rows = array_rows;
@@ -226,8 +240,13 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
       }
     }
     // 5. A formula (step 4 never drops one): its cached value is not used,
-    // but for one over tables, which the program cannot compute yet.
+    // but for one over tables, which the program cannot compute yet, and
+    // one that calls a function the program does not have or reads another
+    // workbook.
     if (formula) {
+      if (held) {
+        if (auto result = cached_result(cell, shared_strings)) held_results.emplace_back(at, std::move(*result));
+      }
       // A structured reference has a bracket: most formulas need no walk.
       if (formula->text.find('[') != std::string::npos && dynarray::contains_structured_refs(formula->expr) &&
           !tables_resolve(formula->expr, cell.row, cell.col)) {
@@ -323,6 +342,7 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     }
   }
   if (!value) return {};
+  if (outside_text) kept_formulas.push_back(KeptFormula{sheet, cell.row, cell.col, *outside_text, *value});
   if (auto r = workbook.set_content(at, CellContent::constant(std::move(*value))); !r)
     return std::unexpected(model_error(std::move(r.error())));
   return {};

@@ -483,7 +483,7 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           break_target = Breaks::None;
         } else if (is(name, "sheetView")) {
           if (view_state == ViewState::Inside) view_state = ViewState::Done;
-        } else if (is(name, "sortState") || is(name, "filterColumn")) {
+        } else if (is(name, "sortState") || is(name, "filterColumn") || is(name, "autoFilter")) {
           if (filter) filter->end(name);
         }
         break;

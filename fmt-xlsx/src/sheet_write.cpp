@@ -263,7 +263,9 @@ class SheetDataWriter {
     // Constant numbers and texts, nearly every cell of a large sheet, go
     // straight into the row: no text of their own, nothing to escape.
     const Value* constant = content.if_value();
-    if (constant) {
+    // A formula into another workbook goes back over the result it left.
+    const KeptFormula* outside = constant ? kept_formula(at, *constant) : nullptr;
+    if (constant && !outside) {
       if (const double* x = constant->if_number()) {
         buf_ += "><v>";
         xml::append_num(buf_, *x);
@@ -330,11 +332,16 @@ class SheetDataWriter {
       append_uint(buf_, rich::kCalcValueIndex);
       buf_ += '"';
     }
-    if (!f && !has_value) {
+    if (!f && !has_value && !outside) {
       buf_ += "/>";
       return;
     }
     buf_ += '>';
+    if (outside) {
+      buf_ += "<f>";
+      fmt_ooxml::xml::append_char_data(buf_, outside->text);
+      buf_ += "</f>";
+    }
     if (f) {
       if (array_ref) {
         buf_ += "<f t=\"array\" ref=\"";
@@ -354,18 +361,29 @@ class SheetDataWriter {
     buf_ += "</c>";
   }
 
+  // The entry of a sheet's kept list (sorted by row and column) at the
+  // cell; null for none.
+  template <class T>
+  static const T* kept_at(std::span<const T> kept, const CellCoord& at) {
+    if (kept.empty()) return nullptr;
+    const auto it = std::lower_bound(kept.begin(), kept.end(), at, [](const T& k, const CellCoord& c) {
+      return std::tie(k.row, k.col) < std::tie(c.row, c.col);
+    });
+    return it == kept.end() || it->row != at.row || it->col != at.col ? nullptr : &*it;
+  }
+
   // The result the file stored for this formula, while the cell still
   // holds the formula it was stored with.
   const Value* kept_result(const CellCoord& at, const CellContent::StoredFormula& f) const {
-    const auto& kept = state_.kept_results;
-    if (kept.empty()) return nullptr;
-    const auto it =
-        std::lower_bound(kept.begin(), kept.end(), at, [](const KeptResult& k, const CellCoord& c) {
-          return std::tie(k.row, k.col) < std::tie(c.row, c.col);
-        });
-    if (it == kept.end() || it->row != at.row || it->col != at.col || f.text() != it->formula)
-      return nullptr;
-    return &it->value;
+    const KeptResult* k = kept_at(state_.kept_results, at);
+    return k && f.text() == k->formula ? &k->value : nullptr;
+  }
+
+  // The formula into another workbook kept for this cell, while the cell
+  // holds the result it was read with.
+  const KeptFormula* kept_formula(const CellCoord& at, const Value& constant) const {
+    const KeptFormula* k = kept_at(state_.kept_formulas, at);
+    return k && k->value == constant ? k : nullptr;
   }
 
   // The value's type and text; false when it has none.
@@ -467,8 +485,11 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
   cols(out, d);
   SheetDataWriter(out, wb, sheet, d, state).write();
   if (d.protection) protection::sheet_protection_xml(out, *d.protection);
-  if (d.auto_filter) auto_filter_xml(out, *d.auto_filter, state.dxfs);
-  if (d.sort_state) sort_state_xml(out, *d.sort_state, state.dxfs);
+  // A sort state read inside the AutoFilter goes back there while the
+  // filter is.
+  const bool sort_inside = d.sort_state && d.sort_state->in_filter && d.auto_filter;
+  if (d.auto_filter) auto_filter_xml(out, *d.auto_filter, state.dxfs, sort_inside ? &*d.sort_state : nullptr);
+  if (d.sort_state && !sort_inside) sort_state_xml(out, *d.sort_state, state.dxfs);
   merge_cells(out, d);
   fmt_xlsx::condfmt::write_sheet_rules(out, wb, sheet, state.dxfs);
   hyperlinks_xml(out, d.hyperlinks, rel_ids.hyperlinks);
@@ -485,9 +506,9 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
   tables::table_parts_xml(out, rel_ids.tables);
   // The extension list is opened only when one of its entries has content.
   if (fmt_xlsx::condfmt::has_ext(wb, sheet) || fmt_xlsx::sparkline::has_ext(wb, sheet) || rel_ids.slicer_list ||
-      rel_ids.table_slicer_list) {
+      rel_ids.table_slicer_list || state.kept_extensions) {
     out.start("extLst");
-    fmt_xlsx::condfmt::sheet_ext_xml(out, wb, sheet);
+    fmt_xlsx::condfmt::sheet_ext_xml(out, wb, sheet, state.kept_extensions);
     fmt_xlsx::sparkline::sheet_ext_xml(out, wb, sheet);
     fmt_xlsx::slicer::sheet_ext_xml(out, rel_ids.slicer_list, rel_ids.table_slicer_list);
     out.end("extLst");

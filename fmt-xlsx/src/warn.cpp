@@ -93,6 +93,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"xlsx.slicer.dropped", "slicers dropped: {error}"},
     {"xlsx.sheet.nameInvalid", "sheet \"{sheet}\": the name is not valid in XLSX files; it is saved as \"{saved}\""},
     {"xlsx.slicer.refused", "sheet \"{sheet}\": slicer \"{name}\" dropped ({error})"},
+    {"xlsx.package.partUnreadable", "part {part} cannot be read; dropped ({reason})"},
+    {"xlsx.pivotCache.noRecords", "pivot cache {id}: records part missing; its tables show no data until refreshed"},
     {kMoreCode, "\xE2\x80\xA6" "and {count} more"},
 };
 

@@ -160,4 +160,59 @@ bool is_known_function(std::string_view name) {
          ascii_ieq(name, "ANCHORARRAY");
 }
 
+bool calls_unknown_function(const engine_formula::Expr& tree) {
+  bool unknown = false;
+  engine_formula::ast::for_each_node(tree, [&](const engine_formula::Expr& e) {
+    if (unknown) return;
+    if (const auto* call = e.as<engine_formula::Expr::Call>()) unknown = !is_known_function(call->name);
+  });
+  return unknown;
+}
+
+bool refers_to_other_workbook(std::string_view text) {
+  // Whether "[digits]" stands at k.
+  const auto index_at = [&](std::size_t k) {
+    if (k >= text.size() || text[k] != '[') return false;
+    std::size_t j = k + 1;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    return j > k + 1 && j < text.size() && text[j] == ']';
+  };
+  bool in_string = false;
+  std::size_t depth = 0;  // inside a structured reference's brackets
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      in_string = !in_string;
+      continue;
+    }
+    if (in_string) continue;
+    if (c == '\'' && depth == 0) {
+      // A quoted sheet name: "'[2]My prices'" names another workbook's
+      // sheet; anything else in the quotes is the name's own.
+      if (index_at(i + 1)) return true;
+      std::size_t j = i + 1;
+      while (j < text.size() && !(text[j] == '\'' && (j + 1 >= text.size() || text[j + 1] != '\''))) {
+        j += text[j] == '\'' ? 2 : 1;
+      }
+      i = j;
+      continue;
+    }
+    if (c == ']') {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (c != '[') continue;
+    if (depth++ > 0) continue;
+    // A reference's own start: the text's, or after an operator or a
+    // separator; never inside brackets or after a name (a table's columns).
+    const char before = i == 0 ? '=' : text[i - 1];
+    const bool starts = before == '=' || before == '(' || before == ',' || before == ' ' || before == '+' ||
+                        before == '-' || before == '*' || before == '/' || before == '^' || before == '&' ||
+                        before == '<' || before == '>' || before == ':' || before == '{' || before == ';' ||
+                        before == '!' || before == '%' || before == '@';
+    if (starts && index_at(i)) return true;
+  }
+  return false;
+}
+
 }  // namespace fmt_xlsx::xlfn

@@ -37,7 +37,7 @@ read::FilterReader read_all(std::string_view doc) {
     const std::string_view name = fmt_xlsx::xml::name_of(*e);
     if (e->kind == codec::xml::EventKind::Start || e->kind == codec::xml::EventKind::Empty) {
       r.start(name, *e, e->kind == codec::xml::EventKind::Empty);
-    } else if (e->kind == codec::xml::EventKind::End && (name == "filterColumn" || name == "sortState")) {
+    } else if (e->kind == codec::xml::EventKind::End && (name == "filterColumn" || name == "sortState" || name == "autoFilter")) {
       r.end(name);
     }
   }
@@ -53,8 +53,9 @@ std::string notes_of(read::FilterReader& r) {
 std::string written(read::FilterReader& r) {
   fmt_ooxml::xml::XmlOut out;
   const auto d = dxfs();
-  if (r.auto_filter()) fmt_xlsx::write::auto_filter_xml(out, *r.auto_filter(), d);
-  if (r.sort_state()) fmt_xlsx::write::sort_state_xml(out, *r.sort_state(), d);
+  const bool inside = r.auto_filter() && r.sort_state() && r.sort_state()->in_filter;
+  if (r.auto_filter()) fmt_xlsx::write::auto_filter_xml(out, *r.auto_filter(), d, inside ? &*r.sort_state() : nullptr);
+  if (r.sort_state() && !inside) fmt_xlsx::write::sort_state_xml(out, *r.sort_state(), d);
   return std::move(out).finish().substr(kDecl.size());
 }
 
@@ -116,6 +117,11 @@ TEST(Filters, ReadWriteRoundTrips) {
       "<sortCondition sortBy=\"fontColor\" ref=\"C2:C9\" customList=\"a,b, c\" dxfId=\"1\"/>"
       "<sortCondition sortBy=\"icon\" ref=\"A2:A9\" iconSet=\"5Quarters\" iconId=\"3\"/></sortState>",
       "<sortState ref=\"A1:E3\" columnSort=\"1\"><sortCondition ref=\"A2:E2\"/></sortState>",
+      // A sort state inside the AutoFilter stays there; one after it stays after it.
+      "<autoFilter ref=\"A1:C9\"><filterColumn colId=\"1\"><filters><filter val=\"a\"/></filters></filterColumn>"
+      "<sortState ref=\"A2:C9\"><sortCondition descending=\"1\" ref=\"B2:B9\"/></sortState></autoFilter>",
+      "<autoFilter ref=\"A1:C9\"><sortState ref=\"A2:C9\"><sortCondition ref=\"B2:B9\"/></sortState></autoFilter>",
+      "<autoFilter ref=\"A1:C9\"/><sortState ref=\"A2:C9\"><sortCondition ref=\"B2:B9\"/></sortState>",
   };
   for (const std::string_view doc : cases) {
     auto r = read_all(doc);

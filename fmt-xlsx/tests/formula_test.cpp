@@ -111,6 +111,28 @@ std::string file_text(std::string_view formula) {
 // The tree a stored formula loads as (before legacy intersection).
 Expr loaded(std::string_view stored) { return dyn::from_file_ast(parse(xlfn::strip_xlfn_prefixes(stored))); }
 
+// What the program cannot compute: calls of functions it does not have, and
+// references into other workbooks (an index in brackets where a reference
+// starts, never in a string or among a table's columns).
+TEST(Xlfn, WhatTheProgramCannotCompute) {
+  const std::pair<std::string_view, bool> calls[] = {
+      {"=ROMAN(A1)", true},          {"=SUM(1,_xlfn.BASE(5,2))", true}, {"=SUM(A1:A3)", false},
+      {"=IF(A1,LEN(\"x\"),0)", false}, {"=1+2", false},
+  };
+  for (const auto& [text, unknown] : calls) {
+    auto tree = engine_formula::parser::parse(text);
+    ASSERT_TRUE(tree) << text;
+    EXPECT_EQ(xlfn::calls_unknown_function(*tree), unknown) << text;
+  }
+  const std::pair<std::string_view, bool> refs[] = {
+      {"[1]Codelist!$A$2:$A$11012", true}, {"'[2]My prices'!A1", true},  {"SUM([1]S!A1:A3)", true},
+      {"A1+[12]S!B2", true},               {"Table1[1]", false},          {"Table1[[#This Row],[1]]", false},
+      {"\"[1]S!A1\"&A1", false},           {"[a]S!A1", false},            {"[]S!A1", false},
+      {"'O''Brien [1]'!A1", false},       {"'It''s'!A1+[3]S!A1", true},  {"A1", false},
+  };
+  for (const auto& [text, outside] : refs) EXPECT_EQ(xlfn::refers_to_other_workbook(text), outside) << text;
+}
+
 TEST(DynArray, FileForms) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"@A1:A3", "_xlfn.SINGLE(A1:A3)"},

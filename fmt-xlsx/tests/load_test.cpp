@@ -12,6 +12,7 @@
 #include "corpus.h"
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
+#include "zip_builder.h"
 
 namespace fmt_xlsx {
 namespace {
@@ -272,6 +273,38 @@ TEST(Load, WhatEndsTheLoad) {
 
 // Registration, visibility and the active tab, each over a few "sheet"
 // elements and their relationships.
+// Parts no reader could use are left out with a warning each, and the
+// workbook loads: an Override that names no part, a part without a content
+// type, a relationship without a target.
+TEST(Load, UnusablePartsAreLeftOutAndTheLoadGoesOn) {
+  Book b{std::string(kOneSheet)};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml", R"(<sheetData><row r="1"><c r="A1"><v>5</v></c></row></sheetData>)");
+  std::vector<zip_test::RawEntry> entries;
+  std::string types = b.pkg.content_types().to_xml();
+  types.insert(types.rfind("</Types>"), R"(<Override ContentType="application/xml"/>)");
+  entries.emplace_back("[Content_Types].xml", types);
+  std::string root = b.pkg.package_relationships()->to_xml();
+  root.insert(root.rfind("</Relationships>"), R"(<Relationship Id="rId7" Type="x"/>)");
+  entries.emplace_back("_rels/.rels", root);
+  for (const auto& [name, part] : b.pkg.parts()) {
+    entries.emplace_back(name.str().substr(1), part.data);
+    if (const auto* rels = b.pkg.relationships(name)) entries.emplace_back(name.rels_part_name().substr(1), rels->to_xml());
+  }
+  entries.emplace_back("[trash]/0000.dat", "junk");
+  auto loaded = read::read_with_context(zip_test::build(entries));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  EXPECT_EQ(loaded->workbook.value(CellCoord{loaded->workbook.sheets().front().first, 0, 0}), Value::number(5));
+  std::vector<std::string> unreadable;
+  for (const auto& w : loaded->warnings) {
+    if (w.code == "xlsx.package.partUnreadable") unreadable.push_back(w.text);
+  }
+  EXPECT_EQ(unreadable, (std::vector<std::string>{
+                            "part [Content_Types].xml cannot be read; dropped (Override without PartName/ContentType)",
+                            "part /_rels/.rels cannot be read; dropped (1 relationship(s) without Id/Type/Target)",
+                            "part /[trash]/0000.dat cannot be read; dropped (no content type for part /[trash]/0000.dat)"}));
+}
+
 TEST(Load, SheetsShownAndActive) {
   struct Case {
     std::string label;

@@ -355,6 +355,13 @@ TEST(PivotLoad, FaultsWarnAndLoadGoesOn) {
          f.location = "<location ref=\"A3:D7\" firstHeaderRow=\"1\" firstDataRow=\"2\" firstDataCol=\"1\" rowPageCount=\"4294967295\"/>";
        },
        {}, 1},
+      {"records part missing", [](Fixture& f) { f.records = false; }, {"xlsx.pivotCache.noRecords"}, 1},
+      {"records part missing, the cache refreshed on load",
+       [](Fixture& f) {
+         f.records = false;
+         f.cache_attrs = " refreshOnLoad=\"1\"";
+       },
+       {}, 1},
       {"a value field on a field the cache lacks",
        [](Fixture& f) { f.data_fields = "<dataFields count=\"1\"><dataField fld=\"9\"/></dataFields>"; },
        {"xlsx.pivot.unsupported"}, 1},

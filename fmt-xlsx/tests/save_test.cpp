@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "as_read_book.h"
+#include "book_builder.h"
 #include "corpus.h"
 #include "fmt_ooxml/theme.h"
 #include "fmt_xlsx/a1.h"
@@ -468,6 +469,218 @@ TEST(SaveDriver, TextsFormulasAndResultsGoBackAsRead) {
   const std::string edited_sheet = test::part_of(*edited_pkg, "/xl/worksheets/sheet1.xml")->data;
   EXPECT_EQ(edited_sheet.find("<v>7</v>"), std::string::npos) << edited_sheet;
   EXPECT_NE(edited_sheet.find("<f>SUBTOTAL(101,[Column3])+0</f>"), std::string::npos) << edited_sheet;
+}
+
+// A formula that calls a function the program does not have shows and saves
+// the result the file stored, as do its readers, until its formula or a
+// precedent changes; such a formula typed anew gives "#NAME?".
+TEST(SaveDriver, UnknownFunctionsKeepTheStoredResultUntilRecomputed) {
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml", R"(<sheetData>
+<row r="1"><c r="A1"><v>14</v></c><c r="B1" t="str"><f>ROMAN(A1)</f><v>XIV</v></c><c r="C1" t="str"><f>B1&amp;"!"</f><v>XIV!</v></c></row>
+<row r="2"><c r="B2" t="str"><f>_xlfn.BASE(5,2)</f><v>101</v></c><c r="C2" t="e"><f>BESSELJ(1,1)</f><v>#NUM!</v></c></row>
+<row r="3"><c r="A3"><v>1</v></c><c r="B3"><f t="shared" ref="B3:B4" si="0">CONVERT(A3,"m","km")</f><v>0.001</v></c></row>
+<row r="4"><c r="A4"><v>2</v></c><c r="B4"><f t="shared" si="0"/><v>0.002</v></c></row>
+<row r="5"><c r="B5"><f>SUM(A1)</f><v>99</v></c></row>
+</sheetData>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  auto at = [&](std::uint32_t row, std::uint32_t col) { return CellCoord{s, row, col}; };
+  const ef::Value name_error = ef::Value::from_error(ef::ErrorKind::Name);
+  const std::pair<CellCoord, ef::Value> shown[] = {
+      {at(0, 1), ef::Value::from_text("XIV")},   {at(0, 2), ef::Value::from_text("XIV!")},
+      {at(1, 1), ef::Value::from_text("101")},   {at(1, 2), ef::Value::from_error(ef::ErrorKind::Num)},
+      {at(2, 1), ef::Value::number(0.001)},      {at(3, 1), ef::Value::number(0.002)},
+      {at(4, 1), ef::Value::number(14)}};
+  for (const auto& [cell, value] : shown) EXPECT_EQ(wb.value(cell), value) << cell.row << "," << cell.col;
+
+  auto sheet_of = [&] {
+    auto bytes = write_with_context(wb, loaded->context);
+    EXPECT_TRUE(bytes);
+    auto pkg = fmt_ooxml::Package::open(*bytes);
+    EXPECT_TRUE(pkg);
+    return std::string(test::part_of(*pkg, "/xl/worksheets/sheet1.xml")->data);
+  };
+  const std::string saved = sheet_of();
+  for (const std::string_view c : {"<f>ROMAN(A1)</f><v>XIV</v>", "<f>_xlfn.BASE(5,2)</f><v>101</v>",
+                                   "<f>BESSELJ(1,1)</f><v>#NUM!</v>", "<v>0.002</v>", "<f>B1&amp;\"!\"</f><v>XIV!</v>"}) {
+    EXPECT_NE(saved.find(c), std::string::npos) << c << " in " << saved;
+  }
+
+  // A precedent changes: the formula and its reader are computed; the other
+  // formulas keep theirs. A formula entered again, even unchanged, is computed.
+  ASSERT_TRUE(wb.set_input(at(0, 0), "15").has_value());
+  ASSERT_TRUE(wb.set_input(at(1, 1), "=_xlfn.BASE(5,2)").has_value());
+  ASSERT_TRUE(wb.set_input(at(5, 1), "=ROMAN(3)").has_value());
+  const std::pair<CellCoord, ef::Value> after[] = {
+      {at(0, 1), name_error}, {at(0, 2), name_error}, {at(1, 1), name_error},
+      {at(1, 2), ef::Value::from_error(ef::ErrorKind::Num)}, {at(3, 1), ef::Value::number(0.002)},
+      {at(5, 1), name_error}};
+  for (const auto& [cell, value] : after) EXPECT_EQ(wb.value(cell), value) << cell.row << "," << cell.col;
+  const std::string edited = sheet_of();
+  EXPECT_EQ(edited.find("<v>XIV</v>"), std::string::npos) << edited;
+  EXPECT_EQ(edited.find("<v>101</v>"), std::string::npos) << edited;
+  EXPECT_NE(edited.find("<v>#NUM!</v>"), std::string::npos) << edited;
+}
+
+// Links to other workbooks are kept as read: their parts with the
+// relationships that lead to the other workbook, the names that refer into
+// them, and the formulas that do over the results the file stored (nothing
+// is fetched), until the cell is edited.
+TEST(SaveDriver, LinksToOtherWorkbooksAreKeptAsRead) {
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"
+                    R"(<externalReferences><externalReference r:id="rId9"/></externalReferences>)"
+                    R"(<definedNames><definedName name="Codes">[1]Codelist!$A$2:$A$11012</definedName>)"
+                    R"(<definedName name="Own" localSheetId="0">S!$A$1</definedName></definedNames>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                              {"rId9", "externalLink", "externalLinks/externalLink1.xml"}});
+  const std::string link =
+      R"(<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><externalBook r:id="rId1">)"
+      R"(<sheetNames><sheetName val="Codelist"/></sheetNames></externalBook></externalLink>)";
+  b.part("/xl/externalLinks/externalLink1.xml",
+         "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml", link);
+  b.rels("/xl/externalLinks/externalLink1.xml", {{"rId1", "externalLinkPath", "file:///C:/data/codes.xlsx", true}});
+  b.sheet("/xl/worksheets/sheet1.xml", R"(<sheetData><row r="1"><c r="A1"><v>3</v></c>)"
+                                       R"(<c r="B1" t="str"><f>VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0)</f><v>three</v></c>)"
+                                       R"(<c r="C1"><f>'[1]Codelist'!$C$1*2</f><v>8</v></c></row></sheetData>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  for (const auto& w : loaded->warnings) ADD_FAILURE() << w.text;
+  Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  EXPECT_EQ(wb.value(CellCoord{s, 0, 1}), ef::Value::from_text("three"));
+  EXPECT_EQ(wb.value(CellCoord{s, 0, 2}), ef::Value::number(8));
+
+  auto parts_of = [&](const std::string& bytes) {
+    auto pkg = fmt_ooxml::Package::open(bytes);
+    EXPECT_TRUE(pkg);
+    return std::move(*pkg);
+  };
+  auto bytes = write_with_context(wb, loaded->context);
+  ASSERT_TRUE(bytes);
+  const fmt_ooxml::Package pkg = parts_of(*bytes);
+  const auto* saved_link = test::part_of(pkg, "/xl/externalLinks/externalLink1.xml");
+  ASSERT_NE(saved_link, nullptr);
+  EXPECT_EQ(saved_link->data, link);
+  const auto* link_rels = pkg.relationships(*fmt_ooxml::PartName::make("/xl/externalLinks/externalLink1.xml"));
+  ASSERT_NE(link_rels, nullptr);
+  ASSERT_EQ(link_rels->size(), 1u);
+  EXPECT_EQ(link_rels->list()[0].target, "file:///C:/data/codes.xlsx");
+  EXPECT_TRUE(link_rels->list()[0].external);
+  const std::string book_part = test::part_of(pkg, "/xl/workbook.xml")->data;
+  const auto* book_rels = pkg.relationships(*fmt_ooxml::PartName::make("/xl/workbook.xml"));
+  const auto* link_rel = book_rels->first_by_type(
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLink");
+  ASSERT_NE(link_rel, nullptr);
+  EXPECT_EQ(link_rel->target, "externalLinks/externalLink1.xml");
+  for (const std::string& want :
+       {"</sheets><externalReferences><externalReference r:id=\"" + link_rel->id + "\"/></externalReferences>",
+        std::string("<definedName name=\"Codes\">[1]Codelist!$A$2:$A$11012</definedName>"),
+        std::string("<definedName name=\"Own\" localSheetId=\"0\">S!$A$1</definedName>")}) {
+    EXPECT_NE(book_part.find(want), std::string::npos) << want << " in " << book_part;
+  }
+  const std::string sheet = test::part_of(pkg, "/xl/worksheets/sheet1.xml")->data;
+  for (const std::string_view want : {R"(t="str"><f>VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0)</f><v>three</v>)",
+                                      R"(<f>'[1]Codelist'!$C$1*2</f><v>8</v>)"}) {
+    EXPECT_NE(sheet.find(want), std::string::npos) << want << " in " << sheet;
+  }
+  // The same file from any number of rounds.
+  auto again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  auto second = write_with_context(again->workbook, again->context);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, *bytes);
+
+  // An edited cell holds what was typed; the other keeps its formula.
+  ASSERT_TRUE(wb.set_input(CellCoord{s, 0, 1}, "four").has_value());
+  auto edited = write_with_context(wb, loaded->context);
+  ASSERT_TRUE(edited);
+  const std::string edited_sheet = test::part_of(parts_of(*edited), "/xl/worksheets/sheet1.xml")->data;
+  EXPECT_EQ(edited_sheet.find("VLOOKUP"), std::string::npos) << edited_sheet;
+  EXPECT_NE(edited_sheet.find(R"(<f>'[1]Codelist'!$C$1*2</f><v>8</v>)"), std::string::npos) << edited_sheet;
+}
+
+// Extension-list rules the program cannot read go back as read: an x14
+// icon set, and an x14 list validation whose formula the model refuses;
+// the validation it reads is written as its own.
+TEST(SaveDriver, ExtensionRulesTheProgramCannotReadAreKeptAsRead) {
+  const std::string icons =
+      R"(<x14:conditionalFormatting xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">)"
+      R"(<x14:cfRule type="iconSet" priority="1" id="{00000000-0000-0000-0000-00000000000Z}">)"
+      R"(<x14:iconSet iconSet="3Triangles"><x14:cfvo type="percent"><xm:f>0</xm:f></x14:cfvo>)"
+      R"(<x14:cfvo type="percent"><xm:f>33</xm:f></x14:cfvo><x14:cfvo type="percent"><xm:f>67</xm:f></x14:cfvo>)"
+      R"(</x14:iconSet></x14:cfRule><xm:sqref>A1:A3</xm:sqref></x14:conditionalFormatting>)";
+  const std::string refused =
+      R"(<x14:dataValidation type="list"><x14:formula1><xm:f>1+</xm:f></x14:formula1><xm:sqref>D1</xm:sqref>)"
+      R"(</x14:dataValidation>)";
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml",
+          R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData><extLst>)"
+          R"(<ext uri="{78C0D931-6437-407d-A8EE-F0AAD7539E65}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">)"
+          R"(<x14:conditionalFormattings>)" + icons + R"(</x14:conditionalFormattings></ext>)"
+          R"(<ext uri="{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}" xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">)"
+          R"(<x14:dataValidations count="2" xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">)"
+          R"(<x14:dataValidation type="list"><x14:formula1><xm:f>Other!$A$1:$A$3</xm:f></x14:formula1><xm:sqref>C1</xm:sqref>)"
+          R"(</x14:dataValidation>)" + refused + R"(</x14:dataValidations></ext></extLst>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  for (const auto& w : loaded->warnings) ADD_FAILURE() << w.text;
+  EXPECT_EQ(loaded->workbook.validations(loaded->workbook.sheets().front().first).size(), 1u);
+  auto bytes = write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(bytes);
+  auto pkg = fmt_ooxml::Package::open(*bytes);
+  ASSERT_TRUE(pkg);
+  const std::string sheet = test::part_of(*pkg, "/xl/worksheets/sheet1.xml")->data;
+  for (const std::string& want : {icons, refused, std::string(R"(<x14:dataValidations count="2")"),
+                                  std::string("<xm:f>Other!$A$1:$A$3</xm:f>")}) {
+    EXPECT_NE(sheet.find(want), std::string::npos) << want << " in " << sheet;
+  }
+  auto again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  for (const auto& w : again->warnings) ADD_FAILURE() << w.text;
+  auto second = write_with_context(again->workbook, again->context);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, *bytes);
+}
+
+// A sort state goes back where the file had it: inside the AutoFilter or
+// after it; inside with no filter left, after where the filter was.
+TEST(SaveDriver, SortStateGoesBackWhereItWasRead) {
+  const std::string cells =
+      R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c></row><row r="2"><c r="A2"><v>2</v></c></row>)"
+      R"(<row r="3"><c r="A3"><v>1</v></c></row></sheetData>)";
+  const std::string sort = R"(<sortState ref="A2:A3"><sortCondition ref="A2:A3"/></sortState>)";
+  struct Case {
+    std::string filter;  // as read
+    bool drop_filter;
+    std::string want;    // as saved
+  };
+  const Case cases[] = {
+      {R"(<autoFilter ref="A1:A3">)" + sort + "</autoFilter>", false, R"(<autoFilter ref="A1:A3">)" + sort + "</autoFilter>"},
+      {R"(<autoFilter ref="A1:A3"/>)" + sort, false, R"(<autoFilter ref="A1:A3"/>)" + sort},
+      {R"(<autoFilter ref="A1:A3">)" + sort + "</autoFilter>", true, "</sheetData>" + sort},
+  };
+  for (const Case& c : cases) {
+    book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"};
+    b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+    b.sheet("/xl/worksheets/sheet1.xml", cells + c.filter);
+    auto loaded = read::read_with_context(b.bytes());
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    if (c.drop_filter) {
+      ASSERT_TRUE(loaded->workbook.set_auto_filter(loaded->workbook.sheets().front().first, std::nullopt).has_value());
+    }
+    auto bytes = write_with_context(loaded->workbook, loaded->context);
+    ASSERT_TRUE(bytes);
+    auto pkg = fmt_ooxml::Package::open(*bytes);
+    ASSERT_TRUE(pkg);
+    const std::string sheet = test::part_of(*pkg, "/xl/worksheets/sheet1.xml")->data;
+    EXPECT_NE(sheet.find(c.want), std::string::npos) << c.filter << "\n" << sheet;
+  }
 }
 
 // Files of other programs, read by the part readers, saved and read again:

@@ -577,7 +577,8 @@ TEST(SheetParts, FilterReaderSeam) {
   Fixture f;
   SheetLoader loader{f.wb, S0, "Data", f.style_ids, {}, f.strings, f.warnings, &rec};
   ASSERT_TRUE(loader.load(R"(<worksheet><autoFilter ref="A1:B3"><filterColumn colId="0"></filterColumn></autoFilter><sortState></sortState></worksheet>)", kPart));
-  EXPECT_EQ(rec.seen, (std::vector<std::string>{"worksheet", "autoFilter", "filterColumn", "/filterColumn", "sortState", "/sortState", "finish"}));
+  EXPECT_EQ(rec.seen, (std::vector<std::string>{"worksheet", "autoFilter", "filterColumn", "/filterColumn", "/autoFilter",
+                                                "sortState", "/sortState", "finish"}));
 }
 
 // The file's filter reader behind the seam: the AutoFilter and the sort

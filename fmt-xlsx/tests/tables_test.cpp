@@ -352,6 +352,36 @@ TEST(TableLoad, IdsColumnsAndDroppedTables) {
                           }));
 }
 
+// A row hidden inside a table whose filter hides it is a filtered row, which
+// SUBTOTAL(9, …) leaves out; one the filter would show was hidden by hand.
+TEST(TableLoad, RowsTheTableFilterHidesAreFilteredRows) {
+  const std::string cells =
+      R"(<row r="1"><c r="A1" t="inlineStr"><is><t>v</t></is></c></row><row r="2"><c r="A2"><v>1</v></c></row>)"
+      R"(<row r="3" hidden="1"><c r="A3"><v>2</v></c></row><row r="4"><c r="A4"><v>4</v></c></row>)"
+      R"(<row r="5" hidden="1"><c r="A5"><v>8</v></c></row>)"
+      R"(<row r="7"><c r="B7"><f>SUBTOTAL(9,A2:A5)</f></c><c r="C7"><f>SUBTOTAL(109,A2:A5)</f></c></row>)";
+  struct Case {
+    const char* filter;
+    double nine, hundred_nine;
+  };
+  const Case cases[] = {
+      {R"(<iconFilter iconSet="3Arrows" iconId="0"/>)", 5, 5},
+      {R"(<filters><filter val="1"/><filter val="2"/><filter val="4"/></filters>)", 7, 5},
+  };
+  for (const Case& c : cases) {
+    const std::string table = part_xml(
+        R"(id="1" name="T" displayName="T" ref="A1:A5")",
+        fmt::format(R"(<autoFilter ref="A1:A5"><filterColumn colId="0">{}</filterColumn></autoFilter>)"
+                    R"(<tableColumns count="1"><tableColumn id="1" name="v"/></tableColumns>)",
+                    c.filter));
+    auto l = fmt_xlsx::read::read_with_context(book_bytes({{"S", cells, {table}}}));
+    ASSERT_TRUE(l) << l.error().text();
+    const model_sheet::SheetId s = l->workbook.sheets().front().first;
+    EXPECT_EQ(l->workbook.value(engine_formula::CellCoord{s, 6, 1}), engine_formula::Value::number(c.nine)) << c.filter;
+    EXPECT_EQ(l->workbook.value(engine_formula::CellCoord{s, 6, 2}), engine_formula::Value::number(c.hundred_nine)) << c.filter;
+  }
+}
+
 TEST(TableLoad, BrokenTablePartEndsTheLoad) {
   auto bytes = book_bytes({{"S", "", {"<table ref=\"A1:B2\"><tableColumns>"}}});
   auto l = fmt_xlsx::read::read_with_context(bytes);

@@ -871,6 +871,32 @@ Recalc Engine::recalc_all() {
   return run(schedule);
 }
 
+Recalc Engine::hold_results(std::vector<std::pair<CellCoord, Value>> results) {
+  std::vector<CellCoord> held;
+  for (auto& [c, v] : results) {
+    Sheet* s = sheet_mut(c.sheet);
+    Sheet::Entry* entry = s ? s->find_entry(c.row, c.col) : nullptr;
+    if (!entry || !entry->content.stored_formula()) continue;
+    if (!s->spills().empty() && s->find_spill(c.row, c.col)) continue;
+    entry->set_value(std::move(v).into_scalar());
+    touch_column(c);
+    held.push_back(c);
+  }
+  if (held.empty() || batch_) return Recalc{};
+  sort_unique_cells(held);
+  // The held cells are reported as changed; only their readers run.
+  changed_.insert(changed_.end(), held.begin(), held.end());
+  Schedule schedule = graph_.schedule_affected(held);
+  std::erase_if(schedule.order,
+                [&](const CellCoord& c) { return std::binary_search(held.begin(), held.end(), c); });
+  if (manual_) {
+    // The readers wait for the next calculation, as an edit's do.
+    pending_.insert(schedule.order.begin(), schedule.order.end());
+    return run(Schedule{});
+  }
+  return run(schedule);
+}
+
 std::optional<std::vector<CellCoord>> Engine::cycle_through(std::span<const CellCoord> cells) const {
   // A trial of the run: the cells it would compute, in its order, with the
   // results kept aside and read in place of the stored ones; only cells that

@@ -36,6 +36,34 @@ TEST(Recalc, ReportsChangedFormulasSortedOnce) {
   EXPECT_TRUE(r.changed.empty());
 }
 
+// Held results: each formula cell shows its given result, reported as
+// changed, and its readers compute from it; constants and empty cells are
+// passed by. A run that computes the cell again (a
+// precedent changed) gives the formula's own result. In manual mode the
+// readers wait for the next calculation.
+TEST(Recalc, HeldResultsStandUntilTheCellIsComputedAgain) {
+  for (const bool manual : {false, true}) {
+    Engine e;
+    put(e, "A1", "3");
+    put(e, "B1", "=NOSUCHFUNCTION(A1)");
+    put(e, "C1", "=B1&\"!\"");
+    put(e, "D1", "=NOSUCHFUNCTION(1)");
+    (void)e.set_manual(manual);
+    const Recalc r = e.hold_results({{at("B1"), txt("III")}, {at("A1"), num(9)}, {at("E9"), num(1)}});
+    EXPECT_EQ(r.changed, manual ? cells({"B1"}) : cells({"B1", "C1"})) << manual;
+    EXPECT_EQ(e.value(at("B1")), txt("III")) << manual;
+    EXPECT_EQ(e.value(at("A1")), num(3)) << manual;
+    EXPECT_EQ(e.value(at("D1")), Value::from_error(ErrorKind::Name)) << manual;
+    EXPECT_EQ(e.value(at("C1")), manual ? Value::from_error(ErrorKind::Name) : txt("III!")) << manual;
+    EXPECT_EQ(e.pending(), manual ? cells({"C1"}) : std::vector<CellCoord>{}) << manual;
+    (void)e.set_manual(false);
+    EXPECT_EQ(e.value(at("C1")), txt("III!")) << manual;
+    put(e, "A1", "4");
+    EXPECT_EQ(e.value(at("B1")), Value::from_error(ErrorKind::Name)) << manual;
+    EXPECT_EQ(e.value(at("C1")), Value::from_error(ErrorKind::Name)) << manual;
+  }
+}
+
 TEST(Recalc, ChangesAcrossSheetsAreReportedInSheetOrder) {
   Engine e;
   auto second = e.add_sheet("Second");

@@ -39,11 +39,16 @@ inline constexpr std::string_view kRelationshipsType = "application/vnd.openxmlf
 struct ContentTypes {
   std::vector<DefaultEntry> defaults;
   std::vector<OverrideEntry> overrides;
+  // The Overrides parse passed by, each as why ("Override without
+  // PartName/ContentType", an invalid PartName's error text); none for a
+  // model built otherwise.
+  std::vector<std::string> skipped;
 
   // Reads the part: every element named Default or Override by local name,
   // wherever it stands. Xml for what the tokenizer rejects; Malformed
-  // "Default without Extension/ContentType" or "Override without
-  // PartName/ContentType"; an invalid PartName's own error.
+  // "Default without Extension/ContentType". An Override without PartName or
+  // ContentType, or with an invalid PartName, names no part that could be
+  // read: it is passed by and listed in `skipped`.
   [[nodiscard]] static std::expected<ContentTypes, error::Error> parse(std::string_view bytes);
 
   // The first Override for the part (case-insensitive), else the Default

@@ -47,6 +47,13 @@ namespace detail {
 struct Archive;
 }
 
+// What open left out of a package, and why: the rest is read without it.
+struct Skipped {
+  std::string part;  // the part or entry name as stored
+  std::string reason;
+  friend bool operator==(const Skipped&, const Skipped&) = default;
+};
+
 class Package {
  public:
   Package() = default;
@@ -54,9 +61,13 @@ class Package {
   // Reads a whole archive from memory. Zip when it is not an archive the
   // ZIP reader opens, or past a bound; Io for an entry that does not
   // inflate, fails its CRC-32 or is longer or shorter than declared;
-  // NoContentTypes, NoContentType, DuplicatePart (names equal ignoring
-  // ASCII case) and the errors of part names, content types and
-  // relationship parts. Entry names are UTF-8 where valid, else CP437.
+  // NoContentTypes, DuplicatePart (names equal ignoring ASCII case) and
+  // the errors of the content types. Entry names are UTF-8 where valid,
+  // else CP437. What no reader could use is left out and listed in
+  // skipped(): an entry whose name is no valid part name, a part without a
+  // content type, an Override that names no part, a relationship part that
+  // does not parse, a relationship without Id, Type or Target. An XML part
+  // in UTF-16 is given in UTF-8 (its declaration saying so).
   [[nodiscard]] static std::expected<Package, error::Error> open(std::string_view bytes, const OpenLimits& limits = {});
 
   // The same, except that the parts whose content type is one of
@@ -112,6 +123,8 @@ class Package {
   const std::vector<content_types::DefaultEntry>& defaults() const { return defaults_; }
   void set_defaults(std::vector<content_types::DefaultEntry> d) { defaults_ = std::move(d); }
   const std::map<PartName, Relationships>& rels() const { return rels_; }
+  // What open left out, in archive order.
+  const std::vector<Skipped>& skipped() const { return skipped_; }
 
  private:
   std::vector<std::pair<PartName, Part>> parts_;
@@ -119,6 +132,7 @@ class Package {
   std::vector<content_types::DefaultEntry> defaults_;
   std::optional<Relationships> package_rels_;
   std::map<PartName, Relationships> rels_;
+  std::vector<Skipped> skipped_;
   // The open archive and where each packed part sits in it; null when no
   // part is packed.
   std::shared_ptr<detail::Archive> archive_;

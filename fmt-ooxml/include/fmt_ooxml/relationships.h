@@ -30,8 +30,9 @@ class Relationships {
 
   // Reads a relationship part; `part` names it in errors. Every element
   // named Relationship (by local name) counts. Xml for what the tokenizer
-  // rejects; Malformed "Relationship without Id/Type/Target" or "unknown
-  // TargetMode {debug form}".
+  // rejects; Malformed "unknown TargetMode {debug form}". An element without
+  // Id, Type or Target leads nowhere: it is passed by and counted in
+  // skipped().
   [[nodiscard]] static std::expected<Relationships, error::Error> parse(std::string_view bytes, std::string_view part);
 
   // The first relationship with this id, or of this type (internal or
@@ -52,6 +53,10 @@ class Relationships {
   // TargetMode="External".
   [[nodiscard]] std::string to_xml() const;
 
+  // How many Relationship elements parse passed by for lacking Id, Type or
+  // Target.
+  std::size_t skipped() const noexcept { return skipped_; }
+
   const std::vector<Relationship>& list() const { return list_; }
   auto begin() const { return list_.begin(); }
   auto end() const { return list_.end(); }
@@ -67,6 +72,7 @@ class Relationships {
   // The largest "rId" number among the ids (0 when none counts), kept as
   // relationships are added so that each addition is not a scan.
   std::uint64_t max_number_ = 0;
+  std::size_t skipped_ = 0;
 };
 
 // The number an id counts with for fresh ids: "rId" then an optional "+"

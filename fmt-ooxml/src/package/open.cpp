@@ -21,6 +21,7 @@
 #include "central_directory.h"
 #include "codec/huge_pages.h"
 #include "entry_name.h"
+#include "utf16.h"
 
 namespace fmt_ooxml::package {
 
@@ -151,6 +152,12 @@ std::expected<std::string, error::Error> read_listed(zip_t* za, const Listed& e,
   return e.raw_deflate ? inflate_entry(za, e.index, e.st, e.name, inflater) : read_entry(za, e.index, e.declared, e.name);
 }
 
+// Whether parts of the content type hold XML ("…/xml", "…+xml").
+bool is_xml_type(std::string_view type) {
+  if (const std::size_t semi = type.find(';'); semi != std::string_view::npos) type = type.substr(0, semi);
+  return type.ends_with("+xml") || type.ends_with("/xml");
+}
+
 // The part name a retained entry takes.
 std::expected<PartName, error::Error> part_name_of(const std::string& entry) {
   const std::size_t lead = entry.find_first_not_of('/');
@@ -262,6 +269,7 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
   auto read_types = [&](const Listed& e) -> std::expected<void, error::Error> {
     auto data = read_listed(za.get(), e, inflater.get());
     if (!data) return std::unexpected(data.error());
+    if (auto utf8 = detail::utf16_xml_as_utf8(*data)) *data = std::move(*utf8);
     auto parsed = ContentTypes::parse(*data);
     if (!parsed) return std::unexpected(parsed.error());
     types = std::move(*parsed);
@@ -306,6 +314,8 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
   if (!types) return std::unexpected(error::NoContentTypes{});
 
   Package pkg;
+  for (std::string& reason : types->skipped)
+    pkg.skipped_.push_back({std::string(content_types::kPartName), std::move(reason)});
   pkg.defaults_ = types->defaults;
   std::unordered_set<PartName, part_name::PartNameHash> seen;
   seen.reserve(retained.size());
@@ -313,11 +323,21 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
   pkg.index_.reserve(retained.size());
   for (Entry& e : retained) {
     auto name = part_name_of(e.name);
-    if (!name) return std::unexpected(name.error());
+    if (!name) {
+      pkg.skipped_.push_back({error::debug_quoted(e.name), name.error().text()});
+      continue;
+    }
     if (!seen.insert(*name).second) return std::unexpected(error::DuplicatePart{name->str()});
     if (auto source = name->rels_source()) {
+      if (auto utf8 = detail::utf16_xml_as_utf8(e.data)) e.data = std::move(*utf8);
       auto rels = Relationships::parse(e.data, name->str());
-      if (!rels) return std::unexpected(rels.error());
+      if (!rels) {
+        pkg.skipped_.push_back({name->str(), rels.error().text()});
+        continue;
+      }
+      if (rels->skipped() != 0)
+        pkg.skipped_.push_back(
+            {name->str(), fmt::format("{} relationship(s) without Id/Type/Target", rels->skipped())});
       if (std::holds_alternative<part_name::PackageRoot>(*source)) {
         pkg.package_rels_ = std::move(*rels);
       } else {
@@ -326,7 +346,13 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
       continue;
     }
     const auto type = types->get(*name);
-    if (!type) return std::unexpected(error::NoContentType{name->str()});
+    if (!type) {
+      pkg.skipped_.push_back({name->str(), error::Error(error::NoContentType{name->str()}).text()});
+      continue;
+    }
+    if (is_xml_type(*type)) {
+      if (auto utf8 = detail::utf16_xml_as_utf8(e.data)) e.data = std::move(*utf8);
+    }
     pkg.index_.emplace(*name, pkg.parts_.size());
     pkg.parts_.emplace_back(std::move(*name), Part{std::string(*type), std::move(e.data)});
   }

@@ -12,6 +12,7 @@
 #include "core_model/theme.h"
 #include "engine_formula/value/coord.h"
 #include "engine_formula/value/value.h"
+#include "fmt_ooxml/relationships.h"
 
 namespace fmt_xlsx {
 
@@ -28,6 +29,49 @@ struct KeptResult {
   friend bool operator==(const KeptResult&, const KeptResult&) = default;
 };
 
+// A formula that refers into another workbook ("[1]Prices!A1"), which the
+// program does not read: the cell holds the result the file stored, and the
+// save writes the formula back as read while the cell holds that result.
+struct KeptFormula {
+  engine_formula::SheetId sheet;
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::string text;  // the "f" element's text as read
+  engine_formula::Value value;
+  friend bool operator==(const KeptFormula&, const KeptFormula&) = default;
+};
+
+// A link to another workbook kept as read: its part (that workbook's cells
+// as last seen, "[1]" naming the first link) and its relationships, which
+// lead to that workbook.
+struct KeptLink {
+  std::string content_type;
+  std::string data;
+  std::vector<fmt_ooxml::Relationship> relationships;
+  friend bool operator==(const KeptLink&, const KeptLink&) = default;
+};
+
+// A defined name that refers into another workbook, as the file wrote it;
+// scoped to a sheet or (none) to the workbook.
+struct KeptName {
+  std::optional<engine_formula::SheetId> sheet;
+  std::string name;
+  std::string text;
+  std::optional<std::string> comment;
+  bool hidden = false;
+  friend bool operator==(const KeptName&, const KeptName&) = default;
+};
+
+// A sheet's extension-list rules the program cannot read, kept as read
+// (each the whole element, namespace declarations its own): x14
+// conditional formats other than data bars and x14 validations.
+struct KeptExtensions {
+  engine_formula::SheetId sheet;
+  std::vector<std::string> formats;      // "x14:conditionalFormatting" elements
+  std::vector<std::string> validations;  // "x14:dataValidation" elements
+  friend bool operator==(const KeptExtensions&, const KeptExtensions&) = default;
+};
+
 // Each item is absent for a workbook that was never loaded from a file.
 struct XlsxContext {
   // The theme part exactly as stored in the loaded package; absent when
@@ -40,6 +84,13 @@ struct XlsxContext {
   std::optional<core_model::RunProperties> default_font;
   // Sorted by sheet, row and column.
   std::vector<KeptResult> kept_results;
+  // Sorted by sheet, row and column.
+  std::vector<KeptFormula> kept_formulas;
+  // In the workbook's order of external references.
+  std::vector<KeptLink> external_links;
+  std::vector<KeptName> external_names;
+  // By sheet, one entry for each sheet with any.
+  std::vector<KeptExtensions> kept_extensions;
   friend bool operator==(const XlsxContext&, const XlsxContext&) = default;
 };
 

@@ -40,7 +40,7 @@ class FilterReader {
   // Offers a start or empty-element tag by local name; true when it was an
   // element of the filter or sort state and is consumed here.
   bool start(std::string_view name, const codec::xml::Event& tag, bool empty);
-  // The end tag of "filterColumn" or "sortState".
+  // The end tag of "autoFilter", "filterColumn" or "sortState".
   void end(std::string_view name);
 
   std::vector<warn::Note>& notes() { return notes_; }
@@ -60,6 +60,7 @@ class FilterReader {
   std::uint32_t column_ = 0;
   bool unsupported_ = false;
   bool in_sort_state_ = false;
+  bool in_auto_filter_ = false;
 };
 
 // The text of a wildcard pattern's plain part: "~x" gives x; none when the
@@ -81,10 +82,12 @@ std::optional<Criterion> filter_op(std::string_view op, std::string_view value);
 
 namespace write {
 
-// "autoFilter" with its columns; colours as the index of an equal
-// differential format (a colour filter without one is left out).
+// "autoFilter" with its columns and, when given, the sort state inside it;
+// colours as the index of an equal differential format (a colour filter
+// without one is left out).
 void auto_filter_xml(fmt_ooxml::xml::XmlOut& out, const model_sheet::AutoFilter& filter,
-                     std::span<const model_sheet::DxfStyle> dxfs);
+                     std::span<const model_sheet::DxfStyle> dxfs,
+                     const model_sheet::sortfilter::SortState* sort_state = nullptr);
 // "sortState" with one "sortCondition" per key.
 void sort_state_xml(fmt_ooxml::xml::XmlOut& out, const model_sheet::sortfilter::SortState& state,
                     std::span<const model_sheet::DxfStyle> dxfs);

@@ -31,6 +31,13 @@ std::string strip_xlfn_prefixes(std::string_view text);
 // Whether the program evaluates a function of that name (ASCII case
 // ignored), counting SINGLE and ANCHORARRAY, the file's forms of "@" and "#".
 bool is_known_function(std::string_view name);
+// Whether the tree calls a function the program does not know: the engine
+// gives "#NAME?" for it, where the file stored what the function gave.
+bool calls_unknown_function(const engine_formula::Expr& tree);
+// Whether a formula as files store it refers into another workbook: a
+// reference starts with "[n]" ("[1]Prices!A1", "'[2]My prices'!A1"), which
+// string literals and the columns of structured references never do.
+bool refers_to_other_workbook(std::string_view file_text);
 
 }  // namespace xlfn
 

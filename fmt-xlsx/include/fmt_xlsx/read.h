@@ -49,6 +49,8 @@ struct BookInfo {
   std::vector<RawName> names;
   std::vector<std::pair<std::uint32_t, std::string>> pivot_caches;
   std::vector<std::string> slicer_caches;
+  // The relationship ids of the links to other workbooks, in order.
+  std::vector<std::string> external_links;
   std::uint32_t active_tab = 0;
   bool date1904 = false;
   // Automatic, both flags false, unless the part says otherwise.
@@ -82,10 +84,12 @@ namespace read {
 std::string replace_ref_errors(std::string_view text);
 
 // Defines the names in order; what the model refuses is dropped with a
-// warning. `sheet_index` maps a "sheet" element's position to the loaded
-// sheet.
+// warning, but a name that refers into another workbook, which goes into
+// `kept` as read when given. `sheet_index` maps a "sheet" element's
+// position to the loaded sheet.
 void load_names(Workbook& workbook, std::vector<RawName> names,
-                const std::unordered_map<std::uint32_t, SheetId>& sheet_index, warn::Warnings& warnings);
+                const std::unordered_map<std::uint32_t, SheetId>& sheet_index, warn::Warnings& warnings,
+                std::vector<KeptName>* kept = nullptr);
 
 // Gives the sheet its hyperlinks from the raw "hyperlink" elements, each
 // resolved through the worksheet part's relationships (targets kept as

@@ -160,12 +160,22 @@ struct SheetLoader {
     std::uint32_t col = 0;
     // The master's "legacy, never spills" mark, which its followers share.
     bool legacy = false;
+    // Whether the program cannot compute it (a function it does not know,
+    // another workbook's cells).
+    bool held = false;
   };
   std::unordered_map<std::uint32_t, Master> shared_masters;
   ArrayRanges array_ranges;
   // The stored results of formulas with structured references, in the
   // order read.
   std::vector<KeptResult> kept_results;
+  // The formulas that refer into other workbooks, kept as read over their
+  // stored results, in the order read.
+  std::vector<KeptFormula> kept_formulas;
+  // The stored results of formulas the program cannot compute (a function
+  // it does not know, another workbook's cells), which the engine holds
+  // until it computes them again.
+  std::vector<std::pair<engine_formula::CellCoord, engine_formula::Value>> held_results;
   // The sheet's tables by position, for the table holding a formula cell,
   // and the lower-cased (A-Z) names of every table of the workbook; null
   // while no table is loaded.

@@ -100,11 +100,16 @@ struct SheetSaveState {
   bool& dynamic_arrays;
   // This sheet's results kept from the load, by row and column.
   std::span<const KeptResult> kept_results = {};
+  // This sheet's formulas into other workbooks kept from the load, by row
+  // and column.
+  std::span<const KeptFormula> kept_formulas = {};
   // Raised when a cell holding "#CALC!" is written with its rich error value;
   // null: such a cell is written as "#CALC!" alone.
   bool* calc_errors = nullptr;
   // Sheets saved under another name than their own.
   std::span<const SheetRename> renames = {};
+  // This sheet's extension-list rules kept as read; null for none.
+  const KeptExtensions* kept_extensions = nullptr;
 };
 
 // One worksheet part. Cells come from the stored cells and styles only, so
@@ -116,11 +121,15 @@ std::string sheet_xml(const Workbook& workbook, SheetId sheet, bool active, Shee
 // 1 with "rId{i}"), the defined names (the workbook's, one per AutoFilter,
 // the slicer caches'), calculation settings, pivot caches and slicer caches.
 // `sheets` carries the names the file gives the sheets; `renames` maps the
-// model's names to them in the names' formulas.
+// model's names to them in the names' formulas. The links to other
+// workbooks go in by their relationship ids, and the names that refer into
+// them after the workbook's own, as read (one of a sheet that is gone is
+// left out).
 std::string workbook_xml(const Workbook& workbook, std::span<const std::pair<SheetId, std::string>> sheets,
                          std::uint32_t active_tab,
                          std::span<const std::pair<std::uint32_t, std::string>> pivot_caches,
-                         const BookSlicers& slicers, std::span<const SheetRename> renames = {});
+                         const BookSlicers& slicers, std::span<const SheetRename> renames = {},
+                         std::span<const std::string> link_rids = {}, std::span<const KeptName> link_names = {});
 
 // "/docProps/core.xml" (no creator, title or dates) and "/docProps/app.xml".
 std::string core_xml();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fmt_ooxml/xml.h"
+#include "fmt_xlsx/context.h"
 #include "fmt_xlsx/warn.h"
 #include "model_sheet/condfmt/cf_rule.h"
 #include "model_sheet/condfmt/validation.h"
@@ -64,8 +65,13 @@ class Loader {
   Loader(model_sheet::Workbook& workbook, engine_formula::SheetId sheet, std::span<const model_sheet::DxfStyle> dxfs)
       : workbook_(workbook), sheet_(sheet), dxfs_(dxfs) {}
   // One of the worksheet's `conditionalFormatting`, `dataValidations` or
-  // `extLst` elements; other names are passed over.
-  void add(const El& el);
+  // `extLst` elements; other names are passed over. `raw`: the element's
+  // bytes, of which an extension list keeps the rules it cannot read.
+  void add(const El& el, std::string_view raw = {});
+  // The extension-list rules kept as read (after finish: with the
+  // validations the model refused), taken.
+  std::vector<std::string> take_kept_formats() { return std::move(kept_formats_); }
+  std::vector<std::string> take_kept_validations() { return std::move(kept_validations_); }
   // Merges the x14 bars, orders the rules by file priority, checks each
   // rule and validation (a refusal drops it with a warning) and stores both
   // lists; the warnings in the order they arose, without the sheet name.
@@ -80,7 +86,7 @@ class Loader {
   };
   void formatting(const El& el);
   void validations(const El& el);
-  void extension(const El& el);
+  void extension(const El& el, std::string_view raw);
   void store_rules(std::vector<model_sheet::CfRule> list, std::size_t kept);
   void store_validations(std::vector<model_sheet::DataValidation> list, std::size_t kept);
 
@@ -90,7 +96,12 @@ class Loader {
   std::vector<Pending> rules_;
   std::vector<std::pair<std::string, El>> bars_;
   std::vector<model_sheet::DataValidation> validations_;
+  // Beside each of validations_: its element as read when it came from the
+  // extension list (kept as read should the model refuse it).
+  std::vector<std::optional<std::string>> validation_raw_;
   std::int32_t dropped_x14_ = 0;
+  std::vector<std::string> kept_formats_;
+  std::vector<std::string> kept_validations_;
   std::vector<warn::Note> warnings_;
 };
 
@@ -121,6 +132,7 @@ bool needs_x14(const model_sheet::Workbook& workbook, engine_formula::SheetId sh
 // Whether the sheet's extension list has an entry of these parts.
 bool has_ext(const model_sheet::Workbook& workbook, engine_formula::SheetId sheet);
 // The data bar entry, then the validations entry, of the extension list.
-void sheet_ext_xml(XmlOut& out, const model_sheet::Workbook& workbook, engine_formula::SheetId sheet);
+void sheet_ext_xml(XmlOut& out, const model_sheet::Workbook& workbook, engine_formula::SheetId sheet,
+                   const KeptExtensions* kept = nullptr);
 
 }  // namespace fmt_xlsx::condfmt

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "codec/xml.h"
 #include "condfmt/condfmt.h"
 #include "fmt_ooxml/error.h"
 #include "fmt_xlsx/color.h"
@@ -317,9 +318,9 @@ void merge_x14_bar(mk::DataBar& bar, const El& el) {
                                                : model_sheet::DataBarDirection::Context;
 }
 
-void Loader::add(const El& el) {
+void Loader::add(const El& el, std::string_view raw) {
   if (el.name == "extLst")
-    extension(el);
+    extension(el, raw);
   else if (el.name == "dataValidations")
     validations(el);
   else if (el.name == "conditionalFormatting")
@@ -329,19 +330,82 @@ void Loader::add(const El& el) {
 void Loader::validations(const El& el) {
   for (const El* c : children(el, "dataValidation")) {
     auto read = data_validation(*c);
-    if (auto* v = std::get_if<model_sheet::DataValidation>(&read))
+    if (auto* v = std::get_if<model_sheet::DataValidation>(&read)) {
       validations_.push_back(std::move(*v));
-    else
+      validation_raw_.emplace_back();
+    } else {
       warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", std::get<std::string>(read)));
+    }
   }
 }
 
-void Loader::extension(const El& el) {
+namespace {
+
+// The bytes of each element named `local` two levels under an element
+// named `list` (ext, list, element: the extension list's layout), in
+// document order; empty when the bytes do not tokenize.
+std::vector<std::string_view> raw_elements(std::string_view bytes, std::string_view list, std::string_view local) {
+  std::vector<std::string_view> out;
+  codec::xml::Tokenizer tokens(bytes);
+  std::vector<std::string_view> open;
+  while (true) {
+    auto e = tokens.next();
+    if (!e) return {};
+    if (e->kind == codec::xml::EventKind::Eof) return out;
+    if (e->kind == codec::xml::EventKind::End) {
+      if (!open.empty()) open.pop_back();
+      continue;
+    }
+    if (e->kind != codec::xml::EventKind::Start && e->kind != codec::xml::EventKind::Empty) continue;
+    const std::string_view name = codec::xml::local_name(e->name);
+    if (name == local && !open.empty() && open.back() == list) {
+      if (e->kind == codec::xml::EventKind::Empty) {
+        out.push_back(e->raw);
+        continue;
+      }
+      auto sub = tokens.skip_element();
+      if (!sub) return {};
+      out.push_back(sub->outer);
+      continue;
+    }
+    if (e->kind == codec::xml::EventKind::Start) open.push_back(name);
+  }
+}
+
+}  // namespace
+
+void Loader::extension(const El& el, std::string_view raw) {
+  // What the program cannot read of the list is kept as read, element by
+  // element, when its bytes line up with the tree.
+  std::vector<std::string_view> raw_formats, raw_validations;
+  std::size_t formats = 0, checks = 0;
+  for (const El* ext : el.elements()) {
+    for (const El* part : ext->elements()) {
+      if (part->name == "conditionalFormattings") formats += children(*part, "conditionalFormatting").size();
+      if (part->name == "dataValidations") checks += children(*part, "dataValidation").size();
+    }
+  }
+  if (!raw.empty()) {
+    raw_formats = raw_elements(raw, "conditionalFormattings", "conditionalFormatting");
+    raw_validations = raw_elements(raw, "dataValidations", "dataValidation");
+    if (raw_formats.size() != formats) raw_formats.clear();
+    if (raw_validations.size() != checks) raw_validations.clear();
+  }
+  std::size_t format_at = 0, check_at = 0;
   for (const El* ext : el.elements()) {
     for (const El* part : ext->elements()) {
       if (part->name == "conditionalFormattings") {
-        for (const El* formatting : part->elements()) {
-          for (const El* rule : children(*formatting, "cfRule")) {
+        for (const El* formatting : children(*part, "conditionalFormatting")) {
+          const std::size_t at = format_at++;
+          const auto rules = children(*formatting, "cfRule");
+          const bool bars_only = std::all_of(rules.begin(), rules.end(), [](const El* rule) {
+            return rule->attr("type") == std::optional<std::string_view>("dataBar");
+          });
+          if (!bars_only && at < raw_formats.size()) {
+            kept_formats_.emplace_back(raw_formats[at]);
+            continue;
+          }
+          for (const El* rule : rules) {
             const El* bar = rule->child("dataBar");
             std::optional<std::string_view> id = rule->attr("id");
             if (rule->attr("type") == std::optional<std::string_view>("dataBar") && id && bar)
@@ -351,7 +415,18 @@ void Loader::extension(const El& el) {
           }
         }
       } else if (part->name == "dataValidations") {
-        validations(*part);
+        for (const El* c : children(*part, "dataValidation")) {
+          const std::size_t at = check_at++;
+          auto read = data_validation(*c);
+          if (auto* v = std::get_if<model_sheet::DataValidation>(&read)) {
+            validations_.push_back(std::move(*v));
+            validation_raw_.emplace_back(at < raw_validations.size() ? std::optional<std::string>(raw_validations[at])
+                                                                     : std::nullopt);
+          } else if (at < raw_validations.size())
+            kept_validations_.emplace_back(raw_validations[at]);
+          else
+            warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", std::get<std::string>(read)));
+        }
       }
     }
   }
@@ -424,6 +499,7 @@ std::vector<warn::Note> Loader::finish() && {
   for (model_sheet::DataValidation& v : validations_) kept.push_back(std::move(v));
   validations_.clear();
   store_validations(std::move(kept), kept_v);
+  validation_raw_.clear();
   return std::move(warnings_);
 }
 
@@ -467,6 +543,11 @@ void Loader::store_validations(std::vector<model_sheet::DataValidation> list, st
       std::make_move_iterator(list.begin()), std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(kept)));
   for (std::size_t i = kept; i < list.size(); ++i) {
     if (auto ok = list[i].check(); !ok) {
+      // One of the extension list goes back as read.
+      if (i - kept < validation_raw_.size() && validation_raw_[i - kept]) {
+        kept_validations_.push_back(std::move(*validation_raw_[i - kept]));
+        continue;
+      }
       warnings_.push_back(warn::Note("xlsx.validation.dropped").with("error", ok.error().to_string()));
       continue;
     }

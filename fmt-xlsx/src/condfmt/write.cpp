@@ -395,12 +395,17 @@ bool has_ext(const model_sheet::Workbook& workbook, engine_formula::SheetId shee
   return false;
 }
 
-void sheet_ext_xml(XmlOut& out, const model_sheet::Workbook& workbook, engine_formula::SheetId sheet) {
+void sheet_ext_xml(XmlOut& out, const model_sheet::Workbook& workbook, engine_formula::SheetId sheet,
+                   const KeptExtensions* kept) {
   std::span<const model_sheet::CfRule> rules = workbook.cf_rules(sheet);
-  if (has_data_bar(rules)) {
+  const std::span<const std::string> kept_formats = kept ? std::span(kept->formats) : std::span<const std::string>();
+  const std::span<const std::string> kept_checks =
+      kept ? std::span(kept->validations) : std::span<const std::string>();
+  if (has_data_bar(rules) || !kept_formats.empty()) {
     const core_model::Color red = core_model::Color::rgb(0xFF, 0, 0), black = core_model::Color::rgb(0, 0, 0);
     out.start("ext", {{"uri", "{78C0D931-6437-407d-A8EE-F0AAD7539E65}"}, {"xmlns:x14", kX14Ns}});
-    out.start("x14:conditionalFormattings");
+    // The kept elements as read may leave "xm" to their ancestors.
+    out.start("x14:conditionalFormattings", {{"xmlns:xm", kXmNs}});
     for (const model_sheet::CfRule& rule : rules) {
       const auto* bar = std::get_if<mk::DataBar>(&rule.kind);
       if (!bar) continue;
@@ -432,16 +437,19 @@ void sheet_ext_xml(XmlOut& out, const model_sheet::Workbook& workbook, engine_fo
       out.text_el("xm:sqref", {}, sqref_text(rule.ranges));
       out.end("x14:conditionalFormatting");
     }
+    for (const std::string& raw : kept_formats) out.raw(raw);
     out.end("x14:conditionalFormattings");
     out.end("ext");
   }
   std::vector<const model_sheet::DataValidation*> x14;
   for (const model_sheet::DataValidation& v : workbook.validations(sheet))
     if (needs_x14(workbook, sheet, v)) x14.push_back(&v);
-  if (x14.empty()) return;
+  if (x14.empty() && kept_checks.empty()) return;
   out.start("ext", {{"uri", "{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}"}, {"xmlns:x14", kX14Ns}});
-  out.start("x14:dataValidations", {{"count", std::to_string(x14.size())}, {"xmlns:xm", kXmNs}});
+  out.start("x14:dataValidations",
+            {{"count", std::to_string(x14.size() + kept_checks.size())}, {"xmlns:xm", kXmNs}});
   for (const model_sheet::DataValidation* v : x14) validation_xml(out, *v, true);
+  for (const std::string& raw : kept_checks) out.raw(raw);
   out.end("x14:dataValidations");
   out.end("ext");
 }

@@ -102,6 +102,10 @@ std::expected<std::vector<warn::Note>, Error> load(const fmt_ooxml::Package& pkg
     }
     auto read = read_cache(*root, part->data, records, id, num_fmts);
     if (!read) return std::unexpected(std::move(read.error()));
+    // Without its records (and not refreshed now) the cache holds no data:
+    // its tables show none until they are refreshed.
+    if (!records && !read->cache.refresh_on_load && root->attr("saveData") != std::optional<std::string_view>("0"))
+      notes.push_back(warn::Note("xlsx.pivotCache.noRecords").with("id", id));
     if (read->reason) {
       if (!kept_ok(*read->cache.raw, true)) {
         missing();

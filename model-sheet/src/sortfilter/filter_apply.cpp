@@ -244,21 +244,34 @@ std::expected<FilterChange, Error> Workbook::set_rows_batch(
 }
 
 std::expected<void, Error> Workbook::settle_filtered_rows(SheetId sheet) {
-  const std::optional<AutoFilter>& filter = auto_filter(sheet);
-  if (!filter || filter->columns.empty()) return {};
-  const AutoFilter copy = *filter;
-  const MatcherList list = matchers(sheet, copy, engine_formula::eval::default_now());
-  const sortfilter::RowSpan span = data_rows(sheet, copy);
-  if (!span) return {};
   std::vector<std::pair<std::uint32_t, RowInfo>> changes;
   const auto& rows = sheet_data(sheet).rows;
-  for (auto it = rows.lower_bound(span->first); it != rows.end() && it->first <= span->second; ++it) {
-    if (!it->second.hidden || !it->second.filtered) continue;
-    if (!row_passes(sheet, list, it->first, std::nullopt)) continue;
-    RowInfo by_user = it->second;
-    by_user.filtered = false;
-    changes.emplace_back(it->first, by_user);
+  // Each hidden row of the filter's data rows whose filtered mark is not
+  // `filtered` takes it when the filter's verdict on the row says so.
+  const auto settle = [&](const AutoFilter& filter, bool filtered) {
+    const MatcherList list = matchers(sheet, filter, engine_formula::eval::default_now());
+    const sortfilter::RowSpan span = data_rows(sheet, filter);
+    if (!span) return;
+    for (auto it = rows.lower_bound(span->first); it != rows.end() && it->first <= span->second; ++it) {
+      if (!it->second.hidden || it->second.filtered == filtered) continue;
+      if (row_passes(sheet, list, it->first, std::nullopt) == filtered) continue;
+      RowInfo settled = it->second;
+      settled.filtered = filtered;
+      changes.emplace_back(it->first, settled);
+    }
+  };
+  // The sheet's rows under its filter were read as filtered: those it shows
+  // were hidden by the user.
+  if (const std::optional<AutoFilter>& filter = auto_filter(sheet); filter && !filter->columns.empty()) {
+    const AutoFilter copy = *filter;
+    settle(copy, false);
   }
+  for (const tables::Table& t : tables(sheet).get()) {
+    if (!t.auto_filter || t.auto_filter->columns.empty()) continue;
+    const AutoFilter copy = *t.auto_filter;
+    settle(copy, true);
+  }
+  std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   auto done = set_rows_batch(sheet, changes);
   if (!done) return std::unexpected(std::move(done.error()));
   return {};

@@ -126,6 +126,13 @@ class Engine final : public CellProvider {
   Recalc calculate_sheet(SheetId sheet);
   // Recomputes every formula, whatever the mode.
   Recalc recalc_all();
+  // Outside a batch: gives formula cells results that a file stored for
+  // them and the engine cannot compute (a call of a function it does not
+  // have). Each cell shows its result until a run computes it again (its
+  // formula or a precedent changed); the formulas that read the cells are
+  // computed again at once (in automatic mode). A cell without a formula,
+  // or with a spill, is passed by.
+  Recalc hold_results(std::vector<std::pair<CellCoord, Value>> results);
   // The circular chain recalculating these cells would meet; changes nothing.
   std::optional<std::vector<CellCoord>> cycle_through(std::span<const CellCoord> cells) const;
   // Switching from manual to automatic calculates the pending cells.

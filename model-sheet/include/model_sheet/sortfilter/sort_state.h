@@ -101,6 +101,9 @@ struct SortState {
   std::vector<SortKey> keys;
   bool case_sensitive = false;
   bool column_sort = false;
+  // Read inside the sheet's AutoFilter element, where a save writes it back
+  // (other programs look for it there); a sort made here sets none.
+  bool in_filter = false;
 
   friend bool operator==(const SortState&, const SortState&) = default;
 
@@ -116,7 +119,8 @@ struct SortState {
     return members("SortState", required("r0", &S::r0), required("c0", &S::c0),
                    required("r1", &S::r1), required("c1", &S::c1), required("keys", &S::keys),
                    defaulted("caseSensitive", &S::case_sensitive).skip_if_default(),
-                   defaulted("columnSort", &S::column_sort).skip_if_default());
+                   defaulted("columnSort", &S::column_sort).skip_if_default(),
+                   defaulted("inFilter", &S::in_filter).skip_if_default());
   }();
 };
 

@@ -500,7 +500,9 @@ class Workbook {
   [[nodiscard]] std::expected<FilterChange, Error> set_rows_batch(
       SheetId sheet, std::span<const std::pair<std::uint32_t, RowInfo>> changes);
   // After a file load: a row marked hidden by the filter that passes it is
-  // taken to be hidden by the user. No row changes visibility.
+  // taken to be hidden by the user; a hidden row inside a table whose filter
+  // hides it is a filtered row (the file does not say why a row is hidden).
+  // No row changes visibility.
   [[nodiscard]] std::expected<void, Error> settle_filtered_rows(SheetId sheet);
   // The block around the cell bounded by empty rows and columns (diagonal
   // neighbours join); the cell alone on an empty or unknown sheet.
