@@ -21,8 +21,7 @@ def main(list_path, out_path, workdir):
         for f in files:
             name = Path(f).name
             try:
-                doc = desktop.loadComponentFromURL(Path(f).resolve().as_uri(), "_blank", 0,
-                                                   lopeer.props(Hidden=True))
+                doc = lopeer.load(desktop, Path(f))
             except Exception as e:  # the file did not open
                 out.append(f"{name}|error: {type(e).__name__}")
                 continue
