@@ -187,7 +187,10 @@ void plan_record(std::span<const std::string_view> fields, std::uint32_t row, co
                  std::vector<PlanEntry>& out);
 // The plan of every record, record r at row r.
 [[nodiscard]] std::vector<PlanEntry> import_plan(const Records& records, const TextImportOptions& options);
-// The input text of one field under the General rule.
+// The input text of one field under the General rule: a number under these
+// separators as the text typed input reads to the same number (the
+// separators "." and ","; the plain number when typing reads the form
+// otherwise), a formula text as text, anything else as it is.
 [[nodiscard]] std::string general_input(std::string_view field, char32_t decimal, char32_t thousands);
 // The number a (trimmed) text holds under these separators, or none.
 [[nodiscard]] std::optional<double> number_with(std::string_view text, char32_t decimal, char32_t thousands);
