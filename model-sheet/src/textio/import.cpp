@@ -96,12 +96,12 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
       } else if (auto* input = std::get_if<textio::imported::Input>(&e.value)) {
         // Only a General cell takes a plain number as it is: a text-formatted
         // one keeps what was typed as text.
-        const bool general = engine_formula::engine::is_general_code(style(at).number_format);
-        if (const auto n = general ? plain_number(input->text) : std::nullopt) {
+        const std::optional<std::string>& code = style(at).number_format;
+        if (const auto n = engine_formula::engine::is_general_code(code) ? plain_number(input->text) : std::nullopt) {
           if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(*n))); !done)
             return std::unexpected(std::move(done.error()));
         } else {
-          const auto typed = engine_formula::engine::typed_constant(input->text, style(at).number_format);
+          const auto typed = engine_formula::engine::typed_constant(input->typed_for(code), code);
           if (auto done = set_input(at, typed.input); !done) return std::unexpected(std::move(done.error()));
           if (typed.number_format)
             if (auto styled = set_style(at, typed_style(at, *typed.number_format)); !styled)

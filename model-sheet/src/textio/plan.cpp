@@ -211,6 +211,16 @@ std::optional<double> parse_date(std::string_view text, DateOrder order) {
   return date_serial(year, month, day);
 }
 
+namespace {
+
+imported::Input general_entry(std::string_view field, const TextImportOptions& options) {
+  imported::Input in{general_input(field, options.decimal, options.thousands)};
+  if (in.text != field && !field.starts_with('=')) in.field = std::string(field);
+  return in;
+}
+
+}  // namespace
+
 void plan_record(std::span<const std::string_view> fields, std::uint32_t row, const TextImportOptions& options,
                  std::vector<PlanEntry>& out) {
   std::uint32_t col = 0;
@@ -231,9 +241,9 @@ void plan_record(std::span<const std::string_view> fields, std::uint32_t row, co
       if (auto serial = parse_date(field, date->order))
         entry.value = imported::Serial{*serial};
       else
-        entry.value = imported::Input{general_input(field, options.decimal, options.thousands)};
+        entry.value = general_entry(field, options);
     } else {
-      entry.value = imported::Input{general_input(field, options.decimal, options.thousands)};
+      entry.value = general_entry(field, options);
     }
     out.push_back(std::move(entry));
   }

@@ -148,7 +148,8 @@ TEST(ImportRecords, CellsAreWhatTypingTheTextsGives) {
 }
 
 // Under the separators chosen for the file a number is what typing the same
-// number written with "." and "," gives, value and format.
+// number written with "." and "," gives, value and format; a text-formatted
+// cell (column B) keeps the field as the file has it.
 TEST(ImportRecords, ChosenSeparatorsGiveWhatTypingTheNumberGives) {
   const struct {
     const char* field;
@@ -170,10 +171,16 @@ TEST(ImportRecords, ChosenSeparatorsGiveWhatTypingTheNumberGives) {
     o.thousands = cases[r].thousands;
     const std::string text = std::string(cases[r].field) + "\n";
     const textio::Records records = textio::split_records(text, o);
+    text_format(typed, {s, r, 1});
+    text_format(imported, {s, r, 1});
     ASSERT_TRUE(imported.import_records(s, r, 0, records, o)) << cases[r].field;
+    ASSERT_TRUE(imported.import_records(s, r, 1, records, o)) << cases[r].field;
     type_into(typed, {s, r, 0}, cases[r].typed);
-    EXPECT_EQ(imported.value({s, r, 0}), typed.value({s, r, 0})) << cases[r].field;
-    EXPECT_EQ(imported.style({s, r, 0}), typed.style({s, r, 0})) << cases[r].field;
+    type_into(typed, {s, r, 1}, cases[r].field);
+    for (std::uint32_t c = 0; c < 2; ++c) {
+      EXPECT_EQ(imported.value({s, r, c}), typed.value({s, r, c})) << cases[r].field << " in column " << c;
+      EXPECT_EQ(imported.style({s, r, c}), typed.style({s, r, c})) << cases[r].field << " in column " << c;
+    }
   }
   EXPECT_EQ(imported.value({s, 0, 0}), Value::number(1234.5));
   EXPECT_EQ(imported.style({s, 0, 0}).number_format, std::optional<std::string>("#,##0.00"));

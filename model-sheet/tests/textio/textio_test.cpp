@@ -463,7 +463,7 @@ TEST(ImportPlan, Table) {
   plan.clear();
   rec = {"1.234,5", "5%", "x"};
   plan_record(rec, 0, o, plan);
-  EXPECT_EQ(plan[0].value, Imported(imported::Input{"1,234.5"}));
+  EXPECT_EQ(plan[0].value, Imported(imported::Input{"1,234.5", "1.234,5"}));
   EXPECT_EQ(plan[1].value, Imported(imported::Input{"5%"}));
   EXPECT_EQ(plan[2].value, Imported(imported::Input{"x"}));
 

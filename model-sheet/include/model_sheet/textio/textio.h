@@ -167,7 +167,15 @@ struct Blank {
 };
 struct Input {
   std::string text;
+  // The field as the file has it, when `text` is a number written afresh
+  // from it ("1.234,5" under a decimal comma, " 12"): a text-formatted cell
+  // keeps the field's own characters, as typing them would.
+  std::string field = {};
   friend bool operator==(const Input&, const Input&) = default;
+  // What to type into a cell whose number format is `code`.
+  [[nodiscard]] const std::string& typed_for(const std::optional<std::string>& code) const {
+    return code && *code == "@" && !field.empty() ? field : text;
+  }
 };
 struct Serial {
   double serial = 0;

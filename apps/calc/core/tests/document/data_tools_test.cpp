@@ -437,7 +437,8 @@ TEST(TextToColumns, FieldsAreWhatTypingThemGives) {
 
   // One field a source cell, split under each case's separators: what
   // typing the same number written with "." and "," gives, grouped and
-  // scientific forms included; a text-formatted destination keeps the text.
+  // scientific forms included; a text-formatted destination keeps the
+  // field's own text.
   const struct {
     const char* field;
     const char* decimal;
@@ -447,7 +448,7 @@ TEST(TextToColumns, FieldsAreWhatTypingThemGives) {
       {"1,234", ".", "1,234", false},     {"1e3", ".", "1e3", false},       {"-1,234.50", ".", "-1,234.50", false},
       {"(5%)", ".", "(5%)", false},       {"1.5E-7", ".", "1.5E-7", false}, {"1e3", ".", "1e3", true},
       {"1,234", ".", "1,234", true},    {"1.234,5", ",", "1,234.5", false},
-      {"1,5e3", ",", "1.5e3", false},     {"5%", ",", "5%", false},
+      {"1,5e3", ",", "1.5e3", false},     {"5%", ",", "5%", false},         {"1.234,5", ",", "1.234,5", true},
   };
   CalcDocument one, typed_one;
   for (std::uint32_t r = 0; r < std::size(cases); ++r) {
