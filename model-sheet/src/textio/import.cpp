@@ -19,7 +19,8 @@ namespace {
 constexpr std::uint64_t kMaxCsvBytes = std::uint64_t{1} << 30;
 // The number of a plain number text ("-12", "1234.5"; no sign but a leading
 // minus, no exponent, no separators), which typed input would read to the
-// same number with no format: such cells skip the typed-input rules.
+// same number with no format in a General cell: such cells skip the
+// typed-input rules.
 std::optional<double> plain_number(std::string_view t) {
   std::size_t i = t.starts_with('-') ? 1 : 0;
   const std::size_t digits = i;
@@ -93,11 +94,14 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
       if (std::holds_alternative<textio::imported::Blank>(e.value)) {
         if (auto done = clear(at); !done) return std::unexpected(std::move(done.error()));
       } else if (auto* input = std::get_if<textio::imported::Input>(&e.value)) {
-        if (const auto n = plain_number(input->text)) {
+        // Only a General cell takes a plain number as it is: a text-formatted
+        // one keeps what was typed as text.
+        const std::optional<std::string>& code = style(at).number_format;
+        if (const auto n = engine_formula::engine::is_general_code(code) ? plain_number(input->text) : std::nullopt) {
           if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(*n))); !done)
             return std::unexpected(std::move(done.error()));
         } else {
-          const auto typed = engine_formula::engine::typed_constant(input->text, style(at).number_format);
+          const auto typed = engine_formula::engine::typed_constant(input->typed_for(code), code);
           if (auto done = set_input(at, typed.input); !done) return std::unexpected(std::move(done.error()));
           if (typed.number_format)
             if (auto styled = set_style(at, typed_style(at, *typed.number_format)); !styled)

@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "codec/utf8.h"
+#include "engine_formula/engine/input.h"
 #include "engine_formula/value/text.h"
 
 namespace model_sheet::textio {
 
 namespace {
 
+using engine_formula::Value;
 using engine_formula::value::trim_unicode;
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -126,15 +128,42 @@ std::string number_text(double n) {
   return std::string(buf, end);
 }
 
+namespace {
+
+// A recognised number written with the separators typed input reads: the
+// chosen decimal mark becomes "." and the chosen thousands separator ",",
+// the rest of the text as it was.
+std::string typed_separators(std::string_view s, char32_t decimal, char32_t thousands) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    const char32_t c = codec::utf8::next(s, i);
+    if (c == decimal)
+      out.push_back('.');
+    else if (c == thousands)
+      out.push_back(',');
+    else
+      out.append(s.substr(start, i - start));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string general_input(std::string_view field, char32_t decimal, char32_t thousands) {
   if (field.starts_with('=')) return "'" + std::string(field);
   const std::string_view trimmed = trim_unicode(field);
   auto r = recognise(trimmed, decimal, thousands);
   if (!r) return std::string(field);
-  // The percentage is written from the number before the division, so that
-  // "7%" stays "7%" and does not come back as 7.000000000000001%.
-  if (trimmed.ends_with('%')) return number_text(r->value) + "%";
-  return number_text(r->percent ? r->value / 100 : r->value);
+  const double n = r->percent ? r->value / 100 : r->value;
+  // The number goes in as the text typing would read to it, so that it
+  // gains the format typing gives ("1,234" grouped, "1e3" scientific, "7%"
+  // a percentage); a form typing reads otherwise goes in as its number.
+  std::string typed = typed_separators(trimmed, decimal, thousands);
+  if (const auto content = engine_formula::engine::parse_input(typed))
+    if (const Value* v = content->if_value(); v && v->if_number() && *v->if_number() == n) return typed;
+  return number_text(n);
 }
 
 std::optional<double> date_serial(std::int32_t year, std::uint32_t month, std::uint32_t day) {
@@ -182,6 +211,16 @@ std::optional<double> parse_date(std::string_view text, DateOrder order) {
   return date_serial(year, month, day);
 }
 
+namespace {
+
+imported::Input general_entry(std::string_view field, const TextImportOptions& options) {
+  imported::Input in{general_input(field, options.decimal, options.thousands)};
+  if (in.text != field && !field.starts_with('=')) in.field = std::string(field);
+  return in;
+}
+
+}  // namespace
+
 void plan_record(std::span<const std::string_view> fields, std::uint32_t row, const TextImportOptions& options,
                  std::vector<PlanEntry>& out) {
   std::uint32_t col = 0;
@@ -202,11 +241,9 @@ void plan_record(std::span<const std::string_view> fields, std::uint32_t row, co
       if (auto serial = parse_date(field, date->order))
         entry.value = imported::Serial{*serial};
       else
-        entry.value = imported::Input{general_input(field, options.decimal, options.thousands)};
+        entry.value = general_entry(field, options);
     } else {
-      std::optional<double> n;
-      if (options.decimal != U'.') n = number_with(trim_unicode(field), options.decimal, options.thousands);
-      entry.value = imported::Input{n ? number_text(*n) : general_input(field, options.decimal, options.thousands)};
+      entry.value = general_entry(field, options);
     }
     out.push_back(std::move(entry));
   }

@@ -95,34 +95,48 @@ void type_into(Workbook& wb, const CellCoord& at, std::string_view text) {
   ASSERT_TRUE(wb.set_style(at, wb.intern_style(formatted)));
 }
 
-// Imported cells are what typing the same texts gives, value and style: the
-// plain numbers (which skip the typed-input rules) and the everyday forms,
-// which gain the format typing gives them.
+void text_format(Workbook& wb, const CellCoord& at) {
+  CellStyle text_style;
+  text_style.number_format = "@";
+  ASSERT_TRUE(wb.set_style(at, wb.intern_style(text_style)));
+}
+
+// Imported cells are what typing the same texts gives, value and style, in a
+// General cell (column A) and a text-formatted one (column B): the plain
+// numbers (which skip the typed-input rules), the grouped and scientific
+// forms and the everyday forms, which gain the format typing gives them.
 TEST(ImportRecords, CellsAreWhatTypingTheTextsGives) {
   const char* texts[] = {"0", "-0", "7", "007", "-12", "1234.5", "0.45", "-4.5", "123456789012345",
                          "1234567890123456", "0.1000000000000001", "99999999999999.9", "5.", ".5", "1e3", "-",
-                         "7%", "1/5/2024", "$5", "13:30", "\"1,234\"", "100 \xE2\x82\xAC", "2024-01-10 8:00", "v"};
+                         "7%", "1/5/2024", "$5", "13:30", "\"1,234\"", "100 \xE2\x82\xAC", "2024-01-10 8:00", "v",
+                         "\"1,234.5\"", "\"-1,234,567.25\"", "1.5E-7", "-2e-3", "(5%)", "(12)", "12 %", "+5"};
   Workbook typed, imported;
   const SheetId s = first(typed);
   std::string text;
   for (const char* t : texts) text += std::string(t) + "\n";
   const textio::Records records = textio::split_records(text, comma_options());
-  // The plan of the General column gives these same texts for the numbers.
+  for (std::uint32_t r = 0; r < std::size(texts); ++r) {
+    text_format(typed, {s, r, 1});
+    text_format(imported, {s, r, 1});
+  }
   ASSERT_TRUE(imported.import_records(s, 0, 0, records, comma_options()));
+  ASSERT_TRUE(imported.import_records(s, 0, 1, records, comma_options()));
   for (std::uint32_t r = 0; r < std::size(texts); ++r) {
     std::string_view field = texts[r];
     if (field.starts_with('"')) field = field.substr(1, field.size() - 2);
-    const std::string input = textio::general_input(field, U'.', U',');
-    type_into(typed, {s, r, 0}, input);
-    EXPECT_EQ(imported.value({s, r, 0}), typed.value({s, r, 0})) << texts[r];
-    EXPECT_EQ(imported.style({s, r, 0}), typed.style({s, r, 0})) << texts[r];
+    for (std::uint32_t c = 0; c < 2; ++c) {
+      type_into(typed, {s, r, c}, field);
+      EXPECT_EQ(imported.value({s, r, c}), typed.value({s, r, c})) << texts[r] << " in column " << c;
+      EXPECT_EQ(imported.style({s, r, c}), typed.style({s, r, c})) << texts[r] << " in column " << c;
+    }
   }
   // The forms of the file "v, 7%, 1/5/2024, $5, 13:30" by name.
   const struct {
     std::uint32_t row;
     double value;
     const char* format;
-  } shown[] = {{16, 0.07, "0%"}, {17, 45296, "m/d/yyyy"}, {19, 0.5625, "h:mm"}, {21, 100, "#,##0 \"\xE2\x82\xAC\""}};
+  } shown[] = {{16, 0.07, "0%"}, {17, 45296, "m/d/yyyy"}, {19, 0.5625, "h:mm"}, {21, 100, "#,##0 \"\xE2\x82\xAC\""},
+               {20, 1234, "#,##0"}, {14, 1000, "0.00E+00"}};
   for (const auto& c : shown) {
     EXPECT_EQ(imported.value({s, c.row, 0}), Value::number(c.value)) << texts[c.row];
     EXPECT_EQ(imported.style({s, c.row, 0}).number_format, std::optional<std::string>(c.format)) << texts[c.row];
@@ -130,6 +144,46 @@ TEST(ImportRecords, CellsAreWhatTypingTheTextsGives) {
   EXPECT_EQ(imported.value({s, 18, 0}), Value::number(5));
   EXPECT_TRUE(imported.style({s, 18, 0}).number_format && imported.style({s, 18, 0}).number_format->starts_with("\"$\""));
   EXPECT_FALSE(imported.style({s, 2, 0}).number_format);
+  EXPECT_EQ(imported.value({s, 0, 1}), Value::from_text("0"));
+}
+
+// Under the separators chosen for the file a number is what typing the same
+// number written with "." and "," gives, value and format; a text-formatted
+// cell (column B) keeps the field as the file has it.
+TEST(ImportRecords, ChosenSeparatorsGiveWhatTypingTheNumberGives) {
+  const struct {
+    const char* field;
+    char32_t decimal, thousands;
+    const char* typed;
+  } cases[] = {
+      {"1.234,5", U',', U'.', "1,234.5"},   {"1,5e3", U',', U'.', "1.5e3"},
+      {"5%", U',', U'.', "5%"},             {"12,5%", U',', U'.', "12.5%"},
+      {"(1.234)", U',', U'.', "(1,234)"},   {"-1.000.000", U',', U'.', "-1,000,000"},
+      {"1 234,5", U',', U' ', "1,234.5"},   {"1\xC2\xA0" "234", U',', U'\u00A0', "1,234"},
+      {"1,234.5", U'.', U',', "1,234.5"},
+  };
+  Workbook typed, imported;
+  const SheetId s = first(typed);
+  for (std::uint32_t r = 0; r < std::size(cases); ++r) {
+    TextImportOptions o;
+    o.split = Delimited{.semicolon = true};
+    o.decimal = cases[r].decimal;
+    o.thousands = cases[r].thousands;
+    const std::string text = std::string(cases[r].field) + "\n";
+    const textio::Records records = textio::split_records(text, o);
+    text_format(typed, {s, r, 1});
+    text_format(imported, {s, r, 1});
+    ASSERT_TRUE(imported.import_records(s, r, 0, records, o)) << cases[r].field;
+    ASSERT_TRUE(imported.import_records(s, r, 1, records, o)) << cases[r].field;
+    type_into(typed, {s, r, 0}, cases[r].typed);
+    type_into(typed, {s, r, 1}, cases[r].field);
+    for (std::uint32_t c = 0; c < 2; ++c) {
+      EXPECT_EQ(imported.value({s, r, c}), typed.value({s, r, c})) << cases[r].field << " in column " << c;
+      EXPECT_EQ(imported.style({s, r, c}), typed.style({s, r, c})) << cases[r].field << " in column " << c;
+    }
+  }
+  EXPECT_EQ(imported.value({s, 0, 0}), Value::number(1234.5));
+  EXPECT_EQ(imported.style({s, 0, 0}).number_format, std::optional<std::string>("#,##0.00"));
 }
 
 // A field lands in a cell as typing would enter it there: a text-formatted

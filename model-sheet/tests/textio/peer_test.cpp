@@ -7,7 +7,9 @@
 // Python's csv module. LibreOffice runs as a child process on a private
 // profile and pipe, stopped by its id. Where the two differ by design the
 // cases leave it out: a quoted CR LF stays CR LF here (LibreOffice makes it
-// LF), "'x" is typed input here (the text x), and "(7)" is -7 here.
+// LF), "'x" is typed input here (the text x), "(7)" is -7 here, and a
+// grouped or scientific number keeps the look typing gives it here, which
+// an export shows.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -148,7 +150,7 @@ TEST(TextioPeer, LibreOfficeReadsAndWritesTheSameCells) {
                          "Wein €,12.99,,=SUM(1)\r\n\"zwei\nZeilen\",-4,+5,Größe\r\n";
   const std::string en_standard = "44,34,76,1,,1033,false,false,false,false,false,-1,false";
   const std::string en_unicode = "44,34,65535,1,,1033,false,false,false,false,false,-1,false";
-  const std::string fr = "Produit;Prix;Quantité\r\nCrème brûlée;4,50;2\r\nCafé;1,20;10\r\nPâté;1.234,5;1\r\nÉté €;-0,5;\r\n";
+  const std::string fr = "Produit;Prix;Quantité\r\nCrème brûlée;4,50;2\r\nCafé;1,20;10\r\nPâté;1234,5;1\r\nÉté €;-0,5;\r\n";
   const Delimited comma{.comma = true}, semicolon{.semicolon = true}, tab{.tab = true};
   using G = column_format::General;
   using T = column_format::Text;
@@ -168,7 +170,12 @@ TEST(TextioPeer, LibreOfficeReadsAndWritesTheSameCells) {
       {"MDY and YMD", "a,b\r\n12/31/2020,2020-12-31\r\n2/29/2024,2024-02-29\r\n", Made::Utf8Bom,
        with(comma, {D{DateOrder::Mdy}, D{DateOrder::Ymd}}),
        "44,34,76,1,1/3/2/5,1033,false,false,false,false,false,-1,false", false},
-      {"formulas off, signs", "=1+2,=A1,+5,-3\r\nx,\"=B1\",7,1e3\r\n", Made::Utf8Bom, with(comma), en_standard},
+      {"formulas off, signs", "=1+2,=A1,+5,-3\r\nx,\"=B1\",7,1000\r\n", Made::Utf8Bom, with(comma), en_standard},
+      // Their export shows these numbers plain; here they keep the look
+      // typing them gives (1,234.50 and 1.50E+03), so only the cells compare.
+      {"grouped and scientific, decimal comma", "a;1.234,5;1,5e3\r\nb;-1.000;2e-3\r\n", Made::Utf8Bom,
+       with(semicolon, {}, U',', U'.'), "59,34,76,1,,1031,false,false,false,false,false,-1,false", false},
+      {"grouped and scientific", "a,\"1,234.5\",1e3\r\n", Made::Utf8Bom, with(comma), en_standard, false},
   };
   peer::TempDir dir;
   ASSERT_FALSE(dir.path().empty());

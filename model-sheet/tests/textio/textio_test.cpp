@@ -406,11 +406,13 @@ TEST(NumberWith, Table) {
 
 TEST(GeneralInput, Table) {
   const std::tuple<std::string, char32_t, char32_t, std::string> cases[] = {
-      {"1,234.5", U'.', U',', "1234.5"}, {"12,34", U'.', U',', "12,34"},   {"1,23.5", U'.', U',', "1,23.5"},
+      {"1,234.5", U'.', U',', "1,234.5"}, {"12,34", U'.', U',', "12,34"},   {"1,23.5", U'.', U',', "1,23.5"},
       {"=SUM(A1)", U'.', U',', "'=SUM(A1)"}, {" =1", U'.', U',', " =1"},  {"'abc", U'.', U',', "'abc"},
-      {"5%", U'.', U',', "5%"},           {"(5%)", U'.', U',', "-0.05"},   {"12.5 %", U'.', U',', "12.5%"},
-      {"1,234.50", U'.', U',', "1234.5"}, {"(12)", U'.', U',', "-12"},     {"7%", U'.', U',', "7%"},
-      {"1.5e-7", U'.', U',', "0.00000015"}, {"abc", U'.', U',', "abc"},
+      {"5%", U'.', U',', "5%"},           {"(5%)", U'.', U',', "(5%)"},    {"12.5 %", U'.', U',', "12.5 %"},
+      {"1,234.50", U'.', U',', "1,234.50"}, {"(12)", U'.', U',', "(12)"},  {"7%", U'.', U',', "7%"},
+      {"1.5e-7", U'.', U',', "1.5e-7"},   {"abc", U'.', U',', "abc"},      {" 1,234 ", U'.', U',', "1,234"},
+      {"1.234,5", U',', U'.', "1,234.5"}, {"1 234,5", U',', U' ', "1,234.5"}, {"12,5%", U',', U'.', "12.5%"},
+      {"12  %", U'.', U',', "0.12"},
   };
   for (const auto& [field, dec, thou, want] : cases) EXPECT_EQ(general_input(field, dec, thou), want) << field;
 }
@@ -453,15 +455,16 @@ TEST(ImportPlan, Table) {
   EXPECT_EQ(plan[2], (PlanEntry{4, 2, imported::Serial{44196}}));
   EXPECT_EQ(plan[3].value, Imported(imported::Input{"'=1+1"}));
 
-  // Decimal comma: numbers go in as their number text, percentages as values.
+  // Decimal comma: numbers go in as typing the same number with "." and ","
+  // would enter them, percentages included.
   o = comma();
   o.decimal = U',';
   o.thousands = U'.';
   plan.clear();
   rec = {"1.234,5", "5%", "x"};
   plan_record(rec, 0, o, plan);
-  EXPECT_EQ(plan[0].value, Imported(imported::Input{"1234.5"}));
-  EXPECT_EQ(plan[1].value, Imported(imported::Input{"0.05"}));
+  EXPECT_EQ(plan[0].value, Imported(imported::Input{"1,234.5", "1.234,5"}));
+  EXPECT_EQ(plan[1].value, Imported(imported::Input{"5%"}));
   EXPECT_EQ(plan[2].value, Imported(imported::Input{"x"}));
 
   // Rows follow the records, empty ones included.

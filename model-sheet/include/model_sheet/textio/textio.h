@@ -171,7 +171,15 @@ struct Blank {
 };
 struct Input {
   std::string text;
+  // The field as the file has it, when `text` is a number written afresh
+  // from it ("1.234,5" under a decimal comma, " 12"): a text-formatted cell
+  // keeps the field's own characters, as typing them would.
+  std::string field = {};
   friend bool operator==(const Input&, const Input&) = default;
+  // What to type into a cell whose number format is `code`.
+  [[nodiscard]] const std::string& typed_for(const std::optional<std::string>& code) const {
+    return code && *code == "@" && !field.empty() ? field : text;
+  }
 };
 struct Serial {
   double serial = 0;
@@ -191,7 +199,10 @@ void plan_record(std::span<const std::string_view> fields, std::uint32_t row, co
                  std::vector<PlanEntry>& out);
 // The plan of every record, record r at row r.
 [[nodiscard]] std::vector<PlanEntry> import_plan(const Records& records, const TextImportOptions& options);
-// The input text of one field under the General rule.
+// The input text of one field under the General rule: a number under these
+// separators as the text typed input reads to the same number (the
+// separators "." and ","; the plain number when typing reads the form
+// otherwise), a formula text as text, anything else as it is.
 [[nodiscard]] std::string general_input(std::string_view field, char32_t decimal, char32_t thousands);
 // The number a (trimmed) text holds under these separators, or none.
 [[nodiscard]] std::optional<double> number_with(std::string_view text, char32_t decimal, char32_t thousands);

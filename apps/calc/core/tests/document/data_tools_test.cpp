@@ -440,6 +440,43 @@ TEST(TextToColumns, FieldsAreWhatTypingThemGives) {
   EXPECT_EQ(doc.workbook.style(at(0, 0, 6)).number_format, "h:mm");
   EXPECT_EQ(doc.workbook.value(at(0, 0, 9)), engine_formula::Value::from_text("12"));
   EXPECT_EQ(doc.workbook.value(at(0, 2, 4)), engine_formula::Value::from_text("7%"));
+
+  // One field a source cell, split under each case's separators: what
+  // typing the same number written with "." and "," gives, grouped and
+  // scientific forms included; a text-formatted destination keeps the
+  // field's own text.
+  const struct {
+    const char* field;
+    const char* decimal;
+    const char* typed;
+    bool text_cell;
+  } cases[] = {
+      {"1,234", ".", "1,234", false},     {"1e3", ".", "1e3", false},       {"-1,234.50", ".", "-1,234.50", false},
+      {"(5%)", ".", "(5%)", false},       {"1.5E-7", ".", "1.5E-7", false}, {"1e3", ".", "1e3", true},
+      {"1,234", ".", "1,234", true},    {"1.234,5", ",", "1,234.5", false},
+      {"1,5e3", ",", "1.5e3", false},     {"5%", ",", "5%", false},         {"1.234,5", ",", "1.234,5", true},
+  };
+  CalcDocument one, typed_one;
+  for (std::uint32_t r = 0; r < std::size(cases); ++r) {
+    const auto& c = cases[r];
+    testing::input(one, at(0, r, 0), std::string("'") + c.field);
+    if (c.text_cell) {
+      testing::style_code(one, at(0, r, 1), "@");
+      testing::style_code(typed_one, at(0, r, 1), "@");
+    }
+    const std::string split = R"({"type":"textToColumns","sheet":0,"r0":)" + std::to_string(r) + R"(,"c0":0,"r1":)" +
+                              std::to_string(r) + R"(,"options":{"split":{"kind":"delimited","semicolon":true},"decimal":")" +
+                              c.decimal + R"(","thousands":")" + (*c.decimal == '.' ? "," : ".") + R"("},"dest":[)" +
+                              std::to_string(r) + ",1]}";
+    ASSERT_TRUE(one.apply(command(split))) << c.field;
+    const std::string json = R"({"type":"setInput","sheet":0,"row":)" + std::to_string(r) + R"(,"col":1,"input":")" +
+                             c.typed + R"("})";
+    ASSERT_TRUE(typed_one.apply(command(json))) << c.typed;
+    EXPECT_EQ(one.workbook.value(at(0, r, 1)), typed_one.workbook.value(at(0, r, 1))) << c.field;
+    EXPECT_EQ(one.workbook.style(at(0, r, 1)), typed_one.workbook.style(at(0, r, 1))) << c.field;
+  }
+  EXPECT_EQ(one.workbook.style(at(0, 0, 1)).number_format, "#,##0");
+  EXPECT_EQ(one.workbook.value(at(0, 7, 1)), engine_formula::Value::number(1234.5));
 }
 
 // ---- consolidate and flash fill -----------------------------------------------------------

@@ -489,7 +489,8 @@ Result text_to_columns(CalcDocument& doc, const TextToColumns& cmd) {
             writes.emplace_back(at.row, at.col, std::string(), style);
           } else if constexpr (std::is_same_v<T, model_sheet::textio::imported::Input>) {
             // Each field is entered as typing it would enter it, format included.
-            auto typed = engine_formula::engine::typed_constant(v.text, wb.style(at).number_format);
+            const std::optional<std::string>& code = wb.style(at).number_format;
+            auto typed = engine_formula::engine::typed_constant(v.typed_for(code), code);
             StyleId id = style;
             if (typed.number_format) {
               model_sheet::CellStyle formatted = wb.style(at);
