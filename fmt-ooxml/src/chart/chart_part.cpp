@@ -333,11 +333,15 @@ std::string write_chart_full(const cm::Chart& chart, const ChartData* data, std:
   const unsigned style = chart.style == 0 ? 1u : std::min<unsigned>(chart.style, 48);
   out.empty("c:style", {{"val", std::to_string(style)}});
   out.start("c:chart");
-  if (chart.title) {
+  // The automatic title of a one-series chart is the absence of both
+  // elements, as read: an empty "c:title" would be drawn by other readers as
+  // a placeholder text.
+  const bool automatic = chart.title && *chart.title == cm::ChartTitle{} && chart.series.size() == 1;
+  if (!chart.title) {
+    out.empty("c:autoTitleDeleted", {{"val", "1"}});
+  } else if (!automatic) {
     write_title(out, *chart.title, false, source);
     out.empty("c:autoTitleDeleted", {{"val", "0"}});
-  } else {
-    out.empty("c:autoTitleDeleted", {{"val", "1"}});
   }
   write_plot_area(out, chart, source, first_picture(pictures, true));
   if (chart.legend) {

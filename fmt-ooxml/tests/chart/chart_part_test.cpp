@@ -290,6 +290,17 @@ TEST(ChartPartSpace, AutomaticTitle) {
   EXPECT_EQ(chart_of(in_chart("<c:autoTitleDeleted val=\"0\"/><c:plotArea>" + one + "</c:plotArea>")).title,
             cm::ChartTitle{});
   EXPECT_EQ(chart_of(in_plot(two)).title, std::nullopt);
+  // Written back, the automatic title of one series is neither a title
+  // element nor a deleted one, and reads back the same; a title with a text
+  // or of two series is written.
+  const cm::Chart automatic = chart_of(in_plot(one));
+  const std::string written = write(automatic);
+  EXPECT_EQ(written.find("<c:title"), std::string::npos) << written;
+  EXPECT_EQ(written.find("autoTitleDeleted"), std::string::npos) << written;
+  EXPECT_EQ(chart_of(written).title, cm::ChartTitle{});
+  cm::Chart overlaid = automatic;
+  overlaid.title->overlay = true;
+  EXPECT_NE(write(overlaid).find("<c:title>"), std::string::npos);
 }
 
 TEST(ChartPartSpace, NotesOfWhatIsNotKept) {
@@ -322,6 +333,7 @@ TEST(ChartPartWrite, ElementOrder) {
   c.style = 0;
   c.rounded_corners = true;
   c.title = cm::ChartTitle{};
+  c.title->overlay = true;
   c.series.push_back(cm::Series{});
   c.series.back().values = cm::DataRef::literal({cm::ChartValue::number(1)});
   c.legend = cm::Legend{cm::LegendPosition::Top, true};

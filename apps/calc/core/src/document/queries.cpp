@@ -4,6 +4,7 @@
 // save.
 #include "calc_core/document/pivot_queries.h"
 #include <algorithm>
+#include <fmt/format.h>
 
 #include "calc_core/document/sparkline_queries.h"
 #include "document/sheet_views.h"
@@ -117,6 +118,10 @@ WorkbookInfo CalcDocument::info() const {
   out.active_sheet = workbook.active_sheet();
   out.table_styles = workbook.table_styles;
   out.calc = calc_state();
+  if (xlsx && xlsx->color_scheme && xlsx->color_scheme->colors != core_model::ColorScheme{}.colors) {
+    for (const core_model::Rgb& c : xlsx->color_scheme->colors)
+      out.theme_colors.push_back(fmt::format("{:02X}{:02X}{:02X}", c.r, c.g, c.b));
+  }
   return out;
 }
 

@@ -127,6 +127,26 @@ TEST(SetScroll, FrozenPanesKeepTheirTopLeft) {
   EXPECT_EQ(*read, (SheetScroll{SheetId{1}, 2, 3, 4, 5}));
 }
 
+// The theme's colours reach the page only when the loaded file's scheme is
+// not the default one, as RRGGBB in slot order.
+TEST(Info, ThemeColorsOfALoadedScheme) {
+  CalcDocument doc;
+  EXPECT_TRUE(doc.info().theme_colors.empty()) << "never loaded";
+  doc.xlsx = fmt_xlsx::XlsxContext{};
+  doc.xlsx->color_scheme = core_model::ColorScheme{};
+  EXPECT_TRUE(doc.info().theme_colors.empty()) << "the default scheme";
+  EXPECT_EQ(codec::json::write(doc.info()).value_or("").find("themeColors"), std::string::npos);
+  doc.xlsx->color_scheme->colors[4] = {0x4F, 0x81, 0xBD};
+  doc.xlsx->color_scheme->colors[5] = {0xC0, 0x50, 0x4D};
+  const std::vector<std::string> colors = doc.info().theme_colors;
+  ASSERT_EQ(colors.size(), 12u);
+  EXPECT_EQ(colors[0], "000000");
+  EXPECT_EQ(colors[4], "4F81BD");
+  EXPECT_EQ(colors[5], "C0504D");
+  EXPECT_EQ(colors[6], "A5A5A5");
+  EXPECT_NE(codec::json::write(doc.info()).value_or("").find(R"("themeColors":["000000","FFFFFF")"), std::string::npos);
+}
+
 TEST(Info, ProtectionOnlyWithALockAndCalcState) {
   CalcDocument doc;
   WorkbookInfo info = doc.info();

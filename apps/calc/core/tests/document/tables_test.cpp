@@ -468,6 +468,37 @@ TEST(TableInput, GrowingDownAndRight) {
     ASSERT_TRUE(doc.apply(input(1, 3, "7")));
     EXPECT_EQ(table(doc, 1).columns[3].name, "Column42");
   }
+  // A formula beside a data row grows the table by a calculated column,
+  // filled down every data row; a formula typed into another of its rows
+  // then replaces it in the whole column.
+  for (const char* typed : {"=[@Qty]*[@Price]", "=C2*B2"}) {
+    {
+      CalcDocument cycled = sales();
+      expect_cycles(cycled, input(1, 4, typed), "grow right by a formula");
+    }
+    CalcDocument doc = sales();
+    ASSERT_TRUE(doc.apply(input(1, 4, typed))) << typed;
+    EXPECT_EQ(table(doc, 1).c1, 4u) << typed;
+    EXPECT_EQ(text_of(doc, 0, 4), "Column5") << typed;
+    ASSERT_TRUE(table(doc, 1).columns[4].calculated_formula) << typed;
+    for (std::uint32_t r = 1; r <= 3; ++r) EXPECT_NE(text_of(doc, r, 4), "") << typed << " row " << r;
+    if (typed[1] == 'C') {
+      EXPECT_EQ(text_of(doc, 3, 4), "=C4*B4");
+    }
+    ASSERT_TRUE(doc.apply(input(2, 4, "=[@Qty]+[@Price]"))) << typed;
+    for (std::uint32_t r = 1; r <= 3; ++r) EXPECT_NE(text_of(doc, r, 4).find('+'), std::string::npos) << typed << " row " << r;
+  }
+  // Something already in the new column's other rows: the typed cell alone.
+  {
+    CalcDocument doc = sales();
+    testing::input(doc, at(0, 3, 4), "5");
+    ASSERT_TRUE(doc.apply(input(1, 4, "=C2*B2")));
+    EXPECT_EQ(table(doc, 1).c1, 4u);
+    EXPECT_EQ(text_of(doc, 1, 4), "=C2*B2");
+    EXPECT_EQ(text_of(doc, 2, 4), "");
+    EXPECT_EQ(text_of(doc, 3, 4), "5");
+    EXPECT_FALSE(table(doc, 1).columns[4].calculated_formula);
+  }
   // A table with a totals row never grows down; the totals row never grows
   // right; an empty input never grows.
   {

@@ -8,6 +8,21 @@ import { applyTint as tintSixDigits, THEME_COLORS } from '../grid/colors';
 // The chart model's theme is the workbook's default theme, as the grid's.
 export const DEFAULT_THEME: Readonly<Record<string, string>> = THEME_COLORS;
 
+/** The theme's slots in the order the document lists its colours. */
+const SLOT_ORDER = ['dark1', 'light1', 'dark2', 'light2', 'accent1', 'accent2', 'accent3', 'accent4', 'accent5', 'accent6', 'hyperlink', 'followedHyperlink'];
+
+/** Slot name → RRGGBB of the document's theme colours (slot order); undefined when it lists none or a list that is not all colours. */
+export function themeOfColors(colors: unknown): Record<string, string> | undefined {
+  if (!Array.isArray(colors) || colors.length !== SLOT_ORDER.length) return undefined;
+  const out: Record<string, string> = {};
+  for (let i = 0; i < SLOT_ORDER.length; i++) {
+    const hex = hexColor(colors[i]);
+    if (!hex) return undefined;
+    out[SLOT_ORDER[i]] = hex.slice(1);
+  }
+  return out;
+}
+
 const HEX6 = /^#?([0-9a-fA-F]{6})$/;
 const HEX8 = /^#?[0-9a-fA-F]{2}([0-9a-fA-F]{6})$/;
 

@@ -12,6 +12,7 @@ import { defaultChart, toPreset } from './presets';
 import { renderChart, sameElement, type ChartElement, type DrawOptions, type Scene } from './draw';
 import { switchRowCol } from './refs';
 import { fallbackFormat } from '../chart';
+import { themeOfColors } from '../chart/color';
 import { usedPart } from '../store/region';
 
 export const FORMAT_CACHE_LIMIT = 20000;
@@ -297,7 +298,8 @@ export class ChartController extends FeatureController {
     const labels: Record<string, string> = Object.fromEntries(CHART_LABELS.map((k) => [k, t(`calc.chart.label.${k}`)]));
     labels.axisTitle = t('calc.chart.axisTitle');
     labels.unsupported = t('calc.chart.unsupported');
-    return { format: this.format, measure: this.measure, labels, excelScale: true, autoRotateLabels: true, ...extra };
+    const theme = themeOfColors(this.store.getState().info?.themeColors);
+    return { format: this.format, measure: this.measure, labels, excelScale: true, autoRotateLabels: true, ...(theme ? { theme } : {}), ...extra };
   }
 
   // ---- scenes and frames ----

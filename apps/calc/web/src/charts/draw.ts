@@ -30,6 +30,8 @@ export interface DrawOptions {
   excelScale?: boolean;
   autoRotateLabels?: boolean;
   thumbnail?: boolean;
+  /** The workbook's theme colours by slot, over the default theme. */
+  theme?: Record<string, string>;
 }
 
 export function sameElement(a: ChartElement | null | undefined, b: ChartElement | null | undefined): boolean {
@@ -45,6 +47,7 @@ export function renderChart(chart: Chart, data: ChartData, width: number, height
     excelScale: options.excelScale,
     autoRotateLabels: options.autoRotateLabels,
     thumbnail: options.thumbnail,
+    theme: options.theme,
   }) as unknown as Scene;
 }
 

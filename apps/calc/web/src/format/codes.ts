@@ -3,6 +3,8 @@
 // into that state, the quick formats of the ribbon and the decimal steps.
 // Pure: no store, no DOM.
 
+import { parseDialogDate } from '../pivot/dialogs/common';
+
 export type Category = 'general' | 'number' | 'currency' | 'accounting' | 'date' | 'time' | 'percentage' | 'fraction' | 'scientific' | 'text' | 'custom';
 export type Negative = 'minus' | 'red' | 'paren' | 'redParen';
 
@@ -260,12 +262,52 @@ export function quickFor(code: string | undefined, lang: string): QuickId | null
   return QUICK_IDS.find((id) => quickCode(id, lang) === c) ?? null;
 }
 
-/** The number a sample shows for a cell: its number, else 1234.5678. */
+/** The seconds of the day of "h:mm", "h:mm:ss" and either with " AM"/" PM", as a day fraction; null otherwise. */
+function timeFraction(text: string): number | null {
+  const m = /^(\d{1,2}):(\d{2})(?::(\d{2}(?:\.\d+)?))?(?:\s*([AaPp])[Mm])?$/.exec(text);
+  if (!m) return null;
+  let h = Number(m[1]);
+  const min = Number(m[2]);
+  const sec = m[3] ? Number(m[3]) : 0;
+  if (m[4]) {
+    if (h < 1 || h > 12) return null;
+    h = (h % 12) + (/p/i.test(m[4]) ? 12 : 0);
+  }
+  if (h > 23 || min > 59 || sec >= 60) return null;
+  return (h * 3600 + min * 60 + sec) / 86400;
+}
+
+/**
+ * The number behind a number cell's input: plain digits, a percent ("12.5%")
+ * or the editor's forms of a date or time ("5/18/2024", "5/18/2024 1:30:00
+ * PM", "1:30:00 PM"); null for anything else.
+ */
+export function inputNumber(input: string): number | null {
+  const s = input.trim();
+  if (s === '') return null;
+  const plain = Number(s.replace(/,/g, ''));
+  if (Number.isFinite(plain)) return plain;
+  const percent = /^(.*)%$/.exec(s);
+  if (percent) {
+    const v = Number(percent[1].trim().replace(/,/g, ''));
+    return percent[1].trim() !== '' && Number.isFinite(v) ? v / 100 : null;
+  }
+  const time = timeFraction(s);
+  if (time !== null) return time;
+  const m = /^(\S+)(?:\s+(.+))?$/.exec(s);
+  const day = m ? parseDialogDate(m[1]) : null;
+  if (day === null) return null;
+  if (!m![2]) return day;
+  const t = timeFraction(m![2]);
+  return t === null ? null : day + t;
+}
+
+/** The number a sample shows for a cell: its number (a date's serial, a percent's fraction), else 1234.5678. */
 export function sampleValue(cell: { kind?: string; input?: string; display?: string } | undefined): number {
   if (cell?.kind === 'number') {
     for (const t of [cell.input, cell.display]) {
-      const v = t === undefined || t.trim() === '' ? NaN : Number(t.replace(/,/g, ''));
-      if (Number.isFinite(v)) return v;
+      const v = t === undefined ? null : inputNumber(t);
+      if (v !== null) return v;
     }
   }
   return 1234.5678;

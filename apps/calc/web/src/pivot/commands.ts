@@ -7,7 +7,7 @@ import type { CalcStore } from '../store/store';
 import { selectionOrRegion } from '../store/region';
 import { DIALOGS } from '../views/dialogs/Router';
 import { pivots } from './controller';
-import { sourceText } from './refs';
+import { sourceSpecOf, sourceText } from './refs';
 import type { AxisField, PivotInfo } from './types';
 import { regionSource } from './dialogRoutes';
 
@@ -207,7 +207,11 @@ export function pivotCommands(store: CalcStore): Command[] {
     }),
     { id: 'pivotChart', label: 'cmd.pivotChart', run: () => { const p = active(); if (p) void store.controllers.charts.insertPivotChart(p.id, p.location); }, enabled: () => writable() && !!active() },
     { id: 'pivotRecommended', label: 'cmd.pivotRecommended', run: async () => {
-        const source = await regionSource(store);
+        // inside a pivot table the suggestions are for the data it summarizes
+        const p = active();
+        const own = p && (await ctl().ensureInfo(p.id))?.source;
+        const sheets = store.getState().info?.sheets ?? [];
+        const source = p ? (own ? sourceSpecOf(own, sheets) : null) : await regionSource(store);
         if (source !== undefined) store.openDialog({ kind: 'pivotRecommended', source });
       }, enabled: () => !!store.getState().info && hasDialog('pivotRecommended') },
     {

@@ -3,7 +3,7 @@
 
 import type { Rect, SheetId } from '../protocol/types';
 import { absRefText, parseRange, type SheetName } from '../formula/sheetRefs';
-import type { PivotSourceSpec, PivotTarget } from './types';
+import type { PivotSourceInfo, PivotSourceSpec, PivotTarget } from './types';
 
 const NAME = /^[\p{L}_\\][\p{L}\p{N}_.\\]*$/u;
 
@@ -20,6 +20,13 @@ export function parseSource(text: string, sheets: readonly SheetName[], active: 
   // "A1"-like words and sheet-qualified texts that did not parse are not names
   if (s.includes('!') || /^[A-Za-z]{1,3}\d+$/.test(s)) return null;
   return NAME.test(s) ? { kind: 'name', name: s } : null;
+}
+
+/** A pivot's own source as a command names it: a range's sheet by id, a table by its name; null when its sheet is gone. */
+export function sourceSpecOf(src: PivotSourceInfo, sheets: readonly SheetName[]): PivotSourceSpec | null {
+  if (src.kind !== 'range') return { kind: 'name', name: src.name };
+  const sheet = sheets.find((s) => s.name === src.sheet);
+  return sheet ? { kind: 'range', sheet: sheet.id, r0: src.r0, c0: src.c0, r1: src.r1, c1: src.c1 } : null;
 }
 
 /** A cell on a known sheet (the first cell of a range) as where the table goes. */

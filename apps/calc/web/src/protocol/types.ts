@@ -95,6 +95,8 @@ export interface WorkbookInfo {
   revision?: number;
   activeSheet?: SheetId;
   stalePivots?: number[];
+  /** The loaded theme's twelve colours as RRGGBB in slot order; absent for the default scheme. */
+  themeColors?: string[];
   [key: string]: unknown;
 }
 

@@ -4,6 +4,7 @@
 // sheet and editing operations work over this core (store.ts joins them).
 
 import { CalcApi, CalcApiError } from '../protocol/api';
+import { refusalText } from './refusals';
 import type { OpenedFile } from '../protocol/shell';
 import type {
   CalcCommand,
@@ -105,16 +106,6 @@ export interface FileBackend {
 
 export type Translate = (key: string, params?: Record<string, unknown>) => string;
 
-/** Refusal codes with a text of their own. */
-export const ERROR_KEYS: Record<string, string> = {
-  pivot_cell: 'calc.pivot.cantChange',
-  shift_merged: 'calc.shiftMerged',
-  shift_table: 'calc.shiftTable',
-  spill_part: 'calc.spillPart',
-  sheet_protected: 'calc.protect.refused',
-  workbook_protected: 'calc.protect.bookRefused',
-  wrong_password: 'calc.protect.wrongPassword',
-};
 
 const TEXT_EXT = /\.(csv|txt|tsv)$/i;
 export const MAX_SELECTION_CELLS = 4194304;
@@ -339,8 +330,7 @@ export class StoreCore {
 
   errorText(e: unknown): string {
     if (e instanceof CalcApiError) {
-      const key = ERROR_KEYS[e.code];
-      return key ? this.t(key) : `${e.code}: ${e.message}`;
+      return refusalText(e.code, e.message, this.t);
     }
     if (e instanceof Error) return e.message;
     return String(e);

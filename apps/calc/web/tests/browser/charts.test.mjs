@@ -3,6 +3,8 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { ask, cellBox, clickCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
@@ -259,5 +261,38 @@ test('charts: the series formula, the title edited in place, the format pane and
   } finally {
     await page.close();
     await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// A workbook with its own theme: the series take its accents (blue, red,
+// green), not the default theme's blue, orange and grey.
+const CORPUS = process.env.MOLVANE_CORPUS_DIR ?? fileURLToPath(new URL('../../../../../../shared/corpus', import.meta.url));
+test('charts: a chart of a workbook with its own theme draws in that theme', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await shell.answerDialogs([join(CORPUS, 'excel-reference', 'chart_column01.xlsx')]);
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+o');
+    await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('chart_column01'), 'the file opened', 20000);
+    await page.waitForSelector('[data-testid=chart-frame] canvas');
+    const counts = async () => ({
+      red: await chartPixels(page, [0xc0, 0x50, 0x4d], 12),
+      green: await chartPixels(page, [0x9b, 0xbb, 0x59], 12),
+      orange: await chartPixels(page, [0xed, 0x7d, 0x31], 12),
+      blue: await chartPixels(page, [0x4f, 0x81, 0xbd], 12),
+    });
+    await until(async () => {
+      const c = await counts();
+      return c.blue > 100 && c.red > 100 && c.green > 100;
+    }, 'the theme blue, red and green drawn').catch(async (e) => {
+      throw new Error(`${e.message}: ${JSON.stringify(await counts())}`);
+    });
+    const c = await counts();
+    assert.equal(c.orange, 0, 'no default orange');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
   }
 });

@@ -258,8 +258,8 @@ export class FakeDocument {
 
   uniqueName(name, ignore) {
     const clash = this.doc.sheets.some((s) => s.id !== ignore && s.name.toLowerCase() === name.toLowerCase());
-    if (clash) this.fail('duplicate_sheet_name', `a sheet named ${name} already exists`);
-    if (!name.trim() || /[\\/?*[\]:]/.test(name) || name.length > 31) this.fail('invalid_sheet_name', `invalid sheet name ${name}`);
+    if (clash) this.fail('duplicate_sheet', `a sheet named ${name} already exists`);
+    if (!name.trim() || /[\\/?*[\]:]/.test(name) || name.length > 31) this.fail('invalid_name', `invalid sheet name ${name}`);
   }
 
   run(cmd) {

@@ -138,6 +138,29 @@ test('Format Cells opens on the active style; its Number page changes the shown 
   await page.close();
 });
 
+// The samples show the active cell's own number: a date's serial, a
+// percent's fraction, not a fixed stand-in.
+test('Format Cells samples the active date or percent cell', async () => {
+  const { page, type, click, errors } = await start();
+  for (const [cell, typed, want] of [
+    ['B1', '5/18/2024', '45430.000'],
+    ['B2', '12.5%', '0.125'],
+  ]) {
+    await type(cell, typed);
+    await click(cell);
+    await page.keyboard.press('Control+1');
+    await page.waitForSelector('[data-testid=format-cells]');
+    await page.selectOption('[data-testid=fmt-category]', 'number');
+    await page.fill('[data-testid=fmt-decimals]', '3');
+    await until(async () => (await page.textContent('[data-testid=fmt-sample]')) === want, `the sample of ${typed}`).catch(async (e) => {
+      throw new Error(`${e.message}: ${await page.textContent('[data-testid=fmt-sample]')}`);
+    });
+    await page.keyboard.press('Escape');
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a copied block pasted elsewhere shifts its formulas; external text is parsed; cut moves once', async () => {
   const { page, shell, type, click, drag, errors } = await start();
   const goTo = async (ref) => {

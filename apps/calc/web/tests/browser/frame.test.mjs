@@ -31,7 +31,7 @@ test('sheets are added, renamed, switched and deleted from the tab strip, and un
   await page.fill('.mv-tab-rename', 'sheet1');
   await page.keyboard.press('Enter');
   await page.waitForSelector('[data-testid=toast]');
-  assert.match(await page.textContent('[data-testid=toast]'), /^duplicate_sheet_name: a sheet named sheet1 already exists/);
+  assert.match(await page.textContent('[data-testid=toast]'), /^That name is already taken/);
   assert.deepEqual(await tabNames(page), ['Sheet1', 'Budget']);
   await page.click('[data-testid=toast] button');
   assert.equal(await page.$('[data-testid=toast]'), null);

@@ -314,6 +314,15 @@ test('pivot: Recommended PivotTables lists the back end proposals and makes the 
   const want = asked.items[0].fields;
   assert.deepEqual(info.table.rows.map((f) => f.field), (want.rows ?? []).map((f) => f.field));
   assert.deepEqual(info.table.values.map((f) => f.field), (want.values ?? []).map((f) => f.field));
+  // inside the new pivot table the proposals are again for its source, with no toast
+  await clickCell(page, 'A4');
+  await page.click('[role=tab][data-tab=insert]');
+  await page.click('[data-cmd=pivotRecommended]');
+  await page.waitForSelector('[data-testid=pivot-recommended] [role=option]');
+  const again = await page.$$eval('[data-testid=pivot-recommended] [role=option]', (els) => els.map((e) => e.textContent));
+  assert.deepEqual(again, titles, 'the proposals of the pivot table source');
+  assert.equal(await page.$('[data-testid=toast]'), null);
+  await page.keyboard.press('Escape');
   assert.deepEqual(errors, []);
 }));
 

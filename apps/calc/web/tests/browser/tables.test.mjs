@@ -200,3 +200,41 @@ test('tables: Alt+Down on a header cell opens its filter panel', async () => {
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// A formula typed right of a table grows it by a calculated column that
+// fills every data row; a formula typed into another row of that column
+// replaces it in the whole column, as typed in the grid.
+test('tables: a formula typed beside a table makes a calculated column, and a second one replaces it', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-tables-'));
+  try {
+    const cells = [{ row: 0, col: 0, input: 'Item' }, { row: 0, col: 1, input: 'Qty' }, { row: 0, col: 2, input: 'Price' }];
+    [['pen', '3', '2'], ['ink', '4', '5'], ['pad', '5', '7']].forEach((r, i) => r.forEach((v, c) => cells.push({ row: i + 1, col: c, input: v })));
+    await openBook(page, shell, dir, cells, 'calc-column.xlsx');
+    await clickCell(page, 'B2');
+    await page.keyboard.press('Control+t');
+    await page.waitForSelector('[data-testid=create-table]');
+    await page.click('[data-testid=create-table-ok]');
+    await until(async () => (await backendTables(shell)).length === 1, 'the table created');
+    const column = async () => Promise.all([1, 2, 3].map(async (r) => (await backendCell(shell, r, 3))?.input ?? ''));
+    for (const [cell, typed, op, values] of [
+      ['D2', '=[@Qty]*[@Price]', '*', ['6', '20', '35']],
+      ['D3', '=[@Qty]+[@Price]', '+', ['5', '9', '12']],
+    ]) {
+      await clickCell(page, cell);
+      await page.keyboard.type(typed);
+      await page.keyboard.press('Enter');
+      await until(async () => (await column()).every((f) => f.includes(op)), `${typed} in every row`).catch(async (e) => {
+        throw new Error(`${e.message}: ${JSON.stringify(await column())}`);
+      });
+      assert.deepEqual(await Promise.all([1, 2, 3].map(async (r) => String((await backendCell(shell, r, 3))?.display ?? ''))), values, typed);
+      assert.equal((await backendTables(shell))[0].c1, 3, 'the table grew by one column');
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
+});

@@ -15,7 +15,7 @@ import {
   type RenderOptions,
   type TextItem,
 } from '../../src/chart';
-import { applyTint, paletteSlot } from '../../src/chart/color';
+import { applyTint, paletteSlot, themeOfColors } from '../../src/chart/color';
 
 const SHEET: RenderOptions = { excelScale: true, autoRotateLabels: true };
 
@@ -64,6 +64,15 @@ describe('palette and tints', () => {
     expect(resolveColor({ kind: 'rgb', value: '80ff00ee' }, '#111111')).toBe('#FF00EE');
     expect(resolveColor({ kind: 'theme', value: { slot: 'nope', tint: 0 } }, '#111111')).toBe('#000000');
     expect(resolveColor({ kind: 'rgb', value: '1234;x' }, '#111111')).toBe('#111111');
+  });
+
+  it("reads the document's theme colours in slot order and refuses a list that is not twelve colours", () => {
+    const office2007 = ['000000', 'FFFFFF', '1F497D', 'EEECE1', '4F81BD', 'C0504D', '9BBB59', '8064A2', '4BACC6', 'F79646', '0000FF', '800080'];
+    const theme = themeOfColors(office2007)!;
+    expect([theme.dark1, theme.light2, theme.accent1, theme.accent3, theme.followedHyperlink]).toEqual(['000000', 'EEECE1', '4F81BD', '9BBB59', '800080']);
+    expect([0, 1, 2].map((i) => paletteColor(2, i, 3, theme))).toEqual(['#4F81BD', '#C0504D', '#9BBB59']);
+    expect(resolveColor({ kind: 'theme', value: { slot: 'accent2' } }, '#111111', theme)).toBe('#C0504D');
+    for (const bad of [undefined, [], office2007.slice(1), [...office2007.slice(1), 'red'], [...office2007.slice(1), '"/><x']]) expect(themeOfColors(bad)).toBeUndefined();
   });
 });
 

@@ -98,6 +98,27 @@ describe('number-format codes', () => {
     expect(sampleValue({ kind: 'number', input: '2.5', display: '2.50' })).toBe(2.5);
     expect(sampleValue({ kind: 'text', input: '7', display: '7' })).toBe(1234.5678);
   });
+
+  // The editor's texts of numbers under date, time and percent codes give
+  // the number itself, so a date cell's samples show its own date.
+  it.each([
+    ['5/18/2024', 45430],
+    ['2/28/1900', 59],
+    ['3/1/1900', 61],
+    ['5/18/2024 12:00:00 PM', 45430.5],
+    ['5/18/2024 6:00:00 AM', 45430.25],
+    ['12:00:00 AM', 0],
+    ['1:30:00 PM', 0.5625],
+    ['12.5%', 0.125],
+    ['-3%', -0.03],
+    ['1,234.5', 1234.5],
+  ])('the sample of a number cell with input %s is %d', (input, want) => {
+    expect(sampleValue({ kind: 'number', input, display: 'x' })).toBeCloseTo(want, 10);
+  });
+
+  it.each(['13/45/2024', '5/18/2024 25:00', '%', '12:61', 'abc'])('an input %s that is no number falls back', (input) => {
+    expect(sampleValue({ kind: 'number', input, display: 'x' })).toBe(1234.5678);
+  });
 });
 
 describe('style patches of the controls', () => {

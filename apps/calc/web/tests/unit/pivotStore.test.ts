@@ -77,7 +77,7 @@ describe('pivot controller', () => {
     refuse(true);
     expect(await ctl.flush()).toBe(false);
     expect(ctl.draft?.layout.rows).toEqual([{ field: 0 }]);
-    expect(store.getState().toasts.map((t) => t.message)).toEqual(['invalid_pivot: invalid pivot table: no such field']);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(['calc.error.invalidPivot']);
   });
 
   it('sends no command for a layout that did not change', async () => {

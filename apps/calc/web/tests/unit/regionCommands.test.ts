@@ -82,7 +82,7 @@ describe('a command on one cell acts on the whole list', () => {
     const answer = doc.dispatch;
     doc.dispatch = async (req) => (req.type === 'goToSpecial' ? { err: { code: 'internal', message: 'no region' } } : answer(req));
     expect(await run('removeDuplicates')).toBeNull();
-    expect(store.getState().toasts.map((t) => t.message)).toEqual(['internal: no region']);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(['calc.error.generic']);
   });
 
   it('the used extent reaches the document\'s last cell once it answers: Ctrl+End and Ctrl+A go there', async () => {

@@ -182,7 +182,7 @@ describe('the slicer controller', () => {
     expect(await ctl.remove(1)).toBe(false);
     expect(ctl.active()?.slicer.id).toBe(1);
     expect(ctl.isMulti(1)).toBe(true);
-    expect(store.getState().toasts.map((t) => t.message).join()).toContain('no such slicer');
+    expect(store.getState().toasts.map((t) => t.message).join()).toBe('calc.error.invalidSlicer');
     // the box is back at its anchor: C1 of a sheet of 64 px columns
     expect(ctl.rect(ctl.active()!)).toEqual({ x: 128, y: 0, w: 192, h: 265 });
   });

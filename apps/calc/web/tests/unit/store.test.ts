@@ -204,7 +204,7 @@ describe('block loading', () => {
     expect(store.getState().toasts).toEqual([]);
     code = 'internal';
     await store.ensureRegion(2, 0, 0, 1, 1);
-    expect(store.getState().toasts.map((t) => t.message)).toEqual(['internal: gone']);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(['T(calc.error.generic)']);
     expect(store.cache(2).loaded.has('0:0')).toBe(true);
   });
 
@@ -303,7 +303,7 @@ describe('styles, toasts and the title', () => {
     await store.apply({ type: 'setInput' });
     store.pushInfo('saved');
     store.pushInfo('saved');
-    expect(store.getState().toasts.map((t) => t.message)).toEqual(['T(calc.protect.refused)', 'odd: m', 'saved']);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(['T(calc.protect.refused)', 'T(calc.error.generic)', 'saved']);
     expect(store.getState().revision).toBe(0);
   });
 

@@ -152,7 +152,7 @@ describe('validation on entry', () => {
     type('abc');
     ops.commitEdit(1, 0);
     await settle();
-    expect(store.getState().toasts.map((t) => t.message)).toEqual(['internal: no answer']);
+    expect(store.getState().toasts.map((t) => t.message)).toEqual(['calc.error.generic']);
     expect(editOf(store)?.text).toBe('abc');
     expect(alertOf(store)).toBeNull();
     expect(kinds()).toEqual(['validateInput']);

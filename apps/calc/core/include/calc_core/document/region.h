@@ -97,6 +97,10 @@ struct WorkbookInfo {
   SheetId active_sheet;
   model_sheet::TableStyles table_styles;
   calc_tools::CalcState calc;
+  // The theme's twelve colours as "RRGGBB" in slot order (dark 1, light 1,
+  // dark 2, light 2, accents 1 to 6, hyperlink, followed hyperlink); empty
+  // when the workbook keeps the default scheme.
+  std::vector<std::string> theme_colors;
 
   static constexpr auto json = [] {
     using namespace codec::json;
@@ -110,7 +114,7 @@ struct WorkbookInfo {
                    defaulted("tableStyles", &W::table_styles).skip_if([](const model_sheet::TableStyles& t) {
                      return t.is_default();
                    }),
-                   required("calc", &W::calc));
+                   required("calc", &W::calc), defaulted("themeColors", &W::theme_colors).skip_if_empty());
   }();
 };
 

@@ -115,15 +115,29 @@ Result expand_table(CalcDocument& doc, SheetId sheet, Table t, bool down, bool r
                           doc.workbook.cell_style_id(CellCoord{sheet, o.r0, n}));
   }
   if (auto ok = check_table_area(doc, sheet, t, true, t.id); !ok) return std::unexpected(std::move(ok.error()));
-  if (input && !(right && row == o.r0))
+  // A formula typed beside a data row makes the new column a calculated
+  // one, filled down every data row, when the rest of the column is empty.
+  std::optional<engine_formula::Expr> column_formula;
+  if (right && input && !input->empty() && input->front() == '=' && row >= first_data_row(o) &&
+      column_accepts(doc, sheet, t, row, col, std::nullopt))
+    if (auto parsed = engine_formula::parser::parse(*input)) column_formula = std::move(*parsed);
+  if (input && !(right && row == o.r0) && !column_formula)
     writes.emplace_back(row, col, std::string(*input), doc.workbook.cell_style_id(CellCoord{sheet, row, col}));
+  const Table grown = t;
   auto stored = set_table(doc, sheet, std::move(t));
   if (!stored) return stored;
-  if (writes.empty()) return stored;
+  if (writes.empty() && !column_formula) return stored;
   Applied out = std::move(*stored);
-  auto written = write(doc, sheet, std::move(writes));
-  if (!written) return undo_then_fail(doc, out, std::move(written.error()));
-  inverse::chain(out, std::move(*written));
+  if (!writes.empty()) {
+    auto written = write(doc, sheet, std::move(writes));
+    if (!written) return undo_then_fail(doc, out, std::move(written.error()));
+    inverse::chain(out, std::move(*written));
+  }
+  if (column_formula) {
+    auto filled = calculated_column(doc, sheet, grown, row, col, *input, *column_formula);
+    if (!filled) return undo_then_fail(doc, out, std::move(filled.error()));
+    inverse::chain(out, std::move(*filled));
+  }
   return out;
 }
 
