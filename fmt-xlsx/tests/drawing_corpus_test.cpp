@@ -328,7 +328,9 @@ TEST(DrawingPeers, LibreOfficeOpensOurPictures) {
     ASSERT_EQ(our_pics.size(), their_pics.size()) << name;
     for (std::size_t i = 0; i < our_pics.size(); ++i) {
       // Sizes follow the columns under a picture, and our save writes the
-      // default column width the original left implicit: within 2 %.
+      // default column width the original left implicit, which LibreOffice
+      // works out from the fonts it finds (with Calibri's metric twin
+      // installed it comes out about 2.5 % wider): within 3 %.
       const auto fields = [](const std::string& line) {
         std::vector<std::string> out;
         for (std::size_t at = 0;;) {
@@ -344,7 +346,7 @@ TEST(DrawingPeers, LibreOfficeOpensOurPictures) {
       EXPECT_EQ(a[2], b[2]) << name;
       for (std::size_t k : {3u, 4u}) {
         const double ours_v = std::stod(a[k]), theirs_v = std::stod(b[k]);
-        EXPECT_NEAR(ours_v, theirs_v, theirs_v * 0.02 + 2) << name << " " << our_pics[i] << " vs " << their_pics[i];
+        EXPECT_NEAR(ours_v, theirs_v, theirs_v * 0.03 + 2) << name << " " << our_pics[i] << " vs " << their_pics[i];
       }
     }
   }
