@@ -208,7 +208,9 @@ test('dialogs: the first field has the focus, Escape cancels, Enter presses the 
       await page.keyboard.type(c.text);
       await page.keyboard.press(key);
       await until(async () => (await page.$(`[data-testid=${c.dialog}]`)) === null, `${c.what}: ${key} closes it`);
-      assert.equal(await c.done(shell, page), key === 'Enter', `${c.what}: ${key} ${key === 'Enter' ? 'does' : 'does not do'} the dialog's work`);
+      // the work may finish a moment after the dialog closes (a jump waits for its cells)
+      if (key === 'Enter') await until(() => c.done(shell, page), `${c.what}: Enter does the dialog's work`);
+      else assert.equal(await c.done(shell, page), false, `${c.what}: Escape does not do the dialog's work`);
     }
     assert.deepEqual(errors, [], c.what);
     await page.close();
