@@ -246,6 +246,15 @@ export class StoreCore {
     return doc ? { lastRow: Math.max(loaded.lastRow, doc.lastRow), lastCol: Math.max(loaded.lastCol, doc.lastCol) } : loaded;
   }
 
+  /** The used extent when the document's own is known for this revision,
+   * undefined while it is still being asked: what a decision that must not
+   * stop at the loaded cells may take without waiting. */
+  exactExtent(sheet: SheetId = this.state.activeSheet): { lastRow: number; lastCol: number } | undefined {
+    const doc = this.documentExtent(sheet);
+    const known = this.docExtents.get(sheet);
+    return doc && known && !known.asking && known.revision === this.state.revision ? this.usedExtent(sheet) : undefined;
+  }
+
   /** The document's used extent as last answered; asked again (in the
    * background, a redraw following) once the revision moved on. */
   private documentExtent(sheet: SheetId): { lastRow: number; lastCol: number } | null {

@@ -13,7 +13,7 @@ import { circleOps, runEllipses } from '../grid/marks';
 import { MAX_COLS, MAX_ROWS } from '../grid/geometry';
 import type { CellView, Rect } from '../protocol/types';
 import { navigate, selectionTo } from '../store/selection';
-import { documentJump } from '../store/region';
+import { clipToExtent, documentJump } from '../store/region';
 import type { CalcStore, Selection } from '../store/store';
 import type { Command } from './commands';
 import { PopupMenu, type MenuEntry } from './Menu';
@@ -812,10 +812,10 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       if (!ours(e.target)) return;
       e.preventDefault();
       const cut = e.type === 'cut';
-      const range = store.selectionRect();
-      const ext = store.usedExtent();
-      const r = { ...range, r1: Math.max(range.r0, Math.min(range.r1, ext.lastRow)), c1: Math.max(range.c0, Math.min(range.c1, ext.lastCol)) };
-      if (store.clip.loaded(store.getState().activeSheet, r)) e.clipboardData?.setData('text/plain', store.clip.copyNow(cut));
+      // at once only when the document's extent is current: the loaded cells alone would cut a long column short
+      const ext = store.exactExtent();
+      const r = ext && clipToExtent(store.selectionRect(), ext);
+      if (r && store.clip.loaded(store.getState().activeSheet, r)) e.clipboardData?.setData('text/plain', store.clip.copyNow(cut, r));
       // the keys after it wait for the cells: a move before they arrive would copy the wrong ones
       else void store.keys.hold(store.clip.copy(cut).then(writeSystemText));
     };
