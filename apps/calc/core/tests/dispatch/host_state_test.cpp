@@ -265,7 +265,7 @@ TEST(DispatchHostState, ApplyRefusesTheRestoreKinds) {
     const std::string message = R"({"err":{"code":"bad_request","message":"command `)" + kind +
                                 R"(` only undoes a step and cannot be applied"}})";
     const std::string forms[] = {
-        R"({"type":"apply","command":)" + std::string(command) + "}",
+        testing::apply_request(command),
         R"({"type":"apply","command":{"type":"compound","commands":[)"
         R"({"type":"setInput","sheet":0,"row":0,"col":0,"input":"x"},)" + std::string(command) + "]}}",
         R"({"type":"apply","command":{"type":"compound","commands":[{"type":"compound","commands":[)" +
@@ -308,7 +308,7 @@ TEST(DispatchHostState, RestoresDoNotBypassProtection) {
       R"({"type":"compound","commands":[{"type":"restoreSheetProtection","sheet":0,"protection":null}]})",
   };
   for (const std::string& command : bypasses) {
-    EXPECT_EQ(error_code_of(dispatch(host, R"({"type":"apply","command":)" + command + "}")), "bad_request") << command;
+    EXPECT_EQ(error_code_of(dispatch(host, testing::apply_request(command))), "bad_request") << command;
     EXPECT_TRUE(host.document().workbook.active_protection(SheetId{0})) << command;
     EXPECT_EQ(input_at(host, 0, 0), "") << command;
   }

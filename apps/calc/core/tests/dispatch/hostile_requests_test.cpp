@@ -16,13 +16,8 @@ using testing::error_code_of;
 using testing::fresh_host;
 using testing::parsed;
 
-std::string apply(std::string_view command) { return R"({"type":"apply","command":)" + std::string(command) + "}"; }
-
-std::string message_of(std::string_view reply) {
-  const codec::json::Value v = parsed(reply);
-  const codec::json::Value* err = v.find("err");
-  return err && err->find("message") ? err->find("message")->as_string() : std::string();
-}
+std::string apply(std::string_view command) { return testing::apply_request(command); }
+std::string message_of(std::string_view reply) { return testing::error_member_of(reply, "message"); }
 
 // The axis tree is walked without the call stack: a field per column of a
 // thousand, all on rows, lays out a line per record per field.

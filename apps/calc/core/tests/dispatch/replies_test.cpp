@@ -204,7 +204,7 @@ TEST(DispatchReplies, SnapshotBlocksWriteTheViewsOfTheDocument) {
       R"({"type":"mergeCells","sheet":0,"r0":42,"c0":6,"r1":43,"c1":7})",
   };
   for (const char* command : commands) {
-    const std::string reply = dispatch(host, std::string(R"({"type":"apply","command":)") + command + "}");
+    const std::string reply = dispatch(host, testing::apply_request(command));
     ASSERT_TRUE(reply.starts_with(R"({"ok":)")) << reply;
   }
   // The merge's anchor holds a number too wide for its column.
@@ -245,7 +245,7 @@ TEST(DispatchReplies, SnapshotBlocksWriteTheViewsOfTheDocument) {
 TEST(DispatchReplies, SnapshotListsWholeHiddenRuns) {
   CalcHost host = fresh_host();
   auto apply = [&](const std::string& command) {
-    const std::string reply = dispatch(host, R"({"type":"apply","command":)" + command + "}");
+    const std::string reply = dispatch(host, testing::apply_request(command));
     ASSERT_TRUE(reply.starts_with(R"({"ok":)")) << reply;
   };
   std::vector<std::uint32_t> hidden_rows = {0, 5, 6, 300};

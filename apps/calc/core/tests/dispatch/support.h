@@ -53,11 +53,19 @@ inline std::string set_input(std::uint32_t row, std::uint32_t col, std::string_v
          R"(,"col":)" + std::to_string(col) + R"(,"input":)" + quoted + "}}";
 }
 
-// The error code of a reply, empty for an "ok" reply.
-inline std::string error_code_of(std::string_view reply) {
+// An apply request of one command's JSON text.
+inline std::string apply_request(std::string_view command) {
+  return R"({"type":"apply","command":)" + std::string(command) + "}";
+}
+
+// A member ("code", "message") of a reply's error, empty for an "ok" reply.
+inline std::string error_member_of(std::string_view reply, std::string_view member) {
   codec::json::Value v = parsed(reply);
   const codec::json::Value* err = v.find("err");
-  return err && err->find("code") ? err->find("code")->as_string() : std::string();
+  return err && err->find(member) ? err->find(member)->as_string() : std::string();
 }
+
+// The error code of a reply, empty for an "ok" reply.
+inline std::string error_code_of(std::string_view reply) { return error_member_of(reply, "code"); }
 
 }  // namespace calc_core::dispatch::testing
