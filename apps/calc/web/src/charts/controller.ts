@@ -5,15 +5,16 @@
 
 import { FeatureController } from '../store/feature';
 import type { CalcStore } from '../store/store';
-import type { CalcCommand, SheetId } from '../protocol/types';
+import type { CalcCommand, Rect, SheetId } from '../protocol/types';
 import { clone, editable, isChartObject, sameJson, type Chart, type ChartAnchor, type ChartData, type ChartObject, type DataRef, type ManualLayout, type Series } from './model';
-import { CHART_SHEET_ANCHOR, CHART_SHEET_SIZE, anchorRect, insertRect, rectAnchor, sameRect, type PxRect } from './frames';
+import { CHART_SHEET_ANCHOR, CHART_SHEET_SIZE, INSERT_SIZE, anchorRect, rectAnchor, sameRect, type PxRect } from './frames';
+import { placeNew } from '../objects/placement';
 import { defaultChart, toPreset } from './presets';
 import { renderChart, sameElement, type ChartElement, type DrawOptions, type Scene } from './draw';
 import { switchRowCol } from './refs';
 import { fallbackFormat } from '../chart';
 import { themeOfColors } from '../chart/color';
-import { usedPart } from '../store/region';
+import { sheetRegion, usedPart } from '../store/region';
 
 export const FORMAT_CACHE_LIMIT = 20000;
 export const INVALIDATE_DELAY = 40;
@@ -514,11 +515,12 @@ export class ChartController extends FeatureController {
     return this.added(sheet, { type: 'addChart', sheet, anchor, chart });
   }
 
-  /** A PivotChart of pivot table `pivot`, beside the rectangle `near` (the table's output) on the active sheet; the back end fills its series from the table. */
-  insertPivotChart(pivot: number, near: { r0: number; c1: number }, chart: Chart = defaultChart()): Promise<boolean> {
+  /** A PivotChart of pivot table `pivot`, beside the rectangle `near` (the table's output) on the active sheet, clear of other objects; the back end fills its series from the table. */
+  insertPivotChart(pivot: number, near: Rect, chart: Chart = defaultChart()): Promise<boolean> {
     const sheet = this.store.getState().activeSheet;
     const geo = this.store.geometry(sheet);
-    return this.added(sheet, { type: 'insertPivotChart', sheet, pivot, anchor: rectAnchor(insertRect(near, geo), 'twoCell', geo), chart });
+    const { rect } = placeNew(this.store, sheet, near, INSERT_SIZE);
+    return this.added(sheet, { type: 'insertPivotChart', sheet, pivot, anchor: rectAnchor(rect, 'twoCell', geo), chart });
   }
 
   private async added(sheet: SheetId, command: CalcCommand): Promise<boolean> {
@@ -532,11 +534,15 @@ export class ChartController extends FeatureController {
     return true;
   }
 
-  /** Inserts a chart beside the selection. */
-  insertChart(chart: Chart): Promise<boolean> {
+  /** Inserts a chart beside its data: the selection with the block of cells around it, clear of the sheet's other objects and of what the grid does not show. */
+  async insertChart(chart: Chart): Promise<boolean> {
     const sheet = this.store.getState().activeSheet;
+    const sel = this.store.selectionRect();
+    const used = await usedPart(this.store, sheet, sel);
+    const region = used && (await sheetRegion(this.store, sheet, used.r0, used.c0));
+    const source = region ? { r0: Math.min(sel.r0, region.r0), c0: Math.min(sel.c0, region.c0), r1: Math.max(used!.r1, region.r1), c1: Math.max(used!.c1, region.c1) } : sel;
     const geo = this.store.geometry(sheet);
-    const rect = insertRect(this.store.selectionRect(), geo);
+    const { rect } = placeNew(this.store, sheet, source, INSERT_SIZE);
     return this.add(sheet, rectAnchor(rect, 'twoCell', geo), chart);
   }
 

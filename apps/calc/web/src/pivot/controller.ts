@@ -271,9 +271,16 @@ export class PivotController extends FeatureController {
       this.store.pushError(e);
     }
     this.pane = true;
-    // Insert › PivotChart: the chart of the new table beside its output, bound to it.
-    if (chart && made) await this.store.controllers.charts.insertPivotChart(made.table.id, made.table.location ?? { r0: at.row, c1: at.col + 2 });
-    else this.store.requestRibbonTab('pivotAnalyze');
+    // Insert › PivotChart: the chart of the new table beside its output, bound to it, placed once
+    // the field list is on screen, so that the chart lands where the narrowed grid still shows it.
+    if (chart && made) {
+      const near = made.table.location ?? { r0: at.row, c0: at.col, r1: at.row, c1: at.col };
+      // the field list shows once the sheet's cells, which list its pivot tables, are read again
+      await this.store.refreshCf();
+      this.store.bump();
+      await new Promise<void>((done) => requestAnimationFrame(() => done()));
+      await this.store.controllers.charts.insertPivotChart(made.table.id, near);
+    } else this.store.requestRibbonTab('pivotAnalyze');
     this.store.bump();
     return true;
   }

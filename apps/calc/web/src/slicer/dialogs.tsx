@@ -6,12 +6,13 @@
 
 import { useState } from 'preact/hooks';
 import type { DialogRecord } from '../store/store';
-import type { TableInfo } from '../protocol/types';
+import type { Rect, TableInfo } from '../protocol/types';
+import { placeNew } from '../objects/placement';
 import { useCalcStore, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
 import { registerDialog } from '../views/dialogs/Router';
 import { slicers } from './controller';
-import type { SlicerSort, SlicerSource, SlicerView } from './logic';
+import { NEW_HEIGHT, NEW_WIDTH, type SlicerSort, type SlicerSource, type SlicerView } from './logic';
 
 interface Props {
   d: DialogRecord;
@@ -42,12 +43,12 @@ function findTable(store: ReturnType<typeof useCalcStore>, id: unknown): { table
 
 /** What the dialog lists: a table's columns or a pivot table's cache fields,
  * each with the source a slicer of it has, and where new slicers go. */
-function insertChoices(store: ReturnType<typeof useCalcStore>, d: DialogRecord): { sheet: number; row: number; col: number; list: { key: number; name: string; source: SlicerSource }[] } | null {
+function insertChoices(store: ReturnType<typeof useCalcStore>, d: DialogRecord): { sheet: number; near: Rect; list: { key: number; name: string; source: SlicerSource }[] } | null {
   if (d.table !== undefined) {
     const found = findTable(store, d.table);
     if (!found) return null;
     const { table } = found;
-    return { sheet: found.sheet, row: table.r0, col: table.c1 + 2, list: table.columns.map((c) => ({ key: c.id, name: c.name, source: { kind: 'table', table: table.id, column: c.id } })) };
+    return { sheet: found.sheet, near: { r0: table.r0, c0: table.c0, r1: table.r1, c1: table.c1 }, list: table.columns.map((c) => ({ key: c.id, name: c.name, source: { kind: 'table', table: table.id, column: c.id } })) };
   }
   const pv = store.controllers.pivots;
   const id = Number(d.pivot);
@@ -57,8 +58,7 @@ function insertChoices(store: ReturnType<typeof useCalcStore>, d: DialogRecord):
   const loc = at.pivot.location;
   return {
     sheet: at.sheet,
-    row: loc.r0,
-    col: loc.c1 + 2,
+    near: { r0: loc.r0, c0: loc.c0, r1: loc.r1, c1: loc.c1 },
     list: info.fields.map((f) => ({ key: f.index, name: f.name, source: { kind: 'pivot', cache: info.table.cacheId, field: f.index, pivots: [id] } })),
   };
 }
@@ -79,8 +79,9 @@ function InsertSlicersDialog({ d, close }: Props) {
     close();
     if (!found) return;
     const sources = columns.filter((c) => ticked.has(c.key)).map((c) => c.source);
+    const { row, col } = placeNew(store, found.sheet, found.near, { w: NEW_WIDTH, h: NEW_HEIGHT });
     void slicers(store)
-      .insert(sources, found.row, found.col, found.sheet)
+      .insert(sources, row, col, found.sheet)
       .finally(() => store.focusGrid());
   };
   return (

@@ -150,6 +150,8 @@ export class StoreCore {
   focusGrid: () => void = () => {};
   revealCell: (row: number, col: number) => void = () => {};
   viewport: (() => ViewScroll | null) | null = null;
+  /** The sheet pixels the grid's scrolled pane shows now (x, y from the sheet's top-left corner). */
+  visibleArea: (() => { x: number; y: number; w: number; h: number }) | null = null;
   editorFocus: () => void = () => {};
   /** Starts a cell edit (installed by the editor): "enter" replaces the content with text, "edit" keeps it. */
   beginEditHook: ((mode: 'enter' | 'edit', text?: string) => void) | null = null;

@@ -745,6 +745,12 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
       const leftCol = view.frozenCols > 0 ? view.leftCol : L.splitX > 0 ? geo.col.indexAt(L.colSegs[0].scroll) : paneCol;
       return { sheet: store.getState().activeSheet, topRow, leftCol, paneRow, paneCol };
     };
+    store.visibleArea = () => {
+      const L = layoutOf(store, sc);
+      const cs = L.colSegs.at(-1)!;
+      const rs = L.rowSegs.at(-1)!;
+      return { x: cs.scroll, y: rs.scroll, w: cs.size, h: rs.size };
+    };
     store.splitHere = () => {
       const L = layoutOf(store, sc);
       const geo = store.geometry();

@@ -150,6 +150,42 @@ test('charts: insert from the gallery, drag and undo, Select Data, Move Chart to
   }
 });
 
+// A table of four columns A1:D7. A pie made from A1:B7 goes right of the
+// whole table, not over its other columns; the next one right of that chart;
+// one that would run past what the grid shows goes below the table, under
+// the charts in the way. None covers the table or another chart.
+const TABLE = [['Fruit', 'Qty', 'Price', 'Stock'], ...['apple', 'pear', 'plum', 'fig', 'kiwi', 'lime'].map((f, i) => [f, String(i + 2), String(i * 3 + 1), String(10 - i)])].flatMap((r, row) => r.map((input, col) => ({ row, col, input })));
+
+test('charts: a new chart lands beside its whole table, clear of the charts already there', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-charts-'));
+  try {
+    await openBook(page, shell, dir, TABLE, 'placement.xlsx');
+    // [row, col] of each new chart's top-left cell: F1, N1 (past the first), then A16 (under the first)
+    const expected = [[0, 5], [0, 13], [15, 0]];
+    for (let i = 0; i < expected.length; i++) {
+      await selectBlock(page, 'A1', 'B7');
+      await page.click('[role=tab][data-tab=insert]');
+      await page.click('[data-cmd=chartPie]');
+      await page.waitForSelector('[data-testid=chart-gallery]');
+      await page.click('[data-testid=chart-gallery] [data-preset=pie]');
+      await until(async () => (await chartsOf(shell)).length === i + 1, `chart ${i + 1} added`);
+      const made = (await chartsOf(shell)).at(-1);
+      assert.deepEqual([made.anchor.from.row, made.anchor.from.col], expected[i], `chart ${i + 1}`);
+      await page.keyboard.press('Escape');
+    }
+    const edge = await page.$eval(grid, (e) => e.getBoundingClientRect().right);
+    const frames = await page.$$eval('[data-testid=chart-frame]', (l) => l.map((e) => e.getBoundingClientRect().right));
+    assert.ok(frames.every((r) => r <= edge), `every chart inside the grid (${frames} ≤ ${edge})`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
 // On a protected sheet the back end refuses the chart: the refusal shows and
 // nothing is selected; no tab changes.
 test('charts: inserting on a protected sheet is refused and selects nothing', async () => {

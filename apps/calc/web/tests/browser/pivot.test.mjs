@@ -34,6 +34,14 @@ async function recommendedPivot(page, shell) {
   await page.click('[data-testid=pivot-recommended] [data-testid=pivot-dialog-ok]');
   return newPivot(shell, dataSheet);
 }
+/** Insert › PivotChart for the data around B3: its Create PivotChart dialog open. */
+async function openCreatePivotChart(page) {
+  await clickCell(page, 'B3');
+  await page.click('[role=tab][data-tab=insert]');
+  if (!(await page.isVisible('[data-cmd=insertPivotChart]'))) await page.click('.mv-rb-collapsed[aria-label=Charts] > button');
+  await page.click('[data-cmd=insertPivotChart]');
+  await page.waitForSelector('[data-testid=pivot-create]');
+}
 /** The one chart of a sheet, once there is exactly one. */
 const onlyChart = (shell, sheet) =>
   until(async () => {
@@ -351,17 +359,58 @@ test('pivot: PivotChart on the Analyze tab charts the active table beside it, bo
 test('pivot: Insert › PivotChart makes the table on a new sheet with its chart bound to it', () => inWindow(async ({ page, shell, errors, dir }) => {
   await openBook(page, shell, dir, SALES_CELLS, 'insertpivotchart.xlsx');
   const [dataSheet] = await sheetIds(shell);
-  await clickCell(page, 'B3');
-  await page.click('[role=tab][data-tab=insert]');
-  if (!(await page.isVisible('[data-cmd=insertPivotChart]'))) await page.click('.mv-rb-collapsed[aria-label=Charts] > button');
-  await page.click('[data-cmd=insertPivotChart]');
-  await page.waitForSelector('[data-testid=pivot-create]');
+  await openCreatePivotChart(page);
   assert.match(await page.textContent('[data-testid=pivot-create]'), /Create PivotChart/);
   await page.click('[data-testid=pivot-create-ok]');
   const { sheet: pivotSheet, pivot } = await newPivot(shell, dataSheet);
   const chart = await onlyChart(shell, pivotSheet);
   assert.equal(chart.pivot, pivot.id);
   await page.waitForSelector('[data-testid=chart-frame]');
+  assert.deepEqual(errors, []);
+}));
+
+/** The page box of an element (null when it is not there). */
+const boxOf = (page, selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height }; }).catch(() => null);
+const apart = (a, b) => a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+
+// New objects beside a pivot table placed right of its data: the PivotChart
+// made with the table goes where the grid, narrowed by the field list, still
+// shows it; a slicer for the table then goes beside the table clear of that
+// chart. Each stays off the table's cells.
+test('pivot: a new PivotChart and a new slicer hide neither the field list, the table nor each other', () => inWindow(async ({ page, shell, errors, dir }) => {
+  await openBook(page, shell, dir, SALES_CELLS, 'placement.xlsx');
+  const [dataSheet] = await sheetIds(shell);
+  await openCreatePivotChart(page);
+  await page.click('[data-testid=pivot-existing-sheet]');
+  await page.fill('[data-testid=pivot-location]', 'Sheet1!$G$1');
+  await page.click('[data-testid=pivot-create-ok]');
+  const pivot = await until(async () => (await ask(shell, { type: 'pivotAt', sheet: dataSheet, row: 0, col: 6 })).pivot, 'the pivot at G1');
+  const chart = await onlyChart(shell, dataSheet);
+  assert.equal(chart.pivot, pivot.id);
+  await page.waitForSelector('[data-testid=pivot-pane]');
+  await page.waitForSelector('[data-testid=chart-frame]');
+  const loc = (await infoOf(shell, pivot.id)).table.location;
+  const grid = await boxOf(page, '[data-testid=grid]');
+  const pane = await boxOf(page, '[data-testid=pivot-pane]');
+  const frame = await boxOf(page, '[data-testid=chart-frame]');
+  assert.ok(frame.x + frame.w <= pane.x, `the chart (${frame.x}+${frame.w}) left of the field list (${pane.x})`);
+  assert.ok(frame.x >= grid.x && frame.y >= grid.y && frame.x + frame.w <= grid.x + grid.w, `the chart ${JSON.stringify(frame)} inside the grid ${JSON.stringify(grid)}`);
+  const from = chart.anchor.from;
+  assert.ok(from.col > loc.c1 || from.row > loc.r1, `the chart at R${from.row}C${from.col} off the table ${JSON.stringify(loc)}`);
+
+  await page.keyboard.press('Escape');
+  await clickCell(page, 'G3');
+  await page.click('[role=tab][data-tab=pivotAnalyze]');
+  await page.click('[data-cmd=insertSlicer]');
+  await page.waitForSelector('[data-testid=insert-slicers]');
+  await page.click('[data-testid=slicer-fields] label:first-child input');
+  await page.click('[data-testid=insert-slicers-ok]');
+  await page.waitForSelector('[data-testid=slicer][data-selected]');
+  const slicer = await boxOf(page, '[data-testid=slicer][data-selected]');
+  assert.ok(apart(slicer, await boxOf(page, '[data-testid=chart-frame]')), `the slicer ${JSON.stringify(slicer)} clear of the chart ${JSON.stringify(frame)}`);
+  assert.ok(slicer.x + slicer.w <= pane.x, 'the slicer left of the field list');
+  const sent = (await ask(shell, { type: 'info' })).info.sheets.find((x) => x.id === dataSheet).slicers[0].slicer.anchor.from;
+  assert.ok(sent.col > loc.c1 || sent.row > loc.r1, 'the slicer off the table');
   assert.deepEqual(errors, []);
 }));
 

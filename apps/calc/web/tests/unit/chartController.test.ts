@@ -39,6 +39,9 @@ function setup(handlers: Record<string, Handler> = {}) {
         }
         return envelope(++revision, { chartSheets: [1] });
       }
+      // the cells A1:C4 hold the data
+      if (req.type === 'usedRange') return { ok: { type: 'usedRange', last: [3, 2] } };
+      if (req.type === 'goToSpecial') return { ok: { type: 'areas', areas: [{ r0: 0, c0: 0, r1: 3, c1: 2 }] } };
       if (req.type === 'snapshot') return { ok: { type: 'snapshot', snapshot: { ...req, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } } };
       return { err: { code: 'internal', message: 'no handler' } };
     },

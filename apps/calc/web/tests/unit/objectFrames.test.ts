@@ -13,6 +13,7 @@ import {
   topmostAt,
   type ObjectAnchor,
 } from '../../src/objects/frames';
+import { placeBeside } from '../../src/objects/placement';
 
 // 64 px columns but C (75 px) and a hidden E; 20 px rows but row 3 (17 px)
 const geo = {
@@ -122,4 +123,28 @@ describe('drags', () => {
     expect(fitInsertSize(10000, 1)).toEqual({ w: 640, h: 1 });
     expect(fitInsertSize(0, 0)).toEqual({ w: 1, h: 1 });
   });
+});
+
+describe('where a new object lands', () => {
+  // plain 64 × 20 px cells; a 480 × 288 chart
+  const plain = { col: new AxisGeometry(64, 16384), row: new AxisGeometry(20, 1048576) };
+  const size = { w: 480, h: 288 };
+  const box = (col: number, row: number, w = 480, h = 288) => ({ x: col * 64, y: row * 20, w, h });
+  const cases: { desc: string; source: [number, number, number, number]; taken?: ReturnType<typeof box>[]; view?: ReturnType<typeof box>; at: [number, number] }[] = [
+    { desc: 'a free sheet: two columns right of the source, at its first row', source: [0, 0, 6, 3], at: [0, 5] },
+    { desc: 'an object there: right past it, to the next column edge', source: [0, 0, 6, 3], taken: [box(5, 0, 100, 40)], at: [0, 7] },
+    { desc: 'an object touching the place hides nothing', source: [0, 0, 6, 3], taken: [box(5, 15, 64, 20)], at: [0, 5] },
+    { desc: 'two objects in a row: past both', source: [0, 0, 6, 3], taken: [box(5, 0), box(13, 4)], at: [0, 21] },
+    { desc: 'no room right of the source within the view: below it, at its first column', source: [2, 1, 6, 3], view: box(0, 0, 700, 600), at: [8, 1] },
+    { desc: 'an object right of the source, no room past it: below the source and that object', source: [0, 0, 6, 3], taken: [box(5, 0)], view: box(0, 0, 1000, 600), at: [15, 0] },
+    { desc: 'below, an object in the way: under it', source: [0, 0, 6, 3], taken: [box(0, 8, 100, 100)], view: box(0, 0, 700, 600), at: [13, 0] },
+    { desc: 'the last column: capped at 16,380 two columns on', source: [0, 16383, 0, 16383], at: [0, 16382] },
+  ];
+  for (const c of cases)
+    it(c.desc, () => {
+      const [r0, c0, r1, c1] = c.source;
+      const p = placeBeside({ r0, c0, r1, c1 }, size, plain, c.taken ?? [], c.view);
+      expect([p.row, p.col]).toEqual(c.at);
+      expect(p.rect).toEqual({ x: plain.col.offset(p.col), y: plain.row.offset(p.row), w: 480, h: 288 });
+    });
 });
