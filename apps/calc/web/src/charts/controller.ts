@@ -82,6 +82,8 @@ export class ChartController extends FeatureController {
   clip: { chart: Chart; anchor: ChartAnchor; rect: PxRect; sheet: SheetId; name?: string; id: number } | null = null;
   clipText: string | null = null;
   readonly chartSheetSize = CHART_SHEET_SIZE;
+  /** Where a chart sheet's chart is drawn: the sheet pixels the grid shows, as the grid last told (the fixed size until then). */
+  chartSheetArea: PxRect = { x: 0, y: 0, ...CHART_SHEET_SIZE };
 
   constructor(private readonly store: CalcStore) {
     super();
@@ -333,7 +335,7 @@ export class ChartController extends FeatureController {
       const lp = this.layoutPreview && this.layoutPreview.id === o.id && this.selected?.sheet === sheet ? this.layoutPreview.chart : null;
       const object = lp ? { ...o, chart: lp } : o;
       const rect = this.isChartSheet(sheet)
-        ? { x: 0, y: 0, w: CHART_SHEET_SIZE.w, h: CHART_SHEET_SIZE.h }
+        ? this.chartSheetArea
         : this.preview && this.preview.id === o.id && this.selected?.sheet === sheet
           ? this.preview.rect
           : anchorRect(o.anchor, geo);
@@ -342,6 +344,13 @@ export class ChartController extends FeatureController {
       const drawn = rect.w >= 1 && rect.h >= 1 && (!onScreen || onScreen(rect));
       return { object, rect, scene: drawn ? this.scene(sheet, object, w, h) : null };
     });
+  }
+
+  /** The grid tells what it shows of a chart sheet: its chart fills that area, following the window's size. */
+  setChartSheetArea(area: PxRect): void {
+    if (sameRect(area, this.chartSheetArea, 0)) return;
+    this.chartSheetArea = { ...area };
+    this.changed();
   }
 
   /** The topmost frame holding a sheet point. */

@@ -6,7 +6,7 @@ import type { PxRect } from '../objects/frames';
 
 export { anchorRect, rectAnchor, EMU_PER_PX, type PxRect } from '../objects/frames';
 
-/** A chart sheet shows its first chart at this size (px). */
+/** A chart sheet shows its first chart at this size (px) until the grid tells the area it shows, and prints it in this shape. */
 export const CHART_SHEET_SIZE = { w: 960, h: 600 };
 
 /** The anchor of a chart moved to a new chart sheet: 8,670,364 × 6,292,273 EMU at 0, 0. */

@@ -712,6 +712,8 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           key: `${sheet}:${ox}:${oy}:${fx}:${fy}:${L.hx}:${L.hy}:${L.width}:${L.height}:${st.version}`,
         });
         notes.of(sheet);
+        // a chart sheet's chart fills what the grid shows of it
+        if (store.controllers.charts.isChartSheet(sheet)) store.controllers.charts.setChartSheetArea({ x: cs.scroll, y: rs.scroll, w: Math.max(1, L.width), h: Math.max(1, L.height) });
       }
       el.dataset.activeCell = cellName(store.activeAnchor().row, store.activeAnchor().col);
       el.dataset.selection = rectName(sel);

@@ -142,7 +142,18 @@ test('charts: insert from the gallery, drag and undo, Select Data, Move Chart to
     assert.equal((await chartsOf(shell, 1)).length, 0, 'the chart left Sheet1');
     const [onSheet] = await chartsOf(shell, 0);
     assert.deepEqual(onSheet.anchor, { type: 'absolute', x: 0, y: 0, width: 8670364, height: 6292273 });
-    await until(async () => (await page.$$eval('[data-testid=chart-frame]', (l) => l.map((e) => Math.round(e.getBoundingClientRect().width)))).join() === '960', 'drawn at 960 px');
+    // the chart fills the chart sheet's area and follows the window's size
+    const fills = async () => {
+      const [frame, area] = await Promise.all([
+        page.$$eval('[data-testid=chart-frame]', (l) => l.map((e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map(Math.round).join(); })),
+        page.$eval('[data-calc-grid]', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, e.clientWidth, e.clientHeight].map(Math.round).join(); }),
+      ]);
+      return frame.length === 1 && frame[0] === area ? area : null;
+    };
+    const before = await until(fills, 'the chart filling the chart sheet');
+    await page.setViewportSize({ width: 1200, height: 800 });
+    const after = await until(fills, 'the chart filling the narrower window');
+    assert.notEqual(after, before);
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

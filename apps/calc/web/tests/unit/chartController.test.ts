@@ -163,12 +163,17 @@ describe('lists and data', () => {
 });
 
 describe('frames', () => {
-  it('draws the first chart of a chart sheet only, at 960 × 600, and a move preview in place of the anchor', async () => {
+  it('draws the first chart of a chart sheet only, over the area the grid shows (960 × 600 before it tells), and a move preview in place of the anchor', async () => {
     const { store, ctl, lists } = setup();
     lists.set(2, [object(1), object(2)]);
     store.setInfo({ ...info, sheets: [info.sheets[0], { id: 2, name: 'Chart1', chartSheet: true }] });
     await ctl.refreshList(2);
     expect(ctl.frames(2).map((f) => [f.object.id, f.rect])).toEqual([[1, { x: 0, y: 0, w: 960, h: 600 }]]);
+    const version = ctl.version;
+    ctl.setChartSheetArea({ x: 0, y: 40, w: 1234, h: 567 });
+    expect(ctl.frames(2).map((f) => f.rect)).toEqual([{ x: 0, y: 40, w: 1234, h: 567 }]);
+    ctl.setChartSheetArea({ x: 0, y: 40, w: 1234, h: 567 });
+    expect(ctl.version).toBe(version + 1);
     lists.set(1, [object(1), object(2, 10)]);
     await ctl.refreshList(1);
     ctl.select(1, 2);
