@@ -3,25 +3,12 @@
 // colour leaves here as "#" and six upper-case hex digits, whatever a file
 // held, so that nothing else can reach a style or an SVG attribute.
 
-import { applyTint as tintSixDigits, THEME_COLORS } from '../grid/colors';
+import { applyTint as tintSixDigits, THEME_COLORS, themeOfColors, themeSlot } from '../grid/colors';
+
+export { themeOfColors };
 
 // The chart model's theme is the workbook's default theme, as the grid's.
 export const DEFAULT_THEME: Readonly<Record<string, string>> = THEME_COLORS;
-
-/** The theme's slots in the order the document lists its colours. */
-const SLOT_ORDER = ['dark1', 'light1', 'dark2', 'light2', 'accent1', 'accent2', 'accent3', 'accent4', 'accent5', 'accent6', 'hyperlink', 'followedHyperlink'];
-
-/** Slot name → RRGGBB of the document's theme colours (slot order); undefined when it lists none or a list that is not all colours. */
-export function themeOfColors(colors: unknown): Record<string, string> | undefined {
-  if (!Array.isArray(colors) || colors.length !== SLOT_ORDER.length) return undefined;
-  const out: Record<string, string> = {};
-  for (let i = 0; i < SLOT_ORDER.length; i++) {
-    const hex = hexColor(colors[i]);
-    if (!hex) return undefined;
-    out[SLOT_ORDER[i]] = hex.slice(1);
-  }
-  return out;
-}
 
 const HEX6 = /^#?([0-9a-fA-F]{6})$/;
 const HEX8 = /^#?[0-9a-fA-F]{2}([0-9a-fA-F]{6})$/;
@@ -34,9 +21,7 @@ export function hexColor(text: unknown): string | null {
 }
 
 function themeHex(slot: string, theme?: Record<string, string>): string {
-  const own = theme && Object.prototype.hasOwnProperty.call(theme, slot) ? hexColor(theme[slot]) : null;
-  if (own) return own;
-  return Object.prototype.hasOwnProperty.call(DEFAULT_THEME, slot) ? '#' + DEFAULT_THEME[slot] : '#000000';
+  return '#' + (themeSlot(slot, theme) ?? '000000').toUpperCase();
 }
 
 /** Applies a tint to the HSL lightness: darker for a negative tint, lighter for a positive one. */

@@ -13,7 +13,6 @@ import { defaultChart, toPreset } from './presets';
 import { renderChart, sameElement, type ChartElement, type DrawOptions, type Scene } from './draw';
 import { switchRowCol } from './refs';
 import { fallbackFormat } from '../chart';
-import { themeOfColors } from '../chart/color';
 import { sheetRegion, usedPart } from '../store/region';
 
 export const FORMAT_CACHE_LIMIT = 20000;
@@ -301,7 +300,7 @@ export class ChartController extends FeatureController {
     const labels: Record<string, string> = Object.fromEntries(CHART_LABELS.map((k) => [k, t(`calc.chart.label.${k}`)]));
     labels.axisTitle = t('calc.chart.axisTitle');
     labels.unsupported = t('calc.chart.unsupported');
-    const theme = themeOfColors(this.store.getState().info?.themeColors);
+    const theme = this.store.theme();
     return { format: this.format, measure: this.measure, labels, excelScale: true, autoRotateLabels: true, ...(theme ? { theme } : {}), ...extra };
   }
 

@@ -1,5 +1,6 @@
 // Colour resolution: automatic → the caller's default, RGB → "#RRGGBB",
-// theme → the default theme's slot with its tint applied to HSL lightness.
+// theme → the workbook's (else the default theme's) slot with its tint applied
+// to HSL lightness.
 
 import type { Color } from '../protocol/types';
 
@@ -60,12 +61,37 @@ export function applyTint(hex: string, tint: number): string {
   return `#${hex2(r2)}${hex2(g2)}${hex2(b2)}`;
 }
 
-export function resolveColor(c: Color | null | undefined, fallback: string): string {
+/** The theme's slots in the order the document lists its colours. */
+const SLOT_ORDER = ['dark1', 'light1', 'dark2', 'light2', 'accent1', 'accent2', 'accent3', 'accent4', 'accent5', 'accent6', 'hyperlink', 'followedHyperlink'];
+
+/** Slot name → RRGGBB of the document's theme colours (slot order, each six hex digits, or eight with alpha first); undefined when it lists none or a list that is not all colours. */
+export function themeOfColors(colors: unknown): Record<string, string> | undefined {
+  if (!Array.isArray(colors) || colors.length !== SLOT_ORDER.length) return undefined;
+  const out: Record<string, string> = {};
+  for (let i = 0; i < SLOT_ORDER.length; i++) {
+    const m = typeof colors[i] === 'string' ? /^#?(?:[0-9a-fA-F]{2})?([0-9a-fA-F]{6})$/.exec(colors[i]) : null;
+    if (!m) return undefined;
+    out[SLOT_ORDER[i]] = m[1].toUpperCase();
+  }
+  return out;
+}
+
+/** A workbook's own theme colours: slot name → RRGGBB; a slot it lacks takes the default theme's. */
+export type Theme = Readonly<Record<string, string>>;
+
+/** The six hex digits of a theme slot: the workbook's own when `theme` names it, else the default theme's. */
+export function themeSlot(slot: string, theme?: Theme): string | undefined {
+  const own = theme && Object.prototype.hasOwnProperty.call(theme, slot) ? theme[slot] : undefined;
+  if (typeof own === 'string' && /^[0-9a-fA-F]{6}$/.test(own)) return own;
+  return Object.prototype.hasOwnProperty.call(THEME_COLORS, slot) ? THEME_COLORS[slot] : undefined;
+}
+
+export function resolveColor(c: Color | null | undefined, fallback: string, theme?: Theme): string {
   if (!c || c.kind === 'auto') return fallback;
   if (c.kind === 'rgb') {
     const v = String(c.value ?? '');
     return /^[0-9a-fA-F]{6,8}$/.test(v) ? `#${v.slice(-6).toUpperCase()}` : fallback;
   }
-  const slot = THEME_COLORS[c.value?.slot ?? ''];
+  const slot = themeSlot(c.value?.slot ?? '', theme);
   return slot ? applyTint(slot, Number(c.value?.tint) || 0) : fallback;
 }

@@ -2,7 +2,7 @@
 // flat list of drawing instructions. It never fetches or owns data.
 
 import type { CellStyle, CellView, Color, Rect } from '../protocol/types';
-import { resolveColor } from './colors';
+import { resolveColor, type Theme } from './colors';
 import type { AxisGeometry } from './geometry';
 import type { SparkCell, SparkFrame, SparkItem } from '../sparkline/render';
 import { arrowOps, errorTriangleOps, pageBreakOps, type ArrowMark, type MarkOp, type PageBreakMarks } from './marks';
@@ -145,6 +145,8 @@ export interface PaintInput {
   pivotButton?(cell: CellView): PivotPaintButton | null;
   /** Pivots without any filled cell: an outline and their name with a hint, centred in the table. */
   pivotPlaceholders?: readonly { table: Rect; name: string; text: string }[];
+  /** The workbook's own theme colours, which theme colours of fills, fonts and borders take; the default theme without it. */
+  theme?: Theme;
 }
 
 export type PivotPaintButton = { kind: 'expand'; collapsed: boolean } | { kind: 'drop'; filtered: boolean };
@@ -310,9 +312,9 @@ export function shortenNumber(text: string, code: string | undefined, width: num
 const BORDER_WIDTH: Record<string, number> = { thin: 1, medium: 2, thick: 3, dashed: 1, dotted: 1, double: 3, hair: 1 };
 const BORDER_DASH: Record<string, number[]> = { dashed: [4, 2], dotted: [1, 2], hair: [1, 1] };
 
-function borderOp(side: { style: string; color?: Color } | undefined, x1: number, y1: number, x2: number, y2: number): PaintOp | null {
+function borderOp(side: { style: string; color?: Color } | undefined, x1: number, y1: number, x2: number, y2: number, theme: Theme | undefined): PaintOp | null {
   if (!side || !side.style || side.style === 'none') return null;
-  return { op: 'line', x1, y1, x2, y2, color: resolveColor(side.color, '#000000'), width: BORDER_WIDTH[side.style] ?? 1, dash: BORDER_DASH[side.style] ?? [] };
+  return { op: 'line', x1, y1, x2, y2, color: resolveColor(side.color, '#000000', theme), width: BORDER_WIDTH[side.style] ?? 1, dash: BORDER_DASH[side.style] ?? [] };
 }
 
 /** The style drawn for a cell: the effective style with its conditional format over it. */
@@ -370,6 +372,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
   const r0 = rows.indexAt(vp.scrollY);
   const r1 = Math.max(r0, rows.indexAt(vp.scrollY + Math.max(0, vp.height - 1)));
   const bg = inp.background ?? '#ffffff';
+  const theme = inp.theme;
   const table = inp.styles;
   const styleById = (id: number) => table[id] ?? table[0] ?? {};
   const lookAt = inp.tableLook;
@@ -398,10 +401,10 @@ export function paintPane(inp: PaintInput): PaintOp[] {
         const negSide = axis !== undefined ? Math.abs(to - axis) < 1e-9 && from < to : from > 0 && to >= 1;
         bars.push({
           op: 'bar', row: r, col: c, x: x + 2 + from * (w - 4), y: y + 2, w: bw, h: h - 5,
-          color: resolveColor(cf.bar.color, BAR_COLOR), negative: !!cf.bar.negative,
+          color: resolveColor(cf.bar.color, BAR_COLOR, theme), negative: !!cf.bar.negative,
           ...(cf.bar.gradient ? { fade: negSide ? ('left' as const) : ('right' as const) } : {}),
-          ...(cf.bar.border ? { border: resolveColor(cf.bar.border, BAR_COLOR) } : {}),
-          ...(axis !== undefined ? { axisX: x + 2 + axis * (w - 4), axisColor: resolveColor(cf.bar.axisColor, '#000000') } : {}),
+          ...(cf.bar.border ? { border: resolveColor(cf.bar.border, BAR_COLOR, theme) } : {}),
+          ...(axis !== undefined ? { axisX: x + 2 + axis * (w - 4), axisColor: resolveColor(cf.bar.axisColor, '#000000', theme) } : {}),
         });
       }
     }
@@ -410,20 +413,20 @@ export function paintPane(inp: PaintInput): PaintOp[] {
       if (size > 4) icons.push({ op: 'icon', row: r, col: c, x: x + 2, y: y + (h - size) / 2, size, set: cf.iconSet, index: cf.icon });
     }
     const f = style.fill;
-    if (f?.kind === 'solid') fills.push({ op: 'fill', x, y, w, h, color: resolveColor(f.color, bg) });
+    if (f?.kind === 'solid') fills.push({ op: 'fill', x, y, w, h, color: resolveColor(f.color, bg, theme) });
     else if (f?.kind === 'pattern' && f.color?.pattern && f.color.pattern !== 'none') {
-      if (f.color.pattern === 'solid') fills.push({ op: 'fill', x, y, w, h, color: resolveColor(f.color.fg, '#000000') });
-      else fills.push({ op: 'pattern', x, y, w, h, pattern: f.color.pattern, fg: resolveColor(f.color.fg, '#000000'), bg: resolveColor(f.color.bg, '#ffffff') });
+      if (f.color.pattern === 'solid') fills.push({ op: 'fill', x, y, w, h, color: resolveColor(f.color.fg, '#000000', theme) });
+      else fills.push({ op: 'pattern', x, y, w, h, pattern: f.color.pattern, fg: resolveColor(f.color.fg, '#000000', theme), bg: resolveColor(f.color.bg, '#ffffff', theme) });
     }
     const b = style.borders;
     if (b) {
       for (const op of [
-        borderOp(b.top, x, y, x + w, y),
-        borderOp(b.bottom, x, y + h, x + w, y + h),
-        borderOp(b.left, x, y, x, y + h),
-        borderOp(b.right, x + w, y, x + w, y + h),
-        borderOp(b.diagonalUp, x, y + h, x + w, y),
-        borderOp(b.diagonalDown, x, y, x + w, y + h),
+        borderOp(b.top, x, y, x + w, y, theme),
+        borderOp(b.bottom, x, y + h, x + w, y + h, theme),
+        borderOp(b.left, x, y, x, y + h, theme),
+        borderOp(b.right, x + w, y, x + w, y + h, theme),
+        borderOp(b.diagonalUp, x, y + h, x + w, y, theme),
+        borderOp(b.diagonalDown, x, y, x + w, y + h, theme),
       ])
         if (op) lines.push(op);
     }
@@ -479,14 +482,14 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const style = drawnStyle(styleOf(m.r0, m.c0), cf);
     const f = style.fill;
     if (f?.kind === 'pattern' && f.color?.pattern && f.color.pattern !== 'none' && f.color.pattern !== 'solid')
-      mergeOps.push({ op: 'pattern', x, y, w: w - 1, h: h - 1, pattern: f.color.pattern, fg: resolveColor(f.color.fg, '#000000'), bg: resolveColor(f.color.bg, '#ffffff') });
-    else mergeOps.push({ op: 'fill', x, y, w: w - 1, h: h - 1, color: f?.kind === 'solid' ? resolveColor(f.color, bg) : f?.kind === 'pattern' && f.color?.pattern === 'solid' ? resolveColor(f.color.fg, '#000000') : bg });
+      mergeOps.push({ op: 'pattern', x, y, w: w - 1, h: h - 1, pattern: f.color.pattern, fg: resolveColor(f.color.fg, '#000000', theme), bg: resolveColor(f.color.bg, '#ffffff', theme) });
+    else mergeOps.push({ op: 'fill', x, y, w: w - 1, h: h - 1, color: f?.kind === 'solid' ? resolveColor(f.color, bg, theme) : f?.kind === 'pattern' && f.color?.pattern === 'solid' ? resolveColor(f.color.fg, '#000000', theme) : bg });
     for (let c = Math.max(m.c0, c0); c <= Math.min(m.c1, c1); c = cols.nextShown(c)) {
       const cw = cols.size(c);
       if (cw === 0) continue;
       const cx = ctx.x(c);
-      const top = borderOp(styleOf(m.r0, c).borders?.top, cx, y, cx + cw, y);
-      const bottom = borderOp(styleOf(m.r1, c).borders?.bottom, cx, y + h, cx + cw, y + h);
+      const top = borderOp(styleOf(m.r0, c).borders?.top, cx, y, cx + cw, y, theme);
+      const bottom = borderOp(styleOf(m.r1, c).borders?.bottom, cx, y + h, cx + cw, y + h, theme);
       if (top) lines.push(top);
       if (bottom) lines.push(bottom);
     }
@@ -494,8 +497,8 @@ export function paintPane(inp: PaintInput): PaintOp[] {
       const rh = rows.size(r);
       if (rh === 0) continue;
       const ry = ctx.y(r);
-      const left = borderOp(styleOf(r, m.c0).borders?.left, x, ry, x, ry + rh);
-      const right = borderOp(styleOf(r, m.c1).borders?.right, x + w, ry, x + w, ry + rh);
+      const left = borderOp(styleOf(r, m.c0).borders?.left, x, ry, x, ry + rh, theme);
+      const right = borderOp(styleOf(r, m.c1).borders?.right, x + w, ry, x + w, ry + rh, theme);
       if (left) lines.push(left);
       if (right) lines.push(right);
     }
@@ -508,7 +511,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const measure = (t: string) => inp.measure(t, font);
     const align = horizontal(style, shown.kind);
     const avail = w - 2 * PAD;
-    const base = textBase(r0, m.r0, m.c0, x, y, w, h, style, shown, font, align);
+    const base = textBase(r0, m.r0, m.c0, x, y, w, h, style, shown, font, align, theme);
     if (style.alignment?.wrapText) texts.push({ ...base, lines: wrapLines(shown.text, avail, measure), lineHeight: lineHeightOf(font) });
     else if (shown.kind === 'number') texts.push({ ...base, text: shown.narrow ? '#'.repeat(Math.max(1, Math.floor(avail / Math.max(1, measure('#'))))) : shortenNumber(shown.text.replace(/\n/g, ' '), style.numberFormat, avail, measure) });
     else texts.push({ ...base, text: shown.text.replace(/\r?\n/g, ' ') });
@@ -565,7 +568,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
     const y = ctx.y(t.r0);
     buttons.push({ op: 'pivotPlaceholder', x, y, w: cols.offset(t.c1 + 1) - cols.offset(t.c0), h: rows.offset(t.r1 + 1) - rows.offset(t.r0), name: ph.name, text: ph.text });
   }
-  if (inp.followed) for (const op of texts) if (inp.followed(op.row, op.col)) op.color = followedColor(styleOf(op.row, op.col), op.color);
+  if (inp.followed) for (const op of texts) if (inp.followed(op.row, op.col)) op.color = followedColor(styleOf(op.row, op.col), op.color, theme);
   const view = { r0, c0, r1, c1 };
   const triangles = inp.errorMarks?.length ? errorTriangleOps(inp.errorMarks, cols, rows, view, vp.scrollX, vp.scrollY) : [];
   const arrows = inp.arrows?.length ? arrowOps(inp.arrows, cols, rows, vp.scrollX, vp.scrollY, vp.width, vp.height) : [];
@@ -596,10 +599,10 @@ function sparklineOps(frame: SparkFrame, ctx: Ctx, r0: number, c0: number, r1: n
 }
 
 /** The theme's followed-link colour (same tint) for text drawn in the theme's link colour; else the colour as drawn. */
-export function followedColor(style: CellStyle, drawn: string): string {
+export function followedColor(style: CellStyle, drawn: string, theme?: Theme): string {
   const c = style.font?.color;
   if (c?.kind !== 'theme' || c.value?.slot !== 'hyperlink') return drawn;
-  return resolveColor({ kind: 'theme', value: { slot: 'followedHyperlink', tint: c.value.tint } }, drawn);
+  return resolveColor({ kind: 'theme', value: { slot: 'followedHyperlink', tint: c.value.tint } }, drawn, theme);
 }
 
 /** A cell's note triangle and comment bubble (a merge's at the merge's top-right corner); none for a cell inside a merge or in a hidden column. */
@@ -625,9 +628,10 @@ function textBase(
   shown: { text: string; color?: string },
   font: string,
   align: TextOp['align'],
+  theme: Theme | undefined,
 ): TextOp {
   const f = style.font ?? {};
-  const color = shown.color ?? resolveColor(f.color, '#000000');
+  const color = shown.color ?? resolveColor(f.color, '#000000', theme);
   const u = f.underline && f.underline !== 'none';
   const kind = u ? (style.underlineAccounting ? (f.underline === 'double' ? 'doubleAccounting' : 'singleAccounting') : f.underline === 'double' ? 'double' : undefined) : undefined;
   return {
@@ -662,7 +666,7 @@ function textFor(
   if (w <= 0) return null;
   let font = fontString(style);
   const colorOverride = cf?.dxf?.fontColor ? undefined : shown.color;
-  const base = textBase(0, r, c, x, y, w, h, style, { text: shown.text, color: colorOverride }, font, align);
+  const base = textBase(0, r, c, x, y, w, h, style, { text: shown.text, color: colorOverride }, font, align, ctx.inp.theme);
   const measure = (t: string) => inp.measure(t, font);
   const avail = w - 2 * PAD;
   const flat = shown.text.replace(/\r\n|\n|\r/g, ' ');

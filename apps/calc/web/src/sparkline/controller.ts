@@ -234,7 +234,7 @@ export class SparklineController extends FeatureController {
         if (items) return items;
         const v = list.views[cell.group];
         const data = v?.data[cell.index];
-        items = data ? renderSparkline(v.group, data, { x: 0, y: 0, w, h }, {}, usesGroupScale(v.group) ? scaleOf(cell.group) : null) : [];
+        items = data ? renderSparkline(v.group, data, { x: 0, y: 0, w, h }, this.store.theme() ?? {}, usesGroupScale(v.group) ? scaleOf(cell.group) : null) : [];
         drawn.set(key, items);
         return items;
       },

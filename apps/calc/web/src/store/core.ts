@@ -26,6 +26,7 @@ import { createControllers, type Controllers } from './controllers';
 import { KeyGate } from './keyGate';
 import { withMerges, type CellPos, type NavContext, type Selection } from './selection';
 import { pxToColChars, pxToRowPoints } from '../grid/geometry';
+import { themeOfColors, type Theme } from '../grid/colors';
 import { fontString, lineHeightOf, wrapLines } from '../grid/paint';
 import { defaultPrintOptions, type PrintOptions } from '../print/options';
 
@@ -297,6 +298,15 @@ export class StoreCore {
 
   styles(): CellStyle[] {
     return this.state.info?.styles ?? [{}];
+  }
+
+  private themeMemo: { colors: unknown; theme: Theme | undefined } = { colors: undefined, theme: undefined };
+
+  /** The workbook's own theme colours (slot → RRGGBB), undefined when it has the default theme. */
+  theme(): Theme | undefined {
+    const colors = this.state.info?.themeColors;
+    if (this.themeMemo.colors !== colors) this.themeMemo = { colors, theme: themeOfColors(colors) };
+    return this.themeMemo.theme;
   }
 
   style(id: number): CellStyle {

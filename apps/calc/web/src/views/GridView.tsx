@@ -501,6 +501,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           pivotPlaceholders,
           totalsButton,
           sparklines: sparkFrame,
+          theme: store.theme(),
         });
         ctx.save();
         ctx.translate(L.hx + cs.at, L.hy + rs.at);

@@ -10,7 +10,7 @@ import { HEADER_W, rowHeaderWidth } from '../../src/grid/headers';
 // 7 px per character keeps widths easy to reason about.
 const measure = (t: string) => t.length * 7;
 
-function pane(cells: CellView[], opts: { styles?: CellStyle[]; merges?: Rect[]; colSizes?: [number, number][]; width?: number; cf?: PaintInput['cf']; showFormulas?: boolean; formulaText?: PaintInput['formulaText'] } = {}): PaintOp[] {
+function pane(cells: CellView[], opts: { theme?: PaintInput['theme']; styles?: CellStyle[]; merges?: Rect[]; colSizes?: [number, number][]; width?: number; cf?: PaintInput['cf']; showFormulas?: boolean; formulaText?: PaintInput['formulaText'] } = {}): PaintOp[] {
   const byRow = new Map<number, Map<number, CellView>>();
   for (const c of cells) {
     if (!byRow.has(c.row)) byRow.set(c.row, new Map());
@@ -30,6 +30,7 @@ function pane(cells: CellView[], opts: { styles?: CellStyle[]; merges?: Rect[]; 
     formulaText: opts.formulaText,
     styles: opts.styles ?? [{}],
     measure: (t) => measure(t),
+    theme: opts.theme,
   });
 }
 
@@ -341,6 +342,31 @@ describe('merges, fills and borders', () => {
     expect(kinds).toEqual(['fill', 'bar', 'gridlines', 'line', 'icon', 'text']);
     expect(ops.find((o) => o.op === 'line')).toMatchObject({ width: 1, dash: [4, 2], color: '#000000' });
     expect(ops.find((o) => o.op === 'fill')).toMatchObject({ color: '#4472C4' });
+  });
+
+  it('theme colours of fills, pattern fills, fonts, borders and merges take the workbook\'s own scheme', () => {
+    const th = (slot: string, tint = 0) => ({ kind: 'theme' as const, value: { slot, tint } });
+    // an older scheme: dk2 1F497D, accent1 4F81BD, accent2 C0504D; accent3 left to the default
+    const theme = { dark2: '1F497D', accent1: '4F81BD', accent2: 'C0504D' };
+    const styles: CellStyle[] = [
+      {},
+      { fill: { kind: 'solid', color: th('dark2') }, font: { color: th('accent2') }, borders: { top: { style: 'thin', color: th('accent1') } } },
+      { fill: { kind: 'pattern', color: { pattern: 'darkGrid', fg: th('accent1', -0.5), bg: th('accent3') } } },
+    ];
+    const cells = [cell(0, 0, 'x', { style: 1 }), cell(0, 1, '', { style: 2 }), cell(2, 0, 'm', { style: 1 })];
+    const merges = [{ r0: 2, c0: 0, r1: 2, c1: 1 }];
+    const cases: { desc: string; theme?: Record<string, string>; fill: string; text: string; line: string; pattern: [string, string]; merge: string }[] = [
+      { desc: 'the workbook scheme', theme, fill: '#1F497D', text: '#C0504D', line: '#4F81BD', pattern: [applyTint('4F81BD', -0.5), '#A5A5A5'], merge: '#1F497D' },
+      { desc: 'the default scheme', fill: '#44546A', text: '#ED7D31', line: '#4472C4', pattern: [applyTint('4472C4', -0.5), '#A5A5A5'], merge: '#44546A' },
+    ];
+    for (const c of cases) {
+      const ops = pane(cells, { styles, merges, theme: c.theme });
+      expect(ops.find((o) => o.op === 'fill' && o.y === 0 && o.x === 0), c.desc).toMatchObject({ color: c.fill });
+      expect(texts(ops).find((o) => o.text === 'x'), c.desc).toMatchObject({ color: c.text });
+      expect(ops.find((o) => o.op === 'line'), c.desc).toMatchObject({ color: c.line });
+      expect(ops.find((o) => o.op === 'pattern'), c.desc).toMatchObject({ fg: c.pattern[0], bg: c.pattern[1] });
+      expect(ops.find((o) => o.op === 'fill' && o.y === 40), c.desc).toMatchObject({ color: c.merge });
+    }
   });
 
   it('pattern fills take their foreground and background', () => {
