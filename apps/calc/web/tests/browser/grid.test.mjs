@@ -1,9 +1,8 @@
 import { test } from 'node:test';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { artifact, ask, backendCell, cellBox, colouredPixels, darkPixels, openWindow, until, useBrowser } from './harness.mjs';
+import { CORPUS, artifact, ask, backendCell, cellBox, colouredPixels, darkPixels, openFile, openWindow, until, useBrowser } from './harness.mjs';
 import { FakeShell } from './fake-bridge.mjs';
 
 const env = useBrowser();
@@ -175,16 +174,12 @@ test('Calibri and Cambria are measured with their own widths', async () => {
 // A workbook saved with an older colour scheme fills A1:A6 with its dark 2
 // (1F497D) at six tints: the cells are drawn in that scheme's colour, not the
 // default scheme's dark 2 (44546A).
-const CORPUS = process.env.MOLVANE_CORPUS_DIR ?? fileURLToPath(new URL('../../../../../../shared/corpus', import.meta.url));
 test('cells draw theme colours in the workbook\'s own scheme', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
   try {
-    await shell.answerDialogs([join(CORPUS, 'excel-reference', 'theme_color04.xlsx')]);
-    await page.focus('[data-calc-grid]');
-    await page.keyboard.press('Control+o');
-    await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('theme_color04'), 'the file opened', 20000);
+    await openFile(page, shell, join(CORPUS, 'excel-reference', 'theme_color04.xlsx'));
     const a1 = cellBox('A1');
     const counts = async () => ({ own: await colouredPixels(page, a1, [0x1f, 0x49, 0x7d], 12), standard: await colouredPixels(page, a1, [0x44, 0x54, 0x6a], 12) });
     await until(async () => (await counts()).own > a1.w * a1.h * 0.9, 'A1 filled with the workbook\'s dark 2').catch(async (e) => {

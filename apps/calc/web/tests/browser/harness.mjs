@@ -9,7 +9,7 @@ import { after, before } from 'node:test';
 import { readFile, mkdtemp, rm, mkdir, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, dirname } from 'node:path';
+import { basename, extname, join, normalize, dirname } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -220,10 +220,18 @@ export async function openBook(page, shell, dir, cells, name, commands = []) {
   const file = join(dir, name);
   await writeFile(file, Buffer.from(saved.bytesBase64, 'base64'));
   assert.ok(await ask(shell, { type: 'newDocument' }));
+  await openFile(page, shell, file);
+}
+
+/** The shared folder of real files saved by other programs (MOLVANE_CORPUS_DIR, else the one beside the project). */
+export const CORPUS = process.env.MOLVANE_CORPUS_DIR ?? fileURLToPath(new URL('../../../../../../shared/corpus', import.meta.url));
+
+/** Opens a file by its path as File › Open does (Ctrl+O, the file dialog answered with it). */
+export async function openFile(page, shell, file) {
   await shell.answerDialogs([file]);
   await page.focus('[data-calc-grid]');
   await page.keyboard.press('Control+o');
-  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes(name), 'the file opened', 20000);
+  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes(basename(file)), 'the file opened', 20000);
 }
 
 /** One document request through the shell's dispatch, answered with the reply's "ok" object. */
