@@ -1,19 +1,12 @@
 // The chart commands of the ribbon: the Insert tab's Charts group, and the
 // Chart Design and Format tabs (shown while a chart is selected).
 
-import type { Command } from '../views/commands';
+import { popupBelow, type Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
 import { charts } from './controller';
 import { GALLERIES } from './presets';
 import { resetToStyle } from './elements';
 import './dialogs';
-
-/** Where a pop-up of a ribbon button opens: below the button. */
-function below(id: string): { x: number; y: number } {
-  const el = document.querySelector(`[data-cmd="${id}"]`);
-  const r = el?.getBoundingClientRect();
-  return r ? { x: r.left, y: r.bottom + 2 } : { x: 120, y: 120 };
-}
 
 export function chartCommands(store: CalcStore): Command[] {
   const ctl = () => charts(store);
@@ -26,7 +19,7 @@ export function chartCommands(store: CalcStore): Command[] {
   const popup = (id: string, label: string, kind: string, extra: Record<string, unknown> = {}, enabled = can): Command => ({
     id,
     label,
-    run: () => store.openDialog({ kind, at: below(id), ...extra }),
+    run: () => store.openDialog({ kind, ...popupBelow(id), ...extra }),
     enabled,
   });
   return [
@@ -57,7 +50,7 @@ export function chartCommands(store: CalcStore): Command[] {
       (which): Command => ({
         id: which === 'fill' ? 'chartShapeFill' : 'chartShapeOutline',
         label: which === 'fill' ? 'calc.chart.shapeFill' : 'calc.chart.shapeOutline',
-        run: () => store.openDialog({ kind: 'chartShapeColor', which, at: below(which === 'fill' ? 'chartShapeFill' : 'chartShapeOutline') }),
+        run: () => store.openDialog({ kind: 'chartShapeColor', which, ...popupBelow(which === 'fill' ? 'chartShapeFill' : 'chartShapeOutline') }),
         enabled: () => can() && ctl().selected?.element?.type === 'series',
       }),
     ),

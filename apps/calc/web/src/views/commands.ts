@@ -235,6 +235,14 @@ function pageBreakCommands(store: CalcStore): Command[] {
   ];
 }
 
+/** The place and opener of a pop-up (a gallery, a picker) that a ribbon button opens as a dialog: just
+ * below the button. A button whose pop-up is open drops its tooltip, as a menu button does, so that
+ * the tooltip never stands over the pop-up's first row. */
+export function popupBelow(id: string): { at: { x: number; y: number }; opener: string } {
+  const r = document.querySelector(`[data-cmd="${id}"]`)?.getBoundingClientRect();
+  return { at: r ? { x: r.left, y: r.bottom + 2 } : { x: 120, y: 120 }, opener: id };
+}
+
 export function commandEnabled(c: Command | undefined): boolean {
   return !!c?.run && (c.enabled ? c.enabled() : true);
 }

@@ -189,6 +189,31 @@ test('a ribbon button drops its tooltip while its menu is open', async () => {
     await page.keyboard.press('Escape');
     await until(async () => (await page.getAttribute(button, 'title')) === before, `${cmd}: the tooltip back once closed`);
   }
+  // the same for the buttons that open a gallery, on the Insert tab and on a chart's Design tab
+  await page.fill('[data-testid=name-box]', 'A1');
+  await page.press('[data-testid=name-box]', 'Enter');
+  await page.keyboard.type('1\n2\n');
+  for (const [tab, cmd, popup] of [
+    ['insert', 'chartColumn', '[data-testid=chart-gallery]'],
+    ['insert', 'chartPie', '[data-testid=chart-gallery]'],
+    ['chartDesign', 'chartStyles', '[data-testid=chart-style]'],
+    ['chartDesign', 'chartColors', '[data-testid=chart-colors]'],
+  ]) {
+    if (tab === 'chartDesign' && !(await page.$('[data-tab=chartDesign]'))) {
+      await page.click('[data-cmd=chartColumn]');
+      await page.click('[data-testid=chart-gallery] [data-preset=colClustered]');
+      await page.waitForSelector('[data-tab=chartDesign]');
+    }
+    await page.click(`[data-tab=${tab}]`);
+    const button = `[data-cmd=${cmd}]`;
+    const before = await page.getAttribute(button, 'title');
+    assert.ok(before, `${cmd} has a tooltip`);
+    await page.click(button);
+    await page.waitForSelector(popup);
+    assert.ok(!(await page.getAttribute(button, 'title')), `${cmd}: no tooltip over its open gallery`);
+    await page.keyboard.press('Escape');
+    await until(async () => (await page.getAttribute(button, 'title')) === before, `${cmd}: the tooltip back once closed`);
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });

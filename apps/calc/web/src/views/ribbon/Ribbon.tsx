@@ -31,6 +31,7 @@ export function tooltip(c: Command): string {
 function CommandButton({ c }: { c: Command }) {
   const t = useT();
   useStoreSlice((s) => s.version);
+  const open = useStoreSlice((s) => s.dialog?.opener === c.id);
   const enabled = commandEnabled(c);
   const pressed = c.pressed?.();
   return (
@@ -41,7 +42,7 @@ function CommandButton({ c }: { c: Command }) {
       data-testid={c.testId}
       disabled={!enabled}
       aria-pressed={pressed === undefined ? undefined : pressed}
-      title={tooltip(c)}
+      title={open ? undefined : tooltip(c)}
       onClick={() => void c.run?.()}
     >
       {t(c.label, c.labelParams)}
