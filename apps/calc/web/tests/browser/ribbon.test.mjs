@@ -173,6 +173,16 @@ test('a ribbon button drops its tooltip while its menu is open', async () => {
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
   await page.setViewportSize({ width: 2560, height: 900 });
+  /** The button has a tooltip, none while its pop-up is open, and it back once Escape closed that. */
+  const dropsTooltip = async (button, popup) => {
+    const before = await page.getAttribute(button, 'title');
+    assert.ok(before, `${button} has a tooltip`);
+    await page.click(button);
+    await page.waitForSelector(popup);
+    assert.ok(!(await page.getAttribute(button, 'title')), `${button}: no tooltip over its open pop-up`);
+    await page.keyboard.press('Escape');
+    await until(async () => (await page.getAttribute(button, 'title')) === before, `${button}: the tooltip back once closed`);
+  };
   await page.click('[data-tab=home]');
   for (const [cmd, popup] of [
     ['fontColor', '.mv-rb-pop, [role=dialog]'],
@@ -180,14 +190,7 @@ test('a ribbon button drops its tooltip while its menu is open', async () => {
     ['mergeMenu', '[role=menu]'],
     ['numberFormat', '[role=menu]'],
   ]) {
-    const button = `[data-cmd=${cmd}].mv-rb-menu`;
-    const before = await page.getAttribute(button, 'title');
-    assert.ok(before, `${cmd} has a tooltip`);
-    await page.click(button);
-    await page.waitForSelector(popup);
-    assert.ok(!(await page.getAttribute(button, 'title')), `${cmd}: no tooltip over its open menu`);
-    await page.keyboard.press('Escape');
-    await until(async () => (await page.getAttribute(button, 'title')) === before, `${cmd}: the tooltip back once closed`);
+    await dropsTooltip(`[data-cmd=${cmd}].mv-rb-menu`, popup);
   }
   // the same for the buttons that open a gallery, on the Insert tab and on a chart's Design tab
   await page.fill('[data-testid=name-box]', 'A1');
@@ -205,14 +208,7 @@ test('a ribbon button drops its tooltip while its menu is open', async () => {
       await page.waitForSelector('[data-tab=chartDesign]');
     }
     await page.click(`[data-tab=${tab}]`);
-    const button = `[data-cmd=${cmd}]`;
-    const before = await page.getAttribute(button, 'title');
-    assert.ok(before, `${cmd} has a tooltip`);
-    await page.click(button);
-    await page.waitForSelector(popup);
-    assert.ok(!(await page.getAttribute(button, 'title')), `${cmd}: no tooltip over its open gallery`);
-    await page.keyboard.press('Escape');
-    await until(async () => (await page.getAttribute(button, 'title')) === before, `${cmd}: the tooltip back once closed`);
+    await dropsTooltip(`[data-cmd=${cmd}]`, popup);
   }
   assert.deepEqual(errors, []);
   await page.close();
