@@ -9,6 +9,7 @@ import { collapseOrder, ribbonTabs, zoomChoices, type FunctionMenu, type RibbonG
 import { byCategory, lookupFunction, recentFunctions, type Category } from '../../formula/catalog';
 import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
+import { CommandIcon } from './Icon';
 import { names } from '../../names/controller';
 import { tables } from '../../tables/controller';
 import { pictures } from '../../pictures/controller';
@@ -44,6 +45,7 @@ function CommandButton({ c }: { c: Command }) {
       title={tooltip(c)}
       onClick={() => void c.run?.()}
     >
+      <CommandIcon id={c.id} />
       {t(c.label, c.labelParams)}
     </button>
   );
@@ -79,6 +81,7 @@ function MenuButton({ item, commands }: { item: { menu: string; label: string; i
           }
         }}
       >
+        <CommandIcon id={item.menu} />
         {t(item.label)} ▾
       </button>
       {at && (
@@ -205,6 +208,7 @@ function DropButton({ id, label, entries, disabled, testId }: { id: string; labe
           }
         }}
       >
+        <CommandIcon id={id} />
         {label} ▾
       </button>
       {at && !disabled && (
@@ -532,6 +536,7 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
         </div>
         <span class="mv-rb-slot" />
         <button type="button" class="mv-rb-btn" data-cmd="collapseRibbon" title={tooltip(props.commands.get('collapseRibbon')!)} onClick={props.onToggleCollapsed}>
+          <CommandIcon id="collapseRibbon" />
           {props.collapsed ? t('ribbon.expand') : t('ribbon.collapse')}
         </button>
         <HelpMenu onShortcuts={() => props.onHelp?.()} />
