@@ -10,7 +10,7 @@ const RESOLVED = `\0${ID}`;
 const require = createRequire(import.meta.url);
 
 /** The table's icon names, each once, sorted. */
-export function iconNames(table) {
+function iconNames(table) {
   return [...new Set([...Object.values(table.commands), ...Object.values(table.families)])].sort();
 }
 
