@@ -226,7 +226,8 @@ test('a wrong password shows the prompt again; the right one lists the folder', 
   await page.click('[data-testid=password-ok]');
   await until(async () => (await page.$('[data-testid=password-prompt]')) === null, 'prompt closed', 20000);
   await page.waitForSelector('[data-testid=file-list]');
-  assert.equal(await page.$('[data-testid=browser-error]'), null);
+  const shown = await page.$('[data-testid=browser-error]');
+  assert.equal(shown && (await shown.textContent()), null, 'no error under the list');
   await page.close();
 });
 
