@@ -318,3 +318,30 @@ test('hostile servers get a clear message and change nothing', async () => {
   assert.equal(await page.$('[data-testid=remote-status]'), null);
   await page.close();
 });
+
+// The connection dialog stands inside the File view, which moves the focus on
+// Tab itself: the dialog's own move must be the only one.
+test('Tab and Shift+Tab walk the connection dialog one field at a time and stay inside it', async () => {
+  const { page } = await start();
+  await page.click('[data-testid=file-button]');
+  await page.click('[data-bs=open]');
+  await page.click('[data-testid=add-connection]');
+  await page.waitForSelector('[data-testid=connection-dialog]');
+  const at = () => page.evaluate(() => document.activeElement?.getAttribute('data-testid') ?? document.activeElement?.textContent?.trim());
+  const forward = [];
+  for (let i = 0; i < 5; i++) {
+    await page.keyboard.press('Tab');
+    forward.push(await at());
+  }
+  assert.deepEqual(forward, ['conn-url', 'conn-user', 'conn-password', 'conn-folder', 'conn-remember']);
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await at(), 'conn-folder');
+  // From the last control the walk wraps to the dialog's first, never out to the File view.
+  const inside = [];
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    inside.push(await page.evaluate(() => !!document.activeElement?.closest('[data-testid=connection-dialog]')));
+  }
+  assert.deepEqual([...new Set(inside)], [true]);
+  await page.close();
+});
