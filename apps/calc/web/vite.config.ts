@@ -1,8 +1,10 @@
 import { defineConfig } from 'vite';
 import preact from '@preact/preset-vite';
+import { fileURLToPath } from 'node:url';
+import { commandIcons } from './scripts/command-icons.mjs';
 
 export default defineConfig({
-  plugins: [preact()],
+  plugins: [preact(), commandIcons(fileURLToPath(new URL('./src/views/ribbon/icons.json', import.meta.url)))],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -6,6 +6,7 @@
 import { createContext } from 'preact';
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 import { Modal } from '../views/dialogs/kit';
+import { i18n } from '../i18n';
 import { useT } from '../views/useStore';
 import { ConnectorManager, type ConnectionInput, type ManagerState } from './manager';
 import {
@@ -255,7 +256,9 @@ function FileBrowser(props: { connection: Connection; mode: 'open' | 'save'; sug
     if (cur.kind === 'mkdir') void act(() => m.run(c.id, (p) => p.mkdir(joinPath(folder, text))));
     else if (cur.entry && text !== cur.entry.name) void act(() => m.run(c.id, (p) => p.rename(cur.entry!.path, joinPath(folder, text))));
   };
-  const locale = typeof navigator !== 'undefined' ? navigator.language : undefined;
+  // Sizes and dates in the page's own language: the system's may be no
+  // language tag at all (the C locale reads "C"), which Intl refuses.
+  const locale = i18n.language;
   const dateFmt = new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short' });
   const selected = shown[sel];
   return (

@@ -3,6 +3,7 @@
 // Enter or when left, only with a finite value within bounds that differs;
 // otherwise they show the old value again.
 
+import { CommandIcon } from '../views/ribbon/Icon';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { EMU_PER_PX } from '../objects/frames';
@@ -114,6 +115,7 @@ function StyleGallery() {
   return (
     <div ref={ref} style={{ position: 'relative' }}>
       <button type="button" class="mv-rb-btn mv-rb-menu" data-cmd="slicerQuickStyles" aria-haspopup="true" aria-expanded={open} onClick={() => setOpen(!open)}>
+        <CommandIcon id="slicerQuickStyles" />
         {t('calc.slicer.quickStyles')} ▾
       </button>
       {open && (

@@ -2,6 +2,7 @@
 // drawn on sample values, Sparkline Color with the line weights, and Marker
 // Color for the six kinds of point. They register as ribbon controls.
 
+import { CommandIcon } from '../views/ribbon/Icon';
 import { useRef, useState } from 'preact/hooks';
 import type { Color } from '../protocol/types';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
@@ -74,6 +75,7 @@ function StyleGallery() {
   return (
     <>
       <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd="sparkStyles" aria-haspopup="dialog" disabled={!lead} onClick={p.toggle}>
+        <CommandIcon id="sparkStyles" />
         {t('cmd.sparkStyles')} ▾
       </button>
       {p.at && lead && (
@@ -132,6 +134,7 @@ function SeriesColor() {
   return (
     <>
       <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd="sparkColor" aria-haspopup="menu" disabled={!lead} onClick={p.toggle}>
+        <CommandIcon id="sparkColor" />
         {t('cmd.sparkColor')} ▾
       </button>
       {p.at && lead && <PopupMenu x={p.at.x} y={p.at.y} label={t('cmd.sparkColor')} items={items} testId="sparkline-color-menu" onClose={() => p.close()} />}
@@ -152,6 +155,7 @@ function MarkerColor() {
   return (
     <>
       <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd="sparkMarkerColor" aria-haspopup="menu" disabled={!lead} onClick={p.toggle}>
+        <CommandIcon id="sparkMarkerColor" />
         {t('cmd.sparkMarkerColor')} ▾
       </button>
       {p.at && lead && <PopupMenu x={p.at.x} y={p.at.y} label={t('cmd.sparkMarkerColor')} items={items} testId="sparkline-marker-menu" onClose={() => p.close()} />}

@@ -82,6 +82,8 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
     fn();
   };
   const onKey = (e: KeyboardEvent) => {
+    // A dialog open inside the view has already moved the focus within itself.
+    if (e.defaultPrevented) return;
     if (e.key === 'Escape') {
       e.stopPropagation();
       props.onClose();

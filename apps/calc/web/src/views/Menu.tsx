@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { CommandIcon, iconName } from './ribbon/Icon';
 import { entryAt, initialMenuState, isFocusable, levelItems, menuClick, menuHover, menuKey, placeSubmenu, shownLevels, type MenuState, type MenuStep } from './menuModel';
 
 export type MenuEntry =
@@ -108,7 +109,9 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
   };
   const levels = shownLevels(items, state);
   const subId = (path: number[]) => `${uid}-${path.join('-')}`;
-  const entry = (item: MenuEntry, i: number, path: number[], depth: number) => {
+  // A level whose entries have icons gives every entry the icon's place, so the labels line up.
+  const withIcons = (list: MenuEntry[]) => list.some((e) => !isSeparator(e) && iconName(e.id) !== undefined);
+  const entry = (item: MenuEntry, i: number, path: number[], depth: number, icons: boolean) => {
     if (isSeparator(item))
       return (
         <div key={`s${i}`} class="mv-menu-sep" role="separator">
@@ -138,6 +141,11 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
         }}
       >
         <span class="mv-menu-check">{item.checked ? '✓' : ''}</span>
+        {icons && (
+          <span class="mv-menu-icon">
+            <CommandIcon id={item.id} />
+          </span>
+        )}
         {item.picture && <span class="mv-menu-picture" aria-hidden="true" style={{ background: item.picture }} />}
         <span class="mv-menu-label">{item.label}</span>
         {item.shortcut && <span class="mv-menu-shortcut">{item.shortcut}</span>}
@@ -152,18 +160,19 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
   const level = (depth: number) => {
     const owner = state.path.slice(0, depth);
     const list = levelItems(items, state.path, depth);
+    const icons = withIcons(list);
     // Scrolling a level moves its items away from their open submenus: close those.
     const onScroll = () => setState((s) => (s.path.length > depth + 1 || s.expanded ? { path: s.path.slice(0, depth + 1), expanded: false } : s));
     if (depth === 0)
       return (
         <div key="root" ref={ref} tabIndex={-1} class="mv-menu" role="menu" aria-label={props.label} data-testid={props.testId} style={{ left: `${pos.x}px`, top: `${pos.y}px` }} onScroll={onScroll}>
-          {list.map((item, i) => entry(item, i, [i], 0))}
+          {list.map((item, i) => entry(item, i, [i], 0, icons))}
         </div>
       );
     const by = entryAt(items, owner) as Extract<MenuEntry, { id: string }>;
     return (
       <div key={`sub-${owner.join('.')}`} id={subId(owner)} class="mv-menu mv-submenu" role="menu" aria-label={by.label} data-owner={owner.join('.')} style={{ left: '0px', top: '0px', visibility: 'hidden' }} onScroll={onScroll}>
-        {list.map((item, i) => entry(item, i, [...owner, i], depth))}
+        {list.map((item, i) => entry(item, i, [...owner, i], depth, icons))}
       </div>
     );
   };

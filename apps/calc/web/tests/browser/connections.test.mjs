@@ -3,7 +3,8 @@
 // canned server on loopback (both started and stopped here by process id).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { ask, backendCell, openWindow, until, useBrowser } from './harness.mjs';
 import { BridgeShell, withKeyring } from './bridge-shell.mjs';
@@ -32,10 +33,11 @@ after(async () => {
   await dav?.stop();
 });
 
-async function start() {
-  const shell = new BridgeShell(undefined, 'main', { wrap: [withKeyring] });
+/** A window on a bridge of its own; `dataDir` keeps the program's files for a later start, `scripts` run before the page's. */
+async function start({ dataDir, scripts = [] } = {}) {
+  const shell = new BridgeShell(undefined, 'main', { wrap: [withKeyring], dataDir });
   shells.push(shell);
-  const win = await openWindow(env.browser.context, env.server.url, { shell });
+  const win = await openWindow(env.browser.context, env.server.url, { shell, scripts });
   await win.page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded', 20000);
   return win;
@@ -151,6 +153,66 @@ test('add a connection, browse, open a workbook, edit, save back; the server hol
   await page.close();
 });
 
+// The desktop's web view reports the language of the C.UTF-8 locale as "C",
+// which is no language tag: the file list must not hand it to Intl.
+const cLocale = () => Object.defineProperty(Navigator.prototype, 'language', { get: () => 'C', configurable: true });
+
+test('a saved connection, chosen in File › Open of a later start, asks its password, lists, opens and saves back', async () => {
+  writeFileSync(join(dav.root, 'Later.xlsx'), workbook);
+  const dataDir = mkdtempSync(join(tmpdir(), 'molvane-conn-'));
+  try {
+    const first = await start({ dataDir, scripts: [cLocale] });
+    await addConnection(first.page, { url: dav.url, name: 'Saved' });
+    await first.page.waitForSelector('[data-entry="Later.xlsx"]', { timeout: 20000 });
+    assert.deepEqual(first.errors, []);
+    await first.page.close();
+    await shells.pop().close();
+
+    const { page, shell, errors } = await start({ dataDir, scripts: [cLocale] });
+    await page.click('[data-testid=file-button]');
+    await page.click('[data-bs=open]');
+    await page.click('[data-testid=open-page] [data-connection]');
+    // Not remembered: this start asks for it once.
+    await page.waitForSelector('[data-testid=password-prompt]', { timeout: 20000 });
+    await page.fill('[data-testid=password-field]', 's3cret');
+    await page.click('[data-testid=password-ok]');
+    await page.waitForSelector('[data-entry="Later.xlsx"]', { timeout: 20000 });
+    assert.match(await page.textContent('[data-entry="Later.xlsx"]'), /KB/);
+    await page.dblclick('[data-entry="Later.xlsx"]');
+    await page.waitForSelector('[data-testid=remote-status]', { timeout: 30000 });
+    assert.equal((await backendCell(shell, 1, 1))?.display, '12');
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.type('later');
+    await page.keyboard.press('Enter');
+    await until(async () => (await backendCell(shell, 0, 0))?.display === 'later', 'A1 written', 20000);
+    await page.keyboard.press('Control+s');
+    await until(async () => (await ask(shell, { type: 'documentState' })).dirty === false, 'saved', 30000);
+
+    // Save As through the same list: the connection is chosen there, not carried over.
+    await page.click('[data-testid=file-button]');
+    await page.click('[data-bs=saveAs]');
+    await page.click('[data-testid=save-page] [data-connection]');
+    await page.waitForSelector('[data-testid=save-page] [data-entry="Later.xlsx"]', { timeout: 20000 });
+    await page.fill('[data-testid=remote-name]', 'Later copy');
+    await page.click('[data-testid=remote-save]');
+    await until(async () => (await page.$('[data-testid=backstage]')) === null, 'saved as', 30000);
+
+    for (const name of ['Later.xlsx', 'Later copy.xlsx']) {
+      const reader = new BridgeShell();
+      try {
+        await ask(reader, { type: 'openXlsx', bytesBase64: readFileSync(join(dav.root, name)).toString('base64'), name });
+        assert.equal((await backendCell(reader, 0, 0))?.display, 'later', name);
+      } finally {
+        await reader.close();
+      }
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+});
+
 test('a wrong password shows the prompt again; the right one lists the folder', async () => {
   const { page } = await start();
   await addConnection(page, { url: dav.url, password: 'wrong', name: 'Guarded' });
@@ -164,7 +226,8 @@ test('a wrong password shows the prompt again; the right one lists the folder', 
   await page.click('[data-testid=password-ok]');
   await until(async () => (await page.$('[data-testid=password-prompt]')) === null, 'prompt closed', 20000);
   await page.waitForSelector('[data-testid=file-list]');
-  assert.equal(await page.$('[data-testid=browser-error]'), null);
+  const shown = await page.$('[data-testid=browser-error]');
+  assert.equal(shown && (await shown.textContent()), null, 'no error under the list');
   await page.close();
 });
 
@@ -253,5 +316,32 @@ test('hostile servers get a clear message and change nothing', async () => {
   const after = await ask(shell, { type: 'documentState' });
   assert.equal(after.revision, before.revision);
   assert.equal(await page.$('[data-testid=remote-status]'), null);
+  await page.close();
+});
+
+// The connection dialog stands inside the File view, which moves the focus on
+// Tab itself: the dialog's own move must be the only one.
+test('Tab and Shift+Tab walk the connection dialog one field at a time and stay inside it', async () => {
+  const { page } = await start();
+  await page.click('[data-testid=file-button]');
+  await page.click('[data-bs=open]');
+  await page.click('[data-testid=add-connection]');
+  await page.waitForSelector('[data-testid=connection-dialog]');
+  const at = () => page.evaluate(() => document.activeElement?.getAttribute('data-testid') ?? document.activeElement?.textContent?.trim());
+  const forward = [];
+  for (let i = 0; i < 5; i++) {
+    await page.keyboard.press('Tab');
+    forward.push(await at());
+  }
+  assert.deepEqual(forward, ['conn-url', 'conn-user', 'conn-password', 'conn-folder', 'conn-remember']);
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await at(), 'conn-folder');
+  // From the last control the walk wraps to the dialog's first, never out to the File view.
+  const inside = [];
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    inside.push(await page.evaluate(() => !!document.activeElement?.closest('[data-testid=connection-dialog]')));
+  }
+  assert.deepEqual([...new Set(inside)], [true]);
   await page.close();
 });

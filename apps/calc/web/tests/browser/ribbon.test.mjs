@@ -213,3 +213,52 @@ test('a ribbon button drops its tooltip while its menu is open', async () => {
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// Every command button draws its icon as inline SVG beside its label, in
+// every main tab and in the menus it opens, and the page's security policy
+// (no external fetch, no font) sees nothing it refuses.
+test('every command button of the main tabs and of a menu draws its icon beside its label, with no policy violation', async () => {
+  const record = () => document.addEventListener('securitypolicyviolation', (e) => ((window.__violations ??= []).push(`${e.violatedDirective} ${e.blockedURI}`)));
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url, { scripts: [record] });
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.setViewportSize({ width: 2560, height: 900 });
+  const tabs = await page.$$eval('[role=tab][data-tab]', (els) => els.map((e) => e.getAttribute('data-tab')));
+  // A button's own icon, its label text, and the split arrows that carry only "▾".
+  const buttons = (root) =>
+    page.$$eval(`${root} button[data-cmd]`, (els) =>
+      els.map((b) => ({ cmd: b.getAttribute('data-cmd'), icon: !!b.querySelector(':scope > svg.mv-icon path, :scope > svg.mv-icon circle, :scope > svg.mv-icon rect, :scope > svg.mv-icon line, :scope > svg.mv-icon polyline'), text: b.textContent.replace('▾', '').trim() })),
+    );
+  const missing = [];
+  let seen = 0;
+  for (const tab of tabs) {
+    await page.click(`[role=tab][data-tab=${tab}]`);
+    await frames(page);
+    const groups = await page.$$eval('.mv-rb-collapsed', (els) => els.map((e) => e.getAttribute('aria-label')));
+    const found = [...(await buttons('.mv-rb-panel'))];
+    for (const group of groups) {
+      await page.click(`.mv-rb-collapsed[aria-label="${group}"] > button`);
+      await page.waitForSelector('.mv-rb-pop');
+      found.push(...(await buttons('.mv-rb-pop')));
+      await page.keyboard.press('Escape');
+    }
+    for (const b of found) {
+      if (b.text === '') continue; // the arrow half of a split button
+      seen++;
+      if (!b.icon) missing.push(`${tab}: ${b.cmd} ("${b.text}")`);
+    }
+  }
+  assert.ok(seen > 100, `command buttons seen: ${seen}`);
+  assert.deepEqual(missing, []);
+  // The Insert menu's entries each have theirs, in one column before the labels.
+  await page.click('[role=tab][data-tab=home]');
+  await page.click('[data-cmd=insertMenu]');
+  await page.waitForSelector('[role=menu]');
+  const entries = await page.$$eval('[role=menu] .mv-menu-item', (els) => els.map((e) => ({ icon: !!e.querySelector('.mv-menu-icon svg.mv-icon'), left: Math.round(e.querySelector('.mv-menu-label').getBoundingClientRect().left) })));
+  assert.ok(entries.length >= 4 && entries.every((e) => e.icon), JSON.stringify(entries));
+  assert.equal(new Set(entries.map((e) => e.left)).size, 1, 'the labels line up');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => window.__violations ?? []), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -63,6 +63,16 @@ describe.each(foreign)('the $lang $set catalog', ({ set, lang }) => {
     const bases = pluralBases(Object.keys(en));
     expect(Object.keys(cat).filter((k) => !(k in en) && !(PLURAL.test(k) && bases.has(k.replace(PLURAL, ''))))).toEqual([]);
   });
+  it('has every English text, a plural one in its own forms', () => {
+    // A text missing here shows in English: every one English gains needs its translation too.
+    const own = pluralBases(Object.keys(cat));
+    const missing = Object.keys(en).filter((k) => {
+      if (k in cat) return false;
+      const base = k.replace(PLURAL, '');
+      return !(PLURAL.test(k) && englishPlurals.has(base) && own.has(base));
+    });
+    expect(missing).toEqual([]);
+  });
   it("keeps English's placeholders in every text", () => {
     // A plural form may leave out {count} ("one file"); every other
     // placeholder is English's, compared with English's "other" form where

@@ -5,6 +5,7 @@
 import type { FunctionComponent } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { i18n } from '../../i18n';
+import { CommandIcon } from './Icon';
 import type { Color } from '../../protocol/types';
 import { accountingCode, QUICK_IDS, quickCode, quickFor, sampleValue } from '../../format/codes';
 import {
@@ -228,6 +229,7 @@ function ColorButton({ mode }: { mode: 'text' | 'fill' }) {
   return (
     <>
       <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd={id} aria-haspopup="dialog" disabled={!enabled} title={p.at ? undefined : t(`cmd.${id}`)} onClick={p.toggle}>
+        <CommandIcon id={id} />
         <span class="mv-color-label" style={{ borderBottom: `3px solid ${bar}` }}>
           {t(`cmd.${id}`)}
         </span>{' '}
@@ -256,6 +258,7 @@ function MenuControl(props: { id: string; label: string; entries: () => MenuEntr
     <span class={props.main ? 'mv-rb-split' : undefined}>
       {props.main && (
         <button type="button" class="mv-rb-btn" data-cmd={props.main.id} disabled={!commandEnabled(props.main)} aria-pressed={props.main.pressed?.()} onClick={() => void props.main!.run?.()}>
+          <CommandIcon id={props.main.id} />
           {t(props.main.label)}
         </button>
       )}
@@ -270,6 +273,7 @@ function MenuControl(props: { id: string; label: string; entries: () => MenuEntr
         title={p.at ? undefined : props.label}
         onClick={p.toggle}
       >
+        {!props.main && <CommandIcon id={props.id} />}
         {props.main ? '▾' : `${props.label} ▾`}
       </button>
       {p.at && <PopupMenu x={p.at.x} y={p.at.y} label={props.label} items={props.entries()} onClose={p.close} />}
@@ -363,6 +367,7 @@ function NumberFormatMenu({ commands }: Props) {
   return (
     <>
       <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd="numberFormat" aria-haspopup="menu" disabled={!enabled} title={p.at ? undefined : t('calc.quick.box')} onClick={p.toggle}>
+        <CommandIcon id="numberFormat" />
         {quick ? t(`calc.quick.${quick}`) : t('calc.cat.custom')} ▾
       </button>
       {p.at && <PopupMenu x={p.at.x} y={p.at.y} label={t('calc.quick.box')} items={entries()} onClose={p.close} />}
@@ -421,6 +426,7 @@ function FormatPainter() {
       onClick={() => void Promise.resolve(painter ? store.clip.stopFormatPainter() : store.clip.startFormatPainter(false)).finally(() => store.focusGrid())}
       onDblClick={() => void store.clip.startFormatPainter(true).finally(() => store.focusGrid())}
     >
+      <CommandIcon id="formatPainter" />
       {t('cmd.formatPainter')}
     </button>
   );

@@ -9,6 +9,7 @@ import { collapseOrder, ribbonTabs, zoomChoices, type FunctionMenu, type RibbonG
 import { byCategory, lookupFunction, recentFunctions, type Category } from '../../formula/catalog';
 import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
+import { CommandIcon } from './Icon';
 import { names } from '../../names/controller';
 import { tables } from '../../tables/controller';
 import { pictures } from '../../pictures/controller';
@@ -45,6 +46,7 @@ function CommandButton({ c }: { c: Command }) {
       title={open ? undefined : tooltip(c)}
       onClick={() => void c.run?.()}
     >
+      <CommandIcon id={c.id} />
       {t(c.label, c.labelParams)}
     </button>
   );
@@ -80,6 +82,7 @@ function MenuButton({ item, commands }: { item: { menu: string; label: string; i
           }
         }}
       >
+        <CommandIcon id={item.menu} />
         {t(item.label)} ▾
       </button>
       {at && (
@@ -206,6 +209,7 @@ function DropButton({ id, label, entries, disabled, testId }: { id: string; labe
           }
         }}
       >
+        <CommandIcon id={id} />
         {label} ▾
       </button>
       {at && !disabled && (
@@ -533,6 +537,7 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
         </div>
         <span class="mv-rb-slot" />
         <button type="button" class="mv-rb-btn" data-cmd="collapseRibbon" title={tooltip(props.commands.get('collapseRibbon')!)} onClick={props.onToggleCollapsed}>
+          <CommandIcon id="collapseRibbon" />
           {props.collapsed ? t('ribbon.expand') : t('ribbon.collapse')}
         </button>
         <HelpMenu onShortcuts={() => props.onHelp?.()} />
