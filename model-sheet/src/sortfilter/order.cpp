@@ -9,6 +9,7 @@
 #include <numeric>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include <unicode/uchar.h>
 
@@ -211,6 +212,63 @@ std::weak_ordering compare_codes(const KeyCode& a, const KeyCode& b, bool ascend
   return ascending ? o : reversed(o);
 }
 
+// From this many lines on, coded keys whose every column holds one kind of
+// value (blanks aside) are ordered by counting passes, which touch each
+// line a few times instead of some twenty times as the merges do.
+constexpr std::size_t kCountingFrom = 256;
+
+// Key k of every line as one unsigned number in the order compare_codes
+// gives it (descending as its complement, blanks last either way); false
+// when the column mixes kinds or a tie would need the texts' case.
+bool counted_column(const std::vector<KeyCode>& codes, std::size_t n_keys, std::size_t k, bool ascending,
+                    bool case_sensitive, std::vector<std::uint64_t>& out) {
+  constexpr std::uint64_t kLast = ~std::uint64_t{0};
+  std::uint32_t kind = kBlank;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const KeyCode& c = codes[i * n_keys + k];
+    if (c.kind == kBlank) {
+      out[i] = kLast;
+      continue;
+    }
+    if (kind == kBlank) kind = c.kind;
+    // A finite number's code never reaches the top value, nor does a rank.
+    if (c.kind != kind || c.v == kLast || (c.text && case_sensitive && !c.text->empty())) return false;
+    out[i] = ascending ? c.v : kLast - 1 - c.v;
+  }
+  return true;
+}
+
+// The stable order of the lines by least significant digit passes of 11
+// bits, a key at a time from the last; a digit every line shares is not
+// passed over. False (and `order` untouched) when a key cannot be counted.
+bool counted_order(const std::vector<KeyCode>& codes, std::span<const SortKey> keys, bool case_sensitive,
+                   std::vector<std::uint32_t>& order) {
+  const std::size_t n = order.size();
+  const std::size_t n_keys = keys.size();
+  std::vector<std::vector<std::uint64_t>> columns(n_keys, std::vector<std::uint64_t>(n));
+  for (std::size_t k = 0; k < n_keys; ++k)
+    if (!counted_column(codes, n_keys, k, keys[k].ascending, case_sensitive, columns[k])) return false;
+  constexpr int kDigitBits = 11;
+  constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
+  std::vector<std::uint32_t> moved(n);
+  std::vector<std::size_t> at(std::size_t{1} << kDigitBits);
+  for (std::size_t k = n_keys; k-- > 0;) {
+    const std::vector<std::uint64_t>& column = columns[k];
+    std::uint64_t differ = 0;
+    for (const std::uint64_t v : column) differ |= v ^ column.front();
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+      if (((differ >> shift) & kDigitMask) == 0) continue;
+      std::ranges::fill(at, 0);
+      for (const std::uint32_t line : order) ++at[(column[line] >> shift) & kDigitMask];
+      std::size_t start = 0;
+      for (std::size_t& slot : at) start += std::exchange(slot, start);
+      for (const std::uint32_t line : order) moved[at[(column[line] >> shift) & kDigitMask]++] = line;
+      order.swap(moved);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const SortKey> keys,
@@ -227,6 +285,7 @@ std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const Sor
     codes.resize(matrix.size() * n_keys);
     for (std::size_t k = 0; k < n_keys && coded; ++k) coded = code_column(matrix, k, n_keys, codes);
   }
+  if (coded && matrix.size() >= kCountingFrom && counted_order(codes, keys, case_sensitive, order)) return order;
   if (coded && n_keys <= 2) {
     // The codes travel with their lines, so that the merges read memory in
     // order instead of fetching two lines' codes per comparison.
