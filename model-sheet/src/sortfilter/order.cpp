@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -155,8 +156,23 @@ std::uint64_t number_bits(double d) {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
+// The lines of a key matrix as the ordering reads them: how many there are
+// and each one's values, from a list of rows or from one flat list.
+struct NestedRows {
+  const KeyMatrix& m;
+  std::size_t size() const noexcept { return m.size(); }
+  std::span<const SortValue> operator[](std::size_t i) const noexcept { return m[i]; }
+};
+struct FlatRows {
+  std::span<const SortValue> values;
+  std::size_t n_keys;
+  std::size_t size() const noexcept { return n_keys == 0 ? 0 : values.size() / n_keys; }
+  std::span<const SortValue> operator[](std::size_t i) const noexcept { return values.subspan(i * n_keys, n_keys); }
+};
+
 // The codes of one key column; false when a number does not compare.
-bool code_column(const KeyMatrix& matrix, std::size_t k, std::size_t n_keys, std::vector<KeyCode>& codes) {
+template <class Rows>
+bool code_column(const Rows& matrix, std::size_t k, std::size_t n_keys, std::vector<KeyCode>& codes) {
   std::unordered_map<std::string_view, std::uint32_t> distinct;
   std::vector<const std::string*> texts;
   for (std::size_t i = 0; i < matrix.size(); ++i) {
@@ -269,17 +285,16 @@ bool counted_order(const std::vector<KeyCode>& codes, std::span<const SortKey> k
   return true;
 }
 
-}  // namespace
-
-std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const SortKey> keys,
-                                    bool case_sensitive) {
+template <class Rows>
+std::vector<std::uint32_t> order_rows(const Rows& matrix, std::span<const SortKey> keys, bool case_sensitive) {
   std::vector<std::uint32_t> order(matrix.size());
   std::iota(order.begin(), order.end(), 0u);
   const std::size_t n_keys = keys.size();
   // A stable merge sort only: "equal" numbers that do not compare (NaN) make
   // the comparison no strict weak order, which an introsort may run past the
   // ends on, while a merge stays within its halves.
-  bool coded = std::all_of(matrix.begin(), matrix.end(), [&](const auto& row) { return row.size() >= n_keys; });
+  bool coded = true;
+  for (std::size_t i = 0; i < matrix.size() && coded; ++i) coded = matrix[i].size() >= n_keys;
   std::vector<KeyCode> codes;
   if (coded) {
     codes.resize(matrix.size() * n_keys);
@@ -327,8 +342,8 @@ std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const Sor
     return order;
   }
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-    const std::vector<SortValue>& a = matrix[x];
-    const std::vector<SortValue>& b = matrix[y];
+    const std::span<const SortValue> a = matrix[x];
+    const std::span<const SortValue> b = matrix[y];
     for (std::size_t k = 0; k < n_keys && k < a.size() && k < b.size(); ++k) {
       const std::weak_ordering o = compare_for_sort(a[k], b[k], keys[k].ascending, case_sensitive);
       if (o != 0) return o < 0;
@@ -336,6 +351,18 @@ std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const Sor
     return false;
   });
   return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const SortKey> keys,
+                                    bool case_sensitive) {
+  return order_rows(NestedRows{matrix}, keys, case_sensitive);
+}
+
+std::vector<std::uint32_t> order_of(std::span<const SortValue> values, std::span<const SortKey> keys,
+                                    bool case_sensitive) {
+  return order_rows(FlatRows{values, keys.size()}, keys, case_sensitive);
 }
 
 }  // namespace model_sheet::sortfilter

@@ -196,20 +196,22 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
       if (const engine_formula::Value* v = it->content->if_value()) return sortfilter::value_key(k, *v);
     return sortfilter::value_key(k, value(coord(lines[i], k.col)));
   };
-  sortfilter::KeyMatrix matrix(lines.size());
+  // The key matrix as one list, each line's keys in turn.
+  std::vector<SortValue> matrix;
+  matrix.reserve(lines.size() * spec.keys.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    matrix[i].reserve(spec.keys.size());
     for (const SortKey& k : spec.keys) {
       const CellCoord at = coord(lines[i], k.col);
       if (k.sort_on.is_values()) {
-        matrix[i].push_back(key_value(i, k));
+        matrix.push_back(key_value(i, k));
       } else {
-        matrix[i].push_back(look_key(k, cell_look(at, sortfilter::cf_at(cf, at.row, at.col))));
+        matrix.push_back(look_key(k, cell_look(at, sortfilter::cf_at(cf, at.row, at.col))));
       }
     }
   }
-  const std::vector<std::uint32_t> order = sortfilter::order_of(matrix, spec.keys, spec.case_sensitive);
-  matrix.clear();
+  const std::vector<std::uint32_t> order =
+      sortfilter::order_of(std::span<const SortValue>(matrix), spec.keys, spec.case_sensitive);
+  std::vector<SortValue>().swap(matrix);
 
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // (source, destination)
   for (std::size_t k = 0; k < order.size(); ++k)

@@ -245,7 +245,12 @@ TEST(OrderOf, LongColumnsOfOneKindMatchANaiveStableSort) {
         }
       }
     const bool cs = rng() % 2;
-    ASSERT_EQ(order_of(m, keys, cs), naive_order(m, keys, cs)) << "round " << round;
+    const std::vector<std::uint32_t> expected = naive_order(m, keys, cs);
+    ASSERT_EQ(order_of(m, keys, cs), expected) << "round " << round;
+    // The same rows as one flat list.
+    std::vector<SortValue> flat;
+    for (const auto& row : m) flat.insert(flat.end(), row.begin(), row.end());
+    ASSERT_EQ(order_of(std::span<const SortValue>(flat), keys, cs), expected) << "round " << round;
   }
 }
 
