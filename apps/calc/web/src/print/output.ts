@@ -21,12 +21,15 @@ export function chosenPages(doc: PrintDocument, pages?: number[]): number[] {
   return pages ?? Array.from({ length: doc.pageCount }, (_, i) => i + 1);
 }
 
+// On screen the pages are laid out but neither shown nor reachable (a box of
+// no size, hidden): laid out while the save or print dialog is open, the
+// print keeps much of that layout instead of doing all of it at once.
 const ROOT_CSS = [
-  `#${PRINT_ROOT_ID} { display: none; }`,
+  `#${PRINT_ROOT_ID} { position: fixed; left: 0; top: 0; width: 0; height: 0; overflow: hidden; visibility: hidden; pointer-events: none; contain: strict; }`,
   '@media print {',
   `  html, body { height: auto !important; min-height: 0 !important; margin: 0 !important; padding: 0 !important; overflow: visible !important; background: #fff !important; }`,
   `  body > *:not(#${PRINT_ROOT_ID}) { display: none !important; }`,
-  `  #${PRINT_ROOT_ID} { display: block; }`,
+  `  #${PRINT_ROOT_ID} { position: static; width: auto; height: auto; overflow: visible; visibility: visible; pointer-events: auto; contain: none; }`,
   '}',
 ].join('\n');
 
@@ -56,6 +59,8 @@ export function mountPrintRoot(job: PrintDocument, pages: number[], doc: Documen
   const root = newRoot(`${ROOT_CSS}\n${job.css}`, doc);
   for (const n of pages) root.appendChild(toDom(drawPage(job.page(n - 1)), doc));
   doc.body.appendChild(root);
+  // laid out now, in this task, before anything printed after it
+  void root.offsetHeight;
   return root;
 }
 
