@@ -197,6 +197,24 @@ export class StoreCore {
     this.set({ ...partial, version: this.state.version + 1 });
   }
 
+  private viewsPending = false;
+
+  /** A block of cells arrived: blocks come one reply at a time, several a
+   * frame while the grid scrolls, so the grid repaints at once and the other
+   * views are told of them once a frame. */
+  private bumpForBlock(): void {
+    this.state = { ...this.state, version: this.state.version + 1 };
+    this.scheduleFrame();
+    if (this.viewsPending) return;
+    this.viewsPending = true;
+    const tell = () => {
+      this.viewsPending = false;
+      for (const fn of [...this.listeners]) fn();
+    };
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(tell);
+    else setTimeout(tell, 0);
+  }
+
   notify(): void {
     this.bump();
   }
@@ -1170,7 +1188,7 @@ export class StoreCore {
     c.sparklines.fromSnapshot(region.sheet, region.sparklines ?? []);
     c.pivots.fromSnapshot(region.sheet, region.pivots ?? []);
     if (newStyle) void this.refetchStyles();
-    this.bump();
+    this.bumpForBlock();
     c.audit.ensure(region.sheet);
   }
 
