@@ -59,8 +59,6 @@ export function mountPrintRoot(job: PrintDocument, pages: number[], doc: Documen
   const root = newRoot(`${ROOT_CSS}\n${job.css}`, doc);
   for (const n of pages) root.appendChild(toDom(drawPage(job.page(n - 1)), doc));
   doc.body.appendChild(root);
-  // laid out now, in this task, before anything printed after it
-  void root.offsetHeight;
   return root;
 }
 
@@ -110,7 +108,9 @@ export async function exportPages(job: PrintDocument, pages: number[], name: str
   const asked = backend.exportPdf(name, paperMm(job.widthIn, job.heightIn));
   let failure: { error: unknown } | null = null;
   try {
-    mountPrintRoot(job, pages, doc);
+    // laid out now, in this task, while the dialog opens: before the print
+    const root = mountPrintRoot(job, pages, doc);
+    void root.offsetHeight;
   } catch (error) {
     failure = { error };
     // what prints then hides the window's own content
