@@ -113,7 +113,52 @@ function pageSpans(part: PrintPart, rows: number[], cols: number[]): { spans: Ma
   return { spans, covered };
 }
 
-function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobText['measure'], span?: Span): PNode {
+/**
+ * The text widths of one job. A long sheet has tens of thousands of cells and
+ * measuring each text costs far more than the rest of its page: a number is
+ * measured only when the widths of its characters, kept per font, leave it in
+ * doubt, and a text's overflow only when an empty neighbour could take it.
+ */
+export class JobMeasure {
+  private readonly chars = new Map<string, Map<string, number>>();
+  constructor(readonly measure: (text: string, font: string) => number) {}
+
+  /**
+   * Whether the text is surely no wider than `width`: printable ASCII only,
+   * its characters' own widths adding up, with room for kerning, to no more.
+   */
+  surelyFits(text: string, font: string, width: number): boolean {
+    if (text.length > 64) return false;
+    let widths = this.chars.get(font);
+    if (!widths) this.chars.set(font, (widths = new Map()));
+    let sum = 0;
+    for (let i = 0; i < text.length; i++) {
+      const code = text.charCodeAt(i);
+      if (code < 0x20 || code > 0x7e) return false;
+      const ch = text[i];
+      let w = widths.get(ch);
+      if (w === undefined) widths.set(ch, (w = this.measure(ch, font)));
+      sum += w;
+    }
+    return sum * KERNING_ROOM + 1 <= width;
+  }
+}
+
+/** How much wider than the sum of its characters' widths a short text is taken to be at most. */
+const KERNING_ROOM = 1.05;
+
+/** The job's measures, made once per measure function (a job's pages share them). */
+const jobMeasures = new WeakMap<(text: string, font: string) => number, JobMeasure>();
+function jobMeasure(measure: JobText['measure']): JobMeasure | undefined {
+  if (!measure) return undefined;
+  let m = jobMeasures.get(measure);
+  if (!m) jobMeasures.set(measure, (m = new JobMeasure(measure)));
+  return m;
+}
+
+const NUMBER_FONT = '15px Calibri';
+
+function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobMeasure | undefined, span?: Span): PNode {
   const src = part.source;
   const at = span ? { row: span.merge.r0, col: span.merge.c0 } : { row, col };
   const cv = src.cell(at.row, at.col);
@@ -138,7 +183,7 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   else if (cv?.kind === 'number' && !style.alignment?.wrapText && text !== '') {
     const avail = Math.max(1, width - 6);
     if (cv.narrow) text = '#'.repeat(Math.max(1, Math.floor(avail / 7)));
-    else if (measure) text = shortenNumber(text, style.numberFormat, avail, (t) => measure(t, '15px Calibri'));
+    else if (measure && !measure.surelyFits(text, NUMBER_FONT, avail)) text = shortenNumber(text, style.numberFormat, avail, (t) => measure.measure(t, NUMBER_FONT));
   }
   if (text === '') return node;
   const rot = rotationOf(style);
@@ -148,10 +193,8 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   } else {
     node.text = text;
   }
-  if (!span && !cf && measure && rot === 0 && cv?.kind !== 'number' && mayOverflow(style)) {
-    const need = measure(text.replace(/[\r\n]+/g, ' '), fontString(style)) + 6;
-    if (need > width) node.overflow = { need, align: horizontalOf(style, cv?.kind) };
-  }
+  // measured later, and only when a neighbour could take what overflows
+  if (!span && !cf && measure && rot === 0 && cv?.kind !== 'number' && mayOverflow(style)) node.overflow = { text, font: fontString(style), align: horizontalOf(style, cv?.kind) };
   return node;
 }
 
@@ -186,16 +229,19 @@ function mayOverflow(style: CellStyle): boolean {
 }
 
 /** Text wider than its cell spreads into the empty cells beside it on the page: left-aligned to the right, right-aligned to the left, centred both ways. */
-function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joined: boolean }[]): void {
+function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joined: boolean }[], measure: JobMeasure): void {
   tds.forEach((c, i) => {
     const o = c.node.overflow;
     if (!o) return;
     delete c.node.overflow;
-    const excess = o.need - c.width;
+    // `joined`: the cell follows the one before it in the sheet (no hidden column or title band between).
+    const open = (j: number, dir: 1 | -1) => j >= 0 && j < tds.length && tds[j].empty && tds[dir > 0 ? j : j + 1].joined;
+    if (!(o.align !== 'right' && open(i + 1, 1)) && !(o.align !== 'left' && open(i - 1, -1))) return;
+    const need = measure.measure(o.text.replace(/[\r\n]+/g, ' '), o.font) + 6;
+    const excess = need - c.width;
     const reach = (dir: 1 | -1, want: number) => {
       let got = 0;
-      // `joined`: the cell follows the one before it in the sheet (no hidden column or title band between).
-      for (let j = i + dir; j >= 0 && j < tds.length && got < want && tds[j].empty && tds[dir > 0 ? j : j + 1].joined; j += dir) got += tds[j].width;
+      for (let j = i + dir; got < want && open(j, dir); j += dir) got += tds[j].width;
       return Math.min(got, want);
     };
     let left = 0;
@@ -224,7 +270,7 @@ function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joine
   });
 }
 
-function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobText['measure']): PNode {
+function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobMeasure | undefined): PNode {
   const { rows, cols } = pageLines(slice);
   const headings = p.headingWidth > 0;
   const { spans, covered } = pageSpans(part, rows, cols);
@@ -265,7 +311,7 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
       tds.push({ node, width: w, empty: !span && node.text === undefined && !node.children, joined });
       tr.children!.push(node);
     });
-    spreadOverflow(tds);
+    if (measure) spreadOverflow(tds, measure);
     trs.push(tr);
   });
   return {
@@ -359,6 +405,7 @@ const ONE_PAGE: Pagination = { scale: 1, headingWidth: 0, headingHeight: 0, colB
 export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText): PrintDocument {
   const { widthIn, heightIn } = paperInches(o);
   const area = printableArea(o);
+  const measure = jobMeasure(job.measure);
   const m = MARGINS[o.margins] ?? MARGINS.normal;
   const paged = parts.map((part) => ({
     part,
@@ -382,7 +429,7 @@ export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText)
       inner = { tag: 'div', style: { position: 'relative', width: pxs(area.width), height: pxs(area.height) }, children: [chartSheetPage(part.chartPage, area)] };
     } else {
       const slice = pageSlice(p, index - starts[k]);
-      const table = tableNode(part, p, slice, o.gridlines, job.measure);
+      const table = tableNode(part, p, slice, o.gridlines, measure);
       if (part.charts?.length && !entry.axes) entry.axes = { rowAt: lineStarts(part.rowHeights), colAt: lineStarts(part.colWidths) };
       inner = { tag: 'div', style: { position: 'relative' }, children: [table, ...(entry.axes ? pageCharts(part, entry.axes, p, slice) : [])] };
     }
