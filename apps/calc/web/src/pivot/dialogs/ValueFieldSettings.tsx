@@ -5,7 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { Modal } from '../../views/dialogs/kit';
 import { useT } from '../../views/useStore';
 import { fieldName } from './common';
-import { Footer, ROW_PX, VirtualList } from './ui';
+import { ChoiceList, Footer, ROW_PX, VirtualList } from './ui';
 import { chooseBaseField, chooseFormat, chooseFunc, needsBaseField, needsBaseItem, NUMBER_FORMATS, valueFieldCommand, valueFieldInitial, type BaseChoice, type ValueFieldState } from './valueField';
 import { AGG_FUNCS, SHOW_AS_KINDS, type ApplyCommand, type LoadItems, type PivotInfo, type PivotItem, type ShowAsKind } from './types';
 import './dialogs.css';
@@ -108,13 +108,14 @@ export function ValueFieldSettingsDialog(props: ValueFieldSettingsProps) {
       {tab === 'summarize' ? (
         <div role="tabpanel">
           <p>{t('calc.pivot.vfs.summarizeBy')}</p>
-          <select size={8} aria-label={t('calc.pivot.vfs.summarizeTab')} data-testid="pivot-func" value={s.func} onChange={(e) => setS(chooseFunc(s, info, (e.target as HTMLSelectElement).value as ValueFieldState['func']))}>
-            {AGG_FUNCS.map((f) => (
-              <option key={f} value={f}>
-                {t(`calc.pivot.func.${f}`)}
-              </option>
-            ))}
-          </select>
+          <ChoiceList
+            rows={8}
+            label={t('calc.pivot.vfs.summarizeTab')}
+            testId="pivot-func"
+            value={s.func}
+            items={AGG_FUNCS.map((f) => ({ value: f, label: t(`calc.pivot.func.${f}`) }))}
+            onChange={(f) => setS(chooseFunc(s, info, f))}
+          />
         </div>
       ) : (
         <div role="tabpanel">
