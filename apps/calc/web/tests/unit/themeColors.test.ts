@@ -1,12 +1,13 @@
 // Theme colours outside the grid: printed cells, built-in and custom table
-// styles, slicer styles and the format controls' swatches each take the
-// workbook's own colour scheme, and the default scheme without one.
+// styles, pivot and slicer styles and the format controls' swatches each
+// take the workbook's own colour scheme, and the default scheme without one.
 
 import { describe, expect, it } from 'vitest';
 import { applyTint, type Theme } from '../../src/grid/colors';
 import { cellCss } from '../../src/print/css';
 import { builtinAsElements, cellLook, previewColors } from '../../src/tables/logic';
 import { slicerColors } from '../../src/slicer/logic';
+import { pivotStyleColors } from '../../src/pivot/styles';
 import { swatchHex } from '../../src/format/style';
 import type { Color, TableInfo } from '../../src/protocol/types';
 
@@ -64,6 +65,12 @@ const cases: { desc: string; read: (theme?: Theme) => unknown; own: unknown; sta
     read: (theme) => builtinAsElements('TableStyleMedium3', theme).find((e) => e.type === 'headerRow')?.dxf?.fill,
     own: { kind: 'rgb', value: 'C0504D' },
     standard: { kind: 'rgb', value: 'ED7D31' },
+  },
+  {
+    desc: 'pivot styles: Light 9 (accent 1) and Dark 16 (accent 1), Light 1 in black and greys',
+    read: (theme) => [pivotStyleColors('PivotStyleLight9', theme).headerFill, pivotStyleColors('PivotStyleDark16', theme).line, pivotStyleColors('PivotStyleLight1', theme).band],
+    own: ['#4F81BD', '#4F81BD', '#E6E6E6'],
+    standard: ['#4472C4', '#4472C4', '#E6E6E6'],
   },
   {
     desc: 'slicer styles: Light 1 and Dark 4',
