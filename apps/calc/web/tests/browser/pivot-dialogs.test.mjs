@@ -110,7 +110,8 @@ test('pivot dialogs: value field, filter list, grouping, calculated field, text 
 // Value Field Settings' function list spans its panel with rows of the
 // dialogs' height (not a box as narrow as its longest entry with small
 // rows), and answers the keys of a list box: each choice moves the custom
-// name with it, and OK sends the function last chosen.
+// name with it. The base field list answers the same keys once the show-as
+// needs a field, and OK sends the function and base field last chosen.
 test('pivot dialogs: the value field function list reads well and answers the keys', async () => {
   const { page, errors, open, applied } = await harness();
   const list = '[data-testid=pivot-func]';
@@ -145,9 +146,26 @@ test('pivot dialogs: the value field function list reads well and answers the ke
     }
     await page.click(`${list} [data-value=product]`);
     assert.deepEqual(await chosen(), { func: 'Product', name: 'Product of Sales' }, 'a click');
+
+    // The base field list is the same kind of list, disabled until the show-as needs a field.
+    const fields = '[data-testid=pivot-base-field]';
+    const base = () => page.textContent(`${fields} [aria-selected=true]`);
+    await page.click('text=Show Values As');
+    assert.equal(await page.getAttribute(fields, 'aria-disabled'), 'true');
+    await page.click(`${fields} [data-value="1"]`, { force: true });
+    assert.equal(await base(), 'Item', 'a disabled list keeps its choice');
+    await page.selectOption('[data-testid=pivot-show-as]', 'differenceFrom');
+    assert.equal(await page.getAttribute(fields, 'aria-disabled'), null);
+    await page.focus(fields);
+    await page.keyboard.press('End');
+    assert.equal(await base(), 'Date');
+    await page.keyboard.press('y');
+    assert.equal(await base(), 'Year');
+    await page.waitForSelector('[data-testid=pivot-base-items] >> text=(previous)');
+    await page.click('[data-testid=pivot-base-items] >> text=(previous)');
     await page.click('[data-testid=pivot-dialog-ok]');
     const [vfs] = await applied();
-    assert.deepEqual(vfs.patch.values[0], { field: 2, func: 'product' });
+    assert.deepEqual(vfs.patch.values[0], { field: 2, func: 'product', showAs: { kind: 'differenceFrom', baseField: 1, baseItem: { kind: 'previous' } } });
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

@@ -130,16 +130,18 @@ export function ValueFieldSettingsDialog(props: ValueFieldSettingsProps) {
             </select>
           </label>
           <div class="mv-pv-calc">
-            <label class="mv-field">
+            <div class="mv-field">
               <span>{t('calc.pivot.vfs.baseField')}</span>
-              <select size={6} disabled={!fieldNeeded} data-testid="pivot-base-field" value={s.baseField === null ? '' : String(s.baseField)} onChange={(e) => setS(chooseBaseField(s, Number((e.target as HTMLSelectElement).value)))}>
-                {info.fields.map((f) => (
-                  <option key={f.index} value={String(f.index)}>
-                    {f.name}
-                  </option>
-                ))}
-              </select>
-            </label>
+              <ChoiceList
+                rows={6}
+                disabled={!fieldNeeded}
+                label={t('calc.pivot.vfs.baseField')}
+                testId="pivot-base-field"
+                value={s.baseField === null ? '' : String(s.baseField)}
+                items={info.fields.map((f) => ({ value: String(f.index), label: f.name }))}
+                onChange={(v) => setS(chooseBaseField(s, Number(v)))}
+              />
+            </div>
             <div class="mv-field">
               <span>{t('calc.pivot.vfs.baseItem')}</span>
               {wantItems && items === null ? <div class="mv-pv-muted">{t('calc.pivot.loading')}</div> : <BaseItems s={s} items={items} enabled={wantItems} onPick={(b) => setS({ ...s, baseItem: b })} />}

@@ -72,9 +72,10 @@ let choiceLists = 0;
  * dialogs' own height: a `<select size>` is drawn by the engine itself in
  * WebKitGTK, with small rows and only as wide as its longest entry, whatever
  * its style. Clicks and the keys of a list box (arrows, Home, End, Page Up,
- * Page Down, typed letters) choose an entry.
+ * Page Down, typed letters) choose an entry; a disabled list takes neither
+ * and leaves the tab order.
  */
-export function ChoiceList<T extends string>(props: { items: readonly { value: T; label: string }[]; value: T; onChange: (v: T) => void; label: string; rows: number; testId?: string }) {
+export function ChoiceList<T extends string>(props: { items: readonly { value: T; label: string }[]; value: T; onChange: (v: T) => void; label: string; rows: number; testId?: string; disabled?: boolean }) {
   const [id] = useState(() => `mv-pv-choice-${++choiceLists}`);
   const typed = useRef<Typed | null>(null);
   const list = useRef<HTMLDivElement>(null);
@@ -83,7 +84,7 @@ export function ChoiceList<T extends string>(props: { items: readonly { value: T
     list.current?.querySelector<HTMLElement>('[aria-selected=true]')?.scrollIntoView?.({ block: 'nearest' });
   }, [current]);
   const onKey = (e: KeyboardEvent) => {
-    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    if (props.disabled || e.ctrlKey || e.metaKey || e.altKey) return;
     const step = choiceKey(props.items.map((x) => x.label), current, e.key, props.rows - 1, typed.current, e.timeStamp);
     if (!step) return;
     e.preventDefault();
@@ -94,17 +95,18 @@ export function ChoiceList<T extends string>(props: { items: readonly { value: T
   return (
     <div
       ref={list}
-      class="mv-pv-list mv-pv-choices"
+      class={`mv-pv-list mv-pv-choices${props.disabled ? ' mv-pv-muted' : ''}`}
       style={{ height: `${props.rows * ROW_PX + 2}px` }}
       role="listbox"
-      tabIndex={0}
+      tabIndex={props.disabled ? -1 : 0}
+      aria-disabled={props.disabled || undefined}
       aria-label={props.label}
       aria-activedescendant={current >= 0 ? `${id}-${current}` : undefined}
       data-testid={props.testId}
       onKeyDown={onKey}
     >
       {props.items.map((e, i) => (
-        <div key={e.value} id={`${id}-${i}`} class="mv-pv-row" role="option" aria-selected={i === current} data-value={e.value} onClick={() => e.value !== props.value && props.onChange(e.value)}>
+        <div key={e.value} id={`${id}-${i}`} class="mv-pv-row" role="option" aria-selected={i === current} data-value={e.value} onClick={() => !props.disabled && e.value !== props.value && props.onChange(e.value)}>
           <span class="mv-pv-text">{e.label}</span>
         </div>
       ))}
