@@ -1,6 +1,7 @@
 // Theme colours outside the grid: printed cells, built-in and custom table
-// styles, pivot and slicer styles and the format controls' swatches each
-// take the workbook's own colour scheme, and the default scheme without one.
+// styles, pivot and slicer styles, the format controls' swatches and the
+// text of notes each take the workbook's own colour scheme, and the default
+// scheme without one.
 
 import { describe, expect, it } from 'vitest';
 import { applyTint, type Theme } from '../../src/grid/colors';
@@ -8,6 +9,7 @@ import { cellCss } from '../../src/print/css';
 import { builtinAsElements, cellLook, previewColors } from '../../src/tables/logic';
 import { slicerColors } from '../../src/slicer/logic';
 import { pivotStyleColors } from '../../src/pivot/styles';
+import { runStyle } from '../../src/annotations/runs';
 import { swatchHex } from '../../src/format/style';
 import type { Color, TableInfo } from '../../src/protocol/types';
 
@@ -83,6 +85,12 @@ const cases: { desc: string; read: (theme?: Theme) => unknown; own: unknown; sta
     read: (theme) => slicerColors('SlicerStyleOther2', theme).frame,
     own: '#7F7F7F',
     standard: '#7F7F7F',
+  },
+  {
+    desc: 'a run of a note in a theme colour',
+    read: (theme) => runStyle({ color: th('accent2', -0.25) }, theme).color,
+    own: applyTint('C0504D', -0.25),
+    standard: applyTint('ED7D31', -0.25),
   },
   {
     desc: 'colour swatches: a theme slot with a tint, an RGB colour, an unknown slot',
