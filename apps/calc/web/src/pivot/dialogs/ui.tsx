@@ -1,5 +1,6 @@
 // Small controls the pivot dialogs share: check boxes, radio rows, the OK
-// and Cancel footer, a virtualised list and a short single-choice list. Every caption is a text node.
+// and Cancel footer, a virtualised list and a short single-choice list.
+// Every caption is a text node.
 
 import type { ComponentChildren, JSX } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
