@@ -6,6 +6,7 @@ import type { Rect } from '../protocol/types';
 import { colLetters } from '../formula/tokenizer';
 import { drawnStyle, fontString, shortenNumber, type CfResult } from '../grid/paint';
 import type { CellStyle } from '../protocol/types';
+import type { Theme } from '../grid/colors';
 import { cellCss, horizontalOf, rotationOf, safeColor } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
 import { svgImageHref, type CellAt, type PNode } from './node';
@@ -30,6 +31,8 @@ export interface JobText {
   date: string;
   time: string;
   measure?: (text: string, font: string) => number;
+  /** the workbook's own theme colours, which the cells' theme colours take; the default theme without it */
+  theme?: Theme;
 }
 
 // Sizes round down: a page a hair taller than its paper would spill onto an
@@ -158,7 +161,7 @@ function jobMeasure(measure: JobText['measure']): JobMeasure | undefined {
 
 const NUMBER_FONT = '15px Calibri';
 
-function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobMeasure | undefined, span?: Span): PNode {
+function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobMeasure | undefined, theme: Theme | undefined, span?: Span): PNode {
   const src = part.source;
   const at = span ? { row: span.merge.r0, col: span.merge.c0 } : { row, col };
   const cv = src.cell(at.row, at.col);
@@ -170,13 +173,13 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
     const bottom = src.style(span.merge.r1, span.merge.c0).borders?.bottom;
     style.borders = { ...style.borders, ...(right ? { right } : {}), ...(bottom ? { bottom } : {}) };
   }
-  const node: PNode = { tag: 'td', style: cellCss(style, cv?.kind) };
+  const node: PNode = { tag: 'td', style: cellCss(style, cv?.kind, theme) };
   if (span) node.attrs = { ...(span.cols > 1 ? { colspan: String(span.cols) } : {}), ...(span.rows > 1 ? { rowspan: String(span.rows) } : {}) };
   // A number format's own colour ([Red]) unless a rule gives the font one.
   if (cv?.color && HEX6.test(cv.color) && !cf?.dxf?.fontColor) node.style!.color = cv.color;
   if (cf?.bar) {
-    Object.assign(node.style!, dataBar(cf.bar, width));
-    node.at = { row: 0, col: 0, rows: 1, cols: 1, bar: barGeometry(cf.bar, width) };
+    Object.assign(node.style!, dataBar(cf.bar, width, theme));
+    node.at = { row: 0, col: 0, rows: 1, cols: 1, bar: barGeometry(cf.bar, width, theme) };
   }
   let text = cv?.display ?? '';
   if (cf) text = cf.hideValue ? '' : (cf.display ?? text);
@@ -201,8 +204,8 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
 const HEX6 = /^#[0-9A-Fa-f]{6}$/;
 
 /** A data bar as the cell's background: the bar's colour (a gradient to white when asked) over 70 % of the height. */
-function dataBar(bar: NonNullable<CfResult['bar']>, width: number): Record<string, string> {
-  const color = safeColor(bar.color, '#638EC6');
+function dataBar(bar: NonNullable<CfResult['bar']>, width: number, theme: Theme | undefined): Record<string, string> {
+  const color = safeColor(bar.color, '#638EC6', theme);
   const span = Math.max(0, Math.min(1, Number(bar.to) || 0) - Math.max(0, Math.min(1, Number(bar.from) || 0)));
   const from = Math.max(0, Math.min(1, Number(bar.from) || 0));
   const inner = Math.max(0, width - 4);
@@ -216,11 +219,11 @@ function dataBar(bar: NonNullable<CfResult['bar']>, width: number): Record<strin
 }
 
 /** The same bar as the drawn page paints it: its left edge and width inside the cell, and its colour. */
-function barGeometry(bar: NonNullable<CfResult['bar']>, width: number): NonNullable<CellAt['bar']> {
+function barGeometry(bar: NonNullable<CfResult['bar']>, width: number, theme: Theme | undefined): NonNullable<CellAt['bar']> {
   const span = Math.max(0, Math.min(1, Number(bar.to) || 0) - Math.max(0, Math.min(1, Number(bar.from) || 0)));
   const from = Math.max(0, Math.min(1, Number(bar.from) || 0));
   const inner = Math.max(0, width - 4);
-  return { x: Math.round(2 + from * inner), w: Math.round(span * inner), color: safeColor(bar.color, '#638EC6'), gradient: !!bar.gradient, negative: !!bar.negative };
+  return { x: Math.round(2 + from * inner), w: Math.round(span * inner), color: safeColor(bar.color, '#638EC6', theme), gradient: !!bar.gradient, negative: !!bar.negative };
 }
 
 function mayOverflow(style: CellStyle): boolean {
@@ -270,7 +273,7 @@ function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joine
   });
 }
 
-function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobMeasure | undefined): PNode {
+function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobMeasure | undefined, theme: Theme | undefined): PNode {
   const { rows, cols } = pageLines(slice);
   const headings = p.headingWidth > 0;
   const { spans, covered } = pageSpans(part, rows, cols);
@@ -305,7 +308,7 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
       const span = spans.get(key);
       let w = part.colWidths[ci];
       if (span) for (let k = 1; k < span.cols; k++) w += part.colWidths[cols[pc + k]];
-      const node = cellNode(part, sheetRow, part.cols[ci], w, measure, span);
+      const node = cellNode(part, sheetRow, part.cols[ci], w, measure, theme, span);
       node.at = { ...node.at, row: pr + h0, col: pc + h0, rows: span?.rows ?? 1, cols: span?.cols ?? 1 };
       const joined = pc > 0 && part.cols[ci] === part.cols[cols[pc - 1]] + 1;
       tds.push({ node, width: w, empty: !span && node.text === undefined && !node.children, joined });
@@ -429,7 +432,7 @@ export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText)
       inner = { tag: 'div', style: { position: 'relative', width: pxs(area.width), height: pxs(area.height) }, children: [chartSheetPage(part.chartPage, area)] };
     } else {
       const slice = pageSlice(p, index - starts[k]);
-      const table = tableNode(part, p, slice, o.gridlines, measure);
+      const table = tableNode(part, p, slice, o.gridlines, measure, job.theme);
       if (part.charts?.length && !entry.axes) entry.axes = { rowAt: lineStarts(part.rowHeights), colAt: lineStarts(part.colWidths) };
       inner = { tag: 'div', style: { position: 'relative' }, children: [table, ...(entry.axes ? pageCharts(part, entry.axes, p, slice) : [])] };
     }
