@@ -278,11 +278,25 @@ export class PivotController extends FeatureController {
       // the field list shows once the sheet's cells, which list its pivot tables, are read again
       await this.store.refreshCf();
       this.store.bump();
-      await new Promise<void>((done) => requestAnimationFrame(() => done()));
+      await this.paneSettled();
       await this.store.controllers.charts.insertPivotChart(made.table.id, near);
     } else this.store.requestRibbonTab('pivotAnalyze');
     this.store.bump();
     return true;
+  }
+
+  /** Resolves once the field list is on screen and the grid beside it has
+   * taken its narrower width (two frames alike), or after about a second: a
+   * busy page may draw the pane several frames after it was asked for. */
+  private async paneSettled(): Promise<void> {
+    const frame = () => new Promise<void>((done) => requestAnimationFrame(() => done()));
+    let width = -1;
+    for (let i = 0; i < 60; i++) {
+      await frame();
+      const now = this.store.visibleArea?.().w ?? 0;
+      if (document.querySelector('.mv-pivot-pane') && now === width) return;
+      width = now;
+    }
   }
 
   update = async (id: number, patch: PivotPatch): Promise<boolean> => !!(await this.run({ type: 'updatePivot', id, patch }));
