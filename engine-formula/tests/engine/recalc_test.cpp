@@ -64,6 +64,40 @@ TEST(Recalc, HeldResultsStandUntilTheCellIsComputedAgain) {
   }
 }
 
+// Held results outlast every run that no change of theirs starts: a full
+// recalculation, a calculation with volatile formulas in the book (one of
+// them a precedent), an edit elsewhere, a sheet's calculation. A precedent
+// edited afterwards still computes the cell again, volatile formulas or not.
+TEST(Recalc, HeldResultsOutlastFullAndVolatileRuns) {
+  struct Case {
+    const char* desc;
+    void (*run)(Engine&);
+  } cases[] = {
+      {"full recalculation", [](Engine& e) { (void)e.recalc_all(); }},
+      {"calculate now", [](Engine& e) { (void)e.calculate_now(); }},
+      {"an edit elsewhere", [](Engine& e) { put(e, "G1", "5"); }},
+      {"a sheet's calculation", [](Engine& e) { (void)e.calculate_sheet(at("A1").sheet); }},
+  };
+  for (const Case& k : cases) {
+    Engine e;
+    put(e, "A1", "3");
+    put(e, "B1", "=NOSUCHFUNCTION(A1)");
+    put(e, "C1", "=B1&\"!\"");
+    put(e, "F1", "=RAND()");
+    put(e, "H1", "=NOSUCHFUNCTION(F1)");
+    (void)e.hold_results({{at("B1"), txt("III")}, {at("H1"), num(7)}});
+    k.run(e);
+    k.run(e);
+    EXPECT_EQ(e.value(at("B1")), txt("III")) << k.desc;
+    EXPECT_EQ(e.value(at("C1")), txt("III!")) << k.desc;
+    EXPECT_EQ(e.value(at("H1")), num(7)) << k.desc;
+    put(e, "A1", "4");
+    EXPECT_EQ(e.value(at("B1")), Value::from_error(ErrorKind::Name)) << k.desc;
+    EXPECT_EQ(e.value(at("C1")), Value::from_error(ErrorKind::Name)) << k.desc;
+    EXPECT_EQ(e.value(at("H1")), num(7)) << k.desc;
+  }
+}
+
 TEST(Recalc, ChangesAcrossSheetsAreReportedInSheetOrder) {
   Engine e;
   auto second = e.add_sheet("Second");
