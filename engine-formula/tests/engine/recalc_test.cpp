@@ -96,6 +96,20 @@ TEST(Recalc, HeldResultsOutlastFullAndVolatileRuns) {
     EXPECT_EQ(e.value(at("C1")), Value::from_error(ErrorKind::Name)) << k.desc;
     EXPECT_EQ(e.value(at("H1")), num(7)) << k.desc;
   }
+  // A held cell moved by inserted rows, or reading a sheet renamed, still
+  // holds its result.
+  Engine e;
+  ASSERT_TRUE(e.add_sheet("Two"));
+  put(e, "A1", "3");
+  put(e, "B1", "=NOSUCHFUNCTION(A1)");
+  put(e, "C1", "=NOSUCHFUNCTION(Two!A1)");
+  (void)e.hold_results({{at("B1"), txt("III")}, {at("C1"), num(2)}});
+  ASSERT_TRUE(e.insert_rows(at("A1").sheet, 0, 2));
+  ASSERT_TRUE(e.rename_sheet(e.sheet_id("Two").value_or(SheetId{9}), "Three"));
+  (void)e.recalc_all();
+  EXPECT_EQ(e.value(at("B3")), txt("III"));
+  EXPECT_EQ(e.value(at("C3")), num(2));
+  EXPECT_EQ(e.formula_text(at("C3")), "=NOSUCHFUNCTION(Three!A1)");
 }
 
 TEST(Recalc, ChangesAcrossSheetsAreReportedInSheetOrder) {
