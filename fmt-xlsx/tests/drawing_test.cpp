@@ -5,6 +5,7 @@
 // save and load; chart sheet parts; pivot-chart source names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -551,15 +552,19 @@ TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
   // The plain picture first, so that the image has the first id.
   std::vector<Picture> pictures = f.pictures();
   std::rotate(pictures.begin(), pictures.begin() + 2, pictures.end());
+  // A target whose file name could not end a part name gives its part the
+  // extension "bin".
+  pictures[2].links[0].target = "../diagrams/data 1.x%ml";
   ASSERT_TRUE(wb.set_pictures(s, pictures).has_value());
   Package pkg;
   drawing::DrawingParts parts;
   ASSERT_TRUE(parts.write(pkg, wb, s).has_value());
   EXPECT_EQ(rels_text(pkg, "/xl/drawings/drawing1.xml"),
             (std::vector<std::string>{"rId1 image ../media/image1.png", "rId2 hyperlink https://example.com/a?b=1&c=2",
-                                      "rId3 diagramData drawing1_part1.xml"}));
+                                      "rId3 diagramData drawing1_part1.bin"}));
   EXPECT_TRUE(pkg.relationships(pn("/xl/drawings/drawing1.xml"))->get("rId2")->external);
-  EXPECT_EQ(pkg.part(pn("/xl/drawings/drawing1_part1.xml"))->content_type,
+  ASSERT_NE(pkg.part(pn("/xl/drawings/drawing1_part1.bin")), nullptr);
+  EXPECT_EQ(pkg.part(pn("/xl/drawings/drawing1_part1.bin"))->content_type,
             "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml");
   const std::string d1 = part_text(pkg, "/xl/drawings/drawing1.xml");
   const auto has = [&](std::string_view what) { return d1.find(what) != std::string::npos; };

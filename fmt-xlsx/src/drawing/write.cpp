@@ -54,13 +54,18 @@ std::string bytes_of(const core_model::Media& m) {
   return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
-// The extension of a kept part's target: its file name's, else "bin".
+// The extension of a kept part's target: its file name's when it is a few
+// ASCII letters and digits (a record may come from outside), else "bin".
 std::string_view extension_of(std::string_view target) {
   const std::size_t slash = target.rfind('/');
   const std::string_view file = slash == std::string_view::npos ? target : target.substr(slash + 1);
   const std::size_t dot = file.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == file.size()) return "bin";
-  return file.substr(dot + 1);
+  const std::string_view ext = file.substr(dot + 1);
+  const bool plain = ext.size() <= 8 && std::ranges::all_of(ext, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+  return plain ? ext : "bin";
 }
 
 // The current cells of a chart's references on the sheet being saved,
@@ -239,7 +244,7 @@ class Writer {
         ids[link.id] = rels_.add_with_mode(link.type, link.target, TargetMode::External).id;
         continue;
       }
-      if (!link.part) continue;
+      if (!link.part || link.part->content_type.empty()) continue;
       if (link.type == rel_type("image")) {
         auto id = image_rel(*link.part);
         if (!id) return std::unexpected(std::move(id.error()));
