@@ -257,7 +257,7 @@ TEST(DrawingRead, UnresolvedPicturesAndDroppedKinds) {
 // book, which names nothing) and a picture fill; a group reaching a diagram
 // part; a shape reaching a part with relationships of its own, which is
 // dropped. What the kept objects name comes with them: the external target,
-// the bytes of the parts.
+// the bytes of the parts; a save and a load give the same records.
 std::string linked_shapes() {
   return two_cell("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"Link\"><a:hlinkClick r:id=\"rId5\"/></xdr:cNvPr>"
                   "</xdr:nvSpPr><xdr:spPr><a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill></xdr:spPr>"
@@ -296,9 +296,9 @@ TEST(DrawingRead, KeptObjectsCarryTheRelationshipsTheyName) {
   EXPECT_EQ(link.text, "Go");
   ASSERT_EQ(link.links.size(), 2u);
   EXPECT_EQ(link.links[0], (core_model::chart::KeptRelationship{
-                               "rId5", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink",
+                               "rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink",
                                "https://example.com/a?b=1&c=2", true, std::nullopt}));
-  EXPECT_EQ(link.links[1].id, "rId1");
+  EXPECT_EQ(link.links[1].id, "rId2");
   EXPECT_FALSE(link.links[1].external);
   ASSERT_TRUE(link.links[1].part);
   EXPECT_EQ(link.links[1].part->content_type, "image/png");
@@ -306,9 +306,15 @@ TEST(DrawingRead, KeptObjectsCarryTheRelationshipsTheyName) {
   EXPECT_EQ(link.links[1].part->data, f.pictures()[2].media.data);
   const Picture& group = f.pictures()[1];
   ASSERT_EQ(group.links.size(), 1u);
-  EXPECT_EQ(group.links[0].id, "rId6");
+  EXPECT_EQ(group.links[0].id, "rId1");
   ASSERT_TRUE(group.links[0].part);
   EXPECT_EQ(group.links[0].part->content_type, "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml");
+  // Each object names its own relationships from "rId1" on, in its text too.
+  const auto b = link.media.bytes();
+  const std::string xml(reinterpret_cast<const char*>(b.data()), b.size());
+  EXPECT_NE(xml.find("<a:hlinkClick r:id=\"rId1\"/></xdr:cNvPr>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<a:blip r:embed=\"rId2\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<a:hlinkHover r:id=\"\"/>"), std::string::npos) << xml;
   EXPECT_TRUE(f.consumed.contains(pn("/xl/diagrams/data1.xml")));
   EXPECT_FALSE(f.consumed.contains(pn("/xl/diagrams/data2.xml")));
 }
@@ -573,7 +579,7 @@ TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
   EXPECT_TRUE(has("<a:rPr><a:hlinkClick r:id=\"rId2\"/><a:hlinkHover r:id=\"\"/></a:rPr>")) << d1;
   EXPECT_TRUE(has("r:dm=\"rId3\"")) << d1;
   // The records keep the ids their text uses.
-  EXPECT_EQ(wb.pictures(s)[1].links[0].id, "rId5");
+  EXPECT_EQ(wb.pictures(s)[1].links[0].id, "rId1");
 }
 
 // Pictures through a whole save and load: the same records come back, and

@@ -351,7 +351,15 @@ class Reader {
     }
     p.anchor = anchor;
     p.edit_as = placement_of(anchor_el);
-    const std::string& xml = it->second.xml;
+    // The object names its relationships "rId1", "rId2"… in the order it
+    // names them, whatever ids the drawing gave them, so that the record
+    // read back from a save is the one saved.
+    std::map<std::string, std::string, std::less<>> own_ids;
+    for (core_model::chart::KeptRelationship& link : *links) {
+      std::string id = "rId" + std::to_string(own_ids.size() + 1);
+      own_ids.emplace(std::exchange(link.id, id), id);
+    }
+    const std::string xml = with_relationship_ids(it->second.xml, own_ids);
     p.media = core_model::Media(std::string(model_sheet::picture::kKeptObjectType),
                                 std::vector<std::uint8_t>(xml.begin(), xml.end()));
     p.text = plain_text(object);
