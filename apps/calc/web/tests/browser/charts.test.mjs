@@ -4,8 +4,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { ask, cellBox, clickCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
+import { ask, cellBox, clickCell, openBook, openWindow, until, useBrowser, CORPUS, openCorpusFile } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -266,16 +265,12 @@ test('charts: the series formula, the title edited in place, the format pane and
 
 // A workbook with its own theme: the series take its accents (blue, red,
 // green), not the default theme's blue, orange and grey.
-const CORPUS = process.env.MOLVANE_CORPUS_DIR ?? fileURLToPath(new URL('../../../../../../shared/corpus', import.meta.url));
 test('charts: a chart of a workbook with its own theme draws in that theme', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
   try {
-    await shell.answerDialogs([join(CORPUS, 'excel-reference', 'chart_column01.xlsx')]);
-    await page.focus('[data-calc-grid]');
-    await page.keyboard.press('Control+o');
-    await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('chart_column01'), 'the file opened', 20000);
+    await openCorpusFile(page, shell, 'chart_column01.xlsx');
     await page.waitForSelector('[data-testid=chart-frame] canvas');
     const counts = async () => ({
       red: await chartPixels(page, [0xc0, 0x50, 0x4d], 12),

@@ -226,6 +226,17 @@ export async function openBook(page, shell, dir, cells, name, commands = []) {
   await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes(name), 'the file opened', 20000);
 }
 
+/** The shared corpus of other programs' files (MOLVANE_CORPUS_DIR, else the folder beside the project). */
+export const CORPUS = process.env.MOLVANE_CORPUS_DIR ?? fileURLToPath(new URL('../../../../../../shared/corpus', import.meta.url));
+
+/** Opens a workbook of the corpus's excel-reference folder in the window, as File › Open does. */
+export async function openCorpusFile(page, shell, name) {
+  await shell.answerDialogs([join(CORPUS, 'excel-reference', name)]);
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Control+o');
+  await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes(name.replace(/\.xlsx$/, '')), 'the file opened', 20000);
+}
+
 /** One document request through the shell's dispatch, answered with the reply's "ok" object. */
 export async function ask(shell, request) {
   const reply = await shell.invoke('dispatch', { request: JSON.stringify(request) });

@@ -2,9 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
 import { existsSync } from 'node:fs';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { ask, clickCell, until, openWindow, useBrowser } from './harness.mjs';
+import { ask, clickCell, until, openWindow, useBrowser, CORPUS, openCorpusFile } from './harness.mjs';
 
 const env = useBrowser();
 const EMU = 9525;
@@ -166,16 +164,12 @@ test('pictures: an SVG with a script and onload runs nothing', async () => {
 
 // A text box of a file that links its text to a web page is kept: its frame
 // shows its text, and the save keeps the link.
-const CORPUS = process.env.MOLVANE_CORPUS_DIR ?? fileURLToPath(new URL('../../../../../../shared/corpus', import.meta.url));
 test('pictures: a text box with a hyperlink shows its text', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
   try {
-    await shell.answerDialogs([join(CORPUS, 'excel-reference', 'textbox36.xlsx')]);
-    await page.focus('[data-calc-grid]');
-    await page.keyboard.press('Control+o');
-    await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('textbox36'), 'the file opened', 20000);
+    await openCorpusFile(page, shell, 'textbox36.xlsx');
     await page.waitForSelector('[data-testid=picture-kept]');
     assert.equal((await page.textContent('[data-testid=picture-kept]'))?.trim(), 'This is some text');
     const [kept] = await backendPictures(shell);
