@@ -215,4 +215,123 @@ bool refers_to_other_workbook(std::string_view text) {
   return false;
 }
 
+namespace {
+
+// The end of the word starting at i (i itself when none starts there).
+std::size_t word_end(std::string_view text, std::size_t i) {
+  std::size_t next = i;
+  if (i >= text.size() || !starts_word(codec::utf8::next(text, next))) return i;
+  std::size_t end = next;
+  while (end < text.size()) {
+    std::size_t after = end;
+    if (!continues_word(codec::utf8::next(text, after))) break;
+    end = after;
+  }
+  return end;
+}
+
+// A quoted name's text: the doubled apostrophes made single.
+std::string unquoted(std::string_view inner) {
+  std::string out;
+  for (std::size_t k = 0; k < inner.size(); ++k) {
+    out += inner[k];
+    if (inner[k] == '\'' && k + 1 < inner.size() && inner[k + 1] == '\'') ++k;
+  }
+  return out;
+}
+
+// The prefix naming the sheets first (to last, for a span), "!" included.
+void append_prefix(std::string& out, std::string_view first, std::string_view last) {
+  if (last.empty()) {
+    engine_formula::ast::append_sheet_prefix(out, first);
+    return;
+  }
+  const auto quoted = [&](std::string_view name) {
+    for (const char c : name) {
+      out += c;
+      if (c == '\'') out += '\'';
+    }
+  };
+  out += '\'';
+  quoted(first);
+  out += ':';
+  quoted(last);
+  out += "'!";
+}
+
+}  // namespace
+
+std::string rename_sheet(std::string_view text, std::string_view from, std::string_view to) {
+  using engine_formula::value::name_eq;
+  std::string out;
+  out.reserve(text.size());
+  // Gives the prefix of the sheets `first` (to `last`) ending at `end` with
+  // the renamed sheet named anew; false when it names neither.
+  const auto renamed = [&](std::string_view first, std::string_view last) {
+    const bool a = name_eq(first, from), b = !last.empty() && name_eq(last, from);
+    if (!a && !b) return false;
+    append_prefix(out, a ? to : first, b ? to : last);
+    return true;
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\'' || c == '"' || c == '[') {
+      const std::size_t end = engine_formula::scan::opaque_run_end(text, i).value_or(text.size());
+      if (c == '[') {
+        // Another workbook's index: the sheet of that workbook after it
+        // keeps its name.
+        const std::size_t after = word_end(text, end);
+        out.append(text.substr(i, after - i));
+        i = after;
+        continue;
+      }
+      if (c == '\'' && end < text.size() && text[end] == '!' && end - i >= 2 && text[i + 1] != '[') {
+        const std::string name = unquoted(text.substr(i + 1, end - i - 2));
+        const std::size_t colon = name.find(':');
+        const std::string_view whole(name);
+        const std::string_view first = whole.substr(0, colon);
+        const std::string_view last = colon == std::string::npos ? std::string_view() : whole.substr(colon + 1);
+        if (renamed(first, last)) {
+          i = end + 1;
+          continue;
+        }
+      }
+      out.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    const std::size_t end = word_end(text, i);
+    if (end == i) {
+      std::size_t next = i;
+      (void)codec::utf8::next(text, next);
+      out.append(text.substr(i, next - i));
+      i = next;
+      continue;
+    }
+    const std::string_view word = text.substr(i, end - i);
+    // Only a word that could stand unquoted as a sheet name names one: a
+    // cell or a number before a range's colon never does.
+    const auto sheet_like = [&](std::string_view w, std::size_t at) {
+      return !engine_formula::ast::sheet_needs_quotes(w) && (at == 0 || (text[at - 1] != '!' && text[at - 1] != '$'));
+    };
+    if (end < text.size() && text[end] == '!' && renamed(word, {})) {
+      i = end + 1;
+      continue;
+    }
+    if (end < text.size() && text[end] == ':' && sheet_like(word, i)) {
+      const std::size_t last_end = word_end(text, end + 1);
+      if (last_end > end + 1 && last_end < text.size() && text[last_end] == '!' &&
+          sheet_like(text.substr(end + 1, last_end - end - 1), end + 1) &&
+          renamed(word, text.substr(end + 1, last_end - end - 1))) {
+        i = last_end + 1;
+        continue;
+      }
+    }
+    out.append(word);
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace fmt_xlsx::xlfn

@@ -5,6 +5,7 @@
 // save and load; chart sheet parts; pivot-chart source names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ struct Fixture {
         "Target=\"https://example.com/a.png\" TargetMode=\"External\"/>"
         "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
         "Target=\"../media/none.png\"/>"
+        "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+        "Target=\"https://example.com/a?b=1&amp;c=2\" TargetMode=\"External\"/>"
+        "<Relationship Id=\"rId6\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/diagramData\" "
+        "Target=\"../diagrams/data1.xml\"/>"
         "</Relationships>",
         "rels");
     pkg.set_relationships(pn(kDrawingPart), std::move(*rels));
@@ -204,16 +209,17 @@ TEST(DrawingRead, UnresolvedPicturesAndDroppedKinds) {
   // Ids count the pictures actually read; each drop kind is noted once, in
   // the order of their descriptions, after the notes of the anchors. Shapes,
   // connectors, groups, frames without a chart and alternate content are
-  // kept as read, unless they name a relationship of the drawing.
+  // kept as read, unless they name a relationship the drawing lacks or one
+  // that reaches no part.
   Fixture f(two_cell(pic("rId9")) + two_cell("<xdr:pic/>") + two_cell(pic("rId3")) + two_cell(pic("rId4")) +
             two_cell(pic("rId2")) + two_cell("<xdr:sp/>") + two_cell("<xdr:sp/><xdr:sp/>") + two_cell("<xdr:cxnSp/>") +
-            two_cell("<xdr:grpSp>" + pic("rId1") + "</xdr:grpSp>") + two_cell("<xdr:contentPart/>") +
+            two_cell("<xdr:grpSp>" + pic("rId4") + "</xdr:grpSp>") + two_cell("<xdr:contentPart/>") +
             two_cell("<xdr:graphicFrame><a:graphic><a:graphicData uri=\"x\"><tbl/></a:graphicData></a:graphic>"
                      "</xdr:graphicFrame>") +
-            two_cell("<xdr:graphicFrame><a:graphic><a:graphicData uri=\"x\"><d:relIds xmlns:d=\"d\" r:dm=\"rId1\"/>"
+            two_cell("<xdr:graphicFrame><a:graphic><a:graphicData uri=\"x\"><d:relIds xmlns:d=\"d\" r:dm=\"rId9\"/>"
                      "</a:graphicData></a:graphic></xdr:graphicFrame>") +
             two_cell("<xdr:sp><xdr:spPr><a:blipFill><a:blip xmlns:q=\"http://schemas.openxmlformats.org/officeDocument/"
-                     "2006/relationships\" q:embed=\"rId1\"/></a:blipFill></xdr:spPr></xdr:sp>") +
+                     "2006/relationships\" q:embed=\"rId9\"/></a:blipFill></xdr:spPr></xdr:sp>") +
             two_cell("<mc:AlternateContent xmlns:mc=\"m\"><mc:Choice/></mc:AlternateContent>") +
             "<xdr:twoCellAnchor>" + corner("from", "1", "1") + pic("rId1") + "</xdr:twoCellAnchor>" +
             "<xdr:unknown/>" + two_cell(pic("rId1", "Kept")));
@@ -245,6 +251,72 @@ TEST(DrawingRead, UnresolvedPicturesAndDroppedKinds) {
   EXPECT_TRUE(f.consumed.contains(pn("/xl/media/image1.png")));
   EXPECT_FALSE(f.consumed.contains(pn("/xl/media/image2.tiff")));
   EXPECT_TRUE(f.consumed.contains(pn(kDrawingPart)));
+}
+
+// A shape with a hyperlink (twice, and an empty link to a place in the
+// book, which names nothing) and a picture fill; a group reaching a diagram
+// part; a shape reaching a part with relationships of its own, which is
+// dropped. What the kept objects name comes with them: the external target,
+// the bytes of the parts; a save and a load give the same records.
+std::string linked_shapes() {
+  return two_cell("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"Link\"><a:hlinkClick r:id=\"rId5\"/></xdr:cNvPr>"
+                  "</xdr:nvSpPr><xdr:spPr><a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill></xdr:spPr>"
+                  "<xdr:txBody><a:p><a:r><a:rPr><a:hlinkClick r:id=\"rId5\"/><a:hlinkHover r:id=\"\"/></a:rPr>"
+                  "<a:t>Go</a:t></a:r></a:p></xdr:txBody></xdr:sp>") +
+         two_cell("<xdr:grpSp><xdr:graphicFrame><a:graphic><a:graphicData uri=\"x\"><d:relIds xmlns:d=\"d\" "
+                  "r:dm=\"rId6\"/></a:graphicData></a:graphic></xdr:graphicFrame></xdr:grpSp>") +
+         two_cell(pic("rId1", "Plain")) +
+         two_cell("<xdr:sp><xdr:spPr><a:blipFill><a:blip r:embed=\"rId7\"/></a:blipFill></xdr:spPr></xdr:sp>");
+}
+
+void add_linked_parts(Fixture& f) {
+  f.pkg.insert_part(pn("/xl/diagrams/data1.xml"), "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml",
+                    "<dgm:dataModel xmlns:dgm=\"d\"/>");
+  f.pkg.insert_part(pn("/xl/diagrams/data2.xml"), "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml",
+                    "<dgm:dataModel xmlns:dgm=\"d\"/>");
+  auto own = fmt_ooxml::Relationships::parse(
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+      "Target=\"../media/image1.png\"/></Relationships>",
+      "rels");
+  f.pkg.set_relationships(pn("/xl/diagrams/data2.xml"), std::move(*own));
+  fmt_ooxml::Relationships rels = *f.pkg.relationships(pn(kDrawingPart));
+  rels.add({"rId7", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/diagramData",
+            "../diagrams/data2.xml", false});
+  f.pkg.set_relationships(pn(kDrawingPart), std::move(rels));
+}
+
+TEST(DrawingRead, KeptObjectsCarryTheRelationshipsTheyName) {
+  Fixture f(linked_shapes());
+  add_linked_parts(f);
+  EXPECT_EQ(f.load(), (std::vector<std::string>{"xlsx.drawing.shapes"}));
+  ASSERT_EQ(f.pictures().size(), 3u);
+  const Picture& link = f.pictures()[0];
+  ASSERT_TRUE(link.is_kept_object());
+  EXPECT_EQ(link.text, "Go");
+  ASSERT_EQ(link.links.size(), 2u);
+  EXPECT_EQ(link.links[0], (core_model::chart::KeptRelationship{
+                               "rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink",
+                               "https://example.com/a?b=1&c=2", true, std::nullopt}));
+  EXPECT_EQ(link.links[1].id, "rId2");
+  EXPECT_FALSE(link.links[1].external);
+  ASSERT_TRUE(link.links[1].part);
+  EXPECT_EQ(link.links[1].part->content_type, "image/png");
+  // The fill and the picture share the image's bytes.
+  EXPECT_EQ(link.links[1].part->data, f.pictures()[2].media.data);
+  const Picture& group = f.pictures()[1];
+  ASSERT_EQ(group.links.size(), 1u);
+  EXPECT_EQ(group.links[0].id, "rId1");
+  ASSERT_TRUE(group.links[0].part);
+  EXPECT_EQ(group.links[0].part->content_type, "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml");
+  // Each object names its own relationships from "rId1" on, in its text too.
+  const auto b = link.media.bytes();
+  const std::string xml(reinterpret_cast<const char*>(b.data()), b.size());
+  EXPECT_NE(xml.find("<a:hlinkClick r:id=\"rId1\"/></xdr:cNvPr>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<a:blip r:embed=\"rId2\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<a:hlinkHover r:id=\"\"/>"), std::string::npos) << xml;
+  EXPECT_TRUE(f.consumed.contains(pn("/xl/diagrams/data1.xml")));
+  EXPECT_FALSE(f.consumed.contains(pn("/xl/diagrams/data2.xml")));
 }
 
 TEST(DrawingRead, MissingMalformedAndEmptyDrawings) {
@@ -471,6 +543,43 @@ TEST(DrawingWrite, PicturesTheirIdsAndMedia) {
                   "</xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip "
                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:embed=\"rId1\"/>"))
       << d1;
+}
+
+// Kept objects are written naming their relationships under the drawing's
+// own ids: the image through the one link the picture showing it uses too,
+// the hyperlink as an external target, the diagram as a part beside the
+// drawing; the rest of each element as read.
+TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
+  Fixture f(linked_shapes());
+  add_linked_parts(f);
+  (void)f.load();
+  model_sheet::Workbook wb;
+  const SheetId s = wb.sheets().front().first;
+  // The plain picture first, so that the image has the first id.
+  std::vector<Picture> pictures = f.pictures();
+  std::rotate(pictures.begin(), pictures.begin() + 2, pictures.end());
+  // A target whose file name could not end a part name gives its part the
+  // extension "bin".
+  pictures[2].links[0].target = "../diagrams/data 1.x%ml";
+  ASSERT_TRUE(wb.set_pictures(s, pictures).has_value());
+  Package pkg;
+  drawing::DrawingParts parts;
+  ASSERT_TRUE(parts.write(pkg, wb, s).has_value());
+  EXPECT_EQ(rels_text(pkg, "/xl/drawings/drawing1.xml"),
+            (std::vector<std::string>{"rId1 image ../media/image1.png", "rId2 hyperlink https://example.com/a?b=1&c=2",
+                                      "rId3 diagramData drawing1_part1.bin"}));
+  EXPECT_TRUE(pkg.relationships(pn("/xl/drawings/drawing1.xml"))->get("rId2")->external);
+  ASSERT_NE(pkg.part(pn("/xl/drawings/drawing1_part1.bin")), nullptr);
+  EXPECT_EQ(pkg.part(pn("/xl/drawings/drawing1_part1.bin"))->content_type,
+            "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml");
+  const std::string d1 = part_text(pkg, "/xl/drawings/drawing1.xml");
+  const auto has = [&](std::string_view what) { return d1.find(what) != std::string::npos; };
+  EXPECT_TRUE(has("<xdr:cNvPr id=\"2\" name=\"Link\"><a:hlinkClick r:id=\"rId2\"/></xdr:cNvPr>")) << d1;
+  EXPECT_TRUE(has("<a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill>")) << d1;
+  EXPECT_TRUE(has("<a:rPr><a:hlinkClick r:id=\"rId2\"/><a:hlinkHover r:id=\"\"/></a:rPr>")) << d1;
+  EXPECT_TRUE(has("r:dm=\"rId3\"")) << d1;
+  // The records keep the ids their text uses.
+  EXPECT_EQ(wb.pictures(s)[1].links[0].id, "rId1");
 }
 
 // Pictures through a whole save and load: the same records come back, and

@@ -133,6 +133,29 @@ TEST(Xlfn, WhatTheProgramCannotCompute) {
   for (const auto& [text, outside] : refs) EXPECT_EQ(xlfn::refers_to_other_workbook(text), outside) << text;
 }
 
+// A sheet renamed in formulas kept as files store them: references of this
+// workbook to it, alone, quoted or as an end of a 3-D span, take the new
+// name, quoted as it needs; another workbook's sheet of that name, strings,
+// table columns, names and cells keep theirs.
+TEST(Xlfn, RenameSheetInFileText) {
+  struct Case {
+    std::string_view text, to, want;
+  } cases[] = {
+      {"Sheet1!A1+[1]Sheet1!A1", "Data", "Data!A1+[1]Sheet1!A1"},
+      {"[1]Sheet1!A1", "Data", "[1]Sheet1!A1"},
+      {"'[1]Sheet1'!A1+'Sheet1'!B2", "Data", "'[1]Sheet1'!A1+Data!B2"},
+      {"SHEET1!A1*2", "My data", "'My data'!A1*2"},
+      {"SUM(Sheet1:Sheet3!A1)+SUM(Sheet0:Sheet1!A1)", "Q's", "SUM('Q''s:Sheet3'!A1)+SUM('Sheet0:Q''s'!A1)"},
+      {"'Sheet1:Other'!A1", "New", "'New:Other'!A1"},
+      {"\"Sheet1!A1\"&Sheet11!A1&Sheet1.x!A1", "Data", "\"Sheet1!A1\"&Sheet11!A1&Sheet1.x!A1"},
+      {"Table1[Sheet1]+Sheet1+Sheet1(1)+A1:B2", "Data", "Table1[Sheet1]+Sheet1+Sheet1(1)+A1:B2"},
+      {"ROMAN('Sheet1'!A1)+[2]Other!A1:Sheet1!B1", "Data", "ROMAN(Data!A1)+[2]Other!A1:Data!B1"},
+      {"[1]S!$A$1:Sheet1!$A$2+A1:Sheet1!B1+1:Sheet1!2", "My data",
+       "[1]S!$A$1:'My data'!$A$2+A1:'My data'!B1+1:'My data'!2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xlfn::rename_sheet(c.text, "Sheet1", c.to), c.want) << c.text;
+}
+
 TEST(DynArray, FileForms) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"@A1:A3", "_xlfn.SINGLE(A1:A3)"},

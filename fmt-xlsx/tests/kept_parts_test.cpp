@@ -231,7 +231,9 @@ TEST(KeptParts, CorpusFilesKeepWhatTheProgramCannotEdit) {
 }
 
 // LibreOffice opens what the program saves: a sample of the corpus (every
-// twenty-fifth file), each save with the sheets the program holds.
+// twenty-fifth file, and the shapes that carry a hyperlink and a picture
+// fill under new relationship ids), each save with the sheets the program
+// holds.
 TEST(KeptParts, LibreOfficeOpensCorpusSaves) {
   const auto files = corpus::workbooks();
   ASSERT_FALSE(files.empty()) << corpus::kMissing;
@@ -242,8 +244,10 @@ TEST(KeptParts, LibreOfficeOpensCorpusSaves) {
   std::map<std::string, std::string> want;
   {
     std::ofstream names(list);
-    for (std::size_t i = 0; i < files.size(); i += 25) {
+    const std::set<std::string> linked_shapes = {"textbox36.xlsx", "textbox38.xlsx", "textbox40.xlsx"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
       const std::string file = files[i].filename().string();
+      if (i % 25 != 0 && !linked_shapes.contains(file)) continue;
       auto loaded = read::read_with_context(corpus::bytes_of(files[i]));
       if (!loaded) continue;
       auto saved = write::write_with_context(loaded->workbook, loaded->context);

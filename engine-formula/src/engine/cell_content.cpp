@@ -46,7 +46,7 @@ CellContent::StoredFormula::~StoredFormula() {
 }
 
 void CellContent::StoredFormula::set_anchor(std::uint32_t row, std::uint32_t col) const noexcept {
-  const std::uint64_t keep = held_of(computed_) & kHasValue;
+  const std::uint64_t keep = held_of(computed_) & (kHasValue | kHeldResult);
   set_held_of(computed_, keep | ((std::uint64_t{row} & kRowMask) << kRowShift) |
                              ((std::uint64_t{col} & kColMask) << kColShift));
 }

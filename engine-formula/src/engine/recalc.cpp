@@ -163,8 +163,21 @@ struct Engine::RunState {
   std::vector<CellCoord> rest;
 };
 
+void Engine::release_held(std::span<const CellCoord> changed) {
+  if (changed.empty()) return;
+  for (const CellCoord& c : graph_.schedule_affected(changed).order) {
+    Sheet* s = sheet_mut(c.sheet);
+    Sheet::Entry* entry = s ? s->find_entry(c.row, c.col) : nullptr;
+    CellContent::StoredFormula* f = entry ? entry->content.stored_formula() : nullptr;
+    if (f && f->holds_result()) f->set_holds_result(false);
+  }
+}
+
 Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
   const std::optional<EditedConstant> edit = std::exchange(edited_, std::nullopt);
+  // Before the volatile formulas join the roots: they change on every run
+  // and release nothing.
+  if (holds_results_) release_held(changed);
   if (!manual_ && cell_edit && volatile_.empty() && !cycles_seen_ &&
       changed.size() <= kFollowedRoots) {
     // One constant edited: the lookups sure to keep their answers stay out.
@@ -656,7 +669,7 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
     too_large = given->refused;
   } else {
     const auto* f = entry->content.stored_formula();
-    if (!f) return;
+    if (!f || f->holds_result()) return;
     const EvalContext ctx{*this, *registry_, clock_, c};
     // The formula's value straight into the result: most formulas are of
     // the evaluable shapes, and this runs once per formula per recalculation.
@@ -879,9 +892,11 @@ Recalc Engine::hold_results(std::vector<std::pair<CellCoord, Value>> results) {
     if (!entry || !entry->content.stored_formula()) continue;
     if (!s->spills().empty() && s->find_spill(c.row, c.col)) continue;
     entry->set_value(std::move(v).into_scalar());
+    entry->content.stored_formula()->set_holds_result(true);
     touch_column(c);
     held.push_back(c);
   }
+  if (!held.empty()) holds_results_ = true;
   if (held.empty() || batch_) return Recalc{};
   sort_unique_cells(held);
   // The held cells are reported as changed; only their readers run.

@@ -5,6 +5,7 @@
 // re-registration brought to life, and no cell registered again whose value
 // stayed the same; removal also reports the cells whose texts it rewrote.
 #include <algorithm>
+#include <utility>
 
 #include "codec/huge_pages.h"
 #include "engine_formula/engine/engine.h"
@@ -97,7 +98,12 @@ Recalc Engine::settle_values(std::vector<CellCoord> cells) {
   // saw it), and would still look at every sheet, which made adding many
   // sheets quadratic.
   if (cells.empty() && volatile_.empty() && changed_.empty()) return Recalc{};
-  return recalc(std::move(cells));
+  // A sheet added, renamed, moved or removed changes no value a formula
+  // held from a file read: it stays.
+  const bool held = std::exchange(holds_results_, false);
+  Recalc r = recalc(std::move(cells));
+  holds_results_ = held;
+  return r;
 }
 
 std::vector<CellCoord> Engine::reresolve(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
+#include <utility>
 
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/value/text.h"
@@ -319,7 +320,10 @@ std::expected<Recalc, EngineError> Engine::structural_by(SheetId id, const Shift
     batch_->insert(batch_->end(), edit.begin(), edit.end());
     return Recalc{std::move(edit), std::nullopt};
   }
+  // Moved formulas mean what they meant: a result held from a file stays.
+  const bool held = std::exchange(holds_results_, false);
   Recalc r = recalc(large.empty() ? edit : std::move(roots));
+  holds_results_ = held;
   // Both lists are sorted: a merge, not a sort of millions of moved cells.
   std::vector<CellCoord> merged;
   merged.reserve(r.changed.size() + edit.size());

@@ -64,6 +64,54 @@ TEST(Recalc, HeldResultsStandUntilTheCellIsComputedAgain) {
   }
 }
 
+// Held results outlast every run that no change of theirs starts: a full
+// recalculation, a calculation with volatile formulas in the book (one of
+// them a precedent), an edit elsewhere, a sheet's calculation. A precedent
+// edited afterwards still computes the cell again, volatile formulas or not.
+TEST(Recalc, HeldResultsOutlastFullAndVolatileRuns) {
+  struct Case {
+    const char* desc;
+    void (*run)(Engine&);
+  } cases[] = {
+      {"full recalculation", [](Engine& e) { (void)e.recalc_all(); }},
+      {"calculate now", [](Engine& e) { (void)e.calculate_now(); }},
+      {"an edit elsewhere", [](Engine& e) { put(e, "G1", "5"); }},
+      {"a sheet's calculation", [](Engine& e) { (void)e.calculate_sheet(at("A1").sheet); }},
+  };
+  for (const Case& k : cases) {
+    Engine e;
+    put(e, "A1", "3");
+    put(e, "B1", "=NOSUCHFUNCTION(A1)");
+    put(e, "C1", "=B1&\"!\"");
+    put(e, "F1", "=RAND()");
+    put(e, "H1", "=NOSUCHFUNCTION(F1)");
+    (void)e.hold_results({{at("B1"), txt("III")}, {at("H1"), num(7)}});
+    k.run(e);
+    k.run(e);
+    EXPECT_EQ(e.value(at("B1")), txt("III")) << k.desc;
+    EXPECT_EQ(e.value(at("C1")), txt("III!")) << k.desc;
+    EXPECT_EQ(e.value(at("H1")), num(7)) << k.desc;
+    put(e, "A1", "4");
+    EXPECT_EQ(e.value(at("B1")), Value::from_error(ErrorKind::Name)) << k.desc;
+    EXPECT_EQ(e.value(at("C1")), Value::from_error(ErrorKind::Name)) << k.desc;
+    EXPECT_EQ(e.value(at("H1")), num(7)) << k.desc;
+  }
+  // A held cell moved by inserted rows, or reading a sheet renamed, still
+  // holds its result.
+  Engine e;
+  ASSERT_TRUE(e.add_sheet("Two"));
+  put(e, "A1", "3");
+  put(e, "B1", "=NOSUCHFUNCTION(A1)");
+  put(e, "C1", "=NOSUCHFUNCTION(Two!A1)");
+  (void)e.hold_results({{at("B1"), txt("III")}, {at("C1"), num(2)}});
+  ASSERT_TRUE(e.insert_rows(at("A1").sheet, 0, 2));
+  ASSERT_TRUE(e.rename_sheet(e.sheet_id("Two").value_or(SheetId{9}), "Three"));
+  (void)e.recalc_all();
+  EXPECT_EQ(e.value(at("B3")), txt("III"));
+  EXPECT_EQ(e.value(at("C3")), num(2));
+  EXPECT_EQ(e.formula_text(at("C3")), "=NOSUCHFUNCTION(Three!A1)");
+}
+
 TEST(Recalc, ChangesAcrossSheetsAreReportedInSheetOrder) {
   Engine e;
   auto second = e.add_sheet("Second");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_model/run.h"
@@ -93,5 +94,10 @@ struct XlsxContext {
   std::vector<KeptExtensions> kept_extensions;
   friend bool operator==(const XlsxContext&, const XlsxContext&) = default;
 };
+
+// The kept formulas into other workbooks, names into them and the formula
+// texts of kept results with the sheet `from` named `to` wherever they refer
+// to it (xlfn::rename_sheet), as a sheet rename does to every other formula.
+void rename_sheet(XlsxContext& context, std::string_view from, std::string_view to);
 
 }  // namespace fmt_xlsx

@@ -38,6 +38,11 @@ bool calls_unknown_function(const engine_formula::Expr& tree);
 // reference starts with "[n]" ("[1]Prices!A1", "'[2]My prices'!A1"), which
 // string literals and the columns of structured references never do.
 bool refers_to_other_workbook(std::string_view file_text);
+// A formula as files store it with the sheet `from` named `to` wherever a
+// reference of this workbook names it (alone or as an end of a 3-D span;
+// names compared as sheet names are), quoted as the new name needs; the
+// sheets of other workbooks ("[1]Sheet1!A1") and everything else unchanged.
+std::string rename_sheet(std::string_view file_text, std::string_view from, std::string_view to);
 
 }  // namespace xlfn
 

@@ -2,6 +2,7 @@
 // drawing part's bytes with the namespaces they rely on, and their text.
 #include "drawing/kept.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -33,31 +34,46 @@ Declarations declarations_of(const cx::Event& tag) {
   return out;
 }
 
-// Whether an element names a relationship: an attribute whose prefix some
-// declaration in scope or inside it binds to the relationships namespace.
-// Prefixes bound once anywhere count everywhere: a rare file may keep an
-// object less than it could, never one it should not.
-bool names_relationship(std::string_view element, const Declarations& scope) {
+// The relationships namespace prefixes a tag declares.
+void note_rel_prefixes(const Declarations& list, std::set<std::string, std::less<>>& prefixes) {
+  for (const auto& [name, value] : list) {
+    if (name.size() > 6 && (value == kRelNamespace || value == kRelNamespaceStrict)) prefixes.emplace(name.substr(6));
+  }
+}
+
+// Calls `at` with every attribute of the element in the relationships
+// namespace: a prefix some declaration in scope or inside it binds to that
+// namespace. Prefixes bound once anywhere count everywhere: a rare file may
+// keep an object less than it could, never one it should not. False when
+// the element cannot be read through.
+template <class At>
+bool each_relationship_attribute(std::string_view element, const Declarations& scope, At at) {
   std::set<std::string, std::less<>> rel_prefixes;
-  const auto note = [&](const Declarations& list) {
-    for (const auto& [name, value] : list) {
-      if (name.size() > 6 && (value == kRelNamespace || value == kRelNamespaceStrict)) rel_prefixes.emplace(name.substr(6));
-    }
-  };
-  note(scope);
+  note_rel_prefixes(scope, rel_prefixes);
   cx::Tokenizer tok(element);
   for (;;) {
     auto ev = tok.next();
-    if (!ev) return true;
-    if (ev->kind == cx::EventKind::Eof) return false;
+    if (!ev) return false;
+    if (ev->kind == cx::EventKind::Eof) return true;
     if (ev->kind != cx::EventKind::Start && ev->kind != cx::EventKind::Empty) continue;
-    note(declarations_of(*ev));
+    note_rel_prefixes(declarations_of(*ev), rel_prefixes);
     auto attrs = ev->attributes();
     while (auto a = attrs.next()) {
       const std::string_view p = cx::prefix(a->name);
-      if (!p.empty() && p != "xmlns" && rel_prefixes.contains(p)) return true;
+      if (!a->malformed && !p.empty() && p != "xmlns" && rel_prefixes.contains(p)) at(*a);
     }
   }
+}
+
+// The relationship ids an element names, each once; an empty value names
+// none (a link to a place in this workbook).
+std::optional<std::vector<std::string>> relationship_ids(std::string_view element, const Declarations& scope) {
+  std::vector<std::string> ids;
+  const bool read = each_relationship_attribute(element, scope, [&](const cx::Attribute& a) {
+    if (!a.raw_value.empty() && std::ranges::find(ids, a.raw_value) == ids.end()) ids.emplace_back(a.raw_value);
+  });
+  if (!read) return std::nullopt;
+  return ids;
 }
 
 // The element with the declarations of its ancestors it does not make
@@ -116,7 +132,7 @@ std::map<std::pair<std::size_t, std::size_t>, KeptObject> kept_objects(std::stri
       Declarations scope = anchor;
       scope.insert(scope.end(), root.begin(), root.end());
       out.emplace(std::pair{anchors - 1, object},
-                  KeptObject{standing_alone(*ev, element, anchor, root), names_relationship(element, scope)});
+                  KeptObject{standing_alone(*ev, element, anchor, root), relationship_ids(element, scope)});
     }
   }
   return out;
@@ -152,6 +168,22 @@ std::string plain_text(const fmt_ooxml::xml::El& object) {
     out.resize(n);
   }
   while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string with_relationship_ids(std::string_view element, const std::map<std::string, std::string, std::less<>>& ids) {
+  std::string out;
+  std::size_t copied = 0;
+  const bool read = each_relationship_attribute(element, {}, [&](const cx::Attribute& a) {
+    const auto found = ids.find(a.raw_value);
+    if (found == ids.end()) return;
+    const auto at = static_cast<std::size_t>(a.raw_value.data() - element.data());
+    out.append(element.substr(copied, at - copied));
+    out += found->second;
+    copied = at + a.raw_value.size();
+  });
+  if (!read) return std::string(element);
+  out.append(element.substr(copied));
   return out;
 }
 

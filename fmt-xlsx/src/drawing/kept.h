@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "fmt_ooxml/xml.h"
 
@@ -16,11 +18,12 @@ namespace fmt_xlsx::drawing {
 // One object's element as read, with the namespace declarations of the
 // drawing's root and of its anchor added to its start tag (those it does
 // not make itself), so that it can be written into another drawing.
-// `names_relationship`: an attribute of it names a relationship of the
-// drawing part, which the text alone cannot carry.
+// `relationship_ids`: the relationships of the drawing part its attributes
+// name (a hyperlink, a picture fill), each once, in document order; none
+// when the element could not be read through.
 struct KeptObject {
   std::string xml;
-  bool names_relationship = false;
+  std::optional<std::vector<std::string>> relationship_ids;
 };
 
 // The keepable objects of a drawing part (elements named sp, cxnSp, grpSp,
@@ -34,5 +37,11 @@ std::map<std::pair<std::size_t, std::size_t>, KeptObject> kept_objects(std::stri
 // kMaxKeptText bytes, cut at a character boundary.
 inline constexpr std::size_t kMaxKeptText = 4096;
 std::string plain_text(const fmt_ooxml::xml::El& object);
+
+// The element with every attribute in the relationships namespace whose
+// value is a key of `ids` given that key's value instead; the rest of the
+// text is unchanged. Used when a kept object's relationships are written
+// under new ids.
+std::string with_relationship_ids(std::string_view element, const std::map<std::string, std::string, std::less<>>& ids);
 
 }  // namespace fmt_xlsx::drawing

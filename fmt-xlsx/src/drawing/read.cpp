@@ -307,14 +307,39 @@ class Reader {
     return true;
   }
 
+  // The relationships a kept object names, with the parts they reach;
+  // none when one is missing, reaches a missing part or one that has
+  // relationships of its own, which the object could not carry.
+  std::optional<std::vector<core_model::chart::KeptRelationship>> kept_links(const std::vector<std::string>& ids) {
+    std::vector<core_model::chart::KeptRelationship> links;
+    for (const std::string& id : ids) {
+      const fmt_ooxml::Relationship* rel = rels_ ? rels_->get(id) : nullptr;
+      if (!rel) return std::nullopt;
+      core_model::chart::KeptRelationship link{id, rel->rel_type, rel->target, rel->external, std::nullopt};
+      if (!rel->external) {
+        const auto name = target_of(id);
+        if (!name) return std::nullopt;
+        if (const fmt_ooxml::Relationships* own = pkg_.relationships(*name); own && !own->empty()) return std::nullopt;
+        link.part = state_.media(*name, *pkg_.part(*name));
+      }
+      links.push_back(std::move(link));
+    }
+    for (const auto& link : links) {
+      if (!link.external) consumed_.insert(*target_of(link.id));
+    }
+    return links;
+  }
+
   // An object the program cannot edit, kept as read in a picture without
-  // image; one that names a relationship of the drawing cannot stand on its
-  // own and is dropped as `kind`.
+  // image, with the relationships it names; one whose relationships cannot
+  // be carried is dropped as `kind`.
   void keep_object(const El& anchor_el, const El& object, const ChartAnchor& anchor,
                    std::pair<std::size_t, std::size_t> at, DropKind kind) {
     if (!kept_) kept_ = kept_objects(bytes_);
     const auto it = kept_->find(at);
-    if (it == kept_->end() || it->second.names_relationship) {
+    auto links = it != kept_->end() && it->second.relationship_ids ? kept_links(*it->second.relationship_ids)
+                                                                    : std::nullopt;
+    if (!links) {
       drops_.insert(kind);
       return;
     }
@@ -326,10 +351,19 @@ class Reader {
     }
     p.anchor = anchor;
     p.edit_as = placement_of(anchor_el);
-    const std::string& xml = it->second.xml;
+    // The object names its relationships "rId1", "rId2"… in the order it
+    // names them, whatever ids the drawing gave them, so that the record
+    // read back from a save is the one saved.
+    std::map<std::string, std::string, std::less<>> own_ids;
+    for (core_model::chart::KeptRelationship& link : *links) {
+      std::string id = "rId" + std::to_string(own_ids.size() + 1);
+      own_ids.emplace(std::exchange(link.id, id), id);
+    }
+    const std::string xml = with_relationship_ids(it->second.xml, own_ids);
     p.media = core_model::Media(std::string(model_sheet::picture::kKeptObjectType),
                                 std::vector<std::uint8_t>(xml.begin(), xml.end()));
     p.text = plain_text(object);
+    p.links = std::move(*links);
     pictures_.push_back(std::move(p));
     order_.push_back(DrawingKind::Picture);
   }

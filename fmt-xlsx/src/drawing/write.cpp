@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "drawing/kept.h"
 #include "fmt_ooxml/chart.h"
 #include "fmt_ooxml/chart_color.h"
 #include "fmt_ooxml/relationships.h"
@@ -53,13 +54,18 @@ std::string bytes_of(const core_model::Media& m) {
   return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
-// The extension of a kept part's target: its file name's, else "bin".
+// The extension of a kept part's target: its file name's when it is a few
+// ASCII letters and digits (a record may come from outside), else "bin".
 std::string_view extension_of(std::string_view target) {
   const std::size_t slash = target.rfind('/');
   const std::string_view file = slash == std::string_view::npos ? target : target.substr(slash + 1);
   const std::size_t dot = file.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == file.size()) return "bin";
-  return file.substr(dot + 1);
+  const std::string_view ext = file.substr(dot + 1);
+  const bool plain = ext.size() <= 8 && std::ranges::all_of(ext, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+  return plain ? ext : "bin";
 }
 
 // The current cells of a chart's references on the sheet being saved,
@@ -111,6 +117,7 @@ class Writer {
 
   std::expected<std::string, Error> run() {
     const std::uint32_t number = ++parts_.drawings;
+    number_ = number;
     out_.start("xdr:wsDr", {{"xmlns:xdr", "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
                             {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"}});
     std::uint32_t object_id = 2;
@@ -226,21 +233,52 @@ class Writer {
     return {};
   }
 
+  // The relationships a kept object names, added to this drawing's: an
+  // image through the drawing's one link per image, another part as a part
+  // of its own beside the drawing. The new id of each old one.
+  std::expected<std::map<std::string, std::string, std::less<>>, Error> add_links(
+      const model_sheet::picture::Picture& p) {
+    std::map<std::string, std::string, std::less<>> ids;
+    for (const core_model::chart::KeptRelationship& link : p.links) {
+      if (link.external) {
+        ids[link.id] = rels_.add_with_mode(link.type, link.target, TargetMode::External).id;
+        continue;
+      }
+      if (!link.part || link.part->content_type.empty()) continue;
+      if (link.type == rel_type("image")) {
+        auto id = image_rel(*link.part);
+        if (!id) return std::unexpected(std::move(id.error()));
+        ids[link.id] = std::move(*id);
+        continue;
+      }
+      const std::string file = fmt::format("drawing{}_part{}.{}", number_, ++kept_parts_, extension_of(link.target));
+      auto name = add_part(pkg_, "/xl/drawings/" + file, link.part->content_type, bytes_of(*link.part));
+      if (!name) return std::unexpected(std::move(name.error()));
+      ids[link.id] = rels_.add_with_mode(link.type, file, TargetMode::Internal).id;
+    }
+    return ids;
+  }
+
   // A kept object: its anchor as the model holds it now, its element as
-  // the file had it.
-  void write_kept_object(const model_sheet::picture::Picture& p) {
+  // the file had it, naming its relationships by their ids in this drawing.
+  std::expected<void, Error> write_kept_object(const model_sheet::picture::Picture& p) {
+    auto ids = add_links(p);
+    if (!ids) return std::unexpected(std::move(ids.error()));
     const std::string_view anchor = anchor_start(out_, p.anchor, edit_as_text(p.edit_as));
     const auto b = p.media.bytes();
-    out_.raw(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    const std::string_view xml(reinterpret_cast<const char*>(b.data()), b.size());
+    if (ids->empty()) {
+      out_.raw(xml);
+    } else {
+      out_.raw(with_relationship_ids(xml, *ids));
+    }
     out_.empty("xdr:clientData");
     out_.end(anchor);
+    return {};
   }
 
   std::expected<void, Error> write_picture(const model_sheet::picture::Picture& p, std::uint32_t object_id) {
-    if (p.is_kept_object()) {
-      write_kept_object(p);
-      return {};
-    }
+    if (p.is_kept_object()) return write_kept_object(p);
     auto rel_id = image_rel(p.media);
     if (!rel_id) return std::unexpected(std::move(rel_id.error()));
     const std::string_view anchor = anchor_start(out_, p.anchor, edit_as_text(p.edit_as));
@@ -316,6 +354,8 @@ class Writer {
   XmlOut out_;
   Relationships rels_;
   std::map<std::string, std::string> image_rels_;  // media file, relationship id
+  std::uint32_t number_ = 0;                       // of this drawing part
+  std::uint32_t kept_parts_ = 0;                   // parts of kept objects written beside it
 };
 
 }  // namespace

@@ -397,7 +397,7 @@ std::string table_xml(const std::vector<std::string>& customs, const PivotTable&
                          {"applyPatternFormats", "0"},
                          {"applyAlignmentFormats", "0"},
                          {"applyWidthHeightFormats", "1"},
-                         {"dataCaption", "Values"}};
+                         {"dataCaption", o.data_caption}};
   if (o.values_in == mp::ValuesAxis::Rows) root.push_back({"dataOnRows", "1"});
   if (o.values_position) root.push_back({"dataPosition", position});
   if (o.error_as) {

@@ -35,6 +35,15 @@ const ModeCase kJsonCases[] = {
     // A kept object's text comes last.
     {kPicture, R"({"text":"Two\nlines","id":2,)" ANCHOR "," MEDIA "}", R"({"id":2,)" ANCHOR "," MEDIA R"(,"text":"Two\nlines"})",
      ""},
+    // Then the relationships it names, an external one and one with its part.
+    {kPicture,
+     R"({"links":[{"id":"rId2","type":"t","target":"https://x","external":true},)"
+     R"({"target":"../media/a.png","type":"i","id":"rId1","part":{"contentType":"image/png","data":"iVBO"}}],)"
+     R"("id":2,)" ANCHOR "," MEDIA "}",
+     R"({"id":2,)" ANCHOR "," MEDIA
+     R"(,"links":[{"id":"rId2","type":"t","target":"https://x","external":true},)"
+     R"({"id":"rId1","type":"i","target":"../media/a.png","part":{"contentType":"image/png","data":"iVBO"}}]})",
+     ""},
     {kPicture, R"({"id":1,"line":null,"crop":{},"editAs":"moveAndSize",)" ANCHOR "," MEDIA "}",
      R"({"id":1,)" ANCHOR "," MEDIA "}", ""},
     {kPicture, R"({"id":1,)" ANCHOR "}", "error: missing field `media`", ""},

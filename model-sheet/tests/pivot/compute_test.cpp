@@ -290,6 +290,62 @@ TEST(PivotCompute, GoldenCellsOfLayoutsSubtotalsAndTotals) {
   if (rewrite) std::ofstream(path) << written;
 }
 
+// Region on rows over the twenty records, a sum of Sales and a count of
+// Units, the values caption "Data": where the caption of the values
+// pseudo-field and the data captions stand, by layout and by where the
+// values stand. Outside the compact form the values alone on the columns
+// have a caption row of their own above the data captions, as a file keeps
+// its output; in the compact form they have none.
+TEST(PivotCompute, ValuesCaptionRowByLayoutAndAxis) {
+  const PivotCache c = twenty();
+  enum class At { ColumnsAlone, ColumnsAfterYear, Rows };
+  struct Want {
+    std::uint32_t row, col;
+    const char* text;
+  };
+  struct Case {
+    const char* desc;
+    PivotLayout layout;
+    At at;
+    std::uint32_t header_rows;
+    std::uint32_t last_row;
+    std::vector<Want> want;
+  } cases[] = {
+      {"compact, values alone on columns", PivotLayout::Compact, At::ColumnsAlone, 1, 3,
+       {{0, 0, "Row Labels"}, {0, 1, "Sum of Sales"}, {0, 2, "Count of Units"}, {1, 0, "East"}}},
+      {"outline, values alone on columns", PivotLayout::Outline, At::ColumnsAlone, 2, 4,
+       {{0, 0, ""}, {0, 1, "Data"}, {1, 0, "Region"}, {1, 1, "Sum of Sales"}, {1, 2, "Count of Units"},
+        {2, 0, "East"}, {4, 0, "Grand Total"}}},
+      {"tabular, values alone on columns", PivotLayout::Tabular, At::ColumnsAlone, 2, 4,
+       {{0, 1, "Data"}, {1, 0, "Region"}, {1, 1, "Sum of Sales"}, {2, 0, "East"}}},
+      {"compact, values after Year", PivotLayout::Compact, At::ColumnsAfterYear, 3, 5,
+       {{0, 1, "Column Labels"}, {2, 0, "Row Labels"}, {2, 1, "Sum of Sales"}, {2, 2, "Count of Units"}}},
+      {"outline, values after Year", PivotLayout::Outline, At::ColumnsAfterYear, 3, 5,
+       {{0, 1, "Year"}, {0, 2, "Data"}, {2, 0, "Region"}, {2, 1, "Sum of Sales"}}},
+      {"compact, values on rows", PivotLayout::Compact, At::Rows, 1, 8, {{0, 0, "Row Labels"}, {1, 0, "East"}}},
+      {"tabular, values on rows", PivotLayout::Tabular, At::Rows, 1, 6,
+       {{0, 0, "Region"}, {0, 1, "Data"}, {1, 0, "East"}, {1, 1, "Sum of Sales"}}},
+  };
+  for (const Case& k : cases) {
+    PivotTable t = table_at(0, 0);
+    t.rows = {axis(0, k.layout)};
+    if (k.at == At::ColumnsAfterYear) t.cols = {axis(2)};
+    t.values = {data(3), data(4, AggFunc::Count)};
+    t.options.values_in = k.at == At::Rows ? ValuesAxis::Rows : ValuesAxis::Columns;
+    t.options.data_caption = "Data";
+    const PivotOutput out = ok(t, c);
+    EXPECT_EQ(out.header_rows, k.header_rows) << k.desc;
+    EXPECT_EQ(out.table_rect.r1, k.last_row) << k.desc;
+    for (const Want& w : k.want) {
+      const auto cell = out.cell(w.row, w.col);
+      ASSERT_TRUE(cell) << k.desc << " " << w.row << "," << w.col;
+      const Value want = *w.text ? txt(w.text) : Value();
+      EXPECT_EQ(cell->value, want) << k.desc << " " << w.row << "," << w.col << " " << cell->value.debug();
+    }
+    for (const PivotCell& cell : out.cells) EXPECT_NE(cell.value, txt("Values")) << k.desc;
+  }
+}
+
 TEST(PivotCompute, ShowValuesAsNumbers) {
   // Items A, B, C, D with sums 1, 2, 3 and a fourth for the ranks.
   const PivotCache c = make_cache({"Item", "Group", "V"}, {{T("A"), T("x"), N(5)},

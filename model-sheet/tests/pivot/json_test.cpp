@@ -305,8 +305,10 @@ TEST(PivotJson, Options) {
       {kOptions, R"([])", kDefaultOptions, ""},
       {kOptions, R"([false])",
        R"({"grandTotalRows":false,"style":"PivotStyleLight16","valuesIn":"columns","compactRowsIndent":1})", ""},
-      {kOptions, R"([true,true,true,true,false,false,"S","columns",null,"",null,false,true,1,0])",
-       "error: invalid length 15, expected 14 elements in sequence", ""},
+      {kOptions, R"([true,true,true,true,false,false,"S","columns",null,"",null,false,true,1,"Data"])",
+       R"({"style":"S","valuesIn":"columns","compactRowsIndent":1,"dataCaption":"Data"})", ""},
+      {kOptions, R"([true,true,true,true,false,false,"S","columns",null,"",null,false,true,1,"Data",0])",
+       "error: invalid length 16, expected 15 elements in sequence", ""},
       {kOptions, R"("x")", "error: invalid type: string \"x\", expected struct PivotOptions", ""},
       {kLayout, R"("tabular")", R"("tabular")", ""},
       {kLayout, R"({"outline":null})", R"("outline")", ""},
@@ -734,6 +736,7 @@ class Random {
     o.repeat_labels = coin();
     o.show_field_headers = coin();
     o.compact_rows_indent = static_cast<std::uint8_t>(below(256));
+    if (coin()) o.data_caption = text();
     return o;
   }
   PivotSource source() {

@@ -60,7 +60,8 @@ TEST(SnapshotRecords, EveryListIsReadAsAStream) {
 
 // Records of areas not built yet come back exactly as they were read, in a
 // snapshot read and written again and through a workbook built from it;
-// notes, persons and charts, built, come back in their own written form.
+// notes, persons and charts, built, come back in their own written form; a
+// kept object's text and relationships with its picture.
 TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
   const std::string text =
       R"({"sheets":[{"name":"S","cells":[],"cols":[],"rows":[],)"
@@ -70,7 +71,8 @@ TEST(SnapshotRecords, RecordsOfLaterAreasAreKeptVerbatim) {
       R"("axes":{"cat":{},"val":{"majorGridlines":true}}}}],)"
       R"("notes":[{"row":1,"col":1,"text":[{"text":"né"}]}],"pictures":[{"id":2,"name":"Logo",)"
       R"("anchor":{"type":"absolute","x":0,"y":0,"width":9525,"height":9525},)"
-      R"("media":{"contentType":"image/svg+xml","data":"PHN2Zy8+"}}]}],)"
+      R"("media":{"contentType":"image/svg+xml","data":"PHN2Zy8+"},"text":"Hi",)"
+      R"("links":[{"id":"rId1","type":"t","target":"https://x","external":true}]}]}],)"
       R"("styles":[{}],"persons":[{"id":"p1","name":"A"}],)"
       R"("tableStyles":{"defaultStyle":"TableStyleMedium9"}})";
   auto snap = read(text);

@@ -100,6 +100,13 @@ class CellContent {
       computed_ = engine_formula::Value();
       first_held_byte(computed_) &= static_cast<std::uint8_t>(~kHasValue);
     }
+    // Whether the computed value is a result a file stored, which the
+    // engine keeps until a change reaches the formula: runs pass it by.
+    bool holds_result() const noexcept { return (held_of(computed_) & kHeldResult) != 0; }
+    void set_holds_result(bool on) noexcept {
+      const std::uint64_t bits = held_of(computed_);
+      set_held_of(computed_, on ? bits | kHeldResult : bits & ~kHeldResult);
+    }
 
     // The text exactly as entered (printed again for a shared formula).
     std::string text() const;
@@ -199,6 +206,7 @@ class CellContent {
     static constexpr std::uintptr_t kSharedTag = 1;
     static constexpr std::uint8_t kHasValue = 1;
     static constexpr unsigned kRowShift = 1, kColShift = 21;
+    static constexpr std::uint64_t kHeldResult = std::uint64_t{1} << 35;
     static constexpr std::uint64_t kRowMask = (std::uint64_t{1} << 20) - 1,
                                    kColMask = (std::uint64_t{1} << 14) - 1;
     Own* own() const noexcept { return reinterpret_cast<Own*>(p_); }

@@ -128,8 +128,9 @@ class Engine final : public CellProvider {
   Recalc recalc_all();
   // Outside a batch: gives formula cells results that a file stored for
   // them and the engine cannot compute (a call of a function it does not
-  // have). Each cell shows its result until a run computes it again (its
-  // formula or a precedent changed); the formulas that read the cells are
+  // have). Each cell shows its result until its formula or a precedent
+  // changes; a full recalculation, a sheet's calculation and the volatile
+  // formulas' runs pass it by. The formulas that read the cells are
   // computed again at once (in automatic mode). A cell without a formula,
   // or with a spill, is passed by.
   Recalc hold_results(std::vector<std::pair<CellCoord, Value>> results);
@@ -380,6 +381,9 @@ class Engine final : public CellProvider {
   // it does not follow (ranges, spills, cycles, too long a wait); the cells
   // it already stored are then simply computed again by the whole schedule.
   bool follow_changes(std::span<const CellCoord> roots, RunState& state, PassReport& report);
+  // Lets the held results that a change of these cells reaches be computed
+  // again (hold_results): the cells and everything downstream of them.
+  void release_held(std::span<const CellCoord> changed);
   // Remembers that some schedule met a circular reference.
   void note_cycles(const Schedule& schedule) noexcept {
     if (!schedule.cyclic.empty()) cycles_seen_ = true;
@@ -560,6 +564,9 @@ class Engine final : public CellProvider {
   // found none: an edit then schedules every dependent, so that the cycle
   // is reported as before however early values stop changing.
   bool cycles_seen_ = false;
+  // Some cell may hold a file's result (hold_results): a change looks for
+  // the held cells downstream of it.
+  bool holds_results_ = false;
   // Column stamps and row stamps of the lines touched since the last
   // touch_all_columns, and the stamp every other column and row has.
   engine::LineStamps column_stamps_;

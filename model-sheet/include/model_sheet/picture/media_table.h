@@ -46,6 +46,8 @@ struct NamedPicture {
   Crop crop;
   std::optional<PictureLine> line;
   std::uint8_t transparency = 0;
+  std::string text;
+  std::vector<core_model::chart::KeptRelationship> links;
 
   // The picture naming `media_id`, its image not carried.
   static NamedPicture naming(const Picture& p, std::string media_id);
@@ -93,7 +95,8 @@ constexpr auto json_description(codec::json::type_t<NamedPicture>) {
                  defaulted("mediaId", &P::media_id).skip_if_empty(), optional("media", &P::media).skip_if_empty(),
                  defaulted("editAs", &P::edit_as).skip_if_default(), defaulted("crop", &P::crop).skip_if_default(),
                  optional_trailing("line", &P::line).skip_if_empty(),
-                 defaulted("transparency", &P::transparency).skip_if_default());
+                 defaulted("transparency", &P::transparency).skip_if_default(),
+                 defaulted("text", &P::text).skip_if_empty(), defaulted("links", &P::links).skip_if_empty());
 }
 
 }  // namespace model_sheet::picture

@@ -14,6 +14,7 @@
 
 #include "codec/json/enumeration.h"
 #include "codec/json/record.h"
+#include "core_model/chart/kind.h"
 #include "core_model/color.h"
 #include "core_model/media.h"
 #include "model_sheet/chart/anchor.h"
@@ -70,6 +71,10 @@ struct Picture {
   std::optional<PictureLine> line;
   std::uint8_t transparency = 0;  // percent, 0 opaque
   std::string text;               // a kept object's plain text, its paragraphs on lines
+  // The relationships a kept object's element names (a hyperlink, a picture
+  // fill), under the ids its text uses, with the bytes of the parts they
+  // reach; a save writes them under fresh ids.
+  std::vector<core_model::chart::KeptRelationship> links;
 
   // Whether this is a drawing object kept from a file (kKeptObjectType).
   bool is_kept_object() const noexcept { return media.content_type == kKeptObjectType; }
@@ -101,7 +106,7 @@ std::string_view picture_extension(std::string_view content_type) noexcept;
 
 // JSON forms: a picture {"id":1,"name":"…","descr":"…","anchor":…,
 // "media":…,"editAs":"move","crop":{…},"line":{…},"transparency":30,
-// "text":"…"} with
+// "text":"…","links":[…]} with
 // "id", "anchor" and "media" required and every other member left out while
 // it holds its default ("line": null reads as none); a crop with all four
 // members written, each 0 when absent; an outline with both members
@@ -131,7 +136,8 @@ constexpr auto json_description(codec::json::type_t<Picture>) {
                  defaulted("crop", &Picture::crop).skip_if_default(),
                  optional_trailing("line", &Picture::line).skip_if_empty(),
                  defaulted("transparency", &Picture::transparency).skip_if_default(),
-                 defaulted("text", &Picture::text).skip_if_empty());
+                 defaulted("text", &Picture::text).skip_if_empty(),
+                 defaulted("links", &Picture::links).skip_if_empty());
 }
 
 }  // namespace model_sheet::picture

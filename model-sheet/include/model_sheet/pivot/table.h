@@ -333,6 +333,8 @@ struct PivotOptions {
   bool repeat_labels = false;
   bool show_field_headers = true;
   std::uint8_t compact_rows_indent = 1;
+  // The caption of the values pseudo-field in the header cells that name it.
+  std::string data_caption = "Values";
 
   static PivotOptions defaults() { return PivotOptions{}; }
   friend bool operator==(const PivotOptions&, const PivotOptions&) = default;
@@ -355,7 +357,8 @@ struct PivotOptions {
                    optional_trailing("errorAs", &O::error_as).skip_if_empty(),
                    defaulted("repeatLabels", &O::repeat_labels).skip_if_default(),
                    defaulted("showFieldHeaders", &O::show_field_headers, true).skip_if_default(),
-                   defaulted("compactRowsIndent", &O::compact_rows_indent, std::uint8_t{1}));
+                   defaulted("compactRowsIndent", &O::compact_rows_indent, std::uint8_t{1}),
+                   defaulted("dataCaption", &O::data_caption, "Values").skip_if_default());
   }();
 };
 

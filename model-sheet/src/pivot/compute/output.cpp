@@ -126,8 +126,14 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
 
   const Ctx ctx(*this, cache, share);
   const bool has_cols = !cols.empty();
-  const Plan row_plan = plan(*this, true, has_cols);
-  const Plan col_plan = plan(*this, false, has_cols);
+  // Outside the compact form every column field has its own header cell
+  // above the column labels, the values pseudo-field too when it stands
+  // there alone; in the compact form it then has no caption row.
+  const bool compact_headers = rows.empty() || rows.front().layout == PivotLayout::Compact;
+  const bool values_on_cols = values.size() >= 2 && options.values_in == ValuesAxis::Columns;
+  const bool caption_row = has_cols || (values_on_cols && !compact_headers);
+  const Plan row_plan = plan(*this, true, caption_row);
+  const Plan col_plan = plan(*this, false, caption_row);
 
   const std::uint64_t r0 = location.r0;
   const std::uint64_t c0 = location.c0;
@@ -153,7 +159,7 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
     return std::move(out).finish();
   }
 
-  const std::uint64_t header_rows = has_cols ? col_plan.entries.size() + 1 : 1;
+  const std::uint64_t header_rows = caption_row ? col_plan.entries.size() + 1 : 1;
   const std::uint64_t label_cols =
       !row_plan.entries.empty() ? std::uint64_t{row_plan.slots.back()} + 1 : (has_cols ? 1 : 0);
   const Error too_large = invalid("the pivot table is too large");
@@ -165,12 +171,10 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
     col_lines = ctx.lines(col_plan, options.grand_total_rows, kMaxPivotCells);
     if (col_lines.size() > kMaxPivotCells) return std::unexpected(too_large);
   }
-  // Outside the compact form every column field has its own header cell
-  // above the column labels; with fewer column lines than fields (items
-  // collapsed or hidden) the table widens to hold them.
-  const bool compact_headers = rows.empty() || rows.front().layout == PivotLayout::Compact;
+  // With fewer column lines than column header cells (items collapsed or
+  // hidden) the table widens to hold them.
   const std::uint64_t col_headers =
-      has_cols && options.show_field_headers && !compact_headers ? col_plan.entries.size() : 0;
+      caption_row && options.show_field_headers && !compact_headers ? col_plan.entries.size() : 0;
   const std::uint64_t width = std::max<std::uint64_t>({label_cols + col_lines.size(), label_cols + col_headers, 1});
   const std::uint64_t row_limit = kMaxPivotCells / width;
   std::vector<Line> row_lines = ctx.lines(row_plan, options.grand_total_cols, row_limit);
@@ -194,12 +198,12 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
       const std::uint32_t cf = fields[f->index].field;
       return {cf < cache.fields.size() ? cache.fields[cf].name : std::string(), cf};
     }
-    return {"Values", std::nullopt};
+    return {options.data_caption, std::nullopt};
   };
   const std::uint32_t t = u32(top);
   const std::uint32_t lc = u32(c0 + label_cols);
   // Captions above the column labels.
-  if (has_cols) {
+  if (caption_row) {
     if (values.size() == 1) put(text_at(t, u32(c0), single_caption, CellRole::Header));
     if (options.show_field_headers) {
       if (compact_headers) {
@@ -301,7 +305,7 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
   out.body_rect = {t, u32(c0), u32(top + height - 1), u32(c0 + width - 1)};
   out.header_rows = u32(header_rows);
   out.label_cols = u32(label_cols);
-  out.caption_row = has_cols || col_plan.entries.empty();
+  out.caption_row = caption_row || col_plan.entries.empty();
   return std::move(out).finish();
 }
 

@@ -5,7 +5,7 @@
 
 namespace model_sheet::pivot {
 
-Plan plan(const PivotTable& table, bool rows, bool has_column_fields) {
+Plan plan(const PivotTable& table, bool rows, bool caption_row) {
   Plan p;
   p.rows = rows;
   p.fields = rows ? std::span<const AxisField>(table.rows) : std::span<const AxisField>(table.cols);
@@ -34,7 +34,7 @@ Plan plan(const PivotTable& table, bool rows, bool has_column_fields) {
   for (std::size_t i = 0; i < m; ++i) {
     if (!rows) {
       p.layouts[i] = PivotLayout::Tabular;
-      p.slots[i] = static_cast<std::uint32_t>(i) + (has_column_fields ? 1 : 0);
+      p.slots[i] = static_cast<std::uint32_t>(i) + (caption_row ? 1 : 0);
       continue;
     }
     const auto own = layout_of(p.entries[i]);

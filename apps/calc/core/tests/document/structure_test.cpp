@@ -11,6 +11,7 @@
 #include "app_common/undo/host.h"
 #include "doc_support.h"
 #include "handler_support.h"
+#include "fmt_xlsx/read.h"
 #include "handlers/sheet_family.h"
 
 namespace calc_core {
@@ -423,6 +424,36 @@ TEST(Structure, ANewSheetsInverseRewritesTheFormulasThatNameIt) {
   EXPECT_EQ(command_text(handlers::detail::created_inverse(doc, SheetId{1}, "It's")),
             R"({"type":"compound","commands":[{"type":"deleteSheet","sheet":1},)"
             R"({"type":"restoreCells","sheet":0,"cells":[[0,0,"='It''s'!A1",0]]}]})");
+}
+
+// A file's formulas and names kept as written because they refer into
+// another workbook follow a sheet rename of this one, and its undo, like
+// every other formula; the other workbook's sheet of the same name keeps
+// its name; the save writes the renamed text over the result kept.
+TEST(Structure, RenamesReachFormulasKeptAsWritten) {
+  CalcDocument doc;
+  ASSERT_TRUE(doc.workbook.rename_sheet(SheetId{0}, "Sheet1"));
+  const engine_formula::Value eight = engine_formula::Value::number(8);
+  ASSERT_TRUE(doc.workbook.set_content(at(0, 0, 1), engine_formula::CellContent::constant(eight)));
+  fmt_xlsx::XlsxContext kept;
+  kept.kept_formulas.push_back({SheetId{0}, 0, 1, "Sheet1!A1+[1]Sheet1!A1", eight});
+  kept.external_names.push_back({std::nullopt, "Codes", "[1]Sheet1!$A$1:Sheet1!$A$2", std::nullopt, false});
+  doc.xlsx = kept;
+  app_common::Host<CalcDocument> host(std::move(doc), 100);
+  ASSERT_TRUE(host.apply(command(R"({"type":"renameSheet","sheet":0,"name":"My data"})")));
+  const fmt_xlsx::XlsxContext& now = *host.document().xlsx;
+  EXPECT_EQ(now.kept_formulas[0].text, "'My data'!A1+[1]Sheet1!A1");
+  EXPECT_EQ(now.external_names[0].text, "[1]Sheet1!$A$1:'My data'!$A$2");
+  auto saved = host.document().save_xlsx();
+  ASSERT_TRUE(saved) << saved.error().to_string();
+  auto back = fmt_xlsx::read::read_with_context(*saved);
+  ASSERT_TRUE(back) << back.error().text();
+  ASSERT_EQ(back->context.kept_formulas.size(), 1u);
+  EXPECT_EQ(back->context.kept_formulas[0].text, "'My data'!A1+[1]Sheet1!A1");
+  ASSERT_TRUE(host.undo());
+  const fmt_xlsx::XlsxContext& undone = *host.document().xlsx;
+  EXPECT_EQ(undone.kept_formulas, kept.kept_formulas);
+  EXPECT_EQ(undone.external_names, kept.external_names);
 }
 
 TEST(Structure, HyperlinksMoveWithTheirCells) {

@@ -4,7 +4,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { existsSync } from 'node:fs';
-import { CORPUS, ask, cellBox, clickCell, openBook, openFile, openWindow, until, useBrowser } from './harness.mjs';
+import { CORPUS, ask, cellBox, clickCell, openBook, openCorpusFile, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -318,7 +318,7 @@ test('charts: a chart of a workbook with its own theme draws in that theme', { s
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
   try {
-    await openFile(page, shell, join(CORPUS, 'excel-reference', 'chart_column01.xlsx'));
+    await openCorpusFile(page, shell, 'chart_column01.xlsx');
     await page.waitForSelector('[data-testid=chart-frame] canvas');
     const counts = async () => ({
       red: await chartPixels(page, [0xc0, 0x50, 0x4d], 12),

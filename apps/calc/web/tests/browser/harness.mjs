@@ -234,6 +234,9 @@ export async function openFile(page, shell, file) {
   await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes(basename(file)), 'the file opened', 20000);
 }
 
+/** Opens a workbook of the corpus's excel-reference folder in the window, as File › Open does. */
+export const openCorpusFile = (page, shell, name) => openFile(page, shell, join(CORPUS, 'excel-reference', name));
+
 /** One document request through the shell's dispatch, answered with the reply's "ok" object. */
 export async function ask(shell, request) {
   const reply = await shell.invoke('dispatch', { request: JSON.stringify(request) });

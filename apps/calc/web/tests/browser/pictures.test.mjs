@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
-import { ask, clickCell, until, openWindow, useBrowser } from './harness.mjs';
+import { existsSync } from 'node:fs';
+import { ask, clickCell, until, openWindow, useBrowser, CORPUS, openCorpusFile } from './harness.mjs';
 
 const env = useBrowser();
 const EMU = 9525;
@@ -159,4 +160,22 @@ test('pictures: an SVG with a script and onload runs nothing', async () => {
   assert.equal(await page.evaluate(() => window.__svgRan), undefined);
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// A text box of a file that links its text to a web page is kept: its frame
+// shows its text, and the save keeps the link.
+test('pictures: a text box with a hyperlink shows its text', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openCorpusFile(page, shell, 'textbox36.xlsx');
+    await page.waitForSelector('[data-testid=picture-kept]');
+    assert.equal((await page.textContent('[data-testid=picture-kept]'))?.trim(), 'This is some text');
+    const [kept] = await backendPictures(shell);
+    assert.deepEqual(kept.links.map((l) => [l.target, l.external]), [['https://github.com/jmcnamara', true]]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
 });

@@ -52,7 +52,9 @@ struct Plan {
 };
 
 // The plan of the row axis (rows) or the column axis of `table`;
-// has_column_fields says whether the table's cols are not empty.
-Plan plan(const PivotTable& table, bool rows, bool has_column_fields);
+// caption_row says whether a caption row stands above the column labels
+// (the table has column fields, or the values pseudo-field stands alone on
+// the columns outside the compact form).
+Plan plan(const PivotTable& table, bool rows, bool caption_row);
 
 }  // namespace model_sheet::pivot

@@ -16,6 +16,7 @@
 #include "document/inverse.h"
 #include "engine_formula/parser/parser.h"
 #include "engine_formula/value/text.h"
+#include "fmt_xlsx/context.h"
 
 namespace calc_core::handlers {
 namespace detail {
@@ -122,6 +123,8 @@ Result rename_sheet(CalcDocument& doc, const RenameSheet& cmd) {
   std::string old_name(*wb.engine.sheet_name(*sheet));
   auto renamed = wb.rename_sheet(*sheet, cmd.name);
   if (!renamed) return std::unexpected(CalcError(std::move(renamed.error())));
+  // The formulas a file keeps as written name the sheet anew too.
+  if (doc.xlsx) fmt_xlsx::rename_sheet(*doc.xlsx, old_name, *wb.engine.sheet_name(*sheet));
   CalcPatch patch = doc.sheets_patch(before);
   CalcPatch rewritten;
   rewritten.cells = doc.cells_patch(renamed->rewritten);
