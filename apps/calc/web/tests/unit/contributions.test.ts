@@ -1,0 +1,34 @@
+// The features' contributions to the window: the commands (ids in the order the map holds them, with
+// what each shows), the dialog kinds, the ribbon's tabs and groups and the context menus. The features register these
+// themselves; this record holds that registering them keeps the window as it was.
+
+import { describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { COLUMN_MENU, ROW_MENU, SHEET_MENU, cellMenu } from '../../src/views/menus';
+import { CalcApi } from '../../src/protocol/api';
+import { CalcStore } from '../../src/store/store';
+import { makeCommands, type FrameUi } from '../../src/views/commands';
+import { DIALOGS } from '../../src/views/dialogs/Router';
+import { ribbonTabs } from '../../src/views/ribbon/tabs';
+
+const ui = { openHelp() {}, openBackstage() {}, closeBackstage() {}, toggleFormulaBar() {}, formulaBarShown: () => true, toggleRibbonCollapsed() {}, newWindow() {}, closeWindow() {}, openFile() {}, startRename() {} } as FrameUi;
+
+function record() {
+  const store = new CalcStore(new CalcApi({ dispatch: async () => ({ ok: { type: 'info' } }) }), null, (k) => k);
+  const commands = [...makeCommands(store, ui).values()].map((c) => [c.id, c.label, c.shortcut ?? '', c.title ?? '', c.testId ?? '', !!c.run, !!c.enabled, !!c.pressed].join(' '));
+  const dialogs = Object.keys(DIALOGS).sort();
+  const ribbon = ribbonTabs().map((t) => [t.id, ...t.groups.map((g) => `${g.label}: ${JSON.stringify(g.items)}`)]);
+  const menus = { cell: cellMenu(false), tableCell: cellMenu(true), column: COLUMN_MENU, row: ROW_MENU, sheet: SHEET_MENU };
+  return { commands, dialogs, ribbon, menus };
+}
+
+describe('contributions', () => {
+  it('the commands, dialogs, ribbon and menus are the window’s, in the same order', () => {
+    const want = JSON.parse(readFileSync(new URL('./fixtures/contributions.json', import.meta.url), 'utf8'));
+    const got = record();
+    expect(got.commands).toEqual(want.commands);
+    expect(got.dialogs).toEqual(want.dialogs);
+    expect(got.ribbon).toEqual(want.ribbon);
+    expect(got.menus).toEqual(want.menus);
+  });
+});
