@@ -9,7 +9,6 @@ import { PREVIEW_ROWS } from '../store/textImport';
 import { summaryRowFor } from './outline';
 import { LAST_ROW } from '../store/sheetCache';
 import type { RowView } from '../protocol/types';
-import './dialogs';
 
 /** Rows one read of the outline levels covers. */
 const OUTLINE_SLICE = 8192;

@@ -6,7 +6,6 @@
 import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
 import { slicers } from './controller';
-import './dialogs';
 
 export function slicerCommands(store: CalcStore): Command[] {
   const ctl = () => slicers(store);

@@ -1,0 +1,10 @@
+// What comments, notes and links add to the window: their commands and dialogs.
+
+import { registerCommands } from '../views/commands';
+import { registerDialog } from '../views/dialogs/Router';
+import { annotationCommands } from './commands';
+import { LinkDialog, UserNameDialog } from './dialogs';
+
+registerCommands(annotationCommands);
+registerDialog('link', LinkDialog);
+registerDialog('userName', UserNameDialog);

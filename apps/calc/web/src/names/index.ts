@@ -1,0 +1,31 @@
+// What the names and formula tools add to the window: their commands and dialogs.
+
+import { registerCommands } from '../views/commands';
+import { registerDialog } from '../views/dialogs/Router';
+import { formulaToolCommands } from './commands';
+import {
+  ApplyNamesDialog,
+  CalcOptionsDialog,
+  CreateNamesDialog,
+  ErrorCheckingDialog,
+  EvaluateDialog,
+  FindDialog,
+  GoToDialog,
+  GoToSpecialDialog,
+  NameEditDialog,
+  NameManagerDialog,
+  PasteNameDialog,
+} from './dialogs';
+
+registerCommands(formulaToolCommands);
+registerDialog('nameManager', NameManagerDialog);
+registerDialog('nameEdit', NameEditDialog);
+registerDialog('createNames', CreateNamesDialog);
+registerDialog('applyNames', ApplyNamesDialog);
+registerDialog('pasteNames', PasteNameDialog);
+registerDialog('evaluateFormula', EvaluateDialog);
+registerDialog('errorChecking', ErrorCheckingDialog);
+registerDialog('calcOptions', CalcOptionsDialog);
+registerDialog('find', FindDialog);
+registerDialog('goTo', GoToDialog);
+registerDialog('goToSpecial', GoToSpecialDialog);
