@@ -728,4 +728,4 @@ function plainBlank(runs: readonly NoteRun[]): boolean {
 }
 
 
-export const annotations = (store: CalcStore): AnnotationController => store.controllers.comments;
+export const annotations = (store: CalcStore): AnnotationController => store.controllers.comments as AnnotationController;

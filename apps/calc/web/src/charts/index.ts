@@ -3,5 +3,8 @@
 import { registerCommands } from '../views/commands';
 import { chartCommands } from './commands';
 import './dialogs';
+import { registerController } from '../store/controllers';
+import { ChartController } from './controller';
 
 registerCommands(chartCommands);
+registerController('charts', (store) => new ChartController(store));

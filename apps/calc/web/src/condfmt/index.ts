@@ -3,5 +3,8 @@
 import { registerCommands } from '../views/commands';
 import { ruleCommands } from './ValidationDialog';
 import './menu';
+import { registerController } from '../store/controllers';
+import { refreshCircles } from './circles';
 
 registerCommands(ruleCommands);
+registerController('refreshCircles', (store) => () => refreshCircles(store));

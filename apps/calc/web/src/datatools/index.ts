@@ -3,5 +3,8 @@
 import { registerCommands } from '../views/commands';
 import { dataToolCommands } from './commands';
 import './dialogs';
+import { registerController } from '../store/controllers';
+import { FlashFillController } from './controller';
 
 registerCommands(dataToolCommands);
+registerController('flash', (store) => new FlashFillController(store));

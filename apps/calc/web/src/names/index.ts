@@ -1,8 +1,10 @@
 // What the names and formula tools add to the window: their commands and dialogs.
 
+import { registerController } from '../store/controllers';
 import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';
 import { formulaToolCommands } from './commands';
+import { AuditController, CalcTools, NamesController, TraceController } from './controller';
 import {
   ApplyNamesDialog,
   CalcOptionsDialog,
@@ -29,3 +31,7 @@ registerDialog('calcOptions', CalcOptionsDialog);
 registerDialog('find', FindDialog);
 registerDialog('goTo', GoToDialog);
 registerDialog('goToSpecial', GoToSpecialDialog);
+registerController('names', (store) => new NamesController(store));
+registerController('trace', (store) => new TraceController(store));
+registerController('calcTools', (store) => new CalcTools(store));
+registerController('audit', (store) => new AuditController(store));

@@ -3,5 +3,8 @@
 import { registerCommands } from '../views/commands';
 import { slicerCommands } from './commands';
 import './dialogs';
+import { registerController } from '../store/controllers';
+import { SlicerController } from './controller';
 
 registerCommands(slicerCommands);
+registerController('slicers', (store) => new SlicerController(store));

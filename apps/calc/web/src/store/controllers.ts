@@ -1,53 +1,119 @@
 // The store's feature controllers. Each feature (charts, comments, pivot
-// tables, ...) grows its own controller over this shape; until a feature is
-// built its controller keeps nothing and every operation does nothing.
+// tables, ...) registers its own controller under its key; the store and the
+// views ask of it only what the shapes below name. A key no feature registers
+// keeps a controller that keeps nothing and whose every operation does nothing.
 
 import { FeatureController } from './feature';
 import type { CalcStore } from './store';
-import { AuditController, CalcTools, NamesController, TraceController } from '../names/controller';
-import { FlashFillController } from '../datatools/controller';
-import { AnnotationController } from '../annotations/controller';
-import { TableController } from '../tables/controller';
-import { PictureController } from '../pictures/controller';
-import { SparklineController } from '../sparkline/controller';
-import { refreshCircles } from '../condfmt/circles';
-import { ChartController } from '../charts/controller';
-import { SlicerController } from '../slicer/controller';
-import { PivotController } from '../pivot/controller';
+import type { Rect, SheetId, TableInfo } from '../protocol/types';
 
 export { FeatureController };
 
+/** The pivot tables as the store and the grid ask of them. */
+export interface PivotHooks extends FeatureController {
+  /** The pivot tables a clear of `r` takes whole, and whether it cuts into one. */
+  deleteScope(r: Rect, sheet?: SheetId): { whole: number[]; partial: boolean };
+  /** Tells the user that part of a pivot table cannot be changed. */
+  refuseEdit(): void;
+  /** The GETPIVOTDATA formula that points at a pivot value cell, if it is one. */
+  getPivotDataAt(sheet: SheetId, row: number, col: number, formulaSheet: SheetId): string | null;
+  /** The active sheet's pivot tables whose source changed since they were refreshed. */
+  staleHere(): unknown[];
+}
+
+/** The tables as the editor and the grid ask of them. */
+export interface TableHooks extends FeatureController {
+  byName(name: string): TableInfo | undefined;
+  at(sheet: SheetId, row: number, col: number): TableInfo | undefined;
+  /** The structured reference a click on a table cell writes into a formula. */
+  pointRef(row: number, col: number, edit: { row: number; col: number }): string | null;
+  filterButtonAt(row: number, col: number): { table: TableInfo; col: number } | null;
+}
+
+/** A feature of floating objects (charts, pictures, slicers). */
+export interface ObjectHooks extends FeatureController {
+  /** The window rectangles of the sheet's objects, for placing a new object clear of them. */
+  objectRects(sheet: SheetId): { x: number; y: number; w: number; h: number }[];
+}
+
+/** The charts as the grid asks of them. */
+export interface ChartHooks extends ObjectHooks {
+  isChartSheet(sheet: SheetId): boolean;
+  setChartSheetArea(area: { x: number; y: number; w: number; h: number }): void;
+  hasClip(): boolean;
+  paste(): Promise<boolean>;
+}
+
+/** Flash Fill's suggestion as the editor and the grid show and take it. */
+export interface FlashHooks {
+  preview: { sheet: SheetId; col: number; cells: { row: number; input: string }[] } | null;
+  maybePreview(sheet: SheetId, row: number, col: number): Promise<boolean>;
+  accept(): Promise<boolean>;
+  dismiss(): void;
+}
+
 export interface Controllers {
-  charts: ChartController;
-  sparklines: SparklineController;
+  charts: ChartHooks;
+  sparklines: FeatureController;
   names: FeatureController;
   trace: FeatureController;
-  comments: AnnotationController;
-  pivots: PivotController;
-  tables: TableController;
-  pictures: PictureController;
-  slicers: SlicerController;
-  flash: FlashFillController;
+  comments: FeatureController;
+  pivots: PivotHooks;
+  tables: TableHooks;
+  pictures: ObjectHooks;
+  slicers: ObjectHooks;
+  flash: FlashHooks;
   calcTools: FeatureController;
   audit: FeatureController;
   /** Re-reads the invalid-data circles after an edit. */
   refreshCircles(): Promise<void>;
 }
 
-export function createControllers(store: unknown): Controllers {
+type Makers = { [K in keyof Controllers]?: (store: CalcStore) => Controllers[K] };
+
+const makers: Makers = {};
+
+/** Makes the controller of a feature, under its key, for every store made after. */
+export function registerController<K extends keyof Controllers>(key: K, make: (store: CalcStore) => Controllers[K]): void {
+  (makers as Record<K, (store: CalcStore) => Controllers[K]>)[key] = make;
+}
+
+/** The controllers of the keys no feature registers. */
+function idle(): Controllers {
+  const none = () => new FeatureController();
+  const objects = (): ObjectHooks => Object.assign(none(), { objectRects: () => [] });
+  const pivots: PivotHooks = Object.assign(none(), {
+    deleteScope: () => ({ whole: [], partial: false }),
+    refuseEdit() {},
+    getPivotDataAt: () => null,
+    staleHere: () => [],
+  });
+  const tables: TableHooks = Object.assign(none(), { byName: () => undefined, at: () => undefined, pointRef: () => null, filterButtonAt: () => null });
+  const charts: ChartHooks = Object.assign(objects(), { isChartSheet: () => false, setChartSheetArea() {}, hasClip: () => false, paste: async () => false });
+  const flash: FlashHooks = { preview: null, maybePreview: async () => false, accept: async () => false, dismiss() {} };
   return {
-    charts: new ChartController(store as CalcStore),
-    sparklines: new SparklineController(store),
-    names: new NamesController(store),
-    trace: new TraceController(store),
-    comments: new AnnotationController(store),
-    pivots: new PivotController(store as CalcStore),
-    tables: new TableController(store as CalcStore),
-    pictures: new PictureController(store as CalcStore),
-    slicers: new SlicerController(store as CalcStore),
-    flash: new FlashFillController(store as CalcStore),
-    calcTools: new CalcTools(store),
-    audit: new AuditController(store),
-    refreshCircles: () => refreshCircles(store as CalcStore),
+    charts,
+    sparklines: none(),
+    names: none(),
+    trace: none(),
+    comments: none(),
+    pivots,
+    tables,
+    pictures: objects(),
+    slicers: objects(),
+    flash,
+    calcTools: none(),
+    audit: none(),
+    refreshCircles: async () => {},
   };
+}
+
+export function createControllers(store: unknown): Controllers {
+  const made = idle();
+  const s = store as CalcStore;
+  for (const key of Object.keys(made) as (keyof Controllers)[]) {
+    const make = makers[key] as ((store: CalcStore) => unknown) | undefined;
+    if (make) (made as unknown as Record<string, unknown>)[key] = make(s);
+  }
+  return made;
 }

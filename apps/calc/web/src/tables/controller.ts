@@ -230,5 +230,5 @@ export class TableController extends FeatureController {
 }
 
 export function tables(store: CalcStore): TableController {
-  return store.controllers.tables;
+  return store.controllers.tables as TableController;
 }

@@ -1,6 +1,7 @@
 // The features' contributions to the window: the commands (ids in the order the map holds them, with
-// what each shows), the dialog kinds, the ribbon's tabs and groups and the context menus. The features register these
-// themselves; this record holds that registering them keeps the window as it was.
+// what each shows), the dialog kinds, the ribbon's tabs and groups, the context menus and the store's
+// controllers. The features register these themselves; this record holds that registering them keeps
+// the window as it was.
 
 import { describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
@@ -19,16 +20,18 @@ function record() {
   const dialogs = Object.keys(DIALOGS).sort();
   const ribbon = ribbonTabs().map((t) => [t.id, ...t.groups.map((g) => `${g.label}: ${JSON.stringify(g.items)}`)]);
   const menus = { cell: cellMenu(false), tableCell: cellMenu(true), column: COLUMN_MENU, row: ROW_MENU, sheet: SHEET_MENU };
-  return { commands, dialogs, ribbon, menus };
+  const controllers = Object.entries(store.controllers).map(([key, c]) => `${key} ${typeof c === 'function' ? 'function' : c.constructor.name}`);
+  return { commands, dialogs, ribbon, menus, controllers };
 }
 
 describe('contributions', () => {
-  it('the commands, dialogs, ribbon and menus are the window’s, in the same order', () => {
+  it('the commands, dialogs, ribbon, menus and controllers are the window’s, in the same order', () => {
     const want = JSON.parse(readFileSync(new URL('./fixtures/contributions.json', import.meta.url), 'utf8'));
     const got = record();
     expect(got.commands).toEqual(want.commands);
     expect(got.dialogs).toEqual(want.dialogs);
     expect(got.ribbon).toEqual(want.ribbon);
     expect(got.menus).toEqual(want.menus);
+    expect(got.controllers).toEqual(want.controllers);
   });
 });
