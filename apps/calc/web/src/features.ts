@@ -30,3 +30,4 @@ import './pictures';
 import './slicer';
 import './sparkline';
 import './condfmt';
+import './connections';

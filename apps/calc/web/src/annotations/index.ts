@@ -1,4 +1,4 @@
-// What comments, notes and links add to the window: their commands and dialogs.
+// What comments, notes and links add to the window: their commands, dialogs, the comments pane and the hovered note's status.
 
 import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';
@@ -6,8 +6,13 @@ import { annotationCommands } from './commands';
 import { LinkDialog, UserNameDialog } from './dialogs';
 import { registerController } from '../store/controllers';
 import { AnnotationController } from './controller';
+import { registerView } from '../views/slots';
+import { CommentsPane } from './Pane';
+import { HoverNoteStatus } from './Layer';
 
 registerCommands(annotationCommands);
 registerDialog('link', LinkDialog);
 registerDialog('userName', UserNameDialog);
 registerController('comments', (store) => new AnnotationController(store));
+registerView('pane', CommentsPane, 20);
+registerView('status', HoverNoteStatus, 20);

@@ -1,4 +1,4 @@
-// What the names and formula tools add to the window: their commands and dialogs.
+// What the names and formula tools add to the window: their commands, dialogs, the Watch Window, the error tag and the Calculate button.
 
 import { registerController } from '../store/controllers';
 import { registerCommands } from '../views/commands';
@@ -18,6 +18,9 @@ import {
   NameManagerDialog,
   PasteNameDialog,
 } from './dialogs';
+import { registerView } from '../views/slots';
+import { CalculateButton, WatchWindow } from './WatchWindow';
+import { ErrorTag } from './ErrorTag';
 
 registerCommands(formulaToolCommands);
 registerDialog('nameManager', NameManagerDialog);
@@ -35,3 +38,6 @@ registerController('names', (store) => new NamesController(store));
 registerController('trace', (store) => new TraceController(store));
 registerController('calcTools', (store) => new CalcTools(store));
 registerController('audit', (store) => new AuditController(store));
+registerView('pane', WatchWindow, 10);
+registerView('pane', ErrorTag, 60);
+registerView('status', CalculateButton, 40);

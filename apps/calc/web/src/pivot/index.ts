@@ -1,9 +1,15 @@
-// What PivotTables add to the window: their commands and dialogs.
+// What PivotTables add to the window: their commands, dialogs, field pane and stale notices.
 
 import { registerCommands } from '../views/commands';
 import { pivotCommands } from './commands';
 import { registerController } from '../store/controllers';
 import { PivotController } from './controller';
+import { registerView } from '../views/slots';
+import { PivotPane } from './Pane';
+import { PivotStaleBar, PivotStaleStatus } from './StaleBar';
 
 registerCommands(pivotCommands);
 registerController('pivots', (store) => new PivotController(store));
+registerView('bar', PivotStaleBar, 10);
+registerView('pane', PivotPane, 40);
+registerView('status', PivotStaleStatus, 10);

@@ -1,9 +1,11 @@
-// What sorting and filtering add to the window: their commands and dialogs.
+// What sorting and filtering add to the window: their commands, dialogs and the records-found status.
 
 import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';
 import { sortFilterCommands } from './commands';
 import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from './dialogs';
+import { registerView } from '../views/slots';
+import { RecordsFound } from './dialogs';
 
 registerCommands(sortFilterCommands);
 registerDialog('sortExpand', SortWarningDialog);
@@ -11,3 +13,4 @@ registerDialog('customSort', SortDialog);
 registerDialog('filterMenu', FilterPanel);
 registerDialog('customFilter', CustomFilterDialog);
 registerDialog('top10', Top10Dialog);
+registerView('status', RecordsFound, 30);

@@ -7,25 +7,17 @@ import { ribbonTabs } from './ribbon/tabs';
 import { SheetTabs } from './SheetTabs';
 import { Shortcuts } from './Shortcuts';
 import { StatusBar } from './StatusBar';
-import { WatchWindow } from '../names/WatchWindow';
-import { ErrorTag } from '../names/ErrorTag';
-import { CommentsPane } from '../annotations/Pane';
-import { AiPane } from '../ai/Pane';
-import { AiSettingsDialog } from '../ai/Settings';
 import { AiContextHolder } from '../ai/hooks';
 import { Toasts } from './Toasts';
-import { ConnectionsContext, ConnectorOverlays } from '../connections/views';
+import { ConnectionsContext } from '../connections/views';
 import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
 import { GridView } from './GridView';
 import { FormulaBar } from './Editors';
-import { ChartFormatPane } from '../charts/FormatPane';
-import { PivotPane } from '../pivot/Pane';
-import { PivotStaleBar } from '../pivot/StaleBar';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { BottomSheet, CompactContext } from './dialogs/kit';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { ReportDialog, ReportServiceContext, useReportAvailable } from './Report';
-import { ValidationAlertView } from '../condfmt/ValidationAlert';
+import { SlotViews } from './slots';
 
 const COMPACT_MAX = 899;
 
@@ -194,25 +186,19 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
           <Ribbon commands={commands} collapsed={collapsed} onToggleCollapsed={() => setCollapsed((v) => !v)} onFile={() => setBackstage('home')} onHelp={() => setHelp(true)} />
         )}
         {formulaBar && <FormulaBar />}
-        <PivotStaleBar />
+        <SlotViews slot="bar" />
         <div class="mv-main-row">
           <GridView commands={commands} />
-          <WatchWindow />
-          <CommentsPane />
-          <ChartFormatPane />
-          <PivotPane />
-          <AiPane />
-          <ErrorTag />
+          <SlotViews slot="pane" />
         </div>
         <SheetTabs commands={commands} renaming={renaming} setRenaming={setRenaming} />
         <StatusBar />
         <Toasts />
-        <ConnectorOverlays />
+        <SlotViews slot="overlay" />
         <SaveQuestion />
         <Shortcuts commands={commands} help={help} closeHelp={() => setHelp(false)} />
         <ReportDialog />
-        <AiSettingsDialog />
-        <ValidationAlertView />
+        <SlotViews slot="dialog" />
         {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} backend={backend} />}
       </div>
     </CompactContext.Provider>

@@ -1,7 +1,7 @@
 // The features' contributions to the window: the commands (ids in the order the map holds them, with
-// what each shows), the dialog kinds, the ribbon's tabs and groups, the context menus and the store's
-// controllers. The features register these themselves; this record holds that registering them keeps
-// the window as it was.
+// what each shows), the dialog kinds, the ribbon's tabs and groups, the context menus, the store's
+// controllers and the frame's feature views (panes, status items, overlays). The features register
+// these themselves; this record holds that registering them keeps the window as it was.
 
 import { describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
@@ -11,6 +11,7 @@ import { CalcStore } from '../../src/store/store';
 import { makeCommands, type FrameUi } from '../../src/views/commands';
 import { DIALOGS } from '../../src/views/dialogs/Router';
 import { ribbonTabs } from '../../src/views/ribbon/tabs';
+import { slotViews, type Slot } from '../../src/views/slots';
 
 const ui = { openHelp() {}, openBackstage() {}, closeBackstage() {}, toggleFormulaBar() {}, formulaBarShown: () => true, toggleRibbonCollapsed() {}, newWindow() {}, closeWindow() {}, openFile() {}, startRename() {} } as FrameUi;
 
@@ -21,11 +22,12 @@ function record() {
   const ribbon = ribbonTabs().map((t) => [t.id, ...t.groups.map((g) => `${g.label}: ${JSON.stringify(g.items)}`)]);
   const menus = { cell: cellMenu(false), tableCell: cellMenu(true), column: COLUMN_MENU, row: ROW_MENU, sheet: SHEET_MENU };
   const controllers = Object.entries(store.controllers).map(([key, c]) => `${key} ${typeof c === 'function' ? 'function' : c.constructor.name}`);
-  return { commands, dialogs, ribbon, menus, controllers };
+  const slots = Object.fromEntries((['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog'] as Slot[]).map((s) => [s, slotViews(s).map((v) => v.name)]));
+  return { commands, dialogs, ribbon, menus, controllers, slots };
 }
 
 describe('contributions', () => {
-  it('the commands, dialogs, ribbon, menus and controllers are the window’s, in the same order', () => {
+  it('the commands, dialogs, ribbon, menus, controllers and frame views are the window’s, in the same order', () => {
     const want = JSON.parse(readFileSync(new URL('./fixtures/contributions.json', import.meta.url), 'utf8'));
     const got = record();
     expect(got.commands).toEqual(want.commands);
@@ -33,5 +35,6 @@ describe('contributions', () => {
     expect(got.ribbon).toEqual(want.ribbon);
     expect(got.menus).toEqual(want.menus);
     expect(got.controllers).toEqual(want.controllers);
+    expect(got.slots).toEqual(want.slots);
   });
 });
