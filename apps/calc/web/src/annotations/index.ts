@@ -1,4 +1,5 @@
-// What comments, notes and links add to the window: their commands, dialogs, the comments pane and the hovered note's status.
+// What comments, notes and links add to the window: their commands, dialogs, the comments pane and
+// the hovered note's status.
 
 import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';

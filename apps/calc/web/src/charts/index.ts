@@ -1,4 +1,4 @@
-// What charts add to the window: their commands, dialogs and format pane.
+// What charts add to the window: their commands, dialogs, format pane, ribbon controls and tabs.
 
 import { registerCommands } from '../views/commands';
 import { chartCommands } from './commands';
@@ -7,7 +7,11 @@ import { registerController } from '../store/controllers';
 import { ChartController } from './controller';
 import { registerView } from '../views/slots';
 import { ChartFormatPane } from './FormatPane';
+import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
+import { ChartRibbonItem, useChartTabs } from './ribbon';
 
 registerCommands(chartCommands);
 registerController('charts', (store) => new ChartController(store));
 registerView('pane', ChartFormatPane, 30);
+registerRibbonControl('chartControl', ChartRibbonItem);
+registerContextualTabs(['chartDesign', 'chartFormat'], useChartTabs);

@@ -1,4 +1,5 @@
-// What conditional formats and data validation add to the window: the rule commands, the dialogs and the invalid-entry alert.
+// What conditional formats and data validation add to the window: the rule commands, the dialogs, the
+// invalid-entry alert and the Conditional Formatting menu button.
 
 import { registerCommands } from '../views/commands';
 import { ruleCommands } from './ValidationDialog';
@@ -7,7 +8,10 @@ import { registerController } from '../store/controllers';
 import { refreshCircles } from './circles';
 import { registerView } from '../views/slots';
 import { ValidationAlertView } from './ValidationAlert';
+import { registerRibbonControl } from '../views/ribbon/controls';
+import { CfMenuButton } from './ribbon';
 
 registerCommands(ruleCommands);
 registerController('refreshCircles', (store) => () => refreshCircles(store));
 registerView('dialog', ValidationAlertView, 20);
+registerRibbonControl('cfMenu', CfMenuButton);

@@ -1,4 +1,5 @@
-// What the names and formula tools add to the window: their commands, dialogs, the Watch Window, the error tag and the Calculate button.
+// What the names and formula tools add to the window: their commands, dialogs, the Watch Window, the
+// error tag, the Calculate button and Use in Formula.
 
 import { registerController } from '../store/controllers';
 import { registerCommands } from '../views/commands';
@@ -21,6 +22,8 @@ import {
 import { registerView } from '../views/slots';
 import { CalculateButton, WatchWindow } from './WatchWindow';
 import { ErrorTag } from './ErrorTag';
+import { registerRibbonControl } from '../views/ribbon/controls';
+import { NamesMenuButton } from './ribbon';
 
 registerCommands(formulaToolCommands);
 registerDialog('nameManager', NameManagerDialog);
@@ -41,3 +44,4 @@ registerController('audit', (store) => new AuditController(store));
 registerView('pane', WatchWindow, 10);
 registerView('pane', ErrorTag, 60);
 registerView('status', CalculateButton, 40);
+registerRibbonControl('namesMenu', NamesMenuButton);

@@ -1,4 +1,4 @@
-// What PivotTables add to the window: their commands, dialogs, field pane and stale notices.
+// What PivotTables add to the window: their commands, dialogs, field pane, stale notices, ribbon controls and tabs.
 
 import { registerCommands } from '../views/commands';
 import { pivotCommands } from './commands';
@@ -7,9 +7,13 @@ import { PivotController } from './controller';
 import { registerView } from '../views/slots';
 import { PivotPane } from './Pane';
 import { PivotStaleBar, PivotStaleStatus } from './StaleBar';
+import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
+import { PivotRibbonItem, usePivotTabs } from './ribbon';
 
 registerCommands(pivotCommands);
 registerController('pivots', (store) => new PivotController(store));
 registerView('bar', PivotStaleBar, 10);
 registerView('pane', PivotPane, 40);
 registerView('status', PivotStaleStatus, 10);
+registerRibbonControl('pivotControl', PivotRibbonItem);
+registerContextualTabs(['pivotAnalyze', 'pivotDesign'], usePivotTabs);

@@ -1,10 +1,14 @@
-// What slicers add to the window: their commands and dialogs.
+// What slicers add to the window: their commands, dialogs, ribbon controls and the Slicer tab.
 
 import { registerCommands } from '../views/commands';
 import { slicerCommands } from './commands';
 import './dialogs';
 import { registerController } from '../store/controllers';
 import { SlicerController } from './controller';
+import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
+import { SlicerRibbonItem, useSlicerTabs } from './ribbon';
 
 registerCommands(slicerCommands);
 registerController('slicers', (store) => new SlicerController(store));
+registerRibbonControl('slicerControl', SlicerRibbonItem);
+registerContextualTabs(['slicer'], useSlicerTabs);

@@ -1,4 +1,4 @@
-// What tables add to the window: their commands and dialogs.
+// What tables add to the window: their commands, dialogs, ribbon controls and the Table Design tab.
 
 import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';
@@ -6,6 +6,8 @@ import { tableCommands } from './commands';
 import { CreateTableDialog, ResizeTableDialog, TableStyleDialog, TotalsMenu } from './dialogs';
 import { registerController } from '../store/controllers';
 import { TableController } from './controller';
+import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
+import { TableRibbonControl, useTableTabs } from './ribbon';
 
 registerCommands(tableCommands);
 registerDialog('createTable', CreateTableDialog);
@@ -13,3 +15,5 @@ registerDialog('resizeTable', ResizeTableDialog);
 registerDialog('totalsMenu', TotalsMenu);
 registerDialog('tableStyle', TableStyleDialog);
 registerController('tables', (store) => new TableController(store));
+registerRibbonControl('tableControl', TableRibbonControl);
+registerContextualTabs(['tableDesign'], useTableTabs);

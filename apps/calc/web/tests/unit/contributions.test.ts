@@ -10,7 +10,8 @@ import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
 import { makeCommands, type FrameUi } from '../../src/views/commands';
 import { DIALOGS } from '../../src/views/dialogs/Router';
-import { ribbonTabs } from '../../src/views/ribbon/tabs';
+import { CONTEXTUAL_IDS, ribbonTabs, type RibbonItem } from '../../src/views/ribbon/tabs';
+import { contextualTabIds, ribbonControl } from '../../src/views/ribbon/controls';
 import { slotViews, type Slot } from '../../src/views/slots';
 
 const ui = { openHelp() {}, openBackstage() {}, closeBackstage() {}, toggleFormulaBar() {}, formulaBarShown: () => true, toggleRibbonCollapsed() {}, newWindow() {}, closeWindow() {}, openFile() {}, startRename() {} } as FrameUi;
@@ -36,5 +37,14 @@ describe('contributions', () => {
     expect(got.menus).toEqual(want.menus);
     expect(got.controllers).toEqual(want.controllers);
     expect(got.slots).toEqual(want.slots);
+  });
+
+  it('every feature item of the ribbon has its control, every contextual tab its test of when it shows', () => {
+    const own = ['menu', 'zoom', 'language', 'fnMenu'];
+    const items = ribbonTabs().flatMap((t) => t.groups.flatMap((g) => g.items)).filter((i): i is Exclude<RibbonItem, string | null | false> => typeof i === 'object' && i !== null);
+    const featureItems = items.filter((i) => !own.some((k) => k in i));
+    expect(featureItems.length).toBeGreaterThan(10);
+    for (const i of featureItems) expect(ribbonControl(i), JSON.stringify(i)).toBeDefined();
+    expect([...contextualTabIds()].sort()).toEqual([...CONTEXTUAL_IDS].sort());
   });
 });
