@@ -32,7 +32,8 @@ function edgeFrom(axis: AxesGeometry['col'], px: number, last: number): number {
  * column, moved right past every object of `taken` it would cover, as long
  * as it stays inside `view` (the sheet pixels the grid shows; no bound
  * without it); else below the source, at its first column two rows under its
- * last, moved down past the objects in the way; when even that runs off the
+ * last (further left when that column would run past the view's right edge),
+ * moved down past the objects in the way; when even that runs off the
  * sheet, the first place beside the source.
  */
 export function placeBeside(source: Rect, size: { w: number; h: number }, geo: AxesGeometry, taken: readonly PxRect[], view?: PxRect | null): Placement {
@@ -47,7 +48,13 @@ export function placeBeside(source: Rect, size: { w: number; h: number }, geo: A
     if (col <= p.col) break;
     p = at(p.row, col);
   }
-  for (let p = at(Math.min(source.r1, LAST_ROW - 2) + 2, Math.min(source.c0, LAST_COL)), step = 0; step <= taken.length; step++) {
+  // below the source, moved left when the source's first column would put the
+  // object past the right edge of what the grid shows (never left of it)
+  let belowCol = Math.min(source.c0, LAST_COL);
+  if (view && geo.col.offset(belowCol) + size.w > view.x + view.w) {
+    belowCol = Math.max(edgeFrom(geo.col, view.x, LAST_COL), Math.min(belowCol, geo.col.indexAt(Math.max(0, view.x + view.w - size.w))));
+  }
+  for (let p = at(Math.min(source.r1, LAST_ROW - 2) + 2, belowCol), step = 0; step <= taken.length; step++) {
     const hit = taken.filter((t) => overlaps(t, p.rect));
     if (!hit.length) return p;
     const row = edgeFrom(geo.row, Math.max(...hit.map((t) => t.y + t.h)), LAST_ROW);

@@ -137,6 +137,7 @@ describe('where a new object lands', () => {
     { desc: 'two objects in a row: past both', source: [0, 0, 6, 3], taken: [box(5, 0), box(13, 4)], at: [0, 21] },
     { desc: 'no room right of the source within the view: below it, at its first column', source: [2, 1, 6, 3], view: box(0, 0, 700, 600), at: [8, 1] },
     { desc: 'an object right of the source, no room past it: below the source and that object', source: [0, 0, 6, 3], taken: [box(5, 0)], view: box(0, 0, 1000, 600), at: [15, 0] },
+    { desc: 'below a source near the view\'s right edge: moved left to end inside the view', source: [0, 10, 6, 12], view: box(0, 0, 1000, 600), at: [8, 8] },
     { desc: 'below, an object in the way: under it', source: [0, 0, 6, 3], taken: [box(0, 8, 100, 100)], view: box(0, 0, 700, 600), at: [13, 0] },
     { desc: 'the last column: capped at 16,380 two columns on', source: [0, 16383, 0, 16383], at: [0, 16382] },
   ];
