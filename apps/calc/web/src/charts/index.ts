@@ -1,11 +1,13 @@
-// What charts add to the window: their commands, dialogs, format pane, ribbon controls and tabs.
+// What charts add to the window: their commands, dialogs, format pane, ribbon controls and tabs,
+// and the series formula's editor in the formula bar.
 
 import { registerCommands } from '../views/commands';
 import { chartCommands } from './commands';
 import './dialogs';
 import { registerController } from '../store/controllers';
 import { ChartController } from './controller';
-import { registerView } from '../views/slots';
+import { registerFormulaBarEditor, registerView } from '../views/slots';
+import { useSeriesFormulaEditor } from './SeriesFormula';
 import { ChartFormatPane } from './FormatPane';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { ChartRibbonItem, useChartTabs } from './ribbon';
@@ -15,3 +17,4 @@ registerController('charts', (store) => new ChartController(store));
 registerView('pane', ChartFormatPane, 30);
 registerRibbonControl('chartControl', ChartRibbonItem);
 registerContextualTabs(['chartDesign', 'chartFormat'], useChartTabs);
+registerFormulaBarEditor(useSeriesFormulaEditor);

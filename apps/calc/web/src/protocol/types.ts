@@ -409,3 +409,27 @@ export interface PivotCellTag {
   item?: number;
   collapsed?: boolean;
 }
+
+/** How a refused entry's alert lets the user go on. */
+export type ErrorStyle = 'stop' | 'warning' | 'information';
+
+/** A data validation rule of a sheet. */
+export type ValidationKind =
+  | { type: 'any' }
+  | { type: 'list'; source: { type: 'literal'; values: string[] } | { type: 'formula'; formula: string } }
+  | { type: 'whole' | 'decimal' | 'date' | 'time' | 'textLength'; op: string; f1: string; f2?: string }
+  | { type: 'custom'; formula: string };
+
+export interface Validation {
+  ranges: Rect[];
+  kind: ValidationKind;
+  allowBlank: boolean;
+  showDropdown: boolean;
+  showInput: boolean;
+  showError: boolean;
+  errorStyle?: ErrorStyle;
+  inputTitle?: string;
+  inputMessage?: string;
+  errorTitle?: string;
+  errorMessage?: string;
+}

@@ -28,6 +28,20 @@ export interface TableHooks extends FeatureController {
   /** The structured reference a click on a table cell writes into a formula. */
   pointRef(row: number, col: number, edit: { row: number; col: number }): string | null;
   filterButtonAt(row: number, col: number): { table: TableInfo; col: number } | null;
+  /** The structured references a formula's text can go on with at `caret`, and where the typed part
+   * starts; null where the text there is no table reference. */
+  completionAt(text: string, caret: number, sheet: SheetId, cell: { row: number; col: number }): { start: number; items: TableCompletion[] } | null;
+  /** The structured references of a formula's text, in the colours after the `used` A1 ones. */
+  structuredRefs(text: string, sheet: SheetId, edited: { row: number; col: number }, used: number): { start: number; end: number; range: Rect; color: string }[];
+}
+
+/** A structured reference the formula editor offers. */
+export interface TableCompletion {
+  name: string;
+  description: string;
+  kind: 'name';
+  /** what replaces the typed prefix */
+  insert: string;
 }
 
 /** A feature of floating objects (charts, pictures, slicers). */
@@ -88,7 +102,7 @@ function idle(): Controllers {
     getPivotDataAt: () => null,
     staleHere: () => [],
   });
-  const tables: TableHooks = Object.assign(none(), { byName: () => undefined, at: () => undefined, pointRef: () => null, filterButtonAt: () => null });
+  const tables: TableHooks = Object.assign(none(), { byName: () => undefined, at: () => undefined, pointRef: () => null, filterButtonAt: () => null, completionAt: () => null, structuredRefs: () => [] });
   const charts: ChartHooks = Object.assign(objects(), { isChartSheet: () => false, setChartSheetArea() {}, hasClip: () => false, paste: async () => false });
   const flash: FlashHooks = { preview: null, maybePreview: async () => false, accept: async () => false, dismiss() {} };
   return {

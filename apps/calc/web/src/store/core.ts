@@ -28,7 +28,7 @@ import { withMerges, type CellPos, type NavContext, type Selection } from './sel
 import { pxToColChars, pxToRowPoints } from '../grid/geometry';
 import { themeOfColors, type Theme } from '../grid/colors';
 import { fontString, lineHeightOf, wrapLines } from '../grid/paint';
-import { defaultPrintOptions, type PrintOptions } from '../print/options';
+import { defaultPrintOptions, type PrintOptions } from './printOptions';
 
 export type { CellPos, Selection } from './selection';
 

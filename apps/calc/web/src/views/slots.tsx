@@ -1,9 +1,10 @@
 // The places of the window's frame where features show views of their own: a
-// bar below the formula bar, panes beside the grid, status bar items, overlays
-// and dialogs that stand apart from the one-at-a-time dialog router. A place
+// bar below the formula bar, panes beside the grid, status bar items, overlays,
+// dialogs that stand apart from the one-at-a-time dialog router, and an editor
+// standing in for the formula bar's cell field. A place
 // shows its views in the order each names, whichever feature registered first.
 
-import type { ComponentType } from 'preact';
+import type { ComponentType, VNode } from 'preact';
 
 export type Slot = 'bar' | 'pane' | 'statusStart' | 'status' | 'overlay' | 'dialog';
 
@@ -35,4 +36,22 @@ export function SlotViews({ slot }: { slot: Slot }) {
       ))}
     </>
   );
+}
+
+const formulaBarEditors: (() => VNode | null)[] = [];
+
+/** A feature's own editor in the formula bar (a chart series' formula): `use`, a hook called at every
+ * formula bar render, gives the editor while it stands in for the cell's field, else null. */
+export function registerFormulaBarEditor(use: () => VNode | null): void {
+  formulaBarEditors.push(use);
+}
+
+/** The editor that stands in for the formula bar's cell field now, if one does. Calls every hook. */
+export function useFormulaBarEditor(): VNode | null {
+  let shown: VNode | null = null;
+  for (const use of formulaBarEditors) {
+    const editor = use();
+    if (shown === null) shown = editor;
+  }
+  return shown;
 }
