@@ -4,7 +4,7 @@
 import type { CellStyle, CellView, Color, Rect } from '../protocol/types';
 import { resolveColor, type Theme } from './colors';
 import type { AxisGeometry } from './geometry';
-import type { SparkCell, SparkFrame, SparkItem } from '../sparkline/render';
+import type { SparkCell, SparkFrame, SparkItem } from './sparklines';
 import { arrowOps, errorTriangleOps, pageBreakOps, type ArrowMark, type MarkOp, type PageBreakMarks } from './marks';
 
 export type PaintOp =

@@ -1,7 +1,10 @@
-// What sparklines add to the window: their commands, dialogs, ribbon pop-ups and the Sparkline tab.
+// What sparklines add to the window: their commands, dialogs, ribbon pop-ups, the Sparkline tab and
+// their painter in the grid.
 
+import { registerSparklinePainter } from '../grid/sparklines';
 import { registerCommands } from '../views/commands';
 import { sparklineCommands } from './commands';
+import { paintSparklines } from './render';
 import './dialogs';
 import './ribbon';
 import { registerController } from '../store/controllers';
@@ -12,3 +15,4 @@ import { useSparklineTabs } from './ribbon';
 registerCommands(sparklineCommands);
 registerController('sparklines', (store) => new SparklineController(store));
 registerContextualTabs(['sparkline'], useSparklineTabs);
+registerSparklinePainter(paintSparklines);
