@@ -22,7 +22,7 @@ import lopeer  # noqa: E402
 
 RUNS = 3
 FULL_ROWS = 1_000_000
-NAME = "BM_SortRange_1Mx3_OneKey_EndToEnd/1000000"
+NAME = "BM_SortRange_1Mx3_OneKey_EndToEnd/1000000/1"
 
 
 def rows_of(rows):

@@ -43,17 +43,33 @@ CalcDocument sort_book(std::int64_t rows) {
   return doc;
 }
 
+// The second argument: 1 when the patch's cells are held as the reply text
+// they write (the document as the request entry drives it, which is what
+// the program runs), 0 as records.
 void BM_SortRange_1Mx3_OneKey_EndToEnd(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool text = state.range(1) != 0;
   calc_core::SortRange cmd;
   cmd.r1 = rows - 1;
   cmd.c1 = 2;
   model_sheet::SortKey key;
   key.col = 0;
   cmd.keys.push_back(key);
-  molvane_bench::time_apply(state, [&] { return sort_book(rows); }, CalcCommand{cmd});
+  molvane_bench::time_apply(
+      state,
+      [&] {
+        CalcDocument doc = sort_book(rows);
+        doc.text_patches = text;
+        return doc;
+      },
+      CalcCommand{cmd});
+  if (text) state.SetLabel("aim: at most half LibreOffice's time");
 }
-BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // The workbook's sort alone on the same workbook: what the document adds is
 // the difference to the end-to-end figure.

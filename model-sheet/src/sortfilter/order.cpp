@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include <unicode/uchar.h>
 
@@ -154,8 +156,23 @@ std::uint64_t number_bits(double d) {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
+// The lines of a key matrix as the ordering reads them: how many there are
+// and each one's values, from a list of rows or from one flat list.
+struct NestedRows {
+  const KeyMatrix& m;
+  std::size_t size() const noexcept { return m.size(); }
+  std::span<const SortValue> operator[](std::size_t i) const noexcept { return m[i]; }
+};
+struct FlatRows {
+  std::span<const SortValue> values;
+  std::size_t n_keys;
+  std::size_t size() const noexcept { return n_keys == 0 ? 0 : values.size() / n_keys; }
+  std::span<const SortValue> operator[](std::size_t i) const noexcept { return values.subspan(i * n_keys, n_keys); }
+};
+
 // The codes of one key column; false when a number does not compare.
-bool code_column(const KeyMatrix& matrix, std::size_t k, std::size_t n_keys, std::vector<KeyCode>& codes) {
+template <class Rows>
+bool code_column(const Rows& matrix, std::size_t k, std::size_t n_keys, std::vector<KeyCode>& codes) {
   std::unordered_map<std::string_view, std::uint32_t> distinct;
   std::vector<const std::string*> texts;
   for (std::size_t i = 0; i < matrix.size(); ++i) {
@@ -211,22 +228,79 @@ std::weak_ordering compare_codes(const KeyCode& a, const KeyCode& b, bool ascend
   return ascending ? o : reversed(o);
 }
 
-}  // namespace
+// From this many lines on, coded keys whose every column holds one kind of
+// value (blanks aside) are ordered by counting passes, which touch each
+// line a few times instead of some twenty times as the merges do.
+constexpr std::size_t kCountingFrom = 256;
 
-std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const SortKey> keys,
-                                    bool case_sensitive) {
+// Key k of every line as one unsigned number in the order compare_codes
+// gives it (descending as its complement, blanks last either way); false
+// when the column mixes kinds or a tie would need the texts' case.
+bool counted_column(const std::vector<KeyCode>& codes, std::size_t n_keys, std::size_t k, bool ascending,
+                    bool case_sensitive, std::vector<std::uint64_t>& out) {
+  constexpr std::uint64_t kLast = ~std::uint64_t{0};
+  std::uint32_t kind = kBlank;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const KeyCode& c = codes[i * n_keys + k];
+    if (c.kind == kBlank) {
+      out[i] = kLast;
+      continue;
+    }
+    if (kind == kBlank) kind = c.kind;
+    // A finite number's code never reaches the top value, nor does a rank.
+    if (c.kind != kind || c.v == kLast || (c.text && case_sensitive && !c.text->empty())) return false;
+    out[i] = ascending ? c.v : kLast - 1 - c.v;
+  }
+  return true;
+}
+
+// The stable order of the lines by least significant digit passes of 11
+// bits, a key at a time from the last; a digit every line shares is not
+// passed over. False (and `order` untouched) when a key cannot be counted.
+bool counted_order(const std::vector<KeyCode>& codes, std::span<const SortKey> keys, bool case_sensitive,
+                   std::vector<std::uint32_t>& order) {
+  const std::size_t n = order.size();
+  const std::size_t n_keys = keys.size();
+  std::vector<std::vector<std::uint64_t>> columns(n_keys, std::vector<std::uint64_t>(n));
+  for (std::size_t k = 0; k < n_keys; ++k)
+    if (!counted_column(codes, n_keys, k, keys[k].ascending, case_sensitive, columns[k])) return false;
+  constexpr int kDigitBits = 11;
+  constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
+  std::vector<std::uint32_t> moved(n);
+  std::vector<std::size_t> at(std::size_t{1} << kDigitBits);
+  for (std::size_t k = n_keys; k-- > 0;) {
+    const std::vector<std::uint64_t>& column = columns[k];
+    std::uint64_t differ = 0;
+    for (const std::uint64_t v : column) differ |= v ^ column.front();
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+      if (((differ >> shift) & kDigitMask) == 0) continue;
+      std::ranges::fill(at, 0);
+      for (const std::uint32_t line : order) ++at[(column[line] >> shift) & kDigitMask];
+      std::size_t start = 0;
+      for (std::size_t& slot : at) start += std::exchange(slot, start);
+      for (const std::uint32_t line : order) moved[at[(column[line] >> shift) & kDigitMask]++] = line;
+      order.swap(moved);
+    }
+  }
+  return true;
+}
+
+template <class Rows>
+std::vector<std::uint32_t> order_rows(const Rows& matrix, std::span<const SortKey> keys, bool case_sensitive) {
   std::vector<std::uint32_t> order(matrix.size());
   std::iota(order.begin(), order.end(), 0u);
   const std::size_t n_keys = keys.size();
   // A stable merge sort only: "equal" numbers that do not compare (NaN) make
   // the comparison no strict weak order, which an introsort may run past the
   // ends on, while a merge stays within its halves.
-  bool coded = std::all_of(matrix.begin(), matrix.end(), [&](const auto& row) { return row.size() >= n_keys; });
+  bool coded = true;
+  for (std::size_t i = 0; i < matrix.size() && coded; ++i) coded = matrix[i].size() >= n_keys;
   std::vector<KeyCode> codes;
   if (coded) {
     codes.resize(matrix.size() * n_keys);
     for (std::size_t k = 0; k < n_keys && coded; ++k) coded = code_column(matrix, k, n_keys, codes);
   }
+  if (coded && matrix.size() >= kCountingFrom && counted_order(codes, keys, case_sensitive, order)) return order;
   if (coded && n_keys <= 2) {
     // The codes travel with their lines, so that the merges read memory in
     // order instead of fetching two lines' codes per comparison.
@@ -268,8 +342,8 @@ std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const Sor
     return order;
   }
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-    const std::vector<SortValue>& a = matrix[x];
-    const std::vector<SortValue>& b = matrix[y];
+    const std::span<const SortValue> a = matrix[x];
+    const std::span<const SortValue> b = matrix[y];
     for (std::size_t k = 0; k < n_keys && k < a.size() && k < b.size(); ++k) {
       const std::weak_ordering o = compare_for_sort(a[k], b[k], keys[k].ascending, case_sensitive);
       if (o != 0) return o < 0;
@@ -277,6 +351,18 @@ std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const Sor
     return false;
   });
   return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const SortKey> keys,
+                                    bool case_sensitive) {
+  return order_rows(NestedRows{matrix}, keys, case_sensitive);
+}
+
+std::vector<std::uint32_t> order_of(std::span<const SortValue> values, std::span<const SortKey> keys,
+                                    bool case_sensitive) {
+  return order_rows(FlatRows{values, keys.size()}, keys, case_sensitive);
 }
 
 }  // namespace model_sheet::sortfilter

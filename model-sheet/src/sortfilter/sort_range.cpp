@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "codec/huge_pages.h"
 #include "engine_formula/parser/transform.h"
 #include "model_sheet/sortfilter/sort.h"
 #include "model_sheet/workbook/sheet_objects.h"
@@ -138,6 +139,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
       // A range about as dense as the sheet: each position is looked up,
       // the lookups a few positions ahead started early.
       seen.reserve(std::min<std::uint64_t>(lines.size() * width, stored + styles.size()));
+      codec::memory::prefer_populated(seen.data(), seen.capacity() * sizeof(Seen));
       constexpr std::uint64_t kAhead = 16;
       const std::uint64_t positions = lines.size() * width;
       const auto cell_at = [&](std::uint64_t p) {
@@ -194,20 +196,22 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
       if (const engine_formula::Value* v = it->content->if_value()) return sortfilter::value_key(k, *v);
     return sortfilter::value_key(k, value(coord(lines[i], k.col)));
   };
-  sortfilter::KeyMatrix matrix(lines.size());
+  // The key matrix as one list, each line's keys in turn.
+  std::vector<SortValue> matrix;
+  matrix.reserve(lines.size() * spec.keys.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    matrix[i].reserve(spec.keys.size());
     for (const SortKey& k : spec.keys) {
       const CellCoord at = coord(lines[i], k.col);
       if (k.sort_on.is_values()) {
-        matrix[i].push_back(key_value(i, k));
+        matrix.push_back(key_value(i, k));
       } else {
-        matrix[i].push_back(look_key(k, cell_look(at, sortfilter::cf_at(cf, at.row, at.col))));
+        matrix.push_back(look_key(k, cell_look(at, sortfilter::cf_at(cf, at.row, at.col))));
       }
     }
   }
-  const std::vector<std::uint32_t> order = sortfilter::order_of(matrix, spec.keys, spec.case_sensitive);
-  matrix.clear();
+  const std::vector<std::uint32_t> order =
+      sortfilter::order_of(std::span<const SortValue>(matrix), spec.keys, spec.case_sensitive);
+  std::vector<SortValue>().swap(matrix);
 
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // (source, destination)
   for (std::size_t k = 0; k < order.size(); ++k)
@@ -221,7 +225,10 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
   std::vector<bool> moving(lines.size(), false);
   for (std::size_t k = 0; k < order.size(); ++k)
     if (order[k] != k) moving[k] = true;
-  std::vector<HeldCell> held(seen.size());
+  std::vector<HeldCell> held;
+  held.reserve(seen.size());
+  codec::memory::prefer_populated(held.data(), held.capacity() * sizeof(HeldCell));
+  held.resize(seen.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!moving[i]) continue;
     for (std::size_t j = start[i]; j < start[i + 1]; ++j)
@@ -241,6 +248,12 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
   };
   for (std::size_t k = 0; k < kAheadLines; ++k) prefetch_line(k);
   begin_batch();
+  // Each moved line writes its source's cells and clears the rest of its
+  // own: about the larger of the two where both fill the same columns.
+  std::size_t writes = 0;
+  for (std::size_t k = 0; k < order.size(); ++k)
+    if (moving[k]) writes += std::max(start[k + 1] - start[k], start[order[k] + 1] - start[order[k]]);
+  engine.reserve_batch(writes);
   for (std::size_t k = 0; k < order.size(); ++k) {
     prefetch_line(k + kAheadLines);
     if (!moving[k]) continue;

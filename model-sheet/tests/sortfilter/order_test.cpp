@@ -214,5 +214,45 @@ TEST(OrderOf, MatchesANaiveStableSortOnRandomMatrices) {
   }
 }
 
+// Long ranges whose key columns each hold one kind of value with blanks
+// among them (the common sort, ordered by counting passes): the same order
+// as the literal stable sort, in either direction, with negative numbers,
+// -0 beside 0, many ties, texts that fold alike and the case deciding.
+TEST(OrderOf, LongColumnsOfOneKindMatchANaiveStableSort) {
+  std::mt19937 rng(130);
+  const char* texts[] = {"a", "A", "b", "B", "ab", "\u00c9", "\u00e9", "", "z"};
+  const double numbers[] = {0.0, -0.0, -1.5, 2.0, 1e300, -1e-300, 7.0, 123456.0};
+  for (int round = 0; round < 24; ++round) {
+    const std::size_t lines = 256 + rng() % 200, n_keys = 1 + rng() % 3;
+    std::vector<SortKey> keys(n_keys);
+    std::vector<int> kinds(n_keys);
+    for (std::size_t k = 0; k < n_keys; ++k) {
+      keys[k].ascending = rng() % 2;
+      kinds[k] = static_cast<int>(rng() % 4);
+    }
+    KeyMatrix m(lines);
+    for (auto& row : m)
+      for (std::size_t k = 0; k < n_keys; ++k) {
+        if (rng() % 9 == 0) {
+          row.emplace_back(std::in_place_type<SortValue::Blank>);
+          continue;
+        }
+        switch (kinds[k]) {
+          case 0: row.emplace_back(std::in_place_type<SortValue::Number>, numbers[rng() % 8]); break;
+          case 1: row.emplace_back(std::in_place_type<SortValue::Text>, texts[rng() % 9]); break;
+          case 2: row.emplace_back(std::in_place_type<SortValue::Bool>, rng() % 2 == 0); break;
+          default: row.emplace_back(std::in_place_type<SortValue::Listed>, std::uint32_t(rng() % 3)); break;
+        }
+      }
+    const bool cs = rng() % 2;
+    const std::vector<std::uint32_t> expected = naive_order(m, keys, cs);
+    ASSERT_EQ(order_of(m, keys, cs), expected) << "round " << round;
+    // The same rows as one flat list.
+    std::vector<SortValue> flat;
+    for (const auto& row : m) flat.insert(flat.end(), row.begin(), row.end());
+    ASSERT_EQ(order_of(std::span<const SortValue>(flat), keys, cs), expected) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace model_sheet::sortfilter

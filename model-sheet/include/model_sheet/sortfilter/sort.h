@@ -96,6 +96,10 @@ using KeyMatrix = std::vector<std::vector<SortValue>>;
 // one value per key.
 std::vector<std::uint32_t> order_of(const KeyMatrix& matrix, std::span<const SortKey> keys,
                                     bool case_sensitive);
+// The same over one flat list of the rows in turn: line i's values are
+// values[i * keys.size()] onwards, one per key (no list per line to make).
+std::vector<std::uint32_t> order_of(std::span<const SortValue> values, std::span<const SortKey> keys,
+                                    bool case_sensitive);
 
 }  // namespace model_sheet::sortfilter
 

@@ -119,6 +119,61 @@ TEST(Sort, CellsMovedOntoEqualContentAreLeftOut) {
             R"(compound[restoreCells(0:[0,0,"2",0][0,1,"x",0][0,2,"=1+1",0][1,0,"1",0][2,0,"3",0][2,1,"7",0][2,2,"'7",0]);restoreFilterState;])");
 }
 
+// Two rows swapped by their key in column A; column B holds one kind of
+// content before and another after (or the same). A restore entry is made
+// exactly when the input text or the style of B's cell changes, with the
+// input text the cell had: constants of every kind, formulas that read the
+// same or another text once moved, a formula onto a constant, cells with a
+// style alone, and gaps.
+TEST(Sort, RestoreEntriesByTheKindsOfContentBeforeAndAfter) {
+  struct Case {
+    const char* top;     // B1 before; moves to B2
+    const char* bottom;  // B2 before; moves to B1
+    bool top_styled;
+    // The restore entries: the cells holding something after the sort in
+    // row order, then those the sort emptied; S is the style's id.
+    const char* entries;
+  };
+  const Case cases[] = {
+      {"x", "x", false, R"([0,0,"2",0][1,0,"1",0])"},
+      {"TRUE", "TRUE", false, R"([0,0,"2",0][1,0,"1",0])"},
+      {"#N/A", "#N/A", false, R"([0,0,"2",0][1,0,"1",0])"},
+      {"1.5", "1.5", false, R"([0,0,"2",0][1,0,"1",0])"},
+      {"7", "'7", false, R"([0,0,"2",0][0,1,"7",0][1,0,"1",0][1,1,"'7",0])"},
+      {"2", "=1+1", false, R"([0,0,"2",0][0,1,"2",0][1,0,"1",0][1,1,"=1+1",0])"},
+      {"=C1", "=C2", false, R"([0,0,"2",0][1,0,"1",0])"},
+      {"=C1", "=$C$1", false, R"([0,0,"2",0][0,1,"=C1",0][1,0,"1",0][1,1,"=$C$1",0])"},
+      {"TRUE", "#N/A", false, R"([0,0,"2",0][0,1,"TRUE",0][1,0,"1",0][1,1,"#N/A",0])"},
+      {"x", "", false, R"([0,0,"2",0][1,0,"1",0][1,1,"",0][0,1,"x",0])"},
+      {"", "=1", false, R"([0,0,"2",0][0,1,"",0][1,0,"1",0][1,1,"=1",0])"},
+      {"", "", true, R"([0,0,"2",0][1,0,"1",0][1,1,"",0][0,1,"",S])"},
+      {"y", "y", true, R"([0,0,"2",0][0,1,"y",S][1,0,"1",0][1,1,"y",0])"},
+  };
+  for (const Case& c : cases) {
+    CalcDocument doc;
+    column(doc, 0, 0, {"2", "1"});
+    column(doc, 1, 0, {c.top, c.bottom});
+    column(doc, 2, 0, {"5", "6"});
+    model_sheet::CellStyle bold;
+    bold.font.bold = true;
+    const StyleId id = doc.workbook.intern_style(bold);
+    if (c.top_styled) ASSERT_TRUE(doc.workbook.set_style(at(0, 0, 1), id));
+    auto done = doc.apply(command(
+        R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1,"keys":[{"col":0,"ascending":true}],"hasHeader":false,"caseSensitive":false})"));
+    ASSERT_TRUE(done) << done.error().to_string();
+    std::string entries = c.entries;
+    if (const auto s = entries.find('S'); s != std::string::npos) entries.replace(s, 1, std::to_string(id));
+    EXPECT_EQ(describe(done->inverse), "compound[restoreCells(0:" + entries + ");restoreFilterState;]")
+        << c.top << " / " << c.bottom;
+    // Undone, every cell of the range is back as it was typed.
+    ASSERT_TRUE(done->inverse);
+    ASSERT_TRUE(doc.apply(*done->inverse, true));
+    EXPECT_EQ(doc.cell_view(at(0, 0, 1)).input, std::string(c.top).empty() ? "" : c.top);
+    EXPECT_EQ(doc.cell_view(at(0, 1, 1)).input, c.bottom);
+    EXPECT_EQ(doc.workbook.cell_style_id(at(0, 0, 1)), c.top_styled ? id : 0);
+  }
+}
+
 // The patch of a sort longer than the distance its views look ahead, over
 // every kind of content (numbers, texts, booleans, errors, formulas, a
 // spill, styled empty cells and gaps): each view equals the cell's own view
@@ -145,6 +200,14 @@ TEST(Sort, PatchViewsOfALongMixedRangeEqualTheCellsViews) {
   EXPECT_GT(done->patch.cells[0].cells.size(), 50u);
   for (const CellView& v : done->patch.cells[0].cells)
     EXPECT_EQ(v, doc.cell_view(at(0, v.row, v.col))) << v.row << "," << v.col;
+  // Undone, every cell shows as it did before the sort.
+  ASSERT_TRUE(done->inverse);
+  ASSERT_TRUE(doc.apply(*done->inverse, true));
+  for (std::uint32_t r = 0; r < 60; ++r) {
+    EXPECT_EQ(doc.cell_view(at(0, r, 0)).input, keys[r]) << r;
+    EXPECT_EQ(doc.cell_view(at(0, r, 1)).input, values[r]) << r;
+    EXPECT_EQ(doc.workbook.cell_style_id(at(0, r, 1)), r % 10 == 5 ? id : 0) << r;
+  }
 }
 
 TEST(Sort, UndoAndRedoPutCellsAndTheSortStateBack) {

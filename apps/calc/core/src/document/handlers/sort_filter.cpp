@@ -4,6 +4,7 @@
 // filters. Each records what it may change, lets the sort and filter model
 // do the work, and answers with the inverse and the patch.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <iterator>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "calc_core/command/sort_filter.h"
+#include "codec/huge_pages.h"
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/handlers/sort_filter.h"
@@ -181,40 +183,65 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
   CalcCommand state_inverse = detail::filter_state_inverse(wb, range.sheet);
 
   // The before-map: the cells walk row by row, so the vector is sorted. A
-  // constant is kept beside its input text, so that the cells after the sort
-  // are compared without printing theirs.
+  // constant (or an empty cell with a style) is held as its content, whose
+  // input text is printed only for a restore entry; any other content (a
+  // formula, a spilled cell) changes with the sort, so its input text is
+  // printed now. Most cells of a large sort are constants: the map stays at
+  // 32 bytes a cell and each input text is printed once.
+  constexpr std::uint32_t kNoText = ~std::uint32_t{0};
   struct Entry {
     std::uint32_t row;
     std::uint32_t col;
-    std::string input;
     StyleId style;
-    std::optional<engine_formula::Value> constant;
+    std::uint32_t text;  // into `texts`, or kNoText: `constant` holds the cell
+    engine_formula::CellContent constant;
   };
   std::vector<Entry> before;
+  std::vector<std::string> texts;
   {
+    // At most the range's cells, at most the sheet's stored cells (cells
+    // with a style alone grow the list past that).
+    const engine_formula::Sheet* stored = wb.engine.sheet(range.sheet);
+    const std::uint64_t area = (std::uint64_t{range.r1} - range.r0 + 1) * (std::uint64_t{range.c1} - range.c0 + 1);
+    before.reserve(static_cast<std::size_t>(std::min(area, stored ? stored->stored_count() : 0)));
+    codec::memory::prefer_populated(before.data(), before.capacity() * sizeof(Entry));
     model_sheet::CellWalk walk = wb.cells_in(range);
     while (const auto item = walk.next()) {
-      const engine_formula::Value* v = item->content->if_value();
-      before.push_back(Entry{item->coord.row, item->coord.col, model_sheet::snapshot::content_to_input(*item->content),
-                             item->style, v ? std::optional(*v) : std::nullopt});
+      const engine_formula::CellContent& c = *item->content;
+      if (const engine_formula::Value* v = c.if_value()) {
+        before.push_back(Entry{item->coord.row, item->coord.col, item->style, kNoText,
+                               engine_formula::CellContent::constant(*v)});
+      } else if (c.is_empty()) {
+        before.push_back(Entry{item->coord.row, item->coord.col, item->style, kNoText, {}});
+      } else {
+        before.push_back(Entry{item->coord.row, item->coord.col, item->style,
+                               static_cast<std::uint32_t>(texts.size()), {}});
+        texts.push_back(model_sheet::snapshot::content_to_input(c));
+      }
     }
   }
+  const auto input_of = [&](Entry& e) {
+    return e.text == kNoText ? model_sheet::snapshot::content_to_input(e.constant) : std::move(texts[e.text]);
+  };
 
   auto sorted = wb.sort_range(range, spec);
   if (!sorted) return std::unexpected(CalcError(std::move(sorted.error())));
 
   // Whether a cell's content after the sort gives the input text it had:
   // constants by value (numbers bit for bit, so -0 and 0 differ as their
-  // texts do), formulas by their text.
-  auto same_input = [](const Entry& was, const engine_formula::CellContent& now) {
+  // texts do), anything else by its text.
+  auto same_input = [&](const Entry& was, const engine_formula::CellContent& now) {
     const engine_formula::Value* v = now.if_value();
-    if (v && was.constant) {
-      const double* a = was.constant->if_number();
+    const engine_formula::Value* w = was.constant.if_value();
+    if (v && w) {
+      const double* a = w->if_number();
       const double* b = v->if_number();
       if (a && b) return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
-      return *was.constant == *v;
+      return *w == *v;
     }
-    return was.input == model_sheet::snapshot::content_to_input(now);
+    const std::string now_input = model_sheet::snapshot::content_to_input(now);
+    return was.text == kNoText ? model_sheet::snapshot::content_to_input(was.constant) == now_input
+                               : texts[was.text] == now_input;
   };
 
   // The after-set in ascending order first, then the cells that only the
@@ -225,49 +252,57 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
   std::vector<bool> seen(before.size(), false);
   restores.reserve(before.size());
   changed.reserve(before.size());
+  codec::memory::prefer_populated(restores.data(), restores.capacity() * sizeof(RestoredCell));
+  codec::memory::prefer_populated(changed.data(), changed.capacity() * sizeof(CellCoord));
   {
     auto less = [](const Entry& e, std::pair<std::uint32_t, std::uint32_t> at) {
       return std::pair(e.row, e.col) < at;
     };
-    // The cells after the sort are listed first, so that the text box of a
-    // cell a few places on is fetched while the current one is compared:
-    // the sort leaves the boxes out of row order, and each would miss the
-    // cache in turn.
-    std::vector<model_sheet::CellItem> after;
-    after.reserve(before.size());
-    {
-      model_sheet::CellWalk walk = wb.cells_in(range);
-      while (const auto item = walk.next()) after.push_back(*item);
-    }
+    // The cells after the sort come a few places ahead of their comparison,
+    // so that the text box of a cell kAhead places on is fetched while the
+    // current one is compared: the sort leaves the boxes out of row order,
+    // and each would miss the cache in turn.
     constexpr std::size_t kAhead = 8;
+    std::array<model_sheet::CellItem, kAhead> ahead{};
+    std::size_t queued = 0;  // items taken from the walk
     std::size_t b = 0;
-    for (std::size_t k = 0; k < after.size(); ++k) {
-      if (k + kAhead < after.size()) {
-        if (const engine_formula::Value* v = after[k + kAhead].content->if_value()) {
-          if (const std::string* text = v->if_text()) engine_formula::engine::fetch_ahead(text);
-        }
+    model_sheet::CellWalk walk = wb.cells_in(range);
+    const auto take = [&] {
+      const auto item = walk.next();
+      if (!item) return false;
+      if (const engine_formula::Value* v = item->content->if_value()) {
+        if (const std::string* text = v->if_text()) engine_formula::engine::fetch_ahead(text);
       }
-      const model_sheet::CellItem* item = &after[k];
-      const std::pair at{item->coord.row, item->coord.col};
+      ahead[queued++ % kAhead] = *item;
+      return true;
+    };
+    while (queued < kAhead && take()) {
+    }
+    for (std::size_t k = 0; k < queued; ++k) {
+      const model_sheet::CellItem item = ahead[k % kAhead];
+      (void)take();  // into the slot just read
+      const std::pair at{item.coord.row, item.coord.col};
       // The walk ascends too, so the cursor into the before-map only moves on.
       while (b < before.size() && less(before[b], at)) ++b;
       const bool had = b < before.size() && before[b].row == at.first && before[b].col == at.second;
       if (had) {
         seen[b] = true;
-        if (before[b].style == item->style && same_input(before[b], *item->content)) continue;
-        restores.emplace_back(at.first, at.second, std::move(before[b].input), before[b].style);
+        if (before[b].style == item.style && same_input(before[b], *item.content)) continue;
+        restores.emplace_back(at.first, at.second, input_of(before[b]), before[b].style);
       } else {
         restores.emplace_back(at.first, at.second, std::string(), 0);
       }
-      changed.push_back(item->coord);
+      changed.push_back(item.coord);
     }
   }
   for (std::size_t i = 0; i < before.size(); ++i) {
     if (seen[i]) continue;
     Entry& e = before[i];
     // Gone from the walk: the cell is empty without a style now.
-    if (e.input.empty() && e.style == 0) continue;
-    restores.emplace_back(e.row, e.col, std::move(e.input), e.style);
+    if (e.style == 0 && e.text == kNoText && e.constant.is_empty()) continue;
+    std::string input = input_of(e);
+    if (input.empty() && e.style == 0) continue;
+    restores.emplace_back(e.row, e.col, std::move(input), e.style);
     vacated.push_back(CellCoord{range.sheet, e.row, e.col});
   }
   // Both lists ascend: merged, the patch needs no sort of its own.
@@ -278,6 +313,7 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
     changed = std::move(all);
   }
   std::vector<Entry>().swap(before);
+  std::vector<std::string>().swap(texts);
 
   Applied out;
   out.patch = doc.content_patch(changed, *sorted);
