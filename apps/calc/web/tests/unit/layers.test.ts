@@ -17,7 +17,12 @@ const STILL_TO_MOVE: Record<string, string[]> = {
   'views/App.tsx': ['report'],
   'views/Backstage.tsx': ['ai', 'connections', 'print'],
   'views/Frame.tsx': ['ai', 'connections'],
-  'views/GridView.tsx': ['annotations', 'charts', 'condfmt', 'datatools', 'names', 'pictures', 'pivot', 'print', 'slicer', 'sortfilter', 'sparkline', 'tables'],
+  'views/GridView.tsx': ['annotations', 'charts', 'condfmt', 'pictures', 'slicer'],
+  'views/grid/frame.ts': ['annotations', 'names', 'pivot', 'print', 'sortfilter', 'sparkline', 'tables'],
+  'views/grid/keys.ts': ['pictures', 'pivot', 'sortfilter'],
+  'views/grid/layout.ts': ['datatools', 'names', 'print'],
+  'views/grid/parts.ts': ['print'],
+  'views/grid/pointer.ts': ['annotations', 'pivot', 'print', 'sortfilter', 'tables'],
   'views/Report.tsx': ['report'],
 };
 
