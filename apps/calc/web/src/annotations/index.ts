@@ -1,5 +1,5 @@
 // What comments, notes and links add to the window: their commands, dialogs, the comments pane and
-// the hovered note's status.
+// the hovered note's status and the notes' layer over the grid.
 
 import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';
@@ -9,7 +9,7 @@ import { registerController } from '../store/controllers';
 import { AnnotationController } from './controller';
 import { registerView } from '../views/slots';
 import { CommentsPane } from './Pane';
-import { HoverNoteStatus } from './Layer';
+import { AnnotationLayer, HoverNoteStatus } from './Layer';
 
 registerCommands(annotationCommands);
 registerDialog('link', LinkDialog);
@@ -17,3 +17,4 @@ registerDialog('userName', UserNameDialog);
 registerController('comments', (store) => new AnnotationController(store));
 registerView('pane', CommentsPane, 20);
 registerView('status', HoverNoteStatus, 20);
+registerView('gridLayer', AnnotationLayer, 40);

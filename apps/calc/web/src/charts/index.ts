@@ -1,5 +1,5 @@
 // What charts add to the window: their commands, dialogs, format pane, ribbon controls and tabs,
-// and the series formula's editor in the formula bar.
+// the series formula's editor in the formula bar and their layer over the grid.
 
 import { registerCommands } from '../views/commands';
 import { chartCommands } from './commands';
@@ -11,6 +11,7 @@ import { useSeriesFormulaEditor } from './SeriesFormula';
 import { ChartFormatPane } from './FormatPane';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { ChartRibbonItem, useChartTabs } from './ribbon';
+import { ChartLayer } from './ChartLayer';
 
 registerCommands(chartCommands);
 registerController('charts', (store) => new ChartController(store));
@@ -18,3 +19,4 @@ registerView('pane', ChartFormatPane, 30);
 registerRibbonControl('chartControl', ChartRibbonItem);
 registerContextualTabs(['chartDesign', 'chartFormat'], useChartTabs);
 registerFormulaBarEditor(useSeriesFormulaEditor);
+registerView('gridLayer', ChartLayer, 20);

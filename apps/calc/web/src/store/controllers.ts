@@ -66,12 +66,18 @@ export interface FlashHooks {
   dismiss(): void;
 }
 
+/** The comments and notes as the grid's pointer asks of them. */
+export interface CommentHooks extends FeatureController {
+  /** The cell under the pointer, whose note shows while it stays there; null when it leaves the cells. */
+  hoverAt(cell: { sheet: SheetId; row: number; col: number } | null): void;
+}
+
 export interface Controllers {
   charts: ChartHooks;
   sparklines: FeatureController;
   names: FeatureController;
   trace: FeatureController;
-  comments: FeatureController;
+  comments: CommentHooks;
   pivots: PivotHooks;
   tables: TableHooks;
   pictures: ObjectHooks;
@@ -110,7 +116,7 @@ function idle(): Controllers {
     sparklines: none(),
     names: none(),
     trace: none(),
-    comments: none(),
+    comments: Object.assign(none(), { hoverAt() {} }),
     pivots,
     tables,
     pictures: objects(),

@@ -2,12 +2,7 @@ import { MAX_COLS, MAX_ROWS } from '../grid/geometry';
 import type { Command } from './commands';
 import { PopupMenu } from './Menu';
 import { CellEditor } from './Editors';
-import { annotations } from '../annotations/controller';
-import { AnnotationLayer } from '../annotations/Layer';
-import { PictureLayer } from '../pictures/Layer';
-import { SlicerLayer } from '../slicer/Layer';
-import { ValidationOverlay } from '../condfmt/ValidationOverlay';
-import { ChartLayer } from '../charts/ChartLayer';
+import { SlotViews } from './slots';
 import { useGridParts } from './grid/parts';
 import { useGridFrame } from './grid/frame';
 import { useGridClipboard, useGridKeys } from './grid/keys';
@@ -30,15 +25,12 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <canvas ref={canvas} class="mv-grid-canvas" />
         <div ref={editorBox} class="mv-editor-box">
           <CellEditor />
-          <ValidationOverlay />
+          <SlotViews slot="cellEditor" />
         </div>
         <div ref={flashHint} class="mv-flash-hint" data-testid="flash-preview" hidden>
           {t('calc.flash.hint')}
         </div>
-        <PictureLayer />
-        <ChartLayer />
-        <SlicerLayer />
-        <AnnotationLayer />
+        <SlotViews slot="gridLayer" />
         <button
           ref={fillOpts}
           type="button"
@@ -75,7 +67,7 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
           aria-label={t('calc.grid')}
           onPointerDown={onPointerDown}
           onPointerMove={onPointerMove}
-          onPointerLeave={() => annotations(store).hoverAt(null)}
+          onPointerLeave={() => store.controllers.comments.hoverAt(null)}
           onPointerUp={(e) => onTouchPointer(e)}
           onPointerCancel={(e) => onTouchPointer(e)}
           onDblClick={onDblClick}

@@ -1,19 +1,20 @@
 // The places of the window's frame where features show views of their own: a
 // bar below the formula bar, panes beside the grid, status bar items, overlays,
-// dialogs that stand apart from the one-at-a-time dialog router, and an editor
-// standing in for the formula bar's cell field. A place
+// dialogs that stand apart from the one-at-a-time dialog router, the layers
+// over the grid and what shows beside the cell editor, and an editor standing
+// in for the formula bar's cell field. A place
 // shows its views in the order each names, whichever feature registered first.
 
 import type { ComponentType, VNode } from 'preact';
 
-export type Slot = 'bar' | 'pane' | 'statusStart' | 'status' | 'overlay' | 'dialog';
+export type Slot = 'bar' | 'pane' | 'statusStart' | 'status' | 'overlay' | 'dialog' | 'gridLayer' | 'cellEditor';
 
 interface Entry {
   view: ComponentType;
   order: number;
 }
 
-const slots: Record<Slot, Entry[]> = { bar: [], pane: [], statusStart: [], status: [], overlay: [], dialog: [] };
+const slots: Record<Slot, Entry[]> = { bar: [], pane: [], statusStart: [], status: [], overlay: [], dialog: [], gridLayer: [], cellEditor: [] };
 
 /** Shows `view` at `slot`, among the slot's other views by `order` (the lower first). */
 export function registerView(slot: Slot, view: ComponentType, order: number): void {

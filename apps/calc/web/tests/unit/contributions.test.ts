@@ -23,7 +23,7 @@ function record() {
   const ribbon = ribbonTabs().map((t) => [t.id, ...t.groups.map((g) => `${g.label}: ${JSON.stringify(g.items)}`)]);
   const menus = { cell: cellMenu(false), tableCell: cellMenu(true), column: COLUMN_MENU, row: ROW_MENU, sheet: SHEET_MENU };
   const controllers = Object.entries(store.controllers).map(([key, c]) => `${key} ${typeof c === 'function' ? 'function' : c.constructor.name}`);
-  const slots = Object.fromEntries((['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog'] as Slot[]).map((s) => [s, slotViews(s).map((v) => v.name)]));
+  const slots = Object.fromEntries((['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog', 'gridLayer', 'cellEditor'] as Slot[]).map((s) => [s, slotViews(s).map((v) => v.name)]));
   return { commands, dialogs, ribbon, menus, controllers, slots };
 }
 

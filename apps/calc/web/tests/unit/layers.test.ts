@@ -17,7 +17,6 @@ const STILL_TO_MOVE: Record<string, string[]> = {
   'views/App.tsx': ['report'],
   'views/Backstage.tsx': ['ai', 'connections', 'print'],
   'views/Frame.tsx': ['ai', 'connections'],
-  'views/GridView.tsx': ['annotations', 'charts', 'condfmt', 'pictures', 'slicer'],
   'views/grid/frame.ts': ['annotations', 'names', 'pivot', 'print', 'sortfilter', 'sparkline', 'tables'],
   'views/grid/keys.ts': ['pictures', 'pivot', 'sortfilter'],
   'views/grid/layout.ts': ['datatools', 'names', 'print'],
