@@ -10,7 +10,8 @@ import { printTitles } from './names';
 import { printableArea, type PrintOptions } from './options';
 import { paginate, type Band } from './paginate';
 
-export type BreakAxis = 'rows' | 'cols';
+export type { BreakAxis } from '../grid/marks';
+import type { BreakAxis } from '../grid/marks';
 
 /** A line at the first row or column of a page other than the first. */
 export interface BreakLine {

@@ -25,6 +25,10 @@ export interface PivotHooks extends FeatureController {
 export interface TableHooks extends FeatureController {
   byName(name: string): TableInfo | undefined;
   at(sheet: SheetId, row: number, col: number): TableInfo | undefined;
+  /** The table under the active cell. */
+  active(): TableInfo | undefined;
+  /** The table and column whose total-row cell is (row, col), if it is one. */
+  totalsCellAt(row: number, col: number): { table: TableInfo; col: number } | null;
   /** The structured reference a click on a table cell writes into a formula. */
   pointRef(row: number, col: number, edit: { row: number; col: number }): string | null;
   filterButtonAt(row: number, col: number): { table: TableInfo; col: number } | null;
@@ -72,6 +76,13 @@ export interface CommentHooks extends FeatureController {
   hoverAt(cell: { sheet: SheetId; row: number; col: number } | null): void;
 }
 
+/** The formula tools as the grid shows a formula: in A1 or R1C1 form. */
+export interface CalcToolHooks extends FeatureController {
+  r1c1(): boolean;
+  /** A cell's input as the formula bar shows it, in the reference style in use. */
+  displayInput(input: string, row: number, col: number): string;
+}
+
 export interface Controllers {
   charts: ChartHooks;
   sparklines: FeatureController;
@@ -83,7 +94,7 @@ export interface Controllers {
   pictures: ObjectHooks;
   slicers: ObjectHooks;
   flash: FlashHooks;
-  calcTools: FeatureController;
+  calcTools: CalcToolHooks;
   audit: FeatureController;
   /** Re-reads the invalid-data circles after an edit. */
   refreshCircles(): Promise<void>;
@@ -108,7 +119,7 @@ function idle(): Controllers {
     getPivotDataAt: () => null,
     staleHere: () => [],
   });
-  const tables: TableHooks = Object.assign(none(), { byName: () => undefined, at: () => undefined, pointRef: () => null, filterButtonAt: () => null, completionAt: () => null, structuredRefs: () => [] });
+  const tables: TableHooks = Object.assign(none(), { byName: () => undefined, at: () => undefined, active: () => undefined, totalsCellAt: () => null, pointRef: () => null, filterButtonAt: () => null, completionAt: () => null, structuredRefs: () => [] });
   const charts: ChartHooks = Object.assign(objects(), { isChartSheet: () => false, setChartSheetArea() {}, hasClip: () => false, paste: async () => false });
   const flash: FlashHooks = { preview: null, maybePreview: async () => false, accept: async () => false, dismiss() {} };
   return {
@@ -122,7 +133,7 @@ function idle(): Controllers {
     pictures: objects(),
     slicers: objects(),
     flash,
-    calcTools: none(),
+    calcTools: Object.assign(none(), { r1c1: () => false, displayInput: (input: string) => input }),
     audit: none(),
     refreshCircles: async () => {},
   };

@@ -19,9 +19,8 @@ const STILL_TO_MOVE: Record<string, string[]> = {
   'views/Frame.tsx': ['ai', 'connections'],
   'views/grid/frame.ts': ['annotations', 'names', 'pivot', 'print', 'sortfilter', 'sparkline', 'tables'],
   'views/grid/keys.ts': ['pictures', 'pivot', 'sortfilter'],
-  'views/grid/layout.ts': ['datatools', 'names', 'print'],
-  'views/grid/parts.ts': ['print'],
-  'views/grid/pointer.ts': ['annotations', 'pivot', 'print', 'sortfilter', 'tables'],
+  'views/grid/layout.ts': ['datatools', 'print'],
+  'views/grid/pointer.ts': ['annotations', 'pivot', 'print', 'sortfilter'],
   'views/Report.tsx': ['report'],
 };
 

@@ -5,7 +5,7 @@
 import { useEffect } from 'preact/hooks';
 import { drawHeaders } from '../../grid/headers';
 import { paintPane, type CfResult, type PivotPaintButton } from '../../grid/paint';
-import { audit, calcTools, trace } from '../../names/controller';
+import { audit, trace } from '../../names/controller';
 import { sortFilter } from '../../sortfilter/controller';
 import { tables } from '../../tables/controller';
 import { revealScroll, screenPos, sheetPos, type Segment } from '../../grid/panes';
@@ -18,7 +18,8 @@ import type { CellView, Rect } from '../../protocol/types';
 import { cellName, findRefs } from '../../formula/tokenizer';
 import type { EditState } from '../../store/edit';
 import { union } from '../../clipboard/ops';
-import { sheetBreakPreview, type BreakAxis } from '../../print/breakPreview';
+import { sheetBreakPreview } from '../../print/breakPreview';
+import type { BreakAxis } from '../../grid/marks';
 import { annotations } from '../../annotations/controller';
 import { LAST_ROW, LAST_COL, splitState, selRect, rectName, activeCellLabel, gutterLayout, drawGutters, layoutOf, sizeSpacer } from './layout';
 import type { GridParts } from './parts';
@@ -79,14 +80,14 @@ export function useGridFrame(parts: GridParts): void {
       const pivotPlaceholders = pivotLook ? pv.placeholders(sheet).map((x) => ({ table: x.table, name: x.name, text: t('calc.pivot.placeholder') })) : undefined;
       const sparkFrame = sparklines(store).frame(sheet);
       const anchor = store.activeAnchor();
-      const totalsButton = !st.edit && tables(store).totalsCellAt(anchor.row, anchor.col) ? anchor : null;
+      const totalsButton = !st.edit && store.controllers.tables.totalsCellAt(anchor.row, anchor.col) ? anchor : null;
       const preview = st.pageBreakPreview ? sheetBreakPreview(store) : null;
       const drag = breakDrag.current;
       // A line being dragged is shown where it would go, as a manual break.
       const moved = (lines: readonly { at: number; manual: boolean }[], axis: BreakAxis) =>
         drag && drag.axis === axis ? [...lines.filter((l) => l.at !== drag.from), { at: drag.to, manual: true }] : lines;
       const pageMarks = preview ? { marks: { ...preview, rows: moved(preview.rows, 'rows'), cols: moved(preview.cols, 'cols') }, label: (n: number) => t('calc.view.page', { n }) } : null;
-      const tools = calcTools(store);
+      const tools = store.controllers.calcTools;
       const formulaText = tools.r1c1() ? (c: { input: string; row: number; col: number }) => tools.displayInput(c.input, c.row, c.col) : undefined;
       const notes = annotations(store);
       const panes: { cs: Segment; rs: Segment }[] = [];
@@ -174,7 +175,7 @@ export function useGridFrame(parts: GridParts): void {
           const sheetName = store.sheetInfo()?.name.toLowerCase();
           const own = edit.sheet === sheet;
           const a1 = findRefs(edit.text);
-          const structured = own ? tables(store).structuredRefs(edit.text, edit.sheet, edit.cell, new Set(a1.map((r) => r.color)).size) : [];
+          const structured = own ? store.controllers.tables.structuredRefs(edit.text, edit.sheet, edit.cell, new Set(a1.map((r) => r.color)).size) : [];
           for (const ref of [...a1, ...structured.map((x) => ({ ...x, sheet: null }))]) {
             if (ref.sheet ? ref.sheet.toLowerCase() !== sheetName : !own) continue;
             const rx = geo.col.offset(ref.range.c0) - cs.scroll;

@@ -3,14 +3,14 @@
 // point of the grid falls on.
 
 import { HEADER_FONT, HEADER_H, rowHeaderWidth } from '../../grid/headers';
-import { calcTools } from '../../names/controller';
 import { screenPos, segments, sheetPos, type Segment } from '../../grid/panes';
 import { MAX_COLS, MAX_ROWS } from '../../grid/geometry';
 import type { Rect } from '../../protocol/types';
 import type { CalcStore, Selection } from '../../store/store';
 import { cellName } from '../../formula/tokenizer';
 import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } from '../../datatools/gutter';
-import { sheetBreakPreview, type BreakAxis } from '../../print/breakPreview';
+import { sheetBreakPreview } from '../../print/breakPreview';
+import type { BreakAxis } from '../../grid/marks';
 
 export const LAST_ROW = MAX_ROWS - 1;
 export const LAST_COL = MAX_COLS - 1;
@@ -92,7 +92,7 @@ export function rectName(r: Rect): string {
 export function activeCellLabel(store: CalcStore): string {
   const a = store.activeAnchor();
   const cell = store.cellAt(a.row, a.col);
-  const shown = cell?.input ? calcTools(store).displayInput(cell.input, a.row, a.col) : '';
+  const shown = cell?.input ? store.controllers.calcTools.displayInput(cell.input, a.row, a.col) : '';
   const text = (store.getState().showFormulas ? shown || cell?.display : cell?.display) ?? '';
   const name = cellName(a.row, a.col);
   return text ? `${name} ${text}` : name;

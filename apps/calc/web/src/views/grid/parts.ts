@@ -7,7 +7,7 @@ import type { Rect } from '../../protocol/types';
 import type { Selection } from '../../store/store';
 import { type MenuEntry } from '../Menu';
 import { useCalcStore, useT } from '../useStore';
-import { type BreakAxis } from '../../print/breakPreview';
+import type { BreakAxis } from '../../grid/marks';
 import { type Layout, layoutOf } from './layout';
 
 /** The grid's elements and shared state; made once per grid view. */

@@ -5,7 +5,6 @@
 import { useEffect } from 'preact/hooks';
 import { expandButtonBox, filterButtonBox, totalsButtonBox } from '../../grid/paint';
 import { sortFilter } from '../../sortfilter/controller';
-import { tables } from '../../tables/controller';
 import { nearButton } from '../../sortfilter/logic';
 import { screenPos, sheetPos } from '../../grid/panes';
 import { pivots } from '../../pivot/controller';
@@ -75,7 +74,7 @@ export function useGridPointer(parts: GridParts, commands: Map<string, Command>)
   const tableFilterButtonPress = (L: Layout, hit: GridHit & { kind: 'cell' }, p: { x: number; y: number }): boolean => {
     for (const c of [hit.col, hit.col - 1, hit.col + 1]) {
       if (c < 0) continue;
-      const at = tables(store).filterButtonAt(hit.row, c);
+      const at = store.controllers.tables.filterButtonAt(hit.row, c);
       if (!at) continue;
       const b = gridBox(L, hit.row, c);
       const box = b ? filterButtonBox(b.x, b.y, b.w, b.h) : null;
@@ -117,7 +116,7 @@ export function useGridPointer(parts: GridParts, commands: Map<string, Command>)
   /** Opens the total-row menu when the press is within 2 px of the active totals cell's button. */
   const totalsButtonPress = (L: Layout, p: { x: number; y: number }): boolean => {
     const a = store.activeAnchor();
-    const hit = tables(store).totalsCellAt(a.row, a.col);
+    const hit = store.controllers.tables.totalsCellAt(a.row, a.col);
     if (!hit) return false;
     const b = gridBox(L, a.row, a.col);
     const box = b ? totalsButtonBox(b.x, b.y, b.w, b.h) : null;
@@ -413,7 +412,7 @@ export function useGridPointer(parts: GridParts, commands: Map<string, Command>)
     const sel = selRect(store.getState().selection);
     if (hit.kind === 'cell') {
       if (!(hit.row >= sel.r0 && hit.row <= sel.r1 && hit.col >= sel.c0 && hit.col <= sel.c1)) store.select({ anchor: { row: hit.row, col: hit.col }, focus: { row: hit.row, col: hit.col } });
-      setMenu({ x: e.clientX, y: e.clientY, label: t('calc.menu.cell'), items: menuEntries(cellMenu(!!tables(store).active()), commands) });
+      setMenu({ x: e.clientX, y: e.clientY, label: t('calc.menu.cell'), items: menuEntries(cellMenu(!!store.controllers.tables.active()), commands) });
     } else if (hit.kind === 'colHeader' || hit.kind === 'colEdge') {
       const whole = sel.r0 === 0 && sel.r1 === LAST_ROW && hit.col >= sel.c0 && hit.col <= sel.c1;
       if (!whole) store.select({ anchor: { row: 0, col: hit.col }, focus: { row: LAST_ROW, col: hit.col } });
