@@ -3,8 +3,8 @@
 // dialog, the password and conflict prompts, the notice, the busy line with
 // Cancel and the status chip. Everything goes through the ConnectorManager.
 
-import { createContext } from 'preact';
-import { useContext, useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { useBackend } from '../views/backend';
 import { Modal } from '../views/dialogs/kit';
 import { i18n } from '../i18n';
 import { useT } from '../views/useStore';
@@ -24,10 +24,8 @@ import {
   type Entry,
 } from './model';
 
-export const ConnectionsContext = createContext<ConnectorManager | null>(null);
-
 function useManager(): [ConnectorManager | null, ManagerState | null] {
-  const m = useContext(ConnectionsContext);
+  const m = (useBackend()?.connections as ConnectorManager | undefined) ?? null;
   const [state, setState] = useState(() => (m ? m.getState() : null));
   useEffect(() => {
     if (!m) return;

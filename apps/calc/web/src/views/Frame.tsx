@@ -7,9 +7,8 @@ import { ribbonTabs } from './ribbon/tabs';
 import { SheetTabs } from './SheetTabs';
 import { Shortcuts } from './Shortcuts';
 import { StatusBar } from './StatusBar';
-import { AiContextHolder } from '../ai/hooks';
 import { Toasts } from './Toasts';
-import { ConnectionsContext } from '../connections/views';
+import { BackendContext } from './backend';
 import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
 import { GridView } from './GridView';
 import { FormulaBar } from './Editors';
@@ -139,6 +138,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
   const [renaming, setRenaming] = useState<number | null>(null);
   const formulaBarRef = useRef(formulaBar);
   formulaBarRef.current = formulaBar;
+  const ai = backend?.ai ?? null;
   const ui: FrameUi = useMemo(
     () => ({
       openBackstage: (page = 'home') => setBackstage(page),
@@ -159,9 +159,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         void done.catch((e: unknown) => store.pushError(e));
       },
       startRename: (sheet) => (compact ? store.openDialog({ kind: 'renameSheet', sheet }) : setRenaming(sheet)),
-      ...(backend?.ai
-        ? { ai: { toggle: () => backend.ai.togglePanel(), open: () => backend.ai.getState().panelOpen, settings: () => backend.ai.openSettings() } }
-        : {}),
+      ...(ai ? { ai: { toggle: () => ai.togglePanel(), open: () => ai.getState().panelOpen, settings: () => ai.openSettings() } } : {}),
     }),
     [backend, compact, session],
   );
@@ -175,8 +173,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
     return () => window.removeEventListener('molvane:open-backstage', open);
   }, []);
   return (
-    <ConnectionsContext.Provider value={backend?.connections ?? null}>
-    <AiContextHolder.Provider value={backend?.ai ?? null}>
+    <BackendContext.Provider value={backend}>
     <CompactContext.Provider value={compact}>
       <div class={`mv-app${compact ? ' mv-compact' : ''}`} data-mv-app="">
         <RecoveryBanner />
@@ -202,7 +199,6 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} backend={backend} />}
       </div>
     </CompactContext.Provider>
-    </AiContextHolder.Provider>
-    </ConnectionsContext.Provider>
+    </BackendContext.Provider>
   );
 }

@@ -13,10 +13,8 @@ const FEATURES = readdirSync(SRC).filter((f) => statSync(join(SRC, f)).isDirecto
 
 /** Core files that still reach a feature, with the folders they reach; the list only shrinks. */
 const STILL_TO_MOVE: Record<string, string[]> = {
-  'protocol/shell.ts': ['ai', 'connections'],
   'views/App.tsx': ['report'],
   'views/Backstage.tsx': ['ai', 'connections', 'print'],
-  'views/Frame.tsx': ['ai', 'connections'],
   'views/grid/frame.ts': ['annotations', 'names', 'pivot', 'print', 'sortfilter', 'sparkline', 'tables'],
   'views/grid/keys.ts': ['pictures', 'pivot', 'sortfilter'],
   'views/grid/layout.ts': ['datatools', 'print'],
