@@ -23,6 +23,7 @@ import {
   type Connection,
   type Entry,
 } from './model';
+import type { BackstagePageProps } from '../views/backstageParts';
 
 function useManager(): [ConnectorManager | null, ManagerState | null] {
   const m = (useBackend()?.connections as ConnectorManager | undefined) ?? null;
@@ -735,4 +736,9 @@ export function PrivacyConnections() {
       {done && <p role="status">{t('conn.privacy.done')}</p>}
     </div>
   );
+}
+
+/** The remote places as the File view's Open or Save As page. */
+export function ConnectionsBackstagePage(props: BackstagePageProps) {
+  return <ConnectionsPage mode={props.page as 'open' | 'save'} suggestedName={props.suggestedName} onLocal={props.onLocal} onDone={props.onDone} />;
 }

@@ -123,6 +123,13 @@ export class TitleHolder {
   }
 }
 
+/** The shell's printing and PDF export, as the print feature uses them. */
+export interface PrintBackend {
+  capabilities: { pdf: boolean };
+  print(): Promise<void>;
+  exportPdf(suggestedName: string, paper: { widthMm: number; heightMm: number; landscape?: boolean }): Promise<unknown>;
+}
+
 export const DESKTOP_KIND = 'desktop-shell';
 
 /** The window's connections to remote places, as the window's start and the title use them. */

@@ -8,18 +8,17 @@ import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const SRC = fileURLToPath(new URL('../../src', import.meta.url));
-const CORE = ['store', 'views', 'grid', 'protocol', 'formula', 'format', 'clipboard', 'i18n'];
+// The problem report is the window's own service (the Help menu and the File view offer it) and builds
+// on nothing of the page; the formulas, number formats, clipboard and languages are libraries.
+const CORE = ['store', 'views', 'grid', 'protocol', 'formula', 'format', 'clipboard', 'i18n', 'report'];
 const FEATURES = readdirSync(SRC).filter((f) => statSync(join(SRC, f)).isDirectory() && !CORE.includes(f));
 
 /** Core files that still reach a feature, with the folders they reach; the list only shrinks. */
 const STILL_TO_MOVE: Record<string, string[]> = {
-  'views/App.tsx': ['report'],
-  'views/Backstage.tsx': ['ai', 'connections', 'print'],
   'views/grid/frame.ts': ['annotations', 'names', 'pivot', 'print', 'sortfilter', 'sparkline', 'tables'],
   'views/grid/keys.ts': ['pictures', 'pivot', 'sortfilter'],
   'views/grid/layout.ts': ['datatools', 'print'],
   'views/grid/pointer.ts': ['annotations', 'pivot', 'print', 'sortfilter'],
-  'views/Report.tsx': ['report'],
 };
 
 function sources(dir: string): string[] {
@@ -59,7 +58,7 @@ describe('layers', () => {
       "const s = 'x'; import { G } from '../names/dialogs';",
     ].join('\n');
     expect(specifiers(text)).toEqual(['../pivot/types', '../../charts/controller', './local', '../print/PrintTitles', '../ai/Pane']);
-    for (const f of ['sortfilter', 'pivot', 'charts', 'names', 'datatools', 'annotations', 'tables', 'pictures', 'slicer', 'sparkline', 'condfmt', 'print', 'protection', 'ai', 'connections', 'report'])
+    for (const f of ['sortfilter', 'pivot', 'charts', 'names', 'datatools', 'annotations', 'tables', 'pictures', 'slicer', 'sparkline', 'condfmt', 'print', 'protection', 'ai', 'connections'])
       expect(FEATURES).toContain(f);
   });
 
