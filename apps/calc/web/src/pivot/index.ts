@@ -9,6 +9,8 @@ import { PivotPane } from './Pane';
 import { PivotStaleBar, PivotStaleStatus } from './StaleBar';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { PivotRibbonItem, usePivotTabs } from './ribbon';
+import { registerCellDropDown, registerSelectAll } from '../views/grid/contributions';
+import { openPivotDropAt, selectWholePivot } from './grid';
 
 registerCommands(pivotCommands);
 registerController('pivots', (store) => new PivotController(store));
@@ -17,3 +19,5 @@ registerView('pane', PivotPane, 40);
 registerView('status', PivotStaleStatus, 10);
 registerRibbonControl('pivotControl', PivotRibbonItem);
 registerContextualTabs(['pivotAnalyze', 'pivotDesign'], usePivotTabs);
+registerCellDropDown(20, openPivotDropAt);
+registerSelectAll(selectWholePivot);

@@ -54,6 +54,12 @@ export interface ObjectHooks extends FeatureController {
   objectRects(sheet: SheetId): { x: number; y: number; w: number; h: number }[];
 }
 
+/** The pictures as the grid's paste asks of them. */
+export interface PictureHooks extends ObjectHooks {
+  /** Inserts a pasted image file as a picture. */
+  pasteImage(file: File): Promise<boolean>;
+}
+
 /** The charts as the grid asks of them. */
 export interface ChartHooks extends ObjectHooks {
   isChartSheet(sheet: SheetId): boolean;
@@ -91,7 +97,7 @@ export interface Controllers {
   comments: CommentHooks;
   pivots: PivotHooks;
   tables: TableHooks;
-  pictures: ObjectHooks;
+  pictures: PictureHooks;
   slicers: ObjectHooks;
   flash: FlashHooks;
   calcTools: CalcToolHooks;
@@ -130,7 +136,7 @@ function idle(): Controllers {
     comments: Object.assign(none(), { hoverAt() {} }),
     pivots,
     tables,
-    pictures: objects(),
+    pictures: Object.assign(objects(), { pasteImage: async () => false }),
     slicers: objects(),
     flash,
     calcTools: Object.assign(none(), { r1c1: () => false, displayInput: (input: string) => input }),

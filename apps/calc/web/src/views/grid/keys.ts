@@ -3,8 +3,6 @@
 // and paste as the page's clipboard events bring them.
 
 import { useEffect } from 'preact/hooks';
-import { sortFilter } from '../../sortfilter/controller';
-import { pivots } from '../../pivot/controller';
 import { navigate, selectionTo } from '../../store/selection';
 import { clipToExtent, documentJump } from '../../store/region';
 import type { Selection } from '../../store/store';
@@ -12,7 +10,7 @@ import { editorKey } from '../Editors';
 import { targetContext } from '../shortcuts';
 import { writeSystemText } from '../formatCommands';
 import { fieldDefault } from '../../store/keyGate';
-import { pictures } from '../../pictures/controller';
+import { cellDropDowns, selectAllParts } from './contributions';
 import { LAST_ROW, selRect, layoutOf } from './layout';
 import type { GridParts } from './parts';
 
@@ -43,7 +41,7 @@ export function useGridClipboard(parts: GridParts): void {
       e.preventDefault();
       // an image file while no cells are held becomes a picture
       const file = e.clipboardData?.files?.[0];
-      if (file && file.type.startsWith('image/') && !store.clip.hasClip()) return void pictures(store).pasteImage(file);
+      if (file && file.type.startsWith('image/') && !store.clip.hasClip()) return void store.controllers.pictures.pasteImage(file);
       pasteText(e.clipboardData?.getData('text/plain') ?? '');
     };
     const pasteText = (text: string) => {
@@ -115,21 +113,16 @@ export function useGridKeys(parts: GridParts): (e: KeyboardEvent) => void {
     }
     if (e.key === 'ArrowDown' && e.altKey && !e.ctrlKey && !e.metaKey) {
       const a = store.activeAnchor();
-      const af = sortFilter(store).autoFilter();
-      if (af && a.row === af.r0 && a.col >= af.c0 && a.col <= af.c1) {
-        e.preventDefault();
+      const at = () => {
         const box = clientBox(a.row, a.col);
-        sortFilter(store).openFilterMenu(a.col, box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 });
-        return;
-      }
-      const pv = pivots(store);
-      const pc = store.cellAt(a.row, a.col);
-      const drop = pc ? pv.buttonOf(pc) : null;
-      if (pc?.pivot && drop?.kind === 'drop') {
-        e.preventDefault();
-        const box = clientBox(a.row, a.col);
-        store.openDialog({ kind: 'pivotFilter', id: pc.pivot.id, target: drop.target, at: box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 } });
-        return;
+        return box ? { x: box.x, y: box.y + box.h } : { x: 100, y: 100 };
+      };
+      // an autofilter's button, a pivot field's drop-down
+      for (const open of cellDropDowns()) {
+        if (open(store, a.row, a.col, at)) {
+          e.preventDefault();
+          return;
+        }
       }
       // a table's filter button at the cell takes Alt+ArrowDown before a validation list
       const button = store.controllers.tables.filterButtonAt(a.row, a.col);
@@ -147,10 +140,9 @@ export function useGridKeys(parts: GridParts): (e: KeyboardEvent) => void {
     // Alt with an arrow is a command (Group, Ungroup), never a move of the selection.
     if (e.altKey && e.key.startsWith('Arrow')) return;
     const mod = e.ctrlKey || e.metaKey;
-    // Ctrl+A and Ctrl+Shift+* inside a pivot table select its whole location
-    if (mod && !e.altKey && ((e.key.toLowerCase() === 'a' && !e.shiftKey) || e.key === '*') && pivots(store).active()) {
+    // Ctrl+A and Ctrl+Shift+* inside a feature's part (a pivot table) select the part whole
+    if (mod && !e.altKey && ((e.key.toLowerCase() === 'a' && !e.shiftKey) || e.key === '*') && selectAllParts().some((select) => select(store))) {
       e.preventDefault();
-      pivots(store).selectPart('entire');
       return;
     }
     const sc = scroller.current!;
