@@ -474,6 +474,13 @@ export class AnnotationController extends FeatureController {
     this.store.focusGrid();
   }
 
+  /** A press in the grid at a cell (null: elsewhere): a pinned thread card of
+   * another cell and a selected note let go. */
+  pressAt(cell: { row: number; col: number } | null): void {
+    if (this.pinned && !(cell && cell.row === this.pinned.row && cell.col === this.pinned.col)) this.pin(null);
+    if (this.selectedNote) this.selectNote(null);
+  }
+
   selectNote(cell: SheetCell | null): void {
     this.selectedNote = cell;
     this.changed();

@@ -753,3 +753,8 @@ function textFor(
   if (op.clipX + op.clipW < 0 || op.clipX > vpW) return null;
   return op;
 }
+
+/** Whether a point is within 2 px of the button. */
+export function nearButton(box: { x: number; y: number; size: number }, px: number, py: number): boolean {
+  return px >= box.x - 2 && px <= box.x + box.size + 2 && py >= box.y - 2 && py <= box.y + box.size + 2;
+}

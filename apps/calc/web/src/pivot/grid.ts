@@ -1,8 +1,10 @@
-// What pivot tables do in the grid: Alt+Down on a field's drop-down opens its
-// filter, Ctrl+A inside a table selects the whole table.
+// What pivot tables do in the grid: a press on a field's button or Alt+Down on
+// its drop-down, and Ctrl+A inside a table, which selects the whole table.
 
 import type { CalcStore } from '../store/store';
-import type { DropAt } from '../views/grid/contributions';
+import { expandButtonBox, filterButtonBox, nearButton } from '../grid/paint';
+import type { CellBox, DropAt } from '../views/grid/contributions';
+import type { GridHit } from '../views/grid/layout';
 import { pivots } from './controller';
 
 /** Opens the pivot filter of the drop-down button at (row, col). */
@@ -20,4 +22,31 @@ export function selectWholePivot(store: CalcStore): boolean {
   if (!pivots(store).active()) return false;
   pivots(store).selectPart('entire');
   return true;
+}
+
+/** A press within 2 px of a pivot button: +/- toggles the label, a drop-down opens the pivot filter. */
+export function pressPivotButton(store: CalcStore, hit: GridHit, p: { x: number; y: number }, box: (row: number, col: number) => CellBox | null, clientBox: (row: number, col: number) => CellBox | null): boolean {
+  if (hit.kind !== 'cell') return false;
+  const ctl = pivots(store);
+  if (ctl.of().length === 0) return false;
+  const cache = store.cache(store.getState().activeSheet);
+  for (const c of [hit.col, hit.col - 1, hit.col + 1]) {
+    if (c < 0) continue;
+    const v = cache.cell(hit.row, c);
+    const b = v ? ctl.buttonOf(v) : null;
+    if (!v || !b) continue;
+    const g = box(hit.row, c);
+    if (!g) continue;
+    const button = b.kind === 'expand' ? expandButtonBox(g.x, g.y, g.h, store.style(v.style ?? 0).alignment?.indent ?? 0) : filterButtonBox(g.x, g.y, g.w, g.h);
+    if (!button || !nearButton(button, p.x, p.y)) continue;
+    const tag = v.pivot!;
+    if (b.kind === 'expand') void ctl.expandCollapse(tag.id, tag.field!, tag.item!, !b.collapsed);
+    else {
+      store.select({ anchor: { row: hit.row, col: c }, focus: { row: hit.row, col: c } });
+      const cb = clientBox(hit.row, c);
+      store.openDialog({ kind: 'pivotFilter', id: tag.id, target: b.target, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y } });
+    }
+    return true;
+  }
+  return false;
 }

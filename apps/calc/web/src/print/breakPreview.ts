@@ -146,3 +146,10 @@ export function sheetBreakPreview(store: CalcStore): BreakPreview | null {
   memo.set(store, { key, geometry: geo, options: st.printOptions, info: st.info, value });
   return value;
 }
+
+/** Moves the manual break of `axis` at `from` to `to` on the active sheet. */
+export function moveBreak(store: CalcStore, axis: BreakAxis, from: number, to: number): void {
+  const info = store.sheetInfo();
+  if (!info) return;
+  void applyBreaks(store, [{ type: 'setPageBreaks', sheet: info.id, axis, breaks: movedBreaks(manualBreaks(info, axis), from, to) }]);
+}

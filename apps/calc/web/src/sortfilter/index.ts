@@ -6,8 +6,8 @@ import { sortFilterCommands } from './commands';
 import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from './dialogs';
 import { registerView } from '../views/slots';
 import { RecordsFound } from './dialogs';
-import { registerCellDropDown } from '../views/grid/contributions';
-import { openAutoFilterAt } from './grid';
+import { registerCellDropDown, registerCellPress } from '../views/grid/contributions';
+import { openAutoFilterAt, pressFilterButton } from './grid';
 
 registerCommands(sortFilterCommands);
 registerDialog('sortExpand', SortWarningDialog);
@@ -17,3 +17,4 @@ registerDialog('customFilter', CustomFilterDialog);
 registerDialog('top10', Top10Dialog);
 registerView('status', RecordsFound, 30);
 registerCellDropDown(10, openAutoFilterAt);
+registerCellPress(20, pressFilterButton);

@@ -19,6 +19,8 @@ export interface PivotHooks extends FeatureController {
   getPivotDataAt(sheet: SheetId, row: number, col: number, formulaSheet: SheetId): string | null;
   /** The active sheet's pivot tables whose source changed since they were refreshed. */
   staleHere(): unknown[];
+  /** A double click on a pivot cell (drill down, expand); false when it did nothing. */
+  doubleClick(row: number, col: number): Promise<boolean>;
 }
 
 /** The tables as the editor and the grid ask of them. */
@@ -80,6 +82,10 @@ export interface FlashHooks {
 export interface CommentHooks extends FeatureController {
   /** The cell under the pointer, whose note shows while it stays there; null when it leaves the cells. */
   hoverAt(cell: { sheet: SheetId; row: number; col: number } | null): void;
+  /** A press in the grid at a cell (null: elsewhere): a pinned thread card of another cell and a selected note let go. */
+  pressAt(cell: { row: number; col: number } | null): void;
+  /** Follows the link of a cell. */
+  follow(cell: { sheet: SheetId; row: number; col: number }): Promise<boolean>;
 }
 
 /** The formula tools as the grid shows a formula: in A1 or R1C1 form. */
@@ -124,6 +130,7 @@ function idle(): Controllers {
     refuseEdit() {},
     getPivotDataAt: () => null,
     staleHere: () => [],
+    doubleClick: async () => false,
   });
   const tables: TableHooks = Object.assign(none(), { byName: () => undefined, at: () => undefined, active: () => undefined, totalsCellAt: () => null, pointRef: () => null, filterButtonAt: () => null, completionAt: () => null, structuredRefs: () => [] });
   const charts: ChartHooks = Object.assign(objects(), { isChartSheet: () => false, setChartSheetArea() {}, hasClip: () => false, paste: async () => false });
@@ -133,7 +140,7 @@ function idle(): Controllers {
     sparklines: none(),
     names: none(),
     trace: none(),
-    comments: Object.assign(none(), { hoverAt() {} }),
+    comments: Object.assign(none(), { hoverAt() {}, pressAt() {}, follow: async () => false }),
     pivots,
     tables,
     pictures: Object.assign(objects(), { pasteImage: async () => false }),

@@ -8,6 +8,8 @@ import { registerController } from '../store/controllers';
 import { TableController } from './controller';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { TableRibbonControl, useTableTabs } from './ribbon';
+import { registerCellPress } from '../views/grid/contributions';
+import { pressTableFilterButton, pressTotalsButton } from './grid';
 
 registerCommands(tableCommands);
 registerDialog('createTable', CreateTableDialog);
@@ -17,3 +19,5 @@ registerDialog('tableStyle', TableStyleDialog);
 registerController('tables', (store) => new TableController(store));
 registerRibbonControl('tableControl', TableRibbonControl);
 registerContextualTabs(['tableDesign'], useTableTabs);
+registerCellPress(10, pressTotalsButton);
+registerCellPress(30, pressTableFilterButton);

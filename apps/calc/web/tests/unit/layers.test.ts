@@ -15,9 +15,7 @@ const FEATURES = readdirSync(SRC).filter((f) => statSync(join(SRC, f)).isDirecto
 
 /** Core files that still reach a feature, with the folders they reach; the list only shrinks. */
 const STILL_TO_MOVE: Record<string, string[]> = {
-  'views/grid/frame.ts': ['annotations', 'names', 'pivot', 'print', 'sortfilter', 'sparkline', 'tables'],
-  'views/grid/layout.ts': ['datatools', 'print'],
-  'views/grid/pointer.ts': ['annotations', 'pivot', 'print', 'sortfilter'],
+  'views/grid/frame.ts': ['annotations', 'names', 'pivot', 'sortfilter', 'sparkline', 'tables'],
 };
 
 function sources(dir: string): string[] {

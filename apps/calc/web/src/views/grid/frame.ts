@@ -18,7 +18,7 @@ import type { CellView, Rect } from '../../protocol/types';
 import { cellName, findRefs } from '../../formula/tokenizer';
 import type { EditState } from '../../store/edit';
 import { union } from '../../clipboard/ops';
-import { sheetBreakPreview } from '../../print/breakPreview';
+import { pageBreakPreview } from './contributions';
 import type { BreakAxis } from '../../grid/marks';
 import { annotations } from '../../annotations/controller';
 import { LAST_ROW, LAST_COL, splitState, selRect, rectName, activeCellLabel, gutterLayout, drawGutters, layoutOf, sizeSpacer } from './layout';
@@ -81,7 +81,7 @@ export function useGridFrame(parts: GridParts): void {
       const sparkFrame = sparklines(store).frame(sheet);
       const anchor = store.activeAnchor();
       const totalsButton = !st.edit && store.controllers.tables.totalsCellAt(anchor.row, anchor.col) ? anchor : null;
-      const preview = st.pageBreakPreview ? sheetBreakPreview(store) : null;
+      const preview = st.pageBreakPreview ? pageBreakPreview(store) : null;
       const drag = breakDrag.current;
       // A line being dragged is shown where it would go, as a manual break.
       const moved = (lines: readonly { at: number; manual: boolean }[], axis: BreakAxis) =>

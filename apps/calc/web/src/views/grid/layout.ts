@@ -8,8 +8,8 @@ import { MAX_COLS, MAX_ROWS } from '../../grid/geometry';
 import type { Rect } from '../../protocol/types';
 import type { CalcStore, Selection } from '../../store/store';
 import { cellName } from '../../formula/tokenizer';
-import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } from '../../datatools/gutter';
-import { sheetBreakPreview } from '../../print/breakPreview';
+import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } from '../../grid/gutter';
+import { pageBreakPreview } from './contributions';
 import type { BreakAxis } from '../../grid/marks';
 
 export const LAST_ROW = MAX_ROWS - 1;
@@ -300,7 +300,7 @@ export function sizeSpacer(spacer: HTMLElement, L: Layout, geo: ReturnType<CalcS
 
 /** The page-break line of Page Break Preview within 4 px of a sheet point, if any. */
 export function pageLineAt(store: CalcStore, sx: number, sy: number): { axis: BreakAxis; at: number } | null {
-  const pv = sheetBreakPreview(store);
+  const pv = pageBreakPreview(store);
   if (!pv) return null;
   const geo = store.geometry();
   const inRows = sy <= geo.row.offset(pv.lastRow + 1) + 4;

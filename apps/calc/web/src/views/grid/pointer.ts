@@ -3,19 +3,14 @@
 // cells, the context menus, a pinch and Ctrl+wheel zoom.
 
 import { useEffect } from 'preact/hooks';
-import { expandButtonBox, filterButtonBox, totalsButtonBox } from '../../grid/paint';
-import { sortFilter } from '../../sortfilter/controller';
-import { nearButton } from '../../sortfilter/logic';
 import { screenPos, sheetPos } from '../../grid/panes';
-import { pivots } from '../../pivot/controller';
 import type { Rect } from '../../protocol/types';
 import type { Command } from '../commands';
 import { COLUMN_MENU, ROW_MENU, cellMenu, menuEntries } from '../menus';
 import { fillTarget, type FillMode } from '../../clipboard/ops';
-import { applyBreaks, manualBreaks, movedBreaks } from '../../print/breakPreview';
-import { annotations } from '../../annotations/controller';
-import { LAST_ROW, LAST_COL, type GridHit, type Layout, splitState, selRect, layoutOf, hitTest } from './layout';
+import { LAST_ROW, LAST_COL, type GridHit, splitState, selRect, layoutOf, hitTest } from './layout';
 import type { GridParts } from './parts';
+import { cellPresses, movePageBreak } from './contributions';
 
 /** The grid's pointer handlers. */
 export function useGridPointer(parts: GridParts, commands: Map<string, Command>) {
@@ -51,80 +46,11 @@ export function useGridPointer(parts: GridParts, commands: Map<string, Command>)
 
 
   useEffect(() => {
-    const ops = sortFilter(store);
-    ops.cellBox = clientBox;
+    store.cellBox = clientBox;
     return () => {
-      if (ops.cellBox === clientBox) ops.cellBox = null;
+      if (store.cellBox === clientBox) store.cellBox = null;
     };
   });
-  /** Opens the filter panel when the press is on (or within 2 px of) a filter button. */
-  const filterButtonPress = (L: Layout, hit: GridHit, p: { x: number; y: number }): boolean => {
-    if (hit.kind !== 'cell') return false;
-    const ops = sortFilter(store);
-    const col = ops.buttonAt(hit.row, hit.col, (c) => {
-      const b = gridBox(L, hit.row, c);
-      return b ? filterButtonBox(b.x, b.y, b.w, b.h) : null;
-    }, p.x, p.y);
-    if (col === null) return tableFilterButtonPress(L, hit, p);
-    const box = clientBox(hit.row, col);
-    ops.openFilterMenu(col, box ? { x: box.x, y: box.y + box.h } : { x: p.x, y: p.y });
-    return true;
-  };
-  /** The same for the filter buttons of a table's header row: the panel over the table's filter. */
-  const tableFilterButtonPress = (L: Layout, hit: GridHit & { kind: 'cell' }, p: { x: number; y: number }): boolean => {
-    for (const c of [hit.col, hit.col - 1, hit.col + 1]) {
-      if (c < 0) continue;
-      const at = store.controllers.tables.filterButtonAt(hit.row, c);
-      if (!at) continue;
-      const b = gridBox(L, hit.row, c);
-      const box = b ? filterButtonBox(b.x, b.y, b.w, b.h) : null;
-      if (!box || !nearButton(box, p.x, p.y)) continue;
-      const cb = clientBox(hit.row, c);
-      store.openDialog({ kind: 'filterMenu', col: c, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y }, table: at.table.id });
-      return true;
-    }
-    return false;
-  };
-
-  /** A press within 2 px of a pivot button: +/- toggles the label, a drop-down opens the pivot filter. */
-  const pivotButtonPress = (L: Layout, hit: GridHit, p: { x: number; y: number }): boolean => {
-    if (hit.kind !== 'cell') return false;
-    const ctl = pivots(store);
-    if (ctl.of().length === 0) return false;
-    const cache = store.cache(store.getState().activeSheet);
-    for (const c of [hit.col, hit.col - 1, hit.col + 1]) {
-      if (c < 0) continue;
-      const v = cache.cell(hit.row, c);
-      const b = v ? ctl.buttonOf(v) : null;
-      if (!v || !b) continue;
-      const g = gridBox(L, hit.row, c);
-      if (!g) continue;
-      const box = b.kind === 'expand' ? expandButtonBox(g.x, g.y, g.h, store.style(v.style ?? 0).alignment?.indent ?? 0) : filterButtonBox(g.x, g.y, g.w, g.h);
-      if (!box || !nearButton(box, p.x, p.y)) continue;
-      const tag = v.pivot!;
-      if (b.kind === 'expand') void ctl.expandCollapse(tag.id, tag.field!, tag.item!, !b.collapsed);
-      else {
-        store.select({ anchor: { row: hit.row, col: c }, focus: { row: hit.row, col: c } });
-        const cb = clientBox(hit.row, c);
-        store.openDialog({ kind: 'pivotFilter', id: tag.id, target: b.target, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y } });
-      }
-      return true;
-    }
-    return false;
-  };
-
-  /** Opens the total-row menu when the press is within 2 px of the active totals cell's button. */
-  const totalsButtonPress = (L: Layout, p: { x: number; y: number }): boolean => {
-    const a = store.activeAnchor();
-    const hit = store.controllers.tables.totalsCellAt(a.row, a.col);
-    if (!hit) return false;
-    const b = gridBox(L, a.row, a.col);
-    const box = b ? totalsButtonBox(b.x, b.y, b.w, b.h) : null;
-    if (!box || !nearButton(box, p.x, p.y)) return false;
-    const cb = clientBox(a.row, a.col);
-    store.openDialog({ kind: 'totalsMenu', id: hit.table.id, col: a.col, at: cb ? { x: cb.x, y: cb.y + cb.h } : { x: p.x, y: p.y } });
-    return true;
-  };
 
   const onPointerDown = (e: PointerEvent) => {
     if (onTouchPointer(e)) return;
@@ -136,27 +62,22 @@ export function useGridPointer(parts: GridParts, commands: Map<string, Command>)
     const hit = hitTest(store, L, p.x, p.y, e.pointerType === 'touch');
     const st = store.getState();
     if (hit.kind === 'none') return;
-    if (!st.edit && totalsButtonPress(L, p)) {
-      e.preventDefault();
-      return;
+    // a total row's menu, a filter's panel, a pivot field's button
+    if (!st.edit) {
+      const box = (row: number, col: number) => gridBox(L, row, col);
+      for (const press of cellPresses()) {
+        if (press(store, hit, p, box, clientBox)) {
+          e.preventDefault();
+          return;
+        }
+      }
     }
-    if (!st.edit && filterButtonPress(L, hit, p)) {
-      e.preventDefault();
-      return;
-    }
-    if (!st.edit && pivotButtonPress(L, hit, p)) {
-      e.preventDefault();
-      return;
-    }
-    const notes = annotations(store);
-    // a press on another cell lets a pinned thread card and a selected note go
-    if (notes.pinned && !(hit.kind === 'cell' && hit.row === notes.pinned.row && hit.col === notes.pinned.col)) notes.pin(null);
-    if (notes.selectedNote) notes.selectNote(null);
+    store.controllers.comments.pressAt(hit.kind === 'cell' ? { row: hit.row, col: hit.col } : null);
     if (!st.edit && hit.kind === 'cell' && (e.ctrlKey || e.metaKey) && !e.shiftKey && store.cellAt(hit.row, hit.col)?.link) {
       // Ctrl+click follows the cell's link instead of adding to the selection
       e.preventDefault();
       store.select({ anchor: { row: hit.row, col: hit.col }, focus: { row: hit.row, col: hit.col } });
-      void annotations(store).follow({ sheet: st.activeSheet, row: hit.row, col: hit.col });
+      void store.controllers.comments.follow({ sheet: st.activeSheet, row: hit.row, col: hit.col });
       return;
     }
     const pointable = hit.kind === 'cell' || hit.kind === 'colHeader' || hit.kind === 'rowHeader';
@@ -299,9 +220,8 @@ export function useGridPointer(parts: GridParts, commands: Map<string, Command>)
         const drag = breakDrag.current;
         breakDrag.current = null;
         store.scheduleFrame();
-        const info = store.sheetInfo();
-        if (!drag || !info || drag.to === drag.from) return;
-        void applyBreaks(store, [{ type: 'setPageBreaks', sheet: info.id, axis, breaks: movedBreaks(manualBreaks(info, axis), drag.from, drag.to) }]);
+        if (!drag || !store.sheetInfo() || drag.to === drag.from) return;
+        movePageBreak(store, axis, drag.from, drag.to);
       };
       window.addEventListener('pointermove', mv);
       window.addEventListener('pointerup', end);
@@ -399,7 +319,7 @@ export function useGridPointer(parts: GridParts, commands: Map<string, Command>)
     else if (hit.kind === 'rowEdge') void store.autofitRow(hit.row);
     else if (hit.kind === 'fillHandle') void store.clip.fillToData();
     else if (hit.kind === 'cell' && !store.getState().edit) {
-      if (store.cellAt(hit.row, hit.col)?.pivot) void pivots(store).doubleClick(hit.row, hit.col).then((done) => !done && pivots(store).refuseEdit());
+      if (store.cellAt(hit.row, hit.col)?.pivot) void store.controllers.pivots.doubleClick(hit.row, hit.col).then((done) => !done && store.controllers.pivots.refuseEdit());
       else store.beginEditHook?.('edit');
     }
   };
@@ -428,7 +348,7 @@ export function useGridPointer(parts: GridParts, commands: Map<string, Command>)
     if (onTouchPointer(e)) return;
     if (e.buttons) return;
     const hit = hitTest(store, layoutOf(store, scroller.current!), point(e).x, point(e).y, e.pointerType === 'touch');
-    annotations(store).hoverAt(hit.kind === 'cell' ? { sheet: store.getState().activeSheet, row: hit.row, col: hit.col } : null);
+    store.controllers.comments.hoverAt(hit.kind === 'cell' ? { sheet: store.getState().activeSheet, row: hit.row, col: hit.col } : null);
     const cursor = hit.kind === 'splitter' ? (hit.axis === 'both' ? 'move' : hit.axis === 'x' ? 'col-resize' : 'row-resize') : hit.kind === 'colEdge' ? 'col-resize' : hit.kind === 'rowEdge' ? 'row-resize' : hit.kind === 'fillHandle' ? 'crosshair' : hit.kind === 'outline' ? 'pointer' : hit.kind === 'pageBreak' ? (hit.axis === 'rows' ? 'row-resize' : 'col-resize') : hit.kind === 'cell' ? (store.getState().painter ? 'copy' : 'cell') : 'default';
     if (scroller.current!.style.cursor !== cursor) scroller.current!.style.cursor = cursor;
   };
