@@ -2,10 +2,11 @@
 // error tag, the Calculate button and Use in Formula.
 
 import { registerController } from '../store/controllers';
+import { registerGridPainting } from '../views/grid/contributions';
 import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';
 import { formulaToolCommands } from './commands';
-import { AuditController, CalcTools, NamesController, TraceController } from './controller';
+import { AuditController, CalcTools, NamesController, TraceController, audit, trace } from './controller';
 import {
   ApplyNamesDialog,
   CalcOptionsDialog,
@@ -45,3 +46,4 @@ registerView('pane', WatchWindow, 10);
 registerView('pane', ErrorTag, 60);
 registerView('status', CalculateButton, 40);
 registerRibbonControl('namesMenu', NamesMenuButton);
+registerGridPainting(40, { pane: (store, sheet) => ({ arrows: trace(store).on(sheet), errorMarks: audit(store).marks(sheet) }) });

@@ -1,9 +1,11 @@
 // What pivot tables do in the grid: a press on a field's button or Alt+Down on
-// its drop-down, and Ctrl+A inside a table, which selects the whole table.
+// its drop-down, Ctrl+A inside a table, which selects the whole table, and
+// their looks, buttons and placeholders in the painting.
 
 import type { CalcStore } from '../store/store';
-import { expandButtonBox, filterButtonBox, nearButton } from '../grid/paint';
-import type { CellBox, DropAt } from '../views/grid/contributions';
+import { expandButtonBox, filterButtonBox, nearButton, type PivotPaintButton } from '../grid/paint';
+import type { CellView, SheetId } from '../protocol/types';
+import type { CellBox, DropAt, FramePaint } from '../views/grid/contributions';
 import type { GridHit } from '../views/grid/layout';
 import { pivots } from './controller';
 
@@ -49,4 +51,21 @@ export function pressPivotButton(store: CalcStore, hit: GridHit, p: { x: number;
     return true;
   }
   return false;
+}
+
+/** The pivot tables' part of a frame's painting: their looks over the tables', their buttons, the
+ * shift of labels beside an expand button, and the placeholders of empty tables. */
+export function pivotPainting(store: CalcStore, sheet: SheetId, t: (key: string) => string): Partial<FramePaint> {
+  const pv = pivots(store);
+  const pivotLook = pv.looks(sheet);
+  if (!pivotLook) return {};
+  return {
+    tableLook: pivotLook,
+    pivotButton: (v: CellView): PivotPaintButton | null => {
+      const b = pv.buttonOf(v, sheet);
+      return !b ? null : b.kind === 'expand' ? b : { kind: 'drop', filtered: pv.filtered(v.pivot!.id, b.target) };
+    },
+    textShift: (r: number, c: number) => pivotLook(r, c)?.shift ?? 0,
+    pivotPlaceholders: pv.placeholders(sheet).map((x) => ({ table: x.table, name: x.name, text: t('calc.pivot.placeholder') })),
+  };
 }

@@ -9,8 +9,8 @@ import { PivotPane } from './Pane';
 import { PivotStaleBar, PivotStaleStatus } from './StaleBar';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { PivotRibbonItem, usePivotTabs } from './ribbon';
-import { registerCellDropDown, registerCellPress, registerSelectAll } from '../views/grid/contributions';
-import { openPivotDropAt, pressPivotButton, selectWholePivot } from './grid';
+import { registerCellDropDown, registerCellPress, registerGridPainting, registerSelectAll } from '../views/grid/contributions';
+import { openPivotDropAt, pivotPainting, pressPivotButton, selectWholePivot } from './grid';
 
 registerCommands(pivotCommands);
 registerController('pivots', (store) => new PivotController(store));
@@ -22,3 +22,4 @@ registerContextualTabs(['pivotAnalyze', 'pivotDesign'], usePivotTabs);
 registerCellDropDown(20, openPivotDropAt);
 registerSelectAll(selectWholePivot);
 registerCellPress(40, pressPivotButton);
+registerGridPainting(5, { frame: pivotPainting });

@@ -6,7 +6,8 @@ import { sortFilterCommands } from './commands';
 import { CustomFilterDialog, FilterPanel, SortDialog, SortWarningDialog, Top10Dialog } from './dialogs';
 import { registerView } from '../views/slots';
 import { RecordsFound } from './dialogs';
-import { registerCellDropDown, registerCellPress } from '../views/grid/contributions';
+import { registerCellDropDown, registerCellPress, registerGridPainting } from '../views/grid/contributions';
+import { sortFilter } from './controller';
 import { openAutoFilterAt, pressFilterButton } from './grid';
 
 registerCommands(sortFilterCommands);
@@ -18,3 +19,4 @@ registerDialog('top10', Top10Dialog);
 registerView('status', RecordsFound, 30);
 registerCellDropDown(10, openAutoFilterAt);
 registerCellPress(20, pressFilterButton);
+registerGridPainting(10, { frame: (store) => ({ filterButtons: sortFilter(store).filterButtons() }) });

@@ -2,13 +2,14 @@
 // their painter in the grid.
 
 import { registerSparklinePainter } from '../grid/sparklines';
+import { registerGridPainting } from '../views/grid/contributions';
 import { registerCommands } from '../views/commands';
 import { sparklineCommands } from './commands';
 import { paintSparklines } from './render';
 import './dialogs';
 import './ribbon';
 import { registerController } from '../store/controllers';
-import { SparklineController } from './controller';
+import { SparklineController, sparklines } from './controller';
 import { registerContextualTabs } from '../views/ribbon/controls';
 import { useSparklineTabs } from './ribbon';
 
@@ -16,3 +17,4 @@ registerCommands(sparklineCommands);
 registerController('sparklines', (store) => new SparklineController(store));
 registerContextualTabs(['sparkline'], useSparklineTabs);
 registerSparklinePainter(paintSparklines);
+registerGridPainting(30, { frame: (store, sheet) => ({ sparklines: sparklines(store).frame(sheet) }) });

@@ -78,7 +78,26 @@ export interface FlashHooks {
   dismiss(): void;
 }
 
-/** The comments and notes as the grid's pointer asks of them. */
+/** The grid's mapping from sheet pixels to the grid element's pixels, set at every paint. */
+export interface GridScreen {
+  sheet: SheetId;
+  /** left and top of the cell area (below and right of the headings) */
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  /** sheet pixel → grid pixel */
+  x(sheetX: number): number;
+  y(sheetY: number): number;
+  /** first and last shown rows and columns of the scrolled pane */
+  r0: number;
+  r1: number;
+  c0: number;
+  c1: number;
+  key: string;
+}
+
+/** The comments and notes as the grid's pointer and painting ask of them. */
 export interface CommentHooks extends FeatureController {
   /** The cell under the pointer, whose note shows while it stays there; null when it leaves the cells. */
   hoverAt(cell: { sheet: SheetId; row: number; col: number } | null): void;
@@ -86,6 +105,10 @@ export interface CommentHooks extends FeatureController {
   pressAt(cell: { row: number; col: number } | null): void;
   /** Follows the link of a cell. */
   follow(cell: { sheet: SheetId; row: number; col: number }): Promise<boolean>;
+  /** The grid's mapping at its latest paint, which the notes' layer (and the objects' layers) follow. */
+  setScreen(screen: GridScreen | null): void;
+  /** The sheet's comments and notes, read when not yet known. */
+  of(sheet: SheetId): unknown;
 }
 
 /** The formula tools as the grid shows a formula: in A1 or R1C1 form. */
@@ -140,7 +163,7 @@ function idle(): Controllers {
     sparklines: none(),
     names: none(),
     trace: none(),
-    comments: Object.assign(none(), { hoverAt() {}, pressAt() {}, follow: async () => false }),
+    comments: Object.assign(none(), { hoverAt() {}, pressAt() {}, follow: async () => false, setScreen() {}, of: () => null }),
     pivots,
     tables,
     pictures: Object.assign(objects(), { pasteImage: async () => false }),

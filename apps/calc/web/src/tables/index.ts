@@ -5,10 +5,10 @@ import { registerDialog } from '../views/dialogs/Router';
 import { tableCommands } from './commands';
 import { CreateTableDialog, ResizeTableDialog, TableStyleDialog, TotalsMenu } from './dialogs';
 import { registerController } from '../store/controllers';
-import { TableController } from './controller';
+import { TableController, tables } from './controller';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { TableRibbonControl, useTableTabs } from './ribbon';
-import { registerCellPress } from '../views/grid/contributions';
+import { registerCellPress, registerGridPainting } from '../views/grid/contributions';
 import { pressTableFilterButton, pressTotalsButton } from './grid';
 
 registerCommands(tableCommands);
@@ -21,3 +21,4 @@ registerRibbonControl('tableControl', TableRibbonControl);
 registerContextualTabs(['tableDesign'], useTableTabs);
 registerCellPress(10, pressTotalsButton);
 registerCellPress(30, pressTableFilterButton);
+registerGridPainting(20, { frame: (store, sheet) => ({ filterButtons: tables(store).filterButtons(sheet), tableLook: tables(store).looks(sheet) }) });

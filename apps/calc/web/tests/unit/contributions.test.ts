@@ -12,7 +12,7 @@ import { makeCommands, type FrameUi } from '../../src/views/commands';
 import { DIALOGS } from '../../src/views/dialogs/Router';
 import { CONTEXTUAL_IDS, ribbonTabs, type RibbonItem } from '../../src/views/ribbon/tabs';
 import { contextualTabIds, ribbonControl } from '../../src/views/ribbon/controls';
-import { cellDropDowns, cellPresses, selectAllParts } from '../../src/views/grid/contributions';
+import { cellDropDowns, cellPresses, framePaint, panePaint, selectAllParts } from '../../src/views/grid/contributions';
 import { slotViews, type Slot } from '../../src/views/slots';
 
 const ui = { openHelp() {}, openBackstage() {}, closeBackstage() {}, toggleFormulaBar() {}, formulaBarShown: () => true, toggleRibbonCollapsed() {}, newWindow() {}, closeWindow() {}, openFile() {}, startRename() {} } as FrameUi;
@@ -23,7 +23,9 @@ function record() {
   const dialogs = Object.keys(DIALOGS).sort();
   const ribbon = ribbonTabs().map((t) => [t.id, ...t.groups.map((g) => `${g.label}: ${JSON.stringify(g.items)}`)]);
   const menus = { cell: cellMenu(false), tableCell: cellMenu(true), column: COLUMN_MENU, row: ROW_MENU, sheet: SHEET_MENU };
-  const grid = { presses: cellPresses().map((f) => f.name), dropDowns: cellDropDowns().map((f) => f.name), selectAll: selectAllParts().map((f) => f.name) };
+  store.setInfo({ sheets: [{ id: 1, name: 'S' }], styles: [{}], revision: 0, activeSheet: 1 });
+  const paint = { frame: Object.keys(framePaint(store, 1, (k) => k)).sort(), pane: Object.keys(panePaint(store, 1)).sort() };
+  const grid = { paint, presses: cellPresses().map((f) => f.name), dropDowns: cellDropDowns().map((f) => f.name), selectAll: selectAllParts().map((f) => f.name) };
   const controllers = Object.entries(store.controllers).map(([key, c]) => `${key} ${typeof c === 'function' ? 'function' : c.constructor.name}`);
   const slots = Object.fromEntries((['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog', 'gridLayer', 'cellEditor'] as Slot[]).map((s) => [s, slotViews(s).map((v) => v.name)]));
   return { commands, dialogs, ribbon, menus, controllers, slots, grid };

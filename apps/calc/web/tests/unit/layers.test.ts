@@ -13,11 +13,6 @@ const SRC = fileURLToPath(new URL('../../src', import.meta.url));
 const CORE = ['store', 'views', 'grid', 'protocol', 'formula', 'format', 'clipboard', 'i18n', 'report'];
 const FEATURES = readdirSync(SRC).filter((f) => statSync(join(SRC, f)).isDirectory() && !CORE.includes(f));
 
-/** Core files that still reach a feature, with the folders they reach; the list only shrinks. */
-const STILL_TO_MOVE: Record<string, string[]> = {
-  'views/grid/frame.ts': ['annotations', 'names', 'pivot', 'sortfilter', 'sparkline', 'tables'],
-};
-
 function sources(dir: string): string[] {
   return readdirSync(dir).flatMap((f) => {
     const path = join(dir, f);
@@ -69,6 +64,6 @@ describe('layers', () => {
         if (reached.length) found[relative(SRC, file)] = [...new Set(reached)].sort();
       }
     }
-    expect(found).toEqual(STILL_TO_MOVE);
+    expect(found).toEqual({});
   });
 });

@@ -1,10 +1,11 @@
 // What features do in the grid beside the grid's own work: the buttons in
 // cells a press opens (a filter, a total row's menu, a pivot field), the
 // drop-down a feature opens from the active cell with Alt+Down, the whole part
-// a feature selects with Ctrl+A, and Page Break Preview's pages and the move of
-// a break.
+// a feature selects with Ctrl+A, Page Break Preview's pages and the move of a
+// break, and what features add to the painting of a pane.
 
 import type { BreakAxis, PageBreakMarks } from '../../grid/marks';
+import type { PaintInput } from '../../grid/paint';
 import type { CalcStore } from '../../store/store';
 import type { GridHit } from './layout';
 
@@ -85,4 +86,52 @@ export function pageBreakPreview(store: CalcStore): PageBreakMarks | null {
 /** Moves the manual break of `axis` at `from` to `to`. */
 export function movePageBreak(store: CalcStore, axis: BreakAxis, from: number, to: number): void {
   pageBreaks?.move(store, axis, from, to);
+}
+
+/** What a feature adds to a frame's painting, once per frame: its buttons, cell looks and drawings. */
+export type FramePaint = Pick<PaintInput, 'filterButtons' | 'tableLook' | 'textShift' | 'pivotButton' | 'pivotPlaceholders' | 'sparklines'>;
+/** What a feature adds to each pane's painting: its marks. */
+export type PanePaint = Pick<PaintInput, 'arrows' | 'errorMarks' | 'followed'>;
+
+type Translate = (key: string, params?: Record<string, unknown>) => string;
+
+interface Painting {
+  order: number;
+  frame?: (store: CalcStore, sheet: number, t: Translate) => Partial<FramePaint>;
+  pane?: (store: CalcStore, sheet: number) => Partial<PanePaint>;
+}
+
+const paintings: Painting[] = [];
+
+/** A feature's part of the grid's painting, asked by `order` (the lower first). The filter buttons of
+ * all add up; of the cell looks, the first that gives a cell one holds; any other member is one
+ * feature's. */
+export function registerGridPainting(order: number, parts: Omit<Painting, 'order'>): void {
+  paintings.push({ order, ...parts });
+  paintings.sort((a, b) => a.order - b.order);
+}
+
+/** The features' part of one frame's painting of the sheet. */
+export function framePaint(store: CalcStore, sheet: number, t: Translate): Partial<FramePaint> {
+  const out: Partial<FramePaint> = {};
+  const buttons: NonNullable<FramePaint['filterButtons']>[number][] = [];
+  const looks: NonNullable<FramePaint['tableLook']>[] = [];
+  for (const p of paintings) {
+    const part = p.frame?.(store, sheet, t);
+    if (!part) continue;
+    const { filterButtons, tableLook, ...rest } = part;
+    if (filterButtons) buttons.push(...filterButtons);
+    if (tableLook) looks.push(tableLook);
+    Object.assign(out, rest);
+  }
+  out.filterButtons = buttons;
+  if (looks.length) out.tableLook = looks.reduceRight((next, look) => (r, c) => look(r, c) ?? next(r, c));
+  return out;
+}
+
+/** The features' part of one pane's painting. */
+export function panePaint(store: CalcStore, sheet: number): Partial<PanePaint> {
+  const out: Partial<PanePaint> = {};
+  for (const p of paintings) Object.assign(out, p.pane?.(store, sheet));
+  return out;
 }

@@ -4,23 +4,17 @@
 
 import { useEffect } from 'preact/hooks';
 import { drawHeaders } from '../../grid/headers';
-import { paintPane, type CfResult, type PivotPaintButton } from '../../grid/paint';
-import { audit, trace } from '../../names/controller';
-import { sortFilter } from '../../sortfilter/controller';
-import { tables } from '../../tables/controller';
+import { paintPane, type CfResult } from '../../grid/paint';
 import { revealScroll, screenPos, sheetPos, type Segment } from '../../grid/panes';
 import { prepareCanvas, runOps } from '../../grid/run';
-import { sparklines } from '../../sparkline/controller';
-import { pivots } from '../../pivot/controller';
 import { circleOps, runEllipses } from '../../grid/marks';
 import { MAX_COLS, MAX_ROWS } from '../../grid/geometry';
-import type { CellView, Rect } from '../../protocol/types';
+import type { Rect } from '../../protocol/types';
 import { cellName, findRefs } from '../../formula/tokenizer';
 import type { EditState } from '../../store/edit';
 import { union } from '../../clipboard/ops';
-import { pageBreakPreview } from './contributions';
+import { framePaint, pageBreakPreview, panePaint } from './contributions';
 import type { BreakAxis } from '../../grid/marks';
-import { annotations } from '../../annotations/controller';
 import { LAST_ROW, LAST_COL, splitState, selRect, rectName, activeCellLabel, gutterLayout, drawGutters, layoutOf, sizeSpacer } from './layout';
 import type { GridParts } from './parts';
 
@@ -65,20 +59,8 @@ export function useGridFrame(parts: GridParts): void {
       ctx.fillRect(0, 0, L.hx + L.width, L.hy + L.height);
       const sel = selRect(st.selection);
       const view = store.sheetView();
-      const filterButtons = [...sortFilter(store).filterButtons(), ...tables(store).filterButtons(sheet)];
-      const tableLookOf = tables(store).looks(sheet);
-      const pv = pivots(store);
-      const pivotLook = pv.looks(sheet);
-      const tableLook = pivotLook ? (r: number, c: number) => pivotLook(r, c) ?? tableLookOf(r, c) : tableLookOf;
-      const pivotButton = pivotLook
-        ? (v: CellView): PivotPaintButton | null => {
-            const b = pv.buttonOf(v, sheet);
-            return !b ? null : b.kind === 'expand' ? b : { kind: 'drop', filtered: pv.filtered(v.pivot!.id, b.target) };
-          }
-        : undefined;
-      const textShift = pivotLook ? (r: number, c: number) => pivotLook(r, c)?.shift ?? 0 : undefined;
-      const pivotPlaceholders = pivotLook ? pv.placeholders(sheet).map((x) => ({ table: x.table, name: x.name, text: t('calc.pivot.placeholder') })) : undefined;
-      const sparkFrame = sparklines(store).frame(sheet);
+      // the features' filter buttons, table and pivot looks, pivot buttons and sparklines
+      const { filterButtons, tableLook, pivotButton, textShift, pivotPlaceholders, sparklines: sparkFrame } = framePaint(store, sheet, t);
       const anchor = store.activeAnchor();
       const totalsButton = !st.edit && store.controllers.tables.totalsCellAt(anchor.row, anchor.col) ? anchor : null;
       const preview = st.pageBreakPreview ? pageBreakPreview(store) : null;
@@ -89,7 +71,7 @@ export function useGridFrame(parts: GridParts): void {
       const pageMarks = preview ? { marks: { ...preview, rows: moved(preview.rows, 'rows'), cols: moved(preview.cols, 'cols') }, label: (n: number) => t('calc.view.page', { n }) } : null;
       const tools = store.controllers.calcTools;
       const formulaText = tools.r1c1() ? (c: { input: string; row: number; col: number }) => tools.displayInput(c.input, c.row, c.col) : undefined;
-      const notes = annotations(store);
+      const notes = store.controllers.comments;
       const panes: { cs: Segment; rs: Segment }[] = [];
       for (const rs of [...L.rowSegs].reverse()) for (const cs of [...L.colSegs].reverse()) if (cs.size > 0 && rs.size > 0) panes.push({ cs, rs });
       for (const { cs, rs } of [...panes].reverse()) {
@@ -98,6 +80,8 @@ export function useGridFrame(parts: GridParts): void {
         const r0 = geo.row.indexAt(rs.scroll);
         const r1 = geo.row.indexAt(rs.scroll + rs.size - 1);
         void store.ensureRegion(sheet, Math.max(0, r0 - 8), Math.max(0, c0 - 2), Math.min(LAST_ROW, r1 + 8), Math.min(LAST_COL, c1 + 2), true);
+        // the trace arrows, the error checks' marks, the followed links
+        const { arrows, errorMarks, followed } = panePaint(store, sheet);
         const ops = paintPane({
           viewport: { scrollX: cs.scroll, scrollY: rs.scroll, width: cs.size, height: rs.size },
           cols: geo.col,
@@ -114,10 +98,10 @@ export function useGridFrame(parts: GridParts): void {
           measure: store.measure,
           gridlines: view.showGridlines,
           filterButtons,
-          arrows: trace(store).on(sheet),
-          errorMarks: audit(store).marks(sheet),
+          arrows,
+          errorMarks,
           pages: pageMarks,
-          followed: (r, c) => notes.isFollowed(sheet, r, c),
+          followed,
           tableLook,
           pivotButton,
           textShift,
