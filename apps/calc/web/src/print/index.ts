@@ -2,7 +2,7 @@
 // its PDF export and Page Break Preview's pages in the grid.
 
 import { registerBackstagePage, registerPdfExport } from '../views/backstageParts';
-import { registerPageBreaks } from '../views/grid/contributions';
+import { registerPageBreaks } from '../views/grid/pageBreaks';
 import { moveBreak, sheetBreakPreview } from './breakPreview';
 import { registerCommands } from '../views/commands';
 import { printCommands } from './commands';

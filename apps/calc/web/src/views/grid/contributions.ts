@@ -1,10 +1,9 @@
 // What features do in the grid beside the grid's own work: the buttons in
 // cells a press opens (a filter, a total row's menu, a pivot field), the
 // drop-down a feature opens from the active cell with Alt+Down, the whole part
-// a feature selects with Ctrl+A, Page Break Preview's pages and the move of a
-// break, and what features add to the painting of a pane.
+// a feature selects with Ctrl+A, and what features add to the painting of a
+// pane.
 
-import type { BreakAxis, PageBreakMarks } from '../../grid/marks';
 import type { PaintInput } from '../../grid/paint';
 import type { CalcStore } from '../../store/store';
 import type { GridHit } from './layout';
@@ -64,28 +63,6 @@ export function registerSelectAll(select: SelectAll): void {
 
 export function selectAllParts(): readonly SelectAll[] {
   return selectAlls;
-}
-
-/** Page Break Preview: the pages of the active sheet, and a manual break moved by a drag. */
-export interface PageBreaks {
-  preview(store: CalcStore): PageBreakMarks | null;
-  move(store: CalcStore, axis: BreakAxis, from: number, to: number): void;
-}
-
-let pageBreaks: PageBreaks | null = null;
-
-export function registerPageBreaks(breaks: PageBreaks): void {
-  pageBreaks = breaks;
-}
-
-/** The active sheet's pages while Page Break Preview shows them; null without the print feature. */
-export function pageBreakPreview(store: CalcStore): PageBreakMarks | null {
-  return pageBreaks ? pageBreaks.preview(store) : null;
-}
-
-/** Moves the manual break of `axis` at `from` to `to`. */
-export function movePageBreak(store: CalcStore, axis: BreakAxis, from: number, to: number): void {
-  pageBreaks?.move(store, axis, from, to);
 }
 
 /** What a feature adds to a frame's painting, once per frame: its buttons, cell looks and drawings. */

@@ -9,7 +9,7 @@ import type { Rect } from '../../protocol/types';
 import type { CalcStore, Selection } from '../../store/store';
 import { cellName } from '../../formula/tokenizer';
 import { BUTTON_PX, gutterMarks, gutterSize, levelCentre, type OutlineAxis } from '../../grid/gutter';
-import { pageBreakPreview } from './contributions';
+import { pageBreakPreview } from './pageBreaks';
 import type { BreakAxis } from '../../grid/marks';
 
 export const LAST_ROW = MAX_ROWS - 1;

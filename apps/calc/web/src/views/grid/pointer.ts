@@ -10,7 +10,8 @@ import { COLUMN_MENU, ROW_MENU, cellMenu, menuEntries } from '../menus';
 import { fillTarget, type FillMode } from '../../clipboard/ops';
 import { LAST_ROW, LAST_COL, type GridHit, splitState, selRect, layoutOf, hitTest } from './layout';
 import type { GridParts } from './parts';
-import { cellPresses, movePageBreak } from './contributions';
+import { cellPresses } from './contributions';
+import { movePageBreak } from './pageBreaks';
 
 /** The grid's pointer handlers. */
 export function useGridPointer(parts: GridParts, commands: Map<string, Command>) {
