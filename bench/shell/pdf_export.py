@@ -12,7 +12,8 @@ Each round opens the workbook in a fresh program, shows the print page
 that key press to the save dialog (the pages laid out and mounted) plus the
 time from answering the dialog to a complete PDF (pdfinfo reads it). The
 peer figure is `soffice --headless --convert-to pdf` of the same file, a
-whole process with a private profile. Aim: 5 s.
+whole process with a private profile. Aims: 5 s, and at least 1.5 times as
+fast as the peer (its median over ours).
 """
 
 import argparse
@@ -31,6 +32,7 @@ import openpyxl  # noqa: E402
 import program_test as pt  # noqa: E402
 
 AIM_S = 5.0
+AIM_RATIO = 1.5
 ROWS, COLS = 10_000, 10
 
 
@@ -136,6 +138,8 @@ def main():
             # A first conversion sets up the private profile and is not counted.
             peer = libreoffice(source, a.rounds + 1)[1:]
             print(f"LibreOffice --convert-to pdf: median {statistics.median(peer):.2f} s")
+            ratio = statistics.median(peer) / statistics.median(mine)
+            print(f"BM_PdfExport/{a.rows}x{COLS}/vs_LibreOffice: {ratio:.2f}x as fast (aim >= {AIM_RATIO}x)")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

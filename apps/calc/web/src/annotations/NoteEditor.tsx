@@ -8,6 +8,7 @@ import { cellName } from '../formula/tokenizer';
 import type { AnnotationController, GridScreen } from './controller';
 import { allHave, formatRuns, noteBoxPx, normaliseRuns, plainText, type NoteRun, type RunFont } from './logic';
 import { anchorOf, runStyle } from './runs';
+import type { Theme } from '../grid/colors';
 
 /** Character offsets of the selection inside the editor. */
 function selectionOffsets(root: HTMLElement): [number, number] {
@@ -80,12 +81,12 @@ const SIZES = [8, 9, 10, 11, 12, 14, 16, 18];
  * built here rather than by Preact, so that what the browser's editing does
  * to it is never reconciled away.
  */
-function fillEditor(el: HTMLElement, runs: readonly NoteRun[]): void {
+function fillEditor(el: HTMLElement, runs: readonly NoteRun[], theme: Theme | undefined): void {
   el.replaceChildren();
   runs.forEach((r, i) => {
     const span = el.ownerDocument.createElement('span');
     span.dataset.run = String(i);
-    Object.assign(span.style, runStyle(r.font));
+    Object.assign(span.style, runStyle(r.font, theme));
     span.textContent = r.text;
     el.appendChild(span);
   });
@@ -116,7 +117,7 @@ export function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController;
 
   useEffect(() => {
     const el = box.current!;
-    fillEditor(el, runs.current);
+    fillEditor(el, runs.current, store.theme());
     el.focus();
     const len = plainText(runs.current).length;
     setSelectionOffsets(el, len, len);
@@ -137,7 +138,7 @@ export function NoteEditor({ ctl, screen, sx, sy }: { ctl: AnnotationController;
     sync();
     const [a, b] = sel;
     runs.current = formatRuns(runs.current, a, b, patch);
-    fillEditor(el, runs.current);
+    fillEditor(el, runs.current, store.theme());
     el.focus();
     setSelectionOffsets(el, a, b);
     setTick((n) => n + 1);

@@ -4,7 +4,7 @@
 
 import { useEffect, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice } from '../views/useStore';
-import { resolveColor } from '../grid/colors';
+import { resolveColor, type Theme } from '../grid/colors';
 import { annotations, type AnnotationController } from './controller';
 import type { NoteRun, RunFont } from './logic';
 
@@ -20,7 +20,8 @@ export function useAnnotations(): AnnotationController {
   return ctl;
 }
 
-export function runStyle(font: RunFont | undefined): Record<string, string> {
+/** A run's font as CSS; theme colours in the workbook's `theme` (the default theme without one). */
+export function runStyle(font: RunFont | undefined, theme?: Theme): Record<string, string> {
   const st: Record<string, string> = {};
   if (!font) return st;
   if (font.bold) st.fontWeight = 'bold';
@@ -28,7 +29,7 @@ export function runStyle(font: RunFont | undefined): Record<string, string> {
   const deco = [font.underline && font.underline !== 'none' ? 'underline' : '', font.strike ? 'line-through' : ''].filter(Boolean).join(' ');
   if (deco) st.textDecoration = deco;
   if (typeof font.size === 'number' && Number.isFinite(font.size) && font.size > 0) st.fontSize = `${Math.min(409, font.size / 100)}pt`;
-  if (font.color) st.color = resolveColor(font.color, '#000000');
+  if (font.color) st.color = resolveColor(font.color, '#000000', theme);
   // a font name from a file goes into a quoted family only when it cannot break out of it
   if (font.font?.kind === 'named' && /^[^"';{}<>\\]{1,64}$/.test(font.font.value)) st.fontFamily = `"${font.font.value}", ${NOTE_FONT}`;
   return st;
@@ -36,10 +37,11 @@ export function runStyle(font: RunFont | undefined): Record<string, string> {
 
 /** The runs as spans of text nodes. */
 export function Runs({ runs }: { runs: readonly NoteRun[] }) {
+  const theme = useCalcStore().theme();
   return (
     <>
       {runs.map((r, i) => (
-        <span key={i} data-run={i} style={runStyle(r.font)}>
+        <span key={i} data-run={i} style={runStyle(r.font, theme)}>
           {r.text}
         </span>
       ))}

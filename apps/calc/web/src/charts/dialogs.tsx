@@ -223,8 +223,8 @@ export function ElementMenuPopup({ d, close }: P) {
 
 // ---- Quick Layout, Change Colors, Chart Styles ----
 
-function swatch(color: unknown): string {
-  return `#${resolveColor(color as never, '000000')}`.replace('##', '#');
+function swatch(color: unknown, theme: Record<string, string> | undefined): string {
+  return `#${resolveColor(color as never, '000000', theme)}`.replace('##', '#');
 }
 
 export function ChartPicker({ d, close }: P) {
@@ -238,6 +238,7 @@ export function ChartPicker({ d, close }: P) {
   const what = String(d.what);
   if (what === 'colors') {
     const current = colorSetOf(o.chart);
+    const theme = store.theme();
     const points = data.series[0]?.values?.length ?? 0;
     return (
       <Popup at={atOf(d)} label={t('calc.chart.changeColors')} testId="chart-colors" close={close}>
@@ -246,7 +247,7 @@ export function ChartPicker({ d, close }: P) {
           return (
             <button key={set.id} type="button" class="mv-chart-thumb" data-colors={set.id} aria-pressed={current === set.id} title={t(set.label)} onClick={() => (close(), void ctl.edit((x) => applyColors(x, set.id, points)))}>
               {cols.map((col, i) => (
-                <span key={i} style={{ display: 'inline-block', width: '14px', height: '14px', background: swatch(col) }} />
+                <span key={i} style={{ display: 'inline-block', width: '14px', height: '14px', background: swatch(col, theme) }} />
               ))}
               <span> {t(set.label)}</span>
             </button>

@@ -3,7 +3,7 @@
 // edits that turn an edited state into commands, the Borders menu, and the
 // colours of the pickers. Pure: no store, no DOM.
 
-import { applyTint, THEME_COLORS } from '../grid/colors';
+import { resolveColor, type Theme } from '../grid/colors';
 import type { CellStyle, Color } from '../protocol/types';
 import { buildCode, readCode, type NumberState } from './codes';
 
@@ -30,11 +30,10 @@ export const STANDARD_COLORS = ['C00000', 'FF0000', 'FFC000', 'FFFF00', '92D050'
 export const AUTO: Color = { kind: 'auto' };
 const thin: BorderSide = { style: 'thin', color: AUTO };
 
-/** A swatch's colour as "RRGGBB" (theme slot with its tint in HSL, or RGB). */
-export function swatchHex(c: Color): string {
+/** A swatch's colour as "RRGGBB": RGB as it is, a theme slot in the workbook's `theme` (the default theme without one) with its tint in HSL; automatic and unknown slots black. */
+export function swatchHex(c: Color, theme?: Theme): string {
   if (c.kind === 'rgb') return c.value.toUpperCase();
-  if (c.kind === 'theme') return applyTint(THEME_COLORS[c.value.slot] ?? '000000', c.value.tint ?? 0).slice(1);
-  return '000000';
+  return resolveColor(c, '#000000', theme).slice(1);
 }
 
 /** The hex field's value as a colour: six hex digits after an optional "#", upper-cased; else null. */

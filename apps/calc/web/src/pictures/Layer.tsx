@@ -37,6 +37,7 @@ function PictureContent({ ctl, frame, label }: { ctl: PictureController; frame: 
   const img = isKeptObject(p) ? { url: null, ready: true, failed: false } : ctl.image(p);
   const box = imageBox(frame.rect, frame.crop);
   const line = linePx(p);
+  const theme = useCalcStore().theme();
   const opacity = 1 - Math.max(0, Math.min(100, p.transparency ?? 0)) / 100;
   return (
     <>
@@ -62,7 +63,7 @@ function PictureContent({ ctl, frame, label }: { ctl: PictureController; frame: 
           style={{ left: `${box.x}px`, top: `${box.y}px`, width: `${box.w}px`, height: `${box.h}px`, opacity: String(opacity) }}
         />
       )}
-      {line > 0 && <div class="mv-picture-line" style={{ borderWidth: `${line}px`, borderColor: resolveColor(p.line?.color, '#000000') }} />}
+      {line > 0 && <div class="mv-picture-line" style={{ borderWidth: `${line}px`, borderColor: resolveColor(p.line?.color, '#000000', theme) }} />}
     </>
   );
 }

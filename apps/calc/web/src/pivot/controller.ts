@@ -356,7 +356,8 @@ export class PivotController extends FeatureController {
     const cache = this.store.cache(sheet);
     const cell = (r: number, c: number) => cache.cell(r, c);
     const rowCells = (r: number) => cache.cells.get(r)?.values() ?? [];
-    const lookers = list.map((p) => ({ p, fn: pivotLooker(p, cell, rowCells, this.buttons) }));
+    const theme = this.store.theme();
+    const lookers = list.map((p) => ({ p, fn: pivotLooker(p, cell, rowCells, this.buttons, theme) }));
     const fn = (row: number, col: number) => {
       const tag = tagOf(cache.cell(row, col));
       if (!tag) return null;

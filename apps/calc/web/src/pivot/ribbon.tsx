@@ -7,6 +7,7 @@ import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { pivots } from './controller';
 import { dataCaption } from './layout';
 import { BUILTIN_PIVOT_STYLES, DEFAULT_PIVOT_STYLE, parseStyleName, pivotStyleColors } from './styles';
+import type { Theme } from '../grid/colors';
 
 function NameField() {
   const t = useT();
@@ -75,8 +76,8 @@ function ActiveField() {
 }
 
 /** A 61 × 46 preview in five bands: header, banding, subtotal and total fills, the lines in the line colour. */
-export function PivotStyleThumb({ name, banded, bandedCols }: { name: string; banded: boolean; bandedCols: boolean }) {
-  const c = pivotStyleColors(name);
+export function PivotStyleThumb({ name, banded, bandedCols, theme }: { name: string; banded: boolean; bandedCols: boolean; theme?: Theme }) {
+  const c = pivotStyleColors(name, theme);
   const bands = [0, 1, 2, 3, 4];
   const fill = (i: number): string => {
     if (i === 0) return c.headerFill ?? '#ffffff';
@@ -114,6 +115,7 @@ function StyleGallery() {
   const current = info?.table.options.style ?? p.style ?? DEFAULT_PIVOT_STYLE;
   const banded = !!info?.table.options.banded;
   const bandedCols = !!info?.table.options.bandedCols;
+  const theme = store.theme();
   const choose = (name: string) => {
     setOpen(false);
     if (info) void ctl.setOptions(p.id, { style: name }).then(() => store.focusGrid());
@@ -125,7 +127,7 @@ function StyleGallery() {
   return (
     <div class="mv-pv-gallery-wrap" ref={ref}>
       <button type="button" class="mv-rb-btn" data-testid="pivot-styles" aria-haspopup="true" aria-expanded={open} disabled={!info || info.readOnly} title={open ? undefined : label(current)} onClick={() => setOpen(!open)}>
-        <PivotStyleThumb name={current} banded={banded} bandedCols={bandedCols} /> ▾
+        <PivotStyleThumb name={current} banded={banded} bandedCols={bandedCols} theme={theme} /> ▾
       </button>
       {open && (
         <div class="mv-pv-gallery" data-testid="pivot-style-gallery" role="listbox" aria-label={t('calc.group.pivotStyles')}>
@@ -135,7 +137,7 @@ function StyleGallery() {
               <div class="mv-pv-gallery-grid">
                 {BUILTIN_PIVOT_STYLES.filter((n) => n.startsWith(`PivotStyle${family}`)).map((name) => (
                   <button key={name} type="button" role="option" aria-selected={name === current} title={label(name)} aria-label={label(name)} data-style={name} onClick={() => choose(name)}>
-                    <PivotStyleThumb name={name} banded={banded} bandedCols={bandedCols} />
+                    <PivotStyleThumb name={name} banded={banded} bandedCols={bandedCols} theme={theme} />
                   </button>
                 ))}
               </div>

@@ -1,14 +1,13 @@
 // The colours of the 84 built-in pivot styles as one table, and the look
 // the painter gives each cell of a pivot table from its style and options.
 
-import { applyTint } from '../grid/colors';
+import { applyTint, themeSlot, type Theme } from '../grid/colors';
 import type { TableCellLook } from '../grid/paint';
 import type { Rect } from '../protocol/types';
 import { bodyStart, tagOf, type CellAt } from './body';
 import type { PivotSummary } from './types';
 
 export const DEFAULT_PIVOT_STYLE = 'PivotStyleLight16';
-const ACCENTS = ['000000', '4472C4', 'ED7D31', 'A5A5A5', 'FFC000', '5B9BD5', '70AD47'];
 export const OUTLINE = '#A6A6A6';
 
 export interface PivotStyleColors {
@@ -59,12 +58,14 @@ export function parseStyleName(name: string | undefined): { family: Family; n: n
   return { family: m[1] as Family, n: Math.max(1, Math.min(28, Number(m[2]))) };
 }
 
-export function pivotStyleColors(name: string | undefined): PivotStyleColors {
+/** The colours of a built-in pivot style, its accents taken from the workbook's theme (the default theme without one). */
+export function pivotStyleColors(name: string | undefined, theme?: Theme): PivotStyleColors {
   const { family, n } = parseStyleName(name);
   const a = (n - 1) % 7;
   const s = Math.floor((n - 1) / 7);
-  const base = `#${ACCENTS[a]}`;
-  const T = (t: number) => applyTint(a === 0 ? '808080' : ACCENTS[a], t);
+  const accent = a === 0 ? '000000' : (themeSlot(`accent${a}`, theme) ?? '000000').toUpperCase();
+  const base = `#${accent}`;
+  const T = (t: number) => applyTint(a === 0 ? '808080' : accent, t);
   return TABLE[family][s](base, T, a);
 }
 
@@ -74,9 +75,9 @@ export const BUILTIN_PIVOT_STYLES: string[] = (['Light', 'Medium', 'Dark'] as co
 export type RowKind = 'grand' | 'subtotal' | 'data';
 
 /** A look function over one pivot: the body split and each row's kind computed once. */
-export function pivotLooker(p: PivotSummary, cell: CellAt, rowCells: (row: number) => Iterable<{ col: number; pivot?: unknown }>, buttons: boolean): (row: number, col: number) => (TableCellLook & { shift?: number }) | null {
+export function pivotLooker(p: PivotSummary, cell: CellAt, rowCells: (row: number) => Iterable<{ col: number; pivot?: unknown }>, buttons: boolean, theme?: Theme): (row: number, col: number) => (TableCellLook & { shift?: number }) | null {
   const t: Rect = p.table;
-  const colors = pivotStyleColors(p.style);
+  const colors = pivotStyleColors(p.style, theme);
   const body = bodyStart(t, p.id, cell);
   const kinds = new Map<number, RowKind>();
   let empty: boolean | null = null;

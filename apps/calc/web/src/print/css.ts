@@ -4,15 +4,15 @@
 // lists. Anything else falls back to the default.
 
 import type { CellStyle, CellView, Color } from '../protocol/types';
-import { resolveColor } from '../grid/colors';
+import { resolveColor, type Theme } from '../grid/colors';
 
 const HEX6 = /^#[0-9A-Fa-f]{6}$/;
 const FALLBACK_FONTS = 'Carlito, Arial, sans-serif';
 const DEFAULT_FAMILY = `"Calibri", ${FALLBACK_FONTS}`;
 
-/** A colour of the file as "#RRGGBB", or `fallback`. */
-export function safeColor(c: Color | null | undefined, fallback: string): string {
-  const v = resolveColor(c, fallback);
+/** A colour of the file as "#RRGGBB", or `fallback`; theme colours in the workbook's scheme (the default one without `theme`). */
+export function safeColor(c: Color | null | undefined, fallback: string, theme?: Theme): string {
+  const v = resolveColor(c, fallback, theme);
   return HEX6.test(v) ? v : fallback;
 }
 
@@ -51,14 +51,14 @@ function finite(n: unknown, fallback: number): number {
 
 /** The CSS declarations of one cell: only what differs from the table's own
  * (11pt Calibri, black, left, bottom), so a long sheet's pages stay light. */
-export function cellCss(style: CellStyle, kind: CellView['kind'] | undefined): Record<string, string> {
+export function cellCss(style: CellStyle, kind: CellView['kind'] | undefined, theme?: Theme): Record<string, string> {
   const out: Record<string, string> = {};
   const font = style.font ?? {};
   const family = fontFamily(style);
   if (family !== DEFAULT_FAMILY) out['font-family'] = family;
   const points = Math.min(409, Math.max(1, finite(font.size, 1100) / 100));
   if (points !== 11) out['font-size'] = `${Math.round(((points * 96) / 72) * 100) / 100}px`;
-  const color = safeColor(font.color, '#000000');
+  const color = safeColor(font.color, '#000000', theme);
   if (color !== '#000000') out.color = color;
   if (font.bold) out['font-weight'] = 'bold';
   if (font.italic) out['font-style'] = 'italic';
@@ -73,12 +73,12 @@ export function cellCss(style: CellStyle, kind: CellView['kind'] | undefined): R
   const v = style.alignment?.vertical;
   if (v === 'top' || v === 'center') out['vertical-align'] = v === 'top' ? 'top' : 'middle';
   const fill = style.fill;
-  if (fill?.kind === 'solid') out['background-color'] = safeColor(fill.color, '#FFFFFF');
-  else if (fill?.kind === 'pattern' && fill.color?.pattern === 'solid') out['background-color'] = safeColor(fill.color.fg, '#FFFFFF');
+  if (fill?.kind === 'solid') out['background-color'] = safeColor(fill.color, '#FFFFFF', theme);
+  else if (fill?.kind === 'pattern' && fill.color?.pattern === 'solid') out['background-color'] = safeColor(fill.color.fg, '#FFFFFF', theme);
   for (const side of ['top', 'bottom', 'left', 'right'] as const) {
     const b = style.borders?.[side];
     if (!b || !b.style || b.style === 'none') continue;
-    out[`border-${side}`] = `${BORDER[b.style] ?? '1px solid'} ${safeColor(b.color, '#000000')}`;
+    out[`border-${side}`] = `${BORDER[b.style] ?? '1px solid'} ${safeColor(b.color, '#000000', theme)}`;
   }
   const a = style.alignment;
   if (a?.wrapText || a?.horizontal === 'justify') {

@@ -6,6 +6,7 @@ import type { Rect } from '../protocol/types';
 import { colLetters } from '../formula/tokenizer';
 import { drawnStyle, fontString, shortenNumber, type CfResult } from '../grid/paint';
 import type { CellStyle } from '../protocol/types';
+import type { Theme } from '../grid/colors';
 import { cellCss, horizontalOf, rotationOf, safeColor } from './css';
 import { expandTokens, type TokenContext } from './headerFooter';
 import { svgImageHref, type CellAt, type PNode } from './node';
@@ -30,6 +31,8 @@ export interface JobText {
   date: string;
   time: string;
   measure?: (text: string, font: string) => number;
+  /** the workbook's own theme colours, which the cells' theme colours take; the default theme without it */
+  theme?: Theme;
 }
 
 // Sizes round down: a page a hair taller than its paper would spill onto an
@@ -113,7 +116,52 @@ function pageSpans(part: PrintPart, rows: number[], cols: number[]): { spans: Ma
   return { spans, covered };
 }
 
-function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobText['measure'], span?: Span): PNode {
+/**
+ * The text widths of one job. A long sheet has tens of thousands of cells and
+ * measuring each text costs far more than the rest of its page: a number is
+ * measured only when the widths of its characters, kept per font, leave it in
+ * doubt, and a text's overflow only when an empty neighbour could take it.
+ */
+export class JobMeasure {
+  private readonly chars = new Map<string, Map<string, number>>();
+  constructor(readonly measure: (text: string, font: string) => number) {}
+
+  /**
+   * Whether the text is surely no wider than `width`: printable ASCII only,
+   * its characters' own widths adding up, with room for kerning, to no more.
+   */
+  surelyFits(text: string, font: string, width: number): boolean {
+    if (text.length > 64) return false;
+    let widths = this.chars.get(font);
+    if (!widths) this.chars.set(font, (widths = new Map()));
+    let sum = 0;
+    for (let i = 0; i < text.length; i++) {
+      const code = text.charCodeAt(i);
+      if (code < 0x20 || code > 0x7e) return false;
+      const ch = text[i];
+      let w = widths.get(ch);
+      if (w === undefined) widths.set(ch, (w = this.measure(ch, font)));
+      sum += w;
+    }
+    return sum * KERNING_ROOM + 1 <= width;
+  }
+}
+
+/** How much wider than the sum of its characters' widths a short text is taken to be at most. */
+const KERNING_ROOM = 1.05;
+
+/** The job's measures, made once per measure function (a job's pages share them). */
+const jobMeasures = new WeakMap<(text: string, font: string) => number, JobMeasure>();
+function jobMeasure(measure: JobText['measure']): JobMeasure | undefined {
+  if (!measure) return undefined;
+  let m = jobMeasures.get(measure);
+  if (!m) jobMeasures.set(measure, (m = new JobMeasure(measure)));
+  return m;
+}
+
+const NUMBER_FONT = '15px Calibri';
+
+function cellNode(part: PrintPart, row: number, col: number, width: number, measure: JobMeasure | undefined, theme: Theme | undefined, span?: Span): PNode {
   const src = part.source;
   const at = span ? { row: span.merge.r0, col: span.merge.c0 } : { row, col };
   const cv = src.cell(at.row, at.col);
@@ -125,20 +173,20 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
     const bottom = src.style(span.merge.r1, span.merge.c0).borders?.bottom;
     style.borders = { ...style.borders, ...(right ? { right } : {}), ...(bottom ? { bottom } : {}) };
   }
-  const node: PNode = { tag: 'td', style: cellCss(style, cv?.kind) };
+  const node: PNode = { tag: 'td', style: cellCss(style, cv?.kind, theme) };
   if (span) node.attrs = { ...(span.cols > 1 ? { colspan: String(span.cols) } : {}), ...(span.rows > 1 ? { rowspan: String(span.rows) } : {}) };
   // A number format's own colour ([Red]) unless a rule gives the font one.
   if (cv?.color && HEX6.test(cv.color) && !cf?.dxf?.fontColor) node.style!.color = cv.color;
   if (cf?.bar) {
-    Object.assign(node.style!, dataBar(cf.bar, width));
-    node.at = { row: 0, col: 0, rows: 1, cols: 1, bar: barGeometry(cf.bar, width) };
+    Object.assign(node.style!, dataBar(cf.bar, width, theme));
+    node.at = { row: 0, col: 0, rows: 1, cols: 1, bar: barGeometry(cf.bar, width, theme) };
   }
   let text = cv?.display ?? '';
   if (cf) text = cf.hideValue ? '' : (cf.display ?? text);
   else if (cv?.kind === 'number' && !style.alignment?.wrapText && text !== '') {
     const avail = Math.max(1, width - 6);
     if (cv.narrow) text = '#'.repeat(Math.max(1, Math.floor(avail / 7)));
-    else if (measure) text = shortenNumber(text, style.numberFormat, avail, (t) => measure(t, '15px Calibri'));
+    else if (measure && !measure.surelyFits(text, NUMBER_FONT, avail)) text = shortenNumber(text, style.numberFormat, avail, (t) => measure.measure(t, NUMBER_FONT));
   }
   if (text === '') return node;
   const rot = rotationOf(style);
@@ -148,18 +196,16 @@ function cellNode(part: PrintPart, row: number, col: number, width: number, meas
   } else {
     node.text = text;
   }
-  if (!span && !cf && measure && rot === 0 && cv?.kind !== 'number' && mayOverflow(style)) {
-    const need = measure(text.replace(/[\r\n]+/g, ' '), fontString(style)) + 6;
-    if (need > width) node.overflow = { need, align: horizontalOf(style, cv?.kind) };
-  }
+  // measured later, and only when a neighbour could take what overflows
+  if (!span && !cf && measure && rot === 0 && cv?.kind !== 'number' && mayOverflow(style)) node.overflow = { text, font: fontString(style), align: horizontalOf(style, cv?.kind) };
   return node;
 }
 
 const HEX6 = /^#[0-9A-Fa-f]{6}$/;
 
 /** A data bar as the cell's background: the bar's colour (a gradient to white when asked) over 70 % of the height. */
-function dataBar(bar: NonNullable<CfResult['bar']>, width: number): Record<string, string> {
-  const color = safeColor(bar.color, '#638EC6');
+function dataBar(bar: NonNullable<CfResult['bar']>, width: number, theme: Theme | undefined): Record<string, string> {
+  const color = safeColor(bar.color, '#638EC6', theme);
   const span = Math.max(0, Math.min(1, Number(bar.to) || 0) - Math.max(0, Math.min(1, Number(bar.from) || 0)));
   const from = Math.max(0, Math.min(1, Number(bar.from) || 0));
   const inner = Math.max(0, width - 4);
@@ -173,11 +219,11 @@ function dataBar(bar: NonNullable<CfResult['bar']>, width: number): Record<strin
 }
 
 /** The same bar as the drawn page paints it: its left edge and width inside the cell, and its colour. */
-function barGeometry(bar: NonNullable<CfResult['bar']>, width: number): NonNullable<CellAt['bar']> {
+function barGeometry(bar: NonNullable<CfResult['bar']>, width: number, theme: Theme | undefined): NonNullable<CellAt['bar']> {
   const span = Math.max(0, Math.min(1, Number(bar.to) || 0) - Math.max(0, Math.min(1, Number(bar.from) || 0)));
   const from = Math.max(0, Math.min(1, Number(bar.from) || 0));
   const inner = Math.max(0, width - 4);
-  return { x: Math.round(2 + from * inner), w: Math.round(span * inner), color: safeColor(bar.color, '#638EC6'), gradient: !!bar.gradient, negative: !!bar.negative };
+  return { x: Math.round(2 + from * inner), w: Math.round(span * inner), color: safeColor(bar.color, '#638EC6', theme), gradient: !!bar.gradient, negative: !!bar.negative };
 }
 
 function mayOverflow(style: CellStyle): boolean {
@@ -186,16 +232,19 @@ function mayOverflow(style: CellStyle): boolean {
 }
 
 /** Text wider than its cell spreads into the empty cells beside it on the page: left-aligned to the right, right-aligned to the left, centred both ways. */
-function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joined: boolean }[]): void {
+function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joined: boolean }[], measure: JobMeasure): void {
   tds.forEach((c, i) => {
     const o = c.node.overflow;
     if (!o) return;
     delete c.node.overflow;
-    const excess = o.need - c.width;
+    // `joined`: the cell follows the one before it in the sheet (no hidden column or title band between).
+    const open = (j: number, dir: 1 | -1) => j >= 0 && j < tds.length && tds[j].empty && tds[dir > 0 ? j : j + 1].joined;
+    if (!(o.align !== 'right' && open(i + 1, 1)) && !(o.align !== 'left' && open(i - 1, -1))) return;
+    const need = measure.measure(o.text.replace(/[\r\n]+/g, ' '), o.font) + 6;
+    const excess = need - c.width;
     const reach = (dir: 1 | -1, want: number) => {
       let got = 0;
-      // `joined`: the cell follows the one before it in the sheet (no hidden column or title band between).
-      for (let j = i + dir; j >= 0 && j < tds.length && got < want && tds[j].empty && tds[dir > 0 ? j : j + 1].joined; j += dir) got += tds[j].width;
+      for (let j = i + dir; got < want && open(j, dir); j += dir) got += tds[j].width;
       return Math.min(got, want);
     };
     let left = 0;
@@ -224,7 +273,7 @@ function spreadOverflow(tds: { node: PNode; width: number; empty: boolean; joine
   });
 }
 
-function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobText['measure']): PNode {
+function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: boolean, measure: JobMeasure | undefined, theme: Theme | undefined): PNode {
   const { rows, cols } = pageLines(slice);
   const headings = p.headingWidth > 0;
   const { spans, covered } = pageSpans(part, rows, cols);
@@ -259,13 +308,13 @@ function tableNode(part: PrintPart, p: Pagination, slice: PageSlice, gridlines: 
       const span = spans.get(key);
       let w = part.colWidths[ci];
       if (span) for (let k = 1; k < span.cols; k++) w += part.colWidths[cols[pc + k]];
-      const node = cellNode(part, sheetRow, part.cols[ci], w, measure, span);
+      const node = cellNode(part, sheetRow, part.cols[ci], w, measure, theme, span);
       node.at = { ...node.at, row: pr + h0, col: pc + h0, rows: span?.rows ?? 1, cols: span?.cols ?? 1 };
       const joined = pc > 0 && part.cols[ci] === part.cols[cols[pc - 1]] + 1;
       tds.push({ node, width: w, empty: !span && node.text === undefined && !node.children, joined });
       tr.children!.push(node);
     });
-    spreadOverflow(tds);
+    if (measure) spreadOverflow(tds, measure);
     trs.push(tr);
   });
   return {
@@ -359,6 +408,7 @@ const ONE_PAGE: Pagination = { scale: 1, headingWidth: 0, headingHeight: 0, colB
 export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText): PrintDocument {
   const { widthIn, heightIn } = paperInches(o);
   const area = printableArea(o);
+  const measure = jobMeasure(job.measure);
   const m = MARGINS[o.margins] ?? MARGINS.normal;
   const paged = parts.map((part) => ({
     part,
@@ -382,7 +432,7 @@ export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText)
       inner = { tag: 'div', style: { position: 'relative', width: pxs(area.width), height: pxs(area.height) }, children: [chartSheetPage(part.chartPage, area)] };
     } else {
       const slice = pageSlice(p, index - starts[k]);
-      const table = tableNode(part, p, slice, o.gridlines, job.measure);
+      const table = tableNode(part, p, slice, o.gridlines, measure, job.theme);
       if (part.charts?.length && !entry.axes) entry.axes = { rowAt: lineStarts(part.rowHeights), colAt: lineStarts(part.colWidths) };
       inner = { tag: 'div', style: { position: 'relative' }, children: [table, ...(entry.axes ? pageCharts(part, entry.axes, p, slice) : [])] };
     }

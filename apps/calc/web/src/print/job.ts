@@ -16,7 +16,7 @@ export async function buildJob(store: CalcStore, o: PrintOptions, t: Translate):
   const parts = await collectParts(store, o, capped);
   const clock = jobClock();
   const name = store.getState().name ?? t('doc.untitled');
-  const doc = printDocument(parts, o, { file: name, date: clock.date, time: clock.time, measure: store.measure });
+  const doc = printDocument(parts, o, { file: name, date: clock.date, time: clock.time, measure: store.measure, theme: store.theme() });
   if (capped.length) doc.capped = capped;
   return doc;
 }

@@ -13,8 +13,8 @@ export interface PNode {
   /** lines of one text node, one line a cell (a column's run of cells on a drawn page) */
   lines?: string[];
   children?: PNode[];
-  /** while a page is laid out: text wider than its cell (never turned into DOM) */
-  overflow?: { need: number; align: 'left' | 'center' | 'right' };
+  /** while a page is laid out: text that may be wider than its cell, with its font (never turned into DOM) */
+  overflow?: { text: string; font: string; align: 'left' | 'center' | 'right' };
   /** a page's table: the sizes of its grid lines in px, headings first (read when the page is drawn) */
   grid?: { widths: number[]; heights: number[] };
   /** a cell of that table: its first grid row and column, its span, its spread text and its data bar */

@@ -18,12 +18,15 @@ export function chosenPages(doc: PrintDocument, pages?: number[]): number[] {
   return pages ?? Array.from({ length: doc.pageCount }, (_, i) => i + 1);
 }
 
+// On screen the pages are laid out but neither shown nor reachable (a box of
+// no size, hidden): laid out while the save or print dialog is open, the
+// print keeps much of that layout instead of doing all of it at once.
 const ROOT_CSS = [
-  `#${PRINT_ROOT_ID} { display: none; }`,
+  `#${PRINT_ROOT_ID} { position: fixed; left: 0; top: 0; width: 0; height: 0; overflow: hidden; visibility: hidden; pointer-events: none; contain: strict; }`,
   '@media print {',
   `  html, body { height: auto !important; min-height: 0 !important; margin: 0 !important; padding: 0 !important; overflow: visible !important; background: #fff !important; }`,
   `  body > *:not(#${PRINT_ROOT_ID}) { display: none !important; }`,
-  `  #${PRINT_ROOT_ID} { display: block; }`,
+  `  #${PRINT_ROOT_ID} { position: static; width: auto; height: auto; overflow: visible; visibility: visible; pointer-events: auto; contain: none; }`,
   '}',
 ].join('\n');
 
@@ -37,14 +40,20 @@ export function unmountPrintRoot(doc: Document = document): void {
   doc.getElementById(PRINT_ROOT_ID)?.remove();
 }
 
-/** Mounts the chosen pages, replacing an earlier print root and its timer. */
-export function mountPrintRoot(job: PrintDocument, pages: number[], doc: Document = document): HTMLElement {
+/** A print root holding only its style sheet, replacing an earlier one and its timer (not yet in the document). */
+function newRoot(css: string, doc: Document): HTMLElement {
   unmountPrintRoot(doc);
   const root = doc.createElement('div');
   root.id = PRINT_ROOT_ID;
   const style = doc.createElement('style');
-  style.textContent = `${ROOT_CSS}\n${job.css}`;
+  style.textContent = css;
   root.appendChild(style);
+  return root;
+}
+
+/** Mounts the chosen pages, replacing an earlier print root and its timer. */
+export function mountPrintRoot(job: PrintDocument, pages: number[], doc: Document = document): HTMLElement {
+  const root = newRoot(`${ROOT_CSS}\n${job.css}`, doc);
   for (const n of pages) root.appendChild(toDom(drawPage(job.page(n - 1)), doc));
   doc.body.appendChild(root);
   return root;
@@ -82,14 +91,33 @@ export async function printPages(job: PrintDocument, pages: number[], backend: P
   }
 }
 
-/** A PDF of the pages through the shell: the file's name, or null when the user cancelled. */
-export async function exportPages(job: PrintDocument, pages: number[], name: string, backend: PrintBackend): Promise<string | null> {
+/**
+ * A PDF of the pages through the shell: the file's name, or null when the
+ * user cancelled. The save dialog is asked for first and the pages are drawn
+ * and mounted while it opens: the shell prints only once the dialog is
+ * answered, and the print, which runs on this page's thread, starts only
+ * after the task that mounts them, this one. Pages that fail to draw leave an
+ * empty root, so that nothing of the window itself is printed, and the
+ * failure is reported once the dialog has answered.
+ */
+export async function exportPages(job: PrintDocument, pages: number[], name: string, backend: PrintBackend, doc: Document = document): Promise<string | null> {
   if (pages.length === 0) throw new NothingToPrint();
-  mountPrintRoot(job, pages);
+  const asked = backend.exportPdf(name, paperMm(job.widthIn, job.heightIn));
+  let failure: { error: unknown } | null = null;
   try {
-    const answer = await backend.exportPdf(name, paperMm(job.widthIn, job.heightIn));
+    // laid out now, in this task, while the dialog opens: before the print
+    const root = mountPrintRoot(job, pages, doc);
+    void root.offsetHeight;
+  } catch (error) {
+    failure = { error };
+    // what prints then hides the window's own content
+    doc.body.appendChild(newRoot(ROOT_CSS, doc));
+  }
+  try {
+    const answer = await asked;
+    if (failure) throw failure.error;
     return typeof answer === 'string' ? answer : null;
   } finally {
-    unmountPrintRoot();
+    unmountPrintRoot(doc);
   }
 }

@@ -54,9 +54,10 @@ interface BoxProps {
 
 function ItemList({ ctl, view, rect }: { ctl: SlicerController; view: SlicerView; rect: PxRect }) {
   const t = useT();
+  const theme = useCalcStore().theme();
   const [scroll, setScroll] = useState(0);
   const s = view.slicer;
-  const colors = slicerColors(s.style);
+  const colors = slicerColors(s.style, theme);
   const grid = buttonGrid(s, rect, view.items.length);
   const { first, last } = visibleItems(grid, scroll, view.items.length);
   const buttons = [];
@@ -103,7 +104,7 @@ function SlicerBox({ ctl, view, rect, screen, zoom, selected }: BoxProps) {
   const store = useCalcStore();
   const box = useRef<HTMLDivElement>(null);
   const s = view.slicer;
-  const colors = slicerColors(s.style);
+  const colors = slicerColors(s.style, store.theme());
   const multi = ctl.isMulti(s.id);
   const everything = allSelected(view.items);
   const sheet = store.getState().activeSheet;

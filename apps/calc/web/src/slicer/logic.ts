@@ -3,7 +3,7 @@
 // the 14 built-in styles' colours, the selection a click makes, and the
 // unit conversions of the ribbon. Pure: no store, no DOM.
 
-import { THEME_COLORS, applyTint } from '../grid/colors';
+import { applyTint, themeSlot, type Theme } from '../grid/colors';
 import type { ObjectAnchor, PxRect } from '../objects/frames';
 import { EMU_PER_PX } from '../objects/frames';
 
@@ -202,14 +202,15 @@ export function styleName(style: string | undefined): string {
   return SLICER_STYLES.some((s) => s.name === style) ? style! : DEFAULT_STYLE;
 }
 
-export function slicerColors(style: string | undefined): SlicerColors {
+/** The colours a slicer is drawn in: its style's, the accents taken from the workbook's theme (the default theme without one). */
+export function slicerColors(style: string | undefined, theme?: Theme): SlicerColors {
   const e = SLICER_STYLES.find((s) => s.name === styleName(style))!;
   if (e.group === 'other') {
     return e.n === 1
       ? { frame: '#BFBFBF', background: '#FFFFFF', caption: '#000000', on: '#D9D9D9', onText: '#000000', off: '#FFFFFF', offText: '#000000', noData: '#A6A6A6', border: '#BFBFBF' }
       : { frame: '#7F7F7F', background: '#F2F2F2', caption: '#000000', on: '#7F7F7F', onText: '#FFFFFF', off: '#FFFFFF', offText: '#000000', noData: '#A6A6A6', border: '#7F7F7F' };
   }
-  const accent = THEME_COLORS[`accent${e.n}`];
+  const accent = themeSlot(`accent${e.n}`, theme) ?? '000000';
   const T = (t: number) => applyTint(accent, t);
   const base = `#${accent.toUpperCase()}`;
   if (e.group === 'light') {

@@ -68,7 +68,8 @@ function CaptionField() {
 /** A 40 × 46 preview: frame and background, a caption bar of half the width, two "on" bars and one "off" bar. */
 function Preview({ entry, current, onPick }: { entry: SlicerStyleEntry; current: boolean; onPick: () => void }) {
   const t = useT();
-  const c = slicerColors(entry.name);
+  const theme = useCalcStore().theme();
+  const c = slicerColors(entry.name, theme);
   const { key, n } = styleLabel(entry);
   const label = t(key, { n });
   return (

@@ -11,7 +11,7 @@ import type { Color, Rect } from '../protocol/types';
 import { Modal } from '../views/dialogs/kit';
 import { useCalcStore, useT } from '../views/useStore';
 import { colLetters } from '../formula/tokenizer';
-import { resolveColor } from '../grid/colors';
+import { resolveColor, type Theme } from '../grid/colors';
 import { sortFilter, type LineColorsReply, type SortOn } from './controller';
 import { filterOps } from '../tables/filter';
 import {
@@ -49,9 +49,10 @@ function columnLabel(t: ReturnType<typeof useT>, text: string | undefined, col: 
   return text && text !== '' ? text : t('calc.filter.column', { col: colLetters(col) });
 }
 
-function colorLabel(c: Color | null | undefined): string {
+/** A cell or font colour as it is drawn: "#RRGGBB", theme colours in the workbook's scheme. */
+function colorLabel(c: Color | null | undefined, theme: Theme | undefined): string {
   if (!c) return '';
-  return resolveColor(c, '#000000');
+  return resolveColor(c, '#000000', theme);
 }
 
 // ---- Sort Warning ---------------------------------------------------------------
@@ -97,6 +98,7 @@ const SORT_AS: SortAs[] = ['auto', 'numbers', 'text', 'cellColor', 'fontColor', 
 export function SortDialog({ d, close }: Props) {
   const t = useT();
   const store = useCalcStore();
+  const theme = store.theme();
   const ops = sortFilter(store);
   const range = d.range as Rect;
   const [headers, setHeaders] = useState(!!d.hasHeader);
@@ -210,8 +212,8 @@ export function SortDialog({ d, close }: Props) {
               onChange={(e) => update(i, { color: list[Number((e.target as HTMLSelectElement).value)] ?? undefined })}
             >
               {list.map((c, k) => (
-                <option key={k} value={k} style={c ? { color: resolveColor(c, '#000000') } : undefined}>
-                  {c ? colorLabel(c) : t(l.kind === 'cellColor' ? 'calc.sort.noCellColor' : 'calc.sort.automatic')}
+                <option key={k} value={k} style={c ? { color: resolveColor(c, '#000000', theme) } : undefined}>
+                  {c ? colorLabel(c, theme) : t(l.kind === 'cellColor' ? 'calc.sort.noCellColor' : 'calc.sort.automatic')}
                 </option>
               ))}
             </select>
@@ -428,6 +430,7 @@ function TriCheck(props: { state: 'all' | 'none' | 'some'; label: string; onChan
 export function FilterPanel({ d, close }: Props) {
   const t = useT();
   const store = useCalcStore();
+  const theme = store.theme();
   const ops = filterOps(store, d);
   const col = d.col as number;
   const at = d.at as { x: number; y: number };
@@ -517,8 +520,8 @@ export function FilterPanel({ d, close }: Props) {
           <div class="mv-fp-head">{t('calc.filter.cellColor')}</div>
           {colors.fills.map((c, k) => (
             <button key={`f${k}`} type="button" class="mv-fp-item" onClick={() => (sort ? sortBy(c ? { type: 'cellColor', color: c } : { type: 'cellColor' }) : filterBy(c ? { kind: 'color', color: c } : { kind: 'color' }))}>
-              <span class="mv-fp-swatch" style={{ background: c ? resolveColor(c, '#ffffff') : 'transparent' }} />
-              {c ? colorLabel(c) : t('calc.sort.noCellColor')}
+              <span class="mv-fp-swatch" style={{ background: c ? resolveColor(c, '#ffffff', theme) : 'transparent' }} />
+              {c ? colorLabel(c, theme) : t('calc.sort.noCellColor')}
             </button>
           ))}
         </>
@@ -528,8 +531,8 @@ export function FilterPanel({ d, close }: Props) {
           <div class="mv-fp-head">{t('calc.filter.fontColor')}</div>
           {colors.fonts.map((c, k) => (
             <button key={`t${k}`} type="button" class="mv-fp-item" onClick={() => (sort ? sortBy(c ? { type: 'fontColor', color: c } : { type: 'fontColor' }) : filterBy(c ? { kind: 'color', color: c, font: true } : { kind: 'color', font: true }))}>
-              <span class="mv-fp-swatch" style={{ background: c ? resolveColor(c, '#000000') : '#000000' }} />
-              {c ? colorLabel(c) : t('calc.sort.automatic')}
+              <span class="mv-fp-swatch" style={{ background: c ? resolveColor(c, '#000000', theme) : '#000000' }} />
+              {c ? colorLabel(c, theme) : t('calc.sort.automatic')}
             </button>
           ))}
         </>

@@ -126,7 +126,6 @@ export class StoreCore {
   readonly listeners = new Set<() => void>();
   readonly caches = new Map<SheetId, SheetCache>();
   private geo = new Map<SheetId, { version: number; geometry: SheetGeometry }>();
-  private extents = new Map<SheetId, { version: number; extent: { lastRow: number; lastCol: number } }>();
   /** The document's own used extent of each sheet, as last asked, and the revision it was asked at. */
   private docExtents = new Map<SheetId, { revision: number; asking: boolean; extent: { lastRow: number; lastCol: number } | null }>();
   readonly inflight = new Map<string, Inflight>();
@@ -201,6 +200,24 @@ export class StoreCore {
 
   bump(partial: Partial<StoreState> = {}): void {
     this.set({ ...partial, version: this.state.version + 1 });
+  }
+
+  private viewsPending = false;
+
+  /** A block of cells arrived: blocks come one reply at a time, several a
+   * frame while the grid scrolls, so the grid repaints at once and the other
+   * views are told of them once a frame. */
+  private bumpForBlock(): void {
+    this.state = { ...this.state, version: this.state.version + 1 };
+    this.scheduleFrame();
+    if (this.viewsPending) return;
+    this.viewsPending = true;
+    const tell = () => {
+      this.viewsPending = false;
+      for (const fn of [...this.listeners]) fn();
+    };
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(tell);
+    else setTimeout(tell, 0);
   }
 
   notify(): void {
@@ -283,19 +300,7 @@ export class StoreCore {
   }
 
   private loadedExtent(sheet: SheetId): { lastRow: number; lastCol: number } {
-    const v = this.state.version;
-    const hit = this.extents.get(sheet);
-    if (hit && hit.version === v) return hit.extent;
-    let lastRow = -1;
-    let lastCol = -1;
-    for (const cv of this.cache(sheet).allCells()) {
-      if (!cv.input && !cv.spilled) continue;
-      if (cv.row > lastRow) lastRow = cv.row;
-      if (cv.col > lastCol) lastCol = cv.col;
-    }
-    const extent = { lastRow, lastCol };
-    this.extents.set(sheet, { version: v, extent });
-    return extent;
+    return this.cache(sheet).contentExtent();
   }
 
   styles(): CellStyle[] {
@@ -988,7 +993,6 @@ export class StoreCore {
         if (ids.has(old.id)) continue;
         this.caches.delete(old.id);
         this.geo.delete(old.id);
-        this.extents.delete(old.id);
         this.docExtents.delete(old.id);
         this.lastViewport.delete(old.id);
         for (const ctl of [c.charts, c.sparklines, c.comments, c.pivots, c.pictures, c.slicers]) ctl.dropSheet(old.id);
@@ -1050,7 +1054,6 @@ export class StoreCore {
     this.autoRows.clear();
     this.caches.clear();
     this.geo.clear();
-    this.extents.clear();
     this.docExtents.clear();
     this.inflight.clear();
     const c = this.controllers;
@@ -1186,9 +1189,7 @@ export class StoreCore {
       cache.merges = kept;
       if (region.sheet === this.state.activeSheet) this.mergeSelection();
     }
-    for (const key of [...cache.cf.keys()]) {
-      if (inRect(region, Math.floor(key / 16384), key % 16384)) cache.cf.delete(key);
-    }
+    cache.clearCf(region);
     for (const e of region.cf ?? []) cache.cf.set(cellKey(e.row, e.col), e.cf);
     // Snapshots that name the validations over their region replace those;
     // otherwise the list comes whole from the sheet's rules (loadValidations).
@@ -1201,7 +1202,7 @@ export class StoreCore {
     c.sparklines.fromSnapshot(region.sheet, region.sparklines ?? []);
     c.pivots.fromSnapshot(region.sheet, region.pivots ?? []);
     if (newStyle) void this.refetchStyles();
-    this.bump();
+    this.bumpForBlock();
     c.audit.ensure(region.sheet);
   }
 

@@ -30,6 +30,11 @@ export function cellIsEmpty(v: CellView): boolean {
   return !v.input && !v.display && !v.style && !v.note && !v.comment && !v.link && !v.pivot;
 }
 
+/** Whether a cell counts toward the used extent: it holds an input or a spilled value. */
+export function cellHasContent(v: CellView): boolean {
+  return !!v.input || !!v.spilled;
+}
+
 export function colIsEmpty(v: ColView): boolean {
   return v.width == null && v.style == null && !v.hidden && !v.outlineLevel && !v.collapsed;
 }
@@ -79,8 +84,31 @@ export class SheetCache {
   hiddenRows: [number, number][] = [];
   hiddenCols: [number, number][] = [];
 
+  // The last row and column of the stored cells with content, kept as cells
+  // come and go: the grid asks for it on every frame, and a walk over all the
+  // cells would grow with every block scrolling has loaded. Losing a cell on
+  // that edge leaves the edge to one walk when it is next asked.
+  private edge = { lastRow: -1, lastCol: -1 };
+  private edgeStale = false;
+
   cell(row: number, col: number): CellView | undefined {
     return this.cells.get(row)?.get(col);
+  }
+
+  /** The last row and column holding a cell with content (-1 for none). */
+  contentExtent(): { lastRow: number; lastCol: number } {
+    if (this.edgeStale) {
+      let lastRow = -1;
+      let lastCol = -1;
+      for (const cv of this.allCells()) {
+        if (!cellHasContent(cv)) continue;
+        if (cv.row > lastRow) lastRow = cv.row;
+        if (cv.col > lastCol) lastCol = cv.col;
+      }
+      this.edge = { lastRow, lastCol };
+      this.edgeStale = false;
+    }
+    return { ...this.edge };
   }
 
   /** Stores a cell view, or removes the cell when the view carries nothing. */
@@ -95,6 +123,10 @@ export class SheetCache {
       row = new Map();
       this.cells.set(v.row, row);
     }
+    if (cellHasContent(v)) {
+      if (v.row > this.edge.lastRow) this.edge.lastRow = v.row;
+      if (v.col > this.edge.lastCol) this.edge.lastCol = v.col;
+    } else this.lose(row.get(v.col));
     row.set(v.col, v);
     if (v.spill) this.spills.set(key, v);
     else this.spills.delete(key);
@@ -103,10 +135,16 @@ export class SheetCache {
   removeCell(r: number, c: number): void {
     const row = this.cells.get(r);
     if (row) {
+      this.lose(row.get(c));
       row.delete(c);
       if (row.size === 0) this.cells.delete(r);
     }
     this.spills.delete(cellKey(r, c));
+  }
+
+  /** A cell that no longer counts: the edge is found again if it lay on it. */
+  private lose(v: CellView | undefined): void {
+    if (v && cellHasContent(v) && (v.row === this.edge.lastRow || v.col === this.edge.lastCol)) this.edgeStale = true;
   }
 
   putCol(v: ColView): void {
@@ -156,18 +194,28 @@ export class SheetCache {
     return this.hiddenRunAt(axis, i) !== null;
   }
 
-  /** Removes every cell (and spill entry) inside the rectangle, walking the
-   * stored cells rather than the rectangle's positions. */
+  /** Removes every cell (and spill entry) inside the rectangle, walking
+   * whichever is shorter: the rectangle's rows or the stored rows (a block
+   * arriving after thousands of others walks its own 64 rows). */
   clearRect(r: Rect): void {
-    for (const [row, cols] of this.cells) {
-      if (row < r.r0 || row > r.r1) continue;
+    const clearRow = (row: number, cols: Map<number, CellView>) => {
       for (const col of [...cols.keys()]) if (col >= r.c0 && col <= r.c1) this.removeCell(row, col);
-    }
-    for (const key of [...this.spills.keys()]) {
-      const row = Math.floor(key / 16384);
-      const col = key % 16384;
-      if (inRect(r, row, col)) this.spills.delete(key);
-    }
+    };
+    if (r.r1 - r.r0 + 1 < this.cells.size) {
+      for (let row = r.r0; row <= r.r1; row++) {
+        const cols = this.cells.get(row);
+        if (cols) clearRow(row, cols);
+      }
+    } else for (const [row, cols] of this.cells) if (row >= r.r0 && row <= r.r1) clearRow(row, cols);
+    // a spill entry always has its cell, which removeCell took with it
+  }
+
+  /** Drops the conditional-format results inside the rectangle, walking the
+   * shorter of the rectangle's positions and the stored results. */
+  clearCf(r: Rect): void {
+    if ((r.r1 - r.r0 + 1) * (r.c1 - r.c0 + 1) < this.cf.size) {
+      for (let row = r.r0; row <= r.r1; row++) for (let col = r.c0; col <= r.c1; col++) this.cf.delete(cellKey(row, col));
+    } else for (const key of [...this.cf.keys()]) if (inRect(r, Math.floor(key / 16384), key % 16384)) this.cf.delete(key);
   }
 
   /** Every stored cell, row by row (unordered maps; callers sort when needed). */

@@ -100,8 +100,9 @@ export class TableController extends FeatureController {
     if (hit && hit.version === version) return hit.fn;
     const tables = this.of(sheet);
     const styles = this.styles();
+    const theme = this.store.theme();
     const fn = tables.length === 0 ? () => null : (row: number, col: number) => {
-      for (const t of tables) if (contains(t, row, col)) return cellLook(t, styles, row, col);
+      for (const t of tables) if (contains(t, row, col)) return cellLook(t, styles, row, col, theme);
       return null;
     };
     this.memo.set(sheet, { version, fn });
@@ -210,7 +211,8 @@ export class TableController extends FeatureController {
     const t = this.get(id);
     if (!t) return Promise.resolve(false);
     const styles = this.styles();
-    const formats = convertPatches(t, (r, c) => cellLook(t, styles, r, c));
+    const theme = this.store.theme();
+    const formats = convertPatches(t, (r, c) => cellLook(t, styles, r, c, theme));
     return this.store.applyChecked({ type: 'convertToRange', id, ...(formats.length ? { formats } : {}) });
   };
 

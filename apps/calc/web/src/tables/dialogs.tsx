@@ -9,7 +9,7 @@ import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
 import { PopupMenu, type MenuEntry } from '../views/Menu';
 import { OkCancel, PickBar, PickButton } from '../names/dialogs';
-import { resolveColor } from '../grid/colors';
+import { resolveColor, type Theme } from '../grid/colors';
 import { tables } from './controller';
 import {
   absRef,
@@ -138,7 +138,7 @@ const ELEMENT_LABELS: Record<ElementType, string> = {
 
 const BORDERS = ['none', 'thin', 'medium', 'thick', 'double', 'dashed', 'dotted'];
 const isStripe = (type: ElementType) => type.endsWith('Stripe');
-const hex = (c: Color | undefined, fallback: string) => resolveColor(c, fallback).toLowerCase();
+const hex = (c: Color | undefined, fallback: string, theme: Theme | undefined) => resolveColor(c, fallback, theme).toLowerCase();
 const rgb = (css: string): Color => ({ kind: 'rgb', value: css.replace('#', '').toUpperCase() });
 
 function emptyDxf(d: DxfInfo): boolean {
@@ -146,14 +146,14 @@ function emptyDxf(d: DxfInfo): boolean {
 }
 
 /** The table preview of the style dialog: 4 × 6 cells with every part shown. */
-function StylePreview({ style }: { style: CustomStyle }) {
+function StylePreview({ style, theme }: { style: CustomStyle; theme?: Theme }) {
   const table: TableInfo = { id: 0, name: 'Preview', r0: 0, c0: 0, r1: 5, c1: 3, headerRow: true, totalsRow: true, style: style.name || ' ', columns: [], look: { firstColumn: true, lastColumn: true, bandedRows: true, bandedColumns: true } };
   const probe = { custom: [{ ...style, name: table.style }] };
   const rows = [];
   for (let r = 0; r <= 5; r++) {
     const cells = [];
     for (let c = 0; c <= 3; c++) {
-      const l = cellLook(table, probe, r, c) ?? {};
+      const l = cellLook(table, probe, r, c, theme) ?? {};
       const line = (v?: string) => (v ? `1px solid ${v}` : '1px solid transparent');
       cells.push(
         <div
@@ -183,6 +183,7 @@ export function TableStyleDialog({ d, close }: P) {
   useStoreSlice((s) => s.info);
   const ctl = tables(store);
   const styles = ctl.styles();
+  const theme = store.theme();
   const custom = styles.custom ?? [];
   const mode = (d.mode as 'new' | 'modify' | 'duplicate') ?? 'new';
   const source = typeof d.name === 'string' ? d.name : '';
@@ -193,7 +194,7 @@ export function TableStyleDialog({ d, close }: P) {
     }
     if (mode === 'duplicate') {
       const s = findCustom(styles, source);
-      const elements = s ? (structuredClone(s.elements) as StyleElement[]) : builtinAsElements(source);
+      const elements = s ? (structuredClone(s.elements) as StyleElement[]) : builtinAsElements(source, theme);
       const base = s?.name ?? source;
       return { name: `${base} 2`, elements };
     }
@@ -284,14 +285,14 @@ export function TableStyleDialog({ d, close }: P) {
           <legend>{t('calc.tableStyle.formatOf', { element: t(ELEMENT_LABELS[picked]) })}</legend>
           <label class="mv-field">
             <span>{t('calc.tableStyle.fill')}</span>
-            <input type="color" data-testid="table-style-fill" value={dxf.fill ? hex(dxf.fill, '#ffffff') : '#ffffff'} onInput={(e) => update({ ...dxf, fill: rgb((e.target as HTMLInputElement).value) })} />
+            <input type="color" data-testid="table-style-fill" value={dxf.fill ? hex(dxf.fill, '#ffffff', theme) : '#ffffff'} onInput={(e) => update({ ...dxf, fill: rgb((e.target as HTMLInputElement).value) })} />
             <button type="button" data-testid="table-style-no-fill" onClick={() => update({ ...dxf, fill: undefined })}>
               {t('calc.tableStyle.noColor')}
             </button>
           </label>
           <label class="mv-field">
             <span>{t('calc.tableStyle.fontColor')}</span>
-            <input type="color" data-testid="table-style-font-color" value={dxf.fontColor ? hex(dxf.fontColor, '#000000') : '#000000'} onInput={(e) => update({ ...dxf, fontColor: rgb((e.target as HTMLInputElement).value) })} />
+            <input type="color" data-testid="table-style-font-color" value={dxf.fontColor ? hex(dxf.fontColor, '#000000', theme) : '#000000'} onInput={(e) => update({ ...dxf, fontColor: rgb((e.target as HTMLInputElement).value) })} />
             <button type="button" onClick={() => update({ ...dxf, fontColor: undefined })}>
               {t('calc.tableStyle.automatic')}
             </button>
@@ -313,7 +314,7 @@ export function TableStyleDialog({ d, close }: P) {
                 </option>
               ))}
             </select>
-            <input type="color" disabled={!border} value={border ? hex(border.color, '#000000') : '#000000'} onInput={(e) => border && setBorder(border.style, rgb((e.target as HTMLInputElement).value))} />
+            <input type="color" disabled={!border} value={border ? hex(border.color, '#000000', theme) : '#000000'} onInput={(e) => border && setBorder(border.style, rgb((e.target as HTMLInputElement).value))} />
           </label>
           {isStripe(picked) && (
             <label class="mv-field">
@@ -331,7 +332,7 @@ export function TableStyleDialog({ d, close }: P) {
             {t('calc.tableStyle.clear')}
           </button>
         </fieldset>
-        <StylePreview style={shown} />
+        <StylePreview style={shown} theme={theme} />
       </div>
       <label class="mv-check">
         <input type="checkbox" data-testid="table-style-default" checked={asDefault} onChange={(e) => setAsDefault((e.target as HTMLInputElement).checked)} />

@@ -5,7 +5,7 @@
 // table's look when it becomes a plain range.
 
 import type { CellStyle, CellView, Color, CustomStyle, DxfInfo, ElementType, Rect, StyleElement, TableColumnInfo, TableInfo, TableLookOptions, TableStylesInfo, TotalsCell } from '../protocol/types';
-import { applyTint, resolveColor, THEME_COLORS } from '../grid/colors';
+import { applyTint, resolveColor, themeSlot, type Theme } from '../grid/colors';
 
 export type { TableLookOptions, TotalsCell, TableColumnInfo, TableInfo, DxfInfo, ElementType, StyleElement, CustomStyle, TableStylesInfo };
 
@@ -75,7 +75,10 @@ export function builtinStyleNames(family: 'Light' | 'Medium' | 'Dark'): string[]
   return Array.from({ length: FAMILY_SIZE[family] }, (_, i) => `TableStyle${family}${i + 1}`);
 }
 
-const ACCENTS = ['000000', THEME_COLORS.accent1, THEME_COLORS.accent2, THEME_COLORS.accent3, THEME_COLORS.accent4, THEME_COLORS.accent5, THEME_COLORS.accent6];
+/** The base colours of the built-in styles by colour index: black, then the theme's accents 1 to 6. */
+function baseColors(theme: Theme | undefined): string[] {
+  return ['000000', ...[1, 2, 3, 4, 5, 6].map((i) => themeSlot(`accent${i}`, theme) ?? '000000')];
+}
 
 export interface BuiltinProps {
   headerFill?: string;
@@ -96,25 +99,27 @@ const WHITE = '#FFFFFF';
 
 const propsCache = new Map<string, BuiltinProps | null>();
 
-/** The colours of a built-in style by family and number (clamped into its range). */
-export function builtinProps(name: string): BuiltinProps | null {
-  let p = propsCache.get(name);
+/** The colours of a built-in style by family and number (clamped into its range), its accents taken from the workbook's theme (the default theme without one). */
+export function builtinProps(name: string, theme?: Theme): BuiltinProps | null {
+  const accents = baseColors(theme);
+  const key = `${name}|${accents.join('')}`;
+  let p = propsCache.get(key);
   if (p === undefined) {
-    p = computeProps(name);
+    p = computeProps(name, accents);
     if (propsCache.size > 256) propsCache.clear();
-    propsCache.set(name, p);
+    propsCache.set(key, p);
   }
   return p;
 }
 
-function computeProps(name: string): BuiltinProps | null {
+function computeProps(name: string, accents: readonly string[]): BuiltinProps | null {
   const s = styleNumber(name, 'TableStyle', FAMILY_SIZE, true);
   if (!s) return null;
   const a = (s.n - 1) % 7;
   const group = Math.floor((s.n - 1) / 7);
-  const tintOf = (index: number, t: number) => applyTint(index === 0 ? '808080' : ACCENTS[index], t);
+  const tintOf = (index: number, t: number) => applyTint(index === 0 ? '808080' : accents[index], t);
   const tint = (t: number) => tintOf(a, t);
-  const base = `#${ACCENTS[a]}`;
+  const base = `#${accents[a].toUpperCase()}`;
   const p: BuiltinProps = { headerText: BLACK, line: base, band: tint(0.8), bodyText: BLACK, totalsLine: base };
   if (s.family === 'Light') {
     if (group === 0) p.headerText = a === 0 ? BLACK : tint(-0.25);
@@ -224,7 +229,7 @@ function clampSize(n: number | undefined): number {
   return Math.max(1, Math.min(9, Math.floor(Number(n) || 1)));
 }
 
-function customLook(style: CustomStyle, t: TableInfo, row: number, col: number): CellLook {
+function customLook(style: CustomStyle, t: TableInfo, row: number, col: number, theme: Theme | undefined): CellLook {
   const stripes: Record<string, number> = { firstRowStripe: 1, secondRowStripe: 1, firstColumnStripe: 1, secondColumnStripe: 1 };
   for (const e of style.elements) if (e.type in stripes) stripes[e.type] = clampSize(e.size);
   const out: CellLook = {};
@@ -234,11 +239,11 @@ function customLook(style: CustomStyle, t: TableInfo, row: number, col: number):
     const area = elementArea(t, e, stripes)?.(row, col);
     if (!area) continue;
     const d = e.dxf ?? {};
-    if (d.fill) out.fill = resolveColor(d.fill, WHITE);
-    if (d.fontColor) out.color = resolveColor(d.fontColor, BLACK);
+    if (d.fill) out.fill = resolveColor(d.fill, WHITE, theme);
+    if (d.fontColor) out.color = resolveColor(d.fontColor, BLACK, theme);
     if (d.bold !== undefined) out.bold = d.bold;
     const b = d.borders ?? {};
-    const side = (s: { style: string; color?: Color } | undefined) => (s && s.style && s.style !== 'none' ? resolveColor(s.color, BLACK) : undefined);
+    const side = (s: { style: string; color?: Color } | undefined) => (s && s.style && s.style !== 'none' ? resolveColor(s.color, BLACK, theme) : undefined);
     const top = row === area.r0 ? side(b.top) : undefined;
     const bottom = row === area.r1 ? side(b.bottom) : undefined;
     const left = col === area.c0 ? side(b.left) : undefined;
@@ -256,12 +261,12 @@ export function findCustom(styles: TableStylesInfo | null | undefined, name: str
   return styles?.custom?.find((s) => s.name.toLowerCase() === low);
 }
 
-/** The look of one cell of a table: a custom style of that name first, then a built-in; any other name draws nothing. */
-export function cellLook(t: TableInfo, styles: TableStylesInfo | null | undefined, row: number, col: number): CellLook | null {
+/** The look of one cell of a table: a custom style of that name first, then a built-in; any other name draws nothing. Theme colours take the workbook's `theme`. */
+export function cellLook(t: TableInfo, styles: TableStylesInfo | null | undefined, row: number, col: number, theme?: Theme): CellLook | null {
   if (!t.style || !contains(t, row, col)) return null;
   const custom = findCustom(styles, t.style);
-  if (custom) return customLook(custom, t, row, col);
-  const p = builtinProps(t.style);
+  if (custom) return customLook(custom, t, row, col, theme);
+  const p = builtinProps(t.style, theme);
   return p && isBuiltinTableStyle(t.style) ? builtinLook(p, t, row, col) : null;
 }
 
@@ -275,30 +280,30 @@ export interface PreviewColors {
   line: string;
 }
 
-export function previewColors(name: string, styles: TableStylesInfo | null | undefined): PreviewColors {
+export function previewColors(name: string, styles: TableStylesInfo | null | undefined, theme?: Theme): PreviewColors {
   const custom = findCustom(styles, name);
   if (custom) {
     const el = (type: ElementType) => custom.elements.find((e) => e.type === type)?.dxf;
-    const fill = (d: DxfInfo | undefined) => (d?.fill ? resolveColor(d.fill, WHITE) : undefined);
+    const fill = (d: DxfInfo | undefined) => (d?.fill ? resolveColor(d.fill, WHITE, theme) : undefined);
     const whole = fill(el('wholeTable'));
-    const bottom = (d: DxfInfo | undefined) => (d?.borders?.bottom ? resolveColor(d.borders.bottom.color, BLACK) : undefined);
+    const bottom = (d: DxfInfo | undefined) => (d?.borders?.bottom ? resolveColor(d.borders.bottom.color, BLACK, theme) : undefined);
     return {
       header: fill(el('headerRow')) ?? whole ?? WHITE,
-      headerText: el('headerRow')?.fontColor ? resolveColor(el('headerRow')!.fontColor, BLACK) : BLACK,
+      headerText: el('headerRow')?.fontColor ? resolveColor(el('headerRow')!.fontColor, BLACK, theme) : BLACK,
       band1: fill(el('firstRowStripe')) ?? whole ?? WHITE,
       band2: fill(el('secondRowStripe')) ?? whole ?? WHITE,
       line: bottom(el('wholeTable')) ?? bottom(el('headerRow')) ?? '#BFBFBF',
     };
   }
-  const p = builtinProps(name) ?? builtinProps(DEFAULT_STYLE)!;
+  const p = builtinProps(name, theme) ?? builtinProps(DEFAULT_STYLE, theme)!;
   return { header: p.headerFill ?? WHITE, headerText: p.headerText, band1: p.band ?? WHITE, band2: p.bodyFill ?? WHITE, line: p.line };
 }
 
 const rgb = (css: string): Color => ({ kind: 'rgb', value: css.replace('#', '').toUpperCase() });
 
-/** A built-in style as custom elements (the start of a duplicate). */
-export function builtinAsElements(name: string): StyleElement[] {
-  const p = builtinProps(name);
+/** A built-in style as custom elements (the start of a duplicate), in the colours it is drawn with under `theme`. */
+export function builtinAsElements(name: string, theme?: Theme): StyleElement[] {
+  const p = builtinProps(name, theme);
   if (!p) return [];
   const thin = (c: string) => ({ style: 'thin', color: rgb(c) });
   const out: StyleElement[] = [];

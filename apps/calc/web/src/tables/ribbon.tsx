@@ -7,6 +7,7 @@ import { PopupMenu, type MenuEntry } from '../views/Menu';
 import { tables } from './controller';
 import { nameProblem } from '../names/logic';
 import { builtinStyleNames, DEFAULT_STYLE, findCustom, previewColors, withDefault, withoutStyle, type TableStylesInfo } from './logic';
+import type { Theme } from '../grid/colors';
 
 export function TableNameField() {
   const t = useT();
@@ -50,8 +51,8 @@ export function TableNameField() {
 }
 
 /** A 61 × 46 preview: five bands, the header in its colours, the others alternating. */
-export function StyleThumb({ name, styles }: { name: string; styles: TableStylesInfo }) {
-  const p = previewColors(name, styles);
+export function StyleThumb({ name, styles, theme }: { name: string; styles: TableStylesInfo; theme?: Theme }) {
+  const p = previewColors(name, styles, theme);
   const bands = [0, 1, 2, 3, 4];
   return (
     <span class="mv-tstyle-thumb" style={{ display: 'inline-block', width: '61px', height: '46px', boxSizing: 'border-box', border: '1px solid #c8c8c8', background: '#fff' }}>
@@ -79,6 +80,7 @@ export function TableStyleGallery() {
   const ctl = tables(store);
   const table = ctl.active();
   const styles = ctl.styles();
+  const theme = store.theme();
   useEffect(() => {
     if (!open) return;
     const outside = (e: PointerEvent) => {
@@ -131,7 +133,7 @@ export function TableStyleGallery() {
         setMenu({ x: e.clientX, y: e.clientY, name });
       }}
     >
-      <StyleThumb name={name} styles={styles} />
+      <StyleThumb name={name} styles={styles} theme={theme} />
       {showLabel && <span style={{ display: 'block', fontSize: '11px' }}>{label}</span>}
     </button>
   );
@@ -139,7 +141,7 @@ export function TableStyleGallery() {
   return (
     <div class="mv-tstyle-gallery" ref={ref} style={{ position: 'relative' }}>
       <button type="button" class="mv-rb-btn mv-rb-menu" data-cmd="tableQuickStyles" aria-haspopup="true" aria-expanded={open} title={open ? undefined : t('calc.tableStyle.quickStyles')} onClick={() => setOpen(!open)}>
-        <StyleThumb name={current} styles={styles} /> {t('calc.tableStyle.quickStyles')} ▾
+        <StyleThumb name={current} styles={styles} theme={theme} /> {t('calc.tableStyle.quickStyles')} ▾
       </button>
       {open && (
         <div data-testid="table-style-gallery" role="dialog" aria-label={t('calc.tableStyle.quickStyles')} style={{ position: 'absolute', right: 0, top: '100%', zIndex: 50, background: '#fff', border: '1px solid #c8cbd0', padding: '6px', maxHeight: '70vh', overflow: 'auto', boxShadow: '0 4px 12px rgb(0 0 0 / 0.15)' }}>

@@ -311,7 +311,8 @@ test('charts: the series formula, the title edited in place, the format pane and
 });
 
 // A workbook with its own theme: the series take its accents (blue, red,
-// green), not the default theme's blue, orange and grey.
+// green), not the default theme's blue, orange and grey, and so do the
+// colour sets of the Change Colors gallery.
 test('charts: a chart of a workbook with its own theme draws in that theme', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
@@ -333,6 +334,13 @@ test('charts: a chart of a workbook with its own theme draws in that theme', { s
     });
     const c = await counts();
     assert.equal(c.orange, 0, 'no default orange');
+    // The Change Colors gallery shows its colour sets in the same theme.
+    await page.click('[data-testid=chart-frame]');
+    await page.waitForSelector('[data-testid=chart-frame][data-selected]');
+    await page.click('[role=tab][data-tab=chartDesign]');
+    await page.click('[data-cmd=chartColors]');
+    const first = await page.$$eval('[data-testid=chart-colors] [data-colors]:first-child span[style]', (l) => l.map((e) => getComputedStyle(e).backgroundColor));
+    assert.deepEqual(first.slice(0, 3), ['rgb(79, 129, 189)', 'rgb(192, 80, 77)', 'rgb(155, 187, 89)'], 'the first colour set in the workbook\'s accents');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

@@ -448,6 +448,10 @@ export class FakeDocument {
       case 'markSaved':
         this.savedDepth = this.undoStack.length;
         return { type: 'documentState', dirty: false, revision: this.revision, ...(req.name ? { name: req.name } : {}) };
+      case 'sheetCharts':
+        // no charts here; answered as the back end answers, so the page lists each sheet once
+        this.sheet(req.sheet) ?? this.fail('unknown_sheet', `no sheet ${req.sheet}`);
+        return { type: 'charts', charts: [] };
       case 'usedRange': {
         const s = this.sheet(req.sheet) ?? this.fail('unknown_sheet', `no sheet ${req.sheet}`);
         const keys = Object.keys(s.cells).map((k) => k.split(':').map(Number));

@@ -4,7 +4,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artifact, ask, backendCell, cellBox, colouredPixels, darkPixels, openWindow, until, useBrowser } from './harness.mjs';
+import { existsSync } from 'node:fs';
+import { artifact, ask, backendCell, cellBox, colouredPixels, CORPUS, darkPixels, openFile, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -277,4 +278,30 @@ test('the format painter copies a border', async () => {
   assert.ok((await darkPixels(page, { x: box.x + 5, y: box.y - 4, w: 40, h: 2 })) > 20, 'D4 top border drawn');
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// A file saved with an older colour scheme (dark 2 1F497D, accent 1 4F81BD):
+// the Fill Color button shows A1's dark 2 fill in that colour, the picker's
+// theme swatches are drawn in that scheme, and a swatch picked from it fills
+// the cell with the theme colour drawn as the swatch showed it.
+test('the colour picker shows the workbook\'s own theme colours', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, click, errors } = await start();
+  try {
+    await openFile(page, shell, join(CORPUS, 'excel-reference', 'theme_color04.xlsx'));
+    await click('A1');
+    await until(async () => (await page.$eval('[data-cmd=fillColor] .mv-color-label', (e) => getComputedStyle(e).borderBottomColor)) === 'rgb(31, 73, 125)', 'the button shows A1\'s fill');
+    await click('B1');
+    await page.click('[data-cmd=fillColor]');
+    const swatch = async (title) => page.$eval(`[data-testid=picker-fill] [title="${title}"]`, (e) => ({ color: e.dataset.color, drawn: getComputedStyle(e).backgroundColor }));
+    assert.deepEqual(await swatch('dark2 0'), { color: '1F497D', drawn: 'rgb(31, 73, 125)' });
+    assert.deepEqual(await swatch('accent1 0'), { color: '4F81BD', drawn: 'rgb(79, 129, 189)' });
+    await page.click('[data-testid=picker-fill] [title="accent1 0"]');
+    await until(async () => (await styleOf(shell, 0, 1)).fill?.kind === 'solid', 'B1 filled');
+    assert.deepEqual((await styleOf(shell, 0, 1)).fill, { kind: 'solid', color: { kind: 'theme', value: { slot: 'accent1', tint: 0 } } });
+    await click('C3');
+    await until(async () => (await colouredPixels(page, cellBox('B1'), [0x4f, 0x81, 0xbd], 6)) > 400, 'B1 painted as the swatch showed');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
 });

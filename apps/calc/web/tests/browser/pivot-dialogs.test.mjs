@@ -37,7 +37,7 @@ test('pivot dialogs: value field, filter list, grouping, calculated field, text 
   try {
     // Value Field Settings: the default caption follows the function; "% Of" needs a base item.
     await open('value');
-    await page.selectOption('[data-testid=pivot-func]', 'average');
+    await page.click('[data-testid=pivot-func] [data-value=average]');
     assert.equal(await page.inputValue('[data-testid=pivot-custom-name]'), 'Average of Sales');
     await page.click('text=Show Values As');
     await page.selectOption('[data-testid=pivot-show-as]', 'percentOf');
@@ -101,6 +101,71 @@ test('pivot dialogs: value field, filter list, grouping, calculated field, text 
     await page.click('[data-testid=pivot-filter-select-all]');
     await page.click(ok);
     assert.deepEqual(await applied(), [{ type: 'setPageFilter', id: 1, field: 3, selected: null }]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// Value Field Settings' function list spans its panel with rows of the
+// dialogs' height (not a box as narrow as its longest entry with small
+// rows), and answers the keys of a list box: each choice moves the custom
+// name with it. The base field list answers the same keys once the show-as
+// needs a field, and OK sends the function and base field last chosen.
+test('pivot dialogs: the value field function list reads well and answers the keys', async () => {
+  const { page, errors, open, applied } = await harness();
+  const list = '[data-testid=pivot-func]';
+  try {
+    await open('value');
+    const layout = await page.$eval(list, (e) => {
+      const box = e.getBoundingClientRect();
+      const panel = e.closest('[role=tabpanel]').getBoundingClientRect();
+      const rows = [...e.querySelectorAll('[role=option]')].map((o) => o.getBoundingClientRect().height);
+      return { width: box.width, panel: panel.width, rows: rows.length, smallest: Math.min(...rows), tall: box.height };
+    });
+    assert.ok(layout.width >= layout.panel - 1, `as wide as its panel: ${JSON.stringify(layout)}`);
+    assert.equal(layout.rows, 12, 'the twelve functions');
+    assert.ok(layout.smallest >= 20 && layout.tall >= 8 * 20, `rows of normal height, eight in view: ${JSON.stringify(layout)}`);
+
+    const chosen = async () => ({ func: await page.textContent(`${list} [aria-selected=true]`), name: await page.inputValue('[data-testid=pivot-custom-name]') });
+    await page.focus(list);
+    // Single letters only: what they choose does not hang on how fast they follow one another.
+    for (const [key, func] of [
+      ['ArrowDown', 'Count'],
+      ['ArrowDown', 'Average'],
+      ['ArrowUp', 'Count'],
+      ['End', 'Distinct Count'],
+      ['Home', 'Sum'],
+      ['PageDown', 'StdDev'],
+      ['m', 'Max'],
+      ['m', 'Min'],
+      ['s', 'StdDev'],
+    ]) {
+      await page.keyboard.press(key);
+      assert.deepEqual(await chosen(), { func, name: `${func} of Sales` }, key);
+    }
+    await page.click(`${list} [data-value=product]`);
+    assert.deepEqual(await chosen(), { func: 'Product', name: 'Product of Sales' }, 'a click');
+
+    // The base field list is the same kind of list, disabled until the show-as needs a field.
+    const fields = '[data-testid=pivot-base-field]';
+    const base = () => page.textContent(`${fields} [aria-selected=true]`);
+    await page.click('text=Show Values As');
+    assert.equal(await page.getAttribute(fields, 'aria-disabled'), 'true');
+    await page.click(`${fields} [data-value="1"]`, { force: true });
+    assert.equal(await base(), 'Item', 'a disabled list keeps its choice');
+    await page.selectOption('[data-testid=pivot-show-as]', 'differenceFrom');
+    assert.equal(await page.getAttribute(fields, 'aria-disabled'), null);
+    await page.focus(fields);
+    await page.keyboard.press('End');
+    assert.equal(await base(), 'Date');
+    await page.keyboard.press('y');
+    assert.equal(await base(), 'Year');
+    await page.waitForSelector('[data-testid=pivot-base-items] >> text=(previous)');
+    await page.click('[data-testid=pivot-base-items] >> text=(previous)');
+    await page.click('[data-testid=pivot-dialog-ok]');
+    const [vfs] = await applied();
+    assert.deepEqual(vfs.patch.values[0], { field: 2, func: 'product', showAs: { kind: 'differenceFrom', baseField: 1, baseItem: { kind: 'previous' } } });
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

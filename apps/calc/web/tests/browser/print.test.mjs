@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artifact, ask, backendCell, cellBox, clickCell, colouredPixels, openBook, openWindow, until, useBrowser } from './harness.mjs';
+import { existsSync } from 'node:fs';
+import { artifact, ask, backendCell, cellBox, clickCell, colouredPixels, CORPUS, openBook, openFile, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -232,5 +233,47 @@ test('printed pages draw the sheet\'s chart, in the preview and in the pages of 
   } finally {
     await page.close();
     await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// A file saved with an older colour scheme fills A1:A6 with its dark 2
+// (1F497D) at six tints; with a word in A1 and A6 the printed page fills
+// those cells in that scheme's colours, in the preview and in the pages
+// mounted for the PDF export, never in the default scheme's dark 2 (44546A).
+test('printed cells take the workbook\'s own theme colours', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openFile(page, shell, join(CORPUS, 'excel-reference', 'theme_color04.xlsx'));
+    for (const ref of ['A1', 'A6']) {
+      await clickCell(page, ref);
+      await page.keyboard.type('word');
+      await page.keyboard.press('Enter');
+    }
+    await until(async () => (await backendCell(shell, 5, 0))?.display === 'word', 'A6 typed');
+    await page.keyboard.press('Control+p');
+    await page.waitForSelector('[data-testid=print-panel]');
+    const preview = () => page.evaluate(() => [...(document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelectorAll('.mv-paint path[fill]') ?? [])].map((e) => e.getAttribute('fill').toUpperCase()));
+    await until(async () => (await preview()).includes('#1F497D'), 'A1 printed in the workbook\'s dark 2').catch(async (e) => {
+      throw new Error(`${e.message}: ${JSON.stringify(await preview())}`);
+    });
+    assert.equal((await preview()).includes('#44546A'), false, 'no default dark 2 in the preview');
+
+    await page.evaluate(() => {
+      window.__printFills = null;
+      new MutationObserver(() => {
+        const root = document.getElementById('molvane-print-root');
+        if (root) window.__printFills = [...root.querySelectorAll('.mv-print-page .mv-paint path[fill]')].map((e) => e.getAttribute('fill').toUpperCase());
+      }).observe(document.body, { childList: true });
+    });
+    await shell.answerDialogs(['/tmp/molvane-print-theme-test.pdf']);
+    await page.click('[data-testid=print-export-pdf]');
+    await page.waitForSelector('[data-testid=toast]');
+    const exported = await page.evaluate(() => window.__printFills);
+    assert.ok(exported?.includes('#1F497D') && !exported.includes('#44546A'), `the exported page's fills: ${JSON.stringify(exported)}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
   }
 });

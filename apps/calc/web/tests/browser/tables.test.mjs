@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ask, backendCell, cellBox, clickCell, colouredPixels, openBook, openWindow, until, useBrowser } from './harness.mjs';
+import { existsSync } from 'node:fs';
+import { ask, backendCell, cellBox, clickCell, colouredPixels, CORPUS, openBook, openFile, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -236,5 +237,37 @@ test('tables: a formula typed beside a table makes a calculated column, and a se
   } finally {
     await page.close();
     await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// A file saved with an older colour scheme (accent 1 4F81BD) holds a table
+// in Medium 9 at C3:F13: its header is drawn in that scheme's accent 1 and
+// its first band in that accent at tint 0.6, not in the default scheme's
+// (4472C4, B4C7E7); the style gallery's preview of it takes the same accent.
+test('tables: a built-in style draws in the workbook\'s own theme colours', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openFile(page, shell, join(CORPUS, 'excel-reference', 'table01.xlsx'));
+    const cases = [
+      { ref: 'C3', what: 'the header', own: [0x4f, 0x81, 0xbd], standard: [0x44, 0x72, 0xc4], share: 0.5 },
+      { ref: 'D4', what: 'the first band', own: [0xb9, 0xcd, 0xe5], standard: [0xb4, 0xc7, 0xe7], share: 0.9 },
+    ];
+    for (const c of cases) {
+      const box = cellBox(c.ref);
+      const counts = async () => ({ own: await colouredPixels(page, box, c.own, 6), standard: await colouredPixels(page, box, c.standard, 6) });
+      await until(async () => (await counts()).own > box.w * box.h * c.share, `${c.what} in the workbook's colour`).catch(async (e) => {
+        throw new Error(`${e.message}: ${JSON.stringify(await counts())}`);
+      });
+      assert.equal((await counts()).standard, 0, `${c.what}: none of the default scheme's colour`);
+    }
+    await clickCell(page, 'C5');
+    await page.click('[role=tab][data-tab=tableDesign]');
+    const thumb = await page.$eval('[data-cmd=tableQuickStyles] .mv-tstyle-thumb > span', (e) => getComputedStyle(e).backgroundColor);
+    assert.equal(thumb, 'rgb(79, 129, 189)', 'the gallery preview of the header');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
   }
 });

@@ -4,6 +4,7 @@ import { chooseBaseField, chooseFormat, chooseFunc, valueFieldCommand, valueFiel
 import { fieldSettingsCommand, fieldSettingsInitial, fieldSettingsOk, toggleCustom, type FieldSettingsState } from '../../src/pivot/dialogs/fieldSettings';
 import { optionsCommand, optionsInitial } from '../../src/pivot/dialogs/options';
 import type { PivotInfo } from '../../src/pivot/dialogs/types';
+import { choiceKey, TYPE_PAUSE_MS, type Typed } from '../../src/pivot/dialogs/choiceKeys';
 
 const values = (cmd: unknown) => (cmd as { patch: { values: unknown[] } }).patch.values;
 
@@ -80,6 +81,45 @@ describe('Value Field Settings', () => {
     const none: PivotInfo = { ...info, table: { ...info.table, rows: [], cols: [] } };
     const s = { ...valueFieldInitial(none, 0)!, kind: 'rank' as const };
     expect(valueFieldOk(s)).toBe(false);
+  });
+});
+
+describe('the keys of a single-choice list', () => {
+  const labels = ['Sum', 'Count', 'Average', 'Max', 'Min', 'Product', 'Count Numbers', 'StdDev', 'StdDevp', 'Var', 'Varp', 'Distinct Count'];
+  // Each step: the key, how long after the one before it came, and the label chosen after it (null: the key is not the list's).
+  const cases: { desc: string; from: number; steps: [string, number, string | null][] }[] = [
+    { desc: 'arrows stop at the ends', from: 0, steps: [['ArrowUp', 0, 'Sum'], ['ArrowDown', 0, 'Count'], ['ArrowDown', 0, 'Average'], ['End', 0, 'Distinct Count'], ['ArrowDown', 0, 'Distinct Count'], ['Home', 0, 'Sum']] },
+    { desc: 'pages of seven entries', from: 0, steps: [['PageDown', 0, 'StdDev'], ['PageDown', 0, 'Distinct Count'], ['PageUp', 0, 'Min']] },
+    { desc: 'one letter again and again steps through the entries it begins, wrapping', from: 0, steps: [['m', 0, 'Max'], ['m', 10, 'Min'], ['m', 10, 'Max'], ['M', 5000, 'Min']] },
+    { desc: 'letters typed together find the entry they begin, case ignored', from: 0, steps: [['s', 0, 'StdDev'], ['t', 10, 'StdDev'], ['d', 10, 'StdDev'], ['d', 10, 'StdDev'], ['e', 10, 'StdDev'], ['v', 10, 'StdDev'], ['P', 10, 'StdDevp']] },
+    { desc: 'after a pause a letter starts a new search', from: 0, steps: [['v', 0, 'Var'], ['a', TYPE_PAUSE_MS + 1, 'Average']] },
+    { desc: 'text that begins no entry starts again from its last letter', from: 0, steps: [['c', 0, 'Count'], ['x', 10, 'Count'], ['p', 10, 'Product']] },
+    { desc: 'no entry at all keeps the choice', from: 3, steps: [['z', 0, 'Max'], ['7', 10, 'Max']] },
+    { desc: 'keys the list leaves alone', from: 2, steps: [[' ', 0, null], ['Enter', 0, null], ['Tab', 0, null], ['ArrowLeft', 0, null], ['F2', 0, null]] },
+    { desc: 'no choice yet: Down takes the first entry', from: -1, steps: [['ArrowDown', 0, 'Sum']] },
+    { desc: 'no choice yet: a letter takes the first entry it begins', from: -1, steps: [['d', 0, 'Distinct Count']] },
+  ];
+  it.each(cases)('$desc', ({ from, steps }) => {
+    let at = from;
+    let typed: Typed | null = null;
+    let now = 1000;
+    for (const [key, after, want] of steps) {
+      now += after;
+      const r = choiceKey(labels, at, key, 7, typed, now);
+      if (want === null) {
+        expect(r, key).toBeNull();
+        continue;
+      }
+      expect(r, key).not.toBeNull();
+      at = r!.index;
+      typed = r!.typed;
+      expect(labels[at], key).toBe(want);
+    }
+  });
+
+  it('an empty list takes no key', () => {
+    expect(choiceKey([], -1, 'ArrowDown', 7, null, 0)).toBeNull();
+    expect(choiceKey([], -1, 'a', 7, null, 0)).toBeNull();
   });
 });
 

@@ -7,10 +7,11 @@ import { layoutPart, type SheetSource } from '../../src/print/table';
 import { printDocument, pageLines } from '../../src/print/document';
 import { ATTRS, SVG_ATTRS, SVG_TAGS, TAGS, textsOf, toDom, type PNode } from '../../src/print/node';
 import { drawPage } from '../../src/print/layers';
+import { exportPages, PRINT_ROOT_ID, type PrintBackend } from '../../src/print/output';
 import { cellCss, safeFontName } from '../../src/print/css';
 import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
-import type { CfResult } from '../../src/grid/paint';
+import { shortenNumber, type CfResult } from '../../src/grid/paint';
 import { probeUsed } from '../../src/print/collect';
 import { absoluteRef, currentPrintTexts, isAreaText, isColSpan, isRowSpan, printNameCommands } from '../../src/print/layout';
 
@@ -478,6 +479,117 @@ describe('text wider than its cell', () => {
     expect(spill?.text).toBe(row[col][0]);
     expect([spill?.style?.left, spill?.style?.right]).toEqual(want);
     expect(textsOf(page).filter((t) => t === row[col][0])).toHaveLength(1);
+  });
+});
+
+// A long sheet's pages measure only what may not fit: a number whose
+// characters' widths leave it in doubt, a text with an empty neighbour to
+// spread into. What prints is what measuring every text would print.
+describe('measuring a long sheet', () => {
+  // widths a proportional font might give, a whole text 3 % wider than its characters (kerning)
+  const WIDTHS: Record<string, number> = { '.': 3.1, ',': 3.1, '-': 4.2, E: 6, '+': 7.4, ' ': 3 };
+  const charWidth = (ch: string) => WIDTHS[ch] ?? (/[0-9#]/.test(ch) ? 7.4 : 8);
+  const measure = (t: string) => [...t].reduce((sum, ch) => sum + charWidth(ch), 0) * (t.length > 1 ? 1.03 : 1);
+
+  it.each([
+    ['fits at once', '12345'],
+    ['fits, its characters leave no doubt', '1234567'],
+    ['fits, measured since the characters come close', '1234567.'],
+    ['too wide: shortened', '12345678'],
+    ['too wide with a sign and decimals', '-1234567.5'],
+    ['a no-break space is measured', '1\u00a0234\u00a0567'],
+  ])('a number that %s prints as measuring it would', (_what, display) => {
+    const cells = new Map<string, FakeCell>([['0:0', { display, kind: 'number' }]]);
+    const part = layoutPart(source({ rows: 1, cols: 1, cells }), null, {})!;
+    const td = collect(printDocument([part], opts(), { file: 'f', date: '', time: '', measure }).page(0), (n) => n.tag === 'td')[0];
+    expect(td.text).toBe(shortenNumber(display, undefined, 64 - 6, measure));
+  });
+
+  it('a full page of texts and numbers measures only the numbers\' characters', () => {
+    const cells = new Map<string, FakeCell>();
+    for (let r = 0; r < 40; r++) for (let c = 0; c < 8; c++) cells.set(`${r}:${c}`, c === 0 ? { display: `item number ${r + 1}` } : { display: String((r + 1) * 1000 + c), kind: 'number' });
+    const part = layoutPart(source({ rows: 40, cols: 8, cells }), null, {})!;
+    const asked: string[] = [];
+    const counted = (t: string) => (asked.push(t), measure(t));
+    const page = printDocument([part], opts(), { file: 'f', date: '', time: '', measure: counted }).page(0);
+    // the long texts have no empty neighbour: none is measured nor spread
+    expect(collect(page, (n) => n.attrs?.class === 'mv-spill')).toEqual([]);
+    expect(new Set(asked).size).toBe(asked.length);
+    expect(asked.every((t) => /^[0-9]$/.test(t))).toBe(true);
+  });
+});
+
+// Export PDF asks for the save dialog before it draws the pages, so the
+// dialog opens without waiting for them; they are mounted within the same
+// task, before anything the shell does after the dialog can run on the page.
+describe('exporting a PDF', () => {
+  /** A document of plain elements: ids, children, text, removal. */
+  function fakeDocument() {
+    type El = { tag: string; id: string; children: El[]; textContent: string; parent: El | null; style: { setProperty: () => void }; setAttribute: () => void; appendChild: (c: El) => void; remove: () => void };
+    const make = (tag: string): El => {
+      const el: El = {
+        tag, id: '', children: [], textContent: '', parent: null,
+        style: { setProperty: () => {} },
+        setAttribute: () => {},
+        appendChild: (c) => (el.children.push(c), (c.parent = el)),
+        remove: () => el.parent && (el.parent.children = el.parent.children.filter((x) => x !== el)),
+      };
+      return el;
+    };
+    const body = make('body');
+    const doc = { body, createElement: make, createElementNS: (_ns: string, tag: string) => make(tag), getElementById: (id: string) => body.children.find((c) => c.id === id) ?? null };
+    const root = () => doc.getElementById(PRINT_ROOT_ID);
+    return {
+      doc: doc as unknown as Document,
+      pagesMounted: () => (root() ? root()!.children.filter((c) => c.tag !== 'style').length : null),
+      rootCss: () => root()?.children.find((c) => c.tag === 'style')?.textContent ?? null,
+    };
+  }
+  const job = () => {
+    const cells = new Map<string, FakeCell>([['0:0', { display: 'a' }], ['80:0', { display: 'b' }]]);
+    return printDocument([layoutPart(source({ rows: 81, cols: 1, cells }), null, {})!], opts(), { file: 'f', date: '', time: '' });
+  };
+
+  it.each([
+    ['a chosen file', '/tmp/out.pdf', 'out.pdf'],
+    ['a cancelled dialog', null, null],
+  ])('with %s: the dialog first, the pages mounted before the task ends, removed after the answer', async (_what, answer, want) => {
+    const { doc, pagesMounted } = fakeDocument();
+    const seen: (number | null)[] = [];
+    const backend: PrintBackend = {
+      capabilities: { pdf: true },
+      print: async () => {},
+      exportPdf: (name, paper) => {
+        expect([name, paper]).toEqual(['f.pdf', { widthMm: 210, heightMm: 297, landscape: false }]);
+        seen.push(pagesMounted());
+        // what runs after the asking task (the shell's print comes later still)
+        queueMicrotask(() => seen.push(pagesMounted()));
+        return new Promise((resolve) => setTimeout(() => resolve(answer === null ? null : 'out.pdf'), 5));
+      },
+    };
+    const d = job();
+    expect(d.pageCount).toBe(2);
+    expect(await exportPages(d, [1, 2], 'f.pdf', backend, doc)).toBe(want);
+    expect(seen).toEqual([null, 2]);
+    expect(pagesMounted()).toBeNull();
+  });
+
+  it('pages that fail to draw leave a root that hides the window, and the failure comes after the answer', async () => {
+    const { doc, pagesMounted, rootCss } = fakeDocument();
+    const seen: (number | null | string)[] = [];
+    const backend: PrintBackend = {
+      capabilities: { pdf: true },
+      print: async () => {},
+      exportPdf: () => {
+        queueMicrotask(() => seen.push(pagesMounted(), rootCss()?.includes(`body > *:not(#${PRINT_ROOT_ID}) { display: none !important; }`) ? 'hides' : 'shows'));
+        return Promise.resolve('out.pdf');
+      },
+    };
+    const d = job();
+    const broken = { ...d, page: () => ({ tag: 'script' as 'div' }) };
+    await expect(exportPages(broken, [1], 'f.pdf', backend, doc)).rejects.toThrow('unexpected print element script');
+    expect(seen).toEqual([0, 'hides']);
+    expect(pagesMounted()).toBeNull();
   });
 });
 

@@ -227,6 +227,26 @@ describe('block loading', () => {
     expect([...store.cache(1).allCells()].length).toBeLessThanOrEqual(1);
   });
 
+  it('blocks arriving together repaint the grid at each and tell the views once', async () => {
+    const { store } = setup();
+    store.setInfo(info(sheets('A')));
+    const block = (b: number) =>
+      store.applySnapshot({ sheet: 1, r0: b * 64, c0: 0, r1: b * 64 + 63, c1: 31, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [cell(b * 64, 0, `b${b}`)], cols: [], rows: [] });
+    // the sheet's first block also starts its charts' and checks' lists
+    block(0);
+    await tick();
+    let frames = 0;
+    store.scheduleFrame = () => frames++;
+    let told = 0;
+    store.subscribe(() => told++);
+    const v0 = store.getState().version;
+    for (let b = 1; b <= 3; b++) block(b);
+    expect([frames, told, store.getState().version - v0]).toEqual([3, 0, 3]);
+    expect(store.cellAt(192, 0)?.input).toBe('b3');
+    await tick();
+    expect(told).toBe(1);
+  });
+
   it('a snapshot replaces the region, keeps merges outside it and sorts them', () => {
     const { store } = setup();
     store.setInfo(info(sheets('A')));

@@ -5,7 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { Modal } from '../../views/dialogs/kit';
 import { useT } from '../../views/useStore';
 import { fieldName } from './common';
-import { Footer, ROW_PX, VirtualList } from './ui';
+import { ChoiceList, Footer, ROW_PX, VirtualList } from './ui';
 import { chooseBaseField, chooseFormat, chooseFunc, needsBaseField, needsBaseItem, NUMBER_FORMATS, valueFieldCommand, valueFieldInitial, type BaseChoice, type ValueFieldState } from './valueField';
 import { AGG_FUNCS, SHOW_AS_KINDS, type ApplyCommand, type LoadItems, type PivotInfo, type PivotItem, type ShowAsKind } from './types';
 import './dialogs.css';
@@ -108,13 +108,14 @@ export function ValueFieldSettingsDialog(props: ValueFieldSettingsProps) {
       {tab === 'summarize' ? (
         <div role="tabpanel">
           <p>{t('calc.pivot.vfs.summarizeBy')}</p>
-          <select size={8} aria-label={t('calc.pivot.vfs.summarizeTab')} data-testid="pivot-func" value={s.func} onChange={(e) => setS(chooseFunc(s, info, (e.target as HTMLSelectElement).value as ValueFieldState['func']))}>
-            {AGG_FUNCS.map((f) => (
-              <option key={f} value={f}>
-                {t(`calc.pivot.func.${f}`)}
-              </option>
-            ))}
-          </select>
+          <ChoiceList
+            rows={8}
+            label={t('calc.pivot.vfs.summarizeTab')}
+            testId="pivot-func"
+            value={s.func}
+            items={AGG_FUNCS.map((f) => ({ value: f, label: t(`calc.pivot.func.${f}`) }))}
+            onChange={(f) => setS(chooseFunc(s, info, f))}
+          />
         </div>
       ) : (
         <div role="tabpanel">
@@ -129,16 +130,18 @@ export function ValueFieldSettingsDialog(props: ValueFieldSettingsProps) {
             </select>
           </label>
           <div class="mv-pv-calc">
-            <label class="mv-field">
+            <div class="mv-field">
               <span>{t('calc.pivot.vfs.baseField')}</span>
-              <select size={6} disabled={!fieldNeeded} data-testid="pivot-base-field" value={s.baseField === null ? '' : String(s.baseField)} onChange={(e) => setS(chooseBaseField(s, Number((e.target as HTMLSelectElement).value)))}>
-                {info.fields.map((f) => (
-                  <option key={f.index} value={String(f.index)}>
-                    {f.name}
-                  </option>
-                ))}
-              </select>
-            </label>
+              <ChoiceList
+                rows={6}
+                disabled={!fieldNeeded}
+                label={t('calc.pivot.vfs.baseField')}
+                testId="pivot-base-field"
+                value={s.baseField === null ? '' : String(s.baseField)}
+                items={info.fields.map((f) => ({ value: String(f.index), label: f.name }))}
+                onChange={(v) => setS(chooseBaseField(s, Number(v)))}
+              />
+            </div>
             <div class="mv-field">
               <span>{t('calc.pivot.vfs.baseItem')}</span>
               {wantItems && items === null ? <div class="mv-pv-muted">{t('calc.pivot.loading')}</div> : <BaseItems s={s} items={items} enabled={wantItems} onPick={(b) => setS({ ...s, baseItem: b })} />}

@@ -35,6 +35,7 @@ import {
   type Edge,
   type FormatState,
 } from '../../format/style';
+import type { Theme } from '../../grid/colors';
 import { ColorPicker } from '../ribbon/FormatControls';
 import { useCalcStore, useT } from '../useStore';
 import { Modal } from './kit';
@@ -43,13 +44,14 @@ type P = { d: DialogRecord; close: () => void };
 type Tab = 'number' | 'alignment' | 'font' | 'border' | 'fill' | 'protection';
 const TABS: Tab[] = ['number', 'alignment', 'font', 'border', 'fill', 'protection'];
 
-function hexOf(c: Color | null | undefined, fallback: string): string {
-  return c && c.kind !== 'auto' ? `#${swatchHex(c)}` : fallback;
+function hexOf(c: Color | null | undefined, fallback: string, theme: Theme | undefined): string {
+  return c && c.kind !== 'auto' ? `#${swatchHex(c, theme)}` : fallback;
 }
 
 /** A button that opens the colour pop-up under itself. */
 function ColorField(props: { label: string; value: Color | null; mode: 'text' | 'fill'; onPick: (c: Color | null) => void; testId?: string }) {
   const [at, setAt] = useState<{ x: number; y: number } | null>(null);
+  const theme = useCalcStore().theme();
   return (
     <label class="mv-field">
       <span>{props.label}</span>
@@ -61,7 +63,7 @@ function ColorField(props: { label: string; value: Color | null; mode: 'text' | 
           setAt(at ? null : { x: r.left, y: r.bottom + 2 });
         }}
       >
-        <span class="mv-swatch-inline" style={{ background: hexOf(props.value, props.mode === 'text' ? '#000000' : 'transparent') }} /> ▾
+        <span class="mv-swatch-inline" style={{ background: hexOf(props.value, props.mode === 'text' ? '#000000' : 'transparent', theme) }} /> ▾
       </button>
       {at && <ColorPicker x={at.x} y={at.y} mode={props.mode} onClose={() => setAt(null)} onPick={props.onPick} />}
     </label>
@@ -253,6 +255,7 @@ function AlignmentPage({ s, set }: { s: FormatState; set: (p: Partial<FormatStat
 }
 
 function FontPage({ s, set }: { s: FormatState; set: (p: Partial<FormatState>) => void }) {
+  const theme = useCalcStore().theme();
   const t = useT();
   const styleOf = s.bold && s.italic ? 'boldItalic' : s.bold ? 'bold' : s.italic ? 'italic' : 'regular';
   return (
@@ -292,7 +295,7 @@ function FontPage({ s, set }: { s: FormatState; set: (p: Partial<FormatState>) =
             fontWeight: s.bold ? 'bold' : 'normal',
             fontStyle: s.italic ? 'italic' : 'normal',
             textDecoration: `${s.underline !== 'none' ? 'underline' : ''} ${s.strike ? 'line-through' : ''}`.trim() || 'none',
-            color: hexOf(s.color, '#000000'),
+            color: hexOf(s.color, '#000000', theme),
           }}
         >
           AaBbCcYyZz
@@ -303,12 +306,13 @@ function FontPage({ s, set }: { s: FormatState; set: (p: Partial<FormatState>) =
 }
 
 function BorderPage({ s, set }: { s: FormatState; set: (p: Partial<FormatState>) => void }) {
+  const theme = useCalcStore().theme();
   const t = useT();
   const [line, setLine] = useState<BorderSide>({ style: 'thin', color: AUTO });
   const click = (e: Edge) => set({ edges: clickEdge(s.edges, e, line) });
   const css = (e: Edge) => {
     const side = s.edges[e];
-    return side ? `${side.style === 'double' ? 3 : side.style === 'medium' ? 2 : side.style === 'thick' ? 3 : 1}px ${side.style === 'double' ? 'double' : side.style === 'dotted' || side.style === 'hair' ? 'dotted' : side.style === 'dashed' ? 'dashed' : 'solid'} ${hexOf(side.color, '#000000')}` : '1px dotted #ccc';
+    return side ? `${side.style === 'double' ? 3 : side.style === 'medium' ? 2 : side.style === 'thick' ? 3 : 1}px ${side.style === 'double' ? 'double' : side.style === 'dotted' || side.style === 'hair' ? 'dotted' : side.style === 'dashed' ? 'dashed' : 'solid'} ${hexOf(side.color, '#000000', theme)}` : '1px dotted #ccc';
   };
   const order: Edge[] = ['top', 'insideHorizontal', 'bottom', 'diagonalUp', 'left', 'insideVertical', 'right', 'diagonalDown'];
   return (
@@ -359,6 +363,7 @@ function BorderPage({ s, set }: { s: FormatState; set: (p: Partial<FormatState>)
 }
 
 function FillPage({ s, set }: { s: FormatState; set: (p: Partial<FormatState>) => void }) {
+  const theme = useCalcStore().theme();
   const t = useT();
   const swatches: Color[] = [...THEME_SLOTS.map((slot): Color => ({ kind: 'theme', value: { slot, tint: 0 } })), ...STANDARD_COLORS.map((value): Color => ({ kind: 'rgb', value }))];
   return (
@@ -374,10 +379,10 @@ function FillPage({ s, set }: { s: FormatState; set: (p: Partial<FormatState>) =
               type="button"
               key={i}
               class="mv-swatch"
-              data-testid={`fmt-fill-${swatchHex(c)}`}
+              data-testid={`fmt-fill-${swatchHex(c, theme)}`}
               aria-pressed={sameColor(c, s.fill)}
-              style={{ background: `#${swatchHex(c)}` }}
-              title={swatchHex(c)}
+              style={{ background: `#${swatchHex(c, theme)}` }}
+              title={swatchHex(c, theme)}
               onClick={() => set({ fill: c })}
             />
           ))}
@@ -395,7 +400,7 @@ function FillPage({ s, set }: { s: FormatState; set: (p: Partial<FormatState>) =
           ))}
         </select>
       </label>
-      <div class="mv-fmt-fill-sample" data-testid="fmt-fill-sample" style={{ background: hexOf(s.fill, '#ffffff') }} />
+      <div class="mv-fmt-fill-sample" data-testid="fmt-fill-sample" style={{ background: hexOf(s.fill, '#ffffff', theme) }} />
     </div>
   );
 }

@@ -402,12 +402,14 @@ export function useGridFrame(parts: GridParts): void {
     };
     const measureCanvas = document.createElement('canvas').getContext('2d')!;
     const cache = new Map<string, number>();
+    // Setting a canvas's font parses it: done only when the font changes.
+    let measureFont = '';
     store.measure = (text, font) => {
       const key = `${font}\u0000${text}`;
       let w = cache.get(key);
       if (w === undefined) {
         if (cache.size > 20000) cache.clear();
-        measureCanvas.font = font;
+        if (font !== measureFont) measureCanvas.font = measureFont = font;
         w = measureCanvas.measureText(text).width;
         cache.set(key, w);
       }

@@ -119,6 +119,7 @@ function FontSize() {
 /** The colour pop-up: Automatic or No fill, the theme grid, the standard colours and a hex field. */
 export function ColorPicker(props: { x: number; y: number; mode: 'text' | 'fill'; onPick: (c: Color | null) => void; onClose: () => void }) {
   const t = useT();
+  const theme = useCalcStore().theme();
   const ref = useRef<HTMLDivElement>(null);
   const [hex, setHex] = useState('');
   const [focus, setFocus] = useState(0);
@@ -155,10 +156,10 @@ export function ColorPicker(props: { x: number; y: number; mode: 'text' | 'fill'
       key={i}
       class="mv-swatch"
       data-swatch={i}
-      data-color={swatchHex(c)}
+      data-color={swatchHex(c, theme)}
       tabIndex={i === focus ? 0 : -1}
       title={c.kind === 'theme' ? `${c.value.slot} ${c.value.tint ?? 0}` : swatchHex(c)}
-      style={{ background: `#${swatchHex(c)}` }}
+      style={{ background: `#${swatchHex(c, theme)}` }}
       onClick={() => pick(c)}
       onKeyDown={move}
     />
@@ -225,7 +226,7 @@ function ColorButton({ mode }: { mode: 'text' | 'fill' }) {
   const p = usePopup();
   const id = mode === 'text' ? 'fontColor' : 'fillColor';
   const current = mode === 'text' ? value.font?.color : value.fill?.kind === 'solid' ? value.fill.color : undefined;
-  const bar = current && current.kind !== 'auto' ? `#${swatchHex(current)}` : mode === 'text' ? '#000000' : 'transparent';
+  const bar = current && current.kind !== 'auto' ? `#${swatchHex(current, store.theme())}` : mode === 'text' ? '#000000' : 'transparent';
   return (
     <>
       <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd={id} aria-haspopup="dialog" disabled={!enabled} title={p.at ? undefined : t(`cmd.${id}`)} onClick={p.toggle}>
