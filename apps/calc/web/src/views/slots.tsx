@@ -6,26 +6,21 @@
 // shows its views in the order each names, whichever feature registered first.
 
 import type { ComponentType, VNode } from 'preact';
+import { Ordered } from './ordered';
 
 export type Slot = 'bar' | 'pane' | 'statusStart' | 'status' | 'overlay' | 'dialog' | 'gridLayer' | 'cellEditor';
 
-interface Entry {
-  view: ComponentType;
-  order: number;
-}
-
-const slots: Record<Slot, Entry[]> = { bar: [], pane: [], statusStart: [], status: [], overlay: [], dialog: [], gridLayer: [], cellEditor: [] };
+const slots = {} as Record<Slot, Ordered<ComponentType>>;
+for (const slot of ['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog', 'gridLayer', 'cellEditor'] as Slot[]) slots[slot] = new Ordered();
 
 /** Shows `view` at `slot`, among the slot's other views by `order` (the lower first). */
 export function registerView(slot: Slot, view: ComponentType, order: number): void {
-  const list = slots[slot];
-  list.push({ view, order });
-  list.sort((a, b) => a.order - b.order);
+  slots[slot].add(order, view);
 }
 
 /** The views registered at `slot`, in their order. */
 export function slotViews(slot: Slot): ComponentType[] {
-  return slots[slot].map((e) => e.view);
+  return slots[slot].items();
 }
 
 /** Shows the views registered at `slot`, in their order. */

@@ -7,6 +7,7 @@
 import type { PaintInput } from '../../grid/paint';
 import type { CalcStore } from '../../store/store';
 import type { GridHit } from './layout';
+import { Ordered } from '../ordered';
 
 /** A cell's box, in grid or in window coordinates. */
 export type CellBox = { x: number; y: number; w: number; h: number };
@@ -21,16 +22,15 @@ export type CellPress = (
   clientBox: (row: number, col: number) => CellBox | null,
 ) => boolean;
 
-const presses: { order: number; press: CellPress }[] = [];
+const presses = new Ordered<CellPress>();
 
 /** A feature's buttons in cells, tried by `order` (the lower first) while no edit is open. */
 export function registerCellPress(order: number, press: CellPress): void {
-  presses.push({ order, press });
-  presses.sort((a, b) => a.order - b.order);
+  presses.add(order, press);
 }
 
 export function cellPresses(): readonly CellPress[] {
-  return presses.map((p) => p.press);
+  return presses.items();
 }
 
 /** Where a drop-down opens: below the active cell's box, in window coordinates. */
@@ -39,16 +39,15 @@ export type DropAt = { x: number; y: number };
 /** Opens the feature's drop-down for the active cell (row, col) when it has one there; true when it did. */
 export type CellDropDown = (store: CalcStore, row: number, col: number, at: () => DropAt) => boolean;
 
-const dropDowns: { order: number; open: CellDropDown }[] = [];
+const dropDowns = new Ordered<CellDropDown>();
 
 /** A feature's Alt+Down drop-down, tried by `order` (the lower first) before the grid's own. */
 export function registerCellDropDown(order: number, open: CellDropDown): void {
-  dropDowns.push({ order, open });
-  dropDowns.sort((a, b) => a.order - b.order);
+  dropDowns.add(order, open);
 }
 
 export function cellDropDowns(): readonly CellDropDown[] {
-  return dropDowns.map((d) => d.open);
+  return dropDowns.items();
 }
 
 /** Selects the feature's whole part at the active cell (a pivot table's location) when there is one; true when it did. */
@@ -73,19 +72,17 @@ export type PanePaint = Pick<PaintInput, 'arrows' | 'errorMarks' | 'followed'>;
 type Translate = (key: string, params?: Record<string, unknown>) => string;
 
 interface Painting {
-  order: number;
   frame?: (store: CalcStore, sheet: number, t: Translate) => Partial<FramePaint>;
   pane?: (store: CalcStore, sheet: number) => Partial<PanePaint>;
 }
 
-const paintings: Painting[] = [];
+const paintings = new Ordered<Painting>();
 
 /** A feature's part of the grid's painting, asked by `order` (the lower first). The filter buttons of
  * all add up; of the cell looks, the first that gives a cell one holds; any other member is one
  * feature's. */
-export function registerGridPainting(order: number, parts: Omit<Painting, 'order'>): void {
-  paintings.push({ order, ...parts });
-  paintings.sort((a, b) => a.order - b.order);
+export function registerGridPainting(order: number, parts: Painting): void {
+  paintings.add(order, parts);
 }
 
 /** The features' part of one frame's painting of the sheet. */
@@ -93,7 +90,7 @@ export function framePaint(store: CalcStore, sheet: number, t: Translate): Parti
   const out: Partial<FramePaint> = {};
   const buttons: NonNullable<FramePaint['filterButtons']>[number][] = [];
   const looks: NonNullable<FramePaint['tableLook']>[] = [];
-  for (const p of paintings) {
+  for (const p of paintings.items()) {
     const part = p.frame?.(store, sheet, t);
     if (!part) continue;
     const { filterButtons, tableLook, ...rest } = part;
@@ -109,6 +106,6 @@ export function framePaint(store: CalcStore, sheet: number, t: Translate): Parti
 /** The features' part of one pane's painting. */
 export function panePaint(store: CalcStore, sheet: number): Partial<PanePaint> {
   const out: Partial<PanePaint> = {};
-  for (const p of paintings) Object.assign(out, p.pane?.(store, sheet));
+  for (const p of paintings.items()) Object.assign(out, p.pane?.(store, sheet));
   return out;
 }
