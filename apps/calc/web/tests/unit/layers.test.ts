@@ -32,9 +32,9 @@ function specifiers(text: string): string[] {
 }
 
 /** The top folder of src a relative specifier of `file` lands in, or null outside src's folders. */
-function folderOf(file: string, spec: string): string | null {
-  if (!spec.startsWith('.')) return null;
-  const rel = relative(SRC, resolve(dirname(file), spec)).split(/[\\/]/);
+function folderOf(file: string, specifier: string): string | null {
+  if (!specifier.startsWith('.')) return null;
+  const rel = relative(SRC, resolve(dirname(file), specifier)).split(/[\\/]/);
   return rel.length > 1 && !rel[0].startsWith('..') ? rel[0] : null;
 }
 
