@@ -15,5 +15,7 @@ export default defineConfig({
   test: {
     include: ['tests/unit/**/*.test.ts'],
     environment: 'node',
+    // The window's features register with the core as the page's start does.
+    setupFiles: ['tests/unit/features.ts'],
   },
 });

@@ -1,3 +1,4 @@
+import './features';
 import { render } from 'preact';
 import { ShellBackend, findIpc } from './protocol/shell';
 import { i18n, t } from './i18n';

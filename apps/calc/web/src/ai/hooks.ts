@@ -1,11 +1,10 @@
-import { createContext } from 'preact';
-import { useContext, useEffect, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import type { AiAssistant, AiState } from './assistant';
+import { useBackend } from '../views/backend';
 
-export const AiContextHolder = createContext<AiAssistant | null>(null);
-
+/** The window's assistant; null outside the desktop program. */
 export function useAi(): AiAssistant | null {
-  return useContext(AiContextHolder);
+  return (useBackend()?.ai as AiAssistant | null | undefined) ?? null;
 }
 
 /** The assistant's state, re-read on every change. */

@@ -32,6 +32,7 @@ import {
   type User,
 } from './logic';
 import { entryOf, asList, type SheetEntry } from './lists';
+import type { GridScreen } from '../store/controllers';
 
 export const USER_KEY = 'molvane.user';
 export const HOVER_DELAY = 350;
@@ -51,24 +52,7 @@ export interface NoteEdit extends SheetCell {
   isNew: boolean;
 }
 
-/** The grid's mapping from sheet pixels to the grid element's pixels, set at every paint. */
-export interface GridScreen {
-  sheet: SheetId;
-  /** left and top of the cell area (below and right of the headings) */
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-  /** sheet pixel → grid pixel */
-  x(sheetX: number): number;
-  y(sheetY: number): number;
-  /** first and last shown rows and columns of the scrolled pane */
-  r0: number;
-  r1: number;
-  c0: number;
-  c1: number;
-  key: string;
-}
+export type { GridScreen } from '../store/controllers';
 
 /** Opens an external URL in a new browsing context without opener or referrer. */
 export type Opener = (url: string) => void;
@@ -474,6 +458,13 @@ export class AnnotationController extends FeatureController {
     this.store.focusGrid();
   }
 
+  /** A press in the grid at a cell (null: elsewhere): a pinned thread card of
+   * another cell and a selected note let go. */
+  pressAt(cell: { row: number; col: number } | null): void {
+    if (this.pinned && !(cell && cell.row === this.pinned.row && cell.col === this.pinned.col)) this.pin(null);
+    if (this.selectedNote) this.selectNote(null);
+  }
+
   selectNote(cell: SheetCell | null): void {
     this.selectedNote = cell;
     this.changed();
@@ -728,4 +719,4 @@ function plainBlank(runs: readonly NoteRun[]): boolean {
 }
 
 
-export const annotations = (store: CalcStore): AnnotationController => store.controllers.comments;
+export const annotations = (store: CalcStore): AnnotationController => store.controllers.comments as AnnotationController;

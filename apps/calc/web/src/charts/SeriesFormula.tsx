@@ -2,6 +2,7 @@
 // selected the bar shows =SERIES(name, categories, values, order) instead of
 // the cell's formula; Enter applies a typed one, Escape or leaving drops it.
 
+import type { VNode } from 'preact';
 import { useState } from 'preact/hooks';
 import { useCalcStore, useT } from '../views/useStore';
 import { useChartTabs } from './ribbon';
@@ -56,4 +57,10 @@ export function SeriesFormulaField({ index }: { index: number }) {
       />
     </div>
   );
+}
+
+/** The formula bar's editor while a chart series is selected. */
+export function useSeriesFormulaEditor(): VNode | null {
+  const series = useSelectedSeries();
+  return series !== null ? <SeriesFormulaField key={series} index={series} /> : null;
 }

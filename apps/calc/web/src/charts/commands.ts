@@ -6,7 +6,6 @@ import type { CalcStore } from '../store/store';
 import { charts } from './controller';
 import { GALLERIES } from './presets';
 import { resetToStyle } from './elements';
-import './dialogs';
 
 export function chartCommands(store: CalcStore): Command[] {
   const ctl = () => charts(store);

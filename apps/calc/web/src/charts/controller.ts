@@ -109,6 +109,12 @@ export class ChartController extends FeatureController {
 
   // ---- lists ----
 
+  /** The window rectangles of the sheet's charts, for placing a new object clear of them. */
+  objectRects(sheet: SheetId): PxRect[] {
+    const geo = this.store.geometry(sheet);
+    return this.list(sheet).map((o) => anchorRect(o.anchor, geo));
+  }
+
   list(sheet: SheetId): ChartObject[] {
     return this.lists.get(sheet) ?? [];
   }
@@ -754,5 +760,5 @@ export class ChartController extends FeatureController {
 }
 
 export function charts(store: CalcStore): ChartController {
-  return store.controllers.charts;
+  return store.controllers.charts as ChartController;
 }

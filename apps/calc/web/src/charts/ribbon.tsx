@@ -97,3 +97,8 @@ function SizeFields() {
     </>
   );
 }
+
+/** The ribbon item of a chart control. */
+export function ChartRibbonItem({ item }: { item: Record<string, unknown> }) {
+  return <ChartRibbonControl control={item.chartControl as 'selection' | 'size'} />;
+}

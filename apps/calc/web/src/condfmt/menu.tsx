@@ -31,6 +31,7 @@ import {
   type Dxf,
   type QuickKind,
 } from './quick';
+import { pivots } from '../pivot/controller';
 
 /** Adds one rule over the selection: id 0, priority 1. */
 export function addRuleOverSelection(store: CalcStore, kind: CfKind, dxf?: Dxf): Promise<boolean> {
@@ -60,7 +61,7 @@ export function cfMenu(store: CalcStore): MenuEntry[] {
   const submenu = (id: string, label: string, entries: MenuEntry[]): MenuEntry => ({ id, label, submenu: entries });
   const a = store.activeAnchor();
   const table = tables(store).at(sheet(), a.row, a.col);
-  const pivot = store.controllers.pivots.tableAt(sheet(), a.row, a.col);
+  const pivot = pivots(store).tableAt(sheet(), a.row, a.col);
   const area = (r: { r0: number; c0: number; r1: number; c1: number }) => ({ r0: r.r0, c0: r.c0, r1: r.r1, c1: r.c1 });
   const hex = (c: string) => `#${c}`;
   const bar = (gradient: boolean) =>

@@ -2,10 +2,12 @@
 // removal it asks for), and a stored rule shown back in the form. Dates are
 // serial numbers (days after 30 December 1899), times fractions of a day.
 
-import type { Rect } from '../protocol/types';
+import type { ErrorStyle, Rect, Validation, ValidationKind } from '../protocol/types';
+
+export type { ErrorStyle, Validation, ValidationKind } from '../protocol/types';
+export { needsVerdict, validationAt, type ValidationAlert } from '../store/validation';
 
 export type Allow = 'any' | 'whole' | 'decimal' | 'list' | 'date' | 'time' | 'textLength' | 'custom';
-export type ErrorStyle = 'stop' | 'warning' | 'information';
 
 export interface ValidationForm {
   allow: Allow;
@@ -23,26 +25,6 @@ export interface ValidationForm {
   inputMessage: string;
   errorTitle: string;
   errorMessage: string;
-}
-
-export type ValidationKind =
-  | { type: 'any' }
-  | { type: 'list'; source: { type: 'literal'; values: string[] } | { type: 'formula'; formula: string } }
-  | { type: 'whole' | 'decimal' | 'date' | 'time' | 'textLength'; op: string; f1: string; f2?: string }
-  | { type: 'custom'; formula: string };
-
-export interface Validation {
-  ranges: Rect[];
-  kind: ValidationKind;
-  allowBlank: boolean;
-  showDropdown: boolean;
-  showInput: boolean;
-  showError: boolean;
-  errorStyle?: ErrorStyle;
-  inputTitle?: string;
-  inputMessage?: string;
-  errorTitle?: string;
-  errorMessage?: string;
 }
 
 export function defaultValidationForm(): ValidationForm {
@@ -209,27 +191,4 @@ export function validationToForm(v: Validation): ValidationForm {
     form.f2 = k.f2 === undefined ? '' : displayValue(k.type, k.f2);
   }
   return form;
-}
-
-const holds = (r: Rect, row: number, col: number) => row >= r.r0 && row <= r.r1 && col >= r.c0 && col <= r.c1;
-
-/** The validation of a cell: the last listed one whose ranges hold it. */
-export function validationAt(list: readonly { ranges: Rect[] }[], row: number, col: number): Validation | null {
-  for (let i = list.length - 1; i >= 0; i--) if (list[i].ranges.some((r) => holds(r, row, col))) return list[i] as Validation;
-  return null;
-}
-
-/** Whether an entry under this validation needs the document's verdict: it
- * shows an error alert and restricts something. */
-export function needsVerdict(v: Validation | null): v is Validation {
-  return !!v && v.showError && v.kind.type !== 'any';
-}
-
-/** The alert a refused entry shows, with the move its commit asked for. */
-export interface ValidationAlert {
-  style: ErrorStyle;
-  title: string | null;
-  message: string;
-  dRow: number;
-  dCol: number;
 }

@@ -3,8 +3,8 @@
 // dialog, the password and conflict prompts, the notice, the busy line with
 // Cancel and the status chip. Everything goes through the ConnectorManager.
 
-import { createContext } from 'preact';
-import { useContext, useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { useBackend } from '../views/backend';
 import { Modal } from '../views/dialogs/kit';
 import { i18n } from '../i18n';
 import { useT } from '../views/useStore';
@@ -23,11 +23,10 @@ import {
   type Connection,
   type Entry,
 } from './model';
-
-export const ConnectionsContext = createContext<ConnectorManager | null>(null);
+import type { BackstagePageProps } from '../views/backstageParts';
 
 function useManager(): [ConnectorManager | null, ManagerState | null] {
-  const m = useContext(ConnectionsContext);
+  const m = (useBackend()?.connections as ConnectorManager | undefined) ?? null;
   const [state, setState] = useState(() => (m ? m.getState() : null));
   useEffect(() => {
     if (!m) return;
@@ -737,4 +736,9 @@ export function PrivacyConnections() {
       {done && <p role="status">{t('conn.privacy.done')}</p>}
     </div>
   );
+}
+
+/** The remote places as the File view's Open or Save As page. */
+export function ConnectionsBackstagePage(props: BackstagePageProps) {
+  return <ConnectionsPage mode={props.page as 'open' | 'save'} suggestedName={props.suggestedName} onLocal={props.onLocal} onDone={props.onDone} />;
 }

@@ -4,12 +4,11 @@ import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
 import { guessHeader } from '../sortfilter/logic';
 import { selectionOrRegion, sheetExtent } from '../store/region';
-import { autoOutline, groupSelection } from './controller';
+import { autoOutline, flashFill, groupSelection } from './controller';
 import { PREVIEW_ROWS } from '../store/textImport';
 import { summaryRowFor } from './outline';
 import { LAST_ROW } from '../store/sheetCache';
 import type { RowView } from '../protocol/types';
-import './dialogs';
 
 /** Rows one read of the outline levels covers. */
 const OUTLINE_SLICE = 8192;
@@ -41,7 +40,7 @@ export function dataToolCommands(store: CalcStore): Command[] {
     }
   };
   return [
-    { id: 'flashFill', label: 'cmd.flashFill', shortcut: 'Mod+E', run: () => store.controllers.flash.run() },
+    { id: 'flashFill', label: 'cmd.flashFill', shortcut: 'Mod+E', run: () => flashFill(store).run() },
     { id: 'groupOutline', label: 'cmd.groupOutline', shortcut: 'Alt+Shift+ArrowRight', run: () => groupSelection(store, false) },
     { id: 'ungroupOutline', label: 'cmd.ungroupOutline', shortcut: 'Alt+Shift+ArrowLeft', run: () => groupSelection(store, true) },
     {

@@ -167,6 +167,11 @@ export class FlashFillController {
 }
 
 /** Group (or ungroup) the selection's rows, or its columns when whole columns are selected. */
+/** The store's Flash Fill. */
+export function flashFill(store: CalcStore): FlashFillController {
+  return store.controllers.flash as FlashFillController;
+}
+
 export function groupSelection(store: CalcStore, ungroup: boolean): Promise<boolean> {
   const r = store.selectionRect();
   const cols = r.r0 === 0 && r.r1 === 1048575 && !(r.c0 === 0 && r.c1 === 16383);

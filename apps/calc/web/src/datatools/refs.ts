@@ -1,15 +1,7 @@
 // Cell and range references typed into the data tools' dialogs.
 
-/** "B12" or "$B$12" as (row, col); null for anything else. */
-export function parseCell(text: string): { row: number; col: number } | null {
-  const m = /^\$?([A-Za-z]{1,3})\$?(\d{1,7})$/.exec(text.trim());
-  if (!m) return null;
-  let col = 0;
-  for (const ch of m[1].toUpperCase()) col = col * 26 + (ch.charCodeAt(0) - 64);
-  const row = Number(m[2]);
-  if (col < 1 || col > 16384 || row < 1 || row > 1048576) return null;
-  return { row: row - 1, col: col - 1 };
-}
+export { parseCell } from '../formula/sheetRefs';
+import { parseCell } from '../formula/sheetRefs';
 
 /** "Sheet2!A1:B5", "'My sheet'!$A$1", "A1:C3" (the active sheet) as a source; null when it reads as none. */
 export function parseSource(

@@ -3,7 +3,7 @@
 // into that state, the quick formats of the ribbon and the decimal steps.
 // Pure: no store, no DOM.
 
-import { parseDialogDate } from '../pivot/dialogs/common';
+import { parseDialogDate } from './dialogDates';
 
 export type Category = 'general' | 'number' | 'currency' | 'accounting' | 'date' | 'time' | 'percentage' | 'fraction' | 'scientific' | 'text' | 'custom';
 export type Negative = 'minus' | 'red' | 'paren' | 'redParen';

@@ -125,3 +125,14 @@ export function parseRange(text: string, sheets: readonly SheetName[], active: S
   const sheet = low === undefined ? sheets.find((x) => x.id === active) : sheets.find((x) => x.name.toLowerCase() === low);
   return sheet ? { sheet: sheet.id, name: sheet.name, ...ref.rect } : null;
 }
+
+/** "B12" or "$B$12" as (row, col); null for anything else. */
+export function parseCell(text: string): { row: number; col: number } | null {
+  const m = /^\$?([A-Za-z]{1,3})\$?(\d{1,7})$/.exec(text.trim());
+  if (!m) return null;
+  let col = 0;
+  for (const ch of m[1].toUpperCase()) col = col * 26 + (ch.charCodeAt(0) - 64);
+  const row = Number(m[2]);
+  if (col < 1 || col > 16384 || row < 1 || row > 1048576) return null;
+  return { row: row - 1, col: col - 1 };
+}

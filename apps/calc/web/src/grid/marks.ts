@@ -106,6 +106,9 @@ export const PAGE_SHADE = 'rgba(128,128,128,0.35)';
 export const PAGE_LABEL_COLOR = 'rgba(160,160,160,0.45)';
 
 /** The pages of a sheet as Page Break Preview shows them (sheet rows and columns). */
+/** The axis of a page break: a break above a row or left of a column. */
+export type BreakAxis = 'rows' | 'cols';
+
 export interface PageBreakMarks {
   lastRow: number;
   lastCol: number;

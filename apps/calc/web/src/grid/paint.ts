@@ -4,7 +4,7 @@
 import type { CellStyle, CellView, Color, Rect } from '../protocol/types';
 import { resolveColor, type Theme } from './colors';
 import type { AxisGeometry } from './geometry';
-import type { SparkCell, SparkFrame, SparkItem } from '../sparkline/render';
+import type { SparkCell, SparkFrame, SparkItem } from './sparklines';
 import { arrowOps, errorTriangleOps, pageBreakOps, type ArrowMark, type MarkOp, type PageBreakMarks } from './marks';
 
 export type PaintOp =
@@ -752,4 +752,9 @@ function textFor(
   const vpW = inp.viewport.width;
   if (op.clipX + op.clipW < 0 || op.clipX > vpW) return null;
   return op;
+}
+
+/** Whether a point is within 2 px of the button. */
+export function nearButton(box: { x: number; y: number; size: number }, px: number, py: number): boolean {
+  return px >= box.x - 2 && px <= box.x + box.size + 2 && py >= box.y - 2 && py <= box.y + box.size + 2;
 }

@@ -4,7 +4,7 @@ import type { PaintOp, TextOp } from './paint';
 import { BUBBLE_H, BUBBLE_W, NOTE_MARK_SIZE, fontPx } from './paint';
 import { drawIcon } from './icons';
 import { drawPages, type PagesOp } from './marks';
-import { paintSparklines, type PlacedSparkline } from '../sparkline/render';
+import { paintSparklines, type PlacedSparkline } from './sparklines';
 
 export function patternOn(pattern: string, x: number, y: number): boolean {
   const m = (v: number) => ((v % 4) + 4) % 4;

@@ -5,7 +5,7 @@
 
 import type { Rect, SheetId } from '../protocol/types';
 import type { CalcStore } from '../store/store';
-import { anchorRect, type AxesGeometry, type PxRect } from './frames';
+import type { AxesGeometry, PxRect } from './frames';
 
 /** The last column and row a new object's top-left cell may take. */
 const LAST_COL = 16380;
@@ -67,12 +67,7 @@ export function placeBeside(source: Rect, size: { w: number; h: number }, geo: A
 /** The rectangles of the charts, pictures and slicers on a sheet. */
 export function objectRects(store: CalcStore, sheet: SheetId): PxRect[] {
   const c = store.controllers;
-  const geo = store.geometry(sheet);
-  return [
-    ...c.charts.list(sheet).map((o) => anchorRect(o.anchor, geo)),
-    ...c.pictures.frames(sheet).map((f) => f.rect),
-    ...c.slicers.of(sheet).map((v) => c.slicers.rect(v, sheet)),
-  ];
+  return [...c.charts.objectRects(sheet), ...c.pictures.objectRects(sheet), ...c.slicers.objectRects(sheet)];
 }
 
 /** Where a new object of `size` for the cells `source` lands on a sheet: clear of the sheet's objects and, on the active sheet, inside what the grid shows now. */

@@ -127,3 +127,9 @@ export function PictureLayer() {
     />
   );
 }
+
+/** Whether Picture Format shows: while a picture is selected. */
+export function usePictureTabs(): boolean {
+  usePictureSelection();
+  return !!pictures(useCalcStore()).active();
+}

@@ -7,7 +7,6 @@ import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
 import { EMU_PER_PT, EMU_PER_PX } from '../objects/frames';
 import { pictures } from './controller';
-import './dialogs';
 import { LINE_COLORS, LINE_WEIGHTS, TRANSPARENCIES, hasCrop, isKeptObject, type Placement, type ZOrder } from './logic';
 
 const BLACK = LINE_COLORS[0].color;

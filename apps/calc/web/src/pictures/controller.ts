@@ -259,6 +259,11 @@ export class PictureController extends FeatureController {
   }
 
   /** The sheet's pictures with their pixel rectangles; the dragged one at its preview. */
+  /** The window rectangles of the sheet's pictures, for placing a new object clear of them. */
+  objectRects(sheet: SheetId): PxRect[] {
+    return this.frames(sheet).map((f) => f.rect);
+  }
+
   frames(sheet: SheetId = this.sheet): PictureFrame[] {
     const geo = this.store.geometry(sheet);
     return this.of(sheet).map((picture) => {

@@ -20,3 +20,10 @@ export function PivotStaleBar() {
     </div>
   );
 }
+
+/** The status bar's count of the active sheet's stale pivot tables. */
+export function PivotStaleStatus() {
+  const t = useT();
+  const stale = pivots(useCalcStore()).staleHere().length;
+  return stale > 0 ? <span data-testid="pivot-stale-status">{t('calc.pivot.staleStatus', { count: stale })}</span> : null;
+}

@@ -10,6 +10,7 @@ import { pivots } from './controller';
 import { sourceSpecOf, sourceText } from './refs';
 import type { AxisField, PivotInfo } from './types';
 import { regionSource } from './dialogRoutes';
+import { charts } from '../charts/controller';
 
 /** Insert › PivotTable: the create dialog over the selection, or the active cell's region. */
 export async function openCreate(store: CalcStore, chart = false): Promise<void> {
@@ -205,7 +206,7 @@ export function pivotCommands(store: CalcStore): Command[] {
       const i = info();
       return f && i && axisFields(i).some((a) => a.field === f.field) ? { field: f.field } : null;
     }),
-    { id: 'pivotChart', label: 'cmd.pivotChart', run: () => { const p = active(); if (p) void store.controllers.charts.insertPivotChart(p.id, p.location); }, enabled: () => writable() && !!active() },
+    { id: 'pivotChart', label: 'cmd.pivotChart', run: () => { const p = active(); if (p) void charts(store).insertPivotChart(p.id, p.location); }, enabled: () => writable() && !!active() },
     { id: 'pivotRecommended', label: 'cmd.pivotRecommended', run: async () => {
         // inside a pivot table the suggestions are for the data it summarizes
         const p = active();

@@ -12,6 +12,7 @@ import { getPivotDataText } from './getPivotData';
 import { layoutOf, layoutPatch, type PivotPatch } from './layout';
 import { pivotLooker } from './styles';
 import type { PivotCellTag, PivotFields, PivotInfo, PivotItemInfo, PivotLayout, PivotSourceSpec, PivotSummary, PivotTarget } from './types';
+import { charts } from '../charts/controller';
 
 export const CANT_CHANGE = 'calc.pivot.cantChange';
 
@@ -279,7 +280,7 @@ export class PivotController extends FeatureController {
       await this.store.refreshCf();
       this.store.bump();
       await this.paneSettled();
-      await this.store.controllers.charts.insertPivotChart(made.table.id, near);
+      await charts(this.store).insertPivotChart(made.table.id, near);
     } else this.store.requestRibbonTab('pivotAnalyze');
     this.store.bump();
     return true;
@@ -528,5 +529,5 @@ export function pivotColumnWidths(
 }
 
 export function pivots(store: CalcStore): PivotController {
-  return store.controllers.pivots;
+  return store.controllers.pivots as PivotController;
 }

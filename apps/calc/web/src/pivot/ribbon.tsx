@@ -152,3 +152,14 @@ function StyleGallery() {
 export function PivotRibbonControl({ control }: { control: 'name' | 'field' | 'gallery' }) {
   return control === 'name' ? <NameField /> : control === 'field' ? <ActiveField /> : <StyleGallery />;
 }
+
+/** The ribbon item of a pivot control. */
+export function PivotRibbonItem({ item }: { item: Record<string, unknown> }) {
+  return <PivotRibbonControl control={item.pivotControl as 'name' | 'field' | 'gallery'} />;
+}
+
+/** Whether PivotTable Analyze and Design show: while the active cell is in a pivot table. */
+export function usePivotTabs(): boolean {
+  const store = useCalcStore();
+  return useStoreSlice(() => !!pivots(store).active());
+}

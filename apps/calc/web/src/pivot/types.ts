@@ -1,37 +1,11 @@
-// The pivot records as the page reads them from the document: the list entry
-// of a sheet snapshot, the tag of a pivot cell, and the info of one pivot
-// table with its fields. Members the page does not use are carried untyped.
+// The pivot records as the page reads them from the document: the info of
+// one pivot table with its fields (the list entry of a sheet snapshot and the
+// tag of a pivot cell are the protocol's own). Members the page does not use
+// are carried untyped.
 
 import type { Rect, SheetId } from '../protocol/types';
 
-/** One pivot table of a sheet as the grid draws it. */
-export interface PivotSummary {
-  id: number;
-  name: string;
-  /** the whole output, page fields included */
-  location: Rect;
-  /** the body without the page fields */
-  table: Rect;
-  style: string;
-  banded: boolean;
-  bandedCols?: boolean;
-  rowHeaders: boolean;
-  colHeaders: boolean;
-  stale?: boolean;
-  readOnly?: boolean;
-}
-
-export type PivotCellKind = 'header' | 'rowLabel' | 'colLabel' | 'value' | 'subtotal' | 'grandTotal' | 'blank' | 'page';
-
-/** The `pivot` member of a cached cell. */
-export interface PivotCellTag {
-  id: number;
-  kind: PivotCellKind;
-  level?: number;
-  field?: number;
-  item?: number;
-  collapsed?: boolean;
-}
+export type { PivotCellKind, PivotCellTag, PivotSummary } from '../protocol/types';
 
 export const AGG_FUNCS = ['sum', 'count', 'average', 'max', 'min', 'product', 'countNums', 'stdDev', 'stdDevP', 'var', 'varP', 'distinctCount'] as const;
 export type AggFunc = (typeof AGG_FUNCS)[number];

@@ -11,6 +11,7 @@ import { drawPage } from './layers';
 import { acceptNumber, NUMBER_BOUNDS, PAPERS, type HeaderFooter, type PrintOptions } from './options';
 import { buildJob, pdfOrPrint, printJob, rangePages } from './job';
 import type { PrintBackend } from './output';
+import type { BackstagePageProps } from '../views/backstageParts';
 
 const PREVIEW_CSS = [
   ':host { display: block; }',
@@ -280,4 +281,9 @@ export function PrintPanel(props: { backend: PrintBackend | null; busy: (on: boo
       </div>
     </div>
   );
+}
+
+/** The print panel as the File view's Print page. */
+export function PrintPage(props: BackstagePageProps) {
+  return <PrintPanel backend={props.backend} busy={props.busy} />;
 }

@@ -10,7 +10,8 @@ import { printTitles } from './names';
 import { printableArea, type PrintOptions } from './options';
 import { paginate, type Band } from './paginate';
 
-export type BreakAxis = 'rows' | 'cols';
+export type { BreakAxis } from '../grid/marks';
+import type { BreakAxis } from '../grid/marks';
 
 /** A line at the first row or column of a page other than the first. */
 export interface BreakLine {
@@ -144,4 +145,11 @@ export function sheetBreakPreview(store: CalcStore): BreakPreview | null {
   });
   memo.set(store, { key, geometry: geo, options: st.printOptions, info: st.info, value });
   return value;
+}
+
+/** Moves the manual break of `axis` at `from` to `to` on the active sheet. */
+export function moveBreak(store: CalcStore, axis: BreakAxis, from: number, to: number): void {
+  const info = store.sheetInfo();
+  if (!info) return;
+  void applyBreaks(store, [{ type: 'setPageBreaks', sheet: info.id, axis, breaks: movedBreaks(manualBreaks(info, axis), from, to) }]);
 }

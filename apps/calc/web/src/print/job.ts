@@ -67,3 +67,16 @@ export async function printJob(store: CalcStore, backend: PrintBackend, doc: Pri
     store.pushError(e instanceof NothingToPrint ? new Error(t('print.nothing')) : e);
   }
 }
+
+/** Export PDF… without the panel: the current options and page range. */
+export async function exportCurrent(store: CalcStore, backend: PrintBackend, t: Translate, busy: (on: boolean) => void): Promise<void> {
+  const options = store.getState().printOptions;
+  const doc = await store.guard(() => buildJob(store, options, t));
+  if (!doc) return;
+  const chosen = rangePages(doc, options.range, t);
+  if ('error' in chosen) {
+    store.pushError(new Error(chosen.error));
+    return;
+  }
+  await pdfOrPrint(store, backend, doc, chosen.pages, t, busy);
+}

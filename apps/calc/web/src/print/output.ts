@@ -10,11 +10,8 @@ import { paperMm } from './options';
 
 export const PRINT_ROOT_ID = 'molvane-print-root';
 
-export interface PrintBackend {
-  capabilities: { pdf: boolean };
-  print(): Promise<void>;
-  exportPdf(suggestedName: string, paper: { widthMm: number; heightMm: number; landscape?: boolean }): Promise<unknown>;
-}
+export type { PrintBackend } from '../protocol/shell';
+import type { PrintBackend } from '../protocol/shell';
 
 /** The job's pages (1-based numbers; all when none given). */
 export function chosenPages(doc: PrintDocument, pages?: number[]): number[] {

@@ -15,9 +15,6 @@
 // Nothing else in the page touches that object.
 
 import type { CalcCommand } from './types';
-import { ConnectorManager } from '../connections/manager';
-import { AiAssistant } from '../ai/assistant';
-import { LANGUAGES, language } from '../i18n/languages';
 
 export interface ShellIpc {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
@@ -126,7 +123,48 @@ export class TitleHolder {
   }
 }
 
+/** The shell's printing and PDF export, as the print feature uses them. */
+export interface PrintBackend {
+  capabilities: { pdf: boolean };
+  print(): Promise<void>;
+  exportPdf(suggestedName: string, paper: { widthMm: number; heightMm: number; landscape?: boolean }): Promise<unknown>;
+}
+
 export const DESKTOP_KIND = 'desktop-shell';
+
+/** The window's connections to remote places, as the window's start and the title use them. */
+export interface ConnectionService extends ConnectionHooks {
+  /** A document replaced the open one; an opened workbook keeps the remote place it came from. */
+  documentReplaced(openedWorkbook: boolean): void;
+  attachSession(hooks: {
+    openFile(file: { name: string; bytesBase64: string }, discard?: boolean): Promise<boolean>;
+    saveAs(name: string): Promise<boolean>;
+  }): void;
+}
+
+/** The window's AI assistant, as the window's frame and start use it. */
+export interface AssistantService {
+  documentReplaced(): void;
+  togglePanel(): void;
+  getState(): { panelOpen: boolean };
+  openSettings(): void;
+}
+
+type Translate = (key: string, params?: Record<string, unknown>) => string;
+
+interface ServiceMakers {
+  connections?: (shell: ShellBackend, t: Translate, extensions: string[]) => ConnectionService;
+  ai?: (shell: ShellBackend, t: Translate) => AssistantService;
+}
+
+const serviceMakers: ServiceMakers = {};
+
+/** Makes a feature's service of the window (its connections, its assistant) for every shell made after. */
+export function registerShellService<K extends keyof ServiceMakers>(key: K, make: NonNullable<ServiceMakers[K]>): void {
+  serviceMakers[key] = make;
+}
+
+const noConnections: ConnectionService = { ...localConnections, documentReplaced: () => {}, attachSession: () => {} };
 
 export class ShellBackend {
   readonly kind = DESKTOP_KIND;
@@ -136,9 +174,9 @@ export class ShellBackend {
   readonly extensions: string[];
   readonly connectors: ConnectionHooks;
   /** The window's connections to WebDAV servers (the same object as `connectors`). */
-  readonly connections: ConnectorManager;
-  /** The window's AI assistant; its keys go only to the shell's secret commands. */
-  readonly ai: AiAssistant;
+  readonly connections: ConnectionService;
+  /** The window's AI assistant, where the window has one; its keys go only to the shell's secret commands. */
+  readonly ai: AssistantService | null;
   readonly label: string | null;
 
   constructor(
@@ -151,16 +189,9 @@ export class ShellBackend {
     const pdf = (win as Json).__MOLVANE_PDF__ === true;
     this.capabilities = { print: true, saveAs: true, share: false, pdf };
     this.extensions = acceptExtensions(accept);
-    this.connections = new ConnectorManager(this, translate, this.extensions);
+    this.connections = serviceMakers.connections?.(this, translate, this.extensions) ?? noConnections;
     this.connectors = this.connections;
-    this.ai = new AiAssistant({
-      shell: this,
-      t: translate,
-      languages: LANGUAGES.map((l) => l.id),
-      languageName: (id) => language(id).english,
-      uiLanguage: () => (typeof document !== 'undefined' ? document.documentElement.lang || 'en' : 'en').slice(0, 2),
-      newWindow: () => this.invoke('window_new'),
-    });
+    this.ai = serviceMakers.ai?.(this, translate) ?? null;
     const label = ipc.metadata?.currentWindow?.label;
     this.label = typeof label === 'string' ? label : null;
     this.title = new TitleHolder((text) => this.invoke('plugin:window|set_title', { label: this.label, value: text }));

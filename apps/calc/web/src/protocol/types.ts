@@ -1,8 +1,6 @@
 // Records of the document protocol as the page reads them. Members the page
 // does not use yet are carried through untyped (`[key: string]: unknown`).
 
-import type { PivotCellTag, PivotSummary } from '../pivot/types';
-
 export type SheetId = number;
 export type StyleId = number;
 
@@ -383,3 +381,55 @@ export interface TableStylesInfo {
   defaultStyle?: string;
 }
 
+/** One pivot table of a sheet as the grid draws it. */
+export interface PivotSummary {
+  id: number;
+  name: string;
+  /** the whole output, page fields included */
+  location: Rect;
+  /** the body without the page fields */
+  table: Rect;
+  style: string;
+  banded: boolean;
+  bandedCols?: boolean;
+  rowHeaders: boolean;
+  colHeaders: boolean;
+  stale?: boolean;
+  readOnly?: boolean;
+}
+
+export type PivotCellKind = 'header' | 'rowLabel' | 'colLabel' | 'value' | 'subtotal' | 'grandTotal' | 'blank' | 'page';
+
+/** The `pivot` member of a cached cell. */
+export interface PivotCellTag {
+  id: number;
+  kind: PivotCellKind;
+  level?: number;
+  field?: number;
+  item?: number;
+  collapsed?: boolean;
+}
+
+/** How a refused entry's alert lets the user go on. */
+export type ErrorStyle = 'stop' | 'warning' | 'information';
+
+/** A data validation rule of a sheet. */
+export type ValidationKind =
+  | { type: 'any' }
+  | { type: 'list'; source: { type: 'literal'; values: string[] } | { type: 'formula'; formula: string } }
+  | { type: 'whole' | 'decimal' | 'date' | 'time' | 'textLength'; op: string; f1: string; f2?: string }
+  | { type: 'custom'; formula: string };
+
+export interface Validation {
+  ranges: Rect[];
+  kind: ValidationKind;
+  allowBlank: boolean;
+  showDropdown: boolean;
+  showInput: boolean;
+  showError: boolean;
+  errorStyle?: ErrorStyle;
+  inputTitle?: string;
+  inputMessage?: string;
+  errorTitle?: string;
+  errorMessage?: string;
+}

@@ -6,7 +6,8 @@
 import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
 import { slicers } from './controller';
-import './dialogs';
+import { tables } from '../tables/controller';
+import { pivots } from '../pivot/controller';
 
 export function slicerCommands(store: CalcStore): Command[] {
   const ctl = () => slicers(store);
@@ -19,7 +20,7 @@ export function slicerCommands(store: CalcStore): Command[] {
       label: 'cmd.insertSlicer',
       title: 'calc.slicer.insertTip',
       run: () => ctl().openInsert(),
-      enabled: () => !!store.controllers.tables.active() || !!store.controllers.pivots.active(),
+      enabled: () => !!tables(store).active() || !!pivots(store).active(),
     },
     {
       id: 'slicerConnections',

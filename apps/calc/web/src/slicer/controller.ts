@@ -10,6 +10,8 @@ import type { CalcStore } from '../store/store';
 import { FeatureController } from '../store/feature';
 import { anchorRect, rectAnchor, type PxRect } from '../objects/frames';
 import { clickSelection, insertAnchor, type SlicerPatch, type SlicerSource, type SlicerView } from './logic';
+import { tables } from '../tables/controller';
+import { pivots } from '../pivot/controller';
 
 export const NEED_SOURCE = 'calc.slicer.needSource';
 
@@ -92,6 +94,11 @@ export class SlicerController extends FeatureController {
   }
 
   /** The box in sheet pixels: the drag preview, else the anchor on the sheet as laid out now. */
+  /** The window rectangles of the sheet's slicers, for placing a new object clear of them. */
+  objectRects(sheet: SheetId): PxRect[] {
+    return this.of(sheet).map((v) => this.rect(v, sheet));
+  }
+
   rect(view: SlicerView, sheet: SheetId = this.sheet): PxRect {
     if (this.preview?.id === view.slicer.id) return this.preview.rect;
     return anchorRect(view.slicer.anchor, this.store.geometry(sheet));
@@ -202,16 +209,16 @@ export class SlicerController extends FeatureController {
   /** Insert Slicer: the dialog for the table under the active cell, else for
    * the pivot table there (its info loaded first), else a toast. */
   async openInsert(): Promise<void> {
-    const c = this.store.controllers;
-    const table = c.tables.active();
+    const table = tables(this.store).active();
     if (table) {
       this.store.openDialog({ kind: 'insertSlicers', table: table.id });
       return;
     }
-    const pivot = c.pivots.active();
+    const pv = pivots(this.store);
+    const pivot = pv.active();
     if (pivot) {
       // a failed fetch is the pivot controller's toast
-      if (await c.pivots.ensureInfo(pivot.id)) this.store.openDialog({ kind: 'insertSlicers', pivot: pivot.id });
+      if (await pv.ensureInfo(pivot.id)) this.store.openDialog({ kind: 'insertSlicers', pivot: pivot.id });
       return;
     }
     this.store.pushError(new Error(this.store.t(NEED_SOURCE)));

@@ -13,6 +13,7 @@ import { Modal } from '../views/dialogs/kit';
 import { registerDialog } from '../views/dialogs/Router';
 import { slicers } from './controller';
 import { NEW_HEIGHT, NEW_WIDTH, type SlicerSort, type SlicerSource, type SlicerView } from './logic';
+import { pivots } from '../pivot/controller';
 
 interface Props {
   d: DialogRecord;
@@ -50,7 +51,7 @@ function insertChoices(store: ReturnType<typeof useCalcStore>, d: DialogRecord):
     const { table } = found;
     return { sheet: found.sheet, near: { r0: table.r0, c0: table.c0, r1: table.r1, c1: table.c1 }, list: table.columns.map((c) => ({ key: c.id, name: c.name, source: { kind: 'table', table: table.id, column: c.id } })) };
   }
-  const pv = store.controllers.pivots;
+  const pv = pivots(store);
   const id = Number(d.pivot);
   const at = pv.get(id);
   const info = pv.info(id);

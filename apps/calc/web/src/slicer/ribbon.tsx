@@ -233,3 +233,14 @@ export function SlicerRibbonControl({ control }: { control: SlicerControlKind })
   if (control === 'buttons') return <ButtonsFields />;
   return <SizeFields />;
 }
+
+/** The ribbon item of a slicer control. */
+export function SlicerRibbonItem({ item }: { item: Record<string, unknown> }) {
+  return <SlicerRibbonControl control={item.slicerControl as SlicerControlKind} />;
+}
+
+/** Whether the Slicer tab shows: while a slicer is selected. */
+export function useSlicerTabs(): boolean {
+  useSlicerSelection();
+  return !!slicers(useCalcStore()).active();
+}

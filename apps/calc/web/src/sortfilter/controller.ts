@@ -42,7 +42,9 @@ export class SortFilterOps {
   /** Custom lists added while the window is open. */
   readonly addedLists: string[][] = [];
   /** The window box of a cell (installed by the grid), for placing the panel. */
-  cellBox: ((row: number, col: number) => { x: number; y: number; w: number; h: number } | null) | null = null;
+  get cellBox(): ((row: number, col: number) => { x: number; y: number; w: number; h: number } | null) | null {
+    return this.store.cellBox;
+  }
 
   constructor(readonly store: CalcStore) {}
 

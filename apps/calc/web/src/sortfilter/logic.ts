@@ -322,10 +322,7 @@ export function recordsFound(af: AutoFilterInfo | null | undefined, rows: Iterab
 /** The button's square in a header cell (drawn by the grid painter). */
 export const buttonBox = filterButtonBox;
 
-/** Whether a point is within 2 px of the button. */
-export function nearButton(box: { x: number; y: number; size: number }, px: number, py: number): boolean {
-  return px >= box.x - 2 && px <= box.x + box.size + 2 && py >= box.y - 2 && py <= box.y + box.size + 2;
-}
+export { nearButton } from '../grid/paint';
 
 /** The arrow a column's button shows: the first key of the sheet's sort state
  * when it covers the filter's columns and last row. */

@@ -8,8 +8,6 @@ import { rangeText } from '../store/edit';
 import { sparklines } from './controller';
 import { withKind, withMember } from './logic';
 import type { Flag, SparklineAxis, SparklineGroup, SparklineKind } from './types';
-import './dialogs';
-import './ribbon';
 
 export function sparklineCommands(store: CalcStore): Command[] {
   const ctl = () => sparklines(store);

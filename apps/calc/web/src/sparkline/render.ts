@@ -4,14 +4,13 @@
 // computed once per group and frame by the caller (groupScale).
 
 import type { Color } from '../protocol/types';
+import type { PlacedSparkline, SparkItem } from '../grid/sparklines';
+
+export type { PlacedSparkline, SparkCell, SparkFrame, SparkItem } from '../grid/sparklines';
 import { applyTint, THEME_COLORS } from '../grid/colors';
 import { DEFAULT_COLORS } from './styles';
 import type { ColorKey, SparklineAxis, SparklineColors, SparklineData, SparklineGroup } from './types';
 
-export type SparkItem =
-  | { kind: 'rect'; x: number; y: number; w: number; h: number; color: string }
-  | { kind: 'dot'; x: number; y: number; r: number; color: string }
-  | { kind: 'line'; points: [number, number][]; color: string; width: number; axis?: boolean };
 
 export interface Box {
   x: number;
@@ -25,21 +24,7 @@ export interface Scale {
   max: number;
 }
 
-/** A cell that shows a sparkline: its group and its place in the group. */
-export interface SparkCell {
-  row: number;
-  col: number;
-  group: number;
-  index: number;
-}
 
-/** What the grid painter asks of the sparklines of one sheet in one frame. */
-export interface SparkFrame {
-  /** the sparkline cells of a row, by column */
-  row(r: number): readonly SparkCell[] | undefined;
-  /** the drawing of one sparkline in a w × h cell, relative to the cell's top-left corner */
-  draw(cell: SparkCell, w: number, h: number): readonly SparkItem[];
-}
 
 /** Theme slot → RRGGBB, over the default theme. */
 export type Theme = Record<string, string>;
@@ -268,14 +253,6 @@ export function paintSparkline(ctx: CanvasRenderingContext2D, items: readonly Sp
   }
 }
 
-/** A sparkline drawn at a cell's top-left corner (its items relative to it). */
-export interface PlacedSparkline {
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-  items: readonly SparkItem[];
-}
 
 const inside = new WeakMap<readonly SparkItem[], { w: number; h: number; fits: boolean }>();
 

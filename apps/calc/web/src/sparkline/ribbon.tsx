@@ -173,3 +173,9 @@ function MarkerColor() {
 }
 
 Object.assign(FORMAT_CONTROLS, { sparkStyles: StyleGallery, sparkColor: SeriesColor, sparkMarkerColor: MarkerColor });
+
+/** Whether the Sparkline tab shows: while the active cell holds a sparkline. */
+export function useSparklineTabs(): boolean {
+  const store = useCalcStore();
+  return useStoreSlice(() => !!sparklines(store).active());
+}

@@ -1,53 +1,186 @@
 // The store's feature controllers. Each feature (charts, comments, pivot
-// tables, ...) grows its own controller over this shape; until a feature is
-// built its controller keeps nothing and every operation does nothing.
+// tables, ...) registers its own controller under its key; the store and the
+// views ask of it only what the shapes below name. A key no feature registers
+// keeps a controller that keeps nothing and whose every operation does nothing.
 
 import { FeatureController } from './feature';
 import type { CalcStore } from './store';
-import { AuditController, CalcTools, NamesController, TraceController } from '../names/controller';
-import { FlashFillController } from '../datatools/controller';
-import { AnnotationController } from '../annotations/controller';
-import { TableController } from '../tables/controller';
-import { PictureController } from '../pictures/controller';
-import { SparklineController } from '../sparkline/controller';
-import { refreshCircles } from '../condfmt/circles';
-import { ChartController } from '../charts/controller';
-import { SlicerController } from '../slicer/controller';
-import { PivotController } from '../pivot/controller';
+import type { Rect, SheetId, TableInfo } from '../protocol/types';
 
 export { FeatureController };
 
+/** The pivot tables as the store and the grid ask of them. */
+export interface PivotHooks extends FeatureController {
+  /** The pivot tables a clear of `r` takes whole, and whether it cuts into one. */
+  deleteScope(r: Rect, sheet?: SheetId): { whole: number[]; partial: boolean };
+  /** Tells the user that part of a pivot table cannot be changed. */
+  refuseEdit(): void;
+  /** The GETPIVOTDATA formula that points at a pivot value cell, if it is one. */
+  getPivotDataAt(sheet: SheetId, row: number, col: number, formulaSheet: SheetId): string | null;
+  /** The active sheet's pivot tables whose source changed since they were refreshed. */
+  staleHere(): unknown[];
+  /** A double click on a pivot cell (drill down, expand); false when it did nothing. */
+  doubleClick(row: number, col: number): Promise<boolean>;
+}
+
+/** The tables as the editor and the grid ask of them. */
+export interface TableHooks extends FeatureController {
+  byName(name: string): TableInfo | undefined;
+  at(sheet: SheetId, row: number, col: number): TableInfo | undefined;
+  /** The table under the active cell. */
+  active(): TableInfo | undefined;
+  /** The table and column whose total-row cell is (row, col), if it is one. */
+  totalsCellAt(row: number, col: number): { table: TableInfo; col: number } | null;
+  /** The structured reference a click on a table cell writes into a formula. */
+  pointRef(row: number, col: number, edit: { row: number; col: number }): string | null;
+  filterButtonAt(row: number, col: number): { table: TableInfo; col: number } | null;
+  /** The structured references a formula's text can go on with at `caret`, and where the typed part
+   * starts; null where the text there is no table reference. */
+  completionAt(text: string, caret: number, sheet: SheetId, cell: { row: number; col: number }): { start: number; items: TableCompletion[] } | null;
+  /** The structured references of a formula's text, in the colours after the `used` A1 ones. */
+  structuredRefs(text: string, sheet: SheetId, edited: { row: number; col: number }, used: number): { start: number; end: number; range: Rect; color: string }[];
+}
+
+/** A structured reference the formula editor offers. */
+export interface TableCompletion {
+  name: string;
+  description: string;
+  kind: 'name';
+  /** what replaces the typed prefix */
+  insert: string;
+}
+
+/** A feature of floating objects (charts, pictures, slicers). */
+export interface ObjectHooks extends FeatureController {
+  /** The window rectangles of the sheet's objects, for placing a new object clear of them. */
+  objectRects(sheet: SheetId): { x: number; y: number; w: number; h: number }[];
+}
+
+/** The pictures as the grid's paste asks of them. */
+export interface PictureHooks extends ObjectHooks {
+  /** Inserts a pasted image file as a picture. */
+  pasteImage(file: File): Promise<boolean>;
+}
+
+/** The charts as the grid asks of them. */
+export interface ChartHooks extends ObjectHooks {
+  isChartSheet(sheet: SheetId): boolean;
+  setChartSheetArea(area: { x: number; y: number; w: number; h: number }): void;
+  hasClip(): boolean;
+  paste(): Promise<boolean>;
+}
+
+/** Flash Fill's suggestion as the editor and the grid show and take it. */
+export interface FlashHooks {
+  preview: { sheet: SheetId; col: number; cells: { row: number; input: string }[] } | null;
+  maybePreview(sheet: SheetId, row: number, col: number): Promise<boolean>;
+  accept(): Promise<boolean>;
+  dismiss(): void;
+}
+
+/** The grid's mapping from sheet pixels to the grid element's pixels, set at every paint. */
+export interface GridScreen {
+  sheet: SheetId;
+  /** left and top of the cell area (below and right of the headings) */
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  /** sheet pixel → grid pixel */
+  x(sheetX: number): number;
+  y(sheetY: number): number;
+  /** first and last shown rows and columns of the scrolled pane */
+  r0: number;
+  r1: number;
+  c0: number;
+  c1: number;
+  key: string;
+}
+
+/** The comments and notes as the grid's pointer and painting ask of them. */
+export interface CommentHooks extends FeatureController {
+  /** The cell under the pointer, whose note shows while it stays there; null when it leaves the cells. */
+  hoverAt(cell: { sheet: SheetId; row: number; col: number } | null): void;
+  /** A press in the grid at a cell (null: elsewhere): a pinned thread card of another cell and a selected note let go. */
+  pressAt(cell: { row: number; col: number } | null): void;
+  /** Follows the link of a cell. */
+  follow(cell: { sheet: SheetId; row: number; col: number }): Promise<boolean>;
+  /** The grid's mapping at its latest paint, which the notes' layer (and the objects' layers) follow. */
+  setScreen(screen: GridScreen | null): void;
+  /** The sheet's comments and notes, read when not yet known. */
+  of(sheet: SheetId): unknown;
+}
+
+/** The formula tools as the grid shows a formula: in A1 or R1C1 form. */
+export interface CalcToolHooks extends FeatureController {
+  r1c1(): boolean;
+  /** A cell's input as the formula bar shows it, in the reference style in use. */
+  displayInput(input: string, row: number, col: number): string;
+}
+
 export interface Controllers {
-  charts: ChartController;
-  sparklines: SparklineController;
+  charts: ChartHooks;
+  sparklines: FeatureController;
   names: FeatureController;
   trace: FeatureController;
-  comments: AnnotationController;
-  pivots: PivotController;
-  tables: TableController;
-  pictures: PictureController;
-  slicers: SlicerController;
-  flash: FlashFillController;
-  calcTools: FeatureController;
+  comments: CommentHooks;
+  pivots: PivotHooks;
+  tables: TableHooks;
+  pictures: PictureHooks;
+  slicers: ObjectHooks;
+  flash: FlashHooks;
+  calcTools: CalcToolHooks;
   audit: FeatureController;
   /** Re-reads the invalid-data circles after an edit. */
   refreshCircles(): Promise<void>;
 }
 
-export function createControllers(store: unknown): Controllers {
+type Makers = { [K in keyof Controllers]?: (store: CalcStore) => Controllers[K] };
+
+const makers: Makers = {};
+
+/** Makes the controller of a feature, under its key, for every store made after. */
+export function registerController<K extends keyof Controllers>(key: K, make: (store: CalcStore) => Controllers[K]): void {
+  (makers as Record<K, (store: CalcStore) => Controllers[K]>)[key] = make;
+}
+
+/** The controllers of the keys no feature registers. */
+function idle(): Controllers {
+  const none = () => new FeatureController();
+  const objects = (): ObjectHooks => Object.assign(none(), { objectRects: () => [] });
+  const pivots: PivotHooks = Object.assign(none(), {
+    deleteScope: () => ({ whole: [], partial: false }),
+    refuseEdit() {},
+    getPivotDataAt: () => null,
+    staleHere: () => [],
+    doubleClick: async () => false,
+  });
+  const tables: TableHooks = Object.assign(none(), { byName: () => undefined, at: () => undefined, active: () => undefined, totalsCellAt: () => null, pointRef: () => null, filterButtonAt: () => null, completionAt: () => null, structuredRefs: () => [] });
+  const charts: ChartHooks = Object.assign(objects(), { isChartSheet: () => false, setChartSheetArea() {}, hasClip: () => false, paste: async () => false });
+  const flash: FlashHooks = { preview: null, maybePreview: async () => false, accept: async () => false, dismiss() {} };
   return {
-    charts: new ChartController(store as CalcStore),
-    sparklines: new SparklineController(store),
-    names: new NamesController(store),
-    trace: new TraceController(store),
-    comments: new AnnotationController(store),
-    pivots: new PivotController(store as CalcStore),
-    tables: new TableController(store as CalcStore),
-    pictures: new PictureController(store as CalcStore),
-    slicers: new SlicerController(store as CalcStore),
-    flash: new FlashFillController(store as CalcStore),
-    calcTools: new CalcTools(store),
-    audit: new AuditController(store),
-    refreshCircles: () => refreshCircles(store as CalcStore),
+    charts,
+    sparklines: none(),
+    names: none(),
+    trace: none(),
+    comments: Object.assign(none(), { hoverAt() {}, pressAt() {}, follow: async () => false, setScreen() {}, of: () => null }),
+    pivots,
+    tables,
+    pictures: Object.assign(objects(), { pasteImage: async () => false }),
+    slicers: objects(),
+    flash,
+    calcTools: Object.assign(none(), { r1c1: () => false, displayInput: (input: string) => input }),
+    audit: none(),
+    refreshCircles: async () => {},
   };
+}
+
+export function createControllers(store: unknown): Controllers {
+  const made = idle();
+  const s = store as CalcStore;
+  for (const key of Object.keys(made) as (keyof Controllers)[]) {
+    const make = makers[key] as ((store: CalcStore) => unknown) | undefined;
+    if (make) (made as unknown as Record<string, unknown>)[key] = make(s);
+  }
+  return made;
 }

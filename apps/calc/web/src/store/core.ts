@@ -28,7 +28,7 @@ import { withMerges, type CellPos, type NavContext, type Selection } from './sel
 import { pxToColChars, pxToRowPoints } from '../grid/geometry';
 import { themeOfColors, type Theme } from '../grid/colors';
 import { fontString, lineHeightOf, wrapLines } from '../grid/paint';
-import { defaultPrintOptions, type PrintOptions } from '../print/options';
+import { defaultPrintOptions, type PrintOptions } from './printOptions';
 
 export type { CellPos, Selection } from './selection';
 
@@ -152,6 +152,8 @@ export class StoreCore {
   viewport: (() => ViewScroll | null) | null = null;
   /** The sheet pixels the grid's scrolled pane shows now (x, y from the sheet's top-left corner). */
   visibleArea: (() => { x: number; y: number; w: number; h: number }) | null = null;
+  /** A cell's box in window coordinates, null off screen (installed by the grid, for placing pop-ups at cells). */
+  cellBox: ((row: number, col: number) => { x: number; y: number; w: number; h: number } | null) | null = null;
   editorFocus: () => void = () => {};
   /** Starts a cell edit (installed by the editor): "enter" replaces the content with text, "edit" keeps it. */
   beginEditHook: ((mode: 'enter' | 'edit', text?: string) => void) | null = null;

@@ -2,7 +2,7 @@
 // argument tip and the commit that turns the text into a command.
 
 import { CalcApiError } from '../protocol/api';
-import type { CalcCommand, Rect } from '../protocol/types';
+import type { CalcCommand, ErrorStyle, Rect } from '../protocol/types';
 import { checkFormula } from '../formula/check';
 import { lookupFunction, noteFunction, signatureArguments, withPrefix, type FunctionInfo } from '../formula/catalog';
 import { cellName, colLetters, findRefs, tokenize, errorText, type FormulaRef, type FormulaToken } from '../formula/tokenizer';
@@ -13,8 +13,7 @@ import type { CellPos } from './selection';
 import type { SheetOps } from './sheets';
 import { BLOCK_COLS, BLOCK_ROWS, LAST_COL, LAST_ROW, blockKey } from './sheetCache';
 import { numberRunStart } from './region';
-import { completionContext, completionItems } from '../tables/logic';
-import { needsVerdict, validationAt, type ValidationAlert, type ErrorStyle } from '../condfmt/validation';
+import { needsVerdict, validationAt, type ValidationAlert } from './validation';
 
 export interface EditPoint {
   anchor: CellPos;
@@ -268,13 +267,7 @@ export class EditOps {
   private structuredAtCaret(): { start: number; items: CompletionItem[] } | null {
     const e = this.edit;
     if (!e || e.selStart !== e.selEnd) return null;
-    const ctx = completionContext(e.text, e.selStart);
-    if (!ctx) return null;
-    const ctl = this.store.controllers.tables;
-    const table = ctx.table ? ctl.byName(ctx.table) : ctl.at(e.sheet, e.cell.row, e.cell.col);
-    if (!table) return null;
-    const items = completionItems(ctx, table).map((i): CompletionItem => ({ name: i.label, description: i.table, kind: 'name', insert: i.insert }));
-    return { start: e.selStart - ctx.prefix.length, items };
+    return this.store.controllers.tables.completionAt(e.text, e.selStart, e.sheet, e.cell);
   }
 
   completion(): CompletionItem[] {

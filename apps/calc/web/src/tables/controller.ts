@@ -11,6 +11,8 @@ import { sortArrow, type AutoFilterInfo, type SortStateInfo } from '../sortfilte
 import {
   absRef,
   cellLook,
+  completionContext,
+  completionItems,
   contains,
   convertPatches,
   firstDataRow,
@@ -28,6 +30,7 @@ import {
   type TableStylesInfo,
   type TotalsCell,
 } from './logic';
+import type { TableCompletion } from '../store/controllers';
 
 export const OVERLAP_MESSAGE = 'calc.table.overlap';
 
@@ -125,6 +128,17 @@ export class TableController extends FeatureController {
   totalsCellAt(row: number, col: number): { table: TableInfo; col: number } | null {
     const t = this.at(this.sheet, row, col);
     return t && t.totalsRow && row === t.r1 ? { table: t, col } : null;
+  }
+
+  /** The structured references a formula's text can go on with at `caret`, and where the typed part
+   * starts; null where the text there is no table reference. */
+  completionAt(text: string, caret: number, sheet: SheetId, cell: { row: number; col: number }): { start: number; items: TableCompletion[] } | null {
+    const ctx = completionContext(text, caret);
+    if (!ctx) return null;
+    const table = ctx.table ? this.byName(ctx.table) : this.at(sheet, cell.row, cell.col);
+    if (!table) return null;
+    const items = completionItems(ctx, table).map((i): TableCompletion => ({ name: i.label, description: i.table, kind: 'name', insert: i.insert }));
+    return { start: caret - ctx.prefix.length, items };
   }
 
   /** The structured reference for pointing at a data cell from a formula in the same row; null elsewhere. */
@@ -232,5 +246,5 @@ export class TableController extends FeatureController {
 }
 
 export function tables(store: CalcStore): TableController {
-  return store.controllers.tables;
+  return store.controllers.tables as TableController;
 }

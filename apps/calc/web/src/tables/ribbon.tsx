@@ -171,3 +171,13 @@ export function TableStyleGallery() {
     </div>
   );
 }
+
+/** The ribbon item of a table control: the name field or the style gallery. */
+export function TableRibbonControl({ item }: { item: Record<string, unknown> }) {
+  return item.tableControl === 'name' ? <TableNameField /> : <TableStyleGallery />;
+}
+
+/** Whether Table Design shows: while the active cell is in a table. */
+export function useTableTabs(): boolean {
+  return !!tables(useCalcStore()).active();
+}

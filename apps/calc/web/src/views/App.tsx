@@ -34,7 +34,7 @@ export function App({ backend }: { backend: ShellBackend }) {
       // never overwrites another document's remote file.
       onReplaced: (type) => {
         backend.connections.documentReplaced(type === 'openXlsx');
-        backend.ai.documentReplaced();
+        backend.ai?.documentReplaced();
       },
     });
     const store = new CalcStore(new CalcApi(session.backend), backend, t);

@@ -1,14 +1,12 @@
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
-import { useAi } from '../ai/hooks';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { APP_VERSION, versionLabel } from './version';
 import { RecentList } from './Session';
 import { ReportServiceContext, useReportAvailable } from './Report';
-import { PrintPanel } from '../print/PrintPanel';
-import { buildJob, pdfOrPrint, rangePages } from '../print/job';
-import type { PrintBackend } from '../print/output';
-import { ConnectionsPage, PrivacyConnections } from '../connections/views';
+import type { PrintBackend } from '../protocol/shell';
+import { useBackend } from './backend';
+import { backstagePage, pdfExport, privacyNotes } from './backstageParts';
 
 function reportHost(address: string): string {
   try {
@@ -32,16 +30,9 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
   const backend = props.backend ?? null;
   /** Export PDF… without the panel: the current options and page range. */
   const exportNow = async () => {
-    if (!backend) return;
-    const options = store.getState().printOptions;
-    const doc = await store.guard(() => buildJob(store, options, t));
-    if (!doc) return;
-    const chosen = rangePages(doc, options.range, t);
-    if ('error' in chosen) {
-      store.pushError(new Error(chosen.error));
-      return;
-    }
-    await pdfOrPrint(store, backend, doc, chosen.pages, t, setPdfBusy);
+    const run = pdfExport();
+    if (!backend || !run) return;
+    await run(store, backend, t, setPdfBusy);
   };
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
@@ -76,11 +67,12 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
   }, [props.onClose]);
-  const ai = useAi();
+  const ai = useBackend()?.ai ?? null;
   const run = (fn: () => void) => () => {
     props.onClose();
     fn();
   };
+  const FeaturePage = backstagePage(page);
   const onKey = (e: KeyboardEvent) => {
     // A dialog open inside the view has already moved the focus within itself.
     if (e.defaultPrevented) return;
@@ -142,18 +134,16 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
           {`Molvane Calc ${versionLabel(APP_VERSION)}`}
         </div>
       </nav>
-      {page === 'open' || page === 'save' ? (
-        <main class="mv-bs-main mv-bs-conn">
-          <ConnectionsPage
-            mode={page}
+      {FeaturePage ? (
+        <main class={`mv-bs-main ${FeaturePage.className}`}>
+          <FeaturePage.view
+            page={page}
             suggestedName={name ?? t('doc.untitled')}
             onLocal={run(() => props.raise(page === 'open' ? 'Mod+O' : 'Mod+Shift+S'))}
             onDone={props.onClose}
+            backend={backend}
+            busy={setPdfBusy}
           />
-        </main>
-      ) : page === 'print' ? (
-        <main class="mv-bs-main mv-bs-print">
-          <PrintPanel backend={backend} busy={setPdfBusy} />
         </main>
       ) : (
       <main class="mv-bs-main">
@@ -167,7 +157,9 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
         <section>
           <h2>{t('privacy.title')}</h2>
           <p>{t('privacy.desktop')}</p>
-          <PrivacyConnections />
+          {privacyNotes().map((Note, i) => (
+            <Note key={i} />
+          ))}
           {canReport && <p data-testid="privacy-report">{t('privacy.report', { host: reportHost(report?.getAddress() ?? '') })}</p>}
         </section>
       </main>

@@ -5,8 +5,7 @@ import { absRefText, sheetPrefix } from '../formula/sheetRefs';
 import { toR1C1 } from '../formula/r1c1';
 import { fontString } from '../grid/paint';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
-import { tables } from '../tables/controller';
-import { SeriesFormulaField, useSelectedSeries } from '../charts/SeriesFormula';
+import { useFormulaBarEditor } from './slots';
 
 /** Coloured text behind a transparent field: reference spans in their colours. */
 function Overlay({ text }: { text: string }) {
@@ -14,7 +13,7 @@ function Overlay({ text }: { text: string }) {
   const a1 = text.startsWith('=') ? findRefs(text) : [];
   const edit = store.editing.edit;
   const editedAt = edit?.cell ?? store.activeAnchor();
-  const structured = text.startsWith('=') ? tables(store).structuredRefs(text, edit?.sheet ?? store.getState().activeSheet, editedAt, new Set(a1.map((r) => r.color)).size) : [];
+  const structured = text.startsWith('=') ? store.controllers.tables.structuredRefs(text, edit?.sheet ?? store.getState().activeSheet, editedAt, new Set(a1.map((r) => r.color)).size) : [];
   const refs = [...a1, ...structured].sort((x, y) => x.start - y.start).filter((r, i, all) => i === 0 || r.start >= all[i - 1].end);
   const parts: preact.JSX.Element[] = [];
   let at = 0;
@@ -236,15 +235,15 @@ export function FormulaBar() {
     if (el && !f.edit && el.value !== (ghost?.input ?? shown)) el.value = ghost?.input ?? shown;
   });
   void sel;
-  const series = useSelectedSeries();
+  const editor = useFormulaBarEditor();
   return (
     <div class="mv-formula-bar" data-testid="formula-bar">
       <NameBox />
       <button type="button" class="mv-fx" title={t('cmd.insertFunction')} data-testid="fx" onClick={() => store.openDialog({ kind: 'insertFunction' })}>
         fx
       </button>
-      {series !== null && <SeriesFormulaField key={series} index={series} />}
-      <div class="mv-fb-field" style={series !== null ? { display: 'none' } : undefined}>
+      {editor}
+      <div class="mv-fb-field" style={editor !== null ? { display: 'none' } : undefined}>
         {colored && <Overlay text={shown} />}
         <textarea
           ref={f.ref}

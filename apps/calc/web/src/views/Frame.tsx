@@ -7,25 +7,16 @@ import { ribbonTabs } from './ribbon/tabs';
 import { SheetTabs } from './SheetTabs';
 import { Shortcuts } from './Shortcuts';
 import { StatusBar } from './StatusBar';
-import { WatchWindow } from '../names/WatchWindow';
-import { ErrorTag } from '../names/ErrorTag';
-import { CommentsPane } from '../annotations/Pane';
-import { AiPane } from '../ai/Pane';
-import { AiSettingsDialog } from '../ai/Settings';
-import { AiContextHolder } from '../ai/hooks';
 import { Toasts } from './Toasts';
-import { ConnectionsContext, ConnectorOverlays } from '../connections/views';
+import { BackendContext } from './backend';
 import { RecoveryBanner, SaveQuestion, SessionContext } from './Session';
 import { GridView } from './GridView';
 import { FormulaBar } from './Editors';
-import { ChartFormatPane } from '../charts/FormatPane';
-import { PivotPane } from '../pivot/Pane';
-import { PivotStaleBar } from '../pivot/StaleBar';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { BottomSheet, CompactContext } from './dialogs/kit';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { ReportDialog, ReportServiceContext, useReportAvailable } from './Report';
-import { ValidationAlertView } from '../condfmt/ValidationAlert';
+import { SlotViews } from './slots';
 
 const COMPACT_MAX = 899;
 
@@ -147,6 +138,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
   const [renaming, setRenaming] = useState<number | null>(null);
   const formulaBarRef = useRef(formulaBar);
   formulaBarRef.current = formulaBar;
+  const ai = backend?.ai ?? null;
   const ui: FrameUi = useMemo(
     () => ({
       openBackstage: (page = 'home') => setBackstage(page),
@@ -167,9 +159,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
         void done.catch((e: unknown) => store.pushError(e));
       },
       startRename: (sheet) => (compact ? store.openDialog({ kind: 'renameSheet', sheet }) : setRenaming(sheet)),
-      ...(backend?.ai
-        ? { ai: { toggle: () => backend.ai.togglePanel(), open: () => backend.ai.getState().panelOpen, settings: () => backend.ai.openSettings() } }
-        : {}),
+      ...(ai ? { ai: { toggle: () => ai.togglePanel(), open: () => ai.getState().panelOpen, settings: () => ai.openSettings() } } : {}),
     }),
     [backend, compact, session],
   );
@@ -183,8 +173,7 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
     return () => window.removeEventListener('molvane:open-backstage', open);
   }, []);
   return (
-    <ConnectionsContext.Provider value={backend?.connections ?? null}>
-    <AiContextHolder.Provider value={backend?.ai ?? null}>
+    <BackendContext.Provider value={backend}>
     <CompactContext.Provider value={compact}>
       <div class={`mv-app${compact ? ' mv-compact' : ''}`} data-mv-app="">
         <RecoveryBanner />
@@ -194,29 +183,22 @@ export function Frame({ backend }: { backend: ShellBackend | null }) {
           <Ribbon commands={commands} collapsed={collapsed} onToggleCollapsed={() => setCollapsed((v) => !v)} onFile={() => setBackstage('home')} onHelp={() => setHelp(true)} />
         )}
         {formulaBar && <FormulaBar />}
-        <PivotStaleBar />
+        <SlotViews slot="bar" />
         <div class="mv-main-row">
           <GridView commands={commands} />
-          <WatchWindow />
-          <CommentsPane />
-          <ChartFormatPane />
-          <PivotPane />
-          <AiPane />
-          <ErrorTag />
+          <SlotViews slot="pane" />
         </div>
         <SheetTabs commands={commands} renaming={renaming} setRenaming={setRenaming} />
         <StatusBar />
         <Toasts />
-        <ConnectorOverlays />
+        <SlotViews slot="overlay" />
         <SaveQuestion />
         <Shortcuts commands={commands} help={help} closeHelp={() => setHelp(false)} />
         <ReportDialog />
-        <AiSettingsDialog />
-        <ValidationAlertView />
+        <SlotViews slot="dialog" />
         {backstage && <Backstage page={backstage} onClose={() => setBackstage(null)} raise={raiseCombo} backend={backend} />}
       </div>
     </CompactContext.Provider>
-    </AiContextHolder.Provider>
-    </ConnectionsContext.Provider>
+    </BackendContext.Provider>
   );
 }

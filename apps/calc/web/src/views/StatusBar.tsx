@@ -1,11 +1,7 @@
 import { i18n } from '../i18n';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { AutosaveStatus } from './Session';
-import { RecordsFound } from '../sortfilter/dialogs';
-import { CalculateButton } from '../names/WatchWindow';
-import { HoverNoteStatus } from '../annotations/Layer';
-import { RemoteStatus } from '../connections/views';
-import { AiStatus } from '../ai/Pane';
+import { SlotViews } from './slots';
 
 export function StatusBar() {
   const t = useT();
@@ -17,13 +13,12 @@ export function StatusBar() {
   useStoreSlice((s) => s.version);
   const texts = warnings.map((w) => i18n.warningText(w));
   const protectedSheet = store.sheetInfo()?.protection?.sheet === true;
-  const stale = store.controllers.pivots.staleHere().length;
   return (
     <footer class="mv-status" data-testid="status-bar">
       <span data-testid="status-revision">{t('calc.status.revision', { revision })}</span>
       <span>{dirty ? t('status.modified') : t('status.saved')}</span>
       <AutosaveStatus />
-      <RemoteStatus />
+      <SlotViews slot="statusStart" />
       {texts.length > 0 && (
         <span class="mv-status-warn" title={texts.join('\n')}>
           {texts.length === 1 ? texts[0] : t('calc.status.warnings', { count: texts.length, list: texts.join('; ') })}
@@ -31,11 +26,7 @@ export function StatusBar() {
       )}
       {protectedSheet && <span title={t('calc.protect.status')}>🔒</span>}
       {cycle && <span class="mv-status-cycle">{t('calc.status.circular', { cell: cycle })}</span>}
-      {stale > 0 && <span data-testid="pivot-stale-status">{t('calc.pivot.staleStatus', { count: stale })}</span>}
-      <HoverNoteStatus />
-      <RecordsFound />
-      <CalculateButton />
-      <AiStatus />
+      <SlotViews slot="status" />
       <span class="mv-status-fill" />
       <span data-testid="status-zoom">{`${Math.round(store.sheetView().zoom)} %`}</span>
     </footer>

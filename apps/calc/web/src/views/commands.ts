@@ -1,27 +1,13 @@
 // The window's commands by id. The ribbon, the menus and the shortcuts name
 // commands by these ids; a command without `run` belongs to a feature that is
-// not built yet and shows disabled.
+// not built yet and shows disabled. The window's own commands stand here; each
+// feature adds its own through registerCommands, in the order the features are
+// registered, a later command replacing an earlier one of the same id.
 
 import type { CalcStore } from '../store/store';
 import { visibleSheets } from '../store/sheets';
 import { timeText, todayText } from '../store/edit';
 import { formatCommands } from './formatCommands';
-import { sortFilterCommands } from '../sortfilter/commands';
-import { formulaToolCommands } from '../names/commands';
-import { dataToolCommands } from '../datatools/commands';
-import { annotationCommands } from '../annotations/commands';
-import { tableCommands } from '../tables/commands';
-import { chartCommands } from '../charts/commands';
-import { pictureCommands } from '../pictures/commands';
-import { slicerCommands } from '../slicer/commands';
-import { sparklineCommands } from '../sparkline/commands';
-import { pivotCommands } from '../pivot/commands';
-import { activeCellLocked, sheetProtected, toggleLockCell, toggleSheetProtection, toggleWorkbookProtection, workbookProtected } from '../protection/protection';
-import { clearPrintArea, currentPrintTexts, setPrintAreaToSelection } from '../print/layout';
-import { applyBreaks, insertBreakCommands, manualBreaks, removeBreakCommands, resetBreakCommands } from '../print/breakPreview';
-import '../print/PrintTitles';
-import '../condfmt/menu';
-import { ruleCommands } from '../condfmt/ValidationDialog';
 
 export interface Command {
   id: string;
@@ -52,6 +38,16 @@ export interface FrameUi {
   startRename(sheet: number): void;
   /** The AI assistant's pane and settings, where the window has an assistant. */
   ai?: { toggle(): void; open(): boolean; settings(): void };
+}
+
+/** What a feature adds to the window's commands. */
+export type CommandSource = (store: CalcStore, ui: FrameUi) => Command[];
+
+const sources: CommandSource[] = [];
+
+/** Adds a feature's commands to every window's command map made after. */
+export function registerCommands(source: CommandSource): void {
+  sources.push(source);
 }
 
 /** Ids of commands whose features are still to come; they show disabled. */
@@ -178,61 +174,11 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'showFormulas', label: 'cmd.showFormulas', shortcut: 'Mod+`', run: () => store.bump({ showFormulas: !st().showFormulas }), pressed: () => st().showFormulas },
     { id: 'collapseRibbon', label: 'ribbon.collapse', shortcut: 'Mod+F1', run: () => ui.toggleRibbonCollapsed() },
     ...formatCommands(store),
-    {
-      id: 'protectSheet',
-      get label() {
-        return sheetProtected(store) ? 'cmd.unprotectSheet' : 'cmd.protectSheet';
-      },
-      run: () => toggleSheetProtection(store),
-    },
-    { id: 'protectWorkbook', label: 'cmd.protectWorkbook', run: () => toggleWorkbookProtection(store), pressed: () => workbookProtected(store) },
-    { id: 'lockCell', label: 'cmd.lockCell', run: () => toggleLockCell(store), pressed: () => activeCellLocked(store) },
-    { id: 'print', label: 'cmd.print', shortcut: 'Mod+P', run: () => ui.openBackstage('print') },
-    { id: 'exportPdf', label: 'cmd.exportPdf', run: () => ui.openBackstage('print') },
-    { id: 'margins', label: 'cmd.margins', run: () => ui.openBackstage('print'), enabled: () => !!st().info },
-    { id: 'orientation', label: 'cmd.orientation', run: () => ui.openBackstage('print'), enabled: () => !!st().info },
-    { id: 'paperSize', label: 'cmd.paperSize', run: () => ui.openBackstage('print'), enabled: () => !!st().info },
-    { id: 'setPrintArea', label: 'cmd.setPrintArea', run: () => setPrintAreaToSelection(store), enabled: () => !!st().info },
-    { id: 'clearPrintArea', label: 'cmd.clearPrintArea', run: () => clearPrintArea(store), enabled: () => !!st().info && currentPrintTexts(st().info, active()).area !== '' },
-    { id: 'printTitles', label: 'cmd.printTitles', run: () => store.openDialog({ kind: 'printTitles' }), enabled: () => !!st().info },
-    ...pageBreakCommands(store),
-    { id: 'aiAssistant', label: 'cmd.aiAssistant', title: 'ai.pane.tooltip', shortcut: 'Mod+Shift+A', run: () => ui.ai?.toggle(), enabled: () => !!ui.ai, pressed: () => ui.ai?.open() ?? false, testId: 'ai-assistant' },
-    { id: 'options', label: 'cmd.options', run: () => ui.ai?.settings(), enabled: () => !!ui.ai },
   ];
   const map = new Map(list.map((c) => [c.id, c]));
-  for (const c of sortFilterCommands(store)) map.set(c.id, c);
-  for (const c of formulaToolCommands(store)) map.set(c.id, c);
-  for (const c of dataToolCommands(store)) map.set(c.id, c);
-  for (const c of annotationCommands(store)) map.set(c.id, c);
-  for (const c of tableCommands(store)) map.set(c.id, c);
-  for (const c of pivotCommands(store)) map.set(c.id, c);
-  for (const c of chartCommands(store)) map.set(c.id, c);
-  for (const c of pictureCommands(store)) map.set(c.id, c);
-  for (const c of slicerCommands(store)) map.set(c.id, c);
-  for (const c of sparklineCommands(store)) map.set(c.id, c);
-  for (const c of ruleCommands(store)) map.set(c.id, c);
+  for (const source of sources) for (const c of source(store, ui)) map.set(c.id, c);
   for (const [id, shortcut] of LATER) if (!map.has(id)) map.set(id, { id, label: `cmd.${id}`, shortcut });
   return map;
-}
-
-/** Page Layout › Breaks and the View tab's Normal and Page Break Preview. */
-function pageBreakCommands(store: CalcStore): Command[] {
-  const st = () => store.getState();
-  const info = () => store.sheetInfo();
-  const at = () => store.activeAnchor();
-  const hasBreak = (axis: 'rows' | 'cols') => manualBreaks(info(), axis).length > 0;
-  return [
-    { id: 'insertPageBreak', label: 'cmd.insertPageBreak', run: () => void applyBreaks(store, insertBreakCommands(info()!, at().row, at().col)), enabled: () => !!info() && (at().row > 0 || at().col > 0) },
-    {
-      id: 'removePageBreak',
-      label: 'cmd.removePageBreak',
-      run: () => void applyBreaks(store, removeBreakCommands(info()!, at().row, at().col)),
-      enabled: () => !!info() && (manualBreaks(info(), 'rows').includes(at().row) || manualBreaks(info(), 'cols').includes(at().col)),
-    },
-    { id: 'resetPageBreaks', label: 'cmd.resetPageBreaks', run: () => void applyBreaks(store, resetBreakCommands(info()!)), enabled: () => !!info() && (hasBreak('rows') || hasBreak('cols')) },
-    { id: 'normalView', label: 'cmd.normalView', run: () => store.bump({ pageBreakPreview: false }), pressed: () => !st().pageBreakPreview, enabled: () => !!st().info },
-    { id: 'pageBreakPreview', label: 'cmd.pageBreakPreview', run: () => store.bump({ pageBreakPreview: true }), pressed: () => st().pageBreakPreview, enabled: () => !!st().info },
-  ];
 }
 
 /** The place and opener of a pop-up (a gallery, a picker) that a ribbon button opens as a dialog: just

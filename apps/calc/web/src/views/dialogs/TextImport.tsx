@@ -2,7 +2,7 @@
 // and the Save As CSV dialog. The options live in the dialog; the document
 // decodes, splits and imports.
 import { cellName } from '../../formula/tokenizer';
-import { parseCell } from '../../datatools/refs';
+import { parseCell } from '../../formula/sheetRefs';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { DialogRecord } from '../../store/store';
 import {

@@ -10,19 +10,7 @@ import { byCategory, lookupFunction, recentFunctions, type Category } from '../.
 import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
 import { CommandIcon } from './Icon';
-import { names } from '../../names/controller';
-import { tables } from '../../tables/controller';
-import { pictures } from '../../pictures/controller';
-import { usePictureSelection } from '../../pictures/Layer';
-import { sparklines } from '../../sparkline/controller';
-import { TableNameField, TableStyleGallery } from '../../tables/ribbon';
-import { PivotRibbonControl } from '../../pivot/ribbon';
-import { pivots } from '../../pivot/controller';
-import { cfMenu } from '../../condfmt/menu';
-import { ChartRibbonControl, useChartTabs } from '../../charts/ribbon';
-import { SlicerRibbonControl } from '../../slicer/ribbon';
-import { slicers } from '../../slicer/controller';
-import { useSlicerSelection } from '../../slicer/Layer';
+import { ribbonControl, useContextualTabs } from './controls';
 
 export function tooltip(c: Command): string {
   const label = c.title ? tr(c.title) : tr(c.label);
@@ -184,7 +172,7 @@ function FunctionMenuButton({ menu }: { menu: FunctionMenu }) {
 }
 
 /** A ribbon button that opens a menu built when it opens. */
-function DropButton({ id, label, entries, disabled, testId }: { id: string; label: string; entries: () => MenuEntry[]; disabled?: boolean; testId?: string }) {
+export function DropButton({ id, label, entries, disabled, testId }: { id: string; label: string; entries: () => MenuEntry[]; disabled?: boolean; testId?: string }) {
   const ref = useRef<HTMLButtonElement>(null);
   const [at, setAt] = useState<{ x: number; y: number } | null>(null);
   return (
@@ -230,32 +218,6 @@ function DropButton({ id, label, entries, disabled, testId }: { id: string; labe
   );
 }
 
-/** Use in Formula: the names the active sheet can use, each inserted into the
- * formula being edited (or a new one), then Paste Names…. */
-function NamesMenuButton() {
-  const t = useT();
-  const store = useCalcStore();
-  useStoreSlice((s) => s.info);
-  useStoreSlice((s) => s.activeSheet);
-  const list = names(store).pastable();
-  const entries = (): MenuEntry[] => [
-    ...names(store)
-      .pastable()
-      .map((n): MenuEntry => ({ id: `name-${n}`, label: n, run: () => store.editing.insertIntoFormula(n, false) })),
-    { separator: true },
-    { id: 'pasteNamesDialog', label: t('cmd.pasteNamesEllipsis'), run: () => store.openDialog({ kind: 'pasteNames' }) },
-  ];
-  return <DropButton id="useInFormula" label={t('cmd.useInFormula')} entries={entries} disabled={list.length === 0} />;
-}
-
-/** Home › Styles › Conditional Formatting; disabled while no document is open. */
-function CfMenuButton() {
-  const t = useT();
-  const store = useCalcStore();
-  const info = useStoreSlice((s) => s.info);
-  return <DropButton id="cf-menu" testId="cf-menu" label={t('cmd.conditionalFormatting')} entries={() => cfMenu(store)} disabled={!info} />;
-}
-
 export function RibbonItemView({ item, commands }: { item: RibbonItem; commands: Map<string, Command> }) {
   if (item === null || item === false) return null;
   if (typeof item === 'string') {
@@ -267,12 +229,8 @@ export function RibbonItemView({ item, commands }: { item: RibbonItem; commands:
   if ('menu' in item) return <MenuButton item={item} commands={commands} />;
   if ('zoom' in item) return <ZoomSelect />;
   if ('fnMenu' in item) return <FunctionMenuButton menu={item.fnMenu} />;
-  if ('namesMenu' in item) return <NamesMenuButton />;
-  if ('tableControl' in item) return item.tableControl === 'name' ? <TableNameField /> : <TableStyleGallery />;
-  if ('cfMenu' in item) return <CfMenuButton />;
-  if ('chartControl' in item) return <ChartRibbonControl control={item.chartControl} />;
-  if ('slicerControl' in item) return <SlicerRibbonControl control={item.slicerControl} />;
-  if ('pivotControl' in item) return <PivotRibbonControl control={item.pivotControl} />;
+  const Control = ribbonControl(item);
+  if (Control) return <Control item={item} />;
   return <LanguageSelect />;
 }
 
@@ -384,12 +342,7 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
   useStoreSlice((s) => s.info);
   useStoreSlice((s) => s.activeSheet);
   // a contextual tab shows only while its object is under the active cell
-  usePictureSelection();
-  useSlicerSelection();
-  const chartShown = useChartTabs();
-  const sparkAt = useStoreSlice(() => !!sparklines(store).active());
-  const pivotAt = useStoreSlice(() => !!pivots(store).active());
-  const shown = (id: string) => (id === 'pivotAnalyze' || id === 'pivotDesign' ? pivotAt : id === 'tableDesign' ? !!tables(store).active() : id === 'pictureFormat' ? !!pictures(store).active() : id === 'chartDesign' || id === 'chartFormat' ? chartShown : id === 'sparkline' ? sparkAt : id === 'slicer' ? !!slicers(store).active() : true);
+  const shown = useContextualTabs();
   const tabs = allTabs.filter((x) => !x.contextual || shown(x.id));
   const [active, setActive] = useState('home');
   const [floating, setFloating] = useState(false);
