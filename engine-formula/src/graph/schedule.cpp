@@ -362,6 +362,10 @@ Schedule DependencyGraph::full_schedule() const {
   return kept_schedule();
 }
 
+std::uint64_t DependencyGraph::full_order_stamp() const noexcept {
+  return keep_order_ && kept_ ? kept_->stamp : 0;
+}
+
 void DependencyGraph::set_keep_order(bool keep) noexcept {
   keep_order_ = keep;
   if (!keep) drop_kept();

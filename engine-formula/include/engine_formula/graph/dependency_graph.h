@@ -235,6 +235,9 @@ class DependencyGraph {
   Schedule schedule(std::span<const CellCoord> cells) const;
   // The schedule of every formula cell.
   Schedule full_schedule() const;
+  // While the full schedule is the kept one, the stamp of that order: the
+  // same stamp, the same order. 0 while none is kept.
+  std::uint64_t full_order_stamp() const noexcept;
   // The same, kept between calls until some formula's reads change (a
   // registration, a removal, a spill area); the reference lasts only until
   // then.
