@@ -192,7 +192,7 @@ Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
       state.rest = {};
       note_cycles(schedule);
       state.cyclic.insert(schedule.cyclic.begin(), schedule.cyclic.end());
-      first = eval_schedule(schedule.order, state);
+      first = eval_schedule(schedule.order, state, places_of_nodes(schedule), schedule.kept_nodes.data());
     }
     return finish_run(state, first);
   }
@@ -229,7 +229,9 @@ Recalc Engine::run(const Schedule& schedule, const std::uint32_t* places) {
   changed_.clear();
   note_cycles(schedule);
   state.cyclic.insert(schedule.cyclic.begin(), schedule.cyclic.end());
-  return finish_run(state, eval_schedule(schedule.order, state, places));
+  const std::uint32_t* nodes = nullptr;
+  if (!places && (places = places_of_nodes(schedule))) nodes = schedule.kept_nodes.data();
+  return finish_run(state, eval_schedule(schedule.order, state, places, nodes));
 }
 
 Recalc Engine::finish_run(RunState& state, PassReport last) {
@@ -427,8 +429,17 @@ void Engine::begin_pass_number() noexcept {
   pass_ = 1;
 }
 
+const std::uint32_t* Engine::places_of_nodes(const Schedule& schedule) {
+  // Finding the places costs a lookup per formula once: worth it for the
+  // wide changes that run most of the formulas again and again.
+  if (schedule.kept_nodes.size() != schedule.order.size() || schedule.order.size() < kWholeGraphList) {
+    return nullptr;
+  }
+  return kept_places(graph_.kept_schedule().order);
+}
+
 Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunState& state,
-                                         const std::uint32_t* places) {
+                                         const std::uint32_t* places, const std::uint32_t* nodes) {
   const RecentScope recent(*this);
   PassReport report;
   CycleWatch watch;
@@ -465,13 +476,14 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
     if (places) {
       // The same stages from the places: the entry, its stored formula,
       // the steps.
+      auto place = [&](std::size_t at) { return places[nodes ? nodes[at] : at]; };
       auto stage = [&](std::size_t at) -> Sheet* {
-        if (at >= order.size() || places[at] == KeptPlaces::kNone) return nullptr;
+        if (at >= order.size() || place(at) == KeptPlaces::kNone) return nullptr;
         return sheet_ahead(order[at].sheet);
       };
-      if (Sheet* s = stage(i + kPrefetchAhead)) s->prefetch_place(places[i + kPrefetchAhead]);
+      if (Sheet* s = stage(i + kPrefetchAhead)) s->prefetch_place(place(i + kPrefetchAhead));
       if (const std::size_t at = i + kPrefetchAhead / 2; Sheet* s = stage(at)) {
-        if (Sheet::Entry* e = s->entry_at(places[at], order[at].row, order[at].col)) {
+        if (Sheet::Entry* e = s->entry_at(place(at), order[at].row, order[at].col)) {
           Sheet::prefetch_formula(*e);
           found[at % kFoundRing] = e;
         }

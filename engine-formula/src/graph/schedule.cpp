@@ -310,6 +310,9 @@ Schedule order_of(const Adjacency& a) {
 // From this many affected cells, and a quarter of every formula, an edit
 // builds the kept order when there is none: later wide edits reuse it.
 constexpr std::size_t kWideAffected = 4096;
+// An affected set of at least this share of every node (1 / n) is put in
+// node order by a pass over the marks rather than by a sort.
+constexpr std::size_t kMarkScanShare = 16;
 
 }  // namespace
 
@@ -440,13 +443,25 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
   // The topological pass over the set alone, exactly as over an adjacency
   // built for it: numbers keep their order, and the set is closed under
   // successors, so every edge from it stays inside it.
-  if (!std::is_sorted(set.begin(), set.end())) std::sort(set.begin(), set.end());
+  if (!std::is_sorted(set.begin(), set.end())) {
+    if (set.size() >= nodes.size() / kMarkScanShare) {
+      // Much of the order: one pass over the marks lists the set in node
+      // order in less time than sorting it.
+      std::size_t n = 0;
+      for (Node v = 0; v < nodes.size(); ++v) {
+        if (k.mark[v] == gen) set[n++] = v;
+      }
+    } else {
+      std::sort(set.begin(), set.end());
+    }
+  }
   Schedule out;
   out.order.reserve(set.size());
   if (k.in_cell_order) {
     // Every edge leads to a later node, so the smallest node left is always
     // ready: the set's order is its node order.
     for (Node u : set) out.order.push_back(nodes[u]);
+    out.kept_nodes = std::move(set);
     return out;
   }
   // Counted afresh here: an order in cell order never needs the counts.

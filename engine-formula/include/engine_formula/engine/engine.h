@@ -367,7 +367,7 @@ class Engine final : public CellProvider {
   // scheduling every dependent.
   Recalc recalc(std::vector<CellCoord> changed, bool cell_edit = false);
   // `places`, when given, are the entries' places of the order's cells (see
-  // kept_places).
+  // kept_places); else those of a long schedule's kept nodes are used.
   Recalc run(const Schedule& schedule, const std::uint32_t* places = nullptr);
   struct PassReport {
     std::optional<std::size_t> first_volatile;
@@ -415,12 +415,17 @@ class Engine final : public CellProvider {
   // moved since the last look: into the run's next pass, or waiting in
   // manual mode.
   void note_extents(RunState& state);
+  // With `places`, the entry of order[i] is at places[i], or at
+  // places[nodes[i]] when `nodes` is given too.
   PassReport eval_schedule(std::span<const CellCoord> order, RunState& state,
-                           const std::uint32_t* places = nullptr);
+                           const std::uint32_t* places = nullptr,
+                           const std::uint32_t* nodes = nullptr);
   // The entries' places of the full order's cells, by place in the order,
   // while that order and every sheet's entries stay as they were when they
   // were found; null when no order is kept.
   const std::uint32_t* kept_places(std::span<const CellCoord> order);
+  // The kept places for a long schedule of kept nodes, else null.
+  const std::uint32_t* places_of_nodes(const Schedule& schedule);
   // Lays an array result out from its anchor; the anchor's own value.
   Value lay_out_spill(const CellCoord& anchor, const Value& array, RunState& state);
   // The anchor's array of rows x cols does not fit: its old area is freed,
