@@ -39,7 +39,7 @@ void BM_ChainFullRecalc(benchmark::State& state) {
   Engine e = chain(static_cast<std::uint32_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(e.recalc_all().changed.size());
 }
-BENCHMARK(BM_ChainFullRecalc)->Arg(100'000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainFullRecalc)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_ChainEnterFormulas(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));

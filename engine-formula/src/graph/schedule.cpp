@@ -3,6 +3,7 @@
 // order over strongly connected components.
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <queue>
 #include <stdexcept>
 #include <span>
@@ -438,7 +439,13 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
   for (std::size_t i = 0; i < set.size(); ++i) {
     for (Node v : a.of(set[i])) add(v);
   }
-  if (set.size() == nodes.size()) return k.full;
+  if (set.size() == nodes.size()) {
+    // Every formula: the full schedule, each cell at its own place.
+    Schedule out = k.full;
+    out.kept_nodes.resize(out.order.size());
+    std::iota(out.kept_nodes.begin(), out.kept_nodes.end(), 0u);
+    return out;
+  }
 
   // The topological pass over the set alone, exactly as over an adjacency
   // built for it: numbers keep their order, and the set is closed under

@@ -57,7 +57,7 @@ struct Schedule {
   // When not empty, the place of each cell of the order in the full
   // schedule the graph keeps (see full_order_stamp). Given only by a
   // schedule_affected taken from a kept order that lists the cells in cell
-  // order.
+  // order, or that affects every formula.
   std::vector<std::uint32_t> kept_nodes;
 
   bool is_cyclic(const CellCoord& cell) const noexcept;
