@@ -7,7 +7,10 @@ recalculation (and, where the workload has one, an edit and the
 recalculation it causes) as the median of a few runs, runs the same
 benchmark of ours and prints both times with the ratio. Not run in CI.
 
-    bench/engine/compare_libreoffice.py build/release/bench/engine/bench_engine_workloads
+    bench/engine/compare_libreoffice.py build/release/bench/engine/bench_engine_workloads \
+        build/release/bench/engine/bench_engine_recalc
+
+(the second binary holds the edits of the chain's head and the grid's corner).
 """
 import json
 import random
@@ -96,6 +99,7 @@ WORKLOADS = [
     ("BM_ChainFullRecalc/100000", lambda: chain(100_000), None),
     ("BM_RecalcChainEditHead/100000", lambda: chain(100_000), (0, 0)),
     ("BM_GridLeftUpFullRecalc/300", lambda: grid(300), None),
+    ("BM_RecalcGridEditCorner/300", lambda: grid(300), (0, 0)),
     ("BM_Vlookup10kInto100kFullRecalc", vlookups, None),
     ("BM_Vlookup10kInto100kEditKeyCell", vlookups, (500, 0)),
     ("BM_Sumifs1000Over100kFullRecalc", sumifs, None),
@@ -137,8 +141,11 @@ def libreoffice_times(workdir):
 
 
 def our_times(binary):
+    # Only the workloads compared: a binary holds others, some of them long.
+    names = "|".join(re.escape(name) for name, _, _ in WORKLOADS)
     run = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=3",
-                          "--benchmark_report_aggregates_only=true"],
+                          "--benchmark_report_aggregates_only=true",
+                          f"--benchmark_filter=^({names})(/|$)"],
                          capture_output=True, text=True, check=True)
     out = {}
     for b in json.loads(run.stdout)["benchmarks"]:

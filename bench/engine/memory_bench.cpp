@@ -70,7 +70,7 @@ void BM_Memory_ChainFormulas(benchmark::State& state) {
     for (std::uint32_t r = 1; r < n; ++r) {
       (void)e.set_input(CellCoord{S0, r, 0}, "=A" + std::to_string(r) + "+1");
     }
-  }, "aim <= 200 bytes a chain formula");
+  }, "aim <= 120 bytes a chain formula");
 }
 BENCHMARK(BM_Memory_ChainFormulas)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

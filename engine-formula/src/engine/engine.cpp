@@ -338,6 +338,13 @@ const Value& Engine::value(const CellCoord& cell) const {
     return entry.value() ? *entry.value() : kEmpty;
   };
   if (recent_entry_ && cell == recent_cell_) return held(*recent_entry_);
+  if (pass_entries_) {
+    const PassEntry& p = (*pass_entries_)[pass_place(cell.row, cell.col)];
+    if (p.pass == pass_ && p.sheet == cell.sheet.id &&
+        engine::CellItem<Sheet::Entry>::unpack(p.entry->held_bits()) == engine::cell_key(cell.row, cell.col)) {
+      return held(*p.entry);
+    }
+  }
   const Sheet* s = sheet(cell.sheet);
   if (!s) return kEmpty;
   const Sheet::Entry* entry = s->find_entry(cell.row, cell.col);

@@ -90,13 +90,6 @@ void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<Precede
   for (const CellCoord& c : cells) out.push_back(Precedent{Precedent::Cell{c}});
 }
 
-bool same_value(const Value& a, const Value& b) noexcept {
-  const double* x = a.if_number();
-  const double* y = b.if_number();
-  if (x && y) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(*y);
-  return a == b;
-}
-
 namespace {
 
 template <class Flag>

@@ -205,7 +205,7 @@ Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
       state.rest = {};
       note_cycles(schedule);
       state.cyclic.insert(schedule.cyclic.begin(), schedule.cyclic.end());
-      first = eval_schedule(schedule.order, state);
+      first = eval_schedule(schedule.order, state, places_of_nodes(schedule), schedule.kept_nodes.data());
     }
     return finish_run(state, first);
   }
@@ -236,13 +236,15 @@ Recalc Engine::recalc(std::vector<CellCoord> changed, bool cell_edit) {
   return run(schedule);
 }
 
-Recalc Engine::run(const Schedule& schedule) {
+Recalc Engine::run(const Schedule& schedule, const std::uint32_t* places) {
   RunState state;
   state.changed = std::move(changed_);
   changed_.clear();
   note_cycles(schedule);
   state.cyclic.insert(schedule.cyclic.begin(), schedule.cyclic.end());
-  return finish_run(state, eval_schedule(schedule.order, state));
+  const std::uint32_t* nodes = nullptr;
+  if (!places && (places = places_of_nodes(schedule))) nodes = schedule.kept_nodes.data();
+  return finish_run(state, eval_schedule(schedule.order, state, places, nodes));
 }
 
 Recalc Engine::finish_run(RunState& state, PassReport last) {
@@ -376,10 +378,16 @@ void Engine::settle_cycle(const CellCoord& start, CycleWatch& watch, Settle&& se
 // ends: outside a pass an entry may be erased.
 class Engine::RecentScope {
  public:
-  explicit RecentScope(Engine& engine) noexcept : engine_(engine) { engine_.recent_entry_ = nullptr; }
+  explicit RecentScope(Engine& engine) noexcept : engine_(engine) {
+    engine_.recent_entry_ = nullptr;
+    engine_.begin_pass_number();
+  }
   RecentScope(const RecentScope&) = delete;
   RecentScope& operator=(const RecentScope&) = delete;
-  ~RecentScope() { engine_.recent_entry_ = nullptr; }
+  ~RecentScope() {
+    engine_.recent_entry_ = nullptr;
+    engine_.begin_pass_number();
+  }
 
  private:
   Engine& engine_;
@@ -393,10 +401,58 @@ constexpr std::size_t kPrefetchAhead = 12;
 // The entries found ahead, by place in the order modulo the ring: the one
 // find of each formula's entry serves the later fetches and the run itself.
 constexpr std::size_t kFoundRing = 8;
+// From this many formulas on, a pass keeps the entries it stored where its
+// formulas look for the cells they read.
+constexpr std::size_t kPassEntriesFrom = 64;
 static_assert(kFoundRing > kPrefetchAhead / 2 && std::has_single_bit(kFoundRing));
 }  // namespace
 
-Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunState& state) {
+const std::uint32_t* Engine::kept_places(std::span<const CellCoord> order) {
+  KeptPlaces& k = kept_places_;
+  const std::uint64_t stamp = graph_.full_order_stamp();
+  if (stamp == 0) {
+    k = KeptPlaces{};
+    return nullptr;
+  }
+  const bool same = k.order == stamp && k.places.size() == order.size() &&
+                    k.eras.size() == sheets_.size() &&
+                    std::equal(k.eras.begin(), k.eras.end(), sheets_.begin(),
+                               [](std::uint64_t era, const Sheet& s) { return era == s.entries_era(); });
+  if (same) return k.places.data();
+  k.order = stamp;
+  k.places.resize(order.size());
+  SheetId id{0};
+  const Sheet* s = sheet(id);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const CellCoord& c = order[i];
+    if (c.sheet != id) s = sheet(id = c.sheet);
+    const std::size_t place = s ? s->entry_place(c.row, c.col) : Sheet::ContentMap::kNoPlace;
+    k.places[i] = place == Sheet::ContentMap::kNoPlace ? KeptPlaces::kNone
+                                                       : static_cast<std::uint32_t>(place);
+  }
+  k.eras.resize(sheets_.size());
+  for (std::size_t i = 0; i < sheets_.size(); ++i) k.eras[i] = sheets_[i].entries_era();
+  return k.places.data();
+}
+
+void Engine::begin_pass_number() noexcept {
+  if (++pass_ != 0) return;
+  // After four billion numbers: no place may still hold this one.
+  if (pass_entries_) pass_entries_->fill(PassEntry{});
+  pass_ = 1;
+}
+
+const std::uint32_t* Engine::places_of_nodes(const Schedule& schedule) {
+  // Finding the places costs a lookup per formula once: worth it for the
+  // wide changes that run most of the formulas again and again.
+  if (schedule.kept_nodes.size() != schedule.order.size() || schedule.order.size() < kWholeGraphList) {
+    return nullptr;
+  }
+  return kept_places(graph_.kept_schedule().order);
+}
+
+Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunState& state,
+                                         const std::uint32_t* places, const std::uint32_t* nodes) {
   const RecentScope recent(*this);
   PassReport report;
   CycleWatch watch;
@@ -412,6 +468,11 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   // A long pass mostly changes what it runs (a first calculation, an edit
   // at the head of a chain): the changed list is made once, not doubled up.
   if (order.size() >= kWholeGraphList) state.changed.reserve(state.changed.size() + order.size());
+  // A long pass reads what it stored: its formulas find those entries again
+  // without the table.
+  if (!pass_entries_ && order.size() >= kPassEntriesFrom) {
+    pass_entries_ = std::make_unique<std::array<PassEntry, 2 * kPassColumns>>();
+  }
   // Most passes stay on one sheet: the fetches ahead find it once. No sheet
   // is added or removed while a pass runs.
   SheetId ahead_id{0};
@@ -425,6 +486,27 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
   };
   for (std::size_t i = 0; i < order.size(); ++i) {
     const CellCoord c = order[i];
+    if (places) {
+      // The same stages from the places: the entry, its stored formula,
+      // the steps.
+      auto place = [&](std::size_t at) { return places[nodes ? nodes[at] : at]; };
+      auto stage = [&](std::size_t at) -> Sheet* {
+        if (at >= order.size() || place(at) == KeptPlaces::kNone) return nullptr;
+        return sheet_ahead(order[at].sheet);
+      };
+      if (Sheet* s = stage(i + kPrefetchAhead)) s->prefetch_place(place(i + kPrefetchAhead));
+      if (const std::size_t at = i + kPrefetchAhead / 2; Sheet* s = stage(at)) {
+        if (Sheet::Entry* e = s->entry_at(place(at), order[at].row, order[at].col)) {
+          Sheet::prefetch_formula(*e);
+          found[at % kFoundRing] = e;
+        }
+      }
+      if (i + kPrefetchAhead / 4 < order.size()) {
+        if (const Sheet::Entry* e = found[(i + kPrefetchAhead / 4) % kFoundRing]) {
+          Sheet::prefetch_steps(*e);
+        }
+      }
+    } else {
     // In three stages, each once what the one before asked for has come:
     // the index slot, the entry with its stored formula, the steps.
     if (i + kPrefetchAhead < order.size()) {
@@ -442,6 +524,7 @@ Engine::PassReport Engine::eval_schedule(std::span<const CellCoord> order, RunSt
       if (const Sheet::Entry* e = found[(i + kPrefetchAhead / 4) % kFoundRing]) {
         Sheet::prefetch_steps(*e);
       }
+    }
     }
     Sheet::Entry* const entry = std::exchange(found[i % kFoundRing], nullptr);
     if (state.cyclic.empty() || !state.cyclic.contains(c)) {
@@ -717,6 +800,7 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
   if (!general_paths_) {
     recent_cell_ = c;
     recent_entry_ = entry;
+    if (pass_entries_) (*pass_entries_)[pass_place(c.row, c.col)] = PassEntry{entry, c.sheet.id, pass_};
   }
 }
 
@@ -881,7 +965,7 @@ Recalc Engine::recalc_all() {
   const Schedule schedule = graph_.full_schedule();
   // Every formula is in it: a cycle not met here exists no more.
   cycles_seen_ = false;
-  return run(schedule);
+  return run(schedule, kept_places(schedule.order));
 }
 
 Recalc Engine::hold_results(std::vector<std::pair<CellCoord, Value>> results) {

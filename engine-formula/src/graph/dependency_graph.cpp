@@ -301,7 +301,7 @@ void DependencyGraph::store(const CellCoord& cell, std::span<T> precedents) {
       listed_.reset();
     }
   } else {
-    const ListRef old = slot->second;
+    const ListRef old = *slot;
     PackedPrecedent one;
     const auto had = entries(cell, old, one);
     if (had.size() == precedents.size()) {
@@ -314,7 +314,7 @@ void DependencyGraph::store(const CellCoord& cell, std::span<T> precedents) {
     unindex_precedents(cell, old);
     // The slot lists nothing while the old entries are freed, so that a
     // compaction the release makes does not copy them.
-    slot->second = ListRef{};
+    *slot = ListRef{};
     release_list(old);
   }
   drop_kept();
@@ -325,7 +325,7 @@ void DependencyGraph::store(const CellCoord& cell, std::span<T> precedents) {
     if (const CellCoord* c = cell_of(precedents[0]);
         c && c->sheet == cell.sheet && c->col < ListRef::kOne) {
       const ListRef list{c->row, c->col | ListRef::kOne};
-      slot->second = list;
+      *slot = list;
       index_precedents(cell, list);
       return;
     }
@@ -363,7 +363,7 @@ void DependencyGraph::store(const CellCoord& cell, std::span<T> precedents) {
       pool_.push_back(PackedPrecedent{0, name, 0, 0, 0, PackedPrecedent::kMissing});
     }
   }
-  slot->second = list;  // no key was added or removed since the probe: the slot stands
+  *slot = list;  // no key was added or removed since the probe: the slot stands
   index_precedents(cell, list);
 }
 
@@ -426,9 +426,9 @@ void DependencyGraph::leave_range(SheetIndex& idx, const CellCoord& cell, const 
     // learns the new place.
     const CellCoord moved = readers.back();
     readers[at] = moved;
-    if (auto m = formulas_.find(moved); m != formulas_.end()) {
+    if (const ListRef* m = formulas_.find(moved)) {
       // A list held in its ref reads no range.
-      for (std::uint32_t i = m->second.first; i < m->second.first + m->second.pooled(); ++i) {
+      for (std::uint32_t i = m->first; i < m->first + m->pooled(); ++i) {
         PackedPrecedent& q = pool_[i];
         if (q.kind() == PackedPrecedent::kRange && !q.dropped() && q.range() == range) {
           q.set_place(static_cast<std::uint32_t>(at));
@@ -485,9 +485,9 @@ void DependencyGraph::erase_index(SheetId sheet) {
 }
 
 void DependencyGraph::remove_formula(const CellCoord& cell) {
-  auto found = formulas_.find(cell);
-  if (found == formulas_.end()) return;
-  const ListRef list = found->second;
+  const ListRef* found = formulas_.find(cell);
+  if (!found) return;
+  const ListRef list = *found;
   drop_kept();
   listed_.reset();
   unindex_precedents(cell, list);
@@ -545,12 +545,12 @@ void DependencyGraph::release_list(ListRef list) {
 void DependencyGraph::compact_pool() {
   std::vector<PackedPrecedent> pool;
   pool.reserve(pool_.size() - garbage_);
-  for (auto& [cell, list] : formulas_) {
-    if (list.one()) continue;
+  formulas_.for_each([&](const CellCoord&, ListRef& list) {
+    if (list.one()) return;
     const auto from = pool_.begin() + list.first;
     list.first = static_cast<std::uint32_t>(pool.size());
     pool.insert(pool.end(), from, from + list.count);
-  }
+  });
   pool_ = std::move(pool);
   garbage_ = 0;
 }
@@ -560,11 +560,11 @@ bool DependencyGraph::is_formula(const CellCoord& cell) const {
 }
 
 std::optional<PrecedentList> DependencyGraph::precedent_list(const CellCoord& cell) const {
-  auto it = formulas_.find(cell);
-  if (it == formulas_.end()) return std::nullopt;
+  const ListRef* it = formulas_.find(cell);
+  if (!it) return std::nullopt;
   PackedPrecedent one;
-  const auto list = entries(cell, it->second, one);
-  if (it->second.one()) return PrecedentList(one, names_);
+  const auto list = entries(cell, *it, one);
+  if (it->one()) return PrecedentList(one, names_);
   return PrecedentList(list, names_);
 }
 
@@ -590,7 +590,7 @@ std::vector<CellCoord> DependencyGraph::formula_cells() const {
 std::vector<CellCoord> DependencyGraph::sorted_formula_cells() const {
   std::vector<CellCoord> out;
   out.reserve(formulas_.size());
-  for (const auto& [cell, list] : formulas_) out.push_back(cell);
+  formulas_.for_each([&](const CellCoord& cell, const ListRef&) { out.push_back(cell); });
   graph::sort_cells(out);
   return out;
 }
@@ -642,9 +642,9 @@ void DependencyGraph::append_direct_dependents(const CellCoord& x,
 std::vector<CellCoord> DependencyGraph::remove_sheet(SheetId sheet) {
   drop_kept();
   std::vector<CellCoord> removed;
-  for (const auto& [cell, list] : formulas_) {
+  formulas_.for_each([&](const CellCoord& cell, const ListRef&) {
     if (cell.sheet == sheet) removed.push_back(cell);
-  }
+  });
   std::sort(removed.begin(), removed.end());
   for (const CellCoord& cell : removed) remove_formula(cell);
   // What formulas elsewhere read on the sheet goes with its index: their

@@ -5,6 +5,7 @@
 // node number, without probing the reverse index again.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,7 +32,12 @@ struct Adjacency {
   }
 };
 
+// Where the stamps of kept orders come from: each order built gets its own.
+inline std::atomic<std::uint64_t> g_next_order_stamp{1};
+
 struct KeptOrder {
+  // Tells this order from every other one ever built.
+  std::uint64_t stamp = g_next_order_stamp.fetch_add(1, std::memory_order_relaxed);
   // With `in_cell_order` the full order lists the cells in node order, and
   // the adjacency's own copy of them is dropped.
   Adjacency adjacency;

@@ -3,6 +3,7 @@
 // order over strongly connected components.
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <queue>
 #include <stdexcept>
 #include <span>
@@ -310,6 +311,9 @@ Schedule order_of(const Adjacency& a) {
 // From this many affected cells, and a quarter of every formula, an edit
 // builds the kept order when there is none: later wide edits reuse it.
 constexpr std::size_t kWideAffected = 4096;
+// An affected set of at least this share of every node (1 / n) is put in
+// node order by a pass over the marks rather than by a sort.
+constexpr std::size_t kMarkScanShare = 16;
 
 }  // namespace
 
@@ -360,6 +364,10 @@ Schedule DependencyGraph::full_schedule() const {
     return schedule(all);
   }
   return kept_schedule();
+}
+
+std::uint64_t DependencyGraph::full_order_stamp() const noexcept {
+  return keep_order_ && kept_ ? kept_->stamp : 0;
 }
 
 void DependencyGraph::set_keep_order(bool keep) noexcept {
@@ -431,18 +439,36 @@ Schedule DependencyGraph::schedule_affected(std::span<const CellCoord> changed) 
   for (std::size_t i = 0; i < set.size(); ++i) {
     for (Node v : a.of(set[i])) add(v);
   }
-  if (set.size() == nodes.size()) return k.full;
+  if (set.size() == nodes.size()) {
+    // Every formula: the full schedule, each cell at its own place.
+    Schedule out = k.full;
+    out.kept_nodes.resize(out.order.size());
+    std::iota(out.kept_nodes.begin(), out.kept_nodes.end(), 0u);
+    return out;
+  }
 
   // The topological pass over the set alone, exactly as over an adjacency
   // built for it: numbers keep their order, and the set is closed under
   // successors, so every edge from it stays inside it.
-  if (!std::is_sorted(set.begin(), set.end())) std::sort(set.begin(), set.end());
+  if (!std::is_sorted(set.begin(), set.end())) {
+    if (set.size() >= nodes.size() / kMarkScanShare) {
+      // Much of the order: one pass over the marks lists the set in node
+      // order in less time than sorting it.
+      std::size_t n = 0;
+      for (Node v = 0; v < nodes.size(); ++v) {
+        if (k.mark[v] == gen) set[n++] = v;
+      }
+    } else {
+      std::sort(set.begin(), set.end());
+    }
+  }
   Schedule out;
   out.order.reserve(set.size());
   if (k.in_cell_order) {
     // Every edge leads to a later node, so the smallest node left is always
     // ready: the set's order is its node order.
     for (Node u : set) out.order.push_back(nodes[u]);
+    out.kept_nodes = std::move(set);
     return out;
   }
   // Counted afresh here: an order in cell order never needs the counts.

@@ -3,6 +3,10 @@
 // and the bounds on extra passes for spills and volatile formulas.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine_formula/engine/engine.h"
 #include "engine_test_util.h"
 
@@ -470,6 +474,95 @@ TEST(Recalc, RecalcAllRecomputesEveryFormula) {
   put(e, "A2", "=A1*3");
   EXPECT_TRUE(e.recalc_all().changed.empty());
   EXPECT_EQ(e.value(at("A2")), num(6));
+}
+
+// A long pass keeps the entries it stored where the formulas after them
+// look first for the cells they read, and there one cell's entry may take
+// another's place. Each case stores the read cell, then a formula at a cell
+// that shares its place, then the reader: the reader must get the value of
+// the cell it names, in the pass after entry and in full recalculations.
+TEST(Recalc, AFormulaReadsItsOwnPrecedentWhenAnotherTookItsPlaceInThePass) {
+  struct Case {
+    const char* what;
+    CellCoord read, other, reader;
+  };
+  const SheetId s0{0};
+  const std::vector<Case> cases = {
+      {"1,024 columns to the right", {s0, 0, 1}, {s0, 0, 1025}, {s0, 1, 0}},
+      {"two rows down", {s0, 0, 1}, {s0, 2, 1}, {s0, 3, 0}},
+      {"the same cell of another sheet", {s0, 0, 1}, {SheetId{1}, 0, 1}, {SheetId{1}, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    ASSERT_TRUE(e.add_sheet("Two"));
+    e.begin_batch();
+    // Enough formulas for a pass to keep its entries, in a column of
+    // their own.
+    for (std::uint32_t r = 0; r < 100; ++r) ASSERT_TRUE(e.set_input(CellCoord{s0, 200 + r, 3}, "=1+1"));
+    ASSERT_TRUE(e.set_input(c.read, "=7"));
+    ASSERT_TRUE(e.set_input(c.other, "=8"));
+    const std::string name = (c.read.sheet == c.reader.sheet ? "" : "Sheet1!") +
+                             ast::col_to_letters(c.read.col) + std::to_string(c.read.row + 1);
+    ASSERT_TRUE(e.set_input(c.reader, "=" + name + "+0"));
+    (void)e.end_batch();
+    EXPECT_EQ(e.value(c.reader), num(7)) << c.what;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_TRUE(e.recalc_all().changed.empty()) << c.what;
+      EXPECT_EQ(e.value(c.reader), num(7)) << c.what << " round " << round;
+    }
+    // An edit of the read cell reaches the reader the same way.
+    ASSERT_TRUE(e.set_input(c.read, "=9"));
+    EXPECT_EQ(e.value(c.reader), num(9)) << c.what;
+  }
+}
+
+// A full recalculation reaches each formula's entry without a lookup while
+// the order and the sheet's entries stay as they were; each step changes the
+// sheet under a 100-formula chain A1 = B1, A(r) = A(r-1) + 1, and the full
+// recalculation after it must give the chain's values.
+TEST(Recalc, AFullRecalculationAfterCellsComeAndGoGivesEachFormulasValue) {
+  struct Step {
+    const char* what;
+    std::function<void(Engine&)> apply;
+    const char* last;
+    double value;
+  };
+  auto enter_chain = [](Engine& e) {
+    e.begin_batch();
+    put(e, "A1", "=B1");
+    for (int r = 2; r <= 100; ++r) put(e, "A" + std::to_string(r), "=A" + std::to_string(r - 1) + "+1");
+    (void)e.end_batch();
+  };
+  const std::vector<Step> steps = {
+      {"the constant read changed", [](Engine& e) { put(e, "B1", "5"); }, "A100", 104},
+      {"a constant beside erased", [](Engine& e) { put(e, "C50", "x"); put(e, "C50", ""); }, "A100", 104},
+      {"the constant read erased", [](Engine& e) { put(e, "B1", ""); }, "A100", 99},
+      {"every cell cleared and the chain entered again",
+       [&](Engine& e) {
+         e.begin_batch();
+         for (int r = 1; r <= 100; ++r) put(e, "A" + std::to_string(r), "");
+         (void)e.end_batch();
+         put(e, "B1", "2");
+         enter_chain(e);
+       },
+       "A100", 101},
+      {"a row inserted above", [](Engine& e) { ASSERT_TRUE(e.insert_rows(SheetId{0}, 0, 1)); }, "A101", 101},
+      {"a formula replaced by a constant", [](Engine& e) { put(e, "A51", "1000"); }, "A101", 1050},
+      {"the sheet's cells moved down by a deletion", [](Engine& e) { ASSERT_TRUE(e.delete_rows(SheetId{0}, 0, 1)); },
+       "A100", 1050},
+  };
+  Engine e;
+  put(e, "B1", "1");
+  enter_chain(e);
+  (void)e.recalc_all();
+  EXPECT_EQ(e.value(at("A100")), num(100));
+  for (const Step& step : steps) {
+    step.apply(e);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_TRUE(e.recalc_all().changed.empty()) << step.what;
+      EXPECT_EQ(e.value(at(step.last)), num(step.value)) << step.what << " round " << round;
+    }
+  }
 }
 
 // SUMIF and AVERAGEIF read the sum range over the criteria range's size, so

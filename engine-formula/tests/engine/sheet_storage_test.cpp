@@ -140,6 +140,56 @@ TEST(CellTable, EntriesStayPutWhileOthersComeAndGo) {
   EXPECT_FALSE(t.erase(engine::cell_key(0xFFFF'FFFFu, 0xFFFF'FFFFu)));
 }
 
+TEST(CellTable, AnEraLastsWhilePlacesFoundByKeyStayTheirKeysEntries) {
+  // Each case starts from 64 cells of column 0 in a table with room for
+  // more, records the era and the place of row 10, changes the table and
+  // says whether the era may stay. Where it stays, the place must still be
+  // row 10's entry; where it ends, the new era is one never given before.
+  using Table = CellTable<Payload>;
+  struct Case {
+    const char* change;
+    std::function<void(Table&)> apply;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {"finds", [](Table& t) { (void)t.find(engine::cell_key(3, 0)); }, true},
+      {"a new cell", [](Table& t) { (void)t.try_emplace(engine::cell_key(500, 7)); }, true},
+      {"an existing cell written", [](Table& t) { (void)t.try_emplace(engine::cell_key(10, 0)); }, true},
+      {"another cell erased", [](Table& t) { (void)t.erase(engine::cell_key(11, 0)); }, false},
+      {"a missing cell erased", [](Table& t) { (void)t.erase(engine::cell_key(900, 0)); }, true},
+      {"cells erased in one pass",
+       [](Table& t) { (void)t.erase_where([](const Table::Item& i) { return i.key() == engine::cell_key(20, 0); }); },
+       false},
+      {"a cell re-keyed",
+       [](Table& t) { t.reindex(t.unindex(engine::cell_key(12, 0)), engine::cell_key(12, 9)); }, false},
+      {"everything cleared", [](Table& t) { t.clear(); }, false},
+      {"moved out", [](Table& t) { Table other(std::move(t)); }, false},
+  };
+  std::vector<std::uint64_t> given;
+  for (const Case& c : cases) {
+    Table t;
+    t.reserve(1024);
+    for (std::uint32_t r = 0; r < 64; ++r) t.try_emplace(engine::cell_key(r, 0)).first->second.serial = static_cast<int>(r);
+    const std::uint64_t era = t.era();
+    EXPECT_EQ(t.era(), era) << c.change << ": asked twice";
+    const std::size_t place = t.find_place(engine::cell_key(10, 0));
+    ASSERT_NE(place, Table::kNoPlace);
+    EXPECT_EQ(t.at(place), t.find(engine::cell_key(10, 0)));
+    EXPECT_EQ(std::count(given.begin(), given.end(), era), 0) << c.change << ": an era given before";
+    given.push_back(era);
+    c.apply(t);
+    EXPECT_EQ(t.era() == era, c.stays) << c.change;
+    if (t.era() == era) {
+      EXPECT_EQ(t.at(place)->second.serial, 10) << c.change;
+      EXPECT_EQ(t.at(place)->key(), engine::cell_key(10, 0)) << c.change;
+    } else {
+      EXPECT_EQ(std::count(given.begin(), given.end(), t.era()), 0) << c.change << ": an era given before";
+      given.push_back(t.era());
+    }
+  }
+  EXPECT_EQ(CellTable<Payload>().find_place(engine::cell_key(0, 0)), CellTable<Payload>::kNoPlace);
+}
+
 TEST(CellTable, ReadingOutsideTheGridFindsNothing) {
   Engine e;
   test::put(e, "A1", "1");

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace engine_formula {
 namespace {
@@ -66,6 +68,67 @@ TEST(DependencyGraph, IndependentFormulasFollowCellOrder) {
   chain.set_precedents(at(5, 0), {cell(9, 0)});
   chain.set_precedents(at(9, 0), {});
   EXPECT_EQ(chain.full_schedule().order, (Cells{at(9, 0), at(5, 0), at(0, 0)}));
+}
+
+// A schedule taken from a kept order in cell order names, for each of its
+// cells, the cell's place in the full schedule, as does one of every
+// formula; the order's stamp stays until a registration changes what is
+// read. Part of an order that is not the cells' own gives no places.
+TEST(DependencyGraph, SchedulesFromAKeptOrderNameTheirPlacesInIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<CellCoord, Precedent>> formulas;
+    CellCoord changed;
+    bool places;
+  };
+  std::vector<Case> cases;
+  Case chain{"a chain down column A read from row 40", {}, at(40, 0), true};
+  Case grid{"a grid of left + up edited at its corner", {}, at(0, 0), true};
+  Case upward{"a chain reading the row below", {}, at(60, 0), false};
+  for (std::uint32_t r = 1; r < 100; ++r) chain.formulas.push_back({at(r, 0), cell(r - 1, 0)});
+  for (std::uint32_t r = 0; r < 12; ++r) {
+    for (std::uint32_t c = 0; c < 12; ++c) {
+      if (r + c == 0) continue;
+      grid.formulas.push_back({at(r, c), c == 0 ? cell(r - 1, c) : cell(r, c - 1)});
+      if (r > 0 && c > 0) grid.formulas.push_back({at(r, c), cell(r - 1, c)});
+    }
+  }
+  for (std::uint32_t r = 0; r < 99; ++r) upward.formulas.push_back({at(r, 0), cell(r + 1, 0)});
+  cases = {chain, grid, upward};
+  for (const Case& c : cases) {
+    DependencyGraph g;
+    std::vector<CellCoord> cells;
+    for (const auto& [f, p] : c.formulas) {
+      if (cells.empty() || cells.back() != f) cells.push_back(f);
+    }
+    for (const CellCoord& f : cells) {
+      std::vector<Precedent> list;
+      for (const auto& [g2, p] : c.formulas) {
+        if (g2 == f) list.push_back(p);
+      }
+      g.set_precedents(f, list);
+    }
+    const Schedule full = g.full_schedule();
+    const std::uint64_t stamp = g.full_order_stamp();
+    EXPECT_NE(stamp, 0u) << c.what;
+    // Several times: the walk's scratch is reused.
+    for (int round = 0; round < 3; ++round) {
+      const Schedule s = g.schedule_affected(std::vector<CellCoord>{c.changed});
+      EXPECT_EQ(s.order, g.schedule(g.affected(std::vector<CellCoord>{c.changed})).order) << c.what;
+      EXPECT_EQ(!s.kept_nodes.empty(), c.places) << c.what;
+      if (s.kept_nodes.empty()) continue;
+      ASSERT_EQ(s.kept_nodes.size(), s.order.size()) << c.what;
+      for (std::size_t i = 0; i < s.order.size(); ++i) {
+        ASSERT_LT(s.kept_nodes[i], full.order.size()) << c.what;
+        EXPECT_EQ(full.order[s.kept_nodes[i]], s.order[i]) << c.what << " at " << i;
+      }
+    }
+    EXPECT_EQ(g.full_order_stamp(), stamp) << c.what;
+    g.set_precedents(at(500, 5), {cell(0, 0)});
+    EXPECT_EQ(g.full_order_stamp(), 0u) << c.what << ": a registration drops the order";
+    (void)g.full_schedule();
+    EXPECT_NE(g.full_order_stamp(), stamp) << c.what << ": a new order, a new stamp";
+  }
 }
 
 TEST(DependencyGraph, AffectedSet) {

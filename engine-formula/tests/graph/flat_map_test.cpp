@@ -6,6 +6,8 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "engine_formula/graph/flat_map.h"
 
@@ -139,6 +141,46 @@ TEST(FlatMap, CellKeysOnOtherSheetsAreDistinct) {
   EXPECT_EQ(seen.size(), 600u);
   EXPECT_FALSE(seen.insert(CellCoord{SheetId{2}, 5, 5}));
   EXPECT_FALSE(seen.contains(CellCoord{SheetId{3}, 5, 5}));
+}
+
+// A cell held in one word: every grid cell of a sheet below 2^30 - 1 comes
+// back as it went in, hashes as the cell does, and a table
+// keyed by the words lists its cells in the order a table keyed by cells
+// does; the cells outside the grid and the empty slot's own cell have no key.
+TEST(FlatMap, CellsInOneWordComeBackWholeAndListInTheCellsOrder) {
+  const std::uint32_t last_sheet = (std::uint32_t{1} << 30) - 2;
+  const CellCoord cells[] = {
+      {SheetId{0}, 0, 0},           {SheetId{0}, LAST_ROW, 0},          {SheetId{0}, 0, MAX_COLS - 1},
+      {SheetId{7}, 12345, 678},     {SheetId{last_sheet}, LAST_ROW, MAX_COLS - 1},
+  };
+  for (const CellCoord& c : cells) {
+    ASSERT_TRUE(CellKey::fits(c)) << c.debug();
+    EXPECT_EQ(static_cast<CellCoord>(CellKey(c)), c) << c.debug();
+    EXPECT_EQ(KeyHash{}(CellKey(c)), KeyHash{}(c)) << c.debug();
+    EXPECT_NE(CellKey(c), EmptyKey<CellKey>::value()) << c.debug();
+  }
+  for (const CellCoord& c : {CellCoord{SheetId{0}, MAX_ROWS, 0}, CellCoord{SheetId{0}, 0, MAX_COLS},
+                             CellCoord{SheetId{last_sheet + 1}, 0, 0},
+                             CellCoord{SheetId{UINT32_MAX}, 0, 0}}) {
+    EXPECT_FALSE(CellKey::fits(c)) << c.debug();
+  }
+  FlatMap<CellCoord, int> by_cell;
+  FlatMap<CellKey, int> by_word;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 3000; ++i) {
+    const CellCoord c{SheetId{static_cast<std::uint32_t>(rng() % 3)}, static_cast<std::uint32_t>(rng() % 5000),
+                      static_cast<std::uint32_t>(rng() % 40)};
+    by_cell[c] = i;
+    by_word[c] = i;
+    if (i % 5 == 0) {
+      const CellCoord gone{c.sheet, c.row / 2, c.col};
+      EXPECT_EQ(by_cell.erase(gone), by_word.erase(gone));
+    }
+  }
+  std::vector<std::pair<CellCoord, int>> a, b;
+  for (const auto& [cell, v] : by_cell) a.emplace_back(cell, v);
+  for (const auto& [key, v] : by_word) b.emplace_back(key, v);
+  EXPECT_EQ(a, b);
 }
 
 // Empty slots are marked by one reserved key per key type: asking for it

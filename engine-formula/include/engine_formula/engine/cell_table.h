@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,10 @@ struct CellItem {
       return (second);
   }
 };
+
+// Where the eras of every table come from: no two tables, and no two
+// spells of one table, are ever given the same one.
+inline std::atomic<std::uint64_t> g_next_table_era{1};
 
 template <class V>
 class CellTable {
@@ -226,6 +231,25 @@ class CellTable {
     return const_cast<CellTable*>(this)->find(key);
   }
   bool contains(std::uint64_t key) const noexcept { return find(key) != nullptr; }
+  // The place of the key's entry (see at), or kNoPlace.
+  std::size_t find_place(std::uint64_t key) const noexcept {
+    if (size_ == 0 || !Item::holds(key)) return kNoPlace;
+    const std::uint32_t h = hash_of(key);
+    for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+      const Slot s = slots_[i];
+      if (s == 0) return kNoPlace;
+      if (may_be(s, h) && at(place_of(s))->key() == key) return place_of(s);
+    }
+  }
+  // The spell the table is in: it stays while every place found by key is
+  // still that key's live entry, and changes with the first entry freed or
+  // re-keyed (or the storage dropped), never to the value of an earlier
+  // spell of this or another table. Places found in one spell may be
+  // reached through at() with no lookup while it lasts.
+  std::uint64_t era() const noexcept {
+    if (era_ == 0) era_ = g_next_table_era.fetch_add(1, std::memory_order_relaxed);
+    return era_;
+  }
   // Asks the processor to fetch the index slot where a find of the key
   // starts: a run over cells known ahead (an evaluation order) hides the
   // cache miss of its next finds behind the work on the current ones.
@@ -295,6 +319,7 @@ class CellTable {
       if (may_be(s, hk) && at(place_of(s))->key() == key) break;
     }
     const std::size_t place = place_of(slots_[i]);
+    era_ = 0;
     // Backward-shift deletion: later members of the probe run that may sit
     // in the hole move into it, so no tombstones build up. A member's home
     // comes from its entry's key.
@@ -357,6 +382,7 @@ class CellTable {
   // storage order.
   template <class F>
   void for_each_place(F&& f) {
+    era_ = 0;  // f may give entries new keys
     for (std::size_t i = 0; i < end_; ++i) {
       Chunk& c = *chunks_[i / kChunk];
       if (c.is_live(i % kChunk)) f(i, *c.at(i % kChunk));
@@ -366,12 +392,14 @@ class CellTable {
   // Rebuilds the index from the live entries' own keys, after many of them
   // were given new ones (set_key) through for_each_place.
   void rebuild_index() {
+    era_ = 0;
     std::fill(slots_.begin(), slots_.end(), Slot{0});
     size_ = 0;
     index_all();
   }
 
   void clear() noexcept {
+    era_ = 0;
     destroy_all();
     chunks_.clear();
     free_top_ = kNoPlace;
@@ -401,6 +429,7 @@ class CellTable {
   // through their own room, so that erasing millions of cells allocates
   // nothing.
   void free_place(std::size_t place) noexcept {
+    era_ = 0;
     Chunk& c = *chunks_[place / kChunk];
     c.live[place % kChunk / 64] &= ~(std::uint64_t{1} << (place % 64));
     c.at(place % kChunk)->~Item();
@@ -491,6 +520,8 @@ class CellTable {
     std::swap(slots_, o.slots_);
     std::swap(end_, o.end_);
     std::swap(size_, o.size_);
+    era_ = 0;
+    o.era_ = 0;
   }
 
   std::vector<std::unique_ptr<Chunk>> chunks_;
@@ -501,6 +532,8 @@ class CellTable {
   std::vector<Slot> slots_;
   std::size_t end_ = 0;   // places handed out, live or freed
   std::size_t size_ = 0;  // live entries
+  // 0 until asked for, and again after each change that ends a spell.
+  mutable std::uint64_t era_ = 0;
 };
 
 }  // namespace engine_formula::engine

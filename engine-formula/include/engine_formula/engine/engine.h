@@ -6,6 +6,7 @@
 // definitions extend it (names.cpp, sheets.cpp, structural.cpp, tables.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -366,7 +367,9 @@ class Engine final : public CellProvider {
   // roots, so the run may follow changed values from them instead of
   // scheduling every dependent.
   Recalc recalc(std::vector<CellCoord> changed, bool cell_edit = false);
-  Recalc run(const Schedule& schedule);
+  // `places`, when given, are the entries' places of the order's cells (see
+  // kept_places); else those of a long schedule's kept nodes are used.
+  Recalc run(const Schedule& schedule, const std::uint32_t* places = nullptr);
   struct PassReport {
     std::optional<std::size_t> first_volatile;
     std::optional<std::size_t> last_change;
@@ -416,7 +419,17 @@ class Engine final : public CellProvider {
   // moved since the last look: into the run's next pass, or waiting in
   // manual mode.
   void note_extents(RunState& state);
-  PassReport eval_schedule(std::span<const CellCoord> order, RunState& state);
+  // With `places`, the entry of order[i] is at places[i], or at
+  // places[nodes[i]] when `nodes` is given too.
+  PassReport eval_schedule(std::span<const CellCoord> order, RunState& state,
+                           const std::uint32_t* places = nullptr,
+                           const std::uint32_t* nodes = nullptr);
+  // The entries' places of the full order's cells, by place in the order,
+  // while that order and every sheet's entries stay as they were when they
+  // were found; null when no order is kept.
+  const std::uint32_t* kept_places(std::span<const CellCoord> order);
+  // The kept places for a long schedule of kept nodes, else null.
+  const std::uint32_t* places_of_nodes(const Schedule& schedule);
   // Lays an array result out from its anchor; the anchor's own value.
   Value lay_out_spill(const CellCoord& anchor, const Value& array, RunState& state);
   // The anchor's array of rows x cols does not fit: its old area is freed,
@@ -557,6 +570,34 @@ class Engine final : public CellProvider {
   // runs, and entries never move).
   CellCoord recent_cell_{};
   const Sheet::Entry* recent_entry_ = nullptr;
+  // The entries of the formulas the running pass stored, by a place their
+  // cell gives: its column and the evenness of its row, so that a formula
+  // finds there the one above it as well as the one to its left (the
+  // cells stored between them, the rest of a row and the start of the
+  // next, go to other places while rows are under kPassColumns wide).
+  // A place counts only while it holds the running pass's number; each pass
+  // takes two new ones, one as it starts and one as it ends.
+  static constexpr std::size_t kPassColumns = 1024;
+  struct PassEntry {
+    const Sheet::Entry* entry = nullptr;
+    std::uint32_t sheet = 0;
+    std::uint32_t pass = 0;
+  };
+  std::unique_ptr<std::array<PassEntry, 2 * kPassColumns>> pass_entries_;
+  std::uint32_t pass_ = 0;
+  static std::size_t pass_place(std::uint32_t row, std::uint32_t col) noexcept {
+    return (col % kPassColumns) | (std::size_t{row & 1} * kPassColumns);
+  }
+  void begin_pass_number() noexcept;
+  // What kept_places found: for the kept order of that stamp, each cell's
+  // entry place (kNoPlace for none) while each sheet keeps its era.
+  struct KeptPlaces {
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    std::uint64_t order = 0;
+    std::vector<std::uint64_t> eras;
+    std::vector<std::uint32_t> places;
+  };
+  KeptPlaces kept_places_;
   bool visibility_changed_ = false;
   bool general_paths_ = false;
   bool manual_ = false;

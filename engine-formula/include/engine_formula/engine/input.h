@@ -3,6 +3,8 @@
 // formula tree and the sheets a 3-D span covers.
 #pragma once
 
+#include <bit>
+
 #include <expected>
 #include <optional>
 #include <span>
@@ -64,8 +66,13 @@ void step_precedents(const eval::StepsAt& at, SheetId sheet, std::vector<CellCoo
 
 // Change detection: numbers by bit pattern (0 and -0 differ), otherwise the
 // same variant with equal payloads; arrays element by element with ordinary
-// equality.
-bool same_value(const Value& a, const Value& b) noexcept;
+// equality. Inline: every formula's result is checked this way.
+inline bool same_value(const Value& a, const Value& b) noexcept {
+  const double* x = a.if_number();
+  const double* y = b.if_number();
+  if (x && y) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(*y);
+  return a == b;
+}
 
 // Whether the tree calls, at any depth, a registered function with the flag
 // set. Unknown function names add nothing.

@@ -273,6 +273,19 @@ class Sheet {
     auto* item = contents_.find(engine::cell_key(row, col));
     return item ? &item->second : nullptr;
   }
+  // The place of the cell's entry, for entry_at while entries_era() stays;
+  // ContentMap::kNoPlace when the cell has none.
+  std::size_t entry_place(std::uint32_t row, std::uint32_t col) const noexcept {
+    return contents_.find_place(engine::cell_key(row, col));
+  }
+  // The entry at the place when it is the cell's, else null.
+  Entry* entry_at(std::size_t place, std::uint32_t row, std::uint32_t col) noexcept {
+    auto* item = contents_.at(place);
+    return item->key() == engine::cell_key(row, col) ? &item->second : nullptr;
+  }
+  // entry_at's memory access started early.
+  void prefetch_place(std::size_t place) const noexcept { engine::fetch_ahead(contents_.at(place)); }
+  std::uint64_t entries_era() const noexcept { return contents_.era(); }
   // find_entry's first memory access started early (see CellTable::prefetch).
   void prefetch_entry(std::uint32_t row, std::uint32_t col) const noexcept {
     contents_.prefetch(engine::cell_key(row, col));

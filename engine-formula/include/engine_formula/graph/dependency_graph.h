@@ -54,6 +54,11 @@ struct Schedule {
   std::optional<std::vector<CellCoord>> cycle;
   // Every cell on a circular reference, ascending; empty without a cycle.
   std::vector<CellCoord> cyclic;
+  // When not empty, the place of each cell of the order in the full
+  // schedule the graph keeps (see full_order_stamp). Given only by a
+  // schedule_affected taken from a kept order that lists the cells in cell
+  // order, or that affects every formula.
+  std::vector<std::uint32_t> kept_nodes;
 
   bool is_cyclic(const CellCoord& cell) const noexcept;
 };
@@ -235,6 +240,9 @@ class DependencyGraph {
   Schedule schedule(std::span<const CellCoord> cells) const;
   // The schedule of every formula cell.
   Schedule full_schedule() const;
+  // While the full schedule is the kept one, the stamp of that order: the
+  // same stamp, the same order. 0 while none is kept.
+  std::uint64_t full_order_stamp() const noexcept;
   // The same, kept between calls until some formula's reads change (a
   // registration, a removal, a spill area); the reference lasts only until
   // then.
@@ -307,7 +315,54 @@ class DependencyGraph {
   const graph::KeptOrder& kept() const;
   void drop_kept() noexcept;
 
-  graph::FlatMap<CellCoord, ListRef> formulas_;
+  // The registered formulas' lists by cell: keyed by the cell in one word
+  // (a slot of 16 bytes rather than 20), with any cell no word holds (one
+  // past the grid) in a table of its own.
+  class FormulaMap {
+   public:
+    std::pair<ListRef*, bool> try_emplace(const CellCoord& cell) {
+      if (graph::CellKey::fits(cell)) {
+        auto [it, made] = packed_.try_emplace(cell);
+        return {&it->second, made};
+      }
+      auto [it, made] = wide_.try_emplace(cell);
+      return {&it->second, made};
+    }
+    ListRef* find(const CellCoord& cell) noexcept {
+      if (graph::CellKey::fits(cell)) {
+        auto it = packed_.find(cell);
+        return it == packed_.end() ? nullptr : &it->second;
+      }
+      auto it = wide_.find(cell);
+      return it == wide_.end() ? nullptr : &it->second;
+    }
+    const ListRef* find(const CellCoord& cell) const noexcept {
+      return const_cast<FormulaMap*>(this)->find(cell);
+    }
+    bool contains(const CellCoord& cell) const noexcept { return find(cell) != nullptr; }
+    bool erase(const CellCoord& cell) {
+      return graph::CellKey::fits(cell) ? packed_.erase(cell) : wide_.erase(cell);
+    }
+    std::size_t size() const noexcept { return packed_.size() + wide_.size(); }
+    bool empty() const noexcept { return size() == 0; }
+    void reserve(std::size_t n) { packed_.reserve(n); }
+    // f(cell, list) for every formula, in no particular order.
+    template <class F>
+    void for_each(F&& f) {
+      for (auto& [key, list] : packed_) f(static_cast<CellCoord>(key), list);
+      for (auto& [cell, list] : wide_) f(cell, list);
+    }
+    template <class F>
+    void for_each(F&& f) const {
+      for (const auto& [key, list] : packed_) f(static_cast<CellCoord>(key), list);
+      for (const auto& [cell, list] : wide_) f(cell, list);
+    }
+
+   private:
+    graph::FlatMap<graph::CellKey, ListRef> packed_;
+    graph::FlatMap<CellCoord, ListRef> wide_;
+  };
+  FormulaMap formulas_;
   // The formulas a reserve_formulas still expects: a cell index that must
   // grow grows by this many at once. Each new formula takes one off.
   std::size_t expected_ = 0;

@@ -16,6 +16,8 @@
 
 namespace engine_formula::graph {
 
+struct CellKey;
+
 // Spreads a key over the word; slots are taken from the low bits, so the
 // finaliser must mix the high bits down. Cells (and packed row << 32 | col
 // keys) are spread by runs of eight rows: the run lands anywhere, its rows
@@ -36,7 +38,39 @@ struct KeyHash {
     const std::uint64_t m = coord::mix(k);
     return (m & ~std::size_t{7}) | ((c.row + (m >> 61)) & 7);
   }
+  std::size_t operator()(const CellKey& k) const noexcept;
 };
+
+// A grid cell in one word: the sheet in the top 30 bits, the row in the next
+// 20 and the column in the low 14, so that a table keyed by cells takes 8
+// bytes a key rather than 12. Hashed as the cell itself, so a table keyed
+// by it lists its cells in the order one keyed by cells would.
+struct CellKey {
+  std::uint64_t bits = 0;
+
+  static constexpr unsigned kColBits = 14, kRowBits = 20;
+  static_assert(MAX_COLS == 1u << kColBits && MAX_ROWS == 1u << kRowBits);
+  // Whether the cell has a key: a cell of the grid on a sheet below 2^30 - 1
+  // (the last one of all would be the empty slot's).
+  static constexpr bool fits(const CellCoord& c) noexcept {
+    return c.sheet.id < (std::uint32_t{1} << 30) - 1 && c.row < MAX_ROWS && c.col < MAX_COLS;
+  }
+  CellKey() = default;
+  constexpr explicit CellKey(std::uint64_t b) noexcept : bits(b) {}
+  // The cell must fit.
+  constexpr CellKey(const CellCoord& c) noexcept
+      : bits(std::uint64_t{c.sheet.id} << (kRowBits + kColBits) | std::uint64_t{c.row} << kColBits | c.col) {}
+  constexpr operator CellCoord() const noexcept {
+    return CellCoord{SheetId{static_cast<std::uint32_t>(bits >> (kRowBits + kColBits))},
+                     static_cast<std::uint32_t>(bits >> kColBits) & (MAX_ROWS - 1),
+                     static_cast<std::uint32_t>(bits) & (MAX_COLS - 1)};
+  }
+  friend constexpr bool operator==(const CellKey&, const CellKey&) = default;
+};
+
+inline std::size_t KeyHash::operator()(const CellKey& k) const noexcept {
+  return (*this)(static_cast<CellCoord>(k));
+}
 
 // The key that marks an empty slot, one per key type; no real key takes it
 // (rows, columns and block numbers stay far below it, and sheet ids are
@@ -60,6 +94,10 @@ struct EmptyKey<SheetId> {
 template <>
 struct EmptyKey<CellCoord> {
   static constexpr CellCoord value() noexcept { return CellCoord{SheetId{UINT32_MAX}, UINT32_MAX, UINT32_MAX}; }
+};
+template <>
+struct EmptyKey<CellKey> {
+  static constexpr CellKey value() noexcept { return CellKey(UINT64_MAX); }
 };
 template <>
 struct EmptyKey<RangeRef> {
