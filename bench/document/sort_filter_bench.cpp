@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "calc_core/command/all.h"
+#include "calc_core/dispatch/entry.h"
 #include "calc_core/document/document.h"
 #include "fresh_document.h"
 #include "codec/json.h"
@@ -18,6 +20,7 @@ namespace {
 
 using calc_core::CalcCommand;
 using calc_core::CalcDocument;
+using calc_core::dispatch::CalcHost;
 using engine_formula::CellCoord;
 using engine_formula::SheetId;
 
@@ -70,6 +73,42 @@ BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)
     ->Args({1'000'000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// The same sort through the protocol: the request text through dispatch,
+// the sort and its whole reply text (about 210 MB), which takes the patch's
+// text as its own buffer.
+void BM_SortRange_1Mx3_OneKey_Protocol(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  calc_core::SortRange cmd;
+  cmd.r1 = rows - 1;
+  cmd.c1 = 2;
+  model_sheet::SortKey key;
+  key.col = 0;
+  cmd.keys.push_back(key);
+  const std::string request = R"({"type":"apply","command":)" + calc_core::command_text(CalcCommand{cmd}) + "}";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto host = std::make_unique<CalcHost>(sort_book(rows), calc_core::dispatch::kUndoLimit);
+    state.ResumeTiming();
+    std::string reply = calc_core::dispatch::dispatch(*host, request);
+    benchmark::DoNotOptimize(reply);
+    state.PauseTiming();
+    if (!reply.starts_with(R"({"ok":)")) {
+      state.SkipWithError(reply.substr(0, 200).c_str());
+      break;
+    }
+    bytes = reply.size();
+    {
+      auto gone = std::move(host);
+      auto gone_too = std::move(reply);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
+  state.SetLabel("aim: at most half LibreOffice's time");
+}
+BENCHMARK(BM_SortRange_1Mx3_OneKey_Protocol)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The workbook's sort alone on the same workbook: what the document adds is
 // the difference to the end-to-end figure.
