@@ -10,7 +10,7 @@
 #include <string>
 
 #include "calc_core/command/all.h"
-#include "calc_core/dispatch/entry.h"
+#include "calc_core/dispatch/dispatch.h"
 #include "calc_core/document/document.h"
 #include "fresh_document.h"
 #include "codec/json.h"
@@ -75,10 +75,12 @@ BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)
     ->Iterations(2);
 
 // The same sort through the protocol: the request text through dispatch,
-// the sort and its whole reply text (about 210 MB), which takes the patch's
-// text as its own buffer.
+// the sort and its whole reply text (about 250 MB), which takes the patch's
+// text as its own buffer (`/1`, what dispatch does); `/0` writes the same
+// reply by copying the patch's text into a buffer of its own.
 void BM_SortRange_1Mx3_OneKey_Protocol(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool one_pass = state.range(1) != 0;
   calc_core::SortRange cmd;
   cmd.r1 = rows - 1;
   cmd.c1 = 2;
@@ -91,7 +93,18 @@ void BM_SortRange_1Mx3_OneKey_Protocol(benchmark::State& state) {
     state.PauseTiming();
     auto host = std::make_unique<CalcHost>(sort_book(rows), calc_core::dispatch::kUndoLimit);
     state.ResumeTiming();
-    std::string reply = calc_core::dispatch::dispatch(*host, request);
+    std::string reply;
+    if (one_pass) {
+      reply = calc_core::dispatch::dispatch(*host, request);
+    } else {
+      auto read = calc_core::dispatch::read_request(request);
+      if (!read) {
+        state.SkipWithError("the request did not read");
+        break;
+      }
+      const auto outcome = calc_core::dispatch::handle(*host, std::move(*read));
+      reply = calc_core::dispatch::write_reply(outcome);
+    }
     benchmark::DoNotOptimize(reply);
     state.PauseTiming();
     if (!reply.starts_with(R"({"ok":)")) {
@@ -108,7 +121,10 @@ void BM_SortRange_1Mx3_OneKey_Protocol(benchmark::State& state) {
   state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
   state.SetLabel("aim: at most half LibreOffice's time");
 }
-BENCHMARK(BM_SortRange_1Mx3_OneKey_Protocol)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SortRange_1Mx3_OneKey_Protocol)
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The workbook's sort alone on the same workbook: what the document adds is
 // the difference to the end-to-end figure.
