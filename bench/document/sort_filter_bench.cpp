@@ -46,18 +46,24 @@ CalcDocument sort_book(std::int64_t rows) {
   return doc;
 }
 
-// The second argument: 1 when the patch's cells are held as the reply text
-// they write (the document as the request entry drives it, which is what
-// the program runs), 0 as records.
-void BM_SortRange_1Mx3_OneKey_EndToEnd(benchmark::State& state) {
-  const auto rows = static_cast<std::uint32_t>(state.range(0));
-  const bool text = state.range(1) != 0;
+// The sortRange of the book's three columns by its first.
+calc_core::SortRange sort_by_first_column(std::uint32_t rows) {
   calc_core::SortRange cmd;
   cmd.r1 = rows - 1;
   cmd.c1 = 2;
   model_sheet::SortKey key;
   key.col = 0;
   cmd.keys.push_back(key);
+  return cmd;
+}
+
+// The second argument: 1 when the patch's cells are held as the reply text
+// they write (the document as the request entry drives it, which is what
+// the program runs), 0 as records.
+void BM_SortRange_1Mx3_OneKey_EndToEnd(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool text = state.range(1) != 0;
+  const calc_core::SortRange cmd = sort_by_first_column(rows);
   molvane_bench::time_apply(
       state,
       [&] {
@@ -81,12 +87,7 @@ BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)
 void BM_SortRange_1Mx3_OneKey_Protocol(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   const bool one_pass = state.range(1) != 0;
-  calc_core::SortRange cmd;
-  cmd.r1 = rows - 1;
-  cmd.c1 = 2;
-  model_sheet::SortKey key;
-  key.col = 0;
-  cmd.keys.push_back(key);
+  const calc_core::SortRange cmd = sort_by_first_column(rows);
   const std::string request = R"({"type":"apply","command":)" + calc_core::command_text(CalcCommand{cmd}) + "}";
   std::size_t bytes = 0;
   for (auto _ : state) {
