@@ -309,11 +309,13 @@ TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
     for (std::size_t i = 0; i < commands.size(); ++i) out += (i ? "," : "") + commands[i];
     return testing::apply_request(out + "]}");
   };
-  // Two sheets of chains down column A (1,500 and 1,200 rows), a text that
-  // needs escapes among them.
+  // Two sheets of chains down column A, long enough for their groups to keep
+  // room at their heads: the second sheet's is the longer, so its group may
+  // follow one whose views are more than that room holds. A text that needs
+  // escapes among them.
   std::vector<std::string> setup = {R"({"type":"addSheet","name":"Two"})"};
   for (int sheet : {0, 1}) {
-    const std::uint32_t rows = sheet == 0 ? 1500 : 1200;
+    const std::uint32_t rows = sheet == 0 ? 1100 : 1500;
     setup.push_back(set(sheet, 0, "1"));
     for (std::uint32_t r = 1; r < rows; ++r) setup.push_back(set(sheet, r, "=A" + std::to_string(r) + "+1"));
   }
@@ -322,19 +324,21 @@ TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
     const char* name;
     std::string request;
   };
+  // In turn on the same two hosts, each request changing both alike.
   const Case cases[] = {
       {"the head of a chain", testing::apply_request(set(0, 0, "5"))},
-      {"undo of both chains", R"({"type":"undo"})"},
-      {"the longer chain's group after the other", compound({set(1, 0, "3"), set(0, 0, "4")})},
-      {"the longer chain's group first", compound({set(0, 0, "4"), set(1, 0, "3")})},
-      {"a view replaced inside the group", compound({set(0, 0, "6"), set(0, 700, "x")})},
-      {"the sheet list before the cells", compound({R"({"type":"addSheet","name":"Three"})", set(0, 0, "7")})},
+      {"its undo", R"({"type":"undo"})"},
+      {"both heads, the longer chain's first", compound({set(1, 0, "3"), set(0, 0, "4")})},
+      {"both heads, the shorter chain's first", compound({set(0, 0, "6"), set(1, 0, "2")})},
+      {"the undo of both chains", R"({"type":"undo"})"},
+      {"a view replaced inside the group", compound({set(0, 0, "7"), set(0, 700, "x")})},
+      {"the sheet list before the cells", compound({R"({"type":"addSheet","name":"Three"})", set(0, 0, "8")})},
       {"one cell", testing::apply_request(set(0, 2000, "hi"))},
   };
+  CalcHost one_pass = fresh_host();
+  CalcHost copied = fresh_host();
+  ASSERT_EQ(dispatch(one_pass, compound(setup)), testing::copied_reply(copied, compound(setup)));
   for (const Case& c : cases) {
-    CalcHost one_pass = fresh_host();
-    CalcHost copied = fresh_host();
-    ASSERT_EQ(dispatch(one_pass, compound(setup)), testing::copied_reply(copied, compound(setup)));
     const std::string reply = dispatch(one_pass, c.request);
     ASSERT_TRUE(reply.starts_with(R"({"ok":{"type":"patch")")) << c.name << ": " << reply.substr(0, 200);
     EXPECT_EQ(reply, testing::copied_reply(copied, c.request)) << c.name;
