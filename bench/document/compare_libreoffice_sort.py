@@ -1,6 +1,9 @@
 #!/usr/bin/python3
 """The document's sortRange of 1M x 3 by one key beside LibreOffice's XSortable.
 
+Ours is the sort as the program runs it: the request through the protocol,
+the sort and its whole reply text (BM_SortRange_1Mx3_OneKey_Protocol/1).
+
 Builds the workbook of BM_SortRange_1Mx3_OneKey_EndToEnd (column A a shuffled
 key, B a text, C a number) in a headless LibreOffice started on a private
 pipe and profile (stopped by its process id), times XSortable.sort by column
@@ -22,7 +25,7 @@ import lopeer  # noqa: E402
 
 RUNS = 3
 FULL_ROWS = 1_000_000
-NAME = "BM_SortRange_1Mx3_OneKey_EndToEnd/1000000/1"
+NAME = "BM_SortRange_1Mx3_OneKey_Protocol/1000000/1"
 
 
 def rows_of(rows):
@@ -55,4 +58,4 @@ def libreoffice_ms(workdir, rows):
 
 
 if __name__ == "__main__":
-    lo_compare.main(__doc__, libreoffice_ms, "SortRange", NAME, FULL_ROWS)
+    lo_compare.main(__doc__, libreoffice_ms, "SortRange_1Mx3_OneKey_Protocol", NAME, FULL_ROWS)

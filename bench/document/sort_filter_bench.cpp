@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "calc_core/command/all.h"
+#include "calc_core/dispatch/dispatch.h"
 #include "calc_core/document/document.h"
 #include "fresh_document.h"
 #include "codec/json.h"
@@ -18,6 +20,7 @@ namespace {
 
 using calc_core::CalcCommand;
 using calc_core::CalcDocument;
+using calc_core::dispatch::CalcHost;
 using engine_formula::CellCoord;
 using engine_formula::SheetId;
 
@@ -43,18 +46,24 @@ CalcDocument sort_book(std::int64_t rows) {
   return doc;
 }
 
-// The second argument: 1 when the patch's cells are held as the reply text
-// they write (the document as the request entry drives it, which is what
-// the program runs), 0 as records.
-void BM_SortRange_1Mx3_OneKey_EndToEnd(benchmark::State& state) {
-  const auto rows = static_cast<std::uint32_t>(state.range(0));
-  const bool text = state.range(1) != 0;
+// The sortRange of the book's three columns by its first.
+calc_core::SortRange sort_by_first_column(std::uint32_t rows) {
   calc_core::SortRange cmd;
   cmd.r1 = rows - 1;
   cmd.c1 = 2;
   model_sheet::SortKey key;
   key.col = 0;
   cmd.keys.push_back(key);
+  return cmd;
+}
+
+// The second argument: 1 when the patch's cells are held as the reply text
+// they write (the document as the request entry drives it, which is what
+// the program runs), 0 as records.
+void BM_SortRange_1Mx3_OneKey_EndToEnd(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool text = state.range(1) != 0;
+  const calc_core::SortRange cmd = sort_by_first_column(rows);
   molvane_bench::time_apply(
       state,
       [&] {
@@ -70,6 +79,53 @@ BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)
     ->Args({1'000'000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// The same sort through the protocol: the request text through dispatch,
+// the sort and its whole reply text (about 250 MB), which takes the patch's
+// text as its own buffer (`/1`, what dispatch does); `/0` writes the same
+// reply by copying the patch's text into a buffer of its own.
+void BM_SortRange_1Mx3_OneKey_Protocol(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool one_pass = state.range(1) != 0;
+  const calc_core::SortRange cmd = sort_by_first_column(rows);
+  const std::string request = R"({"type":"apply","command":)" + calc_core::command_text(CalcCommand{cmd}) + "}";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto host = std::make_unique<CalcHost>(sort_book(rows), calc_core::dispatch::kUndoLimit);
+    state.ResumeTiming();
+    std::string reply;
+    if (one_pass) {
+      reply = calc_core::dispatch::dispatch(*host, request);
+    } else {
+      auto read = calc_core::dispatch::read_request(request);
+      if (!read) {
+        state.SkipWithError("the request did not read");
+        break;
+      }
+      const auto outcome = calc_core::dispatch::handle(*host, std::move(*read));
+      reply = calc_core::dispatch::write_reply(outcome);
+    }
+    benchmark::DoNotOptimize(reply);
+    state.PauseTiming();
+    if (!reply.starts_with(R"({"ok":)")) {
+      state.SkipWithError(reply.substr(0, 200).c_str());
+      break;
+    }
+    bytes = reply.size();
+    {
+      auto gone = std::move(host);
+      auto gone_too = std::move(reply);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
+  state.SetLabel("aim: at most half LibreOffice's time");
+}
+BENCHMARK(BM_SortRange_1Mx3_OneKey_Protocol)
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The workbook's sort alone on the same workbook: what the document adds is
 // the difference to the end-to-end figure.

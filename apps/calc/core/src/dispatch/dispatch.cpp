@@ -2,8 +2,10 @@
 // buffer. Every failure, a request that is not JSON included, is a reply.
 #include "calc_core/dispatch/dispatch.h"
 
+#include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "codec/huge_pages.h"
 #include "codec/json.h"
@@ -26,7 +28,8 @@ std::size_t first_capacity(const std::expected<Response, DispatchError>& outcome
   const ResponseVariant& response = *outcome;
   if (const auto* patch = std::get_if<reply::Patch>(&response)) {
     std::size_t cells = 0;
-    for (const SheetCells& group : patch->envelope.patch.cells) cells += group.cells.count();
+    for (const SheetCells& group : patch->envelope.patch.cells)
+      if (!group.cells.texts.taken) cells += group.cells.count();
     return kFirstCapacity + cells * kPatchCellBytes;
   }
   if (const auto* pictures = std::get_if<reply::Pictures>(&response)) {
@@ -60,7 +63,53 @@ std::string internal_reply(std::string_view message) noexcept {
   }
 }
 
+// The longest group of a patch reply whose written views are one run of
+// bytes with room before them, or null.
+CellViewTexts* longest_joined(std::expected<Response, DispatchError>& outcome) {
+  if (!outcome) return nullptr;
+  ResponseVariant& response = *outcome;
+  auto* patch = std::get_if<reply::Patch>(&response);
+  if (!patch) return nullptr;
+  CellViewTexts* longest = nullptr;
+  for (SheetCells& group : patch->envelope.patch.cells) {
+    CellViewTexts& texts = group.cells.texts;
+    if (texts.joined && texts.head > 0 && !texts.empty() && (!longest || texts.bytes.size() > longest->bytes.size()))
+      longest = &texts;
+  }
+  return longest;
+}
+
 }  // namespace
+
+std::string write_reply(std::expected<Response, DispatchError>&& outcome) {
+  CellViewTexts* longest = longest_joined(outcome);
+  if (!longest) return write_reply(std::as_const(outcome));
+  // The rest of the reply is written around the group, which leaves its
+  // place; the group's bytes are then the reply's buffer.
+  std::string views = std::move(longest->bytes);
+  const std::size_t head = longest->head;
+  longest->bytes = {};
+  longest->taken = true;
+  std::string rest = write_reply(std::as_const(outcome));
+  const std::size_t at = longest->taken_at;
+  // A reply that could not be written is its "internal" text, which holds
+  // no views.
+  if (!rest.starts_with("{\"ok\":") || at == 0 || at > rest.size()) return rest;
+  try {
+    if (at <= head) {
+      std::memcpy(views.data() + (head - at), rest.data(), at);
+      views.erase(0, head - at);
+    } else {
+      // More before the group than its room holds (a long sheet list): the
+      // views are copied after it.
+      views.replace(0, head, rest, 0, at);
+    }
+    views.append(rest, at);
+    return views;
+  } catch (const std::bad_alloc&) {
+    return internal_reply("out of memory");
+  }
+}
 
 std::string write_reply(const std::expected<Response, DispatchError>& outcome) {
   try {

@@ -381,10 +381,12 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
 
 void write_cell_views(codec::json::Writer& w, const CellViewList& views) {
   w.begin_array();
-  if (const CellViewTexts& texts = views.texts; !texts.empty()) {
+  if (const CellViewTexts& texts = views.texts; texts.taken || !texts.empty()) {
     std::string& out = w.buffer();
-    if (texts.joined) {
-      out += texts.bytes;
+    if (texts.taken) {
+      texts.taken_at = out.size();
+    } else if (texts.joined) {
+      out.append(texts.bytes, texts.head);
     } else {
       std::size_t want = out.size() + texts.size();
       for (const CellViewTexts::Item& item : texts.items) want += item.size;

@@ -93,6 +93,11 @@ bool is_bare_sheet_name(std::string_view name) {
 
 // About what one written view of a long patch takes.
 constexpr std::size_t kTextBytes = 88;
+// From this many views on, a group's text keeps room at its head for what a
+// reply writes before it (CellViewTexts::head): the reply then takes the
+// text as its own buffer instead of copying it into fresh memory.
+constexpr std::size_t kHeadRoomFrom = 1024;
+constexpr std::size_t kHeadRoom = 4096;
 
 // The views of `cells` (all of one sheet) into `group`, as records or, with
 // `as_text`, as their written bytes; false when a view could not be written
@@ -112,15 +117,17 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
                 bool as_text, std::span<const engine_formula::CellContent* const> known = {}) {
   SheetViews views(doc.workbook, group.sheet);
   CellViewTexts& texts = group.cells.texts;
-  codec::json::Writer w(texts.bytes);
   if (as_text) {
+    texts.head = cells.size() >= kHeadRoomFrom ? kHeadRoom : 0;
     texts.items.reserve(cells.size());
-    texts.bytes.reserve(cells.size() * kTextBytes);
+    texts.bytes.reserve(texts.head + cells.size() * kTextBytes);
+    texts.bytes.assign(texts.head, ' ');
     codec::memory::prefer_huge_pages(texts.bytes);
     codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));
   } else {
     group.cells.reserve(cells.size());
   }
+  codec::json::Writer w(texts.bytes);
   // Each view is made in its place in the list, in two stages ahead of
   // it (a long list's lookups miss the cache, and so do the text boxes of
   // a sorted range, which no longer lie in row order): the index slot of

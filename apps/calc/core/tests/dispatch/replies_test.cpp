@@ -292,6 +292,59 @@ TEST(DispatchReplies, SnapshotListsWholeHiddenRuns) {
   }
 }
 
+// A reply whose patch holds a long group of written views takes that
+// group's text as its own buffer and writes the rest around it: its bytes
+// are those of the writer that copies every view, whether what comes before
+// the group fits the room at its head or not, for a group no longer in one
+// run, a sheet list ahead of the cells and a reply with no long group.
+TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
+  auto set = [](int sheet, std::uint32_t row, std::string_view input) {
+    std::string quoted;
+    codec::json::append_quoted(quoted, input);
+    return R"({"type":"setInput","sheet":)" + std::to_string(sheet) + R"(,"row":)" + std::to_string(row) +
+           R"(,"col":0,"input":)" + quoted + "}";
+  };
+  auto compound = [](const std::vector<std::string>& commands) {
+    std::string out = R"({"type":"compound","commands":[)";
+    for (std::size_t i = 0; i < commands.size(); ++i) out += (i ? "," : "") + commands[i];
+    return testing::apply_request(out + "]}");
+  };
+  // Two sheets of chains down column A, long enough for their groups to keep
+  // room at their heads: the second sheet's is the longer, so its group may
+  // follow one whose views are more than that room holds. A text that needs
+  // escapes among them.
+  std::vector<std::string> setup = {R"({"type":"addSheet","name":"Two"})"};
+  for (int sheet : {0, 1}) {
+    const std::uint32_t rows = sheet == 0 ? 1100 : 1500;
+    setup.push_back(set(sheet, 0, "1"));
+    for (std::uint32_t r = 1; r < rows; ++r) setup.push_back(set(sheet, r, "=A" + std::to_string(r) + "+1"));
+  }
+  setup.push_back(set(0, 1500, "say \"hi\"\n"));
+  struct Case {
+    const char* name;
+    std::string request;
+  };
+  // In turn on the same two hosts, each request changing both alike.
+  const Case cases[] = {
+      {"the head of a chain", testing::apply_request(set(0, 0, "5"))},
+      {"its undo", R"({"type":"undo"})"},
+      {"both heads, the longer chain's first", compound({set(1, 0, "3"), set(0, 0, "4")})},
+      {"both heads, the shorter chain's first", compound({set(0, 0, "6"), set(1, 0, "2")})},
+      {"the undo of both chains", R"({"type":"undo"})"},
+      {"a view replaced inside the group", compound({set(0, 0, "7"), set(0, 700, "x")})},
+      {"the sheet list before the cells", compound({R"({"type":"addSheet","name":"Three"})", set(0, 0, "8")})},
+      {"one cell", testing::apply_request(set(0, 2000, "hi"))},
+  };
+  CalcHost one_pass = fresh_host();
+  CalcHost copied = fresh_host();
+  ASSERT_EQ(dispatch(one_pass, compound(setup)), testing::copied_reply(copied, compound(setup)));
+  for (const Case& c : cases) {
+    const std::string reply = dispatch(one_pass, c.request);
+    ASSERT_TRUE(reply.starts_with(R"({"ok":{"type":"patch")")) << c.name << ": " << reply.substr(0, 200);
+    EXPECT_EQ(reply, testing::copied_reply(copied, c.request)) << c.name;
+  }
+}
+
 // Every reply is one object with exactly one member; an error holds exactly
 // a code and a message, in that order, both strings.
 TEST(DispatchReplies, ErrorsHoldCodeThenMessage) {

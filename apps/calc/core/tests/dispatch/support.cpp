@@ -3,12 +3,21 @@
 // document's own entry.
 #include "support.h"
 
+#include "calc_core/dispatch/dispatch.h"
 #include "codec/json.h"
+#include "steps.h"
 
 namespace calc_core::dispatch::testing {
 
 CalcHost fresh_host() {
   return CalcHost(CalcDocument{}, kUndoLimit);
+}
+
+std::string copied_reply(CalcHost& host, std::string_view request) {
+  auto read = read_request(request);
+  if (!read) return write_reply(std::unexpected(read_failure(read.error())));
+  const std::expected<Response, DispatchError> outcome = handle(host, std::move(*read));
+  return write_reply(outcome);
 }
 
 std::string empty_patch_text() {

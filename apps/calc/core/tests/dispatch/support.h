@@ -21,6 +21,11 @@ namespace calc_core::dispatch::testing {
 
 CalcHost fresh_host();
 
+// The reply of a request as the writer that copies every view gives it
+// (the outcome written without taking any of its buffers), to hold beside
+// dispatch's one-pass reply.
+std::string copied_reply(CalcHost& host, std::string_view request);
+
 // The compact text of the empty patch.
 std::string empty_patch_text();
 

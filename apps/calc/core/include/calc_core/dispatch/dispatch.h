@@ -28,6 +28,12 @@ namespace calc_core::dispatch {
 // The reply text of an outcome; the fixed "internal" reply when a payload
 // cannot be written.
 [[nodiscard]] std::string write_reply(const std::expected<Response, DispatchError>& outcome);
+// The same text, written in one pass where a patch's long group of written
+// views can become the reply's own buffer: what goes before the group is
+// put in the room at the group's head and the rest after it, so the views
+// are neither copied into fresh memory nor held twice. The outcome is
+// consumed.
+[[nodiscard]] std::string write_reply(std::expected<Response, DispatchError>&& outcome);
 
 // ---- kinds whose back end is not built yet ---------------------------------------
 // What such a kind answers meanwhile: "not_implemented", or the answer the

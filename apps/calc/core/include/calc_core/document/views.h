@@ -127,10 +127,19 @@ struct CellViewTexts {
     friend bool operator==(const Item&, const Item&) = default;
   };
   std::vector<Item> items;
-  // The items' bytes; while `joined`, exactly the items in order with a
-  // comma between each two (so the whole list is one copy).
+  // The items' bytes after `head` bytes that belong to no item; while
+  // `joined`, exactly the items in order with a comma between each two (so
+  // the whole list is one copy). A long list keeps room at the head for
+  // what a reply writes before it, so that the reply can take the bytes as
+  // its own buffer rather than copy them (dispatch::write_reply).
   std::string bytes;
+  std::size_t head = 0;
   bool joined = true;
+  // Set while a reply holds `bytes` as its own buffer: writing the list
+  // then puts none of its views and leaves at `taken_at` where in the
+  // reply they belong.
+  bool taken = false;
+  mutable std::size_t taken_at = 0;
 
   bool empty() const noexcept { return items.empty(); }
   std::size_t size() const noexcept { return items.size(); }
