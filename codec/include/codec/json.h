@@ -67,17 +67,27 @@ template <class T>
 
 // Reads one T from a buffered value (a value taken in whole by an enclosing
 // reader): failures carry no position.
-template <class T>
+template <class T, class C = Codec<T>>
 [[nodiscard]] std::expected<T, JsonError> read_value(const Value& v, const Reader& reader = Reader::buffered()) {
   try {
     T out{};
-    if (Status s = read_into(reader, v, out); !s) return std::unexpected(std::move(s.error()));
+    Status s = C::read(reader, v, out);
+    if (!s) return std::unexpected(reader.locate(std::move(s.error()), v));
     return out;
   } catch (const std::bad_alloc&) {
     return std::unexpected(detail::out_of_memory());
   } catch (const std::exception& e) {
     return std::unexpected(detail::internal_error(e));
   }
+}
+
+// read_value through the codec `C` instead of T's own: for a family whose
+// reading is compiled once elsewhere (an Apart codec), so that this unit
+// does not instantiate it again.
+template <class C>
+[[nodiscard]] std::expected<typename C::value_type, JsonError> read_value_with(const Value& v,
+                                                                              const Reader& reader = Reader::buffered()) {
+  return read_value<typename C::value_type, C>(v, reader);
 }
 
 // Reads a whole JSON text by `description` (a record, enumeration, tagged

@@ -1,17 +1,16 @@
 // The workbook's table registry: installing lists (the checks between
 // tables, against the literal pairwise order on random inputs), lookups,
 // names and ids, tables under row and column edits (with a property over
-// random edits), copies of a duplicated sheet, and the table filters.
-#include <cstdlib>
-#include <fstream>
+// random edits), copies of a duplicated sheet, and the table filters. The
+// snapshot's tables are in table_snapshot_test.cpp: a unit of their own, as
+// the snapshot's copies instantiate every sheet object.
 #include <random>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "engine_formula/value/text.h"
-#include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
+#include "table_fixture.h"
 
 namespace model_sheet {
 namespace {
@@ -20,12 +19,7 @@ using tables::Table;
 using engine_formula::Value;
 const SheetId S0{0};
 
-Table make(std::uint32_t id, std::string name, std::uint32_t r0, std::uint32_t c0, std::uint32_t r1,
-           std::uint32_t c1) {
-  std::vector<std::string> headers;
-  for (std::uint32_t c = c0; c <= c1; ++c) headers.push_back(fmt::format("Col{}", c - c0 + 1));
-  return Table::make(id, std::move(name), r0, c0, r1, c1, headers);
-}
+using table_fixture::make;
 
 std::string error_of(const std::expected<Recalc, Error>& r) { return r ? "" : r.error().to_string(); }
 
@@ -347,54 +341,6 @@ TEST(TableFilters, TableVariantsFindTheirTable) {
   list[0].auto_filter.reset();
   ASSERT_TRUE(wb.set_tables(S0, list));
   EXPECT_EQ(wb.apply_table_filter(S0, 1).error().to_string(), "the sheet has no AutoFilter");
-}
-
-TEST(TableSnapshot, TablesAndStylesLoadThroughTheirChecks) {
-  Workbook wb;
-  ASSERT_TRUE(wb.add_sheet("Two"));
-  Table t = make(4, "Sales", 0, 0, 3, 1);
-  t.style = "House";
-  ASSERT_TRUE(wb.set_tables(S0, {t}));
-  ASSERT_TRUE(wb.set_tables(SheetId{1}, {make(9, "Other", 0, 0, 2, 0)}));
-  ASSERT_TRUE(wb.set_table_styles(TableStyles{{CustomTableStyle{"House", {}}}, "House"}));
-  ASSERT_TRUE(wb.set_input(CellCoord{S0, 8, 0}, "=ROWS(Sales)"));
-  const std::string text = snapshot::write(wb.to_snapshot());
-  auto read = snapshot::read(text);
-  ASSERT_TRUE(read);
-  auto back = Workbook::from_snapshot(*read);
-  ASSERT_TRUE(back) << back.error().to_string();
-  EXPECT_EQ(back->tables(S0).get(), wb.tables(S0).get());
-  EXPECT_EQ(back->table_styles, wb.table_styles);
-  EXPECT_EQ(back->value(CellCoord{S0, 8, 0}), Value::number(3));
-  EXPECT_EQ(snapshot::write(back->to_snapshot()), text);
-
-  // A list the install checks refuse fails the load; so do bad styles.
-  snapshot::WorkbookSnapshot bad = *read;
-  bad.sheets[1].tables[0].name = "SALES";
-  auto refused = Workbook::from_snapshot(bad);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().to_string(), R"(invalid table: duplicate table "SALES" / id 9)");
-  bad = *read;
-  bad.table_styles.custom.push_back(CustomTableStyle{"house", {}});
-  ASSERT_FALSE(Workbook::from_snapshot(bad));
-}
-
-// The snapshot fuzz target's seed with tables loads whole: the tables, their
-// styles and a formula over them.
-TEST(TableSnapshot, SeedLoads) {
-  const char* root = std::getenv("MOLVANE_SOURCE_DIR");
-  if (!root) GTEST_SKIP() << "MOLVANE_SOURCE_DIR not set";
-  std::ifstream in(std::string(root) + "/model-sheet/tests/snapshot/corpus/tables.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  auto read = snapshot::read(text.str());
-  ASSERT_TRUE(read) << read.error().message;
-  auto wb = Workbook::from_snapshot(*read);
-  ASSERT_TRUE(wb) << wb.error().to_string();
-  EXPECT_EQ(wb->all_tables().size(), 2u);
-  EXPECT_EQ(wb->table_styles.custom.size(), 1u);
-  EXPECT_EQ(wb->value(CellCoord{S0, 5, 0}), Value::number(4));
-  EXPECT_EQ(wb->tables(S0)[0].auto_filter->r1, 2u);
 }
 
 }  // namespace

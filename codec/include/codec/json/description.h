@@ -21,6 +21,37 @@
 
 namespace codec::json {
 
+namespace detail {
+
+// A fixed list of values of different types (the members of a record, the
+// alternatives of a tagged enumeration): a plain aggregate, one base per
+// element, so that a description of many members costs its compiler little
+// (std::tuple's constrained constructors cost far more, in every unit that
+// includes a description). A structural type, usable as a template argument.
+template <std::size_t I, class E>
+struct PackSlot {
+  E value;
+};
+template <class Seq, class... E>
+struct PackOf;
+template <std::size_t... I, class... E>
+struct PackOf<std::index_sequence<I...>, E...> : PackSlot<I, E>... {};
+template <class... E>
+using Pack = PackOf<std::index_sequence_for<E...>, E...>;
+
+// Element I of a pack.
+template <std::size_t I, class E>
+constexpr const E& at(const PackSlot<I, E>& slot) noexcept {
+  return slot.value;
+}
+// fn(elements...) over a pack.
+template <class Fn, std::size_t... I, class... E>
+constexpr decltype(auto) apply_pack(Fn&& fn, const PackOf<std::index_sequence<I...>, E...>& pack) {
+  return fn(at<I>(pack)...);
+}
+
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // Finding a type's description.
 

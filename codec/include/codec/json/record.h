@@ -304,7 +304,7 @@ struct Record {
   static constexpr std::size_t positional_count = (std::size_t{0} + ... + (F::is_flatten ? 0 : 1));
 
   std::string_view name;
-  std::tuple<F...> fields;
+  detail::Pack<F...> fields;
   bool deny_unknown = false;
   bool array_form = !has_flatten;
   V validate_fn{};
@@ -460,7 +460,7 @@ struct Record {
   std::array<std::string_view, streamed_count> streamed_names() const {
     std::array<std::string_view, streamed_count> out{};
     std::size_t k = 0;
-    std::apply(
+    detail::apply_pack(
         [&](const auto&... f) {
           ((detail::streamed_field<std::remove_cvref_t<decltype(f)>> ? (void)(out[k++] = field_name(f)) : (void)0),
            ...);
@@ -485,7 +485,7 @@ struct Record {
   // so the walk itself is written once per record rather than per member.
   template <std::size_t I>
   Status read_member(const Reader& r, const Value& v, T& out) const {
-    const auto& f = std::get<I>(fields);
+    const auto& f = detail::at<I>(fields);
     using Fi = std::remove_cvref_t<decltype(f)>;
     if constexpr (Fi::is_flatten) {
       return {};
@@ -497,7 +497,7 @@ struct Record {
   }
   template <std::size_t I>
   void default_member(T& out) const {
-    const auto& f = std::get<I>(fields);
+    const auto& f = detail::at<I>(fields);
     using Fi = std::remove_cvref_t<decltype(f)>;
     if constexpr (!Fi::is_flatten) f.set_default(out);
   }
@@ -527,7 +527,7 @@ struct Record {
   }
   template <std::size_t I>
   std::string_view name_of() const {
-    const auto& f = std::get<I>(fields);
+    const auto& f = detail::at<I>(fields);
     if constexpr (std::remove_cvref_t<decltype(f)>::is_flatten)
       return {};
     else
@@ -554,7 +554,7 @@ struct Record {
   }
   template <std::size_t I>
   Presence presence_at() const {
-    const auto& f = std::get<I>(fields);
+    const auto& f = detail::at<I>(fields);
     if constexpr (std::remove_cvref_t<decltype(f)>::is_flatten)
       return Presence::Optional;
     else
@@ -577,7 +577,7 @@ struct Record {
   }
   template <std::size_t I>
   Status read_flat(const Reader& r, const Value& held, T& out) const {
-    const auto& f = std::get<I>(fields);
+    const auto& f = detail::at<I>(fields);
     using Fi = std::remove_cvref_t<decltype(f)>;
     if constexpr (Fi::is_flatten)
       return Codec<typename Fi::member_type>::read(r.as_buffered(), held, out.*(f.ptr));
@@ -587,7 +587,7 @@ struct Record {
 
   template <const Record& Self, std::size_t I>
   static void write_member_constant(Writer& w, const T& v) {
-    constexpr const auto& f = std::get<I>(Self.fields);
+    constexpr const auto& f = detail::at<I>(Self.fields);
     using Fi = std::remove_cvref_t<decltype(f)>;
     if constexpr (Fi::is_flatten) {
       detail::write_members_of(w, v.*(f.ptr));
@@ -605,7 +605,7 @@ struct Record {
 
   template <std::size_t... I>
   void write_all(Writer& w, const T& v, std::index_sequence<I...>) const {
-    (write_member(w, std::get<I>(fields), v), ...);
+    (write_member(w, detail::at<I>(fields), v), ...);
   }
   template <class Fi>
   static void write_member(Writer& w, const Fi& f, const T& v) {
@@ -649,13 +649,13 @@ template <class F0, class... F>
 constexpr auto members(std::string_view name, F0 first, F... rest) {
   using T = typename F0::owner_type;
   static_assert((std::is_same_v<T, typename F::owner_type> && ...), "all members must belong to one record");
-  return Record<T, NoValidate, F0, F...>{name, std::tuple<F0, F...>{first, rest...}};
+  return Record<T, NoValidate, F0, F...>{name, detail::Pack<F0, F...>{{first}, {rest}...}};
 }
 
 // A record without members (any object or an empty array is accepted).
 template <class T>
 constexpr auto no_members(std::string_view name) {
-  return Record<T, NoValidate>{name, std::tuple<>{}};
+  return Record<T, NoValidate>{name, detail::Pack<>{}};
 }
 
 namespace detail {

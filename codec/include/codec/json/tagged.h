@@ -93,16 +93,16 @@ Status read_tagged_members(const Reader& r, std::string_view tag_name, const Tag
 
 template <class... A>
 struct AltTable {
-  std::tuple<Alt<A>...> alts;
+  Pack<Alt<A>...> alts;
   static constexpr std::size_t count = sizeof...(A);
 
   std::array<std::string_view, count> tags() const {
-    return std::apply([](const Alt<A>&... a) { return std::array<std::string_view, count>{a.tag...}; }, alts);
+    return apply_pack([](const Alt<A>&... a) { return std::array<std::string_view, count>{a.tag...}; }, alts);
   }
   std::string variant_name(std::size_t i) const {
     std::string out;
     std::size_t k = 0;
-    std::apply(
+    apply_pack(
         [&](const Alt<A>&... a) {
           ((k++ == i ? (void)(out = a.variant_name.empty() ? upper_first(a.tag) : std::string(a.variant_name))
                      : (void)0),
@@ -140,7 +140,7 @@ struct AltTable {
   template <class Fn>
   void with_alt(std::size_t i, Fn&& fn) const {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((I == i ? (fn(std::get<I>(alts), std::integral_constant<std::size_t, I>{}), 0) : 0), ...);
+      ((I == i ? (fn(at<I>(alts), std::integral_constant<std::size_t, I>{}), 0) : 0), ...);
     }(std::index_sequence_for<A...>{});
   }
   // The table entry of the alternative type held by `v`.
@@ -150,7 +150,7 @@ struct AltTable {
         [&]<class H>(const H& held) {
           static_assert((std::is_same_v<H, A> || ...), "every alternative of the variant needs a tag in the table");
           constexpr std::size_t j = index_of<H>();
-          fn(std::get<j>(alts), held, j);
+          fn(at<j>(alts), held, j);
         },
         variant_base(v));
   }
@@ -236,7 +236,7 @@ struct Tagged {
 
 template <class V, class... A>
 constexpr Tagged<V, A...> tagged(std::string_view name, std::string_view tag_name, Alt<A>... alts) {
-  return {name, tag_name, {std::tuple<Alt<A>...>{alts...}}};
+  return {name, tag_name, {detail::Pack<Alt<A>...>{{alts}...}}};
 }
 
 // The kind stands in a tag member and the payload in a content member of the
@@ -384,7 +384,7 @@ struct Adjacent {
 template <class V, class... A>
 constexpr Adjacent<V, A...> adjacent(std::string_view name, std::string_view tag_name, std::string_view content_name,
                                      Alt<A>... alts) {
-  return {name, tag_name, content_name, {std::tuple<Alt<A>...>{alts...}}};
+  return {name, tag_name, content_name, {detail::Pack<Alt<A>...>{{alts}...}}};
 }
 
 // No tag: the alternatives of the variant are tried in their order, each on

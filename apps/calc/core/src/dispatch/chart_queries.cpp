@@ -27,7 +27,9 @@ Outcome chart_data(const CalcDocument& doc, const request::ChartData& r) {
 
 Outcome preview_chart_data(const CalcDocument& doc, const request::PreviewChartData& r) {
   if (auto known = doc.sheet(r.sheet); !known) return fail(known.error());
-  auto chart = codec::json::read_value<core_model::chart::Chart>(r.chart);
+  // Through the chart's codec compiled once in the chart model: the whole
+  // chart family instantiated here again would make this the heaviest unit.
+  auto chart = codec::json::read_value_with<codec::json::Apart<codec::json::Codec<core_model::chart::Chart>>>(r.chart);
   if (!chart) return std::unexpected(DispatchError::bad_request(chart.error().message));
   auto data = calc_core::preview_chart_data(doc, r.sheet, *chart);
   if (!data) return fail(data.error());

@@ -26,6 +26,17 @@ using model_sheet::WorkbookProtection;
 using testing::command;
 
 // ---- fixtures -------------------------------------------------------------------------
+// A reply member as the program writes it, through the one writer the
+// program compiles for it (a second instantiation of the workbook info or
+// patch family here would make this unit too heavy to compile).
+template <class T>
+std::string written_as_reply(const T& v) {
+  std::string out;
+  codec::json::Writer w(out);
+  codec::json::Apart<codec::json::Codec<T>>::write(w, v);
+  return out;
+}
+
 // Two sheets; on the first, A6:D6 and the whole of row 8 are unlocked, every
 // other cell is locked.
 enum class Fx {
@@ -745,7 +756,7 @@ TEST(ProtectionViews, FlagsAndHasPasswordOnly) {
   p.password = model_sheet::Password{0x1234, model_sheet::HashedPassword::sha512("pw", "salt", 1)};
   ASSERT_TRUE(doc.workbook.set_sheet_protection(SheetId{0}, p));
   doc.workbook.set_workbook_protection(WorkbookProtection{true, false, p.password});
-  const std::string info = codec::json::write(doc.info()).value_or("");
+  const std::string info = written_as_reply(doc.info());
   for (const char* secret : {"hashed", "legacy", "hashValue", "saltValue", "spinCount"})
     EXPECT_EQ(info.find(secret), std::string::npos) << secret << " in " << info;
   EXPECT_NE(info.find(R"("sort":false,"autoFilter":true,"pivotTables":true,"hasPassword":true})"), std::string::npos) << info;
@@ -756,7 +767,7 @@ TEST(ProtectionViews, FlagsAndHasPasswordOnly) {
   doc.workbook.set_workbook_protection(std::nullopt);
   auto r = doc.apply(command(R"({"type":"protectWorkbook","structure":true,"password":"pw"})"));
   ASSERT_TRUE(r);
-  const std::string written = codec::json::write(r->patch).value_or("");
+  const std::string written = written_as_reply(app_common::Envelope<CalcPatch>{0, std::move(r->patch)});
   EXPECT_NE(written.find(R"("workbookProtection":{"lockStructure":true,"lockWindows":false,"hasPassword":true})"),
             std::string::npos)
       << written;
