@@ -2,8 +2,8 @@
 // seeds hold pivot caches with and without records and pivot tables on
 // several sheets. The workbook's cache entries are followed to their parts,
 // each sheet's tables to their caches; what is installed is saved and loaded
-// again to the same caches (ids and field names) and, sheet by sheet, the
-// same tables (names, caches, places).
+// again to, sheet by sheet, the same tables (names, places) on caches with
+// the same fields. (A cache no table or slicer uses is not saved.)
 #include <cstddef>
 #include <cstdint>
 
@@ -11,17 +11,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   molvane::fuzz::each_sheet_reloaded(data, size, [](const auto& a, const auto& b, auto sa, auto sb) {
-    // The caches once, with the first sheet.
-    if (sa == a.sheets().front().first) {
-      if (b.pivot_caches.size() != a.pivot_caches.size()) __builtin_trap();
-      for (std::size_t i = 0; i < a.pivot_caches.size(); ++i) {
-        const auto& x = a.pivot_caches[i].fields;
-        const auto& y = b.pivot_caches[i].fields;
-        if (x.size() != y.size()) __builtin_trap();
-        for (std::size_t f = 0; f < x.size(); ++f)
-          if (x[f].name != y[f].name) __builtin_trap();
-      }
-    }
     const auto pa = a.pivots(sa);
     const auto pb = b.pivots(sb);
     if (pa.size() != pb.size()) __builtin_trap();
@@ -29,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (pa[k].name != pb[k].name || !(pa[k].location == pb[k].location)) __builtin_trap();
       const auto* ca = a.pivot_cache(pa[k].cache_id);
       const auto* cb = b.pivot_cache(pb[k].cache_id);
-      if (!ca != !cb || (ca && ca->fields.size() != cb->fields.size())) __builtin_trap();
+      if (!ca != !cb) __builtin_trap();
+      if (!ca) continue;
+      if (ca->fields.size() != cb->fields.size()) __builtin_trap();
+      for (std::size_t f = 0; f < ca->fields.size(); ++f)
+        if (ca->fields[f].name != cb->fields[f].name) __builtin_trap();
     }
   });
   return 0;
