@@ -3,7 +3,8 @@
 // of the whole load: the bundle stored as an archive and loaded, what it
 // gave saved and loaded again. A load may fail with an error; a save of what
 // loaded may not, and neither may the load of that save, which has the same
-// sheets under the same names.
+// sheets under the names the file gives them (the program keeps some names
+// the file format refuses).
 #pragma once
 
 #include <cstddef>
@@ -48,11 +49,12 @@ inline std::optional<Reloaded> load_save_load(const std::uint8_t* data, std::siz
   if (!saved) __builtin_trap();
   auto again = fmt_xlsx::read::read_with_context(*saved);
   if (!again) __builtin_trap();
-  const auto before = loaded->workbook.sheets();
+  // The file gives a sheet whose name it refuses another name.
+  const auto names = fmt_xlsx::write::file_sheet_names(loaded->workbook.sheets());
   const auto after = again->workbook.sheets();
-  if (after.size() != before.size()) __builtin_trap();
-  for (std::size_t i = 0; i < before.size(); ++i)
-    if (after[i].second != before[i].second) __builtin_trap();
+  if (after.size() != names.size()) __builtin_trap();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (after[i].second != names[i]) __builtin_trap();
   return Reloaded{std::move(*loaded), std::move(*again)};
 }
 
