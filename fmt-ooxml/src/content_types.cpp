@@ -42,7 +42,7 @@ std::expected<ContentTypes, error::Error> ContentTypes::parse(std::string_view b
         out.skipped.emplace_back("Override without PartName/ContentType");
         continue;
       }
-      auto part = PartName::make(*name);
+      auto part = PartName::make(xml::xml_safe(*name));
       if (!part) {
         out.skipped.push_back(part.error().text());
         continue;
