@@ -22,7 +22,8 @@ writes:
   fmt-xlsx/fuzz/corpus/sparklines/*.xml     a worksheet's extLst with groups;
   fuzz/ooxml.dict                           every element and attribute name
       of every XML part of every file of the folder, as libFuzzer tokens.
-Run from the project's root; the output replaces what was there.
+Run from the project's root. Each seed replaces the file of its name; other
+files of those folders (inputs saved from fuzzing runs) stay.
 """
 import os
 import re
@@ -178,18 +179,10 @@ def write(path, data):
         f.write(data)
 
 
-def clear(folder):
-    if os.path.isdir(folder):
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-
-
 def main():
     corpus = sys.argv[1]
     load = "fmt-xlsx/fuzz/corpus/load_parts"
     book = "fmt-xlsx/fuzz/corpus/book_parts"
-    clear(load)
-    clear(book)
     for name in CHOSEN:
         path = os.path.join(corpus, name)
         if os.path.exists(path):
@@ -206,8 +199,6 @@ def main():
                "unknown": b"Pivot!Missing"}
     folders = {k: "fmt-xlsx/fuzz/corpus/" + k for k in (
         "slicers", "pivot_load", "pivot_charts", "chartsheets", "persons", "legacy_comments", "sparklines")}
-    for folder in folders.values():
-        clear(folder)
     for name, source in sources.items():
         write(os.path.join(folders["pivot_charts"], name + ".bundle"), pivot_chart(own + "pivot_saved.xlsx", chart_file, source))
     write(os.path.join(folders["pivot_load"], "pivot_chart.bundle"), pivot_chart(own + "pivot_saved.xlsx", chart_file, b"Pivot!Sales"))
