@@ -33,7 +33,8 @@ std::expected<ContentTypes, error::Error> ContentTypes::parse(std::string_view b
       auto ext = xml::attr_local(*e, "Extension", s1);
       auto type = xml::attr_local(*e, "ContentType", s2);
       if (!ext || !type) return malformed("Default without Extension/ContentType");
-      out.defaults.push_back({std::string(*ext), std::string(*type)});
+      // As to_xml can write them back.
+      out.defaults.push_back({xml::xml_safe(*ext), xml::xml_safe(*type)});
     } else if (local == "Override") {
       auto name = xml::attr_local(*e, "PartName", s1);
       auto type = xml::attr_local(*e, "ContentType", s2);
@@ -41,12 +42,12 @@ std::expected<ContentTypes, error::Error> ContentTypes::parse(std::string_view b
         out.skipped.emplace_back("Override without PartName/ContentType");
         continue;
       }
-      auto part = PartName::make(*name);
+      auto part = PartName::make(xml::xml_safe(*name));
       if (!part) {
         out.skipped.push_back(part.error().text());
         continue;
       }
-      out.overrides.push_back({std::move(*part), std::string(*type)});
+      out.overrides.push_back({std::move(*part), xml::xml_safe(*type)});
     }
   }
 }

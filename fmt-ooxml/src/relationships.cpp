@@ -61,14 +61,18 @@ std::expected<Relationships, error::Error> Relationships::parse(std::string_view
         return malformed("unknown TargetMode " + error::debug_quoted(*mode));
       }
     }
-    out.count_id(*id);
-    out.list_.push_back({std::string(*id), std::string(*type), std::string(*target), external});
+    // Each as to_xml can write it back; get() looks ids up the same way.
+    std::string safe_id = xml::xml_safe(*id);
+    out.count_id(safe_id);
+    out.list_.push_back({std::move(safe_id), xml::xml_safe(*type), xml::xml_safe(*target), external});
   }
 }
 
 const Relationship* Relationships::get(std::string_view id) const {
+  // A reference holding characters XML cannot hold names the id parse kept.
+  const std::string safe = xml::xml_safe(id);
   for (const Relationship& r : list_) {
-    if (r.id == id) return &r;
+    if (r.id == safe) return &r;
   }
   return nullptr;
 }

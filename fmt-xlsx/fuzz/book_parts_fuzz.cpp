@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto types = fmt_ooxml::ContentTypes::parse(bytes);
       if (!types) break;
       auto again = fmt_ooxml::ContentTypes::parse(types->to_xml());
-      if (!again || !(*again == *types)) __builtin_trap();
+      // The Overrides the parse passed by are not written.
+      if (!again || again->defaults != types->defaults || again->overrides != types->overrides) __builtin_trap();
       break;
     }
     case 2: {

@@ -302,7 +302,8 @@ std::vector<model_sheet::Thread> read_threads(const El& root, const std::vector<
     const auto cell = ref ? a1::parse_cell(*ref) : std::nullopt;
     if (!cell) continue;
     const std::string id(el->attr("id").value_or(""));
-    const std::string person_id(el->attr("personId").value_or(""));
+    // Person ids as the persons part's reader gives them.
+    const std::string person_id = xml::xml_chars(el->attr("personId").value_or(""));
     ann::Person author;
     if (auto p = person_by_id.find(person_id); p != person_by_id.end())
       author = persons[p->second];
@@ -321,7 +322,7 @@ std::vector<model_sheet::Thread> read_threads(const El& root, const std::vector<
         const auto s = start ? parse_u32(*start) : std::nullopt;
         const auto l = length ? parse_u32(*length) : std::nullopt;
         if (!pid || !s || !l) continue;
-        mentions.push_back(ann::Mention{std::string(*pid), std::string(m->attr("mentionId").value_or("")), *s, *l});
+        mentions.push_back(ann::Mention{xml::xml_chars(*pid), std::string(m->attr("mentionId").value_or("")), *s, *l});
       }
     }
     if (const auto parent = el->attr("parentId")) {
@@ -377,13 +378,15 @@ std::expected<std::vector<model_sheet::Person>, Error> load_persons(const Packag
   std::vector<model_sheet::Person> out;
   for (const El* el : root->elements()) {
     if (el->name != "person") continue;
+    // Each text as the writer can give it back (see xml::xml_chars).
+    const auto text = [&](std::string_view name) { return xml::xml_chars(el->attr(name).value_or("")); };
     model_sheet::Person p;
-    p.name = std::string(el->attr("displayName").value_or(""));
-    p.user_id = std::string(el->attr("userId").value_or(""));
+    p.name = text("displayName");
+    p.user_id = text("userId");
     if (p.user_id == p.name) p.user_id.clear();
-    p.provider_id = std::string(el->attr("providerId").value_or(""));
+    p.provider_id = text("providerId");
     if (p.provider_id == "None") p.provider_id.clear();
-    p.id = std::string(el->attr("id").value_or(""));
+    p.id = text("id");
     out.push_back(std::move(p));
   }
   return out;

@@ -34,10 +34,11 @@ sp::SparklineAxis axis(const El& el, std::string_view type, std::string_view man
   return sp::SparklineAxis::individual();
 }
 
-// The trimmed text of the first child `name`; empty without one.
+// The trimmed text of the first child `name`, as the writer can give it
+// back (see xml::xml_chars); empty without one.
 std::string child_text(const El& el, std::string_view name) {
   const El* c = el.child(name);
-  return c ? std::string(xml::trim(c->text())) : std::string();
+  return c ? xml::xml_chars(xml::trim(c->text())) : std::string();
 }
 
 // One group, or none when it keeps no sparkline.

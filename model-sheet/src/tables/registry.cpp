@@ -10,6 +10,7 @@
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/text.h"
 #include "model_sheet/workbook/workbook.h"
+#include "tables/taken_names.h"
 
 namespace model_sheet {
 
@@ -187,12 +188,30 @@ std::expected<void, Error> Workbook::check_table_name(std::string_view name,
   return {};
 }
 
-// Every table and defined name folded into one set, probed from Table1 up:
-// the answer check_table_name would give candidate by candidate.
+namespace tables {
+
+UniqueNames taken_names(const Workbook& wb) {
+  UniqueNames names;
+  for (const TableHit& hit : wb.all_tables()) names.add(hit.table->name);
+  for (const engine_formula::NameEntry& n : wb.engine.names()) {
+    names.add(n.name);
+    // builtin_text is empty past the last kind.
+    for (std::uint8_t k = 0;; ++k) {
+      const auto kind = static_cast<BuiltinName>(k);
+      const std::string_view text = names::builtin_text(kind);
+      if (text.empty()) break;
+      if (ev::ascii_ieq(n.name, text)) names.add(names::file_name(kind));
+    }
+  }
+  return names;
+}
+
+}  // namespace tables
+
+// Every taken name folded into one set, probed from Table1 up: the answer
+// check_table_name would give candidate by candidate.
 std::string Workbook::fresh_table_name() const {
-  tables::UniqueNames names;
-  for (const TableHit& hit : all_tables()) names.add(hit.table->name);
-  for (const engine_formula::NameEntry& n : engine.names()) names.add(n.name);
+  const tables::UniqueNames names = tables::taken_names(*this);
   for (std::uint64_t n = 1;; ++n) {
     std::string candidate = fmt::format("Table{}", n);
     if (!names.taken(candidate)) return candidate;

@@ -9,6 +9,7 @@
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/text.h"
 #include "model_sheet/workbook/workbook.h"
+#include "tables/taken_names.h"
 
 namespace model_sheet {
 
@@ -171,15 +172,11 @@ std::vector<TableColumnsRemoved> Workbook::table_refs_before_delete(SheetId shee
 }
 
 std::vector<Table> Workbook::copy_tables(SheetId from, SheetId to) {
-  // Every name a copy may not take, folded once: tables of the workbook,
-  // defined names, and the copies already made.
-  tables::UniqueNames names;
+  // Every name a copy may not take, folded once, and the copies already
+  // made.
+  tables::UniqueNames names = tables::taken_names(*this);
   std::vector<std::uint32_t> ids;
-  for (const TableHit& hit : all_tables()) {
-    names.add(hit.table->name);
-    ids.push_back(hit.table->id);
-  }
-  for (const ef::NameEntry& n : engine.names()) names.add(n.name);
+  for (const TableHit& hit : all_tables()) ids.push_back(hit.table->id);
   auto fresh_numbered = [&] {
     for (std::uint64_t n = 1;; ++n) {
       std::string candidate = fmt::format("Table{}", n);

@@ -321,6 +321,41 @@ TEST(TableCopies, IdsNeverWrapAndNamesThatAreCellsAreSkipped) {
   EXPECT_EQ(copy.name, "AB1048577");  // AB2 ... AB1048576 are cells
 }
 
+// Names and tables share one namespace: a copy's name is one the name check
+// accepts, whatever takes the names it would otherwise choose (a defined
+// name of either scope in any case, a built-in name, whose file spelling
+// "_xlnm.<name>" is taken too).
+TEST(TableCopies, NamesSkipDefinedAndBuiltinNames) {
+  struct Case {
+    const char* desc;
+    const char* table;
+    std::vector<DefinedName> names;
+    std::optional<BuiltinName> builtin;  // set on the copied sheet
+    const char* want;
+  };
+  const NameScope book = NameScope::workbook();
+  const std::vector<Case> cases = {
+      {"workbook name, other case", "Sales", {DefinedName::make("SALES2", book, "1")}, std::nullopt, "Sales3"},
+      {"sheet name of another sheet", "Sales", {DefinedName::make("sales2", NameScope::sheet_scope(SheetId{1}), "1")},
+       std::nullopt, "Sales3"},
+      {"numbered, a name between", "Table1", {DefinedName::make("TABLE2", book, "1")}, std::nullopt, "Table3"},
+      {"print area beside", "Data", {}, BuiltinName::PrintArea, "Data2"},
+      {"built-in spelling of a table", "_xlnm.Print_Area", {}, std::nullopt, "_xlnm.Print_Area2"},
+  };
+  for (const Case& c : cases) {
+    Workbook wb;
+    ASSERT_TRUE(wb.add_sheet("Other"));
+    ASSERT_TRUE(wb.set_tables(S0, {make(1, c.table, 0, 0, 3, 1)})) << c.desc;
+    for (const DefinedName& n : c.names) ASSERT_TRUE(wb.define_name(n)) << c.desc;
+    if (c.builtin) ASSERT_TRUE(wb.set_builtin_name(S0, *c.builtin, "Sheet1!$A$1:$B$4")) << c.desc;
+    auto dup = wb.duplicate_sheet(S0, "Copy");
+    ASSERT_TRUE(dup) << c.desc;
+    const Table& copy = wb.tables(dup->sheet).get().at(0);
+    EXPECT_EQ(copy.name, c.want) << c.desc;
+    EXPECT_TRUE(wb.check_table_name(copy.name, copy.id)) << c.desc;
+  }
+}
+
 TEST(TableFilters, TableVariantsFindTheirTable) {
   Workbook wb;
   ASSERT_TRUE(wb.add_sheet("Two"));

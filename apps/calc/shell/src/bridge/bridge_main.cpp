@@ -19,6 +19,7 @@
 // folder given with --data-dir. --dialog-answers FILE queues the answers of
 // a JSON array in FILE before the first call. End of input ends the program
 // with status 0.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,9 +29,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "bridge/headless_platform.h"
+#include "calc_shell/bridge_lines.h"
 #include "calc_shell/origin.h"
 #include "calc_shell/startup.h"
 #include "codec/json.h"
@@ -38,20 +41,6 @@
 namespace {
 
 namespace json = codec::json;
-
-struct Line {
-  std::optional<std::uint64_t> id;
-  std::string label = "main";
-  std::optional<std::string> cmd;
-  std::optional<json::Value> args;
-  std::optional<std::string> close;
-  std::optional<std::string> open;
-  std::optional<std::vector<std::optional<std::string>>> dialogAnswers;
-  static constexpr auto json = json::members(
-      "BridgeLine", json::optional("id", &Line::id), json::defaulted("label", &Line::label, [] { return std::string("main"); }),
-      json::optional("cmd", &Line::cmd), json::optional("args", &Line::args), json::optional("close", &Line::close),
-      json::optional("open", &Line::open), json::optional("dialogAnswers", &Line::dialogAnswers));
-};
 
 // What a shown file dialog reports.
 struct DialogFilter {
@@ -100,67 +89,41 @@ void write_line(const std::string& line) {
 }
 
 void write_reply(std::optional<std::uint64_t> id, const std::string& reply_json) {
-  std::string out = "{\"id\":";
-  if (id)
-    json::append_unsigned(out, *id);
-  else
-    out += "null";
-  out += ",\"reply\":" + reply_json + "}";
-  write_line(out);
+  write_line(calc_shell::bridge::reply_line(id, reply_json));
 }
 
 void handle(calc_shell::HeadlessPlatform& platform, const std::string& text) {
-  auto line = json::read<Line>(text);
-  if (!line) {
-    std::string err;
-    json::append_quoted(err, "bad line: " + line.error().text());
-    write_reply(std::nullopt, "{\"err\":" + err + "}");
+  namespace bridge = calc_shell::bridge;
+  bridge::Line line = bridge::read_line(text);
+  const auto id = line.id;
+  if (auto* refused = std::get_if<bridge::Refused>(&line.request)) {
+    write_reply(id, bridge::error_reply(refused->error));
     return;
   }
-  const auto labels = platform.window_labels();
-  const auto exists = [&](const std::string& l) { return std::find(labels.begin(), labels.end(), l) != labels.end(); };
-  if (line->dialogAnswers) {
-    const std::size_t queued = platform.script_dialogs(std::move(*line->dialogAnswers));
-    write_reply(line->id, "{\"ok\":" + std::to_string(queued) + "}");
+  if (auto* answers = std::get_if<bridge::DialogAnswers>(&line.request)) {
+    const std::size_t queued = platform.script_dialogs(std::move(answers->answers));
+    write_reply(id, "{\"ok\":" + std::to_string(queued) + "}");
     return;
   }
-  if (line->close) {
-    write_reply(line->id, platform.close_window(*line->close) ? R"({"ok":true})" : R"({"ok":false})");
+  if (auto* close = std::get_if<bridge::Close>(&line.request)) {
+    write_reply(id, platform.close_window(close->label) ? R"({"ok":true})" : R"({"ok":false})");
     return;
   }
-  if (line->open) {
+  if (auto* open = std::get_if<bridge::Open>(&line.request)) {
     calc_shell::WindowSpec spec;
-    spec.config.label = *line->open;
+    spec.config.label = open->label;
     auto created = platform.create_window(spec);
-    std::string err;
-    if (!created) json::append_quoted(err, created.error());
-    write_reply(line->id, created ? R"({"ok":true})" : "{\"err\":" + err + "}");
+    write_reply(id, created ? R"({"ok":true})" : bridge::error_reply(created.error()));
     return;
   }
-  if (!line->cmd) {
-    write_reply(line->id, R"({"err":"a line needs cmd, close or open"})");
+  auto& call = std::get<bridge::Call>(line.request);
+  const auto labels = platform.window_labels();
+  if (std::find(labels.begin(), labels.end(), call.label) == labels.end()) {
+    write_reply(id, bridge::error_reply("no window " + call.label));
     return;
   }
-  if (!exists(line->label)) {
-    std::string err;
-    json::append_quoted(err, "no window " + line->label);
-    write_reply(line->id, "{\"err\":" + err + "}");
-    return;
-  }
-  std::string message;
-  json::Writer w(message);
-  w.begin_object();
-  w.key("cmd");
-  w.string(*line->cmd);
-  w.key("args");
-  if (line->args)
-    w.value(*line->args);
-  else
-    w.begin_object(), w.end_object();
-  w.end_object();
-  const auto id = line->id;
   ++pending;
-  platform.sink()->on_invoke(line->label, calc_shell::app_url("index.html"), message,
+  platform.sink()->on_invoke(call.label, calc_shell::app_url("index.html"), call.message,
                              [id, &platform](std::string reply) {
                                write_reply(id, reply);
                                --pending;
