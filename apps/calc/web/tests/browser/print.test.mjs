@@ -10,6 +10,8 @@ const env = useBrowser();
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">&amp;';
 const previewText = (page) => page.evaluate(() => document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelector('.mv-preview')?.textContent ?? '');
+/** The fills drawn on the print preview's page, upper-case. */
+const previewFills = (page) => page.evaluate(() => [...(document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelectorAll('.mv-paint path[fill]') ?? [])].map((e) => e.getAttribute('fill').toUpperCase()));
 
 // A sheet of 100 rows on three A4 pages: Ctrl+P shows the print page with
 // its preview of one page at a time; workbook and header texts print as
@@ -254,7 +256,7 @@ test('printed cells take the workbook\'s own theme colours', { skip: !existsSync
     await until(async () => (await backendCell(shell, 5, 0))?.display === 'word', 'A6 typed');
     await page.keyboard.press('Control+p');
     await page.waitForSelector('[data-testid=print-panel]');
-    const preview = () => page.evaluate(() => [...(document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelectorAll('.mv-paint path[fill]') ?? [])].map((e) => e.getAttribute('fill').toUpperCase()));
+    const preview = () => previewFills(page);
     await until(async () => (await preview()).includes('#1F497D'), 'A1 printed in the workbook\'s dark 2').catch(async (e) => {
       throw new Error(`${e.message}: ${JSON.stringify(await preview())}`);
     });
@@ -303,7 +305,7 @@ test('printed cells take the look of their table style, as the grid draws them',
     await until(async () => (header = await headerFill()) !== '#FFFFFF', 'the grid fills the table header');
     await page.keyboard.press('Control+p');
     await page.waitForSelector('[data-testid=print-panel]');
-    const preview = () => page.evaluate(() => [...(document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelectorAll('.mv-paint path[fill]') ?? [])].map((e) => e.getAttribute('fill').toUpperCase()));
+    const preview = () => previewFills(page);
     await until(async () => (await preview()).includes(header), `the header printed in ${header}`).catch(async (e) => {
       throw new Error(`${e.message}: ${JSON.stringify(await preview())}`);
     });
