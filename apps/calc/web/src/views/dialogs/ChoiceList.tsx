@@ -13,7 +13,8 @@ export const CHOICE_ROW_PX = 22;
 let choiceLists = 0;
 
 export interface ChoiceListProps<T extends string> {
-  items: readonly { value: T; label: string }[];
+  /** The entries; a strong one is drawn in bold (one that holds settings of its own). */
+  items: readonly { value: T; label: string; strong?: boolean }[];
   /** The chosen entry's value; null (or a value not listed) for none. */
   value: T | null;
   onChange: (v: T) => void;
@@ -75,7 +76,7 @@ export function ChoiceList<T extends string>(props: ChoiceListProps<T>) {
         <div
           key={e.value}
           id={`${id}-${i}`}
-          class="mv-choice"
+          class={e.strong ? 'mv-choice mv-choice-strong' : 'mv-choice'}
           role="option"
           aria-selected={i === current}
           data-value={e.value}
