@@ -377,6 +377,19 @@ test("dialogs' lists: list boxes of full rows, chosen by click and keys", async 
   await page.dblclick('[data-testid=go-to-list] [data-value=Near]');
   await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'B2', 'a double click goes to the name');
   assert.equal(await page.$('[data-testid=go-to]'), null, 'and closes the dialog');
+
+  // Move or Copy: the sheet chosen by the keys is the one moved before.
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Shift+F11');
+  await page.waitForSelector('[data-sheet-tab="Sheet2"]');
+  await page.click('[data-sheet-tab="Sheet1"]', { button: 'right' });
+  await page.click('.mv-menu [data-id=moveCopySheet]');
+  await page.waitForSelector('[data-testid=move-copy-dialog]');
+  await full('move-copy-before', 'Move or Copy');
+  await page.focus('[data-testid=move-copy-before]');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await until(async () => (await ask(shell, { type: 'info' })).info.sheets.map((x) => x.name).join() === 'Sheet2,Sheet1', 'Sheet1 moved to the end');
   assert.deepEqual(errors, []);
   await page.close();
 });
