@@ -17,6 +17,11 @@ import { sheetRegion, usedPart } from '../store/region';
 
 export const FORMAT_CACHE_LIMIT = 20000;
 export const INVALIDATE_DELAY = 40;
+
+/** How long a sheet whose chart list failed `tries` times in a row waits, with nothing changed, before a redraw asks again (ms): doubling from two seconds up to a minute. */
+export function listRetryDelay(tries: number): number {
+  return Math.min(60_000, 2_000 * 2 ** Math.max(0, Math.min(5, tries - 1)));
+}
 /** The renderer's series word and trendline names, each from the catalog key calc.chart.label.<name> (the axis title and the unsupported text have keys of their own). */
 const CHART_LABELS = ['series', 'linear', 'exponential', 'logarithmic', 'power', 'polynomial', 'movingAverage'] as const;
 const FONT_FAMILY = "Calibri, Carlito, 'Liberation Sans', Arial, sans-serif";
@@ -60,6 +65,8 @@ export class ChartController extends FeatureController {
   private lists = new Map<SheetId, ChartObject[]>();
   private listing = new Map<SheetId, Promise<void>>();
   private relist = new Set<SheetId>();
+  /** Sheets whose last listing failed: the workbook's revision it was asked at, when it failed and how many failed in a row. */
+  private failedLists = new Map<SheetId, { revision: number; at: number; tries: number }>();
   private data = new Map<string, DataEntry>();
   private stale = new Set<string>();
   private fetching = new Map<string, Promise<void>>();
@@ -128,8 +135,13 @@ export class ChartController extends FeatureController {
     return s ? (this.get(s.sheet, s.id) ?? null) : null;
   }
 
+  /** Asks for a sheet's list when it has none. Every redraw asks, so a listing that failed is asked
+   * again only once the workbook changed or after a back-off, not once a frame. */
   ensureList(sheet: SheetId): void {
-    if (!this.lists.has(sheet) && !this.listing.has(sheet)) void this.refreshList(sheet);
+    if (this.lists.has(sheet) || this.listing.has(sheet)) return;
+    const failed = this.failedLists.get(sheet);
+    if (failed && failed.revision === this.store.getState().revision && performance.now() - failed.at < listRetryDelay(failed.tries)) return;
+    void this.refreshList(sheet);
   }
 
   /** Asks for the sheet's list; one request per sheet at a time (a call meanwhile asks again after it). */
@@ -140,11 +152,16 @@ export class ChartController extends FeatureController {
       return running;
     }
     const p = (async () => {
+      const revision = this.store.getState().revision;
       try {
         const list = await this.store.api.sheetCharts(sheet);
+        this.failedLists.delete(sheet);
         this.setList(sheet, list);
-      } catch {
-        // a failed listing keeps what the sheet had
+      } catch (e) {
+        // a failed listing keeps what the sheet had; the failure is shown once, not at each try again
+        const before = this.failedLists.get(sheet);
+        this.failedLists.set(sheet, { revision, at: performance.now(), tries: (before?.tries ?? 0) + 1 });
+        if (!before) this.store.pushError(e);
       } finally {
         this.listing.delete(sheet);
       }
@@ -184,6 +201,7 @@ export class ChartController extends FeatureController {
 
   override dropSheet(sheet: SheetId): void {
     this.lists.delete(sheet);
+    this.failedLists.delete(sheet);
     for (const m of [this.data, this.scenes, this.fetching] as Map<string, unknown>[]) for (const k of [...m.keys()]) if (k.startsWith(`${sheet}:`)) m.delete(k);
     if (this.selected?.sheet === sheet) this.deselect();
   }
@@ -191,6 +209,7 @@ export class ChartController extends FeatureController {
   override reset(): void {
     this.lists.clear();
     this.listing.clear();
+    this.failedLists.clear();
     this.data.clear();
     this.stale.clear();
     this.fetching.clear();

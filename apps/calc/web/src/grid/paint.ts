@@ -171,6 +171,11 @@ export interface TableCellLook {
 
 const cssRgb = (css: string): Color => ({ kind: 'rgb', value: css.replace('#', '') });
 
+/** The style of each cell as it is drawn, on the grid and on a printed page: its own format over the look its table or pivot table gives it. */
+export function lookedStyles(own: (row: number, col: number) => CellStyle, look: PaintInput['tableLook']): (row: number, col: number) => CellStyle {
+  return look ? (row, col) => withTableLook(own(row, col), look(row, col)) : own;
+}
+
 /** The cell's own format over its table look: what the cell sets wins. */
 export function withTableLook(base: CellStyle, look: TableCellLook | null | undefined): CellStyle {
   if (!look) return base;
@@ -375,11 +380,7 @@ export function paintPane(inp: PaintInput): PaintOp[] {
   const theme = inp.theme;
   const table = inp.styles;
   const styleById = (id: number) => table[id] ?? table[0] ?? {};
-  const lookAt = inp.tableLook;
-  const styleOf = (row: number, col: number) => {
-    const own = styleById(inp.cell(row, col)?.style || inp.rowStyle(row) || inp.colStyle(col) || 0);
-    return lookAt ? withTableLook(own, lookAt(row, col)) : own;
-  };
+  const styleOf = lookedStyles((row, col) => styleById(inp.cell(row, col)?.style || inp.rowStyle(row) || inp.colStyle(col) || 0), inp.tableLook);
   const ctx: Ctx = { inp, styleOf, x: (c) => cols.offset(c) - vp.scrollX, y: (r) => rows.offset(r) - vp.scrollY };
   const visibleMerges = inp.merges.filter((m) => m.r0 <= r1 && m.r1 >= r0 && m.c0 <= c1 && m.c1 >= c0);
   const covered = (r: number, c: number) => visibleMerges.some((m) => r >= m.r0 && r <= m.r1 && c >= m.c0 && c <= m.c1);
@@ -443,9 +444,8 @@ export function paintPane(inp: PaintInput): PaintOp[] {
       const cell = inp.cell(r, c);
       const cf = inp.cf?.(r, c);
       const id = cell?.style || inp.rowStyle(r) || inp.colStyle(c) || 0;
-      const look = lookAt?.(r, c);
-      if (id === 0 && !cell && !cf && !look) continue;
-      cellBox(r, c, ctx.x(c), y, w, h, drawnStyle(withTableLook(styleById(id), look), cf), cf);
+      if (id === 0 && !cell && !cf && !inp.tableLook?.(r, c)) continue;
+      cellBox(r, c, ctx.x(c), y, w, h, drawnStyle(styleOf(r, c), cf), cf);
     }
   }
 

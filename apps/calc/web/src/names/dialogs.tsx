@@ -8,6 +8,7 @@ import { useEffect, useState } from 'preact/hooks';
 import type { DialogRecord } from '../store/store';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
+import { ChoiceList } from '../views/dialogs/ChoiceList';
 import { resolvePlace } from '../views/Editors';
 import { cellName } from '../formula/tokenizer';
 import { absRefText, sheetPrefix } from '../formula/sheetRefs';
@@ -416,13 +417,7 @@ export function PasteNameDialog({ close }: P) {
         </>
       }
     >
-      <select size={8} class="mv-listbox" value={picked} onChange={(e) => setPicked((e.target as HTMLSelectElement).value)} onDblClick={() => paste(picked)}>
-        {list.map((n) => (
-          <option key={n} value={n}>
-            {n}
-          </option>
-        ))}
-      </select>
+      <ChoiceList rows={8} label={t('calc.names.pasteTitle')} testId="paste-name-list" value={picked} items={list.map((n) => ({ value: n, label: n }))} onChange={setPicked} onActivate={paste} />
     </Modal>
   );
 }
@@ -765,13 +760,15 @@ export function GoToDialog({ close }: P) {
         </>
       }
     >
-      <select size={6} class="mv-listbox" aria-label={t('calc.goTo.list')} onChange={(e) => setText((e.target as HTMLSelectElement).value)} onDblClick={(e) => void go((e.target as HTMLSelectElement).value)}>
-        {list.map((n) => (
-          <option key={`${n.sheet ?? ''}:${n.name}`} value={n.name}>
-            {n.name}
-          </option>
-        ))}
-      </select>
+      <ChoiceList
+        rows={6}
+        label={t('calc.goTo.list')}
+        testId="go-to-list"
+        value={text}
+        items={[...new Set(list.map((n) => n.name))].map((n) => ({ value: n, label: n }))}
+        onChange={setText}
+        onActivate={(n) => void go(n)}
+      />
       <form
         onSubmit={(e) => {
           e.preventDefault();

@@ -9,7 +9,9 @@ import { printAreas, printTitles } from './names';
 import type { PrintOptions } from './options';
 import { layoutPart, type PrintPart, type SheetSource } from './table';
 import type { Band } from './paginate';
-import type { CfResult } from '../grid/paint';
+import { lookedStyles, type CfResult } from '../grid/paint';
+import { framePaint } from '../views/grid/contributions';
+import { t } from '../i18n';
 import { charts } from '../charts/controller';
 import { anchorRect } from '../objects/frames';
 import { sceneSvg } from '../charts/draw';
@@ -95,7 +97,8 @@ function sourceOf(store: CalcStore, info: SheetInfo, used: { lastRow: number; la
     colWidth: (c) => (geo.col.hidden(c) ? 0 : geo.col.size(c)),
     rowHeight: (r) => (geo.row.hidden(r) ? 0 : geo.row.size(r)),
     cell: (r, c) => cache.cell(r, c),
-    style: (r, c) => store.style(store.effectiveStyleId(sheet, r, c)),
+    // the table and pivot styles' looks the grid draws print as well
+    style: lookedStyles((r, c) => store.style(store.effectiveStyleId(sheet, r, c)), framePaint(store, sheet, t).tableLook),
     cf: (r, c) => cache.cf.get(r * 16384 + c) as CfResult | undefined,
     merges: cache.merges,
     breaks: { rows: numbers(info.rowBreaks), cols: numbers(info.colBreaks) },

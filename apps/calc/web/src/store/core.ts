@@ -616,7 +616,25 @@ export class StoreCore {
   openDialog = (record: DialogRecord): void => {
     if (record.kind !== 'pasteNames' && this.state.edit && !this.commitEditNow()) return;
     if (record.kind !== 'pasteNames' && this.state.edit) return;
-    this.set({ dialog: record });
+    this.set({ dialog: this.pressedButton !== null && record.opener === undefined ? { ...record, opener: this.pressedButton } : record });
+  };
+
+  /** The button whose command is being carried out, named as the opener of a dialog it opens. */
+  private pressedButton: string | null = null;
+
+  /**
+   * Carries out a button's command. A dialog it opens, at once or once an
+   * answer came, names the button as its opener: a button drops its tooltip
+   * while its dialog is open, since WebKitGTK keeps a tooltip on screen
+   * until the pointer moves, over the dialog or its pop-up.
+   */
+  pressButton = async (id: string, run: () => unknown): Promise<void> => {
+    this.pressedButton = id;
+    try {
+      await run();
+    } finally {
+      if (this.pressedButton === id) this.pressedButton = null;
+    }
   };
 
   closeDialog = (): void => {

@@ -7,6 +7,7 @@ import type { DialogRecord } from '../store/store';
 import type { Color, CustomStyle, DxfInfo, ElementType, StyleElement, TableInfo } from '../protocol/types';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
+import { ChoiceList } from '../views/dialogs/ChoiceList';
 import { PopupMenu, type MenuEntry } from '../views/Menu';
 import { OkCancel, PickBar, PickButton } from '../names/dialogs';
 import { resolveColor, type Theme } from '../grid/colors';
@@ -251,35 +252,16 @@ export function TableStyleDialog({ d, close }: P) {
         </p>
       )}
       <div class="mv-row" style={{ alignItems: 'flex-start', gap: '12px' }}>
-        <div>
+        <div style={{ width: '14em', flex: 'none' }}>
           <div>{t('calc.tableStyle.element')}</div>
-          <ul
-            class="mv-listbox"
-            role="listbox"
-            tabIndex={0}
-            data-testid="table-style-elements"
-            onKeyDown={(e) => {
-              const i = ELEMENT_TYPES.indexOf(picked);
-              if (e.key === 'ArrowDown' && i < ELEMENT_TYPES.length - 1) setPicked(ELEMENT_TYPES[i + 1]);
-              else if (e.key === 'ArrowUp' && i > 0) setPicked(ELEMENT_TYPES[i - 1]);
-              else return;
-              e.preventDefault();
-            }}
-          >
-            {ELEMENT_TYPES.map((type) => (
-              <li
-                key={type}
-                role="option"
-                data-element={type}
-                aria-selected={type === picked}
-                class={type === picked ? 'mv-picked' : undefined}
-                style={{ fontWeight: elements.some((e) => e.type === type) ? 'bold' : 'normal', cursor: 'default' }}
-                onClick={() => setPicked(type)}
-              >
-                {t(ELEMENT_LABELS[type])}
-              </li>
-            ))}
-          </ul>
+          <ChoiceList<ElementType>
+            rows={ELEMENT_TYPES.length}
+            label={t('calc.tableStyle.element')}
+            testId="table-style-elements"
+            value={picked}
+            items={ELEMENT_TYPES.map((type) => ({ value: type, label: t(ELEMENT_LABELS[type]), strong: elements.some((e) => e.type === type) }))}
+            onChange={setPicked}
+          />
         </div>
         <fieldset>
           <legend>{t('calc.tableStyle.formatOf', { element: t(ELEMENT_LABELS[picked]) })}</legend>

@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { existsSync } from 'node:fs';
 import { CORPUS, ask, cellBox, clickCell, openBook, openCorpusFile, openWindow, until, useBrowser } from './harness.mjs';
+import { BridgeShell } from './bridge-shell.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -344,5 +345,50 @@ test('charts: a chart of a workbook with its own theme draws in that theme', { s
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
+  }
+});
+
+// Every redraw wants the sheet's chart list: one the back end refuses is asked
+// again once the workbook changed (or after a back-off), not at each frame of
+// a scroll, and its failure is shown once.
+test('a refused chart list is not asked again at every redraw, and shown once', async () => {
+  const shell = new BridgeShell();
+  const invoke = shell.invoke.bind(shell);
+  let asked = 0;
+  // The cells of a new sheet wait for its first listing, so that the sheet is drawn before it has a list.
+  let hold = false;
+  let listed = () => {};
+  const firstListing = new Promise((done) => (listed = done));
+  // The page's chart listings go to a sheet the workbook does not have, so that the back end refuses them.
+  shell.invoke = async (cmd, args) => {
+    const r = cmd === 'dispatch' && typeof args?.request === 'string' ? JSON.parse(args.request) : null;
+    if (r?.type === 'snapshot' && hold) await firstListing;
+    if (r?.type !== 'sheetCharts') return invoke(cmd, args);
+    asked++;
+    const reply = await invoke(cmd, { ...args, request: JSON.stringify({ ...r, sheet: 9999 }) });
+    listed();
+    return reply;
+  };
+  const { page } = await openWindow(env.browser.context, env.server.url, { shell });
+  try {
+    await page.waitForSelector('[data-calc-grid]');
+    await until(() => shell.titles.length > 0, 'loaded');
+    hold = true;
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Shift+F11');
+    await until(() => asked >= 1, 'the new sheet asks for its list');
+    const box = await page.$eval(grid, (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.move(box.left + 200, box.top + 200);
+    const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+    for (let i = 0; i < 30; i++) {
+      await page.mouse.wheel(0, i < 15 ? 120 : -120);
+      await frames();
+    }
+    assert.ok(asked <= 3, `a scroll of thirty redraws asks at most a few times, not at each: ${asked}`);
+    await until(async () => (await page.locator('[data-testid=toast]').count()) === 1, 'the failure shown');
+    assert.equal(await page.locator('[data-testid=toast]').count(), 1, 'the failure shown once');
+  } finally {
+    await page.close();
+    await shell.close();
   }
 });

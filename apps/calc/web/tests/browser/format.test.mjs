@@ -5,7 +5,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { existsSync } from 'node:fs';
-import { artifact, ask, backendCell, cellBox, colouredPixels, CORPUS, darkPixels, openFile, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, backendCell, cellBox, choiceListLayout, colouredPixels, CORPUS, darkPixels, openFile, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -101,7 +101,7 @@ test('Format Cells opens on the active style; its Number page changes the shown 
   await click('A1');
   await page.keyboard.press('Control+1');
   await page.waitForSelector('[data-testid=format-cells]');
-  await page.selectOption('[data-testid=fmt-category]', 'number');
+  await page.click('[data-testid=fmt-category] [data-value=number]');
   await page.fill('[data-testid=fmt-decimals]', '3');
   await page.check('[data-testid=fmt-thousands]');
   await until(async () => (await page.textContent('[data-testid=fmt-sample]')) === '1,234.500', 'the sample follows the code');
@@ -151,7 +151,7 @@ test('Format Cells samples the active date or percent cell', async () => {
     await click(cell);
     await page.keyboard.press('Control+1');
     await page.waitForSelector('[data-testid=format-cells]');
-    await page.selectOption('[data-testid=fmt-category]', 'number');
+    await page.click('[data-testid=fmt-category] [data-value=number]');
     await page.fill('[data-testid=fmt-decimals]', '3');
     await until(async () => (await page.textContent('[data-testid=fmt-sample]')) === want, `the sample of ${typed}`).catch(async (e) => {
       throw new Error(`${e.message}: ${await page.textContent('[data-testid=fmt-sample]')}`);
@@ -304,4 +304,92 @@ test('the colour picker shows the workbook\'s own theme colours', { skip: !exist
   } finally {
     await page.close();
   }
+});
+
+// The dialogs' single-choice lists are list boxes as wide as their field with
+// rows of the dialogs' height (a list-size select draws small rows only as
+// wide as its longest entry in WebKitGTK); a click and the keys choose, and
+// the dialog acts on what was chosen.
+test("dialogs' lists: list boxes of full rows, chosen by click and keys", async () => {
+  const { page, shell, type, click, errors } = await start();
+  const full = async (list, what) => {
+    const l = await choiceListLayout(page, `[data-testid=${list}]`);
+    assert.ok(l.listbox, `${what}: a list box of its own entries`);
+    assert.ok(l.width >= l.holder - 1, `${what}: as wide as its field: ${JSON.stringify(l)}`);
+    assert.ok(l.rows > 1 && l.smallest >= 20 && l.tall >= 2 * 20, `${what}: rows of normal height: ${JSON.stringify(l)}`);
+    return l;
+  };
+  const chosen = async (list) => (await choiceListLayout(page, `[data-testid=${list}]`)).chosen;
+
+  await type('A1', '0.25');
+  await click('A1');
+  await page.keyboard.press('Control+1');
+  await page.waitForSelector('[data-testid=format-cells]');
+  // Each list of Format Cells: the tab it is on, the category it needs, and
+  // the entry a key moves to from the one chosen.
+  for (const [tab, category, list, key, want] of [
+    ['number', null, 'fmt-category', 'End', 'Custom'],
+    ['number', 'date', 'fmt-type', 'Home', null],
+    ['number', 'fraction', 'fmt-type', 'End', null],
+    ['font', null, 'fmt-family', 'ArrowDown', null],
+    ['font', null, 'fmt-fontstyle', 'End', 'Bold Italic'],
+    ['font', null, 'fmt-size', 'ArrowDown', '12'],
+    ['border', null, 'fmt-line', 'Home', null],
+  ]) {
+    const what = `${tab} ${category ?? ''} ${list}`;
+    await page.click(`[data-fmt-tab=${tab}]`);
+    if (category) await page.click(`[data-testid=fmt-category] [data-value=${category}]`);
+    const before = (await full(list, what)).chosen;
+    await page.focus(`[data-testid=${list}]`);
+    await page.keyboard.press(key);
+    const after = await chosen(list);
+    if (want) assert.equal(after, want, `${what}: ${key}`);
+    else assert.ok(after !== null, `${what}: ${key} chooses an entry (from ${before})`);
+  }
+  // What a click and the keys chose is what OK applies.
+  await page.click('[data-fmt-tab=number]');
+  await page.click('[data-testid=fmt-category] [data-value=percentage]');
+  await page.click('[data-fmt-tab=font]');
+  await page.click('[data-testid=fmt-size] [data-value="14"]');
+  await page.focus('[data-testid=fmt-size]');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await chosen('fmt-size'), '16');
+  await page.click('[data-testid=fmt-ok]');
+  await until(async () => (await styleOf(shell, 0, 0)).numberFormat === '0.00%', 'the category clicked');
+  assert.equal((await styleOf(shell, 0, 0)).font?.size, 1600, 'the size reached by the keys');
+
+  // Go To lists the workbook's names; a double click on one goes there.
+  for (const [name, ref] of [
+    ['Far', 'D9'],
+    ['Near', 'B2'],
+  ]) {
+    await click(ref);
+    await page.fill('[data-testid=name-box]', name);
+    await page.press('[data-testid=name-box]', 'Enter');
+  }
+  await click('A1');
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Control+g');
+  await page.waitForSelector('[data-testid=go-to-list] [data-value=Near]');
+  await full('go-to-list', 'Go To');
+  await page.click('[data-testid=go-to-list] [data-value=Far]');
+  assert.equal(await page.inputValue('[data-testid=go-to-ref]'), 'Far', 'a click writes the name in the reference');
+  await page.dblclick('[data-testid=go-to-list] [data-value=Near]');
+  await until(async () => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'B2', 'a double click goes to the name');
+  assert.equal(await page.$('[data-testid=go-to]'), null, 'and closes the dialog');
+
+  // Move or Copy: the sheet chosen by the keys is the one moved before.
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Shift+F11');
+  await page.waitForSelector('[data-sheet-tab="Sheet2"]');
+  await page.click('[data-sheet-tab="Sheet1"]', { button: 'right' });
+  await page.click('.mv-menu [data-id=moveCopySheet]');
+  await page.waitForSelector('[data-testid=move-copy-dialog]');
+  await full('move-copy-before', 'Move or Copy');
+  await page.focus('[data-testid=move-copy-before]');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await until(async () => (await ask(shell, { type: 'info' })).info.sheets.map((x) => x.name).join() === 'Sheet2,Sheet1', 'Sheet1 moved to the end');
+  assert.deepEqual(errors, []);
+  await page.close();
 });

@@ -256,6 +256,32 @@ export async function backendCell(shell, row, col, sheetIndex = 0) {
   return snap.cells.find((c) => c.row === row && c.col === col) ?? null;
 }
 
+/**
+ * How a dialog's single-choice list is drawn: whether it is a list box of
+ * its own entries (not a list-size select, which WebKitGTK draws with small
+ * rows only as wide as its longest entry), its width beside the inner width of
+ * the field or panel that holds it, its entries, the smallest entry's height, its height
+ * and its chosen entry's text.
+ */
+export async function choiceListLayout(page, selector) {
+  return page.$eval(selector, (e) => {
+    const box = e.getBoundingClientRect();
+    const around = e.closest('.mv-field, [role=tabpanel], .mv-dialog-body') ?? e.parentElement;
+    const pad = getComputedStyle(around);
+    const holder = around.clientWidth - parseFloat(pad.paddingLeft) - parseFloat(pad.paddingRight);
+    const rows = [...e.querySelectorAll('[role=option]')].map((o) => o.getBoundingClientRect().height);
+    return {
+      listbox: e.getAttribute('role') === 'listbox' && e.tagName !== 'SELECT',
+      width: box.width,
+      holder,
+      rows: rows.length,
+      smallest: rows.length ? Math.min(...rows) : 0,
+      tall: box.height,
+      chosen: e.querySelector('[aria-selected=true]')?.textContent ?? null,
+    };
+  });
+}
+
 /** Pixels of about a colour inside a rectangle of the grid canvas. */
 export async function colouredPixels(page, { x, y, w, h }, [r, g, b], tolerance = 40) {
   return page.evaluate(

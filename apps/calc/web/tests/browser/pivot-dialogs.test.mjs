@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { createServer } from 'vite';
-import { launch, until, webRoot } from './harness.mjs';
+import { choiceListLayout, launch, until, webRoot } from './harness.mjs';
 
 let server;
 let browser;
@@ -166,6 +166,33 @@ test('pivot dialogs: the value field function list reads well and answers the ke
     await page.click('[data-testid=pivot-dialog-ok]');
     const [vfs] = await applied();
     assert.deepEqual(vfs.patch.values[0], { field: 2, func: 'product', showAs: { kind: 'differenceFrom', baseField: 1, baseItem: { kind: 'previous' } } });
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// Show Report Filter Pages lists the report filters in the same list box, its
+// first field: the keys and a click choose, OK sends the field chosen.
+test('pivot dialogs: the report filter pages list reads well and answers the keys', async () => {
+  const { page, errors, open, applied } = await harness();
+  const list = '[data-testid=pivot-filter-pages-field]';
+  try {
+    await open('twoPages');
+    const layout = await choiceListLayout(page, list);
+    assert.ok(layout.listbox && layout.width >= layout.holder - 1, `a list box as wide as its field: ${JSON.stringify(layout)}`);
+    assert.ok(layout.rows === 2 && layout.smallest >= 20 && layout.tall >= 2 * 20, `two rows of normal height: ${JSON.stringify(layout)}`);
+    assert.equal(layout.chosen, 'Region <b>x</b>', 'the first filter chosen');
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-testid')), 'pivot-filter-pages-field', 'the list has the focus');
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await choiceListLayout(page, list)).chosen, 'Date');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await applied(), [{ type: 'showReportFilterPages', id: 1, field: 4 }], 'Enter presses OK with the field the keys chose');
+    await open('twoPages');
+    await page.click(`${list} [data-value="4"]`);
+    await page.click(`${list} [data-value="3"]`);
+    await page.click('[data-testid=pivot-dialog-ok]');
+    assert.deepEqual(await applied(), [{ type: 'showReportFilterPages', id: 1, field: 3 }], 'a click');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

@@ -10,6 +10,8 @@ const env = useBrowser();
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">&amp;';
 const previewText = (page) => page.evaluate(() => document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelector('.mv-preview')?.textContent ?? '');
+/** The fills drawn on the print preview's page, upper-case. */
+const previewFills = (page) => page.evaluate(() => [...(document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelectorAll('.mv-paint path[fill]') ?? [])].map((e) => e.getAttribute('fill').toUpperCase()));
 
 // A sheet of 100 rows on three A4 pages: Ctrl+P shows the print page with
 // its preview of one page at a time; workbook and header texts print as
@@ -254,7 +256,7 @@ test('printed cells take the workbook\'s own theme colours', { skip: !existsSync
     await until(async () => (await backendCell(shell, 5, 0))?.display === 'word', 'A6 typed');
     await page.keyboard.press('Control+p');
     await page.waitForSelector('[data-testid=print-panel]');
-    const preview = () => page.evaluate(() => [...(document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelectorAll('.mv-paint path[fill]') ?? [])].map((e) => e.getAttribute('fill').toUpperCase()));
+    const preview = () => previewFills(page);
     await until(async () => (await preview()).includes('#1F497D'), 'A1 printed in the workbook\'s dark 2').catch(async (e) => {
       throw new Error(`${e.message}: ${JSON.stringify(await preview())}`);
     });
@@ -272,6 +274,41 @@ test('printed cells take the workbook\'s own theme colours', { skip: !existsSync
     await page.waitForSelector('[data-testid=toast]');
     const exported = await page.evaluate(() => window.__printFills);
     assert.ok(exported?.includes('#1F497D') && !exported.includes('#44546A'), `the exported page's fills: ${JSON.stringify(exported)}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// A file saved by another program holds a table of a built-in style with its
+// header row in C3:F3: the print preview draws its cells with the table's
+// look as the grid draws them (the header's fill).
+test('printed cells take the look of their table style, as the grid draws them', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openFile(page, shell, join(CORPUS, 'excel-reference', 'table01.xlsx'));
+    // the header's fill as the grid draws it: the colour most of C3's box is drawn in (its text and filter button aside)
+    const headerFill = () => page.evaluate(({ x, y, w, h }) => {
+      const canvas = document.querySelector('.mv-grid-canvas');
+      const ratio = canvas.width / canvas.getBoundingClientRect().width;
+      const data = canvas.getContext('2d').getImageData(Math.round(x * ratio), Math.round(y * ratio), Math.round(w * ratio), Math.round(h * ratio)).data;
+      const count = new Map();
+      for (let i = 0; i < data.length; i += 4) {
+        const hex = `#${[data[i], data[i + 1], data[i + 2]].map((v) => v.toString(16).padStart(2, '0')).join('')}`.toUpperCase();
+        count.set(hex, (count.get(hex) ?? 0) + 1);
+      }
+      return [...count].sort((a, b) => b[1] - a[1])[0][0];
+    }, cellBox('C3'));
+    let header = null;
+    await until(async () => (header = await headerFill()) !== '#FFFFFF', 'the grid fills the table header');
+    await page.keyboard.press('Control+p');
+    await page.waitForSelector('[data-testid=print-panel]');
+    const preview = () => previewFills(page);
+    await until(async () => (await preview()).includes(header), `the header printed in ${header}`).catch(async (e) => {
+      throw new Error(`${e.message}: ${JSON.stringify(await preview())}`);
+    });
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

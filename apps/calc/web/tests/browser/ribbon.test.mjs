@@ -166,9 +166,11 @@ test('the contextual tabs of a table and a chart are reachable the same way', as
   assert.deepEqual(errors, []);
 });
 
-// A button's tooltip would stand over the top entries of the menu it opened:
-// while the menu is open the button has none, and has it back once it closes.
-test('a ribbon button drops its tooltip while its menu is open', async () => {
+// A button's tooltip would stand over the top entries of the menu it opened,
+// or, in WebKitGTK, stay over the dialog it opened until the pointer moves:
+// while its menu or dialog is open the button has none, and has it back once
+// that closes.
+test('a ribbon button drops its tooltip while its menu or dialog is open', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
@@ -210,6 +212,23 @@ test('a ribbon button drops its tooltip while its menu is open', async () => {
     await page.click(`[data-tab=${tab}]`);
     await dropsTooltip(`[data-cmd=${cmd}]`, popup);
   }
+  // and for the buttons that open a modal dialog, whose tooltip would stay over it
+  for (const [tab, cmd] of [
+    ['formulas', 'insertFunction'],
+    ['formulas', 'nameManager'],
+    ['formulas', 'defineName'],
+    ['data', 'consolidate'],
+  ]) {
+    await page.click(`[data-tab=${tab}]`);
+    await dropsTooltip(`[data-cmd=${cmd}]`, '[role=dialog]');
+  }
+  // a dialog the keys opened leaves the button its tooltip
+  await page.click('[data-tab=formulas]');
+  await page.focus('[data-calc-grid]');
+  await page.keyboard.press('Shift+F3');
+  await page.waitForSelector('[role=dialog]');
+  assert.ok(await page.getAttribute('[data-cmd=insertFunction]', 'title'), 'the button keeps its tooltip over a dialog it did not open');
+  await page.keyboard.press('Escape');
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -4,7 +4,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { existsSync } from 'node:fs';
-import { ask, backendCell, cellBox, clickCell, colouredPixels, CORPUS, openBook, openFile, openWindow, until, useBrowser } from './harness.mjs';
+import { ask, backendCell, cellBox, choiceListLayout, clickCell, colouredPixels, CORPUS, openBook, openFile, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -139,11 +139,16 @@ test('tables: create, rename, totals, banding, resize check, custom style, conve
     await page.fill('[data-testid=table-style-name]', 'TableStyleLight99');
     assert.equal(await page.isDisabled('[data-testid=table-style-ok]'), false, 'a number past the family is a custom name');
     await page.fill('[data-testid=table-style-name]', 'Red <b>head</b>');
-    await page.click('[data-element=headerRow]');
+    await page.click('[data-testid=table-style-elements] [data-value=headerRow]');
     await page.$eval('[data-testid=table-style-fill]', (el) => {
       el.value = '#ff0000';
       el.dispatchEvent(new Event('input', { bubbles: true }));
     });
+    // the elements are the dialogs' list box of full rows; one with a format of its own shows in bold
+    const elements = await choiceListLayout(page, '[data-testid=table-style-elements]');
+    assert.ok(elements.listbox && elements.rows === 9 && elements.smallest >= 20, JSON.stringify(elements));
+    assert.equal(elements.chosen, 'Header Row');
+    assert.equal(await page.$eval('[data-testid=table-style-elements] [data-value=headerRow]', (e) => Number(getComputedStyle(e).fontWeight) >= 600), true, 'the header row in bold');
     await page.click('[data-testid=table-style-ok]');
     await until(async () => (await backendTables(shell))[0]?.style === 'Red <b>head</b>', 'the custom style applied');
     await until(async () => (await pixels(page, 'A1', [0xff, 0, 0])) > 200, 'the header drawn red');

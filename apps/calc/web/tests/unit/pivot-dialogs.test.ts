@@ -4,7 +4,7 @@ import { chooseBaseField, chooseFormat, chooseFunc, valueFieldCommand, valueFiel
 import { fieldSettingsCommand, fieldSettingsInitial, fieldSettingsOk, toggleCustom, type FieldSettingsState } from '../../src/pivot/dialogs/fieldSettings';
 import { optionsCommand, optionsInitial } from '../../src/pivot/dialogs/options';
 import type { PivotInfo } from '../../src/pivot/dialogs/types';
-import { choiceKey, TYPE_PAUSE_MS, type Typed } from '../../src/pivot/dialogs/choiceKeys';
+import { choiceKey, TYPE_PAUSE_MS, type Typed } from '../../src/views/dialogs/choiceKeys';
 
 const values = (cmd: unknown) => (cmd as { patch: { values: unknown[] } }).patch.values;
 

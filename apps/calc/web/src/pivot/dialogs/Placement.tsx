@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from 'preact/hooks';
 import { Modal } from '../../views/dialogs/kit';
+import { ChoiceList } from '../../views/dialogs/ChoiceList';
 import { useT } from '../../views/useStore';
 import { filterPagesCommand, moveCommand, moveInitial, pageFields, sourceCommand, sourceInitial, type MoveState } from './placement';
 import type { SheetName } from '../../formula/sheetRefs';
@@ -87,13 +88,15 @@ export function FilterPagesDialog(props: FilterPagesProps) {
     <Modal title={t('calc.pivot.pages.title')} onClose={props.onClose} testId="pivot-filter-pages" footer={<Footer onOk={ok} onClose={props.onClose} />}>
       <label class="mv-field">
         <span>{t('calc.pivot.pages.of')}</span>
-        <select size={Math.max(2, Math.min(8, pages.length))} data-autofocus data-testid="pivot-filter-pages-field" value={chosen === null ? '' : String(chosen)} onChange={(e) => setField(Number((e.target as HTMLSelectElement).value))}>
-          {pages.map((p) => (
-            <option key={p.field} value={String(p.field)}>
-              {p.name}
-            </option>
-          ))}
-        </select>
+        <ChoiceList
+          rows={Math.max(2, Math.min(8, pages.length))}
+          autofocus
+          label={t('calc.pivot.pages.of')}
+          testId="pivot-filter-pages-field"
+          value={chosen === null ? null : String(chosen)}
+          items={pages.map((p) => ({ value: String(p.field), label: p.name }))}
+          onChange={(v) => setField(Number(v))}
+        />
       </label>
     </Modal>
   );

@@ -1,11 +1,11 @@
 // Small controls the pivot dialogs share: check boxes, radio rows, the OK
-// and Cancel footer, a virtualised list and a short single-choice list.
+// and Cancel footer and a virtualised list (the short single-choice list is
+// the dialogs' shared ChoiceList).
 // Every caption is a text node.
 
 import type { ComponentChildren, JSX } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { useT } from '../../views/useStore';
-import { choiceKey, type Typed } from './choiceKeys';
 import { virtualWindow } from './virtual';
 
 export function Check(props: { label: string; checked: boolean; onChange: (on: boolean) => void; disabled?: boolean; testId?: string }) {
@@ -62,55 +62,6 @@ export function VirtualList(props: { count: number; height: number; row: (i: num
       <div style={{ height: `${props.count * ROW_PX}px`, position: 'relative' }}>
         <div style={{ position: 'absolute', top: `${first * ROW_PX}px`, left: 0, right: 0 }}>{rows}</div>
       </div>
-    </div>
-  );
-}
-
-let choiceLists = 0;
-
-/**
- * A single-choice list box as wide as its container, with rows of the
- * dialogs' own height: a `<select size>` is drawn by the engine itself in
- * WebKitGTK, with small rows and only as wide as its longest entry, whatever
- * its style. Clicks and the keys of a list box (arrows, Home, End, Page Up,
- * Page Down, typed letters) choose an entry; a disabled list takes neither
- * and leaves the tab order.
- */
-export function ChoiceList<T extends string>(props: { items: readonly { value: T; label: string }[]; value: T; onChange: (v: T) => void; label: string; rows: number; testId?: string; disabled?: boolean }) {
-  const [id] = useState(() => `mv-pv-choice-${++choiceLists}`);
-  const typed = useRef<Typed | null>(null);
-  const list = useRef<HTMLDivElement>(null);
-  const current = props.items.findIndex((e) => e.value === props.value);
-  useEffect(() => {
-    list.current?.querySelector<HTMLElement>('[aria-selected=true]')?.scrollIntoView?.({ block: 'nearest' });
-  }, [current]);
-  const onKey = (e: KeyboardEvent) => {
-    if (props.disabled || e.ctrlKey || e.metaKey || e.altKey) return;
-    const step = choiceKey(props.items.map((x) => x.label), current, e.key, props.rows - 1, typed.current, e.timeStamp);
-    if (!step) return;
-    e.preventDefault();
-    typed.current = step.typed;
-    const next = props.items[step.index];
-    if (next && step.index !== current) props.onChange(next.value);
-  };
-  return (
-    <div
-      ref={list}
-      class={`mv-pv-list mv-pv-choices${props.disabled ? ' mv-pv-muted' : ''}`}
-      style={{ height: `${props.rows * ROW_PX + 2}px` }}
-      role="listbox"
-      tabIndex={props.disabled ? -1 : 0}
-      aria-disabled={props.disabled || undefined}
-      aria-label={props.label}
-      aria-activedescendant={current >= 0 ? `${id}-${current}` : undefined}
-      data-testid={props.testId}
-      onKeyDown={onKey}
-    >
-      {props.items.map((e, i) => (
-        <div key={e.value} id={`${id}-${i}`} class="mv-pv-row" role="option" aria-selected={i === current} data-value={e.value} onClick={() => !props.disabled && e.value !== props.value && props.onChange(e.value)}>
-          <span class="mv-pv-text">{e.label}</span>
-        </div>
-      ))}
     </div>
   );
 }

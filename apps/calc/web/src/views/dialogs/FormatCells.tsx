@@ -38,6 +38,7 @@ import {
 import type { Theme } from '../../grid/colors';
 import { ColorPicker } from '../ribbon/FormatControls';
 import { useCalcStore, useT } from '../useStore';
+import { ChoiceList } from './ChoiceList';
 import { Modal } from './kit';
 
 type P = { d: DialogRecord; close: () => void };
@@ -74,13 +75,14 @@ function ListBox<T extends string>(props: { label: string; items: T[]; value: T 
   return (
     <label class="mv-field">
       <span>{props.label}</span>
-      <select size={props.size ?? 8} data-testid={props.testId} value={props.value ?? ''} onChange={(e) => props.onChange((e.target as HTMLSelectElement).value as T)}>
-        {props.items.map((v) => (
-          <option key={v} value={v}>
-            {props.render ? props.render(v) : v}
-          </option>
-        ))}
-      </select>
+      <ChoiceList<T>
+        rows={props.size ?? 8}
+        label={props.label}
+        testId={props.testId}
+        value={props.value}
+        items={props.items.map((v) => ({ value: v, label: props.render ? props.render(v) : v }))}
+        onChange={props.onChange}
+      />
     </label>
   );
 }

@@ -3,6 +3,7 @@ import type { DialogRecord } from '../../store/store';
 import { copySheetName, visibleSheets } from '../../store/sheets';
 import { colorHex } from '../SheetTabs';
 import { useCalcStore, useT } from '../useStore';
+import { ChoiceList } from './ChoiceList';
 import { Modal, Prompt } from './kit';
 
 type P = { d: DialogRecord; close: () => void };
@@ -168,14 +169,14 @@ export function MoveCopyDialog({ d, close }: P) {
       </label>
       <label class="mv-field">
         <span>{t('calc.moveCopy.before')}</span>
-        <select size={6} value={String(choice)} onChange={(e) => setChoice(Number((e.target as HTMLSelectElement).value))}>
-          {visible.map((s) => (
-            <option key={s.id} value={String(s.id)}>
-              {s.name}
-            </option>
-          ))}
-          <option value="-1">{t('calc.moveCopy.end')}</option>
-        </select>
+        <ChoiceList
+          rows={6}
+          label={t('calc.moveCopy.before')}
+          testId="move-copy-before"
+          value={String(choice)}
+          items={[...visible.map((s) => ({ value: String(s.id), label: s.name })), { value: '-1', label: t('calc.moveCopy.end') }]}
+          onChange={(v) => setChoice(Number(v))}
+        />
       </label>
       <label class="mv-check">
         <input type="checkbox" checked={copy} onChange={(e) => setCopy((e.target as HTMLInputElement).checked)} />

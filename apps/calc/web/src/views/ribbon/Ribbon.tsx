@@ -19,6 +19,7 @@ export function tooltip(c: Command): string {
 
 function CommandButton({ c }: { c: Command }) {
   const t = useT();
+  const store = useCalcStore();
   useStoreSlice((s) => s.version);
   const open = useStoreSlice((s) => s.dialog?.opener === c.id);
   const enabled = commandEnabled(c);
@@ -32,7 +33,7 @@ function CommandButton({ c }: { c: Command }) {
       disabled={!enabled}
       aria-pressed={pressed === undefined ? undefined : pressed}
       title={open ? undefined : tooltip(c)}
-      onClick={() => void c.run?.()}
+      onClick={() => c.run && void store.pressButton(c.id, c.run)}
     >
       <CommandIcon id={c.id} />
       {t(c.label, c.labelParams)}

@@ -78,6 +78,7 @@ w.__open = (kind, n) => {
     move: () => <MovePivotDialog {...p} sheets={[{ id: 0, name: 'Sales 2024' }]} activeSheet={0} />,
     source: () => <ChangeSourceDialog {...p} sheets={[{ id: 0, name: 'Sales 2024' }]} activeSheet={0} />,
     pages: () => <FilterPagesDialog {...p} />,
+    twoPages: () => <FilterPagesDialog {...p} info={{ ...p.info, table: { ...p.info.table, filters: [{ field: 3 }, { field: 4 }] } }} />,
     recommended: () => (
       <RecommendedDialog
         source={{ kind: 'range', sheet: 0, r0: 0, c0: 0, r1: 9, c1: 2 }}
