@@ -189,6 +189,17 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     } else if (!blank) {
       std::string text = "=" + xlfn::strip_xlfn_prefixes(f.formula_text);
       auto parsed = ef::parser::parse(text);
+      if (!parsed && f.formula_text.find('[') != std::string::npos) {
+        // A reference into another workbook reads with its sheet quoted: the
+        // engine then keeps the formula with its cell through every edit.
+        if (auto quoted = xlfn::quote_other_workbook_sheets(f.formula_text)) {
+          std::string again = "=" + xlfn::strip_xlfn_prefixes(*quoted);
+          if (auto reparsed = ef::parser::parse(again)) {
+            text = std::move(again);
+            parsed = std::move(reparsed);
+          }
+        }
+      }
       if (!parsed) {
         // One that refers into another workbook is kept as read, over the
         // result the file stored (step 6).
@@ -250,9 +261,13 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
       // A structured reference has a bracket: most formulas need no walk.
       if (formula->text.find('[') != std::string::npos && dynarray::contains_structured_refs(formula->expr) &&
           !tables_resolve(formula->expr, cell.row, cell.col)) {
-        if (auto result = cached_result(cell, shared_strings))
+        if (auto result = cached_result(cell, shared_strings)) {
+          // The engine holds it too, so that the result goes with the
+          // formula wherever an edit moves it.
+          if (!held) held_results.emplace_back(at, *result);
           kept_results.push_back(
               KeptResult{sheet, cell.row, cell.col, formula->text, std::move(*result)});
+        }
       }
       if (auto r = workbook.set_content(at, CellContent(std::move(*formula))); !r)
         return std::unexpected(model_error(std::move(r.error())));

@@ -397,8 +397,16 @@ class SheetDataWriter {
     return true;
   }
 
+  // The formula as the file stores it: the sheets of other workbooks,
+  // which the program names quoted, bare where their names allow.
   std::string formula_text(std::string_view text, const ef::Expr& expr, std::span<const SheetRename> renames,
                            const CellCoord& at) const {
+    std::string out = own_formula_text(text, expr, renames, at);
+    return out.find("'[") == std::string::npos ? out : xlfn::unquote_other_workbook_sheets(out);
+  }
+
+  std::string own_formula_text(std::string_view text, const ef::Expr& expr, std::span<const SheetRename> renames,
+                               const CellCoord& at) const {
     // A sheet saved under another name is referred to by that name.
     std::optional<ef::Expr> renamed = renames.empty() ? std::nullopt : with_file_sheet_names(expr, renames);
     // Structured references in file form: each names its table, the one

@@ -95,6 +95,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"xlsx.slicer.refused", "sheet \"{sheet}\": slicer \"{name}\" dropped ({error})"},
     {"xlsx.package.partUnreadable", "part {part} cannot be read; dropped ({reason})"},
     {"xlsx.pivotCache.noRecords", "pivot cache {id}: records part missing; its tables show no data until refreshed"},
+    {"xlsx.drawing.pictureLinks", "sheet \"{sheet}\": links of pictures dropped"},
     {kMoreCode, "\xE2\x80\xA6" "and {count} more"},
 };
 

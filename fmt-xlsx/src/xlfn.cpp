@@ -7,6 +7,8 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "codec/utf8.h"
 #include "engine_formula/functions/registry.h"
@@ -169,14 +171,21 @@ bool calls_unknown_function(const engine_formula::Expr& tree) {
   return unknown;
 }
 
-bool refers_to_other_workbook(std::string_view text) {
-  // Whether "[digits]" stands at k.
-  const auto index_at = [&](std::size_t k) {
-    if (k >= text.size() || text[k] != '[') return false;
-    std::size_t j = k + 1;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-    return j > k + 1 && j < text.size() && text[j] == ']';
-  };
+namespace {
+
+// The length of the "[digits]" standing at k; 0 when none does.
+std::size_t index_length(std::string_view text, std::size_t k) {
+  if (k >= text.size() || text[k] != '[') return 0;
+  std::size_t j = k + 1;
+  while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+  return j > k + 1 && j < text.size() && text[j] == ']' ? j + 1 - k : 0;
+}
+
+// Calls found(at, quoted) for each reference into another workbook, at the
+// "[" of its index, or at the quote before it for a quoted sheet name
+// ("'[2]My prices'!A1"); stops when found gives true.
+template <class Found>
+void for_each_other_workbook(std::string_view text, Found&& found) {
   bool in_string = false;
   std::size_t depth = 0;  // inside a structured reference's brackets
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -189,7 +198,7 @@ bool refers_to_other_workbook(std::string_view text) {
     if (c == '\'' && depth == 0) {
       // A quoted sheet name: "'[2]My prices'" names another workbook's
       // sheet; anything else in the quotes is the name's own.
-      if (index_at(i + 1)) return true;
+      if (index_length(text, i + 1) > 0 && found(i, true)) return;
       std::size_t j = i + 1;
       while (j < text.size() && !(text[j] == '\'' && (j + 1 >= text.size() || text[j + 1] != '\''))) {
         j += text[j] == '\'' ? 2 : 1;
@@ -210,9 +219,66 @@ bool refers_to_other_workbook(std::string_view text) {
                         before == '-' || before == '*' || before == '/' || before == '^' || before == '&' ||
                         before == '<' || before == '>' || before == ':' || before == '{' || before == ';' ||
                         before == '!' || before == '%' || before == '@';
-    if (starts && index_at(i)) return true;
+    if (starts && index_length(text, i) > 0) {
+      if (found(i, false)) return;
+      // The index's own bracket is closed: the reference goes on after it.
+      i += index_length(text, i) - 1;
+      depth = 0;
+    }
   }
-  return false;
+}
+
+std::size_t word_end(std::string_view text, std::size_t i);
+
+}  // namespace
+
+bool refers_to_other_workbook(std::string_view text) {
+  bool any = false;
+  for_each_other_workbook(text, [&](std::size_t, bool) { return any = true; });
+  return any;
+}
+
+std::optional<std::string> quote_other_workbook_sheets(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  bool ok = true;
+  for_each_other_workbook(text, [&](std::size_t at, bool quoted) {
+    if (quoted) return false;
+    const std::size_t sheet = at + index_length(text, at);
+    const std::size_t end = word_end(text, sheet);
+    // "[1]!Total", a name of that workbook, reads as one on a sheet named
+    // "[1]"; "[1]A:B!A1" spans two sheets, which the quotes cannot say.
+    if (end >= text.size() || text[end] != '!') return !(ok = false);
+    out.append(text.substr(copied, at - copied));
+    out += '\'';
+    out.append(text.substr(at, end - at));
+    out += '\'';
+    copied = end;
+    return false;
+  });
+  if (!ok) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string unquote_other_workbook_sheets(std::string_view text) {
+  if (text.find("'[") == std::string_view::npos) return std::string(text);
+  std::string out;
+  std::size_t copied = 0;
+  for_each_other_workbook(text, [&](std::size_t at, bool quoted) {
+    if (!quoted) return false;
+    const std::size_t sheet = at + 1 + index_length(text, at + 1);
+    const std::size_t end = word_end(text, sheet);
+    if (end + 1 >= text.size() || text[end] != '\'' || text[end + 1] != '!' ||
+        (end > sheet && engine_formula::ast::sheet_needs_quotes(text.substr(sheet, end - sheet))))
+      return false;
+    out.append(text.substr(copied, at - copied));
+    out.append(text.substr(at + 1, end - at - 1));
+    copied = end + 1;
+    return false;
+  });
+  out.append(text.substr(copied));
+  return out;
 }
 
 namespace {
@@ -259,19 +325,39 @@ void append_prefix(std::string& out, std::string_view first, std::string_view la
   out += "'!";
 }
 
-}  // namespace
+// The end of the cell, range, line span or name reference starting at i.
+std::size_t reference_end(std::string_view text, std::size_t i) {
+  const auto part = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' || c == '_' ||
+           c == '.';
+  };
+  while (i < text.size() && (part(text[i]) || (text[i] == ':' && i + 1 < text.size() && part(text[i + 1])))) ++i;
+  return i;
+}
 
-std::string rename_sheet(std::string_view text, std::string_view from, std::string_view to) {
+// rename_sheet, or with no `to` each reference to `from` made "#REF!".
+std::string rewrite_sheet(std::string_view text, std::string_view from, std::optional<std::string_view> to) {
   using engine_formula::value::name_eq;
   std::string out;
   out.reserve(text.size());
-  // Gives the prefix of the sheets `first` (to `last`) ending at `end` with
-  // the renamed sheet named anew; false when it names neither.
+  // Gives the prefix of the sheets `first` (to `last`) with the renamed
+  // sheet named anew, or "#REF!" for the whole reference when the sheet is
+  // gone; false when it names neither.
+  bool broken = false;
   const auto renamed = [&](std::string_view first, std::string_view last) {
     const bool a = name_eq(first, from), b = !last.empty() && name_eq(last, from);
     if (!a && !b) return false;
-    append_prefix(out, a ? to : first, b ? to : last);
+    if (!to) {
+      out += "#REF!";
+      broken = true;
+      return true;
+    }
+    append_prefix(out, a ? *to : first, b ? *to : last);
     return true;
+  };
+  // Where the text goes on after a prefix ending at `after`.
+  const auto past = [&](std::size_t after) {
+    return std::exchange(broken, false) ? reference_end(text, after) : after;
   };
   std::size_t i = 0;
   while (i < text.size()) {
@@ -293,7 +379,7 @@ std::string rename_sheet(std::string_view text, std::string_view from, std::stri
         const std::string_view first = whole.substr(0, colon);
         const std::string_view last = colon == std::string::npos ? std::string_view() : whole.substr(colon + 1);
         if (renamed(first, last)) {
-          i = end + 1;
+          i = past(end + 1);
           continue;
         }
       }
@@ -316,7 +402,7 @@ std::string rename_sheet(std::string_view text, std::string_view from, std::stri
       return !engine_formula::ast::sheet_needs_quotes(w) && (at == 0 || (text[at - 1] != '!' && text[at - 1] != '$'));
     };
     if (end < text.size() && text[end] == '!' && renamed(word, {})) {
-      i = end + 1;
+      i = past(end + 1);
       continue;
     }
     if (end < text.size() && text[end] == ':' && sheet_like(word, i)) {
@@ -324,7 +410,7 @@ std::string rename_sheet(std::string_view text, std::string_view from, std::stri
       if (last_end > end + 1 && last_end < text.size() && text[last_end] == '!' &&
           sheet_like(text.substr(end + 1, last_end - end - 1), end + 1) &&
           renamed(word, text.substr(end + 1, last_end - end - 1))) {
-        i = last_end + 1;
+        i = past(last_end + 1);
         continue;
       }
     }
@@ -332,6 +418,16 @@ std::string rename_sheet(std::string_view text, std::string_view from, std::stri
     i = end;
   }
   return out;
+}
+
+}  // namespace
+
+std::string rename_sheet(std::string_view text, std::string_view from, std::string_view to) {
+  return rewrite_sheet(text, from, to);
+}
+
+std::string break_sheet_refs(std::string_view text, std::string_view removed) {
+  return rewrite_sheet(text, removed, std::nullopt);
 }
 
 }  // namespace fmt_xlsx::xlfn

@@ -270,6 +270,25 @@ TEST(DrawingKept, ShapesAndTextBoxes) {
   EXPECT_NE(drawing.find(element), std::string::npos) << drawing;
 }
 
+// A picture's own click link cannot be kept on it: the load says so, once
+// per sheet, and keeps the picture; a picture without one is not noted.
+TEST(DrawingKept, PictureLinksAreReported) {
+  const std::pair<const char*, bool> files[] = {
+      {"textbox28.xlsx", true}, {"textbox38.xlsx", true}, {"textbox40.xlsx", true}, {"image01.xlsx", false}};
+  for (const auto& [name, linked] : files) {
+    auto loaded = read::read_with_context(corpus::bytes_of(corpus::dir() / "excel-reference" / name));
+    ASSERT_TRUE(loaded.has_value()) << name << ": " << corpus::kMissing;
+    std::size_t notes = 0;
+    for (const auto& w : loaded->warnings) notes += w.code == "xlsx.drawing.pictureLinks" ? 1 : 0;
+    EXPECT_EQ(notes, linked ? 1u : 0u) << name;
+    std::size_t pictures = 0;
+    for (const auto& [id, sheet] : loaded->workbook.sheets()) {
+      for (const auto& p : loaded->workbook.pictures(id)) pictures += p.is_kept_object() ? 0 : 1;
+    }
+    EXPECT_GE(pictures, 1u) << name;
+  }
+}
+
 // ---- peers -------------------------------------------------------------------------------
 
 fs::path peer_script() {

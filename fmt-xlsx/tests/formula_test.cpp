@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "codec/xml.h"
@@ -154,6 +155,36 @@ TEST(Xlfn, RenameSheetInFileText) {
        "[1]S!$A$1:'My data'!$A$2+A1:'My data'!B1+1:'My data'!2"},
   };
   for (const Case& c : cases) EXPECT_EQ(xlfn::rename_sheet(c.text, "Sheet1", c.to), c.want) << c.text;
+}
+
+// Sheets of other workbooks quoted so that the program's parser reads the
+// formula, and bare again for the file where the name allows; strings,
+// table columns and quoted names of this workbook untouched; a span across
+// another workbook's sheets has no quoted form. A removed sheet's
+// references become "#REF!" whole, another workbook's sheet of that name
+// stays.
+TEST(Xlfn, OtherWorkbookSheetsQuotedAndBack) {
+  const std::pair<std::string_view, std::optional<std::string_view>> quoted[] = {
+      {"VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0)", "VLOOKUP(A1,'[1]Codelist'!$A$2:$B$9,2,0)"},
+      {"[1]!Total*A1+[12]S!B2", "'[1]'!Total*A1+'[12]S'!B2"},
+      {"'[2]My prices'!A1&\"[1]S!A1\"&Table1[[#This Row],[1]]", std::nullopt},
+      {"SUM([1]A:B!A1)", std::nullopt},
+      {"A1+1", std::nullopt},
+  };
+  for (const auto& [text, want] : quoted) {
+    const std::optional<std::string> got = xlfn::quote_other_workbook_sheets(text);
+    EXPECT_EQ(got.value_or(std::string(text)), want.value_or(text)) << text;
+    if (want) EXPECT_EQ(xlfn::unquote_other_workbook_sheets(*want), text) << text;
+  }
+  EXPECT_FALSE(xlfn::quote_other_workbook_sheets("SUM([1]A:B!A1)"));
+  EXPECT_EQ(xlfn::unquote_other_workbook_sheets("'[2]My prices'!A1+'[1]S'!A1+'O''[1]'!A1"),
+            "'[2]My prices'!A1+[1]S!A1+'O''[1]'!A1");
+  const std::pair<std::string_view, std::string_view> broken[] = {
+      {"[1]Codelist!$A$1+Other!$A$1:$B$2", "[1]Codelist!$A$1+#REF!"},
+      {"SUM('Other'!A:A)+[1]Other!A1+\"Other!A1\"", "SUM(#REF!)+[1]Other!A1+\"Other!A1\""},
+      {"SUM(Other:Third!A1)*2", "SUM(#REF!)*2"},
+  };
+  for (const auto& [text, want] : broken) EXPECT_EQ(xlfn::break_sheet_refs(text, "other"), want) << text;
 }
 
 TEST(DynArray, FileForms) {

@@ -584,8 +584,9 @@ TEST(SaveDriver, LinksToOtherWorkbooksAreKeptAsRead) {
     EXPECT_NE(book_part.find(want), std::string::npos) << want << " in " << book_part;
   }
   const std::string sheet = test::part_of(pkg, "/xl/worksheets/sheet1.xml")->data;
+  // A sheet of the other workbook goes back bare where its name allows.
   for (const std::string_view want : {R"(t="str"><f>VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0)</f><v>three</v>)",
-                                      R"(<f>'[1]Codelist'!$C$1*2</f><v>8</v>)"}) {
+                                      R"(<f>[1]Codelist!$C$1*2</f><v>8</v>)"}) {
     EXPECT_NE(sheet.find(want), std::string::npos) << want << " in " << sheet;
   }
   // The same file from any number of rounds.
@@ -601,7 +602,7 @@ TEST(SaveDriver, LinksToOtherWorkbooksAreKeptAsRead) {
   ASSERT_TRUE(edited);
   const std::string edited_sheet = test::part_of(parts_of(*edited), "/xl/worksheets/sheet1.xml")->data;
   EXPECT_EQ(edited_sheet.find("VLOOKUP"), std::string::npos) << edited_sheet;
-  EXPECT_NE(edited_sheet.find(R"(<f>'[1]Codelist'!$C$1*2</f><v>8</v>)"), std::string::npos) << edited_sheet;
+  EXPECT_NE(edited_sheet.find(R"(<f>[1]Codelist!$C$1*2</f><v>8</v>)"), std::string::npos) << edited_sheet;
 }
 
 // Extension-list rules the program cannot read go back as read: an x14

@@ -92,6 +92,16 @@ struct XlsxContext {
   std::vector<KeptName> external_names;
   // By sheet, one entry for each sheet with any.
   std::vector<KeptExtensions> kept_extensions;
+  // The kept texts as they were before each removal of a sheet still to be
+  // undone, latest last: bringing the sheet back brings them back.
+  struct BeforeRemoval {
+    engine_formula::SheetId sheet;
+    std::vector<KeptResult> kept_results;
+    std::vector<KeptFormula> kept_formulas;
+    std::vector<KeptName> external_names;
+    friend bool operator==(const BeforeRemoval&, const BeforeRemoval&) = default;
+  };
+  std::vector<BeforeRemoval> before_removals;
   friend bool operator==(const XlsxContext&, const XlsxContext&) = default;
 };
 
@@ -99,5 +109,13 @@ struct XlsxContext {
 // texts of kept results with the sheet `from` named `to` wherever they refer
 // to it (xlfn::rename_sheet), as a sheet rename does to every other formula.
 void rename_sheet(XlsxContext& context, std::string_view from, std::string_view to);
+// The sheet `removed`, named `name`, is being removed: every kept text that
+// refers to it has those references made "#REF!" (xlfn::break_sheet_refs),
+// as a removal does to every other formula; what they were is noted for
+// restore_sheet.
+void remove_sheet(XlsxContext& context, engine_formula::SheetId removed, std::string_view name);
+// The sheet removed last by remove_sheet comes back (its removal undone):
+// the kept texts are again what they were before it.
+void restore_sheet(XlsxContext& context, engine_formula::SheetId restored);
 
 }  // namespace fmt_xlsx

@@ -38,11 +38,24 @@ bool calls_unknown_function(const engine_formula::Expr& tree);
 // reference starts with "[n]" ("[1]Prices!A1", "'[2]My prices'!A1"), which
 // string literals and the columns of structured references never do.
 bool refers_to_other_workbook(std::string_view file_text);
+// The formula with each sheet of another workbook quoted ("[1]Prices!A1"
+// as "'[1]Prices'!A1", a name of it "[1]!Total" as "'[1]'!Total"), the
+// form the program's own parser reads as a sheet of that name: the formula
+// is then kept by the engine like any other and moves, copies and shifts
+// with its cell. None when a reference into another workbook spans sheets
+// ("[1]A:B!A1").
+std::optional<std::string> quote_other_workbook_sheets(std::string_view file_text);
+// The reverse for the file: "'[1]Prices'!A1" as "[1]Prices!A1" where the
+// sheet's name needs no quotes, "'[1]'!Total" as "[1]!Total".
+std::string unquote_other_workbook_sheets(std::string_view file_text);
 // A formula as files store it with the sheet `from` named `to` wherever a
 // reference of this workbook names it (alone or as an end of a 3-D span;
 // names compared as sheet names are), quoted as the new name needs; the
 // sheets of other workbooks ("[1]Sheet1!A1") and everything else unchanged.
 std::string rename_sheet(std::string_view file_text, std::string_view from, std::string_view to);
+// The same formula with each reference to the sheet `removed` (a cell,
+// range or name on it, or a 3-D span it ends) made "#REF!".
+std::string break_sheet_refs(std::string_view file_text, std::string_view removed);
 
 }  // namespace xlfn
 

@@ -51,6 +51,7 @@ constexpr DropKind kFrames{"graphic frames (SmartArt, tables, …)", "xlsx.drawi
 constexpr DropKind kImages{"pictures of unsupported image types", "xlsx.drawing.unsupportedImages"};
 constexpr DropKind kGroups{"shape groups", "xlsx.drawing.groups"};
 constexpr DropKind kShapes{"shapes", "xlsx.drawing.shapes"};
+constexpr DropKind kPictureLinks{"links of pictures", "xlsx.drawing.pictureLinks"};
 
 std::int64_t clamp64(std::int64_t v, std::int64_t lo, std::int64_t hi) { return std::min(std::max(v, lo), hi); }
 
@@ -209,6 +210,9 @@ class Reader {
     if (const El* nv = pic.find("cNvPr")) {
       p.name = std::string(nv->attr("name").value_or(""));
       p.descr = std::string(nv->attr("descr").value_or(""));
+      // A picture holds no link of its own: the click and hover links it
+      // had are lost, and said so.
+      if (nv->child("hlinkClick") || nv->child("hlinkHover")) drops_.insert(kPictureLinks);
     }
     p.anchor = anchor;
     p.media = state_.media(*image, *bytes);

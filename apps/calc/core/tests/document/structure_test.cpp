@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "app_common/undo/host.h"
+#include "book_builder.h"
 #include "doc_support.h"
 #include "handler_support.h"
 #include "fmt_xlsx/read.h"
 #include "handlers/sheet_family.h"
+#include "load_back.h"
 
 namespace calc_core {
 namespace {
@@ -448,12 +453,174 @@ TEST(Structure, RenamesReachFormulasKeptAsWritten) {
   ASSERT_TRUE(saved) << saved.error().to_string();
   auto back = fmt_xlsx::read::read_with_context(*saved);
   ASSERT_TRUE(back) << back.error().text();
-  ASSERT_EQ(back->context.kept_formulas.size(), 1u);
-  EXPECT_EQ(back->context.kept_formulas[0].text, "'My data'!A1+[1]Sheet1!A1");
+  // Read back, the formula is the engine's own, the other workbook's sheet
+  // quoted.
+  EXPECT_EQ(back->workbook.engine.formula_text(at(0, 0, 1)), "='My data'!A1+'[1]Sheet1'!A1");
   ASSERT_TRUE(host.undo());
   const fmt_xlsx::XlsxContext& undone = *host.document().xlsx;
   EXPECT_EQ(undone.kept_formulas, kept.kept_formulas);
   EXPECT_EQ(undone.external_names, kept.external_names);
+}
+
+// A file with a link to another workbook: sheet "S" holds A1 2, B1
+// =VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0) stored with "two", D1 =[1]!Total*A1
+// stored with 6, A2 1, B2 =[1]Codelist!$C$1*A2 stored with 8, and then the
+// `more` rows; sheet "Other" holds A1 5. `names` are the workbook's.
+std::string linked_book(std::string_view more = "", std::string_view names = "") {
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/><sheet name="Other" sheetId="2" r:id="rId2"/>)"
+                    R"(</sheets><externalReferences><externalReference r:id="rId9"/></externalReferences>)" +
+                    std::string(names)};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                              {"rId2", "worksheet", "worksheets/sheet2.xml"},
+                              {"rId9", "externalLink", "externalLinks/externalLink1.xml"}});
+  b.part("/xl/externalLinks/externalLink1.xml",
+         "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml",
+         R"(<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><externalBook r:id="rId1">)"
+         R"(<sheetNames><sheetName val="Codelist"/></sheetNames></externalBook></externalLink>)");
+  b.rels("/xl/externalLinks/externalLink1.xml", {{"rId1", "externalLinkPath", "file:///C:/data/codes.xlsx", true}});
+  b.sheet("/xl/worksheets/sheet1.xml",
+          R"(<sheetData><row r="1"><c r="A1"><v>2</v></c>)"
+          R"(<c r="B1" t="str"><f>VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0)</f><v>two</v></c>)"
+          R"(<c r="D1"><f>[1]!Total*A1</f><v>6</v></c></row>)"
+          R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><f>[1]Codelist!$C$1*A2</f><v>8</v></c></row>)" +
+              std::string(more) + "</sheetData>");
+  b.sheet("/xl/worksheets/sheet2.xml", R"(<sheetData><row r="1"><c r="A1"><v>5</v></c></row></sheetData>)");
+  return b.bytes();
+}
+
+// The formulas of a saved file's first sheet as written, by cell name.
+std::map<std::string, std::string> saved_formulas(const CalcDocument& doc) {
+  auto bytes = doc.save_xlsx();
+  EXPECT_TRUE(bytes) << bytes.error().to_string();
+  if (!bytes) return {};
+  auto pkg = fmt_ooxml::Package::open(*bytes);
+  EXPECT_TRUE(pkg);
+  const auto* sheet = pkg ? fmt_xlsx::test::part_of(*pkg, "/xl/worksheets/sheet1.xml") : nullptr;
+  EXPECT_NE(sheet, nullptr);
+  if (!sheet) return {};
+  std::map<std::string, std::string> out;
+  static const std::regex cell(R"re(<c r="([A-Z]+[0-9]+)"[^>]*><f>([^<]*)</f>)re");
+  for (std::sregex_iterator it(sheet->data.begin(), sheet->data.end(), cell), end; it != end; ++it)
+    out[(*it)[1]] = (*it)[2];
+  return out;
+}
+
+// A formula that refers into another workbook stays with its cell through
+// every edit that moves or copies cells, its own references shifted as any
+// formula's, and undo brings it back where it was; the saved file writes
+// the other workbook's sheets as the file did.
+TEST(Structure, FormulasIntoOtherWorkbooksFollowTheirCells) {
+  const std::string lookup = "VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0)";
+  const std::map<std::string, std::string> as_read{
+      {"B1", lookup}, {"D1", "[1]!Total*A1"}, {"B2", "[1]Codelist!$C$1*A2"}};
+  struct Case {
+    const char* what;
+    std::string cmd;
+    std::map<std::string, std::string> want;
+  };
+  const Case cases[] = {
+      {"rows inserted above", R"({"type":"insertRows","sheet":0,"at":0,"count":1})",
+       {{"B2", "VLOOKUP(A2,[1]Codelist!$A$2:$B$9,2,0)"}, {"D2", "[1]!Total*A2"}, {"B3", "[1]Codelist!$C$1*A3"}}},
+      {"a column inserted before", R"({"type":"insertCols","sheet":0,"at":0,"count":1})",
+       {{"C1", "VLOOKUP(B1,[1]Codelist!$A$2:$B$9,2,0)"}, {"E1", "[1]!Total*B1"}, {"C2", "[1]Codelist!$C$1*B2"}}},
+      {"the row above deleted", R"({"type":"deleteRows","sheet":0,"at":0,"count":1})",
+       {{"B1", "[1]Codelist!$C$1*A1"}}},
+      {"cells shifted down", R"({"type":"insertCells","sheet":0,"r0":0,"c0":1,"r1":0,"c1":1,"shift":"down"})",
+       {{"D1", "[1]!Total*A1"}, {"B2", lookup}, {"B3", "[1]Codelist!$C$1*A2"}}},
+      {"sorted", R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1,"keys":[{"col":0,"ascending":true}],)"
+                 R"("hasHeader":false,"caseSensitive":false})",
+       {{"B1", "[1]Codelist!$C$1*A1"}, {"D1", "[1]!Total*A1"}, {"B2", "VLOOKUP(A2,[1]Codelist!$A$2:$B$9,2,0)"}}},
+      {"filled down", R"({"type":"fillRange","sheet":0,"src":{"r0":1,"c0":1,"r1":1,"c1":1},)"
+                      R"("dst":{"r0":2,"c0":1,"r1":2,"c1":1},"mode":"auto"})",
+       {{"B1", lookup}, {"D1", "[1]!Total*A1"}, {"B2", "[1]Codelist!$C$1*A2"}, {"B3", "[1]Codelist!$C$1*A3"}}},
+  };
+  for (const Case& c : cases) {
+    auto opened = CalcDocument::read_xlsx(linked_book(), "linked.xlsx");
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    for (const auto& w : opened->texts) ADD_FAILURE() << c.what << ": " << w;
+    app_common::Host<CalcDocument> host(std::move(opened->document), 100);
+    EXPECT_EQ(saved_formulas(host.document()), as_read) << c.what;
+    auto done = host.apply(command(c.cmd));
+    ASSERT_TRUE(done) << c.what << ": " << done.error().to_string();
+    EXPECT_EQ(saved_formulas(host.document()), c.want) << c.what;
+    ASSERT_TRUE(host.undo()) << c.what;
+    EXPECT_EQ(saved_formulas(host.document()), as_read) << c.what;
+  }
+}
+
+// The result a file stored for a formula over a table the program cannot
+// find stays with the formula when rows move it, shown and saved, and
+// comes back in place on undo.
+TEST(Structure, ResultsKeptForUnknownTablesFollowTheirCells) {
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml",
+          R"(<sheetData><row r="1"><c r="B1"><f>SUM(Gone[Amount])</f><v>7</v></c></row></sheetData>)");
+  auto opened = CalcDocument::read_xlsx(b.bytes(), "tables.xlsx");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  app_common::Host<CalcDocument> host(std::move(opened->document), 100);
+  const engine_formula::Value seven = engine_formula::Value::number(7);
+  const auto saved_value = [&](std::uint32_t row) {
+    auto bytes = host.document().save_xlsx();
+    EXPECT_TRUE(bytes);
+    auto back = CalcDocument::read_xlsx(bytes ? *bytes : std::string(), "back.xlsx");
+    EXPECT_TRUE(back);
+    return back ? back->document.workbook.value(at(0, row, 1)) : engine_formula::Value();
+  };
+  ASSERT_TRUE(host.apply(command(R"({"type":"insertRows","sheet":0,"at":0,"count":2})")));
+  EXPECT_EQ(host.document().workbook.value(at(0, 2, 1)), seven);
+  EXPECT_EQ(saved_value(2), seven);
+  ASSERT_TRUE(host.undo());
+  EXPECT_EQ(host.document().workbook.value(at(0, 0, 1)), seven);
+  EXPECT_EQ(saved_value(0), seven);
+}
+
+// The workbook's names as a saved file writes them, name=text.
+std::vector<std::string> saved_names(const CalcDocument& doc) {
+  auto bytes = doc.save_xlsx();
+  EXPECT_TRUE(bytes);
+  if (!bytes) return {};
+  auto pkg = fmt_ooxml::Package::open(*bytes);
+  const auto* book = pkg ? fmt_xlsx::test::part_of(*pkg, "/xl/workbook.xml") : nullptr;
+  EXPECT_NE(book, nullptr);
+  if (!book) return {};
+  std::vector<std::string> out;
+  static const std::regex name(R"re(<definedName name="([^"]*)"[^>]*>([^<]*)</definedName>)re");
+  for (std::sregex_iterator it(book->data.begin(), book->data.end(), name), end; it != end; ++it)
+    out.push_back(std::string((*it)[1]) + "=" + std::string((*it)[2]));
+  return out;
+}
+
+// Removing a sheet makes every reference to it "#REF!" in the formulas and
+// names a file keeps as written because they refer into another workbook,
+// as in every other formula; undo brings their texts back.
+TEST(Structure, SheetRemovalReachesFormulasKeptAsWritten) {
+  auto opened = CalcDocument::read_xlsx(
+      linked_book(R"(<row r="5"><c r="A5"><f>[1]Codelist!$C$1+Other!A1</f><v>9</v></c>)"
+                  R"(<c r="B5"><f>SUM([1]A:B!A1)+Other!A1</f><v>4</v></c></row>)",
+                  R"(<definedNames><definedName name="Mixed">[1]Codelist!$A$1+Other!$A$1:$B$2</definedName>)"
+                  R"(<definedName name="Plain">[1]Codelist!$A$1+S!$A$1</definedName></definedNames>)"),
+      "linked.xlsx");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  app_common::Host<CalcDocument> host(std::move(opened->document), 100);
+  const std::map<std::string, std::string> formulas = saved_formulas(host.document());
+  const std::vector<std::string> names = saved_names(host.document());
+  EXPECT_EQ(formulas.at("A5"), "[1]Codelist!$C$1+Other!A1");
+  EXPECT_EQ(formulas.at("B5"), "SUM([1]A:B!A1)+Other!A1");
+  EXPECT_EQ(names, (std::vector<std::string>{"Mixed=[1]Codelist!$A$1+Other!$A$1:$B$2", "Plain=[1]Codelist!$A$1+S!$A$1"}));
+  ASSERT_TRUE(host.apply(command(R"({"type":"deleteSheet","sheet":1})")));
+  const std::map<std::string, std::string> gone = saved_formulas(host.document());
+  EXPECT_EQ(gone.at("A5"), "[1]Codelist!$C$1+#REF!");
+  EXPECT_EQ(gone.at("B5"), "SUM([1]A:B!A1)+#REF!");
+  EXPECT_EQ(gone.at("B1"), formulas.at("B1"));
+  EXPECT_EQ(saved_names(host.document()),
+            (std::vector<std::string>{"Mixed=[1]Codelist!$A$1+#REF!", "Plain=[1]Codelist!$A$1+S!$A$1"}));
+  ASSERT_TRUE(host.undo());
+  EXPECT_EQ(saved_formulas(host.document()), formulas);
+  EXPECT_EQ(saved_names(host.document()), names);
+  ASSERT_TRUE(host.redo());
+  EXPECT_EQ(saved_formulas(host.document()), gone);
 }
 
 TEST(Structure, HyperlinksMoveWithTheirCells) {

@@ -170,6 +170,8 @@ Result delete_sheet(CalcDocument& doc, SheetId sheet) {
 
   auto recalc = wb.remove_sheet(sheet);
   if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+  // The formulas and names a file keeps as written lose the sheet too.
+  if (doc.xlsx) fmt_xlsx::remove_sheet(*doc.xlsx, sheet, name);
 
   CalcPatch marks;
   std::vector<before::SheetCharts> charts_back = before::charts_changed(doc, std::move(charts), marks.chart_sheets);
@@ -288,6 +290,7 @@ Result restore_sheet(CalcDocument& doc, const RestoreSheet& cmd) {
     return std::unexpected(CalcError(std::move(done.error())));
   if (auto done = wb.set_tab_color(sheet, cmd.tab_color); !done)
     return std::unexpected(CalcError(std::move(done.error())));
+  if (doc.xlsx) fmt_xlsx::restore_sheet(*doc.xlsx, sheet);
   const std::string name(wb.engine.sheet_name(sheet).value_or(cmd.name));
   return Applied{detail::created_inverse(doc, sheet, name), doc.sheets_patch(before)};
 }
