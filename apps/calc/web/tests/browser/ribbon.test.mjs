@@ -182,6 +182,9 @@ test('a ribbon button drops its tooltip while its menu or dialog is open', async
     await page.click(button);
     await page.waitForSelector(popup);
     assert.ok(!(await page.getAttribute(button, 'title')), `${button}: no tooltip over its open pop-up`);
+    // Escape goes where the focus is: wait until the pop-up has taken it, as a
+    // busy page moves it there a moment after drawing the pop-up
+    await page.waitForFunction((sel) => !!document.activeElement?.closest(sel), popup, { timeout: 3000 }).catch(() => {});
     await page.keyboard.press('Escape');
     await until(async () => (await page.getAttribute(button, 'title')) === before, `${button}: the tooltip back once closed`);
   };
