@@ -9,17 +9,11 @@
 import { useEffect, useRef } from 'preact/hooks';
 import type { ComponentChildren } from 'preact';
 import { DRAG_THRESHOLD, HANDLES, handleAt, handlePoint, handleReach, moveRect, resizeRect, type AxesGeometry, type Handle, type PxRect } from './frames';
+import type { GridScreen } from '../store/controllers';
 import './objects.css';
 
-/** The grid's mapping from sheet pixels to the grid element's pixels. */
-export interface FrameScreen {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-  x(sheetX: number): number;
-  y(sheetY: number): number;
-}
+/** The grid's mapping from sheet pixels to the grid element's pixels: the part of the grid's own screen a frame layer reads. */
+export type FrameScreen = Pick<GridScreen, 'left' | 'top' | 'width' | 'height' | 'x' | 'y'>;
 
 export interface FrameItem {
   /** unique within the layer */
