@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +64,13 @@ inline int run(const std::vector<std::string>& args, const fs::path& log, int se
   int status = 0;
   while (true) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      // A peer that dies by a signal leaves no words of its own; say which
+      // signal, so a failure under load tells a crash from a kill.
+      std::ofstream(log, std::ios::app) << "peer ended by signal " << WTERMSIG(status) << "\n";
+      return -1;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
