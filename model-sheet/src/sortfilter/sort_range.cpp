@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "codec/huge_pages.h"
+#include "engine_formula/engine/cell_table.h"
 #include "engine_formula/parser/transform.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/sortfilter/sort.h"
@@ -268,27 +269,41 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   const auto line_cells = [&](std::size_t i) {
     return std::pair{held.data() + start[i], start[i + 1] - start[i]};
   };
-  // Told before any write, while the held cells still give both sides of
-  // every moved line. Without formulas a moved cell's content is its
-  // source's as it stands, and no cell off the moved lines changes.
-  if (changes) {
-    const CellContent none;
-    changes->expect(held.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      if (!moving[k]) continue;
-      const auto [from, from_n] = line_cells(order[k]);
-      const auto [own, own_n] = line_cells(k);
-      across(from, from_n, own, own_n, [&](const HeldCell* src, const HeldCell* mine) {
-        const CellCoord at = coord(lines[k], src ? src->x : mine->x);
-        if (!src) {
-          changes->changed(at.row, at.col, mine->content, mine->style, false);
-        } else if (!mine) {
-          changes->changed(at.row, at.col, none, 0, true);
-        } else if (mine->style != src->style || !sortfilter::same_input(mine->content, src->content)) {
-          changes->changed(at.row, at.col, mine->content, mine->style, true);
-        }
-      });
+  // Told as each cell is written: the held cells keep both sides of every
+  // moved line (a source's content is copied to its destination, not moved
+  // out), so that a line taken as a source earlier still gives its own
+  // cells. Without formulas a moved cell's content is its source's as it
+  // stands, and no cell off the moved lines changes. The source lines lie
+  // anywhere in the held list and the texts compared anywhere in memory: a
+  // source line's cells are fetched kTold lines ahead, and both lines' text
+  // boxes half as far ahead.
+  const CellContent none;
+  constexpr std::size_t kTold = 8;
+  const auto fetch_cells = [&](std::size_t k) {
+    if (k < order.size() && moving[k]) engine_formula::engine::fetch_ahead(line_cells(order[k]).first);
+  };
+  const auto fetch_texts = [&](std::size_t k) {
+    if (k >= order.size() || !moving[k]) return;
+    for (const std::size_t i : {static_cast<std::size_t>(order[k]), k}) {
+      const auto [cells, n] = line_cells(i);
+      for (std::size_t j = 0; j < n; ++j)
+        if (const engine_formula::Value* v = cells[j].content.if_value())
+          if (const std::string* text = v->if_text()) engine_formula::engine::fetch_ahead(text);
     }
+  };
+  const auto tell = [&](const CellCoord& at, const HeldCell* src, const HeldCell* mine) {
+    if (!src) {
+      changes->changed(at.row, at.col, mine->content, mine->style, false);
+    } else if (!mine) {
+      changes->changed(at.row, at.col, none, 0, true);
+    } else if (mine->style != src->style || !sortfilter::same_input(mine->content, src->content)) {
+      changes->changed(at.row, at.col, mine->content, mine->style, true);
+    }
+  };
+  if (changes) {
+    changes->expect(held.size());
+    for (std::size_t k = 0; k < kTold; ++k) fetch_cells(k);
+    for (std::size_t k = 0; k < kTold / 2; ++k) fetch_texts(k);
   }
 
   for (std::size_t k = 0; k < kAheadLines; ++k) prefetch_line(k);
@@ -301,6 +316,10 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   wb.engine.reserve_batch(writes);
   for (std::size_t k = 0; k < order.size(); ++k) {
     prefetch_line(k + kAheadLines);
+    if (changes) {
+      fetch_cells(k + kTold);
+      fetch_texts(k + kTold / 2);
+    }
     if (!moving[k]) continue;
     const std::uint32_t dest = lines[k];
     const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(lines[order[k]]);
@@ -310,14 +329,14 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
     // already in place (most often none on either side) is not written
     // again.
     across(from, from_n, own, own_n, [&](HeldCell* src, const HeldCell* mine) {
+      const CellCoord at = coord(dest, src ? src->x : mine->x);
+      if (changes) tell(at, src, mine);
       if (src) {
         const StyleId was = mine ? mine->style : 0;
-        const CellCoord at = coord(dest, src->x);
-        (void)wb.engine.set_content(
-            at, moved_content(std::move(src->content), by_cols ? 0 : delta, by_cols ? delta : 0));
+        CellContent content = changes ? src->content.clone() : std::move(src->content);
+        (void)wb.engine.set_content(at, moved_content(std::move(content), by_cols ? 0 : delta, by_cols ? delta : 0));
         if (src->style != was) sd.set_cell_style(at.row, at.col, src->style);
       } else {
-        const CellCoord at = coord(dest, mine->x);
         (void)wb.engine.set_content(at, CellContent::empty());
         if (mine->style != 0) sd.set_cell_style(at.row, at.col, 0);
       }

@@ -129,10 +129,10 @@ bool same_input(const engine_formula::CellContent& was, const engine_formula::Ce
 bool sort_tells_changes(const Workbook& wb);
 
 // Workbook::sort_range of a workbook that sort_tells_changes, telling
-// `changes`, before anything is written, of every cell whose input text or
-// own style the sort changes, in the order the moved lines are written
-// (line by line, across each). A cell it does not tell of keeps its input
-// text and own style.
+// `changes` of every cell whose input text or own style the sort changes,
+// as it writes the cell: in the order the moved lines are written (line by
+// line, across each). A cell it does not tell of keeps its input text and
+// own style.
 std::expected<Recalc, Error> sort_range_telling(Workbook& wb, const RangeRef& range, const SortSpec& spec,
                                                 SortChanges& changes);
 
