@@ -202,7 +202,7 @@ Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& reca
   return out;
 }
 
-// The restore entries as the workbook's sort tells them, before it writes:
+// The restore entries as the workbook's sort tells them while it writes:
 // those of cells that hold something after the sort apart from those of
 // the cells it empties.
 class ToldChanges final : public model_sheet::SortChanges {
