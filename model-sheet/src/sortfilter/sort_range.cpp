@@ -2,10 +2,13 @@
 // the visible lines, orders them stably, and writes every moved line in one
 // engine batch before the sheet objects follow their lines.
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "codec/huge_pages.h"
+#include "engine_formula/engine/cell_table.h"
 #include "engine_formula/parser/transform.h"
+#include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/sortfilter/sort.h"
 #include "model_sheet/workbook/sheet_objects.h"
 #include "model_sheet/workbook/workbook.h"
@@ -24,6 +27,22 @@ struct HeldCell {
   CellContent content;
   StyleId style = 0;
 };
+
+// Walks a moved line's source cells beside the line's own cells before the
+// sort, both ascending across the line: each place once, with the source's
+// cell there and the line's own (either null where it holds none).
+template <class F>
+void across(HeldCell* from, std::size_t from_n, HeldCell* own, std::size_t own_n, F&& f) {
+  std::size_t a = 0, b = 0;
+  while (a < from_n || b < own_n) {
+    if (b == own_n || (a < from_n && from[a].x <= own[b].x)) {
+      HeldCell* mine = b < own_n && own[b].x == from[a].x ? &own[b++] : nullptr;
+      f(&from[a++], mine);
+    } else {
+      f(nullptr, &own[b++]);
+    }
+  }
+}
 
 bool meets(const MergeRect& m, const RangeRef& r) {
   return m.r0 <= r.r1 && r.r0 <= m.r1 && m.c0 <= r.c1 && r.c0 <= m.c1;
@@ -51,9 +70,10 @@ SortValue look_key(const sortfilter::SortKey& key, const CellLook& look) {
   return match(look.icon && look.icon->icon == icon.icon && look.icon->set == icon.set);
 }
 
-}  // namespace
-
-std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const sortfilter::SortSpec& spec) {
+// The sort itself; `changes`, when given, is told what changes (only
+// while sort_tells_changes holds).
+std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, const sortfilter::SortSpec& spec,
+                                        sortfilter::SortChanges* changes) {
   const bool by_cols = spec.columns;
   if (range.r0 > range.r1 || range.c0 > range.c1 || range.c1 > LAST_COL || range.r1 > LAST_ROW)
     return std::unexpected(Error::of(Error::Kind::InvalidRange));
@@ -64,8 +84,8 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
   for (const SortKey& k : spec.keys)
     if (k.col < key_lo || k.col > key_hi) return std::unexpected(Error::of(Error::Kind::InvalidRange));
   const SheetId sheet = range.sheet;
-  if (!engine.sheet_name(sheet)) return std::unexpected(Error::unknown_sheet(sheet));
-  for (const MergeRect& m : merges(sheet))
+  if (!wb.engine.sheet_name(sheet)) return std::unexpected(Error::unknown_sheet(sheet));
+  for (const MergeRect& m : wb.merges(sheet))
     if (meets(m, range)) return std::unexpected(Error::of(Error::Kind::CannotSortMerged));
 
   const std::uint32_t first = (by_cols ? range.c0 : range.r0) + (spec.has_header ? 1u : 0u);
@@ -79,10 +99,10 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
   state.case_sensitive = spec.case_sensitive;
   state.column_sort = by_cols;
 
-  auto data = sheet_data_mut(sheet);
+  auto data = wb.sheet_data_mut(sheet);
   if (!data) return std::unexpected(std::move(data.error()));
   SheetData& sd = **data;
-  const std::optional<UsedRange> used = used_range(sheet);
+  const std::optional<UsedRange> used = wb.used_range(sheet);
   if (!used) {
     sd.sort_state = std::move(state);
     return Recalc{};
@@ -95,7 +115,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
   if (first <= end) {
     lines.reserve(end - first + 1);
     for (std::uint32_t p = first;; ++p) {
-      const bool hidden = by_cols ? col_info(sheet, p).hidden : row_info(sheet, p).hidden;
+      const bool hidden = by_cols ? wb.col_info(sheet, p).hidden : wb.row_info(sheet, p).hidden;
       if (!hidden) lines.push_back(p);
       if (p == end) break;
     }
@@ -116,7 +136,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
       key_cells.push_back(by_cols ? CellRect{k.col, lines.front(), k.col, lines.back()}
                                   : CellRect{lines.front(), k.col, lines.back(), k.col});
     }
-    if (!key_cells.empty()) cf = cf_map(sheet, key_cells);
+    if (!key_cells.empty()) cf = wb.cf_map(sheet, key_cells);
   }
 
   // The stored cells of every line across the cross span (content or own
@@ -131,7 +151,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
   std::vector<Seen> seen;
   std::vector<std::size_t> start(lines.size() + 1, 0);  // line i: seen[start[i]..start[i + 1])
   if (!lines.empty() && cross_lo <= cross_hi) {
-    const engine_formula::Sheet* es = engine.sheet(sheet);
+    const engine_formula::Sheet* es = wb.engine.sheet(sheet);
     const std::uint64_t width = std::uint64_t{cross_hi} - cross_lo + 1;
     const std::uint64_t stored = es ? es->stored_count() : 0;
     const CellStyleMap& styles = sd.cell_styles;
@@ -161,7 +181,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
       std::vector<std::vector<Seen>> per_line(lines.size());
       const RangeRef walk_range = by_cols ? RangeRef(sheet, cross_lo, lines.front(), cross_hi, lines.back())
                                           : RangeRef(sheet, lines.front(), cross_lo, lines.back(), cross_hi);
-      CellWalk walk = cells_in(walk_range);
+      CellWalk walk = wb.cells_in(walk_range);
       // The walk goes row by row: in a row sort a cursor follows the lines.
       std::size_t cursor = 0;
       while (const auto item = walk.next()) {
@@ -194,7 +214,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
     const auto it = std::lower_bound(first, last, k.col, [](const Seen& c, std::uint32_t x) { return c.x < x; });
     if (it != last && it->x == k.col && it->content)
       if (const engine_formula::Value* v = it->content->if_value()) return sortfilter::value_key(k, *v);
-    return sortfilter::value_key(k, value(coord(lines[i], k.col)));
+    return sortfilter::value_key(k, wb.value(coord(lines[i], k.col)));
   };
   // The key matrix as one list, each line's keys in turn.
   std::vector<SortValue> matrix;
@@ -205,7 +225,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
       if (k.sort_on.is_values()) {
         matrix.push_back(key_value(i, k));
       } else {
-        matrix.push_back(look_key(k, cell_look(at, sortfilter::cf_at(cf, at.row, at.col))));
+        matrix.push_back(look_key(k, wb.cell_look(at, sortfilter::cf_at(cf, at.row, at.col))));
       }
     }
   }
@@ -237,7 +257,7 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
 
   // The destination cells a few lines ahead are looked up early: the
   // writes otherwise wait on memory for each one.
-  const engine_formula::Sheet* es = engine.sheet(sheet);
+  const engine_formula::Sheet* es = wb.engine.sheet(sheet);
   constexpr std::size_t kAheadLines = 4;
   const auto prefetch_line = [&](std::size_t k) {
     if (!es || k >= order.size() || !moving[k]) return;
@@ -246,53 +266,116 @@ std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const s
       es->prefetch_entry(at.row, at.col);
     }
   };
+  const auto line_cells = [&](std::size_t i) {
+    return std::pair{held.data() + start[i], start[i + 1] - start[i]};
+  };
+  // Told as each cell is written: the held cells keep both sides of every
+  // moved line (a source's content is copied to its destination, not moved
+  // out), so that a line taken as a source earlier still gives its own
+  // cells. Without formulas a moved cell's content is its source's as it
+  // stands, and no cell off the moved lines changes. The source lines lie
+  // anywhere in the held list and the texts compared anywhere in memory: a
+  // source line's cells are fetched kTold lines ahead, and both lines' text
+  // boxes half as far ahead.
+  const CellContent none;
+  constexpr std::size_t kTold = 8;
+  const auto fetch_cells = [&](std::size_t k) {
+    if (k < order.size() && moving[k]) engine_formula::engine::fetch_ahead(line_cells(order[k]).first);
+  };
+  const auto fetch_texts = [&](std::size_t k) {
+    if (k >= order.size() || !moving[k]) return;
+    for (const std::size_t i : {static_cast<std::size_t>(order[k]), k}) {
+      const auto [cells, n] = line_cells(i);
+      for (std::size_t j = 0; j < n; ++j)
+        if (const engine_formula::Value* v = cells[j].content.if_value())
+          if (const std::string* text = v->if_text()) engine_formula::engine::fetch_ahead(text);
+    }
+  };
+  const auto tell = [&](const CellCoord& at, const HeldCell* src, const HeldCell* mine) {
+    if (!src) {
+      changes->changed(at.row, at.col, mine->content, mine->style, false);
+    } else if (!mine) {
+      changes->changed(at.row, at.col, none, 0, true);
+    } else if (mine->style != src->style || !sortfilter::same_input(mine->content, src->content)) {
+      changes->changed(at.row, at.col, mine->content, mine->style, true);
+    }
+  };
+  if (changes) {
+    changes->expect(held.size());
+    for (std::size_t k = 0; k < kTold; ++k) fetch_cells(k);
+    for (std::size_t k = 0; k < kTold / 2; ++k) fetch_texts(k);
+  }
+
   for (std::size_t k = 0; k < kAheadLines; ++k) prefetch_line(k);
-  begin_batch();
+  wb.begin_batch();
   // Each moved line writes its source's cells and clears the rest of its
   // own: about the larger of the two where both fill the same columns.
   std::size_t writes = 0;
   for (std::size_t k = 0; k < order.size(); ++k)
     if (moving[k]) writes += std::max(start[k + 1] - start[k], start[order[k] + 1] - start[order[k]]);
-  engine.reserve_batch(writes);
+  wb.engine.reserve_batch(writes);
   for (std::size_t k = 0; k < order.size(); ++k) {
     prefetch_line(k + kAheadLines);
+    if (changes) {
+      fetch_cells(k + kTold);
+      fetch_texts(k + kTold / 2);
+    }
     if (!moving[k]) continue;
     const std::uint32_t dest = lines[k];
-    const std::uint32_t src = lines[order[k]];
-    const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(src);
-    HeldCell* from = held.data() + start[order[k]];
-    const std::size_t from_n = start[order[k] + 1] - start[order[k]];
-    const HeldCell* old = held.data() + start[k];
-    const std::size_t old_n = start[k + 1] - start[k];
-    // Both lists ascend across the line: a merge writes the source's cells
-    // and empties the destination's others. A style already in place (most
-    // often none on either side) is not written again.
-    std::size_t a = 0, b = 0;
-    while (a < from_n || b < old_n) {
-      if (b == old_n || (a < from_n && from[a].x <= old[b].x)) {
-        StyleId was = 0;
-        if (b < old_n && old[b].x == from[a].x) was = old[b++].style;
-        const CellCoord at = coord(dest, from[a].x);
-        (void)engine.set_content(
-            at, moved_content(std::move(from[a].content), by_cols ? 0 : delta, by_cols ? delta : 0));
-        if (from[a].style != was) sd.set_cell_style(at.row, at.col, from[a].style);
-        ++a;
+    const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(lines[order[k]]);
+    const auto [from, from_n] = line_cells(order[k]);
+    const auto [own, own_n] = line_cells(k);
+    // The source's cells are written and the line's others emptied. A style
+    // already in place (most often none on either side) is not written
+    // again.
+    across(from, from_n, own, own_n, [&](HeldCell* src, const HeldCell* mine) {
+      const CellCoord at = coord(dest, src ? src->x : mine->x);
+      if (changes) tell(at, src, mine);
+      if (src) {
+        const StyleId was = mine ? mine->style : 0;
+        CellContent content = changes ? src->content.clone() : std::move(src->content);
+        (void)wb.engine.set_content(at, moved_content(std::move(content), by_cols ? 0 : delta, by_cols ? delta : 0));
+        if (src->style != was) sd.set_cell_style(at.row, at.col, src->style);
       } else {
-        const CellCoord at = coord(dest, old[b].x);
-        (void)engine.set_content(at, CellContent::empty());
-        if (old[b].style != 0) sd.set_cell_style(at.row, at.col, 0);
-        ++b;
+        (void)wb.engine.set_content(at, CellContent::empty());
+        if (mine->style != 0) sd.set_cell_style(at.row, at.col, 0);
       }
-    }
+    });
   }
-  Recalc recalc = end_batch();
+  Recalc recalc = wb.end_batch();
 
   ObjectEditReport report;
-  sheet_objects::permute_rows(*this, sheet,
+  sheet_objects::permute_rows(wb, sheet,
                               LineMoves{by_cols, by_cols ? range.r0 : range.c0, by_cols ? range.r1 : range.c1, pairs},
                               report);
   sd.sort_state = std::move(state);
   return recalc;
+}
+
+
+}  // namespace
+
+bool sortfilter::same_input(const CellContent& was, const CellContent& now) {
+  const engine_formula::Value* w = was.if_value();
+  const engine_formula::Value* v = now.if_value();
+  if (w && v) {
+    const double* a = w->if_number();
+    const double* b = v->if_number();
+    if (a && b) return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+    return *w == *v;
+  }
+  return snapshot::content_to_input(was) == snapshot::content_to_input(now);
+}
+
+bool sortfilter::sort_tells_changes(const Workbook& wb) { return wb.engine.graph().formula_count() == 0; }
+
+std::expected<Recalc, Error> sortfilter::sort_range_telling(Workbook& wb, const RangeRef& range,
+                                                            const SortSpec& spec, SortChanges& changes) {
+  return sort_lines(wb, range, spec, sort_tells_changes(wb) ? &changes : nullptr);
+}
+
+std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const sortfilter::SortSpec& spec) {
+  return sort_lines(*this, range, spec, nullptr);
 }
 
 }  // namespace model_sheet

@@ -210,6 +210,117 @@ TEST(Sort, PatchViewsOfALongMixedRangeEqualTheCellsViews) {
   }
 }
 
+// A workbook without formulas is sorted from what the workbook's sort tells
+// it moved; one with a formula by comparing every cell before and after.
+// Both give the same cells, inverse, patch and undo over a table of sorts.
+TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> rows;  // from A1, "" for no cell
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> styled;
+    std::vector<std::uint32_t> hidden;
+    engine_formula::CellRect range;
+    std::vector<std::pair<std::uint32_t, bool>> keys;  // (col, ascending)
+    bool header = false;
+    bool columns = false;
+    bool case_sensitive = false;
+    bool formulas = false;  // the comparing sort runs for both
+  };
+  const Case cases[] = {
+      {"ties and mixed kinds",
+       {{"2", "a"}, {"x", "b"}, {"1", "c"}, {"TRUE", "d"}, {"#N/A", "e"}, {"", "f"}, {"2", "g"}, {"x", "h"}},
+       {}, {}, {0, 0, 7, 1}, {{0, true}}},
+      {"blanks, gaps and styles",
+       {{"3", "", "p"}, {"", "q", ""}, {"1", "", ""}, {"2", "r", "s"}, {"", "", ""}, {"0", "", "t"}},
+       {{1, 0}, {4, 1}, {2, 2}, {0, 0}}, {}, {0, 0, 5, 2}, {{0, false}}},
+      {"several keys with a header",
+       {{"k", "n", "v"}, {"b", "2", "x"}, {"a", "2", "y"}, {"b", "1", "z"}, {"a", "1", "w"}, {"A", "3", "u"}},
+       {{0, 0}, {2, 2}}, {}, {0, 0, 5, 2}, {{0, true}, {1, false}}, true},
+      {"case-sensitive texts",
+       {{"b", "1"}, {"B", "2"}, {"a", "3"}, {"A", "4"}, {"'7", "5"}, {"7", "6"}},
+       {}, {}, {0, 0, 5, 1}, {{0, true}}, false, false, true},
+      {"equal contents land on each other",
+       {{"2", "x", "-0"}, {"1", "x", "0"}, {"3", "7", "'7"}, {"0", "x", "0"}},
+       {{1, 1}}, {}, {0, 0, 3, 2}, {{0, false}}},
+      {"a hidden row stays",
+       {{"4", "d"}, {"3", "c"}, {"2", "b"}, {"1", "a"}},
+       {{2, 1}}, {1}, {0, 0, 3, 1}, {{0, true}}},
+      {"columns",
+       {{"3", "1", "", "2"}, {"c", "a", "x", "b"}, {"", "TRUE", "y", ""}},
+       {{2, 0}, {1, 3}}, {}, {0, 0, 2, 3}, {{0, true}}, false, true},
+      {"columns with a header column",
+       {{"key", "3", "1", "2"}, {"v", "c", "a", "b"}},
+       {}, {}, {0, 0, 1, 3}, {{0, false}}, true, true},
+      {"a range wider and longer than its cells",
+       {{"2", "b"}, {"1", "a"}},
+       {{5, 3}, {0, 4}}, {}, {0, 0, 9, 4}, {{1, true}}},
+      {"a formula reading the range",
+       {{"2", "b", "", "=SUM(A1:A3)"}, {"1", "a"}, {"3", "c"}},
+       {}, {}, {0, 0, 2, 1}, {{0, true}}, false, false, false, true},
+      {"formulas in the moved rows",
+       {{"2", "=A1*2"}, {"1", "=A2+B1"}, {"3", "x"}},
+       {{0, 1}}, {}, {0, 0, 2, 1}, {{0, true}}, false, false, false, true},
+  };
+  const auto build = [](const Case& c, StyleId& bold_id) {
+    CalcDocument doc;
+    for (std::uint32_t r = 0; r < c.rows.size(); ++r)
+      for (std::uint32_t col = 0; col < c.rows[r].size(); ++col)
+        if (!c.rows[r][col].empty()) testing::input(doc, at(0, r, col), c.rows[r][col]);
+    model_sheet::CellStyle bold;
+    bold.font.bold = true;
+    bold_id = doc.workbook.intern_style(bold);
+    for (const auto& [r, col] : c.styled) EXPECT_TRUE(doc.workbook.set_style(at(0, r, col), bold_id));
+    for (const std::uint32_t r : c.hidden) {
+      model_sheet::RowInfo info = doc.workbook.row_info(SheetId{0}, r);
+      info.hidden = true;
+      EXPECT_TRUE(doc.workbook.set_row_info(SheetId{0}, r, info));
+    }
+    return doc;
+  };
+  // Every cell's input and own style over a window past the range.
+  const auto cells_of = [](const CalcDocument& doc) {
+    std::string out;
+    for (std::uint32_t r = 0; r < 12; ++r)
+      for (std::uint32_t col = 0; col < 6; ++col)
+        out += doc.cell_view(at(0, r, col)).input + "/" + std::to_string(doc.workbook.cell_style_id(at(0, r, col))) + " ";
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyleId told_style = 0, compared_style = 0;
+    CalcDocument told = build(c, told_style);
+    CalcDocument compared = build(c, compared_style);
+    ASSERT_EQ(told_style, compared_style);
+    EXPECT_EQ(model_sheet::sortfilter::sort_tells_changes(told.workbook), !c.formulas);
+    const std::string before = cells_of(told);
+    model_sheet::SortSpec spec;
+    for (const auto& [col, ascending] : c.keys) {
+      model_sheet::SortKey key;
+      key.col = col;
+      key.ascending = ascending;
+      spec.keys.push_back(key);
+    }
+    spec.has_header = c.header;
+    spec.columns = c.columns;
+    spec.case_sensitive = c.case_sensitive;
+    const RangeRef range(SheetId{0}, c.range.r0, c.range.c0, c.range.r1, c.range.c1);
+    auto a = handlers::sort(told, range, spec);
+    auto b = handlers::detail::sort_by_comparing(compared, range, spec);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(cells_of(told), before);
+    EXPECT_EQ(cells_of(told), cells_of(compared));
+    EXPECT_EQ(describe(a->inverse), describe(b->inverse));
+    EXPECT_EQ(a->patch.cells, b->patch.cells);
+    EXPECT_EQ(a->patch.sheets, b->patch.sheets);
+    // Undone, both are back as they were.
+    ASSERT_TRUE(a->inverse && b->inverse);
+    ASSERT_TRUE(told.apply(*a->inverse, true));
+    ASSERT_TRUE(compared.apply(*b->inverse, true));
+    EXPECT_EQ(cells_of(told), before);
+    EXPECT_EQ(cells_of(compared), before);
+  }
+}
+
 TEST(Sort, UndoAndRedoPutCellsAndTheSortStateBack) {
   const char* commands[] = {
       R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":1,"keys":[{"col":1,"ascending":false}],"hasHeader":true,"caseSensitive":false})",

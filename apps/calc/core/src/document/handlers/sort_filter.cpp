@@ -5,7 +5,6 @@
 // do the work, and answers with the inverse and the patch.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <iterator>
 #include <optional>
 #include <functional>
@@ -178,7 +177,95 @@ Result detail::filter_step(CalcDocument& doc, SheetId sheet, const FilterOperati
 
 // ---- sorting -------------------------------------------------------------------
 
+namespace {
+
+// The answer of a sort: the restore entries of the cells holding something
+// after it first, then those it emptied, each list ascending; the patch of
+// both lists merged in order and of the recalculated cells, with every
+// sheet.
+Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& recalc, CalcCommand state_inverse,
+                    std::vector<RestoredCell> restores, std::vector<CellCoord> changed,
+                    const std::vector<CellCoord>& vacated) {
+  if (!vacated.empty()) {
+    std::vector<CellCoord> all;
+    all.reserve(changed.size() + vacated.size());
+    std::merge(changed.begin(), changed.end(), vacated.begin(), vacated.end(), std::back_inserter(all));
+    changed = std::move(all);
+  }
+  Applied out;
+  out.patch = doc.content_patch(changed, recalc);
+  out.patch.sheets = doc.sheet_infos();
+  std::vector<CalcCommand> steps;
+  if (!restores.empty()) steps.push_back(inverse::restore_cells(range.sheet, std::move(restores)));
+  steps.push_back(std::move(state_inverse));
+  out.inverse = inverse::compound(std::move(steps));
+  return out;
+}
+
+// The restore entries as the workbook's sort tells them while it writes:
+// those of cells that hold something after the sort apart from those of
+// the cells it empties.
+class ToldChanges final : public model_sheet::SortChanges {
+ public:
+  void expect(std::size_t cells) override {
+    kept.reserve(cells);
+    codec::memory::prefer_populated(kept.data(), kept.capacity() * sizeof(RestoredCell));
+  }
+  void changed(std::uint32_t row, std::uint32_t col, const engine_formula::CellContent& before, StyleId style,
+               bool filled) override {
+    std::string input = model_sheet::snapshot::content_to_input(before);
+    if (filled) {
+      kept.emplace_back(row, col, std::move(input), style);
+    } else if (!input.empty() || style != 0) {
+      emptied.emplace_back(row, col, std::move(input), style);
+    }
+  }
+  std::vector<RestoredCell> kept;
+  std::vector<RestoredCell> emptied;
+};
+
+std::vector<CellCoord> coords_of(SheetId sheet, const std::vector<RestoredCell>& cells) {
+  std::vector<CellCoord> out;
+  out.reserve(cells.size());
+  codec::memory::prefer_populated(out.data(), out.capacity() * sizeof(CellCoord));
+  for (const RestoredCell& c : cells) out.push_back(CellCoord{sheet, std::get<0>(c), std::get<1>(c)});
+  return out;
+}
+
+// The sort of a workbook without formulas: only the moved cells change, and
+// the workbook's sort tells which, so nothing is compared before and after.
+Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec) {
+  Workbook& wb = doc.workbook;
+  CalcCommand state_inverse = detail::filter_state_inverse(wb, range.sheet);
+  ToldChanges told;
+  auto sorted = model_sheet::sortfilter::sort_range_telling(wb, range, spec, told);
+  if (!sorted) return std::unexpected(CalcError(std::move(sorted.error())));
+  // A row sort writes its lines downwards, each across from the left: in
+  // order already. A column sort writes them column by column.
+  if (spec.columns) {
+    const auto by_place = [](const RestoredCell& a, const RestoredCell& b) {
+      return std::pair(std::get<0>(a), std::get<1>(a)) < std::pair(std::get<0>(b), std::get<1>(b));
+    };
+    std::sort(told.kept.begin(), told.kept.end(), by_place);
+    std::sort(told.emptied.begin(), told.emptied.end(), by_place);
+  }
+  std::vector<CellCoord> changed = coords_of(range.sheet, told.kept);
+  const std::vector<CellCoord> vacated = coords_of(range.sheet, told.emptied);
+  std::vector<RestoredCell> restores = std::move(told.kept);
+  std::move(told.emptied.begin(), told.emptied.end(), std::back_inserter(restores));
+  std::vector<RestoredCell>().swap(told.emptied);
+  return sort_answer(doc, range, *sorted, std::move(state_inverse), std::move(restores), std::move(changed),
+                     vacated);
+}
+
+}  // namespace
+
 Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec) {
+  if (model_sheet::sortfilter::sort_tells_changes(doc.workbook)) return sort_told(doc, range, spec);
+  return detail::sort_by_comparing(doc, range, spec);
+}
+
+Result detail::sort_by_comparing(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec) {
   Workbook& wb = doc.workbook;
   CalcCommand state_inverse = detail::filter_state_inverse(wb, range.sheet);
 
@@ -227,21 +314,10 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
   auto sorted = wb.sort_range(range, spec);
   if (!sorted) return std::unexpected(CalcError(std::move(sorted.error())));
 
-  // Whether a cell's content after the sort gives the input text it had:
-  // constants by value (numbers bit for bit, so -0 and 0 differ as their
-  // texts do), anything else by its text.
+  // Whether a cell's content after the sort gives the input text it had.
   auto same_input = [&](const Entry& was, const engine_formula::CellContent& now) {
-    const engine_formula::Value* v = now.if_value();
-    const engine_formula::Value* w = was.constant.if_value();
-    if (v && w) {
-      const double* a = w->if_number();
-      const double* b = v->if_number();
-      if (a && b) return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
-      return *w == *v;
-    }
-    const std::string now_input = model_sheet::snapshot::content_to_input(now);
-    return was.text == kNoText ? model_sheet::snapshot::content_to_input(was.constant) == now_input
-                               : texts[was.text] == now_input;
+    return was.text == kNoText ? model_sheet::sortfilter::same_input(was.constant, now)
+                               : texts[was.text] == model_sheet::snapshot::content_to_input(now);
   };
 
   // The after-set in ascending order first, then the cells that only the
@@ -305,24 +381,11 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
     restores.emplace_back(e.row, e.col, std::move(input), e.style);
     vacated.push_back(CellCoord{range.sheet, e.row, e.col});
   }
-  // Both lists ascend: merged, the patch needs no sort of its own.
-  if (!vacated.empty()) {
-    std::vector<CellCoord> all;
-    all.reserve(changed.size() + vacated.size());
-    std::merge(changed.begin(), changed.end(), vacated.begin(), vacated.end(), std::back_inserter(all));
-    changed = std::move(all);
-  }
   std::vector<Entry>().swap(before);
   std::vector<std::string>().swap(texts);
-
-  Applied out;
-  out.patch = doc.content_patch(changed, *sorted);
-  out.patch.sheets = doc.sheet_infos();
-  std::vector<CalcCommand> steps;
-  if (!restores.empty()) steps.push_back(inverse::restore_cells(range.sheet, std::move(restores)));
-  steps.push_back(std::move(state_inverse));
-  out.inverse = inverse::compound(std::move(steps));
-  return out;
+  // Both lists ascend: merged, the patch needs no sort of its own.
+  return sort_answer(doc, range, *sorted, std::move(state_inverse), std::move(restores), std::move(changed),
+                     vacated);
 }
 
 Result sort_range(CalcDocument& doc, const SortRange& cmd) {

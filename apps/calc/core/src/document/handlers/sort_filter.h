@@ -22,6 +22,11 @@ Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpe
 
 namespace detail {
 
+// The same sort by comparing every cell of the range before and after it,
+// as `sort` does whenever a formula exists (one may rewrite or spill over
+// cells the sort did not move).
+Result sort_by_comparing(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec);
+
 // Whether the region's first row is a header for a sort by `col`: only
 // texts and blanks with at least one text, and then either a second row
 // holding something other than text or a different effective style in
