@@ -157,7 +157,9 @@ TEST(Sort, RestoreEntriesByTheKindsOfContentBeforeAndAfter) {
     model_sheet::CellStyle bold;
     bold.font.bold = true;
     const StyleId id = doc.workbook.intern_style(bold);
-    if (c.top_styled) ASSERT_TRUE(doc.workbook.set_style(at(0, 0, 1), id));
+    if (c.top_styled) {
+      ASSERT_TRUE(doc.workbook.set_style(at(0, 0, 1), id));
+    }
     auto done = doc.apply(command(
         R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":1,"c1":1,"keys":[{"col":0,"ascending":true}],"hasHeader":false,"caseSensitive":false})"));
     ASSERT_TRUE(done) << done.error().to_string();
