@@ -388,9 +388,13 @@ TEST(SheetOpsTest, OtherWorkbooksSheetsAreReadNeverEdited) {
   EXPECT_EQ(e.insert_name(0, "N", NameScope::sheet_scope(ext), "=1").error().fmt(), unknown);
   EXPECT_EQ(e.value(CellCoord{ext, 1, 1}), num(21));
 
-  // Lines inserted, and the workbook's sheet renamed, leave them alone.
+  // Lines inserted, and the workbook's sheets renamed (one of them named
+  // like the end of the span), leave them alone.
+  auto costs = e.add_sheet("Costs");
+  ASSERT_TRUE(costs);
   ASSERT_TRUE(e.insert_rows(S0, 0, 1));
   ASSERT_TRUE(e.rename_sheet(S0, "Mine"));
+  ASSERT_TRUE(e.rename_sheet(costs->sheet, "Spent"));
   EXPECT_EQ(text(e, at("A2")), "='[1]Prices'!B2*2");
   EXPECT_EQ(text(e, at("A3")), "=SUM('[1]Prices:Costs'!A1)+'[1]Prices'!Z9");
   EXPECT_EQ(e.value(at("A2")), num(42));

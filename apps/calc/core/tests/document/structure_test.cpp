@@ -5,6 +5,9 @@
 // new sheet's inverse finds the formulas that name it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -13,11 +16,13 @@
 
 #include "app_common/undo/host.h"
 #include "book_builder.h"
+#include "corpus.h"
 #include "doc_support.h"
 #include "handler_support.h"
 #include "fmt_xlsx/read.h"
 #include "handlers/sheet_family.h"
 #include "load_back.h"
+#include "peer_run.h"
 
 namespace calc_core {
 namespace {
@@ -626,11 +631,9 @@ TEST(Structure, SheetRemovalReachesFormulasKeptAsWritten) {
   EXPECT_EQ(saved_formulas(host.document()), gone);
 }
 
-// A formula into another workbook reads the values the file cached for
-// that workbook once its own precedents change, as a fill of it does; the
-// cache is saved back as read and the formulas and names as written.
-TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
-  const std::string_view book =
+// A link to another workbook with two sheets and cached cells, and formulas
+// and a name into it; see the test below.
+constexpr std::string_view kCachedBook =
       R"(<sheetNames><sheetName val="Codelist"/><sheetName val="Prices"/></sheetNames><sheetDataSet>)"
       R"(<sheetData sheetId="0"><row r="1"><cell r="C1"><v>8</v></cell></row>)"
       R"(<row r="2"><cell r="A2"><v>1</v></cell><cell r="B2" t="str"><v>one</v></cell></row>)"
@@ -638,6 +641,7 @@ TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
       R"(<row r="4"><cell r="A4"><v>3</v></cell><cell r="B4" t="str"><v>three</v></cell></row></sheetData>)"
       R"(<sheetData sheetId="1"><row r="1"><cell r="A1"><v>100</v></cell><cell r="B1" t="b"><v>1</v></cell>)"
       R"(<cell r="C1" t="e"><v>#N/A</v></cell></row></sheetData></sheetDataSet>)";
+std::string cached_link_book() {
   const std::string_view more =
       R"(<row r="3"><c r="A3"><v>4</v></c><c r="C3"><f>[1]Codelist!A2+A3</f><v>5</v></c>)"
       R"(<c r="D3"><f>SUM([1]Codelist!$A$2:$A$11012)+A3</f><v>10</v></c><c r="E3"><f>[1]Codelist!Z99+A3</f><v>4</v></c>)"
@@ -645,7 +649,14 @@ TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
       R"(<c r="H3"><f>SUM([1]Codelist:Prices!A1)+A3</f><v>104</v></c><c r="I3"><f>Total*A3</f><v>32</v></c>)"
       R"(<c r="J3"><f>IF([1]Prices!B1,A3)</f><v>4</v></c><c r="K3" t="e"><f>IF(A3,[1]Prices!C1)</f><v>#N/A</v></c></row>)";
   const std::string_view names = R"(<definedNames><definedName name="Total">[1]Codelist!$C$1</definedName></definedNames>)";
-  const std::string file = linked_book(more, names, book);
+  return linked_book(more, names, kCachedBook);
+}
+
+// A formula into another workbook reads the values the file cached for
+// that workbook once its own precedents change, as a fill of it does; the
+// cache is saved back as read and the formulas and names as written.
+TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
+  const std::string file = cached_link_book();
   auto opened = CalcDocument::read_xlsx(file, "linked.xlsx");
   ASSERT_TRUE(opened) << opened.error().to_string();
   for (const auto& w : opened->texts) ADD_FAILURE() << w;
@@ -704,6 +715,32 @@ TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
   ASSERT_TRUE(host.apply(command(R"({"type":"insertRows","sheet":0,"at":0,"count":1})")));
   EXPECT_EQ(saved_formulas(host.document()).at("H4"), "SUM([1]Codelist:Prices!A1)+A4");
   EXPECT_EQ(host.document().workbook.value(at(0, 3, 7)), Value::number(105));
+}
+
+// LibreOffice opens the save of a workbook linked to another, after an
+// edit: the link part, the formulas and the name into it as written.
+TEST(Structure, LibreOfficeOpensSavesWithLinksToOtherWorkbooks) {
+  if (!std::filesystem::exists("/usr/bin/python3") || !peer::have_peer("soffice"))
+    GTEST_SKIP() << "no soffice or python3";
+  auto opened = CalcDocument::read_xlsx(cached_link_book(), "linked.xlsx");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  app_common::Host<CalcDocument> host(std::move(opened->document), 100);
+  ASSERT_TRUE(host.apply(command(R"({"type":"insertRows","sheet":0,"at":0,"count":1})")));
+  auto bytes = host.document().save_xlsx();
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  peer::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path book = dir.path() / "linked.xlsx", list = dir.path() / "list.txt",
+                              out = dir.path() / "out.txt", log = dir.path() / "log.txt";
+  std::ofstream(book, std::ios::binary) << *bytes;
+  std::ofstream(list) << book.string() << '\n';
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  const std::filesystem::path script = std::filesystem::path(src ? src : ".") / "fmt-xlsx" / "tests" / "peers" / "lo_opens.py";
+  ASSERT_EQ(peer::run({"/usr/bin/python3", script.string(), list.string(), out.string(), dir.path().string()},
+                                log, 300),
+            0)
+      << corpus::bytes_of(log);
+  EXPECT_EQ(corpus::bytes_of(out), "linked.xlsx|2\ndone\n") << corpus::bytes_of(log);
 }
 
 TEST(Structure, HyperlinksMoveWithTheirCells) {
