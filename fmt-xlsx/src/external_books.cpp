@@ -13,7 +13,7 @@
 namespace fmt_xlsx::read {
 
 void load_external_book(Workbook& workbook, std::size_t n, std::string_view part, std::string_view part_name,
-                        std::span<const std::string> shared_strings) {
+                        std::span<const std::string> shared_strings, std::size_t& sheets_left) {
   auto root = fmt_ooxml::xml::parse(part, part_name);
   if (!root) return;
   const fmt_ooxml::xml::El* book = root->child("externalBook");
@@ -44,10 +44,10 @@ void load_external_book(Workbook& workbook, std::size_t n, std::string_view part
     }
   }
   const std::string book_prefix = "[" + std::to_string(n) + "]";
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  for (std::size_t i = 0; i < names.size() && sheets_left > 0; ++i) {
     // A name given twice, or taken by a sheet of this workbook, is passed
     // by: formulas into it keep their stored results.
-    (void)workbook.engine.add_external_sheet(book_prefix + names[i], std::move(cells[i]));
+    if (workbook.engine.add_external_sheet(book_prefix + names[i], std::move(cells[i]))) --sheets_left;
   }
 }
 

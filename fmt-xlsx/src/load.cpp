@@ -288,6 +288,9 @@ class Loader {
   // follow it then name another link, as they do in the file).
   void keep_external_links(const PartName& book, const BookInfo& info) {
     const fmt_ooxml::Relationships* rels = pkg_.relationships(book);
+    // A bound on the other workbooks' sheets a hostile file can make the
+    // engine hold; real links name a few hundred at the most.
+    std::size_t external_sheets_left = 10'000;
     for (std::size_t i = 0; i < info.external_links.size(); ++i) {
       const std::string& rid = info.external_links[i];
       const fmt_ooxml::Relationship* rel = rels ? rels->get(rid) : nullptr;
@@ -296,7 +299,7 @@ class Loader {
       const auto* part = name ? pkg_.part(*name) : nullptr;
       if (!part) continue;
       consume(*name);
-      load_external_book(wb_, i + 1, part->data, name->str(), strings_);
+      load_external_book(wb_, i + 1, part->data, name->str(), strings_, external_sheets_left);
       KeptLink link{part->content_type, part->data, {}};
       if (const fmt_ooxml::Relationships* own = pkg_.relationships(*name)) link.relationships = own->list();
       ctx_.external_links.push_back(std::move(link));

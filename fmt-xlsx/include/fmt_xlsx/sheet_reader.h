@@ -235,9 +235,10 @@ std::optional<engine_formula::Value> cell_value(std::string_view type, std::stri
 // for each sheet the part names, n the link's place among the workbook's
 // links, counted from 1. A part that caches no workbook's cells (a DDE or
 // OLE link), or is not well-formed, adds none: the formulas into it keep
-// the results the file stored for them.
+// the results the file stored for them, as do those into sheets past the
+// `sheets_left` a workbook's links may add (counted down).
 void load_external_book(Workbook& workbook, std::size_t n, std::string_view part, std::string_view part_name,
-                        std::span<const std::string> shared_strings);
+                        std::span<const std::string> shared_strings, std::size_t& sheets_left);
 
 }  // namespace read
 
