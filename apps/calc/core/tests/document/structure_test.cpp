@@ -689,11 +689,15 @@ TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
   };
   for (const auto& c : cells)
     EXPECT_EQ(host.document().workbook.value(at(0, c.row, c.col)), c.want) << c.row << "," << c.col;
-  // Only the workbook's own cells are precedents to show.
+  // Only the workbook's own cells are precedents or ranges to show.
   auto precedents = host.document().precedents(engine_formula::SheetId{0}, 2, 2);
   ASSERT_TRUE(precedents);
   ASSERT_EQ(precedents->size(), 1u);
   EXPECT_EQ((*precedents)[0].r0, 2u);
+  const std::vector<NameInfo> infos = host.document().name_infos();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].refers_to, "'[1]Codelist'!$C$1");
+  EXPECT_FALSE(infos[0].range);
 
   // Saved: the link part as read, the formulas and the name as written.
   auto bytes = host.document().save_xlsx();
