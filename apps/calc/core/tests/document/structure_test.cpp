@@ -631,8 +631,9 @@ TEST(Structure, SheetRemovalReachesFormulasKeptAsWritten) {
   EXPECT_EQ(saved_formulas(host.document()), gone);
 }
 
-// A link to another workbook with two sheets and cached cells, and formulas
-// and a name into it; see the test below.
+// What a link part holds of another workbook with two sheets, Codelist
+// (C1 8, A2:B4 1 "one", 2 "two", 3 "three") and Prices (A1 100, B1 TRUE,
+// C1 #N/A); cached_link_book adds formulas and a name into it on row 3.
 constexpr std::string_view kCachedBook =
       R"(<sheetNames><sheetName val="Codelist"/><sheetName val="Prices"/></sheetNames><sheetDataSet>)"
       R"(<sheetData sheetId="0"><row r="1"><cell r="C1"><v>8</v></cell></row>)"
@@ -687,8 +688,10 @@ TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
       {2, 9, Value::number(5)},                 // a cached truth value
       {2, 10, Value::from_error(ErrorKind::NA)},  // a cached error
   };
-  for (const auto& c : cells)
-    EXPECT_EQ(host.document().workbook.value(at(0, c.row, c.col)), c.want) << c.row << "," << c.col;
+  for (const auto& c : cells) {
+    const Value got = host.document().workbook.value(at(0, c.row, c.col));
+    EXPECT_EQ(got, c.want) << c.row << "," << c.col << ": " << got.debug();
+  }
   // Only the workbook's own cells are precedents or ranges to show.
   auto precedents = host.document().precedents(engine_formula::SheetId{0}, 2, 2);
   ASSERT_TRUE(precedents);
@@ -713,8 +716,10 @@ TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
   EXPECT_EQ(saved_names(host.document()), std::vector<std::string>{"Total=[1]Codelist!$C$1"});
   auto back = CalcDocument::read_xlsx(*bytes, "back.xlsx");
   ASSERT_TRUE(back) << back.error().to_string();
-  for (const auto& c : cells)
-    EXPECT_EQ(back->document.workbook.value(at(0, c.row, c.col)), c.want) << "read back " << c.row << "," << c.col;
+  for (const auto& c : cells) {
+    const Value got = back->document.workbook.value(at(0, c.row, c.col));
+    EXPECT_EQ(got, c.want) << "read back " << c.row << "," << c.col << ": " << got.debug();
+  }
   // The span over the other workbook's sheets moves with its cell too.
   ASSERT_TRUE(host.apply(command(R"({"type":"insertRows","sheet":0,"at":0,"count":1})")));
   EXPECT_EQ(saved_formulas(host.document()).at("H4"), "SUM([1]Codelist:Prices!A1)+A4");
