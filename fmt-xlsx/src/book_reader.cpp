@@ -147,10 +147,22 @@ void load_names(Workbook& workbook, std::vector<RawName> names,
     d.builtin = model_sheet::names::from_file_name(raw.name);
     d.name = d.builtin ? std::string(model_sheet::names::builtin_text(*d.builtin)) : raw.name;
     d.scope = scope;
-    d.refers_to = xlfn::strip_xlfn_prefixes(replace_ref_errors(engine_formula::value::trim_unicode(raw.text)));
+    const auto refers_to = [](std::string_view text) {
+      return xlfn::strip_xlfn_prefixes(replace_ref_errors(engine_formula::value::trim_unicode(text)));
+    };
+    d.refers_to = refers_to(raw.text);
     d.comment = raw.comment;
     d.hidden = raw.hidden;
-    if (auto r = workbook.define_name(d); !r) {
+    auto r = workbook.define_name(d);
+    if (!r && raw.text.find('[') != std::string::npos) {
+      // One into another workbook reads with that workbook's sheets quoted,
+      // as cell formulas do: the engine then knows the name.
+      if (auto quoted = xlfn::quote_other_workbook_sheets(raw.text)) {
+        d.refers_to = refers_to(*quoted);
+        r = workbook.define_name(d);
+      }
+    }
+    if (!r) {
       if (kept && xlfn::refers_to_other_workbook(raw.text)) {
         kept->push_back(KeptName{scope.sheet(), raw.name, raw.text, raw.comment, raw.hidden});
         continue;

@@ -57,7 +57,8 @@ std::vector<RawName> gather_names(const Workbook& wb, std::span<const std::pair<
       r.local_sheet = it->second;
     }
     r.name = n.builtin ? model_sheet::names::file_name(*n.builtin) : n.name;
-    r.text = xlfn::add_xlfn_prefixes(dynarray::name_file_text(text_with_file_sheet_names(n.refers_to, renames)));
+    r.text = xlfn::unquote_other_workbook_sheets(
+        xlfn::add_xlfn_prefixes(dynarray::name_file_text(text_with_file_sheet_names(n.refers_to, renames))));
     r.comment = n.comment;
     r.hidden = n.hidden;
     out.push_back(std::move(r));

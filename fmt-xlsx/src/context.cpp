@@ -12,11 +12,12 @@ void rename_sheet(XlsxContext& context, std::string_view from, std::string_view 
   for (KeptResult& k : context.kept_results) k.formula = xlfn::rename_sheet(k.formula, from, to);
 }
 
-void remove_sheet(XlsxContext& context, engine_formula::SheetId removed, std::string_view name) {
+void remove_sheet(XlsxContext& context, engine_formula::SheetId removed, std::string_view name,
+                  std::span<const std::string> order) {
   XlsxContext::BeforeRemoval before{removed, context.kept_results, context.kept_formulas, context.external_names};
   bool changed = false;
   const auto broken = [&](std::string& text) {
-    std::string now = xlfn::break_sheet_refs(text, name);
+    std::string now = xlfn::break_sheet_refs(text, name, order);
     if (now == text) return;
     text = std::move(now);
     changed = true;

@@ -159,8 +159,10 @@ class Loader {
       }
       names.push_back(std::move(n));
     }
-    load_names(wb_, std::move(names), sheet_index, warnings_, &ctx_.external_names);
+    // The other workbooks' cached cells first: names and formulas into
+    // them read those.
     keep_external_links(*book, *info);
+    load_names(wb_, std::move(names), sheet_index, warnings_, &ctx_.external_names);
 
     // Tables before any cell: cell formulas take their structured
     // references to the display form of the table that holds them.
@@ -280,19 +282,24 @@ class Loader {
  private:
   void consume(const PartName& name) { consumed_.insert(name); }
 
-  // The links to other workbooks, kept as read for the save: the program
-  // reads none of them. A link whose part is missing is left out (the
-  // "[n]" of the references that follow it then name another link, as
-  // they do in the file).
+  // The links to other workbooks, kept as read for the save, their cached
+  // cells read as the engine's sheets of those workbooks. A link whose part
+  // is missing is left out of the save (the "[n]" of the references that
+  // follow it then name another link, as they do in the file).
   void keep_external_links(const PartName& book, const BookInfo& info) {
     const fmt_ooxml::Relationships* rels = pkg_.relationships(book);
-    for (const std::string& rid : info.external_links) {
+    // A bound on the other workbooks' sheets a hostile file can make the
+    // engine hold; real links name a few hundred at the most.
+    std::size_t external_sheets_left = 10'000;
+    for (std::size_t i = 0; i < info.external_links.size(); ++i) {
+      const std::string& rid = info.external_links[i];
       const fmt_ooxml::Relationship* rel = rels ? rels->get(rid) : nullptr;
       if (!rel || rel->external) continue;
       auto name = book.resolve(rel->target);
       const auto* part = name ? pkg_.part(*name) : nullptr;
       if (!part) continue;
       consume(*name);
+      load_external_book(wb_, i + 1, part->data, name->str(), strings_, external_sheets_left);
       KeptLink link{part->content_type, part->data, {}};
       if (const fmt_ooxml::Relationships* own = pkg_.relationships(*name)) link.relationships = own->list();
       ctx_.external_links.push_back(std::move(link));

@@ -41,8 +41,13 @@ void mark_legacy_formula(CellContent::Formula& formula) { formula.legacy = true;
 std::optional<Value> cached_result(const CellBuf& cell,
                                    std::span<const std::string> shared_strings) {
   if (!cell.value) return std::nullopt;
-  const std::string_view t = cell.cell_type;
-  const std::string& v = *cell.value;
+  return read::cell_value(cell.cell_type, *cell.value, shared_strings);
+}
+
+}  // namespace
+
+std::optional<Value> read::cell_value(std::string_view t, std::string_view v,
+                                      std::span<const std::string> shared_strings) {
   if (t == "str") return Value::from_text(xml::decode_x_escapes(v));
   if (t == "b") return Value::from_bool(fmt_ooxml::xml::parse_bool(v).value_or(false));
   if (t == "e") {
@@ -58,8 +63,6 @@ std::optional<Value> cached_result(const CellBuf& cell,
   if (x && std::isfinite(*x)) return Value::number(*x);
   return std::nullopt;
 }
-
-}  // namespace
 
 // ---- array ranges ------------------------------------------------------------
 

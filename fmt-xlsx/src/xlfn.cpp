@@ -8,6 +8,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "codec/utf8.h"
@@ -245,9 +248,13 @@ std::optional<std::string> quote_other_workbook_sheets(std::string_view text) {
   for_each_other_workbook(text, [&](std::size_t at, bool quoted) {
     if (quoted) return false;
     const std::size_t sheet = at + index_length(text, at);
-    const std::size_t end = word_end(text, sheet);
+    std::size_t end = word_end(text, sheet);
     // "[1]!Total", a name of that workbook, reads as one on a sheet named
-    // "[1]"; "[1]A:B!A1" spans two sheets, which the quotes cannot say.
+    // "[1]"; "[1]A:B!A1", a span over two of its sheets, as "'[1]A:B'!A1".
+    if (end < text.size() && text[end] == ':' && end > sheet) {
+      const std::size_t last = word_end(text, end + 1);
+      if (last > end + 1 && last < text.size() && text[last] == '!') end = last;
+    }
     if (end >= text.size() || text[end] != '!') return !(ok = false);
     out.append(text.substr(copied, at - copied));
     out += '\'';
@@ -268,10 +275,19 @@ std::string unquote_other_workbook_sheets(std::string_view text) {
   for_each_other_workbook(text, [&](std::size_t at, bool quoted) {
     if (!quoted) return false;
     const std::size_t sheet = at + 1 + index_length(text, at + 1);
-    const std::size_t end = word_end(text, sheet);
-    if (end + 1 >= text.size() || text[end] != '\'' || text[end + 1] != '!' ||
-        (end > sheet && engine_formula::ast::sheet_needs_quotes(text.substr(sheet, end - sheet))))
+    std::size_t end = word_end(text, sheet);
+    const auto needs_quotes = [&](std::size_t from, std::size_t to) {
+      return to > from && engine_formula::ast::sheet_needs_quotes(text.substr(from, to - from));
+    };
+    // A span over two sheets of the workbook: each end bare where it can be.
+    if (end < text.size() && text[end] == ':' && end > sheet) {
+      const std::size_t last = word_end(text, end + 1);
+      if (last == end + 1 || needs_quotes(sheet, end) || needs_quotes(end + 1, last)) return false;
+      end = last;
+    } else if (needs_quotes(sheet, end)) {
       return false;
+    }
+    if (end + 1 >= text.size() || text[end] != '\'' || text[end + 1] != '!') return false;
     out.append(text.substr(copied, at - copied));
     out.append(text.substr(at + 1, end - at - 1));
     copied = end + 1;
@@ -335,21 +351,38 @@ std::size_t reference_end(std::string_view text, std::size_t i) {
   return i;
 }
 
-// rename_sheet, or with no `to` each reference to `from` made "#REF!".
-std::string rewrite_sheet(std::string_view text, std::string_view from, std::optional<std::string_view> to) {
+// rename_sheet, or with no `to` break_sheet_refs over the tab order `order`.
+std::string rewrite_sheet(std::string_view text, std::string_view from, std::optional<std::string_view> to,
+                          std::span<const std::string> order = {}) {
   using engine_formula::value::name_eq;
   std::string out;
   out.reserve(text.size());
+  const auto position = [&](std::string_view name) -> std::optional<std::size_t> {
+    for (std::size_t p = 0; p < order.size(); ++p) {
+      if (name_eq(order[p], name)) return p;
+    }
+    return std::nullopt;
+  };
   // Gives the prefix of the sheets `first` (to `last`) with the renamed
-  // sheet named anew, or "#REF!" for the whole reference when the sheet is
-  // gone; false when it names neither.
+  // sheet named anew, or without the removed one: a span then keeps the
+  // sheets left between its ends, anything else is "#REF!" whole. False
+  // when it names neither.
   bool broken = false;
   const auto renamed = [&](std::string_view first, std::string_view last) {
     const bool a = name_eq(first, from), b = !last.empty() && name_eq(last, from);
     if (!a && !b) return false;
     if (!to) {
-      out += "#REF!";
-      broken = true;
+      const auto p = position(first), q = last.empty() ? std::nullopt : position(last);
+      std::vector<std::string_view> left;
+      for (std::size_t k = p && q ? std::min(*p, *q) : 1, e = p && q ? std::max(*p, *q) : 0; k <= e; ++k) {
+        if (!name_eq(order[k], from)) left.push_back(order[k]);
+      }
+      if (left.empty()) {
+        out += "#REF!";
+        broken = true;
+      } else {
+        append_prefix(out, left.front(), left.size() > 1 ? left.back() : std::string_view());
+      }
       return true;
     }
     append_prefix(out, a ? *to : first, b ? *to : last);
@@ -426,8 +459,8 @@ std::string rename_sheet(std::string_view text, std::string_view from, std::stri
   return rewrite_sheet(text, from, to);
 }
 
-std::string break_sheet_refs(std::string_view text, std::string_view removed) {
-  return rewrite_sheet(text, removed, std::nullopt);
+std::string break_sheet_refs(std::string_view text, std::string_view removed, std::span<const std::string> order) {
+  return rewrite_sheet(text, removed, std::nullopt, order);
 }
 
 }  // namespace fmt_xlsx::xlfn

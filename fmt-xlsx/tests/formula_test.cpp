@@ -160,7 +160,8 @@ TEST(Xlfn, RenameSheetInFileText) {
 // Sheets of other workbooks quoted so that the program's parser reads the
 // formula, and bare again for the file where the name allows; strings,
 // table columns and quoted names of this workbook untouched; a span across
-// another workbook's sheets has no quoted form. A removed sheet's
+// another workbook's sheets quoted as one, bare again where both ends
+// allow. A removed sheet's
 // references become "#REF!" whole, another workbook's sheet of that name
 // stays.
 TEST(Xlfn, OtherWorkbookSheetsQuotedAndBack) {
@@ -168,7 +169,7 @@ TEST(Xlfn, OtherWorkbookSheetsQuotedAndBack) {
       {"VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0)", "VLOOKUP(A1,'[1]Codelist'!$A$2:$B$9,2,0)"},
       {"[1]!Total*A1+[12]S!B2", "'[1]'!Total*A1+'[12]S'!B2"},
       {"'[2]My prices'!A1&\"[1]S!A1\"&Table1[[#This Row],[1]]", std::nullopt},
-      {"SUM([1]A:B!A1)", std::nullopt},
+      {"SUM([1]A:B!A1)+[2]Jan:Mar!$B$2:$C$3", "SUM('[1]A:B'!A1)+'[2]Jan:Mar'!$B$2:$C$3"},
       {"A1+1", std::nullopt},
   };
   for (const auto& [text, want] : quoted) {
@@ -176,15 +177,19 @@ TEST(Xlfn, OtherWorkbookSheetsQuotedAndBack) {
     EXPECT_EQ(got.value_or(std::string(text)), want.value_or(text)) << text;
     if (want) EXPECT_EQ(xlfn::unquote_other_workbook_sheets(*want), text) << text;
   }
-  EXPECT_FALSE(xlfn::quote_other_workbook_sheets("SUM([1]A:B!A1)"));
-  EXPECT_EQ(xlfn::unquote_other_workbook_sheets("'[2]My prices'!A1+'[1]S'!A1+'O''[1]'!A1"),
-            "'[2]My prices'!A1+[1]S!A1+'O''[1]'!A1");
+  EXPECT_EQ(xlfn::unquote_other_workbook_sheets("'[2]My prices'!A1+'[1]S'!A1+'O''[1]'!A1+'[1]A:My B'!A1+'[1]A:B'!C1"),
+            "'[2]My prices'!A1+[1]S!A1+'O''[1]'!A1+'[1]A:My B'!A1+[1]A:B!C1");
+  // A 3-D span that loses an end keeps the sheets left between its ends.
+  const std::vector<std::string> order{"First", "Other", "My third", "Fourth"};
   const std::pair<std::string_view, std::string_view> broken[] = {
       {"[1]Codelist!$A$1+Other!$A$1:$B$2", "[1]Codelist!$A$1+#REF!"},
       {"SUM('Other'!A:A)+[1]Other!A1+\"Other!A1\"", "SUM(#REF!)+[1]Other!A1+\"Other!A1\""},
-      {"SUM(Other:Third!A1)*2", "SUM(#REF!)*2"},
+      {"SUM(Other:Fourth!A1)*2", "SUM('My third:Fourth'!A1)*2"},
+      {"SUM('First:Other'!$A$1:$B$2)", "SUM(First!$A$1:$B$2)"},
+      {"SUM(First:Fourth!A1)", "SUM(First:Fourth!A1)"},
+      {"SUM(Other:Other!A1)+SUM(Other:Gone!A1)", "SUM(#REF!)+SUM(#REF!)"},
   };
-  for (const auto& [text, want] : broken) EXPECT_EQ(xlfn::break_sheet_refs(text, "other"), want) << text;
+  for (const auto& [text, want] : broken) EXPECT_EQ(xlfn::break_sheet_refs(text, "other", order), want) << text;
 }
 
 TEST(DynArray, FileForms) {

@@ -305,6 +305,48 @@ TEST(Load, UnusablePartsAreLeftOutAndTheLoadGoesOn) {
                             "part /[trash]/0000.dat cannot be read; dropped (no content type for part /[trash]/0000.dat)"}));
 }
 
+// Link parts whose caches cannot serve a formula into them (not
+// well-formed, a DDE link, sheets past the bound a workbook's links may
+// add) leave the load as it was: no warning, the stored results shown, and
+// once a precedent changes those formulas read "#REF!" while the sheets
+// that were added read as cached.
+TEST(Load, LinkCachesThatCannotServeLeaveTheStoredResults) {
+  Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets><externalReferences>)"
+         R"(<externalReference r:id="rId2"/><externalReference r:id="rId3"/><externalReference r:id="rId4"/>)"
+         R"(</externalReferences>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                              {"rId2", "externalLink", "externalLinks/externalLink1.xml"},
+                              {"rId3", "externalLink", "externalLinks/externalLink2.xml"},
+                              {"rId4", "externalLink", "externalLinks/externalLink3.xml"}});
+  const std::string type = "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml";
+  const std::string ns = R"(<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+  b.part("/xl/externalLinks/externalLink1.xml", type, ns + "<externalBook><sheetNames><sheetName val=\"A\"/>");
+  b.part("/xl/externalLinks/externalLink2.xml", type, ns + R"(<ddeLink ddeService="x" ddeTopic="y"/></externalLink>)");
+  std::string many = ns + "<externalBook><sheetNames>";
+  for (int i = 0; i <= 10'000; ++i) many += "<sheetName val=\"S" + std::to_string(i) + "\"/>";
+  many += R"(</sheetNames><sheetDataSet><sheetData sheetId="9999"><row r="1"><cell r="A1"><v>5</v></cell>)"
+          R"(<cell><v>6</v></cell><cell r="B1" t="b"><v>maybe</v></cell></row></sheetData>)"
+          R"(<sheetData sheetId="10000"><row r="1"><cell r="A1"><v>7</v></cell></row></sheetData>)"
+          R"(<sheetData sheetId="99999"><row r="1"><cell r="A1"><v>8</v></cell></row></sheetData>)"
+          R"(</sheetDataSet></externalBook></externalLink>)";
+  b.part("/xl/externalLinks/externalLink3.xml", type, many);
+  b.sheet("/xl/worksheets/sheet1.xml",
+          R"(<sheetData><row r="1"><c r="A1"><f>[1]A!A1+A9</f><v>1</v></c><c r="B1"><f>[2]A!A1+A9</f><v>2</v></c>)"
+          R"(<c r="C1"><f>[3]S0!A1+A9</f><v>3</v></c><c r="D1"><f>[3]S9999!A1+[3]S9999!B1+A9</f><v>4</v></c>)"
+          R"(<c r="E1"><f>[3]S10000!A1+A9</f><v>9</v></c></row></sheetData>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  for (const auto& w : loaded->warnings) ADD_FAILURE() << w.text;
+  model_sheet::Workbook& wb = loaded->workbook;
+  const engine_formula::SheetId s = wb.sheets().front().first;
+  for (std::uint32_t col = 0; col < 5; ++col)
+    EXPECT_EQ(wb.value(CellCoord{s, 0, col}), Value::number(col < 4 ? col + 1 : 9)) << col;
+  ASSERT_TRUE(wb.set_input(CellCoord{s, 8, 0}, "1"));
+  const Value ref = Value::from_error(engine_formula::ErrorKind::Ref);
+  const Value want[] = {ref, ref, Value::number(1), Value::number(6), ref};
+  for (std::uint32_t col = 0; col < 5; ++col) EXPECT_EQ(wb.value(CellCoord{s, 0, col}), want[col]) << col;
+}
+
 TEST(Load, SheetsShownAndActive) {
   struct Case {
     std::string label;

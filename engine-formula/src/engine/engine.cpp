@@ -54,7 +54,7 @@ void Engine::index_sheets() {
 
 std::optional<EngineError> Engine::check_cell(const CellCoord& cell) const {
   const Sheet* s = sheet(cell.sheet);
-  if (!s || s->removed) return EngineError{EngineError::UnknownSheet{cell.sheet}};
+  if (!s || !s->in_book()) return EngineError{EngineError::UnknownSheet{cell.sheet}};
   if (cell.row >= MAX_ROWS || cell.col >= MAX_COLS) return EngineError{EngineError::OutOfRange{}};
   return std::nullopt;
 }
@@ -111,6 +111,29 @@ void make_steps(const CellContent& stored, const CellCoord& cell, const Function
 }
 
 }  // namespace
+
+std::expected<SheetAdded, EngineError> Engine::add_external_sheet(std::string_view name,
+                                                                  std::vector<ExternalCell> cells) {
+  if (sheet_id(name)) return std::unexpected(EngineError{EngineError::SheetExists{std::string(name)}});
+  const SheetId id{static_cast<std::uint32_t>(sheets_.size())};
+  Sheet& s = sheets_.emplace_back(std::string(name));
+  s.external = true;
+  s.reserve_contents(cells.size());
+  for (ExternalCell& c : cells) {
+    if (c.row >= MAX_ROWS || c.col >= MAX_COLS) continue;
+    CellContent content = normalise(CellContent::constant(std::move(c.value)));
+    if (!content.is_empty()) s.put_content(c.row, c.col, std::move(content));
+  }
+  sheet_index_.try_emplace(value::fold_name(name), id.id);
+  touch_all_columns();
+  // The formulas that waited for the name, and 3-D spans that may now
+  // cover it, are registered again.
+  std::vector<CellCoord> waiting = reresolve(name);
+  for (const CellCoord& c : reregister_3d()) waiting.push_back(c);
+  std::sort(waiting.begin(), waiting.end());
+  waiting.erase(std::unique(waiting.begin(), waiting.end()), waiting.end());
+  return SheetAdded{id, settle_values(std::move(waiting))};
+}
 
 std::expected<Recalc, EngineError> Engine::set_content(const CellCoord& cell, CellContent content) {
   if (auto err = check_cell(cell)) return std::unexpected(std::move(*err));
@@ -379,7 +402,7 @@ std::optional<SheetId> Engine::sheet_id(std::string_view name) const {
 
 std::optional<std::string_view> Engine::sheet_name(SheetId id) const {
   const Sheet* s = sheet(id);
-  if (!s || s->removed) return std::nullopt;
+  if (!s || !s->in_book()) return std::nullopt;
   return std::string_view(s->name);
 }
 

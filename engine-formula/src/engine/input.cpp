@@ -124,6 +124,35 @@ bool uses_names(const Expr& formula) {
   return found;
 }
 
+namespace {
+
+// span_names for the sheets of another workbook: they stand in no tab order,
+// and each workbook's sheets were added together, in that workbook's order.
+std::optional<std::vector<std::string>> external_span_names(std::span<const Sheet> sheets, std::string_view first,
+                                                            std::string_view last) {
+  const std::size_t book_end = first.starts_with('[') ? first.find(']') : std::string_view::npos;
+  if (book_end == std::string_view::npos) return std::nullopt;
+  const std::string_view book = first.substr(0, book_end + 1);
+  const std::string last_full = last.starts_with(book) ? std::string(last) : std::string(book) + std::string(last);
+  const auto id_of = [&](std::string_view name) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (sheets[i].external && value::name_eq(sheets[i].name, name)) return i;
+    }
+    return std::nullopt;
+  };
+  const auto a = id_of(first);
+  const auto b = id_of(last_full);
+  if (!a || !b) return std::nullopt;
+  std::vector<std::string> names;
+  for (std::size_t i = std::min(*a, *b); i <= std::max(*a, *b); ++i) {
+    if (sheets[i].external && value::name_eq(std::string_view(sheets[i].name).substr(0, book.size()), book))
+      names.push_back(sheets[i].name);
+  }
+  return names;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> span_names(std::span<const Sheet> sheets,
                                                    std::span<const SheetId> sheet_order,
                                                    std::string_view first, std::string_view last) {
@@ -139,7 +168,7 @@ std::optional<std::vector<std::string>> span_names(std::span<const Sheet> sheets
   };
   const auto a = position_of(first);
   const auto b = position_of(last);
-  if (!a || !b) return std::nullopt;
+  if (!a || !b) return external_span_names(sheets, first, last);
   std::vector<std::string> names;
   for (std::size_t p = std::min(*a, *b); p <= std::max(*a, *b); ++p) {
     const std::uint32_t id = sheet_order[p].id;

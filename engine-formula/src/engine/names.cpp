@@ -58,7 +58,7 @@ const NameEntry* Engine::find_name(std::string_view name, const NameScope& scope
 std::optional<EngineError> Engine::check_scope(const NameScope& scope) const {
   if (const auto id = scope.sheet()) {
     const Sheet* s = sheet(*id);
-    if (!s || s->removed) return EngineError{EngineError::UnknownSheet{*id}};
+    if (!s || !s->in_book()) return EngineError{EngineError::UnknownSheet{*id}};
   }
   return std::nullopt;
 }
@@ -168,6 +168,7 @@ std::vector<CellCoord> Engine::name_users(std::span<const std::string> names) co
   const engine::NameSet set = engine::closure_of_names(name_index().mentioned_by, names);
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     const SheetId id{static_cast<std::uint32_t>(i)};
+    if (sheets_[i].external) continue;  // no formulas
     for (const auto& [key, entry] : sheets_[i].contents()) {
       // A formula that does not hold its tree names no defined name.
       const auto* f = entry.content.stored_formula();

@@ -13,7 +13,7 @@ namespace engine_formula {
 std::expected<Recalc, EngineError> Engine::set_row_hidden(SheetId id, std::uint32_t row,
                                                           std::optional<RowHidden> state) {
   Sheet* s = sheet_mut(id);
-  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (!s || !s->in_book()) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
   if (row >= MAX_ROWS) return std::unexpected(EngineError{EngineError::OutOfRange{}});
   const std::optional<RowHidden> earlier = s->set_row_hidden(row, state);
   if (earlier == state) return Recalc{};
@@ -27,7 +27,7 @@ std::expected<Recalc, EngineError> Engine::set_row_hidden(SheetId id, std::uint3
 std::expected<Recalc, EngineError> Engine::set_rows_hidden(SheetId id, std::uint32_t first, std::uint32_t last,
                                                            std::optional<RowHidden> state) {
   Sheet* s = sheet_mut(id);
-  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (!s || !s->in_book()) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
   if (first > last || last >= MAX_ROWS) return std::unexpected(EngineError{EngineError::OutOfRange{}});
   if (!s->set_rows_hidden(first, last, state)) return Recalc{};
   if (batch_) {

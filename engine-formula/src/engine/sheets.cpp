@@ -70,7 +70,7 @@ void Engine::reserve_batch(std::size_t writes) {
 
 bool Engine::clear_constants_in(SheetId id, const CellRect& rect) {
   Sheet* s = sheet_mut(id);
-  if (!batch_ || !s || s->removed || !s->spills().empty() || s->has_blocked_spills()) return false;
+  if (!batch_ || !s || !s->in_book() || !s->spills().empty() || s->has_blocked_spills()) return false;
   if (rect.r0 > rect.r1 || rect.c0 > rect.c1 || rect.r1 >= MAX_ROWS || rect.c1 >= MAX_COLS) return false;
   const engine::Rect area{rect.r0, rect.c0, rect.r1, rect.c1};
   // Checked whole first: a formula found halfway would leave part cleared.
@@ -153,7 +153,7 @@ std::expected<SheetAdded, EngineError> Engine::add_sheet(std::string_view name) 
 
 std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
   Sheet* s = sheet_mut(id);
-  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (!s || !s->in_book()) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
   if (sheet_order_.size() <= 1) return std::unexpected(EngineError{EngineError::LastSheet{}});
   touch_all_columns();
   const std::string removed = s->name;
@@ -161,7 +161,7 @@ std::expected<Recalc, EngineError> Engine::remove_sheet(SheetId id) {
 
   std::vector<CellCoord> work;
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
-    if (i == id.id || sheets_[i].removed) continue;
+    if (i == id.id || !sheets_[i].in_book()) continue;
     Sheet& sh = sheets_[i];
     std::vector<std::pair<std::uint64_t, Expr>> changes;
     for (const auto& [key, entry] : sh.contents()) {
@@ -244,7 +244,7 @@ std::expected<Recalc, EngineError> Engine::restore_sheet(SheetId id, std::string
 
 std::expected<SheetRenamed, EngineError> Engine::rename_sheet(SheetId id, std::string_view name) {
   Sheet* s = sheet_mut(id);
-  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (!s || !s->in_book()) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
   if (const auto other = sheet_id(name); other && *other != id) {
     return std::unexpected(EngineError{EngineError::SheetExists{std::string(name)}});
   }
@@ -257,6 +257,7 @@ std::expected<SheetRenamed, EngineError> Engine::rename_sheet(SheetId id, std::s
   SheetRenamed out;
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     Sheet& sh = sheets_[i];
+    if (sh.external) continue;  // no formulas
     std::vector<std::pair<std::uint64_t, Expr>> changes;
     for (const auto& [key, entry] : sh.contents()) {
       const auto* f = entry.content.stored_formula();
@@ -291,7 +292,7 @@ std::expected<SheetRenamed, EngineError> Engine::rename_sheet(SheetId id, std::s
 
 std::expected<Recalc, EngineError> Engine::move_sheet(SheetId id, std::size_t position) {
   const Sheet* s = sheet(id);
-  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (!s || !s->in_book()) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
   if (position >= sheet_order_.size()) {
     return std::unexpected(EngineError{EngineError::BadPosition{position}});
   }
@@ -304,7 +305,7 @@ std::expected<Recalc, EngineError> Engine::move_sheet(SheetId id, std::size_t po
 std::expected<SheetAdded, EngineError> Engine::duplicate_sheet(SheetId source,
                                                                std::string_view name) {
   const Sheet* src = sheet(source);
-  if (!src || src->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{source}});
+  if (!src || !src->in_book()) return std::unexpected(EngineError{EngineError::UnknownSheet{source}});
   const std::size_t position = *sheet_position(source) + 1;
   std::vector<std::pair<std::uint64_t, CellContent>> copies;
   copies.reserve(src->content_count());

@@ -138,7 +138,7 @@ std::expected<Recalc, EngineError> Engine::structural_lines(SheetId id, const Li
 template <class Shift>
 std::expected<Recalc, EngineError> Engine::structural_by(SheetId id, const Shift& shift) {
   Sheet* s = sheet_mut(id);
-  if (!s || s->removed) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
+  if (!s || !s->in_book()) return std::unexpected(EngineError{EngineError::UnknownSheet{id}});
   if (!known_edit(shift)) return Recalc{};
   const bool row_kind = row_edit(shift);
   const std::uint32_t last = row_kind ? LAST_ROW : LAST_COL;
@@ -213,7 +213,7 @@ std::expected<Recalc, EngineError> Engine::structural_by(SheetId id, const Shift
   const std::string edited = s->name;
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     Sheet& sh = sheets_[i];
-    if (sh.removed) continue;
+    if (!sh.in_book()) continue;  // no formulas
     const SheetId sid{static_cast<std::uint32_t>(i)};
     std::vector<std::pair<std::uint64_t, Expr>> changes;
     for (const auto& [key, entry] : sh.contents()) {
@@ -345,7 +345,7 @@ Recalc Engine::rewrite_formulas(bool one_sheet, SheetId only, const transform::N
   std::vector<CellCoord> collected;
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
     const SheetId sid{static_cast<std::uint32_t>(i)};
-    if (one_sheet && sid != only) continue;
+    if ((one_sheet && sid != only) || sheets_[i].external) continue;
     Sheet& sh = sheets_[i];
     std::vector<std::pair<std::uint64_t, Expr>> changes;
     for (const auto& [key, entry] : sh.contents()) {

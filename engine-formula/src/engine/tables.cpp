@@ -23,6 +23,7 @@ Recalc Engine::set_tables(std::vector<TableDef> tables) {
   }
   std::vector<CellCoord> cells = name_users(via_names);
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    if (sheets_[i].external) continue;  // no formulas
     for (const auto& [key, entry] : sheets_[i].contents()) {
       // A formula that does not hold its tree names no table.
       const auto* f = entry.content.stored_formula();

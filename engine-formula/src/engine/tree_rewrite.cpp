@@ -228,6 +228,18 @@ std::optional<Expr> drop_sheet_refs(const Expr& e, std::string_view removed,
   return out;
 }
 
+namespace {
+
+// Whether the sheet is one of another workbook's ("[1]Prices"): the other
+// end of a span starting there names that workbook's sheet too.
+bool other_workbook_sheet(std::string_view name) {
+  std::size_t i = 1;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+  return name.starts_with('[') && i > 1 && i < name.size() && name[i] == ']';
+}
+
+}  // namespace
+
 std::optional<Expr> rename_refs(const Expr& e, std::string_view old_name,
                                 std::string_view new_name) {
   const NodeMap f = [&](const Expr& node) -> std::optional<Expr> {
@@ -240,7 +252,7 @@ std::optional<Expr> rename_refs(const Expr& e, std::string_view old_name,
     const auto* r = node.as<Reference>();
     if (!r) return std::nullopt;
     const bool first = r->sheet && value::name_eq(*r->sheet, old_name);
-    const bool last = r->sheet_end && value::name_eq(*r->sheet_end, old_name);
+    const bool last = r->sheet_end && !other_workbook_sheet(*r->sheet) && value::name_eq(*r->sheet_end, old_name);
     if (!first && !last) return std::nullopt;
     Reference out = *r;
     if (first) out.sheet = std::string(new_name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -345,6 +346,61 @@ namespace {
 // Random adds, renames, removals and restores against the sheet records
 // searched from the front: the sheet found for each spelling must be the
 // first live sheet of that name, and formulas naming it must read it.
+// The sheets of another workbook: formulas read their constants (a formula
+// that waited for one reads it once it comes, a 3-D span covers that
+// workbook's sheets, an uncached cell is empty), but they are no sheets of
+// the workbook: outside the tab order, unnamed to callers, and every edit or
+// sheet operation on them is refused while edits elsewhere leave their
+// references alone.
+TEST(SheetOpsTest, OtherWorkbooksSheetsAreReadNeverEdited) {
+  Engine e;
+  put(e, "A1", "='[1]Prices'!B2*2");
+  put(e, "A2", "=SUM('[1]Prices:Costs'!A1)+'[1]Prices'!Z9");
+  put(e, "A3", "='[2]Prices'!A1");
+  EXPECT_EQ(e.value(at("A1")), err(ErrorKind::Ref));
+  using Cells = std::vector<Engine::ExternalCell>;
+  auto prices = e.add_external_sheet("[1]Prices", Cells{{1, 1, num(21)}, {0, 0, num(5)}, {MAX_ROWS, 0, num(9)},
+                                                        {2, 2, num(std::numeric_limits<double>::infinity())}});
+  ASSERT_TRUE(prices) << prices.error().fmt();
+  EXPECT_TRUE(contains(prices->recalc.changed, at("A1")));
+  ASSERT_TRUE(e.add_external_sheet("[1]Mid", Cells{{0, 0, num(100)}}));
+  ASSERT_TRUE(e.add_external_sheet("[1]Costs", Cells{{0, 0, num(7)}}));
+  ASSERT_TRUE(e.add_external_sheet("[2]Other", Cells{{0, 0, num(1000)}}));
+  EXPECT_EQ(e.add_external_sheet("[1]PRICES", {}).error().fmt(), "a sheet named `[1]PRICES` already exists");
+  EXPECT_EQ(e.add_sheet("[1]costs").error().fmt(), "a sheet named `[1]costs` already exists");
+  EXPECT_EQ(e.value(at("A1")), num(42));
+  EXPECT_EQ(e.value(at("A2")), num(112));
+  EXPECT_EQ(e.value(at("A3")), err(ErrorKind::Ref));
+  EXPECT_EQ(e.value(CellCoord{prices->sheet, 2, 2}), err(ErrorKind::Num));
+
+  const SheetId ext = prices->sheet;
+  EXPECT_EQ(e.sheet_order().size(), 1u);
+  EXPECT_EQ(e.sheet_name(ext), std::nullopt);
+  EXPECT_EQ(e.sheet_position(ext), std::nullopt);
+  const std::string unknown = "unknown sheet " + ext.debug();
+  EXPECT_EQ(e.set_input(CellCoord{ext, 0, 0}, "1").error().fmt(), unknown);
+  EXPECT_EQ(e.insert_rows(ext, 0, 1).error().fmt(), unknown);
+  EXPECT_EQ(e.set_row_hidden(ext, 0, RowHidden::Manual).error().fmt(), unknown);
+  EXPECT_EQ(e.rename_sheet(ext, "X").error().fmt(), unknown);
+  EXPECT_EQ(e.move_sheet(ext, 0).error().fmt(), unknown);
+  EXPECT_EQ(e.duplicate_sheet(ext, "X").error().fmt(), unknown);
+  EXPECT_EQ(e.remove_sheet(ext).error().fmt(), unknown);
+  EXPECT_EQ(e.insert_name(0, "N", NameScope::sheet_scope(ext), "=1").error().fmt(), unknown);
+  EXPECT_EQ(e.value(CellCoord{ext, 1, 1}), num(21));
+
+  // Lines inserted, and the workbook's sheets renamed (one of them named
+  // like the end of the span), leave them alone.
+  auto costs = e.add_sheet("Costs");
+  ASSERT_TRUE(costs);
+  ASSERT_TRUE(e.insert_rows(S0, 0, 1));
+  ASSERT_TRUE(e.rename_sheet(S0, "Mine"));
+  ASSERT_TRUE(e.rename_sheet(costs->sheet, "Spent"));
+  EXPECT_EQ(text(e, at("A2")), "='[1]Prices'!B2*2");
+  EXPECT_EQ(text(e, at("A3")), "=SUM('[1]Prices:Costs'!A1)+'[1]Prices'!Z9");
+  EXPECT_EQ(e.value(at("A2")), num(42));
+  EXPECT_EQ(e.value(at("A3")), num(112));
+}
+
 TEST(SheetLookup, RandomSheetEditsFindTheFirstLiveSheetOfTheName) {
   const std::vector<std::string> spellings = {"Data", "DATA", "Ölfeld", "ölFELD", "Sheet1", "s2"};
   for (unsigned seed = 1; seed <= 25; ++seed) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,11 +110,13 @@ struct XlsxContext {
 // texts of kept results with the sheet `from` named `to` wherever they refer
 // to it (xlfn::rename_sheet), as a sheet rename does to every other formula.
 void rename_sheet(XlsxContext& context, std::string_view from, std::string_view to);
-// The sheet `removed`, named `name`, is being removed: every kept text that
-// refers to it has those references made "#REF!" (xlfn::break_sheet_refs),
-// as a removal does to every other formula; what they were is noted for
-// restore_sheet.
-void remove_sheet(XlsxContext& context, engine_formula::SheetId removed, std::string_view name);
+// The sheet `removed`, named `name`, is being removed from the tab order
+// `order` (names, the removed one still among them): every kept text that
+// refers to it has those references made "#REF!", or its 3-D spans
+// shrunk (xlfn::break_sheet_refs), as a removal does to every other
+// formula; what they were is noted for restore_sheet.
+void remove_sheet(XlsxContext& context, engine_formula::SheetId removed, std::string_view name,
+                  std::span<const std::string> order);
 // The sheet removed last by remove_sheet comes back (its removal undone):
 // the kept texts are again what they were before it.
 void restore_sheet(XlsxContext& context, engine_formula::SheetId restored);

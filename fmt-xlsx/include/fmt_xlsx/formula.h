@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,12 @@ std::string unquote_other_workbook_sheets(std::string_view file_text);
 // sheets of other workbooks ("[1]Sheet1!A1") and everything else unchanged.
 std::string rename_sheet(std::string_view file_text, std::string_view from, std::string_view to);
 // The same formula with each reference to the sheet `removed` (a cell,
-// range or name on it, or a 3-D span it ends) made "#REF!".
-std::string break_sheet_refs(std::string_view file_text, std::string_view removed);
+// range or name on it) made "#REF!"; a 3-D span it ends shrinks to the
+// sheets of the tab order `order` (names, the removed one still among them)
+// left between its ends, and is "#REF!" when none is left or an end is not
+// in the order.
+std::string break_sheet_refs(std::string_view file_text, std::string_view removed,
+                             std::span<const std::string> order);
 
 }  // namespace xlfn
 

@@ -224,6 +224,22 @@ class SheetFilter final : public SheetFilterReader {
 // headings, zoom (100 when absent or 0, else within 10..400).
 void read_view_attrs(const codec::xml::Event& tag, model_sheet::SheetView& view);
 
+// A cell's stored value from its type ("t": "str", "b", "e", "s" for a
+// shared string's index, else a number) and the text of its "v"; none when
+// the text is not a value of that type.
+std::optional<engine_formula::Value> cell_value(std::string_view type, std::string_view v,
+                                                std::span<const std::string> shared_strings);
+
+// The values a link part cached of the other workbook it names, as sheets
+// of the engine that formulas read (Engine::add_external_sheet): "[n]Name"
+// for each sheet the part names, n the link's place among the workbook's
+// links, counted from 1. A part that caches no workbook's cells (a DDE or
+// OLE link), or is not well-formed, adds none: the formulas into it keep
+// the results the file stored for them, as do those into sheets past the
+// `sheets_left` a workbook's links may add (counted down).
+void load_external_book(Workbook& workbook, std::size_t n, std::string_view part, std::string_view part_name,
+                        std::span<const std::string> shared_strings, std::size_t& sheets_left);
+
 }  // namespace read
 
 }  // namespace fmt_xlsx

@@ -256,6 +256,24 @@ class Engine final : public CellProvider {
   [[nodiscard]] std::expected<SheetAdded, EngineError> duplicate_sheet(SheetId source,
                                                                        std::string_view name);
 
+  // ---- other workbooks ----------------------------------------------------------
+  // One cell of another workbook as a file last saw it.
+  struct ExternalCell {
+    std::uint32_t row = 0;
+    std::uint32_t col = 0;
+    Value value;
+  };
+  // A sheet of another workbook with the values a file last saw in it, named
+  // as formulas name it ("[1]Prices"): formulas read it as any sheet (cells
+  // it does not hold are empty, 3-D spans cover that workbook's sheets in
+  // the order they were added), but it stands outside the workbook: in no
+  // tab order, no name sheet_name gives, and no edit, sheet operation or
+  // name scope reaches it. Cells off the grid are passed by, values are
+  // stored as constants are. Formulas that waited for the name read it at
+  // once. Fails with SheetExists.
+  [[nodiscard]] std::expected<SheetAdded, EngineError> add_external_sheet(std::string_view name,
+                                                                          std::vector<ExternalCell> cells);
+
   // ---- structural edits --------------------------------------------------------
   [[nodiscard]] std::expected<Recalc, EngineError> insert_rows(SheetId sheet, std::uint32_t at,
                                                                std::uint32_t count);

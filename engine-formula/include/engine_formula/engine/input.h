@@ -86,7 +86,10 @@ bool uses_names(const Expr& formula);
 
 // The names of the live sheets from `first` to `last` in tab order, the ends
 // found case-insensitively among the sheets that are not removed and given in
-// either order; none when an end names no live sheet in the order.
+// either order; none when an end names no live sheet in the order. A span
+// over the sheets of another workbook ("[1]Jan" to "Mar", the last end named
+// with or without its "[1]") covers that workbook's sheets between the two
+// in its own order.
 std::optional<std::vector<std::string>> span_names(std::span<const Sheet> sheets,
                                                    std::span<const SheetId> sheet_order,
                                                    std::string_view first, std::string_view last);

@@ -200,6 +200,11 @@ class Sheet {
 
   std::string name;
   bool removed = false;
+  // A sheet of another workbook, holding the constants a file last saw in
+  // it (Engine::add_external_sheet): formulas read it, nothing edits it.
+  bool external = false;
+  // A live sheet of the workbook itself.
+  bool in_book() const noexcept { return !removed && !external; }
 
   // ---- contents ----------------------------------------------------------
   // The cell's content (its own, or Spilled from the block that covers it),

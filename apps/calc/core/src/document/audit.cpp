@@ -169,8 +169,10 @@ std::expected<std::vector<SheetRect>, CalcError> CalcDocument::precedents(SheetI
                                                                          std::uint32_t col) const {
   if (auto s = this->sheet(sheet); !s) return std::unexpected(std::move(s.error()));
   std::vector<SheetRect> out;
-  for (const engine_formula::RangeRef& r : workbook.engine.precedents(CellCoord{sheet, row, col}))
-    out.push_back(SheetRect{r.sheet.id, r.r0, r.c0, r.r1, r.c1});
+  for (const engine_formula::RangeRef& r : workbook.engine.precedents(CellCoord{sheet, row, col})) {
+    // The cells another workbook cached are read, but are no sheet to show.
+    if (workbook.engine.sheet_name(r.sheet)) out.push_back(SheetRect{r.sheet.id, r.r0, r.c0, r.r1, r.c1});
+  }
   return out;
 }
 

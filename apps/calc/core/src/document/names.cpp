@@ -23,7 +23,8 @@ std::vector<NameInfo> CalcDocument::name_infos() const {
     info.comment = d.comment;
     info.hidden = d.hidden;
     info.builtin = d.builtin;
-    if (auto r = workbook.engine.name_range(entries[i], info.sheet.value_or(first)))
+    // A range another workbook cached is read, but is no sheet to go to.
+    if (auto r = workbook.engine.name_range(entries[i], info.sheet.value_or(first)); r && workbook.engine.sheet_name(r->sheet))
       info.range = SheetRect{r->sheet.id, r->r0, r->c0, r->r1, r->c1};
     out.push_back(std::move(info));
   }

@@ -5,6 +5,9 @@
 // new sheet's inverse finds the formulas that name it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -13,11 +16,13 @@
 
 #include "app_common/undo/host.h"
 #include "book_builder.h"
+#include "corpus.h"
 #include "doc_support.h"
 #include "handler_support.h"
 #include "fmt_xlsx/read.h"
 #include "handlers/sheet_family.h"
 #include "load_back.h"
+#include "peer_run.h"
 
 namespace calc_core {
 namespace {
@@ -465,8 +470,11 @@ TEST(Structure, RenamesReachFormulasKeptAsWritten) {
 // A file with a link to another workbook: sheet "S" holds A1 2, B1
 // =VLOOKUP(A1,[1]Codelist!$A$2:$B$9,2,0) stored with "two", D1 =[1]!Total*A1
 // stored with 6, A2 1, B2 =[1]Codelist!$C$1*A2 stored with 8, and then the
-// `more` rows; sheet "Other" holds A1 5. `names` are the workbook's.
-std::string linked_book(std::string_view more = "", std::string_view names = "") {
+// `more` rows; sheet "Other" holds A1 5. `names` are the workbook's, `book`
+// what the link part holds of the other workbook.
+constexpr std::string_view kCodelistOnly = R"(<sheetNames><sheetName val="Codelist"/></sheetNames>)";
+std::string linked_book(std::string_view more = "", std::string_view names = "",
+                        std::string_view book = kCodelistOnly) {
   book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/><sheet name="Other" sheetId="2" r:id="rId2"/>)"
                     R"(</sheets><externalReferences><externalReference r:id="rId9"/></externalReferences>)" +
                     std::string(names)};
@@ -476,8 +484,8 @@ std::string linked_book(std::string_view more = "", std::string_view names = "")
   b.part("/xl/externalLinks/externalLink1.xml",
          "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml",
          R"(<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><externalBook r:id="rId1">)"
-         R"(<sheetNames><sheetName val="Codelist"/></sheetNames></externalBook></externalLink>)");
+         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><externalBook r:id="rId1">)" +
+             std::string(book) + "</externalBook></externalLink>");
   b.rels("/xl/externalLinks/externalLink1.xml", {{"rId1", "externalLinkPath", "file:///C:/data/codes.xlsx", true}});
   b.sheet("/xl/worksheets/sheet1.xml",
           R"(<sheetData><row r="1"><c r="A1"><v>2</v></c>)"
@@ -621,6 +629,127 @@ TEST(Structure, SheetRemovalReachesFormulasKeptAsWritten) {
   EXPECT_EQ(saved_names(host.document()), names);
   ASSERT_TRUE(host.redo());
   EXPECT_EQ(saved_formulas(host.document()), gone);
+}
+
+// What a link part holds of another workbook with two sheets, Codelist
+// (C1 8, A2:B4 1 "one", 2 "two", 3 "three") and Prices (A1 100, B1 TRUE,
+// C1 #N/A); cached_link_book adds formulas and a name into it on row 3.
+constexpr std::string_view kCachedBook =
+      R"(<sheetNames><sheetName val="Codelist"/><sheetName val="Prices"/></sheetNames><sheetDataSet>)"
+      R"(<sheetData sheetId="0"><row r="1"><cell r="C1"><v>8</v></cell></row>)"
+      R"(<row r="2"><cell r="A2"><v>1</v></cell><cell r="B2" t="str"><v>one</v></cell></row>)"
+      R"(<row r="3"><cell r="A3"><v>2</v></cell><cell r="B3" t="str"><v>two</v></cell></row>)"
+      R"(<row r="4"><cell r="A4"><v>3</v></cell><cell r="B4" t="str"><v>three</v></cell></row></sheetData>)"
+      R"(<sheetData sheetId="1"><row r="1"><cell r="A1"><v>100</v></cell><cell r="B1" t="b"><v>1</v></cell>)"
+      R"(<cell r="C1" t="e"><v>#N/A</v></cell></row></sheetData></sheetDataSet>)";
+std::string cached_link_book() {
+  const std::string_view more =
+      R"(<row r="3"><c r="A3"><v>4</v></c><c r="C3"><f>[1]Codelist!A2+A3</f><v>5</v></c>)"
+      R"(<c r="D3"><f>SUM([1]Codelist!$A$2:$A$11012)+A3</f><v>10</v></c><c r="E3"><f>[1]Codelist!Z99+A3</f><v>4</v></c>)"
+      R"(<c r="F3"><f>[2]Codelist!A1+A3</f><v>0</v></c><c r="G3"><f>[1]Nope!A1+A3</f><v>1</v></c>)"
+      R"(<c r="H3"><f>SUM([1]Codelist:Prices!A1)+A3</f><v>104</v></c><c r="I3"><f>Total*A3</f><v>32</v></c>)"
+      R"(<c r="J3"><f>IF([1]Prices!B1,A3)</f><v>4</v></c><c r="K3" t="e"><f>IF(A3,[1]Prices!C1)</f><v>#N/A</v></c></row>)";
+  const std::string_view names = R"(<definedNames><definedName name="Total">[1]Codelist!$C$1</definedName></definedNames>)";
+  return linked_book(more, names, kCachedBook);
+}
+
+// A formula into another workbook reads the values the file cached for
+// that workbook once its own precedents change, as a fill of it does; the
+// cache is saved back as read and the formulas and names as written.
+TEST(Structure, ReferencesIntoOtherWorkbooksReadTheFileCache) {
+  const std::string file = cached_link_book();
+  auto opened = CalcDocument::read_xlsx(file, "linked.xlsx");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  for (const auto& w : opened->texts) ADD_FAILURE() << w;
+  app_common::Host<CalcDocument> host(std::move(opened->document), 100);
+  for (const char* input : {R"({"type":"setInput","sheet":0,"row":0,"col":0,"input":"3"})",
+                            R"({"type":"setInput","sheet":0,"row":1,"col":0,"input":"2"})",
+                            R"({"type":"setInput","sheet":0,"row":2,"col":0,"input":"5"})",
+                            R"({"type":"fillRange","sheet":0,"src":{"r0":2,"c0":2,"r1":2,"c1":2},)"
+                            R"("dst":{"r0":3,"c0":2,"r1":3,"c1":2},"mode":"auto"})"}) {
+    ASSERT_TRUE(host.apply(command(input))) << input;
+  }
+  using engine_formula::ErrorKind;
+  using engine_formula::Value;
+  const struct {
+    std::uint32_t row, col;
+    Value want;
+  } cells[] = {
+      {0, 1, Value::from_text("three")},        // VLOOKUP over the cached column
+      {1, 1, Value::number(16)},                // a single cached cell
+      {2, 2, Value::number(6)},                 // a relative reference
+      {3, 2, Value::number(2)},                 // its fill, one row down
+      {2, 3, Value::number(11)},                // SUM over a tall range of it
+      {2, 4, Value::number(5)},                 // a cell the cache does not hold
+      {2, 5, Value::from_error(ErrorKind::Ref)},  // a workbook the file does not link
+      {2, 6, Value::from_error(ErrorKind::Ref)},  // a sheet the linked workbook lacks
+      {2, 7, Value::number(105)},               // a span over both of its sheets
+      {2, 8, Value::number(40)},                // a name into it
+      {2, 9, Value::number(5)},                 // a cached truth value
+      {2, 10, Value::from_error(ErrorKind::NA)},  // a cached error
+  };
+  for (const auto& c : cells) {
+    const Value got = host.document().workbook.value(at(0, c.row, c.col));
+    EXPECT_EQ(got, c.want) << c.row << "," << c.col << ": " << got.debug();
+  }
+  // Only the workbook's own cells are precedents or ranges to show.
+  auto precedents = host.document().precedents(engine_formula::SheetId{0}, 2, 2);
+  ASSERT_TRUE(precedents);
+  ASSERT_EQ(precedents->size(), 1u);
+  EXPECT_EQ((*precedents)[0].r0, 2u);
+  const std::vector<NameInfo> infos = host.document().name_infos();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].refers_to, "'[1]Codelist'!$C$1");
+  EXPECT_FALSE(infos[0].range);
+
+  // Saved: the link part as read, the formulas and the name as written.
+  auto bytes = host.document().save_xlsx();
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  auto saved = fmt_ooxml::Package::open(*bytes);
+  auto source = fmt_ooxml::Package::open(file);
+  ASSERT_TRUE(saved && source);
+  EXPECT_EQ(fmt_xlsx::test::part_of(*saved, "/xl/externalLinks/externalLink1.xml")->data,
+            fmt_xlsx::test::part_of(*source, "/xl/externalLinks/externalLink1.xml")->data);
+  const std::map<std::string, std::string> formulas = saved_formulas(host.document());
+  EXPECT_EQ(formulas.at("C4"), "[1]Codelist!A3+A4");
+  EXPECT_EQ(formulas.at("H3"), "SUM([1]Codelist:Prices!A1)+A3");
+  EXPECT_EQ(saved_names(host.document()), std::vector<std::string>{"Total=[1]Codelist!$C$1"});
+  auto back = CalcDocument::read_xlsx(*bytes, "back.xlsx");
+  ASSERT_TRUE(back) << back.error().to_string();
+  for (const auto& c : cells) {
+    const Value got = back->document.workbook.value(at(0, c.row, c.col));
+    EXPECT_EQ(got, c.want) << "read back " << c.row << "," << c.col << ": " << got.debug();
+  }
+  // The span over the other workbook's sheets moves with its cell too.
+  ASSERT_TRUE(host.apply(command(R"({"type":"insertRows","sheet":0,"at":0,"count":1})")));
+  EXPECT_EQ(saved_formulas(host.document()).at("H4"), "SUM([1]Codelist:Prices!A1)+A4");
+  EXPECT_EQ(host.document().workbook.value(at(0, 3, 7)), Value::number(105));
+}
+
+// LibreOffice opens the save of a workbook linked to another, after an
+// edit: the link part, the formulas and the name into it as written.
+TEST(Structure, LibreOfficeOpensSavesWithLinksToOtherWorkbooks) {
+  if (!std::filesystem::exists("/usr/bin/python3") || !peer::have_peer("soffice"))
+    GTEST_SKIP() << "no soffice or python3";
+  auto opened = CalcDocument::read_xlsx(cached_link_book(), "linked.xlsx");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  app_common::Host<CalcDocument> host(std::move(opened->document), 100);
+  ASSERT_TRUE(host.apply(command(R"({"type":"insertRows","sheet":0,"at":0,"count":1})")));
+  auto bytes = host.document().save_xlsx();
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  peer::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path book = dir.path() / "linked.xlsx", list = dir.path() / "list.txt",
+                              out = dir.path() / "out.txt", log = dir.path() / "log.txt";
+  std::ofstream(book, std::ios::binary) << *bytes;
+  std::ofstream(list) << book.string() << '\n';
+  const char* src = std::getenv("MOLVANE_SOURCE_DIR");
+  const std::filesystem::path script = std::filesystem::path(src ? src : ".") / "fmt-xlsx" / "tests" / "peers" / "lo_opens.py";
+  ASSERT_EQ(peer::run({"/usr/bin/python3", script.string(), list.string(), out.string(), dir.path().string()},
+                                log, 300),
+            0)
+      << corpus::bytes_of(log);
+  EXPECT_EQ(corpus::bytes_of(out), "linked.xlsx|2\ndone\n") << corpus::bytes_of(log);
 }
 
 TEST(Structure, HyperlinksMoveWithTheirCells) {

@@ -168,10 +168,12 @@ Result delete_sheet(CalcDocument& doc, SheetId sheet) {
   std::vector<before::SheetCharts> charts = without_sheet(before::charts_state(doc), sheet);
   std::vector<before::SheetSparklines> sparklines = without_sheet(before::sparklines_state(doc), sheet);
 
+  std::vector<std::string> order;
+  for (auto& [id, tab] : wb.sheets()) order.push_back(std::move(tab));
   auto recalc = wb.remove_sheet(sheet);
   if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
   // The formulas and names a file keeps as written lose the sheet too.
-  if (doc.xlsx) fmt_xlsx::remove_sheet(*doc.xlsx, sheet, name);
+  if (doc.xlsx) fmt_xlsx::remove_sheet(*doc.xlsx, sheet, name, order);
 
   CalcPatch marks;
   std::vector<before::SheetCharts> charts_back = before::charts_changed(doc, std::move(charts), marks.chart_sheets);
