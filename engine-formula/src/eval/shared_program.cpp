@@ -11,6 +11,7 @@
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/eval/simple_program.h"
+#include "engine_formula/eval/step_text.h"
 
 namespace engine_formula::eval {
 
@@ -116,15 +117,24 @@ void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out&
   append_unsigned(std::uint64_t{s.row_at(row)} + 1, out);
 }
 
+// The most bytes one printed piece takes: a cell ("$", seven letters, "$"
+// and ten digits for any 32-bit row and column), a whole number below 1e15,
+// any other number (its digits' room below; past it the number prints "?").
+constexpr std::size_t kCellMost = 19, kWholeMost = 15, kNumberMost = 128;
+
+bool small_whole(double v) noexcept {
+  return v >= 0 && v < 1e15 && v == static_cast<double>(static_cast<std::uint64_t>(v));
+}
+
 // Plain digits as typed ("100000", "0.25"), never an exponent: the shortest
 // fixed form that reads back as the number. A number too long for the
 // buffer gives the text up.
 void append_number(double v, Out& out) {
-  if (v >= 0 && v < 1e15 && v == static_cast<double>(static_cast<std::uint64_t>(v))) {
+  if (small_whole(v)) {
     append_unsigned(static_cast<std::uint64_t>(v), out);
     return;
   }
-  std::array<char, 128> digits;
+  std::array<char, kNumberMost> digits;
   const auto [end, ec] =
       std::to_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::fixed);
   if (ec != std::errc()) {
@@ -178,7 +188,7 @@ struct Printer {
 
 // The printed text into `buffer`: its length, or none past its room.
 std::optional<std::size_t> print_into(std::span<const SimpleStep> steps, std::uint32_t row,
-                                      std::uint32_t col, std::span<char> buffer) {
+                                      std::uint32_t col, std::span<char> buffer) noexcept {
   Out out(buffer.data(), buffer.size());
   out.put('=');
   Printer p{steps, row, col, out, {}};
@@ -229,6 +239,25 @@ std::string print_steps(std::span<const SimpleStep> steps, std::uint32_t row, st
   std::vector<char> large(std::size_t{200} * steps.size() + 2);
   const std::optional<std::size_t> n = print_into(steps, row, col, large);
   return n ? std::string(large.data(), *n) : std::string("=?");
+}
+
+std::size_t printed_size_most(std::span<const SimpleStep> steps) noexcept {
+  std::size_t most = 1;  // "="
+  for (const SimpleStep& s : steps) {
+    // Each subtree is printed in parentheses at most once.
+    most += 2;
+    switch (s.kind) {
+      case SimpleStep::Kind::Number: most += small_whole(s.number) ? kWholeMost : kNumberMost; break;
+      case SimpleStep::Kind::Cell: most += kCellMost; break;
+      default: most += 1; break;
+    }
+  }
+  return most;
+}
+
+char* print_steps_at(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col, char* at) noexcept {
+  // The room is the most the steps take, so the print always fits.
+  return at + print_into(steps, row, col, std::span(at, printed_size_most(steps))).value_or(0);
 }
 
 bool prints_as(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,
