@@ -107,12 +107,18 @@ void append_unsigned(std::uint64_t n, Out& out) {
 void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out& out) {
   if (!(s.flags & kColRelative)) out.put('$');
   // The letters, least significant last, written from the end of a small
-  // room (at most seven for any 32-bit column).
-  std::array<char, 8> letters;
-  std::size_t n = 0;
-  for (std::uint64_t v = std::uint64_t{s.col_at(col)} + 1; v > 0; v = (v - 1) / 26)
-    letters[letters.size() - 1 - n++] = static_cast<char>('A' + (v - 1) % 26);
-  out.append(letters.data() + letters.size() - n, n);
+  // room (at most seven for any 32-bit column); one letter for the first
+  // 26 columns, the most used.
+  const std::uint64_t number = std::uint64_t{s.col_at(col)} + 1;
+  if (number <= 26) {
+    out.put(static_cast<char>('A' + number - 1));
+  } else {
+    std::array<char, 8> letters;
+    std::size_t n = 0;
+    for (std::uint64_t v = number; v > 0; v = (v - 1) / 26)
+      letters[letters.size() - 1 - n++] = static_cast<char>('A' + (v - 1) % 26);
+    out.append(letters.data() + letters.size() - n, n);
+  }
   if (!(s.flags & kRowRelative)) out.put('$');
   append_unsigned(std::uint64_t{s.row_at(row)} + 1, out);
 }
@@ -144,6 +150,11 @@ void append_number(double v, Out& out) {
   out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
+void append_operand(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out& out) {
+  if (s.kind == SimpleStep::Kind::Number) return append_number(s.number, out);
+  append_cell(s, row, col, out);
+}
+
 // Prints the subtree of the steps that ends at a step, its operands with
 // the parentheses their binding needs.
 struct Printer {
@@ -170,8 +181,7 @@ struct Printer {
   }
   void print(std::size_t i) {
     const SimpleStep& s = steps[i];
-    if (s.kind == SimpleStep::Kind::Number) return append_number(s.number, out);
-    if (s.kind == SimpleStep::Kind::Cell) return append_cell(s, row, col, out);
+    if (s.kind != SimpleStep::Kind::Binary) return append_operand(s, row, col, out);
     const std::size_t right = i - 1;
     const std::size_t left = first[right] - 1;
     const int mine = strength(s.op);
@@ -191,9 +201,17 @@ std::optional<std::size_t> print_into(std::span<const SimpleStep> steps, std::ui
                                       std::uint32_t col, std::span<char> buffer) noexcept {
   Out out(buffer.data(), buffer.size());
   out.put('=');
-  Printer p{steps, row, col, out, {}};
-  p.index();
-  p.print(steps.size() - 1);
+  if (steps.size() == 3) {
+    // Two operands and their operator ("=A1+1", the commonest program):
+    // nothing to put in parentheses.
+    append_operand(steps[0], row, col, out);
+    out.put(operator_char(steps[2].op));
+    append_operand(steps[1], row, col, out);
+  } else {
+    Printer p{steps, row, col, out, {}};
+    p.index();
+    p.print(steps.size() - 1);
+  }
   if (out.full()) return std::nullopt;
   return static_cast<std::size_t>(out.at() - buffer.data());
 }

@@ -25,7 +25,8 @@ void expect_same_print(std::span<const SimpleStep> steps, std::uint32_t row, std
   constexpr std::size_t kGuard = 32;
   std::vector<char> buffer(most + kGuard, '#');
   const char* end = print_steps_at(steps, row, col, buffer.data());
-  EXPECT_EQ(std::string(buffer.data(), end), want);
+  const char* begin = buffer.data();
+  EXPECT_EQ(std::string(begin, end), want);
   EXPECT_LE(want.size(), most);
   EXPECT_EQ(std::string(buffer.end() - kGuard, buffer.end()), std::string(kGuard, '#')) << "written past the room";
 }
