@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -188,6 +189,20 @@ bool write_short_view(json::Writer& w, std::uint32_t row, std::uint32_t col, con
   if (input.size() > ShortText::kMost) return false;
   const ShortText in(input);
   return in.plain() && write_view_with(w, row, col, in, display, kind, style, narrow);
+}
+
+// What General shows of a number, into `text`: a whole number below 1e10
+// (a chain's, a count's) has its digits written in the text's own room,
+// with no string made for them, where General shows them as they are.
+void general_text(double x, std::string& text) {
+  if (x > -1e10 && x < 1e10 && x == std::trunc(x)) {
+    // At most eleven bytes ("-9999999999"), within a short string's room.
+    text.resize_and_overwrite(15, [x](char* p, std::size_t n) {
+      return static_cast<std::size_t>(std::to_chars(p, p + n, static_cast<std::int64_t>(x)).ptr - p);
+    });
+    if (engine_formula::numfmt::general_shows(x, text)) return;
+  }
+  text = engine_formula::numfmt::general(x);
 }
 
 // A view with nothing but its row, column, texts, kind, style and narrow
@@ -397,7 +412,7 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
             number && (!style.number_format || *style.number_format == "General")) {
           // General as format_cell gives it: no colour, no fill.
           model_sheet::CellText formatted;
-          formatted.text = engine_formula::numfmt::general(*number);
+          general_text(*number, formatted.text);
           formatted.general = true;
           return write_view_with(w, row, col, in, formatted.text, CellKind::Number, style_id,
                                  narrow(*number, formatted, style, c));
