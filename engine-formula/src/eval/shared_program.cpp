@@ -93,7 +93,7 @@ class Out {
   bool full_ = false;
 };
 
-void append_unsigned(std::uint64_t n, Out& out) {
+[[gnu::always_inline]] inline void append_unsigned(std::uint64_t n, Out& out) {
   // Straight into the text when it has room for any number.
   if (out.fits(20)) {
     out.at() = std::to_chars(out.at(), out.at() + 20, n).ptr;
@@ -104,7 +104,8 @@ void append_unsigned(std::uint64_t n, Out& out) {
   out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out& out) {
+[[gnu::always_inline]] inline void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col,
+                                             Out& out) {
   if (!(s.flags & kColRelative)) out.put('$');
   // The letters, least significant last, written from the end of a small
   // room (at most seven for any 32-bit column); one letter for the first
@@ -150,7 +151,8 @@ void append_number(double v, Out& out) {
   out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-void append_operand(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out& out) {
+[[gnu::always_inline]] inline void append_operand(const SimpleStep& s, std::uint32_t row, std::uint32_t col,
+                                                Out& out) {
   if (s.kind == SimpleStep::Kind::Number) return append_number(s.number, out);
   append_cell(s, row, col, out);
 }
@@ -273,9 +275,10 @@ std::size_t printed_size_most(std::span<const SimpleStep> steps) noexcept {
   return most;
 }
 
-char* print_steps_at(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col, char* at) noexcept {
-  // The room is the most the steps take, so the print always fits.
-  return at + print_into(steps, row, col, std::span(at, printed_size_most(steps))).value_or(0);
+char* print_steps_at(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col, char* at,
+                     std::size_t room) noexcept {
+  // The room holds the most the steps take, so the print always fits.
+  return at + print_into(steps, row, col, std::span(at, room)).value_or(0);
 }
 
 bool prints_as(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,

@@ -24,7 +24,7 @@ void expect_same_print(std::span<const SimpleStep> steps, std::uint32_t row, std
   const std::size_t most = printed_size_most(steps);
   constexpr std::size_t kGuard = 32;
   std::vector<char> buffer(most + kGuard, '#');
-  const char* end = print_steps_at(steps, row, col, buffer.data());
+  const char* end = print_steps_at(steps, row, col, buffer.data(), most);
   const char* begin = buffer.data();
   EXPECT_EQ(std::string(begin, end), want);
   EXPECT_LE(want.size(), most);

@@ -120,7 +120,7 @@ class PrintedInput {
         most_(engine_formula::eval::printed_size_most(steps_)) {}
   // The most bytes the text takes.
   std::size_t size() const noexcept { return most_; }
-  char* put(char* p) const noexcept { return engine_formula::eval::print_steps_at(steps_, row_, col_, p); }
+  char* put(char* p) const noexcept { return engine_formula::eval::print_steps_at(steps_, row_, col_, p, most_); }
 
  private:
   std::span<const engine_formula::eval::SimpleStep> steps_;
@@ -192,15 +192,16 @@ bool write_short_view(json::Writer& w, std::uint32_t row, std::uint32_t col, con
 }
 
 // What General shows of a number, into `text`: a whole number below 1e10
-// (a chain's, a count's) has its digits written in the text's own room,
-// with no string made for them, where General shows them as they are.
+// (a chain's, a count's), which General shows as its digits (zero of
+// either sign as "0", numfmt::general_shows), has them written in the
+// text's own room, with no string made for them.
 void general_text(double x, std::string& text) {
   if (x > -1e10 && x < 1e10 && x == std::trunc(x)) {
     // At most eleven bytes ("-9999999999"), within a short string's room.
     text.resize_and_overwrite(15, [x](char* p, std::size_t n) {
       return static_cast<std::size_t>(std::to_chars(p, p + n, static_cast<std::int64_t>(x)).ptr - p);
     });
-    if (engine_formula::numfmt::general_shows(x, text)) return;
+    return;
   }
   text = engine_formula::numfmt::general(x);
 }
