@@ -64,7 +64,10 @@ void BM_DispatchSetInputChainHead(benchmark::State& state) {
 BENCHMARK(BM_DispatchSetInputChainHead)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
 
 // The same edit undone and redone: two requests, each with the whole chain.
-// Counters `undo_ms` and `redo_ms` give each request's own time.
+// Counters `undo_ms` and `redo_ms` give each request's own time. Each reply
+// is let go before the next request, as the program sends one before it
+// reads the next (two replies held at once would take fresh memory where
+// one reuses the last one's).
 void BM_DispatchUndoRedoChainHead(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const auto rows = static_cast<std::uint32_t>(state.range(0));
@@ -74,14 +77,17 @@ void BM_DispatchUndoRedoChainHead(benchmark::State& state) {
   Clock::duration undo{}, redo{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    std::string a = dispatch(host, R"({"type":"undo"})");
+    {
+      std::string a = dispatch(host, R"({"type":"undo"})");
+      benchmark::DoNotOptimize(a);
+    }
     const Clock::time_point between = Clock::now();
     std::string b = dispatch(host, R"({"type":"redo"})");
+    bytes = b.size();
+    benchmark::DoNotOptimize(b);
+    b = std::string();
     undo += between - start;
     redo += Clock::now() - between;
-    bytes = b.size();
-    benchmark::DoNotOptimize(a);
-    benchmark::DoNotOptimize(b);
   }
   report(state, bytes, rows, chain_aim(rows, 2).c_str());
   const auto ms = [&](Clock::duration d) {
