@@ -4,6 +4,7 @@
 // beside its aim.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "calc_core/dispatch/dispatch.h"
@@ -17,12 +18,12 @@ using calc_core::dispatch::dispatch;
 
 constexpr std::uint32_t kChainRows = 100'000;
 
-// A1 a number, A2 =A1+1, A3 =A2+1, … down 100,000 rows.
-CalcDocument chain_document() {
+// A1 a number, A2 =A1+1, A3 =A2+1, … down `rows` rows.
+CalcDocument chain_document(std::uint32_t rows) {
   CalcDocument doc;
   doc.workbook.begin_batch();
   (void)doc.workbook.set_input({SheetId{0}, 0, 0}, "1");
-  for (std::uint32_t r = 1; r < kChainRows; ++r)
+  for (std::uint32_t r = 1; r < rows; ++r)
     (void)doc.workbook.set_input({SheetId{0}, r, 0}, "=A" + std::to_string(r) + "+1");
   (void)doc.workbook.end_batch();
   return doc;
@@ -39,10 +40,18 @@ void report(benchmark::State& state, std::size_t bytes, std::size_t cells, const
   state.SetLabel(aim);
 }
 
-// setInput at the head of the chain: every one of its 100,000 cells changes
-// and is in the reply.
-void BM_DispatchSetInputChainHead_100kChain(benchmark::State& state) {
-  CalcHost host(chain_document(), calc_core::dispatch::kUndoLimit);
+// The aim of a chain's edit: 30 ms at 100,000 rows, and a longer chain no
+// dearer a cell (four times as long, four times the time).
+std::string chain_aim(std::uint32_t rows, int requests) {
+  const std::uint64_t ms = std::uint64_t{30} * requests * rows / kChainRows;
+  return "aim <= " + std::to_string(ms) + " ms for " + (requests == 1 ? "the request" : "the two requests");
+}
+
+// setInput at the head of the chain: every one of its cells changes and is
+// in the reply.
+void BM_DispatchSetInputChainHead(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  CalcHost host(chain_document(rows), calc_core::dispatch::kUndoLimit);
   std::uint32_t i = 2;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -50,25 +59,45 @@ void BM_DispatchSetInputChainHead_100kChain(benchmark::State& state) {
     bytes = reply.size();
     benchmark::DoNotOptimize(reply);
   }
-  report(state, bytes, kChainRows, "aim <= 30 ms a request");
+  report(state, bytes, rows, chain_aim(rows, 1).c_str());
 }
-BENCHMARK(BM_DispatchSetInputChainHead_100kChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatchSetInputChainHead)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
 
 // The same edit undone and redone: two requests, each with the whole chain.
-void BM_DispatchUndoRedoChainHead_100kChain(benchmark::State& state) {
-  CalcHost host(chain_document(), calc_core::dispatch::kUndoLimit);
+// Counters `undo_ms` and `redo_ms` give each request's own time. Each reply
+// is let go before the next request, as the program sends one before it
+// reads the next (two replies held at once would take fresh memory where
+// one reuses the last one's).
+void BM_DispatchUndoRedoChainHead(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  CalcHost host(chain_document(rows), calc_core::dispatch::kUndoLimit);
   (void)dispatch(host, set_head(7));
   std::size_t bytes = 0;
+  Clock::duration undo{}, redo{};
   for (auto _ : state) {
-    std::string a = dispatch(host, R"({"type":"undo"})");
+    const Clock::time_point start = Clock::now();
+    {
+      std::string a = dispatch(host, R"({"type":"undo"})");
+      benchmark::DoNotOptimize(a);
+    }
+    const Clock::time_point between = Clock::now();
     std::string b = dispatch(host, R"({"type":"redo"})");
     bytes = b.size();
-    benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
+    b = std::string();
+    undo += between - start;
+    redo += Clock::now() - between;
   }
-  report(state, bytes, kChainRows, "aim <= 60 ms for the two requests");
+  report(state, bytes, rows, chain_aim(rows, 2).c_str());
+  const auto ms = [&](Clock::duration d) {
+    return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count() /
+                              static_cast<double>(state.iterations()));
+  };
+  state.counters["undo_ms"] = ms(undo);
+  state.counters["redo_ms"] = ms(redo);
 }
-BENCHMARK(BM_DispatchUndoRedoChainHead_100kChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatchUndoRedoChainHead)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
 
 // Undoing the clearing of 100,000 plain numbers (A1:A100000 = 1..100000):
 // the reply lists each number again.

@@ -11,6 +11,7 @@
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/eval/simple_program.h"
+#include "engine_formula/eval/step_text.h"
 
 namespace engine_formula::eval {
 
@@ -92,7 +93,7 @@ class Out {
   bool full_ = false;
 };
 
-void append_unsigned(std::uint64_t n, Out& out) {
+[[gnu::always_inline]] inline void append_unsigned(std::uint64_t n, Out& out) {
   // Straight into the text when it has room for any number.
   if (out.fits(20)) {
     out.at() = std::to_chars(out.at(), out.at() + 20, n).ptr;
@@ -103,28 +104,44 @@ void append_unsigned(std::uint64_t n, Out& out) {
   out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col, Out& out) {
+[[gnu::always_inline]] inline void append_cell(const SimpleStep& s, std::uint32_t row, std::uint32_t col,
+                                             Out& out) {
   if (!(s.flags & kColRelative)) out.put('$');
   // The letters, least significant last, written from the end of a small
-  // room (at most seven for any 32-bit column).
-  std::array<char, 8> letters;
-  std::size_t n = 0;
-  for (std::uint64_t v = std::uint64_t{s.col_at(col)} + 1; v > 0; v = (v - 1) / 26)
-    letters[letters.size() - 1 - n++] = static_cast<char>('A' + (v - 1) % 26);
-  out.append(letters.data() + letters.size() - n, n);
+  // room (at most seven for any 32-bit column); one letter for the first
+  // 26 columns, the most used.
+  const std::uint64_t number = std::uint64_t{s.col_at(col)} + 1;
+  if (number <= 26) {
+    out.put(static_cast<char>('A' + number - 1));
+  } else {
+    std::array<char, 8> letters;
+    std::size_t n = 0;
+    for (std::uint64_t v = number; v > 0; v = (v - 1) / 26)
+      letters[letters.size() - 1 - n++] = static_cast<char>('A' + (v - 1) % 26);
+    out.append(letters.data() + letters.size() - n, n);
+  }
   if (!(s.flags & kRowRelative)) out.put('$');
   append_unsigned(std::uint64_t{s.row_at(row)} + 1, out);
+}
+
+// The most bytes one printed piece takes: a cell ("$", seven letters, "$"
+// and ten digits for any 32-bit row and column), a whole number below 1e15,
+// any other number (its digits' room below; past it the number prints "?").
+constexpr std::size_t kCellMost = 19, kWholeMost = 15, kNumberMost = 128;
+
+bool small_whole(double v) noexcept {
+  return v >= 0 && v < 1e15 && v == static_cast<double>(static_cast<std::uint64_t>(v));
 }
 
 // Plain digits as typed ("100000", "0.25"), never an exponent: the shortest
 // fixed form that reads back as the number. A number too long for the
 // buffer gives the text up.
 void append_number(double v, Out& out) {
-  if (v >= 0 && v < 1e15 && v == static_cast<double>(static_cast<std::uint64_t>(v))) {
+  if (small_whole(v)) {
     append_unsigned(static_cast<std::uint64_t>(v), out);
     return;
   }
-  std::array<char, 128> digits;
+  std::array<char, kNumberMost> digits;
   const auto [end, ec] =
       std::to_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::fixed);
   if (ec != std::errc()) {
@@ -132,6 +149,12 @@ void append_number(double v, Out& out) {
     return;
   }
   out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+[[gnu::always_inline]] inline void append_operand(const SimpleStep& s, std::uint32_t row, std::uint32_t col,
+                                                Out& out) {
+  if (s.kind == SimpleStep::Kind::Number) return append_number(s.number, out);
+  append_cell(s, row, col, out);
 }
 
 // Prints the subtree of the steps that ends at a step, its operands with
@@ -160,8 +183,7 @@ struct Printer {
   }
   void print(std::size_t i) {
     const SimpleStep& s = steps[i];
-    if (s.kind == SimpleStep::Kind::Number) return append_number(s.number, out);
-    if (s.kind == SimpleStep::Kind::Cell) return append_cell(s, row, col, out);
+    if (s.kind != SimpleStep::Kind::Binary) return append_operand(s, row, col, out);
     const std::size_t right = i - 1;
     const std::size_t left = first[right] - 1;
     const int mine = strength(s.op);
@@ -178,12 +200,20 @@ struct Printer {
 
 // The printed text into `buffer`: its length, or none past its room.
 std::optional<std::size_t> print_into(std::span<const SimpleStep> steps, std::uint32_t row,
-                                      std::uint32_t col, std::span<char> buffer) {
+                                      std::uint32_t col, std::span<char> buffer) noexcept {
   Out out(buffer.data(), buffer.size());
   out.put('=');
-  Printer p{steps, row, col, out, {}};
-  p.index();
-  p.print(steps.size() - 1);
+  if (steps.size() == 3) {
+    // Two operands and their operator ("=A1+1", the commonest program):
+    // nothing to put in parentheses.
+    append_operand(steps[0], row, col, out);
+    out.put(operator_char(steps[2].op));
+    append_operand(steps[1], row, col, out);
+  } else {
+    Printer p{steps, row, col, out, {}};
+    p.index();
+    p.print(steps.size() - 1);
+  }
   if (out.full()) return std::nullopt;
   return static_cast<std::size_t>(out.at() - buffer.data());
 }
@@ -229,6 +259,26 @@ std::string print_steps(std::span<const SimpleStep> steps, std::uint32_t row, st
   std::vector<char> large(std::size_t{200} * steps.size() + 2);
   const std::optional<std::size_t> n = print_into(steps, row, col, large);
   return n ? std::string(large.data(), *n) : std::string("=?");
+}
+
+std::size_t printed_size_most(std::span<const SimpleStep> steps) noexcept {
+  std::size_t most = 1;  // "="
+  for (const SimpleStep& s : steps) {
+    // Each subtree is printed in parentheses at most once.
+    most += 2;
+    switch (s.kind) {
+      case SimpleStep::Kind::Number: most += small_whole(s.number) ? kWholeMost : kNumberMost; break;
+      case SimpleStep::Kind::Cell: most += kCellMost; break;
+      default: most += 1; break;
+    }
+  }
+  return most;
+}
+
+char* print_steps_at(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col, char* at,
+                     std::size_t room) noexcept {
+  // The room holds the most the steps take, so the print always fits.
+  return at + print_into(steps, row, col, std::span(at, room)).value_or(0);
 }
 
 bool prints_as(std::span<const SimpleStep> steps, std::uint32_t row, std::uint32_t col,

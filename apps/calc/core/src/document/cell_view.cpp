@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 
 #include "codec/json/record.h"
 #include "document/sheet_views.h"
+#include "engine_formula/eval/step_text.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace calc_core {
@@ -106,55 +108,102 @@ char* put(char* p, const std::array<char, N>& token) {
   return p + N;
 }
 
+// The input member's text of a formula whose steps print it: written by
+// the printer in its place in the view, never made as a string. Its bytes
+// need no escape.
+class PrintedInput {
+ public:
+  explicit PrintedInput(const engine_formula::CellContent::StoredFormula& formula) noexcept
+      : steps_(formula.shared_program()->steps()),
+        row_(formula.anchor_row()),
+        col_(formula.anchor_col()),
+        most_(engine_formula::eval::printed_size_most(steps_)) {}
+  // The most bytes the text takes.
+  std::size_t size() const noexcept { return most_; }
+  char* put(char* p) const noexcept { return engine_formula::eval::print_steps_at(steps_, row_, col_, p, most_); }
+
+ private:
+  std::span<const engine_formula::eval::SimpleStep> steps_;
+  std::uint32_t row_, col_;
+  std::size_t most_;
+};
+// The most a printed input may take for its view to be written in one step.
+constexpr std::size_t kPrintedMost = 512;
+
 // The view of a cell with nothing but these members (the rest left out as
 // empty or false), written in one step as its description writes it, when
-// both texts are short and need no escape, as nearly every cell's are; false
-// (nothing written) otherwise. The writer stands just after the opening
-// brace, with no comma due, until the closing one.
-bool write_short_view(json::Writer& w, std::uint32_t row, std::uint32_t col, const std::string& input,
-                      const std::string& display, CellKind kind, StyleId style, bool narrow) {
+// the display text is short and needs no escape, as nearly every cell's
+// is; false (nothing written) otherwise. `input` is a json::detail::
+// ShortText of plain bytes or a PrintedInput: size() bytes at most, put()
+// where they go. The writer stands just after the opening brace, with no
+// comma due, until the closing one.
+template <class Input>
+bool write_view_with(json::Writer& w, std::uint32_t row, std::uint32_t col, const Input& in,
+                     const std::string& display, CellKind kind, StyleId style, bool narrow) {
   using json::detail::ShortText;
   static constexpr auto kEmptyKind = member_value("kind", "\"empty\"");
   static constexpr auto kNumberKind = member_value("kind", "\"number\"");
   static constexpr auto kTextKind = member_value("kind", "\"text\"");
   static constexpr auto kNarrowTrue = member_value("narrow", "true");
-  const bool short_texts = input.size() <= ShortText::kMost && display.size() <= ShortText::kMost;
-  if (short_texts && (kind == CellKind::Empty || kind == CellKind::Number || kind == CellKind::Text)) {
-    const ShortText in(input), shown(display);
-    if (in.plain() && shown.plain()) {
-      w.begin_object();
-      // Tokens, three integers of at most 10 digits and two quoted texts of
-      // at most 16 bytes.
-      constexpr std::size_t kMost = 160;
-      std::string& out = w.buffer();
-      const std::size_t at = out.size();
-      out.resize_and_overwrite(at + kMost, [&](char* p, std::size_t) {
-        char* q = p + at;
-        std::memcpy(q, kRow.data() + 1, kRow.size() - 1);  // the first member: no comma
-        q += kRow.size() - 1;
-        q = std::to_chars(q, q + 10, row).ptr;
-        q = put(q, kCol);
-        q = std::to_chars(q, q + 10, col).ptr;
-        q = put(q, kInput);
-        *q++ = '"';
-        q = in.put(q);
-        *q++ = '"';
-        q = put(q, kDisplay);
-        *q++ = '"';
-        q = shown.put(q);
-        *q++ = '"';
-        q = kind == CellKind::Number ? put(q, kNumberKind) : kind == CellKind::Text ? put(q, kTextKind)
-                                                                                    : put(q, kEmptyKind);
-        q = put(q, kStyle);
-        q = std::to_chars(q, q + 10, style).ptr;
-        if (narrow) q = put(q, kNarrowTrue);
-        return static_cast<std::size_t>(q - p);
-      });
-      w.end_object();
-      return true;
-    }
+  if (display.size() > ShortText::kMost ||
+      !(kind == CellKind::Empty || kind == CellKind::Number || kind == CellKind::Text))
+    return false;
+  const ShortText shown(display);
+  if (!shown.plain()) return false;
+  w.begin_object();
+  // Tokens, three integers of at most 10 digits and a quoted text of at
+  // most 16 bytes, and the input's room.
+  constexpr std::size_t kMost = 160;
+  std::string& out = w.buffer();
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + kMost + in.size(), [&](char* p, std::size_t) {
+    char* q = p + at;
+    std::memcpy(q, kRow.data() + 1, kRow.size() - 1);  // the first member: no comma
+    q += kRow.size() - 1;
+    q = std::to_chars(q, q + 10, row).ptr;
+    q = put(q, kCol);
+    q = std::to_chars(q, q + 10, col).ptr;
+    q = put(q, kInput);
+    *q++ = '"';
+    q = in.put(q);
+    *q++ = '"';
+    q = put(q, kDisplay);
+    *q++ = '"';
+    q = shown.put(q);
+    *q++ = '"';
+    q = kind == CellKind::Number ? put(q, kNumberKind) : kind == CellKind::Text ? put(q, kTextKind)
+                                                                                : put(q, kEmptyKind);
+    q = put(q, kStyle);
+    q = std::to_chars(q, q + 10, style).ptr;
+    if (narrow) q = put(q, kNarrowTrue);
+    return static_cast<std::size_t>(q - p);
+  });
+  w.end_object();
+  return true;
+}
+
+// The same with an input text of at most 16 plain bytes.
+bool write_short_view(json::Writer& w, std::uint32_t row, std::uint32_t col, const std::string& input,
+                      const std::string& display, CellKind kind, StyleId style, bool narrow) {
+  using json::detail::ShortText;
+  if (input.size() > ShortText::kMost) return false;
+  const ShortText in(input);
+  return in.plain() && write_view_with(w, row, col, in, display, kind, style, narrow);
+}
+
+// What General shows of a number, into `text`: a whole number below 1e10
+// (a chain's, a count's), which General shows as its digits (zero of
+// either sign as "0", numfmt::general_shows), has them written in the
+// text's own room, with no string made for them.
+void general_text(double x, std::string& text) {
+  if (x > -1e10 && x < 1e10 && x == std::trunc(x)) {
+    // At most eleven bytes ("-9999999999"), within a short string's room.
+    text.resize_and_overwrite(15, [x](char* p, std::size_t n) {
+      return static_cast<std::size_t>(std::to_chars(p, p + n, static_cast<std::int64_t>(x)).ptr - p);
+    });
+    return;
   }
-  return false;
+  text = engine_formula::numfmt::general(x);
 }
 
 // A view with nothing but its row, column, texts, kind, style and narrow
@@ -349,27 +398,36 @@ void SheetViews::write(codec::json::Writer& w, std::uint32_t row, std::uint32_t 
   }
   // A formula whose value is a number or a text shown as General, on a
   // sheet without spills and with nothing marking the cell (the cells a
-  // chain's edit recalculates): its texts are printed once each and
-  // written as they come, with no view made.
+  // chain's edit recalculates): its texts are written as they come, with
+  // no view made, and a formula of a shared program (whose text is plain
+  // and never a link's call) is printed straight into its view.
   if (entry && !spills_ && (marks ? unmarked(wb_, c) : !pivot_view(wb_, c))) {
-    if (entry->content.stored_formula() && entry->value()) {
+    const engine_formula::CellContent::StoredFormula* formula = entry->content.stored_formula();
+    if (formula && entry->value()) {
       // An array value (whose top-left shows) takes the view's road.
       const Value& value = *entry->value();
       const StyleId style_id = data_.effective_style(row, col);
       const model_sheet::CellStyle& style = wb_.styles.get(style_id);
-      const std::string input = model_sheet::snapshot::content_to_input(entry->content);
-      if (!is_hyperlink_input(input)) {
+      const auto write_formula = [&](const auto& in) {
         if (const double* number = value.if_number();
             number && (!style.number_format || *style.number_format == "General")) {
           // General as format_cell gives it: no colour, no fill.
           model_sheet::CellText formatted;
-          formatted.text = engine_formula::numfmt::general(*number);
+          general_text(*number, formatted.text);
           formatted.general = true;
-          if (write_short_view(w, row, col, input, formatted.text, CellKind::Number, style_id,
-                               narrow(*number, formatted, style, c)))
-            return;
-        } else if (const std::string* text = value.if_text(); text && !style.number_format) {
-          if (write_short_view(w, row, col, input, *text, CellKind::Text, style_id, false)) return;
+          return write_view_with(w, row, col, in, formatted.text, CellKind::Number, style_id,
+                                 narrow(*number, formatted, style, c));
+        }
+        if (const std::string* text = value.if_text(); text && !style.number_format)
+          return write_view_with(w, row, col, in, *text, CellKind::Text, style_id, false);
+        return false;
+      };
+      if (formula->shared()) {
+        if (const PrintedInput in(*formula); in.size() <= kPrintedMost && write_formula(in)) return;
+      } else {
+        const std::string input = model_sheet::snapshot::content_to_input(entry->content);
+        if (!is_hyperlink_input(input) && input.size() <= json::detail::ShortText::kMost) {
+          if (const json::detail::ShortText in(input); in.plain() && write_formula(in)) return;
         }
       }
     }

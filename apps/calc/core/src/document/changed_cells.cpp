@@ -91,8 +91,27 @@ bool is_bare_sheet_name(std::string_view name) {
   return true;
 }
 
-// About what one written view of a long patch takes.
-constexpr std::size_t kTextBytes = 88;
+// A little above what one written view of a long patch takes (a chain's
+// formula views take 86 bytes at 100,000 rows and 88 at 400,000): the
+// pages are faulted in only as the views reach them, so room to spare costs
+// address space alone, while a view past the room would move the whole text
+// into a fresh buffer.
+constexpr std::size_t kTextBytes = 104;
+// The room one short view's write asks for at most (write_view_with).
+constexpr std::size_t kViewRoom = 1024;
+
+// Views that take more than the room reserved for them: room again for the
+// rest at the bytes a view took so far and an eighth more, prepared as the
+// first room was (growing by doubling would copy the text into memory
+// faulted a small page at a time).
+void regrow(std::string& bytes, std::size_t head, std::size_t written, std::size_t views) {
+  const std::size_t per_view = (bytes.size() - head) / std::max<std::size_t>(written, 1) + 1;
+  std::string more;
+  more.reserve(bytes.size() + (views - written) * per_view / 8 * 9 + 2 * kViewRoom);
+  codec::memory::prefer_huge_pages(more);
+  more.append(bytes);
+  bytes.swap(more);
+}
 // From this many views on, a group's text keeps room at its head for what a
 // reply writes before it (CellViewTexts::head): the reply then takes the
 // text as its own buffer instead of copying it into fresh memory.
@@ -147,6 +166,10 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
   constexpr std::size_t kPopulateStep = std::size_t{4} << 20;
   std::size_t populated = 0;
   for (std::size_t i = 0; i < end; ++i) {
+    if (as_text && texts.bytes.capacity() - texts.bytes.size() < kViewRoom) {
+      regrow(texts.bytes, texts.head, i, end);
+      populated = texts.bytes.size();
+    }
     if (as_text && texts.bytes.size() + kPopulateStep / 2 > populated &&
         populated < texts.bytes.capacity()) {
       const std::size_t upto = std::min(texts.bytes.capacity(), populated + kPopulateStep);

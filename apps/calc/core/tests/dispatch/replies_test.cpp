@@ -296,14 +296,16 @@ TEST(DispatchReplies, SnapshotListsWholeHiddenRuns) {
 // group's text as its own buffer and writes the rest around it: its bytes
 // are those of the writer that copies every view, whether what comes before
 // the group fits the room at its head or not, for a group no longer in one
-// run, a sheet list ahead of the cells and a reply with no long group.
+// run, a sheet list ahead of the cells, a group whose text outgrew its
+// room, and a reply with no long group.
 TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
-  auto set = [](int sheet, std::uint32_t row, std::string_view input) {
+  auto set_at = [](int sheet, std::uint32_t row, std::uint32_t col, std::string_view input) {
     std::string quoted;
     codec::json::append_quoted(quoted, input);
     return R"({"type":"setInput","sheet":)" + std::to_string(sheet) + R"(,"row":)" + std::to_string(row) +
-           R"(,"col":0,"input":)" + quoted + "}";
+           R"(,"col":)" + std::to_string(col) + R"(,"input":)" + quoted + "}";
   };
+  auto set = [&](int sheet, std::uint32_t row, std::string_view input) { return set_at(sheet, row, 0, input); };
   auto compound = [](const std::vector<std::string>& commands) {
     std::string out = R"({"type":"compound","commands":[)";
     for (std::size_t i = 0; i < commands.size(); ++i) out += (i ? "," : "") + commands[i];
@@ -320,6 +322,11 @@ TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
     for (std::uint32_t r = 1; r < rows; ++r) setup.push_back(set(sheet, r, "=A" + std::to_string(r) + "+1"));
   }
   setup.push_back(set(0, 1500, "say \"hi\"\n"));
+  // The first sheet's chain with long texts beside it in column C: their
+  // views take more than the room the group's text is reserved for, which
+  // then grows while the group keeps its head.
+  for (std::uint32_t r = 0; r < 1100; ++r)
+    setup.push_back(set_at(0, r, 2, "=A" + std::to_string(r + 1) + "&\" and a text far longer than a short view\""));
   struct Case {
     const char* name;
     std::string request;

@@ -23,7 +23,8 @@ constexpr std::uint32_t kRows = 10;
 constexpr std::uint32_t kCols = 6;
 
 // A random sheet pair: every kind of value and formula (spills, links,
-// errors, long texts and texts that need escapes), number formats with
+// errors, long texts and texts that need escapes, formulas printed from
+// their steps longer than a short text), number formats with
 // colours, fills and dates, fonts, narrow columns, a merge, notes and
 // styled empty cells.
 CalcDocument random_book(std::mt19937& rng) {
@@ -34,6 +35,7 @@ CalcDocument random_book(std::mt19937& rng) {
       "=SEQUENCE(2,2)", "=SEQUENCE(3)", "hello", "a much longer text than sixteen bytes", "quote \" and \\",
       "tab\there", "ünïcødé", "  padded  ", "=SUM(A1:C3)", "=NA()", "0.125", "", "=PI()*100000",
       "=123456789*1000", "=\"ab\"", "=\"a text the formula makes, longer than sixteen\"", "=1<2",
+      "=A1*0.25+B2/3-C3*100", "=(A1+1)*2-$B$2", "=E5-0.000012345*B1", "=$F$9/(A2-A3)",
   };
   static const char* const kCodes[] = {"General", "0.00", "0%", "m/d/yyyy", "[Blue]0.0;[Red]-0.0", "0*-",
                                        "@", "#,##0", "0.00E+00", "general"};
