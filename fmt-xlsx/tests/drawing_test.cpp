@@ -632,13 +632,21 @@ TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
   // A target whose file name could not end a part name gives its part the
   // extension "bin".
   pictures[2].links[0].target = "../diagrams/data 1.x%ml";
+  // A copy of the linked shape whose fill's part is gone: its element names
+  // no relationship then, not the old id another one now has.
+  Picture partless = pictures[1];
+  partless.id = 0;
+  partless.name = "Partless";
+  partless.links[1].part.reset();
+  pictures.push_back(partless);
   ASSERT_TRUE(wb.set_pictures(s, pictures).has_value());
   Package pkg;
   drawing::DrawingParts parts;
   ASSERT_TRUE(parts.write(pkg, wb, s).has_value());
   EXPECT_EQ(rels_text(pkg, "/xl/drawings/drawing1.xml"),
             (std::vector<std::string>{"rId1 image ../media/image1.png", "rId2 hyperlink https://example.com/a?b=1&c=2",
-                                      "rId3 diagramData drawing1_part1.bin"}));
+                                      "rId3 diagramData drawing1_part1.bin",
+                                      "rId4 hyperlink https://example.com/a?b=1&c=2"}));
   EXPECT_TRUE(pkg.relationships(pn("/xl/drawings/drawing1.xml"))->get("rId2")->external);
   ASSERT_NE(pkg.part(pn("/xl/drawings/drawing1_part1.bin")), nullptr);
   EXPECT_EQ(pkg.part(pn("/xl/drawings/drawing1_part1.bin"))->content_type,
@@ -649,6 +657,9 @@ TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
   EXPECT_TRUE(has("<a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill>")) << d1;
   EXPECT_TRUE(has("<a:rPr><a:hlinkClick r:id=\"rId2\"/><a:hlinkHover r:id=\"\"/></a:rPr>")) << d1;
   EXPECT_TRUE(has("r:dm=\"rId3\"")) << d1;
+  const std::string partless_xml = d1.substr(d1.rfind("<xdr:twoCellAnchor>"));
+  EXPECT_NE(partless_xml.find("<a:blip r:embed=\"\"/>"), std::string::npos) << partless_xml;
+  EXPECT_NE(partless_xml.find("<a:hlinkClick r:id=\"rId4\"/>"), std::string::npos) << partless_xml;
   // The records keep the ids their text uses.
   EXPECT_EQ(wb.pictures(s)[1].links[0].id, "rId1");
 }

@@ -254,7 +254,12 @@ class Writer {
         ids[link.id] = rels_.add_with_mode(link.type, link.target, TargetMode::Internal).id;
         continue;
       }
-      if (!link.part || link.part->content_type.empty()) continue;
+      if (!link.part || link.part->content_type.empty()) {
+        // Nothing to write: the element names no relationship rather than
+        // keep an old id another relationship of this drawing may have.
+        ids[link.id] = std::string();
+        continue;
+      }
       if (link.type == rel_type("image")) {
         auto id = image_rel(*link.part);
         if (!id) return std::unexpected(std::move(id.error()));
