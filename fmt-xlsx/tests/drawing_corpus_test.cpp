@@ -197,25 +197,28 @@ TEST(DrawingKept, StackingOrderAndChartPlacement) {
 }
 
 // Categories in two levels read as their labels, drawn from the labels'
-// cells, and written back in their levels.
+// cells with the groups around them, and written back in their levels.
 TEST(DrawingKept, MultiLevelCategories) {
   const std::string original = corpus::bytes_of(corpus::dir() / "excel-reference" / "chart_clustered01.xlsx");
   ASSERT_FALSE(original.empty()) << corpus::kMissing;
+  using Groups = std::vector<std::vector<core_model::chart::CategoryGroup>>;
   const std::vector<std::string> labels{"Sub Type A", "Sub Type B", "Sub Type C", "Sub Type D", "Sub Type E"};
+  const Groups groups{{{"Type 1", 0, 3}, {"Type 2", 3, 2}}};
   const auto drawn = [&](const std::string& bytes) {
-    std::vector<std::vector<std::string>> out;
+    std::vector<std::pair<std::vector<std::string>, Groups>> out;
     auto loaded = read::read_with_context(bytes);
     EXPECT_TRUE(loaded.has_value());
     if (!loaded) return out;
     const auto sheet = loaded->workbook.sheets().front().first;
     EXPECT_EQ(loaded->workbook.charts(sheet).size(), 1u);
     for (const auto& c : loaded->workbook.charts(sheet)) {
-      for (const auto& s : loaded->workbook.resolve_chart(c.chart, sheet).series) out.push_back(s.categories);
+      for (const auto& s : loaded->workbook.resolve_chart(c.chart, sheet).series)
+        out.emplace_back(s.categories, s.category_levels);
     }
     for (const auto& w : loaded->warnings) EXPECT_EQ(w.text.find("multi-level"), std::string::npos) << w.text;
     return out;
   };
-  const std::vector<std::vector<std::string>> expected(3, labels);
+  const std::vector<std::pair<std::vector<std::string>, Groups>> expected(3, {labels, groups});
   EXPECT_EQ(drawn(original), expected);
   const std::string saved = saved_corpus_file("chart_clustered01.xlsx");
   EXPECT_EQ(drawn(saved), expected);
@@ -270,22 +273,37 @@ TEST(DrawingKept, ShapesAndTextBoxes) {
   EXPECT_NE(drawing.find(element), std::string::npos) << drawing;
 }
 
-// A picture's own click link cannot be kept on it: the load says so, once
-// per sheet, and keeps the picture; a picture without one is not noted.
-TEST(DrawingKept, PictureLinksAreReported) {
-  const std::pair<const char*, bool> files[] = {
-      {"textbox28.xlsx", true}, {"textbox38.xlsx", true}, {"textbox40.xlsx", true}, {"image01.xlsx", false}};
-  for (const auto& [name, linked] : files) {
-    auto loaded = read::read_with_context(corpus::bytes_of(corpus::dir() / "excel-reference" / name));
-    ASSERT_TRUE(loaded.has_value()) << name << ": " << corpus::kMissing;
-    std::size_t notes = 0;
-    for (const auto& w : loaded->warnings) notes += w.code == "xlsx.drawing.pictureLinks" ? 1 : 0;
-    EXPECT_EQ(notes, linked ? 1u : 0u) << name;
-    std::size_t pictures = 0;
+// A picture's own click link stays on it, a web address, a file or a place
+// in the workbook, without a note; read again from our save it is the same.
+TEST(DrawingKept, PictureLinksAreKept) {
+  const std::pair<const char*, std::vector<std::string>> files[] = {
+      {"textbox28.xlsx", {"https://github.com/jmcnamara external"}},
+      {"textbox40.xlsx", {"https://github.com/jmcnamara external"}},
+      {"hyperlink38.xlsx", {"#Sheet1!A1 internal"}},
+      {"hyperlink45.xlsx", {"file:///\\\\Vboxsvr\\share\\foo%20bar.xlsx%23'Some%20Sheet'!A1 external"}},
+      {"image51.xlsx", {"https://duckduckgo.com/?q=1 external", "https://duckduckgo.com/?q=2 external"}},
+      {"image01.xlsx", {"-"}}};
+  const auto links = [](const std::string& bytes, const char* name) {
+    std::vector<std::string> out;
+    auto loaded = read::read_with_context(bytes);
+    EXPECT_TRUE(loaded.has_value()) << name << ": " << corpus::kMissing;
+    if (!loaded) return out;
+    for (const auto& w : loaded->warnings) EXPECT_NE(w.code, "xlsx.drawing.pictureLinks") << name;
     for (const auto& [id, sheet] : loaded->workbook.sheets()) {
-      for (const auto& p : loaded->workbook.pictures(id)) pictures += p.is_kept_object() ? 0 : 1;
+      for (const auto& p : loaded->workbook.pictures(id)) {
+        if (p.is_kept_object()) continue;
+        if (p.links.empty()) out.push_back("-");
+        for (const auto& l : p.links) {
+          EXPECT_EQ(l.id, "hlinkClick") << name;
+          out.push_back(l.target + (l.external ? " external" : " internal"));
+        }
+      }
     }
-    EXPECT_GE(pictures, 1u) << name;
+    return out;
+  };
+  for (const auto& [name, expected] : files) {
+    EXPECT_EQ(links(corpus::bytes_of(corpus::dir() / "excel-reference" / name), name), expected) << name;
+    EXPECT_EQ(links(saved_corpus_file(name), name), expected) << name;
   }
 }
 
@@ -401,8 +419,9 @@ TEST(DrawingPeers, LibreOfficeOpensOurCharts) {
 }
 
 // LibreOffice opens our saves of files with metafile pictures, a picture
-// under a chart, categories in levels and text boxes with the same objects
-// in the same order as it finds in the originals.
+// under a chart, categories in levels, text boxes and linked pictures with
+// the same objects in the same order, and the same links, as it finds in
+// the originals.
 TEST(DrawingPeers, LibreOfficeFindsWhatWeKept) {
   if (!fs::exists("/usr/bin/python3") || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
   peer::TempDir dir;
@@ -423,15 +442,19 @@ TEST(DrawingPeers, LibreOfficeFindsWhatWeKept) {
     }
     return out;
   };
+  std::size_t links = 0;
   for (std::string_view name : {"image40.xlsx", "image37.xlsx", "image06.xlsx", "chart_clustered01.xlsx", "textbox01.xlsx",
-                                "textbox05.xlsx"}) {
+                                "textbox05.xlsx", "textbox38.xlsx", "hyperlink38.xlsx", "image51.xlsx"}) {
     const fs::path source = corpus::dir() / "excel-reference" / std::string(name);
     ASSERT_TRUE(fs::exists(source)) << corpus::kMissing;
     const auto theirs = keys(peer_lines("lo", corpus::bytes_of(source), dir, "theirs"));
     const auto ours = keys(peer_lines("lo", saved_corpus_file(name), dir, "ours"));
     EXPECT_FALSE(theirs.empty()) << name;
     EXPECT_EQ(ours, theirs) << name;
+    links += std::ranges::count_if(theirs, [](const std::string& l) { return l.starts_with("link|"); });
   }
+  // textbox38's picture and text box, hyperlink38's picture, image51's two.
+  EXPECT_EQ(links, 5u);
 }
 
 // openpyxl loads our saves of picture and chart files.

@@ -319,6 +319,77 @@ TEST(DrawingRead, KeptObjectsCarryTheRelationshipsTheyName) {
   EXPECT_FALSE(f.consumed.contains(pn("/xl/diagrams/data2.xml")));
 }
 
+// A picture's own links come with it under the element naming each: a web
+// address external, a place in the workbook as its text; one whose
+// relationship is missing or is no hyperlink is dropped and said so. A
+// kept shape linking to a place in the workbook is kept with that link.
+TEST(DrawingRead, PictureLinksAndLinksToPlaces) {
+  const auto linked = [](std::string_view name, std::string_view links) {
+    return two_cell(fmt::format("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"3\" name=\"{}\">{}</xdr:cNvPr><xdr:cNvPicPr/>"
+                                "</xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"rId1\"/></xdr:blipFill><xdr:spPr/>"
+                                "</xdr:pic>",
+                                name, links));
+  };
+  Fixture f(linked("Web", "<a:hlinkClick r:id=\"rId5\" tooltip=\"Tip\"/>") +
+            linked("Both", "<a:hlinkClick r:id=\"rId8\"/><a:hlinkHover r:id=\"rId5\"/>") +
+            linked("Missing", "<a:hlinkClick r:id=\"rId9\"/>") + linked("Image", "<a:hlinkClick r:id=\"rId1\"/>") +
+            two_cell("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"4\" name=\"Place\"><a:hlinkClick r:id=\"rId8\"/>"
+                     "</xdr:cNvPr></xdr:nvSpPr><xdr:txBody><a:p><a:r><a:t>Back</a:t></a:r></a:p></xdr:txBody></xdr:sp>"));
+  fmt_ooxml::Relationships rels = *f.pkg.relationships(pn(kDrawingPart));
+  rels.add({"rId8", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink", "#'Sheet 1'!A1",
+            false});
+  f.pkg.set_relationships(pn(kDrawingPart), std::move(rels));
+  EXPECT_EQ(f.load(), (std::vector<std::string>{"xlsx.drawing.pictureLinks"}));
+  const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+  using Link = core_model::chart::KeptRelationship;
+  const Link web{"hlinkClick", type, "https://example.com/a?b=1&c=2", true, std::nullopt};
+  const Link place{"hlinkClick", type, "#'Sheet 1'!A1", false, std::nullopt};
+  const Link hover{"hlinkHover", type, "https://example.com/a?b=1&c=2", true, std::nullopt};
+  ASSERT_EQ(f.pictures().size(), 5u);
+  EXPECT_EQ(f.pictures()[0].links, std::vector<Link>{web});
+  EXPECT_EQ(f.pictures()[1].links, (std::vector<Link>{place, hover}));
+  EXPECT_EQ(f.pictures()[2].links, std::vector<Link>{});
+  EXPECT_EQ(f.pictures()[3].links, std::vector<Link>{});
+  const Picture& shape = f.pictures()[4];
+  ASSERT_TRUE(shape.is_kept_object());
+  EXPECT_EQ(shape.links, (std::vector<Link>{{"rId1", type, "#'Sheet 1'!A1", false, std::nullopt}}));
+
+  // Written back: each link a relationship of the drawing, a web address
+  // external, a place not; the click before the hover.
+  Package out;
+  drawing::DrawingParts parts;
+  auto target = parts.write(out, f.wb, f.sheet());
+  ASSERT_TRUE(target.has_value()) << target.error().text();
+  ASSERT_NE(out.part(pn("/xl/drawings/drawing1.xml")), nullptr);
+  const std::string xml = out.part(pn("/xl/drawings/drawing1.xml"))->data;
+  const auto* written = out.relationships(pn("/xl/drawings/drawing1.xml"));
+  ASSERT_NE(written, nullptr);
+  const auto rel_of = [&](std::string_view element, std::string_view after) {
+    const std::size_t at = xml.find(after);
+    const std::size_t link = xml.find(fmt::format("<a:{} xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/"
+                                                  "2006/relationships\" r:id=\"",
+                                                  element),
+                                      at);
+    if (at == std::string::npos || link == std::string::npos) return std::string("<none>");
+    const std::size_t id = xml.find("r:id=\"", link) + 6;
+    const auto* rel = written->get(xml.substr(id, xml.find('"', id) - id));
+    return rel ? rel->target + (rel->external ? " external" : " internal") : std::string("<no relationship>");
+  };
+  EXPECT_EQ(rel_of("hlinkClick", "name=\"Web\""), "https://example.com/a?b=1&c=2 external") << xml;
+  EXPECT_EQ(rel_of("hlinkClick", "name=\"Both\""), "#'Sheet 1'!A1 internal") << xml;
+  EXPECT_EQ(rel_of("hlinkHover", "name=\"Both\""), "https://example.com/a?b=1&c=2 external") << xml;
+  EXPECT_LT(xml.find("hlinkClick", xml.find("name=\"Both\"")), xml.find("hlinkHover", xml.find("name=\"Both\"")));
+  EXPECT_EQ(xml.find("<a:hlinkClick", xml.find("name=\"Missing\"")), xml.find("<a:hlinkClick", xml.find("name=\"Place\"")))
+      << "no link on the pictures whose link was dropped";
+  const std::size_t place_at = xml.find("name=\"Place\"");
+  ASSERT_NE(place_at, std::string::npos) << xml;
+  const std::size_t id = xml.find("r:id=\"", place_at) + 6;
+  const auto* rel = written->get(xml.substr(id, xml.find('"', id) - id));
+  ASSERT_NE(rel, nullptr) << xml;
+  EXPECT_EQ(rel->target, "#'Sheet 1'!A1");
+  EXPECT_FALSE(rel->external);
+}
+
 TEST(DrawingRead, MissingMalformedAndEmptyDrawings) {
   {
     Fixture f("");
@@ -561,13 +632,21 @@ TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
   // A target whose file name could not end a part name gives its part the
   // extension "bin".
   pictures[2].links[0].target = "../diagrams/data 1.x%ml";
+  // A copy of the linked shape whose fill's part is gone: its element names
+  // no relationship then, not the old id another one now has.
+  Picture partless = pictures[1];
+  partless.id = 0;
+  partless.name = "Partless";
+  partless.links[1].part.reset();
+  pictures.push_back(partless);
   ASSERT_TRUE(wb.set_pictures(s, pictures).has_value());
   Package pkg;
   drawing::DrawingParts parts;
   ASSERT_TRUE(parts.write(pkg, wb, s).has_value());
   EXPECT_EQ(rels_text(pkg, "/xl/drawings/drawing1.xml"),
             (std::vector<std::string>{"rId1 image ../media/image1.png", "rId2 hyperlink https://example.com/a?b=1&c=2",
-                                      "rId3 diagramData drawing1_part1.bin"}));
+                                      "rId3 diagramData drawing1_part1.bin",
+                                      "rId4 hyperlink https://example.com/a?b=1&c=2"}));
   EXPECT_TRUE(pkg.relationships(pn("/xl/drawings/drawing1.xml"))->get("rId2")->external);
   ASSERT_NE(pkg.part(pn("/xl/drawings/drawing1_part1.bin")), nullptr);
   EXPECT_EQ(pkg.part(pn("/xl/drawings/drawing1_part1.bin"))->content_type,
@@ -578,6 +657,9 @@ TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
   EXPECT_TRUE(has("<a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill>")) << d1;
   EXPECT_TRUE(has("<a:rPr><a:hlinkClick r:id=\"rId2\"/><a:hlinkHover r:id=\"\"/></a:rPr>")) << d1;
   EXPECT_TRUE(has("r:dm=\"rId3\"")) << d1;
+  const std::string partless_xml = d1.substr(d1.rfind("<xdr:twoCellAnchor>"));
+  EXPECT_NE(partless_xml.find("<a:blip r:embed=\"\"/>"), std::string::npos) << partless_xml;
+  EXPECT_NE(partless_xml.find("<a:hlinkClick r:id=\"rId4\"/>"), std::string::npos) << partless_xml;
   // The records keep the ids their text uses.
   EXPECT_EQ(wb.pictures(s)[1].links[0].id, "rId1");
 }
@@ -591,9 +673,13 @@ TEST(DrawingWrite, PicturesSurviveSaveAndLoad) {
   a.transparency = 40;
   a.crop = {100, 200, 300, 400};
   a.line = model_sheet::picture::PictureLine{core_model::Color::rgb(0x12, 0x34, 0x56), 9525};
+  const std::string hyperlink = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+  a.links = {{"hlinkClick", hyperlink, "https://example.com/?q=1&r=<2>", true, std::nullopt}};
   Picture b = picture("B", {5, 6}, "image/gif");
   b.anchor = ChartAnchor{ChartAnchor::Absolute{-10, 20, 300, 400}};
   b.descr = "second";
+  b.links = {{"hlinkClick", hyperlink, "#Empty!B2", false, std::nullopt},
+             {"hlinkHover", hyperlink, "mailto:a@example.com", true, std::nullopt}};
   // Only a two-cell anchor says how it follows the cells.
   Picture c = picture("C", {7}, "image/svg+xml");
   c.edit_as = Placement::Fixed;
@@ -622,6 +708,7 @@ TEST(DrawingWrite, PicturesSurviveSaveAndLoad) {
       EXPECT_EQ(back[i].line->color, want.line->color) << i;
     }
     EXPECT_EQ(back[i].transparency, want.transparency) << i;
+    EXPECT_EQ(back[i].links, want.links) << i;
   }
   auto again = write::write_with_context(loaded->workbook, loaded->context);
   ASSERT_TRUE(again.has_value());

@@ -1,9 +1,9 @@
 // Every corpus file loaded and saved: what the program cannot edit must come
 // back. Per file the parts and elements of each kind are counted in the
 // original and in the save (shapes, pictures and their media by format,
-// charts and their series, external links and defined names, extension-list
-// rules, sort states and where they stand, the order of a drawing's
-// objects), and any kind with fewer after the save is a loss. The losses
+// charts and their series, the links of pictures and shapes, external links
+// and defined names, extension-list rules, sort states and where they
+// stand, the order of a drawing's objects), and any kind with fewer after the save is a loss. The losses
 // known today are listed in files/kept_losses.txt; a listed loss that no
 // longer happens fails too, so the list only ever shrinks.
 #include <gtest/gtest.h>
@@ -109,6 +109,7 @@ Tally tally(const fmt_ooxml::Package& pkg) {
     } else if (n.starts_with("/xl/drawings/drawing") && n.ends_with(".xml")) {
       std::string order;
       walk(data, [&](std::string_view, std::string_view local, const std::vector<std::string>& open) {
+        if (local == "hlinkClick" || local == "hlinkHover") ++c["drawing.link"];
         const char kind = object_kind(local);
         if (!kind) return;
         if (kind == 'p') ++c["picture"];

@@ -1,8 +1,9 @@
-// Series, markers and data points: the list copy, the non-finite repair and
-// the diagnostic texts.
+// Series, markers and data points: the list copy, the groups of categories
+// in levels, the non-finite repair and the diagnostic texts.
 #include "core_model/chart/series.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "debug.h"
 
@@ -15,6 +16,31 @@ void copy_series(std::vector<Series>& target, const std::vector<Series>& source)
             target.begin());
   target.insert(target.end(), source.begin() + static_cast<std::ptrdiff_t>(target.size()),
                 source.end());
+}
+
+std::vector<std::vector<CategoryGroup>> category_groups(const std::vector<std::vector<std::string>>& levels,
+                                                        std::size_t count) {
+  if (count == 0 || levels.empty()) return {};
+  std::vector<std::vector<CategoryGroup>> out(levels.size());
+  count = std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max());
+  // Where a group of a level further out starts; outermost level first.
+  std::vector<bool> starts(count, false);
+  starts[0] = true;
+  for (std::size_t k = levels.size(); k-- > 0;) {
+    const std::vector<std::string>& texts = levels[k];
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i < texts.size() && !texts[i].empty()) starts[i] = true;
+    }
+    std::vector<CategoryGroup>& groups = out[k];
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!starts[i]) {
+        ++groups.back().count;
+        continue;
+      }
+      groups.push_back(CategoryGroup{i < texts.size() ? texts[i] : std::string(), static_cast<std::uint32_t>(i), 1});
+    }
+  }
+  return out;
 }
 
 void repair_non_finite(Marker& m) noexcept {

@@ -249,6 +249,39 @@ TEST(ResolvedSeries, WrittenWithNullForEmptyAndNonFiniteEntries) {
   EXPECT_EQ(*cj::write(ResolvedSeries{}), R"({"name":"","categories":[],"values":[]})");
 }
 
+// Groups of categories in levels: a text starts a group, a blank goes on
+// with the one before, a group further out cuts every group inside it, and
+// the levels are cut to the categories drawn.
+TEST(CategoryGroups, FromEachLevelsTexts) {
+  using G = CategoryGroup;
+  using Levels = std::vector<std::vector<std::string>>;
+  struct Case {
+    const char* what;
+    Levels levels;
+    std::size_t count;
+    std::vector<std::vector<G>> groups;
+  };
+  const std::vector<Case> cases = {
+      {"one level of two groups", {{"Type 1", "", "", "Type 2", ""}}, 5, {{{"Type 1", 0, 3}, {"Type 2", 3, 2}}}},
+      {"a first blank heads a group of its own", {{"", "", "B"}}, 3, {{{"", 0, 2}, {"B", 2, 1}}}},
+      {"an outer group cuts an inner one",
+       {{"x", "", "", "", ""}, {"Year 1", "", "", "Year 2", ""}},
+       5,
+       {{{"x", 0, 3}, {"", 3, 2}}, {{"Year 1", 0, 3}, {"Year 2", 3, 2}}}},
+      {"cut to the categories drawn", {{"A", "", "B", ""}}, 2, {{{"A", 0, 2}}}},
+      {"texts short of the categories", {{"A"}}, 3, {{{"A", 0, 3}}}},
+      {"no categories", {{"A"}}, 0, {}},
+      {"no levels", {}, 4, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(category_groups(c.levels, c.count), c.groups) << c.what;
+
+  ResolvedSeries r;
+  r.categories = {"a", "b"};
+  r.category_levels = {{{"T", 0, 2}}};
+  EXPECT_EQ(*cj::write(r), R"({"name":"","categories":["a","b"],"values":[],)"
+                           R"("categoryLevels":[[{"label":"T","first":0,"count":2}]]})");
+}
+
 TEST(Series, DiagnosticText) {
   Series s;
   s.values = DataRef::literal({});

@@ -37,6 +37,7 @@ using model_sheet::picture::Placement;
 constexpr std::string_view kChartStyleRel = "http://schemas.microsoft.com/office/2011/relationships/chartStyle";
 constexpr std::string_view kChartColorStyleRel =
     "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle";
+constexpr std::string_view kHyperlinkRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 
 // A kind of dropped object: its description orders the kinds, its key is
 // the note.
@@ -210,9 +211,7 @@ class Reader {
     if (const El* nv = pic.find("cNvPr")) {
       p.name = std::string(nv->attr("name").value_or(""));
       p.descr = std::string(nv->attr("descr").value_or(""));
-      // A picture holds no link of its own: the click and hover links it
-      // had are lost, and said so.
-      if (nv->child("hlinkClick") || nv->child("hlinkHover")) drops_.insert(kPictureLinks);
+      p.links = picture_links(*nv);
     }
     p.anchor = anchor;
     p.media = state_.media(*image, *bytes);
@@ -311,6 +310,27 @@ class Reader {
     return true;
   }
 
+  // A picture's own links, on a click and on hovering, each under the name
+  // of the element naming it, with its target as read: a web address (or a
+  // file, a mail) external, a place in the workbook as its "#Sheet!A1". A
+  // link whose relationship is missing or is no hyperlink is dropped, and
+  // said so.
+  std::vector<core_model::chart::KeptRelationship> picture_links(const El& nv) {
+    std::vector<core_model::chart::KeptRelationship> out;
+    for (std::string_view name : {"hlinkClick", "hlinkHover"}) {
+      const El* h = nv.child(name);
+      if (!h) continue;
+      const auto id = h->attr("id");
+      const fmt_ooxml::Relationship* rel = id && rels_ ? rels_->get(*id) : nullptr;
+      if (!rel || rel->rel_type != kHyperlinkRel) {
+        drops_.insert(kPictureLinks);
+        continue;
+      }
+      out.push_back({std::string(name), rel->rel_type, rel->target, rel->external, std::nullopt});
+    }
+    return out;
+  }
+
   // The relationships a kept object names, with the parts they reach;
   // none when one is missing, reaches a missing part or one that has
   // relationships of its own, which the object could not carry.
@@ -320,7 +340,8 @@ class Reader {
       const fmt_ooxml::Relationship* rel = rels_ ? rels_->get(id) : nullptr;
       if (!rel) return std::nullopt;
       core_model::chart::KeptRelationship link{id, rel->rel_type, rel->target, rel->external, std::nullopt};
-      if (!rel->external) {
+      // A link to a place in the workbook names no part: its text is all.
+      if (!rel->external && rel->rel_type != kHyperlinkRel) {
         const auto name = target_of(id);
         if (!name) return std::nullopt;
         if (const fmt_ooxml::Relationships* own = pkg_.relationships(*name); own && !own->empty()) return std::nullopt;
@@ -329,7 +350,7 @@ class Reader {
       links.push_back(std::move(link));
     }
     for (const auto& link : links) {
-      if (!link.external) consumed_.insert(*target_of(link.id));
+      if (link.part) consumed_.insert(*target_of(link.id));
     }
     return links;
   }

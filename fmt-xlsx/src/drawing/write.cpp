@@ -42,6 +42,12 @@ constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/officeDoc
 
 std::string rel_type(std::string_view last) { return std::string(kRel) + std::string(last); }
 
+// A hyperlink with no part behind it (a place in the workbook, or a target
+// outside the package): its relationship carries its target alone.
+bool is_target_link(const core_model::chart::KeptRelationship& link) {
+  return link.type == rel_type("hyperlink") && !link.target.empty();
+}
+
 std::expected<PartName, Error> add_part(Package& pkg, std::string_view name, std::string_view type, std::string bytes) {
   auto pn = PartName::make(name);
   if (!pn) return std::unexpected(Error(Error::Package{std::move(pn.error())}));
@@ -244,7 +250,16 @@ class Writer {
         ids[link.id] = rels_.add_with_mode(link.type, link.target, TargetMode::External).id;
         continue;
       }
-      if (!link.part || link.part->content_type.empty()) continue;
+      if (!link.part && is_target_link(link)) {
+        ids[link.id] = rels_.add_with_mode(link.type, link.target, TargetMode::Internal).id;
+        continue;
+      }
+      if (!link.part || link.part->content_type.empty()) {
+        // Nothing to write: the element names no relationship rather than
+        // keep an old id another relationship of this drawing may have.
+        ids[link.id] = std::string();
+        continue;
+      }
       if (link.type == rel_type("image")) {
         auto id = image_rel(*link.part);
         if (!id) return std::unexpected(std::move(id.error()));
@@ -286,10 +301,24 @@ class Writer {
     out_.start("xdr:nvPicPr");
     const std::string id_text = std::to_string(object_id);
     const std::string shown = p.name.empty() ? fmt::format("Picture {}", p.id) : p.name;
-    if (p.descr.empty()) {
-      out_.empty("xdr:cNvPr", {{"id", id_text}, {"name", shown}});
+    std::vector<fmt_ooxml::xml::Attr> names{{"id", id_text}, {"name", shown}};
+    if (!p.descr.empty()) names.push_back({"descr", p.descr});
+    // The picture's own links, the click before the hover as the schema
+    // orders them.
+    std::vector<std::pair<std::string_view, std::string>> links;
+    for (std::string_view element : {"hlinkClick", "hlinkHover"}) {
+      const auto link = std::ranges::find(p.links, element, &core_model::chart::KeptRelationship::id);
+      if (link == p.links.end() || !is_target_link(*link)) continue;
+      const TargetMode mode = link->external ? TargetMode::External : TargetMode::Internal;
+      links.emplace_back(element, rels_.add_with_mode(link->type, link->target, mode).id);
+    }
+    if (links.empty()) {
+      out_.empty("xdr:cNvPr", names);
     } else {
-      out_.empty("xdr:cNvPr", {{"id", id_text}, {"name", shown}, {"descr", p.descr}});
+      out_.start("xdr:cNvPr", names);
+      for (const auto& [element, rid] : links)
+        out_.empty(fmt::format("a:{}", element), {{"xmlns:r", kRelNs}, {"r:id", rid}});
+      out_.end("xdr:cNvPr");
     }
     out_.start("xdr:cNvPicPr");
     out_.empty("a:picLocks", {{"noChangeAspect", "1"}});

@@ -7,7 +7,8 @@ private pipe and profile (under WORKDIR) and is stopped by its process id.
       "chart|Sheet|name|types|series|ranges|title|legend" for a chart, where
       types are the chart types' short names joined by "+", series their
       count, ranges each data sequence's source range joined by ";", title
-      the main title's text (or "-") and legend 1 or 0.
+      the main title's text (or "-") and legend 1 or 0; after an object
+      with a hyperlink, "link|Sheet|name|target".
   lo_drawing.py openpyxl IN.xlsx OUT.txt
       loads the workbook with openpyxl and writes one line per sheet,
       "sheet|Sheet|images|charts", and one per chart,
@@ -62,6 +63,9 @@ def lo(args):
                         out.append(f"ole|{sheet.Name}|{shape.Name}|{e}")
                 else:
                     out.append(f"other|{sheet.Name}|{kind}")
+                link = getattr(shape, "Hyperlink", "") if hasattr(shape, "Hyperlink") else ""
+                if link:
+                    out.append(f"link|{sheet.Name}|{shape.Name}|{link}")
         doc.close(True)
         Path(out_path).write_text("\n".join(out) + "\n")
 

@@ -75,13 +75,6 @@ ChartValue chart_value(const ef::Value& v) {
   return ChartValue::blank();
 }
 
-ResolvedRef category_labels(ResolvedRef resolved) {
-  auto levels = cm::category_levels(resolved.values, resolved.columns);
-  resolved.values = levels.empty() ? decltype(resolved.values){} : std::move(levels.front());
-  resolved.columns = resolved.values.empty() ? 0 : 1;
-  return resolved;
-}
-
 std::string value_text(const ChartValue& v) {
   if (const double* d = v.as_number()) return numfmt::format_cell(ef::Value::number(*d), std::nullopt).text;
   if (const std::string* t = v.as_text()) return *t;
@@ -139,13 +132,47 @@ std::optional<ResolvedRef> Workbook::resolve_ref(std::string_view formula, Sheet
 
 namespace {
 
-// The values of a data reference: a literal's own, a reference's cells, or
-// when those cannot be resolved its cache (none: no values).
+// Categories in levels: the labels, and the text of each level around them
+// per category, nearest first.
+struct LevelledCategories {
+  ResolvedRef labels;
+  std::vector<std::vector<std::string>> outer;
+};
+
+// A reference's categories in levels from its cells, or when those cannot
+// be resolved from its caches (none: no values).
+LevelledCategories levelled_categories(const Workbook& wb, const cm::DataRef::Ref& ref, SheetId host,
+                                       bool skip_hidden) {
+  LevelledCategories out;
+  if (auto resolved = wb.resolve_ref(ref.formula, host, skip_hidden)) {
+    auto levels = cm::category_levels(resolved->values, resolved->columns);
+    for (std::size_t k = 1; k < levels.size(); ++k) {
+      std::vector<std::string>& texts = out.outer.emplace_back();
+      texts.reserve(levels[k].size());
+      for (auto& [value, text] : levels[k]) texts.push_back(std::move(text));
+    }
+    if (!levels.empty()) out.labels.values = std::move(levels.front());
+    out.labels.format_code = std::move(resolved->format_code);
+    out.labels.columns = out.labels.values.empty() ? 0 : 1;
+    return out;
+  }
+  if (ref.cache) out.labels = literal_values(*ref.cache);
+  for (const cm::ChartValues& level : ref.outer_levels.value_or(std::vector<cm::ChartValues>{})) {
+    std::vector<std::string>& texts = out.outer.emplace_back();
+    texts.reserve(level.size());
+    for (const cm::ChartValue& v : level) texts.push_back(chart::value_text(v));
+  }
+  return out;
+}
+
+// The values of a data reference: a literal's own, a reference's cells (the
+// labels alone of categories in levels), or when those cannot be resolved
+// its cache (none: no values).
 ResolvedRef data_values(const Workbook& wb, const cm::DataRef& d, SheetId host, bool skip_hidden) {
   if (const cm::DataRef::Literal* lit = d.as_literal()) return literal_values(lit->values);
   const cm::DataRef::Ref& ref = *d.as_ref();
-  if (auto resolved = wb.resolve_ref(ref.formula, host, skip_hidden))
-    return ref.is_multi_level() ? chart::category_labels(std::move(*resolved)) : std::move(*resolved);
+  if (ref.is_multi_level()) return levelled_categories(wb, ref, host, skip_hidden).labels;
+  if (auto resolved = wb.resolve_ref(ref.formula, host, skip_hidden)) return std::move(*resolved);
   if (ref.cache) return literal_values(*ref.cache);
   return {};
 }
@@ -179,7 +206,14 @@ cm::ResolvedChart Workbook::resolve_chart(const cm::Chart& c, SheetId host) cons
 
     const cm::DataRef* cats = s.categories ? &*s.categories : c.categories ? &*c.categories : nullptr;
     if (cats) {
-      ResolvedRef cv = data_values(*this, *cats, host, visible);
+      ResolvedRef cv;
+      if (const cm::DataRef::Ref* ref = cats->as_ref(); ref && ref->is_multi_level()) {
+        LevelledCategories levelled = levelled_categories(*this, *ref, host, visible);
+        r.category_levels = cm::category_groups(levelled.outer, n);
+        cv = std::move(levelled.labels);
+      } else {
+        cv = data_values(*this, *cats, host, visible);
+      }
       r.categories.reserve(n);
       for (std::size_t k = 0; k < n; ++k) r.categories.push_back(k < cv.values.size() ? cv.values[k].second : "");
       r.category_format_code = std::move(cv.format_code);

@@ -103,7 +103,8 @@ TEST(ChartRefs, DeletingASheetFreezesWhatTheChartShowed) {
 }
 
 // Categories in levels draw their labels, the last column of their cells,
-// and a deleted sheet freezes each level apart.
+// with the groups of the column before; a deleted sheet freezes each level
+// apart, and the frozen levels draw the same groups.
 TEST(ChartRefs, CategoriesInLevels) {
   Workbook wb = testing::chart_fixture();
   auto charts = ChartObject::to_vec(wb.charts(testing::kView));
@@ -111,13 +112,22 @@ TEST(ChartRefs, CategoriesInLevels) {
   levels.as_ref()->outer_levels.emplace();
   charts.at(0).chart.categories = levels;
   ASSERT_TRUE(wb.set_charts(testing::kView, charts));
+  // "b" and "c" under one group: the cell of the second is blank.
+  ASSERT_TRUE(wb.clear(CellCoord{testing::kData, 3, 0}));
   const std::vector<std::string> labels{"1", "2", "3", "4", "5"};
-  EXPECT_EQ(wb.resolve_chart(wb.charts(testing::kView).at(0).chart, testing::kView).series[0].categories, labels);
+  const std::string groups = R"([[{"label":"a","first":0,"count":1},{"label":"b","first":1,"count":2},)"
+                             R"({"label":"d","first":3,"count":1},{"label":"e","first":4,"count":1}]])";
+  const auto drawn = [&](const cm::Chart& c) {
+    const cm::ResolvedSeries s = wb.resolve_chart(c, testing::kView).series.at(0);
+    EXPECT_EQ(s.categories, labels);
+    return *codec::json::write(s.category_levels);
+  };
+  EXPECT_EQ(drawn(wb.charts(testing::kView).at(0).chart), groups);
   ASSERT_TRUE(wb.remove_sheet(testing::kData));
   const cm::Chart& c = wb.charts(testing::kView).at(0).chart;
   EXPECT_EQ(*codec::json::write(*c.categories),
-            R"({"type":"ref","formula":"#REF!","cache":[1.0,2.0,3.0,4.0,5.0],"outerLevels":[["a","b","c","d","e"]]})");
-  EXPECT_EQ(wb.resolve_chart(c, testing::kView).series[0].categories, labels);
+            R"({"type":"ref","formula":"#REF!","cache":[1.0,2.0,3.0,4.0,5.0],"outerLevels":[["a","b",null,"d","e"]]})");
+  EXPECT_EQ(drawn(c), groups);
 }
 
 TEST(ChartRefs, AffectedFormulasAreReprintedOthersKeptAsTyped) {

@@ -108,14 +108,34 @@ struct Series {
 // source appended.
 void copy_series(std::vector<Series>& target, const std::vector<Series>& source);
 
+// One group of categories in levels: the label of a level further out and
+// the run of categories it heads (`count` of them from `first`).
+struct CategoryGroup {
+  std::string label;
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  friend bool operator==(const CategoryGroup&, const CategoryGroup&) = default;
+};
+
+// The groups of each level around the labels, nearest first, from each
+// level's text per category: a group starts at the first category, at a
+// category whose text at that level is not empty, and wherever a group
+// further out starts, so a group never straddles one around it. Levels
+// are cut to `count` categories; none at all without categories.
+std::vector<std::vector<CategoryGroup>> category_groups(const std::vector<std::vector<std::string>>& levels,
+                                                        std::size_t count);
+
 // One series resolved to plain values for display, only ever written: one
 // category text and one value per point (empty where a point holds no
 // number), `x_values` when the categories serve as numeric x positions, and
 // the number formats when known. Empty entries and non-finite numbers are
-// both written null.
+// both written null. Categories in levels have their labels in
+// `categories` and the groups around them in `category_levels`
+// (category_groups).
 struct ResolvedSeries {
   std::string name;
   std::vector<std::string> categories;
+  std::vector<std::vector<CategoryGroup>> category_levels;
   std::optional<std::vector<std::optional<double>>> x_values;
   std::vector<std::optional<double>> values;
   std::optional<std::string> format_code;
@@ -137,7 +157,9 @@ std::string debug_text(const Series& s);
 // "axis" written only when secondary, "smooth" whenever present (false
 // included), the lists only when not empty (null refused for them) and the
 // other members when present. A resolved series writes "name",
-// "categories" and "values" always. Array forms by position.
+// "categories" and "values" always, "categoryLevels" ([[{"label":…,
+// "first":0,"count":3},…],…]) when there are levels. Array forms by
+// position.
 
 constexpr auto json_description(codec::json::type_t<MarkerSymbol>) {
   return codec::json::Enumeration<MarkerSymbol, marker_symbol::kNames.size()>{
@@ -177,6 +199,12 @@ constexpr auto json_description(codec::json::type_t<Series>) {
                  defaulted("errorBars", &Series::error_bars).skip_if_empty());
 }
 
+constexpr auto json_description(codec::json::type_t<CategoryGroup>) {
+  using namespace codec::json;
+  return members("CategoryGroup", required("label", &CategoryGroup::label), required("first", &CategoryGroup::first),
+                 required("count", &CategoryGroup::count));
+}
+
 constexpr auto json_description(codec::json::type_t<ResolvedSeries>) {
   using namespace codec::json;
   return members("ResolvedSeries", required("name", &ResolvedSeries::name),
@@ -185,7 +213,8 @@ constexpr auto json_description(codec::json::type_t<ResolvedSeries>) {
                  required("values", &ResolvedSeries::values),
                  optional_trailing("formatCode", &ResolvedSeries::format_code).skip_if_empty(),
                  optional_trailing("categoryFormatCode", &ResolvedSeries::category_format_code)
-                     .skip_if_empty());
+                     .skip_if_empty(),
+                 defaulted("categoryLevels", &ResolvedSeries::category_levels).skip_if_empty());
 }
 
 }  // namespace core_model::chart

@@ -33,10 +33,6 @@ struct ResolvedRef {
   std::size_t columns = 0;
 };
 
-// A reference resolved as categories in levels: its labels alone (the first
-// of core_model::chart::category_levels), with the format code.
-ResolvedRef category_labels(ResolvedRef resolved);
-
 // The custom amounts of one set of error bars, one entry per value of the
 // reference (empty where it is not a number); absent without that reference
 // or for an amount that is not custom.

@@ -684,21 +684,24 @@ export class AnnotationController extends FeatureController {
   /** Follows the cell's link: a place in the workbook is shown, an allowed URL opened outside; anything else is the invalid-link toast. */
   async follow(at: SheetCell = this.here()): Promise<boolean> {
     const target = await this.linkTarget(at.sheet, at.row, at.col);
+    if (!(await this.followTarget(target, at.sheet))) return false;
+    this.followed.add(`${at.sheet}:${at.row}:${at.col}`);
+    this.changedAll();
+    return true;
+  }
+
+  /** Follows a link of an object or cell on `sheet` (a place read against that sheet), as `follow` does. */
+  async followTarget(target: LinkTarget | null, sheet: SheetId): Promise<boolean> {
     let ok: boolean;
     if (!target) ok = false;
-    else if (target.kind === 'location') ok = await this.goToLocation(at.sheet, target.location);
+    else if (target.kind === 'location') ok = await this.goToLocation(sheet, target.location);
     else {
       const url = followUrl(target);
       ok = url !== null;
       if (url) this.opener(url);
     }
-    if (!ok) {
-      this.store.pushError(new Error(this.store.t('calc.link.invalid')));
-      return false;
-    }
-    this.followed.add(`${at.sheet}:${at.row}:${at.col}`);
-    this.changedAll();
-    return true;
+    if (!ok) this.store.pushError(new Error(this.store.t('calc.link.invalid')));
+    return ok;
   }
 
   private async goToLocation(linkSheet: SheetId, location: string): Promise<boolean> {

@@ -15,6 +15,7 @@ import {
   widest,
   type Side,
 } from './axisdraw';
+import { categoryLevels, levelLayout, type CategoryGroup } from './catlevels';
 import { drawAreas, drawBars, drawErrorBars, drawHighLow, drawLabels, drawLines, drawTrendlines, drawUpDown } from './catseries';
 import { drawDataTable, dataTableLeft } from './datatable';
 import type { AxisJson } from './model';
@@ -59,6 +60,11 @@ interface Layout {
   table: boolean;
   catLook: TextLook;
   widestCat: number;
+  /** the groups of categories in levels around the labels, nearest first */
+  levels: CategoryGroup[][];
+  /** how far the axis's own labels reach from it, and each level's band beyond them */
+  labelDepth: number;
+  levelDepths: number[];
 }
 
 export function drawCategoryPlot(b: Builder, styles: SeriesStyle[], area: Rect): void {
@@ -117,6 +123,10 @@ export function drawCategoryPlot(b: Builder, styles: SeriesStyle[], area: Rect):
   const lineH = catLook.size * 1.2;
   const showCat = !b.thumbnail && !catAxis.delete && catAxis.tickLabels !== 'none' && count > 0;
   const widestCat = showCat && !hasTable ? widestLabel(b, labels, catLook) : 0;
+  const levelSource = styles.find((s) => s.categoryLevels !== undefined);
+  const levels = showCat && !hasTable ? categoryLevels(levelSource?.categoryLevels, count) : [];
+  // a level's band: its labels 6 px past the band inside it
+  const levelDepths = levels.map((groups) => 6 + (horizontal ? widest(b, groups.map((g) => g.label), catLook) : lineH));
 
   const layoutFor = (region: Rect, len: { cat: number; val: number }): Layout => {
     const scales: Layout['scales'] = { val: scaleFor('val', len.val) };
@@ -168,17 +178,16 @@ export function drawCategoryPlot(b: Builder, styles: SeriesStyle[], area: Rect):
     const pad = horizontal || rotated ? 0 : 4;
     const step = slot > 0 ? Math.max(1, Math.ceil((size + pad) / slot)) : 1;
     let catTitleSide: Side = catLow;
+    const th = (rotation * Math.PI) / 180;
+    const labelDepth = 6 + (horizontal ? widestCat : rotated ? widestCat * Math.abs(Math.sin(th)) + lineH * Math.abs(Math.cos(th)) : lineH);
     if (hasTable) {
       m.bottom += (catStyles.length + 1) * (lineH + 4);
       m.left = Math.max(m.left, dataTableLeft(b, catStyles, catLook));
     } else if (showCat && catSide !== 'inside') {
       const s = catSide === 'low' ? catLow : catHigh;
       catTitleSide = s;
-      if (horizontal) m[s] += widestCat + 10;
-      else {
-        const th = (rotation * Math.PI) / 180;
-        m[s] += (rotated ? widestCat * Math.abs(Math.sin(th)) + lineH * Math.abs(Math.cos(th)) : lineH) + 4 + 2;
-      }
+      m[s] += labelDepth + (horizontal ? 4 : 0);
+      for (const d of levelDepths) m[s] += d;
     }
     if (catAxis.title && !catAxis.delete && !b.thumbnail) m[catTitleSide] += TITLE_MARGIN;
     const K = b.thumbnail ? 2 : horizontal ? 4 : 6;
@@ -197,7 +206,7 @@ export function drawCategoryPlot(b: Builder, styles: SeriesStyle[], area: Rect):
         h: lay.h !== undefined ? lay.h * b.height : plot.h,
       };
     }
-    return { plot, scales, rotation, step, catSide, valSide, catTitleSide, valTitleSide, table: hasTable, catLook, widestCat };
+    return { plot, scales, rotation, step, catSide, valSide, catTitleSide, valTitleSide, table: hasTable, catLook, widestCat, levels, labelDepth, levelDepths };
   };
   const first = layoutFor(area, horizontal ? { cat: area.h, val: area.w } : { cat: area.w, val: area.h });
   const L = layoutFor(area, horizontal ? { cat: first.plot.h, val: first.plot.w } : { cat: first.plot.w, val: first.plot.h });
@@ -359,9 +368,60 @@ function drawCategoryAxis(ctx: CatCtx, L: Layout, catAxis: AxisJson, valAxis: Ax
       cover(p - w / 2, below ? y : y - lineH, w, lineH);
     }
   }
+  if (L.levels.length > 0) drawLevels(ctx, L, base, below, stroke, cover);
   if (band) {
     const r = band as Rect;
     b.hitRect(r.x, r.y, r.w, r.h, el);
+  }
+}
+
+/**
+ * The levels around the axis's labels, each in its band beyond them (on the
+ * labels' side: `below` is under a horizontal axis, left of a vertical one):
+ * a label centred on the span of its group, a separator at each edge of a
+ * group from the axis out through its level's band.
+ */
+function drawLevels(ctx: CatCtx, L: Layout, base: number, below: boolean, stroke: ReturnType<typeof axisStroke>, cover: (x: number, y: number, w: number, h: number) => void): void {
+  const { b, horizontal, count, catLen } = ctx;
+  // pixels grow away from the axis with +1
+  const dir = horizontal === below ? -1 : 1;
+  const el = { type: 'axis' as const, axis: 'cat' as const };
+  const look = L.catLook;
+  const lineH = look.size * 1.2;
+  const { labels, separators } = levelLayout(L.levels);
+  // slots to axis units: an area-only plot has its categories on the slot edges
+  const units = (at: number): number => {
+    if (!ctx.areaOnly) return at * ctx.slot;
+    if (count <= 1) return catLen / 2;
+    return (Math.max(0, Math.min(count - 1, at - 0.5)) * catLen) / (count - 1);
+  };
+  const starts: number[] = [];
+  let off = L.labelDepth;
+  for (const d of L.levelDepths) {
+    starts.push(off);
+    off += d;
+  }
+  const out = (level: number): number => starts[level] + L.levelDepths[level];
+  if (stroke) {
+    const parts = separators.map(({ at, level }) => {
+      const p = round2(ctx.catPx(units(at)));
+      const end = round2(base + dir * out(level));
+      return horizontal ? `M${round2(base)} ${p}H${end}` : `M${p} ${round2(base)}V${end}`;
+    });
+    b.path(parts.join(''), undefined, stroke, el, { cap: 'butt' });
+  }
+  for (const { level, text, from, to } of labels) {
+    // centred between its first and last category's points
+    const p = ctx.catPx((units(from + 0.5) + units(to - 0.5)) / 2);
+    const at = base + dir * (starts[level] + 6);
+    const w = b.measure(text, look);
+    if (horizontal) {
+      b.text(at, p, text, look, below ? 'right' : 'left', 'middle', el);
+      cover(below ? at - w : at, p - lineH / 2, w, lineH);
+    } else {
+      b.text(p, at, text, look, 'center', dir > 0 ? 'top' : 'bottom', el);
+      cover(p - w / 2, dir > 0 ? at : at - lineH, w, lineH);
+    }
   }
 }
 

@@ -282,6 +282,8 @@ export interface ChartJson {
 export interface SeriesDataJson {
   name?: string;
   categories?: (string | null)[];
+  /** categories in levels: the groups of each level around the labels, nearest first */
+  categoryLevels?: { label?: string; first?: number; count?: number }[][];
   values?: (number | null)[];
   xValues?: (number | null)[];
   formatCode?: string;

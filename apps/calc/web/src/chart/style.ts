@@ -150,6 +150,8 @@ export interface SeriesStyle {
   name: string;
   values: (number | null)[];
   categories: string[];
+  /** the groups of categories in levels, as the data gives them (checked where drawn) */
+  categoryLevels?: unknown;
   xValues?: (number | null)[];
   formatCode?: string;
   categoryFormatCode?: string;
@@ -268,6 +270,7 @@ export function seriesStyles(chart: ChartJson, data: { series?: SeriesDataJson[]
       name,
       values: numberList(d.values),
       categories: textList(d.categories),
+      categoryLevels: Array.isArray(d.categoryLevels) ? d.categoryLevels : undefined,
       xValues: Array.isArray(d.xValues) ? numberList(d.xValues) : undefined,
       formatCode: typeof d.formatCode === 'string' ? d.formatCode : undefined,
       categoryFormatCode: typeof d.categoryFormatCode === 'string' ? d.categoryFormatCode : undefined,

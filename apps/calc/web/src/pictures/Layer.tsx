@@ -13,7 +13,7 @@ import { FrameLayer, type FrameItem } from '../objects/FrameLayer';
 import { cropAfter, imageBox } from '../objects/frames';
 import { resolveColor } from '../grid/colors';
 import { pictures, type PictureController, type PictureFrame } from './controller';
-import { isKeptObject, linePx } from './logic';
+import { isKeptObject, linePx, pictureLink } from './logic';
 import './pictures.css';
 
 export function usePictures(): PictureController {
@@ -81,6 +81,7 @@ export function PictureLayer() {
   const sel = ctl.active();
   const items: FrameItem[] = frames.map((f) => {
     const label = f.picture.descr || f.picture.name || t('calc.picture.label');
+    const link = pictureLink(f.picture);
     return {
       key: String(f.picture.id),
       rect: f.rect,
@@ -88,7 +89,7 @@ export function PictureLayer() {
       handles: ctl.cropping ? 'crop' : 'resize',
       label,
       testId: 'picture',
-      attrs: { 'data-picture': String(f.picture.id), 'data-name': f.picture.name ?? '' },
+      attrs: { 'data-picture': String(f.picture.id), 'data-name': f.picture.name ?? '', ...(link ? { 'data-link': '' } : {}) },
       children: <PictureContent ctl={ctl} frame={f} label={label} />,
     };
   });
@@ -100,11 +101,17 @@ export function PictureLayer() {
       geometry={store.geometry(sheet)}
       zoom={store.sheetView().zoom / 100}
       items={items}
-      onPress={(key) => {
+      onPress={(key, _grip, e) => {
         if (store.getState().edit && !store.commitEditNow()) return false;
         if (store.getState().edit) return false;
         const f = byKey(key);
         if (!f) return false;
+        // Ctrl+click follows the picture's own link, as it does a cell's
+        const link = (e.ctrlKey || e.metaKey) && !e.shiftKey ? pictureLink(f.picture) : null;
+        if (link) {
+          void store.controllers.comments.followTarget(link, sheet);
+          return false;
+        }
         ctl.select(sheet, f.picture.id);
         store.focusGrid();
         return true;

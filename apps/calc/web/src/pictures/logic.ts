@@ -3,7 +3,7 @@
 // bytes, never markup), the placement the Properties menu checks, and the
 // record of a newly inserted picture. Pure but for the URL helpers.
 
-import type { Color } from '../protocol/types';
+import type { Color, LinkTarget } from '../protocol/types';
 import { EMU_PER_PX, fitInsertSize, type Crop, type ObjectAnchor } from '../objects/frames';
 
 export type Placement = 'moveAndSize' | 'move' | 'fixed';
@@ -27,8 +27,26 @@ export interface PictureInfo {
   transparency?: number;
   /** A drawing object kept from a file (a shape, a text box): the text its frame shows. */
   text?: string;
+  /** The relationships it names: a picture's own links under "hlinkClick" and "hlinkHover". */
+  links?: PictureLink[];
   /** Set by the page from the reply's media table: the picture is a drawing object kept from a file. */
   kept?: boolean;
+}
+
+export interface PictureLink {
+  id: string;
+  type?: string;
+  target: string;
+  external?: boolean;
+}
+
+/** What a click on the picture with Ctrl opens: its click link, a place in the workbook ("#Sheet1!A1") or an address. */
+export function pictureLink(p: PictureInfo): LinkTarget | null {
+  if (isKeptObject(p) || !Array.isArray(p.links)) return null;
+  const link = p.links.find((l) => l && l.id === 'hlinkClick' && typeof l.target === 'string' && l.target !== '');
+  if (!link) return null;
+  if (!link.external) return link.target.startsWith('#') && link.target.length > 1 ? { kind: 'location', location: link.target.slice(1) } : null;
+  return { kind: 'url', url: link.target };
 }
 
 /** The media type of a drawing object kept as the file had it: no image, its frame and text stand in. */

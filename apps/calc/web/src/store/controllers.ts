@@ -5,7 +5,7 @@
 
 import { FeatureController } from './feature';
 import type { CalcStore } from './store';
-import type { Rect, SheetId, TableInfo } from '../protocol/types';
+import type { LinkTarget, Rect, SheetId, TableInfo } from '../protocol/types';
 
 export { FeatureController };
 
@@ -105,6 +105,8 @@ export interface CommentHooks extends FeatureController {
   pressAt(cell: { row: number; col: number } | null): void;
   /** Follows the link of a cell. */
   follow(cell: { sheet: SheetId; row: number; col: number }): Promise<boolean>;
+  /** Follows a link an object on `sheet` holds. */
+  followTarget(target: LinkTarget | null, sheet: SheetId): Promise<boolean>;
   /** The grid's mapping at its latest paint, which the notes' layer (and the objects' layers) follow. */
   setScreen(screen: GridScreen | null): void;
   /** The sheet's comments and notes, read when not yet known. */
@@ -163,7 +165,7 @@ function idle(): Controllers {
     sparklines: none(),
     names: none(),
     trace: none(),
-    comments: Object.assign(none(), { hoverAt() {}, pressAt() {}, follow: async () => false, setScreen() {}, of: () => null }),
+    comments: Object.assign(none(), { hoverAt() {}, pressAt() {}, follow: async () => false, followTarget: async () => false, setScreen() {}, of: () => null }),
     pivots,
     tables,
     pictures: Object.assign(objects(), { pasteImage: async () => false }),

@@ -348,6 +348,36 @@ test('charts: a chart of a workbook with its own theme draws in that theme', { s
   }
 });
 
+// Categories in two levels (chart_clustered01.xlsx): the back end gives the
+// groups of the outer level with the labels, and the chart drawn (here its
+// picture in the print preview, the renderer's SVG) shows the outer labels
+// beside the inner ones.
+test('charts: categories in levels draw their outer labels', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openCorpusFile(page, shell, 'chart_clustered01.xlsx');
+    await page.waitForSelector('[data-testid=chart-frame] canvas');
+    const [chart] = await chartsOf(shell);
+    const data = await ask(shell, { type: 'chartData', sheet: (await info(shell)).sheets[0].id, id: chart.id });
+    assert.deepEqual(data.data.series[0].categoryLevels, [[{ label: 'Type 1', first: 0, count: 3 }, { label: 'Type 2', first: 3, count: 2 }]]);
+    await clickCell(page, 'A1');
+    await page.keyboard.press('Control+p');
+    await page.waitForSelector('[data-testid=print-panel]');
+    const svgs = () =>
+      page.evaluate(() =>
+        [...(document.querySelector('.mv-print-sheet')?.shadowRoot?.querySelectorAll('svg.mv-chart image') ?? [])].map((e) => decodeURIComponent((e.getAttribute('href') ?? '').replace(/^data:image\/svg\+xml;charset=utf-8,/, ''))),
+      );
+    await until(async () => (await svgs()).join('').includes('Sub Type E'), 'the chart in the preview');
+    const svg = (await svgs()).join('');
+    for (const label of ['Sub Type A', 'Sub Type E', 'Type 1', 'Type 2']) assert.match(svg, new RegExp(`>${label}<`), label);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 // Every redraw wants the sheet's chart list: one the back end refuses is asked
 // again once the workbook changed (or after a back-off), not at each frame of
 // a scroll, and its failure is shown once.

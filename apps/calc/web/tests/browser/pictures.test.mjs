@@ -179,3 +179,39 @@ test('pictures: a text box with a hyperlink shows its text', { skip: !existsSync
     await page.close();
   }
 });
+
+// A picture of a file with its own link to a place in the workbook: Ctrl+click
+// follows it (the selection goes to the place, the picture stays unselected),
+// a plain click selects the picture; deleted and brought back by undo, the
+// picture has its link again.
+test('pictures: Ctrl+click follows a picture\'s own link', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const grid = '[data-testid=grid]';
+  try {
+    await openCorpusFile(page, shell, 'hyperlink38.xlsx');
+    await page.waitForSelector('[data-testid=picture][data-link] img');
+    const [pic] = await backendPictures(shell);
+    assert.deepEqual(pic.links.map((l) => [l.id, l.target, l.external ?? false]), [['hlinkClick', '#Sheet1!A1', false]]);
+    await clickCell(page, 'C3');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'C3', 'C3 selected');
+    const at = await centre(page, '[data-testid=picture]');
+    await page.keyboard.down('Control');
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.up('Control');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'A1', 'the link followed to A1');
+    assert.equal(await page.$('[data-testid=picture][data-selected]'), null, 'the picture not selected');
+    await page.mouse.click(at.x, at.y);
+    await page.waitForSelector('[data-testid=picture][data-selected]');
+    await page.keyboard.press('Delete');
+    await until(async () => (await backendPictures(shell)).length === 0, 'the picture deleted');
+    await page.keyboard.press('Control+z');
+    await until(async () => (await backendPictures(shell)).length === 1, 'the picture back');
+    const [back] = await backendPictures(shell);
+    assert.deepEqual(back.links, pic.links);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});

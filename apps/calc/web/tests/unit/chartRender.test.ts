@@ -16,6 +16,7 @@ import {
   type TextItem,
 } from '../../src/chart';
 import { applyTint, paletteSlot, themeOfColors } from '../../src/chart/color';
+import { categoryLevels, levelLayout } from '../../src/chart/catlevels';
 
 const SHEET: RenderOptions = { excelScale: true, autoRotateLabels: true };
 
@@ -223,6 +224,82 @@ describe('category plot', () => {
     expect(items<TextItem>(s, 'text', (t) => isType(t.el, 'legend')).map((t) => t.text)).toEqual(['S1', 'S2', 'Poly. (S1)', 'Linear (S2)']);
     expect(s.items.filter((i) => isType(i.el, 'trendline', 0))).toHaveLength(0);
     expect(s.items.filter((i) => isType(i.el, 'trendline', 1))).toHaveLength(1);
+  });
+});
+
+describe('categories in levels', () => {
+  const SUBS = ['Sub Type A', 'Sub Type B', 'Sub Type C', 'Sub Type D', 'Sub Type E'];
+  const TYPES = [{ label: 'Type 1', first: 0, count: 3 }, { label: 'Type 2', first: 3, count: 2 }];
+  const levelled = (levels: unknown, values = [1, 2, 3, 4, 5]) => ({ series: [{ name: 'S1', values, categories: SUBS, categoryLevels: levels }] });
+
+  it('reads the groups of each level and leaves out what does not fit', () => {
+    const cases: [string, unknown, number, unknown][] = [
+      ['two levels', [TYPES, [{ label: 'All', first: 0, count: 5 }]], 5, [TYPES, [{ label: 'All', first: 0, count: 5 }]]],
+      ['cut to the categories', [TYPES], 4, [[TYPES[0], { label: 'Type 2', first: 3, count: 1 }]]],
+      ['past the categories', [TYPES], 3, [[TYPES[0]]]],
+      ['overlapping, empty and malformed groups', [[TYPES[0], { label: 'x', first: 2, count: 2 }, { label: 'y', first: 3, count: 0 }, null, { first: 4.5, count: 1 }, { first: 4, count: 1 }]], 5, [[TYPES[0], { label: '', first: 4, count: 1 }]]],
+      ['not a list', { a: 1 }, 5, []],
+    ];
+    for (const [what, raw, count, want] of cases) expect(categoryLevels(raw, count), what).toEqual(want);
+  });
+
+  it('centres each label on its span with a separator at every edge, out to the outermost level there', () => {
+    const layout = levelLayout([TYPES, [{ label: 'All', first: 0, count: 5 }]]);
+    expect(layout.labels).toEqual([
+      { level: 0, text: 'Type 1', from: 0, to: 3 },
+      { level: 0, text: 'Type 2', from: 3, to: 5 },
+      { level: 1, text: 'All', from: 0, to: 5 },
+    ]);
+    expect(layout.separators).toEqual([
+      { at: 0, level: 1 },
+      { at: 3, level: 0 },
+      { at: 5, level: 1 },
+    ]);
+    // a group without a label draws only its edges
+    expect(levelLayout([[{ label: '', first: 0, count: 2 }]]).labels).toEqual([]);
+  });
+
+  const axisTexts = (s: ChartScene) => items<TextItem>(s, 'text', (t) => isType(t.el, 'axis') && (t.el as { axis: string }).axis === 'cat');
+
+  it('draws the outer labels under the inner ones, centred under their groups, with separators between groups', () => {
+    const plain = render(column([[1, 2, 3, 4, 5]]), levelled(undefined), 480, 300, SHEET);
+    const s = render(column([[1, 2, 3, 4, 5]]), levelled([TYPES]), 480, 300, SHEET);
+    const texts = axisTexts(s);
+    const inner = texts.filter((t) => SUBS.includes(t.text));
+    const outer = texts.filter((t) => t.text.startsWith('Type'));
+    expect(inner.map((t) => t.text)).toEqual(SUBS);
+    expect(outer.map((t) => t.text)).toEqual(['Type 1', 'Type 2']);
+    const lineH = inner[0].size * 1.2;
+    for (const t of outer) expect(t.y).toBeGreaterThanOrEqual(inner[0].y + lineH);
+    expect(outer[0].x).toBeCloseTo(inner[1].x, 0);
+    expect(outer[1].x).toBeCloseTo((inner[3].x + inner[4].x) / 2, 0);
+    // the plot gives the level its band
+    expect(s.plot!.h).toBeLessThan(plain.plot!.h - lineH);
+    // separators at 0, 3 and 5 slots, from the axis down past the outer labels
+    const { plot } = s;
+    const slot = plot!.w / 5;
+    const paths = items<PathItem>(s, 'path', (p) => isType(p.el, 'axis') && (p.el as { axis: string }).axis === 'cat');
+    const drops = paths.flatMap((p) => [...p.d.matchAll(/M([\d.]+) ([\d.]+)V([\d.]+)/g)].map((m) => ({ x: Number(m[1]), y0: Number(m[2]), y1: Number(m[3]) })));
+    const long = drops.filter((d) => d.y1 > outer[0].y);
+    expect(long.map((d) => Math.round((d.x - plot!.x) / slot))).toEqual([0, 3, 5]);
+    for (const d of long) expect(d.y0).toBeCloseTo(plot!.y + plot!.h, 0);
+    // no level on a chart's data table or a thumbnail
+    expect(axisTexts(render(column([[1, 2, 3, 4, 5]]), levelled([TYPES]), 480, 300, { ...SHEET, thumbnail: true }))).toEqual([]);
+  });
+
+  it('puts the outer labels left of the inner ones on horizontal bars', () => {
+    const chart: ChartJson = { kind: { type: 'bar', direction: 'bar', grouping: 'clustered' }, series: [{}], axes: { cat: {}, val: {} } };
+    const s = render(chart, levelled([TYPES]), 480, 300, SHEET);
+    const texts = axisTexts(s);
+    const inner = texts.filter((t) => SUBS.includes(t.text));
+    const outer = texts.filter((t) => t.text.startsWith('Type'));
+    expect(outer.map((t) => t.text)).toEqual(['Type 1', 'Type 2']);
+    for (const t of outer) {
+      expect(t.align).toBe('right');
+      expect(t.x).toBeLessThan(Math.min(...inner.map((i) => i.x - fallbackMeasure(i.text, i.size))));
+    }
+    // categories run up the axis: Type 1's centre is Sub Type B's
+    expect(outer[0].y).toBeCloseTo(inner[1].y, 0);
   });
 });
 

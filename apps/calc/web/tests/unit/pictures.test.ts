@@ -4,7 +4,7 @@ import { CalcStore } from '../../src/store/store';
 import type { WorkbookInfo } from '../../src/protocol/types';
 import { pictures } from '../../src/pictures/controller';
 import { makeCommands, type FrameUi } from '../../src/views/commands';
-import { KEPT_OBJECT_TYPE, placementOf, type PictureInfo } from '../../src/pictures/logic';
+import { KEPT_OBJECT_TYPE, pictureLink, placementOf, type PictureInfo } from '../../src/pictures/logic';
 
 type Handler = (req: Record<string, unknown>) => unknown;
 
@@ -93,6 +93,21 @@ describe('lists and selection', () => {
     ctl.select(1, 1);
     ctl.setPreview({ id: 1, rect: { x: 300, y: 300, w: 10, h: 10 } });
     expect(ctl.frames(1)[0].rect).toEqual({ x: 300, y: 300, w: 10, h: 10 });
+  });
+
+  it('follows a picture\'s own click link: an address, or a place in the workbook', () => {
+    const HL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink';
+    const link = (id: string, target: string, external?: boolean) => ({ id, type: HL, target, ...(external ? { external } : {}) });
+    const cases: [string, Partial<PictureInfo>, unknown][] = [
+      ['a web address', { links: [link('hlinkClick', 'https://example.com/a', true)] }, { kind: 'url', url: 'https://example.com/a' }],
+      ['a place', { links: [link('hlinkHover', 'https://x.example', true), link('hlinkClick', "#'Sheet 1'!A1")] }, { kind: 'location', location: "'Sheet 1'!A1" }],
+      ['a hover link alone', { links: [link('hlinkHover', 'https://x.example', true)] }, null],
+      ['an internal target that is no place', { links: [link('hlinkClick', 'other.xlsx')] }, null],
+      ['an empty place', { links: [link('hlinkClick', '#')] }, null],
+      ['a kept shape\'s relationships', { kept: true, links: [link('rId1', 'https://x.example', true)] }, null],
+      ['no links', {}, null],
+    ];
+    for (const [what, more, want] of cases) expect(pictureLink(pic(1, more)), what).toEqual(want);
   });
 
   it('checks the Properties item the anchor implies', () => {
