@@ -87,6 +87,8 @@ export class ChartController extends FeatureController {
   layoutPreview: { id: number; chart: Chart } | null = null;
   clip: { chart: Chart; anchor: ChartAnchor; rect: PxRect; sheet: SheetId; name?: string; id: number } | null = null;
   clipText: string | null = null;
+  /** Where the chart's context menu is open, in window pixels. */
+  menu: { x: number; y: number } | null = null;
   readonly chartSheetSize = CHART_SHEET_SIZE;
   /** Where a chart sheet's chart is drawn: the sheet pixels the grid shows, as the grid last told (the fixed size until then). */
   chartSheetArea: PxRect = { x: 0, y: 0, ...CHART_SHEET_SIZE };
@@ -106,6 +108,11 @@ export class ChartController extends FeatureController {
     this.version++;
     for (const fn of [...this.listeners]) fn();
     this.store.scheduleFrame();
+  }
+
+  openMenu(at: { x: number; y: number } | null): void {
+    this.menu = at;
+    this.changed();
   }
 
   /** A change that the ribbon and menus show as well (the selection, the lists). */

@@ -27,6 +27,8 @@ export interface PictureInfo {
   transparency?: number;
   /** A drawing object kept from a file (a shape, a text box): the text its frame shows. */
   text?: string;
+  /** The stacking position among the sheet's charts, pictures and slicers (bottom lowest). */
+  zIndex?: number;
   /** Set by the page from the reply's media table: the picture is a drawing object kept from a file. */
   kept?: boolean;
 }

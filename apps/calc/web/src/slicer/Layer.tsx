@@ -9,7 +9,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { useGridScreen } from '../objects/screen';
-import { DRAG_THRESHOLD, moveRect, resizeRect, type Handle, type PxRect } from '../objects/frames';
+import { DRAG_THRESHOLD, moveRect, resizeRect, stackZ, type Handle, type PxRect } from '../objects/frames';
 import type { GridScreen } from '../annotations/controller';
 import { slicers, type SlicerController } from './controller';
 import {
@@ -177,6 +177,7 @@ function SlicerBox({ ctl, view, rect, screen, zoom, selected }: BoxProps) {
         top: `${screen.y(rect.y) - screen.top}px`,
         width: `${rect.w}px`,
         height: `${rect.h}px`,
+        zIndex: stackZ(s.zIndex),
         background: colors.background,
         borderColor: colors.frame,
       }}
