@@ -179,3 +179,52 @@ test('pictures: a text box with a hyperlink shows its text', { skip: !existsSync
     await page.close();
   }
 });
+
+// A file that stacks its picture under its chart shows it under the chart,
+// in the one stacking context of every drawing object; dragged over the
+// chart it stays beneath it (its handles on top) until Bring to Front puts it
+// above, and undo puts it back beneath.
+test('pictures: the drawing order of a file holds across charts and pictures', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openCorpusFile(page, shell, 'image06.xlsx');
+    await page.waitForSelector('[data-testid=picture]');
+    await page.waitForSelector('[data-testid=chart-frame]');
+    const z = (selector) => page.$eval(selector, (e) => Number(getComputedStyle(e).zIndex));
+    // both frames in the one stack, the picture below
+    const stacked = await page.$eval('[data-testid=object-stack]', (s) => [!!s.querySelector('[data-testid=picture]'), !!s.querySelector('[data-testid=chart-frame]')]);
+    assert.deepEqual(stacked, [true, true]);
+    assert.ok((await z('[data-testid=picture]')) < (await z('[data-testid=chart-frame]')), 'the picture under the chart');
+    const [before] = await backendPictures(shell);
+    assert.equal(before.zIndex ?? 0, 0);
+
+    // dragged into the chart, the chart still covers it where they overlap
+    const pic = await centre(page, '[data-testid=picture]');
+    const chart = await centre(page, '[data-testid=chart-frame]');
+    await drag(page, pic, chart.x - pic.x, chart.y - pic.y);
+    await until(async () => (await backendPictures(shell))[0].anchor.from.row > 5, 'moved onto the chart', 5000);
+    const on = async () => page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('[data-testid=picture], [data-testid=chart-frame]')?.getAttribute('data-testid'), chart);
+    await until(async () => Math.abs((await centre(page, '[data-testid=picture]')).y - chart.y) < 2, 'drawn on the chart');
+    assert.equal(await on(), 'chart-frame');
+    // the picture is still selected, its handles above the chart
+    await page.waitForSelector('[data-testid=picture][data-selected]');
+    assert.ok((await z('[data-testid=object-handles]')) > (await z('[data-testid=chart-frame]')));
+
+    await page.click('[data-tab=pictureFormat]');
+    await page.click('[data-cmd=bringForwardMenu]');
+    await page.click('.mv-menu [data-id=bringToFront]');
+    await until(async () => (await backendPictures(shell))[0].zIndex === 1, 'brought to front', 5000);
+    await until(async () => (await on()) === 'picture', 'drawn above the chart');
+    assert.ok((await z('[data-testid=picture]')) > (await z('[data-testid=chart-frame]')));
+
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    await until(async () => ((await backendPictures(shell))[0].zIndex ?? 0) === 0, 'the move undone', 5000);
+    await until(async () => (await on()) === 'chart-frame', 'drawn under the chart again');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
