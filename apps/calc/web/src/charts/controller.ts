@@ -5,6 +5,7 @@
 
 import { FeatureController } from '../store/feature';
 import type { CalcStore } from '../store/store';
+import type { StackedObject } from '../store/controllers';
 import type { CalcCommand, Rect, SheetId } from '../protocol/types';
 import { clone, editable, isChartObject, sameJson, type Chart, type ChartAnchor, type ChartData, type ChartObject, type DataRef, type ManualLayout, type Series } from './model';
 import { CHART_SHEET_ANCHOR, CHART_SHEET_SIZE, INSERT_SIZE, anchorRect, rectAnchor, sameRect, type PxRect } from './frames';
@@ -122,6 +123,13 @@ export class ChartController extends FeatureController {
   }
 
   // ---- lists ----
+
+  /** The selected chart on the active sheet (a chart sheet's chart stacks with nothing). */
+  stacked(): StackedObject | null {
+    const s = this.selected;
+    if (!s || s.sheet !== this.store.getState().activeSheet || this.isChartSheet(s.sheet)) return null;
+    return { kind: 'chart', sheet: s.sheet, id: s.id };
+  }
 
   /** The window rectangles of the sheet's charts, for placing a new object clear of them. */
   objectRects(sheet: SheetId): PxRect[] {
