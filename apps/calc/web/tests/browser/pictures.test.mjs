@@ -183,7 +183,8 @@ test('pictures: a text box with a hyperlink shows its text', { skip: !existsSync
 // A file that stacks its picture under its chart shows it under the chart,
 // in the one stacking context of every drawing object; dragged over the
 // chart it stays beneath it (its handles on top) until Bring to Front puts it
-// above, and undo puts it back beneath.
+// above, and undo puts it back beneath; the chart's Send to Back puts the
+// chart under it.
 test('pictures: the drawing order of a file holds across charts and pictures', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
@@ -223,6 +224,16 @@ test('pictures: the drawing order of a file holds across charts and pictures', {
     await page.keyboard.press('Control+z');
     await until(async () => ((await backendPictures(shell))[0].zIndex ?? 0) === 0, 'the move undone', 5000);
     await until(async () => (await on()) === 'chart-frame', 'drawn under the chart again');
+
+    // the chart's own Send to Back, on the Chart Format tab, puts it under the picture
+    await page.mouse.click(chart.x - chart.w / 3, chart.y + chart.h / 3);
+    await page.waitForSelector('[data-testid=chart-frame][data-selected]');
+    await page.click('[data-tab=chartFormat]');
+    await page.click('[data-cmd=sendBackwardMenu]');
+    await page.click('.mv-menu [data-id=sendToBack]');
+    const charts = async () => (await ask(shell, { type: 'sheetCharts', sheet: await sheetId(shell) })).charts;
+    await until(async () => ((await charts())[0].zIndex ?? 0) === 0 && (await backendPictures(shell))[0].zIndex === 1, 'the chart sent to back', 5000);
+    await until(async () => (await on()) === 'picture', 'the picture drawn above the chart');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
