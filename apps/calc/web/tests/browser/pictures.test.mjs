@@ -95,7 +95,7 @@ test('pictures: insert, drag, crop a quarter, undo', async () => {
 
   // crop mode: the left handle dragged inwards by 160 px
   await page.click('[data-testid=picture-crop]');
-  await page.waitForSelector('[data-testid=picture] .mv-grip-crop');
+  await page.waitForSelector('[data-testid=picture-layer] [data-testid=object-handles] .mv-grip-crop');
   const grip = await centre(page, '[data-testid=object-handle-w]');
   await drag(page, grip, 160, 0);
   await until(async () => (await backendPictures(shell))[0].crop?.left === 25000, 'cropped', 5000);
@@ -117,7 +117,7 @@ test('pictures: insert, drag, crop a quarter, undo', async () => {
 
   // Escape leaves crop mode, a second one deselects; Delete removes
   await page.keyboard.press('Escape');
-  await until(async () => (await page.$('[data-testid=picture] .mv-grip-resize')) !== null, 'crop mode left');
+  await until(async () => (await page.$('[data-testid=picture-layer] [data-testid=object-handles] .mv-grip-resize')) !== null, 'crop mode left');
   await page.keyboard.press('Escape');
   await until(async () => (await page.$('[data-testid=picture][data-selected]')) === null, 'deselected');
   await page.click('[data-testid=picture]');
