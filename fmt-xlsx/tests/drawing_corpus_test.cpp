@@ -19,6 +19,7 @@
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
 #include "model_sheet/picture/picture.h"
+#include "model_sheet/snapshot/snapshot.h"
 #include "peer_run.h"
 
 namespace fmt_xlsx {
