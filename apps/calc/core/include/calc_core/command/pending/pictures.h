@@ -92,7 +92,8 @@ struct ReorderPicture {
   static constexpr auto json = codec::json::members(
       "ReorderPicture", codec::json::required("sheet", &ReorderPicture::sheet),
       codec::json::required("id", &ReorderPicture::id), codec::json::required("to", &ReorderPicture::to),
-      codec::json::defaulted("kind", &ReorderPicture::kind).skip_if_default());
+      codec::json::defaulted("kind", &ReorderPicture::kind, model_sheet::chart::DrawingKind::Picture)
+          .skip_if_default());
 };
 
 // Inverse only: the sheet's whole list as it was, in drawing order. The
