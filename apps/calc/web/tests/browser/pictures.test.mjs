@@ -218,7 +218,8 @@ test('pictures: the drawing order of a file holds across charts and pictures', {
     await page.click('.mv-menu [data-id=bringToFront]');
     await until(async () => (await backendPictures(shell))[0].zIndex === 1, 'brought to front', 5000);
     await until(async () => (await on()) === 'picture', 'drawn above the chart');
-    assert.ok((await z('[data-testid=picture]')) > (await z('[data-testid=chart-frame]')));
+    // the chart, whose place moved down too, is read again
+    await until(async () => (await z('[data-testid=picture]')) > (await z('[data-testid=chart-frame]')), 'the chart below the picture');
 
     await page.focus('[data-calc-grid]');
     await page.keyboard.press('Control+z');
