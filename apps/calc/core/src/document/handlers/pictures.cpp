@@ -1,8 +1,11 @@
 // The picture commands: each stores the sheet's new list through the
 // workbook's picture operations (so every picture is checked) and gives back
 // the whole list as it was, its image bytes shared, as "restorePictures",
-// with a patch naming the sheet in pictureSheets.
+// with a patch naming the sheet in pictureSheets. A move in the stacking
+// order adds the restores (and patch members) of the charts and slicers it
+// renumbered.
 #include <algorithm>
+#include <vector>
 
 #include "calc_core/command/pending/pictures.h"
 #include "document/handlers/data_family.h"
