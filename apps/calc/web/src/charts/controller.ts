@@ -424,6 +424,8 @@ export class ChartController extends FeatureController {
     this.textEdit = null;
     this.preview = null;
     this.layoutPreview = null;
+    // the context menu acts on the selected chart
+    this.menu = null;
     this.changedAll();
   }
 
