@@ -19,6 +19,7 @@
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
 #include "model_sheet/picture/picture.h"
+#include "model_sheet/snapshot/snapshot.h"
 #include "peer_run.h"
 
 namespace fmt_xlsx {
@@ -165,7 +166,7 @@ TEST(DrawingKept, MetafilePicturesAndTheirBytes) {
 }
 
 // Pictures and charts come back in the order the file stacked them, and a
-// chart frame keeps how it follows its cells.
+// chart frame keeps how it follows its cells (its editAs).
 TEST(DrawingKept, StackingOrderAndChartPlacement) {
   struct Case {
     const char* file;
@@ -187,13 +188,38 @@ TEST(DrawingKept, StackingOrderAndChartPlacement) {
       at += tag.size();
     }
   }
-  // Saved again, the order and placement stay.
+  // Saved again, the order and placement stay; through the workbook's
+  // snapshot too (each object carries its place); and a picture brought to
+  // the front is saved above the chart.
   auto first = read::read_with_context(saved_corpus_file("image06.xlsx"));
   ASSERT_TRUE(first.has_value());
+  const auto picture_first = [](const std::string& bytes) {
+    const std::string drawing = part_text(bytes, "/xl/drawings/drawing1.xml");
+    const std::size_t pic = drawing.find("<xdr:pic>");
+    const std::size_t frame = drawing.find("<xdr:graphicFrame");
+    EXPECT_TRUE(pic != std::string::npos && frame != std::string::npos) << drawing;
+    return pic < frame;
+  };
   auto again = write::write_with_context(first->workbook, first->context);
   ASSERT_TRUE(again.has_value());
-  const std::string drawing = part_text(*again, "/xl/drawings/drawing1.xml");
-  EXPECT_LT(drawing.find("<xdr:pic>"), drawing.find("<xdr:graphicFrame")) << drawing;
+  EXPECT_TRUE(picture_first(*again));
+  auto rebuilt = model_sheet::Workbook::from_snapshot(first->workbook.to_snapshot());
+  ASSERT_TRUE(rebuilt.has_value()) << rebuilt.error().to_string();
+  auto from_snapshot = write::write_with_context(*rebuilt, first->context);
+  ASSERT_TRUE(from_snapshot.has_value());
+  EXPECT_TRUE(picture_first(*from_snapshot));
+  const auto sheet = first->workbook.sheets().front().first;
+  ASSERT_EQ(first->workbook.pictures(sheet).size(), 1u);
+  auto moved = first->workbook.reorder_picture(sheet, first->workbook.pictures(sheet)[0].id,
+                                               model_sheet::picture::ZOrder::Front);
+  ASSERT_TRUE(moved.has_value() && *moved);
+  auto fronted = write::write_with_context(first->workbook, first->context);
+  ASSERT_TRUE(fronted.has_value());
+  EXPECT_FALSE(picture_first(*fronted));
+  auto reread = read::read_with_context(*fronted);
+  ASSERT_TRUE(reread.has_value());
+  EXPECT_EQ(reread->workbook.pictures(sheet)[0].z_index, 1u);
+  EXPECT_EQ(reread->workbook.charts(sheet)[0].z_index, 0u);
 }
 
 // Categories in two levels read as their labels, drawn from the labels'

@@ -626,9 +626,11 @@ TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
   (void)f.load();
   model_sheet::Workbook wb;
   const SheetId s = wb.sheets().front().first;
-  // The plain picture first, so that the image has the first id.
+  // The plain picture first (at the bottom, which the drawing writes first),
+  // so that the image has the first id.
   std::vector<Picture> pictures = f.pictures();
   std::rotate(pictures.begin(), pictures.begin() + 2, pictures.end());
+  for (std::size_t i = 0; i < pictures.size(); ++i) pictures[i].z_index = static_cast<std::uint32_t>(i);
   // A target whose file name could not end a part name gives its part the
   // extension "bin".
   pictures[2].links[0].target = "../diagrams/data 1.x%ml";

@@ -737,11 +737,11 @@ std::string dump(const SlicerState& st) {
 }
 
 // The frames a drawing of the workbook's slicers holds: each sheet's in
-// their order.
+// their order, at their places in the stacking order.
 sl::SlicerFrames frames_of(const Workbook& wb) {
   sl::SlicerFrames out;
   for (const auto& [sheet, list] : wb.slicer_state().sheets)
-    for (const ms::Slicer& s : list) out[sheet].emplace_back(s.name, s.anchor);
+    for (const ms::Slicer& s : list) out[sheet].emplace_back(s.name, s.anchor, s.z_index);
   return out;
 }
 

@@ -24,6 +24,7 @@
 #include "fmt_ooxml/part_name.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/error.h"
+#include "fmt_xlsx/slicer.h"
 #include "fmt_xlsx/warn.h"
 #include "model_sheet/chart/anchor.h"
 #include "model_sheet/chart/chart_object.h"
@@ -41,9 +42,7 @@ using model_sheet::chart::DrawingKind;
 // of chart copies.
 inline constexpr std::size_t kMaxAnchors = 100'000;
 
-// A slicer's frame in a drawing: the slicer's name and where it sits (the
-// slicer reader's frame pairs).
-using SlicerFrame = std::pair<std::string, ChartAnchor>;
+using slicer::SlicerFrame;
 
 // A chart of a drawing whose chart part names a pivot table: the chart's id
 // and the source name as the part gives it (a workbook prefix removed).
@@ -117,7 +116,7 @@ struct DrawingParts {
   [[nodiscard]] std::expected<std::string, Error> media_part(fmt_ooxml::Package& pkg, const core_model::Media& m);
 
   // Writes the drawing of `sheet` (its charts, pictures and slicers in
-  // stacking_order) with the chart and media parts behind them into `pkg`;
+  // chart::stacking_order) with the chart and media parts behind them into `pkg`;
   // object ids count up from 2 in that order; gives
   // the target of the drawing relationship the sheet part adds,
   // "../drawings/drawing{n}.xml".
@@ -136,13 +135,6 @@ struct DrawingParts {
   std::unordered_multimap<std::size_t, Written> by_hash_;
   std::map<std::pair<const void*, std::string>, std::pair<core_model::MediaBytes, std::string>> by_buffer_;
 };
-
-// The order a sheet's drawing writes its objects in, bottom first, as
-// (kind, index in that kind's list): the sheet's drawing order, each entry
-// taking the next object of its kind (an entry whose kind has none left is
-// passed over), then what is left: charts, pictures, slicers.
-std::vector<std::pair<DrawingKind, std::size_t>> stacking_order(std::span<const DrawingKind> order, std::size_t charts,
-                                                                std::size_t pictures, std::size_t slicers);
 
 // Opens an anchor element (with `edit_as` on a two-cell anchor when given)
 // and writes its position children; gives the element's name, which the

@@ -52,9 +52,18 @@ std::optional<std::string> drawing_slicer_name(const fmt_ooxml::xml::El& alterna
 void drawing_frame_xml(fmt_ooxml::xml::XmlOut& out, const model_sheet::slicer::Slicer& slicer, bool table,
                        std::uint32_t object_id);
 
+// A slicer's frame in a drawing: the slicer's name, where it sits and its
+// place in the drawing's stacking order.
+struct SlicerFrame {
+  std::string name;
+  model_sheet::chart::ChartAnchor anchor;
+  std::uint32_t z_index = 0;
+  friend bool operator==(const SlicerFrame&, const SlicerFrame&) = default;
+};
+
 // The slicer frames of each worksheet, in the order the drawing reader met
-// them: (slicer name, anchor).
-using SlicerFrames = std::map<engine_formula::SheetId, std::vector<std::pair<std::string, model_sheet::chart::ChartAnchor>>>;
+// them.
+using SlicerFrames = std::map<engine_formula::SheetId, std::vector<SlicerFrame>>;
 
 // ---- reading --------------------------------------------------------------------------
 

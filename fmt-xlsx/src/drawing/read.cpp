@@ -30,7 +30,6 @@ using fmt_ooxml::PartName;
 using fmt_ooxml::xml::El;
 using model_sheet::Workbook;
 using model_sheet::chart::ChartObject;
-using model_sheet::chart::DrawingKind;
 using model_sheet::picture::Picture;
 using model_sheet::picture::Placement;
 
@@ -238,8 +237,8 @@ class Reader {
         p.line = model_sheet::picture::PictureLine{*color, w ? clamp64(*w, 0, model_sheet::picture::kMaxLineWidth) : 9'525};
       }
     }
+    p.z_index = next_z_++;
     pictures_.push_back(std::move(p));
-    order_.push_back(DrawingKind::Picture);
   }
 
   std::expected<void, Error> read_chart_frame(const El& anchor_el, const El& frame, const ChartAnchor& anchor) {
@@ -271,8 +270,8 @@ class Reader {
     object.chart = *cached.chart;
     drop_live_caches(object.chart);
     if (cached.pivot_source) pivot_sources_.push_back(PivotSource{object.id, *cached.pivot_source});
+    object.z_index = next_z_++;
     charts_.push_back(std::move(object));
-    order_.push_back(DrawingKind::Chart);
     return {};
   }
 
@@ -305,8 +304,7 @@ class Reader {
   bool read_slicer_frame(const El& alternate, const ChartAnchor& anchor) {
     auto name = slicer::drawing_slicer_name(alternate);
     if (!name) return false;
-    slicer_frames_.emplace_back(std::move(*name), anchor);
-    order_.push_back(DrawingKind::Slicer);
+    slicer_frames_.push_back(SlicerFrame{std::move(*name), anchor, next_z_++});
     return true;
   }
 
@@ -389,16 +387,15 @@ class Reader {
                                 std::vector<std::uint8_t>(xml.begin(), xml.end()));
     p.text = plain_text(object);
     p.links = std::move(*links);
+    p.z_index = next_z_++;
     pictures_.push_back(std::move(p));
-    order_.push_back(DrawingKind::Picture);
   }
 
-  // Both lists replace the sheet's, and the order the drawing stacked its
-  // objects in goes with them. Should the model refuse a list, each
+  // Both lists replace the sheet's, each object holding its place in the
+  // drawing's stacking order. Should the model refuse a list, each
   // object is checked on its own and only the refused ones are lost, each
   // with its reason.
   void install() {
-    wb_.set_drawing_order(sheet_, std::move(order_));
     if (auto r = wb_.set_charts(sheet_, charts_); !r) {
       std::vector<ChartObject> kept;
       for (ChartObject& c : charts_) {
@@ -442,7 +439,8 @@ class Reader {
   std::set<DropKind> drops_;
   std::vector<ChartObject> charts_;
   std::vector<Picture> pictures_;
-  std::vector<DrawingKind> order_;
+  // The stacking position of the next object read, bottom first.
+  std::uint32_t next_z_ = 0;
   std::string_view bytes_;
   std::optional<std::map<std::pair<std::size_t, std::size_t>, KeptObject>> kept_;
   std::map<std::string, bool, std::less<>> resolves_;

@@ -19,6 +19,7 @@
 #include "fmt_ooxml/chart.h"
 #include "fmt_ooxml/chart_color.h"
 #include "fmt_ooxml/relationships.h"
+#include "model_sheet/chart/stacking.h"
 #include "fmt_xlsx/slicer.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/picture/picture.h"
@@ -130,7 +131,7 @@ class Writer {
     const auto& charts = wb_.charts(sheet_);
     const auto& pictures = wb_.pictures(sheet_);
     const auto& slicers = wb_.slicers(sheet_);
-    for (const auto& [kind, k] : stacking_order(wb_.drawing_order(sheet_), charts.size(), pictures.size(), slicers.size())) {
+    for (const auto& [kind, k] : model_sheet::chart::stacking_order(wb_.sheet_data(sheet_))) {
       switch (kind) {
         case DrawingKind::Chart:
           if (auto r = write_chart(charts[k], object_id++); !r) return std::unexpected(std::move(r.error()));
@@ -396,23 +397,6 @@ void offset_xml(XmlOut& out, std::string_view name, const CellOffset& corner) {
   out.text_el("xdr:row", {}, std::to_string(corner.row));
   out.text_el("xdr:rowOff", {}, std::to_string(corner.row_offset));
   out.end(name);
-}
-
-std::vector<std::pair<DrawingKind, std::size_t>> stacking_order(std::span<const DrawingKind> order, std::size_t charts,
-                                                                std::size_t pictures, std::size_t slicers) {
-  std::vector<std::pair<DrawingKind, std::size_t>> out;
-  out.reserve(charts + pictures + slicers);
-  std::size_t next[3] = {0, 0, 0};
-  const std::size_t count[3] = {charts, pictures, slicers};
-  for (const DrawingKind kind : order) {
-    const auto k = static_cast<std::size_t>(kind);
-    if (k < 3 && next[k] < count[k]) out.emplace_back(kind, next[k]++);
-  }
-  for (const DrawingKind kind : {DrawingKind::Chart, DrawingKind::Picture, DrawingKind::Slicer}) {
-    const auto k = static_cast<std::size_t>(kind);
-    while (next[k] < count[k]) out.emplace_back(kind, next[k]++);
-  }
-  return out;
 }
 
 std::string_view anchor_start(XmlOut& out, const ChartAnchor& anchor, std::optional<std::string_view> edit_as) {

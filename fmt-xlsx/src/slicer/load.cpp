@@ -389,7 +389,7 @@ std::vector<std::pair<engine_formula::SheetId, std::vector<Slicer>>> read_slicer
     const Package& pkg, std::span<const tables::SheetRef> sheets, const SlicerFrames& frames,
     std::set<PartName>& consumed, std::vector<warn::Note>& notes) {
   std::vector<std::pair<engine_formula::SheetId, std::vector<Slicer>>> out;
-  static const std::vector<std::pair<std::string, model_sheet::chart::ChartAnchor>> kNoFrames;
+  static const std::vector<SlicerFrame> kNoFrames;
   std::uint32_t next_id = 1;
   for (const tables::SheetRef& sheet : sheets) {
     const fmt_ooxml::Relationships* rels = pkg.relationships(sheet.part);
@@ -398,7 +398,7 @@ std::vector<std::pair<engine_formula::SheetId, std::vector<Slicer>>> read_slicer
     const auto& sheet_frames = found == frames.end() ? kNoFrames : found->second;
     // Frame position by name: the first frame of each name.
     std::unordered_map<std::string, std::size_t> frame_at;
-    for (std::size_t i = 0; i < sheet_frames.size(); ++i) frame_at.emplace(sheet_frames[i].first, i);
+    for (std::size_t i = 0; i < sheet_frames.size(); ++i) frame_at.emplace(sheet_frames[i].name, i);
     std::vector<std::pair<std::size_t, Slicer>> list;
     for (const auto& rel : *rels) {
       if (rel.rel_type != kSlicerRel) continue;
@@ -421,7 +421,9 @@ std::vector<std::pair<engine_formula::SheetId, std::vector<Slicer>>> read_slicer
           notes.push_back(warn::Note("xlsx.slicer.noPosition").with("sheet", sheet.name).with("name", *e->attr("name")));
           continue;
         }
-        list.emplace_back(at->second, read_slicer(*e, sheet_frames[at->second].second));
+        Slicer s = read_slicer(*e, sheet_frames[at->second].anchor);
+        s.z_index = sheet_frames[at->second].z_index;
+        list.emplace_back(at->second, std::move(s));
       }
     }
     std::ranges::stable_sort(list, {}, &std::pair<std::size_t, Slicer>::first);

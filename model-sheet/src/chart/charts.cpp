@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "model_sheet/chart/stacking.h"
 #include "model_sheet/workbook/workbook.h"
 #include "workbook/fresh_ids.h"
 
@@ -48,6 +49,7 @@ std::expected<std::uint32_t, Error> Workbook::add_chart(SheetId sheet, ChartObje
   name_if_empty(object);
   auto data = sheet_data_mut(sheet);
   if (!data) return std::unexpected(std::move(data.error()));
+  object.z_index = chart::top_z_index(**data);
   const std::uint32_t id = object.id;
   const bool pivot = object.pivot.has_value();
   (*data)->charts.push_back(std::move(object));

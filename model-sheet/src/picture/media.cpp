@@ -11,11 +11,11 @@ namespace model_sheet::picture {
 
 NamedPicture NamedPicture::naming(const Picture& p, std::string media_id) {
   return NamedPicture{p.id,      p.name, p.descr, p.anchor,       std::move(media_id), std::nullopt,
-                      p.edit_as, p.crop, p.line,  p.transparency, p.text,              p.links};
+                      p.edit_as, p.crop, p.line,  p.transparency, p.text,              p.links, p.z_index};
 }
 
 Picture NamedPicture::with(core_model::Media image) const {
-  return Picture{id, name, descr, anchor, std::move(image), edit_as, crop, line, transparency, text, links};
+  return Picture{id, name, descr, anchor, std::move(image), edit_as, crop, line, transparency, text, links, z_index};
 }
 
 std::string media_id(const core_model::Media& m) {

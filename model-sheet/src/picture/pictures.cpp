@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "model_sheet/chart/stacking.h"
 #include "model_sheet/workbook/workbook.h"
 #include "workbook/fresh_ids.h"
 
@@ -76,6 +78,7 @@ std::expected<std::uint32_t, Error> Workbook::add_picture(SheetId sheet, Picture
   auto data = sheet_data_mut(sheet);
   if (!data) return std::unexpected(std::move(data.error()));
   const std::uint32_t id = picture.id;
+  picture.z_index = chart::top_z_index(**data);
   (*data)->pictures.push_back(std::move(picture));
   return id;
 }
@@ -104,35 +107,28 @@ std::expected<void, Error> Workbook::set_pictures(SheetId sheet, std::vector<Pic
 }
 
 std::expected<bool, Error> Workbook::reorder_picture(SheetId sheet, std::uint32_t id, picture::ZOrder move) {
-  if (!knows(*this, sheet)) return std::unexpected(Error::unknown_sheet(sheet));
-  const std::vector<Picture>& list = pictures(sheet);
-  const auto it = std::find_if(list.begin(), list.end(), [&](const Picture& p) { return p.id == id; });
-  if (it == list.end()) return false;
-  const std::size_t i = static_cast<std::size_t>(it - list.begin());
-  const std::size_t last = list.size() - 1;
-  std::size_t t = i;
-  switch (move) {
-    case picture::ZOrder::Front: t = last; break;
-    case picture::ZOrder::Forward: t = std::min(last, i + 1); break;
-    case picture::ZOrder::Backward: t = i == 0 ? 0 : i - 1; break;
-    case picture::ZOrder::Back: t = 0; break;
-  }
-  if (t == i) return false;
-  auto data = sheet_data_mut(sheet);
-  if (!data) return std::unexpected(std::move(data.error()));
-  std::vector<Picture>& own = (*data)->pictures;
-  if (t > i)
-    std::rotate(own.begin() + static_cast<std::ptrdiff_t>(i), own.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                own.begin() + static_cast<std::ptrdiff_t>(t) + 1);
-  else
-    std::rotate(own.begin() + static_cast<std::ptrdiff_t>(t), own.begin() + static_cast<std::ptrdiff_t>(i),
-                own.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-  return true;
+  return reorder_object(sheet, chart::DrawingKind::Picture, id, move);
 }
 
-void Workbook::set_drawing_order(SheetId sheet, std::vector<chart::DrawingKind> order) {
-  if (!knows(*this, sheet)) return;
-  if (auto data = sheet_data_mut(sheet)) (*data)->drawing_order = std::move(order);
+std::expected<bool, Error> Workbook::reorder_object(SheetId sheet, chart::DrawingKind kind, std::uint32_t id,
+                                                    picture::ZOrder move) {
+  if (!knows(*this, sheet)) return std::unexpected(Error::unknown_sheet(sheet));
+  const SheetData& d = sheet_data(sheet);
+  const auto index_of = [&](const auto& list) -> std::optional<std::size_t> {
+    const auto it = std::ranges::find(list, id, [](const auto& o) { return o.id; });
+    if (it == list.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - list.begin());
+  };
+  std::optional<std::size_t> index;
+  switch (kind) {
+    case chart::DrawingKind::Chart: index = index_of(d.charts); break;
+    case chart::DrawingKind::Picture: index = index_of(d.pictures); break;
+    case chart::DrawingKind::Slicer: index = index_of(d.slicers); break;
+  }
+  if (!index) return false;
+  auto data = sheet_data_mut(sheet);
+  if (!data) return std::unexpected(std::move(data.error()));
+  return chart::restack(**data, chart::DrawingRef{kind, *index}, move);
 }
 
 // ---- pixel geometry -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/text.h"
+#include "model_sheet/chart/stacking.h"
 #include "model_sheet/workbook/workbook.h"
 #include "workbook/fresh_ids.h"
 
@@ -114,6 +115,7 @@ std::expected<std::uint32_t, Error> Workbook::insert_slicer(SheetId sheet, Slice
   s.caption = name;
   s.style = std::string(slicer::kDefaultStyle);
   s.anchor = std::move(anchor);
+  s.z_index = chart::top_z_index(sheet_data(sheet));
   SlicerState state = slicer_state();
   state.caches.push_back(std::move(cache));
   auto at = std::ranges::find(state.sheets, sheet, [](const auto& e) { return e.first; });

@@ -20,7 +20,10 @@ namespace model_sheet::chart {
 // How a drawing object follows the cells beneath it.
 enum class Placement : std::uint8_t { MoveAndSize, Move, Fixed };
 
-// The kinds of object a sheet's drawing stacks.
+// The kinds of object a sheet's drawing stacks. Each object of a sheet has
+// a stacking position (`z_index`, bottom lowest) shared by all kinds;
+// objects of equal positions stack in this order, each kind in its list's
+// order (stacking.h).
 enum class DrawingKind : std::uint8_t { Chart, Picture, Slicer };
 
 // One corner bound to a cell: the cell's 0-based column and row, and the
@@ -83,6 +86,10 @@ struct ChartAnchor {
 
 constexpr auto json_description(codec::json::type_t<Placement>) {
   return codec::json::enumeration<Placement>("Placement", "moveAndSize", "move", "fixed");
+}
+
+constexpr auto json_description(codec::json::type_t<DrawingKind>) {
+  return codec::json::enumeration<DrawingKind>("DrawingKind", "chart", "picture", "slicer");
 }
 
 constexpr auto json_description(codec::json::type_t<CellOffset>) {

@@ -25,7 +25,8 @@ using core_model::chart::Chart;
 // to Workbook::add_chart or set_charts, asks for a fresh one); an empty
 // `name` there asks for the default "Chart {id}". `pivot` names the pivot
 // table that feeds a pivot chart. `edit_as` is the placement a file gave
-// the frame, kept for the file written back.
+// the frame, kept for the file written back. `z_index` is its stacking
+// position among the sheet's drawing objects (DrawingKind).
 struct ChartObject {
   std::uint32_t id = 0;
   std::string name;
@@ -33,6 +34,7 @@ struct ChartObject {
   Chart chart;
   std::optional<std::uint32_t> pivot;
   Placement edit_as = Placement::MoveAndSize;
+  std::uint32_t z_index = 0;
 
   // A deep copy of a list.
   static std::vector<ChartObject> to_vec(const std::vector<ChartObject>& list) { return list; }
@@ -55,9 +57,10 @@ inline constexpr std::size_t kMaxSeries = 255;
 [[nodiscard]] std::expected<void, Error> check_chart(const Chart& c);
 
 // JSON form: {"id":1,"name":"Chart 1","anchor":…,"chart":…,"pivot":3,
-// "editAs":"move"} with "id", "anchor" and "chart" required, "name" written
-// when not empty, "pivot" when present (null reads as absent) and "editAs"
-// when not moveAndSize. Reading does not check.
+// "editAs":"move","zIndex":2} with "id", "anchor" and "chart" required,
+// "name" written when not empty, "pivot" when present (null reads as
+// absent), "editAs" when not moveAndSize and "zIndex" when not 0. Reading
+// does not check.
 
 constexpr auto json_description(codec::json::type_t<ChartObject>) {
   using namespace codec::json;
@@ -65,7 +68,8 @@ constexpr auto json_description(codec::json::type_t<ChartObject>) {
                  defaulted("name", &ChartObject::name).skip_if_empty(),
                  required("anchor", &ChartObject::anchor), required("chart", &ChartObject::chart).apart(),
                  optional_trailing("pivot", &ChartObject::pivot).skip_if_empty(),
-                 defaulted("editAs", &ChartObject::edit_as).skip_if_default());
+                 defaulted("editAs", &ChartObject::edit_as).skip_if_default(),
+                 defaulted("zIndex", &ChartObject::z_index).skip_if_default());
 }
 
 }  // namespace model_sheet::chart

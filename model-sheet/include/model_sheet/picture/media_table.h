@@ -48,6 +48,7 @@ struct NamedPicture {
   std::uint8_t transparency = 0;
   std::string text;
   std::vector<core_model::chart::KeptRelationship> links;
+  std::uint32_t z_index = 0;
 
   // The picture naming `media_id`, its image not carried.
   static NamedPicture naming(const Picture& p, std::string media_id);
@@ -96,7 +97,8 @@ constexpr auto json_description(codec::json::type_t<NamedPicture>) {
                  defaulted("editAs", &P::edit_as).skip_if_default(), defaulted("crop", &P::crop).skip_if_default(),
                  optional_trailing("line", &P::line).skip_if_empty(),
                  defaulted("transparency", &P::transparency).skip_if_default(),
-                 defaulted("text", &P::text).skip_if_empty(), defaulted("links", &P::links).skip_if_empty());
+                 defaulted("text", &P::text).skip_if_empty(), defaulted("links", &P::links).skip_if_empty(),
+                 defaulted("zIndex", &P::z_index).skip_if_default());
 }
 
 }  // namespace model_sheet::picture

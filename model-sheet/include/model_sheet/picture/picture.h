@@ -75,6 +75,8 @@ struct Picture {
   // fill), under the ids its text uses, with the bytes of the parts they
   // reach; a save writes them under fresh ids.
   std::vector<core_model::chart::KeptRelationship> links;
+  // The stacking position among the sheet's drawing objects (DrawingKind).
+  std::uint32_t z_index = 0;
 
   // Whether this is a drawing object kept from a file (kKeptObjectType).
   bool is_kept_object() const noexcept { return media.content_type == kKeptObjectType; }
@@ -106,7 +108,7 @@ std::string_view picture_extension(std::string_view content_type) noexcept;
 
 // JSON forms: a picture {"id":1,"name":"…","descr":"…","anchor":…,
 // "media":…,"editAs":"move","crop":{…},"line":{…},"transparency":30,
-// "text":"…","links":[…]} with
+// "text":"…","links":[…],"zIndex":2} with
 // "id", "anchor" and "media" required and every other member left out while
 // it holds its default ("line": null reads as none); a crop with all four
 // members written, each 0 when absent; an outline with both members
@@ -137,7 +139,8 @@ constexpr auto json_description(codec::json::type_t<Picture>) {
                  optional_trailing("line", &Picture::line).skip_if_empty(),
                  defaulted("transparency", &Picture::transparency).skip_if_default(),
                  defaulted("text", &Picture::text).skip_if_empty(),
-                 defaulted("links", &Picture::links).skip_if_empty());
+                 defaulted("links", &Picture::links).skip_if_empty(),
+                 defaulted("zIndex", &Picture::z_index).skip_if_default());
 }
 
 }  // namespace model_sheet::picture

@@ -69,7 +69,8 @@ inline constexpr std::uint32_t kMaxColumns = 20000;
 // The style of a new slicer.
 inline constexpr std::string_view kDefaultStyle = "SlicerStyleLight1";
 
-// One slicer on a sheet; `cache` names its cache (ASCII case ignored).
+// One slicer on a sheet; `cache` names its cache (ASCII case ignored);
+// `z_index` is its stacking position among the sheet's drawing objects.
 struct Slicer {
   std::uint32_t id = 0;
   std::string name;
@@ -80,6 +81,7 @@ struct Slicer {
   std::int64_t row_height = kDefaultRowHeight;
   std::string style;
   ChartAnchor anchor;
+  std::uint32_t z_index = 0;
   friend bool operator==(const Slicer&, const Slicer&) = default;
 };
 
@@ -166,7 +168,8 @@ constexpr auto json_description(codec::json::type_t<Slicer>) {
                  required("caption", &S::caption), defaulted("showCaption", &S::show_caption, true).skip_if_default(),
                  defaulted("columns", &S::columns, std::uint32_t{1}).skip_if_default(),
                  defaulted("rowHeight", &S::row_height, kDefaultRowHeight).skip_if_default(),
-                 required("style", &S::style), required("anchor", &S::anchor));
+                 required("style", &S::style), required("anchor", &S::anchor),
+                 defaulted("zIndex", &S::z_index).skip_if_default());
 }
 
 constexpr auto json_description(codec::json::type_t<SlicerCache>) {

@@ -60,9 +60,6 @@ struct SheetData {
   std::vector<std::uint32_t> row_breaks;  // ascending, 1..LAST_ROW
   std::vector<std::uint32_t> col_breaks;  // ascending, 1..LAST_COL
   std::vector<Picture> pictures;
-  // The kinds of the drawing's objects as a file stacked them, bottom first
-  // (Workbook::drawing_order).
-  std::vector<chart::DrawingKind> drawing_order;
   std::optional<SheetProtection> protection;
 
   std::optional<core_model::Color> tab_color;

@@ -848,7 +848,8 @@ class Workbook {
   // the sheet, then each object's anchor, chart and id in list order.
   // A fresh id (id 0) is one more than the largest id, or when that would
   // pass 4,294,967,295 the smallest unused one; an empty name becomes
-  // "Chart {id}". Adding a pivot chart runs sync_pivot_charts.
+  // "Chart {id}". A chart added goes on top of the sheet's drawing objects
+  // (chart::top_z_index). Adding a pivot chart runs sync_pivot_charts.
   [[nodiscard]] std::expected<std::uint32_t, Error> add_chart(SheetId sheet, ChartObject object);
   [[nodiscard]] std::expected<void, Error> set_charts(SheetId sheet, std::vector<ChartObject> list);
   // The replaced model; name, anchor, id and pivot stay. The chart is
@@ -911,26 +912,20 @@ class Workbook {
   // (UnknownSheet) and change nothing when they refuse. A fresh id (id 0,
   // or in add_picture an id already taken) is one more than the largest id,
   // or when that would pass 4,294,967,295 the smallest unused one; an empty
-  // name becomes "Picture {id}". add_picture appends (in front of all
-  // others); set_pictures refuses a repeated non-zero id ("duplicate picture
+  // name becomes "Picture {id}". add_picture appends, on top of every
+  // drawing object of the sheet (chart::top_z_index); set_pictures refuses a repeated non-zero id ("duplicate picture
   // id {}") and numbers id-less pictures after the largest given id.
   [[nodiscard]] std::expected<std::uint32_t, Error> add_picture(SheetId sheet, Picture picture);
   [[nodiscard]] std::expected<void, Error> set_pictures(SheetId sheet, std::vector<Picture> list);
   // True when the picture moved; false for an unknown id or one already
-  // where the move would put it. UnknownSheet first.
+  // where the move would put it. UnknownSheet first. The move crosses the
+  // sheet's charts and slicers as well (reorder_object).
   [[nodiscard]] std::expected<bool, Error> reorder_picture(SheetId sheet, std::uint32_t id, picture::ZOrder move);
+  // The same for any drawing object of the sheet, named by its kind and id,
+  // in the stacking order all kinds share (chart::restack).
+  [[nodiscard]] std::expected<bool, Error> reorder_object(SheetId sheet, chart::DrawingKind kind, std::uint32_t id,
+                                                          picture::ZOrder move);
   const std::vector<Picture>& pictures(SheetId sheet) const noexcept { return sheet_data(sheet).pictures; }
-  // How a file stacked the sheet's drawing objects, bottom first, by kind:
-  // the k-th entry is the kind of the k-th object, each kind's objects
-  // taken in their own list's order. A save follows it and puts what it
-  // does not cover on top; edits do not change it, so an object added or
-  // removed moves only the objects of its kind after it. Any sheet id
-  // reads (empty without data); set_drawing_order ignores a sheet without
-  // data.
-  const std::vector<chart::DrawingKind>& drawing_order(SheetId sheet) const noexcept {
-    return sheet_data(sheet).drawing_order;
-  }
-  void set_drawing_order(SheetId sheet, std::vector<chart::DrawingKind> order);
 
   // Pixel geometry at 96 dots per inch, from the sheet's top-left corner; any
   // sheet id and any line index. A column is round(width × 7 + 5) pixels
@@ -1183,7 +1178,8 @@ class Workbook {
   // Cache names and slicer names compare ASCII case-insensitively; look-ups
   // take the first match (caches in list order, slicers sheets in tab order).
   // A new slicer and a new cache for the source on the sheet, named from the
-  // source (unused names), numbered next_slicer_id, at the anchor. Invalid-
+  // source (unused names), numbered next_slicer_id, at the anchor, on top of
+  // the sheet's drawing objects (chart::top_z_index). Invalid-
   // slicer "the source does not exist", then set_slicer_state's errors; a
   // refusal changes nothing.
   [[nodiscard]] std::expected<std::uint32_t, Error> insert_slicer(SheetId sheet, slicer::SlicerSource source,

@@ -1,13 +1,15 @@
 // The picture commands through the document: each edit's undo and redo, the
 // inverse that holds the whole list with its image bytes shared, the patch,
 // the refusals that change nothing, and the pictures of a deleted sheet
-// coming back with its undo.
+// coming back with its undo; moves in the stacking order the sheet's charts
+// share.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "doc_support.h"
+#include "model_sheet/chart/stacking.h"
 #include "handler_support.h"
 #include "undo_cycles.h"
 
@@ -123,6 +125,65 @@ TEST(PictureCommands, RefusalsChangeNothing) {
   auto still = doc.apply(command(R"({"type":"reorderPicture","sheet":0,"id":1,"to":"forward"})"));
   ASSERT_TRUE(still && still->inverse);
   EXPECT_EQ(still->inverse->kind(), CommandKind::RestorePictures);
+}
+
+// The sheet's objects bottom first, as "p1 c1 …".
+std::string stack(const CalcDocument& doc) {
+  const model_sheet::SheetData& d = doc.workbook.sheet_data(SheetId{0});
+  std::string out;
+  for (const auto& [kind, i] : model_sheet::chart::stacking_order(d)) {
+    if (!out.empty()) out += ' ';
+    out += kind == model_sheet::chart::DrawingKind::Chart ? "c" + std::to_string(d.charts[i].id)
+                                                         : "p" + std::to_string(d.pictures[i].id);
+  }
+  return out;
+}
+
+TEST(PictureCommands, ReorderCrossesCharts) {
+  const std::string chart =
+      R"({"type":"addChart","sheet":0,"anchor":{"type":"twoCell","from":{"col":4,"row":1},"to":{"col":9,"row":12}},)"
+      R"("chart":{"kind":{"type":"line","grouping":"standard","markers":false}}})";
+  const struct {
+    const char* json;
+    const char* stack;
+    bool charts_too;  // the charts' positions change with the move
+  } cases[] = {
+      {R"({"type":"reorderPicture","sheet":0,"id":2,"to":"backward"})", "p1 p2 c1", true},
+      {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"front"})", "c1 p2 p1", true},
+      {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"forward"})", "c1 p1 p2", true},
+      {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"back","kind":"chart"})", "c1 p1 p2", true},
+      {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"front","kind":"chart"})", "p1 p2 c1", true},
+      {R"({"type":"reorderPicture","sheet":0,"id":2,"to":"front"})", "p1 c1 p2", false},
+      {R"({"type":"reorderPicture","sheet":0,"id":7,"to":"back","kind":"chart"})", "p1 c1 p2", false},
+  };
+  for (const auto& c : cases) {
+    // A picture, a chart over it and a picture over both: each new object on top.
+    CalcDocument doc;
+    ASSERT_TRUE(doc.apply(command(add(1))));
+    ASSERT_TRUE(doc.apply(command(chart)));
+    ASSERT_TRUE(doc.apply(command(add(2))));
+    ASSERT_EQ(stack(doc), "p1 c1 p2");
+    const std::string before = snap(doc);
+    auto done = doc.apply(command(c.json));
+    ASSERT_TRUE(done) << c.json << ": " << done.error().to_string();
+    EXPECT_EQ(stack(doc), c.stack) << c.json;
+    EXPECT_EQ(done->patch.picture_sheets, (std::vector<SheetId>{SheetId{0}})) << c.json;
+    EXPECT_EQ(done->patch.chart_sheets, c.charts_too ? std::vector<SheetId>{SheetId{0}} : std::vector<SheetId>{})
+        << c.json;
+    ASSERT_TRUE(done->inverse);
+    EXPECT_EQ(done->inverse->kind(), c.charts_too ? CommandKind::Compound : CommandKind::RestorePictures) << c.json;
+    auto undone = doc.apply(*done->inverse, true);
+    ASSERT_TRUE(undone) << undone.error().to_string();
+    EXPECT_EQ(stack(doc), "p1 c1 p2") << c.json;
+    EXPECT_EQ(snap(doc), before) << c.json;
+  }
+  // Undone and redone, the order and every position come back each time.
+  CalcDocument doc;
+  ASSERT_TRUE(doc.apply(command(add(1))));
+  ASSERT_TRUE(doc.apply(command(chart)));
+  expect_cycles(doc, command(R"({"type":"reorderPicture","sheet":0,"id":1,"to":"front"})"), "front over a chart");
+  // The snapshot carries each object's position.
+  EXPECT_NE(snap(doc).find(R"("zIndex":1)"), std::string::npos) << snap(doc);
 }
 
 TEST(PictureCommands, DeletedSheetComesBackWithItsPictures) {

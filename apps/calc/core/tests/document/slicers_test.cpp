@@ -4,7 +4,7 @@
 // path's inverse and rows, deleting the last slicer of a cache with its
 // filter, pruning after a table goes, the views in the sheet list, and the
 // pivot path: selections and connections filtering pivot tables, failures
-// that change nothing.
+// that change nothing; the slicers' places among the sheet's pictures.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +76,30 @@ TEST(SlicerCommands, EachWithTwentyUndoRedoCycles) {
                 "select north");
   expect_cycles(doc, command(R"({"type":"deleteSlicer","id":1})"), "delete the last slicer of its cache");
   expect_cycles(doc, command(R"({"type":"restoreSlicers","caches":[],"sheets":[]})"), "restore nothing");
+}
+
+// A slicer and a picture share the sheet's stacking order: the slicer
+// inserted after the picture lies above it, Send to Back on the slicer puts it
+// under the picture (the sheet list carrying the slicer's new place), and
+// undo and redo keep every place.
+TEST(SlicerCommands, StackWithPictures) {
+  CalcDocument doc = sales();
+  ASSERT_TRUE(doc.apply(command(
+      R"({"type":"addPicture","sheet":0,"picture":{"id":0,"anchor":)" ONE_CELL
+      R"(,"media":{"contentType":"image/png","data":"iVBORw=="}}})")));
+  ASSERT_TRUE(doc.apply(command(insert("[" REGION "]"))));
+  const auto places = [&] {
+    return std::to_string(doc.workbook.pictures(S0)[0].z_index) + " " + std::to_string(doc.workbook.slicers(S0)[0].z_index);
+  };
+  EXPECT_EQ(places(), "0 1");
+  auto done = doc.apply(command(R"({"type":"reorderPicture","sheet":0,"id":1,"to":"back","kind":"slicer"})"));
+  ASSERT_TRUE(done) << error_of(done);
+  EXPECT_EQ(places(), "1 0");
+  ASSERT_TRUE(done->patch.sheets.has_value());
+  ASSERT_TRUE(doc.apply(*done->inverse, true));
+  EXPECT_EQ(places(), "0 1");
+  expect_cycles(doc, command(R"({"type":"reorderPicture","sheet":0,"id":1,"to":"back","kind":"slicer"})"),
+                "slicer to back");
 }
 
 TEST(SlicerCommands, CascadedAnchorsSaturate) {

@@ -1,7 +1,9 @@
 // The charts over the grid: one frame of the shared object layer per chart on
-// screen, its scene painted on a canvas of its own, the selected element's
-// marks, dragging the title, legend and plot area, the in-place title editor,
-// the chart's context menu and the outlines of the cells its series use.
+// screen at its place in the stacking order, its scene painted on a canvas of
+// its own, the selected element's marks, dragging the title, legend and plot
+// area, the in-place title editor; and, over the cells but outside the
+// objects' stack, the outlines of the cells its series use and the chart's
+// context menu.
 
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
@@ -103,7 +105,6 @@ export function ChartLayer() {
   const store = useCalcStore();
   const t = useT();
   const ctl = useCharts();
-  const [menu, setMenu] = useState<{ x: number; y: number; items: MenuEntry[] } | null>(null);
   const pressed = useRef<{ id: number; dragged: boolean } | null>(null);
   const screen = useGridScreen();
   const st = store.getState();
@@ -129,6 +130,7 @@ export function ChartLayer() {
     return {
       key: String(f.object.id),
       rect: f.rect,
+      z: f.object.zIndex,
       selected,
       handles: selected && !chartSheet ? 'resize' : undefined,
       label: f.object.name ?? `${t('calc.chart.word')} ${f.object.id}`,
@@ -141,7 +143,7 @@ export function ChartLayer() {
             e.preventDefault();
             e.stopPropagation();
             if (!selected) ctl.select(sheet, f.object.id);
-            setMenu({ x: e.clientX, y: e.clientY, items: chartMenu(ctl, store.t) });
+            ctl.openMenu({ x: e.clientX, y: e.clientY });
           }}
         >
           <ChartCanvas scene={f.scene} w={w} h={h} zoom={zoom} element={selected ? sel?.element : undefined} />
@@ -202,8 +204,50 @@ export function ChartLayer() {
     return false;
   };
 
+  const geo = store.geometry(sheet);
+  return (
+    <FrameLayer
+      screen={screen}
+      geometry={geo}
+      zoom={zoom}
+      items={items}
+      testId="chart-layer"
+      class="mv-chart-layer"
+      onPress={onPress}
+      onDrag={(d) => {
+        if (pressed.current) pressed.current.dragged = true;
+        if (sel?.id !== Number(d.key)) ctl.select(sheet, Number(d.key));
+        ctl.setPreview(d.rect);
+      }}
+      onDrop={(d) => {
+        pressed.current = null;
+        void ctl.setRect(d.rect);
+      }}
+      onCancel={() => ctl.setPreview(null)}
+      onDblClick={(k) => {
+        const f = byKey.get(k);
+        if (f) ctl.formatPicked(sheet, f.object.id);
+      }}
+      // a chart dialog picking a range from the grid keeps its chart selected
+      onOutside={() => !ctl.menu && !store.getState().dialog && ctl.selected && ctl.deselect()}
+      onKey={onKey}
+    />
+  );
+}
+
+/** The outlines of the cells the selected chart's series use, and the chart's context menu. */
+export function ChartMarks() {
+  const store = useCalcStore();
+  const t = useT();
+  const ctl = useCharts();
+  const screen = useGridScreen();
+  const st = store.getState();
+  const sheet: SheetId = st.activeSheet;
+  if (!screen || screen.sheet !== sheet || !st.info) return null;
+  const sel = ctl.selected && ctl.selected.sheet === sheet ? ctl.selected : null;
   const highlights = sel ? chartRefHighlights(ctl.selectedChart()?.chart, store.sheetInfo(sheet)?.name ?? '') : [];
   const geo = store.geometry(sheet);
+  const menu = ctl.menu;
   return (
     <>
       {highlights.length > 0 && (
@@ -217,32 +261,7 @@ export function ChartLayer() {
           })}
         </div>
       )}
-      <FrameLayer
-        screen={screen}
-        geometry={geo}
-        zoom={zoom}
-        items={items}
-        testId="chart-layer"
-        onPress={onPress}
-        onDrag={(d) => {
-          if (pressed.current) pressed.current.dragged = true;
-          if (sel?.id !== Number(d.key)) ctl.select(sheet, Number(d.key));
-          ctl.setPreview(d.rect);
-        }}
-        onDrop={(d) => {
-          pressed.current = null;
-          void ctl.setRect(d.rect);
-        }}
-        onCancel={() => ctl.setPreview(null)}
-        onDblClick={(k) => {
-          const f = byKey.get(k);
-          if (f) ctl.formatPicked(sheet, f.object.id);
-        }}
-        // a chart dialog picking a range from the grid keeps its chart selected
-        onOutside={() => !menu && !store.getState().dialog && ctl.selected && ctl.deselect()}
-        onKey={onKey}
-      />
-      {menu && <PopupMenu x={menu.x} y={menu.y} label={t('calc.chart.menu')} items={menu.items} testId="chart-menu" onClose={() => setMenu(null)} />}
+      {menu && <PopupMenu x={menu.x} y={menu.y} label={t('calc.chart.menu')} items={chartMenu(ctl, store.t)} testId="chart-menu" onClose={() => ctl.openMenu(null)} />}
     </>
   );
 }

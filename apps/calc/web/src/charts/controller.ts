@@ -5,6 +5,7 @@
 
 import { FeatureController } from '../store/feature';
 import type { CalcStore } from '../store/store';
+import type { StackedObject } from '../store/controllers';
 import type { CalcCommand, Rect, SheetId } from '../protocol/types';
 import { clone, editable, isChartObject, sameJson, type Chart, type ChartAnchor, type ChartData, type ChartObject, type DataRef, type ManualLayout, type Series } from './model';
 import { CHART_SHEET_ANCHOR, CHART_SHEET_SIZE, INSERT_SIZE, anchorRect, rectAnchor, sameRect, type PxRect } from './frames';
@@ -87,6 +88,8 @@ export class ChartController extends FeatureController {
   layoutPreview: { id: number; chart: Chart } | null = null;
   clip: { chart: Chart; anchor: ChartAnchor; rect: PxRect; sheet: SheetId; name?: string; id: number } | null = null;
   clipText: string | null = null;
+  /** Where the chart's context menu is open, in window pixels. */
+  menu: { x: number; y: number } | null = null;
   readonly chartSheetSize = CHART_SHEET_SIZE;
   /** Where a chart sheet's chart is drawn: the sheet pixels the grid shows, as the grid last told (the fixed size until then). */
   chartSheetArea: PxRect = { x: 0, y: 0, ...CHART_SHEET_SIZE };
@@ -108,6 +111,11 @@ export class ChartController extends FeatureController {
     this.store.scheduleFrame();
   }
 
+  openMenu(at: { x: number; y: number } | null): void {
+    this.menu = at;
+    this.changed();
+  }
+
   /** A change that the ribbon and menus show as well (the selection, the lists). */
   private changedAll(): void {
     this.changed();
@@ -115,6 +123,13 @@ export class ChartController extends FeatureController {
   }
 
   // ---- lists ----
+
+  /** The selected chart on the active sheet (a chart sheet's chart stacks with nothing). */
+  stacked(): StackedObject | null {
+    const s = this.selected;
+    if (!s || s.sheet !== this.store.getState().activeSheet || this.isChartSheet(s.sheet)) return null;
+    return { kind: 'chart', sheet: s.sheet, id: s.id };
+  }
 
   /** The window rectangles of the sheet's charts, for placing a new object clear of them. */
   objectRects(sheet: SheetId): PxRect[] {
@@ -409,6 +424,8 @@ export class ChartController extends FeatureController {
     this.textEdit = null;
     this.preview = null;
     this.layoutPreview = null;
+    // the context menu acts on the selected chart
+    this.menu = null;
     this.changedAll();
   }
 

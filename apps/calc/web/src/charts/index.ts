@@ -11,7 +11,7 @@ import { useSeriesFormulaEditor } from './SeriesFormula';
 import { ChartFormatPane } from './FormatPane';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { ChartRibbonItem, useChartTabs } from './ribbon';
-import { ChartLayer } from './ChartLayer';
+import { ChartLayer, ChartMarks } from './ChartLayer';
 
 registerCommands(chartCommands);
 registerController('charts', (store) => new ChartController(store));
@@ -19,4 +19,5 @@ registerView('pane', ChartFormatPane, 30);
 registerRibbonControl('chartControl', ChartRibbonItem);
 registerContextualTabs(['chartDesign', 'chartFormat'], useChartTabs);
 registerFormulaBarEditor(useSeriesFormulaEditor);
-registerView('gridLayer', ChartLayer, 20);
+registerView('objectLayer', ChartLayer, 10);
+registerView('gridLayer', ChartMarks, 20);

@@ -117,6 +117,8 @@ export interface ChartObject {
   anchor: ChartAnchor;
   chart: Chart;
   pivot?: unknown;
+  /** The stacking position among the sheet's charts, pictures and slicers (bottom lowest). */
+  zIndex?: number;
 }
 
 /** A resolved series of the "chartData" reply. */

@@ -1,6 +1,7 @@
 // The floating-object layer over the grid: one positioned frame per object
-// (its content drawn by the feature), the selected frame's border and eight
-// handles, and the pointer and keys on them. A press picks a handle of the
+// (its content drawn by the feature) at its place in the stacking order, the
+// selected frame's border, its eight handles above every object, and the
+// pointer and keys on them. A press picks a handle of the
 // selected frame or the frame itself; a drag starts after DRAG_THRESHOLD
 // sheet pixels and reports the rectangle it makes (Alt snaps to cell edges,
 // except in crop mode). The layer keeps no object state: features pass their
@@ -8,7 +9,7 @@
 
 import { useEffect, useRef } from 'preact/hooks';
 import type { ComponentChildren } from 'preact';
-import { DRAG_THRESHOLD, HANDLES, handleAt, handlePoint, handleReach, moveRect, resizeRect, type AxesGeometry, type Handle, type PxRect } from './frames';
+import { DRAG_THRESHOLD, HANDLES, HANDLES_Z, handleAt, handlePoint, handleReach, moveRect, resizeRect, stackZ, type AxesGeometry, type Handle, type PxRect } from './frames';
 import type { GridScreen } from '../store/controllers';
 import './objects.css';
 
@@ -19,6 +20,8 @@ export interface FrameItem {
   /** unique within the layer */
   key: string;
   rect: PxRect;
+  /** the object's stacking position (its record's `zIndex`) */
+  z?: number;
   selected?: boolean;
   /** the selected frame's handles: white circles to resize, black squares to crop */
   handles?: 'resize' | 'crop';
@@ -47,6 +50,8 @@ export interface FrameLayerProps {
   zoom: number;
   items: FrameItem[];
   testId?: string;
+  /** a class of the layer beside its own, for the kind's looks */
+  class?: string;
   /** A press on an item (after any cell edit is committed); false starts nothing. */
   onPress(key: string, grip: Grip, e: PointerEvent): boolean;
   /** The drag moved: show `d.rect`. */
@@ -134,6 +139,7 @@ export function FrameLayer(p: FrameLayerProps) {
   const { screen } = p;
   const lx = (v: number) => screen.x(v) - screen.left;
   const ly = (v: number) => screen.y(v) - screen.top;
+  const shown = (r: PxRect, x: number, y: number) => !(x + r.w < -20 || y + r.h < -20 || x > screen.width + 20 || y > screen.height + 20);
   const wheel = (e: WheelEvent) => {
     // a frame over the grid scrolls the grid, as the cells under it would
     const sc = layer.current?.closest('.mv-grid')?.querySelector<HTMLElement>('[data-calc-grid]');
@@ -144,7 +150,7 @@ export function FrameLayer(p: FrameLayerProps) {
   return (
     <div
       ref={layer}
-      class="mv-object-layer"
+      class={p.class ? `mv-object-layer ${p.class}` : 'mv-object-layer'}
       data-testid={p.testId}
       style={{ left: `${screen.left}px`, top: `${screen.top}px`, width: `${screen.width}px`, height: `${screen.height}px` }}
     >
@@ -152,8 +158,7 @@ export function FrameLayer(p: FrameLayerProps) {
         const r = item.rect;
         const x = lx(r.x);
         const y = ly(r.y);
-        if (x + r.w < -20 || y + r.h < -20 || x > screen.width + 20 || y > screen.height + 20) return null;
-        const reach = handleReach(r);
+        if (!shown(r, x, y)) return null;
         return (
           <div
             key={item.key}
@@ -163,7 +168,7 @@ export function FrameLayer(p: FrameLayerProps) {
             role="img"
             aria-label={item.label}
             {...item.attrs}
-            style={{ left: `${x}px`, top: `${y}px`, width: `${r.w}px`, height: `${r.h}px` }}
+            style={{ left: `${x}px`, top: `${y}px`, width: `${r.w}px`, height: `${r.h}px`, zIndex: stackZ(item.z) }}
             onPointerDown={(e) => layer.current && startGesture(p, item, null, e, layer.current)}
             onWheel={wheel}
             onDblClick={(e) => {
@@ -172,25 +177,38 @@ export function FrameLayer(p: FrameLayerProps) {
             }}
           >
             <div class="mv-object-content">{item.children}</div>
-            {item.selected && item.handles && (
-              <>
-                <div class="mv-object-frame" />
-                {HANDLES.map((h) => {
-                  const c = handlePoint({ x: 0, y: 0, w: r.w, h: r.h }, h);
-                  return (
-                    <div
-                      key={h}
-                      class={`mv-object-grip mv-grip-${item.handles} mv-g-${h}`}
-                      data-testid={`object-handle-${h}`}
-                      style={{ left: `${c.x - reach}px`, top: `${c.y - reach}px`, width: `${2 * reach}px`, height: `${2 * reach}px` }}
-                      onPointerDown={(e) => layer.current && startGesture(p, item, h, e, layer.current)}
-                    >
-                      <span />
-                    </div>
-                  );
-                })}
-              </>
-            )}
+            {item.selected && item.handles && <div class="mv-object-frame" />}
+          </div>
+        );
+      })}
+      {p.items.map((item) => {
+        // the selected object's handles lie above every object, whichever covers it
+        const r = item.rect;
+        const x = lx(r.x);
+        const y = ly(r.y);
+        if (!item.selected || !item.handles || !shown(r, x, y)) return null;
+        const reach = handleReach(r);
+        return (
+          <div
+            key={`${item.key}-handles`}
+            class="mv-object-handles"
+            data-testid="object-handles"
+            style={{ left: `${x}px`, top: `${y}px`, width: `${r.w}px`, height: `${r.h}px`, zIndex: HANDLES_Z }}
+          >
+            {HANDLES.map((h) => {
+              const c = handlePoint({ x: 0, y: 0, w: r.w, h: r.h }, h);
+              return (
+                <div
+                  key={h}
+                  class={`mv-object-grip mv-grip-${item.handles} mv-g-${h}`}
+                  data-testid={`object-handle-${h}`}
+                  style={{ left: `${c.x - reach}px`, top: `${c.y - reach}px`, width: `${2 * reach}px`, height: `${2 * reach}px` }}
+                  onPointerDown={(e) => layer.current && startGesture(p, item, h, e, layer.current)}
+                >
+                  <span />
+                </div>
+              );
+            })}
           </div>
         );
       })}

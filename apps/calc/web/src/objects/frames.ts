@@ -116,6 +116,18 @@ export function contains(r: PxRect, x: number, y: number): boolean {
   return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
 }
 
+/** The CSS z-index above every drawing object: the selected object's handles. */
+export const HANDLES_Z = 2147483647;
+
+/** The CSS z-index of a drawing object from its stacking position (`zIndex`
+ * of its record, bottom lowest, shared by charts, pictures and slicers):
+ * above 0, where the layers' own marks lie, and below the handles. Objects
+ * of equal positions stack as their layers come: charts, pictures, slicers. */
+export function stackZ(zIndex: number | undefined): number {
+  const z = typeof zIndex === 'number' && Number.isFinite(zIndex) ? Math.floor(zIndex) : 0;
+  return Math.min(Math.max(z, 0), HANDLES_Z - 2) + 1;
+}
+
 /** The topmost (last) item whose rectangle holds the point. */
 export function topmostAt<T extends { rect: PxRect }>(items: readonly T[], x: number, y: number): T | undefined {
   for (let i = items.length - 1; i >= 0; i--) if (contains(items[i].rect, x, y)) return items[i];

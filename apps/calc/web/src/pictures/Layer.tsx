@@ -85,6 +85,7 @@ export function PictureLayer() {
     return {
       key: String(f.picture.id),
       rect: f.rect,
+      z: f.picture.zIndex,
       selected: sel?.id === f.picture.id,
       handles: ctl.cropping ? 'crop' : 'resize',
       label,

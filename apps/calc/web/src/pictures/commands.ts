@@ -1,7 +1,9 @@
 // The picture commands: Insert › Pictures and the Picture Format tab's items
 // (transparency, border colour and weight, Alt Text, arrange, properties,
 // crop). Every item works on the selected picture and gives focus back to
-// the grid.
+// the grid; the arrange items (Bring Forward and its kin, on the chart and
+// slicer tabs too) move whichever drawing object is selected, in the one
+// stacking order of the sheet's charts, pictures and slicers.
 
 import type { Command } from '../views/commands';
 import type { CalcStore } from '../store/store';
@@ -28,7 +30,14 @@ export function pictureCommands(store: CalcStore): Command[] {
     enabled: has,
     pressed: () => ctl().placement() === value,
   });
-  const order = (id: string, to: ZOrder): Command => ({ id, label: `calc.picture.${id}`, run: () => then(ctl().reorder(to)), enabled: has });
+  const stacked = () => store.controllers.pictures.stacked() ?? store.controllers.charts.stacked() ?? store.controllers.slicers.stacked();
+  const arrange = (to: ZOrder): Promise<unknown> | void => {
+    const target = stacked();
+    if (!target) return;
+    if (target.kind === 'picture') return ctl().reorder(to);
+    return store.applyChecked({ type: 'reorderPicture', sheet: target.sheet, id: target.id, to, kind: target.kind });
+  };
+  const order = (id: string, to: ZOrder): Command => ({ id, label: `calc.picture.${id}`, run: () => then(arrange(to)), enabled: () => !!stacked() });
   return [
     { id: 'pictures', label: 'cmd.pictures', title: 'calc.picture.insertTip', run: () => ctl().chooseFile(), enabled: () => !!store.getState().info },
     ...TRANSPARENCIES.map(

@@ -8,6 +8,7 @@
 
 import type { SheetId } from '../protocol/types';
 import type { CalcStore } from '../store/store';
+import type { StackedObject } from '../store/controllers';
 import { FeatureController } from '../store/feature';
 import { anchorRect, rectAnchor, topmostAt, type Crop, type PxRect } from '../objects/frames';
 import {
@@ -298,6 +299,11 @@ export class PictureController extends FeatureController {
 
   dismiss(): void {
     this.deselect();
+  }
+
+  stacked(): StackedObject | null {
+    const p = this.active();
+    return p ? { kind: 'picture', sheet: this.sheet, id: p.id } : null;
   }
 
   /** The selected picture when it is on the active sheet. */

@@ -14,4 +14,4 @@ import { PictureLayer } from './Layer';
 registerCommands(pictureCommands);
 registerController('pictures', (store) => new PictureController(store));
 registerContextualTabs(['pictureFormat'], usePictureTabs);
-registerView('gridLayer', PictureLayer, 10);
+registerView('objectLayer', PictureLayer, 20);

@@ -29,6 +29,8 @@ export interface PictureInfo {
   text?: string;
   /** The relationships it names: a picture's own links under "hlinkClick" and "hlinkHover". */
   links?: PictureLink[];
+  /** The stacking position among the sheet's charts, pictures and slicers (bottom lowest). */
+  zIndex?: number;
   /** Set by the page from the reply's media table: the picture is a drawing object kept from a file. */
   kept?: boolean;
 }

@@ -9,7 +9,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { useGridScreen } from '../objects/screen';
-import { DRAG_THRESHOLD, moveRect, resizeRect, type Handle, type PxRect } from '../objects/frames';
+import { DRAG_THRESHOLD, HANDLES_Z, moveRect, resizeRect, stackZ, type Handle, type PxRect } from '../objects/frames';
 import type { GridScreen } from '../annotations/controller';
 import { slicers, type SlicerController } from './controller';
 import {
@@ -162,79 +162,88 @@ function SlicerBox({ ctl, view, rect, screen, zoom, selected }: BoxProps) {
   };
 
   const label = s.caption || s.name;
+  const left = screen.x(rect.x) - screen.left;
+  const top = screen.y(rect.y) - screen.top;
   return (
-    <div
-      ref={box}
-      class={`mv-slicer${selected ? ' mv-selected' : ''}`}
-      role="group"
-      aria-label={t('calc.slicer.label', { name: s.name })}
-      data-testid="slicer"
-      data-slicer={s.name}
-      data-selected={selected ? '' : undefined}
-      tabIndex={0}
-      style={{
-        left: `${screen.x(rect.x) - screen.left}px`,
-        top: `${screen.y(rect.y) - screen.top}px`,
-        width: `${rect.w}px`,
-        height: `${rect.h}px`,
-        background: colors.background,
-        borderColor: colors.frame,
-      }}
-      onPointerDown={(e) => gesture(e, 'move')}
-      onKeyDown={onKey}
-      onWheel={(e) => e.stopPropagation()}
-    >
-      {captionShown(s) && (
-        <div class="mv-slicer-caption" style={{ color: colors.caption }}>
-          <span class="mv-slicer-title" data-testid="slicer-caption">
-            {label}
-          </span>
-          <button
-            type="button"
-            class="mv-slicer-tool"
-            data-testid="slicer-multi"
-            aria-pressed={multi}
-            title={t('calc.slicer.multiTip')}
-            aria-label={t('calc.slicer.multi')}
-            onPointerDown={(e) => e.stopPropagation()}
-            onClick={() => {
-              ctl.select(sheet, s.id);
-              ctl.toggleMulti(s.id);
-            }}
-          >
-            ☰
-          </button>
-          <button
-            type="button"
-            class="mv-slicer-tool"
-            data-testid="slicer-clear"
-            disabled={everything}
-            title={t('calc.slicer.clearTip')}
-            aria-label={t('calc.slicer.clear')}
-            onPointerDown={(e) => e.stopPropagation()}
-            onClick={() => {
-              ctl.select(sheet, s.id);
-              void ctl.clear(s.id);
-            }}
-          >
-            ⨯
-          </button>
+    <>
+      <div
+        ref={box}
+        class={`mv-slicer${selected ? ' mv-selected' : ''}`}
+        role="group"
+        aria-label={t('calc.slicer.label', { name: s.name })}
+        data-testid="slicer"
+        data-slicer={s.name}
+        data-selected={selected ? '' : undefined}
+        tabIndex={0}
+        style={{
+          left: `${left}px`,
+          top: `${top}px`,
+          width: `${rect.w}px`,
+          height: `${rect.h}px`,
+          zIndex: stackZ(s.zIndex),
+          background: colors.background,
+          borderColor: colors.frame,
+        }}
+        onPointerDown={(e) => gesture(e, 'move')}
+        onKeyDown={onKey}
+        onWheel={(e) => e.stopPropagation()}
+      >
+        {captionShown(s) && (
+          <div class="mv-slicer-caption" style={{ color: colors.caption }}>
+            <span class="mv-slicer-title" data-testid="slicer-caption">
+              {label}
+            </span>
+            <button
+              type="button"
+              class="mv-slicer-tool"
+              data-testid="slicer-multi"
+              aria-pressed={multi}
+              title={t('calc.slicer.multiTip')}
+              aria-label={t('calc.slicer.multi')}
+              onPointerDown={(e) => e.stopPropagation()}
+              onClick={() => {
+                ctl.select(sheet, s.id);
+                ctl.toggleMulti(s.id);
+              }}
+            >
+              ☰
+            </button>
+            <button
+              type="button"
+              class="mv-slicer-tool"
+              data-testid="slicer-clear"
+              disabled={everything}
+              title={t('calc.slicer.clearTip')}
+              aria-label={t('calc.slicer.clear')}
+              onPointerDown={(e) => e.stopPropagation()}
+              onClick={() => {
+                ctl.select(sheet, s.id);
+                void ctl.clear(s.id);
+              }}
+            >
+              ⨯
+            </button>
+          </div>
+        )}
+        <ItemList ctl={ctl} view={view} rect={rect} />
+      </div>
+      {selected && (
+        // the corner handles lie above every drawing object, whichever covers the box
+        <div class="mv-object-handles" style={{ left: `${left}px`, top: `${top}px`, width: `${rect.w}px`, height: `${rect.h}px`, zIndex: HANDLES_Z }}>
+          {CORNERS.map((h) => (
+            <div
+              key={h}
+              class={`mv-slicer-grip mv-g-${h}`}
+              data-testid={`slicer-handle-${h}`}
+              style={{ left: `${(h.includes('w') ? 0 : rect.w) - HIT / 2}px`, top: `${(h.startsWith('n') ? 0 : rect.h) - HIT / 2}px`, width: `${HIT}px`, height: `${HIT}px` }}
+              onPointerDown={(e) => gesture(e, h)}
+            >
+              <span />
+            </div>
+          ))}
         </div>
       )}
-      <ItemList ctl={ctl} view={view} rect={rect} />
-      {selected &&
-        CORNERS.map((h) => (
-          <div
-            key={h}
-            class={`mv-slicer-grip mv-g-${h}`}
-            data-testid={`slicer-handle-${h}`}
-            style={{ left: `${(h.includes('w') ? 0 : rect.w) - HIT / 2}px`, top: `${(h.startsWith('n') ? 0 : rect.h) - HIT / 2}px`, width: `${HIT}px`, height: `${HIT}px` }}
-            onPointerDown={(e) => gesture(e, h)}
-          >
-            <span />
-          </div>
-        ))}
-    </div>
+    </>
   );
 }
 

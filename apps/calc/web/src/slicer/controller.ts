@@ -7,6 +7,7 @@
 
 import type { CalcPatch, SheetId } from '../protocol/types';
 import type { CalcStore } from '../store/store';
+import type { StackedObject } from '../store/controllers';
 import { FeatureController } from '../store/feature';
 import { anchorRect, rectAnchor, type PxRect } from '../objects/frames';
 import { clickSelection, insertAnchor, type SlicerPatch, type SlicerSource, type SlicerView } from './logic';
@@ -94,6 +95,11 @@ export class SlicerController extends FeatureController {
   }
 
   /** The box in sheet pixels: the drag preview, else the anchor on the sheet as laid out now. */
+  stacked(): StackedObject | null {
+    const v = this.active();
+    return v ? { kind: 'slicer', sheet: this.sheet, id: v.slicer.id } : null;
+  }
+
   /** The window rectangles of the sheet's slicers, for placing a new object clear of them. */
   objectRects(sheet: SheetId): PxRect[] {
     return this.of(sheet).map((v) => this.rect(v, sheet));

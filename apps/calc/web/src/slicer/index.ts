@@ -15,4 +15,4 @@ registerCommands(slicerCommands);
 registerController('slicers', (store) => new SlicerController(store));
 registerRibbonControl('slicerControl', SlicerRibbonItem);
 registerContextualTabs(['slicer'], useSlicerTabs);
-registerView('gridLayer', SlicerLayer, 30);
+registerView('objectLayer', SlicerLayer, 30);

@@ -23,6 +23,8 @@ export interface SlicerRecord {
   columns?: number;
   rowHeight?: number;
   anchor: ObjectAnchor;
+  /** The stacking position among the sheet's charts, pictures and slicers (bottom lowest). */
+  zIndex?: number;
 }
 
 export interface SlicerItem {

@@ -50,10 +50,19 @@ export interface TableCompletion {
   insert: string;
 }
 
+/** A drawing object as Bring Forward and its kin name it: its kind, sheet and id. */
+export interface StackedObject {
+  kind: 'chart' | 'picture' | 'slicer';
+  sheet: SheetId;
+  id: number;
+}
+
 /** A feature of floating objects (charts, pictures, slicers). */
 export interface ObjectHooks extends FeatureController {
   /** The window rectangles of the sheet's objects, for placing a new object clear of them. */
   objectRects(sheet: SheetId): { x: number; y: number; w: number; h: number }[];
+  /** The selected object of the feature on the active sheet that the stacking commands move; null when none. */
+  stacked(): StackedObject | null;
 }
 
 /** The pictures as the grid's paste asks of them. */
@@ -149,7 +158,7 @@ export function registerController<K extends keyof Controllers>(key: K, make: (s
 /** The controllers of the keys no feature registers. */
 function idle(): Controllers {
   const none = () => new FeatureController();
-  const objects = (): ObjectHooks => Object.assign(none(), { objectRects: () => [] });
+  const objects = (): ObjectHooks => Object.assign(none(), { objectRects: () => [], stacked: () => null });
   const pivots: PivotHooks = Object.assign(none(), {
     deleteScope: () => ({ whole: [], partial: false }),
     refuseEdit() {},

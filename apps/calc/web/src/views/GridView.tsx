@@ -30,6 +30,9 @@ export function GridView({ commands }: { commands: Map<string, Command> }) {
         <div ref={flashHint} class="mv-flash-hint" data-testid="flash-preview" hidden>
           {t('calc.flash.hint')}
         </div>
+        <div class="mv-object-stack" data-testid="object-stack">
+          <SlotViews slot="objectLayer" />
+        </div>
         <SlotViews slot="gridLayer" />
         <button
           ref={fillOpts}

@@ -1,17 +1,19 @@
 // The places of the window's frame where features show views of their own: a
 // bar below the formula bar, panes beside the grid, status bar items, overlays,
 // dialogs that stand apart from the one-at-a-time dialog router, the layers
-// over the grid and what shows beside the cell editor, and an editor standing
-// in for the formula bar's cell field. A place
+// over the grid (the drawing objects' layers sharing one stacking context, so
+// that their frames interleave by their stacking positions) and what shows
+// beside the cell editor, and an editor standing in for the formula bar's
+// cell field. A place
 // shows its views in the order each names, whichever feature registered first.
 
 import type { ComponentType, VNode } from 'preact';
 import { Ordered } from './ordered';
 
-export type Slot = 'bar' | 'pane' | 'statusStart' | 'status' | 'overlay' | 'dialog' | 'gridLayer' | 'cellEditor';
+export type Slot = 'bar' | 'pane' | 'statusStart' | 'status' | 'overlay' | 'dialog' | 'gridLayer' | 'objectLayer' | 'cellEditor';
 
 const slots = {} as Record<Slot, Ordered<ComponentType>>;
-for (const slot of ['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog', 'gridLayer', 'cellEditor'] as Slot[]) slots[slot] = new Ordered();
+for (const slot of ['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog', 'gridLayer', 'objectLayer', 'cellEditor'] as Slot[]) slots[slot] = new Ordered();
 
 /** Shows `view` at `slot`, among the slot's other views by `order` (the lower first). */
 export function registerView(slot: Slot, view: ComponentType, order: number): void {

@@ -95,7 +95,7 @@ test('pictures: insert, drag, crop a quarter, undo', async () => {
 
   // crop mode: the left handle dragged inwards by 160 px
   await page.click('[data-testid=picture-crop]');
-  await page.waitForSelector('[data-testid=picture] .mv-grip-crop');
+  await page.waitForSelector('[data-testid=picture-layer] [data-testid=object-handles] .mv-grip-crop');
   const grip = await centre(page, '[data-testid=object-handle-w]');
   await drag(page, grip, 160, 0);
   await until(async () => (await backendPictures(shell))[0].crop?.left === 25000, 'cropped', 5000);
@@ -117,7 +117,7 @@ test('pictures: insert, drag, crop a quarter, undo', async () => {
 
   // Escape leaves crop mode, a second one deselects; Delete removes
   await page.keyboard.press('Escape');
-  await until(async () => (await page.$('[data-testid=picture] .mv-grip-resize')) !== null, 'crop mode left');
+  await until(async () => (await page.$('[data-testid=picture-layer] [data-testid=object-handles] .mv-grip-resize')) !== null, 'crop mode left');
   await page.keyboard.press('Escape');
   await until(async () => (await page.$('[data-testid=picture][data-selected]')) === null, 'deselected');
   await page.click('[data-testid=picture]');
@@ -210,6 +210,67 @@ test('pictures: Ctrl+click follows a picture\'s own link', { skip: !existsSync(C
     await until(async () => (await backendPictures(shell)).length === 1, 'the picture back');
     const [back] = await backendPictures(shell);
     assert.deepEqual(back.links, pic.links);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// A file that stacks its picture under its chart shows it under the chart,
+// in the one stacking context of every drawing object; dragged over the
+// chart it stays beneath it (its handles on top) until Bring to Front puts it
+// above, and undo puts it back beneath; the chart's Send to Back puts the
+// chart under it.
+test('pictures: the drawing order of a file holds across charts and pictures', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openCorpusFile(page, shell, 'image06.xlsx');
+    await page.waitForSelector('[data-testid=picture]');
+    await page.waitForSelector('[data-testid=chart-frame]');
+    const z = (selector) => page.$eval(selector, (e) => Number(getComputedStyle(e).zIndex));
+    // both frames in the one stack, the picture below
+    const stacked = await page.$eval('[data-testid=object-stack]', (s) => [!!s.querySelector('[data-testid=picture]'), !!s.querySelector('[data-testid=chart-frame]')]);
+    assert.deepEqual(stacked, [true, true]);
+    assert.ok((await z('[data-testid=picture]')) < (await z('[data-testid=chart-frame]')), 'the picture under the chart');
+    const [before] = await backendPictures(shell);
+    assert.equal(before.zIndex ?? 0, 0);
+
+    // dragged into the chart, the chart still covers it where they overlap
+    const pic = await centre(page, '[data-testid=picture]');
+    const chart = await centre(page, '[data-testid=chart-frame]');
+    await drag(page, pic, chart.x - pic.x, chart.y - pic.y);
+    await until(async () => (await backendPictures(shell))[0].anchor.from.row > 5, 'moved onto the chart', 5000);
+    const on = async () => page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('[data-testid=picture], [data-testid=chart-frame]')?.getAttribute('data-testid'), chart);
+    await until(async () => Math.abs((await centre(page, '[data-testid=picture]')).y - chart.y) < 2, 'drawn on the chart');
+    assert.equal(await on(), 'chart-frame');
+    // the picture is still selected, its handles above the chart
+    await page.waitForSelector('[data-testid=picture][data-selected]');
+    assert.ok((await z('[data-testid=object-handles]')) > (await z('[data-testid=chart-frame]')));
+
+    await page.click('[data-tab=pictureFormat]');
+    await page.click('[data-cmd=bringForwardMenu]');
+    await page.click('.mv-menu [data-id=bringToFront]');
+    await until(async () => (await backendPictures(shell))[0].zIndex === 1, 'brought to front', 5000);
+    await until(async () => (await on()) === 'picture', 'drawn above the chart');
+    // the chart, whose place moved down too, is read again
+    await until(async () => (await z('[data-testid=picture]')) > (await z('[data-testid=chart-frame]')), 'the chart below the picture');
+
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    await until(async () => ((await backendPictures(shell))[0].zIndex ?? 0) === 0, 'the move undone', 5000);
+    await until(async () => (await on()) === 'chart-frame', 'drawn under the chart again');
+
+    // the chart's own Send to Back, on the Chart Format tab, puts it under the picture
+    await page.mouse.click(chart.x - chart.w / 3, chart.y + chart.h / 3);
+    await page.waitForSelector('[data-testid=chart-frame][data-selected]');
+    await page.click('[data-tab=chartFormat]');
+    await page.click('[data-cmd=sendBackwardMenu]');
+    await page.click('.mv-menu [data-id=sendToBack]');
+    const charts = async () => (await ask(shell, { type: 'sheetCharts', sheet: await sheetId(shell) })).charts;
+    await until(async () => ((await charts())[0].zIndex ?? 0) === 0 && (await backendPictures(shell))[0].zIndex === 1, 'the chart sent to back', 5000);
+    await until(async () => (await on()) === 'picture', 'the picture drawn above the chart');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

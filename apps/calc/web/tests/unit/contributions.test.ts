@@ -27,7 +27,7 @@ function record() {
   const paint = { frame: Object.keys(framePaint(store, 1, (k) => k)).sort(), pane: Object.keys(panePaint(store, 1)).sort() };
   const grid = { paint, presses: cellPresses().map((f) => f.name), dropDowns: cellDropDowns().map((f) => f.name), selectAll: selectAllParts().map((f) => f.name) };
   const controllers = Object.entries(store.controllers).map(([key, c]) => `${key} ${typeof c === 'function' ? 'function' : c.constructor.name}`);
-  const slots = Object.fromEntries((['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog', 'gridLayer', 'cellEditor'] as Slot[]).map((s) => [s, slotViews(s).map((v) => v.name)]));
+  const slots = Object.fromEntries((['bar', 'pane', 'statusStart', 'status', 'overlay', 'dialog', 'gridLayer', 'objectLayer', 'cellEditor'] as Slot[]).map((s) => [s, slotViews(s).map((v) => v.name)]));
   return { commands, dialogs, ribbon, menus, controllers, slots, grid };
 }
 

@@ -10,6 +10,8 @@ import {
   nearestEdge,
   rectAnchor,
   resizeRect,
+  stackZ,
+  HANDLES_Z,
   topmostAt,
   type ObjectAnchor,
 } from '../../src/objects/frames';
@@ -79,6 +81,21 @@ describe('handles and hits', () => {
     expect(topmostAt(items, 30, 30)?.id).toBe(2);
     expect(topmostAt(items, 5, 5)?.id).toBe(1);
     expect(topmostAt(items, 90, 90)).toBeUndefined();
+  });
+
+  it('a stacking position gives a CSS z-index above the layers\' marks and below the handles', () => {
+    const cases: [number | undefined, number][] = [
+      [undefined, 1],
+      [0, 1],
+      [4, 5],
+      [2.7, 3],
+      [-3, 1],
+      [Number.NaN, 1],
+      [4294967295, HANDLES_Z - 1],
+    ];
+    for (const [z, css] of cases) expect(stackZ(z), String(z)).toBe(css);
+    // positions keep their order however far apart
+    expect(stackZ(1000)).toBeGreaterThan(stackZ(999));
   });
 });
 

@@ -1,8 +1,11 @@
 // The picture commands: each stores the sheet's new list through the
 // workbook's picture operations (so every picture is checked) and gives back
 // the whole list as it was, its image bytes shared, as "restorePictures",
-// with a patch naming the sheet in pictureSheets.
+// with a patch naming the sheet in pictureSheets. A move in the stacking
+// order adds the restores (and patch members) of the charts and slicers it
+// renumbered.
 #include <algorithm>
+#include <vector>
 
 #include "calc_core/command/pending/pictures.h"
 #include "document/handlers/data_family.h"
@@ -44,6 +47,36 @@ void apply_format(const model_sheet::Workbook& wb, SheetId sheet, Picture& p, co
   else if (f.line)
     p.line = *f.line;
   if (f.transparency) p.transparency = *f.transparency;
+}
+
+// Whether a list's objects hold other stacking positions than before.
+template <class T>
+bool restacked(const std::vector<T>& was, const std::vector<T>& now) {
+  return !std::ranges::equal(was, now, [](const T& a, const T& b) { return a.id == b.id && a.z_index == b.z_index; });
+}
+
+// A move in the stacking order the sheet's charts, pictures and slicers
+// share. The undo restores the pictures (an unknown id or a move that
+// changes nothing still records that step) and each other list the move
+// renumbered.
+Result reorder(CalcDocument& doc, SheetId sheet, const ReorderPicture& c, std::vector<Picture> was) {
+  model_sheet::Workbook& wb = doc.workbook;
+  std::vector<model_sheet::ChartObject> charts_was = wb.charts(sheet);
+  model_sheet::slicer::SlicerState slicers_was = wb.slicer_state();
+  const std::vector<model_sheet::slicer::Slicer> sheet_slicers_was = wb.slicers(sheet);
+  if (auto moved = wb.reorder_object(sheet, c.kind, c.id, c.to); !moved) return refused(std::move(moved.error()));
+  Applied out = pictures_applied(sheet, std::move(was));
+  std::vector<CalcCommand> more;
+  if (restacked(charts_was, wb.charts(sheet))) {
+    more.push_back(inverse::restore_charts(sheet, std::move(charts_was)));
+    out.patch.chart_sheets.push_back(sheet);
+  }
+  if (restacked(sheet_slicers_was, wb.slicers(sheet))) {
+    more.push_back(inverse::restore_slicers(std::move(slicers_was)));
+    out.patch.sheets = doc.sheet_infos();
+  }
+  inverse::append(out.inverse, std::move(more));
+  return out;
 }
 
 }  // namespace
@@ -100,12 +133,7 @@ Result picture_cmd(CalcDocument& doc, const CalcCommand& command) {
       apply_format(wb, sheet, *p, c.format);
       return store(std::move(list));
     }
-    case Kind::ReorderPicture: {
-      // An unknown id or a move that changes nothing still records a step.
-      const ReorderPicture& c = command.get<ReorderPicture>();
-      if (auto moved = wb.reorder_picture(sheet, c.id, c.to); !moved) return refused(std::move(moved.error()));
-      return pictures_applied(sheet, std::move(was));
-    }
+    case Kind::ReorderPicture: return reorder(doc, sheet, command.get<ReorderPicture>(), std::move(was));
     default: return store(command.get<RestorePictures>().pictures);
   }
 }

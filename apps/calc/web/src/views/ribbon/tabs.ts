@@ -137,6 +137,7 @@ export function ribbonTabs(): RibbonTab[] {
       groups: [
         { label: 'calc.group.currentSelection', items: [{ chartControl: 'selection' }, 'chartFormatSelection', 'chartResetStyle'] },
         { label: 'calc.group.shapeStyles', items: ['chartShapeFill', 'chartShapeOutline'] },
+        { label: 'group.arrange', items: [{ menu: 'bringForwardMenu', label: 'calc.picture.bringForward', items: ['bringForward', 'bringToFront'] }, { menu: 'sendBackwardMenu', label: 'calc.picture.sendBackward', items: ['sendBackward', 'sendToBack'] }] },
         { label: 'calc.group.chartSize', items: [{ chartControl: 'size' }] },
       ],
     },
@@ -185,6 +186,7 @@ export function ribbonTabs(): RibbonTab[] {
         { label: 'calc.group.slicer', items: [{ slicerControl: 'caption' }, 'slicerConnections', 'slicerSettings'] },
         { label: 'calc.group.slicerStyles', items: [{ slicerControl: 'gallery' }] },
         { label: 'calc.group.slicerButtons', items: [{ slicerControl: 'buttons' }] },
+        { label: 'group.arrange', items: [{ menu: 'bringForwardMenu', label: 'calc.picture.bringForward', items: ['bringForward', 'bringToFront'] }, { menu: 'sendBackwardMenu', label: 'calc.picture.sendBackward', items: ['sendBackward', 'sendToBack'] }] },
         { label: 'group.size', items: [{ slicerControl: 'size' }] },
       ],
     },

@@ -1,7 +1,7 @@
 // The picture commands: adding a picture, moving or resizing it, removing
-// it, changing its format, moving it in the drawing order, and the
-// inverse-only restore of a sheet's whole list. Pictures are named by their
-// id on the sheet.
+// it, changing its format, moving it (or a chart or slicer) in the drawing
+// order, and the inverse-only restore of a sheet's whole list. Pictures are
+// named by their id on the sheet.
 #pragma once
 
 #include <cstdint>
@@ -80,15 +80,20 @@ struct SetPictureFormat {
                                                     codec::json::required("format", &SetPictureFormat::format));
 };
 
+// Moves one drawing object of the sheet in the stacking order all its
+// charts, pictures and slicers share; `kind` says which list `id` names (a
+// picture when not given).
 struct ReorderPicture {
   std::uint32_t sheet = 0;
   std::uint32_t id = 0;
   pic::ZOrder to = pic::ZOrder::Front;
+  model_sheet::chart::DrawingKind kind = model_sheet::chart::DrawingKind::Picture;
   friend bool operator==(const ReorderPicture&, const ReorderPicture&) = default;
-  static constexpr auto json = codec::json::members("ReorderPicture",
-                                                    codec::json::required("sheet", &ReorderPicture::sheet),
-                                                    codec::json::required("id", &ReorderPicture::id),
-                                                    codec::json::required("to", &ReorderPicture::to));
+  static constexpr auto json = codec::json::members(
+      "ReorderPicture", codec::json::required("sheet", &ReorderPicture::sheet),
+      codec::json::required("id", &ReorderPicture::id), codec::json::required("to", &ReorderPicture::to),
+      codec::json::defaulted("kind", &ReorderPicture::kind, model_sheet::chart::DrawingKind::Picture)
+          .skip_if_default());
 };
 
 // Inverse only: the sheet's whole list as it was, in drawing order. The
