@@ -46,6 +46,9 @@ export function pageCss(widthIn: number, heightIn: number): string {
     `@page { size: ${w}in ${h}in; margin: 0; }`,
     `.mv-print-page { position: relative; width: ${w}in; height: calc(${h}in - 1px); overflow: hidden; background: #fff; color: #000; box-sizing: border-box; page-break-after: always; break-after: page; page-break-inside: avoid; break-inside: avoid; }`,
     '.mv-print-page:last-child { page-break-after: auto; break-after: auto; }',
+    // A page's content in one inline block, which WebKit's paginated layout takes as one piece: the
+    // print then spends far less on the lines of text inside (a fifth of its time on a long sheet).
+    '.mv-page-box { display: inline-block; position: relative; width: 100%; height: 100%; vertical-align: top; }',
     '.mv-calc-table { border-collapse: collapse; table-layout: fixed; font: 11pt Calibri, Carlito, Arial, sans-serif; }',
     '.mv-calc-table td { white-space: nowrap; padding: 0 3px; line-height: 1.1; overflow: hidden; box-sizing: border-box; text-align: left; vertical-align: bottom; }',
     '.mv-calc-table.mv-grid td { border: 1px solid #c8c8c8; }',
@@ -445,7 +448,7 @@ export function printDocument(parts: PrintPart[], o: PrintOptions, job: JobText)
     children.push(body);
     const footer = slotNodes(o.footer, ctx, 'footer', { ...edge, bottom: `${m.footer}in` });
     if (footer) children.push(footer);
-    return { tag: 'div', attrs: { class: 'mv-print-page', 'data-page': String(index + 1) }, children };
+    return { tag: 'div', attrs: { class: 'mv-print-page', 'data-page': String(index + 1) }, children: [{ tag: 'div', attrs: { class: 'mv-page-box' }, children }] };
   };
   return { widthIn, heightIn, css: pageCss(widthIn, heightIn), pageCount: count, page };
 }

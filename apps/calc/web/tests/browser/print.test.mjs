@@ -218,12 +218,23 @@ test('printed pages draw the sheet\'s chart, in the preview and in the pages of 
     assert.match(svg, />north</, 'the category labels');
     await page.screenshot({ path: await artifact('print-chart.png') });
 
-    // The pages mounted for the export hold the chart (the bridge then fails: no display).
+    // The pages mounted for the export hold the chart (the bridge then fails: no display), and
+    // each page's content lies where the page puts it: its box the page's own, the cells at the
+    // page's margins (0.7 in left, 0.75 in top).
     await page.evaluate(() => {
       window.__printCharts = -1;
+      window.__pageGeometry = null;
       new MutationObserver(() => {
         const root = document.getElementById('molvane-print-root');
-        if (root) window.__printCharts = root.querySelectorAll('.mv-print-page svg.mv-chart image').length;
+        if (!root) return;
+        window.__printCharts = root.querySelectorAll('.mv-print-page svg.mv-chart image').length;
+        window.__pageGeometry = [...root.querySelectorAll('.mv-print-page')].map((p) => {
+          const at = p.getBoundingClientRect();
+          const box = p.querySelector('.mv-page-box')?.getBoundingClientRect();
+          const sheet = p.querySelector('.mv-sheet')?.getBoundingClientRect();
+          const round = (n) => Math.round(n * 10) / 10;
+          return box && sheet ? [box.left - at.left, box.top - at.top, box.width - at.width, box.height - at.height, sheet.left - at.left, sheet.top - at.top].map(round) : null;
+        });
       }).observe(document.body, { childList: true });
     });
     await shell.answerDialogs(['/tmp/molvane-print-chart-test.pdf']);
@@ -231,6 +242,7 @@ test('printed pages draw the sheet\'s chart, in the preview and in the pages of 
     await page.waitForSelector('[data-testid=toast]');
     // The chart reaches past the first page's columns: each of the two pages holds its piece.
     assert.equal(await page.evaluate(() => window.__printCharts), 2, 'the exported pages hold the chart');
+    assert.deepEqual(await page.evaluate(() => window.__pageGeometry), [[0, 0, 0, 0, 67.2, 72], [0, 0, 0, 0, 67.2, 72]], 'each page\'s content at its margins');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
