@@ -12,6 +12,7 @@
 #include "chart_json_fuzz.h"
 #include "codec/json.h"
 #include "model_sheet/chart/chart_object.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "fmt_ooxml/chart_color.h"
 #include "fmt_ooxml/relationships.h"
 #include "fmt_xlsx/slicer.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/picture/picture.h"
 #include "model_sheet/pivot/table.h"
