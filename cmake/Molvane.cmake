@@ -29,13 +29,13 @@ function(molvane_corpus_required name count)
     PASS_REGULAR_EXPRESSION " ${count} FAILED TESTS?")
 endfunction()
 
-# molvane_fuzz(NAME SOURCE file.cpp LIBS lib... CORPUS dir)
+# molvane_fuzz(NAME SOURCE file.cpp [more.cpp...] LIBS lib... CORPUS dir)
 # A libFuzzer target (LLVMFuzzerTestOneInput). In the fuzz build it links
 # libFuzzer; in the test build it links a replay driver and CTest runs it over
 # its seed corpus and the saved regression inputs, so every crash once found
 # stays fixed.
 function(molvane_fuzz name)
-  cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCE;LIBS" ${ARGN})
   if(MOLVANE_FUZZ)
     add_executable(${name} ${F_SOURCE})
     target_link_libraries(${name} PRIVATE ${F_LIBS})

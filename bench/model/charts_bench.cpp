@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_model/chart/chart.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace {

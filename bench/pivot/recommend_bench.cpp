@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/pivot/recommend.h"
 #include "model_sheet/workbook/workbook.h"
 

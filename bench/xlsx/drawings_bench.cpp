@@ -24,6 +24,7 @@
 #include "fmt_ooxml/package.h"
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/picture/picture.h"
 #include "rss.h"
 

@@ -40,19 +40,22 @@ struct Col {
   }
   static constexpr auto json = cj::members("Col", cj::required("col", &Col::col), cj::flatten(&Col::info));
 };
+// Described outside the struct: its check reads members, which a static
+// member's initializer inside the struct may not (clang refuses it).
 struct Strict {
   bool a = false;
   std::string b;
   std::vector<std::uint32_t> marks;
-  static constexpr auto json =
-      cj::members("Strict", cj::defaulted("a", &Strict::a), cj::defaulted("b", &Strict::b).skip_if_empty(),
-                  cj::defaulted("marks", &Strict::marks).skip_if_empty())
-          .deny_unknown_fields()
-          .validate([](const Strict& s) -> cj::Status {
-            if (s.a && s.b.empty()) return std::unexpected(cj::errors::custom("a needs b"));
-            return {};
-          });
 };
+constexpr auto json_description(cj::type_t<Strict>) {
+  return cj::members("Strict", cj::defaulted("a", &Strict::a), cj::defaulted("b", &Strict::b).skip_if_empty(),
+                     cj::defaulted("marks", &Strict::marks).skip_if_empty())
+      .deny_unknown_fields()
+      .validate([](const Strict& s) -> cj::Status {
+        if (s.a && s.b.empty()) return std::unexpected(cj::errors::custom("a needs b"));
+        return {};
+      });
+}
 struct Sheet {
   std::vector<Col> cols;
   std::vector<Strict> rows;

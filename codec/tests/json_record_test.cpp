@@ -221,17 +221,21 @@ struct Series {
   static constexpr auto json = cj::members("Series", cj::required("values", &Series::values));
 };
 
+// Described outside the struct: its check reads members, which a static
+// member's initializer inside the struct may not (the type is incomplete
+// there, and clang refuses it).
 struct Strict {
   bool a = false;
   bool b = false;
-  static constexpr auto json =
-      cj::members("Strict", cj::defaulted("a", &Strict::a), cj::defaulted("b", &Strict::b))
-          .deny_unknown_fields()
-          .validate([](const Strict& s) -> cj::Status {
-            if (s.a && s.b) return std::unexpected(cj::errors::custom("a and b exclude each other"));
-            return {};
-          });
 };
+constexpr auto json_description(cj::type_t<Strict>) {
+  return cj::members("Strict", cj::defaulted("a", &Strict::a), cj::defaulted("b", &Strict::b))
+      .deny_unknown_fields()
+      .validate([](const Strict& s) -> cj::Status {
+        if (s.a && s.b) return std::unexpected(cj::errors::custom("a and b exclude each other"));
+        return {};
+      });
+}
 
 // Member names of every form a record's constant names take: one to be
 // escaped, an empty one, a long one, members left out before and between
@@ -639,10 +643,13 @@ namespace cj = codec::json;
 
 // A kind whose description is no record: it is handed the kind's members as
 // one value (the object without its tag, or the elements after the tag).
+// Described outside the struct, as Strict is: its reader writes members.
 struct Counted {
   std::size_t members = 0;
   bool from_array = false;
-  static constexpr auto json = cj::custom<Counted>(
+};
+constexpr auto json_description(cj::type_t<Counted>) {
+  return cj::custom<Counted>(
       "struct Counted",
       [](const cj::Reader&, const cj::Value& v, Counted& out) -> cj::Status {
         if (v.is_object() && v.find("refuse")) return std::unexpected(cj::errors::custom("refused"));
@@ -651,7 +658,7 @@ struct Counted {
         return {};
       },
       [](cj::Writer&, const Counted&) {});
-};
+}
 struct Plain {
   std::uint32_t n = 0;
   static constexpr auto json = cj::members("Plain", cj::required("n", &Plain::n));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model_sheet/chart/chart_object.h"
 #include "reload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "model_sheet/chart/chart_object.h"
 #include "reload.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "fmt_ooxml/package.h"
 #include "fmt_xlsx/read.h"
 #include "fmt_xlsx/write.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/picture/picture.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "peer_run.h"

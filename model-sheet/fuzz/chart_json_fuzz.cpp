@@ -7,40 +7,20 @@
 // read as a stored reference formula.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 #include <string_view>
 
+#include "chart_json_fuzz.h"
 #include "codec/json.h"
 #include "model_sheet/chart/chart_object.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace {
-
 namespace cj = codec::json;
+using chart_json_fuzz::check;
+using chart_json_fuzz::exercise;
 using model_sheet::chart::ChartAnchor;
 using model_sheet::chart::ChartObject;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-template <class T>
-std::optional<T> exercise(std::string_view text, const cj::Value* tree) {
-  auto from_text = cj::read<T>(text);
-  std::expected<T, cj::JsonError> from_buffer = std::unexpected(cj::JsonError{});
-  if (tree) from_buffer = cj::read_value<T>(*tree);
-  if (!from_text) return std::nullopt;
-  check(from_buffer.has_value() && *from_buffer == *from_text);
-  auto written = cj::write(*from_text);
-  check(written.has_value());
-  auto again = cj::read<T>(*written);
-  check(again.has_value());
-  auto rewritten = cj::write(*again);
-  check(rewritten.has_value() && *rewritten == *written);
-  return std::move(*from_text);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto tree = cj::parse(text);
   const cj::Value* parsed = tree ? &*tree : nullptr;
   exercise<ChartAnchor>(text, parsed);
-  exercise<core_model::chart::Chart>(text, parsed);
+  chart_json_fuzz::exercise_chart(text, parsed);
   if (auto object = exercise<ChartObject>(text, parsed)) {
     model_sheet::Workbook wb;
     const engine_formula::SheetId sheet{0};

@@ -19,6 +19,7 @@
 #include "fmt_ooxml/chart_color.h"
 #include "fmt_xlsx/slicer.h"
 #include "fmt_xlsx/xml.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/picture/picture.h"
 
 namespace fmt_xlsx::drawing {

@@ -21,6 +21,7 @@
 #include "fmt_ooxml/relationships.h"
 #include "model_sheet/chart/stacking.h"
 #include "fmt_xlsx/slicer.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/picture/picture.h"
 #include "model_sheet/pivot/table.h"

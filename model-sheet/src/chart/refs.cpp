@@ -8,6 +8,8 @@
 #include "engine_formula/parser/transform.h"
 #include "engine_formula/value/text.h"
 #include "chart/cell_set.h"
+#include "model_sheet/chart/chart_object.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "model_sheet/chart/chart_object.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/numfmt/numfmt.h"
 #include "model_sheet/workbook/workbook.h"
 #include "chart/cell_set.h"

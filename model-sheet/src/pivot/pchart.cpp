@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/numfmt/numfmt.h"
 #include "model_sheet/workbook/workbook.h"

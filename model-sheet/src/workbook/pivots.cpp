@@ -7,6 +7,7 @@
 
 #include "engine_formula/value/error_kind.h"
 #include "engine_formula/value/text.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/workbook/workbook.h"
 #include "workbook/pivots_internal.h"
 #include "workbook/fresh_ids.h"

@@ -1,7 +1,17 @@
-// SheetData's line setters and style lookups, and the shared empty sheet.
+// SheetData's special members, line setters and style lookups, and the
+// shared empty sheet.
 #include "model_sheet/workbook/sheet_data.h"
 
+#include "model_sheet/chart/chart_object.h"
+
 namespace model_sheet {
+
+SheetData::SheetData() = default;
+SheetData::SheetData(const SheetData&) = default;
+SheetData::SheetData(SheetData&&) noexcept = default;
+SheetData& SheetData::operator=(const SheetData&) = default;
+SheetData& SheetData::operator=(SheetData&&) noexcept = default;
+SheetData::~SheetData() = default;
 
 void SheetData::set_col(std::uint32_t col, const ColInfo& info) {
   if (info.is_default()) {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine_formula/value/text.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/condfmt/rules.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/tables/table.h"

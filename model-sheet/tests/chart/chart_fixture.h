@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model_sheet/workbook/workbook.h"
+#include "model_sheet/chart/chart_object.h"
 
 namespace model_sheet::testing {
 

@@ -9,6 +9,7 @@
 
 #include "codec/json.h"
 #include "codec/json/testing.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/workbook/workbook.h"
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "codec/json.h"
+#include "model_sheet/chart/chart_object.h"
+#include "model_sheet/chart/resolve.h"
 #include "model_sheet/workbook/workbook.h"
 
 namespace model_sheet {

@@ -10,6 +10,8 @@
 
 #include "model_sheet/workbook/workbook.h"
 
+#include "model_sheet/chart/chart_object.h"
+
 namespace model_sheet {
 namespace {
 

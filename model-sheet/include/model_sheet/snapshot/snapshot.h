@@ -15,6 +15,7 @@
 #include "codec/json/record.h"
 #include "core_model/color.h"
 #include "engine_formula/engine/cell_content.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
 #include "model_sheet/picture/media_table.h"

@@ -10,7 +10,7 @@
 
 #include "codec/json/record.h"
 #include "model_sheet/annotations/hyperlink.h"
-#include "model_sheet/chart/chart_object.h"
+#include "model_sheet/chart/anchor.h"
 #include "model_sheet/annotations/note.h"
 #include "model_sheet/annotations/person.h"
 #include "model_sheet/annotations/thread.h"
@@ -29,6 +29,13 @@
 #include "model_sheet/tables/table.h"
 
 namespace model_sheet {
+
+// A chart object holds a whole chart model, the heaviest of these records:
+// it is named here only, and the units that read or build chart objects
+// include model_sheet/chart/chart_object.h.
+namespace chart {
+struct ChartObject;
+}  // namespace chart
 
 using annotations::Person;
 using annotations::Thread;

@@ -32,6 +32,15 @@ struct OutlineProps {
 };
 
 struct SheetData {
+  // Made, copied, moved and destroyed in sheet_data.cpp, where the records
+  // only named in object_kinds.h (chart objects) are complete.
+  SheetData();
+  SheetData(const SheetData&);
+  SheetData(SheetData&&) noexcept;
+  SheetData& operator=(const SheetData&);
+  SheetData& operator=(SheetData&&) noexcept;
+  ~SheetData();
+
   // Styles of single cells, with the per-row and per-column counts that give
   // the style extent (CellStyleMap::last_row / last_col).
   CellStyleMap cell_styles;

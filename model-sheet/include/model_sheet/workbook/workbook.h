@@ -20,7 +20,6 @@
 #include "core_model/color.h"
 #include "engine_formula/engine/engine.h"
 #include "engine_formula/value/date_serial.h"
-#include "model_sheet/chart/resolve.h"
 #include "model_sheet/condfmt/validate.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/outline/outline.h"
@@ -35,6 +34,11 @@
 #include "model_sheet/workbook/error.h"
 #include "model_sheet/workbook/object_kinds.h"
 #include "model_sheet/workbook/sheet_data.h"
+
+namespace core_model::chart {
+struct Chart;
+struct ResolvedChart;
+}  // namespace core_model::chart
 
 namespace model_sheet {
 
@@ -92,6 +96,13 @@ struct CellItem {
 };
 
 class Workbook;
+
+// The chart model and what resolving it gives are named only: the units that
+// show, resolve or edit charts include the chart headers.
+namespace chart {
+struct ResolvedRef;
+struct SeriesExtras;
+}  // namespace chart
 
 namespace snapshot {
 struct WorkbookSnapshot;

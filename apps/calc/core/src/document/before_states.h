@@ -12,6 +12,7 @@
 
 #include "calc_core/command/pivots.h"
 #include "calc_core/document/document.h"
+#include "model_sheet/chart/chart_object.h"
 
 namespace calc_core::before {
 

@@ -1,17 +1,17 @@
 // Note, comment, author and hyperlink commands through the document's
-// command road: what each leaves, its refusals, its undo and redo, and the
-// tracking that makes their undo entries, sheet lists and refreshed cells;
-// the two annotation queries with their replies' JSON.
+// command road: what each leaves, its refusals, its undo and redo, the ids
+// of new comments and mentions. The tracking that makes their undo entries,
+// sheet lists and refreshed cells is in annotation_tracking_test.cpp, the
+// annotation queries in annotation_queries_test.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "annotations_fixture.h"
 #include "calc_core/command/all.h"
 #include "describe.h"
-#include "document/handlers.h"
-#include "document/inverse.h"
 #include "doc_support.h"
 #include "handler_support.h"
 #include "undo_cycles.h"
@@ -20,51 +20,10 @@ namespace calc_core {
 namespace {
 
 namespace ann = model_sheet::annotations;
+using testing::annotated_book;
 using testing::at;
 using testing::command;
 using testing::describe;
-using testing::json;
-
-// Sheet1 (0) and Sheet2 (1); on Sheet1 a note by Ann on B2 whose text
-// begins with her name, a hidden note without author on A5, a thread with
-// two replies on C3, a link over D4:E5 shown in the hyperlink look, and
-// the persons Ann and Anna.
-CalcDocument fixture() {
-  CalcDocument doc;
-  EXPECT_TRUE(doc.workbook.add_sheet("Sheet2"));
-  model_sheet::Workbook& wb = doc.workbook;
-  ann::Note b2{1, 1, "Ann", {ann::NoteRun{"Ann:\r\nHello", {}}}, true, ann::NoteBounds{10, -5, 100, 60}};
-  ann::Note a5{4, 0, "", {ann::NoteRun{"plain", {}}}, false, std::nullopt};
-  EXPECT_TRUE(wb.set_notes(SheetId{0}, {b2, a5}));
-  model_sheet::Thread t;
-  t.id = "{T}";
-  t.row = 2;
-  t.col = 2;
-  t.author = ann::Person::make("Bob", "B");
-  t.date = "2024-01-01T00:00:00";
-  t.text = "first";
-  t.replies = {ann::Reply{"{R1}", ann::Person::make("Cy", ""), "d", "one", {}},
-               ann::Reply{"{R2}", ann::Person::make("Cy", ""), "d", "two", {}}};
-  EXPECT_TRUE(wb.set_threads(SheetId{0}, {t}));
-  ann::Hyperlink link{3, 3, 4, 4, ann::LinkTarget{ann::LinkTarget::Url{"https://example.com"}}, "site", std::nullopt};
-  EXPECT_TRUE(wb.set_hyperlinks(SheetId{0}, {link}));
-  model_sheet::CellStyle look;
-  look.font.color = core_model::Color::theme(core_model::ThemeColorSlot::Hyperlink);
-  look.font.underline = core_model::Underline::Single;
-  const StyleId id = wb.intern_style(look);
-  for (std::uint32_t r = 3; r <= 4; ++r)
-    for (std::uint32_t c = 3; c <= 4; ++c) EXPECT_TRUE(wb.set_style(at(0, r, c), id));
-  wb.set_persons({ann::Person::make("Ann", "A"), ann::Person::make("Anna", "")});
-  return doc;
-}
-
-// The sheet's three lists as one JSON text.
-std::string lists(const CalcDocument& doc, std::uint32_t sheet = 0) {
-  const SheetId id{sheet};
-  return json(SheetAnnotations{id, {doc.workbook.notes(id).begin(), doc.workbook.notes(id).end()},
-                               {doc.workbook.threads(id).begin(), doc.workbook.threads(id).end()},
-                               {doc.workbook.hyperlinks(id).begin(), doc.workbook.hyperlinks(id).end()}});
-}
 
 // Commands that change something: each applied, then undone and redone 20
 // times with the workbook as before or after at every step (the style
@@ -89,7 +48,7 @@ TEST(AnnotationCommands, EachUndoesAndRedoesTwentyTimes) {
       {"removeHyperlink", R"({"type":"removeHyperlink","sheet":0,"r0":3,"c0":3,"r1":3,"c1":3})"},
   };
   for (const auto& [what, text] : cases) {
-    CalcDocument doc = fixture();
+    CalcDocument doc = annotated_book();
     testing::expect_cycles(doc, command(text), what, testing::sheets_snapshot);
   }
 }
@@ -207,7 +166,7 @@ TEST(AnnotationCommands, WhatEachCommandLeaves) {
        }},
   };
   for (const Case& c : cases) {
-    CalcDocument doc = fixture();
+    CalcDocument doc = annotated_book();
     auto done = doc.apply(command(c.command));
     ASSERT_TRUE(done) << c.what << ": " << done.error().to_string();
     SCOPED_TRACE(c.what);
@@ -243,7 +202,7 @@ TEST(AnnotationCommands, RefusalsChangeNothing) {
       {R"({"type":"removeHyperlink","sheet":3,"r0":0,"c0":0,"r1":0,"c1":0})", "unknown sheet 3"},
   };
   for (const auto& [text, error] : cases) {
-    CalcDocument doc = fixture();
+    CalcDocument doc = annotated_book();
     const std::string before = testing::snap(doc);
     auto done = doc.apply(command(text));
     ASSERT_FALSE(done) << text;
@@ -265,7 +224,7 @@ TEST(AnnotationCommands, NoChangeGivesTheEmptyCompound) {
       R"({"type":"deleteThread","sheet":1,"r0":0,"c0":0,"r1":9,"c1":9})",
   };
   for (const char* text : cases) {
-    CalcDocument doc = fixture();
+    CalcDocument doc = annotated_book();
     auto done = doc.apply(command(text));
     ASSERT_TRUE(done) << text << ": " << done.error().to_string();
     EXPECT_TRUE(CalcDocument::changed_nothing(*done)) << text << ": " << describe(done->inverse);
@@ -278,7 +237,7 @@ TEST(AnnotationCommands, CommentIdsAreReproducible) {
   const char* add = R"({"type":"addComment","sheet":0,"row":0,"col":0,"text":"t","author":{"name":"a"},"date":"d"})";
   const char* drop = R"({"type":"deleteThread","sheet":0,"r0":0,"c0":0,"r1":0,"c1":0})";
   const char* move = R"({"type":"insertRows","sheet":0,"at":0,"count":1})";
-  CalcDocument doc = fixture();
+  CalcDocument doc = annotated_book();
   ASSERT_TRUE(doc.apply(command(add)));
   const std::string first = doc.workbook.thread_at(at(0, 0, 0))->id;
   ASSERT_TRUE(doc.apply(command(drop)));
@@ -302,7 +261,7 @@ TEST(AnnotationCommands, CommentsInOneCompoundGetTheIdsOfSingleCommands) {
   const CalcCommand move = command(R"({"type":"insertRows","sheet":0,"at":0,"count":1})");
   const std::vector<CalcCommand> members = {add(0, 0), add(0, 1), add(7, 3), add(0, 5)};
   auto prepared = [&] {
-    CalcDocument doc = fixture();
+    CalcDocument doc = annotated_book();
     EXPECT_TRUE(doc.apply(add(0, 0)));
     EXPECT_TRUE(doc.apply(move));  // its id now belongs to A2
     return doc;
@@ -340,7 +299,7 @@ TEST(AnnotationCommands, CommentsInOneCompoundGetTheIdsOfSingleCommands) {
 // Mentions: an unchanged mention keeps its id, a moved one gets a new one,
 // a text without "@" has none.
 TEST(AnnotationCommands, EditKeepsUnmovedMentionIds) {
-  CalcDocument doc = fixture();
+  CalcDocument doc = annotated_book();
   ASSERT_TRUE(doc.apply(command(R"({"type":"editComment","sheet":0,"row":2,"col":2,"id":"{T}","text":"@Ann hi"})")));
   const ann::Mention kept = doc.workbook.thread_at(at(0, 2, 2))->mentions.at(0);
   ASSERT_TRUE(doc.apply(command(R"({"type":"editComment","sheet":0,"row":2,"col":2,"id":"{T}","text":"@Ann ho"})")));
@@ -350,247 +309,5 @@ TEST(AnnotationCommands, EditKeepsUnmovedMentionIds) {
   ASSERT_TRUE(doc.apply(command(R"({"type":"editComment","sheet":0,"row":2,"col":2,"id":"{T}","text":"Ann"})")));
   EXPECT_TRUE(doc.workbook.thread_at(at(0, 2, 2))->mentions.empty());
 }
-
-// ---- tracking --------------------------------------------------------------------------
-
-// The refreshed cells of a patch as "sheet:row,col" texts.
-std::vector<std::string> refreshed(const CalcPatch& patch) {
-  std::vector<std::string> out;
-  for (const SheetCells& s : patch.cells)
-    for (const CellView& v : s.cells)
-      out.push_back(std::to_string(s.sheet.id) + ":" + std::to_string(v.row) + "," + std::to_string(v.col));
-  return out;
-}
-
-TEST(AnnotationTracking, UndoEntriesPatchesAndRefreshedCells) {
-  struct Case {
-    const char* what;
-    const char* command;
-    const char* inverse;
-    std::vector<std::string> cells;
-    std::vector<std::uint32_t> sheets;  // of the patch's annotations records
-    bool persons;
-  };
-  const Case cases[] = {
-      {"a new thread", R"({"type":"addComment","sheet":0,"row":0,"col":0,"text":"t","author":{"name":"a"},"date":"d"})",
-       "restoreAnnotations", {"0:0,0"}, {0}, false},
-      {"resolving refreshes the cell", R"({"type":"resolveThread","sheet":0,"row":2,"col":2,"resolved":true})",
-       "restoreAnnotations", {"0:2,2"}, {0}, false},
-      {"an edited text refreshes no cell", R"({"type":"editComment","sheet":0,"row":2,"col":2,"id":"{T}","text":"x"})",
-       "restoreAnnotations", {}, {0}, false},
-      {"a note replaced by a thread", R"({"type":"convertNotesToComments","sheet":0,"author":{"name":"a"},"date":"d"})",
-       "restoreAnnotations", {"0:1,1", "0:4,0"}, {0}, false},
-      {"a new person", R"({"type":"setUser","name":"Zoe","initials":""})", "restorePersons", {}, {}, true},
-      {"inserted rows: the sheet reloads, no cells", R"({"type":"insertRows","sheet":0,"at":0,"count":2})",
-       "compound[deleteRows;restoreAnnotations;]", {}, {0}, false},
-      {"a whole-column link marks no cell",
-       R"({"type":"setHyperlink","sheet":1,"r0":0,"c0":0,"r1":1048575,"c1":0,"target":{"kind":"url","url":"u"}})",
-       "compound[restoreCols;restoreAnnotations;]", {}, {1}, false},
-      {"a link with a text writes and marks its cells",
-       R"({"type":"setHyperlink","sheet":1,"r0":0,"c0":0,"r1":0,"c1":1,"target":{"kind":"url","url":"u"},"text":"go"})",
-       "compound[restoreStyles;clearRange;restoreAnnotations;]", {"1:0,0", "1:0,1"}, {1},
-       false},
-      {"deleting a sheet with notes", R"({"type":"deleteSheet","sheet":0})", "", {}, {}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CalcDocument doc = fixture();
-    auto done = doc.apply(command(c.command));
-    ASSERT_TRUE(done) << done.error().to_string();
-    if (*c.inverse) {
-      EXPECT_EQ(describe(done->inverse), c.inverse);
-    }
-    std::vector<std::string> cells = refreshed(done->patch);
-    if (std::string(c.what) == "a link with a text writes and marks its cells") {
-      EXPECT_EQ(cells, c.cells);
-      for (const SheetCells& s : done->patch.cells)
-        for (const CellView& v : s.cells) EXPECT_TRUE(v.link);
-    } else {
-      EXPECT_EQ(cells, c.cells);
-    }
-    std::vector<std::uint32_t> sheets;
-    for (const SheetAnnotations& a : done->patch.annotations) sheets.push_back(a.sheet.id);
-    EXPECT_EQ(sheets, c.sheets);
-    EXPECT_EQ(done->patch.persons.has_value(), c.persons);
-  }
-}
-
-// A note moved without a structural edit refreshes its old and new cell;
-// the undo of the restore is the restore of the lists before it.
-TEST(AnnotationTracking, AMovedNoteRefreshesBothCells) {
-  CalcDocument doc = fixture();
-  std::vector<ann::Note> notes(doc.workbook.notes(SheetId{0}).begin(), doc.workbook.notes(SheetId{0}).end());
-  const std::string before = lists(doc);
-  notes[0].col = 7;
-  RestoreAnnotations moved{0, notes, std::nullopt, std::nullopt};
-  auto done = doc.apply(CalcCommand{moved}, true);
-  ASSERT_TRUE(done) << done.error().to_string();
-  EXPECT_EQ(refreshed(done->patch), (std::vector<std::string>{"0:1,1", "0:1,7"}));
-  ASSERT_TRUE(done->inverse);
-  EXPECT_EQ(describe(done->inverse), "restoreAnnotations");
-  ASSERT_TRUE(doc.apply(*done->inverse, true));
-  EXPECT_EQ(lists(doc), before);
-}
-
-// The undo entry of a change to one list carries that list only, so the
-// entries of edits beside many threads stay small.
-TEST(AnnotationTracking, UndoEntriesCarryOnlyTheChangedLists) {
-  CalcDocument doc = fixture();
-  auto done = doc.apply(command(R"({"type":"setNote","sheet":0,"row":9,"col":9,"text":[]})"));
-  ASSERT_TRUE(done && done->inverse);
-  const auto* restore = done->inverse->get_if<RestoreAnnotations>();
-  ASSERT_TRUE(restore);
-  EXPECT_TRUE(restore->notes);
-  EXPECT_FALSE(restore->threads);
-  EXPECT_FALSE(restore->hyperlinks);
-  EXPECT_EQ(command_text(*done->inverse).find("threads"), std::string::npos);
-}
-
-// The lists are shared buffers: a command beside them copies none (its
-// before-state shares them), the undo entry of a note change keeps the very
-// list the sheet held, and undo hands it back; each step of 20 undo/redo
-// cycles leaves the lists as they were after the command or before it.
-TEST(AnnotationTracking, CommandsShareTheListsTheyDoNotChange) {
-  CalcDocument doc = fixture();
-  const model_sheet::SheetData& sheet = doc.workbook.sheet_data(SheetId{0});
-  const model_sheet::SheetData kept = sheet;
-
-  auto typed = doc.apply(command(R"({"type":"setInput","sheet":0,"row":20,"col":0,"input":"x"})"));
-  ASSERT_TRUE(typed && typed->inverse);
-  EXPECT_TRUE(sheet.notes.shares_buffer(kept.notes));
-  EXPECT_TRUE(sheet.threads.shares_buffer(kept.threads));
-  EXPECT_TRUE(sheet.hyperlinks.shares_buffer(kept.hyperlinks));
-  EXPECT_EQ(command_text(*typed->inverse).find("restoreAnnotations"), std::string::npos);
-  EXPECT_TRUE(typed->patch.annotations.empty());
-
-  const std::string before = lists(doc);
-  auto done = doc.apply(command(R"({"type":"setNote","sheet":0,"row":9,"col":9,"text":[{"text":"new"}]})"));
-  ASSERT_TRUE(done && done->inverse);
-  const std::string after = lists(doc);
-  EXPECT_TRUE(sheet.threads.shares_buffer(kept.threads));
-  EXPECT_TRUE(sheet.hyperlinks.shares_buffer(kept.hyperlinks));
-  const auto* restore = done->inverse->get_if<RestoreAnnotations>();
-  ASSERT_TRUE(restore && restore->notes);
-  EXPECT_TRUE(restore->notes->shares_buffer(kept.notes));
-  // The patch hands the page the sheet's own lists.
-  ASSERT_EQ(done->patch.annotations.size(), 1u);
-  EXPECT_TRUE(done->patch.annotations[0].notes.shares_buffer(sheet.notes));
-  EXPECT_TRUE(done->patch.annotations[0].threads.shares_buffer(kept.threads));
-
-  const CalcCommand undo = *done->inverse;
-  const model_sheet::SharedList<ann::Note> changed = sheet.notes;
-  for (int cycle = 0; cycle < 20; ++cycle) {
-    SCOPED_TRACE(cycle);
-    auto undone = doc.apply(undo, true);
-    ASSERT_TRUE(undone && undone->inverse) << (undone ? "" : undone.error().to_string());
-    EXPECT_EQ(lists(doc), before);
-    EXPECT_TRUE(sheet.notes.shares_buffer(kept.notes));
-    EXPECT_TRUE(sheet.threads.shares_buffer(kept.threads));
-    auto redone = doc.apply(*undone->inverse, true);
-    ASSERT_TRUE(redone && redone->inverse);
-    EXPECT_EQ(lists(doc), after);
-    EXPECT_TRUE(sheet.notes.shares_buffer(changed));
-    EXPECT_EQ(command_text(*redone->inverse), command_text(undo));
-  }
-  // The copy taken at the start never saw any of it.
-  EXPECT_EQ(kept.notes.size(), 2u);
-}
-
-// The undo of a sheet deletion brings the sheet back before its lists.
-TEST(AnnotationTracking, SheetDeletionRestoresTheSheetThenItsLists) {
-  CalcDocument doc = fixture();
-  const std::string before = lists(doc);
-  auto done = doc.apply(command(R"({"type":"deleteSheet","sheet":0})"));
-  ASSERT_TRUE(done) << done.error().to_string();
-  const auto* steps = inverse::compound_commands(*done->inverse);
-  ASSERT_TRUE(steps);
-  ASSERT_GE(steps->size(), 2u);
-  EXPECT_EQ(steps->back().kind(), CommandKind::RestoreAnnotations);
-  auto undone = doc.apply(*done->inverse, true);
-  ASSERT_TRUE(undone) << undone.error().to_string();
-  EXPECT_EQ(lists(doc), before);
-}
-
-// The restore itself: all three lists checked before any is stored; a
-// missing sheet takes empty lists only.
-TEST(AnnotationTracking, RestoreAnnotationsRefusesWhole) {
-  CalcDocument doc = fixture();
-  const std::string before = lists(doc);
-  RestoreAnnotations two_notes{0, std::vector<ann::Note>{ann::Note{0, 0}, ann::Note{0, 0}}, {}, {}};
-  auto refused = doc.apply(CalcCommand{two_notes}, true);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().to_string(), "invalid annotation: two notes on one cell");
-  RestoreAnnotations bad_link{0, std::vector<ann::Note>{ann::Note{7, 7}}, {}, std::vector<ann::Hyperlink>{ann::Hyperlink{5, 0, 4, 0}}};
-  refused = doc.apply(CalcCommand{bad_link}, true);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().to_string(), "invalid annotation: invalid hyperlink range");
-  model_sheet::Thread no_id;
-  RestoreAnnotations bad_thread{0, std::vector<ann::Note>{ann::Note{7, 7}}, std::vector<model_sheet::Thread>{no_id}, {}};
-  // The handler alone, without the road's roll-back: the notes stored
-  // before the refused threads are put back.
-  auto handled = handlers::apply_cmd(doc, CalcCommand{bad_thread});
-  ASSERT_FALSE(handled);
-  EXPECT_EQ(handled.error().to_string(), "invalid annotation: comment without id");
-  EXPECT_EQ(lists(doc), before);
-  EXPECT_TRUE(doc.apply(CalcCommand{RestoreAnnotations{5, std::vector<ann::Note>{}, {}, {}}}, true));
-  auto missing = doc.apply(CalcCommand{RestoreAnnotations{5, std::vector<ann::Note>{ann::Note{}}, {}, {}}}, true);
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().to_string(), "unknown sheet 5");
-}
-
-// ---- queries ---------------------------------------------------------------------------
-
-TEST(AnnotationQueries, CellAnnotationsAndAllComments) {
-  CalcDocument doc = fixture();
-  testing::input(doc, at(0, 0, 5), "=hyperlink(\"#Sheet2!A1\",\"go\")");
-  testing::input(doc, at(0, 3, 3), "=HYPERLINK(\"http://covered\")");
-  testing::input(doc, at(0, 1, 5), "=IF(TRUE,HYPERLINK(\"http://nested\"))");
-  auto one = doc.cell_annotations(SheetId{0}, 4, 4, 4, 4);
-  ASSERT_TRUE(one);
-  EXPECT_EQ(json(*one),
-            R"({"sheet":0,"notes":[],"threads":[],"hyperlinks":[{"r0":3,"c0":3,"r1":4,"c1":4,"target":{"kind":"url","url":"https://example.com"},"display":"site"}],"formulaLinks":[]})");
-  auto all = doc.cell_annotations(SheetId{0}, 0, 0, 1048575, 16383);
-  ASSERT_TRUE(all);
-  EXPECT_EQ(all->notes.size(), 2u);
-  EXPECT_EQ(all->threads.size(), 1u);
-  EXPECT_EQ(json(all->formula_links), R"([{"row":0,"col":5,"target":{"kind":"location","location":"Sheet2!A1"}}])");
-  auto beyond = doc.cell_annotations(SheetId{0}, 100, 0, 200, 3);
-  ASSERT_TRUE(beyond);
-  EXPECT_EQ(json(*beyond), R"({"sheet":0,"notes":[],"threads":[],"hyperlinks":[],"formulaLinks":[]})");
-  EXPECT_EQ(doc.cell_annotations(SheetId{0}, 5, 0, 4, 0).error().to_string(), "invalid range");
-  EXPECT_EQ(doc.cell_annotations(SheetId{4}, 0, 0, 0, 0).error().to_string(), "unknown sheet 4");
-
-  auto threads = doc.all_comments(std::nullopt);
-  ASSERT_TRUE(threads);
-  EXPECT_EQ(json(*threads),
-            R"([{"sheet":0,"threads":[{"id":"{T}","row":2,"col":2,"author":{"name":"Bob","initials":"B"},"date":"2024-01-01T00:00:00","text":"first","replies":[{"id":"{R1}","author":{"name":"Cy"},"date":"d","text":"one"},{"id":"{R2}","author":{"name":"Cy"},"date":"d","text":"two"}]}]}])");
-  auto second = doc.all_comments(SheetId{1});
-  ASSERT_TRUE(second);
-  EXPECT_EQ(json(*second), R"([{"sheet":1,"threads":[]}])");
-  EXPECT_FALSE(doc.all_comments(SheetId{9}));
-
-  using Cells = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-  EXPECT_EQ(doc.annotated_cells(RangeRef(SheetId{0}, 0, 0, 9, 9)), (Cells{{1, 1}, {2, 2}, {4, 0}}));
-  EXPECT_EQ(doc.annotated_cells(RangeRef(SheetId{0}, 2, 1, 9, 9)), (Cells{{2, 2}}));
-}
-
-// A cell holding nothing but a note is described by the region snapshot,
-// with its marks.
-TEST(AnnotationQueries, SnapshotDescribesAnnotatedCells) {
-  CalcDocument doc = fixture();
-  testing::input(doc, at(0, 2, 2), "x");
-  auto snap = doc.snapshot(SheetId{0}, 0, 0, 9, 9);
-  ASSERT_TRUE(snap);
-  std::vector<std::string> cells;
-  for (const CellView& v : snap->cells)
-    cells.push_back(std::to_string(v.row) + "," + std::to_string(v.col) + (v.note ? "n" : "") +
-                    (v.comment ? "c" : "") + (v.link ? "l" : ""));
-  EXPECT_EQ(cells, (std::vector<std::string>{"1,1n", "2,2c", "3,3l", "3,4l", "4,0n", "4,3l", "4,4l"}));
-  auto written = doc.snapshot_to_write(SheetId{0}, 0, 0, 9, 9);
-  ASSERT_TRUE(written);
-  auto whole = doc.snapshot(SheetId{0}, 0, 0, 9, 9);
-  EXPECT_EQ(json(written->cells), json(whole->cells));
-}
-
 }  // namespace
 }  // namespace calc_core

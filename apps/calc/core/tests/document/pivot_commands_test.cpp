@@ -2,7 +2,8 @@
 // redone 20 times, failures that change nothing (a refresh of every cache
 // that fails half way, details whose table cannot be made, a fault at every
 // step of the road), the stale marks edits set, restorePivots' patch, and
-// the names of the sheets the commands add.
+// the names of the sheets the commands add. The pivot queries' replies are
+// in pivot_replies_test.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,68 +14,18 @@
 #include "calc_core/command/all.h"
 #include "calc_core/document/pivot_queries.h"
 #include "doc_support.h"
+#include "pivot_book.h"
 #include "document/handlers/pivot_family.h"
 #include "document/road.h"
-#include "model_sheet/snapshot/snapshot.h"
 #include "undo_cycles.h"
 
 namespace calc_core {
 namespace {
 
 using model_sheet::pivot::PivotSource;
+using testing::pivot_snapshot;
+using testing::PivotBook;
 using Host = app_common::Host<CalcDocument>;
-
-std::string snapshot(const CalcDocument& doc) { return model_sheet::snapshot::write(doc.workbook.to_snapshot()); }
-
-// Data!A1:C4 (Region, City, Sales) summed by region on Report!A1, on cache 1.
-struct PivotBook {
-  CalcDocument doc;
-  SheetId data{0};
-  SheetId report;
-
-  PivotBook() {
-    Workbook& wb = doc.workbook;
-    EXPECT_TRUE(wb.rename_sheet(data, "Data"));
-    report = wb.add_sheet("Report")->sheet;
-    const char* cells[][3] = {{"Region", "City", "Sales"}, {"East", "A", "10"}, {"West", "B", "20"}, {"East", "C", "5"}};
-    for (std::uint32_t r = 0; r < 4; ++r)
-      for (std::uint32_t c = 0; c < 3; ++c) put(r, c, cells[r][c]);
-    add_cache(1, PivotSource::range("Data", 0, 0, 3, 2));
-    model_sheet::PivotTable t(1, "PivotTable1", 1, 0, 0);
-    model_sheet::pivot::AxisField row;
-    row.field = 0;
-    t.rows.push_back(row);
-    t.values.push_back(model_sheet::pivot::DataField{"", std::nullopt, {}, 2, model_sheet::pivot::AggFunc::Sum});
-    t.filters.push_back(model_sheet::pivot::PageField{model_sheet::pivot::PageSelection::All{}, 1});
-    EXPECT_TRUE(wb.set_pivots(report, {t}));
-    const std::pair<SheetId, std::uint32_t> one{report, 1};
-    auto rendered = wb.render_pivots(std::span(&one, 1));
-    EXPECT_TRUE(rendered) << rendered.error().to_string();
-  }
-  void put(std::uint32_t r, std::uint32_t c, const std::string& text) {
-    ASSERT_TRUE(doc.workbook.set_input(CellCoord{data, r, c}, text));
-  }
-  void add_cache(std::uint32_t id, PivotSource source) {
-    model_sheet::PivotCache cache;
-    cache.id = id;
-    cache.source = source;
-    if (auto read = doc.workbook.read_pivot_source(source)) {
-      cache.fields = std::move(read->first);
-      cache.records = std::move(read->second);
-    }
-    std::vector<model_sheet::PivotCache> caches = doc.workbook.pivot_caches;
-    caches.push_back(std::move(cache));
-    doc.workbook.set_pivot_caches(std::move(caches));
-  }
-  // The first value cell of the output (row, col).
-  std::pair<std::uint32_t, std::uint32_t> value_cell() const {
-    const auto* out = doc.workbook.pivot_output(1);
-    EXPECT_TRUE(out);
-    for (const auto& cell : out->cells)
-      if (cell.role == model_sheet::pivot::CellRole::Value) return {cell.row, cell.col};
-    return {0, 0};
-  }
-};
 
 TEST(PivotCommands, EachArmCyclesTwentyTimes) {
   struct Case {
@@ -167,10 +118,10 @@ TEST(PivotCommands, AFailedRefreshOfEveryCacheChangesNothing) {
   PivotBook b;
   b.add_cache(2, PivotSource{PivotSource::Name{"Nowhere"}});
   b.put(1, 2, "100");
-  const std::string before = snapshot(b.doc);
+  const std::string before = pivot_snapshot(b.doc);
   auto done = b.doc.apply(CalcCommand{RefreshPivot{}});
   ASSERT_FALSE(done);
-  EXPECT_EQ(snapshot(b.doc), before);
+  EXPECT_EQ(pivot_snapshot(b.doc), before);
   EXPECT_FALSE(b.doc.workbook.pivot_journal.has_value());
 }
 
@@ -178,7 +129,7 @@ TEST(PivotCommands, AFailedRefreshOfEveryCacheChangesNothing) {
 TEST(PivotCommands, FailedDetailsLeaveNoSheet) {
   PivotBook b;
   const auto [row, col] = b.value_cell();
-  const std::string before = snapshot(b.doc);
+  const std::string before = pivot_snapshot(b.doc);
   road::FaultHook seam;
   seam.at = [](CalcDocument&, road::Point p, std::size_t) -> std::optional<CalcError> {
     if (p == road::Point::TableStep) return CalcError::goal_seek("injected");
@@ -189,7 +140,7 @@ TEST(PivotCommands, FailedDetailsLeaveNoSheet) {
   road::fault_hook = nullptr;
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().to_string(), "goal seek: injected");
-  EXPECT_EQ(snapshot(b.doc), before);
+  EXPECT_EQ(pivot_snapshot(b.doc), before);
   EXPECT_EQ(b.doc.workbook.engine.sheet_order().size(), 2u);
 }
 
@@ -200,7 +151,7 @@ TEST(PivotCommands, AFaultAnywhereOnTheRoadChangesNothing) {
     PivotBook b;
     b.put(1, 2, "100");
     Host host(std::move(b.doc), 200);
-    const std::string before = snapshot(host.document());
+    const std::string before = pivot_snapshot(host.document());
     std::size_t calls = 0;
     road::FaultHook seam;
     seam.at = [&](CalcDocument&, road::Point, std::size_t) -> std::optional<CalcError> {
@@ -213,7 +164,7 @@ TEST(PivotCommands, AFaultAnywhereOnTheRoadChangesNothing) {
       EXPECT_GT(fail_at, 3u) << "the road has more points than that";
       break;
     }
-    EXPECT_EQ(snapshot(host.document()), before) << "fault at point " << fail_at;
+    EXPECT_EQ(pivot_snapshot(host.document()), before) << "fault at point " << fail_at;
     EXPECT_EQ(host.undo_depth(), 0u);
     EXPECT_EQ(host.revision(), 0u);
   }
@@ -236,7 +187,7 @@ TEST(PivotCommands, EditsMarkSourcesStale) {
   ASSERT_TRUE(outside);
   EXPECT_FALSE(outside->patch.stale_pivots);
 
-  const std::string before = snapshot(b.doc);
+  const std::string before = pivot_snapshot(b.doc);
   road::FaultHook seam;
   seam.at = [](CalcDocument&, road::Point p, std::size_t) -> std::optional<CalcError> {
     return p == road::Point::Slicers ? std::optional(CalcError::goal_seek("injected")) : std::nullopt;
@@ -245,7 +196,7 @@ TEST(PivotCommands, EditsMarkSourcesStale) {
   auto failed = b.doc.apply(CalcCommand{SetInput{b.data.id, 1, 2, "3"}});
   road::fault_hook = nullptr;
   ASSERT_FALSE(failed);
-  EXPECT_EQ(snapshot(b.doc), before);
+  EXPECT_EQ(pivot_snapshot(b.doc), before);
   EXPECT_FALSE(b.doc.workbook.pivot_caches[0].stale);
 }
 
@@ -357,24 +308,24 @@ TEST(PivotCommands, FieldCommandRefusals) {
   };
   for (const Case& c : cases) {
     PivotBook b;
-    const std::string before = snapshot(b.doc);
+    const std::string before = pivot_snapshot(b.doc);
     auto done = b.doc.apply(c.command);
     ASSERT_FALSE(done) << c.error;
     EXPECT_EQ(done.error().to_string(), c.error);
-    EXPECT_EQ(snapshot(b.doc), before) << c.error;
+    EXPECT_EQ(pivot_snapshot(b.doc), before) << c.error;
   }
 }
 
 // A failed create on a new sheet leaves no sheet behind.
 TEST(PivotCommands, AFailedCreateRemovesItsSheet) {
   PivotBook b;
-  const std::string before = snapshot(b.doc);
+  const std::string before = pivot_snapshot(b.doc);
   model_sheet::pivot::PivotFields f;
   f.rows.emplace_back();
   f.rows.back().field = 9;
   auto done = b.doc.apply(CalcCommand{CreatePivot{PivotSourceSpec::Range{b.data.id, 0, 0, 3, 2}, PivotTarget::NewSheet{}, f}});
   ASSERT_FALSE(done);
-  EXPECT_EQ(snapshot(b.doc), before);
+  EXPECT_EQ(pivot_snapshot(b.doc), before);
 }
 
 // More report filter pages than the cap are refused before any sheet is
@@ -401,124 +352,6 @@ TEST(PivotCommands, ReportFilterPagesAreCapped) {
       EXPECT_EQ(done->patch.activate_sheet, b.doc.workbook.sheet_id("C0"));
     }
   }
-}
-
-// The recommended pivot tables of a source: the proposals in their written
-// form, a one-cell source standing for its region, a source without records
-// giving none, and the source's refusals; none changes the document.
-TEST(PivotReplies, RecommendedPivotTables) {
-  PivotBook b;
-  Workbook& wb = b.doc.workbook;
-  const SheetId sales = wb.add_sheet("Sales")->sheet;
-  const char* regions[] = {"North", "South", "East", "West", "Centre", "Coast"};
-  ASSERT_TRUE(wb.set_input(CellCoord{sales, 0, 0}, "Region"));
-  ASSERT_TRUE(wb.set_input(CellCoord{sales, 0, 1}, "Sales"));
-  for (std::uint32_t i = 0; i < 60; ++i) {
-    ASSERT_TRUE(wb.set_input(CellCoord{sales, i + 1, 0}, regions[i % 6]));
-    ASSERT_TRUE(wb.set_input(CellCoord{sales, i + 1, 1}, std::to_string(i * 10 + 3)));
-  }
-  ASSERT_TRUE(wb.set_input(CellCoord{sales, 0, 4}, "Lone"));
-  ASSERT_TRUE(wb.set_input(CellCoord{sales, 0, 6}, "A"));
-  ASSERT_TRUE(wb.set_input(CellCoord{sales, 1, 6}, "x"));
-  ASSERT_TRUE(wb.set_input(CellCoord{sales, 0, 8}, ""));
-  ASSERT_TRUE(wb.set_input(CellCoord{sales, 1, 8}, "1"));
-  const std::string before = snapshot(b.doc);
-
-  const std::string whole =
-      R"([{"title":"Sum of Sales by Region","fields":{"rows":[{"field":0,"sort":{"kind":"ascending"},)"
-      R"("subtotals":{"kind":"automatic"},"layout":"compact"}],"cols":[],"values":[{"field":1,"func":"sum",)"
-      R"("showAs":{"kind":"normal"}}],"filters":[]},"preview":[["Row Labels","Sum of Sales"],["Centre","3130"],)"
-      R"(["Coast","3230"],["East","2930"],["North","2730"],["South","2830"],["West","3030"],)"
-      R"(["Grand Total","17880"]]}])";
-  const std::uint32_t s = sales.id;
-  struct Case {
-    PivotSourceSpec source;
-    std::string want;
-  } cases[] = {
-      {PivotSourceSpec::Range{s, 0, 0, 60, 1}, whole},
-      {PivotSourceSpec::Range{s, 17, 1, 17, 1}, whole},  // one cell: its region
-      {PivotSourceSpec::Range{s, 0, 4, 0, 4}, "[]"},      // a header without records
-      {PivotSourceSpec::Range{s, 0, 6, 1, 6}, "[]"},      // one text field: no value field
-      {PivotSourceSpec::Range{9, 0, 0, 1, 1}, "unknown sheet 9"},
-      {PivotSourceSpec::Range{s, 2, 0, 1, 1}, "invalid range"},
-      {PivotSourceSpec::Range{s, 0, 0, 1048575, 4}, "range has more than 4194304 cells"},
-      {PivotSourceSpec::Range{s, 0, 7, 1, 8}, "invalid pivot table: the source needs a name in every header cell"},
-      {PivotSourceSpec::Name{"Nowhere"}, "invalid pivot table: the source range does not exist"},
-  };
-  for (const Case& c : cases) {
-    auto got = recommend_pivots(b.doc, c.source);
-    EXPECT_EQ(got ? testing::json(*got) : got.error().to_string(), c.want) << testing::json(c.source);
-  }
-  EXPECT_EQ(snapshot(b.doc), before);
-  EXPECT_EQ(testing::json(PivotRecommendation{"T", {}, {}}),
-            R"({"title":"T","fields":{"rows":[],"cols":[],"values":[],"filters":[]},"preview":[]})");
-}
-
-// The reply records in their written form: members present only when their
-// condition holds, in their order.
-TEST(PivotReplies, GoldenJson) {
-  using model_sheet::pivot::Item;
-  PivotBook b;
-  auto info = pivot_info(b.doc, 1);
-  ASSERT_TRUE(info);
-  info->table.rows.clear();
-  info->table.filters.clear();
-  EXPECT_EQ(testing::json(*info),
-            R"({"sheet":1,"table":{"id":1,"name":"PivotTable1","cacheId":1,"location":{"r0":0,"c0":0,"r1":5,"c1":1},)"
-            R"("rows":[],"cols":[],"filters":[],"values":[{"field":2,"func":"sum","showAs":{"kind":"normal"}}],)"
-            R"("options":{"style":"PivotStyleLight16","valuesIn":"columns","compactRowsIndent":1}},)"
-            R"("source":{"kind":"range","sheet":"Data","r0":0,"c0":0,"r1":3,"c1":2},)"
-            R"("fields":[{"index":0,"name":"Region","kind":"text","items":2,"area":"rows"},)"
-            R"({"index":1,"name":"City","kind":"text","items":3,"area":"filters"},)"
-            R"({"index":2,"name":"Sales","kind":"number","items":3,"value":true}],"captions":["Sum of Sales"]})");
-  PivotInfo full;
-  full.sheet = SheetId{2};
-  full.table = model_sheet::PivotTable(4, "P", 3, 0, 0);
-  full.source = PivotSource{PivotSource::Table{"T"}};
-  full.fields.push_back(PivotFieldInfo{0, "When", model_sheet::pivot::FieldKind::Date, 12, PivotArea::Columns, true,
-                                       "=a*2", model_sheet::pivot::FieldGroup{
-                                                   model_sheet::pivot::GroupKind::Items{{0, 0, 1}}, 1}});
-  full.captions = {"Total"};
-  full.stale = true;
-  full.read_only = true;
-  full.calculated_items.push_back(PivotCalcItemInfo{0, 3, "Both", "=a+b"});
-  const std::string written = testing::json(full);
-  EXPECT_NE(written.find(R"("source":{"kind":"table","name":"T"},"fields":[{"index":0,"name":"When","kind":"date",)"
-                         R"("items":12,"area":"columns","value":true,"formula":"=a*2","group":{"base":1,"kind":"items",)"
-                         R"("map":[0,0,1]}}],"captions":["Total"],"stale":true,"readOnly":true,)"
-                         R"("calculatedItems":[{"field":0,"item":3,"name":"Both","formula":"=a+b"}]})"),
-            std::string::npos)
-      << written;
-
-  auto items = pivot_items(b.doc, 1, 0);
-  ASSERT_TRUE(items);
-  EXPECT_EQ(testing::json(*items), R"([{"index":0,"label":"East","value":{"t":"text","v":"East"},"checked":true,)"
-                                   R"("hasData":true},{"index":1,"label":"West","value":{"t":"text","v":"West"},)"
-                                   R"("checked":true,"hasData":true}])");
-  EXPECT_EQ(testing::json(PivotItemInfo{5, "(blank)", Item(), false, true, false, true}),
-            R"x({"index":5,"label":"(blank)","value":{"t":"blank"},"checked":false,"collapsed":true,)x"
-            R"("hasData":false,"calculated":true})");
-  EXPECT_EQ(pivot_items(b.doc, 1, 3).error().to_string(), "invalid pivot table: no such field");
-  EXPECT_EQ(pivot_items(b.doc, 9, 0).error().to_string(), "unknown pivot table 9");
-
-  auto at = pivot_at(b.doc, b.report, 3, 0);
-  ASSERT_TRUE(at && *at);
-  EXPECT_EQ(testing::json(**at),
-            R"({"id":1,"name":"PivotTable1","cell":{"id":1,"kind":"rowLabel","level":0,"field":0,"item":0}})");
-  // Inside the location, between the report filter and the body: no cell.
-  auto gap = pivot_at(b.doc, b.report, 1, 0);
-  ASSERT_TRUE(gap && *gap);
-  EXPECT_EQ(testing::json(**gap), R"({"id":1,"name":"PivotTable1"})");
-  auto outside = pivot_at(b.doc, b.report, 40, 40);
-  ASSERT_TRUE(outside);
-  EXPECT_FALSE(*outside);
-  EXPECT_EQ(pivot_at(b.doc, SheetId{9}, 0, 0).error().to_string(), "unknown sheet 9");
-
-  const std::vector<PivotSummary> summaries = pivot_summaries(b.doc, b.report);
-  EXPECT_EQ(testing::json(summaries),
-            R"([{"id":1,"name":"PivotTable1","location":{"r0":0,"c0":0,"r1":5,"c1":1},)"
-            R"("table":{"r0":0,"c0":0,"r1":5,"c1":1},"style":"PivotStyleLight16","banded":false,)"
-            R"("rowHeaders":true,"colHeaders":true}])");
 }
 
 }  // namespace

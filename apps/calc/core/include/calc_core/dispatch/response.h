@@ -24,6 +24,7 @@
 #include "codec/json/record.h"
 #include "codec/json/tagged.h"
 #include "core_model/chart/chart.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/chart/resolve.h"
 #include "model_sheet/condfmt/cf_rule.h"
 #include "model_sheet/condfmt/validation.h"

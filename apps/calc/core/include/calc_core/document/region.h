@@ -16,6 +16,7 @@
 #include "codec/json/custom.h"
 #include "codec/json/record.h"
 #include "engine_formula/value/coord.h"
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/protection/protection.h"
 #include "model_sheet/style/cell_style.h"
 #include "model_sheet/workbook/merge.h"

@@ -8,6 +8,7 @@
 #include "calc_core/command/sheets.h"
 #include "document/handlers/pivot_family.h"
 #include "engine_formula/value/text.h"
+#include "model_sheet/chart/chart_object.h"
 
 namespace calc_core::handlers::pivots {
 namespace {
