@@ -640,6 +640,7 @@ TEST(DrawingWrite, KeptObjectsNameTheirRelationshipsAnew) {
   partless.id = 0;
   partless.name = "Partless";
   partless.links[1].part.reset();
+  partless.z_index = static_cast<std::uint32_t>(pictures.size());  // on top: written last
   pictures.push_back(partless);
   ASSERT_TRUE(wb.set_pictures(s, pictures).has_value());
   Package pkg;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/workbook/sheet_data.h"
 
 namespace model_sheet::chart {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/chart/stacking.h"
 #include "model_sheet/workbook/workbook.h"
 #include "workbook/fresh_ids.h"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model_sheet/chart/chart_object.h"
 #include "model_sheet/chart/stacking.h"
 #include "model_sheet/workbook/sheet_data.h"
 #include "model_sheet/workbook/workbook.h"
