@@ -19,6 +19,16 @@ import type { BreakAxis } from '../../grid/marks';
 import { LAST_ROW, LAST_COL, splitState, selRect, rectName, activeCellLabel, gutterLayout, drawGutters, layoutOf, sizeSpacer } from './layout';
 import type { GridParts } from './parts';
 
+// How far the grid scrolls: a margin past the cells loaded so far (the
+// scroll bar's size only: it grows as scrolling reaches its end) and past
+// what scrolling or a revealed cell has grown it to, within the sheet.
+function scrollExtent(ext: { lastRow: number; lastCol: number }, grown: { rows: number; cols: number }): { rows: number; cols: number } {
+  return {
+    rows: Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.rows)),
+    cols: Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.cols)),
+  };
+}
+
 /** Draws the grid on every change and answers the store's questions about the view. */
 export function useGridFrame(parts: GridParts): void {
   const { store, t, root, scroller, canvas, spacer, a11yRow, a11yCell, editorBox, pinchZoom, grown, guide, breakDrag, frame, fillDrag, fillOpts, flashHint, gridBox } = parts;
@@ -37,12 +47,12 @@ export function useGridFrame(parts: GridParts): void {
       // scrollable extent
       const lastVisRow = geo.row.indexAt(L.scrollY + L.height);
       const lastVisCol = geo.col.indexAt(L.scrollX + L.width);
-      if (L.scrollY + L.height >= geo.row.offset(Math.max(200, ext.lastRow + 51, grown.current.rows)) - 4 * geo.row.defaultSize)
+      const near = scrollExtent(ext, grown.current);
+      if (L.scrollY + L.height >= geo.row.offset(near.rows) - 4 * geo.row.defaultSize)
         grown.current.rows = Math.max(grown.current.rows, lastVisRow + 100);
-      if (L.scrollX + L.width >= geo.col.offset(Math.max(30, ext.lastCol + 11, grown.current.cols)) - 2 * geo.col.defaultSize)
+      if (L.scrollX + L.width >= geo.col.offset(near.cols) - 2 * geo.col.defaultSize)
         grown.current.cols = Math.max(grown.current.cols, lastVisCol + 20);
-      const R = Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.current.rows));
-      const C = Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.current.cols));
+      const { rows: R, cols: C } = scrollExtent(ext, grown.current);
       sizeSpacer(spacer.current!, L, geo, R, C);
       const cache = store.cache(sheet);
       const z = (pinchZoom.current ?? store.sheetView().zoom) / 100;
@@ -391,8 +401,8 @@ export function useGridFrame(parts: GridParts): void {
         const geo = store.geometry();
         if (row + 20 >= grown.current.rows) grown.current.rows = Math.max(grown.current.rows, row + 50);
         if (col + 5 >= grown.current.cols) grown.current.cols = Math.max(grown.current.cols, col + 10);
-        const ext = store.usedExtent();
-        sizeSpacer(spacer.current!, L, geo, Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.current.rows)), Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.current.cols)));
+        const { rows, cols } = scrollExtent(store.usedExtent(), grown.current);
+        sizeSpacer(spacer.current!, L, geo, rows, cols);
         const sy = revealScroll(geo.row.offset(row), geo.row.offset(row + 1), L.scrollY, L.height, L.originY, L.frozenH);
         const sx = revealScroll(geo.col.offset(col), geo.col.offset(col + 1), L.scrollX, L.width, L.originX, L.frozenW);
         if (sy !== null) sc.scrollTop = sy;
@@ -455,9 +465,9 @@ export function useGridFrame(parts: GridParts): void {
       const pCol = view.frozenCols > 0 ? Math.max(paneCol, view.leftCol + view.frozenCols) : splitAcross ? paneCol : view.leftCol;
       const top = geo.row.offset(pRow) - (view.frozenRows > 0 ? geo.row.offset(view.topRow + view.frozenRows) : 0);
       const left = geo.col.offset(pCol) - (view.frozenCols > 0 ? geo.col.offset(view.leftCol + view.frozenCols) : 0);
-      const ext = store.usedExtent();
+      const { rows, cols } = scrollExtent(store.usedExtent(), grown.current);
       const L = layoutOf(store, sc);
-      sizeSpacer(spacer.current!, L, geo, Math.min(MAX_ROWS, Math.max(200, ext.lastRow + 51, grown.current.rows)), Math.min(MAX_COLS, Math.max(30, ext.lastCol + 11, grown.current.cols)));
+      sizeSpacer(spacer.current!, L, geo, rows, cols);
       sc.scrollTop = Math.max(0, top);
       sc.scrollLeft = Math.max(0, left);
     });
