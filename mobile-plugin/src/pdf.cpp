@@ -101,9 +101,18 @@ std::expected<PendingPrint, MobilePluginError> begin_print(const StartPrint& sta
   return PendingPrint(std::move(channel), path, started);
 }
 
-std::expected<void, MobilePluginError> PendingPrint::wait(std::chrono::milliseconds limit) {
+std::expected<void, MobilePluginError> PendingPrint::wait(std::chrono::milliseconds limit,
+                                                          const std::function<bool()>& give_up) {
+  const auto deadline = started_ + limit;
+  const auto ended = [&] { return channel_->outcome.has_value() || channel_->closed; };
   std::unique_lock lock(channel_->mutex);
-  channel_->changed.wait_until(lock, started_ + limit, [&] { return channel_->outcome.has_value() || channel_->closed; });
+  if (!give_up) {
+    channel_->changed.wait_until(lock, deadline, ended);
+  } else {
+    while (!ended() && std::chrono::steady_clock::now() < deadline && !give_up())
+      channel_->changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)),
+                                   ended);
+  }
   if (!channel_->outcome) return std::unexpected(MobilePluginError::message("printing to PDF timed out"));
   if (*channel_->outcome) return std::unexpected(MobilePluginError::message(std::move(**channel_->outcome)));
   std::error_code ec;

@@ -256,6 +256,22 @@ TEST(PdfPrint, BegunNowAwaitedLater) {
       EXPECT_EQ(r.error().text(), c.error) << c.what;
     }
   }
+
+  // A print that never reports, awaited by a program that is ending: the
+  // wait gives up long before its limit, as a timeout.
+  PrintReport kept;
+  auto silent = begin_print(
+      [&](const PrintSetup&, PrintReport report) -> std::expected<void, std::string> {
+        kept = std::move(report);
+        return {};
+      },
+      dir.path / "silent.pdf", Paper{210, 297, false});
+  ASSERT_TRUE(silent);
+  int asked = 0;
+  auto r = silent->wait(std::chrono::hours(1), [&] { return ++asked == 3; });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "printing to PDF timed out");
+  EXPECT_EQ(asked, 3);
 }
 
 }  // namespace

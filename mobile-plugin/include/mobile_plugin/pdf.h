@@ -79,8 +79,11 @@ class PendingPrint {
 
   // Waits until `limit` after the print was handed over for its outcome,
   // with the failures of `print_to_pdf`; an outcome that came while nobody
-  // waited is kept. Call it once.
-  [[nodiscard]] std::expected<void, MobilePluginError> wait(std::chrono::milliseconds limit = kPrintLimit);
+  // waited is kept. `give_up`, when given, is asked every 50 ms and ends the
+  // wait as a timeout once it answers true (the program is ending). Call it
+  // once.
+  [[nodiscard]] std::expected<void, MobilePluginError> wait(std::chrono::milliseconds limit = kPrintLimit,
+                                                            const std::function<bool()>& give_up = {});
 
   [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
 

@@ -63,14 +63,15 @@ std::optional<Path> private_folder() {
 // save dialog is open. The folder goes with it, whatever became of the print.
 class AheadPrint {
  public:
-  AheadPrint(Path folder, PendingPrint print) : folder_(std::move(folder)), print_(std::move(print)) {}
+  AheadPrint(App& app, Path folder, PendingPrint print)
+      : app_(app), folder_(std::move(folder)), print_(std::move(print)) {}
   AheadPrint(const AheadPrint&) = delete;
   AheadPrint& operator=(const AheadPrint&) = delete;
   // The folder is removed only once the print has ended (or its wait has),
   // so that nothing writes into it afterwards and the page keeps its pages
   // until then.
   ~AheadPrint() {
-    if (!ended_) (void)print_.wait();
+    if (!ended_) (void)wait();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
@@ -79,12 +80,18 @@ class AheadPrint {
   // false when either failed (the target is then untouched).
   bool move_into(const Path& target) {
     ended_ = true;
-    if (!print_.wait()) return false;
+    if (!wait()) return false;
     auto bytes = read_bytes(print_.path());
     return bytes && app_common::session::replace_file(target, *bytes).has_value();
   }
 
  private:
+  // A program that ends stops waiting: its loop will not finish the print.
+  std::expected<void, MobilePluginError> wait() {
+    return print_.wait(mobile_plugin::pdf::kPrintLimit, [this] { return app_.ending(); });
+  }
+
+  App& app_;
   Path folder_;
   PendingPrint print_;
   bool ended_ = false;
@@ -121,7 +128,7 @@ class OpenExports {
       std::filesystem::remove_all(*folder, ec);
       return;
     }
-    it->second->ahead = std::make_unique<AheadPrint>(std::move(*folder), std::move(*print));
+    it->second->ahead = std::make_unique<AheadPrint>(app, std::move(*folder), std::move(*print));
   }
 
   // Ends the export `entry` of `label`: its print ahead, when one started.

@@ -95,9 +95,18 @@ TEST_F(PdfFixture, ExportFailuresAndCancel) {
 TEST_F(PdfFixture, PagesReadyWhileTheDialogIsOpenPrintAheadIntoAPrivateFile) {
   const auto runtime = dir / "runtime";
   std::filesystem::create_directory(runtime);
-  const char* before = std::getenv("XDG_RUNTIME_DIR");
-  const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
-  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // The runtime folder of this test, the one before given back at the end.
+  struct RuntimeFolder {
+    std::optional<std::string> kept;
+    explicit RuntimeFolder(const std::filesystem::path& folder) {
+      if (const char* before = std::getenv("XDG_RUNTIME_DIR")) kept = before;
+      ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+      if (kept) ::setenv("XDG_RUNTIME_DIR", kept->c_str(), 1);
+      else ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  } runtime_folder(runtime);
 
   const std::string a4 = R"({"widthMm":210,"heightMm":297})";
   enum class Into { Ahead, Target };
@@ -165,9 +174,6 @@ TEST_F(PdfFixture, PagesReadyWhileTheDialogIsOpenPrintAheadIntoAPrivateFile) {
   platform.drain();
   EXPECT_EQ(platform.pdf_jobs.size(), jobs);
   EXPECT_TRUE(std::filesystem::is_empty(runtime));
-
-  if (kept) ::setenv("XDG_RUNTIME_DIR", kept->c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(PdfFixture, SharingCommandsAreUnsupportedOnceThePaperIsGood) {
