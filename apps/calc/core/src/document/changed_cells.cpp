@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -276,6 +278,104 @@ void write_slice(const CalcDocument& doc, SheetId sheet, std::span<const Cell> c
   }
 }
 
+// Closing the parts up in place, once every part is written: each part's
+// bytes move down to where the part before it ends, and its items' places
+// with them. The work is cut into tasks the slices' threads share: the
+// items' shifts, then the bytes in pieces (a sixty-fourth of the text, from
+// 64 KiB to 1 MiB) in the text's order. A piece's target lies below its source, so it may overwrite only
+// the sources of pieces before it; it is written once those have been
+// read. Pieces of parts that moved far (most of them) thus go at once, and
+// those of a part that moved less than a piece go one after another.
+class Closing {
+ public:
+  // Room for the tasks of `slices` (before the threads start: the plan is
+  // made where nothing may throw).
+  explicit Closing(std::span<const Slice> slices) {
+    std::size_t room = 0;
+    for (const Slice& slice : slices) room += slice.room;
+    piece_bytes_ = std::clamp<std::size_t>(room / 64, std::size_t{64} << 10, std::size_t{1} << 20);
+    std::size_t shifts = 0, pieces = 0;
+    for (const Slice& slice : slices) {
+      shifts += (slice.end - slice.first) / kShiftItems + 1;
+      pieces += slice.room / piece_bytes_ + 1;
+    }
+    shifts_.reserve(shifts);
+    pieces_.reserve(pieces);
+    done_ = std::make_unique<std::atomic<bool>[]>(pieces);
+  }
+
+  // Plans the tasks when every part was written and fits its room; whether
+  // it did (else nothing is moved). Run by one thread while the others wait.
+  void plan(std::span<const Slice> slices, std::size_t head) noexcept {
+    for (const Slice& slice : slices)
+      if (slice.error || !slice.written || !slice.rest.empty()) return;
+    std::size_t to = head;
+    for (const Slice& slice : slices) {
+      if (to != slice.at) {
+        for (std::size_t i = slice.first; i < slice.end; i += kShiftItems)
+          shifts_.push_back(Shift{i, std::min(slice.end, i + kShiftItems), slice.at, to});
+        for (std::size_t done = 0; done < slice.copied; done += piece_bytes_)
+          pieces_.push_back(Piece{slice.at + done, to + done, std::min(piece_bytes_, slice.copied - done), 0, 0});
+      }
+      to += slice.copied;
+    }
+    end_ = to;
+    // The pieces whose sources meet each piece's target: sources come in
+    // order without overlap, and so do targets, so both bounds only grow.
+    std::size_t first = 0, last = 0;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+      Piece& piece = pieces_[k];
+      while (first < k && pieces_[first].from + pieces_[first].size <= piece.to) ++first;
+      last = std::max(last, first);
+      while (last < k && pieces_[last].from < piece.to + piece.size) ++last;
+      piece.first_before = first;
+      piece.last_before = last;
+    }
+    closed_ = true;
+  }
+
+  // Takes tasks until none is left.
+  void work(char* bytes, CellViewTexts::Item* items) noexcept {
+    if (!closed_) return;
+    for (std::size_t t; (t = next_.fetch_add(1, std::memory_order_relaxed)) < shifts_.size() + pieces_.size();) {
+      if (t < shifts_.size()) {
+        const Shift& shift = shifts_[t];
+        for (std::size_t i = shift.first; i < shift.end; ++i) items[i].begin = items[i].begin - shift.from + shift.to;
+        continue;
+      }
+      const std::size_t k = t - shifts_.size();
+      const Piece& piece = pieces_[k];
+      for (std::size_t j = piece.first_before; j < piece.last_before; ++j) done_[j].wait(false, std::memory_order_acquire);
+      std::memmove(bytes + piece.to, bytes + piece.from, piece.size);
+      done_[k].store(true, std::memory_order_release);
+      done_[k].notify_all();
+    }
+  }
+
+  bool closed() const noexcept { return closed_; }
+  // Where the closed-up text ends.
+  std::size_t end() const noexcept { return end_; }
+
+ private:
+  static constexpr std::size_t kShiftItems = std::size_t{1} << 18;
+  // The items of cells [first, end), whose places move from `from` to `to`.
+  struct Shift {
+    std::size_t first, end, from, to;
+  };
+  // Bytes moving from `from` to `to`, written once the pieces
+  // [first_before, last_before) have been read.
+  struct Piece {
+    std::size_t from, to, size, first_before, last_before;
+  };
+  std::vector<Shift> shifts_;
+  std::vector<Piece> pieces_;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::atomic<std::size_t> next_{0};
+  std::size_t piece_bytes_;
+  std::size_t end_ = 0;
+  bool closed_ = false;
+};
+
 // The text form of fill_group on slices: false as there.
 template <class Cell>
 bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cell> cells, Known known,
@@ -305,8 +405,16 @@ bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cel
     slice.at = s == 0 ? texts.head : slices[s - 1].at + slices[s - 1].room;
     slice.room = (slice.end - slice.first) * kTextBytes;
   }
-  const auto run = [&](Slice& slice) {
+  Closing closing(slices);
+  const auto plan = [&]() noexcept { closing.plan(slices, texts.head); };
+  std::barrier written(static_cast<std::ptrdiff_t>(count), plan);
+  const auto write = [&](Slice& slice) {
     write_slice(doc, group.sheet, cells, known, bytes.data(), texts.items.data(), slice);
+  };
+  const auto run = [&](Slice& slice) {
+    write(slice);
+    written.arrive_and_wait();
+    closing.work(bytes.data(), texts.items.data());
   };
   {
     std::vector<std::jthread> threads;
@@ -315,7 +423,10 @@ bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cel
       try {
         threads.emplace_back(run, std::ref(slices[s]));
       } catch (const std::system_error&) {
-        run(slices[s]);  // no thread to be had: written here
+        // No thread to be had: the slice is written here, and the closing
+        // is left to the threads there are.
+        write(slices[s]);
+        written.arrive_and_drop();
       }
     }
     run(slices[0]);
@@ -323,30 +434,24 @@ bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cel
   for (const Slice& slice : slices)
     if (slice.error) std::rethrow_exception(slice.error);
   if (!std::ranges::all_of(slices, &Slice::written)) return false;
-  // Each part moves down to where the one before it ends; a part whose
-  // bytes did not all fit its room has the whole text copied into fresh
-  // memory instead.
-  const bool in_place = std::ranges::all_of(slices, [](const Slice& slice) { return slice.rest.empty(); });
-  std::string joined;
-  if (!in_place) {
-    std::size_t total = texts.head;
-    for (const Slice& slice : slices) total += slice.copied + slice.rest.size();
-    joined.reserve(total);
-    codec::memory::prefer_huge_pages(joined);
-    codec::memory::prefer_populated(joined.data(), total);
-    joined.append(bytes, 0, texts.head);
+  if (closing.closed()) {
+    bytes.resize(closing.end());
+    return true;
   }
-  std::size_t end = texts.head;
+  // A part whose bytes did not all fit its room: the parts are copied
+  // together into fresh memory.
+  std::string joined;
+  std::size_t total = texts.head;
+  for (const Slice& slice : slices) total += slice.copied + slice.rest.size();
+  joined.reserve(total);
+  codec::memory::prefer_huge_pages(joined);
+  codec::memory::prefer_populated(joined.data(), total);
+  joined.append(bytes, 0, texts.head);
   for (Slice& slice : slices) {
-    const std::size_t at = in_place ? end : joined.size();
-    if (in_place) {
-      if (at != slice.at) std::memmove(bytes.data() + at, bytes.data() + slice.at, slice.copied);
-      end += slice.copied;
-    } else {
-      joined.append(bytes, slice.at, slice.copied);
-      joined.append(slice.rest);
-      std::string().swap(slice.rest);
-    }
+    const std::size_t at = joined.size();
+    joined.append(bytes, slice.at, slice.copied);
+    joined.append(slice.rest);
+    std::string().swap(slice.rest);
     if (at != slice.at) {
       for (std::size_t i = slice.first; i < slice.end; ++i) {
         CellViewTexts::Item& item = texts.items[i];
@@ -354,10 +459,7 @@ bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cel
       }
     }
   }
-  if (in_place)
-    bytes.resize(end);
-  else
-    bytes.swap(joined);
+  bytes.swap(joined);
   return true;
 }
 

@@ -230,5 +230,41 @@ TEST(PatchText, ViewsWrittenInSlicesAreTheOneThreadViews) {
   }
 }
 
+// The same for a patch long enough that each part is moved in several
+// pieces, each of which waits for those whose bytes its target overwrites
+// (pieces of a part moved farther than their length go beside those
+// before them).
+TEST(PatchText, LongViewsWrittenInSlicesAreTheOneThreadViews) {
+  CalcDocument doc;
+  std::vector<CellCoord> cells;
+  doc.workbook.begin_batch();
+  for (std::uint32_t r = 0; r < 24'000; ++r) {
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      const std::string input = c == 0 ? std::to_string(r * 7) : c == 1 ? "t" + std::to_string(r % 977) : "";
+      if (!input.empty()) (void)doc.workbook.set_input(at(0, r, c), input);
+      cells.push_back(at(0, r, c));
+    }
+  }
+  (void)doc.workbook.end_batch();
+  CalcPatch one;
+  {
+    const SlicedFrom never(std::numeric_limits<std::size_t>::max());
+    one = cells_patch(doc, cells, true);
+  }
+  CalcPatch sliced;
+  {
+    const SlicedFrom always(1);
+    sliced = cells_patch(doc, cells, true);
+  }
+  ASSERT_EQ(one.cells.size(), 1u);
+  ASSERT_EQ(sliced.cells.size(), 1u);
+  const CellViewTexts& a = sliced.cells[0].cells.texts;
+  const CellViewTexts& b = one.cells[0].cells.texts;
+  EXPECT_GT(b.bytes.size(), std::size_t{4} << 20);
+  EXPECT_TRUE(a.bytes == b.bytes);
+  EXPECT_TRUE(a.items == b.items);
+  EXPECT_TRUE(a == b);
+}
+
 }  // namespace
 }  // namespace calc_core
