@@ -13,7 +13,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -195,17 +194,19 @@ void populate_ahead(char* bytes, std::size_t at, std::size_t end, std::size_t& p
 // closed up into one run of bytes. The threads only read the document.
 // Everything a view's writing reads was checked to be left as it is by
 // reading it: the engine's sheet record and its cell index, entries and
-// spill records (lookups only; Engine::value's evaluation-time shortcuts
-// are not set outside a recalculation, and a formula's computed value and
-// text are read, its tree never made), the shared programs a formula text
-// is printed from, the text and array boxes (counted atomically), the sheet
-// data's style map and line records, the style table, the notes, threads,
-// hyperlinks, merges and pivot outputs (searched, never indexed on first
-// use) and the typed-date reading's clock (behind its own lock). Number
-// format codes are parsed into a cache that each thread keeps of its own,
-// and the column widths a view looks up are kept by each thread's own
-// SheetViews. The document holds no conditional-format result or other
-// lazily filled cache that a view reads.
+// spill records (lookups only; the shortcuts Engine::value keeps for a
+// recalculation pass are cleared or out of date once it ends, and are only
+// read; a formula's computed value and text are read, its tree never made),
+// the shared programs a formula's text is printed from, the text and array
+// boxes (counted atomically), the sheet data's style map and line records,
+// the style table, the notes, threads, hyperlinks, merges and pivot outputs
+// (searched, never indexed on first use), the character properties (ICU
+// readers, safe on any thread) and the typed-date reading's clock (behind
+// its own lock). Number format codes are parsed into a cache that each thread
+// keeps of its own, and the column widths a view looks up are kept by each
+// thread's own SheetViews. No conditional-format result or threshold,
+// effective-style cache or interned string is read or filled by a view.
+// The test of the sliced views was also run under a thread checker.
 //
 // From this many cells on (one sheet's group), and with more than one
 // core, the views are written so (set_sliced_views_from).
@@ -422,9 +423,10 @@ bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cel
     for (unsigned s = 1; s < count; ++s) {
       try {
         threads.emplace_back(run, std::ref(slices[s]));
-      } catch (const std::system_error&) {
-        // No thread to be had: the slice is written here, and the closing
-        // is left to the threads there are.
+      } catch (...) {
+        // No thread to be had (nor room to make one): the slice is written
+        // here, and the closing is left to the threads there are, which
+        // would otherwise wait for this one.
         write(slices[s]);
         written.arrive_and_drop();
       }
