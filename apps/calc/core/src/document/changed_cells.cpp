@@ -283,10 +283,11 @@ void write_slice(const CalcDocument& doc, SheetId sheet, std::span<const Cell> c
 // bytes move down to where the part before it ends, and its items' places
 // with them. The work is cut into tasks the slices' threads share: the
 // items' shifts, then the bytes in pieces (a sixty-fourth of the text, from
-// 64 KiB to 1 MiB) in the text's order. A piece's target lies below its source, so it may overwrite only
-// the sources of pieces before it; it is written once those have been
-// read. Pieces of parts that moved far (most of them) thus go at once, and
-// those of a part that moved less than a piece go one after another.
+// 64 KiB to 1 MiB) in the text's order. A piece's target lies below its
+// source, so it may overwrite only the sources of pieces before it; it is
+// written once those have been read. Pieces of parts that moved far (most
+// of them) thus go at once, and those of a part that moved less than a
+// piece go one after another.
 class Closing {
  public:
   // Room for the tasks of `slices` (before the threads start: the plan is
@@ -316,7 +317,8 @@ class Closing {
         for (std::size_t i = slice.first; i < slice.end; i += kShiftItems)
           shifts_.push_back(Shift{i, std::min(slice.end, i + kShiftItems), slice.at, to});
         for (std::size_t done = 0; done < slice.copied; done += piece_bytes_)
-          pieces_.push_back(Piece{slice.at + done, to + done, std::min(piece_bytes_, slice.copied - done), 0, 0});
+          pieces_.push_back(
+              Piece{slice.at + done, to + done, std::min(piece_bytes_, slice.copied - done), 0, 0});
       }
       to += slice.copied;
     }
@@ -338,15 +340,18 @@ class Closing {
   // Takes tasks until none is left.
   void work(char* bytes, CellViewTexts::Item* items) noexcept {
     if (!closed_) return;
-    for (std::size_t t; (t = next_.fetch_add(1, std::memory_order_relaxed)) < shifts_.size() + pieces_.size();) {
+    const std::size_t tasks = shifts_.size() + pieces_.size();
+    for (std::size_t t; (t = next_.fetch_add(1, std::memory_order_relaxed)) < tasks;) {
       if (t < shifts_.size()) {
         const Shift& shift = shifts_[t];
-        for (std::size_t i = shift.first; i < shift.end; ++i) items[i].begin = items[i].begin - shift.from + shift.to;
+        for (std::size_t i = shift.first; i < shift.end; ++i)
+          items[i].begin = items[i].begin - shift.from + shift.to;
         continue;
       }
       const std::size_t k = t - shifts_.size();
       const Piece& piece = pieces_[k];
-      for (std::size_t j = piece.first_before; j < piece.last_before; ++j) done_[j].wait(false, std::memory_order_acquire);
+      for (std::size_t j = piece.first_before; j < piece.last_before; ++j)
+        done_[j].wait(false, std::memory_order_acquire);
       std::memmove(bytes + piece.to, bytes + piece.from, piece.size);
       done_[k].store(true, std::memory_order_release);
       done_[k].notify_all();

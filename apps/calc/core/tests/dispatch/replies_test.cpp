@@ -405,7 +405,8 @@ TEST(DispatchReplies, RepliesWithViewsWrittenInSlicesMatchOneThreads) {
   CalcHost sliced = fresh_host();
   for (const std::string& request : requests) {
     const std::string reply = dispatch(one, request);
-    ASSERT_TRUE(reply.starts_with(R"({"ok":{"type":"patch")")) << request.substr(0, 80) << ": " << reply.substr(0, 200);
+    ASSERT_TRUE(reply.starts_with(R"({"ok":{"type":"patch")"))
+        << request.substr(0, 80) << ": " << reply.substr(0, 200);
     const std::size_t before = set_sliced_views_from(1);
     const std::string in_slices = dispatch(sliced, request);
     set_sliced_views_from(before);

@@ -169,8 +169,8 @@ CalcDocument marked_book(std::mt19937& rng, bool long_text) {
   CalcDocument doc = random_book(rng);
   Workbook& wb = doc.workbook;
   namespace ann = model_sheet::annotations;
-  EXPECT_TRUE(wb.set_hyperlinks(SheetId{0}, {ann::Hyperlink{1, 1, 2, 3, ann::LinkTarget{ann::LinkTarget::Url{"u"}},
-                                                            std::nullopt, std::nullopt}}));
+  const ann::LinkTarget target{ann::LinkTarget::Url{"u"}};
+  EXPECT_TRUE(wb.set_hyperlinks(SheetId{0}, {ann::Hyperlink{1, 1, 2, 3, target, std::nullopt, std::nullopt}}));
   model_sheet::Thread t;
   t.id = "{T}";
   t.row = 4;
