@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "codec/huge_pages.h"
+#include "codec/kept_buffer.h"
 #include "codec/json.h"
 #include "steps.h"
 
@@ -113,8 +114,7 @@ std::string write_reply(std::expected<Response, DispatchError>&& outcome) {
 
 std::string write_reply(const std::expected<Response, DispatchError>& outcome) {
   try {
-    std::string out;
-    out.reserve(first_capacity(outcome));
+    std::string out = codec::memory::reply_buffers().take(first_capacity(outcome));
     codec::memory::prefer_huge_pages(out);
     codec::json::Writer w(out);
     w.begin_object();
@@ -151,5 +151,7 @@ std::string dispatch(CalcHost& host, std::string_view text) {
     return internal_reply(e.what());
   }
 }
+
+void release_reply(std::string&& reply) noexcept { codec::memory::reply_buffers().give_back(std::move(reply)); }
 
 }  // namespace calc_core::dispatch

@@ -13,6 +13,7 @@
 #include <unicode/uchar.h>
 
 #include "codec/huge_pages.h"
+#include "codec/kept_buffer.h"
 #include "codec/json/writer.h"
 #include "document/block_writes.h"
 #include "document/sheet_views.h"
@@ -106,8 +107,7 @@ constexpr std::size_t kViewRoom = 1024;
 // faulted a small page at a time).
 void regrow(std::string& bytes, std::size_t head, std::size_t written, std::size_t views) {
   const std::size_t per_view = (bytes.size() - head) / std::max<std::size_t>(written, 1) + 1;
-  std::string more;
-  more.reserve(bytes.size() + (views - written) * per_view / 8 * 9 + 2 * kViewRoom);
+  std::string more = codec::memory::reply_buffers().take(bytes.size() + (views - written) * per_view / 8 * 9 + 2 * kViewRoom);
   codec::memory::prefer_huge_pages(more);
   more.append(bytes);
   bytes.swap(more);
@@ -139,7 +139,9 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
   if (as_text) {
     texts.head = cells.size() >= kHeadRoomFrom ? kHeadRoom : 0;
     texts.items.reserve(cells.size());
-    texts.bytes.reserve(texts.head + cells.size() * kTextBytes);
+    // The text becomes the reply's buffer: a long one is written where the
+    // last long reply let go was.
+    texts.bytes = codec::memory::reply_buffers().take(texts.head + cells.size() * kTextBytes);
     texts.bytes.assign(texts.head, ' ');
     codec::memory::prefer_huge_pages(texts.bytes);
     codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));

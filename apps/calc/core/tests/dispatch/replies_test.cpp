@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc_core/dispatch/error.h"
+#include "codec/kept_buffer.h"
 #include "file_names.h"
 #include "support.h"
 
@@ -350,6 +351,44 @@ TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
     ASSERT_TRUE(reply.starts_with(R"({"ok":{"type":"patch")")) << c.name << ": " << reply.substr(0, 200);
     EXPECT_EQ(reply, testing::copied_reply(copied, c.request)) << c.name;
   }
+}
+
+// A large reply let go is the buffer of the next large one: a repeated long
+// edit writes into memory already there rather than fresh pages. A chain of
+// long texts down column A, each cell the one above, is rewritten whole by
+// an edit at its head, in a reply past the size the allocator keeps for
+// itself (its views outgrow the room first reserved for them, too).
+TEST(DispatchReplies, ALargeReplyLetGoIsTheNextOnesBuffer) {
+  constexpr std::uint32_t kRows = 60'000;
+  const std::string a(600, 'a');
+  const std::string b(600, 'b');
+  CalcDocument doc;
+  doc.workbook.begin_batch();
+  (void)doc.workbook.set_input({SheetId{0}, 0, 0}, a);
+  for (std::uint32_t r = 1; r < kRows; ++r)
+    (void)doc.workbook.set_input({SheetId{0}, r, 0}, "=A" + std::to_string(r));
+  (void)doc.workbook.end_batch();
+  CalcHost host(std::move(doc), kUndoLimit);
+  codec::memory::KeptBuffer& kept = codec::memory::reply_buffers();
+
+  std::string first = dispatch(host, set_input(0, 0, b));
+  ASSERT_GT(first.size(), codec::memory::KeptBuffer::kFrom);
+  const char* buffer = first.data();
+  const std::size_t size = first.size();
+  release_reply(std::move(first));
+  EXPECT_GT(kept.kept(), size);
+
+  const std::string second = dispatch(host, set_input(0, 0, a));
+  EXPECT_EQ(second.data(), buffer);
+  EXPECT_EQ(kept.kept(), 0u);
+  ASSERT_EQ(second.size(), size);
+  EXPECT_TRUE(second.starts_with(R"({"ok":{"type":"patch")"));
+  EXPECT_TRUE(second.ends_with("}}"));
+  // The last cell's view, with the head's new text.
+  const std::size_t last = second.rfind(R"("row":59999)");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(second.find(a, last), std::string::npos);
+  EXPECT_EQ(second.find(b), std::string::npos);
 }
 
 // Every reply is one object with exactly one member; an error holds exactly
