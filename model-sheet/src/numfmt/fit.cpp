@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "engine_formula/value/utf8.h"
 
@@ -33,6 +35,25 @@ constexpr std::array<double, 0x80> kAsciiUnits = [] {
   for (char32_t c = 0; c < 0x80; ++c) units[c] = char_units(c);
   return units;
 }();
+
+// The same in tenths, each a whole number of them, so that a short ASCII
+// text is measured exactly by integer sums.
+constexpr std::array<std::uint8_t, 0x80> kAsciiTenths = [] {
+  std::array<std::uint8_t, 0x80> tenths{};
+  for (char32_t c = 0; c < 0x80; ++c) tenths[c] = static_cast<std::uint8_t>(char_units(c) * 10 + 0.5);
+  return tenths;
+}();
+
+// The measure of an ASCII text in tenths, or none for any other text.
+std::optional<std::uint32_t> ascii_tenths(std::string_view text) {
+  std::uint32_t sum = 0;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x80) return std::nullopt;
+    sum += kAsciiTenths[byte];
+  }
+  return sum;
+}
 
 }  // namespace
 
@@ -83,7 +104,14 @@ bool number_overflows(double value, const CellText& cell, double width, double f
   // them); scaling by the same factor keeps the order.
   const double scale = scale_of(font_size);
   const double room = width + 0.01;
-  if (cell.text.size() <= 64 && room >= (static_cast<double>(cell.text.size()) * 1.5) * scale) return false;
+  if (cell.text.size() <= 64) {
+    if (room >= (static_cast<double>(cell.text.size()) * 1.5) * scale) return false;
+    // A General number of six digits and more is past that bound in a
+    // column of the default width. Its exact measure: text_units' sum of
+    // the same characters lies far within half a tenth of it.
+    const std::optional<std::uint32_t> tenths = ascii_tenths(cell.text);
+    if (tenths && room >= (*tenths + 0.5) / 10 * scale) return false;
+  }
   if (room >= text_units(cell.text) * scale) return false;
   return fit_number(value, cell, width, font_size).overflows;
 }
