@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <optional>
 
 #include "engine_formula/value/utf8.h"
 
@@ -36,25 +34,6 @@ constexpr std::array<double, 0x80> kAsciiUnits = [] {
   return units;
 }();
 
-// The same in tenths, each a whole number of them, so that a short ASCII
-// text is measured exactly by integer sums.
-constexpr std::array<std::uint8_t, 0x80> kAsciiTenths = [] {
-  std::array<std::uint8_t, 0x80> tenths{};
-  for (char32_t c = 0; c < 0x80; ++c) tenths[c] = static_cast<std::uint8_t>(char_units(c) * 10 + 0.5);
-  return tenths;
-}();
-
-// The measure of an ASCII text in tenths, or none for any other text.
-std::optional<std::uint32_t> ascii_tenths(std::string_view text) {
-  std::uint32_t sum = 0;
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x80) return std::nullopt;
-    sum += kAsciiTenths[byte];
-  }
-  return sum;
-}
-
 }  // namespace
 
 double text_units(std::string_view text) {
@@ -80,39 +59,34 @@ double scale_of(double font_size) { return font_size / 11 >= 0.1 ? font_size / 1
 
 }  // namespace
 
-FittedText fit_number(double value, const CellText& cell, double width, double font_size) {
-  if (cell.overflow) return {cell.text, true};
-  const double scale = scale_of(font_size);
-  const double room = width + 0.01;
-  if (room >= text_units(cell.text) * scale) return {cell.text, false};
-  if (!cell.general) return {cell.text, true};
-  const double budget = std::floor(width / scale);
-  // Clamped before the cast: a NaN or huge width must not reach it.
-  const int n = budget >= 11 ? 11 : budget >= 0 ? static_cast<int>(budget) : 0;
-  for (int count = n; count >= 1; --count) {
-    auto text = engine_formula::numfmt::general_fit(value, static_cast<std::size_t>(count));
-    if (text && room >= text_units(*text) * scale) return {std::move(*text), false};
-  }
-  return {cell.text, true};
-}
-
-bool number_overflows(double value, const CellText& cell, double width, double font_size) {
-  if (cell.overflow) return true;
+bool text_fits(std::string_view text, double width, double font_size) {
   // No character is wider than 1.5 units and none takes less than a byte,
   // so a text of n bytes measures at most 1.5 n (the sum of up to n such
   // small multiples of a tenth errs far below the 0.1 between two of
   // them); scaling by the same factor keeps the order.
   const double scale = scale_of(font_size);
   const double room = width + 0.01;
-  if (cell.text.size() <= 64) {
-    if (room >= (static_cast<double>(cell.text.size()) * 1.5) * scale) return false;
-    // A General number of six digits and more is past that bound in a
-    // column of the default width. Its exact measure: text_units' sum of
-    // the same characters lies far within half a tenth of it.
-    const std::optional<std::uint32_t> tenths = ascii_tenths(cell.text);
-    if (tenths && room >= (*tenths + 0.5) / 10 * scale) return false;
+  if (text.size() <= 64 && room >= (static_cast<double>(text.size()) * 1.5) * scale) return true;
+  return room >= text_units(text) * scale;
+}
+
+FittedText fit_number(double value, const CellText& cell, double width, double font_size) {
+  if (cell.overflow) return {cell.text, true};
+  if (text_fits(cell.text, width, font_size)) return {cell.text, false};
+  if (!cell.general) return {cell.text, true};
+  const double budget = std::floor(width / scale_of(font_size));
+  // Clamped before the cast: a NaN or huge width must not reach it.
+  const int n = budget >= 11 ? 11 : budget >= 0 ? static_cast<int>(budget) : 0;
+  for (int count = n; count >= 1; --count) {
+    auto text = engine_formula::numfmt::general_fit(value, static_cast<std::size_t>(count));
+    if (text && text_fits(*text, width, font_size)) return {std::move(*text), false};
   }
-  if (room >= text_units(cell.text) * scale) return false;
+  return {cell.text, true};
+}
+
+bool number_overflows(double value, const CellText& cell, double width, double font_size) {
+  if (cell.overflow) return true;
+  if (text_fits(cell.text, width, font_size)) return false;
   return fit_number(value, cell, width, font_size).overflows;
 }
 
