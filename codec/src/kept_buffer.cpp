@@ -28,7 +28,8 @@ void free_lazily(std::string& buffer) noexcept {
 
 }  // namespace
 
-std::string KeptBuffer::take(std::size_t capacity, Clock::time_point now) {
+std::string KeptBuffer::take(std::size_t capacity, bool& kept_one, Clock::time_point now) {
+  kept_one = false;
   std::string kept;
   bool idle = false;
   {
@@ -38,7 +39,10 @@ std::string KeptBuffer::take(std::size_t capacity, Clock::time_point now) {
     // large one.
     if (capacity >= kFrom || idle) kept.swap(buffer_);
   }
-  if (!idle && capacity >= kFrom && kept.capacity() >= capacity) return kept;
+  if (!idle && capacity >= kFrom && kept.capacity() >= capacity) {
+    kept_one = true;
+    return kept;
+  }
   std::string().swap(kept);  // freed before the new reservation
   std::string out;
   out.reserve(capacity);

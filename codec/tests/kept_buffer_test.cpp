@@ -30,7 +30,9 @@ TEST(KeptBuffer, ALargeReplyLetGoIsWrittenAgainByTheNextLargeOne) {
   EXPECT_GE(kept.kept(), kLarge);
 
   // Taken again, emptied: its memory still takes writes and reads them back.
-  std::string second = kept.take(kLarge - 100, t0 + std::chrono::seconds(1));
+  bool kept_one = false;
+  std::string second = kept.take(kLarge - 100, kept_one, t0 + std::chrono::seconds(1));
+  EXPECT_TRUE(kept_one);
   EXPECT_EQ(second.data(), at);
   EXPECT_TRUE(second.empty());
   EXPECT_GE(second.capacity(), kLarge);
@@ -55,7 +57,9 @@ TEST(KeptBuffer, HoldsNothingButOneRecentLargeBuffer) {
     SCOPED_TRACE("a larger request frees the kept buffer and gets its own room");
     KeptBuffer kept;
     give_back_written(kept, t0);
-    const std::string bigger = kept.take(2 * kLarge, later(1));
+    bool kept_one = true;
+    const std::string bigger = kept.take(2 * kLarge, kept_one, later(1));
+    EXPECT_FALSE(kept_one);
     EXPECT_GE(bigger.capacity(), 2 * kLarge);
     EXPECT_EQ(kept.kept(), 0u);
   }

@@ -33,7 +33,14 @@ class KeptBuffer {
   // newly reserved one. A kept buffer too small for a request from kFrom
   // on is freed first, so that the two are never held at once. Throws
   // std::bad_alloc as reserve does.
-  [[nodiscard]] std::string take(std::size_t capacity, Clock::time_point now = Clock::now());
+  [[nodiscard]] std::string take(std::size_t capacity, Clock::time_point now = Clock::now()) {
+    bool kept_one = false;
+    return take(capacity, kept_one, now);
+  }
+  // The same, telling in `kept_one` whether the buffer is the kept one,
+  // whose pages are most likely there already (a caller that would fault
+  // fresh pages in ahead of writing them need not).
+  [[nodiscard]] std::string take(std::size_t capacity, bool& kept_one, Clock::time_point now = Clock::now());
 
   // Keeps `buffer`, emptied, for the next take when its capacity lies from
   // kFrom up to kUpTo (freeing the one kept before); frees any other.

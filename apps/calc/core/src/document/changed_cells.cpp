@@ -136,12 +136,15 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
                 bool as_text, std::span<const engine_formula::CellContent* const> known = {}) {
   SheetViews views(doc.workbook, group.sheet);
   CellViewTexts& texts = group.cells.texts;
+  // Whether the text's pages are there already (they are not faulted in
+  // ahead of the writing then).
+  bool warm = false;
   if (as_text) {
     texts.head = cells.size() >= kHeadRoomFrom ? kHeadRoom : 0;
     texts.items.reserve(cells.size());
     // The text becomes the reply's buffer: a long one is written where the
     // last long reply let go was.
-    texts.bytes = codec::memory::reply_buffers().take(texts.head + cells.size() * kTextBytes);
+    texts.bytes = codec::memory::reply_buffers().take(texts.head + cells.size() * kTextBytes, warm);
     texts.bytes.assign(texts.head, ' ');
     codec::memory::prefer_huge_pages(texts.bytes);
     codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));
@@ -166,7 +169,7 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
   // than all at once: the reservation is a guess above what most views
   // take, and a page never written would be faulted in for nothing.
   constexpr std::size_t kPopulateStep = std::size_t{4} << 20;
-  std::size_t populated = 0;
+  std::size_t populated = warm ? texts.bytes.capacity() : 0;
   for (std::size_t i = 0; i < end; ++i) {
     if (as_text && texts.bytes.capacity() - texts.bytes.size() < kViewRoom) {
       regrow(texts.bytes, texts.head, i, end);
