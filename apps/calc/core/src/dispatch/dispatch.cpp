@@ -10,6 +10,7 @@
 #include "codec/huge_pages.h"
 #include "codec/kept_buffer.h"
 #include "codec/json.h"
+#include "document/reply_head.h"
 #include "steps.h"
 
 namespace calc_core::dispatch {
@@ -96,6 +97,7 @@ std::string write_reply(std::expected<Response, DispatchError>&& outcome) {
   // A reply that could not be written is its "internal" text, which holds
   // no views.
   if (!rest.starts_with("{\"ok\":") || at == 0 || at > rest.size()) return rest;
+  set_reply_head(at);
   try {
     if (at <= head) {
       std::memcpy(views.data() + (head - at), rest.data(), at);

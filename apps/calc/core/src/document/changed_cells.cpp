@@ -16,6 +16,7 @@
 #include "codec/kept_buffer.h"
 #include "codec/json/writer.h"
 #include "document/block_writes.h"
+#include "document/reply_head.h"
 #include "document/sheet_views.h"
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/utf8.h"
@@ -113,10 +114,9 @@ void regrow(std::string& bytes, std::size_t head, std::size_t written, std::size
   bytes.swap(more);
 }
 // From this many views on, a group's text keeps room at its head for what a
-// reply writes before it (CellViewTexts::head): the reply then takes the
-// text as its own buffer instead of copying it into fresh memory.
+// reply writes before it (CellViewTexts::head, reply_head()): the reply then
+// takes the text as its own buffer instead of copying it into fresh memory.
 constexpr std::size_t kHeadRoomFrom = 1024;
-constexpr std::size_t kHeadRoom = 4096;
 
 // The views of `cells` (all of one sheet) into `group`, as records or, with
 // `as_text`, as their written bytes; false when a view could not be written
@@ -140,7 +140,7 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
   // ahead of the writing then).
   bool warm = false;
   if (as_text) {
-    texts.head = cells.size() >= kHeadRoomFrom ? kHeadRoom : 0;
+    texts.head = cells.size() >= kHeadRoomFrom ? reply_head() : 0;
     texts.items.reserve(cells.size());
     // The text becomes the reply's buffer: a long one is written where the
     // last long reply let go was.

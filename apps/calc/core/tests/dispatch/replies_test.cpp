@@ -296,7 +296,8 @@ TEST(DispatchReplies, SnapshotListsWholeHiddenRuns) {
 // A reply whose patch holds a long group of written views takes that
 // group's text as its own buffer and writes the rest around it: its bytes
 // are those of the writer that copies every view, whether what comes before
-// the group fits the room at its head or not, for a group no longer in one
+// the group fits the room at its head or not (or fills it exactly, as in a
+// reply of the same form as the one before), for a group no longer in one
 // run, a sheet list ahead of the cells, a group whose text outgrew its
 // room, and a reply with no long group.
 TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
@@ -335,6 +336,8 @@ TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
   // In turn on the same two hosts, each request changing both alike.
   const Case cases[] = {
       {"the head of a chain", testing::apply_request(set(0, 0, "5"))},
+      // Its room at the head now exactly what the reply before wrote there.
+      {"the head of a chain again", testing::apply_request(set(0, 0, "9"))},
       {"its undo", R"({"type":"undo"})"},
       {"both heads, the longer chain's first", compound({set(1, 0, "3"), set(0, 0, "4")})},
       {"both heads, the shorter chain's first", compound({set(0, 0, "6"), set(1, 0, "2")})},
