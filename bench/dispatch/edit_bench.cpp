@@ -44,7 +44,9 @@ void report(benchmark::State& state, std::size_t bytes, std::size_t cells, const
 }
 
 // The page faults of the process so far: a request that writes its reply
-// into fresh memory faults each of its pages in.
+// into fresh memory faults each of its pages in. A benchmark's counter is
+// their count a request over its run, the first request (which faults in
+// what the later ones reuse) included.
 double page_faults() {
   rusage usage{};
   (void)getrusage(RUSAGE_SELF, &usage);
