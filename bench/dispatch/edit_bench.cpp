@@ -4,6 +4,8 @@
 // beside its aim.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <string>
 
@@ -15,6 +17,7 @@ using calc_core::CalcDocument;
 using calc_core::SheetId;
 using calc_core::dispatch::CalcHost;
 using calc_core::dispatch::dispatch;
+using calc_core::dispatch::release_reply;
 
 constexpr std::uint32_t kChainRows = 100'000;
 
@@ -40,6 +43,16 @@ void report(benchmark::State& state, std::size_t bytes, std::size_t cells, const
   state.SetLabel(aim);
 }
 
+// The page faults of the process so far: a request that writes its reply
+// into fresh memory faults each of its pages in. A benchmark's counter is
+// their count a request over its run, the first request (which faults in
+// what the later ones reuse) included.
+double page_faults() {
+  rusage usage{};
+  (void)getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 // The aim of a chain's edit: 30 ms at 100,000 rows, and a longer chain no
 // dearer a cell (four times as long, four times the time).
 std::string chain_aim(std::uint32_t rows, int requests) {
@@ -48,17 +61,21 @@ std::string chain_aim(std::uint32_t rows, int requests) {
 }
 
 // setInput at the head of the chain: every one of its cells changes and is
-// in the reply.
+// in the reply. Each reply is let go through release_reply, as the program
+// lets a reply go once it has been sent.
 void BM_DispatchSetInputChainHead(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   CalcHost host(chain_document(rows), calc_core::dispatch::kUndoLimit);
   std::uint32_t i = 2;
   std::size_t bytes = 0;
+  const double faults = page_faults();
   for (auto _ : state) {
     std::string reply = dispatch(host, set_head(i++));
     bytes = reply.size();
     benchmark::DoNotOptimize(reply);
+    release_reply(std::move(reply));
   }
+  state.counters["page_faults"] = benchmark::Counter(page_faults() - faults, benchmark::Counter::kAvgIterations);
   report(state, bytes, rows, chain_aim(rows, 1).c_str());
 }
 BENCHMARK(BM_DispatchSetInputChainHead)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
@@ -75,17 +92,19 @@ void BM_DispatchUndoRedoChainHead(benchmark::State& state) {
   (void)dispatch(host, set_head(7));
   std::size_t bytes = 0;
   Clock::duration undo{}, redo{};
+  const double faults = page_faults();
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     {
       std::string a = dispatch(host, R"({"type":"undo"})");
       benchmark::DoNotOptimize(a);
+      release_reply(std::move(a));
     }
     const Clock::time_point between = Clock::now();
     std::string b = dispatch(host, R"({"type":"redo"})");
     bytes = b.size();
     benchmark::DoNotOptimize(b);
-    b = std::string();
+    release_reply(std::move(b));
     undo += between - start;
     redo += Clock::now() - between;
   }
@@ -94,6 +113,7 @@ void BM_DispatchUndoRedoChainHead(benchmark::State& state) {
     return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count() /
                               static_cast<double>(state.iterations()));
   };
+  state.counters["page_faults"] = benchmark::Counter(page_faults() - faults, benchmark::Counter::kAvgIterations);
   state.counters["undo_ms"] = ms(undo);
   state.counters["redo_ms"] = ms(redo);
 }

@@ -59,32 +59,34 @@ double scale_of(double font_size) { return font_size / 11 >= 0.1 ? font_size / 1
 
 }  // namespace
 
-FittedText fit_number(double value, const CellText& cell, double width, double font_size) {
-  if (cell.overflow) return {cell.text, true};
-  const double scale = scale_of(font_size);
-  const double room = width + 0.01;
-  if (room >= text_units(cell.text) * scale) return {cell.text, false};
-  if (!cell.general) return {cell.text, true};
-  const double budget = std::floor(width / scale);
-  // Clamped before the cast: a NaN or huge width must not reach it.
-  const int n = budget >= 11 ? 11 : budget >= 0 ? static_cast<int>(budget) : 0;
-  for (int count = n; count >= 1; --count) {
-    auto text = engine_formula::numfmt::general_fit(value, static_cast<std::size_t>(count));
-    if (text && room >= text_units(*text) * scale) return {std::move(*text), false};
-  }
-  return {cell.text, true};
-}
-
-bool number_overflows(double value, const CellText& cell, double width, double font_size) {
-  if (cell.overflow) return true;
+bool text_fits(std::string_view text, double width, double font_size) {
   // No character is wider than 1.5 units and none takes less than a byte,
   // so a text of n bytes measures at most 1.5 n (the sum of up to n such
   // small multiples of a tenth errs far below the 0.1 between two of
   // them); scaling by the same factor keeps the order.
   const double scale = scale_of(font_size);
   const double room = width + 0.01;
-  if (cell.text.size() <= 64 && room >= (static_cast<double>(cell.text.size()) * 1.5) * scale) return false;
-  if (room >= text_units(cell.text) * scale) return false;
+  if (text.size() <= 64 && room >= (static_cast<double>(text.size()) * 1.5) * scale) return true;
+  return room >= text_units(text) * scale;
+}
+
+FittedText fit_number(double value, const CellText& cell, double width, double font_size) {
+  if (cell.overflow) return {cell.text, true};
+  if (text_fits(cell.text, width, font_size)) return {cell.text, false};
+  if (!cell.general) return {cell.text, true};
+  const double budget = std::floor(width / scale_of(font_size));
+  // Clamped before the cast: a NaN or huge width must not reach it.
+  const int n = budget >= 11 ? 11 : budget >= 0 ? static_cast<int>(budget) : 0;
+  for (int count = n; count >= 1; --count) {
+    auto text = engine_formula::numfmt::general_fit(value, static_cast<std::size_t>(count));
+    if (text && text_fits(*text, width, font_size)) return {std::move(*text), false};
+  }
+  return {cell.text, true};
+}
+
+bool number_overflows(double value, const CellText& cell, double width, double font_size) {
+  if (cell.overflow) return true;
+  if (text_fits(cell.text, width, font_size)) return false;
   return fit_number(value, cell, width, font_size).overflows;
 }
 

@@ -9,6 +9,7 @@
 #include "calc_shell/config.h"
 #include "calc_shell/origin.h"
 #include "calc_shell/shim.h"
+#include "codec/kept_buffer.h"
 
 namespace calc_shell {
 
@@ -208,6 +209,9 @@ void App::on_invoke(const std::string& label, const std::string& page_uri, const
   parts_.invoke(Call{this, label, std::move(parsed->cmd), std::move(args)},
                 [this, platform, shared](Reply reply) {
                   std::string text = reply_text(reply);
+                  // A long answer (a document's patch of many cells) is
+                  // written out: its buffer serves the next long one.
+                  if (reply && reply->is_string()) codec::memory::reply_buffers().give_back(std::move(reply->as_string()));
                   if (on_main_thread()) {
                     (*shared)(std::move(text));
                     return;

@@ -63,6 +63,12 @@ std::optional<std::string> edit_input(std::optional<std::string_view> code, doub
 // 1.5, capitals 1.2, digits and the rest 1.0).
 double text_units(std::string_view text);
 
+// Whether the text as it is fits `width` digit units at a font size in
+// points (what fit_number asks first). It reads nothing but the measures of
+// the text's characters in order: two texts whose characters measure alike
+// one by one (digits of the same count) fit alike.
+bool text_fits(std::string_view text, double width, double font_size);
+
 // The cell's text within `width` digit units at a font size in points: the
 // text when it fits, else a shorter General form for General numbers, else
 // the text flagged as not fitting.

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "codec/huge_pages.h"
+#include "codec/kept_buffer.h"
 #include "codec/json.h"
+#include "document/reply_head.h"
 #include "steps.h"
 
 namespace calc_core::dispatch {
@@ -95,6 +97,7 @@ std::string write_reply(std::expected<Response, DispatchError>&& outcome) {
   // A reply that could not be written is its "internal" text, which holds
   // no views.
   if (!rest.starts_with("{\"ok\":") || at == 0 || at > rest.size()) return rest;
+  set_reply_head(at);
   try {
     if (at <= head) {
       std::memcpy(views.data() + (head - at), rest.data(), at);
@@ -113,8 +116,7 @@ std::string write_reply(std::expected<Response, DispatchError>&& outcome) {
 
 std::string write_reply(const std::expected<Response, DispatchError>& outcome) {
   try {
-    std::string out;
-    out.reserve(first_capacity(outcome));
+    std::string out = codec::memory::reply_buffers().take(first_capacity(outcome));
     codec::memory::prefer_huge_pages(out);
     codec::json::Writer w(out);
     w.begin_object();
@@ -151,5 +153,7 @@ std::string dispatch(CalcHost& host, std::string_view text) {
     return internal_reply(e.what());
   }
 }
+
+void release_reply(std::string&& reply) noexcept { codec::memory::reply_buffers().give_back(std::move(reply)); }
 
 }  // namespace calc_core::dispatch

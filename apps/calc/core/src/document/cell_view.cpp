@@ -206,6 +206,18 @@ void general_text(double x, std::string& text) {
   text = engine_formula::numfmt::general(x);
 }
 
+// The shape of a whole number's text, a minus or none and up to 31 digits:
+// 2 n + 1 for a minus and n digits, 2 n without a minus; -1 for any other
+// text.
+int whole_number_shape(std::string_view text) {
+  const bool minus = !text.empty() && text[0] == '-';
+  const std::size_t digits = text.size() - minus;
+  if (digits == 0 || digits > 31) return -1;
+  for (std::size_t i = minus; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return -1;
+  return static_cast<int>(2 * digits + minus);
+}
+
 // A view with nothing but its row, column, texts, kind, style and narrow
 // mark.
 bool bare(const CellView& v) {
@@ -239,7 +251,22 @@ bool SheetViews::narrow(double number, const model_sheet::CellText& formatted, c
                         const CellCoord& c) {
   if (merges_ && wb_.merge_at(c)) return false;
   const double font_size = style.font.size ? style.font.size->hundredths / 100.0 : 11.0;
-  return model_sheet::numfmt::number_overflows(number, formatted, col_width(c.col), font_size);
+  const double width = col_width(c.col);
+  if (const int shape = whole_number_shape(formatted.text); shape >= 0 && !formatted.overflow) {
+    // Compared so that a NaN width or size is measured every time.
+    if (!(width == shapes_width_ && font_size == shapes_font_)) {
+      shapes_width_ = width;
+      shapes_font_ = font_size;
+      shapes_known_ = shapes_fit_ = 0;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << shape;
+    if (!(shapes_known_ & bit)) {
+      shapes_known_ |= bit;
+      if (model_sheet::numfmt::text_fits(formatted.text, width, font_size)) shapes_fit_ |= bit;
+    }
+    if (shapes_fit_ & bit) return false;
+  }
+  return model_sheet::numfmt::number_overflows(number, formatted, width, font_size);
 }
 
 CellView SheetViews::view(std::uint32_t row, std::uint32_t col) {

@@ -19,8 +19,10 @@
 #include <unicode/uchar.h>
 
 #include "codec/huge_pages.h"
+#include "codec/kept_buffer.h"
 #include "codec/json/writer.h"
 #include "document/block_writes.h"
+#include "document/reply_head.h"
 #include "document/sheet_views.h"
 #include "engine_formula/ast/expr.h"
 #include "engine_formula/value/utf8.h"
@@ -112,17 +114,15 @@ constexpr std::size_t kViewRoom = 1024;
 // faulted a small page at a time).
 void regrow(std::string& bytes, std::size_t head, std::size_t written, std::size_t views) {
   const std::size_t per_view = (bytes.size() - head) / std::max<std::size_t>(written, 1) + 1;
-  std::string more;
-  more.reserve(bytes.size() + (views - written) * per_view / 8 * 9 + 2 * kViewRoom);
+  std::string more = codec::memory::reply_buffers().take(bytes.size() + (views - written) * per_view / 8 * 9 + 2 * kViewRoom);
   codec::memory::prefer_huge_pages(more);
   more.append(bytes);
   bytes.swap(more);
 }
 // From this many views on, a group's text keeps room at its head for what a
-// reply writes before it (CellViewTexts::head): the reply then takes the
-// text as its own buffer instead of copying it into fresh memory.
+// reply writes before it (CellViewTexts::head, reply_head()): the reply then
+// takes the text as its own buffer instead of copying it into fresh memory.
 constexpr std::size_t kHeadRoomFrom = 1024;
-constexpr std::size_t kHeadRoom = 4096;
 
 // The views of `cells` (all of one sheet) into `group`, as records or, with
 // `as_text`, as their written bytes; false when a view could not be written
@@ -224,6 +224,7 @@ struct Slice {
   std::size_t copied = 0;          // its bytes copied into its part so far
   std::string rest;                // its bytes past its part's room (or not yet copied)
   bool written = false;            // every view of the run was written
+  bool warm = false;               // its part's pages are there already (not faulted in ahead)
   std::exception_ptr error;
 };
 
@@ -243,7 +244,7 @@ void write_slice(const CalcDocument& doc, SheetId sheet, std::span<const Cell> c
     if (slice.first > 0) stage += ',';
     codec::json::Writer w(stage);
     bool overflow = false;
-    std::size_t populated = slice.at;
+    std::size_t populated = slice.warm ? slice.at + slice.room : slice.at;
     const auto copy = [&] {
       if (overflow || stage.empty()) return;
       if (slice.copied + stage.size() > slice.room) {
@@ -388,13 +389,16 @@ bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cel
                  unsigned count) {
   CellViewTexts& texts = group.cells.texts;
   const std::size_t n = cells.size();
-  texts.head = n >= kHeadRoomFrom ? kHeadRoom : 0;
+  texts.head = n >= kHeadRoomFrom ? reply_head() : 0;
   texts.items.reserve(n);
   codec::memory::prefer_populated(texts.items.data(), n * sizeof(CellViewTexts::Item));
   texts.items.resize(n);
   std::string& bytes = texts.bytes;
   const std::size_t room = texts.head + n * kTextBytes;
-  bytes.reserve(room);
+  // The text becomes the reply's buffer: a long one is written where the
+  // last long reply let go was.
+  bool warm = false;
+  bytes = codec::memory::reply_buffers().take(room, warm);
   codec::memory::prefer_huge_pages(bytes);
   // The whole room is the string's, so that each thread writes its part
   // through the string's own pointer; the bytes past the parts' ends are
@@ -410,6 +414,7 @@ bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cel
     slice.end = n * (s + 1) / count;
     slice.at = s == 0 ? texts.head : slices[s - 1].at + slices[s - 1].room;
     slice.room = (slice.end - slice.first) * kTextBytes;
+    slice.warm = warm;
   }
   Closing closing(slices);
   const auto plan = [&]() noexcept { closing.plan(slices, texts.head); };
@@ -494,14 +499,18 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
       return true;
     });
   }
-  texts.head = cells.size() >= kHeadRoomFrom ? kHeadRoom : 0;
+  texts.head = cells.size() >= kHeadRoomFrom ? reply_head() : 0;
   texts.items.reserve(cells.size());
-  texts.bytes.reserve(texts.head + cells.size() * kTextBytes);
+  // The text becomes the reply's buffer: a long one is written where the
+  // last long reply let go was, whose pages are there already (they are
+  // not faulted in ahead of the writing then).
+  bool warm = false;
+  texts.bytes = codec::memory::reply_buffers().take(texts.head + cells.size() * kTextBytes, warm);
   texts.bytes.assign(texts.head, ' ');
   codec::memory::prefer_huge_pages(texts.bytes);
   codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));
   codec::json::Writer w(texts.bytes);
-  std::size_t populated = 0;
+  std::size_t populated = warm ? texts.bytes.capacity() : 0;
   const std::size_t end = cells.size();
   return walk_views(views, cells, known,
                     [&](std::size_t i, const engine_formula::CellContent* stored) {

@@ -75,6 +75,14 @@ class SheetViews {
   bool spills_;  // the sheet has a spill record
   bool merges_;  // the sheet has a merged range
   std::vector<double> widths_;  // by column; negative: not looked up yet
+  // Whether a whole number's text fits its column as it is, by the text's
+  // shape (a minus or none, and how many digits: bit 2 n + minus), for the
+  // one column width and font size last asked: texts of one shape measure
+  // alike whatever their digits, so each shape is measured once.
+  double shapes_width_ = -1;
+  double shapes_font_ = -1;
+  std::uint64_t shapes_known_ = 0;
+  std::uint64_t shapes_fit_ = 0;
   CellView scratch_;  // the view write makes for a cell off the short roads
 };
 

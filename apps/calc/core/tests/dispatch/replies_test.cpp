@@ -9,6 +9,7 @@
 
 #include "calc_core/command/all.h"
 #include "calc_core/dispatch/error.h"
+#include "codec/kept_buffer.h"
 #include "file_names.h"
 #include "sheet_views.h"
 #include "support.h"
@@ -297,7 +298,8 @@ TEST(DispatchReplies, SnapshotListsWholeHiddenRuns) {
 // A reply whose patch holds a long group of written views takes that
 // group's text as its own buffer and writes the rest around it: its bytes
 // are those of the writer that copies every view, whether what comes before
-// the group fits the room at its head or not, for a group no longer in one
+// the group fits the room at its head or not (or fills it exactly, as in a
+// reply of the same form as the one before), for a group no longer in one
 // run, a sheet list ahead of the cells, a group whose text outgrew its
 // room, and a reply with no long group.
 TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
@@ -336,6 +338,8 @@ TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
   // In turn on the same two hosts, each request changing both alike.
   const Case cases[] = {
       {"the head of a chain", testing::apply_request(set(0, 0, "5"))},
+      // Its room at the head now exactly what the reply before wrote there.
+      {"the head of a chain again", testing::apply_request(set(0, 0, "9"))},
       {"its undo", R"({"type":"undo"})"},
       {"both heads, the longer chain's first", compound({set(1, 0, "3"), set(0, 0, "4")})},
       {"both heads, the shorter chain's first", compound({set(0, 0, "6"), set(1, 0, "2")})},
@@ -413,6 +417,44 @@ TEST(DispatchReplies, RepliesWithViewsWrittenInSlicesMatchOneThreads) {
     EXPECT_EQ(in_slices, reply) << request.substr(0, 80);
     EXPECT_GT(reply.size(), 100'000u) << request.substr(0, 80);
   }
+}
+
+// A large reply let go is the buffer of the next large one: a repeated long
+// edit writes into memory already there rather than fresh pages. A chain of
+// long texts down column A, each cell the one above, is rewritten whole by
+// an edit at its head, in a reply past the size the allocator keeps for
+// itself (its views outgrow the room first reserved for them, too).
+TEST(DispatchReplies, ALargeReplyLetGoIsTheNextOnesBuffer) {
+  constexpr std::uint32_t kRows = 60'000;
+  const std::string a(600, 'a');
+  const std::string b(600, 'b');
+  CalcDocument doc;
+  doc.workbook.begin_batch();
+  (void)doc.workbook.set_input({SheetId{0}, 0, 0}, a);
+  for (std::uint32_t r = 1; r < kRows; ++r)
+    (void)doc.workbook.set_input({SheetId{0}, r, 0}, "=A" + std::to_string(r));
+  (void)doc.workbook.end_batch();
+  CalcHost host(std::move(doc), kUndoLimit);
+  codec::memory::KeptBuffer& kept = codec::memory::reply_buffers();
+
+  std::string first = dispatch(host, set_input(0, 0, b));
+  ASSERT_GT(first.size(), codec::memory::KeptBuffer::kFrom);
+  const char* buffer = first.data();
+  const std::size_t size = first.size();
+  release_reply(std::move(first));
+  EXPECT_GT(kept.kept(), size);
+
+  const std::string second = dispatch(host, set_input(0, 0, a));
+  EXPECT_EQ(second.data(), buffer);
+  EXPECT_EQ(kept.kept(), 0u);
+  ASSERT_EQ(second.size(), size);
+  EXPECT_TRUE(second.starts_with(R"({"ok":{"type":"patch")"));
+  EXPECT_TRUE(second.ends_with("}}"));
+  // The last cell's view, with the head's new text.
+  const std::size_t last = second.rfind(R"("row":59999)");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(second.find(a, last), std::string::npos);
+  EXPECT_EQ(second.find(b), std::string::npos);
 }
 
 // Every reply is one object with exactly one member; an error holds exactly

@@ -153,5 +153,73 @@ TEST(CellView, ViewsOfManyCellsMatchTheCellByCellLookups) {
   for (const CellView& v : region->cells) EXPECT_EQ(json(v), json(looked_up_view(wb, at(0, v.row, v.col))));
 }
 
+// Whole numbers, whose narrow marks a walk over many cells measures once a
+// shape (sign and digit count) for a column width and font size: numbers
+// of every length either sign, as constants and as formulas' values, down
+// columns of widths around their measures, under fonts that change from
+// row to row and in a merge, each marked as the cell's own lookup marks
+// it, in the records and in the written views alike, whether a patch walks
+// one column or goes across them.
+TEST(CellView, WholeNumbersAreMarkedNarrowAsEachCellsOwnMeasure) {
+  CalcDocument doc;
+  Workbook& wb = doc.workbook;
+  const double widths[] = {0.5, 2, 3.99, 4, 4.6, 5.5, 8.43, 11.5};
+  constexpr auto kCols = static_cast<std::uint32_t>(std::size(widths));
+  for (std::uint32_t c = 0; c < kCols; ++c) {
+    model_sheet::ColInfo info;
+    info.width = widths[c];
+    ASSERT_TRUE(wb.set_col_info(SheetId{0}, c, info));
+  }
+  model_sheet::CellStyle large, small;
+  large.font.size = core_model::FontSize{2200};
+  small.font.size = core_model::FontSize{650};
+  constexpr std::uint32_t kNumbers = 24;
+  std::string digits;
+  for (std::uint32_t r = 0; r < kNumbers; ++r) {
+    digits += static_cast<char>('1' + r % 9);
+    const std::string number = (r % 3 == 1 ? "-" : "") + digits.substr(0, 1 + r / 2);
+    // A constant in one row, the same number as a formula's value in the
+    // next, in a font of its own in two rows out of three.
+    for (std::uint32_t c = 0; c < kCols; ++c) {
+      input(doc, at(0, 2 * r, c), number);
+      input(doc, at(0, 2 * r + 1, c), "=" + number + "*1");
+    }
+    if (r % 3 != 0) {
+      model_sheet::RowInfo row;
+      row.style = wb.intern_style(r % 3 == 1 ? large : small);
+      ASSERT_TRUE(wb.set_row_info(SheetId{0}, 2 * r + 1, row));
+    }
+  }
+  ASSERT_TRUE(wb.merge_cells(RangeRef(SheetId{0}, 10, 0, 10, 2)));
+  std::vector<std::vector<CellCoord>> walks;
+  walks.emplace_back();
+  for (std::uint32_t c = 0; c < kCols; ++c) {
+    walks.emplace_back();
+    for (std::uint32_t r = 0; r < 2 * kNumbers; ++r) {
+      walks.back().push_back(at(0, r, c));
+      walks.front().push_back(at(0, r, c));
+    }
+  }
+  std::size_t narrow = 0;
+  for (const std::vector<CellCoord>& cells : walks) {
+    doc.text_patches = false;
+    const std::vector<SheetCells> records = doc.cells_patch(cells);
+    ASSERT_EQ(records.size(), 1u);
+    for (const CellView& v : records[0].cells) {
+      const CellView looked_up = looked_up_view(wb, at(0, v.row, v.col));
+      EXPECT_EQ(v.narrow, looked_up.narrow) << v.display << " in column " << v.col << ", row " << v.row;
+      narrow += v.narrow;
+    }
+    doc.text_patches = true;
+    CalcPatch written, recorded;
+    written.cells = doc.cells_patch(cells);
+    recorded.cells = records;
+    EXPECT_EQ(json(written), json(recorded));
+  }
+  doc.text_patches = false;
+  EXPECT_GT(narrow, 40u);
+  EXPECT_LT(narrow, 2 * walks.front().size() - 40);
+}
+
 }  // namespace
 }  // namespace calc_core

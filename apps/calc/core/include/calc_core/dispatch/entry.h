@@ -19,8 +19,14 @@ using CalcHost = app_common::Host<CalcDocument>;
 inline constexpr std::size_t kUndoLimit = 200;
 
 // The reply text of one request text: {"ok":…} or {"err":{"code","message"}}.
-// It never fails and keeps nothing between calls; the caller holds the
-// host's lock for the whole call.
+// It never fails and keeps nothing between calls but the buffer of a large
+// reply let go with release_reply; the caller holds the host's lock for the
+// whole call.
 [[nodiscard]] std::string dispatch(CalcHost& host, std::string_view text);
+
+// Lets a reply go once it has been sent: a large one's buffer is kept for
+// the next large reply, which then writes into memory already there instead
+// of fresh pages (codec/kept_buffer.h says what is held and for how long).
+void release_reply(std::string&& reply) noexcept;
 
 }  // namespace calc_core::dispatch
