@@ -5,9 +5,12 @@
 // do the work, and answers with the inverse and the patch.
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <iterator>
 #include <optional>
 #include <functional>
+#include <system_error>
+#include <thread>
 #include <map>
 #include <span>
 #include <utility>
@@ -180,47 +183,94 @@ Result detail::filter_step(CalcDocument& doc, SheetId sheet, const FilterOperati
 namespace {
 
 // The answer of a sort: the restore entries of the cells holding something
-// after it first, then those it emptied, each list ascending; the patch of
-// both lists merged in order and of the recalculated cells, with every
-// sheet.
-Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& recalc, CalcCommand state_inverse,
-                    std::vector<RestoredCell> restores, std::vector<CellCoord> changed,
-                    const std::vector<CellCoord>& vacated) {
+// after it first, then those it emptied, each list ascending (sort_inverse);
+// the patch of both lists merged in order and of the recalculated cells,
+// with every sheet (sort_patch).
+CalcPatch sort_patch(CalcDocument& doc, const Recalc& recalc, std::vector<CellCoord> changed,
+                     const std::vector<CellCoord>& vacated) {
   if (!vacated.empty()) {
     std::vector<CellCoord> all;
     all.reserve(changed.size() + vacated.size());
     std::merge(changed.begin(), changed.end(), vacated.begin(), vacated.end(), std::back_inserter(all));
     changed = std::move(all);
   }
-  Applied out;
-  out.patch = doc.content_patch(changed, recalc);
-  out.patch.sheets = doc.sheet_infos();
+  CalcPatch patch = doc.content_patch(changed, recalc);
+  patch.sheets = doc.sheet_infos();
+  return patch;
+}
+
+CalcCommand sort_inverse(const RangeRef& range, CalcCommand state_inverse, std::vector<RestoredCell> restores) {
   std::vector<CalcCommand> steps;
   if (!restores.empty()) steps.push_back(inverse::restore_cells(range.sheet, std::move(restores)));
   steps.push_back(std::move(state_inverse));
-  out.inverse = inverse::compound(std::move(steps));
+  return inverse::compound(std::move(steps));
+}
+
+Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& recalc, CalcCommand state_inverse,
+                    std::vector<RestoredCell> restores, std::vector<CellCoord> changed,
+                    const std::vector<CellCoord>& vacated) {
+  Applied out;
+  out.patch = sort_patch(doc, recalc, std::move(changed), vacated);
+  out.inverse = sort_inverse(range, std::move(state_inverse), std::move(restores));
   return out;
 }
 
 // The restore entries as the workbook's sort tells them while it writes:
 // those of cells that hold something after the sort apart from those of
-// the cells it empties.
+// the cells it empties. A constant that stays filled is held as its value
+// (a text's box counted, not copied) and its input text printed later,
+// beside the patch (print_kept); any other content, and every emptied
+// cell, is printed at once.
 class ToldChanges final : public model_sheet::SortChanges {
  public:
+  struct Kept {
+    std::uint32_t row;
+    std::uint32_t col;
+    StyleId style;
+    std::uint32_t text;  // into `texts`, or kNoText: `constant` is the cell's content
+    engine_formula::CellContent constant;
+  };
+  static constexpr std::uint32_t kNoText = ~std::uint32_t{0};
+
   void expect(std::size_t cells) override {
     kept.reserve(cells);
-    codec::memory::prefer_populated(kept.data(), kept.capacity() * sizeof(RestoredCell));
+    codec::memory::prefer_populated(kept.data(), kept.capacity() * sizeof(Kept));
   }
   void changed(std::uint32_t row, std::uint32_t col, const engine_formula::CellContent& before, StyleId style,
                bool filled) override {
-    std::string input = model_sheet::snapshot::content_to_input(before);
     if (filled) {
-      kept.emplace_back(row, col, std::move(input), style);
-    } else if (!input.empty() || style != 0) {
-      emptied.emplace_back(row, col, std::move(input), style);
+      if (const engine_formula::Value* v = before.if_value()) {
+        kept.push_back(Kept{row, col, style, kNoText, engine_formula::CellContent::constant(*v)});
+      } else if (before.is_empty()) {
+        kept.push_back(Kept{row, col, style, kNoText, {}});
+      } else {
+        kept.push_back(Kept{row, col, style, static_cast<std::uint32_t>(texts.size()), {}});
+        texts.push_back(model_sheet::snapshot::content_to_input(before));
+      }
+      return;
     }
+    std::string input = model_sheet::snapshot::content_to_input(before);
+    if (!input.empty() || style != 0) emptied.emplace_back(row, col, std::move(input), style);
   }
-  std::vector<RestoredCell> kept;
+  // The restore entries of the kept cells, in their order, with room for
+  // the emptied ones after them; the held values go as they are printed.
+  std::vector<RestoredCell> print_kept() {
+    std::vector<RestoredCell> out;
+    out.reserve(kept.size() + emptied.size());
+    codec::memory::prefer_populated(out.data(), out.capacity() * sizeof(RestoredCell));
+    for (Kept& k : kept) {
+      out.emplace_back(k.row, k.col,
+                       k.text == kNoText ? model_sheet::snapshot::content_to_input(k.constant)
+                                         : std::move(texts[k.text]),
+                       k.style);
+      k.constant = engine_formula::CellContent();
+    }
+    std::vector<Kept>().swap(kept);
+    std::vector<std::string>().swap(texts);
+    return out;
+  }
+  std::vector<Kept> kept;
+  std::vector<std::string> texts;
   std::vector<RestoredCell> emptied;
 };
 
@@ -231,6 +281,10 @@ std::vector<CellCoord> coords_of(SheetId sheet, const std::vector<RestoredCell>&
   for (const RestoredCell& c : cells) out.push_back(CellCoord{sheet, std::get<0>(c), std::get<1>(c)});
   return out;
 }
+
+// Below this many kept cells their input texts are printed on the sort's
+// own thread: starting a thread costs more than the printing.
+constexpr std::size_t kPrintApart = std::size_t{1} << 16;
 
 // The sort of a workbook without formulas: only the moved cells change, and
 // the workbook's sort tells which, so nothing is compared before and after.
@@ -243,19 +297,60 @@ Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::So
   // A row sort writes its lines downwards, each across from the left: in
   // order already. A column sort writes them column by column.
   if (spec.columns) {
-    const auto by_place = [](const RestoredCell& a, const RestoredCell& b) {
+    std::sort(told.kept.begin(), told.kept.end(), [](const ToldChanges::Kept& a, const ToldChanges::Kept& b) {
+      return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+    });
+    std::sort(told.emptied.begin(), told.emptied.end(), [](const RestoredCell& a, const RestoredCell& b) {
       return std::pair(std::get<0>(a), std::get<1>(a)) < std::pair(std::get<0>(b), std::get<1>(b));
-    };
-    std::sort(told.kept.begin(), told.kept.end(), by_place);
-    std::sort(told.emptied.begin(), told.emptied.end(), by_place);
+    });
   }
-  std::vector<CellCoord> changed = coords_of(range.sheet, told.kept);
+  std::vector<CellCoord> changed;
+  changed.reserve(told.kept.size());
+  codec::memory::prefer_populated(changed.data(), changed.capacity() * sizeof(CellCoord));
+  for (const ToldChanges::Kept& k : told.kept) changed.push_back(CellCoord{range.sheet, k.row, k.col});
   const std::vector<CellCoord> vacated = coords_of(range.sheet, told.emptied);
-  std::vector<RestoredCell> restores = std::move(told.kept);
+
+  // The kept cells' input texts are printed on a second thread while this
+  // one writes the patch. That thread reads nothing but its own list: the
+  // values held there (a text's box is never written once made, and its
+  // count is atomic; the engine, which holds a count of each of them too,
+  // is not written before the thread has ended) and the input printer,
+  // which for a constant reads only the text and the clock (behind its
+  // lock) and writes nothing shared.
+  std::vector<RestoredCell> restores;
+  std::exception_ptr failed;
+  const auto print = [&] {
+    try {
+      restores = told.print_kept();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  };
+  std::optional<std::thread> printer;
+  if (told.kept.size() >= kPrintApart) {
+    try {
+      printer.emplace(print);
+    } catch (const std::system_error&) {
+      // No thread to be had: printed here, after the patch.
+    }
+  }
+  Applied out;
+  try {
+    out.patch = sort_patch(doc, *sorted, std::move(changed), vacated);
+  } catch (...) {
+    if (printer) printer->join();
+    throw;
+  }
+  if (printer) {
+    printer->join();
+  } else {
+    print();
+  }
+  if (failed) std::rethrow_exception(failed);
   std::move(told.emptied.begin(), told.emptied.end(), std::back_inserter(restores));
   std::vector<RestoredCell>().swap(told.emptied);
-  return sort_answer(doc, range, *sorted, std::move(state_inverse), std::move(restores), std::move(changed),
-                     vacated);
+  out.inverse = sort_inverse(range, std::move(state_inverse), std::move(restores));
+  return out;
 }
 
 }  // namespace
