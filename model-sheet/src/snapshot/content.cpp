@@ -12,6 +12,7 @@
 #include "engine_formula/value/text.h"
 #include "engine_formula/value/value.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/snapshot/text_input.h"
 #include "model_sheet/workbook/error.h"
 #include "snapshot/input_cells.h"
 
@@ -101,6 +102,8 @@ std::optional<bool> typed_as_text(std::string_view s) {
   if (!may_read_as_number(s)) return true;
   return std::nullopt;
 }
+
+std::string text_to_input(const std::string& text) { return text_input(text, 0); }
 
 std::string content_to_input(const engine_formula::CellContent& content) {
   return content_to_input_in_year(content, 0);

@@ -25,6 +25,7 @@
 #include "document/road.h"
 #include "engine_formula/engine/cell_table.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/snapshot/text_input.h"
 #include "model_sheet/sortfilter/sort.h"
 
 namespace calc_core::handlers {
@@ -217,18 +218,22 @@ Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& reca
 
 // The restore entries as the workbook's sort tells them while it writes:
 // those of cells that hold something after the sort apart from those of
-// the cells it empties. A constant that stays filled is held as its value
-// (a text's box counted, not copied) and its input text printed later,
-// beside the patch (print_kept); any other content, and every emptied
-// cell, is printed at once.
+// the cells it empties. A constant that stays filled is held as its value,
+// a text as the text in the value's box, which the engine keeps (no count
+// taken, nothing copied), and its input text printed later, beside the
+// patch (print_kept); any other content, and every emptied cell, is
+// printed at once.
 class ToldChanges final : public model_sheet::SortChanges {
  public:
   struct Kept {
     std::uint32_t row;
     std::uint32_t col;
     StyleId style;
-    std::uint32_t text;  // into `texts`, or kNoText: `constant` is the cell's content
-    engine_formula::CellContent constant;
+    std::uint32_t text;  // into `texts`, or kNoText
+    // Without `text`: the cell's text where it has one, else its value (a
+    // number, a truth value, an error, or none: never one with a count).
+    const std::string* shown = nullptr;
+    engine_formula::Value constant;
   };
   static constexpr std::uint32_t kNoText = ~std::uint32_t{0};
 
@@ -239,12 +244,15 @@ class ToldChanges final : public model_sheet::SortChanges {
   void changed(std::uint32_t row, std::uint32_t col, const engine_formula::CellContent& before, StyleId style,
                bool filled) override {
     if (filled) {
-      if (const engine_formula::Value* v = before.if_value()) {
-        kept.push_back(Kept{row, col, style, kNoText, engine_formula::CellContent::constant(*v)});
+      const engine_formula::Value* v = before.if_value();
+      if (const std::string* text = v ? v->if_text() : nullptr) {
+        kept.push_back(Kept{row, col, style, kNoText, text, {}});
+      } else if (v && !v->is_array()) {
+        kept.push_back(Kept{row, col, style, kNoText, nullptr, *v});
       } else if (before.is_empty()) {
-        kept.push_back(Kept{row, col, style, kNoText, {}});
+        kept.push_back(Kept{row, col, style, kNoText, nullptr, {}});
       } else {
-        kept.push_back(Kept{row, col, style, static_cast<std::uint32_t>(texts.size()), {}});
+        kept.push_back(Kept{row, col, style, static_cast<std::uint32_t>(texts.size()), nullptr, {}});
         texts.push_back(model_sheet::snapshot::content_to_input(before));
       }
       return;
@@ -259,11 +267,15 @@ class ToldChanges final : public model_sheet::SortChanges {
     out.reserve(kept.size() + emptied.size());
     codec::memory::prefer_populated(out.data(), out.capacity() * sizeof(RestoredCell));
     for (Kept& k : kept) {
-      out.emplace_back(k.row, k.col,
-                       k.text == kNoText ? model_sheet::snapshot::content_to_input(k.constant)
-                                         : std::move(texts[k.text]),
-                       k.style);
-      k.constant = engine_formula::CellContent();
+      std::string input;
+      if (k.text != kNoText) {
+        input = std::move(texts[k.text]);
+      } else if (k.shown) {
+        input = model_sheet::snapshot::text_to_input(*k.shown);
+      } else {
+        input = model_sheet::snapshot::content_to_input(engine_formula::CellContent::constant(k.constant));
+      }
+      out.emplace_back(k.row, k.col, std::move(input), k.style);
     }
     std::vector<Kept>().swap(kept);
     std::vector<std::string>().swap(texts);
@@ -311,12 +323,13 @@ Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::So
   const std::vector<CellCoord> vacated = coords_of(range.sheet, told.emptied);
 
   // The kept cells' input texts are printed on a second thread while this
-  // one writes the patch. That thread reads nothing but its own list: the
-  // values held there (a text's box is never written once made, and its
-  // count is atomic; the engine, which holds a count of each of them too,
-  // is not written before the thread has ended) and the input printer,
-  // which for a constant reads only the text and the clock (behind its
-  // lock) and writes nothing shared.
+  // one writes the patch. That thread reads nothing but its own list and
+  // the texts it points into: a text's box is never written once made, and
+  // the engine, which holds each of them, is not written before the thread
+  // has ended, so none goes away meanwhile; the list holds no value with a
+  // count, so no count is touched. The input printer, for a constant, reads
+  // only its text and the clock (behind its lock) and writes nothing
+  // shared.
   std::vector<RestoredCell> restores;
   std::exception_ptr failed;
   const auto print = [&] {
