@@ -148,8 +148,8 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   // a position empty in both source and destination needs no write.
   struct Seen {
     std::uint32_t x = 0;
-    const CellContent* content = nullptr;  // null: an own style only
     StyleId style = 0;
+    const CellContent* content = nullptr;  // null: an own style only
   };
   std::vector<Seen> seen;
   std::vector<std::size_t> start(lines.size() + 1, 0);  // line i: seen[start[i]..start[i + 1])
@@ -191,7 +191,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
           break;
         }
         while (line < i) start[++line] = seen.size();
-        seen.push_back(Seen{x, &entry.content, 0});
+        seen.push_back(Seen{x, 0, &entry.content});
       }
       if (streamed) {
         while (line < lines.size()) start[++line] = seen.size();
@@ -208,7 +208,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
         for (const auto& [key, entry] : es->contents()) {
           std::uint32_t x = 0;
           const std::uint32_t i = place(key, x);
-          if (i != kOff && !entry.content.is_empty()) seen[next[i]++] = Seen{x, &entry.content, 0};
+          if (i != kOff && !entry.content.is_empty()) seen[next[i]++] = Seen{x, 0, &entry.content};
         }
         for (std::size_t i = 0; i < lines.size(); ++i)
           std::sort(seen.begin() + static_cast<std::ptrdiff_t>(start[i]),
@@ -233,7 +233,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
         const CellContent* c = es->find_content(at.row, at.col);
         if (c && c->is_empty()) c = nullptr;
         const StyleId style = styles.empty() ? 0 : styles.get(at.row, at.col);
-        if (c || style != 0) seen.push_back(Seen{by_cols ? at.row : at.col, c, style});
+        if (c || style != 0) seen.push_back(Seen{by_cols ? at.row : at.col, style, c});
         if (p % width == width - 1) start[p / width + 1] = seen.size();
       }
     } else {
@@ -256,7 +256,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
           i = cursor;
         }
         const CellContent* c = item->content && !item->content->is_empty() ? item->content : nullptr;
-        per_line[i].push_back(Seen{by_cols ? item->coord.row : item->coord.col, c, item->style});
+        per_line[i].push_back(Seen{by_cols ? item->coord.row : item->coord.col, item->style, c});
       }
       for (std::size_t i = 0; i < lines.size(); ++i) {
         seen.insert(seen.end(), per_line[i].begin(), per_line[i].end());
