@@ -395,7 +395,8 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   for (std::size_t k = 0; k < 2 * kTold; ++k) fetch_start(k);
   for (std::size_t k = 0; k < kTold; ++k) fetch_cells(k);
   if (changes) {
-    changes->expect(held.size());
+    // Moved in place, every content told stays in the cell it landed on.
+    changes->expect(held.size(), in_place);
     for (std::size_t k = 0; k < kTold / 2; ++k) fetch_texts(k);
   }
 

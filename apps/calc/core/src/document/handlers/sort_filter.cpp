@@ -219,9 +219,10 @@ Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& reca
 // The restore entries as the workbook's sort tells them while it writes:
 // those of cells that hold something after the sort apart from those of
 // the cells it empties. A constant that stays filled is held as its value,
+// and, where the sort leaves the contents it tells in the cells (lasting),
 // a text as the text in the value's box, which the engine keeps (no count
-// taken, nothing copied), and its input text printed later, beside the
-// patch (print_kept); any other content, and every emptied cell, is
+// taken, nothing copied); its input text is printed later, beside the
+// patch (print_kept). Any other content, and every emptied cell, is
 // printed at once.
 class ToldChanges final : public model_sheet::SortChanges {
  public:
@@ -230,14 +231,16 @@ class ToldChanges final : public model_sheet::SortChanges {
     std::uint32_t col;
     StyleId style;
     std::uint32_t text;  // into `texts`, or kNoText
-    // Without `text`: the cell's text where it has one, else its value (a
-    // number, a truth value, an error, or none: never one with a count).
+    // Without `text`: the cell's text, kept by the engine, where it has one
+    // and the sort's contents last, else its value (with a count only for
+    // a text that does not last).
     const std::string* shown = nullptr;
     engine_formula::Value constant;
   };
   static constexpr std::uint32_t kNoText = ~std::uint32_t{0};
 
-  void expect(std::size_t cells) override {
+  void expect(std::size_t cells, bool contents_last) override {
+    lasting = contents_last;
     kept.reserve(cells);
     codec::memory::prefer_populated(kept.data(), kept.capacity() * sizeof(Kept));
   }
@@ -245,7 +248,7 @@ class ToldChanges final : public model_sheet::SortChanges {
                bool filled) override {
     if (filled) {
       const engine_formula::Value* v = before.if_value();
-      if (const std::string* text = v ? v->if_text() : nullptr) {
+      if (const std::string* text = v && lasting ? v->if_text() : nullptr) {
         kept.push_back(Kept{row, col, style, kNoText, text, {}});
       } else if (v && !v->is_array()) {
         kept.push_back(Kept{row, col, style, kNoText, nullptr, *v});
@@ -284,6 +287,7 @@ class ToldChanges final : public model_sheet::SortChanges {
   std::vector<Kept> kept;
   std::vector<std::string> texts;
   std::vector<RestoredCell> emptied;
+  bool lasting = false;
 };
 
 std::vector<CellCoord> coords_of(SheetId sheet, const std::vector<RestoredCell>& cells) {
@@ -326,10 +330,10 @@ Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::So
   // one writes the patch. That thread reads nothing but its own list and
   // the texts it points into: a text's box is never written once made, and
   // the engine, which holds each of them, is not written before the thread
-  // has ended, so none goes away meanwhile; the list holds no value with a
-  // count, so no count is touched. The input printer, for a constant, reads
-  // only its text and the clock (behind its lock) and writes nothing
-  // shared.
+  // has ended, so none goes away meanwhile; a value held with a count (only
+  // where the sort's contents do not last) is the list's own, and a count
+  // is atomic. The input printer, for a constant, reads only its text and
+  // the clock (behind its lock) and writes nothing shared.
   std::vector<RestoredCell> restores;
   std::exception_ptr failed;
   const auto print = [&] {
