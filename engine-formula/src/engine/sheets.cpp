@@ -100,7 +100,8 @@ CellContent Engine::take_constant(const CellContent& stored) noexcept {
   return std::move(const_cast<CellContent&>(stored));
 }
 
-const CellContent* Engine::land_constant(const CellCoord& cell, const CellContent* entry, CellContent content) {
+const CellContent* Engine::land_constant(const CellCoord& cell, const CellContent* entry,
+                                         CellContent content) {
   Sheet& s = sheets_[cell.sheet.id];
   touch_column(cell);
   edited_.reset();

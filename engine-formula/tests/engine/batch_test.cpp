@@ -573,7 +573,8 @@ TEST(BatchEntry, ConstantsMoveBetweenEntriesInPlace) {
     put(e, "B9", "far");
     (void)e.set_manual(manual);
     EXPECT_FALSE(e.moves_constants(S0)) << "outside a batch";
-    const auto col_a = e.column_stamp(S0, 0), col_c = e.column_stamp(S0, 2), col_b = e.column_stamp(S0, 1);
+    const auto col_a = e.column_stamp(S0, 0), col_c = e.column_stamp(S0, 2),
+               col_b = e.column_stamp(S0, 1);
     const auto row_5 = e.row_stamp(S0, 4), row_9 = e.row_stamp(S0, 8);
     e.begin_batch();
     EXPECT_FALSE(e.moves_constants(SheetId{7}));

@@ -103,7 +103,9 @@ std::optional<bool> typed_as_text(std::string_view s) {
   return std::nullopt;
 }
 
-std::string text_to_input(const std::string& text) { return text_input(text, 0); }
+std::string text_to_input(const std::string& text) {
+  return text_input(text, 0);
+}
 
 std::string content_to_input(const engine_formula::CellContent& content) {
   return content_to_input_in_year(content, 0);

@@ -166,14 +166,17 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
       constexpr std::uint32_t kOff = ~std::uint32_t{0};
       const std::uint32_t line_lo = lines.front();
       std::vector<std::uint32_t> line_at(std::size_t{lines.back()} - line_lo + 1, kOff);
-      for (std::size_t i = 0; i < lines.size(); ++i) line_at[lines[i] - line_lo] = static_cast<std::uint32_t>(i);
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        line_at[lines[i] - line_lo] = static_cast<std::uint32_t>(i);
       // The line (its place in `lines`) and place across of a stored key,
       // kOff when the key lies off the lines or the cross span.
       const auto place = [&](std::uint64_t key, std::uint32_t& x) {
-        const std::uint32_t row = engine_formula::engine::key_row(key), col = engine_formula::engine::key_col(key);
+        const std::uint32_t row = engine_formula::engine::key_row(key),
+                            col = engine_formula::engine::key_col(key);
         const std::uint32_t line = by_cols ? col : row;
         x = by_cols ? row : col;
-        if (x < cross_lo || x > cross_hi || line < line_lo || line - line_lo >= line_at.size()) return kOff;
+        if (x < cross_lo || x > cross_hi || line < line_lo || line - line_lo >= line_at.size())
+          return kOff;
         return line_at[line - line_lo];
       };
       // Most often the cells are stored line by line, across each: they
@@ -200,7 +203,8 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
         std::fill(start.begin(), start.end(), 0);
         for (const auto& [key, entry] : es->contents()) {
           std::uint32_t x = 0;
-          if (const std::uint32_t i = place(key, x); i != kOff && !entry.content.is_empty()) ++start[i + 1];
+          if (const std::uint32_t i = place(key, x); i != kOff && !entry.content.is_empty())
+            ++start[i + 1];
         }
         for (std::size_t i = 0; i < lines.size(); ++i) start[i + 1] += start[i];
         seen.resize(start.back());
@@ -322,7 +326,8 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
       if (!moving[i] || !c) {
         held.push_back(HeldCell{seen[j].x, seen[j].style, CellContent::empty()});
       } else {
-        held.push_back(HeldCell{seen[j].x, seen[j].style, in_place ? wb.engine.take_constant(*c) : c->clone()});
+        held.push_back(HeldCell{seen[j].x, seen[j].style,
+                                in_place ? wb.engine.take_constant(*c) : c->clone()});
       }
     }
   }
@@ -344,7 +349,9 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   };
   // A held cell's content before the sort: moved in place, once it has
   // landed it is read where it sits now.
-  const auto before = [](const HeldCell& c) -> const CellContent& { return c.sits ? *c.sits : c.content; };
+  const auto before = [](const HeldCell& c) -> const CellContent& {
+    return c.sits ? *c.sits : c.content;
+  };
   // Told as each cell is written: the held cells keep both sides of every
   // moved line (a source's content is copied to its destination, not moved
   // out, or, moved in place, read where it landed), so that a line taken
@@ -424,7 +431,8 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
       if (changes) tell(at, src, mine);
       if (in_place) {
         // The cell's own entry, emptied when its content was taken.
-        const CellContent* entry = mine ? seen[static_cast<std::size_t>(mine - held.data())].content : nullptr;
+        const CellContent* entry =
+            mine ? seen[static_cast<std::size_t>(mine - held.data())].content : nullptr;
         if (src && !src->content.is_empty()) {
           src->sits = wb.engine.land_constant(at, entry, std::move(src->content));
         } else if (entry) {
@@ -432,8 +440,10 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
         }
       } else if (src) {
         CellContent content = changes ? src->content.clone() : std::move(src->content);
-        const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(lines[order[k]]);
-        (void)wb.engine.set_content(at, moved_content(std::move(content), by_cols ? 0 : delta, by_cols ? delta : 0));
+        const std::int64_t delta =
+            static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(lines[order[k]]);
+        (void)wb.engine.set_content(
+            at, moved_content(std::move(content), by_cols ? 0 : delta, by_cols ? delta : 0));
       } else {
         (void)wb.engine.set_content(at, CellContent::empty());
       }

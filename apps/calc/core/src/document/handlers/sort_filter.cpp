@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <iterator>
-#include <optional>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
-#include <map>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -200,16 +200,17 @@ CalcPatch sort_patch(CalcDocument& doc, const Recalc& recalc, std::vector<CellCo
   return patch;
 }
 
-CalcCommand sort_inverse(const RangeRef& range, CalcCommand state_inverse, std::vector<RestoredCell> restores) {
+CalcCommand sort_inverse(const RangeRef& range, CalcCommand state_inverse,
+                         std::vector<RestoredCell> restores) {
   std::vector<CalcCommand> steps;
   if (!restores.empty()) steps.push_back(inverse::restore_cells(range.sheet, std::move(restores)));
   steps.push_back(std::move(state_inverse));
   return inverse::compound(std::move(steps));
 }
 
-Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& recalc, CalcCommand state_inverse,
-                    std::vector<RestoredCell> restores, std::vector<CellCoord> changed,
-                    const std::vector<CellCoord>& vacated) {
+Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& recalc,
+                    CalcCommand state_inverse, std::vector<RestoredCell> restores,
+                    std::vector<CellCoord> changed, const std::vector<CellCoord>& vacated) {
   Applied out;
   out.patch = sort_patch(doc, recalc, std::move(changed), vacated);
   out.inverse = sort_inverse(range, std::move(state_inverse), std::move(restores));
@@ -244,8 +245,8 @@ class ToldChanges final : public model_sheet::SortChanges {
     kept.reserve(cells);
     codec::memory::prefer_populated(kept.data(), kept.capacity() * sizeof(Kept));
   }
-  void changed(std::uint32_t row, std::uint32_t col, const engine_formula::CellContent& before, StyleId style,
-               bool filled) override {
+  void changed(std::uint32_t row, std::uint32_t col, const engine_formula::CellContent& before,
+               StyleId style, bool filled) override {
     if (filled) {
       const engine_formula::Value* v = before.if_value();
       if (const std::string* text = v && lasting ? v->if_text() : nullptr) {
@@ -255,7 +256,8 @@ class ToldChanges final : public model_sheet::SortChanges {
       } else if (before.is_empty()) {
         kept.push_back(Kept{row, col, style, kNoText, nullptr, {}});
       } else {
-        kept.push_back(Kept{row, col, style, static_cast<std::uint32_t>(texts.size()), nullptr, {}});
+        kept.push_back(
+            Kept{row, col, style, static_cast<std::uint32_t>(texts.size()), nullptr, {}});
         texts.push_back(model_sheet::snapshot::content_to_input(before));
       }
       return;
@@ -276,7 +278,8 @@ class ToldChanges final : public model_sheet::SortChanges {
       } else if (k.shown) {
         input = model_sheet::snapshot::text_to_input(*k.shown);
       } else {
-        input = model_sheet::snapshot::content_to_input(engine_formula::CellContent::constant(k.constant));
+        input = model_sheet::snapshot::content_to_input(
+            engine_formula::CellContent::constant(k.constant));
       }
       out.emplace_back(k.row, k.col, std::move(input), k.style);
     }
@@ -313,17 +316,21 @@ Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::So
   // A row sort writes its lines downwards, each across from the left: in
   // order already. A column sort writes them column by column.
   if (spec.columns) {
-    std::sort(told.kept.begin(), told.kept.end(), [](const ToldChanges::Kept& a, const ToldChanges::Kept& b) {
-      return std::pair(a.row, a.col) < std::pair(b.row, b.col);
-    });
-    std::sort(told.emptied.begin(), told.emptied.end(), [](const RestoredCell& a, const RestoredCell& b) {
-      return std::pair(std::get<0>(a), std::get<1>(a)) < std::pair(std::get<0>(b), std::get<1>(b));
-    });
+    std::sort(told.kept.begin(), told.kept.end(),
+              [](const ToldChanges::Kept& a, const ToldChanges::Kept& b) {
+                return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+              });
+    std::sort(told.emptied.begin(), told.emptied.end(),
+              [](const RestoredCell& a, const RestoredCell& b) {
+                return std::pair(std::get<0>(a), std::get<1>(a)) <
+                       std::pair(std::get<0>(b), std::get<1>(b));
+              });
   }
   std::vector<CellCoord> changed;
   changed.reserve(told.kept.size());
   codec::memory::prefer_populated(changed.data(), changed.capacity() * sizeof(CellCoord));
-  for (const ToldChanges::Kept& k : told.kept) changed.push_back(CellCoord{range.sheet, k.row, k.col});
+  for (const ToldChanges::Kept& k : told.kept)
+    changed.push_back(CellCoord{range.sheet, k.row, k.col});
   const std::vector<CellCoord> vacated = coords_of(range.sheet, told.emptied);
 
   // The kept cells' input texts are printed on a second thread while this
