@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calc_core/command/all.h"
 #include "calc_core/dispatch/dispatch.h"
@@ -15,6 +17,7 @@
 #include "fresh_document.h"
 #include "codec/json.h"
 #include "model_sheet/sortfilter/sort.h"
+#include "sheet_views.h"
 
 namespace {
 
@@ -149,6 +152,40 @@ void BM_WorkbookSortRange_1Mx3_OneKey(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WorkbookSortRange_1Mx3_OneKey)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The patch of a sorted 1M x 3 range alone: the views of its 3M cells as
+// their reply text, on the threads a patch that long takes (`/1`) or on one
+// (`/0`). The workbook is sorted once beforehand, so that the cells' entries
+// and text boxes lie in no row order, as after a sortRange.
+void BM_SortedRangePatch_1Mx3(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  const bool sliced = state.range(1) != 0;
+  CalcDocument doc = sort_book(rows);
+  model_sheet::SortSpec spec;
+  spec.keys.push_back(model_sheet::SortKey{});
+  (void)doc.workbook.sort_range(engine_formula::RangeRef(SheetId{0}, 0, 0, rows - 1, 2), spec);
+  doc.text_patches = true;
+  std::vector<CellCoord> cells;
+  cells.reserve(std::size_t{rows} * 3);
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < 3; ++c) cells.push_back(CellCoord{SheetId{0}, r, c});
+  // The size from which the document slices, kept for the other runs.
+  const std::size_t from = calc_core::set_sliced_views_from(std::numeric_limits<std::size_t>::max());
+  if (sliced) calc_core::set_sliced_views_from(from);
+  for (auto _ : state) {
+    auto groups = doc.cells_patch(cells);
+    benchmark::DoNotOptimize(groups);
+    state.PauseTiming();
+    { auto gone = std::move(groups); }
+    state.ResumeTiming();
+  }
+  calc_core::set_sliced_views_from(from);
+}
+BENCHMARK(BM_SortedRangePatch_1Mx3)
+    ->Args({1'000'000, 1})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A header and `rows` data rows of "a" and "b" in turn, with an AutoFilter
 // whose column keeps "a": stored, not yet applied, so the reapply hides

@@ -14,24 +14,24 @@
 
 namespace mobile_plugin::pdf {
 
-namespace {
-
-bool side_ok(double mm) { return std::isfinite(mm) && mm > 1 && mm <= 5000; }
-
 // One job's result channel: the first outcome sent, and whether every
 // sending end has gone.
-struct Channel {
+struct PrintChannel {
   std::mutex mutex;
   std::condition_variable changed;
   std::optional<std::optional<std::string>> outcome;
   bool closed = false;
 };
 
+namespace {
+
+bool side_ok(double mm) { return std::isfinite(mm) && mm > 1 && mm <= 5000; }
+
 // The sending end the report holds; when the last copy of the report goes
 // unsent, the waiting side stops waiting.
 struct Sender {
-  std::shared_ptr<Channel> channel;
-  explicit Sender(std::shared_ptr<Channel> c) : channel(std::move(c)) {}
+  std::shared_ptr<PrintChannel> channel;
+  explicit Sender(std::shared_ptr<PrintChannel> c) : channel(std::move(c)) {}
   Sender(const Sender&) = delete;
   Sender& operator=(const Sender&) = delete;
   ~Sender() {
@@ -84,28 +84,48 @@ PrintSetup print_setup(const std::filesystem::path& path, const Paper& paper) {
   return setup;
 }
 
-std::expected<void, MobilePluginError> print_to_pdf(const StartPrint& start, const std::filesystem::path& path,
-                                                    const Paper& paper, std::chrono::milliseconds limit) {
+std::expected<PendingPrint, MobilePluginError> begin_print(const StartPrint& start, const std::filesystem::path& path,
+                                                          const Paper& paper) {
   auto valid = Paper::validated(paper);
   if (!valid) return std::unexpected(std::move(valid.error()));
   if (!path.is_absolute()) return std::unexpected(MobilePluginError::message("not an absolute path: " + path.string()));
 
-  auto channel = std::make_shared<Channel>();
+  auto channel = std::make_shared<PrintChannel>();
+  const auto started = std::chrono::steady_clock::now();
   {
     auto sender = std::make_shared<Sender>(channel);
     PrintReport report = [sender](std::optional<std::string> failure) { sender->send(std::move(failure)); };
     auto handed = start(print_setup(path, paper), std::move(report));
     if (!handed) return std::unexpected(MobilePluginError::shell(std::move(handed.error())));
   }
+  return PendingPrint(std::move(channel), path, started);
+}
 
-  std::unique_lock lock(channel->mutex);
-  channel->changed.wait_for(lock, limit, [&] { return channel->outcome.has_value() || channel->closed; });
-  if (!channel->outcome) return std::unexpected(MobilePluginError::message("printing to PDF timed out"));
-  if (*channel->outcome) return std::unexpected(MobilePluginError::message(std::move(**channel->outcome)));
+std::expected<void, MobilePluginError> PendingPrint::wait(std::chrono::milliseconds limit,
+                                                          const std::function<bool()>& give_up) {
+  const auto deadline = started_ + limit;
+  const auto ended = [&] { return channel_->outcome.has_value() || channel_->closed; };
+  std::unique_lock lock(channel_->mutex);
+  if (!give_up) {
+    channel_->changed.wait_until(lock, deadline, ended);
+  } else {
+    while (!ended() && std::chrono::steady_clock::now() < deadline && !give_up())
+      channel_->changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)),
+                                   ended);
+  }
+  if (!channel_->outcome) return std::unexpected(MobilePluginError::message("printing to PDF timed out"));
+  if (*channel_->outcome) return std::unexpected(MobilePluginError::message(std::move(**channel_->outcome)));
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
+  if (!std::filesystem::is_regular_file(path_, ec))
     return std::unexpected(MobilePluginError::message("the PDF was not written"));
   return {};
+}
+
+std::expected<void, MobilePluginError> print_to_pdf(const StartPrint& start, const std::filesystem::path& path,
+                                                    const Paper& paper, std::chrono::milliseconds limit) {
+  auto pending = begin_print(start, path, paper);
+  if (!pending) return std::unexpected(std::move(pending.error()));
+  return pending->wait(limit);
 }
 
 }  // namespace mobile_plugin::pdf

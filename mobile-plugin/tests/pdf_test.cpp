@@ -223,5 +223,56 @@ TEST(PrintToPdf, OutcomesOfThePrint) {
   for (std::thread& t : threads) t.join();
 }
 
+// A print begun and awaited later: an outcome that came while nobody waited
+// is kept, success (with the file checked then) and failure alike.
+TEST(PdfPrint, BegunNowAwaitedLater) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::optional<std::string> failure;
+    bool write;
+    const char* error;
+  } cases[] = {
+      {"written", std::nullopt, true, nullptr},
+      {"failed", "Error printing: no space", false, "Error printing: no space"},
+      {"finished without a file", std::nullopt, false, "the PDF was not written"},
+  };
+  for (const Case& c : cases) {
+    const auto path = dir.path / (std::string(c.what) + ".pdf");
+    auto pending = begin_print(
+        [&](const PrintSetup& s, PrintReport report) -> std::expected<void, std::string> {
+          if (c.write) std::ofstream(s.path) << "%PDF-1.5";
+          report(c.failure);
+          return {};
+        },
+        path, Paper{210, 297, false});
+    ASSERT_TRUE(pending) << c.what;
+    EXPECT_EQ(pending->path(), path);
+    auto r = pending->wait();
+    if (c.error == nullptr) {
+      EXPECT_TRUE(r) << c.what;
+    } else {
+      ASSERT_FALSE(r) << c.what;
+      EXPECT_EQ(r.error().text(), c.error) << c.what;
+    }
+  }
+
+  // A print that never reports, awaited by a program that is ending: the
+  // wait gives up long before its limit, as a timeout.
+  PrintReport kept;
+  auto silent = begin_print(
+      [&](const PrintSetup&, PrintReport report) -> std::expected<void, std::string> {
+        kept = std::move(report);
+        return {};
+      },
+      dir.path / "silent.pdf", Paper{210, 297, false});
+  ASSERT_TRUE(silent);
+  int asked = 0;
+  auto r = silent->wait(std::chrono::hours(1), [&] { return ++asked == 3; });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "printing to PDF timed out");
+  EXPECT_EQ(asked, 3);
+}
+
 }  // namespace
 }  // namespace mobile_plugin::pdf

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,38 @@ using PrintReport = std::function<void(std::optional<std::string> failure)>;
 using StartPrint = std::function<std::expected<void, std::string>(const PrintSetup& setup, PrintReport report)>;
 
 inline constexpr std::chrono::seconds kPrintLimit{120};
+
+struct PrintChannel;
+
+// A print handed to the main thread whose outcome is awaited later, so that
+// the caller may do other work (wait for a dialog) while it runs.
+class PendingPrint {
+ public:
+  PendingPrint(std::shared_ptr<PrintChannel> channel, std::filesystem::path path,
+               std::chrono::steady_clock::time_point started)
+      : channel_(std::move(channel)), path_(std::move(path)), started_(started) {}
+
+  // Waits until `limit` after the print was handed over for its outcome,
+  // with the failures of `print_to_pdf`; an outcome that came while nobody
+  // waited is kept. `give_up`, when given, is asked every 50 ms and ends the
+  // wait as a timeout once it answers true (the program is ending). Call it
+  // once.
+  [[nodiscard]] std::expected<void, MobilePluginError> wait(std::chrono::milliseconds limit = kPrintLimit,
+                                                            const std::function<bool()>& give_up = {});
+
+  [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+
+ private:
+  std::shared_ptr<PrintChannel> channel_;
+  std::filesystem::path path_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+// Checks the paper and the path as `print_to_pdf` does and hands the print
+// to `start` without waiting for it.
+[[nodiscard]] std::expected<PendingPrint, MobilePluginError> begin_print(const StartPrint& start,
+                                                                        const std::filesystem::path& path,
+                                                                        const Paper& paper);
 
 // Prints into `path` through `start` and waits at most `limit` for the
 // outcome; call it from a pool thread, never from the main thread that runs

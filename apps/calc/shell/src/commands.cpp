@@ -88,7 +88,7 @@ constexpr ArgSpec kSaveDocument[] = {{"suggestedName", A::Text}, {"bytesBase64",
 constexpr ArgSpec kMenuTexts[] = {{"texts", A::MenuTexts}};
 constexpr ArgSpec kAiOrigins[] = {{"origins", A::AiOrigins}};
 
-constexpr std::array<CommandEntry, 39> kCommands = {{
+constexpr std::array<CommandEntry, 40> kCommands = {{
     {"ping", M, none, ping},
     {"smoke_report", T, kSmoke, smoke_report},
     {"dispatch", M, kDispatch, dispatch},
@@ -128,6 +128,7 @@ constexpr std::array<CommandEntry, 39> kCommands = {{
     {"window_new", T, none, windows::desktop::window_new},
     {"close_cancelled", M, none, windows::desktop::close_cancelled},
     {"ai_origins_set", T, kAiOrigins, ai_origins_set},
+    {"export_pdf_ready", M, none, pdf::export_pdf_ready},
 }};
 
 template <class T>

@@ -134,7 +134,7 @@ std::expected<Path, FileError> into_path(std::string_view answer) {
   return std::unexpected(FileError::not_a_file());
 }
 
-std::expected<OpenedFile, FileError> read_file(const Path& path) {
+std::expected<std::string, FileError> read_bytes(const Path& path) {
   // Opening never waits on a named pipe; anything but a regular file is
   // refused before a byte is read.
   app_common::session::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -155,7 +155,13 @@ std::expected<OpenedFile, FileError> read_file(const Path& path) {
     if (got == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
-  return OpenedFile{path_text(path), file_name_text(path), codec::base64::encode(bytes)};
+  return bytes;
+}
+
+std::expected<OpenedFile, FileError> read_file(const Path& path) {
+  auto bytes = read_bytes(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return OpenedFile{path_text(path), file_name_text(path), codec::base64::encode(*bytes)};
 }
 
 std::expected<void, FileError> write_file(const Path& path, std::string_view bytes_base64) {

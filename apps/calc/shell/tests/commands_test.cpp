@@ -28,21 +28,22 @@ struct CommandsFixture : ::testing::Test, testing::CommandApp {
   }
 };
 
-TEST(CommandTable, ThirtyNineUniqueNamesTwelveOnTheMainThread) {
+TEST(CommandTable, FortyUniqueNamesThirteenOnTheMainThread) {
   const auto table = command_table();
-  ASSERT_EQ(table.size(), 39u);
+  ASSERT_EQ(table.size(), 40u);
   std::set<std::string_view> names;
   std::size_t main = 0;
   for (const CommandEntry& e : table) {
     names.insert(e.name);
     if (e.placement == Placement::Main) ++main;
   }
-  EXPECT_EQ(names.size(), 39u);
-  EXPECT_EQ(main, 12u);
+  EXPECT_EQ(names.size(), 40u);
+  EXPECT_EQ(main, 13u);
   EXPECT_EQ(table[0].name, "ping");
   EXPECT_EQ(table[2].name, "dispatch");
   EXPECT_EQ(table[37].name, "close_cancelled");
   EXPECT_EQ(table[38].name, "ai_origins_set");
+  EXPECT_EQ(table[39].name, "export_pdf_ready");
 }
 
 TEST_F(CommandsFixture, RepliesAndErrorTexts) {
@@ -228,6 +229,7 @@ TEST(CommandTable, EveryCommandChecksEachArgument) {
       {"window_new", "{}", {}},
       {"close_cancelled", "{}", {}},
       {"ai_origins_set", R"({"origins":[{"url":"https://llm.example.org","keyed":true}]})", {"origins"}},
+      {"export_pdf_ready", "{}", {}},
   };
   ASSERT_EQ(std::size(cases), command_table().size());
   const std::string prefix_of = "invalid args `";

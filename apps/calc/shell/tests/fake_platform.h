@@ -162,9 +162,13 @@ class FakePlatform : public Platform {
                         std::function<void(std::optional<std::string>)> done) override {
     done(dialog_answer);
   }
+  // Called while a save dialog is open, before it answers (what the page
+  // does meanwhile).
+  std::function<void()> while_saving;
   void save_file_dialog(const std::string&, const FileDialogSpec& spec,
                         std::function<void(std::optional<std::string>)> done) override {
     save_dialogs.push_back(spec);
+    if (while_saving) while_saving();
     done(dialog_answer);
   }
   bool print_dialog(const std::string& label) override {
@@ -172,13 +176,17 @@ class FakePlatform : public Platform {
     ++print_dialogs;
     return true;
   }
-  // Each print into a PDF; a successful one writes a small file at the path.
+  // Each print into a PDF; a successful one writes a small file at the path
+  // that names the path it was printed into.
   std::vector<PdfJob> pdf_jobs;
   std::vector<FileDialogSpec> save_dialogs;
   int print_dialogs = 0;
+  // Called at each print, before the file is written.
+  std::function<void(const PdfJob&)> on_print;
   void print_to_pdf(const std::string&, const PdfJob& job, std::function<void(std::optional<std::string>)> done) override {
     pdf_jobs.push_back(job);
-    if (!pdf_failure) std::ofstream(job.path) << "%PDF-1.5\n";
+    if (on_print) on_print(job);
+    if (!pdf_failure) std::ofstream(job.path) << "%PDF-1.5\n%" << job.path << "\n";
     done(pdf_failure);
   }
 

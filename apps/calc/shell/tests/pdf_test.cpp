@@ -2,6 +2,13 @@
 // print they ask for, and the texts of each failure.
 #include "calc_shell/pdf.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "command_app.h"
@@ -79,6 +86,94 @@ TEST_F(PdfFixture, ExportFailuresAndCancel) {
     EXPECT_EQ(platform.pdf_jobs.size(), prints + c.prints) << c.what;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "p.pdf"));
+}
+
+// The page's word that its pages are ready, given while the dialog is open,
+// starts the print into a private folder; the answer moves that file into
+// place, a cancel removes it, and a print or a move that fails falls back to
+// the print into the chosen file, whose failure is the answer.
+TEST_F(PdfFixture, PagesReadyWhileTheDialogIsOpenPrintAheadIntoAPrivateFile) {
+  const auto runtime = dir / "runtime";
+  std::filesystem::create_directory(runtime);
+  // The runtime folder of this test, the one before given back at the end.
+  struct RuntimeFolder {
+    std::optional<std::string> kept;
+    explicit RuntimeFolder(const std::filesystem::path& folder) {
+      if (const char* before = std::getenv("XDG_RUNTIME_DIR")) kept = before;
+      ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+      if (kept) ::setenv("XDG_RUNTIME_DIR", kept->c_str(), 1);
+      else ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  } runtime_folder(runtime);
+
+  const std::string a4 = R"({"widthMm":210,"heightMm":297})";
+  enum class Into { Ahead, Target };
+  struct Case {
+    const char* what;
+    std::optional<std::string> answer;
+    std::optional<std::string> print_failure;
+    std::string paper;
+    int words;  // how often the page says its pages are ready
+    std::string reply;
+    std::vector<Into> prints;
+  } cases[] = {
+      {"a chosen file", (dir / "a.pdf").string(), std::nullopt, a4, 1, R"({"ok":"a.pdf"})", {Into::Ahead}},
+      {"the word twice", (dir / "b.pdf").string(), std::nullopt, a4, 2, R"({"ok":"b.pdf"})", {Into::Ahead}},
+      {"cancelled", std::nullopt, std::nullopt, a4, 1, R"({"ok":null})", {Into::Ahead}},
+      {"not a local file", "https://example.com/a.pdf", std::nullopt, a4, 1,
+       R"({"err":"the dialog returned a non-file path"})", {Into::Ahead}},
+      {"the print failed", (dir / "c.pdf").string(), "Error printing: disk full", a4, 1,
+       R"({"err":"Error printing: disk full"})", {Into::Ahead, Into::Target}},
+      {"a folder that is not there", (dir / "none" / "d.pdf").string(), std::nullopt, a4, 1,
+       R"({"err":"the PDF was not written"})", {Into::Ahead, Into::Target}},
+      {"invalid paper", (dir / "e.pdf").string(), std::nullopt, R"({"widthMm":1,"heightMm":297})", 1,
+       R"({"err":"invalid paper size 1 × 297 mm"})", {}},
+      {"no word", (dir / "f.pdf").string(), std::nullopt, a4, 0, R"({"ok":"f.pdf"})", {Into::Target}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform.dialog_answer = c.answer;
+    platform.pdf_failure = c.print_failure;
+    platform.while_saving = [&] {
+      for (int i = 0; i < c.words; ++i) EXPECT_EQ(call("export_pdf_ready"), R"({"ok":null})");
+    };
+    std::vector<std::filesystem::perms> folders;
+    platform.on_print = [&](const PdfJob& job) {
+      const std::filesystem::path folder = std::filesystem::path(job.path).parent_path();
+      if (folder.parent_path() == runtime) folders.push_back(std::filesystem::status(folder).permissions());
+    };
+    const std::size_t first = platform.pdf_jobs.size();
+    EXPECT_EQ(export_pdf("a", c.paper), c.reply);
+    ASSERT_EQ(platform.pdf_jobs.size() - first, c.prints.size());
+    for (std::size_t i = 0; i < c.prints.size(); ++i) {
+      const std::filesystem::path printed = platform.pdf_jobs[first + i].path;
+      if (c.prints[i] == Into::Target) {
+        EXPECT_EQ(printed, *c.answer);
+        continue;
+      }
+      EXPECT_EQ(printed.parent_path().parent_path(), runtime);
+      EXPECT_EQ(printed.filename(), "pages.pdf");
+    }
+    EXPECT_EQ(folders.size(), std::ranges::count(c.prints, Into::Ahead));
+    for (auto p : folders) EXPECT_EQ(p, std::filesystem::perms::owner_all) << "the private folder is the user's alone";
+    // The chosen file holds what the print ahead wrote, the folder is gone.
+    if (c.reply.starts_with(R"({"ok":")")) {
+      std::ifstream in(*c.answer);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "%PDF-1.5\n%" + platform.pdf_jobs.back().path + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "a private folder is left";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "e.pdf"));
+
+  // Without an open export the word changes nothing.
+  const std::size_t jobs = platform.pdf_jobs.size();
+  EXPECT_EQ(call("export_pdf_ready"), R"({"ok":null})");
+  platform.drain();
+  EXPECT_EQ(platform.pdf_jobs.size(), jobs);
+  EXPECT_TRUE(std::filesystem::is_empty(runtime));
 }
 
 TEST_F(PdfFixture, SharingCommandsAreUnsupportedOnceThePaperIsGood) {

@@ -4,10 +4,16 @@
 // reference.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <barrier>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include <unicode/uchar.h>
@@ -131,51 +137,26 @@ std::uint32_t col_of(const CellCoord& c) { return c.col; }
 std::uint32_t row_of(const RestoredCell& e) { return std::get<0>(e); }
 std::uint32_t col_of(const RestoredCell& e) { return std::get<1>(e); }
 
-template <class Cell>
-bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell> cells,
-                bool as_text, std::span<const engine_formula::CellContent* const> known = {}) {
-  SheetViews views(doc.workbook, group.sheet);
-  CellViewTexts& texts = group.cells.texts;
-  if (as_text) {
-    texts.head = cells.size() >= kHeadRoomFrom ? kHeadRoom : 0;
-    texts.items.reserve(cells.size());
-    texts.bytes.reserve(texts.head + cells.size() * kTextBytes);
-    texts.bytes.assign(texts.head, ' ');
-    codec::memory::prefer_huge_pages(texts.bytes);
-    codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));
-  } else {
-    group.cells.reserve(cells.size());
-  }
-  codec::json::Writer w(texts.bytes);
-  // Each view is made in its place in the list, in two stages ahead of
-  // it (a long list's lookups miss the cache, and so do the text boxes of
-  // a sorted range, which no longer lie in row order): the index slot of
-  // a cell kAhead places on is fetched, and the entry of the cell half as
-  // far on is found and its text box fetched. A constant's entry found so
-  // is handed to its view; any other cell's view looks its cell up itself.
+using Known = std::span<const engine_formula::CellContent* const>;
+
+// Calls view(i, stored) for each cell in order, `stored` being what the
+// view may take as the cell's stored content (null: the view looks the cell
+// up itself), until it gives false; whether every call gave true. Each
+// cell is met in two stages ahead of its view (a long list's lookups miss
+// the cache, and so do the text boxes of a sorted range, which no longer
+// lie in row order): the index slot of a cell kAhead places on is fetched,
+// and the entry of the cell half as far on is found and its text box
+// fetched. A constant's entry found so is handed to its view.
+template <class Cell, class View>
+bool walk_views(const SheetViews& views, std::span<const Cell> cells, Known known, View&& view) {
   constexpr std::size_t kAhead = 16;
   constexpr std::size_t kFound = kAhead / 2;
   const std::size_t end = cells.size();
   std::array<const engine_formula::CellContent*, kFound> found{};
   const auto known_at = [&](std::size_t i) { return known.empty() ? nullptr : known[i]; };
-  for (std::size_t k = 0; k < end && k < kFound; ++k)
+  for (std::size_t k = 0; k < end && k < kAhead; ++k)
     if (!known_at(k)) views.prefetch(row_of(cells[k]), col_of(cells[k]));
-  // The texts' pages are faulted in a few MiB ahead of the writing rather
-  // than all at once: the reservation is a guess above what most views
-  // take, and a page never written would be faulted in for nothing.
-  constexpr std::size_t kPopulateStep = std::size_t{4} << 20;
-  std::size_t populated = 0;
   for (std::size_t i = 0; i < end; ++i) {
-    if (as_text && texts.bytes.capacity() - texts.bytes.size() < kViewRoom) {
-      regrow(texts.bytes, texts.head, i, end);
-      populated = texts.bytes.size();
-    }
-    if (as_text && texts.bytes.size() + kPopulateStep / 2 > populated &&
-        populated < texts.bytes.capacity()) {
-      const std::size_t upto = std::min(texts.bytes.capacity(), populated + kPopulateStep);
-      codec::memory::prefer_populated(texts.bytes.data() + populated, upto - populated);
-      populated = upto;
-    }
     // The first kFound cells were not found ahead. The slot is taken
     // before the cell kFound on reuses it.
     const engine_formula::CellContent* stored = known_at(i);
@@ -189,28 +170,364 @@ bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell
         found[i % kFound] = entry && entry->content.if_value() ? &entry->content : nullptr;
       }
     }
-    if (as_text) {
-      CellViewTexts::Item& item = texts.items.emplace_back();
-      item.row = row_of(cells[i]);
-      item.col = col_of(cells[i]);
-      item.begin = texts.bytes.size() + (i > 0);  // after the comma
-      views.write(w, item.row, item.col, stored);
-      const std::size_t size = texts.bytes.size() - item.begin;
-      if (size > CellViewTexts::Item::kMostSize) return false;
-      item.size = size;
-    } else {
-      views.view_into(group.cells.emplace_back(), row_of(cells[i]), col_of(cells[i]), stored);
+    if (!view(i, stored)) return false;
+  }
+  return true;
+}
+
+// The texts' pages are faulted in a few MiB ahead of the writing rather
+// than all at once: the reservation is a guess above what most views take,
+// and a page never written would be faulted in for nothing.
+constexpr std::size_t kPopulateStep = std::size_t{4} << 20;
+
+// Faults in the next step of `bytes` once the writing at `at` comes near
+// where the pages faulted so far (`populated`) end; `end` bounds the room.
+void populate_ahead(char* bytes, std::size_t at, std::size_t end, std::size_t& populated) {
+  if (at + kPopulateStep / 2 <= populated || populated >= end) return;
+  const std::size_t upto = std::min(end, populated + kPopulateStep);
+  codec::memory::prefer_populated(bytes + populated, upto - populated);
+  populated = upto;
+}
+
+// A long text patch's views are written on a few threads, each writing a
+// run of the cells into a part of the text of its own; the parts are then
+// closed up into one run of bytes. The threads only read the document.
+// Everything a view's writing reads was checked to be left as it is by
+// reading it: the engine's sheet record and its cell index, entries and
+// spill records (lookups only; the shortcuts Engine::value keeps for a
+// recalculation pass are cleared or out of date once it ends, and are only
+// read; a formula's computed value and text are read, its tree never made),
+// the shared programs a formula's text is printed from, the text and array
+// boxes (counted atomically), the sheet data's style map and line records,
+// the style table, the notes, threads, hyperlinks, merges and pivot outputs
+// (searched, never indexed on first use), the character properties (ICU
+// readers, safe on any thread) and the typed-date reading's clock (behind
+// its own lock). Number format codes are parsed into a cache that each thread
+// keeps of its own, and the column widths a view looks up are kept by each
+// thread's own SheetViews. No conditional-format result or threshold,
+// effective-style cache or interned string is read or filled by a view.
+// The test of the sliced views was also run under a thread checker.
+//
+// From this many cells on (one sheet's group), and with more than one
+// core, the views are written so (set_sliced_views_from).
+constexpr std::size_t kSlicedFrom = 200'000;
+std::atomic<std::size_t> sliced_from{kSlicedFrom};
+constexpr unsigned kMostSlices = 4;
+// What a slice's writer holds before it copies its bytes into its part:
+// small enough to stay in the core's cache.
+constexpr std::size_t kStageBytes = std::size_t{64} << 10;
+
+// One thread's run of cells and its part of the text.
+struct Slice {
+  std::size_t first = 0, end = 0;  // the cells
+  std::size_t at = 0, room = 0;    // where its part begins in the text and how long it may be
+  std::size_t copied = 0;          // its bytes copied into its part so far
+  std::string rest;                // its bytes past its part's room (or not yet copied)
+  bool written = false;            // every view of the run was written
+  std::exception_ptr error;
+};
+
+// Writes the views of the slice's cells into its part of `bytes` (items
+// at their places in `items`, their begins counted from the part's
+// start as if the part had room for all of them): through a short
+// buffer, copied into the part as it fills; what does not fit the part is
+// kept in the slice's `rest`. A slice after the first starts with the
+// comma that follows the view before it.
+template <class Cell>
+void write_slice(const CalcDocument& doc, SheetId sheet, std::span<const Cell> cells, Known known, char* bytes,
+                 CellViewTexts::Item* items, Slice& slice) {
+  try {
+    SheetViews views(doc.workbook, sheet);
+    std::string& stage = slice.rest;
+    stage.reserve(kStageBytes + kViewRoom);
+    if (slice.first > 0) stage += ',';
+    codec::json::Writer w(stage);
+    bool overflow = false;
+    std::size_t populated = slice.at;
+    const auto copy = [&] {
+      if (overflow || stage.empty()) return;
+      if (slice.copied + stage.size() > slice.room) {
+        overflow = true;
+        return;
+      }
+      const std::size_t at = slice.at + slice.copied;
+      populate_ahead(bytes, at + stage.size(), slice.at + slice.room, populated);
+      std::memcpy(bytes + at, stage.data(), stage.size());
+      slice.copied += stage.size();
+      stage.clear();
+    };
+    const std::size_t n = slice.end - slice.first;
+    slice.written = walk_views(views, cells.subspan(slice.first, n),
+                               known.empty() ? known : known.subspan(slice.first, n),
+                               [&](std::size_t i, const engine_formula::CellContent* stored) {
+                                 if (stage.size() >= kStageBytes) copy();
+                                 CellViewTexts::Item& item = items[slice.first + i];
+                                 item.row = row_of(cells[slice.first + i]);
+                                 item.col = col_of(cells[slice.first + i]);
+                                 const std::size_t begin = slice.at + slice.copied + stage.size() + (i > 0);
+                                 item.begin = begin;
+                                 views.write(w, item.row, item.col, stored);
+                                 const std::size_t size = slice.at + slice.copied + stage.size() - begin;
+                                 if (size > CellViewTexts::Item::kMostSize) return false;
+                                 item.size = size;
+                                 return true;
+                               }) &&
+                    !w.failed();
+    copy();
+  } catch (...) {
+    slice.error = std::current_exception();
+  }
+}
+
+// Closing the parts up in place, once every part is written: each part's
+// bytes move down to where the part before it ends, and its items' places
+// with them. The work is cut into tasks the slices' threads share: the
+// items' shifts, then the bytes in pieces (a sixty-fourth of the text, from
+// 64 KiB to 1 MiB) in the text's order. A piece's target lies below its
+// source, so it may overwrite only the sources of pieces before it; it is
+// written once those have been read. Pieces of parts that moved far (most
+// of them) thus go at once, and those of a part that moved less than a
+// piece go one after another.
+class Closing {
+ public:
+  // Room for the tasks of `slices` (before the threads start: the plan is
+  // made where nothing may throw).
+  explicit Closing(std::span<const Slice> slices) {
+    std::size_t room = 0;
+    for (const Slice& slice : slices) room += slice.room;
+    piece_bytes_ = std::clamp<std::size_t>(room / 64, std::size_t{64} << 10, std::size_t{1} << 20);
+    std::size_t shifts = 0, pieces = 0;
+    for (const Slice& slice : slices) {
+      shifts += (slice.end - slice.first) / kShiftItems + 1;
+      pieces += slice.room / piece_bytes_ + 1;
+    }
+    shifts_.reserve(shifts);
+    pieces_.reserve(pieces);
+    done_ = std::make_unique<std::atomic<bool>[]>(pieces);
+  }
+
+  // Plans the tasks when every part was written and fits its room; whether
+  // it did (else nothing is moved). Run by one thread while the others wait.
+  void plan(std::span<const Slice> slices, std::size_t head) noexcept {
+    for (const Slice& slice : slices)
+      if (slice.error || !slice.written || !slice.rest.empty()) return;
+    std::size_t to = head;
+    for (const Slice& slice : slices) {
+      if (to != slice.at) {
+        for (std::size_t i = slice.first; i < slice.end; i += kShiftItems)
+          shifts_.push_back(Shift{i, std::min(slice.end, i + kShiftItems), slice.at, to});
+        for (std::size_t done = 0; done < slice.copied; done += piece_bytes_)
+          pieces_.push_back(
+              Piece{slice.at + done, to + done, std::min(piece_bytes_, slice.copied - done), 0, 0});
+      }
+      to += slice.copied;
+    }
+    end_ = to;
+    // The pieces whose sources meet each piece's target: sources come in
+    // order without overlap, and so do targets, so both bounds only grow.
+    std::size_t first = 0, last = 0;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+      Piece& piece = pieces_[k];
+      while (first < k && pieces_[first].from + pieces_[first].size <= piece.to) ++first;
+      last = std::max(last, first);
+      while (last < k && pieces_[last].from < piece.to + piece.size) ++last;
+      piece.first_before = first;
+      piece.last_before = last;
+    }
+    closed_ = true;
+  }
+
+  // Takes tasks until none is left.
+  void work(char* bytes, CellViewTexts::Item* items) noexcept {
+    if (!closed_) return;
+    const std::size_t tasks = shifts_.size() + pieces_.size();
+    for (std::size_t t; (t = next_.fetch_add(1, std::memory_order_relaxed)) < tasks;) {
+      if (t < shifts_.size()) {
+        const Shift& shift = shifts_[t];
+        for (std::size_t i = shift.first; i < shift.end; ++i)
+          items[i].begin = items[i].begin - shift.from + shift.to;
+        continue;
+      }
+      const std::size_t k = t - shifts_.size();
+      const Piece& piece = pieces_[k];
+      for (std::size_t j = piece.first_before; j < piece.last_before; ++j)
+        done_[j].wait(false, std::memory_order_acquire);
+      std::memmove(bytes + piece.to, bytes + piece.from, piece.size);
+      done_[k].store(true, std::memory_order_release);
+      done_[k].notify_all();
     }
   }
-  return !w.failed();
+
+  bool closed() const noexcept { return closed_; }
+  // Where the closed-up text ends.
+  std::size_t end() const noexcept { return end_; }
+
+ private:
+  static constexpr std::size_t kShiftItems = std::size_t{1} << 18;
+  // The items of cells [first, end), whose places move from `from` to `to`.
+  struct Shift {
+    std::size_t first, end, from, to;
+  };
+  // Bytes moving from `from` to `to`, written once the pieces
+  // [first_before, last_before) have been read.
+  struct Piece {
+    std::size_t from, to, size, first_before, last_before;
+  };
+  std::vector<Shift> shifts_;
+  std::vector<Piece> pieces_;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::atomic<std::size_t> next_{0};
+  std::size_t piece_bytes_;
+  std::size_t end_ = 0;
+  bool closed_ = false;
+};
+
+// The text form of fill_group on slices: false as there.
+template <class Cell>
+bool fill_sliced(const CalcDocument& doc, SheetCells& group, std::span<const Cell> cells, Known known,
+                 unsigned count) {
+  CellViewTexts& texts = group.cells.texts;
+  const std::size_t n = cells.size();
+  texts.head = n >= kHeadRoomFrom ? kHeadRoom : 0;
+  texts.items.reserve(n);
+  codec::memory::prefer_populated(texts.items.data(), n * sizeof(CellViewTexts::Item));
+  texts.items.resize(n);
+  std::string& bytes = texts.bytes;
+  const std::size_t room = texts.head + n * kTextBytes;
+  bytes.reserve(room);
+  codec::memory::prefer_huge_pages(bytes);
+  // The whole room is the string's, so that each thread writes its part
+  // through the string's own pointer; the bytes past the parts' ends are
+  // cut off once they are closed up.
+  bytes.resize_and_overwrite(room, [&](char* p, std::size_t size) {
+    std::memset(p, ' ', texts.head);
+    return size;
+  });
+  std::vector<Slice> slices(count);
+  for (unsigned s = 0; s < count; ++s) {
+    Slice& slice = slices[s];
+    slice.first = n * s / count;
+    slice.end = n * (s + 1) / count;
+    slice.at = s == 0 ? texts.head : slices[s - 1].at + slices[s - 1].room;
+    slice.room = (slice.end - slice.first) * kTextBytes;
+  }
+  Closing closing(slices);
+  const auto plan = [&]() noexcept { closing.plan(slices, texts.head); };
+  std::barrier written(static_cast<std::ptrdiff_t>(count), plan);
+  const auto write = [&](Slice& slice) {
+    write_slice(doc, group.sheet, cells, known, bytes.data(), texts.items.data(), slice);
+  };
+  const auto run = [&](Slice& slice) {
+    write(slice);
+    written.arrive_and_wait();
+    closing.work(bytes.data(), texts.items.data());
+  };
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(count - 1);
+    for (unsigned s = 1; s < count; ++s) {
+      try {
+        threads.emplace_back(run, std::ref(slices[s]));
+      } catch (...) {
+        // No thread to be had (nor room to make one): the slice is written
+        // here, and the closing is left to the threads there are, which
+        // would otherwise wait for this one.
+        write(slices[s]);
+        written.arrive_and_drop();
+      }
+    }
+    run(slices[0]);
+  }
+  for (const Slice& slice : slices)
+    if (slice.error) std::rethrow_exception(slice.error);
+  if (!std::ranges::all_of(slices, &Slice::written)) return false;
+  if (closing.closed()) {
+    bytes.resize(closing.end());
+    return true;
+  }
+  // A part whose bytes did not all fit its room: the parts are copied
+  // together into fresh memory.
+  std::string joined;
+  std::size_t total = texts.head;
+  for (const Slice& slice : slices) total += slice.copied + slice.rest.size();
+  joined.reserve(total);
+  codec::memory::prefer_huge_pages(joined);
+  codec::memory::prefer_populated(joined.data(), total);
+  joined.append(bytes, 0, texts.head);
+  for (Slice& slice : slices) {
+    const std::size_t at = joined.size();
+    joined.append(bytes, slice.at, slice.copied);
+    joined.append(slice.rest);
+    std::string().swap(slice.rest);
+    if (at != slice.at) {
+      for (std::size_t i = slice.first; i < slice.end; ++i) {
+        CellViewTexts::Item& item = texts.items[i];
+        item.begin = item.begin - slice.at + at;
+      }
+    }
+  }
+  bytes.swap(joined);
+  return true;
+}
+
+// How many threads write the views of a text group of `cells` cells: one
+// below the slicing size or on one core.
+unsigned slice_count(std::size_t cells) {
+  if (cells < sliced_from.load(std::memory_order_relaxed)) return 1;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<unsigned>(std::min<std::size_t>({kMostSlices, std::max(cores, 1u), cells}));
+}
+
+template <class Cell>
+bool fill_group(const CalcDocument& doc, SheetCells& group, std::span<const Cell> cells, bool as_text,
+                Known known = {}) {
+  if (as_text) {
+    if (const unsigned count = slice_count(cells.size()); count > 1)
+      return fill_sliced(doc, group, cells, known, count);
+  }
+  SheetViews views(doc.workbook, group.sheet);
+  CellViewTexts& texts = group.cells.texts;
+  if (!as_text) {
+    group.cells.reserve(cells.size());
+    return walk_views(views, cells, known, [&](std::size_t i, const engine_formula::CellContent* stored) {
+      views.view_into(group.cells.emplace_back(), row_of(cells[i]), col_of(cells[i]), stored);
+      return true;
+    });
+  }
+  texts.head = cells.size() >= kHeadRoomFrom ? kHeadRoom : 0;
+  texts.items.reserve(cells.size());
+  texts.bytes.reserve(texts.head + cells.size() * kTextBytes);
+  texts.bytes.assign(texts.head, ' ');
+  codec::memory::prefer_huge_pages(texts.bytes);
+  codec::memory::prefer_populated(texts.items.data(), texts.items.capacity() * sizeof(CellViewTexts::Item));
+  codec::json::Writer w(texts.bytes);
+  std::size_t populated = 0;
+  const std::size_t end = cells.size();
+  return walk_views(views, cells, known,
+                    [&](std::size_t i, const engine_formula::CellContent* stored) {
+                      if (texts.bytes.capacity() - texts.bytes.size() < kViewRoom) {
+                        regrow(texts.bytes, texts.head, i, end);
+                        populated = texts.bytes.size();
+                      }
+                      populate_ahead(texts.bytes.data(), texts.bytes.size(), texts.bytes.capacity(), populated);
+                      CellViewTexts::Item& item = texts.items.emplace_back();
+                      item.row = row_of(cells[i]);
+                      item.col = col_of(cells[i]);
+                      item.begin = texts.bytes.size() + (i > 0);  // after the comma
+                      views.write(w, item.row, item.col, stored);
+                      const std::size_t size = texts.bytes.size() - item.begin;
+                      if (size > CellViewTexts::Item::kMostSize) return false;
+                      item.size = size;
+                      return true;
+                    }) &&
+         !w.failed();
 }
 
 // Fills the group as the document holds patches (fill_group); a view that
 // cannot be written keeps its record, so that the reply fails as writing
 // the records would.
 template <class Cell>
-void fill_group_or_records(const CalcDocument& doc, SheetCells& group, std::span<const Cell> cells,
-                           std::span<const engine_formula::CellContent* const> known) {
+void fill_group_or_records(const CalcDocument& doc, SheetCells& group, std::span<const Cell> cells, Known known) {
   if (fill_group(doc, group, cells, doc.text_patches, known)) return;
   group.cells.texts = {};
   fill_group(doc, group, cells, false);
@@ -218,8 +535,7 @@ void fill_group_or_records(const CalcDocument& doc, SheetCells& group, std::span
 
 // The patch groups of a list in the rule's order without repeats; `known`
 // as fill_group takes it, for the whole list.
-std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellCoord> list,
-                                  std::span<const engine_formula::CellContent* const> known = {}) {
+std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellCoord> list, Known known = {}) {
   std::vector<SheetCells> out;
   for (std::size_t i = 0; i < list.size();) {
     std::size_t end = i;
@@ -234,6 +550,8 @@ std::vector<SheetCells> groups_of(const CalcDocument& doc, std::span<const CellC
 }
 
 }  // namespace
+
+std::size_t set_sliced_views_from(std::size_t cells) noexcept { return sliced_from.exchange(cells); }
 
 std::vector<SheetCells> CalcDocument::cells_patch(std::span<const CellCoord> cells,
                                                   std::optional<SheetId> except_sheet) const {

@@ -7,6 +7,7 @@
 // with the same bytes as the view's description writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,5 +77,11 @@ class SheetViews {
   std::vector<double> widths_;  // by column; negative: not looked up yet
   CellView scratch_;  // the view write makes for a cell off the short roads
 };
+
+// From how many cells of one sheet a patch held as text has its views
+// written on several threads, the one-thread road staying for smaller
+// ones; gives back the size before. Tests lower it, so that a small patch
+// is written in slices.
+std::size_t set_sliced_views_from(std::size_t cells) noexcept;
 
 }  // namespace calc_core

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "calc_core/command/all.h"
 #include "calc_core/dispatch/error.h"
 #include "file_names.h"
+#include "sheet_views.h"
 #include "support.h"
 
 namespace calc_core::dispatch {
@@ -349,6 +351,67 @@ TEST(DispatchReplies, OnePassPatchRepliesMatchCopiedOnes) {
     const std::string reply = dispatch(one_pass, c.request);
     ASSERT_TRUE(reply.starts_with(R"({"ok":{"type":"patch")")) << c.name << ": " << reply.substr(0, 200);
     EXPECT_EQ(reply, testing::copied_reply(copied, c.request)) << c.name;
+  }
+}
+
+// A long patch's views written on several threads give the reply one
+// thread gives, byte for byte: a sort of constants (numbers, texts with
+// escapes and a long one, truth values, errors) whose formulas beside it
+// (a link's call, an error, a spill, a sum) are recalculated, the removal
+// of its duplicate rows, which clears the rows left over, and their undo
+// and redo. Each request goes to two hosts alike, one of them writing
+// every patch in slices.
+TEST(DispatchReplies, RepliesWithViewsWrittenInSlicesMatchOneThreads) {
+  auto set_at = [](std::uint32_t row, std::uint32_t col, std::string_view input) {
+    std::string quoted;
+    codec::json::append_quoted(quoted, input);
+    return R"({"type":"setInput","sheet":0,"row":)" + std::to_string(row) + R"(,"col":)" + std::to_string(col) +
+           R"(,"input":)" + quoted + "}";
+  };
+  constexpr std::uint32_t kRows = 1200;
+  std::vector<std::string> commands;
+  for (std::uint32_t r = 0; r < kRows; ++r) {
+    const std::uint32_t k = (r * 7919u) % 700;
+    const std::string cell = std::to_string(r + 1);
+    commands.push_back(set_at(r, 0, k % 50 == 0 ? "#N/A" : k % 60 == 0 ? "TRUE" : std::to_string(k)));
+    commands.push_back(set_at(r, 1, k % 9 == 0 ? "say \"" + std::to_string(k) + "\"\n"
+                                    : k == 7   ? std::string(300, 'L')
+                                               : "t" + std::to_string(k)));
+    commands.push_back(set_at(r, 2, std::to_string(k * 1.5)));
+    if (r % 40 == 0) commands.push_back(set_at(r, 4, "=A" + cell + "*2"));
+    if (r % 40 == 1) commands.push_back(set_at(r, 4, "=HYPERLINK(\"http://x/\"&B" + cell + ")"));
+    if (r % 40 == 2) commands.push_back(set_at(r, 4, "=1/(A" + cell + "-A" + cell + ")"));
+  }
+  commands.push_back(set_at(0, 6, "=SEQUENCE(3,2,A1)"));
+  commands.push_back(set_at(5, 6, "=SUM(C1:C" + std::to_string(kRows) + ")"));
+  std::string setup = R"({"type":"compound","commands":[)";
+  for (std::size_t i = 0; i < commands.size(); ++i) setup += (i ? "," : "") + commands[i];
+  setup += "]}";
+  SortRange sort;
+  sort.r1 = kRows - 1;
+  sort.c1 = 2;
+  sort.keys.push_back(model_sheet::SortKey{});
+  sort.keys.back().ascending = false;
+  const RemoveDuplicates dedupe{0, 0, 0, kRows - 1, 2, {}, false};
+  const std::string requests[] = {
+      testing::apply_request(setup),
+      testing::apply_request(command_text(CalcCommand{sort})),
+      R"({"type":"undo"})",
+      R"({"type":"redo"})",
+      testing::apply_request(command_text(CalcCommand{dedupe})),
+      R"({"type":"undo"})",
+  };
+  CalcHost one = fresh_host();
+  CalcHost sliced = fresh_host();
+  for (const std::string& request : requests) {
+    const std::string reply = dispatch(one, request);
+    ASSERT_TRUE(reply.starts_with(R"({"ok":{"type":"patch")"))
+        << request.substr(0, 80) << ": " << reply.substr(0, 200);
+    const std::size_t before = set_sliced_views_from(1);
+    const std::string in_slices = dispatch(sliced, request);
+    set_sliced_views_from(before);
+    EXPECT_EQ(in_slices, reply) << request.substr(0, 80);
+    EXPECT_GT(reply.size(), 100'000u) << request.substr(0, 80);
   }
 }
 

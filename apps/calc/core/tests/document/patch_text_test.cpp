@@ -4,6 +4,8 @@
 // write the very same JSON.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "calc_core/document/document.h"
 #include "calc_core/document/patch.h"
 #include "doc_support.h"
+#include "sheet_views.h"
 
 namespace calc_core {
 namespace {
@@ -143,6 +146,124 @@ TEST(PatchText, FoldsInEitherFormWriteAsFoldsOfRecords) {
     EXPECT_EQ(json(std::move(mixed).take()), json(std::move(literal).take())) << "round " << round;
     EXPECT_EQ(json(merged_mixed), json(merged_literal)) << "round " << round;
   }
+}
+
+// The size from which a text patch's views are written in slices, set for
+// the life of the object.
+class SlicedFrom {
+ public:
+  explicit SlicedFrom(std::size_t cells) : before_(set_sliced_views_from(cells)) {}
+  ~SlicedFrom() { set_sliced_views_from(before_); }
+  SlicedFrom(const SlicedFrom&) = delete;
+  SlicedFrom& operator=(const SlicedFrom&) = delete;
+
+ private:
+  std::size_t before_;
+};
+
+// A random sheet pair as above with what marks cells besides: a link
+// record, a comment thread, a conditional-format rule over the first sheet,
+// cells cleared after they were written and, in some rounds, a text far
+// longer than the room a slice keeps for its views.
+CalcDocument marked_book(std::mt19937& rng, bool long_text) {
+  CalcDocument doc = random_book(rng);
+  Workbook& wb = doc.workbook;
+  namespace ann = model_sheet::annotations;
+  const ann::LinkTarget target{ann::LinkTarget::Url{"u"}};
+  EXPECT_TRUE(wb.set_hyperlinks(SheetId{0}, {ann::Hyperlink{1, 1, 2, 3, target, std::nullopt, std::nullopt}}));
+  model_sheet::Thread t;
+  t.id = "{T}";
+  t.row = 4;
+  t.col = 2;
+  t.author = ann::Person::make("Bob", "B");
+  t.text = "first";
+  EXPECT_TRUE(wb.set_threads(SheetId{1}, {t}));
+  model_sheet::CfRule rule;
+  rule.ranges = {engine_formula::CellRect{0, 0, kRows - 1, kCols - 1}};
+  rule.kind = model_sheet::CfKind::ContainsBlanks{};
+  EXPECT_TRUE(wb.add_cf_rule(SheetId{0}, rule));
+  for (std::uint32_t r = 0; r < kRows; r += 3) (void)wb.set_input(at(1, r, 1), "");
+  if (long_text) (void)wb.set_input(at(0, 5, 2), std::string(5000, 'w') + "\"");
+  return doc;
+}
+
+// A patch's views written on several threads, each into its part of the
+// text, are the very views one thread writes, byte for byte and item for
+// item, over cells of every kind: whether each part fits the room kept for
+// it (the parts closed up in place) or a long view runs past it (the parts
+// copied together), and however many slices the cells make (down to one
+// cell a slice).
+TEST(PatchText, ViewsWrittenInSlicesAreTheOneThreadViews) {
+  std::mt19937 rng(20261229);
+  for (int round = 0; round < 24; ++round) {
+    CalcDocument doc = marked_book(rng, round % 3 == 2);
+    std::vector<CellCoord> cells;
+    const std::uint32_t rows = round % 4 == 3 ? 1 : kRows + 2;
+    for (std::uint32_t sheet : {0u, 1u})
+      for (std::uint32_t r = 0; r < rows; ++r)
+        for (std::uint32_t c = 0; c < kCols + 1; ++c) cells.push_back(at(sheet, r, c));
+    const std::size_t last = cells.size();
+    for (const CellCoord& c : random_cells(rng)) cells.push_back(c);
+    // A group of fewer cells than the most threads is cut into one-cell
+    // slices.
+    if (round % 4 == 3) cells.resize(last - 4);
+    CalcPatch one;
+    {
+      const SlicedFrom never(std::numeric_limits<std::size_t>::max());
+      one = cells_patch(doc, cells, true);
+    }
+    CalcPatch sliced;
+    {
+      const SlicedFrom always(1);
+      sliced = cells_patch(doc, cells, true);
+    }
+    ASSERT_EQ(sliced.cells.size(), one.cells.size()) << "round " << round;
+    for (std::size_t g = 0; g < one.cells.size(); ++g) {
+      const CellViewTexts& a = sliced.cells[g].cells.texts;
+      const CellViewTexts& b = one.cells[g].cells.texts;
+      ASSERT_FALSE(b.empty());
+      EXPECT_EQ(a.bytes, b.bytes) << "round " << round << ", group " << g;
+      EXPECT_TRUE(a.items == b.items) << "round " << round << ", group " << g;
+      EXPECT_TRUE(a == b) << "round " << round << ", group " << g;
+    }
+    EXPECT_EQ(json(sliced), json(cells_patch(doc, cells, false))) << "round " << round;
+  }
+}
+
+// The same for a patch long enough that each part is moved in several
+// pieces, each of which waits for those whose bytes its target overwrites
+// (pieces of a part moved farther than their length go beside those
+// before them).
+TEST(PatchText, LongViewsWrittenInSlicesAreTheOneThreadViews) {
+  CalcDocument doc;
+  std::vector<CellCoord> cells;
+  doc.workbook.begin_batch();
+  for (std::uint32_t r = 0; r < 24'000; ++r) {
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      const std::string input = c == 0 ? std::to_string(r * 7) : c == 1 ? "t" + std::to_string(r % 977) : "";
+      if (!input.empty()) (void)doc.workbook.set_input(at(0, r, c), input);
+      cells.push_back(at(0, r, c));
+    }
+  }
+  (void)doc.workbook.end_batch();
+  CalcPatch one;
+  {
+    const SlicedFrom never(std::numeric_limits<std::size_t>::max());
+    one = cells_patch(doc, cells, true);
+  }
+  CalcPatch sliced;
+  {
+    const SlicedFrom always(1);
+    sliced = cells_patch(doc, cells, true);
+  }
+  ASSERT_EQ(one.cells.size(), 1u);
+  ASSERT_EQ(sliced.cells.size(), 1u);
+  const CellViewTexts& a = sliced.cells[0].cells.texts;
+  const CellViewTexts& b = one.cells[0].cells.texts;
+  EXPECT_GT(b.bytes.size(), std::size_t{4} << 20);
+  EXPECT_TRUE(a.bytes == b.bytes);
+  EXPECT_TRUE(a.items == b.items);
+  EXPECT_TRUE(a == b);
 }
 
 }  // namespace

@@ -126,6 +126,10 @@ enum class SavedType { Workbook, Text };
 // URL as its path; anything else is NotAFile.
 [[nodiscard]] std::expected<Path, FileError> into_path(std::string_view answer);
 
+// The bytes of the regular file at `path`, read in one go; a folder, a pipe
+// or a device is refused without reading.
+[[nodiscard]] std::expected<std::string, FileError> read_bytes(const Path& path);
+
 // The whole file, read in one go, as handed to the page.
 [[nodiscard]] std::expected<OpenedFile, FileError> read_file(const Path& path);
 

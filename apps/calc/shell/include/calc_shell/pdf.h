@@ -32,8 +32,17 @@ namespace calc_shell::pdf {
 
 // `export_pdf`: the save dialog (filter "PDF", the offered name, the page's
 // title), then the print into the chosen path exactly as chosen; answers the
-// file's name, or null when the dialog was cancelled.
+// file's name, or null when the dialog was cancelled. When the page calls
+// `export_pdf_ready` while the dialog is open, the print runs meanwhile into
+// a private file that the answer moves into place (a cancel removes it); if
+// that print or the move fails, the print into the chosen path runs as
+// without it, and its failure is the answer.
 [[nodiscard]] Reply export_pdf(Call& call);
+
+// `export_pdf_ready`: the calling window's pages for its open `export_pdf`
+// are laid out, so their print may start; null, and nothing happens when no
+// export of that window has its dialog open or its print has started.
+[[nodiscard]] Reply export_pdf_ready(Call& call);
 
 // `share_pdf` and `print_pdf`: the paper's error when it is invalid, else
 // "not supported on this platform".

@@ -116,6 +116,8 @@ class Harness:
         self.window = None
         self.shots = 0
         self.log = open(os.path.join(artifacts, f"{name}.log"), "wb")
+        # What a scenario sets in the program's environment (a restart takes it).
+        self.extra_env = {}
 
     # ---- the program ----
 
@@ -130,6 +132,7 @@ class Harness:
             GDK_BACKEND="x11",
             NO_AT_BRIDGE="1",
         )
+        env.update(self.extra_env)
         return env
 
     def start(self):
@@ -547,8 +550,19 @@ BANNER = (0xFF, 0xF4, 0xCE)
 BUTTON_BORDER = (0x8A, 0x6D, 0x00)
 
 
+# The band of an error's toast (the page's stylesheet).
+TOAST = (0xB4, 0x23, 0x18)
+
+
 def near(pixel, colour, tolerance=24):
     return sum(abs(a - b) for a, b in zip(pixel, colour)) <= tolerance
+
+
+def shows_toast(screen):
+    """Whether an error's toast shows: its band's colour over a stretch of
+    the window (sampled every 8 px)."""
+    hits = sum(1 for y in range(0, screen.height, 8) for x in range(0, screen.width, 8) if near(screen.pixel(x, y), TOAST))
+    return hits >= 40
 
 
 def banner_button(screen):
@@ -677,11 +691,9 @@ def write_pages_fixture(path):
     wb.save(path)
 
 
-def exported_pdf_of_a_three_page_sheet(h):
-    """A workbook of 130 rows opens; Ctrl+P shows the print page of the File
-    view, and its Export PDF… item asks for a file in the desktop's own save
-    dialog and writes the PDF through the program's back end: pdfinfo counts
-    three pages and pdftotext finds the first and last rows on them."""
+def ask_for_pdf_export(h):
+    """The three-page workbook opened from a folder of the home; Ctrl+P and
+    the print page's Export PDF…. Answers the folder."""
     folder = os.path.join(h.home, "files")
     os.makedirs(folder)
     path = os.path.join(folder, "pages.xlsx")
@@ -694,6 +706,15 @@ def exported_pdf_of_a_three_page_sheet(h):
     # As, Save CSV, Print, then Export PDF…
     h.key(*(["Tab"] * 8))
     h.key("Return")
+    return folder
+
+
+def exported_pdf_of_a_three_page_sheet(h):
+    """A workbook of 130 rows opens; Ctrl+P shows the print page of the File
+    view, and its Export PDF… item asks for a file in the desktop's own save
+    dialog and writes the PDF through the program's back end: pdfinfo counts
+    three pages and pdftotext finds the first and last rows on them."""
+    folder = ask_for_pdf_export(h)
     target = os.path.join(folder, "pages.pdf")
     h.save_as("Export PDF", target, "export-dialog")
 
@@ -721,6 +742,78 @@ def exported_pdf_of_a_three_page_sheet(h):
     h.screen("exported")
 
 
+def private_print_folders(runtime):
+    """The program's private print folders under `runtime`, each with its mode
+    and whether it holds the printed pages."""
+    found = []
+    for name in sorted(os.listdir(runtime)):
+        path = os.path.join(runtime, name)
+        if name.startswith("molvane-pdf-") and os.path.isdir(path):
+            found.append((path, os.stat(path).st_mode & 0o777, os.path.exists(os.path.join(path, "pages.pdf"))))
+    return found
+
+
+def start_pdf_export(h, label):
+    """The three-page workbook opened in a program whose runtime folder is a
+    fresh one of the scenario; Export PDF… from the print page, and its save
+    dialog's window. Answers the dialog, the runtime folder and the target's
+    folder."""
+    runtime = os.path.join(h.home, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    h.extra_env["XDG_RUNTIME_DIR"] = runtime
+    h.restart()
+    folder = ask_for_pdf_export(h)
+    dialog = h.until(lambda: h.find_named("^Export PDF$"), "the 'Export PDF' dialog")
+    h.screen(label, dialog)
+    return dialog, runtime, folder
+
+
+def printed_ahead(h, runtime):
+    """Waits for the pages printed into the private folder while the dialog
+    is open; the folder is the user's alone."""
+    folders = h.until(lambda: [f for f in private_print_folders(runtime) if f[2]], "the pages printed while the dialog is open")
+    if len(folders) != 1 or folders[0][1] != 0o700:
+        raise Failure(f"the pages printed ahead into {folders}, not into one folder of mode 0700")
+
+
+def no_print_folder_left(h, runtime):
+    h.until(lambda: not private_print_folders(runtime), "the private print folder to be removed")
+
+
+def a_cancelled_pdf_export_leaves_no_file(h):
+    """While the save dialog of Export PDF… is open the pages print into a
+    folder of the program's own (mode 0700) under the runtime folder; Escape
+    cancels the dialog, and then that folder is gone and no PDF is anywhere
+    near the workbook."""
+    dialog, runtime, folder = start_pdf_export(h, "export-dialog")
+    printed_ahead(h, runtime)
+    h.focus(dialog)
+    h.key("Escape")
+    h.until(lambda: not h.find_named("^Export PDF$"), "the dialog to close")
+    no_print_folder_left(h, runtime)
+    if os.listdir(folder) != ["pages.xlsx"]:
+        raise Failure(f"a cancelled export left {os.listdir(folder)}")
+    h.screen("cancelled")
+
+
+def a_pdf_export_into_a_place_no_file_can_be_made_fails(h):
+    """The pages print ahead as the dialog is open; the path chosen is in a
+    folder where no file can be made (/proc, for any user): the move fails,
+    the print into the chosen path runs as it did before the print ahead and
+    fails too, and its failure shows as a toast; no file appears and the
+    private folder is gone."""
+    dialog, runtime, _ = start_pdf_export(h, "export-dialog")
+    printed_ahead(h, runtime)
+    if shows_toast(h.screen()):
+        raise Failure("a toast shows before the export has failed")
+    target = "/proc/molvane-export.pdf"
+    h.save_as("Export PDF", target, "export-dialog-answered")
+    h.until_screen(shows_toast, "the failure's toast", "failed")
+    no_print_folder_left(h, runtime)
+    if os.path.exists(target):
+        raise Failure(f"{target} was written")
+
+
 SCENARIOS = [
     typed_values_compute_and_undo,
     clicked_references_build_a_formula,
@@ -730,6 +823,8 @@ SCENARIOS = [
     discarded_work_is_gone_and_no_workbook_takes_a_csv_name,
     a_click_into_the_name_box_replaces_its_address,
     exported_pdf_of_a_three_page_sheet,
+    a_cancelled_pdf_export_leaves_no_file,
+    a_pdf_export_into_a_place_no_file_can_be_made_fails,
 ]
 
 

@@ -91,27 +91,62 @@ export async function printPages(job: PrintDocument, pages: number[], backend: P
   }
 }
 
+/** Resolves once every picture of `root` has loaded or failed to, or after `ms` at the latest. */
+export function picturesLoaded(root: Element, ms: number): Promise<void> {
+  const pictures = Array.from(root.querySelectorAll('image'));
+  if (pictures.length === 0) return Promise.resolve();
+  return new Promise((resolve) => {
+    let left = pictures.length;
+    const timer = setTimeout(resolve, ms);
+    for (const picture of pictures) {
+      const one = () => {
+        picture.removeEventListener('load', one);
+        picture.removeEventListener('error', one);
+        if (--left === 0) {
+          clearTimeout(timer);
+          resolve();
+        }
+      };
+      picture.addEventListener('load', one);
+      picture.addEventListener('error', one);
+    }
+  });
+}
+
+/** How long the pages' pictures may take before the shell is told the pages are ready anyway. */
+const PICTURE_WAIT_MS = 3000;
+
 /**
  * A PDF of the pages through the shell: the file's name, or null when the
  * user cancelled. The save dialog is asked for first and the pages are drawn
- * and mounted while it opens: the shell prints only once the dialog is
- * answered, and the print, which runs on this page's thread, starts only
- * after the task that mounts them, this one. Pages that fail to draw leave an
- * empty root, so that nothing of the window itself is printed, and the
- * failure is reported once the dialog has answered.
+ * and mounted while it opens; once they are laid out and their pictures have
+ * loaded, the shell is told (`pdfPagesReady`), and it prints them while the
+ * dialog is still open, so that the answer only moves the file into place.
+ * Without that word, or when it comes too late, the shell prints once the
+ * dialog is answered. Either print runs on this page's thread after the task
+ * that mounts the pages, this one, and the pages stay until the shell has
+ * answered, which it does only once its print has ended. Pages that fail to
+ * draw leave an empty root, so that nothing of the window itself is printed,
+ * and the failure is reported once the dialog has answered.
  */
 export async function exportPages(job: PrintDocument, pages: number[], name: string, backend: PrintBackend, doc: Document = document): Promise<string | null> {
   if (pages.length === 0) throw new NothingToPrint();
-  const asked = backend.exportPdf(name, paperMm(job.widthIn, job.heightIn));
+  let answered = false;
+  const asked = backend.exportPdf(name, paperMm(job.widthIn, job.heightIn)).finally(() => (answered = true));
   let failure: { error: unknown } | null = null;
+  let root: HTMLElement | null = null;
   try {
     // laid out now, in this task, while the dialog opens: before the print
-    const root = mountPrintRoot(job, pages, doc);
+    root = mountPrintRoot(job, pages, doc);
     void root.offsetHeight;
   } catch (error) {
     failure = { error };
     // what prints then hides the window's own content
     doc.body.appendChild(newRoot(ROOT_CSS, doc));
+  }
+  if (root && backend.pdfPagesReady) {
+    const ready = backend.pdfPagesReady.bind(backend);
+    void picturesLoaded(root, PICTURE_WAIT_MS).then(() => answered || ready());
   }
   try {
     const answer = await asked;

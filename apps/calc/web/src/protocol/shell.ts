@@ -128,6 +128,8 @@ export interface PrintBackend {
   capabilities: { pdf: boolean };
   print(): Promise<void>;
   exportPdf(suggestedName: string, paper: { widthMm: number; heightMm: number; landscape?: boolean }): Promise<unknown>;
+  /** The pages of the export whose dialog is open are laid out: the shell may print them before the dialog answers. */
+  pdfPagesReady?(): void;
 }
 
 export const DESKTOP_KIND = 'desktop-shell';
@@ -257,6 +259,11 @@ export class ShellBackend {
       paper: { widthMm: paper.widthMm, heightMm: paper.heightMm, landscape: paper.landscape },
       dialog: { title: this.translate('dialog.exportPdf.title') },
     });
+  }
+
+  pdfPagesReady(): void {
+    // Only a head start for the print: the export answers without it too.
+    this.invoke('export_pdf_ready').catch(() => {});
   }
 
   takeLaunchDocument(): Promise<null> {

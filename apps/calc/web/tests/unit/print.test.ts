@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { paginate, pageSlice, printScale, splitAxis } from '../../src/print/paginate';
 import { parsePageRange } from '../../src/print/range';
 import { expandTokens } from '../../src/print/headerFooter';
@@ -7,7 +7,7 @@ import { layoutPart, type SheetSource } from '../../src/print/table';
 import { printDocument, pageLines } from '../../src/print/document';
 import { ATTRS, SVG_ATTRS, SVG_TAGS, TAGS, textsOf, toDom, type PNode } from '../../src/print/node';
 import { drawPage } from '../../src/print/layers';
-import { exportPages, PRINT_ROOT_ID, type PrintBackend } from '../../src/print/output';
+import { exportPages, picturesLoaded, PRINT_ROOT_ID, type PrintBackend } from '../../src/print/output';
 import { cellCss, safeFontName } from '../../src/print/css';
 import { parseArea, printAreas, printTitles } from '../../src/print/names';
 import type { CellStyle, CellView, Rect, WorkbookInfo } from '../../src/protocol/types';
@@ -525,7 +525,7 @@ describe('measuring a long sheet', () => {
 describe('exporting a PDF', () => {
   /** A document of plain elements: ids, children, text, removal. */
   function fakeDocument() {
-    type El = { tag: string; id: string; children: El[]; textContent: string; parent: El | null; style: { setProperty: () => void }; setAttribute: () => void; appendChild: (c: El) => void; remove: () => void };
+    type El = { tag: string; id: string; children: El[]; textContent: string; parent: El | null; style: { setProperty: () => void }; setAttribute: () => void; appendChild: (c: El) => void; remove: () => void; querySelectorAll: (tag: string) => El[] };
     const make = (tag: string): El => {
       const el: El = {
         tag, id: '', children: [], textContent: '', parent: null,
@@ -533,6 +533,7 @@ describe('exporting a PDF', () => {
         setAttribute: () => {},
         appendChild: (c) => (el.children.push(c), (c.parent = el)),
         remove: () => el.parent && (el.parent.children = el.parent.children.filter((x) => x !== el)),
+        querySelectorAll: (t) => el.children.flatMap((c) => [...(c.tag === t ? [c] : []), ...c.querySelectorAll(t)]),
       };
       return el;
     };
@@ -572,6 +573,76 @@ describe('exporting a PDF', () => {
     expect(await exportPages(d, [1, 2], 'f.pdf', backend, doc)).toBe(want);
     expect(seen).toEqual([null, 2]);
     expect(pagesMounted()).toBeNull();
+  });
+
+  it.each([
+    ['a chosen file', '/tmp/out.pdf', 'out.pdf'],
+    ['a cancelled dialog', null, null],
+  ])('with %s: the shell hears that the pages are ready once they are mounted, before the answer', async (_what, answer, want) => {
+    const { doc, pagesMounted } = fakeDocument();
+    const seen: string[] = [];
+    const backend: PrintBackend = {
+      capabilities: { pdf: true },
+      print: async () => {},
+      exportPdf: () => {
+        seen.push(`asked, ${pagesMounted()} mounted`);
+        return new Promise((resolve) => setTimeout(() => (seen.push('answered'), resolve(answer === null ? null : 'out.pdf')), 5));
+      },
+      pdfPagesReady: () => seen.push(`ready, ${pagesMounted()} mounted`),
+    };
+    expect(await exportPages(job(), [1, 2], 'f.pdf', backend, doc)).toBe(want);
+    expect(seen).toEqual(['asked, null mounted', 'ready, 2 mounted', 'answered']);
+  });
+
+  it('pages whose drawing failed are never said to be ready', async () => {
+    const { doc } = fakeDocument();
+    let ready = 0;
+    const backend: PrintBackend = {
+      capabilities: { pdf: true },
+      print: async () => {},
+      exportPdf: () => new Promise((resolve) => setTimeout(() => resolve('out.pdf'), 5)),
+      pdfPagesReady: () => ready++,
+    };
+    const broken = { ...job(), page: () => ({ tag: 'script' as 'div' }) };
+    await expect(exportPages(broken, [1], 'f.pdf', backend, doc)).rejects.toThrow('unexpected print element script');
+    expect(ready).toBe(0);
+  });
+
+  it('waits for every picture of the pages to load or fail, and no longer than its bound', async () => {
+    vi.useFakeTimers();
+    try {
+      const picture = () => {
+        const listeners = new Map<string, () => void>();
+        return {
+          addEventListener: (kind: string, f: () => void) => listeners.set(kind, f),
+          removeEventListener: (kind: string) => listeners.delete(kind),
+          fire: (kind: string) => listeners.get(kind)?.(),
+          listening: () => listeners.size,
+        };
+      };
+      const cases: [string, (ps: ReturnType<typeof picture>[]) => void, boolean][] = [
+        ['both loaded', (ps) => ps.forEach((p) => p.fire('load')), true],
+        ['one loaded, one failed', (ps) => (ps[0].fire('error'), ps[1].fire('load')), true],
+        ['one still loading', (ps) => ps[0].fire('load'), false],
+      ];
+      for (const [what, settle, done] of cases) {
+        const ps = [picture(), picture()];
+        let resolved = false;
+        void picturesLoaded({ querySelectorAll: () => ps } as unknown as Element, 3000).then(() => (resolved = true));
+        settle(ps);
+        await vi.advanceTimersByTimeAsync(10);
+        expect(resolved, what).toBe(done);
+        await vi.advanceTimersByTimeAsync(3000);
+        expect(resolved, `${what}, after the bound`).toBe(true);
+        expect(ps[0].listening(), what).toBe(0);
+      }
+      let none = false;
+      void picturesLoaded({ querySelectorAll: () => [] } as unknown as Element, 3000).then(() => (none = true));
+      await Promise.resolve();
+      expect(none).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('pages that fail to draw leave a root that hides the window, and the failure comes after the answer', async () => {

@@ -31,6 +31,16 @@ describe('ShellBackend', () => {
     await expect(off.share()).rejects.toBeInstanceOf(UnsupportedError);
   });
 
+  it.each([
+    ['answered', null],
+    ['refused by an older shell', new Error('Command export_pdf_ready not found')],
+  ])('the word that the PDF pages are ready is export_pdf_ready without arguments, %s without a trace', async (_what, answer) => {
+    const { b, calls } = backend({ export_pdf_ready: answer }, { __MOLVANE_PDF__: true });
+    expect(b.pdfPagesReady()).toBeUndefined();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(calls).toEqual([['export_pdf_ready', {}]]);
+  });
+
   it('missing capability flags take the desktop defaults', () => {
     expect(capabilityFlags({ pdf: true })).toEqual({ print: true, saveAs: true, share: false, pdf: true });
     expect(capabilityFlags(undefined)).toEqual({ print: true, saveAs: true, share: false, pdf: false });
