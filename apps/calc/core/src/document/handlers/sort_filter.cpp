@@ -351,7 +351,8 @@ Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::So
     }
   };
   std::optional<std::thread> printer;
-  if (told.kept.size() >= kPrintApart) {
+  // On one core the thread would only take turns with the patch.
+  if (told.kept.size() >= kPrintApart && std::thread::hardware_concurrency() >= 2) {
     try {
       printer.emplace(print);
     } catch (const std::system_error&) {
