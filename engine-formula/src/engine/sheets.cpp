@@ -88,6 +88,42 @@ bool Engine::clear_constants_in(SheetId id, const CellRect& rect) {
   return true;
 }
 
+bool Engine::moves_constants(SheetId id) const noexcept {
+  const Sheet* s = sheet(id);
+  return batch_ && s && s->in_book() && s->spills().empty() && !s->has_blocked_spills() &&
+         graph_.formula_count() == 0;
+}
+
+CellContent Engine::take_constant(const CellContent& stored) noexcept {
+  // The engine owns the sheet: the entry it handed out is its own to change.
+  // Moving the content out leaves the entry's key in its spare bits.
+  return std::move(const_cast<CellContent&>(stored));
+}
+
+const CellContent* Engine::land_constant(const CellCoord& cell, const CellContent* entry,
+                                         CellContent content) {
+  Sheet& s = sheets_[cell.sheet.id];
+  touch_column(cell);
+  edited_.reset();
+  if (lists_constants()) batch_->push_back(cell);
+  if (!entry) {
+    entry = s.put_new_content(cell.row, cell.col, content);
+    if (entry) return entry;
+    // The cell had an entry after all: the content goes into it.
+    entry = s.find_content(cell.row, cell.col);
+  }
+  // Moving into a stored content keeps its held bits, the entry's key.
+  const_cast<CellContent&>(*entry) = std::move(content);
+  return entry;
+}
+
+void Engine::vacate(const CellCoord& cell) {
+  touch_column(cell);
+  edited_.reset();
+  if (lists_constants()) batch_->push_back(cell);
+  (void)sheets_[cell.sheet.id].erase_content(cell.row, cell.col);
+}
+
 Recalc Engine::settle_values(std::vector<CellCoord> cells) {
   if (batch_) {
     batch_->insert(batch_->end(), cells.begin(), cells.end());

@@ -559,5 +559,71 @@ TEST(LineStamps, AStampSeenInTheMiddleOfALoadsCalculationMovesWithLaterValues) {
   EXPECT_EQ(e.value(CellCoord{S0, 0, 2}), Value::number(4000));
 }
 
+// Constants that change places inside a batch move between the stored
+// entries: a payload lands in another cell's emptied entry or in one made
+// for it, an entry left without one goes, and the lines touched take new
+// stamps; in manual mode the cells wait as written cells do.
+TEST(BatchEntry, ConstantsMoveBetweenEntriesInPlace) {
+  for (const bool manual : {false, true}) {
+    SCOPED_TRACE(manual ? "manual" : "automatic");
+    Engine e;
+    put(e, "A1", "1");
+    put(e, "A2", "two");
+    put(e, "A3", "3");
+    put(e, "B9", "far");
+    (void)e.set_manual(manual);
+    EXPECT_FALSE(e.moves_constants(S0)) << "outside a batch";
+    const auto col_a = e.column_stamp(S0, 0), col_c = e.column_stamp(S0, 2),
+               col_b = e.column_stamp(S0, 1);
+    const auto row_5 = e.row_stamp(S0, 4), row_9 = e.row_stamp(S0, 8);
+    e.begin_batch();
+    EXPECT_FALSE(e.moves_constants(SheetId{7}));
+    ASSERT_TRUE(e.moves_constants(S0));
+    const Sheet& s = *e.sheet(S0);
+    const CellContent* a1 = s.find_content(0, 0);
+    const CellContent* a2 = s.find_content(1, 0);
+    const CellContent* a3 = s.find_content(2, 0);
+    ASSERT_TRUE(a1 && a2 && a3);
+    // A1 -> A2 -> A1 and A3 -> C5: A3's entry goes, C5 gets one.
+    CellContent one = e.take_constant(*a1);
+    CellContent two = e.take_constant(*a2);
+    CellContent three = e.take_constant(*a3);
+    EXPECT_EQ(e.land_constant(test::at("A2"), a2, std::move(one)), a2);
+    EXPECT_EQ(e.land_constant(test::at("A1"), a1, std::move(two)), a1);
+    const CellContent* c5 = e.land_constant(test::at("C5"), nullptr, std::move(three));
+    e.vacate(test::at("A3"));
+    (void)e.end_batch();
+    if (manual) {
+      EXPECT_EQ(e.pending(), test::cells({"A1", "A2", "A3", "C5"}));
+      (void)e.calculate_now();
+    }
+    EXPECT_EQ(e.value(test::at("A1")), test::txt("two"));
+    EXPECT_EQ(e.value(test::at("A2")), test::num(1));
+    EXPECT_TRUE(e.content(test::at("A3")).is_empty());
+    EXPECT_EQ(e.value(test::at("C5")), test::num(3));
+    EXPECT_EQ(s.find_content(4, 2), c5);
+    EXPECT_EQ(s.content_count(), 4u);
+    EXPECT_EQ(s.entries_in_col(0), 2u);
+    EXPECT_EQ(s.entries_in_col(2), 1u);
+    EXPECT_EQ(e.used_range(S0), (UsedRange{8, 2}));
+    EXPECT_NE(e.column_stamp(S0, 0), col_a);
+    EXPECT_NE(e.column_stamp(S0, 2), col_c);
+    EXPECT_NE(e.row_stamp(S0, 4), row_5);
+    EXPECT_EQ(e.column_stamp(S0, 1), col_b);
+    EXPECT_EQ(e.row_stamp(S0, 8), row_9);
+    // A formula read from the moved cells sees them where they landed.
+    put(e, "D1", "=A2+C5");
+    if (manual) (void)e.calculate_now();
+    EXPECT_EQ(e.value(test::at("D1")), test::num(4));
+  }
+  // With a formula or a spill the cells take the general write.
+  Engine formula;
+  put(formula, "A1", "1");
+  put(formula, "B1", "=A1");
+  formula.begin_batch();
+  EXPECT_FALSE(formula.moves_constants(S0));
+  (void)formula.end_batch();
+}
+
 }  // namespace
 }  // namespace engine_formula

@@ -12,6 +12,7 @@
 #include "engine_formula/value/text.h"
 #include "engine_formula/value/value.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/snapshot/text_input.h"
 #include "model_sheet/workbook/error.h"
 #include "snapshot/input_cells.h"
 
@@ -100,6 +101,10 @@ std::optional<bool> typed_as_text(std::string_view s) {
   if (has_white_space_end(s)) return true;
   if (!may_read_as_number(s)) return true;
   return std::nullopt;
+}
+
+std::string text_to_input(const std::string& text) {
+  return text_input(text, 0);
 }
 
 std::string content_to_input(const engine_formula::CellContent& content) {

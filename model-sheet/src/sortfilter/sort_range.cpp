@@ -21,11 +21,14 @@ using engine_formula::LAST_ROW;
 using sortfilter::SortValue;
 
 // One stored cell of a line: its place across the line, content and own
-// style, copied before anything is written.
+// style, held before anything is written.
 struct HeldCell {
   std::uint32_t x = 0;
-  CellContent content;
   StyleId style = 0;
+  CellContent content;
+  // Moved in place: where the content sits once it has landed (until then
+  // it is `content`).
+  const CellContent* sits = nullptr;
 };
 
 // Walks a moved line's source cells beside the line's own cells before the
@@ -145,8 +148,8 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   // a position empty in both source and destination needs no write.
   struct Seen {
     std::uint32_t x = 0;
-    const CellContent* content = nullptr;  // null: an own style only
     StyleId style = 0;
+    const CellContent* content = nullptr;  // null: an own style only
   };
   std::vector<Seen> seen;
   std::vector<std::size_t> start(lines.size() + 1, 0);  // line i: seen[start[i]..start[i + 1])
@@ -155,13 +158,73 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
     const std::uint64_t width = std::uint64_t{cross_hi} - cross_lo + 1;
     const std::uint64_t stored = es ? es->stored_count() : 0;
     const CellStyleMap& styles = sd.cell_styles;
-    if (es && lines.size() * width <= 2 * (stored + styles.size()) + 64) {
+    const std::uint64_t positions = lines.size() * width;
+    if (es && styles.empty() && !es->has_laid_spills() && stored <= 2 * positions) {
+      // The range holds about all the sheet's cells and none has a style
+      // of its own: the sheet's entries are read in the order they are
+      // stored, a stream, rather than each place looked up.
+      constexpr std::uint32_t kOff = ~std::uint32_t{0};
+      const std::uint32_t line_lo = lines.front();
+      std::vector<std::uint32_t> line_at(std::size_t{lines.back()} - line_lo + 1, kOff);
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        line_at[lines[i] - line_lo] = static_cast<std::uint32_t>(i);
+      // The line (its place in `lines`) and place across of a stored key,
+      // kOff when the key lies off the lines or the cross span.
+      const auto place = [&](std::uint64_t key, std::uint32_t& x) {
+        const std::uint32_t row = engine_formula::engine::key_row(key),
+                            col = engine_formula::engine::key_col(key);
+        const std::uint32_t line = by_cols ? col : row;
+        x = by_cols ? row : col;
+        if (x < cross_lo || x > cross_hi || line < line_lo || line - line_lo >= line_at.size())
+          return kOff;
+        return line_at[line - line_lo];
+      };
+      // Most often the cells are stored line by line, across each: they
+      // are listed as they come. Else they are counted into their lines.
+      seen.reserve(std::min<std::uint64_t>(positions, stored));
+      codec::memory::prefer_populated(seen.data(), seen.capacity() * sizeof(Seen));
+      std::size_t line = 0;  // the line listed last
+      bool streamed = true;
+      for (const auto& [key, entry] : es->contents()) {
+        std::uint32_t x = 0;
+        const std::uint32_t i = place(key, x);
+        if (i == kOff || entry.content.is_empty()) continue;
+        if (i < line || (i == line && seen.size() != start[line] && seen.back().x >= x)) {
+          streamed = false;
+          break;
+        }
+        while (line < i) start[++line] = seen.size();
+        seen.push_back(Seen{x, 0, &entry.content});
+      }
+      if (streamed) {
+        while (line < lines.size()) start[++line] = seen.size();
+      } else {
+        seen.clear();
+        std::fill(start.begin(), start.end(), 0);
+        for (const auto& [key, entry] : es->contents()) {
+          std::uint32_t x = 0;
+          if (const std::uint32_t i = place(key, x); i != kOff && !entry.content.is_empty())
+            ++start[i + 1];
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) start[i + 1] += start[i];
+        seen.resize(start.back());
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (const auto& [key, entry] : es->contents()) {
+          std::uint32_t x = 0;
+          const std::uint32_t i = place(key, x);
+          if (i != kOff && !entry.content.is_empty()) seen[next[i]++] = Seen{x, 0, &entry.content};
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          std::sort(seen.begin() + static_cast<std::ptrdiff_t>(start[i]),
+                    seen.begin() + static_cast<std::ptrdiff_t>(start[i + 1]),
+                    [](const Seen& u, const Seen& v) { return u.x < v.x; });
+      }
+    } else if (es && positions <= 2 * (stored + styles.size()) + 64) {
       // A range about as dense as the sheet: each position is looked up,
       // the lookups a few positions ahead started early.
       seen.reserve(std::min<std::uint64_t>(lines.size() * width, stored + styles.size()));
       codec::memory::prefer_populated(seen.data(), seen.capacity() * sizeof(Seen));
       constexpr std::uint64_t kAhead = 16;
-      const std::uint64_t positions = lines.size() * width;
       const auto cell_at = [&](std::uint64_t p) {
         return coord(lines[p / width], cross_lo + static_cast<std::uint32_t>(p % width));
       };
@@ -174,7 +237,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
         const CellContent* c = es->find_content(at.row, at.col);
         if (c && c->is_empty()) c = nullptr;
         const StyleId style = styles.empty() ? 0 : styles.get(at.row, at.col);
-        if (c || style != 0) seen.push_back(Seen{by_cols ? at.row : at.col, c, style});
+        if (c || style != 0) seen.push_back(Seen{by_cols ? at.row : at.col, style, c});
         if (p % width == width - 1) start[p / width + 1] = seen.size();
       }
     } else {
@@ -197,7 +260,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
           i = cursor;
         }
         const CellContent* c = item->content && !item->content->is_empty() ? item->content : nullptr;
-        per_line[i].push_back(Seen{by_cols ? item->coord.row : item->coord.col, c, item->style});
+        per_line[i].push_back(Seen{by_cols ? item->coord.row : item->coord.col, item->style, c});
       }
       for (std::size_t i = 0; i < lines.size(); ++i) {
         seen.insert(seen.end(), per_line[i].begin(), per_line[i].end());
@@ -241,26 +304,41 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
     return Recalc{};
   }
 
-  // The moved lines' cells, copied before any write.
+  // The moved lines' cells, held before any write. Where no formula can
+  // read or be moved and the sheet has no spill, every stored cell is a
+  // constant that moves as it is: its payload is taken out of its entry
+  // here and handed to its new cell below, with no copy, no free and, where
+  // both cells are stored, no lookup. Otherwise each is copied and written
+  // through the engine's general write.
   std::vector<bool> moving(lines.size(), false);
   for (std::size_t k = 0; k < order.size(); ++k)
     if (order[k] != k) moving[k] = true;
+  wb.begin_batch();
+  const bool in_place = wb.engine.moves_constants(sheet);
+  // One held cell for each cell found, in the same order (a line that
+  // stays holds nothing).
   std::vector<HeldCell> held;
   held.reserve(seen.size());
   codec::memory::prefer_populated(held.data(), held.capacity() * sizeof(HeldCell));
-  held.resize(seen.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!moving[i]) continue;
-    for (std::size_t j = start[i]; j < start[i + 1]; ++j)
-      held[j] = HeldCell{seen[j].x, seen[j].content ? seen[j].content->clone() : CellContent::empty(), seen[j].style};
+    for (std::size_t j = start[i]; j < start[i + 1]; ++j) {
+      const CellContent* c = seen[j].content;
+      if (!moving[i] || !c) {
+        held.push_back(HeldCell{seen[j].x, seen[j].style, CellContent::empty()});
+      } else {
+        held.push_back(HeldCell{seen[j].x, seen[j].style,
+                                in_place ? wb.engine.take_constant(*c) : c->clone()});
+      }
+    }
   }
 
   // The destination cells a few lines ahead are looked up early: the
-  // writes otherwise wait on memory for each one.
+  // writes otherwise wait on memory for each one. Moved in place, a cell
+  // stored on both sides needs no lookup.
   const engine_formula::Sheet* es = wb.engine.sheet(sheet);
   constexpr std::size_t kAheadLines = 4;
   const auto prefetch_line = [&](std::size_t k) {
-    if (!es || k >= order.size() || !moving[k]) return;
+    if (!es || in_place || k >= order.size() || !moving[k]) return;
     for (std::size_t j = start[k]; j < start[k + 1]; ++j) {
       const CellCoord at = coord(lines[k], held[j].x);
       es->prefetch_entry(at.row, at.col);
@@ -269,45 +347,67 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   const auto line_cells = [&](std::size_t i) {
     return std::pair{held.data() + start[i], start[i + 1] - start[i]};
   };
+  // A held cell's content before the sort: moved in place, once it has
+  // landed it is read where it sits now.
+  const auto before = [](const HeldCell& c) -> const CellContent& {
+    return c.sits ? *c.sits : c.content;
+  };
   // Told as each cell is written: the held cells keep both sides of every
   // moved line (a source's content is copied to its destination, not moved
-  // out), so that a line taken as a source earlier still gives its own
-  // cells. Without formulas a moved cell's content is its source's as it
-  // stands, and no cell off the moved lines changes. The source lines lie
-  // anywhere in the held list and the texts compared anywhere in memory: a
-  // source line's cells are fetched kTold lines ahead, and both lines' text
-  // boxes half as far ahead.
+  // out, or, moved in place, read where it landed), so that a line taken
+  // as a source earlier still gives its own cells. Without formulas a
+  // moved cell's content is its source's as it stands, and no cell off the
+  // moved lines changes. The source lines lie anywhere in the held list,
+  // the places moved cells landed on anywhere in the sheet, and the texts
+  // compared anywhere in memory: a source line's cells and the line's own
+  // landed cells are fetched kTold lines ahead, and both lines' text boxes
+  // half as far ahead.
   const CellContent none;
   constexpr std::size_t kTold = 8;
+  // Where a source line's cells start is itself fetched twice as far ahead.
+  const auto fetch_start = [&](std::size_t k) {
+    if (k < order.size()) engine_formula::engine::fetch_ahead(&start[order[k]]);
+  };
   const auto fetch_cells = [&](std::size_t k) {
-    if (k < order.size() && moving[k]) engine_formula::engine::fetch_ahead(line_cells(order[k]).first);
+    if (k >= order.size() || !moving[k]) return;
+    const auto [from, from_n] = line_cells(order[k]);
+    // The head of a long line: the processor follows the rest.
+    const std::size_t bytes = std::min<std::size_t>(from_n * sizeof(HeldCell), 256);
+    for (std::size_t b = 0; b < bytes; b += 64)
+      engine_formula::engine::fetch_ahead(reinterpret_cast<const char*>(from) + b);
+    if (!in_place || !changes) return;
+    const auto [own, n] = line_cells(k);
+    for (std::size_t j = 0; j < n; ++j)
+      if (own[j].sits) engine_formula::engine::fetch_ahead(own[j].sits);
   };
   const auto fetch_texts = [&](std::size_t k) {
     if (k >= order.size() || !moving[k]) return;
     for (const std::size_t i : {static_cast<std::size_t>(order[k]), k}) {
       const auto [cells, n] = line_cells(i);
       for (std::size_t j = 0; j < n; ++j)
-        if (const engine_formula::Value* v = cells[j].content.if_value())
+        if (const engine_formula::Value* v = before(cells[j]).if_value())
           if (const std::string* text = v->if_text()) engine_formula::engine::fetch_ahead(text);
     }
   };
   const auto tell = [&](const CellCoord& at, const HeldCell* src, const HeldCell* mine) {
     if (!src) {
-      changes->changed(at.row, at.col, mine->content, mine->style, false);
+      changes->changed(at.row, at.col, before(*mine), mine->style, false);
     } else if (!mine) {
       changes->changed(at.row, at.col, none, 0, true);
-    } else if (mine->style != src->style || !sortfilter::same_input(mine->content, src->content)) {
-      changes->changed(at.row, at.col, mine->content, mine->style, true);
+    } else if (const CellContent& was = before(*mine);
+               mine->style != src->style || !sortfilter::same_input(was, src->content)) {
+      changes->changed(at.row, at.col, was, mine->style, true);
     }
   };
+  for (std::size_t k = 0; k < 2 * kTold; ++k) fetch_start(k);
+  for (std::size_t k = 0; k < kTold; ++k) fetch_cells(k);
   if (changes) {
-    changes->expect(held.size());
-    for (std::size_t k = 0; k < kTold; ++k) fetch_cells(k);
+    // Moved in place, every content told stays in the cell it landed on.
+    changes->expect(held.size(), in_place);
     for (std::size_t k = 0; k < kTold / 2; ++k) fetch_texts(k);
   }
 
   for (std::size_t k = 0; k < kAheadLines; ++k) prefetch_line(k);
-  wb.begin_batch();
   // Each moved line writes its source's cells and clears the rest of its
   // own: about the larger of the two where both fill the same columns.
   std::size_t writes = 0;
@@ -316,13 +416,11 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   wb.engine.reserve_batch(writes);
   for (std::size_t k = 0; k < order.size(); ++k) {
     prefetch_line(k + kAheadLines);
-    if (changes) {
-      fetch_cells(k + kTold);
-      fetch_texts(k + kTold / 2);
-    }
+    fetch_start(k + 2 * kTold);
+    fetch_cells(k + kTold);
+    if (changes) fetch_texts(k + kTold / 2);
     if (!moving[k]) continue;
     const std::uint32_t dest = lines[k];
-    const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(lines[order[k]]);
     const auto [from, from_n] = line_cells(order[k]);
     const auto [own, own_n] = line_cells(k);
     // The source's cells are written and the line's others emptied. A style
@@ -331,15 +429,27 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
     across(from, from_n, own, own_n, [&](HeldCell* src, const HeldCell* mine) {
       const CellCoord at = coord(dest, src ? src->x : mine->x);
       if (changes) tell(at, src, mine);
-      if (src) {
-        const StyleId was = mine ? mine->style : 0;
+      if (in_place) {
+        // The cell's own entry, emptied when its content was taken.
+        const CellContent* entry =
+            mine ? seen[static_cast<std::size_t>(mine - held.data())].content : nullptr;
+        if (src && !src->content.is_empty()) {
+          src->sits = wb.engine.land_constant(at, entry, std::move(src->content));
+        } else if (entry) {
+          wb.engine.vacate(at);
+        }
+      } else if (src) {
         CellContent content = changes ? src->content.clone() : std::move(src->content);
-        (void)wb.engine.set_content(at, moved_content(std::move(content), by_cols ? 0 : delta, by_cols ? delta : 0));
-        if (src->style != was) sd.set_cell_style(at.row, at.col, src->style);
+        const std::int64_t delta =
+            static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(lines[order[k]]);
+        (void)wb.engine.set_content(
+            at, moved_content(std::move(content), by_cols ? 0 : delta, by_cols ? delta : 0));
       } else {
         (void)wb.engine.set_content(at, CellContent::empty());
-        if (mine->style != 0) sd.set_cell_style(at.row, at.col, 0);
       }
+      const StyleId was = mine ? mine->style : 0;
+      const StyleId now = src ? src->style : 0;
+      if (now != was) sd.set_cell_style(at.row, at.col, now);
     });
   }
   Recalc recalc = wb.end_batch();

@@ -90,6 +90,26 @@ class Engine final : public CellProvider {
   // or a rectangle off the grid, on a sheet with spills, or when a cell
   // there holds a formula.
   [[nodiscard]] bool clear_constants_in(SheetId sheet, const CellRect& rect);
+  // Moving constants between a sheet's cells in place, inside the open
+  // batch (lines that change places): every payload that moves is first
+  // taken out of its entry, then handed to its new cell, and each entry
+  // left without one is erased. An entry keeps its own key throughout, and
+  // where both the old and the new cell are stored nothing is copied,
+  // freed or looked up. Between the first take and the last landing the
+  // sheet is not read, and every taken entry is landed on or vacated.
+  // Whether the sheet's cells may move so: a batch is open, the sheet is
+  // a live one without spills, and no formula exists to read or be moved.
+  bool moves_constants(SheetId sheet) const noexcept;
+  // The stored constant `stored` (the sheet's own entry, as find_content
+  // gave it) taken out of its entry, which stays, empty, until a constant
+  // lands on it or it is vacated.
+  CellContent take_constant(const CellContent& stored) noexcept;
+  // The constant lands on its new cell: into `entry`, the cell's own entry
+  // emptied by take_constant, or, with none, into an entry made for it.
+  // Where it is stored now.
+  const CellContent* land_constant(const CellCoord& cell, const CellContent* entry, CellContent content);
+  // The cell's emptied entry goes.
+  void vacate(const CellCoord& cell);
 
   // ---- reading (nothing changes; unknown sheets read as empty) ------------
   const CellContent& content(const CellCoord& cell) const;

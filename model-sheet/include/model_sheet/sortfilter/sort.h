@@ -26,8 +26,14 @@ namespace model_sheet::sortfilter {
 class SortChanges {
  public:
   virtual ~SortChanges() = default;
-  // Before the first cell: at most this many cells follow.
-  virtual void expect(std::size_t cells) { (void)cells; }
+  // Before the first cell: at most this many cells follow, and whether
+  // each content told as a cell's before stays where it is (in the cell it
+  // moved to) until the workbook is next written; else it is only there
+  // while it is told.
+  virtual void expect(std::size_t cells, bool lasting) {
+    (void)cells;
+    (void)lasting;
+  }
   // A cell whose input text or own style the sort changes: its content and
   // own style before, and whether it holds content or a style after.
   virtual void changed(std::uint32_t row, std::uint32_t col, const engine_formula::CellContent& before,

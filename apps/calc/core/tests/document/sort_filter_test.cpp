@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app_common/undo/host.h"
@@ -227,6 +228,9 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
     bool columns = false;
     bool case_sensitive = false;
     bool formulas = false;  // the comparing sort runs for both
+    // Cells past the rows above: (row, column, input).
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> far = {};
+    bool manual = false;
   };
   const Case cases[] = {
       {"ties and mixed kinds",
@@ -262,12 +266,30 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
       {"formulas in the moved rows",
        {{"2", "=A1*2"}, {"1", "=A2+B1"}, {"3", "x"}},
        {{0, 1}}, {}, {0, 0, 2, 1}, {{0, true}}, false, false, false, true},
+      // Far more places than stored cells: the cells are found by a walk,
+      // and lines hold cells the others lack, far across.
+      {"a wide range walked cell by cell",
+       {{"3", "x"}, {"1", ""}, {"", "y"}, {"2", "z"}, {"0"}},
+       {{1, 1}, {3, 0}}, {}, {0, 0, 4, 60}, {{0, true}}, false, false, false, false,
+       {{0, 60, "w"}, {2, 45, "7"}, {4, 45, "' 8"}, {3, 59, "#DIV/0!"}}},
+      {"texts that need their apostrophe back",
+       {{"3", "'1"}, {"1", "'=A1"}, {"2", "'TRUE"}, {"0", " pad "}, {"4", "'#N/A"}},
+       {}, {}, {0, 0, 4, 1}, {{0, false}}},
+      // Entries stored later than the cells right of them in their row.
+      {"cells stored out of their order across",
+       {{"", "b"}, {"2", "a"}, {"", "c", "x"}}, {}, {}, {0, 0, 2, 2}, {{0, true}}, false, false, false, false,
+       {{0, 0, "3"}, {2, 0, "1"}, {1, 2, "y"}}},
+      {"in manual calculation",
+       {{"2", "b"}, {"1", ""}, {"3", "c"}},
+       {{1, 1}}, {}, {0, 0, 2, 1}, {{0, true}}, false, false, false, false, {}, true},
   };
   const auto build = [](const Case& c, StyleId& bold_id) {
     CalcDocument doc;
     for (std::uint32_t r = 0; r < c.rows.size(); ++r)
       for (std::uint32_t col = 0; col < c.rows[r].size(); ++col)
         if (!c.rows[r][col].empty()) testing::input(doc, at(0, r, col), c.rows[r][col]);
+    for (const auto& [r, col, text] : c.far) testing::input(doc, at(0, r, col), text);
+    if (c.manual) (void)doc.workbook.engine.set_manual(true);
     model_sheet::CellStyle bold;
     bold.font.bold = true;
     bold_id = doc.workbook.intern_style(bold);
@@ -283,7 +305,7 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
   const auto cells_of = [](const CalcDocument& doc) {
     std::string out;
     for (std::uint32_t r = 0; r < 12; ++r)
-      for (std::uint32_t col = 0; col < 6; ++col)
+      for (std::uint32_t col = 0; col < 64; ++col)
         out += doc.cell_view(at(0, r, col)).input + "/" + std::to_string(doc.workbook.cell_style_id(at(0, r, col))) + " ";
     return out;
   };
@@ -311,6 +333,13 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
     ASSERT_TRUE(a && b);
     EXPECT_NE(cells_of(told), before);
     EXPECT_EQ(cells_of(told), cells_of(compared));
+    // A formula far off the window sends every cell through the engine's
+    // general write instead of moving constants in place: the same cells.
+    StyleId written_style = 0;
+    CalcDocument written = build(c, written_style);
+    testing::input(written, at(0, 40, 90), "=1");
+    ASSERT_TRUE(written.workbook.sort_range(range, spec));
+    EXPECT_EQ(cells_of(told), cells_of(written));
     EXPECT_EQ(describe(a->inverse), describe(b->inverse));
     EXPECT_EQ(a->patch.cells, b->patch.cells);
     EXPECT_EQ(a->patch.sheets, b->patch.sheets);
@@ -321,6 +350,38 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
     EXPECT_EQ(cells_of(told), before);
     EXPECT_EQ(cells_of(compared), before);
   }
+}
+
+// A long sort without formulas prints its restore entries while the patch
+// is written: the same inverse and patch as comparing every cell, and
+// undone every cell is back.
+TEST(Sort, ALongToldSortGivesWhatComparingGives) {
+  constexpr std::uint32_t kRows = 40'000;
+  const auto build = [] {
+    CalcDocument doc;
+    doc.workbook.begin_batch();
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+      testing::input(doc, at(0, r, 0), std::to_string((r * 7919u) % 1000));
+      testing::input(doc, at(0, r, 1), r % 3 == 0 ? "'" + std::to_string(r) : "t" + std::to_string(r % 97));
+    }
+    (void)doc.workbook.end_batch();
+    return doc;
+  };
+  CalcDocument told = build();
+  CalcDocument compared = build();
+  const RangeRef range(SheetId{0}, 0, 0, kRows - 1, 1);
+  model_sheet::SortSpec spec;
+  spec.keys.push_back(model_sheet::SortKey{});
+  auto a = handlers::sort(told, range, spec);
+  auto b = handlers::detail::sort_by_comparing(compared, range, spec);
+  ASSERT_TRUE(a && b && a->inverse && b->inverse);
+  EXPECT_EQ(describe(a->inverse), describe(b->inverse));
+  EXPECT_EQ(a->patch.cells, b->patch.cells);
+  ASSERT_TRUE(told.apply(*a->inverse, true));
+  const CalcDocument fresh = build();
+  for (std::uint32_t r = 0; r < kRows; r += 7)
+    for (std::uint32_t col = 0; col < 2; ++col)
+      ASSERT_EQ(told.cell_view(at(0, r, col)), fresh.cell_view(at(0, r, col))) << r << "," << col;
 }
 
 TEST(Sort, UndoAndRedoPutCellsAndTheSortStateBack) {

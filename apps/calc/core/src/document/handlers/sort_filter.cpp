@@ -5,11 +5,14 @@
 // do the work, and answers with the inverse and the patch.
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <optional>
+#include <exception>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "document/road.h"
 #include "engine_formula/engine/cell_table.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/snapshot/text_input.h"
 #include "model_sheet/sortfilter/sort.h"
 
 namespace calc_core::handlers {
@@ -180,48 +184,113 @@ Result detail::filter_step(CalcDocument& doc, SheetId sheet, const FilterOperati
 namespace {
 
 // The answer of a sort: the restore entries of the cells holding something
-// after it first, then those it emptied, each list ascending; the patch of
-// both lists merged in order and of the recalculated cells, with every
-// sheet.
-Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& recalc, CalcCommand state_inverse,
-                    std::vector<RestoredCell> restores, std::vector<CellCoord> changed,
-                    const std::vector<CellCoord>& vacated) {
+// after it first, then those it emptied, each list ascending (sort_inverse);
+// the patch of both lists merged in order and of the recalculated cells,
+// with every sheet (sort_patch).
+CalcPatch sort_patch(CalcDocument& doc, const Recalc& recalc, std::vector<CellCoord> changed,
+                     const std::vector<CellCoord>& vacated) {
   if (!vacated.empty()) {
     std::vector<CellCoord> all;
     all.reserve(changed.size() + vacated.size());
     std::merge(changed.begin(), changed.end(), vacated.begin(), vacated.end(), std::back_inserter(all));
     changed = std::move(all);
   }
-  Applied out;
-  out.patch = doc.content_patch(changed, recalc);
-  out.patch.sheets = doc.sheet_infos();
+  CalcPatch patch = doc.content_patch(changed, recalc);
+  patch.sheets = doc.sheet_infos();
+  return patch;
+}
+
+CalcCommand sort_inverse(const RangeRef& range, CalcCommand state_inverse,
+                         std::vector<RestoredCell> restores) {
   std::vector<CalcCommand> steps;
   if (!restores.empty()) steps.push_back(inverse::restore_cells(range.sheet, std::move(restores)));
   steps.push_back(std::move(state_inverse));
-  out.inverse = inverse::compound(std::move(steps));
+  return inverse::compound(std::move(steps));
+}
+
+Applied sort_answer(CalcDocument& doc, const RangeRef& range, const Recalc& recalc,
+                    CalcCommand state_inverse, std::vector<RestoredCell> restores,
+                    std::vector<CellCoord> changed, const std::vector<CellCoord>& vacated) {
+  Applied out;
+  out.patch = sort_patch(doc, recalc, std::move(changed), vacated);
+  out.inverse = sort_inverse(range, std::move(state_inverse), std::move(restores));
   return out;
 }
 
 // The restore entries as the workbook's sort tells them while it writes:
 // those of cells that hold something after the sort apart from those of
-// the cells it empties.
+// the cells it empties. A constant that stays filled is held as its value,
+// and, where the sort leaves the contents it tells in the cells (lasting),
+// a text as the text in the value's box, which the engine keeps (no count
+// taken, nothing copied); its input text is printed later, beside the
+// patch (print_kept). Any other content, and every emptied cell, is
+// printed at once.
 class ToldChanges final : public model_sheet::SortChanges {
  public:
-  void expect(std::size_t cells) override {
+  struct Kept {
+    std::uint32_t row;
+    std::uint32_t col;
+    StyleId style;
+    std::uint32_t text;  // into `texts`, or kNoText
+    // Without `text`: the cell's text, kept by the engine, where it has one
+    // and the sort's contents last, else its value (with a count only for
+    // a text that does not last).
+    const std::string* shown = nullptr;
+    engine_formula::Value constant;
+  };
+  static constexpr std::uint32_t kNoText = ~std::uint32_t{0};
+
+  void expect(std::size_t cells, bool contents_last) override {
+    lasting = contents_last;
     kept.reserve(cells);
-    codec::memory::prefer_populated(kept.data(), kept.capacity() * sizeof(RestoredCell));
+    codec::memory::prefer_populated(kept.data(), kept.capacity() * sizeof(Kept));
   }
-  void changed(std::uint32_t row, std::uint32_t col, const engine_formula::CellContent& before, StyleId style,
-               bool filled) override {
-    std::string input = model_sheet::snapshot::content_to_input(before);
+  void changed(std::uint32_t row, std::uint32_t col, const engine_formula::CellContent& before,
+               StyleId style, bool filled) override {
     if (filled) {
-      kept.emplace_back(row, col, std::move(input), style);
-    } else if (!input.empty() || style != 0) {
-      emptied.emplace_back(row, col, std::move(input), style);
+      const engine_formula::Value* v = before.if_value();
+      if (const std::string* text = v && lasting ? v->if_text() : nullptr) {
+        kept.push_back(Kept{row, col, style, kNoText, text, {}});
+      } else if (v && !v->is_array()) {
+        kept.push_back(Kept{row, col, style, kNoText, nullptr, *v});
+      } else if (before.is_empty()) {
+        kept.push_back(Kept{row, col, style, kNoText, nullptr, {}});
+      } else {
+        kept.push_back(
+            Kept{row, col, style, static_cast<std::uint32_t>(texts.size()), nullptr, {}});
+        texts.push_back(model_sheet::snapshot::content_to_input(before));
+      }
+      return;
     }
+    std::string input = model_sheet::snapshot::content_to_input(before);
+    if (!input.empty() || style != 0) emptied.emplace_back(row, col, std::move(input), style);
   }
-  std::vector<RestoredCell> kept;
+  // The restore entries of the kept cells, in their order, with room for
+  // the emptied ones after them; the held values go as they are printed.
+  std::vector<RestoredCell> print_kept() {
+    std::vector<RestoredCell> out;
+    out.reserve(kept.size() + emptied.size());
+    codec::memory::prefer_populated(out.data(), out.capacity() * sizeof(RestoredCell));
+    for (Kept& k : kept) {
+      std::string input;
+      if (k.text != kNoText) {
+        input = std::move(texts[k.text]);
+      } else if (k.shown) {
+        input = model_sheet::snapshot::text_to_input(*k.shown);
+      } else {
+        input = model_sheet::snapshot::content_to_input(
+            engine_formula::CellContent::constant(k.constant));
+      }
+      out.emplace_back(k.row, k.col, std::move(input), k.style);
+    }
+    std::vector<Kept>().swap(kept);
+    std::vector<std::string>().swap(texts);
+    return out;
+  }
+  std::vector<Kept> kept;
+  std::vector<std::string> texts;
   std::vector<RestoredCell> emptied;
+  bool lasting = false;
 };
 
 std::vector<CellCoord> coords_of(SheetId sheet, const std::vector<RestoredCell>& cells) {
@@ -231,6 +300,10 @@ std::vector<CellCoord> coords_of(SheetId sheet, const std::vector<RestoredCell>&
   for (const RestoredCell& c : cells) out.push_back(CellCoord{sheet, std::get<0>(c), std::get<1>(c)});
   return out;
 }
+
+// Below this many kept cells their input texts are printed on the sort's
+// own thread: starting a thread costs more than the printing.
+constexpr std::size_t kPrintApart = std::size_t{1} << 16;
 
 // The sort of a workbook without formulas: only the moved cells change, and
 // the workbook's sort tells which, so nothing is compared before and after.
@@ -243,19 +316,66 @@ Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::So
   // A row sort writes its lines downwards, each across from the left: in
   // order already. A column sort writes them column by column.
   if (spec.columns) {
-    const auto by_place = [](const RestoredCell& a, const RestoredCell& b) {
-      return std::pair(std::get<0>(a), std::get<1>(a)) < std::pair(std::get<0>(b), std::get<1>(b));
-    };
-    std::sort(told.kept.begin(), told.kept.end(), by_place);
-    std::sort(told.emptied.begin(), told.emptied.end(), by_place);
+    std::sort(told.kept.begin(), told.kept.end(),
+              [](const ToldChanges::Kept& a, const ToldChanges::Kept& b) {
+                return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+              });
+    std::sort(told.emptied.begin(), told.emptied.end(),
+              [](const RestoredCell& a, const RestoredCell& b) {
+                return std::pair(std::get<0>(a), std::get<1>(a)) <
+                       std::pair(std::get<0>(b), std::get<1>(b));
+              });
   }
-  std::vector<CellCoord> changed = coords_of(range.sheet, told.kept);
+  std::vector<CellCoord> changed;
+  changed.reserve(told.kept.size());
+  codec::memory::prefer_populated(changed.data(), changed.capacity() * sizeof(CellCoord));
+  for (const ToldChanges::Kept& k : told.kept)
+    changed.push_back(CellCoord{range.sheet, k.row, k.col});
   const std::vector<CellCoord> vacated = coords_of(range.sheet, told.emptied);
-  std::vector<RestoredCell> restores = std::move(told.kept);
+
+  // The kept cells' input texts are printed on a second thread while this
+  // one writes the patch. That thread reads nothing but its own list and
+  // the texts it points into: a text's box is never written once made, and
+  // the engine, which holds each of them, is not written before the thread
+  // has ended, so none goes away meanwhile; a value held with a count (only
+  // where the sort's contents do not last) is the list's own, and a count
+  // is atomic. The input printer, for a constant, reads only its text and
+  // the clock (behind its lock) and writes nothing shared.
+  std::vector<RestoredCell> restores;
+  std::exception_ptr failed;
+  const auto print = [&] {
+    try {
+      restores = told.print_kept();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  };
+  std::optional<std::thread> printer;
+  // On one core the thread would only take turns with the patch.
+  if (told.kept.size() >= kPrintApart && std::thread::hardware_concurrency() >= 2) {
+    try {
+      printer.emplace(print);
+    } catch (const std::system_error&) {
+      // No thread to be had: printed here, after the patch.
+    }
+  }
+  Applied out;
+  try {
+    out.patch = sort_patch(doc, *sorted, std::move(changed), vacated);
+  } catch (...) {
+    if (printer) printer->join();
+    throw;
+  }
+  if (printer) {
+    printer->join();
+  } else {
+    print();
+  }
+  if (failed) std::rethrow_exception(failed);
   std::move(told.emptied.begin(), told.emptied.end(), std::back_inserter(restores));
   std::vector<RestoredCell>().swap(told.emptied);
-  return sort_answer(doc, range, *sorted, std::move(state_inverse), std::move(restores), std::move(changed),
-                     vacated);
+  out.inverse = sort_inverse(range, std::move(state_inverse), std::move(restores));
+  return out;
 }
 
 }  // namespace
