@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc_core/document/document.h"
@@ -161,6 +162,21 @@ class SlicedFrom {
   std::size_t before_;
 };
 
+// The text patch of the cells written on one thread and in slices.
+std::pair<CalcPatch, CalcPatch> text_patches_one_and_sliced(CalcDocument& doc,
+                                                             const std::vector<CellCoord>& cells) {
+  std::pair<CalcPatch, CalcPatch> out;
+  {
+    const SlicedFrom never(std::numeric_limits<std::size_t>::max());
+    out.first = cells_patch(doc, cells, true);
+  }
+  {
+    const SlicedFrom always(1);
+    out.second = cells_patch(doc, cells, true);
+  }
+  return out;
+}
+
 // A random sheet pair as above with what marks cells besides: a link
 // record, a comment thread, a conditional-format rule over the first sheet,
 // cells cleared after they were written and, in some rounds, a text far
@@ -207,16 +223,7 @@ TEST(PatchText, ViewsWrittenInSlicesAreTheOneThreadViews) {
     // A group of fewer cells than the most threads is cut into one-cell
     // slices.
     if (round % 4 == 3) cells.resize(last - 4);
-    CalcPatch one;
-    {
-      const SlicedFrom never(std::numeric_limits<std::size_t>::max());
-      one = cells_patch(doc, cells, true);
-    }
-    CalcPatch sliced;
-    {
-      const SlicedFrom always(1);
-      sliced = cells_patch(doc, cells, true);
-    }
+    const auto [one, sliced] = text_patches_one_and_sliced(doc, cells);
     ASSERT_EQ(sliced.cells.size(), one.cells.size()) << "round " << round;
     for (std::size_t g = 0; g < one.cells.size(); ++g) {
       const CellViewTexts& a = sliced.cells[g].cells.texts;
@@ -246,16 +253,7 @@ TEST(PatchText, LongViewsWrittenInSlicesAreTheOneThreadViews) {
     }
   }
   (void)doc.workbook.end_batch();
-  CalcPatch one;
-  {
-    const SlicedFrom never(std::numeric_limits<std::size_t>::max());
-    one = cells_patch(doc, cells, true);
-  }
-  CalcPatch sliced;
-  {
-    const SlicedFrom always(1);
-    sliced = cells_patch(doc, cells, true);
-  }
+  const auto [one, sliced] = text_patches_one_and_sliced(doc, cells);
   ASSERT_EQ(one.cells.size(), 1u);
   ASSERT_EQ(sliced.cells.size(), 1u);
   const CellViewTexts& a = sliced.cells[0].cells.texts;
