@@ -2,6 +2,7 @@
 // engine's reading of typed input, with an apostrophe in front of any text
 // that typing bare would read as something else.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -105,6 +106,18 @@ std::optional<bool> typed_as_text(std::string_view s) {
 
 std::string text_to_input(const std::string& text) {
   return text_input(text, 0);
+}
+
+bool same_input(const engine_formula::CellContent& was, const engine_formula::CellContent& now) {
+  const engine_formula::Value* w = was.if_value();
+  const engine_formula::Value* v = now.if_value();
+  if (w && v) {
+    const double* a = w->if_number();
+    const double* b = v->if_number();
+    if (a && b) return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+    return *w == *v;
+  }
+  return content_to_input(was) == content_to_input(now);
 }
 
 std::string content_to_input(const engine_formula::CellContent& content) {

@@ -2,14 +2,14 @@
 // the visible lines, orders them stably, and writes every moved line in one
 // engine batch before the sheet objects follow their lines.
 #include <algorithm>
-#include <bit>
 #include <utility>
 
 #include "codec/huge_pages.h"
 #include "engine_formula/engine/cell_table.h"
 #include "engine_formula/parser/transform.h"
-#include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/snapshot/text_input.h"
 #include "model_sheet/sortfilter/sort.h"
+#include "model_sheet/sortfilter/sort_telling.h"
 #include "model_sheet/workbook/sheet_objects.h"
 #include "model_sheet/workbook/workbook.h"
 
@@ -395,7 +395,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
     } else if (!mine) {
       changes->changed(at.row, at.col, none, 0, true);
     } else if (const CellContent& was = before(*mine);
-               mine->style != src->style || !sortfilter::same_input(was, src->content)) {
+               mine->style != src->style || !snapshot::same_input(was, src->content)) {
       changes->changed(at.row, at.col, was, mine->style, true);
     }
   };
@@ -462,20 +462,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   return recalc;
 }
 
-
 }  // namespace
-
-bool sortfilter::same_input(const CellContent& was, const CellContent& now) {
-  const engine_formula::Value* w = was.if_value();
-  const engine_formula::Value* v = now.if_value();
-  if (w && v) {
-    const double* a = w->if_number();
-    const double* b = v->if_number();
-    if (a && b) return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
-    return *w == *v;
-  }
-  return snapshot::content_to_input(was) == snapshot::content_to_input(now);
-}
 
 bool sortfilter::sort_tells_changes(const Workbook& wb) { return wb.engine.graph().formula_count() == 0; }
 

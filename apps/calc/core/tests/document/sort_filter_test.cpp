@@ -16,6 +16,7 @@
 #include "document/handlers/sort_filter.h"
 #include "document/road.h"
 #include "handler_support.h"
+#include "model_sheet/sortfilter/sort_telling.h"
 
 namespace calc_core {
 namespace {

@@ -3,7 +3,6 @@
 // (reading stored cells only), refuses before changing anything, and runs
 // the writes as one nested restoreCells, which gives the exact inverse.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "model_sheet/consolidate/consolidate.h"
 #include "model_sheet/names/names.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/snapshot/text_input.h"
 #include "model_sheet/textio/textio.h"
 
 namespace calc_core::handlers::data {
@@ -57,16 +57,10 @@ bool same_input(const Held& a, const Held& b) {
   if (a.style != b.style) return false;
   const bool ea = a.input_empty(), eb = b.input_empty();
   if (ea || eb) return ea && eb;
-  const Value* va = a.constant();
-  const Value* vb = b.constant();
-  if (va && vb) {
-    const double* x = va->if_number();
-    const double* y = vb->if_number();
-    if (x && y) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(*y);
-    return *va == *vb;
-  }
-  if (va || vb) return false;
-  return model_sheet::snapshot::content_to_input(*a.content) == model_sheet::snapshot::content_to_input(*b.content);
+  // A constant and a formula never share an input text: only two formulas
+  // are printed.
+  if ((a.constant() == nullptr) != (b.constant() == nullptr)) return false;
+  return model_sheet::snapshot::same_input(*a.content, *b.content);
 }
 
 // The stored cells of rows first..last of a band of columns, row by row:

@@ -27,6 +27,7 @@
 #include "model_sheet/snapshot/snapshot.h"
 #include "model_sheet/snapshot/text_input.h"
 #include "model_sheet/sortfilter/sort.h"
+#include "model_sheet/sortfilter/sort_telling.h"
 
 namespace calc_core::handlers {
 
@@ -436,7 +437,7 @@ Result detail::sort_by_comparing(CalcDocument& doc, const RangeRef& range, const
 
   // Whether a cell's content after the sort gives the input text it had.
   auto same_input = [&](const Entry& was, const engine_formula::CellContent& now) {
-    return was.text == kNoText ? model_sheet::sortfilter::same_input(was.constant, now)
+    return was.text == kNoText ? model_sheet::snapshot::same_input(was.constant, now)
                                : texts[was.text] == model_sheet::snapshot::content_to_input(now);
   };
 
