@@ -9,6 +9,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "calc_shell/app.h"
 #include "calc_shell/assets.h"
 #include "calc_shell/files.h"
+#include "calc_shell/smoke.h"
 #include "calc_shell/startup.h"
 #include "gtk/gtk_platform.h"
 
@@ -58,7 +60,10 @@ class ProbePlatform : public GtkPlatform {
     const guint dialogs = g_timeout_add(100, +[](gpointer self) -> gboolean {
       auto* me = static_cast<ProbePlatform*>(self);
       if (me->dialog_handlers.empty()) return G_SOURCE_CONTINUE;
+      // A handler's answer can destroy windows further down the list, which
+      // holds no references of its own: each is held until the look is over.
       GList* windows = gtk_window_list_toplevels();
+      g_list_foreach(windows, reinterpret_cast<GFunc>(+[](gpointer w, gpointer) { g_object_ref(w); }), nullptr);
       for (GList* w = windows; w != nullptr; w = w->next) {
         auto* widget = GTK_WIDGET(w->data);
         if (GTK_IS_FILE_CHOOSER_DIALOG(widget) && gtk_widget_get_visible(widget) && me->dialog_handlers.front()(widget)) {
@@ -66,7 +71,7 @@ class ProbePlatform : public GtkPlatform {
           break;
         }
       }
-      g_list_free(windows);
+      g_list_free_full(windows, g_object_unref);
       return G_SOURCE_CONTINUE;
     }, this);
     const int status = GtkPlatform::run(std::move(ready));
@@ -143,6 +148,8 @@ class ProbePlatform : public GtkPlatform {
   std::filesystem::path pdf_path;
   std::optional<std::string> pdf_failure;
   std::vector<std::vector<std::string>> forwarded;
+  // How the self-test ended, when it did (-1 while it has not).
+  std::atomic<int> smoke_status{-1};
 
  private:
   struct Relay : PlatformSink {
@@ -153,6 +160,13 @@ class ProbePlatform : public GtkPlatform {
       inner->on_invoke(l, u, m, std::move(r));
     }
     void on_page_load(const std::string& l, LoadPhase p, const std::string& u) override {
+      // The self-test ends its process once its report is in, which here
+      // would end the test program before the probe's steps and assertions
+      // (with status 0): the probe ends the run, and the self-test only
+      // says how it ended.
+      if (App* app = owner->app(); app != nullptr && p == LoadPhase::Started)
+        if (auto smoke = app->get<Smoke>(); smoke && !smoke->end_process)
+          smoke->end_process = [me = owner](int status) { me->smoke_status.store(status); };
       inner->on_page_load(l, p, u);
       if (p == LoadPhase::Finished) owner->loads.push_back(u);
       if (p == LoadPhase::Finished && l == "main" && !probing) {

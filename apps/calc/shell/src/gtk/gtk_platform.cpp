@@ -5,7 +5,9 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "calc_shell/assets.h"
@@ -22,6 +24,11 @@ struct GtkPlatform::Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
+  // Calls that ended after the handler of their message had returned: by
+  // ticket, the answer once it is there, kept until the page collects it
+  // (see invoke_received). A new page starts with none.
+  std::map<std::uint64_t, std::optional<std::string>> later;
+  std::uint64_t next_ticket = 1;
 };
 
 struct GtkPlatform::Impl {
@@ -119,35 +126,98 @@ gboolean decide_permission(WebKitWebView* view, WebKitPermissionRequest* request
 void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* w = static_cast<GtkPlatform::Window*>(data);
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  // Answers meant for the page that is going would reach nobody.
+  if (event == WEBKIT_LOAD_STARTED) w->later.clear();
   const char* uri = webkit_web_view_get_uri(view);
   if (PlatformSink* sink = w->owner->sink())
     sink->on_page_load(w->label, event == WEBKIT_LOAD_STARTED ? LoadPhase::Started : LoadPhase::Finished,
                        uri != nullptr ? uri : "");
 }
 
+// The page's two script-message channels: its calls, and the collection of
+// an answer that came after its call's handler had returned.
+constexpr const char* kInvokeChannel = "molvane";
+constexpr const char* kAnswerChannel = "molvaneAnswer";
+
+// A reply is always a string of the script context the message it answers
+// arrived in, returned while that message's handler runs.
+void return_text(WebKitScriptMessageReply* reply, JSCValue* message, const std::string& text) {
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+// Every call is answered inside the handler of its own message. WebKit
+// deserializes each message into a script context it shares among all views
+// and lets that context go after ten idle seconds, making a new one for the
+// next message; it expects a reply's value to belong to the context in use
+// when the reply is returned. An answer that arrives later (a task command:
+// a file dialog can stay open for minutes) would otherwise be made in a
+// context only our reference keeps alive, and WebKit's reply object would be
+// held across threads and loops with its release left to our bookkeeping.
+// So such a call is answered at once with a ticket {"later": n}; its answer
+// waits in the window's record until the page is asked to collect it, and
+// the collecting message is answered inside its own handler. Neither WebKit
+// object outlives the handler that received it.
 gboolean invoke_received(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                          gpointer data) {
   auto* w = static_cast<GtkPlatform::Window*>(data);
   PlatformSink* sink = w->owner->sink();
-  JSCContext* context = jsc_value_get_context(value);
   if (sink == nullptr || !jsc_value_is_string(value)) {
-    JSCValue* text = jsc_value_new_string(context, "{\"err\":\"malformed call\"}");
-    webkit_script_message_reply_return_value(reply, text);
-    g_object_unref(text);
+    return_text(reply, value, "{\"err\":\"malformed call\"}");
     return TRUE;
   }
+  struct Pending {
+    bool handler_returned = false;
+    std::optional<std::string> answer;
+    std::uint64_t ticket = 0;
+  };
+  auto pending = std::make_shared<Pending>();
   char* message = jsc_value_to_string(value);
   const char* uri = webkit_web_view_get_uri(w->view);
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
-  sink->on_invoke(w->label, uri != nullptr ? uri : "", message, [reply, context](std::string answer) {
-    JSCValue* text = jsc_value_new_string(context, answer.c_str());
-    webkit_script_message_reply_return_value(reply, text);
-    g_object_unref(text);
-    g_object_unref(context);
-    webkit_script_message_reply_unref(reply);
-  });
+  GtkPlatform* owner = w->owner;
+  sink->on_invoke(w->label, uri != nullptr ? uri : "", message,
+                  [owner, pending, label = w->label](std::string answer) {
+                    // The sink answers on the main thread; an answer from
+                    // anywhere else is carried there before it is looked at.
+                    if (!g_main_context_is_owner(g_main_context_default())) {
+                      owner->post([owner, pending, label, answer = std::move(answer)]() mutable {
+                        if (pending->handler_returned) owner->answer_later(label, pending->ticket, std::move(answer));
+                      });
+                      return;
+                    }
+                    if (!pending->handler_returned)
+                      pending->answer = std::move(answer);
+                    else
+                      owner->answer_later(label, pending->ticket, std::move(answer));
+                  });
   g_free(message);
+  pending->handler_returned = true;
+  if (pending->answer) {
+    return_text(reply, value, *pending->answer);
+    pending->answer.reset();
+    return TRUE;
+  }
+  pending->ticket = w->next_ticket++;
+  w->later.emplace(pending->ticket, std::nullopt);
+  return_text(reply, value, "{\"later\":" + std::to_string(pending->ticket) + "}");
+  return TRUE;
+}
+
+// The page collects a later answer by its ticket (a number): the answer's
+// text is the reply, once.
+gboolean answer_collected(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                          gpointer data) {
+  auto* w = static_cast<GtkPlatform::Window*>(data);
+  const double ticket = jsc_value_is_number(value) ? jsc_value_to_double(value) : 0.0;
+  auto it = ticket >= 1.0 && ticket < 9.0e15 ? w->later.find(static_cast<std::uint64_t>(ticket)) : w->later.end();
+  if (it == w->later.end() || !it->second) {
+    return_text(reply, value, "{\"err\":\"no answer is waiting under this ticket\"}");
+    return TRUE;
+  }
+  const std::string answer = std::move(*it->second);
+  w->later.erase(it);
+  return_text(reply, value, answer);
   return TRUE;
 }
 
@@ -351,8 +421,12 @@ std::expected<void, std::string> GtkPlatform::create_window(const WindowSpec& sp
     webkit_user_content_manager_add_script(w->content, script);
     webkit_user_script_unref(script);
   }
-  webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "molvane", nullptr);
-  g_signal_connect(w->content, "script-message-with-reply-received::molvane", G_CALLBACK(invoke_received), w.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(w->content, kInvokeChannel, nullptr);
+  g_signal_connect(w->content, (std::string("script-message-with-reply-received::") + kInvokeChannel).c_str(),
+                   G_CALLBACK(invoke_received), w.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(w->content, kAnswerChannel, nullptr);
+  g_signal_connect(w->content, (std::string("script-message-with-reply-received::") + kAnswerChannel).c_str(),
+                   G_CALLBACK(answer_collected), w.get());
 
   // A later window's page runs in the web process of a window already open:
   // it opens in about half the time (the process, its compiled page code and
@@ -405,6 +479,11 @@ std::expected<void, std::string> GtkPlatform::create_window(const WindowSpec& sp
     // reach the record freed here.
     g_signal_handlers_disconnect_by_data(win->view, win);
     g_signal_handlers_disconnect_by_data(win->content, win);
+    // A registered channel keeps a plain pointer to its content manager in
+    // WebKit's controller, which the page's process may still post to after
+    // this manager is gone: the channels go first.
+    webkit_user_content_manager_unregister_script_message_handler(win->content, kInvokeChannel);
+    webkit_user_content_manager_unregister_script_message_handler(win->content, kAnswerChannel);
     g_object_unref(win->content);
     owner->impl_->windows.erase(label);
     WindowEvent e{WindowEvent::Kind::Destroyed, {}, false};
@@ -518,6 +597,19 @@ void GtkPlatform::evaluate(const std::string& label, const std::string& body,
         (*cb)(true, std::move(text));
       },
       heap);
+}
+
+void GtkPlatform::answer_later(const std::string& label, std::uint64_t ticket, std::string answer) {
+  auto it = impl_->windows.find(label);
+  if (it == impl_->windows.end()) return;
+  Window& w = *it->second;
+  auto waiting = w.later.find(ticket);
+  // The window's page has changed since the call: nobody waits for it.
+  if (waiting == w.later.end() || waiting->second) return;
+  waiting->second = std::move(answer);
+  const std::string script = "window.__MOLVANE_IPC__ && window.__MOLVANE_IPC__.collect(" + std::to_string(ticket) + ");";
+  webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 void GtkPlatform::open_external(const std::string& uri) {

@@ -6,6 +6,7 @@
 // code of the program that includes GTK, GDK or WebKit headers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,9 @@ class GtkPlatform : public Platform {
                 std::function<void(bool ok, std::string result)> done);
 
   [[nodiscard]] PlatformSink* sink() const noexcept { return sink_; }
+  // Keeps the answer of a call that ended after its message's handler had
+  // returned and asks the window's page to collect it (main thread only).
+  void answer_later(const std::string& label, std::uint64_t ticket, std::string answer);
 
   struct Window;
   struct Impl;

@@ -38,6 +38,10 @@ class Failure(Exception):
     pass
 
 
+# What the sanitizers and WebKit's allocator print when memory is misused.
+FAULT_MARKS = (b"ERROR: AddressSanitizer", b"runtime error:", b"pas panic", b"ERROR: LeakSanitizer")
+
+
 class Screen:
     """One screenshot of the program's window as RGB rows."""
 
@@ -115,7 +119,8 @@ class Harness:
         self.proc = None
         self.window = None
         self.shots = 0
-        self.log = open(os.path.join(artifacts, f"{name}.log"), "wb")
+        self.log_path = os.path.join(artifacts, f"{name}.log")
+        self.log = open(self.log_path, "wb")
         # What a scenario sets in the program's environment (a restart takes it).
         self.extra_env = {}
 
@@ -131,6 +136,11 @@ class Harness:
             WEBKIT_DISABLE_COMPOSITING_MODE="1",
             GDK_BACKEND="x11",
             NO_AT_BRIDGE="1",
+            # WebKit's allocator gives way to the system's, which the
+            # sanitizers watch: a block freed twice, or freed by the other
+            # side's allocator, is reported where it happens instead of
+            # corrupting WebKit's heap for a crash much later.
+            Malloc="1",
         )
         env.update(self.extra_env)
         return env
@@ -210,6 +220,13 @@ class Harness:
         self.log.write(b"---- restarted ----\n")
         self.log.flush()
         self.start()
+
+    def faults(self):
+        """The lines of the program's output that report a fault of memory or
+        of undefined behaviour, whether or not the program went on."""
+        self.log.flush()
+        with open(self.log_path, "rb") as f:
+            return [line.decode(errors="replace").strip() for line in f if any(m in line for m in FAULT_MARKS)]
 
     def stop(self):
         self.end_program()
@@ -814,6 +831,86 @@ def a_pdf_export_into_a_place_no_file_can_be_made_fails(h):
         raise Failure(f"{target} was written")
 
 
+# A workbook of 1,000 rows of two columns under a header row: big enough that
+# a data command over it and its save move real amounts of memory.
+ROUNDS_ROWS = 1000
+# How many times the file round runs in one program.
+ROUNDS = 4
+# How long the first round leaves the Open dialog open, in seconds.
+HOLD_OPEN_DIALOG = 12.0
+
+
+def write_rows_fixture(path):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Data"
+    ws.append(["Region", "Amount"])
+    for r in range(ROUNDS_ROWS):
+        ws.append([f"R{r % 7}", r])
+    wb.save(path)
+
+
+def file_rounds_leave_no_fault(h):
+    """The round a user makes with files, several times in one program: a
+    1,000-row workbook opened, saved under a new name (Save As), a data
+    command on it (AutoFilter on), saved in place (Ctrl+S), the open dialog
+    shown and cancelled, a second window opened and closed. WebKit's own
+    allocator is switched to the system one (Malloc=1), so that memory freed
+    twice or through the wrong allocator, on the program's side or WebKit's,
+    shows as a sanitizer report: every round ends with the program alive and
+    no report in its output (the check after every scenario)."""
+    folder = os.path.join(h.home, "files")
+    os.makedirs(folder)
+    path = os.path.join(folder, "rows.xlsx")
+    write_rows_fixture(path)
+    grid = open_in_program(h, path, "open")
+    a2 = grid.cell("A2")
+    for round_ in range(1, ROUNDS + 1):
+        name = f"rows-{round_}.xlsx"
+        target = os.path.join(folder, name)
+        h.focus()
+        h.key("ctrl+shift+s")
+        h.save_as("Save As", target, f"round-{round_}-save-as")
+        h.until(lambda: h.title().startswith(name) and "•" not in h.title(), f"the window to hold {name}")
+        if not os.path.exists(target):
+            raise Failure(f"Save As did not write {target}")
+
+        h.focus()
+        h.click((a2[0] + a2[2]) // 2, (a2[1] + a2[3]) // 2)
+        h.key("ctrl+shift+l")
+        h.until(lambda: "•" in h.title(), f"round {round_}: the AutoFilter to change the document")
+        before = os.stat(target).st_mtime_ns
+        h.key("ctrl+s")
+        h.until(lambda: "•" not in h.title(), f"round {round_}: Ctrl+S to save")
+        if os.stat(target).st_mtime_ns == before:
+            raise Failure(f"round {round_}: the title shows the save, but {name} was not written")
+
+        h.key("ctrl+o")
+        dialog = h.until(lambda: h.find_named("^Open$"), f"round {round_}: the Open dialog")
+        if round_ == 1:
+            # Longer than the ten idle seconds after which WebKit lets go of
+            # the script context the call came in: the answer still arrives.
+            time.sleep(HOLD_OPEN_DIALOG)
+        h.focus(dialog)
+        h.key("Escape")
+        h.until(lambda: not h.find_named("^Open$"), f"round {round_}: the Open dialog to close")
+        # The cancelled dialog's answer has reached the page: it takes keys
+        # for the document again.
+        h.focus()
+        h.key("ctrl+shift+l")
+        h.until(lambda: "•" in h.title(), f"round {round_}: the page to take a command after the cancelled dialog")
+
+        h.focus()
+        h.key("ctrl+n")
+        second = h.until(lambda: h.find_named("^Untitled"), f"round {round_}: a second window")
+        h.screen(f"round-{round_}-second-window", second)
+        h.focus(second)
+        h.key("ctrl+w")
+        h.until(lambda: not h.find_named("^Untitled"), f"round {round_}: the second window to close")
+        h.alive()
+    h.screen("rounds-done")
+
+
 SCENARIOS = [
     typed_values_compute_and_undo,
     clicked_references_build_a_formula,
@@ -826,6 +923,9 @@ SCENARIOS = [
     a_cancelled_pdf_export_leaves_no_file,
     a_pdf_export_into_a_place_no_file_can_be_made_fails,
 ]
+# Long scenarios: each runs on its own (--only), as a test of its own that
+# runs beside the others.
+LONG_SCENARIOS = [file_rounds_leave_no_fault]
 
 
 def main():
@@ -835,7 +935,7 @@ def main():
     p.add_argument("--page-dir", required=True)
     p.add_argument("--only", help="run only the scenario of this name")
     a = p.parse_args()
-    chosen = [s for s in SCENARIOS if a.only in (None, s.__name__)]
+    chosen = SCENARIOS if a.only is None else [s for s in SCENARIOS + LONG_SCENARIOS if s.__name__ == a.only]
     if not chosen:
         p.error(f"no scenario named {a.only}")
     if not os.path.exists(os.path.join(a.page_dir, "index.html")):
@@ -848,7 +948,16 @@ def main():
         h = Harness(a.program, a.artifacts, scenario.__name__)
         try:
             h.start()
-            scenario(h)
+            try:
+                scenario(h)
+            finally:
+                # A report fails the scenario even where it did not stop the
+                # program, and is named before any failure it caused.
+                if h.proc is not None:
+                    h.end_program()
+                faults = h.faults()
+                if faults:
+                    raise Failure(f"the program reported a fault: {faults[0]}")
             print(f"ok {scenario.__name__}")
         except (Failure, subprocess.CalledProcessError) as e:
             failed += 1
