@@ -211,6 +211,9 @@ bool names_unknown(Args args, const EvalContext& ctx) {
       if (unknown) return;
       if (const auto* n = e.as<Expr::Name>()) {
         unknown = !known_name(n->name);
+      } else if (const auto* q = e.as<Expr::SheetName>()) {
+        const auto sheet = ctx.provider.sheet_id(q->sheet);
+        unknown = sheet && !ctx.provider.defined_name(q->name, *sheet);
       } else if (const auto* c = e.as<Expr::Call>()) {
         unknown = c->name != "_XLINVOKE" && !ctx.registry.get(c->name) &&
                   !known_name(c->name) && !functions::lambda::named_lambda(c->name, ctx);
