@@ -109,7 +109,8 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
         const std::optional<std::string>& code = style(at).number_format;
         const auto* input = std::get_if<textio::imported::Input>(&e.value);
         const std::string& text = input ? input->typed_for(code) : date->field;
-        if (const auto n = input && engine_formula::engine::is_general_code(code) ? plain_number(input->text) : std::nullopt) {
+        const bool general = input && engine_formula::engine::is_general_code(code);
+        if (const auto n = general ? plain_number(input->text) : std::nullopt) {
           if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(*n))); !done)
             return std::unexpected(std::move(done.error()));
         } else {
