@@ -176,8 +176,62 @@ Operand call_with(const Function& f, Args args, const CallContext& call) {
   return finish(f.call(args, call));
 }
 
+// Whether an argument names what does not exist: a name that is neither
+// defined, a table nor bound by LET or LAMBDA (inside the arguments or
+// around the call), or a function that is neither registered nor a named
+// lambda. Such a formula shows "#NAME?" even where its argument count is
+// wrong, as the name is what the user has to mend first.
+bool names_unknown(Args args, const EvalContext& ctx) {
+  namespace lambda = functions::lambda;
+  std::vector<std::string_view> bound;
+  for (const Expr& arg : args) {
+    ast::for_each_node(arg, [&](const Expr& e) {
+      const auto* c = e.as<Expr::Call>();
+      if (!c || c->args.empty()) return;
+      const bool let = value::ascii_ieq(c->name, "LET");
+      if (!let && !value::ascii_ieq(c->name, "LAMBDA")) return;
+      for (std::size_t i = 0; i + 1 < c->args.size(); i += let ? 2 : 1) {
+        if (const auto* n = c->args[i].as<Expr::Name>()) bound.push_back(n->name);
+      }
+    });
+  }
+  auto known_name = [&](std::string_view name) {
+    for (std::string_view b : bound) {
+      if (value::ascii_ieq(b, name)) return true;
+    }
+    if (!lambda::scope_empty() && lambda::lookup(name)) return true;
+    if (ctx.provider.defined_name(name, ctx.cell.sheet)) return true;
+    StructRef table;
+    table.table = std::string(name);
+    return ctx.provider.structured_ref(table, ctx.cell).has_value();
+  };
+  bool unknown = false;
+  for (const Expr& arg : args) {
+    ast::for_each_node(arg, [&](const Expr& e) {
+      if (unknown) return;
+      if (const auto* n = e.as<Expr::Name>()) {
+        unknown = !known_name(n->name);
+      } else if (const auto* q = e.as<Expr::SheetName>()) {
+        const auto sheet = ctx.provider.sheet_id(q->sheet);
+        unknown = sheet && !ctx.provider.defined_name(q->name, *sheet);
+      } else if (const auto* c = e.as<Expr::Call>()) {
+        unknown = c->name != "_XLINVOKE" && !ctx.registry.get(c->name) &&
+                  !known_name(c->name) && !functions::lambda::named_lambda(c->name, ctx);
+      }
+    });
+    if (unknown) return true;
+  }
+  return false;
+}
+
+// A wrong argument count is "#VALUE!", unless a name in the arguments is
+// unknown.
+Operand arity_error(Args args, const EvalContext& ctx) {
+  return err(names_unknown(args, ctx) ? ErrorKind::Name : ErrorKind::Value);
+}
+
 Operand call_function(const Function& f, Args args, const EvalContext& ctx) {
-  if (!f.arity().accepts(args.size())) return err(ErrorKind::Value);
+  if (!f.arity().accepts(args.size())) return arity_error(args, ctx);
   return call_with(f, args, CallContext(ctx));
 }
 
@@ -263,7 +317,7 @@ Operand lifted_call(const Expr::Call& call, const Lift& rule, const EvalContext&
   const Function* f = ctx.registry.get(call.name);
   if (!f) return err(ErrorKind::Name);
   const Args args(call.args);
-  if (!f->arity().accepts(args.size())) return err(ErrorKind::Value);
+  if (!f->arity().accepts(args.size())) return arity_error(args, ctx);
   std::vector<Bound> kept;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (rule.lifts(i) && !args[i].is<Expr::Missing>()) kept.push_back({&args[i], eval_array(args[i], ctx)});

@@ -78,6 +78,12 @@ std::optional<Value> Aggregator::next() {
     const Expr& arg = args_[next_arg_++];
     Operand op = ctx_->eval_array(arg);
     if (const RangeRef* r = op.if_range()) {
+      // Without direct text (MODE) a reference to one cell is read as the
+      // value it holds: a text there is "#VALUE!", as typed in the call.
+      if (!direct_text_ && r->row_count() == 1 && r->col_count() == 1 &&
+          ctx_->provider().value(CellCoord{r->sheet, r->r0, r->c0}).is_text()) {
+        return Value::from_error(ErrorKind::Value);
+      }
       const auto cut = clipped(*r, ctx_->provider());
       current_ = cut ? RangeValues::range(*cut, ctx_->provider()) : RangeValues();
       continue;

@@ -241,6 +241,28 @@ std::optional<std::uint32_t> month_name(std::string_view text) noexcept {
   return std::nullopt;
 }
 
+Currency take_currency(std::string_view& s) noexcept {
+  static constexpr std::pair<std::string_view, Currency> kSymbols[] = {
+      {"$", Currency::Dollar},
+      {"\xE2\x82\xAC", Currency::Euro},  // €
+      {"\xC2\xA3", Currency::Pound},      // £
+      {"\xC2\xA5", Currency::Yen},        // ¥
+  };
+  for (const auto& [sign, symbol] : kSymbols) {
+    if (s.size() > sign.size() && s.starts_with(sign)) {
+      s.remove_prefix(sign.size());
+      if (s.size() > 1 && s.front() == ' ') s.remove_prefix(1);
+      return symbol;
+    }
+    if (s.size() > sign.size() && s.ends_with(sign)) {
+      s.remove_suffix(sign.size());
+      if (s.size() > 1 && s.back() == ' ') s.remove_suffix(1);
+      return symbol;
+    }
+  }
+  return Currency::None;
+}
+
 std::optional<Recognized> number(std::string_view text) {
   std::string_view s = text;
   if (s.empty()) return std::nullopt;
@@ -267,24 +289,8 @@ std::optional<Recognized> number(std::string_view text) {
     s.remove_suffix(1);
     if (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   }
-  enum class Symbol { None, Dollar, Euro, Pound, Yen } symbol = Symbol::None;
-  if (s.starts_with("$")) {
-    symbol = Symbol::Dollar;
-    s.remove_prefix(1);
-  } else if (s.starts_with("\xE2\x82\xAC")) {  // €
-    symbol = Symbol::Euro;
-    s.remove_prefix(3);
-  } else if (s.ends_with("\xE2\x82\xAC")) {
-    symbol = Symbol::Euro;
-    s.remove_suffix(3);
-    if (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  } else if (s.starts_with("\xC2\xA3")) {  // £
-    symbol = Symbol::Pound;
-    s.remove_prefix(2);
-  } else if (s.starts_with("\xC2\xA5")) {  // ¥
-    symbol = Symbol::Yen;
-    s.remove_prefix(2);
-  }
+  using Symbol = Currency;
+  const Symbol symbol = take_currency(s);
   if (symbol != Symbol::None && !neg && s.starts_with("-")) {
     neg = true;
     s.remove_prefix(1);

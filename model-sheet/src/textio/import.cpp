@@ -45,9 +45,14 @@ std::optional<double> plain_number(std::string_view t) {
 // opens with what fits; a field longer than a cell can hold is cut.
 std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId sheet, std::uint32_t row,
                                                                    std::uint32_t col, const textio::Records& records,
-                                                                   const textio::TextImportOptions& options,
+                                                                   const textio::TextImportOptions& given,
                                                                    std::vector<CellCoord>* cells) {
   textio::ImportReport report;
+  // Each general column of dates is read in the one day-month order its
+  // fields allow.
+  textio::SettledFormats settled = textio::settle_date_orders(records, given);
+  report.date_conflicts = std::move(settled.conflicts);
+  const textio::TextImportOptions options = textio::with_formats(given, settled);
   CellStyle date_style;
   date_style.number_format = "m/d/yyyy";
   const StyleId date_id = intern_style(date_style);
@@ -93,25 +98,28 @@ std::expected<textio::ImportReport, Error> Workbook::import_records(SheetId shee
       const CellCoord at{sheet, static_cast<std::uint32_t>(row + r), static_cast<std::uint32_t>(c)};
       if (std::holds_alternative<textio::imported::Blank>(e.value)) {
         if (auto done = clear(at); !done) return std::unexpected(std::move(done.error()));
-      } else if (auto* input = std::get_if<textio::imported::Input>(&e.value)) {
+      } else if (const auto* date = std::get_if<textio::imported::Serial>(&e.value);
+                 date && !textio::imported::is_text_cell(style(at).number_format)) {
+        if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(date->serial))); !done)
+          return std::unexpected(std::move(done.error()));
+        if (auto styled = set_style(at, date_id); !styled) return std::unexpected(std::move(styled.error()));
+      } else {
         // Only a General cell takes a plain number as it is: a text-formatted
-        // one keeps what was typed as text.
+        // one keeps what was typed as text, a date field too.
         const std::optional<std::string>& code = style(at).number_format;
-        if (const auto n = engine_formula::engine::is_general_code(code) ? plain_number(input->text) : std::nullopt) {
+        const auto* input = std::get_if<textio::imported::Input>(&e.value);
+        const std::string& text = input ? input->typed_for(code) : date->field;
+        const bool general = input && engine_formula::engine::is_general_code(code);
+        if (const auto n = general ? plain_number(input->text) : std::nullopt) {
           if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(*n))); !done)
             return std::unexpected(std::move(done.error()));
         } else {
-          const auto typed = engine_formula::engine::typed_constant(input->typed_for(code), code);
+          const auto typed = engine_formula::engine::typed_constant(text, code);
           if (auto done = set_input(at, typed.input); !done) return std::unexpected(std::move(done.error()));
           if (typed.number_format)
             if (auto styled = set_style(at, typed_style(at, *typed.number_format)); !styled)
               return std::unexpected(std::move(styled.error()));
         }
-      } else {
-        const double serial = std::get<textio::imported::Serial>(e.value).serial;
-        if (auto done = set_content(at, CellContent::constant(engine_formula::Value::number(serial))); !done)
-          return std::unexpected(std::move(done.error()));
-        if (auto styled = set_style(at, date_id); !styled) return std::unexpected(std::move(styled.error()));
       }
       ++report.written;
       if (cells) cells->push_back(at);

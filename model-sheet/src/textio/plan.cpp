@@ -7,6 +7,7 @@
 
 #include "codec/utf8.h"
 #include "engine_formula/engine/input.h"
+#include "engine_formula/numfmt/entry.h"
 #include "engine_formula/value/text.h"
 
 namespace model_sheet::textio {
@@ -48,6 +49,16 @@ std::optional<Recognised> recognise(std::string_view s, char32_t decimal, char32
     s.remove_prefix(1);
   }
   if (s.empty()) return std::nullopt;
+  // A currency symbol before or after, as typing takes it ("3,50 €" under a
+  // decimal comma is typed as "3.50 €"); never with a percent sign.
+  if (engine_formula::entry::take_currency(s) != engine_formula::entry::Currency::None) {
+    if (percent || s.empty()) return std::nullopt;
+    if (!negative && s.front() == '-') {
+      negative = true;
+      s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+  }
   {
     std::size_t j = 0;
     const char32_t first = codec::utf8::next(s, j);
@@ -225,10 +236,14 @@ void plan_record(std::span<const std::string_view> fields, std::uint32_t row, co
                  std::vector<PlanEntry>& out) {
   std::uint32_t col = 0;
   static const ColumnFormat kGeneral{column_format::General{}};
+  // Fixed-width fields come with the spaces that pad them: the cell gets
+  // the trimmed field, a text-formatted cell the field as it is.
+  const bool fixed = std::holds_alternative<FixedWidth>(options.split);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const ColumnFormat& format = i < options.formats.size() ? options.formats[i] : kGeneral;
     if (std::holds_alternative<column_format::Skip>(format)) continue;
-    const std::string_view field = fields[i];
+    const std::string_view raw = fields[i];
+    const std::string_view field = fixed ? trim_unicode(raw) : raw;
     PlanEntry entry{row, col, imported::Blank{}};
     if (col != UINT32_MAX) ++col;
     if (field.empty()) {
@@ -239,14 +254,97 @@ void plan_record(std::span<const std::string_view> fields, std::uint32_t row, co
       entry.value = imported::Input{"'" + std::string(field)};
     } else if (const auto* date = std::get_if<column_format::Date>(&format)) {
       if (auto serial = parse_date(field, date->order))
-        entry.value = imported::Serial{*serial};
+        entry.value = imported::Serial{*serial, std::string(raw)};
       else
         entry.value = general_entry(field, options);
     } else {
       entry.value = general_entry(field, options);
     }
+    if (auto* in = std::get_if<imported::Input>(&entry.value); in && raw.size() != field.size() && in->field.empty())
+      in->field = std::string(raw);
     out.push_back(std::move(entry));
   }
+}
+
+namespace {
+
+// Up to two digits, as the day or month of a date.
+std::optional<std::uint32_t> day_or_month(std::string_view s) {
+  if (s.empty() || s.size() > 2 || !is_digit(static_cast<unsigned char>(s[0])) ||
+      !is_digit(static_cast<unsigned char>(s.back())))
+    return std::nullopt;
+  return static_cast<std::uint32_t>(s.size() == 1 ? s[0] - '0' : (s[0] - '0') * 10 + (s[1] - '0'));
+}
+
+// The first two parts of a numeric date "a/b/yyyy" (also "-" or "." between
+// the parts, a year of 2 or 4 digits); none for other texts, ISO dates
+// included.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> day_month_parts(std::string_view text) {
+  text = trim_unicode(text);
+  const std::size_t one = text.find_first_of("/-.");
+  if (one == std::string_view::npos) return std::nullopt;
+  const char sep = text[one];
+  const std::size_t two = text.find(sep, one + 1);
+  if (two == std::string_view::npos) return std::nullopt;
+  const std::string_view year = text.substr(two + 1);
+  if (year.size() != 2 && year.size() != 4) return std::nullopt;
+  for (const char c : year)
+    if (!is_digit(static_cast<unsigned char>(c))) return std::nullopt;
+  const auto a = day_or_month(text.substr(0, one));
+  const auto b = day_or_month(text.substr(one + 1, two - one - 1));
+  if (!a || !b || *a == 0 || *b == 0 || *a > 31 || *b > 31 || (*a > 12 && *b > 12)) return std::nullopt;
+  return std::pair{*a, *b};
+}
+
+}  // namespace
+
+void DateOrderVotes::add(std::span<const std::string_view> fields) {
+  if (fields.size() > columns_.size()) columns_.resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto parts = day_month_parts(fields[i]);
+    if (!parts) continue;
+    Column& c = columns_[i];
+    c.dates = true;
+    if (parts->first > 12) c.day_first = true;
+    if (parts->second > 12) c.month_first = true;
+  }
+}
+
+SettledFormats DateOrderVotes::settle(const TextImportOptions& options) const {
+  SettledFormats out;
+  out.formats = options.formats;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Column& c = columns_[i];
+    if (!c.dates) continue;
+    if (i < options.formats.size() && !std::holds_alternative<column_format::General>(options.formats[i])) continue;
+    std::optional<ColumnFormat> settled;
+    if (c.day_first && c.month_first) {
+      settled = column_format::Text{};
+      out.conflicts.push_back(static_cast<std::uint32_t>(i));
+    } else if (c.day_first || (!c.month_first && options.decimal == U',')) {
+      settled = column_format::Date{DateOrder::Dmy};
+    } else if (c.month_first) {
+      settled = column_format::Date{DateOrder::Mdy};
+    }
+    if (!settled) continue;
+    if (out.formats.size() <= i) out.formats.resize(i + 1, column_format::General{});
+    out.formats[i] = *settled;
+  }
+  return out;
+}
+
+SettledFormats settle_date_orders(const Records& records, const TextImportOptions& options, std::size_t max) {
+  DateOrderVotes votes;
+  Records::Reader reader = records.reader();
+  std::vector<std::string_view> fields;
+  for (std::size_t n = 0; n < max && reader.next(fields); ++n) votes.add(fields);
+  return votes.settle(options);
+}
+
+TextImportOptions with_formats(const TextImportOptions& options, const SettledFormats& settled) {
+  TextImportOptions out = options;
+  out.formats = settled.formats;
+  return out;
 }
 
 std::vector<PlanEntry> import_plan(const Records& records, const TextImportOptions& options) {

@@ -65,9 +65,11 @@ std::vector<std::uint32_t> normalized(std::span<const std::uint32_t> breaks) {
   return at;
 }
 
-// The fields of a line at normalized positions, at most `max_fields` of them.
+// The fields of a line at normalized positions, at most `max_fields` of
+// them, each trimmed of Unicode white space when `trim` is set.
 void fixed_fields(std::string_view line, std::span<const std::uint32_t> at, std::size_t max_fields,
-                  std::vector<std::string_view>& out) {
+                  std::vector<std::string_view>& out, bool trim = true) {
+  auto cut = [trim](std::string_view f) { return trim ? engine_formula::value::trim_unicode(f) : f; };
   std::size_t start = 0, byte = 0;
   std::uint64_t chars = 0;
   for (const std::uint32_t p : at) {
@@ -76,10 +78,10 @@ void fixed_fields(std::string_view line, std::span<const std::uint32_t> at, std:
       codec::utf8::next(line, byte);
       ++chars;
     }
-    out.push_back(engine_formula::value::trim_unicode(line.substr(start, byte - start)));
+    out.push_back(cut(line.substr(start, byte - start)));
     start = byte;
   }
-  out.push_back(engine_formula::value::trim_unicode(line.substr(start)));
+  out.push_back(cut(line.substr(start)));
 }
 
 }  // namespace
@@ -203,7 +205,9 @@ bool RecordSplitter::next_fixed(std::vector<std::string_view>& fields) {
   // its end only add empty fields, and thousands of breaks over a million
   // short lines must not make billions of them.
   const std::string_view line = text_.substr(pos_, end - pos_);
-  fixed_fields(line, breaks_, line.size() + 1, fields);
+  // The fields keep their spaces: the plan trims a number, a text-formatted
+  // cell keeps the field as the file has it.
+  fixed_fields(line, breaks_, line.size() + 1, fields, false);
   pos_ = end < text_.size() ? end + break_len(text_, end) : text_.size() + 1;
   return true;
 }
@@ -439,8 +443,30 @@ std::vector<std::vector<std::string>> split_preview(std::string_view text, const
     const std::size_t shown = std::min(fields.size(), kMaxPreviewColumns);
     std::vector<std::string> row;
     row.reserve(shown);
-    for (std::size_t i = 0; i < shown; ++i) row.emplace_back(cut_field(fields[i], max_field_chars));
+    const bool fixed = std::holds_alternative<FixedWidth>(options.split);
+    for (std::size_t i = 0; i < shown; ++i) {
+      const std::string_view f = fixed ? engine_formula::value::trim_unicode(fields[i]) : fields[i];
+      row.emplace_back(cut_field(f, max_field_chars));
+    }
     out.push_back(std::move(row));
+  }
+  return out;
+}
+
+SettledFormats settle_date_orders(std::string_view text, const TextImportOptions& options, std::size_t max) {
+  DateOrderVotes votes;
+  RecordSplitter splitter(text, options);
+  std::vector<std::string_view> fields;
+  for (std::size_t n = 0; n < max && splitter.next(fields); ++n) votes.add(fields);
+  return votes.settle(options);
+}
+
+std::vector<std::optional<DateOrder>> date_orders(const SettledFormats& settled) {
+  std::vector<std::optional<DateOrder>> out;
+  out.reserve(settled.formats.size());
+  for (const ColumnFormat& f : settled.formats) {
+    const auto* date = std::get_if<column_format::Date>(&f);
+    out.push_back(date ? std::optional(date->order) : std::nullopt);
   }
   return out;
 }

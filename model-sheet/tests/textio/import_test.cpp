@@ -209,6 +209,43 @@ TEST(ImportRecords, TargetCellStylesRuleAsWhenTyping) {
   EXPECT_EQ(wb.style({s, 0, 3}).number_format, std::optional<std::string>("0%"));
 }
 
+// A field with spaces around it, imported into a text-formatted cell,
+// keeps its spaces as typing it there does, whatever the split and the
+// column's format; a General cell gets the trimmed number.
+TEST(ImportRecords, SpacedFieldsInTextCellsKeepTheirSpaces) {
+  const struct {
+    const char* name;
+    TextImportOptions options;
+    const char* text;
+    const char* field;  // the field as the file has it
+  } cases[] = {
+      {"delimited number", comma_options(), " 12 \n", " 12 "},
+      {"delimited text", comma_options(), " ab \n", " ab "},
+      {"quoted text", comma_options(), "\" ab \"\n", " ab "},
+      {"delimited date", comma_options(), " 3/4/2024 \n", " 3/4/2024 "},
+      {"fixed-width number", TextImportOptions{.split = textio::FixedWidth{{4}}}, " 12 x\n", " 12 "},
+      {"fixed-width text", TextImportOptions{.split = textio::FixedWidth{{4}}}, " ab x\n", " ab "},
+      {"date column", TextImportOptions{.split = textio::Delimited{.comma = true},
+                                        .formats = {textio::column_format::Date{textio::DateOrder::Dmy}}},
+       " 3/4/2024 \n", " 3/4/2024 "},
+      {"text column", TextImportOptions{.split = textio::Delimited{.comma = true},
+                                        .formats = {textio::column_format::Text{}}},
+       " 12 \n", " 12 "},
+  };
+  for (const auto& c : cases) {
+    Workbook typed, imported;
+    const SheetId s = first(typed);
+    text_format(typed, {s, 0, 0});
+    text_format(imported, {s, 0, 0});
+    const textio::Records records = textio::split_records(c.text, c.options);
+    ASSERT_TRUE(imported.import_records(s, 0, 0, records, c.options)) << c.name;
+    type_into(typed, {s, 0, 0}, c.field);
+    EXPECT_EQ(imported.value({s, 0, 0}), typed.value({s, 0, 0})) << c.name;
+    EXPECT_EQ(imported.value({s, 0, 0}), Value::from_text(c.field)) << c.name;
+    EXPECT_EQ(imported.style({s, 0, 0}), typed.style({s, 0, 0})) << c.name;
+  }
+}
+
 TEST(ToCsv, Shapes) {
   Workbook wb;
   const SheetId s = first(wb);

@@ -180,7 +180,6 @@ TEST(SplitRecords, Table) {
       {"wide qualifier", u8(U"\u00ABa,b\u00AB,c"), delimited(Delimited{.comma = true}, U'\u00AB'), {{"a,b", "c"}}},
       {"doubled then more", "\"a\"\"b\"c,\"d\"", comma(), {{"a\"bc", "d"}}},
       {"fixed", "abcdefg", fixed({3, 0, 3, 10}), {{"abc", "defg", ""}}},
-      {"fixed trimmed", "  ab  cd", fixed({4}), {{"ab", "cd"}}},
       {"fixed lines", "x\n\ny\n", fixed({}), {{"x"}, {""}, {"y"}}},
       {"fixed wide", u8(U"\u00E4\u00F6\u00FCxyz"), fixed({2}), {{u8(U"\u00E4\u00F6"), u8(U"\u00FCxyz")}}},
   };
@@ -188,6 +187,12 @@ TEST(SplitRecords, Table) {
     EXPECT_EQ(split_records(c.text, c.options).lists(), c.records) << c.desc;
     EXPECT_EQ(split_preview(c.text, c.options, 1000, 1000), c.records) << c.desc;
   }
+  // Fixed-width records keep the spaces that pad their fields (the plan
+  // trims them for all but text-formatted cells); the preview shows them
+  // trimmed.
+  const std::vector<std::vector<std::string>> padded{{"  ab", "  cd"}}, trimmed{{"ab", "cd"}};
+  EXPECT_EQ(split_records("  ab  cd", fixed({4})).lists(), padded);
+  EXPECT_EQ(split_preview("  ab  cd", fixed({4}), 1000, 1000), trimmed);
   EXPECT_EQ(split_line("a,b\nc,d", comma()), (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(split_line("", comma()).empty());
 }
@@ -452,7 +457,7 @@ TEST(ImportPlan, Table) {
   ASSERT_EQ(plan.size(), 4u);
   EXPECT_EQ(plan[0].value, Imported(imported::Blank{}));
   EXPECT_EQ(plan[1].value, Imported(imported::Blank{}));
-  EXPECT_EQ(plan[2], (PlanEntry{4, 2, imported::Serial{44196}}));
+  EXPECT_EQ(plan[2], (PlanEntry{4, 2, imported::Serial{44196, "31.12.2020"}}));
   EXPECT_EQ(plan[3].value, Imported(imported::Input{"'=1+1"}));
 
   // Decimal comma: numbers go in as typing the same number with "." and ","

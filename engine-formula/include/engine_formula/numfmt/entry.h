@@ -28,6 +28,14 @@ struct Recognized {
 // The calendar year of the default clock, 1900 when the clock is out of range.
 [[nodiscard]] std::int32_t current_year();
 
+// A currency symbol ($, €, £, ¥) taken off the front or the end of a
+// number's text, with one space between symbol and number allowed ("€3.50",
+// "€ 3.50", "3.50€", "3.50 €"): which symbol, `s` left without it; `s`
+// unchanged and None when there is none. Typed input and text import read
+// currency through this one rule.
+enum class Currency : std::uint8_t { None, Dollar, Euro, Pound, Yen };
+Currency take_currency(std::string_view& s) noexcept;
+
 // Plain, grouped, percent, currency and scientific numbers.
 [[nodiscard]] std::optional<Recognized> number(std::string_view text);
 

@@ -30,11 +30,20 @@ std::uint64_t euclid(std::uint64_t a, std::uint64_t b) noexcept {
 
 // One item of GCD's or LCM's list: a number, or a text read as a number the
 // way typed input reads it (a date text as its serial), also in a cell; an
-// error is itself; other text and a boolean are "#VALUE!".
+// error is itself; other text and a boolean are "#VALUE!". Spaces around a
+// text are allowed only for a plain number: " 2024-01-10 " is no date here,
+// as typing it would keep it as text.
 std::expected<double, ErrorKind> integer_item(const Value& v) {
   if (const double* n = v.if_number()) return *n;
   if (const ErrorKind* e = v.if_error()) return std::unexpected(*e);
-  if (v.is_text()) return value::to_number(v);
+  if (const auto* t = v.if_text()) {
+    const std::string_view text = *t;
+    if (auto x = value::parse_number_text(text)) return *x;
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const bool spaced = !text.empty() && (space(text.front()) || space(text.back()));
+    if (spaced) return std::unexpected(ErrorKind::Value);
+    return value::to_number(v);
+  }
   return std::unexpected(ErrorKind::Value);
 }
 
@@ -43,8 +52,9 @@ std::expected<double, ErrorKind> integer_item(const Value& v) {
 // list is collected before it is checked; `step` answers false to report an
 // overflow, which like a range failure gives "#NUM!" once the list is done.
 // A negative value is out of range even when it truncates to 0. An omitted
-// argument is "#N/A"; an empty cell of a reference or range is skipped, and a
-// list with no number at all (only empty cells) is "#VALUE!".
+// argument is "#N/A"; an empty cell read through a single reference is
+// skipped, and a list with no number at all (only such cells) is "#VALUE!";
+// an empty cell inside a range of several cells counts as 0.
 template <class Step>
 std::optional<ErrorKind> each_integer(Args args, const CallContext& ctx, Step step) {
   bool failed = false;
@@ -67,10 +77,17 @@ std::optional<ErrorKind> each_integer(Args args, const CallContext& ctx, Step st
     if (!range) return range.error();
     const bool from_cells = range->if_range() != nullptr;
     RangeValues values = range->values();
-    // Cells are read sparsely, so the empty ones are never met.
+    // Cells are read sparsely; the empty ones are counted from what is left
+    // over, and one 0 stands for all of them (a second 0 changes nothing).
+    std::uint64_t filled = 0;
     while (const Value* v = from_cells ? values.next_stored() : values.next()) {
       if (v->is_empty()) continue;
+      ++filled;
       if (auto e = take(*v)) return e;
+    }
+    const std::uint64_t cells = range->rows() * range->cols();
+    if (from_cells && cells > 1 && filled < cells) {
+      if (auto e = take(Value::number(0))) return e;
     }
   }
   if (failed) return ErrorKind::Num;

@@ -136,13 +136,18 @@ Value sum_pairs(Args args, const CallContext& ctx, Term term) {
 }  // namespace
 
 // SUMPRODUCT(array1, [array2], ...): every argument has the first one's
-// extent; anything but a number counts as 0 (text is not converted).
+// extent; anything but a number counts as 0 (text is not converted). Over
+// ranges of one cell each the cells are multiplied as single values, so a
+// text in one of them is "#VALUE!" where a longer range would count it as 0.
 Value sumproduct(Args args, const CallContext& ctx) {
   std::vector<FlatCursor> cursors;
   cursors.reserve(args.size());
+  std::vector<bool> from_cells;
+  from_cells.reserve(args.size());
   for (const Expr& arg : args) {
     auto r = ctx.range(arg);
     if (!r) return Value::from_error(r.error());
+    from_cells.push_back(r->if_range() != nullptr);
     cursors.push_back(FlatCursor::of(*r));
   }
   const std::uint64_t rows = cursors.front().rows();
@@ -152,16 +157,19 @@ Value sumproduct(Args args, const CallContext& ctx) {
   }
   const std::uint64_t count = rows * cols;
   if (count == 0) return Value::number(0);
+  const bool single = count == 1;
   double sum = 0;
   auto e = walk_stored(cursors, count, [&](std::uint64_t i) -> std::optional<ErrorKind> {
     double product = 1;
     bool zero = false;
-    for (const FlatCursor& c : cursors) {
-      const Value& v = c.at(i);
+    for (std::size_t k = 0; k < cursors.size(); ++k) {
+      const Value& v = cursors[k].at(i);
       if (const double* n = v.if_number()) {
         product *= *n;
-      } else if (const ErrorKind* k = v.if_error()) {
-        return *k;
+      } else if (const ErrorKind* err = v.if_error()) {
+        return *err;
+      } else if (single && from_cells[k] && v.is_text()) {
+        return ErrorKind::Value;
       } else {
         zero = true;
       }

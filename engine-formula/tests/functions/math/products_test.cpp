@@ -43,7 +43,9 @@ std::string a1(std::uint32_t r0, std::uint32_t c0, std::uint32_t rows, std::uint
          std::to_string(r0 + rows);
 }
 
-// Every position in row-major order, every argument in order.
+// Every position in row-major order, every argument in order; cells of
+// one-cell ranges are multiplied as single values, where a text is
+// "#VALUE!".
 Value literal_sumproduct(const std::vector<RangeArg>& args) {
   double sum = 0;
   for (std::uint64_t r = 0; r < args[0].rows(); ++r) {
@@ -52,6 +54,7 @@ Value literal_sumproduct(const std::vector<RangeArg>& args) {
       for (const RangeArg& a : args) {
         const Value v = *a.get(r, c);
         if (const ErrorKind* e = v.if_error()) return Value::from_error(*e);
+        if (a.rows() * a.cols() == 1 && v.is_text()) return Value::from_error(ErrorKind::Value);
         product = v.is_number() ? product * *v.if_number() : 0;
       }
       sum += product;

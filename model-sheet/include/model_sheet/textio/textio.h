@@ -166,6 +166,11 @@ class Records {
 // ---- the import plan ----------------------------------------------------------------
 
 namespace imported {
+// Whether a cell of number format `code` is text-formatted: it keeps a
+// field as the file has it.
+[[nodiscard]] inline bool is_text_cell(const std::optional<std::string>& code) noexcept {
+  return code && *code == "@";
+}
 struct Blank {
   friend bool operator==(const Blank&, const Blank&) = default;
 };
@@ -178,11 +183,14 @@ struct Input {
   friend bool operator==(const Input&, const Input&) = default;
   // What to type into a cell whose number format is `code`.
   [[nodiscard]] const std::string& typed_for(const std::optional<std::string>& code) const {
-    return code && *code == "@" && !field.empty() ? field : text;
+    return is_text_cell(code) && !field.empty() ? field : text;
   }
 };
 struct Serial {
   double serial = 0;
+  // The field as the file has it: a text-formatted cell keeps it as text,
+  // as typing it there would.
+  std::string field = {};
   friend bool operator==(const Serial&, const Serial&) = default;
 };
 }  // namespace imported
@@ -213,6 +221,45 @@ void plan_record(std::span<const std::string_view> fields, std::uint32_t row, co
 // A number in plain decimal notation, shortest round trip, no exponent.
 [[nodiscard]] std::string number_text(double n);
 
+// ---- the day-month order of date columns ------------------------------------------
+
+// The column formats an import uses once each general column holding dates
+// such as 03/04/2024 has one day-month order: a field whose first part is
+// above 12 (15/05/2023) makes the column day-first, one whose second part
+// is above 12 month-first; with neither, a decimal comma makes it day-first
+// and a decimal point leaves it general (typing reads month first). A
+// column with both kinds of field contradicts itself: it is imported as
+// text and listed in `conflicts` (0-based field positions). Explicit
+// formats are kept as given.
+struct SettledFormats {
+  std::vector<ColumnFormat> formats;
+  std::vector<std::uint32_t> conflicts;
+  friend bool operator==(const SettledFormats&, const SettledFormats&) = default;
+};
+class DateOrderVotes {
+ public:
+  void add(std::span<const std::string_view> fields);
+  [[nodiscard]] SettledFormats settle(const TextImportOptions& options) const;
+
+ private:
+  struct Column {
+    bool dates = false, day_first = false, month_first = false;
+  };
+  std::vector<Column> columns_;
+};
+// The votes of the first `max` records.
+[[nodiscard]] SettledFormats settle_date_orders(const Records& records, const TextImportOptions& options,
+                                                std::size_t max = static_cast<std::size_t>(-1));
+// The votes of the first `max` records of a text, split only as far as
+// those records reach (the wizard's preview).
+[[nodiscard]] SettledFormats settle_date_orders(std::string_view text, const TextImportOptions& options,
+                                                std::size_t max);
+// Per column, the day-month order its dates are read in: the order of a
+// date format, none for every other format.
+[[nodiscard]] std::vector<std::optional<DateOrder>> date_orders(const SettledFormats& settled);
+// The options with their formats settled.
+[[nodiscard]] TextImportOptions with_formats(const TextImportOptions& options, const SettledFormats& settled);
+
 // ---- CSV ------------------------------------------------------------------------------
 
 // One field as CSV writes it: quoted (inner quotes doubled) when asked to
@@ -227,6 +274,7 @@ struct ImportReport {
   std::uint64_t rows_left_out = 0;   // records below the sheet's last row
   std::uint64_t cols_left_out = 0;   // largest number of fields past its last column in one record
   std::uint64_t fields_cut = 0;      // fields cut at kMaxFieldChars
+  std::vector<std::uint32_t> date_conflicts;  // columns kept as text: their dates contradict each other
 };
 
 }  // namespace model_sheet::textio

@@ -34,8 +34,19 @@ std::vector<ReaderWarning> import_warnings(const model_sheet::textio::ImportRepo
   if (report.fields_cut)
     add("text.fieldsCut", report.fields_cut, "32767",
         fmt::format("{} fields longer than 32,767 characters were cut", report.fields_cut));
+  for (const std::uint32_t column : report.date_conflicts) {
+    const std::string number = std::to_string(std::uint64_t{column} + 1);
+    out.push_back(ReaderWarning{"text.dateOrderConflict",
+                                {{"column", number}},
+                                fmt::format("Column {} mixes day-first and month-first dates; it was imported as text",
+                                            number),
+                                1});
+  }
   return out;
 }
+
+// How many records the preview reads to judge the day-month order of dates.
+constexpr std::size_t kPreviewDateRecords = 1000;
 
 }  // namespace
 
@@ -79,7 +90,12 @@ Outcome decode_text(request::DecodeText&& r) {
 // Only the records kept are split, so the wizard's every change costs the
 // same whatever the size of the text.
 Outcome split_preview(const request::SplitPreview& r) {
-  return reply::Preview{model_sheet::textio::split_preview(r.text, r.options, r.max)};
+  namespace textio = model_sheet::textio;
+  // The day-month order is judged from the first records only, so that the
+  // preview's cost stays bounded; the import judges from all of them.
+  const textio::SettledFormats settled = textio::settle_date_orders(r.text, r.options, kPreviewDateRecords);
+  return reply::Preview{textio::split_preview(r.text, r.options, r.max), textio::date_orders(settled),
+                        settled.conflicts};
 }
 Outcome open_text(CalcHost& host, request::OpenText&& r) {
   auto opened = CalcDocument::open_text(r.text, r.name, r.options);

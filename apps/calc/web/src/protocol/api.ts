@@ -348,8 +348,13 @@ export class CalcApi {
   decodeText(bytesBase64: string, encoding?: string): Promise<unknown> {
     return this.member(req('decodeText', { bytesBase64, encoding }), 'decoded', 'decoded');
   }
-  splitPreview(text: string, options: unknown, max: number): Promise<string[][]> {
-    return this.member(req('splitPreview', { text, options, max }), 'preview', 'rows');
+  /** The first records with each column's date order ({rows, dateOrders, dateConflicts}). */
+  async splitPreview(text: string, options: unknown, max: number): Promise<{ rows: string[][]; dateOrders: ('mdy' | 'dmy' | 'ymd' | null)[]; dateConflicts: number[] }> {
+    return (await this.call(req('splitPreview', { text, options, max }), 'preview')) as unknown as {
+      rows: string[][];
+      dateOrders: ('mdy' | 'dmy' | 'ymd' | null)[];
+      dateConflicts: number[];
+    };
   }
   async openText(text: string, name: string, options: unknown): Promise<OpenedReply> {
     return (await this.call(req('openText', { text, name, options }), 'opened')) as unknown as OpenedReply;

@@ -136,6 +136,22 @@ export function firstLines(text: string, n: number): string[] {
 export function formatOf(o: TextOptions, i: number): ColumnFormat {
   return o.formats[i] ?? { kind: 'general' };
 }
+/** What the document answers for a preview: the first records, per column the
+ * day-month order its dates will be read in (null: none), and the columns whose
+ * dates contradict each other and stay text. */
+export type TextPreview = { rows: string[][]; dateOrders: (DateOrder | null)[]; dateConflicts: number[] };
+export const EMPTY_PREVIEW: TextPreview = { rows: [], dateOrders: [], dateConflicts: [] };
+/** The format column `i` is imported with: the one chosen for it, or for a
+ * General column the date order the document settled on (text when its dates
+ * contradict each other). */
+export function shownFormat(o: TextOptions, p: TextPreview, i: number): ColumnFormat {
+  const f = formatOf(o, i);
+  if (f.kind !== 'general') return f;
+  const order = p.dateOrders[i];
+  if (order) return { kind: 'date', order };
+  if (p.dateConflicts.includes(i)) return { kind: 'text' };
+  return f;
+}
 /** The options with column `i` given `f`, the columns before it filled with General. */
 export function withFormat(o: TextOptions, i: number, f: ColumnFormat): TextOptions {
   const formats = o.formats.slice();

@@ -9,7 +9,7 @@ const env = useBrowser();
 
 // A Windows-1252 file with semicolons and decimal commas goes through the
 // wizard into the real back end: the encoding, separator and decimal mark
-// are found, a date column is read day first, a formula-like text stays
+// are found, a date column is found to be day first, a formula-like text stays
 // text; the sheet then goes out through Save As CSV.
 test('a CSV file through the Text Import Wizard and back out through Save As CSV', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
@@ -59,10 +59,16 @@ test('a CSV file through the Text Import Wizard and back out through Save As CSV
     await page.click('[data-testid=wizard-next]');
     assert.equal(await page.$eval('[data-testid=wizard-decimal]', (e) => e.value), ',');
     assert.equal(await page.$eval('[data-testid=wizard-thousands]', (e) => e.value), '.');
+    // 31/12/2020 makes the date column day-first: the header and the
+    // column's format say so, and another order chosen there is kept.
+    await until(async () => (await page.textContent('[data-testid=wizard-preview] th[data-col="2"]')) === 'Date (DMY)', 'the header names the order chosen');
     await page.click('[data-testid=wizard-preview] th[data-col="2"]');
-    await page.click('[data-testid=wizard-format-date]');
+    assert.equal(await page.isChecked('[data-testid=wizard-format-date]'), true);
+    assert.equal(await page.$eval('[data-testid=wizard-date-order]', (e) => e.value), 'dmy');
+    await page.selectOption('[data-testid=wizard-date-order]', 'ymd');
+    await until(async () => (await page.textContent('[data-testid=wizard-preview] th[data-col="2"]')) === 'Date (YMD)', 'the order changed');
     await page.selectOption('[data-testid=wizard-date-order]', 'dmy');
-    await until(async () => (await page.textContent('[data-testid=wizard-preview] th[data-col="2"]')) === 'Date', 'the header names the format');
+    await until(async () => (await page.textContent('[data-testid=wizard-preview] th[data-col="2"]')) === 'Date (DMY)', 'the order chosen again');
     await page.click('[data-testid=wizard-finish]');
     await until(async () => (await page.textContent('[data-testid=doc-title]'))?.includes('preise.csv'), 'the text opened');
     assert.equal(await page.$('[data-testid=text-wizard]'), null);

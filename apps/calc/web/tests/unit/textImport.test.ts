@@ -12,6 +12,7 @@ import {
   moveBreak,
   removeBreak,
   rulerChars,
+  shownFormat,
   withDecimal,
   withFormat,
   withOther,
@@ -73,6 +74,20 @@ describe('text import wizard options', () => {
     expect(f.formats).toEqual([{ kind: 'general' }, { kind: 'general' }, { kind: 'skip' }]);
     expect(formatOf(f, 5)).toEqual({ kind: 'general' });
     expect(columnCount([['a'], ['b', 'c', 'd'], []])).toBe(3);
+  });
+
+  it('shows a General column with the date order the document settled on, a chosen format as chosen', () => {
+    const o = withFormat(initialOptions({ text: '', encoding: 'utf8', separator: ';', decimal: ',' }), 3, { kind: 'date', order: 'ymd' });
+    const p = { rows: [], dateOrders: ['dmy' as const, null, 'mdy' as const, 'dmy' as const], dateConflicts: [1] };
+    const cases: [number, unknown][] = [
+      [0, { kind: 'date', order: 'dmy' }],
+      [1, { kind: 'text' }],
+      [2, { kind: 'date', order: 'mdy' }],
+      [3, { kind: 'date', order: 'ymd' }],
+      [4, { kind: 'general' }],
+    ];
+    for (const [i, shown] of cases) expect(shownFormat(o, p, i), `column ${i}`).toEqual(shown);
+    expect(shownFormat(withFormat(o, 0, { kind: 'skip' }), p, 0)).toEqual({ kind: 'skip' });
   });
 
   it('drops answers to outdated options', async () => {

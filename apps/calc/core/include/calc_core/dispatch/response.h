@@ -275,10 +275,17 @@ struct Decoded {
   DecodedText decoded;
   static constexpr auto json = members("Decoded", required("decoded", &Decoded::decoded));
 };
-// "splitPreview": the first records, each a list of field texts.
+// "splitPreview": the first records, each a list of field texts; per
+// column the day-month order its dates will be read in (null: none, or the
+// column's own format decides), and the columns whose dates contradict each
+// other and will stay text.
 struct Preview {
   std::vector<std::vector<std::string>> rows;
-  static constexpr auto json = members("Preview", required("rows", &Preview::rows));
+  std::vector<std::optional<model_sheet::textio::DateOrder>> date_orders;
+  std::vector<std::uint32_t> date_conflicts;
+  static constexpr auto json = members("Preview", required("rows", &Preview::rows),
+                                       required("dateOrders", &Preview::date_orders),
+                                       required("dateConflicts", &Preview::date_conflicts));
 };
 
 }  // namespace reply

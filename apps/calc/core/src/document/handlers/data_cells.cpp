@@ -454,19 +454,32 @@ Result text_to_columns(CalcDocument& doc, const TextToColumns& cmd) {
   const std::uint64_t dest_row = cmd.dest ? std::get<0>(*cmd.dest) : cmd.r0;
   const std::uint64_t dest_col = cmd.dest ? std::get<1>(*cmd.dest) : cmd.c0;
 
-  std::vector<model_sheet::textio::PlanEntry> plan;
+  namespace textio = model_sheet::textio;
+  // Every cell is split first: the day-month order of a column of dates is
+  // judged from all its fields before any is planned, as a file's are.
+  std::vector<std::pair<std::uint32_t, std::vector<std::string>>> records;
   std::vector<std::string_view> views;
+  textio::DateOrderVotes votes;
+  std::uint64_t fields = 0;
   auto walk = wb.cells_in(RangeRef(*sheet, cmd.r0, cmd.c0, cmd.r1, cmd.c0));
   while (auto item = walk.next()) {
     const Value v = wb.value(item->coord);
     if (v.is_empty()) continue;
     const std::string text = v.is_text() ? *v.if_text() : wb.display_text(item->coord);
-    const std::vector<std::string> fields = model_sheet::textio::split_line(text, cmd.options);
-    views.assign(fields.begin(), fields.end());
-    model_sheet::textio::plan_record(views, item->coord.row - cmd.r0, cmd.options, plan);
-    // Entries own their texts, so the fields may go; the total stays bounded.
-    if (plan.size() > kMaxRangeCells) return std::unexpected(CalcError::too_large());
+    records.emplace_back(item->coord.row - cmd.r0, textio::split_line(text, cmd.options));
+    views.assign(records.back().second.begin(), records.back().second.end());
+    votes.add(views);
+    // The fields are held until they are planned; the total stays bounded.
+    fields += views.size();
+    if (fields > kMaxRangeCells) return std::unexpected(CalcError::too_large());
   }
+  const textio::TextImportOptions options = textio::with_formats(cmd.options, votes.settle(cmd.options));
+  std::vector<textio::PlanEntry> plan;
+  for (const auto& [row, record] : records) {
+    views.assign(record.begin(), record.end());
+    textio::plan_record(views, row, options, plan);
+  }
+  std::vector<std::pair<std::uint32_t, std::vector<std::string>>>().swap(records);
   for (const auto& e : plan)
     if (dest_row + e.row > LAST_ROW || dest_col + e.col > LAST_COL) return std::unexpected(CalcError::invalid_range());
 
@@ -481,24 +494,32 @@ Result text_to_columns(CalcDocument& doc, const TextToColumns& cmd) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, model_sheet::textio::imported::Blank>) {
             writes.emplace_back(at.row, at.col, std::string(), style);
-          } else if constexpr (std::is_same_v<T, model_sheet::textio::imported::Input>) {
-            // Each field is entered as typing it would enter it, format included.
-            const std::optional<std::string>& code = wb.style(at).number_format;
-            auto typed = engine_formula::engine::typed_constant(v.typed_for(code), code);
-            StyleId id = style;
-            if (typed.number_format) {
-              model_sheet::CellStyle formatted = wb.style(at);
-              formatted.number_format = std::string(*typed.number_format);
-              id = wb.intern_style(formatted);
-            }
-            writes.emplace_back(at.row, at.col, std::move(typed.input), id);
           } else {
-            model_sheet::CellStyle dated = style < wb.styles.len() ? wb.styles.get(style) : model_sheet::CellStyle{};
-            dated.number_format = "m/d/yyyy";
-            const StyleId id = wb.intern_style(dated);
-            writes.emplace_back(at.row, at.col,
-                                engine_formula::value::positional_text(engine_formula::value::shortest_digits(v.serial)),
-                                id);
+            // Each field is entered as typing it would enter it, format
+            // included; a text-formatted cell keeps a date field as text.
+            const std::optional<std::string>& code = wb.style(at).number_format;
+            const std::string* text = nullptr;
+            if constexpr (std::is_same_v<T, model_sheet::textio::imported::Input>) text = &v.typed_for(code);
+            else if (model_sheet::textio::imported::is_text_cell(code)) text = &v.field;
+            if (text) {
+              auto typed = engine_formula::engine::typed_constant(*text, code);
+              StyleId id = style;
+              if (typed.number_format) {
+                model_sheet::CellStyle formatted = wb.style(at);
+                formatted.number_format = std::string(*typed.number_format);
+                id = wb.intern_style(formatted);
+              }
+              writes.emplace_back(at.row, at.col, std::move(typed.input), id);
+              return;
+            }
+            if constexpr (std::is_same_v<T, model_sheet::textio::imported::Serial>) {
+              model_sheet::CellStyle dated = style < wb.styles.len() ? wb.styles.get(style) : model_sheet::CellStyle{};
+              dated.number_format = "m/d/yyyy";
+              const StyleId id = wb.intern_style(dated);
+              writes.emplace_back(at.row, at.col,
+                                  engine_formula::value::positional_text(engine_formula::value::shortest_digits(v.serial)),
+                                  id);
+            }
           }
         },
         e.value);

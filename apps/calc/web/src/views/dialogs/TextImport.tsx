@@ -16,8 +16,10 @@ import {
   proposedBreaks,
   columnCount,
   firstLines,
+  EMPTY_PREVIEW,
   formatOf,
   initialOptions,
+  shownFormat,
   moveBreak,
   removeBreak,
   rulerChars,
@@ -30,14 +32,17 @@ import {
   type Delimited,
   type Encoding,
   type TextOptions,
+  type TextPreview,
 } from '../../store/textImport';
 import { useCalcStore, useT } from '../useStore';
 import { Modal } from './kit';
 
 type P = { d: DialogRecord; close: () => void };
 
+/** The format's name; a date names its day-month order ("Date (DMY)"). */
 function formatLabel(t: ReturnType<typeof useT>, f: ColumnFormat): string {
-  return t(`calc.wizard.format.${f.kind}`);
+  const name = t(`calc.wizard.format.${f.kind}`);
+  return f.kind === 'date' ? `${name} (${f.order.toUpperCase()})` : name;
 }
 
 /** The fixed-width ruler over the first lines: click adds, drag moves, double click removes a break. */
@@ -101,7 +106,8 @@ export function TextImportDialog({ d, close }: P) {
   const [encoding, setEncoding] = useState<Encoding | null>(null);
   const [options, setOptions] = useState<TextOptions | null>(null);
   const [step, setStep] = useState(1);
-  const [rows, setRows] = useState<string[][]>([]);
+  const [preview, setPreview] = useState<TextPreview>(EMPTY_PREVIEW);
+  const rows = preview.rows;
   const [column, setColumn] = useState(0);
   const gate = useRef(new LatestOnly());
 
@@ -139,7 +145,7 @@ export function TextImportDialog({ d, close }: P) {
     void gate.current
       .ask(() => store.api.splitPreview(decoded.text, options, PREVIEW_ROWS))
       .then((r) => {
-        if (r.fresh) setRows(r.value);
+        if (r.fresh) setPreview(r.value);
       })
       .catch(() => undefined);
   }, [decoded, options]);
@@ -172,7 +178,9 @@ export function TextImportDialog({ d, close }: P) {
     close();
     void store.openText(decoded.text, name, options);
   };
-  const fmt = formatOf(options, column);
+  // A General column shows the date order the document chose; choosing
+  // another order here makes it the column's own.
+  const fmt = shownFormat(options, preview, column);
   const checkbox = (key: 'tab' | 'semicolon' | 'comma' | 'space') => (
     <label>
       <input type="checkbox" data-testid={`wizard-${key}`} checked={delim![key]} onChange={(e) => setDelim({ ...delim!, [key]: (e.target as HTMLInputElement).checked })} />
@@ -345,7 +353,7 @@ export function TextImportDialog({ d, close }: P) {
               <tr>
                 {Array.from({ length: cols }, (_, i) => (
                   <th key={i} data-col={i} onClick={() => setColumn(i)} style={{ cursor: 'pointer', background: i === column ? '#d7eadf' : undefined, padding: '2px 6px' }}>
-                    {formatLabel(t, formatOf(options, i))}
+                    {formatLabel(t, shownFormat(options, preview, i))}
                   </th>
                 ))}
               </tr>
