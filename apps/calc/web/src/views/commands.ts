@@ -192,3 +192,14 @@ export function popupBelow(id: string): { at: { x: number; y: number }; opener: 
 export function commandEnabled(c: Command | undefined): boolean {
   return !!c?.run && (c.enabled ? c.enabled() : true);
 }
+
+/**
+ * Holds the keys typed while a command's work is under way (its promise),
+ * until the work is done or the dialog it opens is open: Ctrl+Z pressed at
+ * once after Delete rows undoes the deletion, not what came before it.
+ */
+export function holdKeys(store: CalcStore, work: unknown): void {
+  if (!(work instanceof Promise)) return;
+  const before = store.getState().dialog;
+  void store.keys.hold(work, () => store.getState().dialog !== before && !!store.getState().dialog);
+}
