@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { existsSync } from 'node:fs';
 import { ask, backendCell, cellBox, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
@@ -193,27 +194,51 @@ const DIALOGS = [
     text: 'C5',
     done: async (shell, page) => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'C5',
   },
+  {
+    what: 'Save As CSV, opened from the File view',
+    open: async (page) => {
+      await page.click('[data-testid=file-button]');
+      await page.click('[data-bs=saveCsv]');
+    },
+    dialog: 'save-csv-dialog',
+    field: 'csv-separator',
+    text: '',
+    prepare: (shell, dir) => shell.answerDialogs([join(dir, 'sheet.csv')]),
+    done: async (shell, page, dir) => existsSync(join(dir, 'sheet.csv')),
+  },
 ];
 
-test('dialogs: the first field has the focus, Escape cancels, Enter presses the default button', async () => {
-  for (const c of DIALOGS) {
-    const { page, shell, errors } = await openWindow(env.browser.context, env.server.url, { scripts: ['localStorage.removeItem("molvane.user")'] });
-    await page.waitForSelector('[data-calc-grid]');
-    await until(() => shell.titles.length > 0, 'loaded');
-    for (const key of ['Escape', 'Enter']) {
-      await page.focus('[data-calc-grid]');
-      await page.keyboard.press(c.open);
-      await page.waitForSelector(`[data-testid=${c.dialog}]`);
-      await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === c.field, `${c.what}: the focus in its first field`);
-      await page.keyboard.type(c.text);
-      await page.keyboard.press(key);
-      await until(async () => (await page.$(`[data-testid=${c.dialog}]`)) === null, `${c.what}: ${key} closes it`);
-      // the work may finish a moment after the dialog closes (a jump waits for its cells)
-      if (key === 'Enter') await until(() => c.done(shell, page), `${c.what}: Enter does the dialog's work`);
-      else assert.equal(await c.done(shell, page), false, `${c.what}: Escape does not do the dialog's work`);
+test('dialogs: the first field has the focus, Tab stays inside, Escape cancels, Enter presses the default button', async () => {
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-dialogs-'));
+  try {
+    for (const c of DIALOGS) {
+      const { page, shell, errors } = await openWindow(env.browser.context, env.server.url, { scripts: ['localStorage.removeItem("molvane.user")'] });
+      await page.waitForSelector('[data-calc-grid]');
+      await until(() => shell.titles.length > 0, 'loaded');
+      for (const key of ['Escape', 'Enter']) {
+        await page.focus('[data-calc-grid]');
+        if (typeof c.open === 'string') await page.keyboard.press(c.open);
+        else await c.open(page);
+        await page.waitForSelector(`[data-testid=${c.dialog}]`);
+        await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === c.field, `${c.what}: the focus in its first field`);
+        if (key === 'Escape') {
+          for (let i = 0; i < 8; i++) await page.keyboard.press('Tab');
+          assert.ok(await page.$eval(`[data-testid=${c.dialog}]`, (d) => d.contains(document.activeElement)), `${c.what}: Tab stays inside`);
+          await page.focus(`[data-testid=${c.field}]`);
+        }
+        await page.keyboard.type(c.text);
+        if (key === 'Enter') await c.prepare?.(shell, dir);
+        await page.keyboard.press(key);
+        await until(async () => (await page.$(`[data-testid=${c.dialog}]`)) === null, `${c.what}: ${key} closes it`);
+        // the work may finish a moment after the dialog closes (a jump waits for its cells)
+        if (key === 'Enter') await until(() => c.done(shell, page, dir), `${c.what}: Enter does the dialog's work`);
+        else assert.equal(await c.done(shell, page, dir), false, `${c.what}: Escape does not do the dialog's work`);
+      }
+      assert.deepEqual(errors, [], c.what);
+      await page.close();
     }
-    assert.deepEqual(errors, [], c.what);
-    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
   }
 });
 
