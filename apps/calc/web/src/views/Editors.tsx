@@ -195,11 +195,22 @@ function useBoundedEditor(ref: { current: HTMLTextAreaElement | null }, text: st
     const el = ref.current;
     if (!el || text === undefined) return;
     const box = el.parentElement!;
-    const wide = natural > box.clientWidth + 1;
+    // the room is the grid's, set on the editor's frame with each paint: read
+    // there, so that a key costs no layout of the field to measure
+    const frame = box.parentElement!.style;
+    const room = parseFloat(frame.getPropertyValue('--mv-ed-maxw')) || Infinity;
+    const wide = natural > room;
     box.classList.toggle('mv-wrapping', wide);
     el.wrap = wide ? 'soft' : 'off';
-    el.style.height = '';
-    if (wide) el.style.height = `${Math.min(el.scrollHeight + 4, parseFloat(getComputedStyle(box).maxHeight) || el.scrollHeight + 4)}px`;
+    if (!wide) {
+      el.style.height = '';
+      return;
+    }
+    // the wrapped lines, told from the text's width: one line more than that
+    // for the words carried over, the field scrolls past the grid's bottom
+    const lines = Math.ceil(natural / Math.max(1, room - 8)) + 1 + (text.match(/\n/g)?.length ?? 0);
+    const most = parseFloat(frame.getPropertyValue('--mv-ed-maxh')) || lines * 18 + 4;
+    el.style.height = `${Math.min(lines * 18 + 4, most)}px`;
   }, [text, natural]);
 }
 
