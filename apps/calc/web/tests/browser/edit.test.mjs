@@ -126,6 +126,8 @@ test('a long text in the cell editor stays inside the grid and the grid stays pa
   await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B2', 'B2 active');
   const text = 'The quick brown fox jumps over the lazy dog. '.repeat(89);
   await page.keyboard.type('x');
+  // the text arrives at once, as a paste into the open editor does
+  await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === 'cell-editor', 'the editor focused');
   await page.keyboard.insertText(text);
   await page.keyboard.type('yz');
   await until(async () => (await page.inputValue('[data-testid=cell-editor]')) === `x${text}yz`, 'the text in the editor');
