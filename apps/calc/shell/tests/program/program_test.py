@@ -693,6 +693,30 @@ def a_click_into_the_name_box_replaces_its_address(h):
         raise Failure("A1 shows what was meant for D20")
 
 
+def a_context_menu_command_is_undone_at_once(h):
+    """Delete rows from row 2's heading menu (chosen with the keys), then
+    Ctrl+Z at once: the row comes back, since the grid has the keys again as
+    soon as the menu closes; Ctrl+Y deletes it again."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    _, grid = h.grid("start")
+    a2 = grid.cell("A2")
+    h.focus()
+    h.click(grid.cols[2], grid.rows[12])
+    h.key("ctrl+Home", "Down")
+    h.type("22222")
+    h.key("Return")
+    h.until_screen(lambda s: s.dark(a2) > 0, "A2 to show its value", "typed")
+    shown = h.screen().region(a2)
+    heading = (grid.cols[0] // 2, (grid.rows[1] + grid.rows[2]) // 2)
+    h.run(["xdotool", "mousemove", "--window", h.window, str(heading[0]), str(heading[1]), "click", "3"])
+    # the row menu: Cut, Copy, Paste, Paste values, Insert rows, Delete rows
+    time.sleep(0.5)
+    h.key("Down", "Down", "Down", "Down", "Down", "Return", "ctrl+z")
+    h.until_screen(lambda s: s.region(a2) == shown, "Ctrl+Z to bring row 2 back", "undone")
+    h.key("ctrl+y")
+    h.until_screen(lambda s: not s.dark(a2), "Ctrl+Y to delete row 2 again", "redone")
+
+
 # A sheet of 130 rows of the default height: 48 rows fit the printable height
 # of A4 portrait with normal margins, so it prints on three pages.
 PDF_ROWS = 130
@@ -919,6 +943,7 @@ SCENARIOS = [
     unsaved_work_survives_a_crash,
     discarded_work_is_gone_and_no_workbook_takes_a_csv_name,
     a_click_into_the_name_box_replaces_its_address,
+    a_context_menu_command_is_undone_at_once,
     exported_pdf_of_a_three_page_sheet,
     a_cancelled_pdf_export_leaves_no_file,
     a_pdf_export_into_a_place_no_file_can_be_made_fails,

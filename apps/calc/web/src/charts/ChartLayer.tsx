@@ -308,6 +308,6 @@ export function chartMenu(ctl: ChartController, t: (k: string) => string): MenuE
     { id: 'chart-move', label: t('calc.chart.moveEllipsis'), run: () => ctl.openDialog('chartMove') },
     { id: 'chart-format', label: t('calc.chart.formatAreaEllipsis'), disabled: !can, run: () => ctl.formatChartArea() },
     { separator: true },
-    { id: 'chart-delete', label: t('calc.chart.delete'), shortcut: 'Del', run: () => void ctl.remove() },
+    { id: 'chart-delete', label: t('calc.chart.delete'), shortcut: 'Del', run: () => ctl.remove() },
   ];
 }

@@ -21,6 +21,7 @@ import { chartDataRange, nameText, parseNameText, parseSheetRef, parseValuesText
 import { ColorPicker } from '../views/ribbon/FormatControls';
 import { setShapeColor } from './elements';
 import { COMBO_KINDS, buildCombo, comboRows, freeChartSheetName } from './combo';
+import { useFocusReturn } from '../views/focusReturn';
 
 type P = { d: DialogRecord; close: () => void };
 
@@ -57,6 +58,7 @@ function atOf(d: DialogRecord): { x: number; y: number } {
 /** A small pop-up panel at a point; a press outside or Escape closes it. */
 function Popup(props: { at: { x: number; y: number }; label: string; testId: string; close: () => void; children: preact.ComponentChildren }) {
   const ref = useRef<HTMLDivElement>(null);
+  useFocusReturn(ref);
   useEffect(() => {
     const down = (e: PointerEvent) => {
       if (!ref.current?.contains(e.target as Node)) props.close();

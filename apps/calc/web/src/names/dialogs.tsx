@@ -4,7 +4,8 @@
 // Special. Names, formulas and sheet names come from files: they are shown
 // as text nodes only.
 
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useFocusReturn } from '../views/focusReturn';
 import type { DialogRecord } from '../store/store';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
@@ -645,8 +646,11 @@ export function FindDialog({ d, close }: P) {
   const [allSheets, setAllSheets] = useState(false);
   const [status, setStatus] = useState('');
   const options: FindOptions = { query, matchCase, wholeCell, allSheets };
-  useEffect(() => {
-    document.querySelector<HTMLInputElement>('[data-testid=find-what]')?.focus();
+  const panel = useRef<HTMLDivElement>(null);
+  useFocusReturn(panel);
+  // at once, not a frame later: the keys typed right after Ctrl+F belong to the field
+  useLayoutEffect(() => {
+    panel.current?.querySelector<HTMLInputElement>('[data-testid=find-what]')?.focus();
   }, []);
   const change = <T,>(set: (v: T) => void) => (v: T) => {
     set(v);
@@ -656,6 +660,7 @@ export function FindDialog({ d, close }: P) {
   const empty = query === '';
   return (
     <div
+      ref={panel}
       class="mv-find-panel"
       role="dialog"
       aria-label={t(replace ? 'calc.find.replaceTitle' : 'calc.find.title')}

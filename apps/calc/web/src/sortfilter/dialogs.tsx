@@ -41,6 +41,7 @@ import {
   type SortLevel,
 } from './logic';
 import './sortfilter.css';
+import { useFocusReturn } from '../views/focusReturn';
 
 type Props = { d: DialogRecord; close: () => void };
 
@@ -445,6 +446,7 @@ export function FilterPanel({ d, close }: Props) {
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   const [scroll, setScroll] = useState(0);
   const ref = useRef<HTMLDivElement>(null);
+  useFocusReturn(ref);
   const [pos, setPos] = useState(at);
 
   useEffect(() => {

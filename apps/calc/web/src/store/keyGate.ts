@@ -19,6 +19,9 @@ export type KeyDefault = (key: HeldKey, target: Element) => void;
 // A hold that outlasts this is given up: the keys then go where the focus is.
 const LONGEST_HOLD_MS = 3000;
 
+// A key stamped this much earlier than a press is no longer taken for one it overtook.
+const OVERTAKE_MS = 2000;
+
 const MODIFIERS = new Set(['Control', 'Shift', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'OS']);
 
 interface Hold {
@@ -66,6 +69,17 @@ export class KeyGate {
   /** The window's key listener, in the capture phase, before anything else sees the key. */
   onKeyDown = (e: KeyboardEvent): void => {
     if (!e.isTrusted || e.isComposing || MODIFIERS.has(e.key)) return;
+    if (this.overtaken(e)) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      return;
+    }
+    // A dialog's text field is where the user is typing by now: its keys are
+    // never held, and keys still held from before it had the focus go first.
+    if (inDialogField(e.target)) {
+      this.flush();
+      return;
+    }
     if (!this.holding && this.queue.length === 0) return;
     e.preventDefault();
     e.stopImmediatePropagation();
@@ -73,6 +87,37 @@ export class KeyGate {
     // held behind earlier keys whose hold has ended: they all go in turn
     if (!this.holding) this.scheduleRelease();
   };
+
+  /** Plays every held key now, in order, wherever the focus is. */
+  flush(): void {
+    if (this.releasing !== null) clearTimeout(this.releasing);
+    this.releasing = null;
+    while (this.queue.length) this.play(this.queue.shift()!);
+  }
+
+  /**
+   * The window's pointer listener, in the capture phase: a press that would
+   * take the focus from a dialog's text field first plays the keys held
+   * for it there, so that a click never overtakes the keys typed before it.
+   */
+  onPointerDown = (e: MouseEvent): void => {
+    const field = document.activeElement;
+    if (e.type === 'mousedown' && this.press?.field === field) this.press.at = e.timeStamp;
+    else this.press = inDialogField(field) ? { at: e.timeStamp, field: field as HTMLInputElement | HTMLTextAreaElement } : null;
+    if (this.queue.length && inDialogField(field)) this.flush();
+  };
+
+  private press: { at: number; field: HTMLInputElement | HTMLTextAreaElement } | null = null;
+
+  // The window system may hand the page a press before keys typed ahead of
+  // it (the keys wait for the page's answer to the key before them, the
+  // press does not): such a key, stamped before the press, is typed into the
+  // dialog's field it was typed in, not into what the press focused.
+  private overtaken(e: KeyboardEvent): boolean {
+    const p = this.press;
+    if (!p || e.timeStamp >= p.at || p.at - e.timeStamp > OVERTAKE_MS || !p.field.isConnected || document.activeElement === p.field) return false;
+    return typeInto(p.field, e);
+  }
 
   // Played back after a task of its own: what the settled work still does in
   // its continuations (selecting the cell reached, moving the focus) is done by then.
@@ -123,5 +168,32 @@ export function fieldDefault(k: HeldKey, target: Element): boolean {
   else if (k.key === 'Delete' && !mod) document.execCommand('forwardDelete');
   else if (k.key === 'Enter' && !mod && target.tagName === 'INPUT') (target as HTMLInputElement).form?.requestSubmit();
   else return false;
+  return true;
+}
+
+/** Whether an element is a text field inside a dialog or a pane over the page. */
+export function inDialogField(target: EventTarget | null): boolean {
+  return isTextField(target) && !!(target as Element).closest('[role=dialog], [aria-modal=true]');
+}
+
+/** Types a character, Backspace or Delete into a field that does not have the focus, as typing there would; answers whether the key was one of those. */
+function typeInto(field: HTMLInputElement | HTMLTextAreaElement, k: KeyboardEvent): boolean {
+  if (k.ctrlKey || k.metaKey || k.altKey) return false;
+  const text = field.value;
+  let start = field.selectionStart ?? text.length;
+  let end = field.selectionEnd ?? start;
+  let data: string | null = null;
+  if (k.key.length === 1) data = k.key;
+  else if (k.key === 'Backspace' && start === end) start = Math.max(0, start - 1);
+  else if (k.key === 'Delete' && start === end) end = Math.min(text.length, end + 1);
+  else if (k.key !== 'Backspace' && k.key !== 'Delete') return false;
+  const put = data ?? '';
+  field.value = text.slice(0, start) + put + text.slice(end);
+  try {
+    field.setSelectionRange(start + put.length, start + put.length);
+  } catch {
+    // a field without a caret (a number field) keeps its value only
+  }
+  field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: data === null ? (k.key === 'Backspace' ? 'deleteContentBackward' : 'deleteContentForward') : 'insertText', data }));
   return true;
 }

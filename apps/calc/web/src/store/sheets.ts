@@ -54,6 +54,18 @@ export class SheetOps {
     return false;
   }
 
+  /** Whether the workbook's structure is protected: no sheet is then added, deleted, renamed, moved, hidden, shown or coloured. */
+  get structureLocked(): boolean {
+    return (this.store.getState().info?.workbookProtection as { lockStructure?: boolean } | null | undefined)?.lockStructure === true;
+  }
+
+  /** Says the refusal when the structure is protected; answers whether it is. */
+  refuseLocked(): boolean {
+    if (!this.structureLocked) return false;
+    this.refuse('calc.protect.bookRefused');
+    return true;
+  }
+
   /** Applies a command, then shows the sheet whose id was not there before. */
   private async applyAndShowNew(command: { type: string; [k: string]: unknown }): Promise<boolean> {
     const before = new Set(this.sheets.map((s) => s.id));
@@ -82,6 +94,7 @@ export class SheetOps {
   }
 
   addSheet(index?: number): Promise<boolean> {
+    if (this.refuseLocked()) return Promise.resolve(false);
     return this.applyAndShowNew({ type: 'addSheet', name: newSheetName(this.sheets), ...(index !== undefined ? { index } : {}) });
   }
 
@@ -92,14 +105,14 @@ export class SheetOps {
 
   duplicateSheet(sheet: SheetId, index?: number): Promise<boolean> {
     const s = this.sheets.find((x) => x.id === sheet);
-    if (!s) return Promise.resolve(false);
+    if (!s || this.refuseLocked()) return Promise.resolve(false);
     return this.applyAndShowNew({ type: 'duplicateSheet', sheet, name: copySheetName(s.name, this.sheets), ...(index !== undefined ? { index } : {}) });
   }
 
   async moveSheet(sheet: SheetId, index: number): Promise<boolean> {
     const list = this.sheets;
     const to = Math.max(0, Math.min(index, list.length - 1));
-    if (list.findIndex((s) => s.id === sheet) === to) return false;
+    if (list.findIndex((s) => s.id === sheet) === to || this.refuseLocked()) return false;
     return this.store.applyChecked({ type: 'moveSheet', sheet, index: to });
   }
 
@@ -124,12 +137,13 @@ export class SheetOps {
   async renameSheet(sheet: SheetId, name: string): Promise<boolean> {
     const s = this.sheets.find((x) => x.id === sheet);
     const trimmed = name.trim();
-    if (!s || !trimmed || trimmed === s.name) return false;
+    if (!s || !trimmed || trimmed === s.name || this.refuseLocked()) return false;
     return this.store.applyChecked({ type: 'renameSheet', sheet, name: trimmed });
   }
 
   async deleteSheet(sheet: SheetId, confirmed = false): Promise<boolean> {
     const list = this.sheets;
+    if (this.refuseLocked()) return false;
     if (list.length <= 1) return this.refuse('calc.sheet.lastSheet');
     const s = list.find((x) => x.id === sheet);
     if (!s) return false;
@@ -148,13 +162,14 @@ export class SheetOps {
 
   async hideSheet(sheet: SheetId): Promise<boolean> {
     const s = this.sheets.find((x) => x.id === sheet);
-    if (!s || s.hidden) return false;
+    if (!s || s.hidden || this.refuseLocked()) return false;
     if (visibleSheets(this.sheets).length <= 1) return this.refuse('calc.sheet.lastVisible');
     if (this.store.getState().edit && !this.store.commitEditNow()) return false;
     return this.store.applyChecked({ type: 'setSheetHidden', sheet, hidden: true });
   }
 
   unhideSheets(sheets: SheetId[]): Promise<boolean> {
+    if (this.refuseLocked()) return Promise.resolve(false);
     return this.store.applyAll(sheets.map((sheet) => ({ type: 'setSheetHidden', sheet, hidden: false })));
   }
 
@@ -163,6 +178,7 @@ export class SheetOps {
   }
 
   setTabColor(sheet: SheetId, color: Color | null): Promise<boolean> {
+    if (this.refuseLocked()) return Promise.resolve(false);
     return this.store.applyChecked({ type: 'setSheetTabColor', sheet, color });
   }
 

@@ -1,5 +1,6 @@
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
+import { useFocusReturn } from './focusReturn';
 import { LanguageSelect } from './ribbon/Ribbon';
 import { APP_VERSION, versionLabel } from './version';
 import { RecentList } from './Session';
@@ -34,10 +35,9 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
     if (!backend || !run) return;
     await run(store, backend, t, setPdfBusy);
   };
+  useFocusReturn(ref);
   useEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
     (ref.current?.querySelector<HTMLElement>('[data-autofocus]') ?? ref.current?.querySelector<HTMLElement>('button'))?.focus();
-    return () => before?.isConnected && before.focus();
   }, []);
   // A control that held the focus can disappear under it (a dialog of the
   // view closing, a list replaced by a message), leaving the focus on the

@@ -184,17 +184,49 @@ export function EditorPopups({ origin }: { origin: 'cell' | 'bar' }) {
   );
 }
 
+/**
+ * A text wider than the room right of the cell wraps there and the editor
+ * grows downward, up to the grid's bottom edge, then scrolls: a field as wide
+ * as a long text would reach past the grid, and keeping its caret in view
+ * would scroll the grid's painting away.
+ */
+function useBoundedEditor(ref: { current: HTMLTextAreaElement | null }, text: string | undefined, natural: number) {
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el || text === undefined) return;
+    const box = el.parentElement!;
+    // the room is the grid's, set on the editor's frame with each paint: read
+    // there, so that a key costs no layout of the field to measure
+    const frame = box.parentElement!.style;
+    const room = parseFloat(frame.getPropertyValue('--mv-ed-maxw')) || Infinity;
+    const wide = natural > room;
+    box.classList.toggle('mv-wrapping', wide);
+    el.wrap = wide ? 'soft' : 'off';
+    if (!wide) {
+      el.style.height = '';
+      return;
+    }
+    // the wrapped lines, told from the text's width: one line more than that
+    // for the words carried over, the field scrolls past the grid's bottom
+    const lines = Math.ceil(natural / Math.max(1, room - 8)) + 1 + (text.match(/\n/g)?.length ?? 0);
+    const most = parseFloat(frame.getPropertyValue('--mv-ed-maxh')) || lines * 18 + 4;
+    el.style.height = `${Math.min(lines * 18 + 4, most)}px`;
+  }, [text, natural]);
+}
+
 /** The in-cell editor, placed by the grid over the edited cell. */
 export function CellEditor() {
   const f = useEditorField('cell');
   const active = useStoreSlice((s) => s.activeSheet);
+  const measured = f.edit ? f.store.measure(f.edit.text + 'MM', fontString(f.store.style(f.store.effectiveStyleId(f.edit.sheet, f.edit.cell.row, f.edit.cell.col)))) : 0;
+  useBoundedEditor(f.ref, f.edit?.text, measured);
   if (!f.edit || f.edit.sheet !== active) return null;
   const style = f.store.style(f.store.effectiveStyleId(f.edit.sheet, f.edit.cell.row, f.edit.cell.col));
   const font = fontString(style);
-  const width = f.store.measure(f.edit.text + 'MM', font);
+  const width = measured;
   const colored = f.edit.text.startsWith('=') && (findRefs(f.edit.text).length > 0 || f.edit.text.includes('['));
   return (
-    <div class="mv-cell-editor" style={{ font, minWidth: `calc(var(--mv-ed-w) + 1px)`, width: `${Math.ceil(width)}px` }}>
+    <div class="mv-cell-editor" style={{ font, minWidth: `calc(var(--mv-ed-w) + 1px)`, width: `${Math.ceil(width)}px`, maxWidth: 'var(--mv-ed-maxw)' }}>
       {colored && <Overlay text={f.edit.text} />}
       <textarea
         ref={f.ref}

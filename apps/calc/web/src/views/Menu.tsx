@@ -1,5 +1,8 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { CommandIcon, iconName } from './ribbon/Icon';
+import { useFocusReturn } from './focusReturn';
+import { holdKeys } from './commands';
+import { StoreContext } from './useStore';
 import { entryAt, initialMenuState, isFocusable, levelItems, menuClick, menuHover, menuKey, placeSubmenu, shownLevels, type MenuState, type MenuStep } from './menuModel';
 
 export type MenuEntry =
@@ -10,7 +13,8 @@ export type MenuEntry =
       disabled?: boolean;
       checked?: boolean;
       title?: string;
-      run?: () => void;
+      /** The entry's command; a promise it answers holds the keys typed meanwhile until it is done. */
+      run?: () => unknown;
       /** Entries of a submenu this item opens (it then runs nothing itself). */
       submenu?: MenuEntry[];
       /** A CSS background drawn as a small picture before the label (a preset's colours). */
@@ -37,6 +41,10 @@ const HOVER_DELAY_MS = 120;
 export function PopupMenu(props: { x: number; y: number; label: string; items: MenuEntry[]; onClose: (reason?: MenuCloseReason) => void; testId?: string }) {
   const layer = useRef<HTMLDivElement>(null);
   const ref = useRef<HTMLDivElement>(null);
+  const store = useContext(StoreContext);
+  // the focus goes back where it was before the command runs: what the
+  // command opens, and the keys typed after it, start from there
+  const giveBack = useFocusReturn(layer);
   const [uid] = useState(() => `mv-menu-${++menuCount}`);
   const [pos, setPos] = useState({ x: props.x, y: props.y });
   const moved = useRef(false);
@@ -88,13 +96,16 @@ export function PopupMenu(props: { x: number; y: number; label: string; items: M
   }, [props.onClose]);
   const apply = (step: MenuStep, reason: MenuCloseReason) => {
     if (step.effect === 'close') {
+      giveBack();
       props.onClose(reason);
       return;
     }
     if (step.effect === 'run') {
       const e = entryAt(items, step.state.path) as Extract<MenuEntry, { id: string }>;
+      giveBack();
       props.onClose('chosen');
-      e.run?.();
+      const work = e.run?.();
+      if (store) holdKeys(store, work);
       return;
     }
     setState(step.state);

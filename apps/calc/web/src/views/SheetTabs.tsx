@@ -119,15 +119,47 @@ export function SheetTabs(props: { commands: Map<string, Command>; renaming: num
   const [mark, setMark] = useState<{ id: number; side: 'before' | 'after' } | null>(null);
   const all = info?.sheets ?? [];
   const visible = visibleSheets(all);
+  // the "+" says the refusal when pressed while the structure is protected
+  const locked = store.sheets.structureLocked;
   const drop = (targetSlot: number, e?: DragEvent) => {
     setMark(null);
     const id = Number(e?.dataTransfer?.getData('application/x-mv-sheet'));
     if (!Number.isFinite(id) || !all.some((s) => s.id === id)) return;
     void store.sheets.moveSheet(id, dropIndex(all, id, targetSlot));
   };
+  // The active tab is always in view, whichever way it became active (Ctrl+PgDn, a new sheet, Go To).
+  const strip = useRef<HTMLDivElement>(null);
+  const names = visible.map((s) => s.name).join('\n');
+  useLayoutEffect(() => {
+    const list = strip.current;
+    const tab = list?.querySelector<HTMLElement>('.mv-sheet-tab.mv-active');
+    if (!list || !tab) return;
+    const left = tab.offsetLeft - list.offsetLeft;
+    if (left < list.scrollLeft) list.scrollLeft = left;
+    else if (left + tab.offsetWidth > list.scrollLeft + list.clientWidth) list.scrollLeft = left + tab.offsetWidth - list.clientWidth;
+  }, [active, names, props.renaming]);
+  const scrollBy = (dir: 1 | -1) => strip.current?.scrollBy({ left: dir * Math.max(60, strip.current.clientWidth * 0.6) });
   return (
     <div class="mv-sheet-bar" data-testid="sheet-tabs">
-      <div class="mv-sheet-tabs" role="tablist" aria-label={t('calc.sheets')}>
+      <button type="button" class="mv-sheet-scroll" data-testid="tabs-left" tabIndex={-1} aria-label={t('calc.sheets.scrollLeft')} title={t('calc.sheets.scrollLeft')} onClick={() => scrollBy(-1)}>
+        ◀
+      </button>
+      <button type="button" class="mv-sheet-scroll" data-testid="tabs-right" tabIndex={-1} aria-label={t('calc.sheets.scrollRight')} title={t('calc.sheets.scrollRight')} onClick={() => scrollBy(1)}>
+        ▶
+      </button>
+      <div
+        ref={strip}
+        class="mv-sheet-tabs"
+        role="tablist"
+        aria-label={t('calc.sheets')}
+        onWheel={(e) => {
+          // the strip has no scroll bar of its own: the wheel moves it sideways
+          const d = Math.abs(e.deltaX) > Math.abs(e.deltaY) ? e.deltaX : e.deltaY;
+          if (d === 0 || !strip.current) return;
+          e.preventDefault();
+          strip.current.scrollLeft += d;
+        }}
+      >
         {visible.map((s, slot) => (
           <Tab
             key={s.id}
@@ -135,14 +167,22 @@ export function SheetTabs(props: { commands: Map<string, Command>; renaming: num
             active={s.id === active}
             renaming={props.renaming === s.id}
             onRenameDone={() => props.setRenaming(null)}
-            onMenu={(x, y) => (x < 0 ? props.setRenaming(s.id) : setMenu({ x, y }))}
+            onMenu={(x, y) => (x >= 0 ? setMenu({ x, y }) : !store.sheets.refuseLocked() && props.setRenaming(s.id))}
             dropMark={mark?.id === s.id ? mark.side : null}
             setDropMark={(m) => setMark(m ? { id: s.id, side: m } : null)}
             onDrop={(before, e) => drop(before ? slot : slot + 1, e)}
           />
         ))}
       </div>
-      <button type="button" class="mv-sheet-add" data-testid="add-sheet" aria-label={t('cmd.addSheet')} title={t('cmd.addSheet')} onClick={() => void store.sheets.addSheet()}>
+      <button
+        type="button"
+        class="mv-sheet-add"
+        data-testid="add-sheet"
+        aria-label={t('cmd.addSheet')}
+        aria-disabled={locked || undefined}
+        title={locked ? t('calc.protect.bookRefused') : t('cmd.addSheet')}
+        onClick={() => void store.sheets.addSheet()}
+      >
         +
       </button>
       {menu && <PopupMenu x={menu.x} y={menu.y} label={t('calc.sheetMenu')} items={menuEntries(SHEET_MENU, props.commands)} onClose={() => setMenu(null)} />}

@@ -1,6 +1,6 @@
 import { useEffect, useMemo } from 'preact/hooks';
 import { i18n } from '../i18n';
-import type { Command } from './commands';
+import { holdKeys, type Command } from './commands';
 import { Modal } from './dialogs/kit';
 import { DialogRouter } from './dialogs/Router';
 import { EXTRA_HELP, shortcutTable } from './shortcutTable';
@@ -13,10 +13,7 @@ export function Shortcuts(props: { commands: Map<string, Command>; help: boolean
   const t = useT();
   const store = useCalcStore();
   // Keys typed while a command is still under way wait for it, or for the dialog it opens.
-  const hold = (work: Promise<unknown>) => {
-    const before = store.getState().dialog;
-    void store.keys.hold(work, () => store.getState().dialog !== before && !!store.getState().dialog);
-  };
+  const hold = (work: Promise<unknown>) => holdKeys(store, work);
   const table = useMemo(() => shortcutTable(props.commands, t, hold), [props.commands, i18n.language]);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

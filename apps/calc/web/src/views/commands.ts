@@ -21,6 +21,8 @@ export interface Command {
   /** catalog key of a tooltip other than the label */
   title?: string;
   pressed?: () => boolean;
+  /** what the command's shortcut says while the command is disabled (why it is refused) */
+  refused?: () => void;
   /** the ribbon button's test id, where a test names it */
   testId?: string;
 }
@@ -72,6 +74,9 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
   const st = () => store.getState();
   const sheets = () => st().info?.sheets ?? [];
   const active = () => st().activeSheet;
+  // the sheet commands while the workbook's structure is protected: disabled, and their shortcuts say why
+  const open = () => !store.sheets.structureLocked;
+  const said = () => void store.sheets.refuseLocked();
   /** Mod+Plus and Mod+Minus: whole rows or columns directly, else the cells dialog. */
   const smart = (op: 'insert' | 'delete') => {
     const r = store.selectionRect();
@@ -89,27 +94,27 @@ export function makeCommands(store: CalcStore, ui: FrameUi): Map<string, Command
     { id: 'deleteCols', label: 'cmd.deleteCols', run: () => store.structure('delete', 'cols') },
     { id: 'insertCells', label: 'cmd.insertCells', run: () => store.openDialog({ kind: 'cells', mode: 'insert' }) },
     { id: 'deleteCells', label: 'cmd.deleteCells', run: () => store.openDialog({ kind: 'cells', mode: 'delete' }) },
-    { id: 'newSheet', label: 'cmd.newSheet', shortcut: 'Shift+F11', run: () => store.sheets.insertSheet() },
-    { id: 'addSheet', label: 'cmd.addSheet', run: () => store.sheets.addSheet() },
-    { id: 'deleteSheet', label: 'cmd.deleteSheet', run: () => store.sheets.deleteSheet(active()), enabled: () => visibleSheets(sheets()).length > 1 },
-    { id: 'renameSheet', label: 'cmd.renameSheet', run: () => ui.startRename(active()) },
-    { id: 'duplicateSheet', label: 'cmd.duplicateSheet', run: () => store.sheets.duplicateSheet(active()) },
-    { id: 'moveCopySheet', label: 'cmd.moveCopySheet', run: () => store.openDialog({ kind: 'moveCopy', sheet: active() }) },
+    { id: 'newSheet', label: 'cmd.newSheet', shortcut: 'Shift+F11', run: () => store.sheets.insertSheet(), enabled: open, refused: said },
+    { id: 'addSheet', label: 'cmd.addSheet', run: () => store.sheets.addSheet(), enabled: open, refused: said },
+    { id: 'deleteSheet', label: 'cmd.deleteSheet', run: () => store.sheets.deleteSheet(active()), enabled: () => open() && visibleSheets(sheets()).length > 1 },
+    { id: 'renameSheet', label: 'cmd.renameSheet', run: () => ui.startRename(active()), enabled: open },
+    { id: 'duplicateSheet', label: 'cmd.duplicateSheet', run: () => store.sheets.duplicateSheet(active()), enabled: open },
+    { id: 'moveCopySheet', label: 'cmd.moveCopySheet', run: () => store.openDialog({ kind: 'moveCopy', sheet: active() }), enabled: open },
     {
       id: 'moveSheetLeft',
       label: 'cmd.moveSheetLeft',
       run: () => store.sheets.moveSheetBy(active(), -1),
-      enabled: () => visibleSheets(sheets())[0]?.id !== active(),
+      enabled: () => open() && visibleSheets(sheets())[0]?.id !== active(),
     },
     {
       id: 'moveSheetRight',
       label: 'cmd.moveSheetRight',
       run: () => store.sheets.moveSheetBy(active(), 1),
-      enabled: () => visibleSheets(sheets()).at(-1)?.id !== active(),
+      enabled: () => open() && visibleSheets(sheets()).at(-1)?.id !== active(),
     },
-    { id: 'tabColor', label: 'cmd.tabColor', run: () => store.openDialog({ kind: 'tabColor', sheet: active() }) },
-    { id: 'hideSheet', label: 'cmd.hideSheet', run: () => store.sheets.hideSheet(active()), enabled: () => visibleSheets(sheets()).length > 1 },
-    { id: 'unhideSheet', label: 'cmd.unhideSheet', run: () => store.openDialog({ kind: 'unhideSheet' }), enabled: () => sheets().some((s) => s.hidden && !s.veryHidden) },
+    { id: 'tabColor', label: 'cmd.tabColor', run: () => store.openDialog({ kind: 'tabColor', sheet: active() }), enabled: open },
+    { id: 'hideSheet', label: 'cmd.hideSheet', run: () => store.sheets.hideSheet(active()), enabled: () => open() && visibleSheets(sheets()).length > 1 },
+    { id: 'unhideSheet', label: 'cmd.unhideSheet', run: () => store.openDialog({ kind: 'unhideSheet' }), enabled: () => open() && sheets().some((s) => s.hidden && !s.veryHidden) },
     { id: 'nextSheet', label: 'cmd.nextSheet', shortcut: 'Mod+PageDown', run: () => store.sheets.step(1) },
     { id: 'prevSheet', label: 'cmd.prevSheet', shortcut: 'Mod+PageUp', run: () => store.sheets.step(-1) },
     { id: 'newWorkbook', label: 'cmd.newWorkbook', shortcut: 'Mod+N', run: () => ui.newWindow() },
@@ -191,4 +196,15 @@ export function popupBelow(id: string): { at: { x: number; y: number }; opener: 
 
 export function commandEnabled(c: Command | undefined): boolean {
   return !!c?.run && (c.enabled ? c.enabled() : true);
+}
+
+/**
+ * Holds the keys typed while a command's work is under way (its promise),
+ * until the work is done or the dialog it opens is open: Ctrl+Z pressed at
+ * once after Delete rows undoes the deletion, not what came before it.
+ */
+export function holdKeys(store: CalcStore, work: unknown): void {
+  if (!(work instanceof Promise)) return;
+  const before = store.getState().dialog;
+  void store.keys.hold(work, () => store.getState().dialog !== before && !!store.getState().dialog);
 }

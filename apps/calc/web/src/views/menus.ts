@@ -48,7 +48,7 @@ export function menuEntries(layout: MenuLayout, commands: Map<string, Command>):
       label: t(c?.label ?? `cmd.${id}`),
       shortcut: shortcut ? comboLabel(shortcut, i18n.language) : undefined,
       disabled: !commandEnabled(c),
-      run: c?.run ? () => void c.run!() : undefined,
+      run: c?.run,
     };
   });
 }

@@ -97,7 +97,10 @@ export function shortcutTable(commands: Map<string, Command>, t: (k: string) => 
       when: where === 'grid' ? 'grid' : undefined,
       run: c?.run
         ? () => {
-            if (!commandEnabled(c)) return true;
+            if (!commandEnabled(c)) {
+              c.refused?.();
+              return true;
+            }
             const work = c.run!();
             if (work instanceof Promise) hold?.(work);
             return true;

@@ -105,3 +105,44 @@ test('point mode inserts clicked references; completion and the argument tip', a
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// About 4,000 characters typed into one cell: the editor grows only to the
+// grid's edges, then wraps and scrolls; the grid keeps its place and its
+// painting around the editor; the text is stored whole.
+test('a long text in the cell editor stays inside the grid and the grid stays painted', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.focus('[data-calc-grid]');
+  await page.click('[data-testid=name-box]');
+  await page.keyboard.type('D24');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('below');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 23, 3))?.input === 'below', 'D24 entered');
+  await page.click('[data-testid=name-box]');
+  await page.keyboard.type('B2');
+  await page.keyboard.press('Enter');
+  await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'B2', 'B2 active');
+  const text = 'The quick brown fox jumps over the lazy dog. '.repeat(89);
+  await page.keyboard.type('x');
+  // the text arrives at once, as a paste into the open editor does
+  await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === 'cell-editor', 'the editor focused');
+  await page.keyboard.insertText(text);
+  await page.keyboard.type('yz');
+  await until(async () => (await page.inputValue('[data-testid=cell-editor]')) === `x${text}yz`, 'the text in the editor');
+  const geo = await page.evaluate(() => {
+    const g = document.querySelector('[data-testid=grid]');
+    const ed = document.querySelector('[data-testid=cell-editor]');
+    return { grid: g.getBoundingClientRect().toJSON(), editor: ed.getBoundingClientRect().toJSON(), scroll: [g.scrollLeft, g.scrollTop], rows: ed.scrollHeight > ed.clientHeight };
+  });
+  assert.deepEqual(geo.scroll, [0, 0], 'the grid keeps its place');
+  assert.ok(geo.editor.right <= geo.grid.right + 1 && geo.editor.bottom <= geo.grid.bottom + 1, `the editor inside the grid: ${JSON.stringify(geo)}`);
+  assert.ok(geo.editor.height > 60, 'the editor grew downward');
+  // the cells outside the editor are still painted where they were
+  await until(async () => (await darkPixels(page, cellBox('D24'))) > 5, 'D24 still shows its text');
+  await page.keyboard.press('Enter');
+  await until(async () => (await backendCell(shell, 1, 1))?.input === `x${text}yz`, 'stored whole');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,6 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifact, backendSheets, openWindow, until, useBrowser } from './harness.mjs';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { artifact, ask, backendSheets, openFile, openWindow, until, useBrowser } from './harness.mjs';
 import { FakeShell } from './fake-bridge.mjs';
 
 const env = useBrowser();
@@ -146,4 +149,61 @@ test('a folded ribbon group is folded from the first frame when its tab comes ba
   await page.waitForSelector('[data-cmd=cf-menu]');
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// Thirty sheets in a window 1,100 px wide: Ctrl+PgDn to the last one brings
+// its tab into view; the strip has scroll buttons and no scroll bar over its
+// labels, so a double-click anywhere on a label renames.
+test('the tab strip follows the active sheet and nothing covers its labels', async () => {
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-tabs-'));
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  try {
+    await page.setViewportSize({ width: 1100, height: 800 });
+    await page.waitForSelector('[data-calc-grid]');
+    await until(() => shell.titles.length > 0, 'loaded');
+    const doc = { sheets: Array.from({ length: 30 }, (_, i) => ({ name: `S${i + 1}`, cells: [] })), styles: [{}] };
+    assert.ok(await ask(shell, { type: 'loadSnapshotJson', json: JSON.stringify(doc) }));
+    const file = join(dir, 'many.xlsx');
+    await writeFile(file, Buffer.from((await ask(shell, { type: 'saveXlsx' })).bytesBase64, 'base64'));
+    assert.ok(await ask(shell, { type: 'newDocument' }));
+    await openFile(page, shell, file);
+    const inView = (name) =>
+      page.evaluate((n) => {
+        const strip = document.querySelector('.mv-sheet-tabs').getBoundingClientRect();
+        const tab = document.querySelector(`[data-sheet-tab="${n}"]`).getBoundingClientRect();
+        return tab.left >= strip.left - 0.5 && tab.right <= strip.right + 0.5;
+      }, name);
+    assert.equal(await inView('S30'), false, 'the last tab starts out of view');
+    await page.focus('[data-calc-grid]');
+    for (let i = 0; i < 29; i++) await page.keyboard.press('Control+PageDown');
+    await until(async () => (await activeTab(page)) === 'S30', 'S30 active');
+    await until(() => inView('S30'), 'the active tab scrolled into view');
+    // the strip keeps its labels clear: no scroll bar of its own takes room or clicks
+    assert.equal(await page.$eval('.mv-sheet-tabs', (e) => e.offsetHeight - e.clientHeight), 0);
+    const hit = await page.$eval('[data-sheet-tab="S30"]', (e) => {
+      const r = e.getBoundingClientRect();
+      return document.elementFromPoint(r.left + r.width / 2, r.bottom - 3)?.closest('[data-sheet-tab]')?.getAttribute('data-sheet-tab');
+    });
+    assert.equal(hit, 'S30', 'the lower half of the label is the tab');
+    // the scroll buttons move the strip both ways
+    const left = () => page.$eval('.mv-sheet-tabs', (e) => e.scrollLeft);
+    const end = await left();
+    await page.click('[data-testid=tabs-left]');
+    await until(async () => (await left()) < end, 'scrolled left');
+    await page.click('[data-testid=tabs-right]');
+    await until(async () => (await left()) > 0, 'scrolled right');
+    // a sheet made active from the front of the workbook comes into view too
+    await page.focus('[data-calc-grid]');
+    for (let i = 0; i < 29; i++) await page.keyboard.press('Control+PageUp');
+    await until(async () => (await activeTab(page)) === 'S1', 'S1 active');
+    await until(() => inView('S1'), 'the first tab scrolled back into view');
+    const box = await page.$eval('[data-sheet-tab="S1"]', (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.dblclick(box.left + box.width / 2, box.bottom - 3);
+    await page.waitForSelector('.mv-tab-rename');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
 });

@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ask, backendCell, openWindow, until, useBrowser } from './harness.mjs';
+import { existsSync } from 'node:fs';
+import { ask, backendCell, cellBox, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -193,26 +194,225 @@ const DIALOGS = [
     text: 'C5',
     done: async (shell, page) => (await page.getAttribute('[data-testid=grid]', 'data-active-cell')) === 'C5',
   },
+  {
+    what: 'Save As CSV, opened from the File view',
+    open: async (page) => {
+      await page.click('[data-testid=file-button]');
+      await page.click('[data-bs=saveCsv]');
+    },
+    dialog: 'save-csv-dialog',
+    field: 'csv-separator',
+    text: '',
+    prepare: (shell, dir) => shell.answerDialogs([join(dir, 'sheet.csv')]),
+    done: async (shell, page, dir) => existsSync(join(dir, 'sheet.csv')),
+  },
 ];
 
-test('dialogs: the first field has the focus, Escape cancels, Enter presses the default button', async () => {
-  for (const c of DIALOGS) {
-    const { page, shell, errors } = await openWindow(env.browser.context, env.server.url, { scripts: ['localStorage.removeItem("molvane.user")'] });
-    await page.waitForSelector('[data-calc-grid]');
-    await until(() => shell.titles.length > 0, 'loaded');
-    for (const key of ['Escape', 'Enter']) {
-      await page.focus('[data-calc-grid]');
-      await page.keyboard.press(c.open);
-      await page.waitForSelector(`[data-testid=${c.dialog}]`);
-      await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === c.field, `${c.what}: the focus in its first field`);
-      await page.keyboard.type(c.text);
-      await page.keyboard.press(key);
-      await until(async () => (await page.$(`[data-testid=${c.dialog}]`)) === null, `${c.what}: ${key} closes it`);
-      // the work may finish a moment after the dialog closes (a jump waits for its cells)
-      if (key === 'Enter') await until(() => c.done(shell, page), `${c.what}: Enter does the dialog's work`);
-      else assert.equal(await c.done(shell, page), false, `${c.what}: Escape does not do the dialog's work`);
+test('dialogs: the first field has the focus, Tab stays inside, Escape cancels, Enter presses the default button', async () => {
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-dialogs-'));
+  try {
+    for (const c of DIALOGS) {
+      const { page, shell, errors } = await openWindow(env.browser.context, env.server.url, { scripts: ['localStorage.removeItem("molvane.user")'] });
+      await page.waitForSelector('[data-calc-grid]');
+      await until(() => shell.titles.length > 0, 'loaded');
+      for (const key of ['Escape', 'Enter']) {
+        await page.focus('[data-calc-grid]');
+        if (typeof c.open === 'string') await page.keyboard.press(c.open);
+        else await c.open(page);
+        await page.waitForSelector(`[data-testid=${c.dialog}]`);
+        await until(async () => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === c.field, `${c.what}: the focus in its first field`);
+        if (key === 'Escape') {
+          for (let i = 0; i < 8; i++) await page.keyboard.press('Tab');
+          assert.ok(await page.$eval(`[data-testid=${c.dialog}]`, (d) => d.contains(document.activeElement)), `${c.what}: Tab stays inside`);
+          await page.focus(`[data-testid=${c.field}]`);
+        }
+        await page.keyboard.type(c.text);
+        if (key === 'Enter') await c.prepare?.(shell, dir);
+        await page.keyboard.press(key);
+        await until(async () => (await page.$(`[data-testid=${c.dialog}]`)) === null, `${c.what}: ${key} closes it`);
+        // the work may finish a moment after the dialog closes (a jump waits for its cells)
+        if (key === 'Enter') await until(() => c.done(shell, page, dir), `${c.what}: Enter does the dialog's work`);
+        else assert.equal(await c.done(shell, page, dir), false, `${c.what}: Escape does not do the dialog's work`);
+      }
+      assert.deepEqual(errors, [], c.what);
+      await page.close();
     }
-    assert.deepEqual(errors, [], c.what);
-    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
   }
+});
+
+// A command chosen from a context menu gives the focus back where it was:
+// Ctrl+Z pressed at once undoes that command, and the keys typed next go into
+// the active cell. One row a menu; each command changes A2 or the sheets or
+// the charts, and the undo brings them back.
+const ROW_HEADER_2 = { x: 20, y: 22 + 20 + 10 };
+const COL_HEADER_A = { x: 46 + 32, y: 11 };
+const MENUS = [
+  { what: 'the cell menu, Insert rows', at: { cell: 'A2' }, entry: 'insertRows', undone: async (shell) => (await cellText(shell, 'A2')) === 'b' && (await cellText(shell, 'A3')) === 'c' },
+  { what: 'the cell menu, Clear contents', at: { cell: 'A2' }, entry: 'clear', undone: async (shell) => (await cellText(shell, 'A2')) === 'b' },
+  { what: 'the row header menu, Delete rows', at: { grid: ROW_HEADER_2 }, entry: 'deleteRows', undone: async (shell) => (await cellText(shell, 'A2')) === 'b' },
+  { what: 'the row header menu, Insert rows', at: { grid: ROW_HEADER_2 }, entry: 'insertRows', undone: async (shell) => (await cellText(shell, 'A2')) === 'b' },
+  { what: 'the column header menu, Delete columns', at: { grid: COL_HEADER_A }, entry: 'deleteCols', undone: async (shell) => (await cellText(shell, 'A2')) === 'b' },
+  { what: 'the sheet tab menu, Insert sheet', at: { tab: 'Sheet1' }, entry: 'newSheet', undone: async (shell) => (await ask(shell, { type: 'info' })).info.sheets.length === 1 },
+  { what: 'the chart menu, Delete', at: { chart: true }, entry: 'chart-delete', undone: async (shell) => (await chartCount(shell)) === 1 },
+];
+
+const chartCount = async (shell) => {
+  const sheet = (await ask(shell, { type: 'info' })).info.sheets[0].id;
+  return ((await ask(shell, { type: 'sheetCharts', sheet })).charts ?? []).length;
+};
+
+test('after a context menu command, Ctrl+Z at once undoes it and typing goes to the active cell', async () => {
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-menus-'));
+  const failures = [];
+  try {
+    for (const c of MENUS) {
+      const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+      await page.waitForSelector('[data-calc-grid]');
+      await until(() => shell.titles.length > 0, 'loaded');
+      const cells = ['a', 'b', 'c'].flatMap((v, row) => [{ row, col: 0, input: v }, { row, col: 1, input: String(row + 1) }]);
+      await openBook(page, shell, dir, cells, 'menus.xlsx');
+      const grid = await page.$eval('[data-testid=grid]', (e) => e.getBoundingClientRect().toJSON());
+      if (c.at.chart) {
+        await page.focus('[data-calc-grid]');
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.up('Shift');
+        await page.click('[role=tab][data-tab=insert]');
+        await page.click('[data-cmd=chartColumn]');
+        await page.click('[data-testid=chart-gallery] [data-preset=colClustered]');
+        await until(async () => (await chartCount(shell)) === 1, 'the chart added');
+        await page.click('[data-testid=chart-frame]', { button: 'right' });
+      } else if (c.at.tab) await page.click(`[data-sheet-tab="${c.at.tab}"]`, { button: 'right' });
+      else {
+        const p = c.at.grid ?? (({ x, y }) => ({ x: x + 10, y: y + 5 }))(cellBox(c.at.cell));
+        await page.mouse.click(grid.left + p.x, grid.top + p.y, { button: 'right' });
+      }
+      await page.click(`.mv-menu [data-id=${c.entry}]`);
+      // at once: no wait for the command's answer
+      await page.keyboard.press('Control+z');
+      try {
+        await until(() => c.undone(shell), 'undone', 3000);
+      } catch {
+        failures.push(`${c.what}: Ctrl+Z did not undo it (focus on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 60))})`);
+        await page.close();
+        continue;
+      }
+      const at = await page.getAttribute('[data-testid=grid]', 'data-active-cell');
+      await page.keyboard.type('typed');
+      await page.keyboard.press('Enter');
+      const sheetIndex = await page.evaluate(() => [...document.querySelectorAll('[data-sheet-tab]')].findIndex((e) => e.getAttribute('aria-selected') === 'true'));
+      const m = /^([A-Z]+)(\d+)$/.exec(at);
+      try {
+        await until(async () => (await backendCell(shell, Number(m[2]) - 1, m[1].charCodeAt(0) - 65, sheetIndex))?.input === 'typed', 'typed', 3000);
+      } catch {
+        failures.push(`${c.what}: the typing did not reach ${at}`);
+      }
+      if (errors.length) failures.push(`${c.what}: page errors ${errors.join(' | ')}`);
+      await page.close();
+    }
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(failures, []);
+});
+
+// Keys typed into a dialog's field and a click on its next control at once,
+// 20 ms a key. The window system may hand the page the click before the last
+// keys (they wait for the page's answer to the key before them, the click
+// does not); each event keeps the time it was made. The keys land in the
+// field they were typed in, the click in its control, whichever order they
+// arrive in.
+const TYPED = [
+  {
+    what: 'Find and Replace, then Match entire cell contents',
+    open: async (page) => {
+      await page.focus('[data-calc-grid]');
+      await page.keyboard.press('Control+f');
+    },
+    field: '[data-testid=find-what]',
+    next: '.mv-find-panel label:has-text("Match entire cell contents") input',
+    text: 'Nord',
+    clicked: (page) => page.isChecked('.mv-find-panel label:has-text("Match entire cell contents") input'),
+  },
+  {
+    what: 'Options › AI, the key, then the address',
+    scripts: [`localStorage.setItem('molvane.ai.settings', ${JSON.stringify(JSON.stringify({ enabled: true, provider: 'openai', baseUrls: { openai: 'http://127.0.0.1:9/v1' } }))});`],
+    open: async (page) => {
+      await page.click('[data-testid=file-button]');
+      await page.click('[data-bs=options]');
+    },
+    field: '[data-testid=ai-key]',
+    next: '[data-testid=ai-base-url]',
+    text: 'sk-test-4711',
+    clicked: async (page) => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === 'ai-base-url' && (await page.inputValue('[data-testid=ai-base-url]')) === 'http://127.0.0.1:9/v1',
+  },
+  {
+    what: 'Insert Hyperlink, the address, then the text to display',
+    open: async (page) => {
+      await page.focus('[data-calc-grid]');
+      await page.keyboard.press('Control+k');
+    },
+    field: '[data-testid=link-address]',
+    next: '[data-testid=link-display]',
+    text: 'www.example.org',
+    clicked: async (page) => (await page.evaluate(() => document.activeElement?.getAttribute('data-testid'))) === 'link-display' && (await page.inputValue('[data-testid=link-display]')) === '',
+  },
+  {
+    what: 'Protect Sheet, the password, then a permission',
+    open: async (page) => {
+      await page.click('[data-tab=review]');
+      await page.click('[data-cmd=protectSheet]');
+    },
+    field: '[data-testid=protect-password]',
+    next: 'input[data-flag=formatCells]',
+    text: 'Secret1',
+    clicked: (page) => page.isChecked('input[data-flag=formatCells]'),
+  },
+];
+
+// The key events of a character and a left click, stamped with the times they were made.
+const PUNCTUATION = { '.': ['Period', 190], '-': ['Minus', 189] };
+const charEvents = (ch, at) => {
+  const [code, vk] = PUNCTUATION[ch] ?? [/\d/.test(ch) ? `Digit${ch}` : `Key${ch.toUpperCase()}`, ch.toUpperCase().charCodeAt(0)];
+  const shift = ch !== ch.toLowerCase() ? 8 : 0;
+  return [
+    { type: 'keyDown', key: ch, code, text: ch, unmodifiedText: ch, windowsVirtualKeyCode: vk, modifiers: shift, timestamp: at },
+    { type: 'keyUp', key: ch, code, windowsVirtualKeyCode: vk, modifiers: shift, timestamp: at + 0.005 },
+  ];
+};
+
+test('keys typed into a dialog field before a click on its next control land in the field', async () => {
+  const failures = [];
+  for (const c of TYPED) {
+    for (const order of ['in order', 'the click first']) {
+      const { page, shell, errors } = await openWindow(env.browser.context, env.server.url, { scripts: c.scripts ?? [] });
+      await page.waitForSelector('[data-calc-grid]');
+      await until(() => shell.titles.length > 0, 'loaded');
+      await c.open(page);
+      await page.waitForSelector(c.field);
+      await page.click(c.field);
+      const box = await page.$eval(c.next, (e) => e.getBoundingClientRect().toJSON());
+      const cdp = await page.context().newCDPSession(page);
+      const t0 = Date.now() / 1000;
+      const keys = [...c.text].map((ch, i) => charEvents(ch, t0 + i * 0.02));
+      const at = t0 + c.text.length * 0.02;
+      const click = ['mousePressed', 'mouseReleased'].map((type, i) => ({ type, x: box.left + box.width / 2, y: box.top + box.height / 2, button: 'left', clickCount: 1, timestamp: at + i * 0.01 }));
+      const sequence = order === 'in order' ? [...keys.flat(), ...click] : [...keys[0], ...click, ...keys.slice(1).flat()];
+      for (const e of sequence) await cdp.send(e.type.startsWith('mouse') ? 'Input.dispatchMouseEvent' : 'Input.dispatchKeyEvent', e);
+      await cdp.detach();
+      try {
+        await until(async () => (await page.inputValue(c.field)) === c.text, 'the field', 2000);
+      } catch {
+        failures.push(`${c.what}, ${order}: the field holds ${JSON.stringify(await page.inputValue(c.field))}`);
+      }
+      if (!(await c.clicked(page))) failures.push(`${c.what}, ${order}: the click did not reach its control, or keys reached it`);
+      if (errors.length) failures.push(`${c.what}, ${order}: page errors ${errors.join(' | ')}`);
+      await page.close();
+    }
+  }
+  assert.deepEqual(failures, []);
 });

@@ -84,3 +84,50 @@ test('the Format menu of Home opens Protect Sheet', async () => {
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// With the workbook's structure protected the sheet commands are disabled in
+// the tab's menu, and what can still be pressed ("+", Shift+F11, a double-click
+// on a tab) says why it does nothing; nothing is sent.
+test('a protected workbook structure disables the sheet commands and says so', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.click('[data-testid=add-sheet]');
+  await until(async () => (await ask(shell, { type: 'info' })).info.sheets.length === 2, 'a second sheet');
+  await page.click('[data-tab=review]');
+  await page.click('[data-cmd=protectWorkbook]');
+  await page.waitForSelector('[data-testid=protect-workbook-dialog]');
+  assert.equal(await page.isChecked('[data-testid=protect-structure]'), true);
+  await page.click('[data-testid=protect-ok]');
+  await until(async () => (await ask(shell, { type: 'info' })).info.workbookProtection?.lockStructure === true, 'the structure protected');
+
+  await page.click('[data-sheet-tab="Sheet1"]', { button: 'right' });
+  await page.waitForSelector('.mv-menu');
+  const disabled = await page.$$eval('.mv-menu [data-id]', (els) => els.filter((e) => e.getAttribute('aria-disabled') === 'true').map((e) => e.dataset.id));
+  for (const id of ['newSheet', 'deleteSheet', 'renameSheet', 'duplicateSheet', 'moveCopySheet', 'moveSheetRight', 'tabColor', 'hideSheet'])
+    assert.ok(disabled.includes(id), `${id} disabled`);
+  assert.ok(!disabled.includes('protectSheet'), 'sheet protection stays offered');
+  await page.keyboard.press('Escape');
+
+  const sent = () => shell.requests.filter((r) => r?.type === 'apply' && ['addSheet', 'renameSheet'].includes(r.command?.type)).length;
+  const before = sent();
+  const tries = [
+    ['the + button', () => page.click('[data-testid=add-sheet]', { force: true })],
+    ['Shift+F11', async () => {
+      await page.focus('[data-calc-grid]');
+      await page.keyboard.press('Shift+F11');
+    }],
+    ['a double-click on the tab', () => page.dblclick('[data-sheet-tab="Sheet2"]')],
+  ];
+  for (const [what, press] of tries) {
+    await press();
+    await page.waitForSelector('[data-testid=toast]');
+    assert.match(await page.textContent('[data-testid=toast]'), /workbook is protected/, what);
+    assert.equal(await page.$('.mv-tab-rename'), null, `${what}: no rename field`);
+    await page.click('[data-testid=toast] button');
+  }
+  assert.equal(sent(), before, 'nothing sent');
+  assert.equal((await ask(shell, { type: 'info' })).info.sheets.length, 2);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

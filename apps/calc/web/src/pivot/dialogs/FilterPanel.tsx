@@ -32,6 +32,7 @@ import { Footer, VirtualList } from './ui';
 import { DATE_OPS, LABEL_OPS, VALUE_OPS, type ApplyCommand, type FilterRuleKind, type LoadItems, type PivotCommand, type PivotInfo } from './types';
 import '../../sortfilter/sortfilter.css';
 import './dialogs.css';
+import { useFocusReturn } from '../../views/focusReturn';
 
 /** Another pivot dialog the panel opens (it closes itself first). */
 export type FilterPanelOpen = { kind: 'pivotFilterRule'; field: number; rule: FilterRuleKind; op: string } | { kind: 'pivotSort'; field: number };
@@ -72,6 +73,7 @@ export function PivotFilterPanel(props: FilterPanelProps) {
   const [page, setPage] = useState<PageChoice | null>(null);
   const [open, setOpen] = useState<'label' | 'value' | null>(null);
   const ref = useRef<HTMLDivElement>(null);
+  useFocusReturn(ref);
   const [pos, setPos] = useState(props.at);
 
   useEffect(() => {

@@ -39,6 +39,7 @@ export function BottomSheet(props: { title: string; onClose: () => void; childre
   );
 }
 import { useT } from '../useStore';
+import { useFocusReturn } from '../focusReturn';
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
@@ -76,15 +77,11 @@ export function Modal(props: { title: string; onClose: () => void; children: Com
   const [titleId] = useState(() => `mv-dialog-${++seq}`);
   // Focus moves in as the dialog is committed, not a frame later: a key typed
   // at once (Escape, Enter) must reach the dialog, not the page behind it.
+  useFocusReturn(ref);
   useLayoutEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
     const el = ref.current!;
     const auto = el.querySelector<HTMLElement>('[data-autofocus]');
     (auto ?? focusables(el)[0] ?? el).focus();
-    return () => {
-      const now = document.activeElement;
-      if (before && before.isConnected && (now === document.body || now === null || el.contains(now))) before.focus();
-    };
   }, []);
   const onKey = (e: KeyboardEvent) => {
     if (e.key === 'Escape') {

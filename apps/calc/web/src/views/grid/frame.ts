@@ -291,6 +291,9 @@ export function useGridFrame(parts: GridParts): void {
         box.style.top = `${L.hy + (ey ?? -10000)}px`;
         box.style.setProperty('--mv-ed-w', `${geo.col.offset(m.c1 + 1) - geo.col.offset(m.c0)}px`);
         box.style.setProperty('--mv-ed-h', `${geo.row.offset(m.r1 + 1) - geo.row.offset(m.r0) + 1}px`);
+        // a long text grows the editor up to the grid's right and bottom edges, then it wraps and scrolls
+        box.style.setProperty('--mv-ed-maxw', `${Math.max(geo.col.offset(m.c1 + 1) - geo.col.offset(m.c0), L.width - (ex ?? 0))}px`);
+        box.style.setProperty('--mv-ed-maxh', `${Math.max(geo.row.offset(m.r1 + 1) - geo.row.offset(m.r0) + 1, L.height - (ey ?? 0))}px`);
       }
       // the Auto Fill Options button at the corner of the last drag fill
       const btn = fillOpts.current;

@@ -64,6 +64,8 @@ export function useGridClipboard(parts: GridParts): void {
       else void store.keys.hold(store.clip.copy(cut).then(writeSystemText));
     };
     window.addEventListener('keydown', store.keys.onKeyDown, true);
+    window.addEventListener('pointerdown', store.keys.onPointerDown, true);
+    window.addEventListener('mousedown', store.keys.onPointerDown, true);
     document.addEventListener('copy', onCopy);
     document.addEventListener('cut', onCopy);
     document.addEventListener('paste', onPaste);
@@ -72,6 +74,8 @@ export function useGridClipboard(parts: GridParts): void {
       document.removeEventListener('cut', onCopy);
       document.removeEventListener('paste', onPaste);
       window.removeEventListener('keydown', store.keys.onKeyDown, true);
+      window.removeEventListener('pointerdown', store.keys.onPointerDown, true);
+      window.removeEventListener('mousedown', store.keys.onPointerDown, true);
       store.keys.keyDefault = null;
     };
   }, [store]);
