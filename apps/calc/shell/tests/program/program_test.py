@@ -935,22 +935,28 @@ def file_rounds_leave_no_fault(h):
     h.screen("rounds-done")
 
 
-SCENARIOS = [
-    typed_values_compute_and_undo,
-    clicked_references_build_a_formula,
-    opened_workbook_edited_saved_and_reopened,
-    later_launches_open_their_files_in_the_running_program,
-    unsaved_work_survives_a_crash,
-    discarded_work_is_gone_and_no_workbook_takes_a_csv_name,
-    a_click_into_the_name_box_replaces_its_address,
-    a_context_menu_command_is_undone_at_once,
-    exported_pdf_of_a_three_page_sheet,
-    a_cancelled_pdf_export_leaves_no_file,
-    a_pdf_export_into_a_place_no_file_can_be_made_fails,
-]
-# Long scenarios: each runs on its own (--only), as a test of its own that
-# runs beside the others.
-LONG_SCENARIOS = [file_rounds_leave_no_fault]
+# The scenarios by group: each group runs as a test of its own, beside the
+# others (--group); without a group or a scenario every group but the long
+# file rounds runs.
+GROUPS = {
+    "edit": [
+        typed_values_compute_and_undo,
+        clicked_references_build_a_formula,
+        opened_workbook_edited_saved_and_reopened,
+        later_launches_open_their_files_in_the_running_program,
+        unsaved_work_survives_a_crash,
+        discarded_work_is_gone_and_no_workbook_takes_a_csv_name,
+        a_click_into_the_name_box_replaces_its_address,
+        a_context_menu_command_is_undone_at_once,
+    ],
+    "pdf": [
+        exported_pdf_of_a_three_page_sheet,
+        a_cancelled_pdf_export_leaves_no_file,
+        a_pdf_export_into_a_place_no_file_can_be_made_fails,
+    ],
+    "rounds": [file_rounds_leave_no_fault],
+}
+SCENARIOS = GROUPS["edit"] + GROUPS["pdf"]
 
 
 def main():
@@ -959,8 +965,13 @@ def main():
     p.add_argument("--artifacts", required=True)
     p.add_argument("--page-dir", required=True)
     p.add_argument("--only", help="run only the scenario of this name")
+    p.add_argument("--group", choices=sorted(GROUPS), help="run only the scenarios of this group")
     a = p.parse_args()
-    chosen = SCENARIOS if a.only is None else [s for s in SCENARIOS + LONG_SCENARIOS if s.__name__ == a.only]
+    every = [s for group in GROUPS.values() for s in group]
+    if a.only is not None:
+        chosen = [s for s in every if s.__name__ == a.only]
+    else:
+        chosen = GROUPS[a.group] if a.group else SCENARIOS
     if not chosen:
         p.error(f"no scenario named {a.only}")
     if not os.path.exists(os.path.join(a.page_dir, "index.html")):
