@@ -500,7 +500,7 @@ export class StoreCore {
       selection: A1,
       name,
       warnings,
-      cycle: null,
+      cycle: env.patch?.cycle ?? null,
       revision: env.revision,
       canUndo: env.canUndo,
       canRedo: env.canRedo,

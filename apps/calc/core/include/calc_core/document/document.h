@@ -105,8 +105,10 @@ class CalcDocument {
   Workbook workbook;
   // The file name, used for the suggested save name; none for a new document.
   std::optional<std::string> name;
-  // The cells of the circular reference reported last. Changed only by
-  // cycle_text (through a read-only document) and by the apply step.
+  // The cells of the circular reference reported last (or met by the
+  // calculation of the file it was opened from). Changed only by
+  // cycle_text (through a read-only document), by the apply step and by
+  // the open.
   mutable std::optional<std::vector<CellCoord>> last_cycle;
   // What the file this document was opened from keeps for its next save
   // (theme bytes, default font); none for a document not read from XLSX.
