@@ -702,21 +702,26 @@ export class StoreCore {
     return this.applyChecked({ type: 'setRowHeight', sheet: this.state.activeSheet, row, height });
   }
 
-  /** Fits columns to their widest non-wrapped text; null for a column without text. */
-  autofitCols(cols: number[]): Promise<boolean> {
+  /**
+   * Fits columns to their widest non-wrapped text; null for a column without text. Every row
+   * counts, loaded or not: the document names each column's few likeliest widest texts with
+   * their styles, and those are measured in their own fonts.
+   */
+  async autofitCols(cols: number[]): Promise<boolean> {
     const sheet = this.state.activeSheet;
-    const cache = this.cache(sheet);
-    const widest = new Map<number, number>(cols.map((c) => [c, 0]));
-    for (const v of cache.allCells()) {
-      if (!widest.has(v.col) || !v.display) continue;
-      const style = this.style(this.effectiveStyleId(sheet, v.row, v.col));
-      if (style.alignment?.wrapText) continue;
-      const size = ((style.font?.size ?? 1100) / 100) * (96 / 72);
-      const w = this.measure(v.display.replace(/\r?\n/g, ' '), `${size.toFixed(2)}px Calibri`);
-      widest.set(v.col, Math.max(widest.get(v.col)!, w));
+    const asked = [...new Set(cols)].sort((a, b) => a - b);
+    const widest = new Map<number, number>(asked.map((c) => [c, 0]));
+    const columns = await this.guard(() => this.api.widestTexts(sheet, asked));
+    if (columns === undefined) return false;
+    for (const { col, cells } of columns) {
+      if (!widest.has(col)) continue;
+      for (const v of cells) {
+        const w = this.measure(v.display.replace(/\r?\n/g, ' '), fontString(this.style(v.style)));
+        widest.set(col, Math.max(widest.get(col)!, w));
+      }
     }
     return this.applyAll(
-      cols.map((col) => {
+      asked.map((col) => {
         const w = widest.get(col)!;
         return { type: 'setColWidth', sheet, col, width: w > 0 ? pxToColChars(Math.ceil(w + 2 * 3 + 3)) : null };
       }),

@@ -280,6 +280,16 @@ class CalcDocument {
   // The distinct shown values of one column of the sheet's AutoFilter.
   [[nodiscard]] std::expected<std::vector<model_sheet::FilterValue>, CalcError> filter_values(SheetId sheet,
                                                                                             std::uint32_t col) const;
+  // For each column (ascending, each once; at most kWideTextColumns), the
+  // shown texts of its stored cells, spilled ones included, that are
+  // likeliest to be the widest when drawn: non-empty, not wrapped, ranked by
+  // an estimate of their drawn width, at most kWideTextsPerColumn each, so
+  // that the page measures a few texts per column whatever the rows. A
+  // column without such a text is left out.
+  static constexpr std::size_t kWideTextColumns = 16384;
+  static constexpr std::size_t kWideTextsPerColumn = 8;
+  [[nodiscard]] std::expected<std::vector<ColumnTexts>, CalcError> widest_texts(SheetId sheet,
+                                                                                std::span<const std::uint32_t> cols) const;
 
   // ---- goal seek (goal_seek.cpp) ---------------------------------------------------
   // The number that, put in the changing cell, makes the set cell's formula
