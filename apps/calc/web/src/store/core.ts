@@ -789,9 +789,12 @@ export class StoreCore {
     return { type: 'setColWidth', sheet, col, width: pxToColChars(need) };
   }
 
-  /** Fits one row to its content (double-click on its header edge). */
-  autofitRow(row: number): Promise<boolean> {
+  /** Fits one row to its content (double-click on its header edge): every used column counts, loaded or not. */
+  async autofitRow(row: number): Promise<boolean> {
     const sheet = this.state.activeSheet;
+    const last = await this.guard(() => this.api.usedRange(sheet));
+    if (last === undefined) return false;
+    if (last && row <= last[0]) await this.loadRegion(sheet, row, 0, row, last[1]);
     this.autoRows.add(`${sheet}:${row}`);
     const cmds = this.rowFitCommands(sheet, [row]);
     if (cmds.length > 0) return this.applyAll(cmds);
@@ -1119,6 +1122,15 @@ export class StoreCore {
     const C0 = Math.max(0, Math.min(c0, LAST_COL));
     const C1 = Math.max(C0, Math.min(c1, LAST_COL));
     this.lastViewport.set(sheet, { r0: R0, c0: C0, r1: R1, c1: C1 });
+    return this.loadRegion(sheet, R0, C0, R1, C1, shownOnly);
+  }
+
+  /** Loads the blocks of a region (clamped to the grid) without taking it for what is shown. */
+  private loadRegion(sheet: SheetId, r0: number, c0: number, r1: number, c1: number, shownOnly = false): Promise<void> {
+    const R0 = Math.max(0, Math.min(r0, LAST_ROW));
+    const R1 = Math.max(R0, Math.min(r1, LAST_ROW));
+    const C0 = Math.max(0, Math.min(c0, LAST_COL));
+    const C1 = Math.max(C0, Math.min(c1, LAST_COL));
     const cache = this.cache(sheet);
     const loads: Promise<void>[] = [];
     const hiddenTo = (axis: 'rows' | 'cols', first: number): number => {
