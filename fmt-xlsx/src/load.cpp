@@ -185,7 +185,7 @@ class Loader {
         return std::unexpected(std::move(s.error()));
       }
     }
-    (void)wb_.end_batch();
+    cycle_ = wb_.end_batch().cycle;
 
     // Drawings once every sheet holds its cells (their charts drop the
     // caches the cells can give again): the worksheets', then the chart
@@ -222,7 +222,7 @@ class Loader {
       auto notes = pivot::load(pkg_, *book, wb_, info->pivot_caches, refs, num_fmts_, consumed_);
       if (!notes) return std::unexpected(std::move(notes.error()));
       for (warn::Note& n : *notes) warnings_.push(std::move(n));
-      (void)wb_.recalc_all();
+      cycle_ = wb_.recalc_all().cycle;
       wb_.sync_pivot_charts();
     }
     // Pivot charts follow their tables once those exist.
@@ -265,7 +265,9 @@ class Loader {
     // Last, once nothing of the load computes the workbook again: a formula
     // that calls a function the program does not have shows the result the
     // file stored, until its formula or a precedent changes.
-    if (!held_results_.empty()) (void)wb_.engine.hold_results(std::move(held_results_));
+    if (!held_results_.empty()) {
+      if (auto held = wb_.engine.hold_results(std::move(held_results_)); held.cycle) cycle_ = std::move(held.cycle);
+    }
 
     for (const auto& [name, part] : pkg_.parts()) {
       if (consumed_.contains(name)) continue;
@@ -276,7 +278,7 @@ class Loader {
 
     auto finished = std::move(warnings_).finish();
     return Loaded{std::move(wb_), std::move(finished.warnings), std::move(finished.texts),
-                  std::move(ctx_)};
+                  std::move(ctx_), std::move(cycle_)};
   }
 
  private:
@@ -590,6 +592,8 @@ class Loader {
   // The stored results of formulas the program cannot compute, every
   // sheet's, given to the engine once the workbook is complete.
   std::vector<std::pair<engine_formula::CellCoord, engine_formula::Value>> held_results_;
+  // The circular chain the last calculation of the load met.
+  std::optional<std::vector<engine_formula::CellCoord>> cycle_;
   std::set<PartName> consumed_;
   // The slicer frames each worksheet's drawing holds, by sheet.
   slicer::SlicerFrames slicer_frames_;

@@ -59,12 +59,14 @@ struct BookInfo {
 };
 
 // A finished load: the new workbook, its warnings (first occurrences with
-// their counts, and every rendered text for the log) and the context.
+// their counts, and every rendered text for the log), the context and the
+// circular chain the load's calculation met, if it met one.
 struct Loaded {
   Workbook workbook;
   std::vector<warn::ReaderWarning> warnings;
   std::vector<std::string> texts;
   XlsxContext context;
+  std::optional<std::vector<engine_formula::CellCoord>> cycle;
 };
 
 namespace read {

@@ -54,6 +54,12 @@ struct RecoveryEntry {
   double savedAt = 0;  // milliseconds since 1970-01-01 00:00 UTC
   Revision revision = 0;
   std::string json;  // the workbook snapshot, never looked into here
+  // The file the window's document was bound to when the copy was taken,
+  // and that file's stamp then (file_stamp): filled in by the shell, never
+  // taken from the page, so that a restored copy saves back to that file
+  // while it is as it was.
+  std::optional<std::string> path;
+  std::optional<std::string> stamp;
 
   friend bool operator==(const RecoveryEntry&, const RecoveryEntry&) = default;
 };
@@ -64,7 +70,9 @@ constexpr auto json_description(codec::json::type_t<RecoveryEntry>) {
   using namespace codec::json;
   return members("RecoveryEntry", required("id", &RecoveryEntry::id), optional("name", &RecoveryEntry::name),
                  required("savedAt", &RecoveryEntry::savedAt), required("revision", &RecoveryEntry::revision),
-                 required("json", &RecoveryEntry::json));
+                 required("json", &RecoveryEntry::json),
+                 optional_trailing("path", &RecoveryEntry::path).skip_if_empty(),
+                 optional_trailing("stamp", &RecoveryEntry::stamp).skip_if_empty());
 }
 
 // The listing form of a recovery entry: the entry without its snapshot.

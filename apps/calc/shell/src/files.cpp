@@ -261,7 +261,12 @@ Reply save_file(Call& call) {
 
   std::optional<Path> target;
   if (!save_as) {
-    if (auto bound = current.doc->binding.current()) target = Path(*bound);
+    // A restored recovery copy writes over its file only while that file is
+    // as it was when the copy was taken; changed since, the dialog asks.
+    if (auto bound = current.doc->binding.current()) {
+      const std::optional<std::string> guard = current.doc->binding.guard_stamp();
+      if (!guard || windows::file_stamp(*bound) == guard) target = Path(*bound);
+    }
   }
   std::expected<std::optional<Path>, FileError> written;
   if (target) {

@@ -129,6 +129,9 @@ Reply recovery_get(Call& call) {
   auto entry = from_store((*state)->with([&](session::Session& s) { return s.recovery_get(id); }));
   if (!entry) return entry.error().reply();
   if (!*entry) return json::Value(nullptr);
+  // A copy of a document bound to a file restores into that file: the page
+  // restores what it was given next.
+  if ((*entry)->path) windows::desktop::current_doc(call).doc->binding.recovering(*(*entry)->path, (*entry)->stamp);
   return to_json(**entry);
 }
 
@@ -137,6 +140,10 @@ Reply recovery_put(Call& call) {
   if (!state) return state.error().reply();
   auto entry = Args(call.command, call.args).required<session::RecoveryEntry>("entry");
   if (!entry) return reject(entry.error());
+  // The file the copy belongs to is the window's binding, never what the
+  // page says: a restored copy later saves there.
+  entry->path = windows::desktop::current_doc(call).doc->binding.current();
+  entry->stamp = entry->path ? windows::file_stamp(*entry->path) : std::nullopt;
   // The calling window owns the copy whatever the store then does.
   if (auto docs = call.app->get<windows::Docs>()) docs->own_recovery(entry->id, call.label);
   auto put = from_store((*state)->with([&](session::Session& s) { return s.recovery_put(*entry); }));

@@ -379,5 +379,47 @@ TEST(RecoveryCommands, OwnershipByWindowAndStoreRefusals) {
   EXPECT_EQ(bridge.call("recovery_list"), R"({"ok":[)" + info_y + "]}");
 }
 
+// A recovery copy taken while the window was bound to a file, restored in a
+// later start, is saved by a plain Save into that file without a dialog,
+// as long as the file is as it was when the copy was taken; a file changed
+// since makes Save ask for a name and stays as it is. The file the copy
+// belongs to is the window's, never a path the page put into the entry.
+TEST(RecoveryCommands, ARestoredCopySavesIntoItsFileUnlessTheFileChanged) {
+  const std::string snapshot = R"({"sheets":[{"name":"Sheet1","cells":[]}],"styles":[{}]})";
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed on disk" : "unchanged");
+    Folders f;
+    const auto book = f.files / "Book1.xlsx";
+    const auto elsewhere = f.files / "Elsewhere.xlsx";
+    {
+      Bridge bridge(f.options());
+      bridge.answer_dialogs("[" + jq(book.string()) + "]");
+      ASSERT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64("saved"), false)), saved(book));
+      const std::string entry = R"({"entry":{"id":"r1","name":"Book1.xlsx","savedAt":5,"revision":2,"json":)" +
+                                jq(snapshot) + R"(,"path":)" + jq(elsewhere.string()) + "}}";
+      ASSERT_EQ(bridge.call("recovery_put", entry), R"({"ok":null})");
+    }
+    if (changed) write_file(book, "written by another program");
+    Bridge later(f.options());
+    const std::string got = later.call("recovery_get", R"({"id":"r1"})");
+    ASSERT_NE(got.find(R"("path":)" + jq(book.string())), std::string::npos) << got;
+    const std::string restore = R"({"type":"restoreRecovery","json":)" + jq(snapshot) + R"(,"name":"Book1.xlsx"})";
+    ASSERT_TRUE(later.call("dispatch", R"({"request":)" + jq(restore) + "}").starts_with(R"({"ok":)"));
+    const std::size_t dialogs = later.others.size();
+    const std::string reply = later.call("save_file", save_args("Book1.xlsx", b64("restored"), false));
+    if (!changed) {
+      EXPECT_EQ(reply, saved(book));
+      EXPECT_EQ(later.others.size(), dialogs);
+      EXPECT_EQ(read_file(book), "restored");
+    } else {
+      EXPECT_EQ(reply, R"({"ok":null})");
+      ASSERT_EQ(later.others.size(), dialogs + 1);
+      EXPECT_NE(later.others.back().find(R"("kind":"save")"), std::string::npos);
+      EXPECT_EQ(read_file(book), "written by another program");
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+  }
+}
+
 }  // namespace
 }  // namespace calc_shell

@@ -53,6 +53,12 @@ Outcome table_filter_values(const CalcDocument& doc, const request::TableFilterV
   return reply::FilterValues{std::move(*values)};
 }
 
+Outcome widest_texts(const CalcDocument& doc, const request::WidestTexts& r) {
+  auto columns = doc.widest_texts(r.sheet, r.cols);
+  if (!columns) return fail(columns.error());
+  return reply::WidestTexts{std::move(*columns)};
+}
+
 // The range is checked first; the line itself is not compared with it.
 Outcome line_colors(const CalcDocument& doc, const request::LineColors& r) {
   auto range = doc.range(r.sheet, r.r0, r.c0, r.r1, r.c1);

@@ -17,6 +17,7 @@ using Outcome = std::expected<Response, DispatchError>;
 [[nodiscard]] Outcome filter_values(const CalcDocument& doc, const request::FilterValues& r);
 [[nodiscard]] Outcome table_filter_values(const CalcDocument& doc,
                                           const request::TableFilterValues& r);
+[[nodiscard]] Outcome widest_texts(const CalcDocument& doc, const request::WidestTexts& r);
 [[nodiscard]] Outcome line_colors(const CalcDocument& doc, const request::LineColors& r);
 [[nodiscard]] Outcome fill_preview(const CalcDocument& doc, const request::FillPreview& r);
 [[nodiscard]] Outcome cell_annotations(const CalcDocument& doc, const request::CellAnnotations& r);

@@ -63,8 +63,13 @@ Outcome open_xlsx(CalcHost& host, request::OpenXlsx&& r) {
   std::vector<std::uint8_t>().swap(*bytes);
   if (!opened) return fail(opened.error());
   host.replace(std::move(opened->document));
+  auto envelope = std::make_unique<Envelope>(host.current());
+  // The opened file's circular reference is said at once, as a typed one is.
+  const CalcDocument& doc = host.document();
+  const auto cycle = doc.last_cycle;
+  envelope->patch.cycle = doc.cycle_text(cycle);
   return reply::Opened{info_with_revision(host), reader_warnings(std::move(opened->warnings)),
-                       std::make_unique<Envelope>(host.current())};
+                       std::move(envelope)};
 }
 // What an earlier step stored stays when a later one fails: the active
 // sheet when the scroll or the write fails, the scroll when the write does.

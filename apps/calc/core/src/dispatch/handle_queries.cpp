@@ -25,6 +25,7 @@ struct Handler {
   Outcome operator()(request::FilterValues&& r) { return cell_queries::filter_values(doc(), r); }
   Outcome operator()(request::TableFilterValues&& r) { return cell_queries::table_filter_values(doc(), r); }
   Outcome operator()(request::LineColors&& r) { return cell_queries::line_colors(doc(), r); }
+  Outcome operator()(request::WidestTexts&& r) { return cell_queries::widest_texts(doc(), r); }
   Outcome operator()(request::FillPreview&& r) { return cell_queries::fill_preview(doc(), r); }
   Outcome operator()(request::CellAnnotations&& r) { return cell_queries::cell_annotations(doc(), r); }
   Outcome operator()(request::AllComments&& r) { return cell_queries::all_comments(doc(), r); }

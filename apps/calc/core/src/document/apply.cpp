@@ -521,7 +521,18 @@ struct Road {
   }
 
   void sheets_stage() {
-    if (sheets_due) out.patch.sheets = doc.sheet_infos();
+    if (sheets_due || (!out.patch.sheets && rows_of_filtering_sheet())) out.patch.sheets = doc.sheet_infos();
+  }
+  // Rows changed on a sheet whose AutoFilter filters (a filtered row shown
+  // or hidden by hand, a sort, an outline): its count of the rows the
+  // filters hide goes with the sheet list.
+  bool rows_of_filtering_sheet() const {
+    for (const SheetRows& rows : out.patch.rows) {
+      if (rows.rows.empty() || !doc.sheet(rows.sheet)) continue;
+      const auto& filter = doc.workbook.sheet_data(rows.sheet).auto_filter;
+      if (filter && !filter->columns.empty()) return true;
+    }
+    return false;
   }
 
   // Header synchronisation: its kept inverse goes in front of the handler's.

@@ -17,6 +17,7 @@
 #include "document/sheet_views.h"
 #include "engine_formula/eval/step_text.h"
 #include "model_sheet/snapshot/snapshot.h"
+#include "model_sheet/workbook/error.h"
 
 namespace calc_core {
 namespace {
@@ -191,6 +192,26 @@ bool write_short_view(json::Writer& w, std::uint32_t row, std::uint32_t col, con
   return in.plain() && write_view_with(w, row, col, in, display, kind, style, narrow);
 }
 
+// A number constant's editor text as it would be typed: its shortest
+// round-trip digits (`shortest`) when they are at most 15 significant ones,
+// else the number rounded to 15, the most a typed number keeps, so that a
+// sum's noise (15803.869999999997) is not shown as input. The stored
+// number is untouched: undo and snapshots keep their exact round trip.
+std::string typed_number(double x, std::string shortest) {
+  std::size_t digits = 0, zeros = 0;
+  bool leading = true;
+  for (const char ch : shortest) {
+    if (ch < '0' || ch > '9') continue;
+    if (leading && ch == '0') continue;
+    leading = false;
+    // Trailing zeros of a whole number are not significant.
+    if (ch == '0') ++zeros;
+    else digits += zeros + 1, zeros = 0;
+  }
+  if (digits <= 15) return shortest;
+  return model_sheet::errors::dimension_text(engine_formula::value::round_15(x));
+}
+
 // What General shows of a number, into `text`: a whole number below 1e10
 // (a chain's, a count's), which General shows as its digits (zero of
 // either sign as "0", numfmt::general_shows), has them written in the
@@ -321,6 +342,7 @@ void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
       formatted.general = true;
     } else {
       formatted = model_sheet::numfmt::format_cell(*value, code);
+      edit = typed_number(*constant_number, std::move(*edit));
     }
   } else {
     formatted = model_sheet::numfmt::format_cell(*value, code);
@@ -334,7 +356,9 @@ void SheetViews::view_into(CellView& view, std::uint32_t row, std::uint32_t col,
   }
   view.display = std::move(formatted.text);
 
-  view.input = edit ? std::move(*edit) : model_sheet::snapshot::content_to_input(*content);
+  if (edit) view.input = std::move(*edit);
+  else if (constant_number) view.input = typed_number(*constant_number, model_sheet::snapshot::content_to_input(*content));
+  else view.input = model_sheet::snapshot::content_to_input(*content);
 
   if (formatted.color) view.color = fmt::format("#{:06X}", *formatted.color & 0xFFFFFFu);
   view.kind = kind_of(*value);

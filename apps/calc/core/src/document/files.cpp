@@ -34,6 +34,9 @@ std::expected<OpenedXlsx, CalcError> CalcDocument::read_xlsx(std::string_view by
                  std::move(loaded->warnings)};
   out.document.xlsx = std::move(loaded->context);
   out.document.name = std::string(name);
+  // A cycle the file's formulas make is the document's to report, as one
+  // an edit makes.
+  out.document.last_cycle = std::move(loaded->cycle);
   return out;
 }
 

@@ -283,4 +283,61 @@ std::expected<std::vector<model_sheet::FilterValue>, CalcError> CalcDocument::fi
   return std::move(*values);
 }
 
+std::expected<std::vector<ColumnTexts>, CalcError> CalcDocument::widest_texts(
+    SheetId sheet, std::span<const std::uint32_t> cols) const {
+  auto live = this->sheet(sheet);
+  if (!live) return std::unexpected(live.error());
+  if (cols.size() > kWideTextColumns || !std::ranges::is_sorted(cols) ||
+      std::ranges::adjacent_find(cols) != cols.end() ||
+      (!cols.empty() && cols.back() > engine_formula::LAST_COL))
+    return std::unexpected(CalcError::invalid_range());
+  const engine_formula::Sheet* cells = workbook.engine.sheet(*live);
+  if (!cells || cols.empty()) return std::vector<ColumnTexts>{};
+  // The candidates of each asked column, kept as a heap whose top is the
+  // narrowest, so that each stored cell costs one comparison once a column
+  // has its fill.
+  struct Candidate {
+    double units;
+    std::uint32_t row;
+    std::string display;
+    StyleId style;
+  };
+  const auto wider = [](const Candidate& a, const Candidate& b) {
+    return a.units != b.units ? a.units > b.units : a.row < b.row;
+  };
+  std::vector<std::vector<Candidate>> kept(cols.size());
+  SheetViews views(workbook, *live);
+  const model_sheet::SheetData& data = workbook.sheet_data(*live);
+  const engine_formula::engine::Rect span{0, cols.front(), engine_formula::LAST_ROW, cols.back()};
+  cells->for_each_stored_in(span, [&](std::uint64_t key, const engine_formula::CellContent&) {
+    const std::uint32_t row = engine_formula::engine::key_row(key), col = engine_formula::engine::key_col(key);
+    const auto at = std::ranges::lower_bound(cols, col);
+    if (at == cols.end() || *at != col) return;
+    const model_sheet::CellStyle& style = workbook.styles.get(data.effective_style(row, col));
+    if (style.alignment.wrap_text.value_or(false)) return;
+    CellView view = views.view(row, col);
+    if (view.display.empty()) return;
+    const double size = style.font.size ? style.font.size->hundredths / 100.0 : 11.0;
+    Candidate c{model_sheet::numfmt::text_units(view.display) * size, row, std::move(view.display), view.style};
+    std::vector<Candidate>& heap = kept[static_cast<std::size_t>(at - cols.begin())];
+    if (heap.size() < kWideTextsPerColumn) {
+      heap.push_back(std::move(c));
+      std::ranges::push_heap(heap, wider);
+    } else if (wider(c, heap.front())) {
+      std::ranges::pop_heap(heap, wider);
+      heap.back() = std::move(c);
+      std::ranges::push_heap(heap, wider);
+    }
+  });
+  std::vector<ColumnTexts> out;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (kept[i].empty()) continue;
+    std::ranges::sort_heap(kept[i], wider);
+    ColumnTexts column{cols[i], {}};
+    for (Candidate& c : kept[i]) column.cells.push_back(WideText{c.row, std::move(c.display), c.style});
+    out.push_back(std::move(column));
+  }
+  return out;
+}
+
 }  // namespace calc_core

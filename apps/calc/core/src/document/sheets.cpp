@@ -22,6 +22,17 @@ SheetInfo sheet_info(const Workbook& wb, SheetId id, std::string name) {
   info.very_hidden = wb.is_sheet_very_hidden(id);
   info.view = wb.sheet_view(id);
   info.auto_filter = data.auto_filter;
+  if (data.auto_filter && !data.auto_filter->columns.empty()) {
+    if (const engine_formula::Sheet* cells = wb.engine.sheet(id)) {
+      // The hidden-row records are sparse and ordered: only the range's are read.
+      const auto& hidden = cells->hidden_rows();
+      std::uint32_t n = 0;
+      for (auto it = hidden.upper_bound(data.auto_filter->r0);
+           it != hidden.end() && it->first <= data.auto_filter->r1; ++it)
+        if (it->second == engine_formula::RowHidden::Filtered) ++n;
+      info.filtered_rows = n;
+    }
+  }
   info.sort_state = data.sort_state;
   info.tables = data.tables;
   info.outline = wb.outline_props(id);

@@ -63,6 +63,7 @@ inline const std::map<std::string_view, std::string_view>& samples() {
        R"({"type":"goToSpecial","sheet":0,"range":{"r0":0,"c0":0,"r1":0,"c1":0},"row":0,"col":0,"kind":"blanks"})"},
       {"fillPreview",
        R"({"type":"fillPreview","sheet":0,"src":{"r0":0,"c0":0,"r1":0,"c1":0},"dst":{"r0":0,"c0":0,"r1":1,"c1":0},"mode":"auto"})"},
+      {"widestTexts", R"({"type":"widestTexts","sheet":0,"cols":[0,1]})"},
   };
   return m;
 }

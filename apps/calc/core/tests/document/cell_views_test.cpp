@@ -79,6 +79,40 @@ TEST(CellView, ValuesFormatsAndMarkers) {
   EXPECT_EQ(v.display, "7");
 }
 
+// A number constant's editor text is the number as it would be typed: at
+// most 15 significant digits, whatever its format; the display and the
+// stored number are the format's and the typed one's.
+TEST(CellView, NumbersEditAsTyped) {
+  struct Case {
+    const char* typed;
+    const char* code;  // nullptr: General
+    const char* edit;
+    const char* display;
+  };
+  const Case cases[] = {
+      {"15803.869999999997", nullptr, "15803.87", "15803.87"},
+      {"15803.869999999997", "0.00", "15803.87", "15803.87"},
+      {"0.30000000000000004", nullptr, "0.3", "0.3"},
+      {"-1.0000000000000002", nullptr, "-1", "-1"},
+      {"123456789012345678", nullptr, "123456789012346000", "1.23457E+17"},
+      {"123456789012345", nullptr, "123456789012345", "1.23457E+14"},
+      {"100000000000000000000", nullptr, "100000000000000000000", "1E+20"},
+      {"0.000123456789012345", nullptr, "0.000123456789012345", "0.000123457"},
+      {"0.1", nullptr, "0.1", "0.1"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    CalcDocument doc;
+    input(doc, at(0, 0, 0), k.typed);
+    if (k.code) style_code(doc, at(0, 0, 0), k.code);
+    const CellView v = doc.cell_view(at(0, 0, 0));
+    EXPECT_EQ(v.input, k.edit);
+    EXPECT_EQ(v.display, k.display);
+    // The stored number keeps every digit it was given.
+    EXPECT_EQ(*doc.workbook.value(at(0, 0, 0)).if_number(), std::stod(k.typed));
+  }
+}
+
 TEST(CellView, NarrowNumbersAndSpills) {
   CalcDocument doc;
   input(doc, at(0, 0, 0), "123456789012.25");

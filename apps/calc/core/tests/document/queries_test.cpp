@@ -1,6 +1,6 @@
 // The document's queries: the order and options of finding cells, the used
-// range, the scroll position stored before a save, the workbook-level state
-// and the region snapshot with its exact JSON.
+// range, the scroll position stored before a save, the workbook-level state,
+// the region snapshot with its exact JSON and the widest texts of columns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -240,6 +240,63 @@ TEST(FilterValues, NoAutoFilterUntilFiltersApply) {
   auto unknown = doc.filter_values(SheetId{2}, 0);
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().to_string(), "unknown sheet 2");
+}
+
+// The texts a column's AutoFit measures come from every stored row, far ones
+// and spilled ones included, shown as the grid shows them; a wrapped or
+// empty cell gives none, and a larger font ranks its text wider.
+TEST(WidestTexts, EveryRowOfTheAskedColumns) {
+  CalcDocument doc;
+  const std::string long_text(53, 'x');
+  input(doc, at(0, 0, 0), "Header");
+  for (std::uint32_t r = 1; r < 20; ++r) input(doc, at(0, r, 0), "short " + std::to_string(r));
+  input(doc, at(0, 3999, 0), long_text);
+  // Wrapped: left out however long.
+  input(doc, at(0, 50, 0), std::string(80, 'w'));
+  model_sheet::CellStyle wrapped;
+  wrapped.alignment.wrap_text = true;
+  ASSERT_TRUE(doc.workbook.set_style(at(0, 50, 0), doc.workbook.intern_style(wrapped)));
+  // Shown through its format, in a larger font: ranked above longer texts.
+  input(doc, at(0, 60, 0), "45000");
+  model_sheet::CellStyle dated;
+  dated.number_format = "yyyy-mm-dd";
+  dated.font.size = core_model::FontSize{4000};
+  ASSERT_TRUE(doc.workbook.set_style(at(0, 60, 0), doc.workbook.intern_style(dated)));
+  // Column C holds only a spill's cells beside its anchor in B.
+  input(doc, at(0, 0, 1), "=SEQUENCE(3,2,100000000)");
+
+  struct Case {
+    std::vector<std::uint32_t> cols;
+    std::string want;  // "col: row=display ..." per column, " | " between; equal widths by row
+  };
+  const Case cases[] = {
+      {{0}, "0: 3999=" + long_text + " 60=2023-03-15 10=short 10 11=short 11 12=short 12 13=short 13 14=short 14 15=short 15"},
+      {{2}, "2: 0=100000001 1=100000003 2=100000005"},
+      {{2, 3, 4}, "2: 0=100000001 1=100000003 2=100000005"},
+      {{}, ""},
+  };
+  for (const Case& k : cases) {
+    auto got = doc.widest_texts(SheetId{0}, k.cols);
+    ASSERT_TRUE(got) << got.error().to_string();
+    std::string text;
+    for (const ColumnTexts& c : *got) {
+      if (!text.empty()) text += " | ";
+      text += std::to_string(c.col) + ":";
+      for (const WideText& w : c.cells) text += " " + std::to_string(w.row) + "=" + w.display;
+    }
+    EXPECT_EQ(text, k.want);
+  }
+  // The style of each text is the cell's own.
+  auto dates = doc.widest_texts(SheetId{0}, std::vector<std::uint32_t>{0});
+  ASSERT_TRUE(dates);
+  EXPECT_EQ(dates->front().cells[1].style, doc.workbook.sheet_data(SheetId{0}).effective_style(60, 0));
+
+  // Columns out of order, twice or past the grid, or an unknown sheet: refused.
+  for (const std::vector<std::uint32_t>& bad : {std::vector<std::uint32_t>{2, 1}, std::vector<std::uint32_t>{1, 1},
+                                                std::vector<std::uint32_t>{engine_formula::LAST_COL + 1}}) {
+    EXPECT_FALSE(doc.widest_texts(SheetId{0}, bad));
+  }
+  EXPECT_FALSE(doc.widest_texts(SheetId{7}, std::vector<std::uint32_t>{0}));
 }
 
 }  // namespace

@@ -585,6 +585,35 @@ TEST(Filter, OperationsGiveTheirInverseAndRowPatch) {
   EXPECT_TRUE(filter->columns.empty());
 }
 
+// The sheet info counts the AutoFilter's rows its filters hide, over the
+// whole range, and every command that changes rows of a filtering sheet
+// sends it again: a filtered row shown by hand leaves the count.
+TEST(Filter, SheetInfoCountsTheRowsTheFiltersHide) {
+  struct Step {
+    const char* command;
+    std::uint32_t filtered;
+  };
+  const Step steps[] = {
+      {R"({"type":"setFilterColumn","sheet":0,"col":1,"filter":{"kind":"custom","criteria":[{"op":"gt","value":"2"}],"and":true}})", 2},
+      {R"({"type":"setFilterColumn","sheet":0,"col":0,"filter":{"kind":"values","values":["dan","bob"]}})", 4},
+      {R"({"type":"setRowHidden","sheet":0,"row":3,"hidden":false})", 3},
+      // Hidden by hand, not by the filters.
+      {R"({"type":"setRowHidden","sheet":0,"row":1,"hidden":true})", 3},
+      {R"({"type":"clearFilters","sheet":0})", 0},
+  };
+  CalcDocument doc = filtered_people();
+  for (const Step& s : steps) {
+    auto done = doc.apply(command(s.command));
+    ASSERT_TRUE(done) << s.command << ": " << done.error().to_string();
+    ASSERT_TRUE(done->patch.sheets) << s.command;
+    EXPECT_EQ(done->patch.sheets->front().filtered_rows, s.filtered) << s.command;
+  }
+  // Without a filtered column rows change without the sheet list.
+  auto plain = doc.apply(command(R"({"type":"setRowHidden","sheet":0,"row":2,"hidden":true})"));
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->patch.sheets);
+}
+
 TEST(Filter, ReapplyFollowsEditedValuesAndRecalculates) {
   CalcDocument doc = filtered_people();
   testing::input(doc, at(0, 8, 1), "=SUBTOTAL(109,B2:B6)");

@@ -1,6 +1,10 @@
 // The file binding of a document window and what document requests do to it.
 #include "calc_shell/windows/doc.h"
 
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
 #include "codec/json.h"
 
 namespace calc_shell::windows {
@@ -49,10 +53,22 @@ void DocPath::opening(std::string path) {
   opening_path_ = std::move(path);
 }
 
+void DocPath::recovering(std::string path, std::optional<std::string> stamp) {
+  std::lock_guard lock(mutex_);
+  recovering_path_ = std::move(path);
+  recovering_stamp_ = std::move(stamp);
+}
+
 void DocPath::set(std::string path) {
   std::lock_guard lock(mutex_);
   current_path_ = std::move(path);
   opening_path_.reset();
+  guard_stamp_.reset();
+}
+
+std::optional<std::string> DocPath::guard_stamp() const {
+  std::lock_guard lock(mutex_);
+  return guard_stamp_;
 }
 
 std::optional<std::string> DocPath::current() const {
@@ -80,18 +96,41 @@ void DocPath::observe(std::string_view request, std::string_view reply) {
   const std::optional<std::string> type = request_type(request);
   if (!type) return;
   std::lock_guard lock(mutex_);
+  // A recovery copy is restored into the file it was taken from, held to
+  // that file's stamp; any other replacement forgets both.
+  std::optional<std::string> recovered_path = std::exchange(recovering_path_, std::nullopt);
+  std::optional<std::string> recovered_stamp = std::exchange(recovering_stamp_, std::nullopt);
   if (*type == "openXlsx") {
     current_path_ = std::exchange(opening_path_, std::nullopt);
+    guard_stamp_.reset();
     loaded_ = true;
-  } else if (*type == "openText" || *type == "restoreRecovery" || *type == "loadSnapshotJson") {
+  } else if (*type == "restoreRecovery") {
+    current_path_ = std::move(recovered_path);
+    guard_stamp_ = current_path_ ? std::move(recovered_stamp) : std::nullopt;
+    opening_path_.reset();
+    loaded_ = true;
+  } else if (*type == "openText" || *type == "loadSnapshotJson") {
     current_path_.reset();
     opening_path_.reset();
+    guard_stamp_.reset();
     loaded_ = true;
   } else if (*type == "newDocument") {
     current_path_.reset();
     opening_path_.reset();
+    guard_stamp_.reset();
     loaded_ = false;
+  } else {
+    // Another request leaves a copy being restored as it was.
+    recovering_path_ = std::move(recovered_path);
+    recovering_stamp_ = std::move(recovered_stamp);
   }
+}
+
+std::optional<std::string> file_stamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const long long ns = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+  return fmt::format("{}:{}", ns, static_cast<long long>(st.st_size));
 }
 
 }  // namespace calc_shell::windows

@@ -15,6 +15,7 @@ import {
   emptyStore,
   joinPath,
   nameOf,
+  namesOtherType,
   needsSecret,
   newConnectionId,
   normalizeError,
@@ -502,19 +503,29 @@ export class ConnectorManager {
     }
   }
 
-  /** Undefined when the save is not remote; else {name} when written, false when nothing was saved. */
-  async trySave(_name: string, bytesBase64: string, opts: { saveAs?: boolean }): Promise<{ name: string } | false | null> {
+  /**
+   * Undefined when the save is not remote; else {name} when written, false when nothing was saved.
+   * `format` is what the bytes are: a name of another type is refused before anything is written,
+   * as the desktop's dialog refuses it, and CSV text leaves the workbook's remote place as it was.
+   */
+  async trySave(_name: string, bytesBase64: string, opts: { saveAs?: boolean; format?: 'xlsx' | 'csv' }): Promise<{ name: string } | false | null> {
+    const format = opts.format ?? 'xlsx';
     const pending = this.pendingSave;
     if (pending) {
       this.pendingSave = null;
-      return this.writeRemote(pending.connectionId, pending.path, bytesBase64, null, false);
+      const name = nameOf(pending.path);
+      if (namesOtherType(name, format)) {
+        this.notify('error', this.t(format === 'csv' ? 'dialog.saveCsv.wrongType' : 'dialog.saveAs.wrongType', { name }));
+        return false;
+      }
+      return this.writeRemote(pending.connectionId, pending.path, bytesBase64, null, false, format === 'xlsx');
     }
     const loc = this.state.location;
-    if (loc && !opts.saveAs) return this.writeRemote(loc.connectionId, loc.path, bytesBase64, loc.etag, true);
+    if (loc && !opts.saveAs && format === 'xlsx') return this.writeRemote(loc.connectionId, loc.path, bytesBase64, loc.etag, true);
     return null;
   }
 
-  private async writeRemote(id: string, path: string, bytesBase64: string, etag: string | null, conditional: boolean): Promise<{ name: string } | false> {
+  private async writeRemote(id: string, path: string, bytesBase64: string, etag: string | null, conditional: boolean, bind = true): Promise<{ name: string } | false> {
     const name = nameOf(path);
     const c = this.connection(id);
     if (!c) {
@@ -526,7 +537,7 @@ export class ConnectorManager {
       this.run(id, (p) => this.waitFor(this.t('conn.busy.save', { name: nameOf(to), connection: c.name }), p.write(to, bytesBase64, { ifMatch, ifNoneMatch })));
     try {
       const tag = await write(conditional ? etag : null);
-      this.bind({ connectionId: id, path, etag: tag });
+      if (bind) this.bind({ connectionId: id, path, etag: tag });
       void this.rememberRecent({ connectionId: id, path }, name);
       return { name };
     } catch (e) {

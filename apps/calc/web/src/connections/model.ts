@@ -254,6 +254,19 @@ export function accepted(name: string, exts: string[]): boolean {
   return e !== '' && exts.includes(e);
 }
 
+// The extensions that name a type of file, as the desktop's own save dialog
+// knows them: a name that says another type than what is written is refused.
+const WORKBOOK_EXTS = ['.xlsx', '.xlsm', '.xlsb', '.xls', '.xltx', '.xltm', '.ods', '.fods', '.numbers'];
+const TEXT_EXTS = ['.csv', '.tsv', '.txt', '.prn'];
+const OTHER_EXTS = ['.pdf', '.html', '.htm', '.xml', '.json', '.zip'];
+
+/** Whether a file name's extension says another type than `format`'s (a workbook is .xlsx; CSV text any text type). */
+export function namesOtherType(name: string, format: 'xlsx' | 'csv'): boolean {
+  const e = extensionOf(name);
+  if (format === 'xlsx') return e !== '.xlsx' && (WORKBOOK_EXTS.includes(e) || TEXT_EXTS.includes(e) || OTHER_EXTS.includes(e));
+  return WORKBOOK_EXTS.includes(e) || OTHER_EXTS.includes(e);
+}
+
 // ---- server addresses ----
 
 /** The base URL as stored: checked, trailing slashes removed. */

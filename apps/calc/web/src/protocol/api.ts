@@ -1,7 +1,7 @@
 // The client of the document protocol: one method per request kind, each one
 // `dispatch` call whose reply shape is checked before anything uses it.
 
-import type { CalcCommand, Envelope, Rect, RegionSnapshot, SheetAnnotations, SheetId, SheetThreads, ViewScroll, WorkbookInfo } from './types';
+import type { CalcCommand, ColumnTexts, Envelope, Rect, RegionSnapshot, SheetAnnotations, SheetId, SheetThreads, ViewScroll, WorkbookInfo } from './types';
 
 export class CalcApiError extends Error {
   constructor(
@@ -32,6 +32,7 @@ export const REPLY_SHAPES: Record<string, Record<string, Kind>> = {
   found: { cells: 'array' },
   formatted: { text: 'string' },
   filterValues: { values: 'array' },
+  widestTexts: { columns: 'array' },
   validation: { result: 'object' },
   listValues: { values: 'array' },
   invalidCells: { cells: 'array' },
@@ -249,6 +250,10 @@ export class CalcApi {
   async usedRange(sheet: SheetId): Promise<[number, number] | null> {
     const ok = await this.call(req('usedRange', { sheet }), 'usedRange');
     return Array.isArray(ok.last) ? (ok.last as [number, number]) : null;
+  }
+  /** Per asked column (ascending, each once), the shown texts of its cells likeliest to be its widest, with their styles. */
+  widestTexts(sheet: SheetId, cols: number[]): Promise<ColumnTexts[]> {
+    return this.member<ColumnTexts[]>(req('widestTexts', { sheet, cols }), 'widestTexts', 'columns');
   }
   filterValues(sheet: SheetId, col: number): Promise<unknown[]> {
     return this.member(req('filterValues', { sheet, col }), 'filterValues', 'values');

@@ -72,7 +72,7 @@ export interface Paper {
 
 /** The remote-connection hooks the shell backend consults before a local save. */
 export interface ConnectionHooks {
-  trySave(name: string, bytesBase64: string, opts: { saveAs?: boolean }): Promise<{ name: string; path?: string } | false | null>;
+  trySave(name: string, bytesBase64: string, opts: { saveAs?: boolean; format?: 'xlsx' | 'csv' }): Promise<{ name: string; path?: string } | false | null>;
   localSaved(): void;
   decorateTitle(text: string): string;
   subscribe(fn: () => void): () => void;
@@ -227,9 +227,10 @@ export class ShellBackend {
 
   async saveFile(name: string, bytesBase64: string, opts: { saveAs?: unknown; format?: 'xlsx' | 'csv' } = {}): Promise<{ name: string; path?: string } | false> {
     const saveAs = opts.saveAs === true;
-    const remote = await this.connectors.trySave(name, bytesBase64, { saveAs });
-    if (remote) return remote;
     const csv = opts.format === 'csv';
+    const remote = await this.connectors.trySave(name, bytesBase64, { saveAs, format: csv ? 'csv' : 'xlsx' });
+    // A remote save that wrote nothing (refused, failed or cancelled) ends here: no local dialog follows.
+    if (remote !== null) return remote;
     const { dialog } = this.dialogText(csv ? 'backstage.saveCsv' : 'dialog.saveAs.title');
     const r = (await this.invoke('save_file', {
       suggestedName: name,

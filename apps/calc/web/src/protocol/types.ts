@@ -11,6 +11,12 @@ export interface Rect {
   c1: number;
 }
 
+/** The texts of one column that AutoFit measures: each cell's shown text and its style id. */
+export interface ColumnTexts {
+  col: number;
+  cells: { row: number; display: string; style: number }[];
+}
+
 export interface CellView {
   row: number;
   col: number;
@@ -73,6 +79,8 @@ export interface SheetInfo {
   view?: SheetView;
   protection?: { sheet?: boolean; [key: string]: unknown };
   tables?: TableInfo[];
+  /** How many of the AutoFilter's data rows its filters hide (absent: none). */
+  filteredRows?: number;
   [key: string]: unknown;
 }
 

@@ -19,7 +19,7 @@ import {
   type SortLevel,
   type SortStateInfo,
 } from './logic';
-import { loadHead, sheetRegion, usedPart } from '../store/region';
+import { columnKinds, loadHead, sheetRegion, usedPart } from '../store/region';
 
 export interface LineColorsReply {
   fills: (Color | null)[];
@@ -271,9 +271,16 @@ export class SortFilterOps {
     return out;
   }
 
+  async numberColumn(col: number): Promise<boolean | undefined> {
+    const af = this.autoFilter();
+    if (!af) return undefined;
+    const k = await columnKinds(this.store, this.sheet, col, af.r0 + 1, af.r1);
+    return k && k.numbers > k.texts;
+  }
+
+  /** Counted by the document over the whole range: the page holds only the rows it shows. */
   recordsFound(): { shown: number; total: number } | null {
-    const rows = this.store.cache(this.sheet).rows;
-    return recordsFound(this.autoFilter(), [...rows].map(([r, v]) => [r, v] as [number, { hidden?: boolean; filtered?: boolean }]));
+    return recordsFound(this.autoFilter(), this.store.sheetInfo()?.filteredRows ?? 0);
   }
 
   openFilterMenu = (col: number, at: { x: number; y: number }): void => {

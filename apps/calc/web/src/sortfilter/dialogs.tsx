@@ -512,7 +512,13 @@ export function FilterPanel({ d, close }: Props) {
   const sortBy = (sortOn: SortOn) => (close(), void ops.sortFilterColumnBy(col, sortOn));
   const filterBy = (f: Parameters<typeof ops.setColumnFilter>[1]) => (close(), void ops.setColumnFilter(col, f));
   const showColors = !!colors && (colors.fills.length > 1 || colors.fonts.length > 1 || colors.icons.length > 0);
-  const numbers = numberColumn(ops.filterColumnKinds(col));
+  // The loaded rows guess at once; the document's count of every row decides.
+  const [numbers, setNumbers] = useState(() => numberColumn(ops.filterColumnKinds(col)));
+  useEffect(() => {
+    let live = true;
+    void ops.numberColumn(col).then((n) => live && n !== undefined && setNumbers(n));
+    return () => void (live = false);
+  }, [col]);
   const presets = numbers ? NUMBER_PRESETS : TEXT_PRESETS;
 
   const colorGroups = (sort: boolean) => (

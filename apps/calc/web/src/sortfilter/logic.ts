@@ -305,18 +305,11 @@ export function top10Value(text: string, percent: boolean): number | null {
 
 // ---- the record count and the filter buttons -------------------------------------------------
 
-export interface RowFlags {
-  hidden?: boolean;
-  filtered?: boolean;
-}
-
-/** "{shown} of {total} records found" while some column is filtered. */
-export function recordsFound(af: AutoFilterInfo | null | undefined, rows: Iterable<[number, RowFlags]>): { shown: number; total: number } | null {
+/** "{shown} of {total} records found" while some column is filtered; `filteredRows` is the document's count of the data rows its filters hide. */
+export function recordsFound(af: AutoFilterInfo | null | undefined, filteredRows: number): { shown: number; total: number } | null {
   if (!af || !(af.columns ?? []).length) return null;
   const total = af.r1 - af.r0;
-  let out = 0;
-  for (const [r, v] of rows) if (r > af.r0 && r <= af.r1 && v.hidden && v.filtered) out++;
-  return { shown: total - out, total };
+  return { shown: total - Math.min(total, Math.max(0, filteredRows)), total };
 }
 
 /** The button's square in a header cell (drawn by the grid painter). */

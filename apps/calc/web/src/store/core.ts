@@ -500,7 +500,7 @@ export class StoreCore {
       selection: A1,
       name,
       warnings,
-      cycle: null,
+      cycle: env.patch?.cycle ?? null,
       revision: env.revision,
       canUndo: env.canUndo,
       canRedo: env.canRedo,
@@ -702,21 +702,26 @@ export class StoreCore {
     return this.applyChecked({ type: 'setRowHeight', sheet: this.state.activeSheet, row, height });
   }
 
-  /** Fits columns to their widest non-wrapped text; null for a column without text. */
-  autofitCols(cols: number[]): Promise<boolean> {
+  /**
+   * Fits columns to their widest non-wrapped text; null for a column without text. Every row
+   * counts, loaded or not: the document names each column's few likeliest widest texts with
+   * their styles, and those are measured in their own fonts.
+   */
+  async autofitCols(cols: number[]): Promise<boolean> {
     const sheet = this.state.activeSheet;
-    const cache = this.cache(sheet);
-    const widest = new Map<number, number>(cols.map((c) => [c, 0]));
-    for (const v of cache.allCells()) {
-      if (!widest.has(v.col) || !v.display) continue;
-      const style = this.style(this.effectiveStyleId(sheet, v.row, v.col));
-      if (style.alignment?.wrapText) continue;
-      const size = ((style.font?.size ?? 1100) / 100) * (96 / 72);
-      const w = this.measure(v.display.replace(/\r?\n/g, ' '), `${size.toFixed(2)}px Calibri`);
-      widest.set(v.col, Math.max(widest.get(v.col)!, w));
+    const asked = [...new Set(cols)].sort((a, b) => a - b);
+    const widest = new Map<number, number>(asked.map((c) => [c, 0]));
+    const columns = await this.guard(() => this.api.widestTexts(sheet, asked));
+    if (columns === undefined) return false;
+    for (const { col, cells } of columns) {
+      if (!widest.has(col)) continue;
+      for (const v of cells) {
+        const w = this.measure(v.display.replace(/\r?\n/g, ' '), fontString(this.style(v.style)));
+        widest.set(col, Math.max(widest.get(col)!, w));
+      }
     }
     return this.applyAll(
-      cols.map((col) => {
+      asked.map((col) => {
         const w = widest.get(col)!;
         return { type: 'setColWidth', sheet, col, width: w > 0 ? pxToColChars(Math.ceil(w + 2 * 3 + 3)) : null };
       }),
@@ -784,9 +789,12 @@ export class StoreCore {
     return { type: 'setColWidth', sheet, col, width: pxToColChars(need) };
   }
 
-  /** Fits one row to its content (double-click on its header edge). */
-  autofitRow(row: number): Promise<boolean> {
+  /** Fits one row to its content (double-click on its header edge): every used column counts, loaded or not. */
+  async autofitRow(row: number): Promise<boolean> {
     const sheet = this.state.activeSheet;
+    const last = await this.guard(() => this.api.usedRange(sheet));
+    if (last === undefined) return false;
+    if (last && row <= last[0]) await this.loadRegion(sheet, row, 0, row, last[1]);
     this.autoRows.add(`${sheet}:${row}`);
     const cmds = this.rowFitCommands(sheet, [row]);
     if (cmds.length > 0) return this.applyAll(cmds);
@@ -1114,6 +1122,15 @@ export class StoreCore {
     const C0 = Math.max(0, Math.min(c0, LAST_COL));
     const C1 = Math.max(C0, Math.min(c1, LAST_COL));
     this.lastViewport.set(sheet, { r0: R0, c0: C0, r1: R1, c1: C1 });
+    return this.loadRegion(sheet, R0, C0, R1, C1, shownOnly);
+  }
+
+  /** Loads the blocks of a region (clamped to the grid) without taking it for what is shown. */
+  private loadRegion(sheet: SheetId, r0: number, c0: number, r1: number, c1: number, shownOnly = false): Promise<void> {
+    const R0 = Math.max(0, Math.min(r0, LAST_ROW));
+    const R1 = Math.max(R0, Math.min(r1, LAST_ROW));
+    const C0 = Math.max(0, Math.min(c0, LAST_COL));
+    const C1 = Math.max(C0, Math.min(c1, LAST_COL));
     const cache = this.cache(sheet);
     const loads: Promise<void>[] = [];
     const hiddenTo = (axis: 'rows' | 'cols', first: number): number => {

@@ -75,11 +75,35 @@ export async function filledAreas(store: StoreCore, sheet: SheetId, r: Rect): Pr
 }
 
 /**
- * The nearest index from `start` going `dir` as far as `bound` along one line
- * of cells (column `at` when `column`, else row `at`) whose cell is blank (no
- * content, inside the used extent) or filled (a constant or a formula), read
- * from the document's cells a slice at a time; null when there is none,
- * undefined when the document refused.
+ * How many numbers and texts (constants and formula results) the rows r0..r1
+ * of one column hold, counted by the document over every row; undefined when
+ * it cannot say (a column of more alternating runs than it answers at once).
+ */
+export async function columnKinds(store: StoreCore, sheet: SheetId, col: number, r0: number, r1: number): Promise<{ numbers: number; texts: number } | undefined> {
+  if (r1 < r0) return { numbers: 0, texts: 0 };
+  // one cell would stand for the whole sheet: the query covers two at least
+  const q = r1 > r0 ? { r0, c0: col, r1, c1: col } : r0 > 0 ? { r0: r0 - 1, c0: col, r1, c1: col } : { r0, c0: col, r1: r0 + 1, c1: col };
+  const count = async (kind: string, types: object) => {
+    const areas = await store.api.goToSpecial(sheet, q, q.r0, q.c0, kind, { numbers: false, text: false, logicals: false, errors: false, ...types }, false);
+    let n = 0;
+    for (const a of areas) if (a.c0 <= col && a.c1 >= col) n += Math.max(0, Math.min(a.r1, r1) - Math.max(a.r0, r0) + 1);
+    return n;
+  };
+  try {
+    const [nc, nf, tc, tf] = await Promise.all([count('constants', { numbers: true }), count('formulas', { numbers: true }), count('constants', { text: true }), count('formulas', { text: true })]);
+    return { numbers: nc + nf, texts: tc + tf };
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * The nearest index from `start` going `dir` as far as `bound` (inside the
+ * used extent) along one line of cells (column `at` when `column`, else row
+ * `at`) whose cell is blank (no content) or filled (any other: a constant, a
+ * formula or a cell a formula's array spills into), read from the document's
+ * blank cells a slice at a time; null when there is none, undefined when the
+ * document refused.
  */
 async function nearest(store: StoreCore, sheet: SheetId, column: boolean, at: number, start: number, bound: number, dir: 1 | -1, want: 'blank' | 'filled'): Promise<number | null | undefined> {
   const last = column ? LAST_ROW : LAST_COL;
@@ -90,19 +114,24 @@ async function nearest(store: StoreCore, sheet: SheetId, column: boolean, at: nu
     const q0 = hi > lo || lo < last ? lo : lo - 1;
     const q1 = Math.max(hi, q0 + 1);
     const q = column ? { r0: q0, c0: at, r1: q1, c1: at } : { r0: at, c0: q0, r1: at, c1: q1 };
-    const ask = (kind: string) => store.guard(() => store.api.goToSpecial(sheet, q, q.r0, q.c0, kind, kind === 'blanks' ? undefined : FILLED_TYPES, false));
-    const answers = want === 'blank' ? [await ask('blanks')] : await Promise.all([ask('constants'), ask('formulas')]);
-    let best: number | null = null;
-    for (const areas of answers) {
-      if (areas === undefined) return undefined;
-      for (const r of areas) {
-        const a = Math.max(column ? r.r0 : r.c0, lo), b = Math.min(column ? r.r1 : r.c1, hi);
-        if (a > b) continue;
-        const i = dir > 0 ? a : b;
-        if (best === null || (dir > 0 ? i < best : i > best)) best = i;
-      }
+    const areas = await store.guard(() => store.api.goToSpecial(sheet, q, q.r0, q.c0, 'blanks', undefined, false));
+    if (areas === undefined) return undefined;
+    // The blank runs of the slice, in the walk's order.
+    const runs = areas
+      .map((r) => [Math.max(column ? r.r0 : r.c0, lo), Math.min(column ? r.r1 : r.c1, hi)])
+      .filter(([a, b]) => a <= b)
+      .sort((x, y) => (dir > 0 ? x[0] - y[0] : y[1] - x[1]));
+    if (want === 'blank') {
+      if (runs.length > 0) return dir > 0 ? runs[0][0] : runs[0][1];
+      continue;
     }
-    if (best !== null) return best;
+    // Filled: the first index of the slice that no blank run covers.
+    let i = dir > 0 ? lo : hi;
+    for (const [a, b] of runs) {
+      if (dir > 0 ? a > i : b < i) break;
+      if (dir > 0 ? b >= i : a <= i) i = dir > 0 ? b + 1 : a - 1;
+    }
+    if (dir > 0 ? i <= hi : i >= lo) return i;
   }
   return null;
 }

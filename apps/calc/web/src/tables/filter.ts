@@ -7,6 +7,7 @@ import { sortFilter, type LineColorsReply, type SortOn } from '../sortfilter/con
 import type { AutoFilterInfo, Filter, FilterEntry } from '../sortfilter/logic';
 import { tables } from './controller';
 import { firstDataRow, lastDataRow } from './logic';
+import { columnKinds } from '../store/region';
 
 export interface FilterOps {
   autoFilter(): AutoFilterInfo | null;
@@ -17,6 +18,8 @@ export interface FilterOps {
   sortFilterColumn(col: number, ascending: boolean): Promise<boolean>;
   sortFilterColumnBy(col: number, sortOn: SortOn): Promise<boolean>;
   filterColumnKinds(col: number): CellView['kind'][];
+  /** Whether the column's data rows hold more numbers than texts, by the document's count of every row; undefined when it cannot say. */
+  numberColumn(col: number): Promise<boolean | undefined>;
 }
 
 export class TableFilterOps implements FilterOps {
@@ -68,6 +71,13 @@ export class TableFilterOps implements FilterOps {
       caseSensitive: false,
     });
   };
+
+  async numberColumn(col: number): Promise<boolean | undefined> {
+    const t = this.table();
+    if (!t) return undefined;
+    const k = await columnKinds(this.store, this.store.getState().activeSheet, col, firstDataRow(t), lastDataRow(t));
+    return k && k.numbers > k.texts;
+  }
 
   filterColumnKinds(col: number): CellView['kind'][] {
     const t = this.table();

@@ -141,6 +141,12 @@ test('add a connection, browse, open a workbook, edit, save back; the server hol
   await page.waitForSelector('[data-testid=save-page]');
   await page.click('[data-testid=save-page] [data-connection]');
   await page.waitForSelector('[data-testid=save-page] [data-entry="Budget.xlsx"]', { timeout: 20000 });
+  // A name of another type is refused, as the desktop's dialog refuses it: nothing is written.
+  await page.fill('[data-testid=remote-name]', 'Budget 2.csv');
+  await page.click('[data-testid=remote-save]');
+  await until(async () => (await page.textContent('[data-testid=connector-notice]').catch(() => ''))?.includes('another type of file'), 'the CSV name refused', 20000);
+  assert.equal(readdirSync(dav.root).includes('Budget 2.csv'), false);
+  assert.ok(await page.$('[data-testid=save-page]'), 'the Save As page stays');
   await page.fill('[data-testid=remote-name]', 'Budget 2');
   await page.click('[data-testid=remote-save]');
   await until(async () => (await page.$('[data-testid=backstage]')) === null, 'saved as', 30000);

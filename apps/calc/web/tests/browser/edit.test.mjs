@@ -1,6 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifact, backendCell, cellBox, darkPixels, openWindow, until, useBrowser } from './harness.mjs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { artifact, backendCell, cellBox, clickCell, darkPixels, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -145,4 +148,36 @@ test('a long text in the cell editor stays inside the grid and the grid stays pa
   await until(async () => (await backendCell(shell, 1, 1))?.input === `x${text}yz`, 'stored whole');
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// A file saved with a circular reference says so when it opens, as a typed
+// one does; a number with more digits than typing keeps (a sum's noise)
+// shows in the formula bar and the cell editor as it would be typed.
+test('an opened file reports its circular reference; numbers edit with 15 digits at most', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-edit-'));
+  try {
+    const cells = [
+      { row: 0, col: 0, input: '15803.869999999997' },
+      { row: 1, col: 0, input: '-0.30000000000000004' },
+      { row: 0, col: 2, input: '=D1+1' },
+      { row: 0, col: 3, input: '=C1*2' },
+    ];
+    await openBook(page, shell, dir, cells, 'cycle.xlsx');
+    await until(async () => (await page.textContent('[data-testid=status-bar]'))?.includes('Circular reference: C1'), 'the cycle is reported on open');
+    for (const [ref, typed] of [['A1', '15803.87'], ['A2', '-0.3']]) {
+      await clickCell(page, ref);
+      await until(async () => (await page.inputValue('[data-testid=formula-input]')) === typed, `${ref} in the formula bar as typed`);
+      await page.keyboard.press('F2');
+      assert.equal(await page.inputValue('[data-testid=cell-editor]'), typed, `${ref} in the cell editor as typed`);
+      await page.keyboard.press('Escape');
+    }
+    assert.equal((await backendCell(shell, 0, 0)).input, '15803.87', 'the back end gives the same text');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await rm(dir, { recursive: true, force: true });
+  }
 });

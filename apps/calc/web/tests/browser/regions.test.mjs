@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ask, backendCell, clickCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
+import { ask, backendCell, cellBox, clickCell, openBook, openFile, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 const grid = '[data-testid=grid]';
@@ -291,6 +291,96 @@ test('Flash Fill refuses a list longer than it fills, leaving every cell as it w
     assert.ok((await page.textContent('[data-testid=toast]')).startsWith(`Flash Fill works on lists of up to 100000 rows; this one has ${HUGE + 1}. Nothing was filled.`));
     assert.equal(shell.requests.filter((r) => r && r.type === 'apply').length, 0, 'nothing written');
     assert.equal(await backendCell(shell, 2, 1), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+});
+
+// A 5,000-row list opened at its top, the page holding its first blocks only:
+// AutoFit fits the long text of row 4,000 and a row to a cell far right of
+// the columns shown, Ctrl+Up from below a 9,000-row
+// spill lands on its last cell, the filter menu of a column whose first
+// hundred rows are texts and the rest numbers offers number filters, and the
+// records found count every row the filter hides, in the file opened again
+// too.
+test('AutoFit, Ctrl+Arrow over a spill and the filter\'s counts read every row, not the loaded ones', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const dir = await mkdtemp(join(tmpdir(), 'molvane-reads-'));
+  try {
+    const long = 'Row 4,000 holds the widest text of the Name column!!!';
+    assert.equal(long.length, 53);
+    const cells = [{ row: 0, col: 0, input: 'Name' }, { row: 0, col: 1, input: 'Score' }];
+    for (let r = 1; r <= ROWS; r++) cells.push({ row: r, col: 0, input: r === 3999 ? long : `n${r}` }, { row: r, col: 1, input: r <= 100 ? 'n/a' : String(r) });
+    // AZ2, far right of the columns shown, in 40 pt.
+    cells.push({ row: 1, col: 51, input: 'Tall' });
+    await openBook(page, shell, dir, cells, 'reads.xlsx', [{ type: 'applyStyle', sheet: 0, r0: 1, c0: 51, r1: 1, c1: 51, patch: { font: { size: 4000 } } }]);
+    const o = await page.$eval(grid, (e) => ({ x: e.getBoundingClientRect().left, y: e.getBoundingClientRect().top }));
+    const select = async (ref) => {
+      await page.click('[data-testid=name-box]');
+      await page.keyboard.type(ref);
+      await page.keyboard.press('Enter');
+      await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === ref, `${ref} active`);
+      await page.focus('[data-calc-grid]');
+    };
+
+    // A double click on the right edge of A's header fits row 4,000's text; undone after.
+    const widthOfA = async () => (await ask(shell, { type: 'snapshot', sheet: 0, r0: 0, c0: 0, r1: 0, c1: 0 })).snapshot.cols.find((c) => c.col === 0)?.width ?? null;
+    await page.mouse.dblclick(o.x + 46 + 64, o.y + 11);
+    await until(async () => (await widthOfA()) !== null, 'column A fitted');
+    assert.ok((await widthOfA()) > 30, `A fits the 53 characters of row 4,000 (width ${await widthOfA()})`);
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    await until(async () => (await widthOfA()) === null, 'the fit undone');
+
+    // A double click on the lower edge of row 2's header fits AZ2's 40 pt text; undone after.
+    const heightOf2 = async () => (await ask(shell, { type: 'snapshot', sheet: 0, r0: 1, c0: 0, r1: 1, c1: 0 })).snapshot.rows?.find((r) => r.row === 1)?.height ?? null;
+    await page.mouse.dblclick(o.x + 20, o.y + 22 + 2 * 20);
+    await until(async () => (await heightOf2()) !== null, 'row 2 fitted');
+    assert.ok((await heightOf2()) > 30, `row 2 fits 40 pt (height ${await heightOf2()})`);
+    await page.focus('[data-calc-grid]');
+    await page.keyboard.press('Control+z');
+    await until(async () => (await heightOf2()) === null, 'the row fit undone');
+
+    // Below the spill of E1, Ctrl+Up lands on its last cell, then runs up it to E1.
+    await select('E1');
+    await page.keyboard.type('=SEQUENCE(9000)');
+    await page.keyboard.press('Enter');
+    await until(async () => (await backendCell(shell, 8999, 4))?.display === '9000', 'the spill reaches E9000', 10000);
+    await select('E9500');
+    await page.keyboard.press('Control+ArrowUp');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'E9000', 'Ctrl+Up on the spill\'s last cell', 10000);
+    await page.keyboard.press('Control+ArrowUp');
+    await until(async () => (await page.getAttribute(grid, 'data-active-cell')) === 'E1', 'Ctrl+Up along the spill to its anchor', 10000);
+
+    // The filter on A1:B5001; B's menu offers number filters, and keeping "n/a" finds 100 records.
+    await select('A1');
+    await page.keyboard.press('Control+Shift+L');
+    await until(() => applied(shell, 'setAutoFilter').length === 1, 'setAutoFilter sent');
+    const b1 = cellBox('B1');
+    await until(async () => {
+      await page.mouse.click(o.x + b1.x - 3 + 64 - 9, o.y + b1.y - 3 + 20 - 9);
+      return page.$('[data-testid=filter-panel]');
+    }, 'the filter panel of B opened');
+    await until(async () => (await page.textContent('[data-testid=filter-presets]'))?.includes('Number Filters'), 'number filters for a column of more numbers than texts');
+    await page.fill('[data-testid=filter-search]', 'n/a');
+    await page.click('[data-testid=filter-ok]');
+    await until(() => applied(shell, 'setFilterColumn').length === 1, 'setFilterColumn sent');
+    assert.deepEqual(applied(shell, 'setFilterColumn')[0].command.filter, { kind: 'values', values: ['n/a'] });
+    await until(async () => (await page.textContent('[data-testid=status-records]')) === '100 of 5,000 records found', 'records found over every row', 10000);
+    // Saved and opened again, the rows hidden before the page ever held them count too.
+    const file = join(dir, 'filtered.xlsx');
+    await writeFile(file, Buffer.from((await ask(shell, { type: 'saveXlsx' })).bytesBase64, 'base64'));
+    const again = await openWindow(env.browser.context, env.server.url);
+    await again.page.waitForSelector('[data-calc-grid]');
+    await until(() => again.shell.titles.length > 0, 'the second window loaded');
+    await openFile(again.page, again.shell, file);
+    await until(async () => (await again.page.textContent('[data-testid=status-records]').catch(() => '')) === '100 of 5,000 records found', 'records found of the opened file', 10000);
+    assert.deepEqual(again.errors, []);
+    await again.page.close();
     assert.deepEqual(errors, []);
     await page.close();
   } finally {

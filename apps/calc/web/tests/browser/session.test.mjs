@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ask, backendCell, openWindow, until, useBrowser } from './harness.mjs';
+import { ask, backendCell, openBook, openWindow, until, useBrowser } from './harness.mjs';
 import { BridgeShell } from './bridge-shell.mjs';
 
 const env = useBrowser();
@@ -61,6 +61,48 @@ test('unsaved work left by a crash is offered at the next start and restored', a
     await until(async () => (await again.invoke('recovery_list')).ok?.length === 1, 'stored under the new window');
     assert.deepEqual(three.errors, []);
     await three.page.close();
+    await again.close();
+  } finally {
+    await rm(dataDir, { recursive: true, force: true });
+  }
+});
+
+// The copy of a workbook opened from a file, restored after a crash, is
+// saved back into that file by a plain Save, with no dialog asking for a name.
+test('Save after restoring the recovery copy of an opened file writes to that file', async () => {
+  const dataDir = await mkdtemp(join(tmpdir(), 'molvane-session-'));
+  try {
+    const first = new BridgeShell(undefined, 'main', { dataDir });
+    const one = await openWindow(env.browser.context, env.server.url, { shell: first });
+    await one.page.waitForSelector('[data-calc-grid]');
+    await until(() => first.titles.length > 0, 'loaded');
+    await openBook(one.page, first, dataDir, [{ row: 0, col: 1, input: 'kept' }], 'Budget.xlsx');
+    await typeInA1(one.page, first, '42');
+    await hide(one.page);
+    await until(async () => (await first.invoke('recovery_list')).ok?.length === 1, 'a recovery copy stored');
+    first.child.kill('SIGKILL');
+    await one.page.close();
+    await first.close();
+
+    const again = new BridgeShell(undefined, 'main', { dataDir });
+    const two = await openWindow(env.browser.context, env.server.url, { shell: again });
+    await two.page.waitForSelector('[data-testid=recovery-banner]');
+    await two.page.click('[data-testid=recovery-banner] button:has-text("Restore")');
+    await until(async () => (await backendCell(again, 0, 0))?.display === '42', 'the cells are back');
+    await two.page.focus('[data-calc-grid]');
+    await two.page.keyboard.press('Control+s');
+    await until(async () => (await ask(again, { type: 'documentState' })).dirty === false, 'saved without a dialog', 10000);
+    const reader = new BridgeShell();
+    try {
+      const bytes = await readFile(join(dataDir, 'Budget.xlsx'));
+      await ask(reader, { type: 'openXlsx', bytesBase64: bytes.toString('base64'), name: 'Budget.xlsx' });
+      assert.equal((await backendCell(reader, 0, 0))?.display, '42', 'the file holds the restored edit');
+      assert.equal((await backendCell(reader, 0, 1))?.display, 'kept');
+    } finally {
+      await reader.close();
+    }
+    assert.deepEqual(two.errors, []);
+    await two.page.close();
     await again.close();
   } finally {
     await rm(dataDir, { recursive: true, force: true });

@@ -211,6 +211,30 @@ describe('ConnectorManager', () => {
     expect(state.stored).not.toContain('s3cret');
   });
 
+  // Save As to a connection writes what the session hands over under the
+  // chosen name, unless the name says another type: then nothing is
+  // written, the remote place stays and the notice says why.
+  it('Save As to a connection refuses a name of another type and writes CSV text as CSV', async () => {
+    const cases: { path: string; format: 'xlsx' | 'csv'; written: boolean; bound: boolean; refusal?: string }[] = [
+      { path: '/Data.csv', format: 'xlsx', written: false, bound: false, refusal: 'dialog.saveAs.wrongType' },
+      { path: '/Data.ODS', format: 'xlsx', written: false, bound: false, refusal: 'dialog.saveAs.wrongType' },
+      { path: '/Data.xlsx', format: 'xlsx', written: true, bound: true },
+      { path: '/Data.csv', format: 'csv', written: true, bound: false },
+      { path: '/Data.xlsx', format: 'csv', written: false, bound: false, refusal: 'dialog.saveCsv.wrongType' },
+      { path: '/Notes.txt', format: 'csv', written: true, bound: false },
+    ];
+    for (const k of cases) {
+      const { state, shell } = fakeShell();
+      const m = new ConnectorManager(shell, t, ['.xlsx', '.csv', '.txt'], () => 'x');
+      const c = await m.saveConnection(input);
+      m.attachSession({ openFile: async () => true, saveAs: async (name) => !!(await m.trySave(name, 'Qnl0ZXM=', { saveAs: true, format: k.format })) });
+      expect(await m.saveTo(c.id, k.path), k.path).toBe(k.written);
+      expect(state.files.get(k.path)?.bytes === 'Qnl0ZXM=', k.path).toBe(k.written);
+      expect(m.getState().location?.path === k.path, k.path).toBe(k.bound);
+      if (k.refusal) expect(m.getState().notice?.text, k.path).toContain(k.refusal);
+    }
+  });
+
   it('a failed remote open changes nothing and says why', async () => {
     const { shell } = fakeShell();
     const m = new ConnectorManager(shell, t, ['.xlsx'], () => 'x');

@@ -198,17 +198,10 @@ describe('Top 10 range check', () => {
 });
 
 describe('records found and buttons', () => {
-  it('counts the rows both hidden and filtered inside the range', () => {
+  it('counts the data rows less those the filters hide, only while a column is filtered', () => {
     const af = { r0: 0, c0: 0, r1: 10, c1: 2, columns: [{ col: 0, filter: { kind: 'values' as const, values: ['a'] } }] };
-    const rows: [number, { hidden?: boolean; filtered?: boolean }][] = [
-      [0, { hidden: true, filtered: true }],
-      [2, { hidden: true, filtered: true }],
-      [3, { hidden: true }],
-      [5, { hidden: true, filtered: true }],
-      [12, { hidden: true, filtered: true }],
-    ];
-    expect(recordsFound(af, rows)).toEqual({ shown: 8, total: 10 });
-    expect(recordsFound({ ...af, columns: [] }, rows)).toBeNull();
+    expect(recordsFound(af, 2)).toEqual({ shown: 8, total: 10 });
+    expect(recordsFound({ ...af, columns: [] }, 2)).toBeNull();
   });
   it('the button sits 1 px inside the corner, and none below 6 px', () => {
     expect(buttonBox(100, 20, 64, 20)).toEqual({ x: 100 + 64 - 16 - 1, y: 20 + 20 - 16 - 1, size: 16 });

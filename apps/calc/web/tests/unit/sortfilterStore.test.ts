@@ -110,9 +110,9 @@ describe('sort and filter commands from the selection', () => {
       { type: 'sortRange', sheet: 0, r0: 0, c0: 0, r1: 5, c1: 1, keys: [{ col: 1, ascending: true, sortOn: { type: 'cellColor', color: { kind: 'rgb', value: 'FF0000' } } }], hasHeader: true, caseSensitive: false },
     ]);
   });
-  it('records found counts the cached rows hidden by the filter', () => {
-    const { store, ops } = setup({ autoFilter: { r0: 0, c0: 0, r1: 5, c1: 1, columns: [{ col: 0, filter: { kind: 'values', values: ['ann'] } }] } });
-    store.applyPatch({ rows: [{ sheet: 0, rows: [{ row: 1, hidden: true, filtered: true }, { row: 3, hidden: true, filtered: true }, { row: 4, hidden: true }] }] });
+  it('records found takes the document\'s count of the rows the filter hides, not the cached rows', () => {
+    const { store, ops } = setup({ autoFilter: { r0: 0, c0: 0, r1: 5, c1: 1, columns: [{ col: 0, filter: { kind: 'values', values: ['ann'] } }] }, filteredRows: 2 });
+    store.applyPatch({ rows: [{ sheet: 0, rows: [{ row: 4, hidden: true, filtered: true }] }] });
     expect(ops.recordsFound()).toEqual({ shown: 3, total: 5 });
   });
 });

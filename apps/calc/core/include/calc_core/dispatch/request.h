@@ -34,7 +34,7 @@ namespace calc_core::dispatch {
 using engine_formula::SheetId;
 using Json = codec::json::Value;
 
-// The 50 kinds in their fixed order: the wire name and the type name. The
+// The 52 kinds in their fixed order: the wire name and the type name. The
 // enum, the name table and the variant are made from this one list.
 #define CALC_REQUEST_KINDS(X) \
   X(apply, Apply)\
@@ -87,7 +87,8 @@ using Json = codec::json::Value;
   X(sheetPictures, SheetPictures)\
   X(pictureMedia, PictureMedia)\
   X(goToSpecial, GoToSpecial)\
-  X(fillPreview, FillPreview)
+  X(fillPreview, FillPreview)\
+  X(widestTexts, WidestTexts)
 
 enum class RequestKind : std::uint8_t {
 #define CALC_REQUEST_ENUM(wire, type) type,
@@ -95,7 +96,7 @@ enum class RequestKind : std::uint8_t {
 #undef CALC_REQUEST_ENUM
 };
 
-inline constexpr std::size_t kRequestKindCount = 51;
+inline constexpr std::size_t kRequestKindCount = 52;
 
 // The wire names ("apply", "undo", ...) in kind order.
 inline constexpr std::array<std::string_view, kRequestKindCount> kRequestNames = {
@@ -240,6 +241,13 @@ struct FilterValues {
   std::uint32_t col = 0;
   static constexpr auto json =
       members("FilterValues", required("sheet", &FilterValues::sheet), required("col", &FilterValues::col));
+};
+// The columns AutoFit fits, ascending.
+struct WidestTexts {
+  SheetId sheet;
+  std::vector<std::uint32_t> cols;
+  static constexpr auto json =
+      members("WidestTexts", required("sheet", &WidestTexts::sheet), required("cols", &WidestTexts::cols));
 };
 struct ValidateInput {
   SheetId sheet;

@@ -118,6 +118,11 @@ struct FilterValues {
   std::vector<model_sheet::FilterValue> values;
   static constexpr auto json = members("FilterValues", required("values", &FilterValues::values).apart());
 };
+// "widestTexts": per column, the texts likeliest to be its widest.
+struct WidestTexts {
+  std::vector<ColumnTexts> columns;
+  static constexpr auto json = members("WidestTexts", required("columns", &WidestTexts::columns));
+};
 // The colours and icons along one line of a range.
 struct LineColors {
   model_sheet::LineColors colors;
@@ -297,7 +302,7 @@ using ResponseVariant =
                  reply::Opened, reply::Saved, reply::LineColors, reply::Decoded, reply::Preview, reply::Names,
                  reply::NameAt, reply::Trace, reply::ErrorChecks, reply::Watch, reply::Areas,
                  reply::EvaluationReply, reply::GoalSeek, reply::Validation, reply::ListValues,
-                 reply::InvalidCells, reply::SheetRules>;
+                 reply::InvalidCells, reply::SheetRules, reply::WidestTexts>;
 
 // Moved and destroyed in response.cpp alone: every unit that makes a reply
 // would otherwise instantiate these for every kind. (A reply is never
@@ -331,7 +336,7 @@ struct Response : ResponseVariant {
       codec::json::alt<reply::Areas>("areas"), codec::json::alt<reply::EvaluationReply>("evaluation"),
       codec::json::alt<reply::GoalSeek>("goalSeek"), codec::json::alt<reply::Validation>("validation"),
       codec::json::alt<reply::ListValues>("listValues"), codec::json::alt<reply::InvalidCells>("invalidCells"),
-      codec::json::alt<reply::SheetRules>("sheetRules"));
+      codec::json::alt<reply::SheetRules>("sheetRules"), codec::json::alt<reply::WidestTexts>("widestTexts"));
 };
 
 }  // namespace calc_core::dispatch

@@ -105,8 +105,10 @@ class CalcDocument {
   Workbook workbook;
   // The file name, used for the suggested save name; none for a new document.
   std::optional<std::string> name;
-  // The cells of the circular reference reported last. Changed only by
-  // cycle_text (through a read-only document) and by the apply step.
+  // The cells of the circular reference reported last (or met by the
+  // calculation of the file it was opened from). Changed only by
+  // cycle_text (through a read-only document), by the apply step and by
+  // the open.
   mutable std::optional<std::vector<CellCoord>> last_cycle;
   // What the file this document was opened from keeps for its next save
   // (theme bytes, default font); none for a document not read from XLSX.
@@ -278,6 +280,16 @@ class CalcDocument {
   // The distinct shown values of one column of the sheet's AutoFilter.
   [[nodiscard]] std::expected<std::vector<model_sheet::FilterValue>, CalcError> filter_values(SheetId sheet,
                                                                                             std::uint32_t col) const;
+  // For each column (ascending, each once; at most kWideTextColumns), the
+  // shown texts of its stored cells, spilled ones included, that are
+  // likeliest to be the widest when drawn: non-empty, not wrapped, ranked by
+  // an estimate of their drawn width, at most kWideTextsPerColumn each, so
+  // that the page measures a few texts per column whatever the rows. A
+  // column without such a text is left out.
+  static constexpr std::size_t kWideTextColumns = 16384;
+  static constexpr std::size_t kWideTextsPerColumn = 8;
+  [[nodiscard]] std::expected<std::vector<ColumnTexts>, CalcError> widest_texts(SheetId sheet,
+                                                                                std::span<const std::uint32_t> cols) const;
 
   // ---- goal seek (goal_seek.cpp) ---------------------------------------------------
   // The number that, put in the changing cell, makes the set cell's formula

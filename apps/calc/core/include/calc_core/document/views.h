@@ -303,6 +303,10 @@ struct SheetInfo {
   bool very_hidden = false;
   model_sheet::SheetView view;
   std::optional<model_sheet::AutoFilter> auto_filter;
+  // How many of the AutoFilter's data rows its filters hide, counted over
+  // the whole range (the page holds only the rows it shows); 0 without a
+  // filtered column.
+  std::uint32_t filtered_rows = 0;
   std::optional<model_sheet::SortState> sort_state;
   std::vector<model_sheet::tables::Table> tables;
   model_sheet::OutlineProps outline;
@@ -323,6 +327,7 @@ struct SheetInfo {
         defaulted("veryHidden", &S::very_hidden).skip_if_default(),
         defaulted("view", &S::view).skip_if([](const model_sheet::SheetView& v) { return v.is_default(); }),
         optional("autoFilter", &S::auto_filter).skip_if_empty(),
+        defaulted("filteredRows", &S::filtered_rows).skip_if_default(),
         optional("sortState", &S::sort_state).skip_if_empty(), defaulted("tables", &S::tables).skip_if_empty(),
         defaulted("outline", &S::outline).skip_if([](const model_sheet::OutlineProps& o) {
           return o.summary_below && o.summary_right;

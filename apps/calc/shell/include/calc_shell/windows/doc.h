@@ -20,8 +20,14 @@ class DocPath {
  public:
   // A file's bytes are being handed to the page to be opened.
   void opening(std::string path);
+  // A recovery copy taken while the document was bound to `path` (whose
+  // stamp was then `stamp`) is being handed to the page to be restored.
+  void recovering(std::string path, std::optional<std::string> stamp);
   // The document has been saved to `path`.
   void set(std::string path);
+  // The stamp the bound file must still have for a save in place: set while
+  // the document is a restored recovery copy, none otherwise.
+  [[nodiscard]] std::optional<std::string> guard_stamp() const;
   [[nodiscard]] std::optional<std::string> current() const;
   // The current path, else the one being opened, else none.
   [[nodiscard]] std::optional<std::string> bound() const;
@@ -38,8 +44,15 @@ class DocPath {
   mutable std::mutex mutex_;
   std::optional<std::string> current_path_;
   std::optional<std::string> opening_path_;
+  std::optional<std::string> recovering_path_;
+  std::optional<std::string> recovering_stamp_;
+  std::optional<std::string> guard_stamp_;
   bool loaded_ = false;
 };
+
+// A file's stamp: its modification time in nanoseconds and its size; none
+// when the file cannot be looked at.
+[[nodiscard]] std::optional<std::string> file_stamp(const std::string& path);
 
 // The "type" of a document request read on its own: an object's "type"
 // member (other members skipped) or an array's only element; none when the
