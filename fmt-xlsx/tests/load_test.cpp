@@ -252,6 +252,14 @@ TEST(Load, WhatEndsTheLoad) {
          return b.bytes();
        },
        "target escapes the package root"},
+      {"a sheet part that inflates a thousand times",
+       [] {
+         Book b{std::string(kOneSheet)};
+         b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+         b.sheet("/xl/worksheets/sheet1.xml", "<sheetData/>" + std::string(std::size_t{17} << 20, ' '));
+         return b.bytes();
+       },
+       "zip error: entry xl/worksheets/sheet1.xml inflates to "},
       {"strict relationship types only",
        [] {
          Book b{std::string(kOneSheet)};
