@@ -45,6 +45,21 @@ std::string opened(const std::string& archive, const pk::OpenLimits& limits = {}
   return out;
 }
 
+// The archive with the compressed size of `entry` claimed far past its end,
+// in both of the entry's headers.
+std::string claim_packed_size(std::string archive, std::string_view entry) {
+  for (const std::string_view sig : {std::string_view("PK\x03\x04", 4), std::string_view("PK\x01\x02", 4)}) {
+    const std::size_t name_at = sig[2] == '\x03' ? 30 : 46;
+    std::size_t header = archive.find(sig);
+    while (header != std::string::npos && archive.compare(header + name_at, entry.size(), entry) != 0)
+      header = archive.find(sig, header + 1);
+    if (header == std::string::npos) return archive;
+    const std::size_t field = header + (sig[2] == '\x03' ? 18 : 20);
+    for (int i = 0; i < 4; ++i) archive[field + i] = '\xF0';
+  }
+  return archive;
+}
+
 TEST(Package, HostileArchives) {
   struct Case {
     const char* desc;
@@ -157,13 +172,8 @@ TEST(Package, ChecksumAndArchiveFaults) {
   // A compressed size far past the archive's end, in both headers: never an
   // allocation of that size; the library's stream reads the entry, whose
   // data ends where its Deflate stream does.
-  std::string lying = zip_test::build({{"[Content_Types].xml", kTypes}, {"a.xml", std::string(500, 'q'), true}});
-  for (const std::string_view sig : {std::string_view("PK\x03\x04", 4), std::string_view("PK\x01\x02", 4)}) {
-    const std::size_t header = lying.find(sig, lying.find(sig) + 1);  // a.xml's, the second of its kind
-    ASSERT_NE(header, std::string::npos);
-    const std::size_t field = header + (sig[2] == '\x03' ? 18 : 20);
-    for (int i = 0; i < 4; ++i) lying[field + i] = '\xF0';
-  }
+  const std::string lying =
+      claim_packed_size(zip_test::build({{"[Content_Types].xml", kTypes}, {"a.xml", std::string(500, 'q'), true}}), "a.xml");
   EXPECT_EQ(opened(lying), "/a.xml[application/xml]=" + std::string(500, 'q') + ";");
   EXPECT_EQ(opened("not a zip at all, just some text that is long enough").rfind("zip error: ", 0), 0u);
   EXPECT_EQ(opened(""), "zip error: not a zip archive");
@@ -195,6 +205,57 @@ TEST(Package, Bounds) {
   EXPECT_EQ(opened(bomb, bomb_limits), "zip error: the entries inflate to more than 67108864 bytes");
   EXPECT_GE(pk::OpenLimits::default_total_size(), std::uint64_t{1} << 20);
   EXPECT_LE(pk::OpenLimits::default_total_size(), std::uint64_t{8} << 30);
+}
+
+// Entries that inflate far past what they take of the archive are refused
+// by their declared sizes before a byte is inflated, each refusal naming the
+// entry; entries that shrink as a workbook's parts do, or that stay within
+// the grace, open.
+TEST(Package, RatioBounds) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  const std::string blanks_17(17 * kMiB, ' ');
+  const std::string blanks_1(kMiB, ' ');
+  // XML-like text that shrinks about 86 times, past the grace.
+  std::string usual(17 * kMiB, 'x');
+  for (std::size_t i = 0, x = 1; i < usual.size(); i += 128, x = x * 1103515245 + 12345)
+    usual[i] = static_cast<char>('a' + (x >> 16) % 16);
+  std::vector<RawEntry> many{{"[Content_Types].xml", kTypes}};
+  for (int i = 0; i < 24; ++i) many.emplace_back("p" + std::to_string(i) + ".xml", blanks_1, true);
+  struct Case {
+    const char* desc;
+    std::string archive;
+    std::string want;  // the refusal's beginning, or "opens"
+  } cases[] = {
+      {"a sheet of 17 MiB blanks", zip_test::build({{"[Content_Types].xml", kTypes}, {"xl/worksheets/sheet1.xml", blanks_17, true}}),
+       "zip error: entry xl/worksheets/sheet1.xml inflates to 17825792 bytes from "},
+      {"2^31 blanks declared for a stream of 1 MiB",
+       zip_test::build({{"[Content_Types].xml", kTypes}, {"xl/worksheets/sheet1.xml", blanks_1, true, 1u << 31}}),
+       "zip error: entry xl/worksheets/sheet1.xml inflates to 2147483648 bytes from "},
+      {"2^31 blanks with a packed size claimed past the archive",
+       claim_packed_size(zip_test::build({{"[Content_Types].xml", kTypes}, {"xl/worksheets/sheet1.xml", blanks_1, true, 1u << 31}}),
+                    "xl/worksheets/sheet1.xml"),
+       "zip error: entry xl/worksheets/sheet1.xml inflates to 2147483648 bytes from "},
+      {"24 entries of 1 MiB blanks, each within the grace", zip_test::build(many),
+       "zip error: entry p15.xml takes the inflated size of the entries to "},
+      {"a sheet that shrinks as XML does", zip_test::build({{"[Content_Types].xml", kTypes}, {"xl/worksheets/sheet1.xml", usual, true}}),
+       "opens"},
+      {"a part of blanks within the grace", zip_test::build({{"[Content_Types].xml", kTypes}, {"xl/styles.xml", std::string(15 * kMiB, ' '), true}}),
+       "opens"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    EXPECT_LT(c.archive.size(), 1u << 20);
+    auto p = Package::open(c.archive);
+    if (c.want == "opens") {
+      EXPECT_TRUE(p) << p.error().text();
+      continue;
+    }
+    if (p) {
+      ADD_FAILURE() << "opened";
+      continue;
+    }
+    EXPECT_TRUE(p.error().text().starts_with(c.want)) << p.error().text();
+  }
 }
 
 Package sample() {

@@ -180,6 +180,9 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
   // `cell` points at it while a "c" element is open.
   CellBuf spare;
   CellBuf* cell = nullptr;
+  // A worksheet's part whose root is another element, or that has none, is
+  // read as an empty sheet, with a warning: nothing in it is a worksheet's.
+  enum class Root { NotSeen, Worksheet, Other } root = Root::NotSeen;
 
   auto style_of = [&](std::optional<std::uint64_t> s) -> std::optional<StyleId> {
     if (!s) return std::nullopt;
@@ -206,6 +209,10 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
       case cx::EventKind::Empty: {
         const bool empty = e.kind == cx::EventKind::Empty;
         const std::string_view name = xml::name_of(e);
+        if (root != Root::Worksheet) [[unlikely]] {
+          if (root == Root::NotSeen) root = is(name, "worksheet") ? Root::Worksheet : Root::Other;
+          if (root == Root::Other) break;
+        }
         if (is(name, "c")) {
           std::uint32_t row = current_row, col = next_col;
           // The values may live in the scan's scratch: read while it lives.
@@ -459,6 +466,8 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
         break;
       }
       case cx::EventKind::End: {
+        if (root != Root::Worksheet) [[unlikely]]
+          break;
         const std::string_view name = xml::name_of(e);
         if (is(name, "c")) {
           if (auto r = finish_open(); !r) return std::unexpected(std::move(r.error()));
@@ -502,6 +511,7 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
       case cx::EventKind::DocType: break;
       case cx::EventKind::Eof: {
         // The end of the part.
+        if (root != Root::Worksheet) warn(warn::Note("xlsx.sheet.noWorksheet").with("part", part));
         if (auto s = workbook.set_sheet_view(sheet, view); !s) return std::unexpected(model_error(std::move(s.error())));
         if (auto s = workbook.set_page_breaks(sheet, model_sheet::BreakAxis::Rows, std::move(row_breaks)); !s)
           return std::unexpected(model_error(std::move(s.error())));

@@ -96,6 +96,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"xlsx.package.partUnreadable", "part {part} cannot be read; dropped ({reason})"},
     {"xlsx.pivotCache.noRecords", "pivot cache {id}: records part missing; its tables show no data until refreshed"},
     {"xlsx.drawing.pictureLinks", "sheet \"{sheet}\": links of pictures dropped"},
+    {"xlsx.sheet.noWorksheet", "sheet \"{sheet}\": {part} holds no worksheet; read as an empty sheet"},
     {kMoreCode, "\xE2\x80\xA6" "and {count} more"},
 };
 

@@ -1,5 +1,7 @@
-// Workbooks whose parts inflate far beyond the file: a 6 MB file with three
-// worksheet parts of 1.9 GiB each. The load may hold one such part at a
+// Workbooks whose parts inflate far beyond the file: a 70 MB file with three
+// worksheet parts of 1.9 GiB each, which shrink about 86 times as XML that
+// repeats itself does (a part that shrinks as a bomb's filler does is
+// refused before it is inflated). The load may hold one such part at a
 // time, not all three: it is run in a child process whose address space is
 // capped at 2.5 GiB above what the child already maps.
 #include <gtest/gtest.h>
@@ -53,13 +55,16 @@ void deflate_into(z_stream& z, std::string_view data, int flush, std::string& ou
 }
 
 // A worksheet part of `chunks` MiB: an empty sheet whose text is nearly all
-// one comment. After a full flush the compressor starts afresh, so the
-// compressed form of one MiB of filler is made once and repeated.
+// one comment, an "x" run with a letter every 128 bytes. After a full flush
+// the compressor starts afresh, so the compressed form of one MiB of filler
+// is made once and repeated.
 Entry huge_sheet(std::string name, std::uint32_t chunks) {
   const std::string head =
       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/><!--)";
   const std::string tail = "--></worksheet>";
-  const std::string filler(std::size_t{1} << 20, 'x');
+  std::string filler(std::size_t{1} << 20, 'x');
+  for (std::size_t i = 0, x = 1; i < filler.size(); i += 128, x = x * 1103515245 + 12345)
+    filler[i] = static_cast<char>('a' + (x >> 16) % 16);
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
   Entry e;
@@ -191,9 +196,9 @@ int in_capped_child(std::uint64_t budget, F body) {
 }
 
 TEST(LargeParts, SmallArchiveOfHugeSheetsLoadsHoldingOneSheetAtATime) {
-  // 1,945 MiB a sheet: 1.9 GiB, three of them 5.7 GiB, from about 6 MB.
+  // 1,945 MiB a sheet: 1.9 GiB, three of them 5.7 GiB, from about 70 MB.
   const std::string bytes = three_huge_sheets(1945);
-  EXPECT_LT(bytes.size(), std::size_t{8} << 20);
+  EXPECT_LT(bytes.size(), std::size_t{80} << 20);
   constexpr std::uint64_t kBudget = std::uint64_t{5} << 29;  // 2.5 GiB
   const int status = in_capped_child(kBudget, [&] {
     auto loaded = read::read_with_context(bytes);

@@ -252,6 +252,14 @@ TEST(Load, WhatEndsTheLoad) {
          return b.bytes();
        },
        "target escapes the package root"},
+      {"a sheet part that inflates a thousand times",
+       [] {
+         Book b{std::string(kOneSheet)};
+         b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+         b.sheet("/xl/worksheets/sheet1.xml", "<sheetData/>" + std::string(std::size_t{17} << 20, ' '));
+         return b.bytes();
+       },
+       "zip error: entry xl/worksheets/sheet1.xml inflates to "},
       {"strict relationship types only",
        [] {
          Book b{std::string(kOneSheet)};
@@ -268,6 +276,39 @@ TEST(Load, WhatEndsTheLoad) {
     auto loaded = read::read_with_context(c.bytes());
     ASSERT_FALSE(loaded);
     EXPECT_NE(loaded.error().text().find(c.error), std::string::npos) << loaded.error().text();
+  }
+}
+
+// A worksheet's part that holds no worksheet (another root element, nothing
+// at all) loads as an empty sheet and says so, naming the part; a worksheet
+// whose elements carry a prefix is one.
+TEST(Load, SheetPartsWithoutAWorksheetLoadEmptyWithAWarning) {
+  const std::string cells = R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)";
+  const std::string warned = "sheet \"S\": /xl/worksheets/sheet1.xml holds no worksheet; read as an empty sheet";
+  struct Case {
+    const char* desc;
+    std::string part;
+    std::vector<std::string> warnings;
+    std::string a1;
+  } cases[] = {
+      {"another root element", R"(<chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + cells + "</chartsheet>",
+       {warned}, Value().debug()},
+      {"an empty part", "", {warned}, Value().debug()},
+      {"a declaration and a comment", R"(<?xml version="1.0" encoding="UTF-8"?><!-- no sheet -->)", {warned},
+       Value().debug()},
+      {"a worksheet under a prefix",
+       R"(<x:worksheet xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main"><x:sheetData><x:row r="1"><x:c r="A1"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>)",
+       {}, Value::number(1).debug()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desc);
+    Book b{std::string(kOneSheet)};
+    b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+    b.part("/xl/worksheets/sheet1.xml", std::string(book_test::kSheetType), c.part);
+    auto loaded = read::read_with_context(b.bytes());
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    EXPECT_EQ(texts(*loaded), c.warnings);
+    EXPECT_EQ(value_of(loaded->workbook, loaded->workbook.sheets().front().first, 0, 0), c.a1);
   }
 }
 

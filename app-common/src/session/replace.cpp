@@ -167,6 +167,8 @@ std::expected<void, int> replace_file(const std::filesystem::path& path, std::st
   std::optional<KeptAttributes> kept;
   if (::fstatat(directory.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
+    // A named pipe, a device or a socket is not replaced by a file.
+    if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
     kept = KeptAttributes{static_cast<mode_t>(st.st_mode & 07777), std::pair(st.st_uid, st.st_gid)};
   } else if (errno != ENOENT) {
     return std::unexpected(errno);

@@ -52,7 +52,7 @@ TEST(ReplaceFile, KeepsTheModeAndWritesThroughALink) {
   EXPECT_EQ(listing(other.path()), std::vector<std::string>{"real.xlsx"});
 }
 
-TEST(ReplaceFile, NewFileTakesTheUmaskAndAFolderIsRefused) {
+TEST(ReplaceFile, NewFileTakesTheUmaskAndWhatIsNoFileIsRefused) {
   TempDir dir;
   const mode_t old_mask = ::umask(027);
   auto made = replace_file(dir / "fresh.xlsx", "x");
@@ -60,13 +60,22 @@ TEST(ReplaceFile, NewFileTakesTheUmaskAndAFolderIsRefused) {
   ASSERT_TRUE(made);
   EXPECT_EQ(mode_of(dir / "fresh.xlsx"), 0640u);
 
+  // A folder, a named pipe (also behind a link) stay what they are; no
+  // temporary file is left beside them.
   std::filesystem::create_directory(dir / "folder.xlsx");
-  auto refused = replace_file(dir / "folder.xlsx", "x");
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), EISDIR);
-  auto missing = replace_file(dir / "gone" / "a.xlsx", "x");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), ENOENT);
+  ASSERT_EQ(::mkfifo((dir / "pipe.xlsx").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "pipe.xlsx", dir / "to-pipe.xlsx");
+  struct Case {
+    std::string name;
+    int error;
+  } cases[] = {{"folder.xlsx", EISDIR}, {"pipe.xlsx", EINVAL}, {"to-pipe.xlsx", EINVAL}, {"gone/a.xlsx", ENOENT}};
+  for (const Case& c : cases) {
+    auto refused = replace_file(dir / c.name, "x");
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_EQ(refused.error(), c.error) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.xlsx"));
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"folder.xlsx", "fresh.xlsx", "pipe.xlsx", "to-pipe.xlsx"}));
 }
 
 // A file-size limit stands in for a full disk: the write stops part-way.

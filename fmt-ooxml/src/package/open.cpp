@@ -1,10 +1,10 @@
 // Package::open: the archive is opened from memory without the ZIP
 // library's consistency check (duplicates are found here, by part name),
 // its entries are read in central-directory order within the bounds of
-// OpenLimits, then classified into parts and relationship parts. A
-// deflated entry is read raw and inflated whole by libdeflate straight into
-// its part's buffer (a few times faster than the library's stream); other
-// methods go through the library. Parts of the content types a reader asks
+// OpenLimits and of the inflation ratio, then classified into parts and
+// relationship parts. A deflated entry is read raw and inflated whole by
+// libdeflate straight into its part's buffer (a few times faster than the
+// library's stream); other methods go through the library. Parts of the content types a reader asks
 // to leave packed are only listed, and inflated when it asks for each.
 #include "fmt_ooxml/package.h"
 
@@ -148,6 +148,33 @@ struct Listed {
   bool raw_deflate = false;
 };
 
+// What an entry may inflate to relative to what it takes of the archive,
+// and all entries together relative to the whole archive, once past the
+// grace. The XML of a workbook's parts shrinks 5 to 20 times, 50 where it
+// repeats itself most; Deflate cannot pass about 1,030 times, which is where
+// a bomb's filler sits. The grace lets a small part that repeats one element
+// through (a styles part of thousands of equal formats). These hold for
+// every kind of part the readers take: pictures and other binary parts
+// shrink less than XML does.
+constexpr std::uint64_t kMaxRatio = 200;
+constexpr std::uint64_t kRatioGrace = std::uint64_t{16} << 20;
+
+// The refusal of an entry that inflates past the ratio bounds: alone
+// against its compressed size (a size past the archive's counts as the
+// archive), or, with `total` the declared sizes so far, all entries against
+// the archive.
+std::optional<std::string> past_ratio(const Listed& e, std::uint64_t total, std::uint64_t archive) {
+  const std::uint64_t packed =
+      (e.st.valid & ZIP_STAT_COMP_SIZE) ? std::min<std::uint64_t>(e.st.comp_size, archive) : archive;
+  if (e.declared > kRatioGrace && e.declared / kMaxRatio > packed)
+    return fmt::format("entry {} inflates to {} bytes from {}, more than {} times its packed size", e.name,
+                       e.declared, packed, kMaxRatio);
+  if (total > kRatioGrace && total / kMaxRatio > archive)
+    return fmt::format("entry {} takes the inflated size of the entries to {} bytes, more than {} times the {} bytes of the archive",
+                       e.name, total, kMaxRatio, archive);
+  return std::nullopt;
+}
+
 std::expected<std::string, error::Error> read_listed(zip_t* za, const Listed& e, libdeflate_decompressor* inflater) {
   return e.raw_deflate ? inflate_entry(za, e.index, e.st, e.name, inflater) : read_entry(za, e.index, e.declared, e.name);
 }
@@ -256,6 +283,10 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
     // stream reports as such; only a plausible one is read raw.
     e.raw_deflate = (e.st.valid & kRaw) == kRaw && e.st.comp_method == ZIP_CM_DEFLATE &&
                     e.st.encryption_method == ZIP_EM_NONE && e.st.comp_size <= bytes.size();
+    // What an entry inflates to is never more than it declares (the reads
+    // stop there), so the declared size is measured against what the entry
+    // can take of the archive, before a byte is inflated.
+    if (auto refused = past_ratio(e, total, bytes.size())) return zip_error(std::move(*refused));
     if (part_name::equals_ascii_ci(e.name, content_types::kPartName)) {
       if (!types_at) types_at = listed.size();
       ++types_entries;

@@ -68,7 +68,8 @@ struct KeptAttributes {
 // fresh name in its folder. An existing file keeps its permission bits (and
 // owner where the system allows); a new one gets 0666 less the umask. When
 // `path` is a symbolic link the file it points to is replaced and the link
-// stays. A folder at `path` is refused (EISDIR). Answers errno on failure.
+// stays. A folder at `path` is refused (EISDIR), and so is a named pipe, a
+// device or a socket (EINVAL). Answers errno on failure.
 [[nodiscard]] std::expected<void, int> replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace app_common::session

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "calc_shell/config.h"
@@ -208,7 +209,16 @@ void App::on_invoke(const std::string& label, const std::string& page_uri, const
   auto shared = std::make_shared<InvokeResponder>(std::move(respond));
   parts_.invoke(Call{this, label, std::move(parsed->cmd), std::move(args)},
                 [this, platform, shared](Reply reply) {
-                  std::string text = reply_text(reply);
+                  // The answer's text is one more copy of a large answer (a
+                  // file's base64): without room for it the call fails, not
+                  // the process.
+                  std::string text;
+                  try {
+                    text = reply_text(reply);
+                  } catch (const std::bad_alloc&) {
+                    reply = reject("out of memory writing the answer");
+                    text = reply_text(reply);
+                  }
                   // A long answer (a document's patch of many cells) is
                   // written out: its buffer serves the next long one.
                   if (reply && reply->is_string()) codec::memory::reply_buffers().give_back(std::move(reply->as_string()));

@@ -4,6 +4,7 @@
 #include "calc_shell/commands.h"
 
 #include <array>
+#include <new>
 
 #include "app_common/connector/model.h"
 #include "app_common/session/session.h"
@@ -143,6 +144,17 @@ std::expected<void, std::string> check(const Args& a, const ArgSpec& spec) {
   return {};
 }
 
+// A command that runs out of memory (a large file, a large answer) fails
+// alone, with a text the page shows; the process, and every window's work
+// with it, goes on.
+Reply run_body(const CommandEntry& entry, Call& call) {
+  try {
+    return entry.body(call);
+  } catch (const std::bad_alloc&) {
+    return reject("out of memory in " + std::string(entry.name));
+  }
+}
+
 }  // namespace
 
 std::string ping_text() { return std::string(kProductName) + " " + std::string(kVersion); }
@@ -187,11 +199,11 @@ InvokeHandler command_handler() {
       return;
     }
     if (entry->placement == Placement::Main) {
-      respond(entry->body(call));
+      respond(run_body(*entry, call));
       return;
     }
     call.app->runtime().tasks.post(
-        [entry, call = std::move(call), respond = std::move(respond)]() mutable { respond(entry->body(call)); });
+        [entry, call = std::move(call), respond = std::move(respond)]() mutable { respond(run_body(*entry, call)); });
   };
 }
 

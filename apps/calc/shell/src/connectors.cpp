@@ -4,6 +4,7 @@
 #include "calc_shell/connectors.h"
 
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,7 +49,15 @@ struct Read {
 Reply with_state(Call& call, std::function<Reply(connector::ConnectorState&)> work) {
   auto state = call.app->get<connector::ConnectorState>();
   if (!state) return reject_connector(connector::storage_err("the connector store is not ready"));
-  auto done = blocking<Reply>(call.app->runtime(), [state, work = std::move(work)] { return work(*state); });
+  // A remote file is held whole, and again as base64: without the memory
+  // for it the command fails as the connectors' own failures do.
+  auto done = blocking<Reply>(call.app->runtime(), [state, work = std::move(work)]() -> Reply {
+    try {
+      return work(*state);
+    } catch (const std::bad_alloc&) {
+      return reject_connector(connector::ConnectorError::make(ConnectorErrorKind::Invalid, "out of memory"));
+    }
+  });
   if (!done) return reject_connector(connector::storage_err(done.error()));
   return std::move(*done);
 }

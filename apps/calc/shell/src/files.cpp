@@ -10,8 +10,12 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <new>
 #include <span>
 
+#include <fmt/format.h>
+
+#include "app_common/connector/http.h"
 #include "app_common/launch/paths.h"
 #include "app_common/session/replace.h"
 #include "calc_shell/app.h"
@@ -53,6 +57,47 @@ FileError FileError::wrong_type(std::string_view text, std::string_view name) {
     at = hit + kSlot.size();
   }
   return {Kind::WrongType, std::move(out)};
+}
+
+namespace {
+
+static_assert(kMaxOpenedSize == app_common::connector::kFileBodyLimit,
+              "a file opens from the disk exactly when it opens from a server");
+
+// "3.0 GiB (3221225472 bytes)": the size as a user reads it, and exactly.
+std::string size_text(std::uint64_t size) {
+  constexpr std::string_view kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  if (size < 1024) return fmt::format("{} bytes", size);
+  double scaled = static_cast<double>(size) / 1024;
+  std::size_t unit = 0;
+  while (scaled >= 1024 && unit + 1 < std::size(kUnits)) scaled /= 1024, ++unit;
+  return fmt::format("{:.1f} {} ({} bytes)", scaled, kUnits[unit], size);
+}
+
+std::string_view special_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+FileError FileError::too_large(std::uint64_t size) {
+  return {Kind::Io,
+          fmt::format("i/o error: the file is {}; a file of more than {} cannot be opened", size_text(size),
+                      size_text(kMaxOpenedSize)),
+          EFBIG};
+}
+FileError FileError::out_of_memory(std::uint64_t size) {
+  return {Kind::Io, fmt::format("i/o error: not enough memory to open a file of {}", size_text(size)), ENOMEM};
+}
+FileError FileError::special_file(const std::filesystem::path& path, mode_t mode, bool writing) {
+  const std::string_view kind = special_kind(mode);
+  std::string text = "i/o error: “" + file_name_text(path) + "” is " + std::string(kind);
+  if (kind.starts_with("a ")) text += ", not a file";
+  if (writing) text += ": nothing was written";
+  return {Kind::Io, std::move(text), EINVAL};
 }
 
 std::string path_text(const Path& path) {
@@ -142,29 +187,49 @@ std::expected<std::string, FileError> read_bytes(const Path& path) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(FileError::io(errno));
   if (S_ISDIR(st.st_mode)) return std::unexpected(FileError::io(EISDIR));
-  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError::io(EINVAL));
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return std::unexpected(FileError::io(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError::special_file(path, st.st_mode, false));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > kMaxOpenedSize) return std::unexpected(FileError::too_large(size));
+  try {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    char chunk[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return std::unexpected(FileError::io(errno));
+      }
+      if (got == 0) break;
+      // A file that grows while it is read is held to the same bound.
+      if (bytes.size() + static_cast<std::size_t>(got) > kMaxOpenedSize)
+        return std::unexpected(FileError::too_large(bytes.size() + static_cast<std::size_t>(got)));
+      bytes.append(chunk, static_cast<std::size_t>(got));
     }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(FileError::out_of_memory(size));
   }
-  return bytes;
+}
+
+std::optional<FileError> refuse_special_target(const Path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return std::nullopt;
+  return FileError::special_file(path, st.st_mode, true);
 }
 
 std::expected<OpenedFile, FileError> read_file(const Path& path) {
   auto bytes = read_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return OpenedFile{path_text(path), file_name_text(path), codec::base64::encode(*bytes)};
+  try {
+    return OpenedFile{path_text(path), file_name_text(path), codec::base64::encode(*bytes)};
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(FileError::out_of_memory(bytes->size()));
+  }
 }
 
 std::expected<void, FileError> write_file(const Path& path, std::string_view bytes_base64) {
+  if (auto refused = refuse_special_target(path)) return std::unexpected(std::move(*refused));
   auto bytes = codec::base64::decode(bytes_base64);
   if (!bytes) return std::unexpected(FileError::base64(bytes.error().message()));
   const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());

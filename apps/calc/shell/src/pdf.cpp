@@ -203,6 +203,12 @@ Reply export_pdf(Call& call) {
 
   // The paper is checked only now, so an invalid one shows the dialog first.
   auto printed = blocking_file<bool>(app.runtime(), [&]() -> std::expected<bool, FileError> {
+    // Neither the move nor the print may put a file where a named pipe or a
+    // device is.
+    if (auto refused = refuse_special_target(path)) {
+      ahead.reset();
+      return std::unexpected(std::move(*refused));
+    }
     const bool moved = ahead && ahead->move_into(path);
     ahead.reset();
     if (moved) return true;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,17 @@ TEST(FileCommands, OpenDialogAnswersFiltersRefusalsAndRouting) {
   const auto other = f.files / "other.csv";
   write_file(book, "PK workbook bytes");
   write_file(other, "a,b\n1,2\n");
+  // Files too large to open, sparse so that they cost nothing: refused by
+  // their size before a byte is read. A named pipe is refused without
+  // waiting for a writer.
+  const auto huge = f.files / "huge.xlsx";
+  const auto just_over = f.files / "just over.csv";
+  write_file(huge, "");
+  write_file(just_over, "");
+  std::filesystem::resize_file(huge, std::uint64_t{3} << 30);
+  std::filesystem::resize_file(just_over, (std::uint64_t{512} << 20) + 1);
+  const auto pipe = f.files / "pipe.xlsx";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   Bridge bridge(f.options());
 
   EXPECT_EQ(bridge.call("recent_list"), R"({"ok":[]})");
@@ -100,6 +113,9 @@ TEST(FileCommands, OpenDialogAnswersFiltersRefusalsAndRouting) {
       {"relative/a.xlsx", R"({"err":"the dialog returned a non-file path"})"},
       {(f.files / "missing.xlsx").string(), R"j({"err":"i/o error: No such file or directory (os error 2)"})j"},
       {f.files.path().string(), R"j({"err":"i/o error: Is a directory (os error 21)"})j"},
+      {huge.string(), R"j({"err":"i/o error: the file is 3.0 GiB (3221225472 bytes); a file of more than 512.0 MiB (536870912 bytes) cannot be opened"})j"},
+      {just_over.string(), R"j({"err":"i/o error: the file is 512.0 MiB (536870913 bytes); a file of more than 512.0 MiB (536870912 bytes) cannot be opened"})j"},
+      {pipe.string(), R"j({"err":"i/o error: “pipe.xlsx” is a named pipe, not a file"})j"},
   };
   for (const Case& c : refused) {
     bridge.answer_dialogs("[" + jq(c.answer) + "]");
@@ -253,6 +269,47 @@ TEST(FileCommands, SaveAsRefusesANameOfAnotherType) {
   const std::size_t dialogs = bridge.others.size();
   EXPECT_EQ(bridge.call("save_file", save("x.pdf", R"(,"format":"pdf")")), R"({"err":"unknown format for save_file: expected \"xlsx\" or \"csv\""})");
   EXPECT_EQ(bridge.others.size(), dialogs);
+}
+
+// A named pipe where the file should go stays a named pipe: Save As onto it,
+// as a workbook or as CSV text, and a save in place after the file was
+// swapped for one, are refused with a message, and the window stays bound to
+// what it was bound to.
+TEST(FileCommands, SaveRefusesToReplaceANamedPipe) {
+  Folders f;
+  const auto book = f.files / "Book1.xlsx";
+  const auto pipe = f.files / "pipe.xlsx";
+  const auto swapped = f.files / "swapped.xlsx";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink(pipe, f.files / "to-pipe.csv");
+  Bridge bridge(f.options());
+  bridge.answer_dialogs("[" + jq(book.string()) + "]");
+  ASSERT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64("v1"), true)), saved(book));
+  bridge.answer_dialogs("[" + jq(swapped.string()) + "]");
+  ASSERT_EQ(bridge.call("save_file", save_args("swapped.xlsx", b64("v1"), true)), saved(swapped));
+  std::filesystem::remove(swapped);
+  ASSERT_EQ(::mkfifo(swapped.c_str(), 0600), 0);
+
+  struct Case {
+    std::optional<std::filesystem::path> answer;  // none: in place
+    std::string format, reply;
+  } cases[] = {
+      {swapped, "", R"({"err":"i/o error: “swapped.xlsx” is a named pipe, not a file: nothing was written"})"},
+      {std::nullopt, "", R"({"err":"i/o error: “swapped.xlsx” is a named pipe, not a file: nothing was written"})"},
+      {pipe, "", R"({"err":"i/o error: “pipe.xlsx” is a named pipe, not a file: nothing was written"})"},
+      {f.files / "to-pipe.csv", R"(,"format":"csv")", R"({"err":"i/o error: “to-pipe.csv” is a named pipe, not a file: nothing was written"})"},
+  };
+  for (const Case& c : cases) {
+    std::string args = save_args("x.xlsx", b64("v2"), c.answer.has_value());
+    args.insert(args.size() - 1, c.format);
+    if (c.answer) bridge.answer_dialogs("[" + jq(c.answer->string()) + "]");
+    EXPECT_EQ(bridge.call("save_file", args), c.reply) << (c.answer ? c.answer->string() : "in place");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_fifo(swapped));
+  EXPECT_EQ(listing(f.files.path()), (std::vector<std::string>{"Book1.xlsx", "pipe.xlsx", "swapped.xlsx", "to-pipe.csv"}));
+  EXPECT_EQ(recent_paths(bridge.call("recent_list")), (std::vector<std::string>{swapped.string(), book.string()}));
+  EXPECT_EQ(read_file(book), "v1");
 }
 
 // A file-size limit stands in for a full disk: the save stops part-way, and

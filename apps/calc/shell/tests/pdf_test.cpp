@@ -3,6 +3,7 @@
 #include "calc_shell/pdf.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,6 +61,7 @@ TEST_F(PdfFixture, ExportShowsTheSaveDialogAndPrintsIntoTheChosenFile) {
 
 TEST_F(PdfFixture, ExportFailuresAndCancel) {
   const std::string a4 = R"({"widthMm":210,"heightMm":297})";
+  ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
   struct Case {
     const char* what;
     std::optional<std::string> answer;
@@ -75,6 +77,8 @@ TEST_F(PdfFixture, ExportFailuresAndCancel) {
        R"({"err":"Error printing: disk full"})", 1},
       {"invalid paper, after the dialog", (dir / "p.pdf").string(), std::nullopt,
        R"({"widthMm":1,"heightMm":297})", R"({"err":"invalid paper size 1 × 297 mm"})", 0},
+      {"a named pipe, neither printed into nor replaced", (dir / "pipe.pdf").string(), std::nullopt, a4,
+       R"({"err":"i/o error: “pipe.pdf” is a named pipe, not a file: nothing was written"})", 0},
   };
   for (const Case& c : cases) {
     platform.dialog_answer = c.answer;
@@ -86,6 +90,7 @@ TEST_F(PdfFixture, ExportFailuresAndCancel) {
     EXPECT_EQ(platform.pdf_jobs.size(), prints + c.prints) << c.what;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "p.pdf"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.pdf"));
 }
 
 // The page's word that its pages are ready, given while the dialog is open,

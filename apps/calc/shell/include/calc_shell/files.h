@@ -6,6 +6,9 @@
 // here: the page turns bytes into a workbook and back with its own requests.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -53,6 +56,16 @@ struct FileError {
   // A save whose chosen name says another type than the bytes written:
   // `text` with each "{name}" replaced by the name.
   [[nodiscard]] static FileError wrong_type(std::string_view text, std::string_view name);
+  // A file past kMaxOpenedSize, refused before a byte is read: "i/o error:
+  // the file is 3.0 GiB (3221225472 bytes); …", with EFBIG.
+  [[nodiscard]] static FileError too_large(std::uint64_t size);
+  // An allocation that failed while a file of `size` bytes was opened, with
+  // ENOMEM.
+  [[nodiscard]] static FileError out_of_memory(std::uint64_t size);
+  // A named pipe, a device or a socket at `path` (of file type `mode`),
+  // refused for reading or writing: "i/o error: “fifo” is a named pipe, not
+  // a file", with EINVAL; a refused write adds that nothing was written.
+  [[nodiscard]] static FileError special_file(const std::filesystem::path& path, mode_t mode, bool writing);
 
   // The rejection of a command: the text as a JSON string.
   [[nodiscard]] Reply reply() const { return reject(text); }
@@ -126,9 +139,25 @@ enum class SavedType { Workbook, Text };
 // URL as its path; anything else is NotAFile.
 [[nodiscard]] std::expected<Path, FileError> into_path(std::string_view answer);
 
+// The largest file the program opens. The file travels to the page as
+// base64 text in one reply (a third larger), is held there and sent back
+// whole to be opened, so an open holds about five copies of it before the
+// package inflates its first part; at this size those come to 3.5 GB, and a
+// workbook's parts, at the usual compression of XML, already reach the
+// package's bound on what its entries may inflate to together. Remote files
+// of the connectors have the same bound, so a file opens from a server
+// exactly when it opens from the disk.
+inline constexpr std::uint64_t kMaxOpenedSize = std::uint64_t{512} << 20;
+
 // The bytes of the regular file at `path`, read in one go; a folder, a pipe
-// or a device is refused without reading.
+// or a device is refused without reading, and so is a file past
+// kMaxOpenedSize. A failed allocation fails the read.
 [[nodiscard]] std::expected<std::string, FileError> read_bytes(const Path& path);
+
+// The refusal of what a write must not replace: a named pipe, a device or a
+// socket at `path` (following a symbolic link); none for a regular file, a
+// folder (which the write itself refuses) or nothing at all.
+[[nodiscard]] std::optional<FileError> refuse_special_target(const Path& path);
 
 // The whole file, read in one go, as handed to the page.
 [[nodiscard]] std::expected<OpenedFile, FileError> read_file(const Path& path);
@@ -136,7 +165,8 @@ enum class SavedType { Workbook, Text };
 // Decodes the page's base64 (standard alphabet, canonical padding) and
 // replaces the file at `path` whole: a temporary file in its folder, flushed
 // and renamed over it, so a failure (a full disk) leaves the old file as it
-// was. Nothing is touched when the base64 is refused.
+// was. Nothing is touched when the base64 is refused or `path` names a
+// named pipe or a device (refuse_special_target).
 [[nodiscard]] std::expected<void, FileError> write_file(const Path& path, std::string_view bytes_base64);
 
 // Runs `work` on the pool for blocking work and waits for it; a job that
