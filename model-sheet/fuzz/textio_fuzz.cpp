@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "codec/utf8.h"
+#include "engine_formula/value/text.h"
 #include "model_sheet/textio/textio.h"
 
 namespace {
@@ -61,7 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(stored == direct);
     const auto preview = split_preview(d.text, o, 8, 1'000'000);
     check(preview.size() == std::min<std::size_t>(8, stored.size()));
-    for (std::size_t i = 0; i < preview.size(); ++i) check(preview[i] == stored[i]);
+    // Fixed-width records keep their padding for text-formatted cells; the
+    // preview shows each field trimmed.
+    const bool fixed = std::holds_alternative<FixedWidth>(o.split);
+    for (std::size_t i = 0; i < preview.size(); ++i) {
+      check(preview[i].size() == stored[i].size());
+      for (std::size_t f = 0; f < preview[i].size(); ++f)
+        check(preview[i][f] == (fixed ? engine_formula::value::trim_unicode(stored[i][f]) : stored[i][f]));
+    }
     const auto plan = import_plan(records, o);
     for (const PlanEntry& p : plan)
       if (const auto* in = std::get_if<imported::Input>(&p.value)) check(codec::utf8::is_valid(in->text));
