@@ -364,9 +364,11 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   // Told as each cell is written: the held cells keep both sides of every
   // moved line (a source's content is copied to its destination, not moved
   // out, or, moved in place, read where it landed), so that a line taken
-  // as a source earlier still gives its own cells. Without formulas a
-  // moved cell's content is its source's as it stands, and no cell off the
-  // moved lines changes. The source lines lie anywhere in the held list,
+  // as a source earlier still gives its own cells. A moved cell's content
+  // is its source's as it stands (a formula's with its references moved),
+  // and no input text off the moved lines changes: without spills no
+  // spill comes or goes, and formulas elsewhere only compute again, which
+  // the recalculation reports. The source lines lie anywhere in the held list,
   // the places moved cells landed on anywhere in the sheet, and the texts
   // compared anywhere in memory: a source line's cells and the line's own
   // landed cells are fetched kTold lines ahead, and both lines' text boxes
