@@ -35,15 +35,34 @@ std::uint32_t mix(std::uint32_t x) {
   return x ^ (x >> 16);
 }
 
+// The formulas a sort book holds beside its constants.
+enum class BookFormulas {
+  None,
+  // `=1+1` in K1, reading nothing.
+  OneApart,
+  // Every hundredth row's C a formula of its own row's A (moved with its
+  // row), K1 the sum of column C and K2 twice the first key (both reading
+  // the range).
+  InAndBeside,
+};
+
 // Column A a shuffled key, B a text, C a number; `rows` rows from row 0.
-CalcDocument sort_book(std::int64_t rows) {
+CalcDocument sort_book(std::int64_t rows, BookFormulas formulas = BookFormulas::None) {
   CalcDocument doc;
   doc.workbook.begin_batch();
   for (std::int64_t i = 0; i < rows; ++i) {
     const auto r = static_cast<std::uint32_t>(i);
     (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 0}, std::to_string(mix(r) % 1'000'000));
     (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 1}, "t" + std::to_string(mix(r + 7) % 5000));
-    (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 2}, std::to_string(r));
+    const bool formula = formulas == BookFormulas::InAndBeside && r % 100 == 0;
+    (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, 2},
+                                 formula ? "=A" + std::to_string(r + 1) + "*2" : std::to_string(r));
+  }
+  if (formulas == BookFormulas::OneApart) (void)doc.workbook.set_input(CellCoord{SheetId{0}, 0, 10}, "=1+1");
+  if (formulas == BookFormulas::InAndBeside) {
+    const std::string last = std::to_string(rows);
+    (void)doc.workbook.set_input(CellCoord{SheetId{0}, 0, 10}, "=SUM(C1:C" + last + ")");
+    (void)doc.workbook.set_input(CellCoord{SheetId{0}, 1, 10}, "=A1*2");
   }
   (void)doc.workbook.end_batch();
   return doc;
@@ -87,15 +106,18 @@ BENCHMARK(BM_SortRange_1Mx3_OneKey_EndToEnd)
 // the sort and its whole reply text (about 250 MB), which takes the patch's
 // text as its own buffer (`/1`, what dispatch does); `/0` writes the same
 // reply by copying the patch's text into a buffer of its own.
+// The third argument: the formulas beside the constants (BookFormulas:
+// 0 none, 1 one apart, 2 in the range and beside it).
 void BM_SortRange_1Mx3_OneKey_Protocol(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   const bool one_pass = state.range(1) != 0;
+  const auto formulas = static_cast<BookFormulas>(state.range(2));
   const calc_core::SortRange cmd = sort_by_first_column(rows);
   const std::string request = R"({"type":"apply","command":)" + calc_core::command_text(CalcCommand{cmd}) + "}";
   std::size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto host = std::make_unique<CalcHost>(sort_book(rows), calc_core::dispatch::kUndoLimit);
+    auto host = std::make_unique<CalcHost>(sort_book(rows, formulas), calc_core::dispatch::kUndoLimit);
     state.ResumeTiming();
     std::string reply;
     if (one_pass) {
@@ -126,8 +148,10 @@ void BM_SortRange_1Mx3_OneKey_Protocol(benchmark::State& state) {
   state.SetLabel("aim: at most half LibreOffice's time");
 }
 BENCHMARK(BM_SortRange_1Mx3_OneKey_Protocol)
-    ->Args({1'000'000, 1})
-    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1, 0})
+    ->Args({1'000'000, 0, 0})
+    ->Args({1'000'000, 1, 1})
+    ->Args({1'000'000, 1, 2})
     ->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The workbook's sort alone on the same workbook: what the document adds is

@@ -11,7 +11,11 @@ benchmark's. The table is made with insertNewByName and then refreshed;
 both are timed. LibreOffice runs on a private pipe and profile in a
 temporary folder and is stopped by its process id. With the benchmark's
 path, that benchmark's first case runs afterwards and both figures are
-printed together.
+printed together, without a ratio: LibreOffice's create and refresh read
+the source, build the cache and write the cells, where the benchmark
+computes the table from a cache already built. The ratio of the same work,
+a refresh from the source to the written table on both sides, is
+lo_source_refresh_timing.py's.
 """
 import subprocess
 import sys
@@ -93,10 +97,8 @@ def main():
         line = next((l for l in out.stdout.splitlines() if "Region10xProduct1000xYear3_median" in l),
                     out.stdout.strip() or out.stderr.strip())
         print("this program:", line)
-        fields = line.split()
-        if len(fields) > 2 and fields[2] == "ms":
-            ours = float(fields[1]) / 1000
-            print(f"LibreOffice / this program: create {create / ours:.1f}x, refresh {refresh / ours:.1f}x")
+        print("(the compute from a built cache, not the same work as LibreOffice's create or refresh: "
+              "no ratio; lo_source_refresh_timing.py gives the refresh against the refresh)")
 
 
 if __name__ == "__main__":

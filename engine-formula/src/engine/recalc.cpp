@@ -1050,13 +1050,16 @@ std::vector<CellCoord> Engine::pending() const {
 }
 
 void Engine::begin_batch() {
-  if (!batch_) batch_.emplace();
+  if (batch_) return;
+  batch_.emplace();
+  moved_area_.reset();
 }
 
 Recalc Engine::end_batch() {
   std::vector<CellCoord> cells;
   if (batch_) cells = std::move(*batch_);
   batch_.reset();
+  moved_area_.reset();
   stamp_batch_lines();
   if (visibility_changed_) {
     visibility_changed_ = false;

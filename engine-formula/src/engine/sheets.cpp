@@ -90,8 +90,22 @@ bool Engine::clear_constants_in(SheetId id, const CellRect& rect) {
 
 bool Engine::moves_constants(SheetId id) const noexcept {
   const Sheet* s = sheet(id);
-  return batch_ && s && s->in_book() && s->spills().empty() && !s->has_blocked_spills() &&
-         graph_.formula_count() == 0;
+  return batch_ && s && s->in_book() && s->spills().empty() && !s->has_blocked_spills();
+}
+
+void Engine::moves_within(SheetId sheet, const CellRect& area) {
+  if (!batch_ || manual_ || area.r0 > area.r1 || area.c0 > area.c1) return;
+  moved_area_ = MovedArea{sheet, area};
+  const std::vector<CellCoord> readers =
+      graph_.area_readers(RangeRef(sheet, area.r0, area.c0, area.r1, area.c1));
+  batch_->insert(batch_->end(), readers.begin(), readers.end());
+}
+
+bool Engine::lists_moved(const CellCoord& cell) const noexcept {
+  if (!lists_constants()) return false;
+  if (!moved_area_ || moved_area_->sheet != cell.sheet) return true;
+  const CellRect& a = moved_area_->area;
+  return cell.row < a.r0 || cell.row > a.r1 || cell.col < a.c0 || cell.col > a.c1;
 }
 
 CellContent Engine::take_constant(const CellContent& stored) noexcept {
@@ -105,7 +119,7 @@ const CellContent* Engine::land_constant(const CellCoord& cell, const CellConten
   Sheet& s = sheets_[cell.sheet.id];
   touch_column(cell);
   edited_.reset();
-  if (lists_constants()) batch_->push_back(cell);
+  if (lists_moved(cell)) batch_->push_back(cell);
   if (!entry) {
     entry = s.put_new_content(cell.row, cell.col, content);
     if (entry) return entry;
@@ -120,7 +134,7 @@ const CellContent* Engine::land_constant(const CellCoord& cell, const CellConten
 void Engine::vacate(const CellCoord& cell) {
   touch_column(cell);
   edited_.reset();
-  if (lists_constants()) batch_->push_back(cell);
+  if (lists_moved(cell)) batch_->push_back(cell);
   (void)sheets_[cell.sheet.id].erase_content(cell.row, cell.col);
 }
 

@@ -446,6 +446,13 @@ void DependencyGraph::leave_range(SheetIndex& idx, const CellCoord& cell, const 
   }
 }
 
+std::vector<CellCoord> DependencyGraph::area_readers(const RangeRef& area) const {
+  std::vector<CellCoord> out;
+  if (const SheetIndex* found = find_index(area.sheet)) collect_spill_readers(*found, area, out);
+  sort_unique(out);
+  return out;
+}
+
 std::vector<CellCoord> DependencyGraph::extent_readers(SheetId sheet, bool rows, bool cols) const {
   std::vector<CellCoord> out;
   const SheetIndex* found = find_index(sheet);

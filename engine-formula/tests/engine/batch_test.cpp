@@ -616,13 +616,45 @@ TEST(BatchEntry, ConstantsMoveBetweenEntriesInPlace) {
     if (manual) (void)e.calculate_now();
     EXPECT_EQ(e.value(test::at("D1")), test::num(4));
   }
-  // With a formula or a spill the cells take the general write.
-  Engine formula;
-  put(formula, "A1", "1");
-  put(formula, "B1", "=A1");
-  formula.begin_batch();
-  EXPECT_FALSE(formula.moves_constants(S0));
-  (void)formula.end_batch();
+  // Beside formulas the moved cells are listed, one by one or as the
+  // readers of the area they move within: a formula that reads them is
+  // computed again, one that reads none keeps its value, and a formula
+  // written in the batch is computed from the cells as they landed.
+  for (const bool within : {false, true}) {
+    SCOPED_TRACE(within ? "within an area" : "cell by cell");
+    Engine e;
+    put(e, "A1", "1");
+    put(e, "A2", "2");
+    put(e, "C1", "=A1*10+A2");
+    put(e, "C2", "=1+1");
+    put(e, "C3", "=SUM(A3:A9)");
+    put(e, "C4", "=B1");
+    e.begin_batch();
+    ASSERT_TRUE(e.moves_constants(S0));
+    if (within) e.moves_within(S0, CellRect{0, 0, 2, 0});
+    const Sheet& s = *e.sheet(S0);
+    const CellContent* a1 = s.find_content(0, 0);
+    const CellContent* a2 = s.find_content(1, 0);
+    CellContent one = e.take_constant(*a1);
+    CellContent two = e.take_constant(*a2);
+    (void)e.land_constant(test::at("A1"), a1, std::move(two));
+    ASSERT_TRUE(e.set_input(test::at("A2"), "=A1+C2"));
+    (void)e.land_constant(test::at("A3"), nullptr, std::move(one));
+    const Recalc r = e.end_batch();
+    EXPECT_EQ(e.value(test::at("C1")), test::num(20 + 4));
+    EXPECT_EQ(e.value(test::at("A2")), test::num(4));
+    EXPECT_EQ(e.value(test::at("A3")), test::num(1));
+    EXPECT_EQ(e.value(test::at("C2")), test::num(2));
+    EXPECT_EQ(e.value(test::at("C3")), test::num(1));
+    EXPECT_EQ(r.changed, test::cells({"C1", "A2", "C3"}));
+  }
+  // With a spill the cells take the general write.
+  Engine spilling;
+  put(spilling, "A1", "1");
+  put(spilling, "B1", "=SEQUENCE(2)");
+  spilling.begin_batch();
+  EXPECT_FALSE(spilling.moves_constants(S0));
+  (void)spilling.end_batch();
 }
 
 }  // namespace

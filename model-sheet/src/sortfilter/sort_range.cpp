@@ -304,17 +304,26 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
     return Recalc{};
   }
 
-  // The moved lines' cells, held before any write. Where no formula can
-  // read or be moved and the sheet has no spill, every stored cell is a
-  // constant that moves as it is: its payload is taken out of its entry
-  // here and handed to its new cell below, with no copy, no free and, where
-  // both cells are stored, no lookup. Otherwise each is copied and written
-  // through the engine's general write.
+  // The moved lines' cells, held before any write. Where the sheet has no
+  // spill, a stored constant moves as it is: its payload is taken out of
+  // its entry here and handed to its new cell below, with no copy, no free
+  // and, where both cells are stored, no lookup; the batch lists it for the
+  // formulas that read it. A formula, and every cell of a sheet with
+  // spills, is copied and written through the engine's general write.
   std::vector<bool> moving(lines.size(), false);
   for (std::size_t k = 0; k < order.size(); ++k)
     if (order[k] != k) moving[k] = true;
   wb.begin_batch();
   const bool in_place = wb.engine.moves_constants(sheet);
+  if (in_place) {
+    // Every moved cell lies on the moved lines across the cross span: the
+    // formulas reading them are found once, not a lookup per cell.
+    std::size_t lo = 0, hi = order.size() - 1;
+    while (!moving[lo]) ++lo;
+    while (!moving[hi]) --hi;
+    wb.engine.moves_within(sheet, by_cols ? CellRect{cross_lo, lines[lo], cross_hi, lines[hi]}
+                                          : CellRect{lines[lo], cross_lo, lines[hi], cross_hi});
+  }
   // One held cell for each cell found, in the same order (a line that
   // stays holds nothing).
   std::vector<HeldCell> held;
@@ -327,7 +336,7 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
         held.push_back(HeldCell{seen[j].x, seen[j].style, CellContent::empty()});
       } else {
         held.push_back(HeldCell{seen[j].x, seen[j].style,
-                                in_place ? wb.engine.take_constant(*c) : c->clone()});
+                                in_place && c->is_value() ? wb.engine.take_constant(*c) : c->clone()});
       }
     }
   }
@@ -355,9 +364,11 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
   // Told as each cell is written: the held cells keep both sides of every
   // moved line (a source's content is copied to its destination, not moved
   // out, or, moved in place, read where it landed), so that a line taken
-  // as a source earlier still gives its own cells. Without formulas a
-  // moved cell's content is its source's as it stands, and no cell off the
-  // moved lines changes. The source lines lie anywhere in the held list,
+  // as a source earlier still gives its own cells. A moved cell's content
+  // is its source's as it stands (a formula's with its references moved),
+  // and no input text off the moved lines changes: without spills no
+  // spill comes or goes, and formulas elsewhere only compute again, which
+  // the recalculation reports. The source lines lie anywhere in the held list,
   // the places moved cells landed on anywhere in the sheet, and the texts
   // compared anywhere in memory: a source line's cells and the line's own
   // landed cells are fetched kTold lines ahead, and both lines' text boxes
@@ -389,13 +400,16 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
           if (const std::string* text = v->if_text()) engine_formula::engine::fetch_ahead(text);
     }
   };
-  const auto tell = [&](const CellCoord& at, const HeldCell* src, const HeldCell* mine) {
+  // `now` is what the cell holds after the sort: the source's content as
+  // it is written there (a formula's references moved).
+  const auto tell = [&](const CellCoord& at, const HeldCell* src, const HeldCell* mine,
+                        const CellContent& now) {
     if (!src) {
       changes->changed(at.row, at.col, before(*mine), mine->style, false);
     } else if (!mine) {
       changes->changed(at.row, at.col, none, 0, true);
     } else if (const CellContent& was = before(*mine);
-               mine->style != src->style || !snapshot::same_input(was, src->content)) {
+               mine->style != src->style || !snapshot::same_input(was, now)) {
       changes->changed(at.row, at.col, was, mine->style, true);
     }
   };
@@ -426,25 +440,48 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
     // The source's cells are written and the line's others emptied. A style
     // already in place (most often none on either side) is not written
     // again.
+    const std::int64_t delta = static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(lines[order[k]]);
+    // The source's content as its destination holds it; the source keeps
+    // its own while the sort tells of it.
+    const auto moved = [&](HeldCell& src) {
+      CellContent content = changes ? src.content.clone() : std::move(src.content);
+      return moved_content(std::move(content), by_cols ? 0 : delta, by_cols ? delta : 0);
+    };
     across(from, from_n, own, own_n, [&](HeldCell* src, const HeldCell* mine) {
       const CellCoord at = coord(dest, src ? src->x : mine->x);
-      if (changes) tell(at, src, mine);
       if (in_place) {
-        // The cell's own entry, emptied when its content was taken.
+        // The cell's own entry: emptied when its constant was taken, or
+        // still holding its formula.
         const CellContent* entry =
             mine ? seen[static_cast<std::size_t>(mine - held.data())].content : nullptr;
-        if (src && !src->content.is_empty()) {
-          src->sits = wb.engine.land_constant(at, entry, std::move(src->content));
-        } else if (entry) {
-          wb.engine.vacate(at);
+        const bool over_formula = entry && entry->is_formula();
+        if (src && src->content.is_formula()) {
+          CellContent now = moved(*src);
+          if (changes) tell(at, src, mine, now);
+          (void)wb.engine.set_content(at, std::move(now));
+        } else if (src && !src->content.is_empty()) {
+          if (changes) tell(at, src, mine, src->content);
+          if (over_formula) {
+            // A formula's registration goes with it through the general write.
+            (void)wb.engine.set_content(at, std::move(src->content));
+            src->sits = &wb.engine.content(at);
+          } else {
+            src->sits = wb.engine.land_constant(at, entry, std::move(src->content));
+          }
+        } else {
+          if (changes) tell(at, src, mine, src ? src->content : none);
+          if (over_formula) {
+            (void)wb.engine.set_content(at, CellContent::empty());
+          } else if (entry) {
+            wb.engine.vacate(at);
+          }
         }
       } else if (src) {
-        CellContent content = changes ? src->content.clone() : std::move(src->content);
-        const std::int64_t delta =
-            static_cast<std::int64_t>(dest) - static_cast<std::int64_t>(lines[order[k]]);
-        (void)wb.engine.set_content(
-            at, moved_content(std::move(content), by_cols ? 0 : delta, by_cols ? delta : 0));
+        CellContent now = moved(*src);
+        if (changes) tell(at, src, mine, now);
+        (void)wb.engine.set_content(at, std::move(now));
       } else {
+        if (changes) tell(at, src, mine, none);
         (void)wb.engine.set_content(at, CellContent::empty());
       }
       const StyleId was = mine ? mine->style : 0;
@@ -464,11 +501,14 @@ std::expected<Recalc, Error> sort_lines(Workbook& wb, const RangeRef& range, con
 
 }  // namespace
 
-bool sortfilter::sort_tells_changes(const Workbook& wb) { return wb.engine.graph().formula_count() == 0; }
+bool sortfilter::sort_tells_changes(const Workbook& wb, SheetId sheet) {
+  const engine_formula::Sheet* s = wb.engine.sheet(sheet);
+  return s && s->in_book() && s->spills().empty() && !s->has_blocked_spills();
+}
 
 std::expected<Recalc, Error> sortfilter::sort_range_telling(Workbook& wb, const RangeRef& range,
                                                             const SortSpec& spec, SortChanges& changes) {
-  return sort_lines(wb, range, spec, sort_tells_changes(wb) ? &changes : nullptr);
+  return sort_lines(wb, range, spec, sort_tells_changes(wb, range.sheet) ? &changes : nullptr);
 }
 
 std::expected<Recalc, Error> Workbook::sort_range(const RangeRef& range, const sortfilter::SortSpec& spec) {

@@ -96,10 +96,20 @@ class Engine final : public CellProvider {
   // left without one is erased. An entry keeps its own key throughout, and
   // where both the old and the new cell are stored nothing is copied,
   // freed or looked up. Between the first take and the last landing the
-  // sheet is not read, and every taken entry is landed on or vacated.
-  // Whether the sheet's cells may move so: a batch is open, the sheet is
-  // a live one without spills, and no formula exists to read or be moved.
+  // sheet's values are not read (formulas written meanwhile through
+  // set_content are computed when the batch ends), every taken entry is
+  // landed on or vacated, and no constant lands on a formula's entry. The
+  // batch lists each landed and vacated cell while formulas exist, so the
+  // formulas that read them are computed again through the graph.
+  // Whether the sheet's cells may move so: a batch is open and the sheet
+  // is a live one without spills.
   bool moves_constants(SheetId sheet) const noexcept;
+  // Every constant landed or vacated from here to the batch's end inside
+  // `area` of the sheet: the batch lists the formulas that read the area
+  // once, now, instead of each such cell as it is written (millions of
+  // moved cells, a few formulas reading them). In manual mode the cells
+  // are still listed one by one, as they wait for the calculation.
+  void moves_within(SheetId sheet, const CellRect& area);
   // The stored constant `stored` (the sheet's own entry, as find_content
   // gave it) taken out of its entry, which stays, empty, until a constant
   // lands on it or it is vacated.
@@ -575,6 +585,14 @@ class Engine final : public CellProvider {
   // exact lookups sure to keep their answer. None when none is left out.
   std::optional<std::vector<CellCoord>> readers_to_run(const EditedConstant& edit) const;
   std::optional<std::vector<CellCoord>> batch_;
+  // The area of moves_within, while the batch lasts.
+  struct MovedArea {
+    SheetId sheet;
+    CellRect area;
+  };
+  std::optional<MovedArea> moved_area_;
+  // Whether a landed or vacated constant goes to the batch's list.
+  bool lists_moved(const CellCoord& cell) const noexcept;
   std::vector<NameEntry> names_;
   mutable NameIndex name_index_;
   std::uint64_t next_name_id_ = 1;

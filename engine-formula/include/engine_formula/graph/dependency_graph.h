@@ -222,6 +222,10 @@ class DependencyGraph {
   // The formula cells that read `cell` directly (through a cell, a range, or
   // the spill area `cell` anchors), ascending, without repeats.
   std::vector<CellCoord> direct_dependents(const CellCoord& cell) const;
+  // The formula cells that read a cell of the area directly (through a
+  // cell or a range meeting it), ascending, without repeats; a few more
+  // where a range's block meets the area but the range does not.
+  std::vector<CellCoord> area_readers(const RangeRef& area) const;
 
   // The formula cells that read a whole column (rows true) or a whole row
   // (cols true) of the sheet, ascending: what they read is cut to the

@@ -1,6 +1,7 @@
 // A sort that tells its caller, cell by cell, what it changes, so that the
-// caller need not compare the range before and after: for a workbook
-// without formulas, where nothing but the moved cells can change.
+// caller need not compare the range before and after: for a sheet without
+// spills, where no input text changes but the moved cells' (the formulas
+// that compute again are the sort's recalculation).
 #pragma once
 
 #include <cstddef>
@@ -33,12 +34,14 @@ class SortChanges {
                        StyleId style, bool filled) = 0;
 };
 
-// Whether sort_range_telling may be used: no formula anywhere in the
-// workbook, so nothing but the moved cells can change (no spill comes or
-// goes, no formula is rewritten or recalculated).
-bool sort_tells_changes(const Workbook& wb);
+// Whether sort_range_telling may be used on the sheet: a live sheet with
+// no spill (laid or blocked), so no cell of a spill comes or goes with
+// the moves, and no input text changes but the moved cells' (a moved
+// formula's references move with it; formulas elsewhere keep their texts
+// and are computed again through the graph).
+bool sort_tells_changes(const Workbook& wb, SheetId sheet);
 
-// Workbook::sort_range of a workbook that sort_tells_changes, telling
+// Workbook::sort_range of a sheet that sort_tells_changes, telling
 // `changes` of every cell whose input text or own style the sort changes,
 // as it writes the cell: in the order the moved lines are written (line by
 // line, across each). A cell it does not tell of keeps its input text and

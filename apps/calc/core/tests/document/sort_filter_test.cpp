@@ -5,6 +5,7 @@
 // that fails once it has written rows.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -214,9 +215,10 @@ TEST(Sort, PatchViewsOfALongMixedRangeEqualTheCellsViews) {
   }
 }
 
-// A workbook without formulas is sorted from what the workbook's sort tells
-// it moved; one with a formula by comparing every cell before and after.
-// Both give the same cells, inverse, patch and undo over a table of sorts.
+// A sheet without spills is sorted from what the workbook's sort tells it
+// moved, formulas in and beside the range or not; one with a spill by
+// comparing every cell before and after. Both give the same cells, values,
+// inverse, patch and undo over a table of sorts.
 TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
   struct Case {
     const char* name;
@@ -228,7 +230,7 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
     bool header = false;
     bool columns = false;
     bool case_sensitive = false;
-    bool formulas = false;  // the comparing sort runs for both
+    bool spill = false;  // a spill on the sheet: the comparing sort runs for both
     // Cells past the rows above: (row, column, input).
     std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> far = {};
     bool manual = false;
@@ -263,10 +265,22 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
        {{5, 3}, {0, 4}}, {}, {0, 0, 9, 4}, {{1, true}}},
       {"a formula reading the range",
        {{"2", "b", "", "=SUM(A1:A3)"}, {"1", "a"}, {"3", "c"}},
-       {}, {}, {0, 0, 2, 1}, {{0, true}}, false, false, false, true},
+       {}, {}, {0, 0, 2, 1}, {{0, true}}},
       {"formulas in the moved rows",
        {{"2", "=A1*2"}, {"1", "=A2+B1"}, {"3", "x"}},
-       {{0, 1}}, {}, {0, 0, 2, 1}, {{0, true}}, false, false, false, true},
+       {{0, 1}}, {}, {0, 0, 2, 1}, {{0, true}}},
+      {"formulas reading past the range, absolute and as keys",
+       {{"=C1", "=$C$1+C1", "5"}, {"1", "=A2", "6"}, {"=C3*2", "x", "7"}, {"", "=B1&A2"}},
+       {{2, 1}}, {}, {0, 0, 2, 1}, {{0, false}}},
+      {"formulas over constants and constants over formulas",
+       {{"3", "=1+1", "a"}, {"1", "b", "=A2"}, {"2", "", "c"}, {"0", "=A4", ""}, {"", "", "", "=A1+A2"}},
+       {}, {}, {0, 0, 3, 2}, {{0, true}}},
+      {"columns with formulas",
+       {{"3", "1", "2"}, {"=A1", "=B1*2", ""}, {"", "=SUM(A1:C1)", "x"}},
+       {}, {}, {0, 0, 2, 2}, {{0, true}}, false, true},
+      {"a spill on the sheet",
+       {{"2", "b", "", "=SEQUENCE(2)"}, {"1", "a"}, {"3", "=A1"}},
+       {}, {}, {0, 0, 2, 1}, {{0, true}}, false, false, false, true},
       // Far more places than stored cells: the cells are found by a walk,
       // and lines hold cells the others lack, far across.
       {"a wide range walked cell by cell",
@@ -307,7 +321,8 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
     std::string out;
     for (std::uint32_t r = 0; r < 12; ++r)
       for (std::uint32_t col = 0; col < 64; ++col)
-        out += doc.cell_view(at(0, r, col)).input + "/" + std::to_string(doc.workbook.cell_style_id(at(0, r, col))) + " ";
+        out += doc.cell_view(at(0, r, col)).input + "/" + doc.cell_view(at(0, r, col)).display + "/" +
+               std::to_string(doc.workbook.cell_style_id(at(0, r, col))) + " ";
     return out;
   };
   for (const Case& c : cases) {
@@ -316,7 +331,7 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
     CalcDocument told = build(c, told_style);
     CalcDocument compared = build(c, compared_style);
     ASSERT_EQ(told_style, compared_style);
-    EXPECT_EQ(model_sheet::sortfilter::sort_tells_changes(told.workbook), !c.formulas);
+    EXPECT_EQ(model_sheet::sortfilter::sort_tells_changes(told.workbook, SheetId{0}), !c.spill);
     const std::string before = cells_of(told);
     model_sheet::SortSpec spec;
     for (const auto& [col, ascending] : c.keys) {
@@ -334,11 +349,11 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
     ASSERT_TRUE(a && b);
     EXPECT_NE(cells_of(told), before);
     EXPECT_EQ(cells_of(told), cells_of(compared));
-    // A formula far off the window sends every cell through the engine's
+    // A spill far off the window sends every cell through the engine's
     // general write instead of moving constants in place: the same cells.
     StyleId written_style = 0;
     CalcDocument written = build(c, written_style);
-    testing::input(written, at(0, 40, 90), "=1");
+    testing::input(written, at(0, 40, 90), "=SEQUENCE(2)");
     ASSERT_TRUE(written.workbook.sort_range(range, spec));
     EXPECT_EQ(cells_of(told), cells_of(written));
     EXPECT_EQ(describe(a->inverse), describe(b->inverse));
@@ -350,6 +365,80 @@ TEST(Sort, ToldChangesGiveWhatComparingEveryCellGives) {
     ASSERT_TRUE(compared.apply(*b->inverse, true));
     EXPECT_EQ(cells_of(told), before);
     EXPECT_EQ(cells_of(compared), before);
+  }
+}
+
+// Random small sheets of constants and formulas (reading their own line,
+// other lines, past the range, absolutely, as keys) beside formulas off the
+// range: the told sort with its moves in place gives the cells, values,
+// inverse and patch that comparing every cell gives, and the cells that
+// the engine's general write (a spill far off) gives.
+TEST(Sort, ToldSortsOfRandomSheetsWithFormulasGiveWhatComparingGives) {
+  constexpr std::uint32_t kRows = 7, kCols = 4;
+  const auto inputs = [](std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+    const auto a1 = [&](std::uint32_t r, std::uint32_t c) {
+      return std::string(1, static_cast<char>('A' + c)) + std::to_string(r + 1);
+    };
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> out;
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+      for (std::uint32_t c = 0; c < kCols; ++c) {
+        switch (pick(9)) {
+          case 0: case 1: out.emplace_back(r, c, std::to_string(pick(5))); break;
+          case 2: out.emplace_back(r, c, "t" + std::to_string(pick(3))); break;
+          case 3: out.emplace_back(r, c, "=" + a1(r, (c + 1) % kCols) + "+1"); break;
+          case 4: out.emplace_back(r, c, "=" + a1(pick(kRows), pick(kCols)) + "&\"x\""); break;
+          case 5: out.emplace_back(r, c, "=$A$1*2"); break;
+          case 6: out.emplace_back(r, c, "=SUM(A1:C" + std::to_string(kRows) + ")"); break;
+          default: break;
+        }
+      }
+    }
+    out.emplace_back(pick(kRows), 5, "=A" + std::to_string(pick(kRows) + 1) + "&B2");
+    out.emplace_back(0, 10, "=1+1");
+    return out;
+  };
+  const auto build = [&](std::uint32_t seed, bool spill) {
+    CalcDocument doc;
+    for (const auto& [r, c, text] : inputs(seed)) testing::input(doc, at(0, r, c), text);
+    if (spill) testing::input(doc, at(0, 40, 90), "=SEQUENCE(2)");
+    return doc;
+  };
+  const auto cells_of = [](const CalcDocument& doc) {
+    std::string out;
+    for (std::uint32_t r = 0; r < kRows + 1; ++r)
+      for (std::uint32_t col = 0; col < 11; ++col)
+        out += doc.cell_view(at(0, r, col)).input + "/" + doc.cell_view(at(0, r, col)).display + " ";
+    return out;
+  };
+  for (std::uint32_t seed = 0; seed < 120; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed + 1000);
+    model_sheet::SortSpec spec;
+    spec.columns = rng() % 4 == 0;
+    for (std::uint32_t k = 0, n = 1 + rng() % 2; k < n; ++k) {
+      model_sheet::SortKey key;
+      key.col = static_cast<std::uint32_t>(rng() % 3);
+      key.ascending = rng() % 2 == 0;
+      spec.keys.push_back(key);
+    }
+    spec.has_header = rng() % 5 == 0;
+    const RangeRef range(SheetId{0}, 0, 0, spec.columns ? 2 : kRows - 1, 2);
+    CalcDocument told = build(seed, false);
+    CalcDocument compared = build(seed, false);
+    CalcDocument written = build(seed, true);
+    const std::string before = cells_of(told);
+    ASSERT_TRUE(model_sheet::sortfilter::sort_tells_changes(told.workbook, SheetId{0}));
+    auto a = handlers::sort(told, range, spec);
+    auto b = handlers::detail::sort_by_comparing(compared, range, spec);
+    ASSERT_TRUE(a && b && written.workbook.sort_range(range, spec));
+    EXPECT_EQ(cells_of(told), cells_of(compared));
+    EXPECT_EQ(cells_of(told), cells_of(written));
+    EXPECT_EQ(describe(a->inverse), describe(b->inverse));
+    EXPECT_EQ(a->patch.cells, b->patch.cells);
+    ASSERT_TRUE(a->inverse && told.apply(*a->inverse, true));
+    EXPECT_EQ(cells_of(told), before);
   }
 }
 

@@ -306,8 +306,9 @@ std::vector<CellCoord> coords_of(SheetId sheet, const std::vector<RestoredCell>&
 // own thread: starting a thread costs more than the printing.
 constexpr std::size_t kPrintApart = std::size_t{1} << 16;
 
-// The sort of a workbook without formulas: only the moved cells change, and
-// the workbook's sort tells which, so nothing is compared before and after.
+// The sort of a sheet without spills: only the moved cells' input texts
+// change, and the workbook's sort tells which, so nothing is compared before
+// and after; the formulas that compute again are in its recalculation.
 Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec) {
   Workbook& wb = doc.workbook;
   CalcCommand state_inverse = detail::filter_state_inverse(wb, range.sheet);
@@ -382,7 +383,7 @@ Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::So
 }  // namespace
 
 Result sort(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec) {
-  if (model_sheet::sortfilter::sort_tells_changes(doc.workbook)) return sort_told(doc, range, spec);
+  if (model_sheet::sortfilter::sort_tells_changes(doc.workbook, range.sheet)) return sort_told(doc, range, spec);
   return detail::sort_by_comparing(doc, range, spec);
 }
 
