@@ -563,6 +563,7 @@ std::expected<Applied, CalcError> CalcDocument::apply(const CalcCommand& command
   // Undo and redo restore states the user already had: no gate for them.
   if (!replay) {
     if (auto gate = handlers::check_protection(*this, command); !gate) return std::unexpected(std::move(gate.error()));
+    if (auto names = handlers::check_sheet_names(command); !names) return std::unexpected(std::move(names.error()));
   }
   // A failure to allocate anywhere on the road (the captures, the handler,
   // a stage) is one more failure of the command: the document is put back

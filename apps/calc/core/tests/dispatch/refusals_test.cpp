@@ -166,5 +166,72 @@ TEST(DispatchRefusals, AFailedCommandLeavesTheHostAsItWas) {
   }
 }
 
+// A sheet name with a control character: no file can hold one, so adding,
+// renaming and duplicating refuse it, in a compound too, and change nothing.
+TEST(DispatchRefusals, SheetNamesWithControlCharacters) {
+  const std::string commands[] = {
+      R"({"type":"addSheet","name":"a\u0001b"})",
+      R"({"type":"addSheet","name":"tab\there"})",
+      R"({"type":"renameSheet","sheet":0,"name":"x\u001fy"})",
+      R"({"type":"duplicateSheet","sheet":0,"name":"copy\n"})",
+      compound({set_input_command(0, 0, "1"), R"({"type":"renameSheet","sheet":0,"name":"\u0007"})"}),
+  };
+  for (const std::string& command : commands) {
+    CalcHost host = fresh_host();
+    const HostState before = state_of(host);
+    const std::string reply = dispatch(host, apply(command));
+    EXPECT_EQ(error_code_of(reply), "invalid_name") << command;
+    EXPECT_EQ(message_of(reply), "a sheet name cannot hold control characters") << command;
+    EXPECT_EQ(state_of(host), before) << command;
+  }
+  // Names without them pass, the other characters files refuse included:
+  // the writer gives those sheets other names.
+  CalcHost host = fresh_host();
+  EXPECT_EQ(error_code_of(dispatch(host, apply(R"({"type":"addSheet","name":"a:b"})"))), "");
+}
+
+// A document that holds such a name all the same (a snapshot keeps any
+// name) saves a file that opens: the sheet gets a name of its own in the
+// file, and the formulas that name it follow.
+TEST(DispatchRefusals, SavedControlCharacterNamesOpenAgain) {
+  CalcHost host = fresh_host();
+  for (const char* name : {"ab", "aQQb"})
+    ASSERT_EQ(error_code_of(dispatch(host, apply(std::string(R"({"type":"addSheet","name":")") + name + "\"}"))), "");
+  ASSERT_EQ(error_code_of(dispatch(host, apply(R"({"type":"setInput","sheet":2,"row":0,"col":0,"input":"7"})"))), "");
+  ASSERT_EQ(error_code_of(dispatch(host, testing::set_input(0, 0, "=aQQb!A1*2"))), "");
+  std::string json = ok_text(host, R"({"type":"saveSnapshotJson"})", "json");
+  // The formula names the sheet in quotes, as its name needs them now.
+  const auto replace_all = [&json](std::string_view from, std::string_view to) {
+    for (std::size_t at; (at = json.find(from)) != std::string::npos;) json.replace(at, from.size(), to);
+  };
+  replace_all("=aQQb!", "='aQQb'!");
+  replace_all("aQQb", "a\\u0001b");
+  std::string quoted;
+  codec::json::append_quoted(quoted, json);
+  ASSERT_EQ(error_code_of(dispatch(host, R"({"type":"loadSnapshotJson","json":)" + quoted + "}")), "");
+  ASSERT_EQ(host.document().workbook.sheets().back().second, "a\x01" "b");
+
+  const codec::json::Value saved = parsed(dispatch(host, R"({"type":"saveXlsx"})"));
+  const std::string xlsx(saved.find("ok")->find("bytesBase64")->as_string());
+  // The save says which sheet the file names otherwise.
+  const codec::json::Value* warnings = saved.find("ok")->find("warnings");
+  ASSERT_TRUE(warnings && warnings->is_array() && warnings->as_array().size() == 1);
+  const codec::json::Value& warning = warnings->as_array().front();
+  EXPECT_EQ(warning.find("code")->as_string(), "xlsx.sheet.nameInvalid");
+  EXPECT_EQ(warning.find("params")->find("sheet")->as_string(), "a\x01" "b");
+  EXPECT_EQ(warning.find("params")->find("saved")->as_string(), "a_b");
+  CalcHost reopened = fresh_host();
+  const std::string reply =
+      dispatch(reopened, R"({"type":"openXlsx","bytesBase64":")" + xlsx + R"(","name":"names.xlsx"})");
+  ASSERT_EQ(error_code_of(reply), "") << reply.substr(0, 300);
+  const auto sheets = reopened.document().workbook.sheets();
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_EQ(sheets[1].second, "ab");
+  EXPECT_EQ(sheets[2].second, "a_b");
+  const CellView a1 = reopened.document().cell_view(engine_formula::CellCoord{SheetId{0}, 0, 0});
+  EXPECT_EQ(a1.input, "=a_b!A1*2");
+  EXPECT_EQ(a1.display, "14");
+}
+
 }  // namespace
 }  // namespace calc_core::dispatch
