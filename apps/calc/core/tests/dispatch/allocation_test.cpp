@@ -104,6 +104,11 @@ TEST(DispatchAllocation, AnEditThatRunsOutOfMemoryIsWholeOrNothing) {
       R"("mode":"all","cut":false,"repeatRows":2,"repeatCols":1})",
       R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":1,"keys":[{"col":0,"ascending":false}],)"
       R"("hasHeader":false,"caseSensitive":false})",
+      R"({"type":"fillRange","sheet":0,"src":{"r0":0,"c0":1,"r1":1,"c1":1},"dst":{"r0":2,"c0":1,"r1":9,"c1":1},"mode":"auto"})",
+      R"({"type":"clearRange","sheet":0,"r0":0,"c0":0,"r1":3,"c1":1})",
+      R"({"type":"createTable","sheet":0,"r0":20,"c0":0,"r1":22,"c1":1,"hasHeaders":true})",
+      R"({"type":"defineName","def":{"name":"Price","refersTo":"Sheet1!$B$2"}})",
+      R"({"type":"mergeCells","sheet":0,"r0":10,"c0":0,"r1":11,"c1":1})",
   };
   for (const std::string& command : commands) {
     const std::string request = testing::apply_request(command);
@@ -124,8 +129,9 @@ TEST(DispatchAllocation, AnEditThatRunsOutOfMemoryIsWholeOrNothing) {
         ASSERT_EQ(code, "") << command;
         break;
       }
-      if (code.empty()) {
-        // The edit went through whole, with its undo step.
+      if (code.empty() || host.undo_depth() == before.undo + 1) {
+        // The edit went through whole, with its undo step (the reply alone
+        // may have failed to be written).
         EXPECT_EQ(host.undo_depth(), before.undo + 1) << command << " failing at " << fail_at;
         EXPECT_EQ(host.revision(), before.revision + 1) << command << " failing at " << fail_at;
       } else {

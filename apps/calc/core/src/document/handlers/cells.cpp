@@ -111,18 +111,28 @@ Result clear_range(CalcDocument& doc, const ClearRange& cmd) {
       cells.push_back(item->coord);
     }
   }
-  wb.begin_batch();
-  for (const CellCoord& cell : cells) {
-    if (auto done = wb.clear(cell); !done) {
-      (void)wb.end_batch();
-      return std::unexpected(CalcError(std::move(done.error())));
-    }
-  }
-  const Recalc recalc = wb.end_batch();
+  // The inverse first: a clear that fails part way, or runs out of memory,
+  // puts back the cells it cleared.
   Applied out;
-  out.patch = doc.content_patch(cells, recalc);
   out.inverse = inverse::restore_cells(range->sheet, std::move(listed));
-  return out;
+  return road::undone_on_failure(doc, out.inverse, [&]() -> Result {
+    wb.begin_batch();
+    std::optional<CalcError> failure;
+    try {
+      for (const CellCoord& cell : cells) {
+        if (auto done = wb.clear(cell); !done) {
+          failure = CalcError(std::move(done.error()));
+          break;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      failure = CalcError::out_of_memory();
+    }
+    const Recalc recalc = wb.end_batch();
+    if (failure) return std::unexpected(std::move(*failure));
+    out.patch = doc.content_patch(cells, recalc);
+    return std::move(out);
+  });
 }
 
 Result restore_cells(CalcDocument& doc, const RestoreCells& cmd) {
