@@ -83,6 +83,16 @@ void put_back(CalcDocument& doc, SheetId sheet, const T& list, Get member) {
 SlicerState slicer_state(const CalcDocument& doc) { return doc.workbook.slicer_state(); }
 
 void undo_quietly(CalcDocument& doc, const CalcCommand& inverse) {
+  // An undo that fails may undo its own part in turn, but no deeper: a
+  // step that keeps failing must not take its undo down with it.
+  thread_local int depth = 0;
+  if (depth >= 3) return;
+  struct Nested {
+    Nested() { ++depth; }
+    ~Nested() { --depth; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+  } nested;
   (void)contained([&] { return handlers::apply_cmd(doc, inverse); });
 }
 

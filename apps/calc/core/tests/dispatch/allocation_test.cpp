@@ -109,6 +109,8 @@ TEST(DispatchAllocation, AnEditThatRunsOutOfMemoryIsWholeOrNothing) {
       R"({"type":"createTable","sheet":0,"r0":20,"c0":0,"r1":22,"c1":1,"hasHeaders":true})",
       R"({"type":"defineName","def":{"name":"Price","refersTo":"Sheet1!$B$2"}})",
       R"({"type":"mergeCells","sheet":0,"r0":10,"c0":0,"r1":11,"c1":1})",
+      R"({"type":"applyStyle","sheet":0,"r0":0,"c0":0,"r1":5,"c1":1,"patch":{"font":{"bold":true}}})",
+      R"({"type":"applyStyle","sheet":0,"r0":0,"c0":1,"r1":1048575,"c1":1,"patch":{"font":{"italic":true}}})",
   };
   for (const std::string& command : commands) {
     const std::string request = testing::apply_request(command);
