@@ -427,11 +427,7 @@ class Loader {
     }
     // Names other programs refuse stay in the program; a save writes valid
     // ones in their place.
-    const auto sheets = wb_.sheets();
-    const auto file_names = write::file_sheet_names(sheets);
-    for (const write::SheetRename& r : write::sheet_renames(sheets, file_names))
-      warnings_.push(
-          warn::Note("xlsx.sheet.nameInvalid").with("sheet", r.name).with("saved", r.file_name));
+    warnings_.extend(write::sheet_name_notes(wb_.sheets()));
     return {};
   }
 

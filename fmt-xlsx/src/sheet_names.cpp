@@ -1,6 +1,7 @@
 // Sheet names as saved: the program keeps any name a sheet was given, but
 // other programs refuse a file whose sheet names hold ":" and the other
-// reserved characters or run past 31 characters. Such a sheet goes into the
+// reserved characters or run past 31 characters, and XML cannot hold
+// control characters. Such a sheet goes into the
 // file under a valid, unique name, and every formula and defined name of
 // the saved file refers to it by that name.
 #include <cstdint>
@@ -19,6 +20,20 @@ constexpr std::size_t kMaxUnits = 31;
 
 bool is_reserved(char c) {
   return c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']';
+}
+
+// A control character: XML cannot hold U+0001 to U+001F in an attribute as
+// written (a writer drops them, or a reader turns tab and line breaks into
+// spaces), so a name with one would come back as another name.
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+// The length of a U+FFFE or U+FFFF at `at` (neither is an XML character),
+// else 0.
+std::size_t non_character_at(std::string_view s, std::size_t at) {
+  return s.substr(at, 2) == "\xEF\xBF" && at + 2 < s.size() &&
+                 (s[at + 2] == '\xBE' || s[at + 2] == '\xBF')
+             ? 3
+             : 0;
 }
 
 // The byte length of the UTF-8 sequence led by `lead` (1 for a stray byte).
@@ -58,8 +73,8 @@ std::string_view head_of(std::string_view s, std::size_t max) {
 
 bool is_valid_file_sheet_name(std::string_view name) {
   if (name.empty() || name.front() == '\'' || name.back() == '\'') return false;
-  for (const char c : name) {
-    if (is_reserved(c)) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (is_reserved(name[i]) || is_control(name[i]) || non_character_at(name, i)) return false;
   }
   return utf16_units(name) <= kMaxUnits;
 }
@@ -77,7 +92,14 @@ std::vector<std::string> file_sheet_names(std::span<const std::pair<SheetId, std
       continue;
     }
     std::string base;
-    for (const char c : name) base += is_reserved(c) ? '_' : c;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (const std::size_t n = non_character_at(name, i)) {
+        base += '_';
+        i += n - 1;
+      } else {
+        base += is_reserved(name[i]) || is_control(name[i]) ? '_' : name[i];
+      }
+    }
     if (base.empty()) base = "Sheet";
     if (base.front() == '\'') base.front() = '_';
     base = std::string(head_of(base, kMaxUnits));
@@ -99,6 +121,13 @@ std::vector<SheetRename> sheet_renames(std::span<const std::pair<SheetId, std::s
   for (std::size_t i = 0; i < sheets.size() && i < file_names.size(); ++i) {
     if (sheets[i].second != file_names[i]) out.push_back(SheetRename{sheets[i].second, file_names[i]});
   }
+  return out;
+}
+
+std::vector<warn::Note> sheet_name_notes(std::span<const std::pair<SheetId, std::string>> sheets) {
+  std::vector<warn::Note> out;
+  for (const SheetRename& r : sheet_renames(sheets, file_sheet_names(sheets)))
+    out.push_back(warn::Note("xlsx.sheet.nameInvalid").with("sheet", r.name).with("saved", r.file_name));
   return out;
 }
 

@@ -252,6 +252,10 @@ TEST(SheetNames, ValidAndUniqueInTheFile) {
       {"a valid name keeps its own", {x35, x31}, {std::string(27, 'x') + " (2)", x31}},
       {"letter case aside", {"A:B", "a_b"}, {"A_B (2)", "a_b"}},
       {"two made alike", {"a:b", "a?b", "a*b"}, {"a_b", "a_b (2)", "a_b (3)"}},
+      // XML holds none of these: written as they are they would vanish.
+      {"control characters", {"a\x01" "b", "ab", "tab\there\x1f"}, {"a_b", "ab", "tab_here_"}},
+      {"a control character beside the name it makes", {"a\x01" "b", "a_b"}, {"a_b (2)", "a_b"}},
+      {"U+FFFE and U+FFFF", {"x\xEF\xBF\xBEy\xEF\xBF\xBF"}, {"x_y_"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -17,6 +17,7 @@
 #include "fmt_xlsx/context.h"
 #include "fmt_xlsx/error.h"
 #include "fmt_xlsx/shared_strings.h"
+#include "fmt_xlsx/warn.h"
 #include "model_sheet/condfmt/dxf_style.h"
 #include "model_sheet/workbook/workbook.h"
 
@@ -75,7 +76,8 @@ struct SheetRename {
 };
 
 // Whether the file format accepts the sheet name: 1 to 31 characters
-// (counted in UTF-16), none of : \ / ? * [ ], no apostrophe first or last.
+// (counted in UTF-16), none of : \ / ? * [ ], no control character (U+0000
+// to U+001F) nor U+FFFE or U+FFFF, no apostrophe first or last.
 bool is_valid_file_sheet_name(std::string_view name);
 // The name each sheet is saved under, in the order given: its own when the
 // format accepts it, else that name with each refused character made "_",
@@ -85,6 +87,9 @@ std::vector<std::string> file_sheet_names(std::span<const std::pair<SheetId, std
 // The sheets whose saved name differs from their own.
 std::vector<SheetRename> sheet_renames(std::span<const std::pair<SheetId, std::string>> sheets,
                                        std::span<const std::string> file_names);
+// One "xlsx.sheet.nameInvalid" note for each sheet saved under a name not
+// its own: a load says so of the file's names, a save of the program's.
+std::vector<warn::Note> sheet_name_notes(std::span<const std::pair<SheetId, std::string>> sheets);
 // The tree with every renamed sheet referred to by its saved name; none
 // when it refers to none of them.
 std::optional<engine_formula::Expr> with_file_sheet_names(const engine_formula::Expr& tree,

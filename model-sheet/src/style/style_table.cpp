@@ -2,6 +2,7 @@
 // equality only against entries whose stored hash matches.
 #include "model_sheet/style/style_table.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "engine_formula/value/utf8.h"
@@ -86,6 +87,20 @@ void StyleTable::insert_slot(std::uint64_t hash, StyleId id) {
   std::size_t i = hash & mask;
   while (slots_[i].id != kEmpty) i = (i + 1) & mask;
   slots_[i] = Slot{hash, id};
+}
+
+void StyleTable::truncate(std::size_t count) {
+  count = std::max<std::size_t>(count, 1);
+  if (count >= list_.size()) return;
+  // A fresh index of the same size: dropping slots in place would cut the
+  // probe runs of those after them.
+  std::vector<Slot> kept(slots_.size(), Slot{});
+  slots_.swap(kept);
+  for (const Slot& s : kept) {
+    if (s.id != kEmpty && s.id < count) insert_slot(s.hash, s.id);
+  }
+  list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(count), list_.end());
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(count), entries_.end());
 }
 
 void StyleTable::grow() {

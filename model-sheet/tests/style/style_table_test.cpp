@@ -56,6 +56,28 @@ TEST(StyleTable, InternGivesOneIdPerKey) {
   EXPECT_EQ(t.intern(bold()), 1u);
 }
 
+// Dropping the styles after the first few: those kept are found under
+// their ids, the dropped ones are interned afresh after them, and the
+// default style always stays.
+TEST(StyleTable, TruncateDropsTheLaterStyles) {
+  StyleTable t;
+  std::vector<CellStyle> styles;
+  for (int i = 1; i <= 40; ++i) styles.push_back(theme_fill(i / 100.0));
+  for (const CellStyle& s : styles) t.intern(s);
+  ASSERT_EQ(t.len(), 41u);
+  t.truncate(21);
+  EXPECT_EQ(t.len(), 21u);
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(t.intern(styles[i]), i + 1);
+  EXPECT_EQ(t.intern(styles[35]), 21u);
+  EXPECT_EQ(t.get(22), CellStyle{});
+  t.truncate(50);
+  EXPECT_EQ(t.len(), 22u);
+  t.truncate(0);
+  EXPECT_EQ(t.len(), 1u);
+  EXPECT_EQ(t.intern(CellStyle{}), 0u);
+  EXPECT_EQ(t.intern(bold()), 1u);
+}
+
 // Style texts come from files and clients: ill-formed bytes become U+FFFD
 // as the style enters the table, and the repaired style is the same entry as
 // one written that way.

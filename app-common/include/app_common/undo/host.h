@@ -98,14 +98,16 @@ class Host {
       if (D::changed_nothing(*result)) return current();
     }
     bool forced_dirty = false;
-    redo_.clear();
     if (!result->inverse) {
+      redo_.clear();
       saved_.reset();
       forced_dirty = true;
     } else {
+      const std::size_t depth = undo_.size();
+      keep(undo_, std::move(*result->inverse));
+      redo_.clear();
       // The saved state lay in the redo future that is being discarded.
-      if (saved_ && *saved_ > undo_.size()) saved_.reset();
-      undo_.push_back(std::move(*result->inverse));
+      if (saved_ && *saved_ > depth) saved_.reset();
       trim();
     }
     ++revision_;
@@ -200,11 +202,23 @@ class Host {
       from.clear();
       return std::unexpected(std::move(result.error()));
     }
+    if (result->inverse) keep(to, std::move(*result->inverse));
     from.pop_back();
-    if (result->inverse) to.push_back(std::move(*result->inverse));
     if (trim_after) trim();
     ++revision_;
     return std::optional<Env>{envelope(std::move(result->patch))};
+  }
+
+  // Pushes the inverse of a step just applied. Should the stack find no
+  // room, the step is undone through that inverse before the failure goes
+  // on: the document never holds a change that no stack records.
+  void keep(std::deque<Command>& stack, Command&& inverse) {
+    try {
+      stack.push_back(std::move(inverse));
+    } catch (...) {
+      (void)replay(inverse);
+      throw;
+    }
   }
 
   // Undo and redo tell the document that they replay a stored step.

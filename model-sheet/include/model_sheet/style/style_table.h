@@ -40,6 +40,11 @@ class StyleTable {
   // The number of styles (at least 1).
   std::size_t len() const noexcept { return list_.size(); }
 
+  // Drops the styles interned after the first `count` (at least the
+  // default style stays), as when the edit that added them is refused. A
+  // failure to make the new index leaves the table as it was.
+  void truncate(std::size_t count);
+
   // Every style in id order: position i holds the style of id i.
   std::span<const CellStyle> iter() const noexcept { return list_; }
 

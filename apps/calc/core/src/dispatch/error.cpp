@@ -14,6 +14,8 @@ std::string_view error_code(const CalcError& error) noexcept {
     case K::NoNames: return "no_names";
     case K::GoalSeek: return "goal_seek";
     case K::NotAvailable: return "not_implemented";
+    case K::OutOfMemory: return "internal";
+    case K::SheetName: return "invalid_name";
   }
   return "internal";
 }

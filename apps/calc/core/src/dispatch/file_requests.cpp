@@ -9,6 +9,7 @@
 
 #include "calc_core/document/text_files.h"
 #include "codec/base64.h"
+#include "fmt_xlsx/write.h"
 #include "steps.h"
 
 namespace calc_core::dispatch::file_requests {
@@ -81,7 +82,10 @@ Outcome save_xlsx(CalcHost& host, request::SaveXlsx&& r) {
   }
   auto bytes = document.save_xlsx();
   if (!bytes) return fail(bytes.error());
-  reply::Saved out{codec::base64::encode(std::string_view(*bytes)), document.suggested_name()};
+  fmt_xlsx::warn::Warnings notes;
+  notes.extend(fmt_xlsx::write::sheet_name_notes(document.workbook.sheets()));
+  reply::Saved out{codec::base64::encode(std::string_view(*bytes)), document.suggested_name(),
+                   reader_warnings(std::move(notes).finish().warnings)};
   return out;
 }
 
@@ -115,7 +119,7 @@ Outcome save_csv(const CalcDocument& doc, const request::SaveCsv& r) {
   auto csv = doc.save_csv(r.sheet, r.options);
   if (!csv) return fail(csv.error());
   const std::string stem = doc.name ? name_stem(*doc.name) : std::string(untitled_name());
-  return reply::Saved{codec::base64::encode(std::string_view(*csv)), stem + ".csv"};
+  return reply::Saved{codec::base64::encode(std::string_view(*csv)), stem + ".csv", {}};
 }
 
 }  // namespace calc_core::dispatch::file_requests

@@ -41,7 +41,7 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
   bool whole = true;
   std::optional<model_sheet::annotations::CommentIds> comment_ids;
   auto undo_gathered = [&] {
-    for (auto& inv : inverses | std::views::reverse) (void)apply_cmd(doc, inv);
+    for (auto& inv : inverses | std::views::reverse) road::undo_quietly(doc, inv);
   };
   for (std::size_t i = 0; i < commands.size();) {
     // Neighbouring line edits that can go as one move every cell once,
@@ -52,24 +52,30 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
     const std::size_t run = std::max(lines, names);
     const auto* comment = commands[i].get_if<AddComment>();
     if (!comment) comment_ids.reset();
-    auto done = lines > 1   ? apply_line_edit_run(doc, std::span(commands).subspan(i, run))
-                : names > 1 ? define_names(doc, std::span(commands).subspan(i, run))
-                : comment   ? add_comment(doc, *comment, comment_ids)
-                            : apply_cmd(doc, commands[i]);
+    // A member that runs out of memory fails as any member does, while the
+    // inverses of those before it are still at hand.
+    auto done = road::contained([&]() -> Result {
+      auto member = lines > 1   ? apply_line_edit_run(doc, std::span(commands).subspan(i, run))
+                    : names > 1 ? define_names(doc, std::span(commands).subspan(i, run))
+                    : comment   ? add_comment(doc, *comment, comment_ids)
+                                : apply_cmd(doc, commands[i]);
+      if (!member) return member;
+      // The inverse first: the room for it is made, and folding the patch
+      // may allocate.
+      if (member->inverse)
+        inverses.push_back(std::move(*member->inverse));
+      else
+        whole = false;
+      patch.add(std::move(member->patch));
+      for (const std::size_t end = i + std::max<std::size_t>(run, 1); i < end; ++i) {
+        if (auto fault = road::fault_at(doc, road::Point::CompoundMember, i)) [[unlikely]]
+          return std::unexpected(std::move(*fault));
+      }
+      return Applied{};
+    });
     if (!done) {
       undo_gathered();
       return std::unexpected(std::move(done.error()));
-    }
-    patch.add(std::move(done->patch));
-    if (done->inverse)
-      inverses.push_back(std::move(*done->inverse));
-    else
-      whole = false;
-    for (const std::size_t end = i + std::max<std::size_t>(run, 1); i < end; ++i) {
-      if (auto fault = road::fault_at(doc, road::Point::CompoundMember, i)) [[unlikely]] {
-        undo_gathered();
-        return std::unexpected(std::move(*fault));
-      }
     }
   }
   Applied out;
@@ -568,56 +574,61 @@ std::expected<Applied, CalcError> CalcDocument::apply(const CalcCommand& command
   // Undo and redo restore states the user already had: no gate for them.
   if (!replay) {
     if (auto gate = handlers::check_protection(*this, command); !gate) return std::unexpected(std::move(gate.error()));
+    if (auto names = handlers::check_sheet_names(command); !names) return std::unexpected(std::move(names.error()));
   }
-  Road r{*this, command, road::capture(*this, command), {}};
-
-  auto handled = handlers::apply_cmd(*this, command);
-  if (!handled) {
-    road::roll_back(*this, std::nullopt, r.captured);
-    return std::unexpected(std::move(handled.error()));
-  }
-  r.out = std::move(*handled);
-  // A slicer selection leaves its sheet list to the road (see sheets_stage).
-  r.sheets_due = command.kind() == Kind::SetSlicerSelection;
-
-  // Each stage, then the test seam; a failure undoes everything so far.
+  // A failure to allocate anywhere on the road (the captures, the handler,
+  // a stage) is one more failure of the command: the document is put back
+  // as for any other, and only then is the error given.
+  auto captured = road::contained([&]() -> std::expected<road::Before, CalcError> { return road::capture(*this, command); });
+  if (!captured) return std::unexpected(std::move(captured.error()));
+  Road r{*this, command, std::move(*captured), {}};
   const bool headers_were_synced = headers_synced;
-  auto fail = [&](CalcError error) -> std::expected<Applied, CalcError> {
+  auto ran = road::contained([&]() -> std::expected<Applied, CalcError> {
+    auto handled = handlers::apply_cmd(*this, command);
+    if (!handled) return handled;
+    r.out = std::move(*handled);
+    // A slicer selection leaves its sheet list to the road (see sheets_stage).
+    r.sheets_due = command.kind() == Kind::SetSlicerSelection;
+
+    // Each stage, then the test seam; a failure undoes everything so far.
+    if (auto f = r.check(road::Point::Handler)) return std::unexpected(std::move(*f));
+    r.rules_stage();
+    if (auto f = r.check(road::Point::Rules)) return std::unexpected(std::move(*f));
+    follow_up::calc_stage(*this, r.captured.calc, r.out.patch);
+    if (auto f = r.check(road::Point::Calc)) return std::unexpected(std::move(*f));
+    if (command.kind() != Kind::RestoreTables) {
+      r.header_sync();
+      if (auto f = r.check(road::Point::HeaderSync)) return std::unexpected(std::move(*f));
+      r.tables_stage();
+      if (auto f = r.check(road::Point::Tables)) return std::unexpected(std::move(*f));
+    }
+    r.names_stage();
+    if (auto f = r.check(road::Point::Names)) return std::unexpected(std::move(*f));
+    r.annotations_stage();
+    if (auto f = r.check(road::Point::Annotations)) return std::unexpected(std::move(*f));
+    r.pivots_stage();
+    if (auto f = r.check(road::Point::Pivots)) return std::unexpected(std::move(*f));
+    r.stale_stage();
+    if (auto f = r.check(road::Point::Stale)) return std::unexpected(std::move(*f));
+    r.slicers_stage();
+    if (auto f = r.check(road::Point::Slicers)) return std::unexpected(std::move(*f));
+    r.sheets_stage();
+    follow_up::mark_cf_sheets(*this, r.out.patch);
+    follow_up::mark_chart_sheets(*this, r.out.patch);
+    follow_up::mark_sparkline_sheets(*this, r.out.patch);
+    if (auto f = r.check(road::Point::Marks)) return std::unexpected(std::move(*f));
+    follow_up::cycle_stage(*this, r.out.patch);
+    if (auto f = r.check(road::Point::Cycle)) return std::unexpected(std::move(*f));
+    road::normalise(r.out.inverse);
+    return std::move(r.out);
+  });
+  if (!ran) {
+    // The handler's own failure left nothing of it behind (r.out is still
+    // empty then); a later one is undone through what the road gathered.
     road::roll_back(*this, std::move(r.out.inverse), r.captured);
     headers_synced = headers_were_synced;
-    return std::unexpected(std::move(error));
-  };
-  if (auto f = r.check(road::Point::Handler)) return fail(std::move(*f));
-  r.rules_stage();
-  if (auto f = r.check(road::Point::Rules)) return fail(std::move(*f));
-  follow_up::calc_stage(*this, r.captured.calc, r.out.patch);
-  if (auto f = r.check(road::Point::Calc)) return fail(std::move(*f));
-  if (command.kind() != Kind::RestoreTables) {
-    r.header_sync();
-    if (auto f = r.check(road::Point::HeaderSync)) return fail(std::move(*f));
-    r.tables_stage();
-    if (auto f = r.check(road::Point::Tables)) return fail(std::move(*f));
   }
-  r.names_stage();
-  if (auto f = r.check(road::Point::Names)) return fail(std::move(*f));
-  r.annotations_stage();
-  if (auto f = r.check(road::Point::Annotations)) return fail(std::move(*f));
-  r.pivots_stage();
-  if (auto f = r.check(road::Point::Pivots)) return fail(std::move(*f));
-  r.stale_stage();
-  if (auto f = r.check(road::Point::Stale)) return fail(std::move(*f));
-  r.slicers_stage();
-  if (auto f = r.check(road::Point::Slicers)) return fail(std::move(*f));
-  r.sheets_stage();
-  follow_up::mark_cf_sheets(*this, r.out.patch);
-  follow_up::mark_chart_sheets(*this, r.out.patch);
-  follow_up::mark_sparkline_sheets(*this, r.out.patch);
-  if (auto f = r.check(road::Point::Marks)) return fail(std::move(*f));
-  follow_up::cycle_stage(*this, r.out.patch);
-  if (auto f = r.check(road::Point::Cycle)) return fail(std::move(*f));
-
-  road::normalise(r.out.inverse);
-  return std::move(r.out);
+  return ran;
 }
 
 }  // namespace calc_core

@@ -19,6 +19,8 @@ std::string CalcError::to_string() const {
     case Kind::NoNames: return "no names to create from the selection";
     case Kind::GoalSeek: return "goal seek: " + std::get<std::string>(payload_);
     case Kind::NotAvailable: return fmt::format("command `{}` is not available yet", std::get<std::string>(payload_));
+    case Kind::OutOfMemory: return "out of memory";
+    case Kind::SheetName: return "a sheet name cannot hold control characters";
   }
   std::unreachable();
 }

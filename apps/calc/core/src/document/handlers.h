@@ -74,6 +74,10 @@ Result set_freeze(CalcDocument& doc, const SetFreeze& cmd);
 Result set_sheet_view(CalcDocument& doc, const SetSheetView& cmd);
 Result set_sheet_hidden(CalcDocument& doc, SheetId sheet, bool hidden, bool very_hidden);
 Result restore_sheet(CalcDocument& doc, const RestoreSheet& cmd);
+// The sheet names an edit gives (adding, renaming, duplicating, within
+// compounds too): one with a control character is refused, as no file can
+// hold it. Undo and redo skip it: they give back names the sheets had.
+std::expected<void, CalcError> check_sheet_names(const CalcCommand& command);
 
 // ---- paste and fill (handlers/paste.cpp) --------------------------------------
 Result paste_range(CalcDocument& doc, const PasteRange& cmd);

@@ -82,6 +82,20 @@ void put_back(CalcDocument& doc, SheetId sheet, const T& list, Get member) {
 
 SlicerState slicer_state(const CalcDocument& doc) { return doc.workbook.slicer_state(); }
 
+void undo_quietly(CalcDocument& doc, const CalcCommand& inverse) {
+  // An undo that fails may undo its own part in turn, but no deeper: a
+  // step that keeps failing must not take its undo down with it.
+  thread_local int depth = 0;
+  if (depth >= 3) return;
+  struct Nested {
+    Nested() { ++depth; }
+    ~Nested() { --depth; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+  } nested;
+  (void)contained([&] { return handlers::apply_cmd(doc, inverse); });
+}
+
 Before capture(const CalcDocument& doc, const CalcCommand& command) {
   const Kind k = command.kind();
   Before b;
@@ -99,6 +113,7 @@ Before capture(const CalcDocument& doc, const CalcCommand& command) {
   b.settings = doc.workbook.calc;
   if (captures_rules(k)) b.rules = before::rules_state(doc);
   b.last_cycle = doc.last_cycle;
+  b.styles = doc.workbook.styles.len();
   return b;
 }
 
@@ -106,7 +121,9 @@ void roll_back(CalcDocument& doc, std::optional<CalcCommand> undo, Before& was) 
   if (undo) {
     std::vector<CalcCommand> steps;
     flatten_into(std::move(*undo), steps);
-    for (const CalcCommand& step : steps) (void)handlers::apply_cmd(doc, step);
+    // A step that fails, for lack of memory too, is passed over: the later
+    // ones still put back what they can.
+    for (const CalcCommand& step : steps) undo_quietly(doc, step);
   }
   Workbook& wb = doc.workbook;
   if (wb.names() != was.names) (void)wb.set_names(was.names);
@@ -157,6 +174,9 @@ void roll_back(CalcDocument& doc, std::optional<CalcCommand> undo, Before& was) 
   }
   if (!(wb.calc == was.settings)) (void)wb.set_calc_settings(was.settings);
   doc.last_cycle = std::move(was.last_cycle);
+  // Every cell is back on a style it had before, so none of the later ones
+  // is in use.
+  wb.styles.truncate(was.styles);
 }
 
 void normalise(std::optional<CalcCommand>& inverse) {

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +56,38 @@ inline std::optional<CalcError> fault_at(CalcDocument& doc, Point point, std::si
   return fault_hook->at(doc, point, index);
 }
 
+// Runs one step of a command and gives a failure to allocate as the step's
+// error, so that it unwinds to the step's caller, which still holds what
+// undoes the step's predecessors, rather than past everything that would
+// put the document back. A length past what a container can hold is such a
+// failure too.
+template <class Step>
+auto contained(Step&& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(CalcError::out_of_memory());
+  } catch (const std::length_error&) {
+    return std::unexpected(CalcError::out_of_memory());
+  }
+}
+
+// Applies `inverse` through the router with its answer dropped, a failure
+// to allocate included: a step that could not finish takes back what it did.
+void undo_quietly(CalcDocument& doc, const CalcCommand& inverse);
+
+// The rest of a handler once it has changed the document: should the rest
+// fail, or run out of memory, `inverse` (what undoes the changes so far,
+// kept whole while the rest runs) is applied before the failure is given,
+// so that the handler as a whole changes nothing.
+template <class Rest>
+auto undone_on_failure(CalcDocument& doc, const std::optional<CalcCommand>& inverse, Rest&& rest)
+    -> decltype(rest()) {
+  auto done = contained(std::forward<Rest>(rest));
+  if (!done && inverse) undo_quietly(doc, *inverse);
+  return done;
+}
+
 // The slicer caches and every sheet's slicers (sheets with slicers only, in
 // tab order).
 using SlicerState = model_sheet::slicer::SlicerState;
@@ -75,6 +109,8 @@ struct Before {
   model_sheet::CalcSettings settings;
   std::optional<std::vector<before::SheetRules>> rules;
   std::optional<std::vector<CellCoord>> last_cycle;
+  // The style table only grows: what a failed command interned goes again.
+  std::size_t styles = 0;
 };
 Before capture(const CalcDocument& doc, const CalcCommand& command);
 

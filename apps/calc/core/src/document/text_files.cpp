@@ -11,7 +11,8 @@ namespace {
 namespace textio = model_sheet::textio;
 
 // The sheet name of a file: its stem without the characters sheet names
-// may not hold, at most 31 characters.
+// may not hold (control characters among them: a file name may have them),
+// at most 31 characters.
 std::string sheet_name_of(std::string_view file) {
   const std::size_t dot = file.rfind('.');
   const std::string_view stem = dot == std::string_view::npos ? file : file.substr(0, dot);
@@ -20,7 +21,7 @@ std::string sheet_name_of(std::string_view file) {
   for (std::size_t i = 0; i < stem.size() && chars < 31;) {
     const std::size_t at = i;
     const char32_t c = codec::utf8::next(stem, i);
-    if (c == U'[' || c == U']' || c == U'*' || c == U'?' || c == U'/' || c == U'\\' || c == U':') continue;
+    if (c == U'[' || c == U']' || c == U'*' || c == U'?' || c == U'/' || c == U'\\' || c == U':' || c < U' ') continue;
     out.append(stem.substr(at, i - at));
     ++chars;
   }

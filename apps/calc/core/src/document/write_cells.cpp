@@ -10,6 +10,7 @@
 #include "engine_formula/graph/flat_map.h"
 #include "block_writes.h"
 #include "inverse.h"
+#include "road.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace calc_core {
@@ -60,8 +61,13 @@ bool distinct_by_order(std::span<const Write> writes) {
 void roll_back(Workbook& wb, SheetId sheet, std::span<const RestoredCell> entries) {
   for (const auto& [row, col, input, style] : entries) {
     const CellCoord cell{sheet, row, col};
-    (void)wb.set_input(cell, input);
-    (void)wb.set_style(cell, style);
+    // A cell that cannot be put back for lack of memory does not keep the
+    // others from it.
+    try {
+      (void)wb.set_input(cell, input);
+      (void)wb.set_style(cell, style);
+    } catch (const std::bad_alloc&) {
+    }
   }
 }
 
@@ -70,8 +76,10 @@ void roll_back(Workbook& wb, const Recorded& recorded) {
 }
 
 // Applies the writes in order inside the open batch; `written` counts those
-// begun, the failing one included. The error of the first that fails.
-std::optional<ModelError> apply_writes(Workbook& workbook, std::span<Write> writes, std::size_t& written) {
+// begun, the failing one included. The error of the first that fails; a
+// write that runs out of memory fails so too, and the batch is then rolled
+// back and closed as after any other.
+std::optional<CalcError> apply_writes(Workbook& workbook, std::span<Write> writes, std::size_t& written) {
   // Each write's cell is fetched ahead in two stages: a large batch meets
   // the cell index in no order the cache can follow. Its index slot
   // kAhead writes on, then, half as far on, the entries that slot's probe
@@ -89,18 +97,22 @@ std::optional<ModelError> apply_writes(Workbook& workbook, std::span<Write> writ
       return sheet;
     }
   } slot_ahead, run_ahead;
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    Write& w = writes[i];
-    if (i + kAhead < writes.size()) {
-      const CellCoord& next = writes[i + kAhead].cell;
-      if (const auto* s = slot_ahead.of(workbook, next.sheet)) s->prefetch_entry(next.row, next.col);
+  try {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      Write& w = writes[i];
+      if (i + kAhead < writes.size()) {
+        const CellCoord& next = writes[i + kAhead].cell;
+        if (const auto* s = slot_ahead.of(workbook, next.sheet)) s->prefetch_entry(next.row, next.col);
+      }
+      if (i + kRun < writes.size()) {
+        const CellCoord& next = writes[i + kRun].cell;
+        if (const auto* s = run_ahead.of(workbook, next.sheet)) s->prefetch_run(next.row, next.col);
+      }
+      ++written;
+      if (auto done = apply_write(workbook, w); !done) return CalcError(std::move(done.error()));
     }
-    if (i + kRun < writes.size()) {
-      const CellCoord& next = writes[i + kRun].cell;
-      if (const auto* s = run_ahead.of(workbook, next.sheet)) s->prefetch_run(next.row, next.col);
-    }
-    ++written;
-    if (auto done = apply_write(workbook, w); !done) return std::move(done.error());
+  } catch (const std::bad_alloc&) {
+    return CalcError::out_of_memory();
   }
   return std::nullopt;
 }
@@ -128,20 +140,21 @@ std::expected<Applied, CalcError> apply_recorded(CalcDocument& doc, std::vector<
       workbook.engine.reserve_cells(sheet, s->content_count() + count);
 
   workbook.begin_batch();
-  workbook.engine.reserve_batch(writes.size());
   std::size_t written = 0;
-  std::optional<ModelError> failure = apply_writes(workbook, writes, written);
+  std::optional<CalcError> failure;
+  try {
+    workbook.engine.reserve_batch(writes.size());
+  } catch (const std::bad_alloc&) {
+    failure = CalcError::out_of_memory();
+  }
+  if (!failure) failure = apply_writes(workbook, writes, written);
   if (failure) roll_back(workbook, recorded);
-  Recalc recalc = workbook.end_batch();
-  if (failure) return std::unexpected(CalcError(std::move(*failure)));
+  auto recalc = road::contained([&]() -> std::expected<Recalc, CalcError> { return workbook.end_batch(); });
+  if (failure) return std::unexpected(std::move(*failure));
 
-  std::vector<CellCoord> shown;
-  shown.reserve(writes.size());
-  for (const Write& w : writes) shown.push_back(w.cell);
-  std::vector<Write>().swap(writes);
+  // The inverse before anything else that allocates: from here on a
+  // failure puts the cells back through it.
   Applied applied;
-  applied.patch = doc.content_patch(shown, recalc);
-
   std::vector<CalcCommand> restores;
   restores.reserve(recorded.size());
   for (auto& [sheet, entries] : recorded) restores.push_back(inverse::restore_cells(sheet, std::move(entries)));
@@ -149,7 +162,15 @@ std::expected<Applied, CalcError> apply_recorded(CalcDocument& doc, std::vector<
     applied.inverse = std::move(restores.front());
   else
     applied.inverse = inverse::compound(std::move(restores));
-  return applied;
+  return road::undone_on_failure(doc, applied.inverse, [&]() -> std::expected<Applied, CalcError> {
+    if (!recalc) return std::unexpected(std::move(recalc.error()));
+    std::vector<CellCoord> shown;
+    shown.reserve(writes.size());
+    for (const Write& w : writes) shown.push_back(w.cell);
+    std::vector<Write>().swap(writes);
+    applied.patch = doc.content_patch(shown, *recalc);
+    return std::move(applied);
+  });
 }
 
 }  // namespace
@@ -197,48 +218,65 @@ std::expected<Applied, CalcError> write_cells_by_blocks(CalcDocument& doc, Sheet
   std::vector<const engine_formula::CellContent*> known;
   std::optional<engine_formula::CellRect> cleared;
   workbook.begin_batch();
-  workbook.engine.reserve_batch(before.capacity());
   std::optional<CalcError> failure;
   // The entries of the cells written so far (a failing write counts: it may
   // have changed its cell before it failed).
   std::size_t written = 0;
-  for (bool more = true; more;) {
-    block.clear();
-    cleared.reset();
-    const std::size_t base = before.size();
-    more = next(WriteBlock{block, before, known, cleared});
-    if (auto bad = check_writes(workbook, block)) {
-      failure = std::move(*bad);
-      break;
-    }
-    std::size_t done = 0;
-    if (auto error = apply_writes(workbook, block, done)) failure = CalcError(std::move(*error));
-    if (cleared && !failure) {
-      // The rectangle's cells are the entries after the writes'. Should the
-      // engine refuse the one pass, each is cleared as a write would be.
-      if (workbook.engine.clear_constants_in(sheet, *cleared)) {
-        done = before.size() - base;
-      } else {
-        const std::size_t first_cleared = base + block.size();
-        block.clear();
-        for (std::size_t i = first_cleared; i < before.size(); ++i)
-          block.push_back(Write{CellCoord{sheet, std::get<0>(before[i]), std::get<1>(before[i])},
-                                WriteContent{WriteContent::Value{engine_formula::Value()}}, std::nullopt});
-        std::size_t clears = 0;
-        if (auto error = apply_writes(workbook, block, clears)) failure = CalcError(std::move(*error));
-        done += clears;
+  try {
+    workbook.engine.reserve_batch(before.capacity());
+    for (bool more = true; more;) {
+      block.clear();
+      cleared.reset();
+      const std::size_t base = before.size();
+      more = next(WriteBlock{block, before, known, cleared});
+      if (auto bad = check_writes(workbook, block)) {
+        failure = std::move(*bad);
+        break;
       }
+      std::size_t done = 0;
+      if (auto error = apply_writes(workbook, block, done)) failure = std::move(*error);
+      if (cleared && !failure) {
+        // The rectangle's cells are the entries after the writes'. Should the
+        // engine refuse the one pass, each is cleared as a write would be.
+        if (workbook.engine.clear_constants_in(sheet, *cleared)) {
+          done = before.size() - base;
+        } else {
+          const std::size_t first_cleared = base + block.size();
+          block.clear();
+          for (std::size_t i = first_cleared; i < before.size(); ++i)
+            block.push_back(Write{CellCoord{sheet, std::get<0>(before[i]), std::get<1>(before[i])},
+                                  WriteContent{WriteContent::Value{engine_formula::Value()}}, std::nullopt});
+          std::size_t clears = 0;
+          if (auto error = apply_writes(workbook, block, clears)) failure = std::move(*error);
+          done += clears;
+        }
+      }
+      written = base + done;
+      if (failure) break;
     }
-    written = base + done;
-    if (failure) break;
+  } catch (const std::bad_alloc&) {
+    // Out of memory part way through a block: every entry so far goes back,
+    // those of cells not written yet included, which changes nothing of them.
+    failure = CalcError::out_of_memory();
+    written = before.size();
   }
   std::vector<Write>().swap(block);
   if (failure) roll_back(workbook, sheet, std::span(before).first(std::min(written, before.size())));
-  const Recalc recalc = workbook.end_batch();
+  auto recalc = road::contained([&]() -> std::expected<Recalc, CalcError> { return workbook.end_batch(); });
   if (failure) return std::unexpected(std::move(*failure));
 
+  // The patch reads the entries before they become the inverse; should it
+  // fail, they put the cells back.
   Applied applied;
-  applied.patch = written_cells_patch(doc, sheet, before, std::move(known), recalc);
+  auto patched = road::contained([&]() -> std::expected<void, CalcError> {
+    if (!recalc) return std::unexpected(std::move(recalc.error()));
+    applied.patch = written_cells_patch(doc, sheet, before, std::move(known), *recalc);
+    return {};
+  });
+  if (!patched) {
+    road::undo_quietly(doc, inverse::restore_cells(sheet, std::move(before)));
+    return std::unexpected(std::move(patched.error()));
+  }
   applied.inverse = inverse::restore_cells(sheet, std::move(before));
   return applied;
 }

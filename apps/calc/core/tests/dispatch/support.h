@@ -41,6 +41,16 @@ inline codec::json::Value parsed(std::string_view reply) {
   return v ? std::move(*v) : codec::json::Value{};
 }
 
+// A text member of the "ok" reply to a request (empty, with a failure of
+// the test, when the reply has none).
+inline std::string ok_text(CalcHost& host, std::string_view request, std::string_view member) {
+  const codec::json::Value v = parsed(dispatch(host, request));
+  const codec::json::Value* ok = v.find("ok");
+  const codec::json::Value* m = ok ? ok->find(member) : nullptr;
+  EXPECT_TRUE(m && m->is_string()) << request;
+  return m && m->is_string() ? std::string(m->as_string()) : std::string();
+}
+
 // The envelope of a "patch" reply (null when the reply is something else).
 inline codec::json::Value envelope_of(std::string_view reply) {
   codec::json::Value v = parsed(reply);

@@ -34,6 +34,7 @@ TEST(DispatchTextFiles, SheetNameOfTheFile) {
        "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4.txt",
        "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"
        "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"},
+      {"a\x01" "b\tc\x1f.csv", "abc"},
       {"[]*?.csv", "Sheet1"},
       {".csv", "Sheet1"},
   };

@@ -1,7 +1,7 @@
 // The client of the document protocol: one method per request kind, each one
 // `dispatch` call whose reply shape is checked before anything uses it.
 
-import type { CalcCommand, ColumnTexts, Envelope, Rect, RegionSnapshot, SheetAnnotations, SheetId, SheetThreads, ViewScroll, WorkbookInfo } from './types';
+import type { CalcCommand, ColumnTexts, Envelope, LoadWarning, Rect, RegionSnapshot, SheetAnnotations, SheetId, SheetThreads, ViewScroll, WorkbookInfo } from './types';
 
 export class CalcApiError extends Error {
   constructor(
@@ -128,6 +128,8 @@ export interface OpenedReply {
 export interface SavedReply {
   bytesBase64: string;
   suggestedName: string;
+  /** What the file holds otherwise than the document (a sheet saved under another name). */
+  warnings?: LoadWarning[];
 }
 
 export interface DocumentState {

@@ -559,6 +559,8 @@ export class StoreCore {
       const savedName = res.name || name;
       const st = await this.api.markSaved(savedName);
       this.set({ dirty: st.dirty, name: savedName ?? st.name ?? saved.suggestedName });
+      // Shown where the load warnings are: the file now on disk is what they describe.
+      if (saved.warnings?.length) this.set({ warnings: saved.warnings });
       return true;
     });
     return r === true;

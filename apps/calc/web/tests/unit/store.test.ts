@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { CalcApi } from '../../src/protocol/api';
 import { CalcStore } from '../../src/store/store';
+import type { FileBackend } from '../../src/store/core';
 import type { CalcPatch, CellView, SheetInfo, WorkbookInfo } from '../../src/protocol/types';
 
 type Handler = (req: Record<string, unknown>) => unknown | Promise<unknown>;
@@ -17,7 +18,7 @@ const emptySnap = (r: Record<string, unknown>) => ({
   ok: { type: 'snapshot', snapshot: { ...r, format: { defaultColWidth: 8.43, defaultRowHeight: 15 }, cells: [], cols: [], rows: [] } },
 });
 
-function setup(handlers: Record<string, Handler> = {}) {
+function setup(handlers: Record<string, Handler> = {}, files: FileBackend | null = null) {
   const sent: Record<string, unknown>[] = [];
   const backend = {
     dispatch: async (req: Record<string, unknown>) => {
@@ -28,7 +29,7 @@ function setup(handlers: Record<string, Handler> = {}) {
       return { err: { code: 'internal', message: `no handler for ${String(req.type)}` } };
     },
   };
-  const store = new CalcStore(new CalcApi(backend), null, (k) => `T(${k})`);
+  const store = new CalcStore(new CalcApi(backend), files, (k) => `T(${k})`);
   return { store, sent };
 }
 
@@ -476,5 +477,32 @@ describe('hidden runs from snapshots', () => {
     sent.length = 0;
     await store.ensureRegion(1, 0, 0, 300, 10);
     expect(sent.filter((r) => r.type === 'snapshot').map((r) => r.r0)).toEqual([64, 128, 192, 256]);
+  });
+});
+
+describe('saving', () => {
+  it('shows the warnings of a save where the load warnings are', async () => {
+    const warning = { code: 'xlsx.sheet.nameInvalid', params: { sheet: 'a\u0001b', saved: 'a_b' }, text: 'renamed', count: 1 };
+    const written: string[] = [];
+    const files: FileBackend = {
+      openFile: async () => null,
+      saveFile: async (name, bytes) => {
+        written.push(`${name}:${bytes}`);
+        return { name };
+      },
+    };
+    for (const warnings of [[warning], undefined]) {
+      const { store } = setup(
+        {
+          saveXlsx: () => ({ ok: { type: 'saved', bytesBase64: 'AA==', suggestedName: 'Book.xlsx', ...(warnings ? { warnings } : {}) } }),
+          markSaved: () => ({ ok: { type: 'documentState', dirty: false, revision: 1, name: 'Book.xlsx' } }),
+        },
+        files,
+      );
+      store.setInfo(info(sheets('A')));
+      expect(await store.saveFile()).toBe(true);
+      expect(store.getState().warnings).toEqual(warnings ?? []);
+    }
+    expect(written).toEqual(['Book.xlsx:AA==', 'Book.xlsx:AA==']);
   });
 });

@@ -90,12 +90,16 @@ struct Opened {
                                        required("warnings", &Opened::warnings),
                                        required("envelope", &Opened::envelope).apart());
 };
-// "saveXlsx" and "saveCsv": the file's bytes in base64 and a file name.
+// "saveXlsx" and "saveCsv": the file's bytes in base64 and a file name;
+// for XLSX, what the file holds otherwise than the program (sheets saved
+// under other names), left out when nothing.
 struct Saved {
   std::string bytes_base64;
   std::string suggested_name;
+  std::vector<ReaderWarning> warnings;
   static constexpr auto json = members("Saved", required("bytesBase64", &Saved::bytes_base64),
-                                       required("suggestedName", &Saved::suggested_name));
+                                       required("suggestedName", &Saved::suggested_name),
+                                       codec::json::defaulted("warnings", &Saved::warnings).skip_if_empty());
 };
 struct Found {
   std::vector<FoundCell> cells;

@@ -20,7 +20,8 @@ class CalcError {
  public:
   // New kinds are appended.
   enum class Kind : std::uint8_t {
-    Model, UnknownSheet, InvalidRange, TooLarge, ReadXlsx, WriteXlsx, NoNames, GoalSeek, NotAvailable
+    Model, UnknownSheet, InvalidRange, TooLarge, ReadXlsx, WriteXlsx, NoNames, GoalSeek, NotAvailable, OutOfMemory,
+    SheetName
   };
 
   // A workbook model error converts unchanged.
@@ -37,6 +38,10 @@ class CalcError {
   static CalcError goal_seek(std::string text) { return CalcError(Kind::GoalSeek, std::move(text)); }
   // A command whose area is not built yet; `kind` is its wire name.
   static CalcError not_available(std::string kind) { return CalcError(Kind::NotAvailable, std::move(kind)); }
+  // An allocation failed while a command ran; the command is undone.
+  static CalcError out_of_memory() { return CalcError(Kind::OutOfMemory, std::monostate{}); }
+  // A sheet name given with a character no file can hold.
+  static CalcError sheet_name() { return CalcError(Kind::SheetName, std::monostate{}); }
 
   Kind kind() const noexcept { return kind_; }
   // The wrapped model error of Model, else null.
@@ -50,7 +55,8 @@ class CalcError {
   // The display text: the model's own text for Model, "unknown sheet 5",
   // "invalid range", "range has more than 4194304 cells", "cannot read xlsx:
   // ...", "cannot write xlsx: ...", "no names to create from the selection",
-  // "goal seek: ...", "command `addChart` is not available yet".
+  // "goal seek: ...", "command `addChart` is not available yet", "out of memory",
+  // "a sheet name cannot hold control characters".
   std::string to_string() const;
 
   friend bool operator==(const CalcError&, const CalcError&) = default;

@@ -8,6 +8,7 @@
 #include "document/handlers/cell_family.h"
 #include "document/handlers/table_ops.h"
 #include "document/inverse.h"
+#include "document/road.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace calc_core::handlers {
@@ -42,41 +43,55 @@ Result set_input(CalcDocument& doc, const SetInput& cmd) {
   const CellCoord cell{*sheet, cmd.row, cmd.col};
   std::string previous = model_sheet::snapshot::content_to_input(wb.content(cell));
   detail::TypedEntry typed = detail::typed_entry(wb, cell, cmd.input);
-  auto recalc = wb.set_input(cell, typed.input);
-  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
-
   Applied out;
   if (previous.empty())
     out.inverse = CalcCommand{ClearRange{cmd.sheet, cmd.row, cmd.col, cmd.row, cmd.col}};
   else
     out.inverse = CalcCommand{SetInput{cmd.sheet, cmd.row, cmd.col, std::move(previous)}};
-  const CellCoord shown[] = {cell};
-  out.patch = doc.content_patch(shown, *recalc);
+  // A write refused changes nothing; one that runs out of memory may have
+  // written the cell all the same, and a later step may fail: those put
+  // the cell back. Each inverse is built beside the kept one and then put
+  // in its place.
+  auto recalc = road::contained([&]() -> std::expected<Recalc, CalcError> {
+    auto written = wb.set_input(cell, typed.input);
+    if (!written) return std::unexpected(CalcError(std::move(written.error())));
+    return std::move(*written);
+  });
+  if (!recalc) {
+    if (recalc.error().kind() == CalcError::Kind::OutOfMemory) road::undo_quietly(doc, *out.inverse);
+    return std::unexpected(std::move(recalc.error()));
+  }
+  return road::undone_on_failure(doc, out.inverse, [&]() -> Result {
+    const CellCoord shown[] = {cell};
+    out.patch = doc.content_patch(shown, *recalc);
 
-  if (typed.number_format) {
-    ApplyStyle format{cmd.sheet, cmd.row, cmd.col, cmd.row, cmd.col, {}};
-    format.patch.number_format = std::move(typed.number_format);
-    auto styled = apply_cmd(doc, CalcCommand{std::move(format)});
-    if (!styled) return std::unexpected(std::move(styled.error()));
-    out.patch.merge(std::move(styled->patch));
-    if (styled->inverse) {
-      std::vector<CalcCommand> both;
-      both.push_back(std::move(*styled->inverse));
-      both.push_back(std::move(*out.inverse));
-      out.inverse = inverse::compound(std::move(both));
+    if (typed.number_format) {
+      ApplyStyle format{cmd.sheet, cmd.row, cmd.col, cmd.row, cmd.col, {}};
+      format.patch.number_format = std::move(typed.number_format);
+      auto styled = apply_cmd(doc, CalcCommand{std::move(format)});
+      if (!styled) return std::unexpected(std::move(styled.error()));
+      if (styled->inverse) {
+        std::vector<CalcCommand> both;
+        both.push_back(std::move(*styled->inverse));
+        both.push_back(*out.inverse);
+        out.inverse = inverse::compound(std::move(both));
+      }
+      out.patch.merge(std::move(styled->patch));
     }
-  }
 
-  CalcCommand filter_before = detail::filter_state_inverse(wb, *sheet);
-  auto grew = wb.grow_auto_filter(cell.sheet, cell.row, cell.col);
-  if (!grew) return std::unexpected(CalcError(std::move(grew.error())));
-  if (*grew) {
-    out.patch.sheets = doc.sheet_infos();
-    std::vector<CalcCommand> filter;
-    filter.push_back(std::move(filter_before));
-    inverse::after(out.inverse, std::move(filter), false);
-  }
-  return out;
+    CalcCommand filter_before = detail::filter_state_inverse(wb, *sheet);
+    auto grew = wb.grow_auto_filter(cell.sheet, cell.row, cell.col);
+    if (!grew) return std::unexpected(CalcError(std::move(grew.error())));
+    if (*grew) {
+      std::optional<CalcCommand> with_filter = out.inverse;
+      std::vector<CalcCommand> filter;
+      filter.push_back(std::move(filter_before));
+      inverse::after(with_filter, std::move(filter), false);
+      out.inverse = std::move(with_filter);
+      out.patch.sheets = doc.sheet_infos();
+    }
+    return std::move(out);
+  });
 }
 
 Result clear_range(CalcDocument& doc, const ClearRange& cmd) {
@@ -96,18 +111,28 @@ Result clear_range(CalcDocument& doc, const ClearRange& cmd) {
       cells.push_back(item->coord);
     }
   }
-  wb.begin_batch();
-  for (const CellCoord& cell : cells) {
-    if (auto done = wb.clear(cell); !done) {
-      (void)wb.end_batch();
-      return std::unexpected(CalcError(std::move(done.error())));
-    }
-  }
-  const Recalc recalc = wb.end_batch();
+  // The inverse first: a clear that fails part way, or runs out of memory,
+  // puts back the cells it cleared.
   Applied out;
-  out.patch = doc.content_patch(cells, recalc);
   out.inverse = inverse::restore_cells(range->sheet, std::move(listed));
-  return out;
+  return road::undone_on_failure(doc, out.inverse, [&]() -> Result {
+    wb.begin_batch();
+    std::optional<CalcError> failure;
+    try {
+      for (const CellCoord& cell : cells) {
+        if (auto done = wb.clear(cell); !done) {
+          failure = CalcError(std::move(done.error()));
+          break;
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      failure = CalcError::out_of_memory();
+    }
+    const Recalc recalc = wb.end_batch();
+    if (failure) return std::unexpected(std::move(*failure));
+    out.patch = doc.content_patch(cells, recalc);
+    return std::move(out);
+  });
 }
 
 Result restore_cells(CalcDocument& doc, const RestoreCells& cmd) {

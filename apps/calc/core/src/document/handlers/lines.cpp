@@ -4,6 +4,7 @@
 #include "calc_core/command/lines.h"
 #include "calc_core/command/restore.h"
 #include "document/handlers.h"
+#include "document/road.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"
 
@@ -80,36 +81,45 @@ Result restore_cols(CalcDocument& doc, const RestoreCols& cmd) {
   std::vector<ColView> before;
   before.reserve(cmd.cols.size());
   for (const ColView& v : cmd.cols) before.push_back(detail::col_view(wb, *sheet, v.col));
-  for (const ColView& v : cmd.cols) {
-    if (auto done = wb.set_col_info(*sheet, v.col, col_info(v)); !done) {
-      for (const ColView& b : before)
-        if (!wb.set_col_info(*sheet, b.col, col_info(b))) break;
-      return std::unexpected(CalcError(std::move(done.error())));
+  // Once a line has its new settings, running out of memory puts every
+  // line back (the old settings become the inverse only at the end, where
+  // nothing fails any more).
+  auto done = road::contained([&]() -> Result {
+    for (const ColView& v : cmd.cols) {
+      if (auto done = wb.set_col_info(*sheet, v.col, col_info(v)); !done) {
+        for (const ColView& b : before)
+          if (!wb.set_col_info(*sheet, b.col, col_info(b))) break;
+        return std::unexpected(CalcError(std::move(done.error())));
+      }
     }
-  }
 
-  // A narrower or wider column changes how its numbers fit; a new column
-  // style changes the look of the cells that show it.
-  std::vector<CellCoord> redraw;
-  for (std::size_t i = 0; i < cmd.cols.size(); ++i) {
-    const ColView& v = cmd.cols[i];
-    const RangeRef column(*sheet, 0, v.col, LAST_ROW, v.col);
-    if (!same_size(v.width, before[i].width)) {
-      model_sheet::CellWalk walk = wb.cells_in(column);
-      while (const auto item = walk.next())
-        if (wb.value(item->coord).is_number()) redraw.push_back(item->coord);
+    // A narrower or wider column changes how its numbers fit; a new column
+    // style changes the look of the cells that show it.
+    std::vector<CellCoord> redraw;
+    for (std::size_t i = 0; i < cmd.cols.size(); ++i) {
+      const ColView& v = cmd.cols[i];
+      const RangeRef column(*sheet, 0, v.col, LAST_ROW, v.col);
+      if (!same_size(v.width, before[i].width)) {
+        model_sheet::CellWalk walk = wb.cells_in(column);
+        while (const auto item = walk.next())
+          if (wb.value(item->coord).is_number()) redraw.push_back(item->coord);
+      }
+      if (v.style != before[i].style) add_cells_showing_line(wb, column, true, redraw);
     }
-    if (v.style != before[i].style) add_cells_showing_line(wb, column, true, redraw);
-  }
 
-  Applied out;
-  std::vector<ColView> after;
-  after.reserve(cmd.cols.size());
-  for (const ColView& v : cmd.cols) after.push_back(detail::col_view(wb, *sheet, v.col));
-  out.patch.cols.push_back(SheetCols{*sheet, std::move(after)});
-  out.patch.cells = doc.cells_patch(redraw);
-  out.inverse = CalcCommand{RestoreCols{cmd.sheet, std::move(before)}};
-  return out;
+    Applied out;
+    std::vector<ColView> after;
+    after.reserve(cmd.cols.size());
+    for (const ColView& v : cmd.cols) after.push_back(detail::col_view(wb, *sheet, v.col));
+    out.patch.cols.push_back(SheetCols{*sheet, std::move(after)});
+    out.patch.cells = doc.cells_patch(redraw);
+    out.inverse = CalcCommand{RestoreCols{cmd.sheet, std::move(before)}};
+    return std::move(out);
+  });
+  // A refused setting has put the lines back itself.
+  if (!done && done.error().kind() == CalcError::Kind::OutOfMemory)
+    road::undo_quietly(doc, CalcCommand{RestoreCols{cmd.sheet, std::move(before)}});
+  return done;
 }
 
 Result restore_rows(CalcDocument& doc, const RestoreRows& cmd) {
@@ -119,31 +129,40 @@ Result restore_rows(CalcDocument& doc, const RestoreRows& cmd) {
   std::vector<RowView> before;
   before.reserve(cmd.rows.size());
   for (const RowView& v : cmd.rows) before.push_back(detail::row_view(wb, *sheet, v.row));
-  // Hidden rows change what visibility-aware functions see: one
-  // recalculation for the whole list.
-  wb.begin_batch();
-  for (const RowView& v : cmd.rows) {
-    if (auto done = wb.set_row_info(*sheet, v.row, row_info(v)); !done) {
-      for (const RowView& b : before)
-        if (!wb.set_row_info(*sheet, b.row, row_info(b))) break;
-      (void)wb.end_batch();
-      return std::unexpected(CalcError(std::move(done.error())));
+  // Once a line has its new settings, running out of memory puts every
+  // line back (the old settings become the inverse only at the end, where
+  // nothing fails any more).
+  auto done = road::contained([&]() -> Result {
+    // Hidden rows change what visibility-aware functions see: one
+    // recalculation for the whole list.
+    wb.begin_batch();
+    for (const RowView& v : cmd.rows) {
+      if (auto done = wb.set_row_info(*sheet, v.row, row_info(v)); !done) {
+        for (const RowView& b : before)
+          if (!wb.set_row_info(*sheet, b.row, row_info(b))) break;
+        (void)wb.end_batch();
+        return std::unexpected(CalcError(std::move(done.error())));
+      }
     }
-  }
-  const Recalc recalc = wb.end_batch();
+    const Recalc recalc = wb.end_batch();
 
-  std::vector<CellCoord> restyled;
-  for (std::size_t i = 0; i < cmd.rows.size(); ++i)
-    if (cmd.rows[i].style != before[i].style)
-      add_cells_showing_line(wb, RangeRef(*sheet, cmd.rows[i].row, 0, cmd.rows[i].row, LAST_COL), false, restyled);
-  std::vector<RowView> after;
-  after.reserve(cmd.rows.size());
-  for (const RowView& v : cmd.rows) after.push_back(detail::row_view(wb, *sheet, v.row));
-  Applied out;
-  out.patch = doc.content_patch(restyled, recalc);
-  out.patch.rows.push_back(SheetRows{*sheet, std::move(after)});
-  out.inverse = CalcCommand{RestoreRows{cmd.sheet, std::move(before)}};
-  return out;
+    std::vector<CellCoord> restyled;
+    for (std::size_t i = 0; i < cmd.rows.size(); ++i)
+      if (cmd.rows[i].style != before[i].style)
+        add_cells_showing_line(wb, RangeRef(*sheet, cmd.rows[i].row, 0, cmd.rows[i].row, LAST_COL), false, restyled);
+    std::vector<RowView> after;
+    after.reserve(cmd.rows.size());
+    for (const RowView& v : cmd.rows) after.push_back(detail::row_view(wb, *sheet, v.row));
+    Applied out;
+    out.patch = doc.content_patch(restyled, recalc);
+    out.patch.rows.push_back(SheetRows{*sheet, std::move(after)});
+    out.inverse = CalcCommand{RestoreRows{cmd.sheet, std::move(before)}};
+    return std::move(out);
+  });
+  // A refused setting has put the lines back itself.
+  if (!done && done.error().kind() == CalcError::Kind::OutOfMemory)
+    road::undo_quietly(doc, CalcCommand{RestoreRows{cmd.sheet, std::move(before)}});
+  return done;
 }
 
 namespace {

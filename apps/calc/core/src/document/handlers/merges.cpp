@@ -5,6 +5,7 @@
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"
+#include "document/road.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace calc_core::handlers {
@@ -54,18 +55,22 @@ Result merge_cells(CalcDocument& doc, const MergeCells& cmd) {
       cells.push_back(item->coord);
     }
   }
-  auto recalc = wb.merge_cells(*range);
-  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+  // The inverse before the merge: should the patch run out of memory, it
+  // takes the merge back.
   Applied out;
-  out.patch = doc.content_patch(cells, *recalc);
-  out.patch.merge(detail::merges_patch(wb, range->sheet));
   out.inverse = restore_merges_of(range->sheet, std::move(before));
   if (!listed.empty()) {
     std::vector<CalcCommand> cells_back;
     cells_back.push_back(inverse::restore_cells(range->sheet, std::move(listed)));
     inverse::after(out.inverse, std::move(cells_back), false);
   }
-  return out;
+  auto recalc = wb.merge_cells(*range);
+  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+  return road::undone_on_failure(doc, out.inverse, [&]() -> Result {
+    out.patch = doc.content_patch(cells, *recalc);
+    out.patch.merge(detail::merges_patch(wb, range->sheet));
+    return std::move(out);
+  });
 }
 
 Result unmerge_cells(CalcDocument& doc, const UnmergeCells& cmd) {

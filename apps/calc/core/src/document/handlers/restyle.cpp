@@ -9,6 +9,7 @@
 #include "document/handlers.h"
 #include "document/handlers/cell_family.h"
 #include "document/inverse.h"
+#include "document/road.h"
 
 namespace calc_core::handlers::detail {
 namespace {
@@ -176,32 +177,34 @@ void restyle(CalcDocument& doc, const RangeRef& range, const Restyler& restyler,
   if (!data) return;  // the caller has checked the sheet
   Memo memo(restyler, classes);
   const bool cols = is_whole_cols(range), rows = is_whole_rows(range);
-  if ((cols || rows) && restyle_lines(doc, **data, range, cols, memo, into)) return;
-  restyle_cells(**data, range, memo, into);
+  try {
+    if ((cols || rows) && restyle_lines(doc, **data, range, cols, memo, into)) return;
+    restyle_cells(**data, range, memo, into);
+  } catch (const std::bad_alloc&) {
+    // Out of memory part way: each cell is listed before it changes, so the
+    // list gives every cell restyled so far its own style back.
+    for (const auto& [row, col, own] : into.previous) (**data).set_cell_style(row, col, own);
+    throw;
+  }
 }
 
-std::expected<Applied, CalcError> finish_restyle(CalcDocument& doc, SheetId sheet, Restyled restyled,
-                                                 std::size_t style_count) {
-  Applied out;
-  // No cell, line or style changed (an empty patch, or one every cell already
-  // has): no edit, so no undo step and the document stays as clean as it was.
-  if (restyled.previous.empty() && restyled.cols.empty() && restyled.rows.empty() &&
-      doc.workbook.styles.len() == style_count) {
-    out.inverse = inverse::compound({});
-    return out;
-  }
-  std::vector<CalcCommand> undo;
+namespace {
+
+// The lines' new styles, the patch and the inverse of a restyle whose cells
+// are done; `undo` gathers the lines' inverses as they are applied.
+std::expected<Applied, CalcError> finish(CalcDocument& doc, SheetId sheet, Restyled& restyled, std::size_t style_count,
+                                         std::vector<CalcCommand>& undo, Applied& out) {
   if (!restyled.cols.empty()) {
     auto done = restore_cols(doc, RestoreCols{sheet.id, std::move(restyled.cols)});
     if (!done) return std::unexpected(std::move(done.error()));
-    out.patch.merge(std::move(done->patch));
     undo.push_back(std::move(*done->inverse));
+    out.patch.merge(std::move(done->patch));
   }
   if (!restyled.rows.empty()) {
     auto done = restore_rows(doc, RestoreRows{sheet.id, std::move(restyled.rows)});
     if (!done) return std::unexpected(std::move(done.error()));
-    out.patch.merge(std::move(done->patch));
     undo.push_back(std::move(*done->inverse));
+    out.patch.merge(std::move(done->patch));
   }
   CalcPatch cells;
   std::vector<CellCoord> changed;
@@ -216,7 +219,34 @@ std::expected<Applied, CalcError> finish_restyle(CalcDocument& doc, SheetId shee
   if (!restyled.previous.empty() || undo.empty())
     undo.push_back(CalcCommand{RestoreStyles{sheet.id, std::move(restyled.previous)}});
   out.inverse = undo.size() == 1 ? std::move(undo.front()) : inverse::compound(std::move(undo));
-  return out;
+  return std::move(out);
+}
+
+}  // namespace
+
+std::expected<Applied, CalcError> finish_restyle(CalcDocument& doc, SheetId sheet, Restyled restyled,
+                                                 std::size_t style_count) {
+  Applied out;
+  // No cell, line or style changed (an empty patch, or one every cell already
+  // has): no edit, so no undo step and the document stays as clean as it was.
+  if (restyled.previous.empty() && restyled.cols.empty() && restyled.rows.empty() &&
+      doc.workbook.styles.len() == style_count) {
+    out.inverse = inverse::compound({});
+    return out;
+  }
+  std::vector<CalcCommand> undo;
+  undo.reserve(3);
+  // A failure once cells or lines have their new styles, for lack of
+  // memory too: the lines' inverses gathered so far and the cells' old
+  // styles take them back.
+  auto done = road::contained(
+      [&]() -> std::expected<Applied, CalcError> { return finish(doc, sheet, restyled, style_count, undo, out); });
+  if (!done) {
+    for (const CalcCommand& step : undo) road::undo_quietly(doc, step);
+    if (!restyled.previous.empty())
+      road::undo_quietly(doc, CalcCommand{RestoreStyles{sheet.id, std::move(restyled.previous)}});
+  }
+  return done;
 }
 
 }  // namespace calc_core::handlers::detail

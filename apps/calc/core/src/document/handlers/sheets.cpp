@@ -5,6 +5,7 @@
 #include <map>
 
 #include "calc_core/command/charts.h"
+#include "calc_core/command/compound.h"
 #include "calc_core/command/pending/pictures.h"
 #include "calc_core/command/protection.h"
 #include "calc_core/command/restore.h"
@@ -100,6 +101,19 @@ std::vector<T> without_sheet(std::vector<T> state, SheetId sheet) {
 }
 
 }  // namespace
+
+std::expected<void, CalcError> check_sheet_names(const CalcCommand& command) {
+  const std::string* name = nullptr;
+  if (const auto* c = command.get_if<AddSheet>()) name = &c->name;
+  if (const auto* c = command.get_if<RenameSheet>()) name = &c->name;
+  if (const auto* c = command.get_if<DuplicateSheet>()) name = &c->name;
+  if (name && std::ranges::any_of(*name, [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+    return std::unexpected(CalcError::sheet_name());
+  if (const auto* c = command.get_if<Compound>())
+    for (const CalcCommand& member : c->commands)
+      if (auto ok = check_sheet_names(member); !ok) return ok;
+  return {};
+}
 
 Result add_sheet(CalcDocument& doc, const AddSheet& cmd) {
   Workbook& wb = doc.workbook;

@@ -24,6 +24,7 @@
 #include "document/handlers/sheet_family.h"
 #include "document/handlers/undo_kinds.h"
 #include "document/inverse.h"
+#include "document/road.h"
 
 namespace calc_core::handlers {
 namespace detail {
@@ -339,18 +340,25 @@ Result structural(CalcDocument& doc, SheetId sheet_id, const StructuralOp& op) {
   auto recalc = wb.structural(sheet, op);
   if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
 
+  // The lines are moved: should what follows run out of memory, the steps
+  // of the inverse gathered by then take the edit back.
   std::vector<CalcCommand> list;
-  list.push_back(opposite_lines(sheet, op));
-  if (lines) list.push_back(std::move(*lines));
-  if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
-  for (CalcCommand& c : detail::formula_restores(wb, before.formulas, moved_by(sheet, op)))
-    list.push_back(std::move(c));
+  auto done = road::contained([&]() -> Result {
+    list.push_back(opposite_lines(sheet, op));
+    if (lines) list.push_back(std::move(*lines));
+    if (!deleted.empty()) list.push_back(inverse::restore_cells(sheet, std::move(deleted)));
+    for (CalcCommand& c : detail::formula_restores(wb, before.formulas, moved_by(sheet, op)))
+      list.push_back(std::move(c));
 
-  CalcPatch patch = moved_patch(doc, sheet, *recalc);
-  if (op.count > 0)
-    patch.structural.push_back(StructuralChange{sheet, static_cast<StructuralKind>(op.kind), op.at, op.count});
-  objects_changed(doc, std::move(before.objects), list, patch);
-  return Applied{joined(std::move(list)), std::move(patch)};
+    CalcPatch patch = moved_patch(doc, sheet, *recalc);
+    if (op.count > 0)
+      patch.structural.push_back(StructuralChange{sheet, static_cast<StructuralKind>(op.kind), op.at, op.count});
+    objects_changed(doc, std::move(before.objects), list, patch);
+    return Applied{joined(std::move(list)), std::move(patch)};
+  });
+  if (!done)
+    for (const CalcCommand& step : list) road::undo_quietly(doc, step);
+  return done;
 }
 
 namespace {
