@@ -13,7 +13,7 @@ namespace warn = fmt_xlsx::warn;
 
 TEST(Warnings, Catalogue) {
   const auto cat = warn::catalogue();
-  ASSERT_EQ(cat.size(), 91u);  // the readers' 90 and the summary
+  ASSERT_EQ(cat.size(), 93u);  // the readers' 92 and the summary
   std::set<std::string_view> codes;
   for (const auto& e : cat) EXPECT_TRUE(codes.insert(e.code).second) << e.code;
   EXPECT_EQ(cat[0].code, "xlsx.styles.tableStylesDropped");
@@ -23,7 +23,9 @@ TEST(Warnings, Catalogue) {
   EXPECT_EQ(cat[87].code, "xlsx.package.partUnreadable");
   EXPECT_EQ(cat[88].code, "xlsx.pivotCache.noRecords");
   EXPECT_EQ(cat[89].code, "xlsx.drawing.pictureLinks");
-  EXPECT_EQ(cat[90].code, warn::kMoreCode);
+  EXPECT_EQ(cat[90].code, "xlsx.sheet.headerFooterPictures");
+  EXPECT_EQ(cat[91].code, "xlsx.sheet.elementDropped");
+  EXPECT_EQ(cat[92].code, warn::kMoreCode);
   EXPECT_EQ(cat[46].text, "sheet \"{sheet}\": graphic frames (SmartArt, tables, \xE2\x80\xA6) dropped");
 }
 
