@@ -36,6 +36,7 @@
 #include "fmt_xlsx/styles.h"
 #include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/write.h"
+#include "fmt_xlsx/xml.h"
 #include "sparkline/sparkline.h"
 
 namespace fmt_xlsx::read {
@@ -271,6 +272,12 @@ class Loader {
     // file stored, until its formula or a precedent changes.
     if (!held_results_.empty()) (void)wb_.engine.hold_results(std::move(held_results_));
 
+    // Entities a part's document type declares are never expanded (a file
+    // cannot make its text grow so): the part that declares them is named.
+    for (const auto& [name, part] : pkg_.parts()) {
+      if (!pkg_.is_packed(name) && fmt_xlsx::xml::declares_entities(part.data))
+        warnings_.push(warn::Note("xlsx.xml.entitiesIgnored").with("part", name.str()));
+    }
     for (const auto& [name, part] : pkg_.parts()) {
       if (consumed_.contains(name)) continue;
       warnings_.push(warn::Note("xlsx.package.partDropped")

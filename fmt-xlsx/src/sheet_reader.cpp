@@ -519,8 +519,13 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
         break;
       case cx::EventKind::Comment:
       case cx::EventKind::Pi:
-      case cx::EventKind::Declaration:
-      case cx::EventKind::DocType: break;
+      case cx::EventKind::Declaration: break;
+      case cx::EventKind::DocType:
+        // The worksheet is read packed, so the driver's look at every part
+        // passes it by.
+        if (e.content.find("<!ENTITY") != std::string_view::npos)
+          warnings.push(warn::Note("xlsx.xml.entitiesIgnored").with("part", std::string(part)));
+        break;
       case cx::EventKind::Eof: {
         // The end of the part.
         finish_held_spills();

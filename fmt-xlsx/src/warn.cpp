@@ -98,6 +98,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"xlsx.drawing.pictureLinks", "sheet \"{sheet}\": links of pictures dropped"},
     {"xlsx.sheet.headerFooterPictures", "sheet \"{sheet}\": header and footer pictures kept unchanged (read-only)"},
     {"xlsx.sheet.elementDropped", "sheet \"{sheet}\": {element} dropped: a part it names is missing"},
+    {"xlsx.xml.entitiesIgnored", "{part}: the entities its document type declares are not expanded; their references are dropped"},
     {kMoreCode, "\xE2\x80\xA6" "and {count} more"},
 };
 

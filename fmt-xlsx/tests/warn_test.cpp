@@ -13,7 +13,7 @@ namespace warn = fmt_xlsx::warn;
 
 TEST(Warnings, Catalogue) {
   const auto cat = warn::catalogue();
-  ASSERT_EQ(cat.size(), 93u);  // the readers' 92 and the summary
+  ASSERT_EQ(cat.size(), 94u);  // the readers' 93 and the summary
   std::set<std::string_view> codes;
   for (const auto& e : cat) EXPECT_TRUE(codes.insert(e.code).second) << e.code;
   EXPECT_EQ(cat[0].code, "xlsx.styles.tableStylesDropped");
@@ -25,7 +25,8 @@ TEST(Warnings, Catalogue) {
   EXPECT_EQ(cat[89].code, "xlsx.drawing.pictureLinks");
   EXPECT_EQ(cat[90].code, "xlsx.sheet.headerFooterPictures");
   EXPECT_EQ(cat[91].code, "xlsx.sheet.elementDropped");
-  EXPECT_EQ(cat[92].code, warn::kMoreCode);
+  EXPECT_EQ(cat[92].code, "xlsx.xml.entitiesIgnored");
+  EXPECT_EQ(cat[93].code, warn::kMoreCode);
   EXPECT_EQ(cat[46].text, "sheet \"{sheet}\": graphic frames (SmartArt, tables, \xE2\x80\xA6) dropped");
 }
 
