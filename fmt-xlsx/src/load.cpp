@@ -214,6 +214,13 @@ class Loader {
           consumed_);
       if (!notes) return std::unexpected(std::move(notes.error()));
       for (warn::Note& n : *notes) warnings_.push(std::move(n).with("sheet", sheet.name));
+      // The notes' drawing is written anew: its other objects (form
+      // controls) are kept to go with it.
+      const auto* vml = rid == legacy_rids_.end() ? nullptr : legacy_drawing(sheet.part, rid->second);
+      if (auto shapes = vml ? drawing::vml_objects(vml->data) : std::nullopt) {
+        ctx_.kept_vml_shapes.emplace_back(sheet.id, std::move(*shapes));
+        warnings_.push(warn::Note("xlsx.sheet.formControls").with("sheet", sheet.name));
+      }
     }
 
     // Pivot caches and tables once every sheet holds its cells, only when
@@ -458,15 +465,21 @@ class Loader {
     return out;
   }
 
+  // The part the sheet's legacy drawing relationship names; null for none.
+  const fmt_ooxml::package::Part* legacy_drawing(const PartName& sheet, const std::string& rid) const {
+    const fmt_ooxml::Relationships* rels = pkg_.relationships(sheet);
+    const fmt_ooxml::Relationship* rel = rels ? rels->get(rid) : nullptr;
+    if (!rel || rel->external) return nullptr;
+    const auto target = sheet.resolve(rel->target);
+    return target ? pkg_.part(*target) : nullptr;
+  }
+
   // Whether the sheet's legacy drawing is one to keep as read: the sheet
   // has no notes, and the drawing holds objects other than notes.
   bool keeps_legacy_drawing(const PartName& sheet, const std::string& rid) const {
     const fmt_ooxml::Relationships* rels = pkg_.relationships(sheet);
     if (!rels || rels->first_by_type(std::string(kOfficeRelNs) + "/comments")) return false;
-    const fmt_ooxml::Relationship* rel = rels->get(rid);
-    if (!rel || rel->external) return false;
-    const auto target = sheet.resolve(rel->target);
-    const auto* part = target ? pkg_.part(*target) : nullptr;
+    const auto* part = legacy_drawing(sheet, rid);
     if (!part) return false;
     const std::string_view vml = part->data;
     for (std::size_t at = vml.find("ObjectType="); at != std::string_view::npos; at = vml.find("ObjectType=", at + 1)) {

@@ -199,7 +199,11 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       ids.drawing = sheet_rels.add_with_mode(rel_type("drawing"), std::move(*drawing), TargetMode::Internal).id;
     }
     if (!wb.notes(id).empty() || !wb.threads(id).empty()) {
-      auto vml = comment_parts.write(pkg, sheet_rels, wb, id, persons);
+      const auto kept_shapes = std::find_if(context.kept_vml_shapes.begin(), context.kept_vml_shapes.end(),
+                                            [&](const auto& k) { return k.first == id; });
+      auto vml = comment_parts.write(pkg, sheet_rels, wb, id, persons,
+                                     kept_shapes == context.kept_vml_shapes.end() ? std::string_view()
+                                                                                  : std::string_view(kept_shapes->second));
       if (!vml) return std::unexpected(std::move(vml.error()));
       ids.legacy_drawing = std::move(*vml);
     }

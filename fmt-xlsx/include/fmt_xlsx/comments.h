@@ -141,9 +141,12 @@ class CommentParts {
   // The comments part, the VML drawing and (with threads) the threaded-
   // comments part of a sheet with at least one note or thread, with their
   // relationships; the VML drawing's relationship id.
+  // `kept_shapes`: the drawing's other objects (form controls) as read,
+  // written after the notes' shapes.
   [[nodiscard]] std::expected<std::string, Error> write(fmt_ooxml::Package& pkg, fmt_ooxml::Relationships& sheet_rels,
                                                         const model_sheet::Workbook& wb, engine_formula::SheetId sheet,
-                                                        const std::vector<model_sheet::Person>& persons);
+                                                        const std::vector<model_sheet::Person>& persons,
+                                                        std::string_view kept_shapes = {});
 
  private:
   std::uint32_t parts_ = 0;

@@ -120,6 +120,10 @@ struct XlsxContext {
   std::vector<KeptSheetElement> kept_sheet_elements;
   // Every part the kept elements reach, sorted by name.
   std::vector<KeptPart> kept_parts;
+  // The objects other than notes (form controls) of a sheet's legacy
+  // drawing that the notes' drawing is written anew over: their shape
+  // types and shapes as read, by sheet.
+  std::vector<std::pair<engine_formula::SheetId, std::string>> kept_vml_shapes;
   // The kept texts as they were before each removal of a sheet still to be
   // undone, latest last: bringing the sheet back brings them back.
   struct BeforeRemoval {

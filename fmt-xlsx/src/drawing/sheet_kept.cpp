@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "codec/xml.h"
 #include "drawing/kept.h"
 
 namespace fmt_xlsx::drawing {
@@ -79,6 +80,54 @@ std::string relative(std::string_view name) { return ".." + std::string(name.sub
 
 }  // namespace
 
+std::optional<std::string> vml_objects(std::string_view vml) {
+  namespace cx = codec::xml;
+  std::map<std::string, std::string, std::less<>> types;
+  std::vector<std::pair<std::string, std::string>> shapes;  // type id, element
+  cx::Tokenizer tok(vml);
+  for (;;) {
+    auto ev = tok.next();
+    if (!ev) return std::nullopt;
+    if (ev->kind == cx::EventKind::Eof) break;
+    const bool start = ev->kind == cx::EventKind::Start;
+    if (!start && ev->kind != cx::EventKind::Empty) continue;
+    if (tok.depth() - (start ? 1 : 0) != 1) continue;
+    const std::string_view local = cx::local_name(ev->name);
+    std::string_view element = ev->raw;
+    if (start) {
+      auto sub = tok.skip_element();
+      if (!sub) return std::nullopt;
+      element = sub->outer;
+    }
+    std::string id, type;
+    auto attrs = ev->attributes();
+    while (auto a = attrs.next()) {
+      if (a->malformed) continue;
+      if (a->name == "id") id = a->raw_value;
+      if (a->name == "type") type = a->raw_value;
+    }
+    if (local == "shapetype") {
+      types.emplace(id, element);
+      continue;
+    }
+    if (local != "shape") continue;
+    const std::size_t kind = element.find("ObjectType=");
+    if (kind == std::string_view::npos || element.substr(kind + 12).starts_with("Note")) continue;
+    if (element.find("relid") != std::string_view::npos || element.find("r:id") != std::string_view::npos) continue;
+    if (type.starts_with('#')) type.erase(0, 1);
+    shapes.emplace_back(std::move(type), std::string(element));
+  }
+  if (shapes.empty()) return std::nullopt;
+  std::string out;
+  std::set<std::string, std::less<>> written{"_x0000_t202"};
+  for (const auto& [type, _] : shapes) {
+    const auto it = types.find(type);
+    if (it != types.end() && written.insert(type).second) out += it->second;
+  }
+  for (const auto& [_, element] : shapes) out += element;
+  return out;
+}
+
 void take_sheet_elements(const fmt_ooxml::Package& pkg, const PartName& part, engine_formula::SheetId sheet,
                          std::span<const RawSubtree> elements, std::string_view root_tag, XlsxContext& context,
                          std::set<PartName>& consumed, const std::function<void(warn::Note)>& warn) {
@@ -118,9 +167,11 @@ void take_sheet_elements(const fmt_ooxml::Package& pkg, const PartName& part, en
 
 std::uint32_t SheetKeptParts::first_free_vml_block() const {
   std::uint64_t last = 0;
-  for (const KeptPart& p : context_.kept_parts) {
-    if (p.content_type.find("vmlDrawing") == std::string::npos) continue;
-    const std::string_view data = p.data;
+  std::vector<std::string_view> drawings;
+  for (const KeptPart& p : context_.kept_parts)
+    if (p.content_type.find("vmlDrawing") != std::string::npos) drawings.push_back(p.data);
+  for (const auto& [_, shapes] : context_.kept_vml_shapes) drawings.push_back(shapes);
+  for (const std::string_view data : drawings) {
     // Shape ids ("_x0000_s1025") and the blocks the drawing claims
     // ("<o:idmap v:ext="edit" data="1"/>").
     for (std::size_t at = data.find("_x0000_s"); at != std::string_view::npos; at = data.find("_x0000_s", at + 1)) {

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -30,6 +31,12 @@ void take_sheet_elements(const fmt_ooxml::Package& pkg, const fmt_ooxml::PartNam
                          engine_formula::SheetId sheet, std::span<const RawSubtree> elements,
                          std::string_view root_tag, XlsxContext& context, std::set<fmt_ooxml::PartName>& consumed,
                          const std::function<void(warn::Note)>& warn);
+
+// The shapes of a VML drawing that are no notes, with the shape types they
+// use (but the notes' own, "_x0000_t202"), as read; none when there are
+// none or the drawing cannot be read through. A shape naming a
+// relationship of the drawing (a picture) is passed by.
+std::optional<std::string> vml_objects(std::string_view vml);
 
 // The writer of the kept elements over one save: a part two sheets reach is
 // written once.
