@@ -467,7 +467,7 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           break;
         }
         if (is(name, "picture") || is(name, "oleObjects") || is(name, "controls") || is(name, "legacyDrawingHF") ||
-            is(name, "drawingHF")) {
+            is(name, "drawingHF") || is(name, "headerFooter")) {
           // Kept as read, for the driver to take with the parts they name.
           std::string_view element = e.raw;
           if (!empty) {

@@ -519,6 +519,8 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
                             {"bottom", "0.75"},
                             {"header", "0.3"},
                             {"footer", "0.3"}});
+  for (const auto& [element, text] : rel_ids.kept)
+    if (element == "headerFooter") out.raw(text);
   page_breaks_xml(out, "rowBreaks", d.row_breaks, ef::LAST_COL);
   page_breaks_xml(out, "colBreaks", d.col_breaks, ef::LAST_ROW);
   if (rel_ids.drawing) out.empty("drawing", {{"r:id", *rel_ids.drawing}});

@@ -158,6 +158,7 @@ Tally tally(const fmt_ooxml::Package& pkg) {
         if (local == "control") ++c["control"];
         if (local == "picture") ++c["backgroundPicture"];
         if (local == "legacyDrawingHF") ++c["headerFooterPictures"];
+        if (local == "headerFooter") ++c["headerFooter"];
         if (local == "sheetFormatPr") {
           if (!attr(e, "baseColWidth").empty()) ++c["baseColWidth"];
           if (const std::string h = attr(e, "defaultRowHeight"); !h.empty()) default_height = std::stod(h);

@@ -158,8 +158,8 @@ struct SheetLoader {
   std::optional<std::string> legacy_drawing_rid;
   std::vector<RawSubtree> ext_subtrees;
   // The elements the program keeps as read without editing them (the
-  // background picture, header and footer pictures, OLE objects, form
-  // controls), in file order, and the root's start tag, whose namespace
+  // background picture, header and footer pictures with the header and
+  // footer texts that place them, OLE objects, form controls), in file order, and the root's start tag, whose namespace
   // declarations they may use.
   std::vector<RawSubtree> kept_elements;
   std::optional<std::string> root_tag;

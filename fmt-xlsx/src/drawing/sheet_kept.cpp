@@ -25,6 +25,8 @@ std::string_view kept_code(std::string_view element) {
   if (element == "picture") return "xlsx.sheet.backgroundPicture";
   if (element == "oleObjects") return "xlsx.sheet.oleObjects";
   if (element == "controls" || element == "legacyDrawing") return "xlsx.sheet.formControls";
+  // The header and footer texts place the pictures; kept for them alone.
+  if (element == "headerFooter") return "";
   return "xlsx.sheet.headerFooterPictures";
 }
 
@@ -158,7 +160,7 @@ void take_sheet_elements(const fmt_ooxml::Package& pkg, const PartName& part, en
       dropped_kinds.insert(raw.name);
       continue;
     }
-    kept_kinds.insert(std::string(kept_code(raw.name)));
+    if (!kept_code(raw.name).empty()) kept_kinds.insert(std::string(kept_code(raw.name)));
     context.kept_sheet_elements.push_back(std::move(kept));
   }
   for (const std::string& code : kept_kinds) warn(warn::Note(code));
