@@ -207,16 +207,18 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
       }
     } else if (!blank) {
       std::string text = "=" + xlfn::strip_xlfn_prefixes(f.formula_text);
-      auto parsed = ef::parser::parse(text);
-      if (!parsed && f.formula_text.find('[') != std::string::npos) {
-        // A reference into another workbook reads with its sheet quoted: the
-        // engine then keeps the formula with its cell through every edit.
-        if (auto quoted = xlfn::quote_other_workbook_sheets(f.formula_text)) {
-          std::string again = "=" + xlfn::strip_xlfn_prefixes(*quoted);
-          if (auto reparsed = ef::parser::parse(again)) {
-            text = std::move(again);
-            parsed = std::move(reparsed);
-          }
+      // A reference into another workbook reads with its sheet quoted, the
+      // form the program shows it in.
+      std::optional<std::string> quoted;
+      if (f.formula_text.find('[') != std::string::npos) {
+        if (auto q = xlfn::quote_other_workbook_sheets(f.formula_text)) quoted = "=" + xlfn::strip_xlfn_prefixes(*q);
+      }
+      auto parsed = ef::parser::parse(quoted ? *quoted : text);
+      if (quoted) {
+        if (parsed) {
+          text = std::move(*quoted);
+        } else {
+          parsed = ef::parser::parse(text);
         }
       }
       if (!parsed) {
