@@ -153,14 +153,15 @@ void load_names(Workbook& workbook, std::vector<RawName> names,
     d.refers_to = refers_to(raw.text);
     d.comment = raw.comment;
     d.hidden = raw.hidden;
+    // One into another workbook reads with that workbook's sheets quoted,
+    // as cell formulas do, the form the program shows them in.
+    std::optional<std::string> quoted;
+    if (raw.text.find('[') != std::string::npos) quoted = xlfn::quote_other_workbook_sheets(raw.text);
+    if (quoted) d.refers_to = refers_to(*quoted);
     auto r = workbook.define_name(d);
-    if (!r && raw.text.find('[') != std::string::npos) {
-      // One into another workbook reads with that workbook's sheets quoted,
-      // as cell formulas do: the engine then knows the name.
-      if (auto quoted = xlfn::quote_other_workbook_sheets(raw.text)) {
-        d.refers_to = refers_to(*quoted);
-        r = workbook.define_name(d);
-      }
+    if (!r && quoted) {
+      d.refers_to = refers_to(raw.text);
+      r = workbook.define_name(d);
     }
     if (!r) {
       if (kept && xlfn::refers_to_other_workbook(raw.text)) {

@@ -78,6 +78,91 @@ bool keeps_structured(const engine_formula::StructRef& s) {
   return s.items.size() == 1 && (s.items[0] == TableItem::Headers || s.items[0] == TableItem::Totals);
 }
 
+// Whether a node standing where one value is expected yields several cells
+// (multi-cell references and ranges, array literals, calls of array
+// functions): a legacy formula intersects it there.
+bool wants_intersection(const Expr& e) {
+  if (const auto* r = e.as<Expr::Reference>()) return !is_single_cell(*r);
+  if (const auto* s = e.as<Expr::StructuredRef>()) return !keeps_structured(*s);
+  if (const auto* a = e.as<Expr::Array>()) return !a->rows.empty() && a->rows.size() * a->rows[0].size() > 1;
+  // The reference operators take references whole ("(C2:D3 D3:E4)" is D3);
+  // only what they give is intersected where one value is expected.
+  if (const auto* b = e.as<Expr::Binary>())
+    return b->op == BinaryOp::Range || b->op == BinaryOp::Intersect || b->op == BinaryOp::Union;
+  // An array-returning call is intersected only where one value is expected;
+  // passed to a range or array argument (MATCH(7,SEQUENCE(10),0)) it stays whole.
+  if (const auto* c = e.as<Expr::Call>()) return is_array_function(c->name);
+  return false;
+}
+
+// Add: an "@" wherever a legacy formula intersects implicitly. Drop: every
+// "@" standing where the legacy formula intersects anyway, the form a file
+// without dynamic arrays holds. Whether anything changed.
+enum class Implied { Add, Drop };
+
+bool intersection_walk(Expr& out, Implied mode) {
+  // Each node is visited with the kind of position it stands in: one that
+  // expects a single value (the formula's own result, a lifted argument, an
+  // operand) or one that takes a range or an array as it is (the other
+  // arguments of a function with a lift rule, every argument of one
+  // without). Only a single-value position intersects what it is given.
+  struct Item {
+    Expr* e;
+    bool single;
+  };
+  bool changed = false;
+  std::vector<Item> work{{&out, true}};
+  while (!work.empty()) {
+    const Item item = work.back();
+    work.pop_back();
+    Expr* e = item.e;
+    if (wants_intersection(*e)) {
+      if (item.single && mode == Implied::Add) changed = wrap(*e);
+      continue;
+    }
+    if (auto* u = e->as<Expr::Unary>()) {
+      if (u->op == UnaryOp::ImplicitIntersection) {
+        if (mode == Implied::Drop && item.single && wants_intersection(*u->operand)) {
+          Expr inner = std::move(*u->operand);
+          *e = std::move(inner);
+          changed = true;
+        }
+        continue;
+      }
+      // An operator without the array flag works on single values, also
+      // where a range is taken: SUM(A1:A9*2) multiplies one cell of the
+      // column.
+      if (u->op != UnaryOp::SpillRef) work.push_back({u->operand.get(), true});
+    } else if (auto* b = e->as<Expr::Binary>()) {
+      work.push_back({b->right.get(), true});
+      work.push_back({b->left.get(), true});
+    } else if (auto* c = e->as<Expr::Call>()) {
+      // T reads a reference whole and answers for its first cell: a legacy
+      // T(H12:J12) is H12's text or "", never the cell in the formula's column.
+      if (c->name == "T") {
+        for (Expr& arg : c->args) work.push_back({&arg, false});
+        continue;
+      }
+      const auto rule = engine_formula::lift::lift_spec(c->name);
+      // IF, IFERROR, IFNA and CHOOSE lift their test; their value arguments
+      // stand where the call itself stands (CHOOSE's ranges inside SUM are
+      // summed whole).
+      const bool first_only = rule && rule->kind == Lift::Kind::First;
+      for (std::size_t i = c->args.size(); i-- > 0;) {
+        Expr& arg = c->args[i];
+        if (rule && rule->lifts(i)) {
+          work.push_back({&arg, true});
+        } else if (first_only) {
+          work.push_back({&arg, item.single});
+        } else {
+          work.push_back({&arg, false});
+        }
+      }
+    }
+  }
+  return changed;
+}
+
 void to_file_rule(Expr& e) {
   auto* u = e.as<Expr::Unary>();
   if (!u) return;
@@ -268,74 +353,15 @@ Expr legacy_intersection(const Expr& tree) {
   return out;
 }
 
-bool legacy_intersection_in_place(Expr& out) {
-  // Each node is visited with the kind of position it stands in: one that
-  // expects a single value (the formula's own result, a lifted argument, an
-  // operand) or one that takes a range or an array as it is (the other
-  // arguments of a function with a lift rule, every argument of one
-  // without). Only a single-value position intersects what it is given.
-  struct Item {
-    Expr* e;
-    bool single;
-  };
-  bool changed = false;
-  std::vector<Item> work{{&out, true}};
-  while (!work.empty()) {
-    const Item item = work.back();
-    work.pop_back();
-    Expr* e = item.e;
-    if (const auto* r = e->as<Expr::Reference>()) {
-      if (item.single && !is_single_cell(*r)) changed = wrap(*e);
-    } else if (const auto* s = e->as<Expr::StructuredRef>()) {
-      if (item.single && !keeps_structured(*s)) changed = wrap(*e);
-    } else if (const auto* a = e->as<Expr::Array>()) {
-      if (item.single && !a->rows.empty() && a->rows.size() * a->rows[0].size() > 1) changed = wrap(*e);
-    } else if (auto* u = e->as<Expr::Unary>()) {
-      // An operator without the array flag works on single values, also
-      // where a range is taken: SUM(A1:A9*2) multiplies one cell of the
-      // column.
-      if (u->op != UnaryOp::ImplicitIntersection && u->op != UnaryOp::SpillRef) work.push_back({u->operand.get(), true});
-    } else if (auto* b = e->as<Expr::Binary>()) {
-      // The reference operators take references whole ("(C2:D3 D3:E4)" is
-      // D3); only what they give is intersected where one value is expected.
-      if (b->op == BinaryOp::Range || b->op == BinaryOp::Intersect || b->op == BinaryOp::Union) {
-        if (item.single) changed = wrap(*e);
-      } else {
-        work.push_back({b->right.get(), true});
-        work.push_back({b->left.get(), true});
-      }
-    } else if (auto* c = e->as<Expr::Call>()) {
-      // An array-returning call is intersected only where one value is
-      // expected; passed to a range or array argument (MATCH(7,SEQUENCE(10),0))
-      // it stays whole.
-      if (is_array_function(c->name)) {
-        if (item.single) changed = wrap(*e);
-        continue;
-      }
-      // T reads a reference whole and answers for its first cell: a legacy
-      // T(H12:J12) is H12's text or "", never the cell in the formula's column.
-      if (c->name == "T") {
-        for (Expr& arg : c->args) work.push_back({&arg, false});
-        continue;
-      }
-      const auto rule = engine_formula::lift::lift_spec(c->name);
-      // IF, IFERROR, IFNA and CHOOSE lift their test; their value arguments
-      // stand where the call itself stands (CHOOSE's ranges inside SUM are
-      // summed whole).
-      const bool first_only = rule && rule->kind == Lift::Kind::First;
-      for (std::size_t i = c->args.size(); i-- > 0;) {
-        Expr& arg = c->args[i];
-        if (rule && rule->lifts(i)) {
-          work.push_back({&arg, true});
-        } else if (first_only) {
-          work.push_back({&arg, item.single});
-        } else {
-          work.push_back({&arg, false});
-        }
-      }
-    }
-  }
-  return changed;
+bool legacy_intersection_in_place(Expr& out) { return intersection_walk(out, Implied::Add); }
+
+std::optional<Expr> without_implied_intersection(const Expr& tree) {
+  if (!contains_dynamic_ops(tree)) return std::nullopt;
+  Expr out = tree;
+  if (!intersection_walk(out, Implied::Drop)) return std::nullopt;
+  // Only when reading it as a legacy formula gives this formula again.
+  if (!(legacy_intersection(out) == tree)) return std::nullopt;
+  return out;
 }
 
 std::string name_file_text(std::string_view text) {

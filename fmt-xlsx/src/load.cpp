@@ -24,7 +24,9 @@
 #include "fmt_ooxml/theme.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/chartsheet.h"
+#include "fmt_xlsx/col_width.h"
 #include "fmt_xlsx/comments.h"
+#include "drawing/sheet_kept.h"
 #include "fmt_xlsx/drawing.h"
 #include "fmt_xlsx/pivot.h"
 #include "fmt_xlsx/read.h"
@@ -34,6 +36,7 @@
 #include "fmt_xlsx/styles.h"
 #include "fmt_xlsx/tables.h"
 #include "fmt_xlsx/write.h"
+#include "fmt_xlsx/xml.h"
 #include "sparkline/sparkline.h"
 
 namespace fmt_xlsx::read {
@@ -63,6 +66,7 @@ constexpr std::string_view kChartsheetRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
 constexpr std::string_view kWorksheetType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr std::string_view kOfficeRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view kDrawingRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 
@@ -202,6 +206,7 @@ class Loader {
     if (!persons) return std::unexpected(std::move(persons.error()));
     wb_.set_persons(*persons);
     for (const LoadedSheet& sheet : worksheets_) {
+      if (kept_legacy_.contains(sheet.id.id)) continue;
       const auto rid = legacy_rids_.find(sheet.id.id);
       auto notes = comments::load(
           pkg_, wb_, sheet.id, sheet.part, *persons,
@@ -209,6 +214,13 @@ class Loader {
           consumed_);
       if (!notes) return std::unexpected(std::move(notes.error()));
       for (warn::Note& n : *notes) warnings_.push(std::move(n).with("sheet", sheet.name));
+      // The notes' drawing is written anew: its other objects (form
+      // controls) are kept to go with it.
+      const auto* vml = rid == legacy_rids_.end() ? nullptr : legacy_drawing(sheet.part, rid->second);
+      if (auto shapes = vml ? drawing::vml_objects(vml->data) : std::nullopt) {
+        ctx_.kept_vml_shapes.emplace_back(sheet.id, std::move(*shapes));
+        warnings_.push(warn::Note("xlsx.sheet.formControls").with("sheet", sheet.name));
+      }
     }
 
     // Pivot caches and tables once every sheet holds its cells, only when
@@ -269,6 +281,12 @@ class Loader {
       if (auto held = wb_.engine.hold_results(std::move(held_results_)); held.cycle) cycle_ = std::move(held.cycle);
     }
 
+    // Entities a part's document type declares are never expanded (a file
+    // cannot make its text grow so): the part that declares them is named.
+    for (const auto& [name, part] : pkg_.parts()) {
+      if (!pkg_.is_packed(name) && fmt_xlsx::xml::declares_entities(part.data))
+        warnings_.push(warn::Note("xlsx.xml.entitiesIgnored").with("part", name.str()));
+    }
     for (const auto& [name, part] : pkg_.parts()) {
       if (consumed_.contains(name)) continue;
       warnings_.push(warn::Note("xlsx.package.partDropped")
@@ -445,6 +463,30 @@ class Loader {
     return out;
   }
 
+  // The part the sheet's legacy drawing relationship names; null for none.
+  const fmt_ooxml::package::Part* legacy_drawing(const PartName& sheet, const std::string& rid) const {
+    const fmt_ooxml::Relationships* rels = pkg_.relationships(sheet);
+    const fmt_ooxml::Relationship* rel = rels ? rels->get(rid) : nullptr;
+    if (!rel || rel->external) return nullptr;
+    const auto target = sheet.resolve(rel->target);
+    return target ? pkg_.part(*target) : nullptr;
+  }
+
+  // Whether the sheet's legacy drawing is one to keep as read: the sheet
+  // has no notes, and the drawing holds objects other than notes.
+  bool keeps_legacy_drawing(const PartName& sheet, const std::string& rid) const {
+    const fmt_ooxml::Relationships* rels = pkg_.relationships(sheet);
+    if (!rels || rels->first_by_type(std::string(kOfficeRelNs) + "/comments")) return false;
+    const auto* part = legacy_drawing(sheet, rid);
+    if (!part) return false;
+    const std::string_view vml = part->data;
+    for (std::size_t at = vml.find("ObjectType="); at != std::string_view::npos; at = vml.find("ObjectType=", at + 1)) {
+      const std::string_view rest = vml.substr(at + 11);
+      if (!rest.starts_with("\"Note") && !rest.starts_with("'Note")) return true;
+    }
+    return false;
+  }
+
   std::expected<void, Error> read_worksheet(const LoadedSheet& sheet) {
     const auto* part = pkg_.part(sheet.part);
     if (!part) return std::unexpected(missing(sheet.part.str()));
@@ -466,6 +508,7 @@ class Loader {
       loader.table_names = &table_names_;
     }
     if (!value_errors_.empty()) loader.value_errors = &value_errors_;
+    loader.digit_width = col_width::digit_width(ctx_.default_font.value_or(styles::builtin_default_font()));
     if (auto s = loader.load(text, sheet.part.str()); !s)
       return std::unexpected(std::move(s.error()));
     std::string().swap(unpacked);
@@ -502,7 +545,22 @@ class Loader {
     }
     for (warn::Note& note : fmt_xlsx::sparkline::load(wb_, sheet.id, ext_lists))
       loader.warn(std::move(note));
-    if (loader.legacy_drawing_rid) legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);
+    if (loader.legacy_drawing_rid) {
+      if (keeps_legacy_drawing(sheet.part, *loader.legacy_drawing_rid)) {
+        // Its form controls (or OLE shapes) are kept with the drawing as read.
+        std::string element = "<legacyDrawing xmlns:r=\"" + std::string(kOfficeRelNs) + "\" r:id=\"";
+        fmt_ooxml::xml::append_attr_value(element, *loader.legacy_drawing_rid);
+        element += "\"/>";
+        loader.kept_elements.insert(loader.kept_elements.begin(),
+                                    RawSubtree{"legacyDrawing", std::make_shared<const std::string>(std::move(element))});
+        kept_legacy_.insert(sheet.id.id);
+      } else {
+        legacy_rids_.emplace(sheet.id.id, *loader.legacy_drawing_rid);
+      }
+    }
+    if (!loader.kept_elements.empty())
+      drawing::take_sheet_elements(pkg_, sheet.part, sheet.id, loader.kept_elements, loader.root_tag.value_or(""), ctx_,
+                                   consumed_, [&](warn::Note n) { loader.warn(std::move(n)); });
     if (!loader.links.empty())
       link_groups_.push_back(LinkGroup{sheet.id, sheet.name, sheet.part, std::move(loader.links)});
     if (loader.drawing_rid) {
@@ -591,6 +649,9 @@ class Loader {
   // The circular chain the last calculation of the load met.
   std::optional<std::vector<engine_formula::CellCoord>> cycle_;
   std::set<PartName> consumed_;
+  // Sheets whose legacy drawing holds no notes but other objects (form
+  // controls), kept as read.
+  std::unordered_set<std::uint32_t> kept_legacy_;
   // The slicer frames each worksheet's drawing holds, by sheet.
   slicer::SlicerFrames slicer_frames_;
   // The legacyDrawing reference of each worksheet that has one.

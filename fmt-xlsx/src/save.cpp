@@ -14,7 +14,9 @@
 #include "fmt_ooxml/part_name.h"
 #include "fmt_ooxml/relationships.h"
 #include "fmt_ooxml/theme.h"
+#include "drawing/sheet_kept.h"
 #include "fmt_xlsx/chartsheet.h"
+#include "fmt_xlsx/col_width.h"
 #include "fmt_xlsx/comments.h"
 #include "fmt_xlsx/drawing.h"
 #include "fmt_xlsx/pivot.h"
@@ -131,6 +133,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
     }
   }
   const core_model::RunProperties default_font = context.default_font.value_or(styles::builtin_default_font());
+  const std::uint32_t digit_width = col_width::digit_width(default_font);
   Package pkg;
   Relationships book_rels;
   bool dynamic_arrays = false;
@@ -149,11 +152,13 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
 
   // Comment authors: the workbook's and every author of a thread or reply.
   const std::vector<model_sheet::Person> persons = comments::persons_of(wb);
-  comments::CommentParts comment_parts;
+
   tables::TableParts table_parts;
   pivot::PivotParts pivot_parts;
   drawing::DrawingParts drawing_parts;
   slicer::SlicerParts slicer_parts;
+  drawing::SheetKeptParts kept_parts(context);
+  comments::CommentParts comment_parts(kept_parts.first_free_vml_block());
 
   // 3. The sheets in tab order: the i-th relationship is the i-th sheet's.
   for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -194,9 +199,18 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
       ids.drawing = sheet_rels.add_with_mode(rel_type("drawing"), std::move(*drawing), TargetMode::Internal).id;
     }
     if (!wb.notes(id).empty() || !wb.threads(id).empty()) {
-      auto vml = comment_parts.write(pkg, sheet_rels, wb, id, persons);
+      const auto kept_shapes = std::find_if(context.kept_vml_shapes.begin(), context.kept_vml_shapes.end(),
+                                            [&](const auto& k) { return k.first == id; });
+      auto vml = comment_parts.write(pkg, sheet_rels, wb, id, persons,
+                                     kept_shapes == context.kept_vml_shapes.end() ? std::string_view()
+                                                                                  : std::string_view(kept_shapes->second));
       if (!vml) return std::unexpected(std::move(vml.error()));
       ids.legacy_drawing = std::move(*vml);
+    }
+    if (!context.kept_sheet_elements.empty()) {
+      auto kept = kept_parts.write(pkg, sheet_rels, id);
+      if (!kept) return std::unexpected(std::move(kept.error()));
+      ids.kept = std::move(*kept);
     }
     if (!wb.pivots(id).empty()) {
       if (auto r = pivot_parts.write_tables(pkg, sheet_rels, wb, id); !r) return std::unexpected(std::move(r.error()));
@@ -222,7 +236,7 @@ std::expected<std::string, Error> write_with_context(const Workbook& wb, const X
         wb, id, is_active,
         SheetSaveState{strings, dxfs, dynamic_arrays, std::span(kept.first, kept.second),
                        std::span(outside.first, outside.second), &calc_errors, renames,
-                       rules == context.kept_extensions.end() ? nullptr : &*rules},
+                       rules == context.kept_extensions.end() ? nullptr : &*rules, digit_width},
         ids);
     auto name = add_part(pkg, "/xl/" + target, kWorksheetType, std::move(bytes));
     if (!name) return std::unexpected(std::move(name.error()));

@@ -26,6 +26,10 @@ using ef::Value;
 
 namespace {
 
+// The largest stored spill a formula the program cannot compute keeps
+// (cells); a larger one keeps its first value alone.
+constexpr std::uint64_t kMaxHeldSpill = 1u << 20;
+
 constexpr std::uint32_t kLeaves = ef::MAX_ROWS;  // a power of two
 
 std::string_view trimmed(std::string_view s) { return xml::trim(s); }
@@ -141,6 +145,16 @@ bool SheetLoader::tables_resolve(const Expr& tree, std::uint32_t row, std::uint3
   return all;
 }
 
+void SheetLoader::finish_held_spills() {
+  for (auto& [anchor, spill] : held_spills) {
+    const ef::CellRect& r = spill.range;
+    auto array = ef::Array::make(std::size_t{r.r1} - r.r0 + 1, std::size_t{r.c1} - r.c0 + 1, std::move(spill.values));
+    if (!array) continue;
+    held_results.emplace_back(CellCoord{sheet, anchor.first, anchor.second}, Value::from_array(std::move(*array)));
+  }
+  held_spills.clear();
+}
+
 std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
   const CellCoord at{sheet, cell.row, cell.col};
   auto cell_note = [&](std::string_view code) {
@@ -169,6 +183,8 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     std::optional<CellContent::Formula> formula;
     // Whether the program cannot compute what the file stored for it.
     bool held = false;
+    // A dynamic-array formula's range as the file stored it.
+    std::optional<ef::CellRect> dynamic_range;
     CellFormula& f = *cell.formula;
     const bool blank = trimmed(f.formula_text).empty();
     if (f.formula_type == "dataTable") {
@@ -191,16 +207,18 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
       }
     } else if (!blank) {
       std::string text = "=" + xlfn::strip_xlfn_prefixes(f.formula_text);
-      auto parsed = ef::parser::parse(text);
-      if (!parsed && f.formula_text.find('[') != std::string::npos) {
-        // A reference into another workbook reads with its sheet quoted: the
-        // engine then keeps the formula with its cell through every edit.
-        if (auto quoted = xlfn::quote_other_workbook_sheets(f.formula_text)) {
-          std::string again = "=" + xlfn::strip_xlfn_prefixes(*quoted);
-          if (auto reparsed = ef::parser::parse(again)) {
-            text = std::move(again);
-            parsed = std::move(reparsed);
-          }
+      // A reference into another workbook reads with its sheet quoted, the
+      // form the program shows it in.
+      std::optional<std::string> quoted;
+      if (f.formula_text.find('[') != std::string::npos) {
+        if (auto q = xlfn::quote_other_workbook_sheets(f.formula_text)) quoted = "=" + xlfn::strip_xlfn_prefixes(*q);
+      }
+      auto parsed = ef::parser::parse(quoted ? *quoted : text);
+      if (quoted) {
+        if (parsed) {
+          text = std::move(*quoted);
+        } else {
+          parsed = ef::parser::parse(text);
         }
       }
       if (!parsed) {
@@ -231,6 +249,7 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
             if (auto r = a1::parse_range(*f.ref)) range = *r;
           }
           array_ranges.add(range);
+          if (cell.cell_metadata) dynamic_range = range;
           if (!cell.cell_metadata) {
             const bool from_here = range.r0 == cell.row && range.c0 == cell.col;
             array_rows = from_here ? range.r1 - range.r0 + 1 : 1;
@@ -259,7 +278,18 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
     // workbook.
     if (formula) {
       if (held) {
-        if (auto result = cached_result(cell, shared_strings)) held_results.emplace_back(at, std::move(*result));
+        auto result = cached_result(cell, shared_strings);
+        const auto r = dynamic_range;
+        const std::uint64_t area =
+            r ? (std::uint64_t{r->r1} - r->r0 + 1) * (std::uint64_t{r->c1} - r->c0 + 1) : 1;
+        if (area > 1 && area <= kMaxHeldSpill && r->r0 == cell.row && r->c0 == cell.col) {
+          // Its spill is the file's too: the cells of the range fill it in.
+          HeldSpill spill{*r, std::vector<Value>(static_cast<std::size_t>(area))};
+          if (result) spill.values[0] = std::move(*result);
+          held_spills.insert_or_assign({cell.row, cell.col}, std::move(spill));
+        } else if (result) {
+          held_results.emplace_back(at, std::move(*result));
+        }
       }
       // A structured reference has a bracket: most formulas need no walk.
       if (formula->text.find('[') != std::string::npos && dynarray::contains_structured_refs(formula->expr) &&
@@ -282,6 +312,15 @@ std::expected<void, Error> SheetLoader::finish_cell(CellBuf& cell) {
   // value belongs to the array formula.
   if (!array_ranges.empty()) {
     if (auto r = array_ranges.first_holding(cell.row, cell.col); r && !(r->r0 == cell.row && r->c0 == cell.col)) {
+      if (!held_spills.empty()) {
+        const auto it = held_spills.find({r->r0, r->c0});
+        if (it != held_spills.end() && it->second.range.r1 == r->r1 && it->second.range.c1 == r->c1) {
+          if (auto v = cached_result(cell, shared_strings)) {
+            const std::size_t cols = std::size_t{r->c1} - r->c0 + 1;
+            it->second.values[(std::size_t{cell.row} - r->r0) * cols + (cell.col - r->c0)] = std::move(*v);
+          }
+        }
+      }
       return {};
     }
   }

@@ -12,6 +12,7 @@
 #include "codec/xml_ahead.h"
 #include "fmt_ooxml/xml.h"
 #include "fmt_xlsx/a1.h"
+#include "fmt_xlsx/col_width.h"
 #include "fmt_xlsx/color.h"
 #include "fmt_xlsx/protection.h"
 #include "fmt_xlsx/xml.h"
@@ -174,8 +175,6 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
   SheetView view;
   std::vector<std::uint32_t> row_breaks, col_breaks;
   std::vector<std::string> merge_refs;
-  // Ordered by label: the warnings come in that order, once each.
-  std::map<std::string_view, std::string_view> dropped_features;
   // One buffer reused for every cell, so its strings keep their capacity;
   // `cell` points at it while a "c" element is open.
   CellBuf spare;
@@ -269,6 +268,11 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           }
           break;
         }
+        if (is(name, "v") && empty && cell && cell->formula) {
+          // A formula's stored result that is an empty text.
+          cell->value.emplace();
+          break;
+        }
         if (is(name, "v") && !empty && cell) {
           // Most values are plain text right up to their end tag: taken
           // whole, with no events and no copy through the text buffer.
@@ -294,6 +298,8 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           in_phonetic = true;
           break;
         }
+        // The root's declarations, for the elements kept as read.
+        if (is(name, "worksheet") && !root_tag) root_tag.emplace(e.raw);
         if (is(name, "dimension")) {
           // The writer's used range: room for its cells is made once. The
           // part's size caps the hint, so that a range claimed far larger
@@ -316,7 +322,12 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           current_row = row;
           RowInfo info;
           const auto ht = a.num<double>(1);
-          if (finite_non_negative(ht) && a.flag(2).value_or(false)) info.height = *ht;
+          // A height the writer worked out from the row's contents has no
+          // "customHeight" but is the row's height all the same.
+          if (finite_non_negative(ht)) {
+            const auto custom = a.flag(2);
+            if (custom.value_or(false) || std::abs(*ht - default_row_height) > 1e-9) info.height = *ht;
+          }
           if (a.flag(4).value_or(false)) info.style = style_of(a.num<std::uint64_t>(3));
           info.hidden = a.flag(5).value_or(false);
           info.collapsed = a.flag(6).value_or(false);
@@ -398,9 +409,15 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           break;
         }
         if (is(name, "sheetFormatPr")) {
-          static constexpr std::array<std::string_view, 2> kNames{"defaultColWidth", "defaultRowHeight"};
+          static constexpr std::array<std::string_view, 3> kNames{"defaultColWidth", "defaultRowHeight", "baseColWidth"};
           const AttrScan a(e, kNames);
-          const double w = a.num<double>(0).value_or(default_col_width);
+          // Without a width of its own the default is a number of digits of
+          // the default font with the cell margins.
+          const auto base = a.num<double>(2);
+          const double base_width = finite_non_negative(base) && *base <= 255
+                                        ? col_width::from_base(std::floor(*base), digit_width)
+                                        : default_col_width;
+          const double w = a.num<double>(0).value_or(base_width);
           const double h = a.num<double>(1).value_or(default_row_height);
           if (auto s = workbook.set_sheet_format(sheet, model_sheet::SheetFormat{w, h}); !s)
             return std::unexpected(model_error(std::move(s.error())));
@@ -456,12 +473,16 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           links.push_back(RawLink{std::string(*a[0]), own(1), own(2), own(3), own(4)});
           break;
         }
-        if (is(name, "picture")) {
-          dropped_features.emplace("background picture", "xlsx.sheet.backgroundPicture");
-        } else if (is(name, "oleObjects")) {
-          dropped_features.emplace("OLE objects", "xlsx.sheet.oleObjects");
-        } else if (is(name, "controls")) {
-          dropped_features.emplace("form controls", "xlsx.sheet.formControls");
+        if (is(name, "picture") || is(name, "oleObjects") || is(name, "controls") || is(name, "legacyDrawingHF") ||
+            is(name, "drawingHF") || is(name, "headerFooter")) {
+          // Kept as read, for the driver to take with the parts they name.
+          std::string_view element = e.raw;
+          if (!empty) {
+            auto sub = tokens.skip_element();
+            if (!sub) return std::unexpected(xml::xml_err(part)(sub.error()));
+            element = sub->outer;
+          }
+          kept_elements.push_back(RawSubtree{std::string(name), std::make_shared<const std::string>(element)});
         }
         break;
       }
@@ -507,10 +528,16 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
         break;
       case cx::EventKind::Comment:
       case cx::EventKind::Pi:
-      case cx::EventKind::Declaration:
-      case cx::EventKind::DocType: break;
+      case cx::EventKind::Declaration: break;
+      case cx::EventKind::DocType:
+        // The worksheet is read packed, so the driver's look at every part
+        // passes it by.
+        if (e.content.find("<!ENTITY") != std::string_view::npos)
+          warnings.push(warn::Note("xlsx.xml.entitiesIgnored").with("part", std::string(part)));
+        break;
       case cx::EventKind::Eof: {
         // The end of the part.
+        finish_held_spills();
         if (root != Root::Worksheet) warn(warn::Note("xlsx.sheet.noWorksheet").with("part", part));
         if (auto s = workbook.set_sheet_view(sheet, view); !s) return std::unexpected(model_error(std::move(s.error())));
         if (auto s = workbook.set_page_breaks(sheet, model_sheet::BreakAxis::Rows, std::move(row_breaks)); !s)
@@ -558,7 +585,6 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           }
           warn(warn::Note("xlsx.sheet.mergeInvalid").with("ranges", joined));
         }
-        for (const auto& [label, code] : dropped_features) warn(warn::Note(code));
         // The rule, validation and sparkline readers take ext_subtrees from
         // the driver.
         if (filter) return filter->finish(workbook, sheet, sheet_name, warnings);

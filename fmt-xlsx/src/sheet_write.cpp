@@ -20,6 +20,7 @@
 #include "engine_formula/value/error_kind.h"
 #include "fmt_xlsx/rich_values.h"
 #include "fmt_xlsx/a1.h"
+#include "fmt_xlsx/col_width.h"
 #include "fmt_xlsx/color.h"
 #include "fmt_xlsx/filter.h"
 #include "fmt_xlsx/formula.h"
@@ -113,8 +114,12 @@ void sheet_views(XmlOut& out, const SheetView& v, bool active) {
   out.end("sheetViews");
 }
 
-void sheet_format_pr(XmlOut& out, const Workbook& wb, SheetId sheet, const SheetData& d) {
+void sheet_format_pr(XmlOut& out, const Workbook& wb, SheetId sheet, const SheetData& d, std::uint32_t digit_width) {
   AttrList attrs;
+  // A default that is a whole number of digits of the default font is also
+  // written as that number, the form that readers of the digits count in.
+  if (const auto base = col_width::base_of(d.format.default_col_width, digit_width))
+    attrs.add("baseColWidth", std::to_string(*base));
   attrs.add("defaultColWidth", xml::fmt_num(d.format.default_col_width));
   attrs.add("defaultRowHeight", xml::fmt_num(d.format.default_row_height));
   if (d.format.default_row_height != 15.0) attrs.lit("customHeight", "1");
@@ -350,7 +355,14 @@ class SheetDataWriter {
       } else {
         buf_ += "<f>";
       }
-      fmt_ooxml::xml::append_char_data(buf_, formula_text(f->text(), **tree, state_.renames, at));
+      // A formula read from a file without dynamic arrays goes back in that
+      // form: the "@" the load made explicit are left implicit again, as
+      // readers that know no SINGLE need them. An "@" typed stays one.
+      const auto implied =
+          array_ref || !f->legacy() ? std::nullopt : dynarray::without_implied_intersection(**tree);
+      const std::string text = implied ? "=" + implied->to_string() : std::string();
+      fmt_ooxml::xml::append_char_data(buf_, implied ? formula_text(text, *implied, state_.renames, at)
+                                                     : formula_text(f->text(), **tree, state_.renames, at));
       buf_ += "</f>";
     }
     if (has_value) {
@@ -489,7 +501,7 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
   const std::string dimension = used ? a1::range_name(0, 0, used->last_row, used->last_col) : std::string("A1");
   out.empty("dimension", {{"ref", dimension}});
   sheet_views(out, d.view, active);
-  sheet_format_pr(out, wb, sheet, d);
+  sheet_format_pr(out, wb, sheet, d, state.digit_width);
   cols(out, d);
   SheetDataWriter(out, wb, sheet, d, state).write();
   if (d.protection) protection::sheet_protection_xml(out, *d.protection);
@@ -507,10 +519,21 @@ std::string sheet_xml(const Workbook& wb, SheetId sheet, bool active, SheetSaveS
                             {"bottom", "0.75"},
                             {"header", "0.3"},
                             {"footer", "0.3"}});
+  for (const auto& [element, text] : rel_ids.kept)
+    if (element == "headerFooter") out.raw(text);
   page_breaks_xml(out, "rowBreaks", d.row_breaks, ef::LAST_COL);
   page_breaks_xml(out, "colBreaks", d.col_breaks, ef::LAST_ROW);
   if (rel_ids.drawing) out.empty("drawing", {{"r:id", *rel_ids.drawing}});
   if (rel_ids.legacy_drawing) out.empty("legacyDrawing", {{"r:id", *rel_ids.legacy_drawing}});
+  // The kept elements in the order the format gives them; a legacy drawing
+  // kept for its form controls gives way to the notes' once the sheet has
+  // notes.
+  for (const std::string_view name :
+       {"legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls"}) {
+    if (name == "legacyDrawing" && rel_ids.legacy_drawing) continue;
+    for (const auto& [element, text] : rel_ids.kept)
+      if (element == name) out.raw(text);
+  }
   tables::table_parts_xml(out, rel_ids.tables);
   // The extension list is opened only when one of its entries has content.
   if (fmt_xlsx::condfmt::has_ext(wb, sheet) || fmt_xlsx::sparkline::has_ext(wb, sheet) || rel_ids.slicer_list ||

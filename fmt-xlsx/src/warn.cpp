@@ -19,9 +19,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"xlsx.name.sheetMissing", "defined name \"{name}\": its sheet is missing; dropped"},
     {"xlsx.name.dropped", "defined name \"{name}\" ({formula}) dropped: {error}"},
     {"xlsx.sheet.mergeInvalid", "sheet \"{sheet}\": invalid merged cells dropped: {ranges}"},
-    {"xlsx.sheet.backgroundPicture", "sheet \"{sheet}\": background picture dropped"},
-    {"xlsx.sheet.oleObjects", "sheet \"{sheet}\": OLE objects dropped"},
-    {"xlsx.sheet.formControls", "sheet \"{sheet}\": form controls dropped"},
+    {"xlsx.sheet.backgroundPicture", "sheet \"{sheet}\": background picture kept unchanged (read-only)"},
+    {"xlsx.sheet.oleObjects", "sheet \"{sheet}\": OLE objects kept unchanged (read-only)"},
+    {"xlsx.sheet.formControls", "sheet \"{sheet}\": form controls kept unchanged (read-only)"},
     {"xlsx.formula.sharedNoMaster", "sheet \"{sheet}\": {cell}: shared formula {index} has no master; cached value kept"},
     {"xlsx.formula.dataTable", "sheet \"{sheet}\": {cell}: data table formula dropped; cached value kept"},
     {"xlsx.formula.unsupported", "sheet \"{sheet}\": {cell}: formula \"{formula}\" not supported ({error}); cached value kept"},
@@ -97,6 +97,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"xlsx.pivotCache.noRecords", "pivot cache {id}: records part missing; its tables show no data until refreshed"},
     {"xlsx.drawing.pictureLinks", "sheet \"{sheet}\": links of pictures dropped"},
     {"xlsx.sheet.noWorksheet", "sheet \"{sheet}\": {part} holds no worksheet; read as an empty sheet"},
+    {"xlsx.sheet.headerFooterPictures", "sheet \"{sheet}\": header and footer pictures kept unchanged (read-only)"},
+    {"xlsx.sheet.elementDropped", "sheet \"{sheet}\": {element} dropped: a part it names is missing"},
+    {"xlsx.xml.entitiesIgnored", "{part}: the entities its document type declares are not expanded; their references are dropped"},
     {kMoreCode, "\xE2\x80\xA6" "and {count} more"},
 };
 

@@ -239,6 +239,22 @@ void push_ref(std::string& out, const Tag& event) {
   }
 }
 
+bool declares_entities(std::string_view document) {
+  // Markup first (after a byte-order mark and white space), else no XML.
+  std::string_view rest = document;
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  const std::size_t first = rest.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || rest[first] != '<') return false;
+  codec::xml::Tokenizer tokens(document);
+  for (;;) {
+    auto e = tokens.next();
+    if (!e || e->kind == codec::xml::EventKind::Eof || e->kind == codec::xml::EventKind::Start ||
+        e->kind == codec::xml::EventKind::Empty)
+      return false;
+    if (e->kind == codec::xml::EventKind::DocType) return e->content.find("<!ENTITY") != std::string_view::npos;
+  }
+}
+
 bool needs_preserve(std::string_view text) {
   if (text.empty()) return false;
   return trim(text).size() != text.size() || text.find('\n') != std::string_view::npos;

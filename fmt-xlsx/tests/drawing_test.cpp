@@ -451,21 +451,27 @@ TEST(DrawingRead, AnchorsPastTheBoundAreDropped) {
 
 constexpr std::string_view kChartNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
 
-// A small bar chart over Sheet1!$A$1:$A$2, with a pivot source when given.
-std::string chart_part(std::string_view pivot_source = "") {
+// A small bar chart over Sheet1!$A$1:$A$2, with a pivot source and its
+// categories' reference when given.
+std::string chart_part(std::string_view pivot_source = "", std::string_view categories = "") {
   std::string source;
   if (!pivot_source.empty())
     source = fmt::format("<c:pivotSource><c:name>{}</c:name><c:fmtId val=\"0\"/></c:pivotSource>", pivot_source);
+  std::string cat;
+  if (!categories.empty())
+    cat = fmt::format("<c:cat><c:strRef><c:f>{}</c:f><c:strCache><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>a</c:v>"
+                      "</c:pt><c:pt idx=\"1\"><c:v>b</c:v></c:pt></c:strCache></c:strRef></c:cat>",
+                      categories);
   return fmt::format(
       "<c:chartSpace xmlns:c=\"{}\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">{}<c:chart>"
       "<c:plotArea><c:layout/><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:ser><c:idx "
-      "val=\"0\"/><c:order val=\"0\"/><c:val><c:numRef><c:f>Sheet1!$A$1:$A$2</c:f><c:numCache><c:ptCount "
+      "val=\"0\"/><c:order val=\"0\"/>{}<c:val><c:numRef><c:f>Sheet1!$A$1:$A$2</c:f><c:numCache><c:ptCount "
       "val=\"2\"/><c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt idx=\"1\"><c:v>2</c:v></c:pt></c:numCache></c:numRef>"
       "</c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/><c:scaling>"
       "<c:orientation val=\"minMax\"/></c:scaling><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx>"
       "<c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:axPos val=\"l\"/><c:crossAx "
       "val=\"1\"/></c:valAx></c:plotArea></c:chart></c:chartSpace>",
-      kChartNs, source);
+      kChartNs, source, cat);
 }
 
 std::string frame(std::string_view rid, std::string_view name = "Chart") {
@@ -501,6 +507,19 @@ struct ChartFixture : Fixture {
   }
   const std::vector<model_sheet::chart::ChartObject>& charts() const { return wb.charts(sheet()); }
 };
+
+// Categories named through the workbook itself, as files write a name
+// ("[0]!Dates"): the chart is read, the reference kept as written.
+TEST(DrawingRead, ChartCategoriesThroughTheWorkbooksName) {
+  ChartFixture f(two_cell(frame("rId11", "Named")));
+  f.pkg.insert_part(pn("/xl/charts/chart2.xml"), "application/vnd.openxmlformats-officedocument.drawingml.chart+xml",
+                    chart_part("", "[0]!Dates"));
+  EXPECT_EQ(f.load(), std::vector<std::string>{});
+  ASSERT_EQ(f.charts().size(), 1u);
+  std::vector<std::string> formulas;
+  core_model::chart::for_each_formula(f.charts()[0].chart, [&](const std::string& t) { formulas.push_back(t); });
+  EXPECT_NE(std::ranges::find(formulas, "[0]!Dates"), formulas.end());
+}
 
 TEST(DrawingRead, ChartFramesTheirPartsAndPivotSources) {
   // Ids count the charts actually read; one part named twice is read once

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book_builder.h"
 #include "codec/json.h"
 #include "corpus.h"
 #include "escape_texts.h"
@@ -333,14 +334,10 @@ std::string value_fact(const std::set<std::string>& facts, std::string_view cell
   return {};
 }
 
-// LibreOffice opens our file with a profile that recalculates every formula
+// LibreOffice opens `file` with a profile that recalculates every formula
 // on load and saves it again: its values are its own computation from our
-// formula text.
-TEST(Interop, LibreOfficeRecalculatesOurValues) {
-  if (!have_python() || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  const fs::path file = saved_file(interop_book(), dir);
+// formula text. The file it saved.
+fs::path recalculated_by_libreoffice(const fs::path& file, const TempDir& dir) {
   const fs::path profile = dir.path() / "profile";
   fs::create_directories(profile / "user");
   std::ofstream(profile / "user" / "registrymodifications.xcu")
@@ -357,15 +354,25 @@ TEST(Interop, LibreOfficeRecalculatesOurValues) {
          "</oor:items>\n";
   const fs::path out = dir.path() / "out";
   const fs::path log = dir.path() / "soffice.txt";
-  ASSERT_EQ(run({"soffice", "-env:UserInstallation=file://" + profile.string(), "--headless",
+  EXPECT_EQ(run({"soffice", "-env:UserInstallation=file://" + profile.string(), "--headless",
                  "--norestore", "--nolockcheck", "--convert-to", "xlsx", "--outdir", out.string(),
                  file.string()},
                 log, 240),
             0)
       << text_of(log);
-  ASSERT_TRUE(fs::exists(out / "ours.xlsx")) << text_of(log);
+  EXPECT_TRUE(fs::exists(out / file.filename())) << text_of(log);
+  return out / file.filename();
+}
+
+TEST(Interop, LibreOfficeRecalculatesOurValues) {
+  if (!have_python() || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path file = saved_file(interop_book(), dir);
+  const fs::path again = recalculated_by_libreoffice(file, dir);
+  ASSERT_TRUE(fs::exists(again));
   const std::set<std::string> ours = facts_of(file, dir);
-  const std::set<std::string> theirs = facts_of(out / "ours.xlsx", dir);
+  const std::set<std::string> theirs = facts_of(again, dir);
   std::vector<FormulaCase> cases(std::begin(kFormulas), std::end(kFormulas));
   cases.push_back({"C1", "=Local+0.5", "n:7.5"});
   for (const FormulaCase& f : cases) {
@@ -375,6 +382,32 @@ TEST(Interop, LibreOfficeRecalculatesOurValues) {
     EXPECT_TRUE(same_value(a, b)) << cell << " " << f.formula << ": ours " << a << ", LibreOffice "
                                   << b;
   }
+}
+
+// A file written without dynamic arrays, loaded and saved: LibreOffice
+// computes its formulas as the file's writer did, from formulas that kept
+// their intersection implicit (a SINGLE it does not know would give #NAME?).
+TEST(Interop, LibreOfficeComputesSavedLegacyFormulas) {
+  if (!have_python() || !peer::have_peer("soffice")) GTEST_SKIP() << "no soffice or python3";
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml", R"(<sheetData>
+<row r="1"><c r="A1" t="str"><v>x</v></c><c r="B1" t="str"><v>y</v></c><c r="C1" t="str"><f>A:A&amp;"/"&amp;B:B</f><v>x/y</v></c></row>
+<row r="2"><c r="A2"><v>2</v></c><c r="B2"><v>3</v></c><c r="C2"><f>A1:A3*B1:B3</f><v>6</v></c></row>
+</sheetData>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  auto bytes = write::write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path file = dir.path() / "legacy.xlsx";
+  std::ofstream(file, std::ios::binary) << *bytes;
+  const fs::path again = recalculated_by_libreoffice(file, dir);
+  ASSERT_TRUE(fs::exists(again));
+  const std::set<std::string> theirs = facts_of(again, dir);
+  EXPECT_EQ(value_fact(theirs, "S!C1"), "s:x/y") << joined(theirs);
+  EXPECT_EQ(value_fact(theirs, "S!C2"), "n:6.0") << joined(theirs);
 }
 
 // Texts that look like escapes, as LibreOffice reads them from our shared

@@ -3,7 +3,9 @@
 // original and in the save (shapes, pictures and their media by format,
 // charts and their series, the links of pictures and shapes, external links
 // and defined names, extension-list rules, sort states and where they
-// stand, the order of a drawing's objects), and any kind with fewer after the save is a loss. The losses
+// stand, the order of a drawing's objects, form controls and OLE objects
+// with their parts, macro sheets, background and header pictures, column
+// widths and row heights of their own), and any kind with fewer after the save is a loss. The losses
 // known today are listed in files/kept_losses.txt; a listed loss that no
 // longer happens fails too, so the list only ever shrinks.
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "codec/xml.h"
@@ -72,13 +75,29 @@ void walk(std::string_view xml, F&& f) {
     if (!e || e->kind == cx::EventKind::Eof) return;
     if (e->kind == cx::EventKind::Start || e->kind == cx::EventKind::Empty) {
       const std::string_view local = cx::local_name(e->name);
-      f(std::string_view(e->name), local, open);
+      if constexpr (std::is_invocable_v<F, std::string_view, std::string_view, const std::vector<std::string>&,
+                                        const cx::Event&>) {
+        f(std::string_view(e->name), local, open, *e);
+      } else {
+        f(std::string_view(e->name), local, open);
+      }
       if (e->kind == cx::EventKind::Start) open.emplace_back(local);
     } else if (e->kind == cx::EventKind::End && !open.empty()) {
       open.pop_back();
     }
   }
 }
+
+// An attribute's value as written; empty when the tag has none.
+std::string attr(const cx::Event& e, std::string_view name) {
+  auto attrs = e.attributes();
+  while (auto a = attrs.next()) {
+    if (!a->malformed && a->name == name) return std::string(a->raw_value);
+  }
+  return {};
+}
+
+bool is_true(std::string_view v) { return v == "1" || v == "true"; }
 
 // A defined name whose formula refers into another workbook ("[1]Sheet!A1").
 bool refers_outside(std::string_view formula) {
@@ -118,7 +137,42 @@ Tally tally(const fmt_ooxml::Package& pkg) {
         if (!open.empty() && is_anchor(open.back())) order += kind;
       });
       t.orders.push_back(std::move(order));
+    } else if (n.starts_with("/xl/macrosheets/") && n.ends_with(".xml")) {
+      ++c["macrosheet"];
+    } else if (n.starts_with("/xl/embeddings/")) {
+      ++c["embedding"];
+    } else if (n.starts_with("/xl/ctrlProps/")) {
+      ++c["ctrlProp"];
+    } else if (n.ends_with(".vml")) {
+      // Form controls and OLE objects of the legacy drawing, by kind; notes
+      // are counted with the notes.
+      walk(data, [&](std::string_view, std::string_view local, const std::vector<std::string>&, const cx::Event& e) {
+        if (local != "ClientData") return;
+        const std::string kind = attr(e, "ObjectType");
+        if (kind != "Note") ++c["vml." + kind];
+      });
     } else if (n.starts_with("/xl/worksheets/") && n.ends_with(".xml")) {
+      double default_height = 15;
+      walk(data, [&](std::string_view, std::string_view local, const std::vector<std::string>&, const cx::Event& e) {
+        if (local == "oleObject") ++c["oleObject"];
+        if (local == "control") ++c["control"];
+        if (local == "picture") ++c["backgroundPicture"];
+        if (local == "legacyDrawingHF") ++c["headerFooterPictures"];
+        if (local == "headerFooter") ++c["headerFooter"];
+        if (local == "sheetFormatPr") {
+          if (!attr(e, "baseColWidth").empty()) ++c["baseColWidth"];
+          if (const std::string h = attr(e, "defaultRowHeight"); !h.empty()) default_height = std::stod(h);
+        }
+        // Sizes other than the default: columns one by one, rows.
+        if (local == "col" && !attr(e, "width").empty() && is_true(attr(e, "customWidth"))) {
+          const std::string lo = attr(e, "min"), hi = attr(e, "max");
+          if (!lo.empty() && !hi.empty()) c["col.width"] += std::stoul(hi) - std::stoul(lo) + 1;
+        }
+        if (local == "row") {
+          const std::string ht = attr(e, "ht");
+          if (!ht.empty() && (is_true(attr(e, "customHeight")) || std::stod(ht) != default_height)) ++c["row.height"];
+        }
+      });
       walk(data, [&](std::string_view q, std::string_view local, const std::vector<std::string>& open) {
         if (q == "x14:cfRule") ++c["x14.cfRule"];
         if (q == "x14:dataValidation") ++c["x14.dataValidation"];
@@ -232,9 +286,10 @@ TEST(KeptParts, CorpusFilesKeepWhatTheProgramCannotEdit) {
 }
 
 // LibreOffice opens what the program saves: a sample of the corpus (every
-// twenty-fifth file, and the shapes that carry a hyperlink and a picture
-// fill under new relationship ids), each save with the sheets the program
-// holds.
+// twenty-fifth file, the shapes that carry a hyperlink and a picture fill
+// under new relationship ids, and a background, header pictures, form
+// controls and a held spill kept as read), each save with the sheets the
+// program holds.
 TEST(KeptParts, LibreOfficeOpensCorpusSaves) {
   const auto files = corpus::workbooks();
   ASSERT_FALSE(files.empty()) << corpus::kMissing;
@@ -245,7 +300,9 @@ TEST(KeptParts, LibreOfficeOpensCorpusSaves) {
   std::map<std::string, std::string> want;
   {
     std::ofstream names(list);
-    const std::set<std::string> linked_shapes = {"textbox36.xlsx", "textbox38.xlsx", "textbox40.xlsx"};
+    const std::set<std::string> linked_shapes = {"textbox36.xlsx",   "textbox38.xlsx",      "textbox40.xlsx",
+                                                 "background02.xlsx", "header_image01.xlsx", "button01.xlsx",
+                                                 "button12.xlsx"};
     for (std::size_t i = 0; i < files.size(); ++i) {
       const std::string file = files[i].filename().string();
       if (i % 25 != 0 && !linked_shapes.contains(file)) continue;

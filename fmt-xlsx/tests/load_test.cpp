@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "as_read_book.h"
 #include "book_builder.h"
 #include "corpus.h"
@@ -344,6 +346,37 @@ TEST(Load, UnusablePartsAreLeftOutAndTheLoadGoesOn) {
                             "part [Content_Types].xml cannot be read; dropped (Override without PartName/ContentType)",
                             "part /_rels/.rels cannot be read; dropped (1 relationship(s) without Id/Type/Target)",
                             "part /[trash]/0000.dat cannot be read; dropped (no content type for part /[trash]/0000.dat)"}));
+}
+
+// Entities a part's document type declares are not expanded, and each part
+// declaring some is named; a document type without entities says nothing.
+TEST(Load, DeclaredEntitiesAreNamed) {
+  Book b{std::string(kOneSheet)};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                              {"rId2", "sharedStrings", "sharedStrings.xml"}});
+  constexpr std::string_view kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  b.part("/xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
+         fmt::format(R"(<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY big "lots">]><sst xmlns="{}"><si><t>a&big;</t></si></sst>)",
+                     kMain));
+  b.part("/xl/worksheets/sheet1.xml", std::string(book_test::kSheetType),
+         fmt::format(R"(<!DOCTYPE worksheet [<!ENTITY e "x">]><worksheet xmlns="{}"><sheetData><row r="1">)"
+                     R"(<c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>b&e;</t></is></c></row></sheetData></worksheet>)",
+                     kMain));
+  b.part("/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml",
+         fmt::format(R"(<!DOCTYPE styleSheet><styleSheet xmlns="{}"/>)", kMain));
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const auto sheet = loaded->workbook.sheets().front().first;
+  EXPECT_EQ(loaded->workbook.value(CellCoord{sheet, 0, 0}), Value::from_text("a"));
+  EXPECT_EQ(loaded->workbook.value(CellCoord{sheet, 0, 1}), Value::from_text("b"));
+  std::vector<std::string> named;
+  for (const auto& w : loaded->warnings)
+    if (w.code == "xlsx.xml.entitiesIgnored") named.push_back(w.text);
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "/xl/worksheets/sheet1.xml: the entities its document type declares are not expanded; their "
+                       "references are dropped",
+                       "/xl/sharedStrings.xml: the entities its document type declares are not expanded; their "
+                       "references are dropped"}));
 }
 
 // Link parts whose caches cannot serve a formula into them (not

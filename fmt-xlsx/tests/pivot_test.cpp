@@ -431,72 +431,87 @@ std::string part_text(const std::string& bytes, std::string_view name) {
   return part ? part->data : std::string();
 }
 
-// Region on rows in the outline form, the sum and the count of Sales with
-// the values alone on the columns, the values caption "Data", and the output
-// the file stores with it: the caption row above the data captions. The
-// computed output stands where the stored one does, cell for cell, and is
-// saved with the file's caption and place.
+// Region on rows, the sum and the count of Sales with the values alone on
+// the columns, and the output the file stores with it: the caption row
+// above the data captions, holding the values caption ("Data" in the
+// outline form, "Values" by default in the compact form). The computed
+// output stands where the stored one does, cell for cell, and is saved with
+// the file's caption and place.
 TEST(PivotLoad, ValuesAloneOnColumnsKeepTheirCaptionRow) {
-  Fixture f;
-  f.location = "<location ref=\"A3:C7\" firstHeaderRow=\"1\" firstDataRow=\"2\" firstDataCol=\"1\"/>";
-  f.table_override = fmt::format(
-      "<pivotTableDefinition xmlns=\"{}\" name=\"PT1\" cacheId=\"5\" dataCaption=\"Data\" compact=\"0\" "
-      "compactData=\"0\" outline=\"1\" outlineData=\"1\">{}"
-      "<pivotFields count=\"3\">"
-      "<pivotField axis=\"axisRow\" compact=\"0\" outline=\"1\" showAll=\"0\"><items count=\"3\"><item x=\"0\"/>"
-      "<item x=\"1\"/><item t=\"default\"/></items></pivotField>"
-      "<pivotField compact=\"0\" showAll=\"0\"/><pivotField dataField=\"1\" compact=\"0\" showAll=\"0\"/></pivotFields>"
-      "<rowFields count=\"1\"><field x=\"0\"/></rowFields>"
-      "<rowItems count=\"3\"><i><x/></i><i><x v=\"1\"/></i><i t=\"grand\"><x/></i></rowItems>"
-      "<colFields count=\"1\"><field x=\"-2\"/></colFields>"
-      "<colItems count=\"2\"><i><x/></i><i i=\"1\"><x v=\"1\"/></i></colItems>"
-      "<dataFields count=\"2\"><dataField name=\"Sum of Sales\" fld=\"2\" baseField=\"0\" baseItem=\"0\"/>"
-      "<dataField name=\"Count of Sales\" fld=\"2\" subtotal=\"count\" baseField=\"0\" baseItem=\"0\"/></dataFields>"
-      "</pivotTableDefinition>",
-      kMain, f.location);
-  // Texts, and numbers where the text is empty.
-  struct Stored {
-    std::uint32_t row, col;
-    const char* text;
-    double number;
-    engine_formula::Value value() const {
-      return *text ? engine_formula::Value::from_text(text) : engine_formula::Value::number(number);
+  struct Case {
+    const char* name;
+    const char* table_attrs;
+    const char* field_attrs;
+    const char* caption;
+    const char* row_caption;
+  } cases[] = {
+      {"outline", " dataCaption=\"Data\" compact=\"0\" compactData=\"0\" outline=\"1\" outlineData=\"1\"",
+       " compact=\"0\" outline=\"1\"", "Data", "Region"},
+      {"compact", "", "", "Values", "Row Labels"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fixture f;
+    f.location = "<location ref=\"A3:C7\" firstHeaderRow=\"1\" firstDataRow=\"2\" firstDataCol=\"1\"/>";
+    f.table_override = fmt::format(
+        "<pivotTableDefinition xmlns=\"{}\" name=\"PT1\" cacheId=\"5\"{}>{}"
+        "<pivotFields count=\"3\">"
+        "<pivotField axis=\"axisRow\"{} showAll=\"0\"><items count=\"3\"><item x=\"0\"/>"
+        "<item x=\"1\"/><item t=\"default\"/></items></pivotField>"
+        "<pivotField{} showAll=\"0\"/><pivotField dataField=\"1\"{} showAll=\"0\"/></pivotFields>"
+        "<rowFields count=\"1\"><field x=\"0\"/></rowFields>"
+        "<rowItems count=\"3\"><i><x/></i><i><x v=\"1\"/></i><i t=\"grand\"><x/></i></rowItems>"
+        "<colFields count=\"1\"><field x=\"-2\"/></colFields>"
+        "<colItems count=\"2\"><i><x/></i><i i=\"1\"><x v=\"1\"/></i></colItems>"
+        "<dataFields count=\"2\"><dataField name=\"Sum of Sales\" fld=\"2\" baseField=\"0\" baseItem=\"0\"/>"
+        "<dataField name=\"Count of Sales\" fld=\"2\" subtotal=\"count\" baseField=\"0\" baseItem=\"0\"/></dataFields>"
+        "</pivotTableDefinition>",
+        kMain, k.table_attrs, f.location, k.field_attrs, k.field_attrs, k.field_attrs);
+    // Texts, and numbers where the text is empty.
+    struct Stored {
+      std::uint32_t row, col;
+      const char* text;
+      double number;
+      engine_formula::Value value() const {
+        return *text ? engine_formula::Value::from_text(text) : engine_formula::Value::number(number);
+      }
+    };
+    const Stored stored[] = {
+        {2, 1, k.caption, 0}, {3, 0, k.row_caption, 0}, {3, 1, "Sum of Sales", 0}, {3, 2, "Count of Sales", 0},
+        {4, 0, "East", 0},    {4, 1, "", 30},           {4, 2, "", 2},             {5, 0, "West", 0},
+        {5, 1, "", 12},       {5, 2, "", 2},            {6, 0, "Grand Total", 0},  {6, 1, "", 42},
+        {6, 2, "", 4},
+    };
+    std::map<std::uint32_t, std::string> rows;
+    for (const Stored& c : stored) {
+      const std::string ref = std::string(1, static_cast<char>('A' + c.col)) + std::to_string(c.row + 1);
+      rows[c.row] += *c.text ? fmt::format("<c r=\"{}\" t=\"inlineStr\"><is><t>{}</t></is></c>", ref, c.text)
+                             : fmt::format("<c r=\"{}\"><v>{}</v></c>", ref, c.number);
     }
-  };
-  const Stored stored[] = {
-      {2, 1, "Data", 0},  {3, 0, "Region", 0}, {3, 1, "Sum of Sales", 0}, {3, 2, "Count of Sales", 0},
-      {4, 0, "East", 0},  {4, 1, "", 30},      {4, 2, "", 2},             {5, 0, "West", 0},
-      {5, 1, "", 12},     {5, 2, "", 2},       {6, 0, "Grand Total", 0},  {6, 1, "", 42},
-      {6, 2, "", 4},
-  };
-  std::map<std::uint32_t, std::string> rows;
-  for (const Stored& c : stored) {
-    const std::string ref = std::string(1, static_cast<char>('A' + c.col)) + std::to_string(c.row + 1);
-    rows[c.row] += *c.text ? fmt::format("<c r=\"{}\" t=\"inlineStr\"><is><t>{}</t></is></c>", ref, c.text)
-                           : fmt::format("<c r=\"{}\"><v>{}</v></c>", ref, c.number);
-  }
-  f.pivot_cells = "<sheetData>";
-  for (const auto& [r, cells] : rows) f.pivot_cells += fmt::format("<row r=\"{}\">{}</row>", r + 1, cells);
-  f.pivot_cells += "</sheetData>";
+    f.pivot_cells = "<sheetData>";
+    for (const auto& [r, cells] : rows) f.pivot_cells += fmt::format("<row r=\"{}\">{}</row>", r + 1, cells);
+    f.pivot_cells += "</sheetData>";
 
-  const auto loaded = load_ok(f.bytes());
-  EXPECT_EQ(keys_of(loaded), std::vector<std::string>{});
-  const auto& wb = loaded.workbook;
-  const auto sheet = sheet_named(wb, "Pivot");
-  ASSERT_EQ(wb.pivots(sheet).size(), 1u);
-  EXPECT_EQ(wb.pivots(sheet)[0].options.data_caption, "Data");
-  const mp::PivotOutput* out = wb.pivot_output(1);
-  ASSERT_NE(out, nullptr);
-  EXPECT_EQ(out->body_rect, (mp::PivotRect{2, 0, 6, 2}));
-  for (const Stored& c : stored) {
-    EXPECT_EQ(wb.value(engine_formula::CellCoord{sheet, c.row, c.col}), c.value()) << c.row << "," << c.col;
-    const auto cell = out->cell(c.row, c.col);
-    ASSERT_TRUE(cell) << c.row << "," << c.col;
-    EXPECT_EQ(cell->value, c.value()) << c.row << "," << c.col << " " << cell->value.debug();
+    const auto loaded = load_ok(f.bytes());
+    EXPECT_EQ(keys_of(loaded), std::vector<std::string>{});
+    const auto& wb = loaded.workbook;
+    const auto sheet = sheet_named(wb, "Pivot");
+    ASSERT_EQ(wb.pivots(sheet).size(), 1u);
+    EXPECT_EQ(wb.pivots(sheet)[0].options.data_caption, k.caption);
+    const mp::PivotOutput* out = wb.pivot_output(1);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->body_rect, (mp::PivotRect{2, 0, 6, 2}));
+    for (const Stored& c : stored) {
+      EXPECT_EQ(wb.value(engine_formula::CellCoord{sheet, c.row, c.col}), c.value()) << c.row << "," << c.col;
+      const auto cell = out->cell(c.row, c.col);
+      ASSERT_TRUE(cell) << c.row << "," << c.col;
+      EXPECT_EQ(cell->value, c.value()) << c.row << "," << c.col << " " << cell->value.debug();
+    }
+    const std::string part = part_text(save_ok(loaded), "/xl/pivotTables/pivotTable1.xml");
+    if (std::string_view(k.caption) != "Values")
+      EXPECT_NE(part.find("dataCaption=\"" + std::string(k.caption) + "\""), std::string::npos) << part;
+    EXPECT_NE(part.find(f.location), std::string::npos) << part;
   }
-  const std::string part = part_text(save_ok(loaded), "/xl/pivotTables/pivotTable1.xml");
-  EXPECT_NE(part.find("dataCaption=\"Data\""), std::string::npos) << part;
-  EXPECT_NE(part.find(f.location), std::string::npos) << part;
 }
 
 TEST(PivotSave, RoundTripKeepsCachesAndTables) {

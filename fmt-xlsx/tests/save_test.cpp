@@ -530,6 +530,82 @@ TEST(SaveDriver, UnknownFunctionsKeepTheStoredResultUntilRecomputed) {
   EXPECT_NE(edited.find("<v>#NUM!</v>"), std::string::npos) << edited;
 }
 
+// A file written without dynamic arrays goes back in that form: formulas
+// whose intersection the file left implicit stay so (no "_xlfn.SINGLE" that
+// readers without dynamic arrays cannot compute), an explicit one stays,
+// and the sheet's default column width as digits and the rows' heights
+// come back as read.
+TEST(SaveDriver, LegacyFormulasAndSizesGoBackAsRead) {
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml", R"(<sheetFormatPr baseColWidth="10" defaultRowHeight="15"/><sheetData>
+<row r="1" ht="30"><c r="C1"><f>SUM(_xlfn.SINGLE(D1:D3))</f><v>0</v></c><c r="E1" t="str"><f>A:A&amp;"/"&amp;B:B</f><v>/</v></c></row>
+<row r="2" ht="15"><c r="A2"><f t="shared" ref="A2:A3" si="0">D:D+1</f><v>1</v></c><c r="C2"><f>IF(D1:D3&gt;0,1,2)</f><v>2</v></c></row>
+<row r="3" ht="18.75"><c r="A3"><f t="shared" si="0"/><v>1</v></c><c r="C3"><f>INDEX(D1:D3,1)+_xlfn.SINGLE(D1:D3)</f><v>0</v></c></row>
+</sheetData>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  const SheetId s = loaded->workbook.sheets().front().first;
+  EXPECT_EQ(loaded->workbook.sheet_format(s).default_col_width, 10.7109375);
+  const std::string bytes = saved(loaded->workbook, loaded->context);
+  const std::string sheet = test::part_of(open(bytes), "/xl/worksheets/sheet1.xml")->data;
+  for (const std::string_view want :
+       {R"(<sheetFormatPr baseColWidth="10" defaultColWidth="10.7109375" defaultRowHeight="15"/>)",
+        R"(<row r="1" ht="30" customHeight="1">)", R"(<row r="3" ht="18.75" customHeight="1">)",
+        R"(<c r="E1" t="str"><f>A:A&amp;"/"&amp;B:B</f><v>/</v></c>)", "<f>SUM(_xlfn.SINGLE(D1:D3))</f>",
+        R"(<c r="A2"><f>D:D+1</f>)", R"(<c r="A3"><f>D:D+1</f>)", "<f>IF(D1:D3&gt;0,1,2)</f>",
+        "<f>INDEX(D1:D3,1)+D1:D3</f>"})
+    EXPECT_NE(sheet.find(want), std::string::npos) << want << " in " << sheet;
+  for (const std::string_view lost : {"cm=", R"(<row r="2" ht)", "SINGLE(A:A)", "SINGLE(D:D)"})
+    EXPECT_EQ(sheet.find(lost), std::string::npos) << lost << " in " << sheet;
+  // Read back, the same workbook, and the same file again.
+  auto again = read::read_with_context(bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(test::full_snapshot(again->workbook), test::full_snapshot(loaded->workbook));
+  EXPECT_EQ(saved(again->workbook, again->context), bytes);
+}
+
+// A dynamic-array formula of a function the program does not have keeps
+// the spill the file stored, which a reference to the spill reads; an
+// empty text stored for such a function stays that text.
+TEST(SaveDriver, UnknownArrayFunctionsKeepTheirStoredSpill) {
+  book_test::Book b{R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>)"};
+  b.rels("/xl/workbook.xml", {{"rId1", "worksheet", "worksheets/sheet1.xml"}});
+  b.sheet("/xl/worksheets/sheet1.xml", R"(<sheetData>
+<row r="1"><c r="A1" t="str"><f>ROMAN(0)</f><v></v></c><c r="B1" t="str"><f>A1&amp;"!"</f><v>!</v></c><c r="C1" t="str"><f>ROMAN(0)</f><v/></c><c r="L1"><f>SUM(_xlfn.ANCHORARRAY(J3))</f><v>10</v></c></row>
+<row r="3"><c r="J3" cm="1"><f t="array" ref="J3:K5">_xlfn.TEXTSPLIT(A1,",")</f><v>1</v></c><c r="K3" t="str"><v>a</v></c></row>
+<row r="4"><c r="J4"><v>2</v></c></row>
+<row r="5"><c r="J5"><v>3</v></c><c r="K5"><v>4</v></c></row>
+</sheetData>)");
+  auto loaded = read::read_with_context(b.bytes());
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  Workbook& wb = loaded->workbook;
+  const SheetId s = wb.sheets().front().first;
+  auto at = [&](std::uint32_t row, std::uint32_t col) { return CellCoord{s, row, col}; };
+  const std::pair<CellCoord, ef::Value> shown[] = {
+      {at(0, 0), ef::Value::from_text("")}, {at(0, 1), ef::Value::from_text("!")},
+      {at(0, 2), ef::Value::from_text("")}, {at(2, 9), ef::Value::number(1)},
+      {at(2, 10), ef::Value::from_text("a")}, {at(4, 9), ef::Value::number(3)},
+      {at(4, 10), ef::Value::number(4)}, {at(0, 11), ef::Value::number(10)}};
+  for (const auto& [cell, value] : shown) EXPECT_EQ(wb.value(cell), value) << cell.row << "," << cell.col;
+  const std::string bytes = saved(wb, loaded->context);
+  const std::string sheet = test::part_of(open(bytes), "/xl/worksheets/sheet1.xml")->data;
+  for (const std::string_view want :
+       {R"(<c r="A1" t="str"><f>ROMAN(0)</f><v></v></c>)", R"(<c r="C1" t="str"><f>ROMAN(0)</f><v></v></c>)",
+        R"(<c r="J3" cm="1"><f t="array" ref="J3:K5">_xlfn.TEXTSPLIT(A1,",")</f><v>1</v></c>)",
+        R"(<c r="J4"><v>2</v></c>)", R"(<c r="K5"><v>4</v></c>)",
+        "<f>SUM(_xlfn.ANCHORARRAY(J3))</f><v>10</v>"})
+    EXPECT_NE(sheet.find(want), std::string::npos) << want << " in " << sheet;
+  auto again = read::read_with_context(bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(test::full_snapshot(again->workbook), test::full_snapshot(wb));
+  EXPECT_EQ(saved(again->workbook, again->context), bytes);
+  // Computed again, the formula has no spill left.
+  ASSERT_TRUE(wb.set_input(at(0, 0), "x").has_value());
+  EXPECT_EQ(wb.value(at(2, 9)), ef::Value::from_error(ef::ErrorKind::Name));
+  EXPECT_EQ(wb.value(at(3, 9)), ef::Value());
+}
+
 // Links to other workbooks are kept as read: their parts with the
 // relationships that lead to the other workbook, the names that refer into
 // them, and the formulas that do over the results the file stored (nothing

@@ -38,6 +38,7 @@ struct Fixture {
   std::vector<RawLink> links;
   std::optional<std::string> drawing_rid;
   std::vector<RawSubtree> subtrees;
+  std::vector<RawSubtree> kept;
 
   Fixture() {
     model_sheet::CellStyle a;
@@ -55,6 +56,7 @@ struct Fixture {
     links = std::move(loader.links);
     drawing_rid = std::move(loader.drawing_rid);
     subtrees = std::move(loader.ext_subtrees);
+    kept = std::move(loader.kept_elements);
     return r;
   }
   std::expected<void, Error> cells(std::string_view cells) {
@@ -360,21 +362,27 @@ TEST(SheetRows, PositionsAndSettings) {
     <row r="5"><c><v>1</v></c><c><v>2</v></c><c r="D5"><v>4</v></c><c><v>5</v></c></row>
     <row><c><v>6</v></c></row>
     <row r="8" ht="30"/><row r="9" ht="30" customHeight="1"/><row r="10" s="1"/>
-    <row r="11" s="1" customFormat="1"/><row r="12" outlineLevel="9"/><row r="13" hidden="true" collapsed="1"/>)"));
+    <row r="11" s="1" customFormat="1"/><row r="12" outlineLevel="9"/><row r="13" hidden="true" collapsed="1"/>
+    <row r="14" ht="15"/><row r="15" ht="15" customHeight="1"/><row r="16" ht="22.5" customHeight="0"/>)"));
   EXPECT_EQ(f.value(4, 0), Value::number(1));
   EXPECT_EQ(f.value(4, 1), Value::number(2));
   EXPECT_EQ(f.value(4, 3), Value::number(4));
   EXPECT_EQ(f.value(4, 4), Value::number(5));
   EXPECT_EQ(f.value(5, 0), Value::number(6));
   const auto& rows = f.wb.rows(S0);
-  EXPECT_FALSE(rows.contains(7));
+  // A height without "customHeight" is the one the writer worked out from
+  // the row's contents: kept where it is not the default.
+  EXPECT_EQ(f.wb.row_info(S0, 7).height, 30.0);
   EXPECT_EQ(f.wb.row_info(S0, 8).height, 30.0);
   EXPECT_FALSE(rows.contains(9));
+  EXPECT_FALSE(rows.contains(13));
+  EXPECT_EQ(f.wb.row_info(S0, 14).height, 15.0);
+  EXPECT_EQ(f.wb.row_info(S0, 15).height, 22.5);
   EXPECT_EQ(f.wb.row_info(S0, 10).style, f.style_ids[1]);
   EXPECT_EQ(f.wb.row_info(S0, 11).outline_level, 7);
   EXPECT_TRUE(f.wb.row_info(S0, 12).hidden);
   EXPECT_TRUE(f.wb.row_info(S0, 12).collapsed);
-  EXPECT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows.size(), 7u);
 }
 
 TEST(SheetRows, PastTheGrid) {
@@ -418,6 +426,35 @@ TEST(SheetCols, RunsAndDefaults) {
   EXPECT_EQ(f.wb.col_info(S0, 3), c);
   for (std::uint32_t col = 16379; col <= ef::LAST_COL; ++col) EXPECT_TRUE(f.wb.col_info(S0, col).hidden);
   EXPECT_EQ(cols.size(), 3u + 5u);
+}
+
+// Without "defaultColWidth" the default is "baseColWidth" digits of the
+// default font (7 pixels wide) and 5 pixels of margins, in 1/256.
+TEST(SheetCols, DefaultWidthFromTheBaseWidth) {
+  struct Case {
+    std::string xml;
+    double width;
+  };
+  const std::vector<Case> cases = {
+      {R"(<sheetFormatPr baseColWidth="10" defaultRowHeight="15"/>)", 10.7109375},
+      {R"(<sheetFormatPr baseColWidth="8" defaultRowHeight="15"/>)", 8.7109375},
+      {R"(<sheetFormatPr baseColWidth="0" defaultRowHeight="15"/>)", 0.7109375},
+      {R"(<sheetFormatPr baseColWidth="10" defaultColWidth="12" defaultRowHeight="15"/>)", 12},
+      {R"(<sheetFormatPr baseColWidth="-3" defaultRowHeight="15"/>)", 8.43},
+      {R"(<sheetFormatPr baseColWidth="300" defaultRowHeight="15"/>)", 8.43},
+      {R"(<sheetFormatPr defaultRowHeight="15"/>)", 8.43},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    ASSERT_TRUE(f.load(c.xml)) << c.xml;
+    EXPECT_EQ(f.wb.sheet_format(S0).default_col_width, c.width) << c.xml;
+  }
+  // A column of the default width has none of its own.
+  Fixture f;
+  ASSERT_TRUE(f.load(R"(<sheetFormatPr baseColWidth="10"/><cols><col min="1" max="1" width="10.7109375"/>
+    <col min="2" max="2" width="8.43"/></cols>)"));
+  EXPECT_FALSE(f.wb.cols(S0).contains(0));
+  EXPECT_EQ(f.wb.col_info(S0, 1).width, 8.43);
 }
 
 TEST(SheetCols, FarCornersAndAFullRunLoadAtOnce) {
@@ -489,7 +526,7 @@ TEST(SheetParts, MergesBreaksFeaturesLinks) {
     <hyperlinks><hyperlink ref="A1" r:id="rId3" tooltip="t&amp;t"/><hyperlink location="S!A1"/><hyperlink ref="B2" location="Sheet2!A1" display="go"/></hyperlinks>
     <rowBreaks><brk id="5" max="16383"/><brk id="0"/><brk id="x"/><brk id="3"/></rowBreaks><brk id="9"/>
     <colBreaks count="1"><brk id="2"/></colBreaks>
-    <drawing r:id="rId9"/><oleObjects/><picture r:id="rId1"/><oleObjects/>
+    <drawing r:id="rId9"/><oleObjects/><picture r:id="rId1"/><oleObjects><oleObject progId="P" shapeId="1025" r:id="rId2"/></oleObjects>
     <conditionalFormatting sqref="A1"><cfRule type="expression"><formula>A1&gt;1</formula></cfRule></conditionalFormatting>
     <extLst><ext uri="{x}"><x14:thing xmlns:x14="urn:x14"/></ext></extLst>)"));
   ASSERT_EQ(f.wb.merges(S0).size(), 2u);
@@ -511,8 +548,13 @@ TEST(SheetParts, MergesBreaksFeaturesLinks) {
   EXPECT_TRUE(f.subtrees[0].bytes->starts_with("<conditionalFormatting sqref=\"A1\">"));
   EXPECT_TRUE(f.subtrees[1].bytes->ends_with("</extLst>"));
   const auto ws = f.finished();
-  ASSERT_EQ(codes(ws), (std::vector<std::string>{"xlsx.sheet.mergeInvalid", "xlsx.sheet.oleObjects",
-                                                 "xlsx.sheet.backgroundPicture"}));
+  ASSERT_EQ(codes(ws), (std::vector<std::string>{"xlsx.sheet.mergeInvalid"}));
+  // What the program cannot edit is kept as read, for the driver.
+  ASSERT_EQ(f.kept.size(), 3u);
+  EXPECT_EQ(*f.kept[0].bytes, "<oleObjects/>");
+  EXPECT_EQ(*f.kept[1].bytes, R"(<picture r:id="rId1"/>)");
+  EXPECT_EQ(f.kept[2].name, "oleObjects");
+  EXPECT_EQ(*f.kept[2].bytes, R"(<oleObjects><oleObject progId="P" shapeId="1025" r:id="rId2"/></oleObjects>)");
   EXPECT_EQ(ws[0].params.at("ranges"), "C3, A1:A1");
 }
 

@@ -13,7 +13,7 @@ namespace warn = fmt_xlsx::warn;
 
 TEST(Warnings, Catalogue) {
   const auto cat = warn::catalogue();
-  ASSERT_EQ(cat.size(), 92u);  // the readers' 91 and the summary
+  ASSERT_EQ(cat.size(), 95u);  // the readers' 94 and the summary
   std::set<std::string_view> codes;
   for (const auto& e : cat) EXPECT_TRUE(codes.insert(e.code).second) << e.code;
   EXPECT_EQ(cat[0].code, "xlsx.styles.tableStylesDropped");
@@ -24,7 +24,10 @@ TEST(Warnings, Catalogue) {
   EXPECT_EQ(cat[88].code, "xlsx.pivotCache.noRecords");
   EXPECT_EQ(cat[89].code, "xlsx.drawing.pictureLinks");
   EXPECT_EQ(cat[90].code, "xlsx.sheet.noWorksheet");
-  EXPECT_EQ(cat[91].code, warn::kMoreCode);
+  EXPECT_EQ(cat[91].code, "xlsx.sheet.headerFooterPictures");
+  EXPECT_EQ(cat[92].code, "xlsx.sheet.elementDropped");
+  EXPECT_EQ(cat[93].code, "xlsx.xml.entitiesIgnored");
+  EXPECT_EQ(cat[94].code, warn::kMoreCode);
   EXPECT_EQ(cat[46].text, "sheet \"{sheet}\": graphic frames (SmartArt, tables, \xE2\x80\xA6) dropped");
 }
 

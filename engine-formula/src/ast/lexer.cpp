@@ -242,7 +242,13 @@ class Lexer {
       case '"': return string_literal();
       case '\'': return quoted_sheet();
       case '#': return hash();
-      case '[': return structured(start, start);
+      case '[':
+        if (const auto end = other_workbook_sheet_end(start)) {
+          push(TokenKind::SheetPrefix, start, *end);
+          pos_ = *end;
+          return {};
+        }
+        return structured(start, start);
       default: break;
     }
     if (is_digit(c) || (c == '.' && start + 1 < text_.size() && is_digit(text_[start + 1])))
@@ -363,6 +369,23 @@ class Lexer {
     t.quoted = true;
     pos_ = *end;
     return {};
+  }
+
+  // "[2]Codelist!", "[1]Jan:Mar!", "[1]!": a sheet (or span, or the
+  // workbook) of another workbook written as files write it, unquoted, read
+  // as its quoted form; the end of the prefix (at its "!"), none for
+  // anything else.
+  std::optional<std::size_t> other_workbook_sheet_end(std::size_t start) const {
+    std::size_t p = start + 1;
+    while (p < text_.size() && is_digit(text_[p])) ++p;
+    if (p == start + 1 || p >= text_.size() || text_[p] != ']') return std::nullopt;
+    ++p;
+    if (p < text_.size() && text_[p] == '!') return p;
+    if (!ident_start_at(p)) return std::nullopt;
+    std::size_t end = scan_ident(p);
+    if (end < text_.size() && text_[end] == ':' && ident_start_at(end + 1)) end = scan_ident(end + 1);
+    if (end >= text_.size() || text_[end] != '!') return std::nullopt;
+    return end;
   }
 
   std::expected<void, ParseError> hash() {

@@ -970,22 +970,37 @@ Recalc Engine::recalc_all() {
 
 Recalc Engine::hold_results(std::vector<std::pair<CellCoord, Value>> results) {
   std::vector<CellCoord> held;
-  for (auto& [c, v] : results) {
-    Sheet* s = sheet_mut(c.sheet);
-    Sheet::Entry* entry = s ? s->find_entry(c.row, c.col) : nullptr;
-    if (!entry || !entry->content.stored_formula()) continue;
-    if (!s->spills().empty() && s->find_spill(c.row, c.col)) continue;
-    entry->set_value(std::move(v).into_scalar());
-    entry->content.stored_formula()->set_holds_result(true);
-    touch_column(c);
-    held.push_back(c);
+  // The spills of held arrays, laid out as a computed array's would be.
+  RunState laid;
+  {
+    const RecentScope recent(*this);
+    for (auto& [c, v] : results) {
+      Sheet* s = sheet_mut(c.sheet);
+      Sheet::Entry* entry = s ? s->find_entry(c.row, c.col) : nullptr;
+      CellContent::StoredFormula* f = entry ? entry->content.stored_formula() : nullptr;
+      if (!f) continue;
+      if (!s->spills().empty() && s->find_spill(c.row, c.col)) continue;
+      if (v.is_array() && !f->legacy()) {
+        PassReport report;
+        eval_cell(c, Computed{std::move(v), std::nullopt}, 0, laid, report, entry);
+      } else {
+        entry->set_value(std::move(v).into_scalar());
+        touch_column(c);
+      }
+      f->set_holds_result(true);
+      held.push_back(c);
+    }
   }
   if (!held.empty()) holds_results_ = true;
+  changed_.insert(changed_.end(), laid.changed.begin(), laid.changed.end());
   if (held.empty() || batch_) return Recalc{};
   sort_unique_cells(held);
-  // The held cells are reported as changed; only their readers run.
+  // The held cells are reported as changed; only their readers run (those
+  // of the spilled cells among them).
   changed_.insert(changed_.end(), held.begin(), held.end());
-  Schedule schedule = graph_.schedule_affected(held);
+  std::vector<CellCoord> roots = held;
+  roots.insert(roots.end(), laid.spilled.begin(), laid.spilled.end());
+  Schedule schedule = graph_.schedule_affected(roots);
   std::erase_if(schedule.order,
                 [&](const CellCoord& c) { return std::binary_search(held.begin(), held.end(), c); });
   if (manual_) {

@@ -116,6 +116,37 @@ TEST(Recalc, HeldResultsOutlastFullAndVolatileRuns) {
   EXPECT_EQ(e.formula_text(at("C3")), "=NOSUCHFUNCTION(Three!A1)");
 }
 
+// A held array is the formula's spill: its cells are reported, a reference
+// to the spill and a reader of one of its cells compute from it, a full
+// recalculation keeps it; where it does not fit the anchor shows #SPILL!;
+// a precedent's change computes the formula again and frees the cells.
+TEST(Recalc, HeldArraysSpill) {
+  const auto column = [](std::vector<double> xs) {
+    std::vector<Value> data;
+    for (double x : xs) data.push_back(num(x));
+    return Value::from_array(*Array::make(xs.size(), 1, std::move(data)));
+  };
+  Engine e;
+  put(e, "A1", "3");
+  put(e, "J3", "=NOSUCHFUNCTION(A1)");
+  put(e, "L1", "=SUM(J3#)");
+  put(e, "L2", "=J5*10");
+  put(e, "M1", "=NOSUCHFUNCTION(2)");
+  put(e, "M3", "x");
+  const Recalc r = e.hold_results({{at("J3"), column({1, 2, 3})}, {at("M1"), column({1, 2, 3})}});
+  EXPECT_EQ(r.changed, cells({"L1", "M1", "L2", "J3", "J4", "J5"}));
+  (void)e.recalc_all();
+  EXPECT_EQ(e.value(at("J3")), num(1));
+  EXPECT_EQ(e.value(at("J5")), num(3));
+  EXPECT_EQ(e.value(at("L1")), num(6));
+  EXPECT_EQ(e.value(at("L2")), num(30));
+  EXPECT_EQ(e.value(at("M1")), Value::from_error(ErrorKind::Spill));
+  put(e, "A1", "4");
+  EXPECT_EQ(e.value(at("J3")), Value::from_error(ErrorKind::Name));
+  EXPECT_EQ(e.value(at("J5")), Value());
+  EXPECT_EQ(e.value(at("L2")), num(0));
+}
+
 TEST(Recalc, ChangesAcrossSheetsAreReportedInSheetOrder) {
   Engine e;
   auto second = e.add_sheet("Second");

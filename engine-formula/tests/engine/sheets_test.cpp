@@ -357,6 +357,9 @@ TEST(SheetOpsTest, OtherWorkbooksSheetsAreReadNeverEdited) {
   put(e, "A1", "='[1]Prices'!B2*2");
   put(e, "A2", "=SUM('[1]Prices:Costs'!A1)+'[1]Prices'!Z9");
   put(e, "A3", "='[2]Prices'!A1");
+  // As files write them: unquoted.
+  put(e, "B1", "=[1]Prices!B2*2");
+  put(e, "B2", "=SUM([1]Prices:Costs!A1)+[1]Prices!Z9");
   EXPECT_EQ(e.value(at("A1")), err(ErrorKind::Ref));
   using Cells = std::vector<Engine::ExternalCell>;
   auto prices = e.add_external_sheet("[1]Prices", Cells{{1, 1, num(21)}, {0, 0, num(5)}, {MAX_ROWS, 0, num(9)},
@@ -370,6 +373,8 @@ TEST(SheetOpsTest, OtherWorkbooksSheetsAreReadNeverEdited) {
   EXPECT_EQ(e.add_sheet("[1]costs").error().fmt(), "a sheet named `[1]costs` already exists");
   EXPECT_EQ(e.value(at("A1")), num(42));
   EXPECT_EQ(e.value(at("A2")), num(112));
+  EXPECT_EQ(e.value(at("B1")), num(42));
+  EXPECT_EQ(e.value(at("B2")), num(112));
   EXPECT_EQ(e.value(at("A3")), err(ErrorKind::Ref));
   EXPECT_EQ(e.value(CellCoord{prices->sheet, 2, 2}), err(ErrorKind::Num));
 

@@ -135,12 +135,18 @@ void write_runs(fmt_ooxml::xml::XmlOut& out, const std::vector<model_sheet::anno
 // save share an id however many notes a sheet has.
 class CommentParts {
  public:
+  // Shape ids are numbered from block `first_block` (1024 ids a block), so
+  // that VML drawings kept as read keep theirs.
+  explicit CommentParts(std::uint32_t first_block = 1) : next_block_(first_block) {}
   // The comments part, the VML drawing and (with threads) the threaded-
   // comments part of a sheet with at least one note or thread, with their
   // relationships; the VML drawing's relationship id.
+  // `kept_shapes`: the drawing's other objects (form controls) as read,
+  // written after the notes' shapes.
   [[nodiscard]] std::expected<std::string, Error> write(fmt_ooxml::Package& pkg, fmt_ooxml::Relationships& sheet_rels,
                                                         const model_sheet::Workbook& wb, engine_formula::SheetId sheet,
-                                                        const std::vector<model_sheet::Person>& persons);
+                                                        const std::vector<model_sheet::Person>& persons,
+                                                        std::string_view kept_shapes = {});
 
  private:
   std::uint32_t parts_ = 0;

@@ -74,6 +74,29 @@ struct KeptExtensions {
   friend bool operator==(const KeptExtensions&, const KeptExtensions&) = default;
 };
 
+// A part reached from a kept worksheet element, as read: its bytes and its
+// own relationships, internal targets given as the absolute names of other
+// kept parts.
+struct KeptPart {
+  std::string name;  // as read: "/xl/media/image1.jpeg"
+  std::string content_type;
+  std::string data;
+  std::vector<fmt_ooxml::Relationship> relationships;
+  friend bool operator==(const KeptPart&, const KeptPart&) = default;
+};
+
+// A worksheet element the program cannot edit (a background picture,
+// header and footer pictures, OLE objects, form controls), kept as read:
+// the element standing on its own, and the relationships of the worksheet
+// it names (internal targets as absolute part names).
+struct KeptSheetElement {
+  engine_formula::SheetId sheet;
+  std::string name;  // the element's local name
+  std::string xml;
+  std::vector<fmt_ooxml::Relationship> relationships;
+  friend bool operator==(const KeptSheetElement&, const KeptSheetElement&) = default;
+};
+
 // Each item is absent for a workbook that was never loaded from a file.
 struct XlsxContext {
   // The theme part exactly as stored in the loaded package; absent when
@@ -93,6 +116,14 @@ struct XlsxContext {
   std::vector<KeptName> external_names;
   // By sheet, one entry for each sheet with any.
   std::vector<KeptExtensions> kept_extensions;
+  // In the order read, sheet by sheet.
+  std::vector<KeptSheetElement> kept_sheet_elements;
+  // Every part the kept elements reach, sorted by name.
+  std::vector<KeptPart> kept_parts;
+  // The objects other than notes (form controls) of a sheet's legacy
+  // drawing that the notes' drawing is written anew over: their shape
+  // types and shapes as read, by sheet.
+  std::vector<std::pair<engine_formula::SheetId, std::string>> kept_vml_shapes;
   // The kept texts as they were before each removal of a sheet still to be
   // undone, latest last: bringing the sheet back brings them back.
   struct BeforeRemoval {

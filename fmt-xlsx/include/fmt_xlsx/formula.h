@@ -87,6 +87,11 @@ bool from_file_in_place(Expr& tree);
 Expr legacy_intersection(const Expr& tree);
 // The same in place: whether any "@" was added.
 bool legacy_intersection_in_place(Expr& tree);
+// The formula as a file without dynamic arrays holds it: without each "@"
+// that stands where the legacy formula intersects anyway (its own result,
+// lifted arguments and operands), so that legacy_intersection gives the
+// tree back; none when no "@" can go. An "@" elsewhere (SUM(@A1:A9)) stays.
+std::optional<Expr> without_implied_intersection(const Expr& tree);
 
 namespace xlpm_prefixes {
 // "_xlpm." before the names LET and LAMBDA declare and their uses; `scope`

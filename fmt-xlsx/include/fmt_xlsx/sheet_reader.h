@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -145,6 +146,9 @@ struct SheetLoader {
   // Whether the part is tokenized on a second thread while its cells are
   // written; unset: when the part is large enough to pay for it.
   std::optional<bool> read_ahead;
+  // The default font's widest digit in pixels (col_width::digit_width),
+  // which a "baseColWidth" counts in.
+  std::uint32_t digit_width = 7;
   // The cell errors behind "vm" indexes (rich::value_errors); null for none.
   const std::unordered_map<std::uint32_t, engine_formula::ErrorKind>* value_errors = nullptr;
 
@@ -153,6 +157,12 @@ struct SheetLoader {
   // The relationship of the sheet's VML drawing of notes.
   std::optional<std::string> legacy_drawing_rid;
   std::vector<RawSubtree> ext_subtrees;
+  // The elements the program keeps as read without editing them (the
+  // background picture, header and footer pictures with the header and
+  // footer texts that place them, OLE objects, form controls), in file order, and the root's start tag, whose namespace
+  // declarations they may use.
+  std::vector<RawSubtree> kept_elements;
+  std::optional<std::string> root_tag;
 
   struct Master {
     Expr tree;
@@ -176,6 +186,16 @@ struct SheetLoader {
   // it does not know, another workbook's cells), which the engine holds
   // until it computes them again.
   std::vector<std::pair<engine_formula::CellCoord, engine_formula::Value>> held_results;
+  // A held dynamic-array formula's stored spill, filled from its range's
+  // cells as they are read: the anchor's held result is the whole array.
+  struct HeldSpill {
+    engine_formula::CellRect range;
+    std::vector<engine_formula::Value> values;  // row by row
+  };
+  // By the anchor's row and column.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, HeldSpill> held_spills;
+  // Moves each held spill into held_results as its anchor's array.
+  void finish_held_spills();
   // The sheet's tables by position, for the table holding a formula cell,
   // and the lower-cased (A-Z) names of every table of the workbook; null
   // while no table is loaded.

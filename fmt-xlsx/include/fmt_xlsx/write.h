@@ -37,6 +37,9 @@ struct SheetRelIds {
   std::optional<std::string> legacy_drawing;
   std::optional<std::string> slicer_list;
   std::optional<std::string> table_slicer_list;
+  // The elements kept as read (local name, text under the new ids), in
+  // file order.
+  std::vector<std::pair<std::string, std::string>> kept;
 };
 
 // What the workbook part refers to of the slicer caches: ids for the two
@@ -115,6 +118,8 @@ struct SheetSaveState {
   std::span<const SheetRename> renames = {};
   // This sheet's extension-list rules kept as read; null for none.
   const KeptExtensions* kept_extensions = nullptr;
+  // The default font's widest digit in pixels (col_width::digit_width).
+  std::uint32_t digit_width = 7;
 };
 
 // One worksheet part. Cells come from the stored cells and styles only, so

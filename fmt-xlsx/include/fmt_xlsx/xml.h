@@ -66,6 +66,9 @@ std::string_view trim(std::string_view text) noexcept;
 // True when the text is not empty and starts or ends with Unicode white
 // space, or holds a line feed.
 bool needs_preserve(std::string_view text);
+// Whether the document's type declaration, before its root element,
+// declares entities ("<!ENTITY"); only the prolog is read.
+bool declares_entities(std::string_view document);
 // The text with every character XML 1.0 cannot hold (a C0 control other
 // than tab, LF and CR; U+FFFE, U+FFFF) as U+FFFD, as the tokenizer gives a
 // character reference to one (ill-formed UTF-8 too): raw in a part, such a

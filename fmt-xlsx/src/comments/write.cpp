@@ -196,7 +196,8 @@ std::expected<void, Error> write_persons(fmt_ooxml::Package& pkg, fmt_ooxml::Rel
 
 std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, fmt_ooxml::Relationships& sheet_rels,
                                                       const model_sheet::Workbook& wb, engine_formula::SheetId sheet,
-                                                      const std::vector<model_sheet::Person>& persons) {
+                                                      const std::vector<model_sheet::Person>& persons,
+                                                      std::string_view kept_shapes) {
   const std::uint32_t n = ++parts_;
   std::vector<Legacy> items;
   for (const ann::Note& note : wb.notes(sheet)) items.push_back(Legacy{note.row, note.col, &note, nullptr});
@@ -305,6 +306,7 @@ std::expected<std::string, Error> CommentParts::write(fmt_ooxml::Package& pkg, f
     if (visible) drawing += "<x:Visible/>";
     drawing += "</x:ClientData></v:shape>";
   }
+  drawing += kept_shapes;
   drawing += "</xml>";
   std::string vml_bytes = std::move(drawing);
 

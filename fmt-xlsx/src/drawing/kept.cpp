@@ -138,6 +138,18 @@ std::map<std::pair<std::size_t, std::size_t>, KeptObject> kept_objects(std::stri
   return out;
 }
 
+KeptObject kept_element(std::string_view root_tag, std::string_view element) {
+  Declarations root;
+  cx::Tokenizer root_tok(root_tag);
+  if (auto ev = root_tok.next(); ev && (ev->kind == cx::EventKind::Start || ev->kind == cx::EventKind::Empty))
+    root = declarations_of(*ev);
+  cx::Tokenizer tok(element);
+  auto ev = tok.next();
+  if (!ev || (ev->kind != cx::EventKind::Start && ev->kind != cx::EventKind::Empty))
+    return KeptObject{std::string(element), std::nullopt};
+  return KeptObject{standing_alone(*ev, element, {}, root), relationship_ids(element, root)};
+}
+
 std::string plain_text(const fmt_ooxml::xml::El& object) {
   using fmt_ooxml::xml::El;
   std::string out;

@@ -32,6 +32,11 @@ struct KeptObject {
 // child elements). Empty when the part is not well-formed.
 std::map<std::pair<std::size_t, std::size_t>, KeptObject> kept_objects(std::string_view drawing);
 
+// An element cut out of a part, made to stand on its own: the namespace
+// declarations of the part's root start tag `root_tag` (its raw bytes) that
+// the element does not make itself are added to its start tag.
+KeptObject kept_element(std::string_view root_tag, std::string_view element);
+
 // The text an object shows: the texts of its paragraphs, one to a line, in
 // document order (a group gives those of all its shapes); at most
 // kMaxKeptText bytes, cut at a character boundary.

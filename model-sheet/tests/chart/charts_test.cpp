@@ -146,10 +146,12 @@ TEST(Charts, ChecksTheirOrderAndMessages) {
   EXPECT_EQ(wb.charts(s), before);
 
   // What passes: styles 1 and 48, 255 series, "#REF!", sheet-qualified areas
-  // with and without "=".
+  // with and without "=", a name of the workbook itself as files write it
+  // ("[0]!Dates").
   ChartObject ok = object(0);
   ok.chart.style = 48;
-  for (int i = 0; i < 255; ++i) ok.chart.series.push_back(series_over(i % 2 ? "#REF!" : " =Sheet1!$A$1:$B$3 "));
+  for (int i = 0; i < 254; ++i) ok.chart.series.push_back(series_over(i % 2 ? "#REF!" : " =Sheet1!$A$1:$B$3 "));
+  ok.chart.series.push_back(series_over("[0]!Dates"));
   EXPECT_TRUE(wb.add_chart(s, ok));
   ok.chart.style = 1;
   EXPECT_TRUE(check_chart(ok.chart));

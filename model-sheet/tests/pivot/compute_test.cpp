@@ -293,9 +293,9 @@ TEST(PivotCompute, GoldenCellsOfLayoutsSubtotalsAndTotals) {
 // Region on rows over the twenty records, a sum of Sales and a count of
 // Units, the values caption "Data": where the caption of the values
 // pseudo-field and the data captions stand, by layout and by where the
-// values stand. Outside the compact form the values alone on the columns
-// have a caption row of their own above the data captions, as a file keeps
-// its output; in the compact form they have none.
+// values stand. The values alone on the columns have a caption row of their
+// own above the data captions, as a file keeps its output; in the compact
+// form it holds the values caption where "Column Labels" would stand.
 TEST(PivotCompute, ValuesCaptionRowByLayoutAndAxis) {
   const PivotCache c = twenty();
   enum class At { ColumnsAlone, ColumnsAfterYear, Rows };
@@ -311,8 +311,9 @@ TEST(PivotCompute, ValuesCaptionRowByLayoutAndAxis) {
     std::uint32_t last_row;
     std::vector<Want> want;
   } cases[] = {
-      {"compact, values alone on columns", PivotLayout::Compact, At::ColumnsAlone, 1, 3,
-       {{0, 0, "Row Labels"}, {0, 1, "Sum of Sales"}, {0, 2, "Count of Units"}, {1, 0, "East"}}},
+      {"compact, values alone on columns", PivotLayout::Compact, At::ColumnsAlone, 2, 4,
+       {{0, 1, "Data"}, {1, 0, "Row Labels"}, {1, 1, "Sum of Sales"}, {1, 2, "Count of Units"},
+        {2, 0, "East"}}},
       {"outline, values alone on columns", PivotLayout::Outline, At::ColumnsAlone, 2, 4,
        {{0, 0, ""}, {0, 1, "Data"}, {1, 0, "Region"}, {1, 1, "Sum of Sales"}, {1, 2, "Count of Units"},
         {2, 0, "East"}, {4, 0, "Grand Total"}}},

@@ -41,7 +41,9 @@ TEST(PivotCalcField, AddedWithTrimmedNameAndStoredFormula) {
   EXPECT_EQ(b.table(1).values[1], sum_of(5));
   EXPECT_EQ(b.table(1).values[1].caption(c), "Sum of Profit");
   EXPECT_EQ(b.table(2).values.size(), 1u);
-  EXPECT_EQ(b.wb.value(CellCoord{S0, 2, 2}), Value::from_text("Sum of Profit"));
+  // Two values on the columns: the values caption above the data captions.
+  EXPECT_EQ(b.wb.value(CellCoord{S0, 2, 1}), Value::from_text("Values"));
+  EXPECT_EQ(b.wb.value(CellCoord{S0, 3, 2}), Value::from_text("Sum of Profit"));
   EXPECT_EQ(beside(b.wb, S0, "East", 2), Value::number(45));  // 55 - 10
 
   ASSERT_EQ(outcome(b.wb.set_calculated_field(2, nullopt, "Twice", std::string("==Sales*2"))), "ok");

@@ -162,8 +162,10 @@ class Engine final : public CellProvider {
   // have). Each cell shows its result until its formula or a precedent
   // changes; a full recalculation, a sheet's calculation and the volatile
   // formulas' runs pass it by. The formulas that read the cells are
-  // computed again at once (in automatic mode). A cell without a formula,
-  // or with a spill, is passed by.
+  // computed again at once (in automatic mode). An array result of a
+  // formula that is not legacy is laid out as its spill (or gives #SPILL!
+  // where it does not fit). A cell without a formula, or with a spill, is
+  // passed by.
   Recalc hold_results(std::vector<std::pair<CellCoord, Value>> results);
   // The circular chain recalculating these cells would meet; changes nothing.
   std::optional<std::vector<CellCoord>> cycle_through(std::span<const CellCoord> cells) const;

@@ -126,12 +126,12 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
 
   const Ctx ctx(*this, cache, share);
   const bool has_cols = !cols.empty();
-  // Outside the compact form every column field has its own header cell
-  // above the column labels, the values pseudo-field too when it stands
-  // there alone; in the compact form it then has no caption row.
+  // Every column field has its own header cell above the column labels,
+  // the values pseudo-field too when it stands there alone (in the compact
+  // form that cell holds the values caption, "Values").
   const bool compact_headers = rows.empty() || rows.front().layout == PivotLayout::Compact;
   const bool values_on_cols = values.size() >= 2 && options.values_in == ValuesAxis::Columns;
-  const bool caption_row = has_cols || (values_on_cols && !compact_headers);
+  const bool caption_row = has_cols || values_on_cols;
   const Plan row_plan = plan(*this, true, caption_row);
   const Plan col_plan = plan(*this, false, caption_row);
 
@@ -207,7 +207,7 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
     if (values.size() == 1) put(text_at(t, u32(c0), single_caption, CellRole::Header));
     if (options.show_field_headers) {
       if (compact_headers) {
-        put(text_at(t, lc, "Column Labels", CellRole::Header));
+        put(text_at(t, lc, has_cols ? std::string("Column Labels") : options.data_caption, CellRole::Header));
       } else {
         for (std::size_t j = 0; j < col_plan.entries.size(); ++j) {
           auto [name, field] = entry_name(col_plan.entries[j], cols);

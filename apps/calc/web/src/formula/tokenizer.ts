@@ -72,6 +72,24 @@ export function tokenize(text: string): { tokens: FormulaToken[]; error: TokenEr
       continue;
     }
     if (c === '[') {
+      // "[2]Codelist!", "[1]Jan:Mar!", "[1]!": another workbook's sheet as
+      // files write it, unquoted.
+      const book = /^\[[0-9]+\]/.exec(text.slice(i, i + 24));
+      if (book) {
+        let j = i + book[0].length;
+        if (text[j] !== '!' && isIdentStart(text[j] ?? '')) {
+          while (j < n && isIdentChar(text[j])) j++;
+          if (text[j] === ':' && isIdentStart(text[j + 1] ?? '')) {
+            j += 2;
+            while (j < n && isIdentChar(text[j])) j++;
+          }
+        }
+        if (text[j] === '!') {
+          push('sheet', i, j);
+          i = j;
+          continue;
+        }
+      }
       const end = bracket(i);
       if (end < 0) return fail(i, 'unterminated structured reference');
       push('struct', i, end);

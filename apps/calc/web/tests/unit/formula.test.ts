@@ -18,6 +18,8 @@ describe('tokenizer', () => {
     ['=A1#', ['ident:A1', 'hash:#']],
     ['=Table1[[#Data],[Amount]]', ['struct:Table1[[#Data],[Amount]]']],
     ["=[Col'[1']]", ["struct:[Col'[1']]"]],
+    ['=[2]Codelist!C3+[1]Jan:Mar!A1*[1]!Total', ['sheet:[2]Codelist', 'bang:!', 'ident:C3', 'plus:+', 'sheet:[1]Jan:Mar', 'bang:!', 'ident:A1', 'star:*', 'sheet:[1]', 'bang:!', 'ident:Total']],
+    ['=[1]', ['struct:[1]']],
     ['={1,2;3,4}', ['lbrace:{', 'number:1', 'comma:,', 'number:2', 'semicolon:;', 'number:3', 'comma:,', 'number:4', 'rbrace:}']],
     ['=1E', ['number:1', 'ident:E']],
     ['=.5%^@x', ['number:.5', 'percent:%', 'caret:^', 'at:@', 'ident:x']],
@@ -88,6 +90,7 @@ describe('syntax check', () => {
     ['=Sheet1!', 'expected a cell, column or row reference'],
     ['=50%*2', null],
     ['=Table1[Amount]*2', null],
+    ["=[2]Codelist!C3+'[2]Codelist'!C4", null],
     ['plain text', null],
   ])('%s', (text, want) => expect(checkFormula(text)?.message ?? null).toBe(want));
 
