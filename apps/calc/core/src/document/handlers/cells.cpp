@@ -42,16 +42,21 @@ Result set_input(CalcDocument& doc, const SetInput& cmd) {
   const CellCoord cell{*sheet, cmd.row, cmd.col};
   std::string previous = model_sheet::snapshot::content_to_input(wb.content(cell));
   detail::TypedEntry typed = detail::typed_entry(wb, cell, cmd.input);
-  auto recalc = wb.set_input(cell, typed.input);
-  if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
-
-  Applied out;
-  if (previous.empty())
-    out.inverse = CalcCommand{ClearRange{cmd.sheet, cmd.row, cmd.col, cmd.row, cmd.col}};
-  else
-    out.inverse = CalcCommand{SetInput{cmd.sheet, cmd.row, cmd.col, std::move(previous)}};
-  const CellCoord shown[] = {cell};
-  out.patch = doc.content_patch(shown, *recalc);
+  // The constant (or the emptiness) the cell already holds, typed again, is
+  // no edit; a formula typed again is run again, as a person re-entering it
+  // in manual calculation means.
+  const bool same = typed.input == previous && !typed.number_format && !wb.content(cell).is_formula();
+  Applied out = table_ops::empty_result();
+  if (!same) {
+    auto recalc = wb.set_input(cell, typed.input);
+    if (!recalc) return std::unexpected(CalcError(std::move(recalc.error())));
+    if (previous.empty())
+      out.inverse = CalcCommand{ClearRange{cmd.sheet, cmd.row, cmd.col, cmd.row, cmd.col}};
+    else
+      out.inverse = CalcCommand{SetInput{cmd.sheet, cmd.row, cmd.col, std::move(previous)}};
+    const CellCoord shown[] = {cell};
+    out.patch = doc.content_patch(shown, *recalc);
+  }
 
   if (typed.number_format) {
     ApplyStyle format{cmd.sheet, cmd.row, cmd.col, cmd.row, cmd.col, {}};
@@ -96,6 +101,7 @@ Result clear_range(CalcDocument& doc, const ClearRange& cmd) {
       cells.push_back(item->coord);
     }
   }
+  if (cells.empty()) return table_ops::empty_result();
   wb.begin_batch();
   for (const CellCoord& cell : cells) {
     if (auto done = wb.clear(cell); !done) {
