@@ -203,6 +203,9 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
   if (raw_names && raw_names->size() > limits.max_entries) {
     return zip_error(fmt::format("too many entries: {} (at most {})", raw_names->size(), limits.max_entries));
   }
+  // A size the directory cannot hold is ours to name: the library answers it
+  // with an unrelated text.
+  if (!raw_names && raw_names.error().starts_with("entry ")) return zip_error(raw_names.error());
   zip_error_t ze;
   zip_error_init(&ze);
   zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
