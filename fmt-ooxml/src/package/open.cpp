@@ -134,7 +134,12 @@ std::expected<std::string, error::Error> inflate_entry(zip_t* za, zip_uint64_t i
     case LIBDEFLATE_BAD_DATA:
     default: return io_error(fmt::format("{}: Compressed data invalid", name));
   }
+  // A fuzzer cannot forge a CRC-32 to go with the bytes it changed, so a
+  // fuzzing build reads past the check to reach the parts; the program
+  // always checks.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   if (libdeflate_crc32(0, data.data(), data.size()) != st.crc) return io_error(fmt::format("{}: CRC error", name));
+#endif
   return data;
 }
 
