@@ -32,7 +32,7 @@ enum class Placement : std::uint8_t { MoveAndSize, Move, Fixed };
 enum class DrawingKind : std::uint8_t { Chart, Picture, Slicer };
 
 // One corner bound to a cell: the cell's 0-based column and row, and the
-// distance in EMU from the cell's left and top edges (not bounded above).
+// distance in EMU from the cell's left and top edges (at most kMaxEmu).
 struct CellOffset {
   std::uint32_t col = 0;
   std::uint32_t row = 0;
