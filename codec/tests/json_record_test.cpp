@@ -542,6 +542,24 @@ TEST(JsonRecord, Table) {
   for (const Case& c : kCases) EXPECT_EQ(c.reader(c.text, c.mode), c.outcome) << c.desc << ": " << c.text;
 }
 
+TEST(JsonRecord, RefusalsQuoteAShortPrefixOfWhatTheyWereGiven) {
+  const std::string a64(64, 'a');
+  struct Case {
+    const char* desc;
+    std::string (*reader)(std::string_view, Mode);
+    std::string text, outcome;
+  } cases[] = {
+      {"64 bytes whole", run<demo::Rect>, R"({"r0":")" + a64 + "\"}", "!invalid type: string \"" + a64 + "\", expected u32"},
+      {"a megabyte", run<demo::Rect>, R"({"r0":")" + std::string(1u << 20, 'a') + "\"}",
+       "!invalid type: string \"" + a64 + "\"… (1048576 bytes), expected u32"},
+      {"cut before a character", run<demo::Rect>, R"({"r0":")" + std::string(63, 'a') + "éé\"}",
+       "!invalid type: string \"" + std::string(63, 'a') + "\"… (67 bytes), expected u32"},
+      {"long variant", run<demo::Tone>, "\"" + std::string(1000, 'D') + "\"",
+       "!unknown variant `" + std::string(64, 'D') + "`… (1000 bytes), expected `light` or `dark`"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.reader(c.text, B), c.outcome) << c.desc;
+}
+
 TEST(JsonRecord, ModesOfTheReader) {
   // A custom codec sees the mode it is read in, and a buffered sub-value.
   auto text = R"({"color":{"value":"zz","kind":"rgb"}})";

@@ -119,6 +119,9 @@ TEST(Package, HostileArchives) {
       {"a size beyond the bound is refused before reading",
        {{"[Content_Types].xml", kTypes}, {"a.xml", "abc", true, 0xF0000000u}},
        "zip error: entry a.xml declares 4026531840 bytes (at most 2147483648)"},
+      {"a size of 4 GiB - 1 stands for a zip64 field that is not there",
+       {{"[Content_Types].xml", kTypes}, {"a.xml", "abc", true, 0xFFFFFFFFu}},
+       "zip error: entry a.xml declares a size of 4294967295 bytes without the zip64 field that would hold it"},
   };
   for (const Case& c : cases) EXPECT_EQ(opened(zip_test::build(c.entries)), c.want) << c.desc;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -20,6 +21,28 @@ namespace fmt_xlsx::read {
 namespace cx = codec::xml;
 namespace ox = fmt_ooxml::xml;
 
+namespace {
+
+// Why a <sheet> tag gives no name or relationship: one missing, or one
+// whose value holds a reference XML does not allow (a character reference
+// to U+0000, an unknown entity).
+std::string sheet_tag_fault(const cx::Event& e) {
+  for (const std::string_view local : {std::string_view("name"), std::string_view("id")}) {
+    auto attrs = e.attributes();
+    while (auto a = attrs.next()) {
+      const std::string_view n = a->name.substr(a->name.rfind(':') + 1);
+      if (a->malformed || n != local) continue;
+      std::string scratch;
+      if (!cx::normalize_attribute(a->raw_value, scratch))
+        return fmt::format("<sheet> {} holds an unknown or invalid reference", local == "id" ? "r:id" : "name");
+      break;
+    }
+  }
+  return "<sheet> without name or r:id";
+}
+
+}  // namespace
+
 std::expected<BookInfo, Error> read_book_info(std::string_view bytes, std::string_view part) {
   BookInfo info;
   std::optional<RawName> open;
@@ -34,7 +57,7 @@ std::expected<BookInfo, Error> read_book_info(std::string_view bytes, std::strin
       if (name == "sheet") {
         auto n = ox::attr_local(e, "name");
         auto rid = ox::attr_local(e, "id");
-        if (!n || !rid) return std::unexpected(Error(Error::Malformed{std::string(part), "<sheet> without name or r:id"}));
+        if (!n || !rid) return std::unexpected(Error(Error::Malformed{std::string(part), sheet_tag_fault(e)}));
         const auto state = ox::attr_local(e, "state");
         SheetEntry s{std::move(*n), std::move(*rid)};
         if (state && *state == "veryHidden") {

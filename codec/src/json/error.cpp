@@ -15,6 +15,32 @@ std::string JsonError::text() const {
   return fmt::format("{} at line {} column {}", message, position->line, position->column);
 }
 
+namespace {
+
+// A refusal quotes what it was given, but a mistyped megabyte would be
+// repeated whole into every reply and log line: this much of it is shown,
+// cut at a character boundary, with the full length after it.
+constexpr std::size_t kQuotedPrefix = 64;
+
+std::string_view shown_prefix(std::string_view text) {
+  if (text.size() <= kQuotedPrefix) return text;
+  std::size_t end = kQuotedPrefix;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string cut_note(std::string_view text) {
+  if (text.size() <= kQuotedPrefix) return {};
+  return fmt::format("… ({} bytes)", text.size());
+}
+
+// A name between backticks, cut the same way.
+std::string ticked(std::string_view name) {
+  return fmt::format("`{}`{}", shown_prefix(name), cut_note(name));
+}
+
+}  // namespace
+
 std::string describe(const Value& v) {
   switch (v.kind()) {
     case ValueKind::Null: return "null";
@@ -24,7 +50,8 @@ std::string describe(const Value& v) {
     case ValueKind::Float: return "floating point `" + format_double(v.as_float()) + "`";
     case ValueKind::String: {
       std::string out = "string ";
-      append_quoted(out, v.as_string());
+      append_quoted(out, shown_prefix(v.as_string()));
+      out += cut_note(v.as_string());
       return out;
     }
     case ValueKind::Array:
@@ -61,13 +88,13 @@ JsonError missing_field(std::string_view name) { return {fmt::format("missing fi
 JsonError duplicate_field(std::string_view name) { return {fmt::format("duplicate field `{}`", name), {}}; }
 
 JsonError unknown_field(std::string_view name, std::span<const std::string_view> names) {
-  if (names.empty()) return {fmt::format("unknown field `{}`, there are no fields", name), {}};
-  return {fmt::format("unknown field `{}`, expected {}", name, one_of(names)), {}};
+  if (names.empty()) return {fmt::format("unknown field {}, there are no fields", ticked(name)), {}};
+  return {fmt::format("unknown field {}, expected {}", ticked(name), one_of(names)), {}};
 }
 
 JsonError unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-  if (names.empty()) return {fmt::format("unknown variant `{}`, there are no variants", name), {}};
-  return {fmt::format("unknown variant `{}`, expected {}", name, one_of(names)), {}};
+  if (names.empty()) return {fmt::format("unknown variant {}, there are no variants", ticked(name)), {}};
+  return {fmt::format("unknown variant {}, expected {}", ticked(name), one_of(names)), {}};
 }
 
 JsonError custom(std::string message) { return {std::move(message), {}}; }

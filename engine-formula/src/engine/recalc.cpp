@@ -88,6 +88,28 @@ bool reads(const Precedent& p, SheetId sheet, const engine::SpillCells& cells) {
   return false;
 }
 
+// A spill laid out over cells that were free, in the run that laid it: its
+// cells are listed as changed only if it still stands when the run ends. A
+// spill found reading itself is laid and freed again within one run, and
+// the cells it covered meanwhile are as the run found them.
+struct FreshSpill {
+  CellCoord anchor;
+  engine::Rect area;
+};
+
+// Calls f with one cell of every row and of every column of the rectangle.
+template <class F>
+void for_each_line(const engine::Rect& r, F&& f) {
+  for (std::uint32_t c = r.c0;; ++c) {
+    f(r.r0, c);
+    if (c == r.c1) break;
+  }
+  for (std::uint32_t row = r.r0;; ++row) {
+    f(row, r.c0);
+    if (row == r.r1) break;
+  }
+}
+
 }  // namespace
 
 // The shape check the evaluator asks before it builds an array result: the
@@ -161,6 +183,8 @@ struct Engine::RunState {
   // them (what it ran read only settled cells, and no cell above those can
   // join the wait later).
   std::vector<CellCoord> rest;
+  // Spills laid over free cells during the run and not listed yet.
+  std::vector<FreshSpill> laid_fresh;
 };
 
 void Engine::release_held(std::span<const CellCoord> changed) {
@@ -274,6 +298,14 @@ Recalc Engine::finish_run(RunState& state, PassReport last) {
     ++passes;
   }
 
+  for (const FreshSpill& f : state.laid_fresh) {
+    if (spill_range(f.anchor) != range_of(f.anchor.sheet, f.area)) continue;
+    engine::SpillCells cells;
+    cells.area = f.area;
+    cells.anchor_row = f.anchor.row;
+    cells.anchor_col = f.anchor.col;
+    list_cells(f.anchor, cells, state.changed);
+  }
   sort_unique_cells(state.changed);
   return Recalc{std::move(state.changed), std::move(state.cycle)};
 }
@@ -807,17 +839,30 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
 void Engine::note_freed(const CellCoord& anchor, const engine::SpillCells& freed,
                         RunState& state) {
   // Listed straight into the changed list: a freed area can be millions of
-  // cells.
-  const std::size_t first = state.changed.size();
-  list_cells(anchor, freed, state.changed);
-  const std::size_t count = state.changed.size() - first;
-  if (count == 0) return;
+  // cells. A spill laid over free cells in this run frees them back to what
+  // the run found: they are not listed, only their readers are told.
+  std::vector<CellCoord> unlisted;
+  std::vector<CellCoord>* into = &state.changed;
+  if (const auto fresh = std::ranges::find(state.laid_fresh, anchor, &FreshSpill::anchor);
+      fresh != state.laid_fresh.end()) {
+    state.laid_fresh.erase(fresh);
+    into = &unlisted;
+  }
+  const std::size_t first = into->size();
+  const bool wide = into == &unlisted && freed.area.area() > kListedCells;
+  if (wide) {
+    for_each_line(freed.area, [&](std::uint32_t r, std::uint32_t c) { touch_column(CellCoord{anchor.sheet, r, c}); });
+  } else {
+    list_cells(anchor, freed, *into);
+  }
+  const std::size_t count = into->size() - first;
+  if (count == 0 && !wide) return;
   const Sheet* s = sheet(anchor.sheet);
   const std::vector<CellCoord> waiting = s->blocked_over(anchor.sheet, freed);
   state.spilled.insert(state.spilled.end(), waiting.begin(), waiting.end());
-  if (count <= kListedCells) {
-    const auto cells = state.changed.begin() + static_cast<std::ptrdiff_t>(first);
-    state.spilled.insert(state.spilled.end(), cells, state.changed.end());
+  if (!wide && count <= kListedCells) {
+    const auto cells = into->begin() + static_cast<std::ptrdiff_t>(first);
+    state.spilled.insert(state.spilled.end(), cells, into->end());
   } else {
     const std::vector<CellCoord> readers = spill_readers(anchor, freed);
     state.spilled.insert(state.spilled.end(), readers.begin(), readers.end());
@@ -846,6 +891,9 @@ Value Engine::lay_out_spill(const CellCoord& anchor, const Value& array_value, R
   const engine::Rect area = rect_of(anchor, rows, cols);
   std::optional<Sheet::SpillBlock> old = s.take_spill(anchor.row, anchor.col);
   if (old && !old->laid()) old.reset();
+  // A spill laid over free cells earlier in this run is laid again as new:
+  // none of its cells was listed.
+  const bool relaid = old && std::ranges::find(state.laid_fresh, anchor, &FreshSpill::anchor) != state.laid_fresh.end();
   std::optional<engine::Rect> kept;
   if (old) {
     engine::SpillCells freed = old->cells();
@@ -854,15 +902,21 @@ Value Engine::lay_out_spill(const CellCoord& anchor, const Value& array_value, R
     kept = freed.cut;
   }
 
-  // Every cell of the new area but the anchor, in order: a cell the old
-  // spill already covered is reported when its element changed, any other
-  // is new.
   const Array* before = old ? old->array.get() : nullptr;
   const bool same_array = before == &array;
   const engine::SpillHoles* holes = old ? old->holes.get() : nullptr;
   std::uint64_t fresh = 0;
   LineMarks touched;
-  for (std::uint32_t r = area.r0;; ++r) {
+  if (!old || relaid) {
+    // Listed when the run ends, if it still stands then.
+    state.laid_fresh.push_back(FreshSpill{anchor, area});
+    fresh = area.area() - (kept ? kept->area() : 1);
+    for_each_line(area, [&](std::uint32_t r, std::uint32_t c) { touch_column(CellCoord{anchor.sheet, r, c}); });
+  }
+  // Every cell of the new area but the anchor, in order: a cell the old
+  // spill already covered is reported when its element changed, any other
+  // is new.
+  for (std::uint32_t r = area.r0; old && !relaid; ++r) {
     const bool kept_row = kept && kept->contains_rows(r);
     for (std::uint32_t c = area.c0;; ++c) {
       if (!(r == anchor.row && c == anchor.col)) {

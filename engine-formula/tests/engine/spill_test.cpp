@@ -238,10 +238,12 @@ TEST(SpillBlocks, SelfReadingWholeColumnSpillStaysCheap) {
   const CellCoord anchor = at("A21");
   EXPECT_EQ(e.formula_text(anchor), "=She:et");
   // Laid 21 x 12,908, then caught reading its own area: 0 and no spill.
+  // Its cells, free before and after, are not among the changed ones: the
+  // moved formula's two places are.
   EXPECT_EQ(e.value(anchor), num(0));
   ASSERT_TRUE(r->cycle.has_value());
   EXPECT_EQ(*r->cycle, std::vector<CellCoord>{anchor});
-  EXPECT_GE(r->changed.size(), 21u * 12'908 - 1);
+  EXPECT_EQ(r->changed, (std::vector<CellCoord>{at("A1"), anchor}));
   EXPECT_FALSE(e.spill(anchor).has_value());
   const Sheet& s = *e.sheet(SheetId{0});
   EXPECT_EQ(s.contents().size(), 1u);

@@ -38,6 +38,17 @@ std::expected<Directory, std::string> directory_at(std::string_view a, std::size
   return Directory{le(a, e + 32, 8), le(a, e + 48, 8)};
 }
 
+// Whether an entry's extra fields hold a zip64 field (id 1).
+bool has_zip64_field(std::string_view extra) {
+  for (std::size_t at = 0; extra.size() - at >= 4;) {
+    const std::uint64_t id = le(extra, at, 2), size = le(extra, at + 2, 2);
+    if (id == 1) return true;
+    at += 4 + static_cast<std::size_t>(size);
+    if (at > extra.size()) break;
+  }
+  return false;
+}
+
 std::expected<std::vector<std::string_view>, std::string> walk(std::string_view a, const Directory& d) {
   // Each entry takes at least 46 bytes of the archive: the count is bounded
   // by the bytes before anything is reserved.
@@ -56,7 +67,15 @@ std::expected<std::vector<std::string_view>, std::string> walk(std::string_view 
     if (a.size() - p - 46 < name_len + extra_len + comment_len) {
       return std::unexpected("central directory entry outside the archive");
     }
-    names.push_back(a.substr(p + 46, static_cast<std::size_t>(name_len)));
+    const std::string_view name = a.substr(p + 46, static_cast<std::size_t>(name_len));
+    // A size or offset of 0xFFFFFFFF stands for one in the entry's zip64
+    // field, which must then be there.
+    if (le(a, p + 20, 4) == 0xFFFFFFFF || le(a, p + 24, 4) == 0xFFFFFFFF || le(a, p + 42, 4) == 0xFFFFFFFF) {
+      if (!has_zip64_field(a.substr(p + 46 + static_cast<std::size_t>(name_len), static_cast<std::size_t>(extra_len))))
+        return std::unexpected(std::string("entry ") + std::string(name) +
+                               " declares a size of 4294967295 bytes without the zip64 field that would hold it");
+    }
+    names.push_back(name);
     at += 46 + name_len + extra_len + comment_len;
   }
   return names;

@@ -134,7 +134,12 @@ std::expected<std::string, error::Error> inflate_entry(zip_t* za, zip_uint64_t i
     case LIBDEFLATE_BAD_DATA:
     default: return io_error(fmt::format("{}: Compressed data invalid", name));
   }
+  // A fuzzer cannot forge a CRC-32 to go with the bytes it changed, so a
+  // fuzzing build reads past the check to reach the parts; the program
+  // always checks.
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   if (libdeflate_crc32(0, data.data(), data.size()) != st.crc) return io_error(fmt::format("{}: CRC error", name));
+#endif
   return data;
 }
 
@@ -230,6 +235,9 @@ std::expected<Package, error::Error> Package::open(std::string_view bytes, const
   if (raw_names && raw_names->size() > limits.max_entries) {
     return zip_error(fmt::format("too many entries: {} (at most {})", raw_names->size(), limits.max_entries));
   }
+  // A size the directory cannot hold is ours to name: the library answers it
+  // with an unrelated text.
+  if (!raw_names && raw_names.error().starts_with("entry ")) return zip_error(raw_names.error());
   zip_error_t ze;
   zip_error_init(&ze);
   zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);

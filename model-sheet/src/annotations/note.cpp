@@ -18,8 +18,8 @@ std::expected<void, Error> check_note(const Note& note) {
     return std::unexpected(Error::with_detail(Error::Kind::InvalidAnnotation, "cell outside the sheet"));
   if (note.bounds) {
     const NoteBounds& b = *note.bounds;
-    const bool finite = std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.w) && std::isfinite(b.h);
-    if (!finite || !(b.w > 0) || !(b.h > 0))
+    const auto held = [](double v) { return std::abs(v) <= kMaxNoteLength; };  // false for a NaN
+    if (!held(b.x) || !held(b.y) || !held(b.w) || !held(b.h) || !(b.w > 0) || !(b.h > 0))
       return std::unexpected(Error::with_detail(Error::Kind::InvalidAnnotation, "invalid note box"));
   }
   return {};

@@ -9,8 +9,10 @@ namespace {
 
 namespace ef = engine_formula;
 
+bool length(std::int64_t v) { return v >= 0 && v <= kMaxEmu; }
+
 bool on_grid(const CellOffset& c) {
-  return c.col <= ef::LAST_COL && c.row <= ef::LAST_ROW && c.col_offset >= 0 && c.row_offset >= 0;
+  return c.col <= ef::LAST_COL && c.row <= ef::LAST_ROW && length(c.col_offset) && length(c.row_offset);
 }
 
 // One coordinate and its offset along the edited axis.
@@ -45,9 +47,10 @@ std::expected<void, Error> ChartAnchor::check() const {
         if constexpr (std::is_same_v<K, TwoCell>) {
           return on_grid(a.from) && on_grid(a.to) && a.from.col <= a.to.col && a.from.row <= a.to.row;
         } else if constexpr (std::is_same_v<K, OneCell>) {
-          return on_grid(a.from) && a.width >= 0 && a.height >= 0;
+          return on_grid(a.from) && length(a.width) && length(a.height);
         } else {
-          return a.width >= 0 && a.height >= 0;
+          return length(a.width) && length(a.height) && a.x >= -kMaxEmu && a.x <= kMaxEmu && a.y >= -kMaxEmu &&
+                 a.y <= kMaxEmu;
         }
       },
       value);

@@ -158,8 +158,9 @@ std::expected<void, Error> Workbook::set_slicer_state(SlicerState state) {
         return refused(fmt::format("duplicate slicer name {}", tables::quoted(s.name)));
       if (!cache_names.contains(ev::ascii_lower(s.cache)))
         return refused(fmt::format("{}: unknown cache {}", s.name, tables::quoted(s.cache)));
-      if (s.columns < 1 || s.columns > slicer::kMaxColumns || s.row_height <= 0)
+      if (s.columns < 1 || s.columns > slicer::kMaxColumns || s.row_height <= 0 || s.row_height > chart::kMaxEmu)
         return refused(fmt::format("{}: invalid columns or height", s.name));
+      if (!s.anchor.check()) return refused(fmt::format("{}: invalid anchor", s.name));
     }
   }
   // Every sheet data the install touches exists before anything changes.

@@ -391,6 +391,18 @@ TEST(RecentCommands, TenNewestFirstAndOpeningFromTheList) {
   ::chmod(books[6].c_str(), 0600);
 }
 
+TEST(RecoveryCommands, ARelativeDataFolderIsTheWorkingDirectorys) {
+  TempDir here;
+  Bridge bridge({std::filesystem::path("data"), {}, std::nullopt, here.path()});
+  ASSERT_EQ(bridge.call("recovery_put", R"({"entry":{"id":"x","name":null,"savedAt":1,"revision":1,"json":"{}"}})"),
+            R"({"ok":null})");
+  bridge.end_input();
+  EXPECT_EQ(bridge.line(), R"({"exit":0})");
+  EXPECT_EQ(bridge.wait(), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(here.path() / "data" / "org.molvane.calc"));
+  EXPECT_FALSE(std::filesystem::exists(here.path() / ".local"));
+}
+
 TEST(RecoveryCommands, OwnershipByWindowAndStoreRefusals) {
   Folders f;
   Bridge bridge(f.options());

@@ -29,6 +29,10 @@ struct BridgeOptions {
   // A limit on the size of any file the bridge writes: a write past it
   // fails as on a full disk.
   std::optional<rlim_t> file_size_limit;
+  // The bridge's working directory, which is also its home (so that files
+  // meant for a relative data folder never reach the real one); by default
+  // the test's own.
+  std::optional<std::filesystem::path> working_dir;
 };
 
 class Bridge {
@@ -55,6 +59,10 @@ class Bridge {
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+      if (options.working_dir) {
+        if (chdir(options.working_dir->c_str()) != 0) _exit(127);
+        setenv("HOME", options.working_dir->c_str(), 1);
+      }
       if (options.file_size_limit) {
         // Ignored, the signal turns a write past the limit into an error.
         signal(SIGXFSZ, SIG_IGN);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "calc_shell/app.h"
 #include "calc_shell/origin.h"
 #include "calc_shell/windows/docs.h"
@@ -129,11 +131,19 @@ TEST(Startup, ExitStatuses) {
 }
 
 TEST(Startup, PathsAreHeldUntilTheSetUpHook) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "startup_hold";
+  // A folder of this process's own: copies of the tests built elsewhere may
+  // run at the same time.
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("startup_hold-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   for (const char* name : {"a.xlsx", "b.csv"}) std::ofstream(dir / name) << "x";
   FakePlatform platform;
-  platform.on_create = [&](const WindowSpec&) {
+  std::vector<std::string> created;
+  platform.on_create = [&](const WindowSpec& spec) {
+    created.push_back(spec.config.label);
+    // The windows made for the held paths come after start-up, from a
+    // worker thread: only "main" is made while the paths are held.
+    if (spec.config.label != "main") return;
     auto docs = app_of(platform)->get<windows::Docs>();
     EXPECT_FALSE(docs->started());
     // A later launch while the loop starts is held as well.
@@ -143,13 +153,19 @@ TEST(Startup, PathsAreHeldUntilTheSetUpHook) {
   platform.in_loop = [&](FakePlatform& p) {
     auto docs = app_of(p)->get<windows::Docs>();
     EXPECT_TRUE(docs->started());
+    // The routed paths' new window is made once the worker asks for it.
+    for (int i = 0; i < 10 && created.size() < 2; ++i) p.wait_and_drain();
+    EXPECT_EQ(created, (std::vector<std::string>{"main", "doc-1"}));
     // After start-up nothing is held: the paths come back to be routed.
     auto back = docs->hold({dir / "c.xlsx"});
     ASSERT_TRUE(back);
     EXPECT_EQ(back->size(), 1u);
-    p.close_window("main");
+    // The program ends with its last window.
+    for (const std::string& label : created) p.close_window(label);
   };
   EXPECT_EQ(run(platform, {"molvane-calc", "a.xlsx", "missing.xlsx", "b.csv"}, dir.string()), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

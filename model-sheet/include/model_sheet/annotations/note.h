@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "codec/json/bounded.h"
 #include "codec/json/record.h"
 #include "core_model/run.h"
 #include "model_sheet/workbook/error.h"
 
 namespace model_sheet::annotations {
+
+// The farthest a note's box reaches, in points, each member either way: a
+// million points (about 350 m) is past any sheet a file can lay out, and a
+// box's lengths stay plain decimals in the drawing the file keeps.
+inline constexpr double kMaxNoteLength = 1'000'000;
 
 // Position and size of a note's box in points: x from the right edge of the
 // note's column, y from the top of its row (negative is above).
@@ -28,8 +34,9 @@ struct NoteBounds {
   static constexpr auto json = [] {
     using namespace codec::json;
     using B = NoteBounds;
-    return members("NoteBounds", required("x", &B::x), required("y", &B::y), required("w", &B::w),
-                   required("h", &B::h));
+    using Length = Bounded<double, Within<-kMaxNoteLength, kMaxNoteLength>>;
+    return members("NoteBounds", required("x", &B::x).with<Length>(), required("y", &B::y).with<Length>(),
+                   required("w", &B::w).with<Length>(), required("h", &B::h).with<Length>());
   }();
 };
 
@@ -72,8 +79,9 @@ struct Note {
 };
 
 // What every stored note satisfies: its cell on the grid ("cell outside the
-// sheet"), a box of finite numbers with positive width and height ("invalid
-// note box"); the first failing test is reported as InvalidAnnotation.
+// sheet"), a box of numbers within kMaxNoteLength with positive width and
+// height ("invalid note box"); the first failing test is reported as
+// InvalidAnnotation.
 [[nodiscard]] std::expected<void, Error> check_note(const Note& note);
 
 // The note's plain text without the author line some programs begin it

@@ -9,6 +9,7 @@
 #include <expected>
 #include <variant>
 
+#include "codec/json/bounded.h"
 #include "codec/json/enumeration.h"
 #include "codec/json/record.h"
 #include "core_model/json_forms.h"
@@ -16,6 +17,10 @@
 #include "model_sheet/workbook/error.h"
 
 namespace model_sheet::chart {
+
+// The largest length a drawing part holds, in EMU (about 758 km): every
+// offset, position and size of an anchor lies within this much either way.
+inline constexpr std::int64_t kMaxEmu = 27'273'042'316'900;
 
 // How a drawing object follows the cells beneath it.
 enum class Placement : std::uint8_t { MoveAndSize, Move, Fixed };
@@ -27,7 +32,7 @@ enum class Placement : std::uint8_t { MoveAndSize, Move, Fixed };
 enum class DrawingKind : std::uint8_t { Chart, Picture, Slicer };
 
 // One corner bound to a cell: the cell's 0-based column and row, and the
-// distance in EMU from the cell's left and top edges (not bounded above).
+// distance in EMU from the cell's left and top edges (at most kMaxEmu).
 struct CellOffset {
   std::uint32_t col = 0;
   std::uint32_t row = 0;
@@ -64,7 +69,8 @@ struct ChartAnchor {
 
   // Corners on the grid with offsets of at least 0, a two-cell anchor's
   // corners in order (offsets within one cell are not compared), sizes of at
-  // least 0. Anything else is the invalid-chart error "invalid anchor".
+  // least 0, and every length within kMaxEmu. Anything else is the
+  // invalid-chart error "invalid anchor".
   [[nodiscard]] std::expected<void, Error> check() const;
 
   // Follows a whole-row or whole-column edit: a corner at or after an
@@ -92,11 +98,15 @@ constexpr auto json_description(codec::json::type_t<DrawingKind>) {
   return codec::json::enumeration<DrawingKind>("DrawingKind", "chart", "picture", "slicer");
 }
 
+// An anchor's length on reading: within kMaxEmu either way (the sign is the
+// anchor check's).
+using Emu = codec::json::Bounded<std::int64_t, codec::json::Within<-kMaxEmu, kMaxEmu>>;
+
 constexpr auto json_description(codec::json::type_t<CellOffset>) {
   using namespace codec::json;
   return members("CellOffset", required("col", &CellOffset::col), required("row", &CellOffset::row),
-                 defaulted("colOffset", &CellOffset::col_offset),
-                 defaulted("rowOffset", &CellOffset::row_offset));
+                 defaulted("colOffset", &CellOffset::col_offset).with<Emu>(),
+                 defaulted("rowOffset", &CellOffset::row_offset).with<Emu>());
 }
 
 constexpr auto json_description(codec::json::type_t<ChartAnchor::TwoCell>) {
@@ -107,14 +117,15 @@ constexpr auto json_description(codec::json::type_t<ChartAnchor::TwoCell>) {
 constexpr auto json_description(codec::json::type_t<ChartAnchor::OneCell>) {
   using namespace codec::json;
   return members("ChartAnchor::OneCell", required("from", &ChartAnchor::OneCell::from),
-                 required("width", &ChartAnchor::OneCell::width),
-                 required("height", &ChartAnchor::OneCell::height));
+                 required("width", &ChartAnchor::OneCell::width).with<Emu>(),
+                 required("height", &ChartAnchor::OneCell::height).with<Emu>());
 }
 constexpr auto json_description(codec::json::type_t<ChartAnchor::Absolute>) {
   using namespace codec::json;
-  return members("ChartAnchor::Absolute", required("x", &ChartAnchor::Absolute::x),
-                 required("y", &ChartAnchor::Absolute::y), required("width", &ChartAnchor::Absolute::width),
-                 required("height", &ChartAnchor::Absolute::height));
+  return members("ChartAnchor::Absolute", required("x", &ChartAnchor::Absolute::x).with<Emu>(),
+                 required("y", &ChartAnchor::Absolute::y).with<Emu>(),
+                 required("width", &ChartAnchor::Absolute::width).with<Emu>(),
+                 required("height", &ChartAnchor::Absolute::height).with<Emu>());
 }
 constexpr auto json_description(codec::json::type_t<ChartAnchor>) {
   using namespace codec::json;

@@ -295,6 +295,86 @@ std::string theme_of(std::string_view reply) {
   return part ? part->data : std::string();
 }
 
+// The parts of a saved file whose names start with `prefix`, one after
+// another.
+std::string saved_parts(CalcHost& host, std::string_view prefix) {
+  auto bytes = codec::base64::decode(ok_member(dispatch(host, R"({"type":"saveXlsx"})"), "bytesBase64").as_string());
+  EXPECT_TRUE(bytes);
+  auto pkg = fmt_ooxml::Package::open(
+      bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string_view());
+  EXPECT_TRUE(pkg);
+  std::string out;
+  if (!pkg) return out;
+  for (const auto& [name, part] : pkg->parts())
+    if (name.str().starts_with(prefix)) out += part.data;
+  return out;
+}
+
+// Every size and position a command takes has the bounds a file holds: the
+// largest and smallest accepted, the first refused with its bounds named, and
+// the accepted ones in the saved file.
+TEST(DispatchFiles, SizesAndPositionsStayWithinWhatAFileHolds) {
+  const std::string table =
+      R"({"type":"apply","command":{"type":"createTable","sheet":0,"r0":0,"c0":0,"r1":2,"c1":0,"hasHeaders":true}})";
+  const auto slicer = [](std::string_view width) {
+    return R"({"type":"apply","command":{"type":"insertSlicers","sheet":0,"sources":[{"kind":"table","table":1,"column":1}],)"
+           R"("anchor":{"type":"oneCell","from":{"col":2,"row":0},"width":)" +
+           std::string(width) + R"(,"height":2524125}}})";
+  };
+  const auto note = [](std::string_view box) {
+    return R"({"type":"apply","command":{"type":"setNote","sheet":0,"row":6,"col":2,"text":[{"text":"n"}],"bounds":)" +
+           std::string(box) + "}}";
+  };
+  const struct {
+    std::string request;
+    std::string error;  // empty: accepted
+    std::string saved;  // what the saved part holds, when accepted
+  } cases[] = {
+      {R"({"type":"apply","command":["setColWidth",0,1,0]})", "", ""},
+      {R"({"type":"apply","command":["setColWidth",0,1,255]})", "", R"(width="255)"},
+      {R"({"type":"apply","command":["setColWidth",0,1,255.5]})",
+       "invalid value: floating point `255.5`, expected f64 at most 255", ""},
+      {R"({"type":"apply","command":["setColWidth",0,1,1e308]})",
+       "invalid value: floating point `1e308`, expected f64 at most 255", ""},
+      {R"({"type":"apply","command":["setColWidth",0,1,-1]})", "invalid width/height -1", ""},
+      {R"({"type":"apply","command":["setRowHeight",0,4,0]})", "", ""},
+      {R"({"type":"apply","command":["setRowHeight",0,4,409]})", "", R"(ht="409")"},
+      {R"({"type":"apply","command":["setRowHeight",0,4,409.25]})",
+       "invalid value: floating point `409.25`, expected f64 at most 409", ""},
+      {R"({"type":"apply","command":["setRowHeight",0,4,1e308]})",
+       "invalid value: floating point `1e308`, expected f64 at most 409", ""},
+      {slicer("-1"), "invalid slicer: Region: invalid anchor", ""},
+      {slicer("27273042316901"),
+       "invalid value: integer `27273042316901`, expected i64 from -27273042316900 to 27273042316900", ""},
+      {slicer("27273042316900"), "", R"(cx="27273042316900")"},
+      {note(R"({"x":-1000000,"y":1000000,"w":1000000,"h":0.75})"), "", "width:1000000pt"},
+      {note(R"({"x":0,"y":0,"w":1000000.5,"h":1})"),
+       "invalid value: floating point `1000000.5`, expected f64 from -1000000 to 1000000", ""},
+      {note(R"({"x":0,"y":0,"w":1e308,"h":1})"),
+       "invalid value: floating point `1e308`, expected f64 from -1000000 to 1000000", ""},
+      {note(R"({"x":0,"y":0,"w":-1,"h":1})"), "invalid annotation: invalid note box", ""},
+  };
+  CalcHost host = fresh_host();
+  const char* column[] = {"Region", "East", "West"};
+  for (std::uint32_t r = 0; r < 3; ++r) ASSERT_EQ(error_code_of(dispatch(host, set_input(r, 0, column[r]))), "");
+  ASSERT_EQ(error_code_of(dispatch(host, table)), "");
+  for (const auto& c : cases) {
+    const std::string before = state_of(host);
+    const std::string reply = dispatch(host, c.request);
+    if (c.error.empty()) {
+      EXPECT_EQ(error_code_of(reply), "") << c.request << " answered " << reply;
+      if (!c.saved.empty()) EXPECT_NE(saved_parts(host, "/xl/").find(c.saved), std::string::npos) << c.request;
+    } else {
+      EXPECT_NE(testing::error_member_of(reply, "message").find(c.error), std::string::npos)
+          << c.request << " answered " << reply;
+      EXPECT_EQ(state_of(host), before) << c.request;
+    }
+  }
+  // Nothing past the bounds reached the file, in any notation.
+  const std::string saved = saved_parts(host, "/xl/");
+  for (const char* past : {"e+", "e308", "1e3", "\"-1\""}) EXPECT_EQ(saved.find(past), std::string::npos) << past;
+}
+
 TEST(DispatchFiles, SaveKeepsTheOpenedFilesContext) {
   CalcHost host = fresh_host();
   const std::string builtin = theme_of(dispatch(host, R"({"type":"saveXlsx"})"));

@@ -198,15 +198,22 @@ TEST(DispatchHostState, FailedUndoEndsTheUndoHistory) {
   EXPECT_EQ(input_at(host, 0, 0), "1");
 }
 
-// Setting what a line already has is no edit: no undo step, no revision,
-// an empty patch and the redo stack kept. A line off the sheet still fails.
+// Setting what a line or a cell already has, clearing empty cells and
+// removing subtotals where there are none is no edit: no undo step, no
+// revision, an empty patch and the redo stack kept. A line off the sheet
+// still fails.
 TEST(DispatchHostState, AnEditThatChangesNothingIsNoEdit) {
   CalcHost host = fresh_host();
   ASSERT_EQ(error_code_of(dispatch(host, set_input(0, 0, "1"))), "");
   (void)dispatch(host, set_input(0, 1, "2"));
   (void)dispatch(host, R"({"type":"undo"})");
   const State before = state_of(host);
+  const std::string same_input = set_input(0, 0, "1"), no_input = set_input(7, 7, "");
   const std::string_view nothing[] = {
+      same_input,
+      no_input,
+      R"({"type":"apply","command":{"type":"clearRange","sheet":0,"r0":5,"c0":5,"r1":9,"c1":9}})",
+      R"({"type":"apply","command":{"type":"removeSubtotals","sheet":0,"r0":0,"c0":0,"r1":9,"c1":3}})",
       R"({"type":"apply","command":["setColWidth",0,1,null]})",
       R"({"type":"apply","command":["setRowHeight",0,4,null]})",
       R"({"type":"apply","command":["setColHidden",0,2,false]})",

@@ -1,7 +1,8 @@
 // Requests that push on a bound or a namespace rule through the protocol:
 // a pivot table a thousand row fields deep, names and tables that would
 // share a name, a sort past its bound of keys, a preview of one endless
-// line, and a style patch that changes nothing.
+// line, a style patch that changes nothing, and the reply of an edit that
+// widens a spill that reads itself.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@ using testing::envelope_of;
 using testing::error_code_of;
 using testing::fresh_host;
 using testing::parsed;
+using testing::set_input;
 
 std::string apply(std::string_view command) { return testing::apply_request(command); }
 std::string message_of(std::string_view reply) { return testing::error_member_of(reply, "message"); }
@@ -130,6 +132,44 @@ TEST(DispatchHostile, StylePatchThatChangesNothingIsNoEdit) {
     const codec::json::Value env = envelope_of(dispatch(host, apply(command)));
     EXPECT_FALSE(env.find("canUndo")->as_bool()) << command;
     EXPECT_FALSE(env.find("dirty")->as_bool()) << command;
+  }
+}
+
+// The cells a patch lists, as "A1 B2 …" (columns past Z as numbers).
+std::string listed_cells(const codec::json::Value& env) {
+  std::string out;
+  for (const codec::json::Value& sheet : env.find("patch")->find("cells")->as_array()) {
+    for (const codec::json::Value& c : sheet.find("cells")->as_array()) {
+      const auto row = c.find("row")->as_unsigned(), col = c.find("col")->as_unsigned();
+      if (!out.empty()) out += ' ';
+      out += col < 26 ? std::string(1, static_cast<char>('A' + col)) : "C" + std::to_string(col) + ":";
+      out += std::to_string(row + 1);
+    }
+  }
+  return out;
+}
+
+// A reply lists the cells that changed. A spill found reading itself is
+// laid and freed within one recalculation: the cells it covered meanwhile
+// are as they were, however far a cell written later widens its area.
+TEST(DispatchHostile, ASpillThatReadsItselfListsNoneOfItsCells) {
+  CalcHost host = fresh_host();
+  const struct {
+    std::uint32_t row, col;
+    const char* input;
+    const char* listed;
+  } steps[] = {
+      {0, 0, "=7:2=729:2", "A1"},
+      {1048575, 199, "1", "A1 C199:1048576"},
+      // A spill that stands is listed; here it blocks the first one.
+      {0, 2, "=SEQUENCE(3)", "A1 C1 C2 C3"},
+      {0, 2, "=SEQUENCE(2)", "C1 C3"},
+      {1048575, 199, "", "C199:1048576"},
+      {0, 2, "5", "C1 C2"},
+  };
+  for (const auto& s : steps) {
+    const codec::json::Value env = envelope_of(dispatch(host, set_input(s.row, s.col, s.input)));
+    EXPECT_EQ(listed_cells(env), s.listed) << s.input;
   }
 }
 

@@ -148,8 +148,8 @@ TEST(CellHandlers, CommandExamples) {
          EXPECT_EQ(d.workbook.cell_style_id(at(0, 1, 1)), 1u);
          EXPECT_TRUE(d.workbook.content(at(0, 1, 1)).is_empty());
        }},
-      {"clearRange over style-only cells lists none", R"({"type":"clearRange","sheet":0,"r0":2,"c0":2,"r1":9,"c1":9})",
-       R"({"type":"restoreCells","sheet":0,"cells":[]})", ""},
+      {"clearRange over style-only cells is no edit", R"({"type":"clearRange","sheet":0,"r0":2,"c0":2,"r1":9,"c1":9})",
+       R"({"type":"compound","commands":[]})", ""},
       {"a top line on one cell clears the bottom of the cell above",
        R"({"type":"setBorders","sheet":0,"r0":5,"c0":1,"r1":5,"c1":1,"edits":)" + top_line + "}", "", "0:(5,1)",
        [](const CalcDocument& d, const Applied&) { EXPECT_TRUE(style_at(d, 5, 1).borders.top); }},

@@ -105,6 +105,8 @@ TEST(PictureCommands, RefusalsChangeNothing) {
     const char* error;
   } cases[] = {
       {R"({"type":"removePicture","sheet":0,"id":9})", "invalid range"},
+      {R"({"type":"reorderPicture","sheet":0,"id":9,"to":"front"})", "invalid range"},
+      {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"back","kind":"chart"})", "invalid range"},
       {R"({"type":"setPictureAnchor","sheet":0,"id":9,"anchor":{"type":"absolute","x":0,"y":0,"width":1,"height":1}})", "invalid range"},
       {R"({"type":"setPictureFormat","sheet":0,"id":9,"format":{}})", "invalid range"},
       {R"({"type":"setPictureFormat","sheet":0,"id":1,"format":{"transparency":150}})", "invalid chart: invalid picture format"},
@@ -121,10 +123,13 @@ TEST(PictureCommands, RefusalsChangeNothing) {
     EXPECT_EQ(done.error().to_string(), c.error) << c.json;
     EXPECT_EQ(snap(doc), before) << c.json;
   }
-  // A reorder that moves nothing still records a step.
-  auto still = doc.apply(command(R"({"type":"reorderPicture","sheet":0,"id":1,"to":"forward"})"));
-  ASSERT_TRUE(still && still->inverse);
-  EXPECT_EQ(still->inverse->kind(), CommandKind::RestorePictures);
+  // A reorder that moves nothing is no edit.
+  for (const char* to : {"forward", "front", "backward", "back"}) {
+    auto still = doc.apply(command(std::string(R"({"type":"reorderPicture","sheet":0,"id":1,"to":")") + to + "\"}"));
+    ASSERT_TRUE(still) << to;
+    EXPECT_TRUE(CalcDocument::changed_nothing(*still)) << to;
+    EXPECT_EQ(snap(doc), before) << to;
+  }
 }
 
 // The sheet's objects bottom first, as "p1 c1 …".
@@ -153,8 +158,7 @@ TEST(PictureCommands, ReorderCrossesCharts) {
       {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"forward"})", "c1 p1 p2", true},
       {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"back","kind":"chart"})", "c1 p1 p2", true},
       {R"({"type":"reorderPicture","sheet":0,"id":1,"to":"front","kind":"chart"})", "p1 p2 c1", true},
-      {R"({"type":"reorderPicture","sheet":0,"id":2,"to":"front"})", "p1 c1 p2", false},
-      {R"({"type":"reorderPicture","sheet":0,"id":7,"to":"back","kind":"chart"})", "p1 c1 p2", false},
+      {R"({"type":"reorderPicture","sheet":0,"id":2,"to":"back"})", "p2 p1 c1", true},
   };
   for (const auto& c : cases) {
     // A picture, a chart over it and a picture over both: each new object on top.

@@ -166,7 +166,15 @@ int main(int argc, char** argv) {
     }
     temporary = data_dir = pattern;
   }
-  // The stores put their files in the per-user data directory.
+  // The stores put their files in the per-user data directory, which is
+  // taken only as an absolute path: a relative folder is the working
+  // directory's, as a command line means it.
+  std::error_code cwd_ec;
+  if (data_dir->is_relative()) data_dir = std::filesystem::absolute(*data_dir, cwd_ec);
+  if (cwd_ec) {
+    std::fprintf(stderr, "calc-bridge: --data-dir %s: %s\n", data_dir->c_str(), cwd_ec.message().c_str());
+    return 2;
+  }
   setenv("XDG_DATA_HOME", data_dir->c_str(), 1);
 
   calc_shell::HeadlessPlatform platform([](const std::string& label, const std::string& script) {

@@ -4,9 +4,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "codec/json/bounded.h"
 #include "codec/json/record.h"
 
 namespace calc_core {
+
+// The widest column and the tallest row a workbook file holds: 255
+// characters, 409 points (a negative size is the workbook's refusal).
+inline constexpr double kMaxColWidth = 255;
+inline constexpr double kMaxRowHeight = 409;
 
 // Width in characters; none returns the column to the sheet's default.
 struct SetColWidth {
@@ -16,7 +22,9 @@ struct SetColWidth {
   friend bool operator==(const SetColWidth&, const SetColWidth&) = default;
   static constexpr auto json = codec::json::members(
       "SetColWidth", codec::json::required("sheet", &SetColWidth::sheet),
-      codec::json::required("col", &SetColWidth::col), codec::json::optional("width", &SetColWidth::width).skip_if_empty());
+      codec::json::required("col", &SetColWidth::col), codec::json::optional("width", &SetColWidth::width)
+          .with<codec::json::Bounded<std::optional<double>, codec::json::AtMost<kMaxColWidth>>>()
+          .skip_if_empty());
 };
 
 // Height in points; none returns the row to the sheet's default.
@@ -28,7 +36,9 @@ struct SetRowHeight {
   static constexpr auto json = codec::json::members(
       "SetRowHeight", codec::json::required("sheet", &SetRowHeight::sheet),
       codec::json::required("row", &SetRowHeight::row),
-      codec::json::optional("height", &SetRowHeight::height).skip_if_empty());
+      codec::json::optional("height", &SetRowHeight::height)
+          .with<codec::json::Bounded<std::optional<double>, codec::json::AtMost<kMaxRowHeight>>>()
+          .skip_if_empty());
 };
 
 struct SetColHidden {

@@ -43,6 +43,11 @@ Result set_input(CalcDocument& doc, const SetInput& cmd) {
   const CellCoord cell{*sheet, cmd.row, cmd.col};
   std::string previous = model_sheet::snapshot::content_to_input(wb.content(cell));
   detail::TypedEntry typed = detail::typed_entry(wb, cell, cmd.input);
+  // The constant (or the emptiness) the cell already holds, typed again, is
+  // no edit; a formula typed again is run again, as a person re-entering it
+  // in manual calculation means.
+  if (typed.input == previous && !typed.number_format && !wb.content(cell).is_formula())
+    return table_ops::empty_result();
   Applied out;
   if (previous.empty())
     out.inverse = CalcCommand{ClearRange{cmd.sheet, cmd.row, cmd.col, cmd.row, cmd.col}};
@@ -111,6 +116,7 @@ Result clear_range(CalcDocument& doc, const ClearRange& cmd) {
       cells.push_back(item->coord);
     }
   }
+  if (cells.empty()) return table_ops::empty_result();
   // The inverse first: a clear that fails part way, or runs out of memory,
   // puts back the cells it cleared.
   Applied out;

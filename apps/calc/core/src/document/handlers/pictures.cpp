@@ -56,15 +56,22 @@ bool restacked(const std::vector<T>& was, const std::vector<T>& now) {
 }
 
 // A move in the stacking order the sheet's charts, pictures and slicers
-// share. The undo restores the pictures (an unknown id or a move that
-// changes nothing still records that step) and each other list the move
-// renumbered.
+// share. The undo restores the pictures and each other list the move
+// renumbered. An unknown object is refused as the other picture edits
+// refuse one; a move that moves nothing is no edit.
 Result reorder(CalcDocument& doc, SheetId sheet, const ReorderPicture& c, std::vector<Picture> was) {
   model_sheet::Workbook& wb = doc.workbook;
   std::vector<model_sheet::ChartObject> charts_was = wb.charts(sheet);
   model_sheet::slicer::SlicerState slicers_was = wb.slicer_state();
   const std::vector<model_sheet::slicer::Slicer> sheet_slicers_was = wb.slicers(sheet);
-  if (auto moved = wb.reorder_object(sheet, c.kind, c.id, c.to); !moved) return refused(std::move(moved.error()));
+  const auto known = [&](const auto& list) { return std::ranges::any_of(list, [&](const auto& o) { return o.id == c.id; }); };
+  const bool exists = c.kind == model_sheet::chart::DrawingKind::Chart     ? known(charts_was)
+                      : c.kind == model_sheet::chart::DrawingKind::Slicer ? known(sheet_slicers_was)
+                                                                          : known(was);
+  if (!exists) return std::unexpected(CalcError::invalid_range());
+  auto moved = wb.reorder_object(sheet, c.kind, c.id, c.to);
+  if (!moved) return refused(std::move(moved.error()));
+  if (!*moved) return Applied{inverse::compound({}), CalcPatch{}};
   Applied out = pictures_applied(sheet, std::move(was));
   std::vector<CalcCommand> more;
   if (restacked(charts_was, wb.charts(sheet))) {

@@ -80,6 +80,9 @@ Result remove_subtotals(CalcDocument& doc, SheetId sheet_id, const Rect& rect) {
     else runs.emplace_back(r, 1);
   }
   std::ranges::reverse(runs);
+  // No subtotal rows and no row outline: no edit at all.
+  if (runs.empty() && doc.workbook.clear_outline_plan(sheet, Axis::Rows).empty())
+    return Applied{inverse::compound({}), {}};
   Steps steps(doc);
   if (!runs.empty())
     if (auto ok = steps.run(line_edits<DeleteRows>(sheet, runs)); !ok) return std::unexpected(std::move(ok.error()));
