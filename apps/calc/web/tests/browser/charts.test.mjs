@@ -348,6 +348,35 @@ test('charts: a chart of a workbook with its own theme draws in that theme', { s
   }
 });
 
+// A pie of one series without a name, saved with neither a title nor
+// "autoTitleDeleted" (chart_pie01.xlsx), has no title: none in the model, none
+// resolved, no text drawn above the pie.
+test('charts: one unnamed series without a title element draws no title', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openCorpusFile(page, shell, 'chart_pie01.xlsx');
+    await page.waitForSelector('[data-testid=chart-frame] canvas');
+    const [chart] = await chartsOf(shell);
+    assert.equal(chart.chart.title, undefined);
+    const data = await ask(shell, { type: 'chartData', sheet: (await info(shell)).sheets[0].id, id: chart.id });
+    assert.equal(data.data.title, undefined);
+    await until(async () => (await chartPixels(page, [0x4f, 0x81, 0xbd], 12)) > 100, 'the pie drawn');
+    // the text grey of titles, in the top eighth of the chart
+    const top = await page.$eval('[data-testid=chart-frame] canvas', (canvas) => {
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, Math.round(canvas.height / 8)).data;
+      let n = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && Math.abs(data[i] - 0x59) + Math.abs(data[i + 1] - 0x59) + Math.abs(data[i + 2] - 0x59) < 60) n++;
+      return n;
+    });
+    assert.equal(top, 0, 'no title text drawn');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 // Categories in two levels (chart_clustered01.xlsx): the back end gives the
 // groups of the outer level with the labels, and the chart drawn (here its
 // picture in the print preview, the renderer's SVG) shows the outer labels
