@@ -26,10 +26,12 @@ type P = { d: DialogRecord; close: () => void };
 
 // ---- thumbnails ----
 
-/** A chart drawn at a small size on its own canvas (the preview scaling rules). */
+/** A chart drawn at a small size on its own canvas (the preview scaling rules), in the workbook's theme and texts as the sheet's charts are. */
 export function ChartThumb(props: { chart: Chart; data: ChartData; w: number; h: number; thumbnail?: boolean; testId?: string }) {
   const ref = useRef<HTMLCanvasElement>(null);
-  const key = JSON.stringify([props.chart, props.data, props.w, props.h, props.thumbnail]);
+  const ctl = charts(useCalcStore());
+  const options = ctl.drawOptions({ format: fallbackFormat, thumbnail: props.thumbnail, excelScale: false, autoRotateLabels: false });
+  const key = JSON.stringify([props.chart, props.data, props.w, props.h, props.thumbnail, options.theme, options.labels]);
   useLayoutEffect(() => {
     const c = ref.current;
     const ctx = c?.getContext('2d');
@@ -38,7 +40,7 @@ export function ChartThumb(props: { chart: Chart; data: ChartData; w: number; h:
     c.width = Math.round(props.w * dpr);
     c.height = Math.round(props.h * dpr);
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    paintScene(ctx, renderChart(props.chart, props.data, props.w, props.h, { format: fallbackFormat, thumbnail: props.thumbnail, excelScale: false }));
+    paintScene(ctx, renderChart(props.chart, props.data, props.w, props.h, options));
   }, [key]);
   return <canvas ref={ref} data-testid={props.testId} style={{ width: `${props.w}px`, height: `${props.h}px` }} />;
 }

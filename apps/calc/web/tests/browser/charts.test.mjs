@@ -313,7 +313,7 @@ test('charts: the series formula, the title edited in place, the format pane and
 
 // A workbook with its own theme: the series take its accents (blue, red,
 // green), not the default theme's blue, orange and grey, and so do the
-// colour sets of the Change Colors gallery.
+// colour sets of the Change Colors gallery and the Change Chart Type preview.
 test('charts: a chart of a workbook with its own theme draws in that theme', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
@@ -342,6 +342,22 @@ test('charts: a chart of a workbook with its own theme draws in that theme', { s
     await page.click('[data-cmd=chartColors]');
     const first = await page.$$eval('[data-testid=chart-colors] [data-colors]:first-child span[style]', (l) => l.map((e) => getComputedStyle(e).backgroundColor));
     assert.deepEqual(first.slice(0, 3), ['rgb(79, 129, 189)', 'rgb(192, 80, 77)', 'rgb(155, 187, 89)'], 'the first colour set in the workbook\'s accents');
+    // The Change Chart Type preview draws the chart in the same theme too.
+    await page.keyboard.press('Escape');
+    await page.click('[role=tab][data-tab=chartDesign]');
+    await page.click('[data-cmd=chartChangeType]');
+    await page.waitForSelector('[data-testid=chart-change-preview]');
+    const preview = ([r, g, b]) =>
+      page.$eval('[data-testid=chart-change-preview]', (canvas, [r, g, b]) => {
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let n = 0;
+        for (let i = 0; i < data.length; i += 4) if (Math.abs(data[i] - r) + Math.abs(data[i + 1] - g) + Math.abs(data[i + 2] - b) < 12) n++;
+        return n;
+      }, [r, g, b]);
+    await until(async () => (await preview([0xc0, 0x50, 0x4d])) > 100 && (await preview([0x9b, 0xbb, 0x59])) > 100, 'the preview in the theme red and green').catch(async (e) => {
+      throw new Error(`${e.message}: red ${await preview([0xc0, 0x50, 0x4d])}, orange ${await preview([0xed, 0x7d, 0x31])}`);
+    });
+    assert.equal(await preview([0xed, 0x7d, 0x31]), 0, 'no default orange in the preview');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
