@@ -668,6 +668,7 @@ export function MoveChartDialog({ close }: P) {
   const sheets = store.getState().info?.sheets ?? [];
   const own = ctl.selected?.sheet;
   const others = sheets.filter((s) => !s.hidden && s.id !== own);
+  // with no other sheet the disabled list names where the chart is, not nothing
   const def = freeChartSheetName(sheets.map((s) => s.name), t('calc.chart.sheetWord'));
   const [mode, setMode] = useState<'new' | 'object'>(others.length ? 'object' : 'new');
   const [name, setName] = useState(def);
@@ -703,7 +704,7 @@ export function MoveChartDialog({ close }: P) {
         {t('calc.chart.objectIn')}
       </label>
       <select data-testid="chart-move-sheet" disabled={others.length === 0} value={String(target)} onChange={(e) => (setTarget(Number((e.target as HTMLSelectElement).value)), setMode('object'))}>
-        {others.map((s) => (
+        {(others.length ? others : sheets.filter((s) => s.id === own)).map((s) => (
           <option key={s.id} value={String(s.id)}>
             {s.name}
           </option>

@@ -134,6 +134,10 @@ test('charts: insert from the gallery, drag and undo, Select Data, Move Chart to
     await page.click('[data-cmd=chartMove]');
     await page.waitForSelector('[data-testid=chart-move]');
     assert.equal(await page.inputValue('[data-testid=chart-move-name]'), 'Chart1');
+    // With no other sheet, "Object in:" is disabled and names the chart's own sheet rather than nothing.
+    assert.deepEqual(await page.$$eval('[data-testid=chart-move-sheet] option', (l) => l.map((o) => o.textContent)), ['Sheet1']);
+    assert.equal(await page.isDisabled('[data-testid=chart-move-sheet]'), true);
+    assert.equal(await page.isChecked('[data-testid=chart-move-new]'), true);
     await page.click('[data-testid=chart-move-ok]');
     // the sheet comes first, then one compound makes it a chart sheet holding the chart
     await until(async () => (await info(shell)).sheets[0]?.chartSheet === true && (await chartsOf(shell, 0)).length === 1, 'the chart sheet made');
@@ -154,6 +158,14 @@ test('charts: insert from the gallery, drag and undo, Select Data, Move Chart to
     await page.setViewportSize({ width: 1200, height: 800 });
     const after = await until(fills, 'the chart filling the narrower window');
     assert.notEqual(after, before);
+    // From the chart sheet, "Object in:" offers the other sheet and is chosen.
+    await page.click('[data-testid=chart-frame]');
+    await page.click('[role=tab][data-tab=chartDesign]');
+    await page.click('[data-cmd=chartMove]');
+    await page.waitForSelector('[data-testid=chart-move]');
+    assert.deepEqual(await page.$$eval('[data-testid=chart-move-sheet] option', (l) => l.map((o) => o.textContent)), ['Sheet1']);
+    assert.equal(await page.isChecked('[data-testid=chart-move-object]'), true);
+    await page.click('[data-testid=chart-move] button:not(.mv-primary)');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
