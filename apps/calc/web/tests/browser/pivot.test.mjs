@@ -334,7 +334,7 @@ test('pivot: Recommended PivotTables lists the back end proposals and makes the 
   assert.deepEqual(errors, []);
 }));
 
-test('pivot: PivotChart on the Analyze tab charts the active table beside it, bound to it; undo takes it away', () => inWindow(async ({ page, shell, errors, dir }) => {
+test('pivot: PivotChart on the Analyze tab charts the active table beside it, bound to it, with a legend; undo takes it away', () => inWindow(async ({ page, shell, errors, dir }) => {
   await openBook(page, shell, dir, SALES_CELLS, 'pivotchart.xlsx');
   const { sheet: pivotSheet, pivot } = await recommendedPivot(page, shell);
 
@@ -344,6 +344,7 @@ test('pivot: PivotChart on the Analyze tab charts the active table beside it, bo
   const chart = await onlyChart(shell, pivotSheet);
   assert.equal(chart.pivot, pivot.id, 'bound to the pivot table');
   assert.ok(chart.chart.series.length >= 1, 'its series filled from the table');
+  assert.deepEqual(chart.chart.legend, { position: 'right' }, 'a legend on the right');
   assert.ok(chart.anchor.from.col > (await infoOf(shell, pivot.id)).table.location.c1, 'beside the table');
   await page.waitForSelector('[data-testid=chart-frame][data-selected]');
   assert.equal(await page.getAttribute('[role=tab][data-tab=chartDesign]', 'aria-selected'), 'true');
