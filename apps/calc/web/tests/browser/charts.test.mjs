@@ -239,7 +239,7 @@ test('charts: inserting on a protected sheet is refused and selects nothing', as
 // The series formula replaces the cell formula while a series is selected:
 // a typed one changes the series (and its order), an invalid one is refused
 // with its message; the chart's context menu deletes it.
-test('charts: the series formula, the title edited in place, the format pane and Delete from the context menu', async () => {
+test('charts: the series formula, the title edited in place, a double-click on the title, the format pane and Delete from the context menu', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
@@ -295,6 +295,20 @@ test('charts: the series formula, the title edited in place, the format pane and
     assert.match(await page.textContent('[data-testid=chart-format-pane] h2'), /^Format .*Axis/);
     await page.press('[data-testid=chart-format-pane] :is(input, select, button)', 'Escape');
     await until(async () => (await page.$('[data-testid=chart-format-pane]')) === null, 'the axis pane closed');
+
+    // A double-click in the middle of the title of a chart not yet selected
+    // (where the selected chart's top handle then lies) opens the title's pane.
+    await clickCell(page, 'A8');
+    await until(async () => (await page.$('[data-testid=chart-frame][data-selected]')) === null, 'the chart deselected');
+    const titleAt = await page.$eval('[data-testid=chart-frame]', (e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + 14 };
+    });
+    await page.mouse.dblclick(titleAt.x, titleAt.y);
+    await page.waitForSelector('[data-testid=chart-format-pane]');
+    assert.match(await page.textContent('[data-testid=chart-format-pane] h2'), /^Format Chart Title/);
+    await page.press('[data-testid=chart-format-pane] :is(input, select, button)', 'Escape');
+    await until(async () => (await page.$('[data-testid=chart-format-pane]')) === null, 'the title pane closed');
 
     // Format Chart Area… opens the pane; a style typed there is one update; Escape closes it.
     await page.keyboard.press('Escape');
