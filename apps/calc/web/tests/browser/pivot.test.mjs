@@ -294,8 +294,8 @@ test('pivot: grand totals for rows only, move to another sheet', () => inWindow(
   await until(async () => (await infoOf(shell, id)).sheet === dataSheet, 'the pivot on Sheet1');
   const moved = (await infoOf(shell, id)).table.location;
   assert.deepEqual([moved.r0, moved.c0], [1, 7]);
-  // Sheet1 is no longer the first sheet, so the name box names it
-  await until(async () => (await page.inputValue('[data-testid=name-box]').catch(() => '')) === 'Sheet1!H2', 'the cursor at H2 of Sheet1');
+  // the cursor goes with the table; the Name Box shows its address alone, as on every sheet
+  await until(async () => (await page.inputValue('[data-testid=name-box]').catch(() => '')) === 'H2', 'the cursor at H2 of Sheet1');
   await page.screenshot({ path: await artifact('pivot-moved.png') });
   assert.deepEqual(errors, []);
 }));
