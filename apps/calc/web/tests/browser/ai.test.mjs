@@ -263,8 +263,13 @@ test('messages protocol: stop mid-stream keeps the partial text', async () => {
     ...Array.from({ length: 200 }, () => event('ping', { type: 'ping' })),
   ];
   script.messages.push((_req, res) => sse(res, parts, { delay: 50 }));
+  // Send and Stop lie whole inside the pane, beside the model list of long names
+  const overhang = (sel) =>
+    page.$eval(sel, (b) => Math.round(b.getBoundingClientRect().right - b.closest('[data-testid=ai-pane]').getBoundingClientRect().right));
+  assert.ok((await overhang('[data-testid=ai-send]')) <= 0, `Send overhangs the pane by ${await overhang('[data-testid=ai-send]')} px`);
   await ask(page, 'tell me');
   await until(async () => (await page.textContent('[data-testid=ai-turn]:last-child')).includes('Partial answer'), 'partial text shown', 10000);
+  assert.ok((await overhang('[data-testid=ai-stop]')) <= 0, `Stop overhangs the pane by ${await overhang('[data-testid=ai-stop]')} px`);
   await page.click('[data-testid=ai-stop]');
   const turn = await lastTurn(page, 'stopped');
   assert.match(await turn.textContent(), /Partial answer/);
