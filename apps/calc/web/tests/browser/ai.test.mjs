@@ -212,6 +212,13 @@ test('a server the saved settings name is reachable after a reload', async () =>
     await page.waitForSelector('[data-testid=ai-settings]');
     await page.click('[data-testid=ai-save]');
     await until(async () => /allowed in windows opened from now on/.test(await page.textContent('[data-testid=ai-test-result]')), 'told of the new server');
+    // the result line shows without scrolling the dialog
+    const seenAt = await page.$eval('[data-testid=ai-test-result]', (e) => {
+      const r = e.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + 4, r.top + r.height / 2);
+      return hit === e || e.contains(hit);
+    });
+    assert.ok(seenAt, 'the result line in sight');
     assert.ok(await page.$('[data-testid=ai-open-window]'), 'a new window is offered');
     assert.deepEqual(storedList(), ['https://api.anthropic.com', farBase]);
 
