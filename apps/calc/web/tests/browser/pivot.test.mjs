@@ -123,6 +123,13 @@ test('pivot: create from a 40-row table, build it by dragging, collapse, details
   await page.click('[data-cmd=pivotTable]');
   await page.waitForSelector('[data-testid=pivot-create]');
   assert.equal(await page.inputValue('[data-testid=pivot-source]'), 'Sheet1!$A$1:$D$41', 'the current region, absolute, with its sheet');
+  // the pick button stands on the field's line, drawn as an icon, not as a glyph under it
+  const pick = await page.$eval('[data-testid=pivot-create] [data-testid=pick-button]', (b) => {
+    const f = b.parentElement.querySelector('input').getBoundingClientRect();
+    const r = b.getBoundingClientRect();
+    return { beside: r.left >= f.right && r.top < f.bottom && r.bottom > f.top, icon: !!b.querySelector('svg'), text: b.textContent.trim() };
+  });
+  assert.deepEqual(pick, { beside: true, icon: true, text: '' });
   await page.fill('[data-testid=pivot-source]', 'Sheet1!A1:');
   await page.waitForSelector('[data-testid=pivot-bad-source]');
   assert.equal(await page.isDisabled('[data-testid=pivot-create-ok]'), true);
