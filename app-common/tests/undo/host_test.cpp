@@ -383,6 +383,33 @@ TEST(Host, UndoAndRedoTellTheDocumentTheyReplay) {
   EXPECT_EQ(h.document().replays, (std::vector<bool>{true, true}));
 }
 
+// A document whose negative values are only a view of it.
+struct ViewDoc : ToyDoc {
+  static bool view_only(const ToyApplied& a) { return !a.patch.values.empty() && a.patch.values.front() < 0; }
+};
+
+TEST(Host, ViewStepsKeepTheStacksAndTheSavedState) {
+  // clean, saved after an edit, and with an undone step to redo
+  struct Case {
+    const char* what;
+    bool save;
+    bool undo;
+    State after;
+  };
+  for (const Case& c : {Case{"clean", false, false, {2, true, false, true}}, Case{"saved", true, false, {2, true, false, false}},
+                        Case{"with a redo", false, true, {3, false, true, false}}}) {
+    Host<ViewDoc> h(ViewDoc{}, 200);
+    ASSERT_TRUE(h.apply(ToyCommand{1}));
+    if (c.save) h.mark_saved();
+    if (c.undo) ASSERT_TRUE(h.undo());
+    auto v = h.apply(ToyCommand{-5});
+    ASSERT_TRUE(v) << c.what;
+    expect_env(*v, c.after, c.what);
+    EXPECT_EQ(v->patch.values, std::vector<int>{-5}) << c.what;
+    EXPECT_EQ(h.document().value, -5) << c.what;
+  }
+}
+
 TEST(Host, ReplaceClearsAndRaisesTheRevision) {
   Host<ToyDoc> h(ToyDoc{}, 200);
   ASSERT_TRUE(h.apply(ToyCommand{1}));

@@ -149,9 +149,11 @@ void read_chart_children(const xml::El& chart_el, cm::Chart& chart, ReaderNotes&
       notes.element(n);
     }
   }
-  // A chart of one series shows its series name as title unless the file
-  // says the title was deleted.
-  if (!has_title && !auto_title_deleted && chart.series.size() == 1) chart.title = cm::ChartTitle{};
+  // A chart of one named series shows that name as title unless the file
+  // says the title was deleted. A series without a name gives no automatic
+  // title: writers leave both elements out for such a chart and mean none.
+  if (!has_title && !auto_title_deleted && chart.series.size() == 1 && chart.series.front().name)
+    chart.title = cm::ChartTitle{};
 }
 
 const char* bit(bool b) { return b ? "1" : "0"; }
@@ -333,10 +335,12 @@ std::string write_chart_full(const cm::Chart& chart, const ChartData* data, std:
   const unsigned style = chart.style == 0 ? 1u : std::min<unsigned>(chart.style, 48);
   out.empty("c:style", {{"val", std::to_string(style)}});
   out.start("c:chart");
-  // The automatic title of a one-series chart is the absence of both
-  // elements, as read: an empty "c:title" would be drawn by other readers as
-  // a placeholder text.
-  const bool automatic = chart.title && *chart.title == cm::ChartTitle{} && chart.series.size() == 1;
+  // The automatic title of a chart of one named series is the absence of
+  // both elements, as read: an empty "c:title" would be drawn by other readers
+  // as a placeholder text. An unnamed series has no automatic title when read,
+  // so its empty title is written as an element.
+  const bool automatic = chart.title && *chart.title == cm::ChartTitle{} && chart.series.size() == 1 &&
+                         chart.series.front().name;
   if (!chart.title) {
     out.empty("c:autoTitleDeleted", {{"val", "1"}});
   } else if (!automatic) {

@@ -301,6 +301,19 @@ TEST(ChartPartSpace, AutomaticTitle) {
   cm::Chart overlaid = automatic;
   overlaid.title->overlay = true;
   EXPECT_NE(write(overlaid).find("<c:title>"), std::string::npos);
+
+  // One series without a name: no title, with or without "c:autoTitleDeleted"
+  // "0"; the empty title of such a chart made here is written and reads back.
+  const std::string unnamed =
+      "<c:pieChart><c:ser><c:val><c:numRef><c:f>Sheet1!$B$1:$B$3</c:f></c:numRef></c:val></c:ser></c:pieChart>";
+  EXPECT_EQ(chart_of(in_plot(unnamed)).title, std::nullopt);
+  EXPECT_EQ(chart_of(in_chart("<c:autoTitleDeleted val=\"0\"/><c:plotArea>" + unnamed + "</c:plotArea>")).title,
+            std::nullopt);
+  cm::Chart made = chart_of(in_plot(unnamed));
+  made.title = cm::ChartTitle{};
+  EXPECT_EQ(chart_of(write(made)).title, cm::ChartTitle{});
+  made.title.reset();
+  EXPECT_EQ(chart_of(write(made)).title, std::nullopt);
 }
 
 TEST(ChartPartSpace, NotesOfWhatIsNotKept) {

@@ -72,6 +72,13 @@ concept NoEditAware = Document<D> && requires(D& d, const typename D::Command& c
   { D::changed_nothing(*d.apply(c)) } -> std::convertible_to<bool>;
 };
 
+// A document that can tell from a successful result that the step changed
+// only how the document is looked at (a zoom), not the document itself.
+template <class D>
+concept ViewAware = Document<D> && requires(D& d, const typename D::Command& c) {
+  { D::view_only(*d.apply(c)) } -> std::convertible_to<bool>;
+};
+
 template <Document D>
 class Host {
  public:
@@ -96,6 +103,15 @@ class Host {
     if (!result) return std::unexpected(std::move(result.error()));
     if constexpr (NoEditAware<D>) {
       if (D::changed_nothing(*result)) return current();
+    }
+    // A view step is no edit: nothing to undo, the saved marker and the
+    // stacks stay, so it neither dirties nor cleans the document; it is
+    // still a revision, and the next save writes the view.
+    if constexpr (ViewAware<D>) {
+      if (D::view_only(*result)) {
+        ++revision_;
+        return envelope(std::move(result->patch));
+      }
     }
     bool forced_dirty = false;
     if (!result->inverse) {

@@ -289,6 +289,17 @@ TEST(Structure, CommandExamples) {
       {"zoom 9", R"({"type":"setSheetView","sheet":0,"patch":{"zoom":9}})", "", "invalid sheet view: zoom 9"},
       {"zoom 401", R"({"type":"setSheetView","sheet":0,"patch":{"zoom":401}})", "", "invalid sheet view: zoom 401"},
       {"zoom 10", R"({"type":"setSheetView","sheet":0,"patch":{"zoom":10}})"},
+      {"a zoom alone is a view step without an inverse", R"({"type":"setSheetView","sheet":0,"patch":{"zoom":150}})", "",
+       "", [](CalcDocument& d, const Applied& a) {
+         EXPECT_TRUE(CalcDocument::view_only(a));
+         EXPECT_FALSE(a.inverse);
+         EXPECT_EQ(d.workbook.sheet_view(SheetId{0}).zoom, 150u);
+       }},
+      {"a zoom with gridlines off is an edit", R"({"type":"setSheetView","sheet":0,"patch":{"zoom":150,"showGridlines":false}})",
+       "", "", [](CalcDocument&, const Applied& a) {
+         EXPECT_FALSE(CalcDocument::view_only(a));
+         EXPECT_TRUE(a.inverse);
+       }},
       {"zoom 400 and null members kept", R"({"type":"setSheetView","sheet":0,"patch":{"zoom":400,"showGridlines":null}})",
        "", "", [](CalcDocument& d, const Applied&) { EXPECT_TRUE(d.workbook.sheet_view(SheetId{0}).show_gridlines); }},
       {"a split without frozen panes stays",
@@ -381,7 +392,8 @@ TEST(Structure, CommandExamples) {
       continue;
     }
     ASSERT_TRUE(applied) << e.what << ": " << applied.error().to_string();
-    ASSERT_TRUE(applied->inverse) << e.what;
+    // a view step (a zoom alone) has nothing to undo
+    ASSERT_TRUE(applied->inverse || CalcDocument::view_only(*applied)) << e.what;
     if (!e.inverse.empty()) {
       EXPECT_EQ(command_text(*applied->inverse), command_text(command(e.inverse))) << e.what;
     }

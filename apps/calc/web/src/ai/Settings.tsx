@@ -298,16 +298,17 @@ function Dialog() {
             <input type="checkbox" checked={draft.includeDocument} onChange={(e) => put({ includeDocument: (e.target as HTMLInputElement).checked })} /> {t('ai.settings.includeDocument')}
           </label>
           <p data-testid="ai-contacts">{origin ? t('ai.settings.contacts', { origin }) : t('ai.settings.invalidBase')}</p>
-          <p data-testid="ai-test-result" role="status">
-            {result ?? ''}
-          </p>
-          {allowed && ai.canOpenWindow() && (
-            <button type="button" data-testid="ai-open-window" onClick={() => void ai.openWindow().catch(() => {})}>
-              {t('ai.settings.openWindow')}
-            </button>
-          )}
         </div>
       </div>
+      {/* under the scrolling form, so that a test's or a save's answer shows wherever the form is scrolled */}
+      <p data-testid="ai-test-result" role="status">
+        {result ?? ''}
+      </p>
+      {allowed && ai.canOpenWindow() && (
+        <button type="button" data-testid="ai-open-window" onClick={() => void ai.openWindow().catch(() => {})}>
+          {t('ai.settings.openWindow')}
+        </button>
+      )}
     </Modal>
   );
 }

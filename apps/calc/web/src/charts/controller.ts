@@ -566,7 +566,7 @@ export class ChartController extends FeatureController {
   }
 
   /** A PivotChart of pivot table `pivot`, beside the rectangle `near` (the table's output) on the active sheet, clear of other objects; the back end fills its series from the table. */
-  insertPivotChart(pivot: number, near: Rect, chart: Chart = defaultChart()): Promise<boolean> {
+  insertPivotChart(pivot: number, near: Rect, chart: Chart = { ...defaultChart(), legend: { position: 'right' } }): Promise<boolean> {
     const sheet = this.store.getState().activeSheet;
     const geo = this.store.geometry(sheet);
     const { rect } = placeNew(this.store, sheet, near, INSERT_SIZE);

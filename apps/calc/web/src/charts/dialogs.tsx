@@ -27,10 +27,12 @@ type P = { d: DialogRecord; close: () => void };
 
 // ---- thumbnails ----
 
-/** A chart drawn at a small size on its own canvas (the preview scaling rules). */
+/** A chart drawn at a small size on its own canvas (the preview scaling rules), in the workbook's theme and texts as the sheet's charts are. */
 export function ChartThumb(props: { chart: Chart; data: ChartData; w: number; h: number; thumbnail?: boolean; testId?: string }) {
   const ref = useRef<HTMLCanvasElement>(null);
-  const key = JSON.stringify([props.chart, props.data, props.w, props.h, props.thumbnail]);
+  const ctl = charts(useCalcStore());
+  const options = ctl.drawOptions({ format: fallbackFormat, thumbnail: props.thumbnail, excelScale: false, autoRotateLabels: false });
+  const key = JSON.stringify([props.chart, props.data, props.w, props.h, props.thumbnail, options.theme, options.labels]);
   useLayoutEffect(() => {
     const c = ref.current;
     const ctx = c?.getContext('2d');
@@ -39,7 +41,7 @@ export function ChartThumb(props: { chart: Chart; data: ChartData; w: number; h:
     c.width = Math.round(props.w * dpr);
     c.height = Math.round(props.h * dpr);
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    paintScene(ctx, renderChart(props.chart, props.data, props.w, props.h, { format: fallbackFormat, thumbnail: props.thumbnail, excelScale: false }));
+    paintScene(ctx, renderChart(props.chart, props.data, props.w, props.h, options));
   }, [key]);
   return <canvas ref={ref} data-testid={props.testId} style={{ width: `${props.w}px`, height: `${props.h}px` }} />;
 }
@@ -668,6 +670,7 @@ export function MoveChartDialog({ close }: P) {
   const sheets = store.getState().info?.sheets ?? [];
   const own = ctl.selected?.sheet;
   const others = sheets.filter((s) => !s.hidden && s.id !== own);
+  // with no other sheet the disabled list names where the chart is, not nothing
   const def = freeChartSheetName(sheets.map((s) => s.name), t('calc.chart.sheetWord'));
   const [mode, setMode] = useState<'new' | 'object'>(others.length ? 'object' : 'new');
   const [name, setName] = useState(def);
@@ -703,7 +706,7 @@ export function MoveChartDialog({ close }: P) {
         {t('calc.chart.objectIn')}
       </label>
       <select data-testid="chart-move-sheet" disabled={others.length === 0} value={String(target)} onChange={(e) => (setTarget(Number((e.target as HTMLSelectElement).value)), setMode('object'))}>
-        {others.map((s) => (
+        {(others.length ? others : sheets.filter((s) => s.id === own)).map((s) => (
           <option key={s.id} value={String(s.id)}>
             {s.name}
           </option>

@@ -9,6 +9,7 @@ import { useFocusReturn } from '../views/focusReturn';
 import type { DialogRecord } from '../store/store';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
 import { Modal } from '../views/dialogs/kit';
+import { CommandIcon } from '../views/ribbon/Icon';
 import { ChoiceList } from '../views/dialogs/ChoiceList';
 import { resolvePlace } from '../views/Editors';
 import { cellName } from '../formula/tokenizer';
@@ -123,7 +124,7 @@ export function PickButton(props: { onPick: () => void }) {
   const t = useT();
   return (
     <button type="button" class="mv-pick" data-testid="pick-button" aria-label={t('calc.names.collapse')} title={t('calc.names.collapse')} onClick={props.onPick}>
-      ⤡
+      <CommandIcon id="pickRange" />
     </button>
   );
 }

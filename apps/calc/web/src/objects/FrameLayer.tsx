@@ -194,6 +194,12 @@ export function FrameLayer(p: FrameLayerProps) {
             class="mv-object-handles"
             data-testid="object-handles"
             style={{ left: `${x}px`, top: `${y}px`, width: `${r.w}px`, height: `${r.h}px`, zIndex: HANDLES_Z }}
+            // a handle's reach covers what lies under it (a chart's title under the top one): the
+            // second click of a double-click that selected the object lands here
+            onDblClick={(e) => {
+              e.stopPropagation();
+              p.onDblClick?.(item.key);
+            }}
           >
             {HANDLES.map((h) => {
               const c = handlePoint({ x: 0, y: 0, w: r.w, h: r.h }, h);

@@ -22,7 +22,10 @@ export async function openCreate(store: CalcStore, chart = false): Promise<void>
   if (!range || !st.info) return;
   const name = st.info.sheets.find((s) => s.id === st.activeSheet)?.name ?? '';
   const empty = !store.cellAt(range.r0, range.c0)?.input;
-  store.openDialog({ kind: 'pivotCreate', source: sourceText(name, range, single && empty), ...(chart ? { chart: true } : {}) });
+  // inside a table the source is the table itself, by name: it grows with the table
+  const table = single ? store.controllers.tables.active() : undefined;
+  const source = table ? table.name : sourceText(name, range, single && empty);
+  store.openDialog({ kind: 'pivotCreate', source, ...(chart ? { chart: true } : {}) });
 }
 
 export function pivotCommands(store: CalcStore): Command[] {

@@ -1,11 +1,12 @@
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import type { EditState } from '../store/edit';
 import { cellName, colIndex, findRefs } from '../formula/tokenizer';
-import { absRefText, sheetPrefix } from '../formula/sheetRefs';
+import { absRefText } from '../formula/sheetRefs';
 import { toR1C1 } from '../formula/r1c1';
 import { fontString } from '../grid/paint';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { useFormulaBarEditor } from './slots';
+import { nameBoxText, type NameBoxName } from './nameBoxText';
 
 /** Coloured text behind a transparent field: reference spans in their colours. */
 function Overlay({ text }: { text: string }) {
@@ -311,15 +312,8 @@ export function NameBox() {
   const info = useStoreSlice((s) => s.info);
   const ref = useRef<HTMLInputElement>(null);
   const r = store.selectionRect();
-  const first = info?.sheets[0]?.id === active;
-  const prefix = first ? '' : sheetPrefix(store.sheetInfo()?.name ?? '');
-  const one = (row: number, col: number) => (store.editing.r1c1() ? `R${row + 1}C${col + 1}` : cellAddr(row, col));
-  const addr = r.r0 === r.r1 && r.c0 === r.c1 ? one(r.r0, r.c0) : `${one(r.r0, r.c0)}:${one(r.r1, r.c1)}`;
-  type NameInfo = { name: string; sheet?: number | null; hidden?: boolean; range?: { sheet: number; r0: number; c0: number; r1: number; c1: number } };
-  const names = (info?.names ?? []) as NameInfo[];
-  const same = (n: NameInfo) => n.range && n.range.sheet === active && n.range.r0 === r.r0 && n.range.c0 === r.c0 && n.range.r1 === r.r1 && n.range.c1 === r.c1;
-  const named = names.find((n) => n.sheet === active && same(n)) ?? names.find((n) => n.sheet == null && same(n));
-  const text = named ? named.name : `${prefix}${addr}`;
+  const names = (info?.names ?? []) as NameBoxName[];
+  const text = nameBoxText(names, active, r, store.editing.r1c1());
   useLayoutEffect(() => {
     if (ref.current && document.activeElement !== ref.current) ref.current.value = text;
   });
@@ -383,7 +377,6 @@ export function NameBox() {
   );
 }
 
-const cellAddr = (r: number, c: number) => cellName(r, c);
 
 /** Typed text to a place: sheet prefix, a cell or range, whole columns or rows. */
 export function resolvePlace(store: ReturnType<typeof useCalcStore>, text: string): { sheet: number; r0: number; c0: number; r1: number; c1: number } | null {

@@ -2,6 +2,7 @@ import { i18n } from '../i18n';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { AutosaveStatus } from './Session';
 import { SlotViews } from './slots';
+import { CommandIcon } from './ribbon/Icon';
 
 export function StatusBar() {
   const t = useT();
@@ -24,7 +25,11 @@ export function StatusBar() {
           {texts.length === 1 ? texts[0] : t('calc.status.warnings', { count: texts.length, list: texts.join('; ') })}
         </span>
       )}
-      {protectedSheet && <span title={t('calc.protect.status')}>🔒</span>}
+      {protectedSheet && (
+        <span data-testid="status-protected" title={t('calc.protect.status')} aria-label={t('calc.protect.status')} role="img">
+          <CommandIcon id="protectSheet" />
+        </span>
+      )}
       {cycle && <span class="mv-status-cycle">{t('calc.status.circular', { cell: cycle })}</span>}
       <SlotViews slot="status" />
       <span class="mv-status-fill" />

@@ -212,6 +212,13 @@ test('a server the saved settings name is reachable after a reload', async () =>
     await page.waitForSelector('[data-testid=ai-settings]');
     await page.click('[data-testid=ai-save]');
     await until(async () => /allowed in windows opened from now on/.test(await page.textContent('[data-testid=ai-test-result]')), 'told of the new server');
+    // the result line shows without scrolling the dialog
+    const seenAt = await page.$eval('[data-testid=ai-test-result]', (e) => {
+      const r = e.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + 4, r.top + r.height / 2);
+      return hit === e || e.contains(hit);
+    });
+    assert.ok(seenAt, 'the result line in sight');
     assert.ok(await page.$('[data-testid=ai-open-window]'), 'a new window is offered');
     assert.deepEqual(storedList(), ['https://api.anthropic.com', farBase]);
 
@@ -263,8 +270,13 @@ test('messages protocol: stop mid-stream keeps the partial text', async () => {
     ...Array.from({ length: 200 }, () => event('ping', { type: 'ping' })),
   ];
   script.messages.push((_req, res) => sse(res, parts, { delay: 50 }));
+  // Send and Stop lie whole inside the pane, beside the model list of long names
+  const overhang = (sel) =>
+    page.$eval(sel, (b) => Math.round(b.getBoundingClientRect().right - b.closest('[data-testid=ai-pane]').getBoundingClientRect().right));
+  assert.ok((await overhang('[data-testid=ai-send]')) <= 0, `Send overhangs the pane by ${await overhang('[data-testid=ai-send]')} px`);
   await ask(page, 'tell me');
   await until(async () => (await page.textContent('[data-testid=ai-turn]:last-child')).includes('Partial answer'), 'partial text shown', 10000);
+  assert.ok((await overhang('[data-testid=ai-stop]')) <= 0, `Stop overhangs the pane by ${await overhang('[data-testid=ai-stop]')} px`);
   await page.click('[data-testid=ai-stop]');
   const turn = await lastTurn(page, 'stopped');
   assert.match(await turn.textContent(), /Partial answer/);

@@ -134,6 +134,10 @@ test('charts: insert from the gallery, drag and undo, Select Data, Move Chart to
     await page.click('[data-cmd=chartMove]');
     await page.waitForSelector('[data-testid=chart-move]');
     assert.equal(await page.inputValue('[data-testid=chart-move-name]'), 'Chart1');
+    // With no other sheet, "Object in:" is disabled and names the chart's own sheet rather than nothing.
+    assert.deepEqual(await page.$$eval('[data-testid=chart-move-sheet] option', (l) => l.map((o) => o.textContent)), ['Sheet1']);
+    assert.equal(await page.isDisabled('[data-testid=chart-move-sheet]'), true);
+    assert.equal(await page.isChecked('[data-testid=chart-move-new]'), true);
     await page.click('[data-testid=chart-move-ok]');
     // the sheet comes first, then one compound makes it a chart sheet holding the chart
     await until(async () => (await info(shell)).sheets[0]?.chartSheet === true && (await chartsOf(shell, 0)).length === 1, 'the chart sheet made');
@@ -154,6 +158,14 @@ test('charts: insert from the gallery, drag and undo, Select Data, Move Chart to
     await page.setViewportSize({ width: 1200, height: 800 });
     const after = await until(fills, 'the chart filling the narrower window');
     assert.notEqual(after, before);
+    // From the chart sheet, "Object in:" offers the other sheet and is chosen.
+    await page.click('[data-testid=chart-frame]');
+    await page.click('[role=tab][data-tab=chartDesign]');
+    await page.click('[data-cmd=chartMove]');
+    await page.waitForSelector('[data-testid=chart-move]');
+    assert.deepEqual(await page.$$eval('[data-testid=chart-move-sheet] option', (l) => l.map((o) => o.textContent)), ['Sheet1']);
+    assert.equal(await page.isChecked('[data-testid=chart-move-object]'), true);
+    await page.click('[data-testid=chart-move] button:not(.mv-primary)');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();
@@ -227,7 +239,7 @@ test('charts: inserting on a protected sheet is refused and selects nothing', as
 // The series formula replaces the cell formula while a series is selected:
 // a typed one changes the series (and its order), an invalid one is refused
 // with its message; the chart's context menu deletes it.
-test('charts: the series formula, the title edited in place, the format pane and Delete from the context menu', async () => {
+test('charts: the series formula, the title edited in place, a double-click on the title, the format pane and Delete from the context menu', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
@@ -284,6 +296,20 @@ test('charts: the series formula, the title edited in place, the format pane and
     await page.press('[data-testid=chart-format-pane] :is(input, select, button)', 'Escape');
     await until(async () => (await page.$('[data-testid=chart-format-pane]')) === null, 'the axis pane closed');
 
+    // A double-click in the middle of the title of a chart not yet selected
+    // (where the selected chart's top handle then lies) opens the title's pane.
+    await clickCell(page, 'A8');
+    await until(async () => (await page.$('[data-testid=chart-frame][data-selected]')) === null, 'the chart deselected');
+    const titleAt = await page.$eval('[data-testid=chart-frame]', (e) => {
+      const r = e.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + 14 };
+    });
+    await page.mouse.dblclick(titleAt.x, titleAt.y);
+    await page.waitForSelector('[data-testid=chart-format-pane]');
+    assert.match(await page.textContent('[data-testid=chart-format-pane] h2'), /^Format Chart Title/);
+    await page.press('[data-testid=chart-format-pane] :is(input, select, button)', 'Escape');
+    await until(async () => (await page.$('[data-testid=chart-format-pane]')) === null, 'the title pane closed');
+
     // Format Chart Area… opens the pane; a style typed there is one update; Escape closes it.
     await page.keyboard.press('Escape');
     await page.click('[data-testid=chart-frame]', { button: 'right' });
@@ -313,7 +339,7 @@ test('charts: the series formula, the title edited in place, the format pane and
 
 // A workbook with its own theme: the series take its accents (blue, red,
 // green), not the default theme's blue, orange and grey, and so do the
-// colour sets of the Change Colors gallery.
+// colour sets of the Change Colors gallery and the Change Chart Type preview.
 test('charts: a chart of a workbook with its own theme draws in that theme', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
@@ -342,6 +368,51 @@ test('charts: a chart of a workbook with its own theme draws in that theme', { s
     await page.click('[data-cmd=chartColors]');
     const first = await page.$$eval('[data-testid=chart-colors] [data-colors]:first-child span[style]', (l) => l.map((e) => getComputedStyle(e).backgroundColor));
     assert.deepEqual(first.slice(0, 3), ['rgb(79, 129, 189)', 'rgb(192, 80, 77)', 'rgb(155, 187, 89)'], 'the first colour set in the workbook\'s accents');
+    // The Change Chart Type preview draws the chart in the same theme too.
+    await page.keyboard.press('Escape');
+    await page.click('[role=tab][data-tab=chartDesign]');
+    await page.click('[data-cmd=chartChangeType]');
+    await page.waitForSelector('[data-testid=chart-change-preview]');
+    const preview = ([r, g, b]) =>
+      page.$eval('[data-testid=chart-change-preview]', (canvas, [r, g, b]) => {
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let n = 0;
+        for (let i = 0; i < data.length; i += 4) if (Math.abs(data[i] - r) + Math.abs(data[i + 1] - g) + Math.abs(data[i + 2] - b) < 12) n++;
+        return n;
+      }, [r, g, b]);
+    await until(async () => (await preview([0xc0, 0x50, 0x4d])) > 100 && (await preview([0x9b, 0xbb, 0x59])) > 100, 'the preview in the theme red and green').catch(async (e) => {
+      throw new Error(`${e.message}: red ${await preview([0xc0, 0x50, 0x4d])}, orange ${await preview([0xed, 0x7d, 0x31])}`);
+    });
+    assert.equal(await preview([0xed, 0x7d, 0x31]), 0, 'no default orange in the preview');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// A pie of one series without a name, saved with neither a title nor
+// "autoTitleDeleted" (chart_pie01.xlsx), has no title: none in the model, none
+// resolved, no text drawn above the pie.
+test('charts: one unnamed series without a title element draws no title', { skip: !existsSync(CORPUS) && 'no corpus' }, async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  try {
+    await openCorpusFile(page, shell, 'chart_pie01.xlsx');
+    await page.waitForSelector('[data-testid=chart-frame] canvas');
+    const [chart] = await chartsOf(shell);
+    assert.equal(chart.chart.title, undefined);
+    const data = await ask(shell, { type: 'chartData', sheet: (await info(shell)).sheets[0].id, id: chart.id });
+    assert.equal(data.data.title, undefined);
+    await until(async () => (await chartPixels(page, [0x4f, 0x81, 0xbd], 12)) > 100, 'the pie drawn');
+    // the text grey of titles, in the top eighth of the chart
+    const top = await page.$eval('[data-testid=chart-frame] canvas', (canvas) => {
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, Math.round(canvas.height / 8)).data;
+      let n = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && Math.abs(data[i] - 0x59) + Math.abs(data[i + 1] - 0x59) + Math.abs(data[i + 2] - 0x59) < 60) n++;
+      return n;
+    });
+    assert.equal(top, 0, 'no title text drawn');
     assert.deepEqual(errors, []);
   } finally {
     await page.close();

@@ -123,6 +123,13 @@ test('pivot: create from a 40-row table, build it by dragging, collapse, details
   await page.click('[data-cmd=pivotTable]');
   await page.waitForSelector('[data-testid=pivot-create]');
   assert.equal(await page.inputValue('[data-testid=pivot-source]'), 'Sheet1!$A$1:$D$41', 'the current region, absolute, with its sheet');
+  // the pick button stands on the field's line, drawn as an icon, not as a glyph under it
+  const pick = await page.$eval('[data-testid=pivot-create] [data-testid=pick-button]', (b) => {
+    const f = b.parentElement.querySelector('input').getBoundingClientRect();
+    const r = b.getBoundingClientRect();
+    return { beside: r.left >= f.right && r.top < f.bottom && r.bottom > f.top, icon: !!b.querySelector('svg'), text: b.textContent.trim() };
+  });
+  assert.deepEqual(pick, { beside: true, icon: true, text: '' });
   await page.fill('[data-testid=pivot-source]', 'Sheet1!A1:');
   await page.waitForSelector('[data-testid=pivot-bad-source]');
   assert.equal(await page.isDisabled('[data-testid=pivot-create-ok]'), true);
@@ -294,8 +301,8 @@ test('pivot: grand totals for rows only, move to another sheet', () => inWindow(
   await until(async () => (await infoOf(shell, id)).sheet === dataSheet, 'the pivot on Sheet1');
   const moved = (await infoOf(shell, id)).table.location;
   assert.deepEqual([moved.r0, moved.c0], [1, 7]);
-  // Sheet1 is no longer the first sheet, so the name box names it
-  await until(async () => (await page.inputValue('[data-testid=name-box]').catch(() => '')) === 'Sheet1!H2', 'the cursor at H2 of Sheet1');
+  // the cursor goes with the table; the Name Box shows its address alone, as on every sheet
+  await until(async () => (await page.inputValue('[data-testid=name-box]').catch(() => '')) === 'H2', 'the cursor at H2 of Sheet1');
   await page.screenshot({ path: await artifact('pivot-moved.png') });
   assert.deepEqual(errors, []);
 }));
@@ -334,7 +341,7 @@ test('pivot: Recommended PivotTables lists the back end proposals and makes the 
   assert.deepEqual(errors, []);
 }));
 
-test('pivot: PivotChart on the Analyze tab charts the active table beside it, bound to it; undo takes it away', () => inWindow(async ({ page, shell, errors, dir }) => {
+test('pivot: PivotChart on the Analyze tab charts the active table beside it, bound to it, with a legend; undo takes it away', () => inWindow(async ({ page, shell, errors, dir }) => {
   await openBook(page, shell, dir, SALES_CELLS, 'pivotchart.xlsx');
   const { sheet: pivotSheet, pivot } = await recommendedPivot(page, shell);
 
@@ -344,6 +351,7 @@ test('pivot: PivotChart on the Analyze tab charts the active table beside it, bo
   const chart = await onlyChart(shell, pivotSheet);
   assert.equal(chart.pivot, pivot.id, 'bound to the pivot table');
   assert.ok(chart.chart.series.length >= 1, 'its series filled from the table');
+  assert.deepEqual(chart.chart.legend, { position: 'right' }, 'a legend on the right');
   assert.ok(chart.anchor.from.col > (await infoOf(shell, pivot.id)).table.location.c1, 'beside the table');
   await page.waitForSelector('[data-testid=chart-frame][data-selected]');
   assert.equal(await page.getAttribute('[role=tab][data-tab=chartDesign]', 'aria-selected'), 'true');

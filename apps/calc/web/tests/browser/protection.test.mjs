@@ -41,7 +41,9 @@ test('protect a sheet with a password, refuse an edit, unprotect', async () => {
   assert.equal(p.hashed, undefined, 'no hash reaches the page');
   const sent = shell.requests.find((r) => r?.type === 'apply' && r.command?.type === 'protectSheet').command;
   assert.match(sent.salt, /^[A-Za-z0-9+/]{22}==$/);
-  await until(async () => (await page.textContent('body')).includes('🔒'), 'the status bar lock');
+  // the lock is drawn as the program's own icon, not a character a font may lack
+  await page.waitForSelector('[data-testid=status-bar] [data-testid=status-protected] svg');
+  assert.ok(!(await page.textContent('[data-testid=status-bar]')).includes('🔒'), 'no emoji in the status bar');
 
   // Typing into locked A1 shows the refusal and opens no editor.
   await page.focus('[data-calc-grid]');

@@ -119,6 +119,32 @@ test('every entry of every tab is clickable, folded or not, at 1,024 to 2,560 px
   assert.deepEqual(errors, []);
 });
 
+// At 1,600 px the Home tab folds only groups that do not fit: no folded group
+// would fit open in the room left at the panel's end.
+test('at 1,600 px the Home tab folds only what does not fit', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  const groups = () =>
+    page.$$eval('.mv-rb-panel > .mv-rb-group', (els) => els.map((e) => ({ label: e.getAttribute('aria-label') ?? e.querySelector('.mv-rb-label')?.textContent, width: e.getBoundingClientRect().width, folded: e.classList.contains('mv-rb-collapsed') })));
+  await page.setViewportSize({ width: 2560, height: 900 });
+  await page.click('[data-tab=home]');
+  await frames(page);
+  const open = await groups();
+  assert.deepEqual(open.filter((g) => g.folded), [], 'nothing folded at 2,560 px');
+  await page.setViewportSize({ width: 1600, height: 900 });
+  await frames(page);
+  await frames(page);
+  const shown = await groups();
+  const room = await page.$eval('.mv-rb-panel', (p) => {
+    const last = [...p.querySelectorAll(':scope > .mv-rb-group')].at(-1).getBoundingClientRect().right;
+    return p.getBoundingClientRect().right - parseFloat(getComputedStyle(p).paddingRight) - last;
+  });
+  const fits = shown.map((g, i) => ({ label: open[i].label, folded: g.folded, grows: open[i].width - g.width })).filter((g) => g.folded && g.grows <= room);
+  assert.deepEqual(fits, [], `room of ${Math.round(room)} px left beside folded groups that fit open`);
+  assert.deepEqual(errors, []);
+});
+
 // The tabs that show only while their object is at hand: a table's and a
 // chart's, each walked while its object is selected.
 test('the contextual tabs of a table and a chart are reachable the same way', async () => {

@@ -128,6 +128,40 @@ test('closing a modified window asks: Cancel keeps it, Don\'t save closes it and
   assert.deepEqual(errors, []);
 });
 
+// A zoom is a view change, not an edit: the document stays unmodified and
+// closing does not ask, yet the zoom is in what the next save writes.
+test('zooming leaves the document unmodified: closing does not ask, the next save keeps the zoom', async () => {
+  const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
+  await page.waitForSelector('[data-calc-grid]');
+  await until(() => shell.titles.length > 0, 'loaded');
+  await page.click('[data-tab=view]');
+  await page.selectOption('[data-cmd=zoom]', '150');
+  await until(async () => (await ask(shell, { type: 'info' })).info.sheets[0].view?.zoom === 150, 'the zoom stored');
+  const grid = await page.$eval('[data-calc-grid]', (e) => e.getBoundingClientRect().toJSON());
+  await page.mouse.move(grid.left + 300, grid.top + 200);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, -100);
+  await page.keyboard.up('Control');
+  await until(async () => (await ask(shell, { type: 'info' })).info.sheets[0].view?.zoom === 160, 'a wheel step stored');
+  const state = await ask(shell, { type: 'documentState' });
+  assert.equal(state.dirty, false, 'not modified');
+  assert.match(await page.textContent('[data-testid=status-bar]'), /Saved/);
+  assert.ok(!shell.titles.at(-1)?.includes('•'), `no unsaved mark in ${shell.titles.at(-1)}`);
+  // what a save writes carries the zoom
+  const saved = await ask(shell, { type: 'saveXlsx' });
+  const peer = new BridgeShell();
+  try {
+    await ask(peer, { type: 'openXlsx', bytesBase64: saved.bytesBase64, name: 'zoomed.xlsx' });
+    assert.equal((await ask(peer, { type: 'info' })).info.sheets[0].view?.zoom, 160);
+  } finally {
+    await peer.close();
+  }
+  await page.keyboard.press('Control+w');
+  assert.equal(await shell.exited, 0, 'closed without asking');
+  assert.equal(await page.$('[data-testid=confirm-discard]'), null);
+  assert.deepEqual(errors, []);
+});
+
 test('an opened file is on the File view\'s recent list', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');

@@ -16,7 +16,7 @@ const pixels = (page, ref, rgb) => colouredPixels(page, cellBox(ref), rgb, 24);
 // Region, Qty and Sales in A1:C4; a table made with Ctrl+T, then the Table
 // Design tab's commands, the totals menu, the resize check, a custom style,
 // Convert to Range and undo, each checked in the back end and on the canvas.
-test('tables: create, rename, totals, banding, resize check, custom style, convert to range, undo', async () => {
+test('tables: create, rename, totals, banding, resize check, custom style, convert to range, undo; a PivotTable of the table by name', async () => {
   const { page, shell, errors } = await openWindow(env.browser.context, env.server.url);
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
@@ -64,6 +64,14 @@ test('tables: create, rename, totals, banding, resize check, custom style, conve
     await page.keyboard.press('Control+t');
     await until(async () => (await page.textContent('body')).includes("A table can't overlap another table."), 'the overlap toast');
     assert.equal(await page.$('[data-testid=create-table]'), null);
+
+    // Insert › PivotTable inside the table proposes the table by its name.
+    await page.click('[role=tab][data-tab=insert]');
+    await page.click('[data-cmd=pivotTable]');
+    await page.waitForSelector('[data-testid=pivot-create]');
+    assert.equal(await page.inputValue('[data-testid=pivot-source]'), 'Table1');
+    await page.keyboard.press('Escape');
+    await until(async () => (await page.$('[data-testid=pivot-create]')) === null, 'the dialog closed');
 
     // Rename through the Table Design tab.
     await page.click('[role=tab][data-tab=tableDesign]');

@@ -119,16 +119,30 @@ describe('ribbon', () => {
     expect(collapsedWidth('Get & Transform Data')).toBe(Math.ceil(6.2 * 20) + 22);
   });
 
-  it('counts a measured collapsed width in place of the estimate', () => {
-    // "Cells" is estimated at 52 px; measured at 150 it no longer makes room
-    // enough alone, so "Font" collapses too.
+  it('opens again a group folded early when a wider one folded later made room for it', () => {
     const groups = [
       { width: 200, label: 'Undo' },
       { width: 300, label: 'Font' },
+      { width: 100, label: 'Cells' },
+      { width: 90, label: 'AI' },
+    ];
+    // AI, Cells and Font fold before it fits; with Font folded, Cells and then AI fit open again
+    expect([...collapseOrder(groups, 520)]).toEqual([1]);
+    // room for Cells only: AI, folded first, stays folded
+    expect([...collapseOrder(groups, 420)].sort()).toEqual([1, 3]);
+  });
+
+  it('counts a measured collapsed width in place of the estimate', () => {
+    // "Cells" is estimated at 53 px; measured at 150 it no longer makes room
+    // enough alone, so "Font" collapses, and then "Cells" fits open.
+    const groups = [
+      { width: 200, label: 'Undo' },
+      { width: 320, label: 'Font' },
       { width: 300, label: 'Cells' },
     ];
-    expect([...collapseOrder(groups, 560)]).toEqual([2]);
-    expect([...collapseOrder(groups.map((g, i) => (i === 2 ? { ...g, collapsedWidth: 150 } : g)), 560)].sort()).toEqual([1, 2]);
+    expect([...collapseOrder(groups, 580)]).toEqual([2]);
+    expect([...collapseOrder(groups.map((g, i) => (i === 2 ? { ...g, collapsedWidth: 150 } : g)), 580)].sort()).toEqual([1]);
+    expect([...collapseOrder(groups.map((g, i) => (i === 2 ? { ...g, collapsedWidth: 150 } : g)), 540)].sort()).toEqual([1, 2]);
   });
 });
 

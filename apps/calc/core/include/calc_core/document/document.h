@@ -48,10 +48,13 @@ using engine_formula::Recalc;
 using model_sheet::Workbook;
 
 // What a successful step gives: the command that undoes it (none when it
-// cannot be undone) and what it changed.
+// cannot be undone) and what it changed. `view_only` marks a step that
+// changed only how a sheet is looked at (its zoom): the undo host keeps no
+// entry for it and leaves the saved state as it was.
 struct Applied {
   std::optional<CalcCommand> inverse;
   CalcPatch patch;
+  bool view_only = false;
 };
 
 // One planned cell write: new content (typed input text, or a constant
@@ -341,6 +344,8 @@ class CalcDocument {
   // compound and its patch is empty. The undo host then keeps no entry and
   // raises no revision (an edit that changes nothing is no edit).
   [[nodiscard]] static bool changed_nothing(const Applied& applied) noexcept;
+  // Whether a step changed only the view (see Applied::view_only).
+  [[nodiscard]] static bool view_only(const Applied& applied) noexcept { return applied.view_only; }
 
   // ---- writes ------------------------------------------------------------------------
   // Applies the writes as one batch, all or nothing: every coordinate and

@@ -269,7 +269,13 @@ Result set_sheet_view(CalcDocument& doc, const SetSheetView& cmd) {
   const model_sheet::SheetView was = wb.sheet_view(*sheet);
   if (auto done = wb.set_sheet_view(*sheet, patched(was, cmd.patch)); !done)
     return std::unexpected(CalcError(std::move(done.error())));
-  return Applied{detail::view_inverse(*sheet, was), doc.sheets_only_patch()};
+  // A zoom alone is a view the user did not ask to keep: no undo step and
+  // no unsaved change, though the next save writes it.
+  model_sheet::SheetView zoomed = was;
+  zoomed.zoom = wb.sheet_view(*sheet).zoom;
+  const bool zoom_only = zoomed != was && zoomed == wb.sheet_view(*sheet);
+  return Applied{zoom_only ? std::nullopt : std::optional(detail::view_inverse(*sheet, was)), doc.sheets_only_patch(),
+                 zoom_only};
 }
 
 Result set_sheet_hidden(CalcDocument& doc, SheetId sheet_id, bool hidden, bool very_hidden) {

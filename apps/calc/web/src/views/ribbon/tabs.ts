@@ -284,15 +284,23 @@ export function collapsedWidth(label: string): number {
 /**
  * Which groups collapse (indexes) so that the widths fit: highest priority
  * first, rightmost among equals. A group's collapsed width is estimated from
- * its label unless a measured one is given.
+ * its label unless a measured one is given. Then each collapsed group, the
+ * last collapsed first, opens again when it fits in the room left: folding
+ * a wide group can make room for narrower ones folded before it.
  */
 export function collapseOrder(groups: { width: number; label: string; priority?: number; collapsedWidth?: number }[], available: number): Set<number> {
   const collapsed = new Set<number>();
   const total = () => groups.reduce((sum, g, i) => sum + (collapsed.has(i) ? (g.collapsedWidth ?? collapsedWidth(g.label)) : g.width), 0);
   const order = groups.map((g, i) => ({ i, p: g.priority ?? 0 })).sort((a, b) => b.p - a.p || b.i - a.i);
+  const folded: number[] = [];
   for (const { i } of order) {
     if (total() <= available) break;
     collapsed.add(i);
+    folded.push(i);
+  }
+  for (const i of folded.reverse()) {
+    collapsed.delete(i);
+    if (total() > available) collapsed.add(i);
   }
   return collapsed;
 }
