@@ -326,8 +326,10 @@ Reply save_file(Call& call) {
 
   std::optional<Path> target;
   if (!save_as) {
-    // A restored recovery copy writes over its file only while that file is
-    // as it was when the copy was taken; changed since, the dialog asks.
+    // The document writes over its file only while that file is as it was
+    // read, last saved, or (for a restored recovery copy) when the copy was
+    // taken: changed since by another program, the dialog asks, and choosing
+    // the same file asks before replacing it.
     if (auto bound = current.doc->binding.current()) {
       const std::optional<std::string> guard = current.doc->binding.guard_stamp();
       if (!guard || windows::file_stamp(*bound) == guard) target = Path(*bound);

@@ -275,6 +275,33 @@ TEST(FileCommands, SaveAsRefusesANameOfAnotherType) {
 // as a workbook or as CSV text, and a save in place after the file was
 // swapped for one, are refused with a message, and the window stays bound to
 // what it was bound to.
+// A file another program changed since the window last wrote it is not
+// written over by Save: the save dialog asks instead (here it is cancelled,
+// and the other program's bytes stay).
+TEST(FileCommands, SaveInPlaceAsksWhenAnotherProgramChangedTheFile) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed on disk" : "unchanged");
+    Folders f;
+    const auto book = f.files / "Book1.xlsx";
+    Bridge bridge(f.options());
+    bridge.answer_dialogs("[" + jq(book.string()) + "]");
+    ASSERT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64("first"), true)), saved(book));
+    if (changed) write_file(book, "written by another program");
+    const std::size_t dialogs = bridge.others.size();
+    const std::string reply = bridge.call("save_file", save_args("Book1.xlsx", b64("second"), false));
+    if (!changed) {
+      EXPECT_EQ(reply, saved(book));
+      EXPECT_EQ(bridge.others.size(), dialogs);
+      EXPECT_EQ(read_file(book), "second");
+    } else {
+      EXPECT_EQ(reply, R"({"ok":null})");
+      ASSERT_EQ(bridge.others.size(), dialogs + 1);
+      EXPECT_NE(bridge.others.back().find(R"("kind":"save")"), std::string::npos);
+      EXPECT_EQ(read_file(book), "written by another program");
+    }
+  }
+}
+
 TEST(FileCommands, SaveRefusesToReplaceANamedPipe) {
   Folders f;
   const auto book = f.files / "Book1.xlsx";
@@ -295,7 +322,9 @@ TEST(FileCommands, SaveRefusesToReplaceANamedPipe) {
     std::string format, reply;
   } cases[] = {
       {swapped, "", R"({"err":"i/o error: “swapped.xlsx” is a named pipe, not a file: nothing was written"})"},
-      {std::nullopt, "", R"({"err":"i/o error: “swapped.xlsx” is a named pipe, not a file: nothing was written"})"},
+      // In place: the file is no longer the one last written, so the save
+      // dialog asks (and is cancelled) before anything is tried.
+      {std::nullopt, "", R"({"ok":null})"},
       {pipe, "", R"({"err":"i/o error: “pipe.xlsx” is a named pipe, not a file: nothing was written"})"},
       {f.files / "to-pipe.csv", R"(,"format":"csv")", R"({"err":"i/o error: “to-pipe.csv” is a named pipe, not a file: nothing was written"})"},
   };

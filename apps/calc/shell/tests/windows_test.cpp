@@ -2,6 +2,10 @@
 // registry, and the close guard through the invoke channel.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -31,6 +35,29 @@ TEST(RequestType, ObjectTypeOrSingleArrayElementOnly) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(request_type(c.request), c.type) << c.request;
+}
+
+// The bound file is held to its stamp as the window read it or last wrote
+// it, so that a save in place can tell when another program changed it.
+TEST(DocPath, TheBoundFileIsHeldToItsStampAsReadOrWritten) {
+  const std::string ok = R"({"ok":{"type":"opened"}})";
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("docpath-stamp-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string a = (dir / "a.xlsx").string();
+  std::ofstream(a) << "as read";
+  DocPath b;
+  b.opening(a);
+  EXPECT_FALSE(b.guard_stamp());
+  b.observe(R"({"type":"openXlsx"})", ok);
+  ASSERT_TRUE(b.guard_stamp());
+  EXPECT_EQ(b.guard_stamp(), file_stamp(a));
+  std::ofstream(a) << "changed by another program";
+  EXPECT_NE(b.guard_stamp(), file_stamp(a));
+  b.set(a);
+  EXPECT_EQ(b.guard_stamp(), file_stamp(a));
+  b.observe(R"(["newDocument"])", ok);
+  EXPECT_FALSE(b.guard_stamp());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(DocPath, RequestsMoveTheBindingOnlyWhenTheySucceed) {

@@ -49,8 +49,12 @@ std::string dispatch(Doc& doc, std::string_view request) {
 }
 
 void DocPath::opening(std::string path) {
+  // The file as it was read: a save in place later writes over it only
+  // while it is still so.
+  std::optional<std::string> stamp = file_stamp(path);
   std::lock_guard lock(mutex_);
   opening_path_ = std::move(path);
+  opening_stamp_ = std::move(stamp);
 }
 
 void DocPath::recovering(std::string path, std::optional<std::string> stamp) {
@@ -60,10 +64,13 @@ void DocPath::recovering(std::string path, std::optional<std::string> stamp) {
 }
 
 void DocPath::set(std::string path) {
+  // The file as this save wrote it.
+  std::optional<std::string> stamp = file_stamp(path);
   std::lock_guard lock(mutex_);
   current_path_ = std::move(path);
   opening_path_.reset();
-  guard_stamp_.reset();
+  opening_stamp_.reset();
+  guard_stamp_ = std::move(stamp);
 }
 
 std::optional<std::string> DocPath::guard_stamp() const {
@@ -102,21 +109,25 @@ void DocPath::observe(std::string_view request, std::string_view reply) {
   std::optional<std::string> recovered_stamp = std::exchange(recovering_stamp_, std::nullopt);
   if (*type == "openXlsx") {
     current_path_ = std::exchange(opening_path_, std::nullopt);
-    guard_stamp_.reset();
+    guard_stamp_ = current_path_ ? std::exchange(opening_stamp_, std::nullopt) : std::nullopt;
+    opening_stamp_.reset();
     loaded_ = true;
   } else if (*type == "restoreRecovery") {
     current_path_ = std::move(recovered_path);
     guard_stamp_ = current_path_ ? std::move(recovered_stamp) : std::nullopt;
     opening_path_.reset();
+    opening_stamp_.reset();
     loaded_ = true;
   } else if (*type == "openText" || *type == "loadSnapshotJson") {
     current_path_.reset();
     opening_path_.reset();
+    opening_stamp_.reset();
     guard_stamp_.reset();
     loaded_ = true;
   } else if (*type == "newDocument") {
     current_path_.reset();
     opening_path_.reset();
+    opening_stamp_.reset();
     guard_stamp_.reset();
     loaded_ = false;
   } else {

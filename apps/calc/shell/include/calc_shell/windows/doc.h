@@ -25,8 +25,11 @@ class DocPath {
   void recovering(std::string path, std::optional<std::string> stamp);
   // The document has been saved to `path`.
   void set(std::string path);
-  // The stamp the bound file must still have for a save in place: set while
-  // the document is a restored recovery copy, none otherwise.
+  // The stamp the bound file must still have for a save in place: the file
+  // as it was read when opened, as it was written by the last save, or as it
+  // was when a restored recovery copy was taken; none when the file could
+  // not be looked at. A file changed since by another program is not written
+  // over without asking.
   [[nodiscard]] std::optional<std::string> guard_stamp() const;
   [[nodiscard]] std::optional<std::string> current() const;
   // The current path, else the one being opened, else none.
@@ -44,6 +47,7 @@ class DocPath {
   mutable std::mutex mutex_;
   std::optional<std::string> current_path_;
   std::optional<std::string> opening_path_;
+  std::optional<std::string> opening_stamp_;
   std::optional<std::string> recovering_path_;
   std::optional<std::string> recovering_stamp_;
   std::optional<std::string> guard_stamp_;
