@@ -3,8 +3,10 @@
 // the cache's own; Customer 48,000 x 40 months (about two million cells);
 // and the first layout with running total, rank and percent-of values next
 // to its plain time. Thousands of row fields over five records, each
-// table's peak memory.
+// table's peak memory: computed alone, and created in a workbook (the
+// cells written and the values GETPIVOTDATA reads handed to the engine).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "../xlsx/rss.h"
 #include "model_sheet/pivot/compute/output.h"
+#include "model_sheet/workbook/workbook.h"
 
 namespace {
 
@@ -153,7 +156,7 @@ void BM_PivotCompute_ManyRowFields(benchmark::State& state) {
   PivotCache c;
   c.id = 1;
   c.source = PivotSource::range("Data", 0, 0, 5, n);
-  for (std::uint32_t f = 0; f <= n; ++f) c.fields.emplace_back(f < n ? "F" + std::to_string(f) : std::string("Sales"));
+  for (std::uint32_t f = 0; f <= n; ++f) c.fields.emplace_back(f < n ? fmt::format("F{}", f) : std::string("Sales"));
   std::vector<Record> rows;
   for (int r = 0; r < 5; ++r) {
     Record rec;
@@ -184,5 +187,39 @@ void BM_PivotCompute_ManyRowFields(benchmark::State& state) {
   state.SetLabel("aim: peak linear in the fields");
 }
 BENCHMARK(BM_PivotCompute_ManyRowFields)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_PivotCreate_ManyRowFields(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  double added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model_sheet::Workbook wb;
+    const model_sheet::SheetId data{0};
+    for (std::uint32_t r = 0; r <= 5; ++r)
+      for (std::uint32_t f = 0; f <= n; ++f) {
+        const std::string text = r == 0 ? fmt::format("F{}", f) : std::to_string(f < n ? r % 2 : r);
+        if (!wb.set_input(model_sheet::CellCoord{data, r, f}, text)) state.SkipWithError("set_input");
+      }
+    const auto report = wb.add_sheet("Report");
+    if (!report) state.SkipWithError("add_sheet");
+    PivotFields fields;
+    for (std::uint32_t f = 0; f < n; ++f) fields.rows.push_back(axis(f));
+    DataField d;
+    d.field = n;
+    fields.values = {d};
+    bench_rss::reset_peak();
+    const double before = bench_rss::status_mb("VmRSS");
+    state.ResumeTiming();
+    auto made = wb.create_pivot(PivotSource::range("Sheet1", 0, 0, 5, n), report ? report->sheet : data, 0, 0, fields);
+    state.PauseTiming();
+    added = bench_rss::status_mb("VmHWM") - before;
+    if (!made) state.SkipWithError(made.error().to_string().c_str());
+    benchmark::DoNotOptimize(made);
+    state.ResumeTiming();
+  }
+  state.counters["peak_added_MB"] = added;
+  state.SetLabel("aim: peak linear in the fields");
+}
+BENCHMARK(BM_PivotCreate_ManyRowFields)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
