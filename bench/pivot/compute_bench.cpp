@@ -2,8 +2,11 @@
 // 1,000 on rows, Year 3 on columns, sum of Sales), its peak memory against
 // the cache's own; Customer 48,000 x 40 months (about two million cells);
 // and the first layout with running total, rank and percent-of values next
-// to its plain time.
+// to its plain time. Thousands of row fields over five records, each
+// table's peak memory: computed alone, and created in a workbook (the
+// cells written and the values GETPIVOTDATA reads handed to the engine).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstdint>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "../xlsx/rss.h"
 #include "model_sheet/pivot/compute/output.h"
+#include "model_sheet/workbook/workbook.h"
 
 namespace {
 
@@ -143,5 +147,79 @@ void BM_PivotCompute_ShowAsRunningRankPercentOf(benchmark::State& state) {
   state.SetLabel("aim <= 2x ThreePlainValues");
 }
 BENCHMARK(BM_PivotCompute_ShowAsRunningRankPercentOf)->Unit(benchmark::kMillisecond);
+
+// N fields over five records, two items each (records 0, 2, 4 against 1
+// and 3), then the number summed: every field on rows makes two chains of N
+// header and subtotal lines, each line N fields deep on average.
+void BM_PivotCompute_ManyRowFields(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  PivotCache c;
+  c.id = 1;
+  c.source = PivotSource::range("Data", 0, 0, 5, n);
+  for (std::uint32_t f = 0; f <= n; ++f) c.fields.emplace_back(f < n ? fmt::format("F{}", f) : std::string("Sales"));
+  std::vector<Record> rows;
+  for (int r = 0; r < 5; ++r) {
+    Record rec;
+    for (std::uint32_t f = 0; f < n; ++f) rec.push_back(Item::number(r % 2));
+    rec.push_back(Item::number(r + 1));
+    rows.push_back(std::move(rec));
+  }
+  c.records = std::move(rows);
+  c.normalize();
+  PivotTable t(1, "P", 1, 0, 0);
+  for (std::uint32_t f = 0; f < n; ++f) t.rows.push_back(axis(f));
+  DataField d;
+  d.field = n;
+  t.values = {d};
+  double added = 0;
+  std::size_t cells = 0;
+  for (auto _ : state) {
+    bench_rss::reset_peak();
+    const double before = bench_rss::status_mb("VmRSS");
+    auto out = t.compute(c);
+    added = bench_rss::status_mb("VmHWM") - before;
+    if (!out) state.SkipWithError(out.error().to_string().c_str());
+    cells = out ? out->cells.size() : 0;
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  state.counters["peak_added_MB"] = added;
+  state.SetLabel("aim: peak linear in the fields");
+}
+BENCHMARK(BM_PivotCompute_ManyRowFields)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_PivotCreate_ManyRowFields(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  double added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model_sheet::Workbook wb;
+    const model_sheet::SheetId data{0};
+    for (std::uint32_t r = 0; r <= 5; ++r)
+      for (std::uint32_t f = 0; f <= n; ++f) {
+        const std::string text = r == 0 ? fmt::format("F{}", f) : std::to_string(f < n ? r % 2 : r);
+        if (!wb.set_input(model_sheet::CellCoord{data, r, f}, text)) state.SkipWithError("set_input");
+      }
+    const auto report = wb.add_sheet("Report");
+    if (!report) state.SkipWithError("add_sheet");
+    PivotFields fields;
+    for (std::uint32_t f = 0; f < n; ++f) fields.rows.push_back(axis(f));
+    DataField d;
+    d.field = n;
+    fields.values = {d};
+    bench_rss::reset_peak();
+    const double before = bench_rss::status_mb("VmRSS");
+    state.ResumeTiming();
+    auto made = wb.create_pivot(PivotSource::range("Sheet1", 0, 0, 5, n), report ? report->sheet : data, 0, 0, fields);
+    state.PauseTiming();
+    added = bench_rss::status_mb("VmHWM") - before;
+    if (!made) state.SkipWithError(made.error().to_string().c_str());
+    benchmark::DoNotOptimize(made);
+    state.ResumeTiming();
+  }
+  state.counters["peak_added_MB"] = added;
+  state.SetLabel("aim: peak linear in the fields");
+}
+BENCHMARK(BM_PivotCreate_ManyRowFields)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

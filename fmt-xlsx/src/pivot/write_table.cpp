@@ -335,7 +335,7 @@ void items_xml(XmlOut& out, std::string_view name, std::span<const mp::AxisLine>
   }
   const std::string count = std::to_string(lines.size());
   out.start(name, {{"count", count}});
-  const std::vector<std::uint32_t>* last = nullptr;
+  const mp::SharedRun<std::uint32_t>* last = nullptr;
   for (const mp::AxisLine& line : lines) {
     const bool plain = line.item_type == kItemLine;
     std::size_t r = 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -514,6 +515,44 @@ TEST(PivotCompute, GridFirstCellWinsAndFinishSorts) {
   EXPECT_EQ(out.cells[0].row, 0u);
   EXPECT_EQ(out.cell(3, 1)->value, num(1));
   EXPECT_EQ(PivotOutput::defaults(), PivotOutput{});
+}
+
+// A line's keys and path are views of the walk's current run. Random walks
+// (deep runs, siblings after their brothers' descendants, runs longer than
+// a chunk) against plain copies of the run taken at each view: every view
+// keeps the values it was taken with while later ones are laid out.
+TEST(SharedRun, ViewsOfAWalkEqualPlainCopies) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    std::mt19937 rng(seed);
+    const std::size_t deepest = seed < 4 ? 8 : 700;
+    RunStack<std::uint32_t> run;
+    std::vector<std::uint32_t> plain;
+    std::vector<std::pair<SharedRun<std::uint32_t>, std::vector<std::uint32_t>>> taken;
+    for (int step = 0; step < 6000; ++step) {
+      const unsigned op = rng() % 8;
+      if (op < 4 && plain.size() < deepest) {
+        const std::uint32_t v = rng() % 5;
+        run.push(v);
+        plain.push_back(v);
+      } else if (op < 6 && !plain.empty()) {
+        run.pop();
+        plain.pop_back();
+      }
+      taken.emplace_back(run.view(), plain);
+      ASSERT_EQ(run.size(), plain.size());
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      const auto& [view, copy] = taken[i];
+      ASSERT_EQ(std::vector<std::uint32_t>(view.begin(), view.end()), copy) << "seed " << seed << ", view " << i;
+    }
+  }
+  // Views compare by their values, wherever they are stored.
+  RunStack<std::uint32_t> run;
+  run.push(3);
+  run.push(4);
+  EXPECT_EQ(run.view(), (SharedRun<std::uint32_t>{3, 4}));
+  EXPECT_FALSE(run.view() == (SharedRun<std::uint32_t>{3}));
+  EXPECT_EQ(RunStack<std::uint32_t>().view(), SharedRun<std::uint32_t>());
 }
 
 }  // namespace

@@ -179,8 +179,10 @@ bool Ctx::level_children(const Plan& plan, std::span<const std::uint32_t> record
 }
 
 void Ctx::build(const Plan& plan, std::vector<Line>& out, std::size_t limit) const {
-  std::vector<FieldItem> keys;
-  std::vector<std::uint32_t> path;
+  // Every line takes the walk's current keys and path: shared, so a line
+  // costs its own values, not its depth.
+  RunStack<FieldItem> keys;
+  RunStack<std::uint32_t> path;
   std::vector<Level> stack;
   // A level whose entry names no field of the plan or an unordered field
   // makes no lines; its parent goes on as if it had no children.
@@ -203,9 +205,9 @@ void Ctx::build(const Plan& plan, std::vector<Line>& out, std::size_t limit) con
     const PivotLayout layout = plan.layouts[level];
     auto make = [&](LineKind kind, std::vector<std::uint32_t> recs) {
       Line line;
-      line.keys = keys;
+      line.keys = keys.view();
       line.records = std::move(recs);
-      line.path = path;
+      line.path = path.view();
       line.data = lv.line_data;
       line.kind = kind;
       return line;
@@ -284,14 +286,14 @@ void Ctx::build(const Plan& plan, std::vector<Line>& out, std::size_t limit) con
       }
       if (plan.rows && !is_values && axis->insert_blank_row) {
         Line line;
-        line.keys = keys;
-        line.path = path;
+        line.keys = keys.view();
+        line.path = path.view();
         line.kind = LineKind::Blank;
         line.item_type = 16;
         out.push_back(std::move(line));
       }
-      path.pop_back();
-      if (!is_values) keys.pop_back();
+      path.pop();
+      if (!is_values) keys.pop();
       continue;
     }
 
@@ -306,14 +308,14 @@ void Ctx::build(const Plan& plan, std::vector<Line>& out, std::size_t limit) con
     lv.line_data = lv.data;
     bool collapsed = false;
     if (is_values) {
-      path.push_back(child.item);
+      path.push(child.item);
       label.value = Value::from_text(table.values[child.item].caption(cache));
       label.item = child.item;
       lv.line_data = child.item;
     } else {
-      keys.emplace_back(lv.field, child.item);
+      keys.push({lv.field, child.item});
       const auto& order = orders.at(lv.field);
-      path.push_back(child.item < order.inverse.size() ? order.inverse[child.item] : kNoItem);
+      path.push(child.item < order.inverse.size() ? order.inverse[child.item] : kNoItem);
       if (lv.cache_field && child.item < lv.cache_field->shared_items->size()) {
         const Item& shared = (*lv.cache_field->shared_items)[child.item];
         label.value = label_value(shared);
@@ -335,8 +337,8 @@ void Ctx::build(const Plan& plan, std::vector<Line>& out, std::size_t limit) con
       Line line = make(LineKind::Leaf, std::move(child.records));
       line.labels.push_back(std::move(label));
       out.push_back(std::move(line));
-      path.pop_back();
-      if (!is_values) keys.pop_back();
+      path.pop();
+      if (!is_values) keys.pop();
       continue;
     }
     const Subtotals none = Subtotals::None_{};

@@ -259,8 +259,15 @@ std::expected<PivotOutput, Error> PivotTable::compute(const PivotCache& cache, C
         const DataField& df = values[result->data];
         if (!result->value.is_empty() && result->func == kNoFunc) {
           DataEntry e;
-          e.keys = row.keys;
-          e.keys.insert(e.keys.end(), col.keys.begin(), col.keys.end());
+          if (col.keys.empty()) {
+            e.keys = row.keys;
+          } else if (row.keys.empty()) {
+            e.keys = col.keys;
+          } else {
+            std::vector<FieldItem> both(row.keys.begin(), row.keys.end());
+            both.insert(both.end(), col.keys.begin(), col.keys.end());
+            e.keys = std::move(both);
+          }
           e.data = result->data;
           e.row = c.row;
           e.col = c.col;

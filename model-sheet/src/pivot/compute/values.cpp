@@ -199,7 +199,7 @@ void Ctx::prepare_body(std::span<const Line> rows, std::span<const Line> cols) c
       by_keys.resize(d + 1);
       body_.groups.resize(d + 1);
     }
-    const auto [at, fresh] = by_keys[d].try_emplace(c.keys, static_cast<std::uint32_t>(body_.groups[d].size()));
+    const auto [at, fresh] = by_keys[d].try_emplace(std::vector<FieldItem>(c.keys.begin(), c.keys.end()), static_cast<std::uint32_t>(body_.groups[d].size()));
     if (fresh) {
       body_.groups[d].push_back(&c);
       body_.sizes.push_back(c.records.size());

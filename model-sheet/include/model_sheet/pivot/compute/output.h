@@ -16,6 +16,7 @@
 #include "engine_formula/value/value.h"
 #include "model_sheet/pivot/compute/cell_role.h"
 #include "model_sheet/pivot/compute/plan.h"
+#include "model_sheet/pivot/compute/shared_run.h"
 #include "model_sheet/pivot/table.h"
 
 namespace model_sheet::pivot {
@@ -49,10 +50,12 @@ struct Label {
 // One line of an axis: an item combination, a parent's header, a subtotal,
 // a grand total or a blank separator.
 struct Line {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // (field, item), outermost first
-  std::vector<std::uint32_t> records;                         // ascending
+  // Keys and path are shared with the lines above: a line's are a prefix of
+  // the walk's current ones.
+  SharedRun<std::pair<std::uint32_t, std::uint32_t>> keys;  // (field, item), outermost first
+  std::vector<std::uint32_t> records;                       // ascending
   std::vector<Label> labels;
-  std::vector<std::uint32_t> path;  // display positions, data field at the values level
+  SharedRun<std::uint32_t> path;  // display positions, data field at the values level
   std::optional<std::uint32_t> data;
   LineKind kind = LineKind::Leaf;
   std::optional<AggFunc> func;  // an explicit subtotal's function
@@ -63,7 +66,7 @@ struct Line {
 
 // A line as the output keeps it.
 struct AxisLine {
-  std::vector<std::uint32_t> path;
+  SharedRun<std::uint32_t> path;  // shared with the computed line
   std::uint32_t data = 0;
   std::uint8_t item_type = 12;
   friend bool operator==(const AxisLine&, const AxisLine&) = default;
@@ -102,7 +105,7 @@ struct PivotCell {
 
 // A value cell as GETPIVOTDATA sees it.
 struct DataEntry {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
+  SharedRun<std::pair<std::uint32_t, std::uint32_t>> keys;  // the row line's own where no column line adds any
   std::uint32_t data = 0;
   std::uint32_t row = 0;
   std::uint32_t col = 0;
