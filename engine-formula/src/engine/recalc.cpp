@@ -298,14 +298,7 @@ Recalc Engine::finish_run(RunState& state, PassReport last) {
     ++passes;
   }
 
-  for (const FreshSpill& f : state.laid_fresh) {
-    if (spill_range(f.anchor) != range_of(f.anchor.sheet, f.area)) continue;
-    engine::SpillCells cells;
-    cells.area = f.area;
-    cells.anchor_row = f.anchor.row;
-    cells.anchor_col = f.anchor.col;
-    list_cells(f.anchor, cells, state.changed);
-  }
+  list_standing_spills(state);
   sort_unique_cells(state.changed);
   return Recalc{std::move(state.changed), std::move(state.cycle)};
 }
@@ -836,6 +829,18 @@ void Engine::eval_cell(const CellCoord& c, std::optional<Computed> given, std::s
   }
 }
 
+void Engine::list_standing_spills(RunState& state) {
+  for (const FreshSpill& f : state.laid_fresh) {
+    if (spill_range(f.anchor) != range_of(f.anchor.sheet, f.area)) continue;
+    engine::SpillCells cells;
+    cells.area = f.area;
+    cells.anchor_row = f.anchor.row;
+    cells.anchor_col = f.anchor.col;
+    list_cells(f.anchor, cells, state.changed);
+  }
+  state.laid_fresh.clear();
+}
+
 void Engine::note_freed(const CellCoord& anchor, const engine::SpillCells& freed,
                         RunState& state) {
   // Listed straight into the changed list: a freed area can be millions of
@@ -1046,6 +1051,8 @@ Recalc Engine::hold_results(std::vector<std::pair<CellCoord, Value>> results) {
     }
   }
   if (!held.empty()) holds_results_ = true;
+  // The held arrays' spills stand: their cells are changed.
+  list_standing_spills(laid);
   changed_.insert(changed_.end(), laid.changed.begin(), laid.changed.end());
   if (held.empty() || batch_) return Recalc{};
   sort_unique_cells(held);

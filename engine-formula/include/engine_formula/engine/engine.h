@@ -497,6 +497,9 @@ class Engine final : public CellProvider {
   // The freed cells go to the changed list; they, or the formulas that read
   // them, and the blocked anchors over them go to the next pass.
   void note_freed(const CellCoord& anchor, const engine::SpillCells& freed, RunState& state);
+  // Lists the cells of the spills laid over free cells in the run that still
+  // stand, and forgets them.
+  void list_standing_spills(RunState& state);
   // Appends the cells of the set, ascending, and touches their columns.
   void list_cells(const CellCoord& anchor, const engine::SpillCells& cells,
                   std::vector<CellCoord>& out);
