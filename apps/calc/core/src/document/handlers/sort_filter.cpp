@@ -312,72 +312,89 @@ constexpr std::size_t kPrintApart = std::size_t{1} << 16;
 Result sort_told(CalcDocument& doc, const RangeRef& range, const model_sheet::SortSpec& spec) {
   Workbook& wb = doc.workbook;
   CalcCommand state_inverse = detail::filter_state_inverse(wb, range.sheet);
+  // From the sort on, a failure to allocate the patch takes the sort back
+  // through its whole inverse, which the printed restore entries give; one
+  // before that inverse is whole (printing the entries, making it) puts back
+  // at least the sort and filter state, which is all a sort that moved no
+  // line changed.
+  const CalcCommand state_back = state_inverse;
   ToldChanges told;
   auto sorted = model_sheet::sortfilter::sort_range_telling(wb, range, spec, told);
   if (!sorted) return std::unexpected(CalcError(std::move(sorted.error())));
-  // A row sort writes its lines downwards, each across from the left: in
-  // order already. A column sort writes them column by column.
-  if (spec.columns) {
-    std::sort(told.kept.begin(), told.kept.end(),
-              [](const ToldChanges::Kept& a, const ToldChanges::Kept& b) {
-                return std::pair(a.row, a.col) < std::pair(b.row, b.col);
-              });
-    std::sort(told.emptied.begin(), told.emptied.end(),
-              [](const RestoredCell& a, const RestoredCell& b) {
-                return std::pair(std::get<0>(a), std::get<1>(a)) <
-                       std::pair(std::get<0>(b), std::get<1>(b));
-              });
-  }
-  std::vector<CellCoord> changed;
-  changed.reserve(told.kept.size());
-  codec::memory::prefer_populated(changed.data(), changed.capacity() * sizeof(CellCoord));
-  for (const ToldChanges::Kept& k : told.kept)
-    changed.push_back(CellCoord{range.sheet, k.row, k.col});
-  const std::vector<CellCoord> vacated = coords_of(range.sheet, told.emptied);
-
-  // The kept cells' input texts are printed on a second thread while this
-  // one writes the patch. That thread reads nothing but its own list and
-  // the texts it points into: a text's box is never written once made, and
-  // the engine, which holds each of them, is not written before the thread
-  // has ended, so none goes away meanwhile; a value held with a count (only
-  // where the sort's contents do not last) is the list's own, and a count
-  // is atomic. The input printer, for a constant, reads only its text and
-  // the clock (behind its lock) and writes nothing shared.
-  std::vector<RestoredCell> restores;
-  std::exception_ptr failed;
-  const auto print = [&] {
-    try {
-      restores = told.print_kept();
-    } catch (...) {
-      failed = std::current_exception();
-    }
-  };
-  std::optional<std::thread> printer;
-  // On one core the thread would only take turns with the patch.
-  if (told.kept.size() >= kPrintApart && std::thread::hardware_concurrency() >= 2) {
-    try {
-      printer.emplace(print);
-    } catch (const std::system_error&) {
-      // No thread to be had: printed here, after the patch.
-    }
-  }
-  Applied out;
+  bool undone = false;
   try {
-    out.patch = sort_patch(doc, *sorted, std::move(changed), vacated);
+    std::exception_ptr patch_failed;
+    // A row sort writes its lines downwards, each across from the left: in
+    // order already. A column sort writes them column by column.
+    if (spec.columns) {
+      std::sort(told.kept.begin(), told.kept.end(),
+                [](const ToldChanges::Kept& a, const ToldChanges::Kept& b) {
+                  return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+                });
+      std::sort(told.emptied.begin(), told.emptied.end(),
+                [](const RestoredCell& a, const RestoredCell& b) {
+                  return std::pair(std::get<0>(a), std::get<1>(a)) <
+                         std::pair(std::get<0>(b), std::get<1>(b));
+                });
+    }
+    std::vector<CellCoord> changed;
+    changed.reserve(told.kept.size());
+    codec::memory::prefer_populated(changed.data(), changed.capacity() * sizeof(CellCoord));
+    for (const ToldChanges::Kept& k : told.kept)
+      changed.push_back(CellCoord{range.sheet, k.row, k.col});
+    const std::vector<CellCoord> vacated = coords_of(range.sheet, told.emptied);
+
+    // The kept cells' input texts are printed on a second thread while this
+    // one writes the patch. That thread reads nothing but its own list and
+    // the texts it points into: a text's box is never written once made, and
+    // the engine, which holds each of them, is not written before the thread
+    // has ended, so none goes away meanwhile; a value held with a count (only
+    // where the sort's contents do not last) is the list's own, and a count
+    // is atomic. The input printer, for a constant, reads only its text and
+    // the clock (behind its lock) and writes nothing shared.
+    std::vector<RestoredCell> restores;
+    std::exception_ptr failed;
+    const auto print = [&] {
+      try {
+        restores = told.print_kept();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    };
+    std::optional<std::thread> printer;
+    // On one core the thread would only take turns with the patch.
+    if (told.kept.size() >= kPrintApart && std::thread::hardware_concurrency() >= 2) {
+      try {
+        printer.emplace(print);
+      } catch (const std::system_error&) {
+        // No thread to be had: printed here, after the patch.
+      }
+    }
+    Applied out;
+    try {
+      out.patch = sort_patch(doc, *sorted, std::move(changed), vacated);
+    } catch (...) {
+      patch_failed = std::current_exception();
+    }
+    if (printer) {
+      printer->join();
+    } else {
+      print();
+    }
+    if (failed) std::rethrow_exception(failed);
+    std::move(told.emptied.begin(), told.emptied.end(), std::back_inserter(restores));
+    std::vector<RestoredCell>().swap(told.emptied);
+    out.inverse = sort_inverse(range, std::move(state_inverse), std::move(restores));
+    if (patch_failed) {
+      undone = true;
+      road::undo_quietly(doc, *out.inverse);
+      std::rethrow_exception(patch_failed);
+    }
+    return out;
   } catch (...) {
-    if (printer) printer->join();
+    if (!undone) road::undo_quietly(doc, state_back);
     throw;
   }
-  if (printer) {
-    printer->join();
-  } else {
-    print();
-  }
-  if (failed) std::rethrow_exception(failed);
-  std::move(told.emptied.begin(), told.emptied.end(), std::back_inserter(restores));
-  std::vector<RestoredCell>().swap(told.emptied);
-  out.inverse = sort_inverse(range, std::move(state_inverse), std::move(restores));
-  return out;
 }
 
 }  // namespace
