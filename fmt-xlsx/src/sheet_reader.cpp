@@ -28,6 +28,9 @@ using model_sheet::SheetView;
 
 namespace {
 
+// The base width in digits a sheet has when its file names none.
+constexpr double kDefaultBase = 8;
+
 // About the fewest bytes a stored cell takes in a worksheet as writers lay it
 // out (`<c r="B7"><v>12</v></c>`).
 constexpr std::uint64_t kCellBytes = 24;
@@ -412,9 +415,12 @@ std::expected<void, Error> SheetLoader::load(std::string_view bytes, std::string
           static constexpr std::array<std::string_view, 3> kNames{"defaultColWidth", "defaultRowHeight", "baseColWidth"};
           const AttrScan a(e, kNames);
           // Without a width of its own the default is a number of digits of
-          // the default font with the cell margins.
+          // the default font with the cell margins. A base of 8 is the
+          // attribute's own default: a file that states it reads as one that
+          // leaves it out, with the standard width (every file of a writer
+          // that always states it would otherwise open wider than it was made).
           const auto base = a.num<double>(2);
-          const double base_width = finite_non_negative(base) && *base <= 255
+          const double base_width = finite_non_negative(base) && *base <= 255 && std::floor(*base) != kDefaultBase
                                         ? col_width::from_base(std::floor(*base), digit_width)
                                         : default_col_width;
           const double w = a.num<double>(0).value_or(base_width);

@@ -437,7 +437,9 @@ TEST(SheetCols, DefaultWidthFromTheBaseWidth) {
   };
   const std::vector<Case> cases = {
       {R"(<sheetFormatPr baseColWidth="10" defaultRowHeight="15"/>)", 10.7109375},
-      {R"(<sheetFormatPr baseColWidth="8" defaultRowHeight="15"/>)", 8.7109375},
+      // The attribute's default, stated: the standard width, as when absent.
+      {R"(<sheetFormatPr baseColWidth="8" defaultRowHeight="15"/>)", 8.43},
+      {R"(<sheetFormatPr baseColWidth="9" defaultRowHeight="15"/>)", 9.7109375},
       {R"(<sheetFormatPr baseColWidth="0" defaultRowHeight="15"/>)", 0.7109375},
       {R"(<sheetFormatPr baseColWidth="10" defaultColWidth="12" defaultRowHeight="15"/>)", 12},
       {R"(<sheetFormatPr baseColWidth="-3" defaultRowHeight="15"/>)", 8.43},
