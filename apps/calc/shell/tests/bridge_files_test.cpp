@@ -275,6 +275,26 @@ TEST(FileCommands, SaveAsRefusesANameOfAnotherType) {
 // as a workbook or as CSV text, and a save in place after the file was
 // swapped for one, are refused with a message, and the window stays bound to
 // what it was bound to.
+// Save (not Save As) of `bytes` into `book`: written in place without a
+// dialog while the file is as the window knows it; `changed` (by another
+// program, which wrote "written by another program"), the save dialog asks
+// instead, here cancelled, and the other program's bytes stay.
+void save_in_place_unless_changed(Bridge& bridge, const std::filesystem::path& book, const std::string& bytes,
+                                  bool changed) {
+  const std::size_t dialogs = bridge.others.size();
+  const std::string reply = bridge.call("save_file", save_args(book.filename().string(), b64(bytes), false));
+  if (!changed) {
+    EXPECT_EQ(reply, saved(book));
+    EXPECT_EQ(bridge.others.size(), dialogs);
+    EXPECT_EQ(read_file(book), bytes);
+  } else {
+    EXPECT_EQ(reply, R"({"ok":null})");
+    ASSERT_EQ(bridge.others.size(), dialogs + 1);
+    EXPECT_NE(bridge.others.back().find(R"("kind":"save")"), std::string::npos);
+    EXPECT_EQ(read_file(book), "written by another program");
+  }
+}
+
 // A file another program changed since the window last wrote it is not
 // written over by Save: the save dialog asks instead (here it is cancelled,
 // and the other program's bytes stay).
@@ -287,18 +307,7 @@ TEST(FileCommands, SaveInPlaceAsksWhenAnotherProgramChangedTheFile) {
     bridge.answer_dialogs("[" + jq(book.string()) + "]");
     ASSERT_EQ(bridge.call("save_file", save_args("Book1.xlsx", b64("first"), true)), saved(book));
     if (changed) write_file(book, "written by another program");
-    const std::size_t dialogs = bridge.others.size();
-    const std::string reply = bridge.call("save_file", save_args("Book1.xlsx", b64("second"), false));
-    if (!changed) {
-      EXPECT_EQ(reply, saved(book));
-      EXPECT_EQ(bridge.others.size(), dialogs);
-      EXPECT_EQ(read_file(book), "second");
-    } else {
-      EXPECT_EQ(reply, R"({"ok":null})");
-      ASSERT_EQ(bridge.others.size(), dialogs + 1);
-      EXPECT_NE(bridge.others.back().find(R"("kind":"save")"), std::string::npos);
-      EXPECT_EQ(read_file(book), "written by another program");
-    }
+    save_in_place_unless_changed(bridge, book, "second", changed);
   }
 }
 
@@ -503,18 +512,7 @@ TEST(RecoveryCommands, ARestoredCopySavesIntoItsFileUnlessTheFileChanged) {
     ASSERT_NE(got.find(R"("path":)" + jq(book.string())), std::string::npos) << got;
     const std::string restore = R"({"type":"restoreRecovery","json":)" + jq(snapshot) + R"(,"name":"Book1.xlsx"})";
     ASSERT_TRUE(later.call("dispatch", R"({"request":)" + jq(restore) + "}").starts_with(R"({"ok":)"));
-    const std::size_t dialogs = later.others.size();
-    const std::string reply = later.call("save_file", save_args("Book1.xlsx", b64("restored"), false));
-    if (!changed) {
-      EXPECT_EQ(reply, saved(book));
-      EXPECT_EQ(later.others.size(), dialogs);
-      EXPECT_EQ(read_file(book), "restored");
-    } else {
-      EXPECT_EQ(reply, R"({"ok":null})");
-      ASSERT_EQ(later.others.size(), dialogs + 1);
-      EXPECT_NE(later.others.back().find(R"("kind":"save")"), std::string::npos);
-      EXPECT_EQ(read_file(book), "written by another program");
-    }
+    save_in_place_unless_changed(later, book, "restored", changed);
     EXPECT_FALSE(std::filesystem::exists(elsewhere));
   }
 }
