@@ -86,6 +86,9 @@ std::optional<Path> file_url_path(std::string_view text) {
   decoded.reserve(rest.size());
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] != '%') {
+      // A NUL, written out or escaped, would cut the path short in every
+      // system call that takes it.
+      if (rest[i] == '\0') return std::nullopt;
       decoded += rest[i];
       continue;
     }
@@ -93,7 +96,6 @@ std::optional<Path> file_url_path(std::string_view text) {
     const int low = i + 2 < rest.size() ? hex_digit(rest[i + 2]) : -1;
     if (high < 0 || low < 0) return std::nullopt;
     const char byte = static_cast<char>(high * 16 + low);
-    // A NUL would cut the path short in every system call that takes it.
     if (byte == '\0') return std::nullopt;
     decoded += byte;
     i += 2;

@@ -34,6 +34,7 @@ TEST(FileUrlPath, Table) {
       {"file:///a%ff", std::nullopt},
       {"file:///a%c3", std::nullopt},
       {"file:///a%00b.xlsx", std::nullopt},
+      {std::string("file:///a\0b.xlsx", 16), std::nullopt},
       {"/plain/path", std::nullopt},
       {"https://host/x", std::nullopt},
   };

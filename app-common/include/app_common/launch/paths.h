@@ -26,8 +26,9 @@ inline constexpr std::array<std::string_view, 4> kOpenableExtensions = {"xlsx", 
 [[nodiscard]] std::vector<Path> paths_from_args(std::span<const std::string> args, const Path& working_directory);
 
 // The local path of a "file://" or "FILE://" URL with an empty or
-// "localhost" host; none for another host, a bad or NUL-decoding percent
-// escape, or bytes that are not UTF-8. "/C:/x" gives "C:/x".
+// "localhost" host; none for another host, a NUL (written out or as a
+// percent escape), a bad escape, or bytes that are not UTF-8. "/C:/x" gives
+// "C:/x".
 [[nodiscard]] std::optional<Path> file_url_path(std::string_view text);
 
 // Whether the last component's extension equals one of `extensions`,
