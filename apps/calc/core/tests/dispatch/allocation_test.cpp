@@ -69,20 +69,9 @@ namespace {
 
 using testing::error_code_of;
 using testing::fresh_host;
-using testing::ok_text;
+using testing::HostState;
 using testing::parsed;
-
-struct HostState {
-  std::string cells;
-  std::uint64_t revision = 0;
-  std::size_t undo = 0;
-  bool dirty = false;
-};
-
-HostState state_of(CalcHost& host) {
-  return HostState{ok_text(host, R"({"type":"saveSnapshotJson"})", "json"), host.revision(), host.undo_depth(),
-                   host.dirty()};
-}
+using testing::state_of;
 
 std::string set_input_command(std::uint32_t row, std::uint32_t col, const std::string& text) {
   return R"({"type":"setInput","sheet":0,"row":)" + std::to_string(row) + R"(,"col":)" + std::to_string(col) +
@@ -141,7 +130,9 @@ TEST(DispatchAllocation, AnEditThatRunsOutOfMemoryIsWholeOrNothing) {
         EXPECT_EQ(after.cells, before.cells) << command << " failing at " << fail_at << ": " << reply.substr(0, 200);
         EXPECT_EQ(after.revision, before.revision) << command << " failing at " << fail_at;
         EXPECT_EQ(after.undo, before.undo) << command << " failing at " << fail_at;
+        EXPECT_EQ(after.redo, before.redo) << command << " failing at " << fail_at;
         EXPECT_EQ(after.dirty, before.dirty) << command << " failing at " << fail_at;
+        EXPECT_EQ(after.xlsx, before.xlsx) << command << " failing at " << fail_at;
       }
     }
   }

@@ -18,28 +18,13 @@ namespace {
 
 using testing::error_code_of;
 using testing::fresh_host;
+using testing::HostState;
 using testing::ok_text;
 using testing::parsed;
+using testing::state_of;
 
 std::string apply(std::string_view command) { return testing::apply_request(command); }
 std::string message_of(std::string_view reply) { return testing::error_member_of(reply, "message"); }
-
-// What a failed command must leave as it found it.
-struct HostState {
-  std::string cells;
-  std::string xlsx;
-  std::uint64_t revision = 0;
-  std::size_t undo = 0;
-  std::size_t redo = 0;
-  bool dirty = false;
-  friend bool operator==(const HostState&, const HostState&) = default;
-};
-
-HostState state_of(CalcHost& host) {
-  return HostState{ok_text(host, R"({"type":"saveSnapshotJson"})", "json"),
-                   ok_text(host, R"({"type":"saveXlsx"})", "bytesBase64"), host.revision(), host.undo_depth(),
-                   host.redo_depth(), host.dirty()};
-}
 
 // Makes the allocation at one step of the road fail, once: the steps that
 // put the document back pass the same points and must not fail too.

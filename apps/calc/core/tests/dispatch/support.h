@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -82,5 +84,24 @@ inline std::string error_member_of(std::string_view reply, std::string_view memb
 
 // The error code of a reply, empty for an "ok" reply.
 inline std::string error_code_of(std::string_view reply) { return error_member_of(reply, "code"); }
+
+// What a failed command must leave as it found it: the cells (as the
+// snapshot writes them), the bytes a save writes, the revision, the undo and
+// redo depths and the saved marker.
+struct HostState {
+  std::string cells;
+  std::string xlsx;
+  std::uint64_t revision = 0;
+  std::size_t undo = 0;
+  std::size_t redo = 0;
+  bool dirty = false;
+  friend bool operator==(const HostState&, const HostState&) = default;
+};
+
+inline HostState state_of(CalcHost& host) {
+  return HostState{ok_text(host, R"({"type":"saveSnapshotJson"})", "json"),
+                   ok_text(host, R"({"type":"saveXlsx"})", "bytesBase64"), host.revision(), host.undo_depth(),
+                   host.redo_depth(), host.dirty()};
+}
 
 }  // namespace calc_core::dispatch::testing
