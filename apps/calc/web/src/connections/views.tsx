@@ -582,12 +582,11 @@ export function ConnectionDialog(props: { connection: Connection | null; onClose
 
 function PasswordPrompt({ m, prompt }: { m: ConnectorManager; prompt: Extract<ManagerState['prompt'], { kind: 'password' }> }) {
   const t = useT();
+  // Each prompt is its own instance (keyed by its number where it is shown), so its field starts
+  // empty without an effect: an effect that cleared it ran after the first paint and could wipe
+  // what had been typed in the meantime, sending an empty password.
   const [secret, setSecret] = useState('');
   const [remember, setRemember] = useState(false);
-  useEffect(() => {
-    setSecret('');
-    setRemember(false);
-  }, [prompt.seq]);
   const c = prompt.connection;
   const user = c.auth.kind === 'basic' ? c.auth.username : '';
   const submit = (e?: Event) => {
@@ -677,8 +676,8 @@ export function ConnectorOverlays() {
   if (!m || !st) return null;
   return (
     <>
-      {st.prompt?.kind === 'password' && <PasswordPrompt m={m} prompt={st.prompt} />}
-      {st.prompt?.kind === 'conflict' && <ConflictPrompt m={m} prompt={st.prompt} />}
+      {st.prompt?.kind === 'password' && <PasswordPrompt key={st.prompt.seq} m={m} prompt={st.prompt} />}
+      {st.prompt?.kind === 'conflict' && <ConflictPrompt key={st.prompt.seq} m={m} prompt={st.prompt} />}
       {st.busy && (
         <div class="mv-conn-busy" role="status" data-testid="connector-busy">
           <span class="mv-spinner" aria-hidden="true" /> {st.busy.text}

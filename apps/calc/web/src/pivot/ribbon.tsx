@@ -4,6 +4,7 @@
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
+import { useFollowed } from '../views/followed';
 import { pivots } from './controller';
 import { dataCaption } from './layout';
 import { BUILTIN_PIVOT_STYLES, DEFAULT_PIVOT_STYLE, parseStyleName, pivotStyleColors } from './styles';
@@ -17,8 +18,7 @@ function NameField() {
   const p = ctl.active();
   const info = p ? ctl.info(p.id) : undefined;
   const name = info?.table.name ?? p?.name ?? '';
-  const [text, setText] = useState(name);
-  useEffect(() => setText(name), [p?.id, name]);
+  const [text, setText] = useFollowed(name, p?.id);
   if (!p) return null;
   const send = () => {
     const v = text.trim();

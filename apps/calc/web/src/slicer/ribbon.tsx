@@ -6,6 +6,7 @@
 import { CommandIcon } from '../views/ribbon/Icon';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
+import { useFollowed } from '../views/followed';
 import { EMU_PER_PX } from '../objects/frames';
 import { slicers } from './controller';
 import { useSlicerSelection } from './Layer';
@@ -36,8 +37,7 @@ function CaptionField() {
   const store = useCalcStore();
   const view = useActive();
   const caption = view?.slicer.caption ?? '';
-  const [text, setText] = useState(caption);
-  useEffect(() => setText(caption), [view?.slicer.id, caption]);
+  const [text, setText] = useFollowed(caption, view?.slicer.id);
   if (!view) return null;
   const commit = () => {
     if (text !== caption) void slicers(store).update(view.slicer.id, { caption: text }).then((ok) => !ok && setText(caption));
@@ -144,8 +144,7 @@ function StyleGallery() {
 function NumberField(props: { label: string; testId: string; value: number; min: number; max: number; step: number; onCommit: (v: number) => Promise<boolean> }) {
   const store = useCalcStore();
   const shown = String(props.value);
-  const [text, setText] = useState(shown);
-  useEffect(() => setText(shown), [shown]);
+  const [text, setText] = useFollowed(shown);
   const escaped = useRef(false);
   const commit = () => {
     if (escaped.current) {

@@ -3,6 +3,7 @@
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCalcStore, useStoreSlice, useT } from '../views/useStore';
+import { useFollowed } from '../views/followed';
 import { PopupMenu, type MenuEntry } from '../views/Menu';
 import { tables } from './controller';
 import { nameProblem } from '../names/logic';
@@ -14,8 +15,7 @@ export function TableNameField() {
   const store = useCalcStore();
   useStoreSlice((s) => s.version);
   const table = tables(store).active();
-  const [text, setText] = useState(table?.name ?? '');
-  useEffect(() => setText(table?.name ?? ''), [table?.id, table?.name]);
+  const [text, setText] = useFollowed(table?.name ?? '', table?.id);
   if (!table) return null;
   // a name that does not parse is never sent: the field says so and keeps it
   const problem = text === table.name ? null : nameProblem(text);

@@ -1,4 +1,5 @@
 import { useContext, useEffect, useRef, useState } from 'preact/hooks';
+import { useFollowed } from './followed';
 import { useCalcStore, useStoreSlice, useT } from './useStore';
 import { useFocusReturn } from './focusReturn';
 import { LanguageSelect } from './ribbon/Ribbon';
@@ -25,9 +26,9 @@ export function Backstage(props: { page: string; onClose: () => void; raise: (co
   const ref = useRef<HTMLDivElement>(null);
   const report = useContext(ReportServiceContext);
   const canReport = useReportAvailable();
-  const [page, setPage] = useState(props.page);
+  // the page shown follows the one asked for when that changes; a click on another stays
+  const [page, setPage] = useFollowed(props.page);
   const [pdfBusy, setPdfBusy] = useState(false);
-  useEffect(() => setPage(props.page), [props.page]);
   const backend = props.backend ?? null;
   /** Export PDF… without the panel: the current options and page range. */
   const exportNow = async () => {

@@ -225,10 +225,27 @@ test('a wrong password shows the prompt again; the right one lists the folder', 
   await page.waitForSelector('[data-testid=password-prompt]', { timeout: 20000 });
   assert.match(await page.textContent('[data-testid=password-prompt]'), /alice/);
   await page.fill('[data-testid=password-field]', 'still wrong');
+  // The next prompt is typed into the moment it is in the page, before its first frame is drawn,
+  // as a fast typist or a password manager does: what was typed must be what is sent.
+  await page.evaluate(() => {
+    const old = document.querySelector('[data-testid=password-field]');
+    window.__typed = new Promise((resolve) => {
+      const watch = new MutationObserver(() => {
+        const field = document.querySelector('[data-testid=password-field]');
+        if (!field || field === old) return;
+        watch.disconnect();
+        field.value = 's3cret';
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        resolve(true);
+      });
+      watch.observe(document.body, { childList: true, subtree: true });
+    });
+  });
   await page.click('[data-testid=password-ok]');
   await until(async () => (await page.textContent('[data-testid=password-prompt] [data-testid=password-error]').catch(() => ''))?.includes('did not accept'), 'asked again', 20000);
-  assert.equal(await page.inputValue('[data-testid=password-field]'), '');
-  await page.fill('[data-testid=password-field]', 's3cret');
+  await page.evaluate(() => window.__typed);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.equal(await page.inputValue('[data-testid=password-field]'), 's3cret');
   await page.click('[data-testid=password-ok]');
   await until(async () => (await page.$('[data-testid=password-prompt]')) === null, 'prompt closed', 20000);
   await page.waitForSelector('[data-testid=file-list]');

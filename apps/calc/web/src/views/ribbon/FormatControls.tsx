@@ -72,7 +72,13 @@ function FontSize() {
     typed.current = v;
     setTextState(v);
   };
-  useEffect(() => setText(String(points)), [points]);
+  // follows the selection's size when it changes, never at the first frame (see views/followed.ts)
+  const followed = useRef(points);
+  useEffect(() => {
+    if (followed.current === points) return;
+    followed.current = points;
+    setText(String(points));
+  }, [points]);
   const commit = () => {
     const patch = sizeEntry(typed.current, points);
     setText(String(points));
