@@ -1,6 +1,8 @@
 // Cell-family commands at sheet scale: styling four whole columns of a sheet
 // with 100k stored cells, 100k typed inputs in one compound, and the undo of
-// that compound.
+// that compound; compounds of formulas that refer to the row before (a
+// running total) or the row after, and of typing under a table, as pastes
+// and the AI assistant's "apply values" build them.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -33,6 +35,39 @@ CalcCommand inputs(std::int64_t count) {
   return CalcCommand{std::move(all)};
 }
 
+// A1 = 1 and then, row by row, A{i} = A{i-1}+1 (`step` -1) or A{i} = A{i+1}+1 (`step` +1).
+CalcCommand chained(std::int64_t count, int step) {
+  calc_core::Compound all;
+  all.commands.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::string input = i == 0 ? "1" : "=A" + std::to_string(i + 1 + step) + "+1";
+    all.commands.push_back(CalcCommand{calc_core::SetInput{0, static_cast<std::uint32_t>(i), 0, input}});
+  }
+  return CalcCommand{std::move(all)};
+}
+
+// A table over A1:B2 and `count` rows typed under it, two cells a row.
+CalcDocument with_table() {
+  CalcDocument doc;
+  (void)doc.workbook.set_input(CellCoord{SheetId{0}, 0, 0}, "Item");
+  (void)doc.workbook.set_input(CellCoord{SheetId{0}, 0, 1}, "Price");
+  (void)doc.workbook.set_input(CellCoord{SheetId{0}, 1, 0}, "a");
+  (void)doc.workbook.set_input(CellCoord{SheetId{0}, 1, 1}, "1");
+  (void)doc.apply(CalcCommand{calc_core::CreateTable{0, 0, 0, 1, 1, true, std::nullopt}});
+  return doc;
+}
+
+CalcCommand under_table(std::int64_t count) {
+  calc_core::Compound all;
+  all.commands.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count / 2; ++i) {
+    const auto row = static_cast<std::uint32_t>(i + 2);
+    all.commands.push_back(CalcCommand{calc_core::SetInput{0, row, 0, "item " + std::to_string(i)}});
+    all.commands.push_back(CalcCommand{calc_core::SetInput{0, row, 1, std::to_string(i)}});
+  }
+  return CalcCommand{std::move(all)};
+}
+
 void BM_ApplyStyleColumnsAtoDOfStoredCells(benchmark::State& state) {
   model_sheet::CellStyle italic;
   italic.font.italic = true;
@@ -50,5 +85,20 @@ void BM_UndoSetInputCompoundOfCells(benchmark::State& state) {
   molvane_bench::time_inverse(state, [] { return CalcDocument{}; }, inputs(state.range(0)), false);
 }
 BENCHMARK(BM_UndoSetInputCompoundOfCells)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SetInputCompoundRunningTotal(benchmark::State& state) {
+  molvane_bench::time_apply(state, [] { return CalcDocument{}; }, chained(state.range(0), -1));
+}
+BENCHMARK(BM_SetInputCompoundRunningTotal)->Arg(2'500)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SetInputCompoundNextRow(benchmark::State& state) {
+  molvane_bench::time_apply(state, [] { return CalcDocument{}; }, chained(state.range(0), +1));
+}
+BENCHMARK(BM_SetInputCompoundNextRow)->Arg(2'500)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SetInputCompoundUnderTable(benchmark::State& state) {
+  molvane_bench::time_apply(state, with_table, under_table(state.range(0)));
+}
+BENCHMARK(BM_SetInputCompoundUnderTable)->Arg(5'000)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -22,17 +22,16 @@ Recalc Engine::set_tables(std::vector<TableDef> tables) {
     if (engine::uses_tables(n.expr, set)) via_names.push_back(n.name);
   }
   std::vector<CellCoord> cells = name_users(via_names);
-  for (std::size_t i = 0; i < sheets_.size(); ++i) {
-    if (sheets_[i].external) continue;  // no formulas
-    for (const auto& [key, entry] : sheets_[i].contents()) {
-      // A formula that does not hold its tree names no table.
-      const auto* f = entry.content.stored_formula();
-      const Expr* tree = f ? f->held_tree() : nullptr;
-      if (tree && engine::uses_tables(*tree, set)) {
-        cells.push_back(CellCoord{SheetId{static_cast<std::uint32_t>(i)}, engine::key_row(key),
-                                  engine::key_col(key)});
-      }
-    }
+  // The registered formulas only (every stored formula is registered): a
+  // table that grows by a row at each cell typed under it would otherwise
+  // walk every constant of the book at each, the square of the rows typed.
+  for (const CellCoord& cell : graph_.formula_cells()) {
+    const Sheet* s = sheet(cell.sheet);
+    const CellContent* content = s ? s->find_content(cell.row, cell.col) : nullptr;
+    // A formula that does not hold its tree names no table.
+    const auto* f = content ? content->stored_formula() : nullptr;
+    const Expr* tree = f ? f->held_tree() : nullptr;
+    if (tree && engine::uses_tables(*tree, set)) cells.push_back(cell);
   }
   std::sort(cells.begin(), cells.end());
   cells.erase(std::unique(cells.begin(), cells.end()), cells.end());

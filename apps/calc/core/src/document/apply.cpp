@@ -34,6 +34,7 @@ using engine_formula::StructuralOp;
 // that members changed beside their inverses are put back by the road.
 Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& commands) {
   PatchFold patch;
+  road::InputBatch batch(doc.workbook);
   // The members' inverses in the order they were made; `whole` turns false
   // at a member that cannot be undone (the whole then has no inverse).
   std::vector<CalcCommand> inverses;
@@ -41,6 +42,7 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
   bool whole = true;
   std::optional<model_sheet::annotations::CommentIds> comment_ids;
   auto undo_gathered = [&] {
+    (void)batch.close();
     for (auto& inv : inverses | std::views::reverse) road::undo_quietly(doc, inv);
   };
   for (std::size_t i = 0; i < commands.size();) {
@@ -52,6 +54,15 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
     const std::size_t run = std::max(lines, names);
     const auto* comment = commands[i].get_if<AddComment>();
     if (!comment) comment_ids.reset();
+    const bool input = run <= 1 && commands[i].kind() == Kind::SetInput;
+    if (input && i + 1 < commands.size() && commands[i + 1].kind() == Kind::SetInput) {
+      batch.open();
+    } else if (!input) {
+      if (auto closed = batch.close_into(patch, doc); !closed) {
+        undo_gathered();
+        return std::unexpected(std::move(closed.error()));
+      }
+    }
     // A member that runs out of memory fails as any member does, while the
     // inverses of those before it are still at hand.
     auto done = road::contained([&]() -> Result {
@@ -77,6 +88,10 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
       undo_gathered();
       return std::unexpected(std::move(done.error()));
     }
+  }
+  if (auto closed = batch.close_into(patch, doc); !closed) {
+    undo_gathered();
+    return std::unexpected(std::move(closed.error()));
   }
   Applied out;
   out.patch = std::move(patch).take();

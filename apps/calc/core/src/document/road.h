@@ -88,6 +88,50 @@ auto undone_on_failure(CalcDocument& doc, const std::optional<CalcCommand>& inve
   return done;
 }
 
+// Neighbouring cell inputs (a compound's, one command's list of inputs) are
+// written in one engine batch and calculated once, after the last of them:
+// each write calculating its readers at once made a compound of chained
+// formulas (a running total pasted, the AI assistant's values) cost the
+// square of its length, and formulas that refer to the row after them the
+// square in memory too, each write's patch listing the whole chain again.
+// Commands of other kinds may read calculated values, so the batch ends
+// before them. A batch already open around it is left to its owner; one that
+// an input ended (an input that grows a table writes in a batch of its own,
+// and the first end closes any) is opened again for the next input.
+class InputBatch {
+ public:
+  explicit InputBatch(Workbook& wb) : wb_(wb), outer_(wb.engine.in_batch()) {}
+  InputBatch(const InputBatch&) = delete;
+  InputBatch& operator=(const InputBatch&) = delete;
+  ~InputBatch() { (void)close(); }
+
+  void open() {
+    if (outer_ || wb_.engine.in_batch()) return;
+    wb_.begin_batch();
+    open_ = true;
+  }
+  // The calculation the batch held back; nothing when none was open here.
+  std::expected<Recalc, CalcError> close() {
+    if (!open_) return Recalc{};
+    open_ = false;
+    return contained([&]() -> std::expected<Recalc, CalcError> { return wb_.end_batch(); });
+  }
+  // Closes the batch and adds the cells it calculated to `patch`.
+  std::expected<void, CalcError> close_into(PatchFold& patch, const CalcDocument& doc) {
+    return contained([&]() -> std::expected<void, CalcError> {
+      auto recalc = close();
+      if (!recalc) return std::unexpected(std::move(recalc.error()));
+      patch.add(doc.content_patch({}, *recalc));
+      return {};
+    });
+  }
+
+ private:
+  Workbook& wb_;
+  const bool outer_;
+  bool open_ = false;
+};
+
 // The slicer caches and every sheet's slicers (sheets with slicers only, in
 // tab order).
 using SlicerState = model_sheet::slicer::SlicerState;

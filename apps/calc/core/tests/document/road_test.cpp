@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "document/handlers.h"
 #include "document/inverse.h"
 #include "document/road.h"
+#include "handler_support.h"
 #include "model_sheet/snapshot/snapshot.h"
 
 namespace calc_core {
@@ -150,6 +152,80 @@ TEST(Routing, CompoundIsAllOrNothing) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(describe(empty->inverse), "compound[]");
   EXPECT_TRUE(empty->patch.is_empty());
+}
+
+// A compound's cell inputs are calculated once, after the last of them: the
+// document, the patch and the undo are those of the same commands applied one
+// by one, whatever the inputs read (the row before, the row after, a cycle,
+// a table they make grow) and whatever member reads what they calculated.
+TEST(Routing, CompoundOfInputsIsTheInputsOneByOne) {
+  auto chain = [](std::uint32_t rows, int step) {
+    std::vector<CalcCommand> out;
+    for (std::uint32_t r = 0; r < rows; ++r)
+      out.push_back(input(r, 0, r == (step < 0 ? 0u : rows - 1) ? "1" : "=A" + std::to_string(r + 1 + step) + "+1"));
+    return out;
+  };
+  auto with = [](std::vector<CalcCommand> a, std::vector<CalcCommand> b) {
+    a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+    return a;
+  };
+  const CalcCommand sort = testing::command(
+      R"({"type":"sortRange","sheet":0,"r0":0,"c0":0,"r1":5,"c1":0,"keys":[{"col":0,"ascending":false}],)"
+      R"("hasHeader":false,"caseSensitive":false})");
+  struct Case {
+    const char* what;
+    std::vector<CalcCommand> members;
+  } cases[] = {
+      {"a running total", chain(30, -1)},
+      {"each row reading the one after", chain(30, +1)},
+      {"a cycle", {input(0, 0, "=B1+1"), input(0, 1, "=A1+1"), input(0, 2, "=A1")}},
+      {"a sort reading what the inputs calculated", with(chain(6, -1), {sort, input(8, 0, "=SUM(A1:A6)")})},
+      {"inputs after a sort", with({sort}, chain(6, +1))},
+      {"rows typed under a table its total reads",
+       {input(2, 3, "c"), input(2, 4, "3"), input(3, 3, "d"), input(3, 4, "=E3*2"), input(6, 6, "x")}},
+      {"a formula retyped over a constant and back",
+       {input(0, 5, "=A1*10"), input(0, 0, "2"), input(0, 5, "7"), input(0, 5, "=A1*10")}},
+  };
+  auto fresh = [] {
+    CalcDocument doc;
+    testing::input(doc, at(0, 0, 3), "Item");
+    testing::input(doc, at(0, 0, 4), "Price");
+    testing::input(doc, at(0, 1, 3), "a");
+    testing::input(doc, at(0, 1, 4), "1");
+    EXPECT_TRUE(doc.apply(testing::command(R"({"type":"createTable","sheet":0,"r0":0,"c0":3,"r1":1,"c1":4,"hasHeaders":true})")));
+    testing::input(doc, at(0, 0, 9), "=SUM(Table1[Price])");
+    return doc;
+  };
+  for (const Case& c : cases) {
+    CalcDocument whole = fresh(), single = fresh();
+    const std::string before = snapshot(whole);
+    auto applied = whole.apply(compound(c.members));
+    ASSERT_TRUE(applied) << c.what << ": " << applied.error().to_string();
+    std::set<std::pair<std::uint32_t, std::uint32_t>> changed;
+    bool cycle = false;
+    for (const CalcCommand& m : c.members) {
+      auto one = single.apply(m);
+      ASSERT_TRUE(one) << c.what << ": " << one.error().to_string();
+      for (const SheetCells& g : one->patch.cells)
+        for (const CellView& v : g.cells) changed.emplace(v.row, v.col);
+      cycle = one->patch.cycle && !one->patch.cycle->empty();
+    }
+    EXPECT_EQ(snapshot(whole), snapshot(single)) << c.what;
+    for (const auto& [row, col] : changed)
+      EXPECT_EQ(whole.cell_view(at(0, row, col)), single.cell_view(at(0, row, col))) << c.what << " (" << row << "," << col << ")";
+    // Every cell a member changed is in the patch, each with what it shows now.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> listed;
+    for (const SheetCells& g : applied->patch.cells)
+      for (const CellView& v : g.cells) {
+        listed.emplace(v.row, v.col);
+        EXPECT_EQ(v, whole.cell_view(at(0, v.row, v.col))) << c.what << " (" << v.row << "," << v.col << ")";
+      }
+    for (const auto& cell : changed) EXPECT_TRUE(listed.contains(cell)) << c.what << " (" << cell.first << "," << cell.second << ")";
+    EXPECT_EQ(applied->patch.cycle && !applied->patch.cycle->empty(), cycle) << c.what;
+    ASSERT_TRUE(applied->inverse) << c.what;
+    ASSERT_TRUE(whole.apply(*applied->inverse)) << c.what;
+    EXPECT_EQ(snapshot(whole), before) << c.what;
+  }
 }
 
 // The refresh rule of the gate, and undo and redo passing around the gate.

@@ -69,23 +69,39 @@ Result set_inputs(CalcDocument& doc, const std::vector<Input>& inputs) {
   }
   if (auto ok = deny_writes(doc, planned); !ok) return std::unexpected(std::move(ok.error()));
   Applied out;
+  PatchFold patch;
   std::vector<CalcCommand> inverses;
   inverses.reserve(inputs.size());
+  road::InputBatch batch(doc.workbook);
+  auto undo = [&] {
+    (void)batch.close();
+    undo_all(doc, inverses);
+  };
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& in = inputs[i];
-    auto done = apply_cmd(doc, CalcCommand{SetInput{in.sheet.id, in.row, in.col, in.text}});
+    if (inputs.size() > 1) batch.open();
+    auto done = road::contained([&]() -> Result {
+      auto written = apply_cmd(doc, CalcCommand{SetInput{in.sheet.id, in.row, in.col, in.text}});
+      if (!written) return written;
+      if (written->inverse) inverses.push_back(std::move(*written->inverse));
+      patch.add(std::move(written->patch));
+      return Applied{};
+    });
     if (!done) {
-      undo_all(doc, inverses);
+      undo();
       return std::unexpected(std::move(done.error()));
     }
-    out.patch.merge(std::move(done->patch));
-    if (done->inverse) inverses.push_back(std::move(*done->inverse));
     // Each write is a member of the whole, as in a compound.
     if (auto fault = road::fault_at(doc, road::Point::CompoundMember, i)) [[unlikely]] {
-      undo_all(doc, inverses);
+      undo();
       return std::unexpected(std::move(*fault));
     }
   }
+  if (auto folded = batch.close_into(patch, doc); !folded) {
+    undo_all(doc, inverses);
+    return std::unexpected(std::move(folded.error()));
+  }
+  out.patch = std::move(patch).take();
   std::ranges::reverse(inverses);
   out.inverse = inverse::compound(std::move(inverses));
   return out;
