@@ -1,10 +1,12 @@
 // Sorting and filtering through the document, end to end: the before-map,
 // the workbook sort, the restore entries of the inverse and the patch of a
 // sortRange over 1M rows x 3 columns by one key, a reapplyFilter over 1M
-// data rows that hides every other row in one batch, and the value list of
-// a column of 100,000 distinct values.
+// data rows that hides every other row in one batch, a values filter of
+// 1,000 entries chosen for an AutoFilter column through the protocol, and
+// the value list of a column of 100,000 distinct values.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -231,6 +233,50 @@ void BM_ReapplyFilter_1MRows_OneBatch(benchmark::State& state) {
   molvane_bench::time_apply(state, [&] { return filter_book(state.range(0)); }, CalcCommand{calc_core::ReapplyFilter{0}});
 }
 BENCHMARK(BM_ReapplyFilter_1MRows_OneBatch)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A values filter of 1,000 entries chosen for column A of an AutoFilter
+// over 1M rows of two texts, as the filter panel's OK sends it: the request
+// text through dispatch to the whole reply text (the rows it hides and
+// shows), two lists taken in turn so that rows change at every run. The
+// data and the lists are those of the workbook's own filter benchmark
+// (bench/sortfilter) and of LibreOffice's database-range filter refresh that
+// bench/sortfilter/compare_libreoffice.py times beside this one: the same
+// rows hidden on both sides, end to end.
+void BM_SetFilterColumn_1M_Values1k_Protocol(benchmark::State& state) {
+  const auto rows = static_cast<std::uint32_t>(state.range(0));
+  CalcDocument doc;
+  doc.workbook.begin_batch();
+  for (std::uint32_t c = 0; c < 2; ++c)
+    for (std::uint32_t r = 0; r < rows; ++r)
+      (void)doc.workbook.set_input(CellCoord{SheetId{0}, r, c}, (c == 0 ? "item" : "code-") + std::to_string(mix(r + c) % 5000));
+  (void)doc.workbook.end_batch();
+  (void)doc.workbook.set_auto_filter(SheetId{0}, model_sheet::AutoFilter{0, 0, rows - 1, 1, {}});
+  CalcHost host(std::move(doc), calc_core::dispatch::kUndoLimit);
+  std::string requests[2];
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 1000; ++i) values.push_back("ITEM" + std::to_string(i * 3 + k));
+    calc_core::SetFilterColumn cmd{0, 0, model_sheet::sortfilter::Filter{model_sheet::sortfilter::Filter::Values{values}}};
+    requests[k] = R"({"type":"apply","command":)" + calc_core::command_text(CalcCommand{std::move(cmd)}) + "}";
+  }
+  int k = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string reply = calc_core::dispatch::dispatch(host, requests[k]);
+    benchmark::DoNotOptimize(reply);
+    state.PauseTiming();
+    if (!reply.starts_with(R"({"ok":)")) {
+      state.SkipWithError(reply.substr(0, 200).c_str());
+      break;
+    }
+    bytes = std::max(bytes, reply.size());
+    { auto gone = std::move(reply); }
+    k ^= 1;
+    state.ResumeTiming();
+  }
+  state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_SetFilterColumn_1M_Values1k_Protocol)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The value list of a filter column of 100,000 distinct texts, as the
 // filter panel asks for it, written as its JSON reply.

@@ -22,6 +22,14 @@ counterpart: the descriptor of LibreOffice 7.4 offers no wildcards, and with
 regular expressions on it again keeps only a list's first value. Its figure
 is printed beside ours without a ratio.
 
+LibreOffice's refresh hides the rows of its document. Our workbook's filter
+(`BM_ApplyFilter_1M_Values1k`) is only a part of that work, so the filter's
+ratio is taken against the same filter chosen through the protocol
+(`BM_SetFilterColumn_1M_Values1k_Protocol` of bench_document_sort_filter,
+beside bench_sortfilter in the build: the request through the document to
+the whole reply with the rows hidden and shown); the workbook's figure is
+printed without a ratio.
+
     bench/sortfilter/compare_libreoffice.py build/release/bench/sortfilter/bench_sortfilter [rows]
 
 The workbooks have as many rows as ours (1,000,000) unless `rows` says
@@ -153,8 +161,8 @@ def libreoffice_times(workdir, rows):
         lopeer.stop(proc)
 
 
-def our_times(binary):
-    run = subprocess.run([binary, "--benchmark_format=json", "--benchmark_filter=SortRange|ApplyFilter"],
+def our_times(binary, pattern="SortRange|ApplyFilter"):
+    run = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_filter={pattern}"],
                          capture_output=True, text=True, check=True)
     out = {}
     for b in json.loads(run.stdout)["benchmarks"]:
@@ -169,12 +177,19 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     rows = int(sys.argv[2]) if len(sys.argv) > 2 else FULL_ROWS
     ours = our_times(sys.argv[1])
+    document = Path(sys.argv[1]).resolve().parent.parent / "document" / "bench_document_sort_filter"
+    if not document.exists():
+        raise SystemExit(f"{document} is missing: build bench_document_sort_filter too")
+    protocol = our_times(str(document), "SetFilterColumn_1M_Values1k_Protocol")
+    ours["BM_SetFilterColumn_1M_Values1k_Protocol"] = protocol["BM_SetFilterColumn_1M_Values1k_Protocol/1000000"]
     with tempfile.TemporaryDirectory() as workdir:
         theirs = libreoffice_times(workdir, rows)
     print("visible rows in LibreOffice's filter runs (checked): "
           + ", ".join(f"{n:,}" for n in theirs.pop("visible", [])))
+    theirs["BM_SetFilterColumn_1M_Values1k_Protocol"] = theirs.pop("BM_ApplyFilter_1M_Values1k", None)
     print(f"{'workload':42} {'LibreOffice ms':>15} {'ours ms':>10} {'ratio':>8}")
-    for name in ("BM_SortRange_1Mx5_2Keys", "BM_ApplyFilter_1M_Values1k", "BM_ApplyFilter_1M_Values1k_Wildcard"):
+    for name in ("BM_SortRange_1Mx5_2Keys", "BM_SetFilterColumn_1M_Values1k_Protocol", "BM_ApplyFilter_1M_Values1k",
+                 "BM_ApplyFilter_1M_Values1k_Wildcard"):
         lo, me = theirs.get(name), ours.get(name)
         ratio = f"{lo / me:7.1f}x" if lo and me and rows == FULL_ROWS else "-"
         lo_text = f"{lo:15.1f}" if lo else f"{'-':>15}"
