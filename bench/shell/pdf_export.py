@@ -12,10 +12,13 @@ Each round opens the workbook in a fresh program, shows the print page
 that key press to the save dialog plus the time from answering the dialog
 to a complete PDF (pdfinfo reads it); the pages are drawn, laid out and
 printed into a private file while the dialog is open, as far as the typing
-of the path leaves time. The
-peer figure is `soffice --headless --convert-to pdf` of the same file, a
-whole process with a private profile. Aims: 5 s, and at least 1.5 times as
-fast as the peer (its median over ours).
+of the path leaves time. The peer does the same work: LibreOffice, started
+headless on a private pipe and profile (stopped by its process id), loads
+the same file untimed, and its PDF filter's export of the loaded document
+(`storeToURL` with "calc_pdf_Export") is timed, a fresh load for each
+round. Its whole `--convert-to pdf` process (start, load, export) is
+printed beside it for reference, without a ratio. Aims: 5 s, and at least
+1.5 times as fast as the peer's export (its median over ours).
 """
 
 import argparse
@@ -26,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "apps", "calc", "shell", "tests", "program"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "lopeer"))
@@ -109,6 +113,28 @@ def ours(program, source, rounds, keep=None, dialog_time=None):
     return times
 
 
+def libreoffice_export(source, rounds):
+    """Seconds of LibreOffice's PDF export of the loaded workbook, a round each."""
+    times = []
+    work = tempfile.mkdtemp(prefix="lo-export-")
+    try:
+        with lopeer.libreoffice(work, "pdf_export") as desktop:
+            for i in range(rounds):
+                doc = lopeer.load(desktop, Path(source))
+                target = os.path.join(work, f"rows{i}.pdf")
+                try:
+                    began = time.monotonic()
+                    doc.storeToURL(Path(target).resolve().as_uri(), lopeer.props(FilterName="calc_pdf_Export"))
+                    elapsed = time.monotonic() - began
+                finally:
+                    doc.close(True)
+                times.append(elapsed)
+                print(f"LibreOffice export round {i}: {elapsed:.2f} s, {pdf_pages(target)} pages")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return times
+
+
 def libreoffice(source, rounds):
     times = []
     profile = tempfile.mkdtemp(prefix="lo-profile-")
@@ -142,11 +168,14 @@ def main():
         mine = ours(a.program, source, a.rounds, a.keep_pdf, a.dialog_time)
         print(f"BM_PdfExport/{a.rows}x{COLS}: median {statistics.median(mine):.2f} s (aim <= {AIM_S:.0f} s)")
         if not a.no_libreoffice:
-            # A first conversion sets up the private profile and is not counted.
-            peer = libreoffice(source, a.rounds + 1)[1:]
-            print(f"LibreOffice --convert-to pdf: median {statistics.median(peer):.2f} s")
+            # A first export warms the filter up and is not counted.
+            peer = libreoffice_export(source, a.rounds + 1)[1:]
+            print(f"LibreOffice's export of the loaded workbook: median {statistics.median(peer):.2f} s")
             ratio = statistics.median(peer) / statistics.median(mine)
             print(f"BM_PdfExport/{a.rows}x{COLS}/vs_LibreOffice: {ratio:.2f}x as fast (aim >= {AIM_RATIO}x)")
+            # A first conversion sets up the private profile and is not counted.
+            whole = libreoffice(source, 2)[1:]
+            print(f"LibreOffice --convert-to pdf (start, load and export; no ratio): {statistics.median(whole):.2f} s")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
