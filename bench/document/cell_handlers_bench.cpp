@@ -96,6 +96,17 @@ void BM_SetInputCompoundNextRow(benchmark::State& state) {
 }
 BENCHMARK(BM_SetInputCompoundNextRow)->Arg(2'500)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The undo of those compounds: a clearRange a cell, newest first.
+void BM_UndoSetInputCompoundRunningTotal(benchmark::State& state) {
+  molvane_bench::time_inverse(state, [] { return CalcDocument{}; }, chained(state.range(0), -1), true);
+}
+BENCHMARK(BM_UndoSetInputCompoundRunningTotal)->Arg(2'500)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_UndoSetInputCompoundNextRow(benchmark::State& state) {
+  molvane_bench::time_inverse(state, [] { return CalcDocument{}; }, chained(state.range(0), +1), true);
+}
+BENCHMARK(BM_UndoSetInputCompoundNextRow)->Arg(2'500)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_SetInputCompoundUnderTable(benchmark::State& state) {
   molvane_bench::time_apply(state, with_table, under_table(state.range(0)));
 }

@@ -54,8 +54,13 @@ Result apply_compound(CalcDocument& doc, const std::vector<CalcCommand>& command
     const std::size_t run = std::max(lines, names);
     const auto* comment = commands[i].get_if<AddComment>();
     if (!comment) comment_ids.reset();
-    const bool input = run <= 1 && commands[i].kind() == Kind::SetInput;
-    if (input && i + 1 < commands.size() && commands[i + 1].kind() == Kind::SetInput) {
+    // Inputs and the clears between them (the undo of inputs into empty
+    // cells is a clear of each, newest first).
+    auto is_input = [&](std::size_t k) {
+      return commands[k].kind() == Kind::SetInput || commands[k].kind() == Kind::ClearRange;
+    };
+    const bool input = run <= 1 && is_input(i);
+    if (input && i + 1 < commands.size() && is_input(i + 1)) {
       batch.open();
     } else if (!input) {
       if (auto closed = batch.close_into(patch, doc); !closed) {

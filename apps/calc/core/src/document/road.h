@@ -132,6 +132,25 @@ class InputBatch {
   bool open_ = false;
 };
 
+// The batch of one handler's writes: its own, unless a run of inputs holds
+// one open around it (a compound's clearRange between its setInputs, as
+// their undo is), whose close then calculates what these writes change;
+// ending a batch ends any, so the handler must not end that one.
+class HandlerBatch {
+ public:
+  explicit HandlerBatch(Workbook& wb) : wb_(wb), own_(!wb.engine.in_batch()) {
+    if (own_) wb_.begin_batch();
+  }
+  HandlerBatch(const HandlerBatch&) = delete;
+  HandlerBatch& operator=(const HandlerBatch&) = delete;
+  // The calculation of the writes: none yet inside an outer batch.
+  Recalc end() { return own_ ? wb_.end_batch() : Recalc{}; }
+
+ private:
+  Workbook& wb_;
+  const bool own_;
+};
+
 // The slicer caches and every sheet's slicers (sheets with slicers only, in
 // tab order).
 using SlicerState = model_sheet::slicer::SlicerState;

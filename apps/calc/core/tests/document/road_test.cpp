@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -183,6 +184,9 @@ TEST(Routing, CompoundOfInputsIsTheInputsOneByOne) {
       {"inputs after a sort", with({sort}, chain(6, +1))},
       {"rows typed under a table its total reads",
        {input(2, 3, "c"), input(2, 4, "3"), input(3, 3, "d"), input(3, 4, "=E3*2"), input(6, 6, "x")}},
+      {"a cleared cell between inputs that read it",
+       {input(0, 0, "5"), input(1, 0, "=A1*2"), CalcCommand{ClearRange{0, 0, 0, 0, 0}}, input(2, 0, "=A2+A1"),
+        CalcCommand{ClearRange{0, 1, 0, 1, 0}}, input(3, 0, "=A3")}},
       {"a formula retyped over a constant and back",
        {input(0, 5, "=A1*10"), input(0, 0, "2"), input(0, 5, "7"), input(0, 5, "=A1*10")}},
   };
@@ -199,6 +203,10 @@ TEST(Routing, CompoundOfInputsIsTheInputsOneByOne) {
   for (const Case& c : cases) {
     CalcDocument whole = fresh(), single = fresh();
     const std::string before = snapshot(whole);
+    // What every cell of the area the cases write shows before them.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, CellView> shown_before;
+    for (std::uint32_t row = 0; row < 45; ++row)
+      for (std::uint32_t col = 0; col < 12; ++col) shown_before.emplace(std::pair{row, col}, whole.cell_view(at(0, row, col)));
     auto applied = whole.apply(compound(c.members));
     ASSERT_TRUE(applied) << c.what << ": " << applied.error().to_string();
     std::set<std::pair<std::uint32_t, std::uint32_t>> changed;
@@ -214,17 +222,26 @@ TEST(Routing, CompoundOfInputsIsTheInputsOneByOne) {
     for (const auto& [row, col] : changed)
       EXPECT_EQ(whole.cell_view(at(0, row, col)), single.cell_view(at(0, row, col))) << c.what << " (" << row << "," << col << ")";
     // Every cell a member changed is in the patch, each with what it shows now.
-    std::set<std::pair<std::uint32_t, std::uint32_t>> listed;
-    for (const SheetCells& g : applied->patch.cells)
-      for (const CellView& v : g.cells) {
-        listed.emplace(v.row, v.col);
-        EXPECT_EQ(v, whole.cell_view(at(0, v.row, v.col))) << c.what << " (" << v.row << "," << v.col << ")";
-      }
-    for (const auto& cell : changed) EXPECT_TRUE(listed.contains(cell)) << c.what << " (" << cell.first << "," << cell.second << ")";
+    auto expect_listed = [&](const CalcPatch& patch, const char* step) {
+      std::set<std::pair<std::uint32_t, std::uint32_t>> listed;
+      for (const SheetCells& g : patch.cells)
+        for (const CellView& v : g.cells) {
+          listed.emplace(v.row, v.col);
+          EXPECT_EQ(v, whole.cell_view(at(0, v.row, v.col))) << c.what << step << " (" << v.row << "," << v.col << ")";
+        }
+      for (const auto& cell : changed)
+        EXPECT_TRUE(listed.contains(cell)) << c.what << step << " (" << cell.first << "," << cell.second << ")";
+    };
+    expect_listed(applied->patch, "");
     EXPECT_EQ(applied->patch.cycle && !applied->patch.cycle->empty(), cycle) << c.what;
+    // The undo (a compound of clears and inputs, newest first) likewise.
     ASSERT_TRUE(applied->inverse) << c.what;
-    ASSERT_TRUE(whole.apply(*applied->inverse)) << c.what;
+    auto undone = whole.apply(*applied->inverse);
+    ASSERT_TRUE(undone) << c.what;
     EXPECT_EQ(snapshot(whole), before) << c.what;
+    for (const auto& [row, col] : changed)
+      EXPECT_EQ(whole.cell_view(at(0, row, col)), shown_before.at({row, col})) << c.what << ", undone (" << row << "," << col << ")";
+    expect_listed(undone->patch, ", undone");
   }
 }
 

@@ -122,7 +122,7 @@ Result clear_range(CalcDocument& doc, const ClearRange& cmd) {
   Applied out;
   out.inverse = inverse::restore_cells(range->sheet, std::move(listed));
   return road::undone_on_failure(doc, out.inverse, [&]() -> Result {
-    wb.begin_batch();
+    road::HandlerBatch batch(wb);
     std::optional<CalcError> failure;
     try {
       for (const CellCoord& cell : cells) {
@@ -134,7 +134,7 @@ Result clear_range(CalcDocument& doc, const ClearRange& cmd) {
     } catch (const std::bad_alloc&) {
       failure = CalcError::out_of_memory();
     }
-    const Recalc recalc = wb.end_batch();
+    const Recalc recalc = batch.end();
     if (failure) return std::unexpected(std::move(*failure));
     out.patch = doc.content_patch(cells, recalc);
     return std::move(out);
