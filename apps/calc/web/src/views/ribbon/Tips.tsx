@@ -44,7 +44,10 @@ export function RibbonTips() {
       }, SHOW_MS);
     };
     const press = () => hide.current();
+    // the pointer left the window
+    const out = (e: PointerEvent) => e.relatedTarget === null && hide.current();
     window.addEventListener('pointerover', enter, true);
+    window.addEventListener('pointerout', out, true);
     window.addEventListener('pointerdown', press, true);
     window.addEventListener('keydown', press, true);
     window.addEventListener('wheel', press, { capture: true, passive: true });
@@ -52,6 +55,7 @@ export function RibbonTips() {
     return () => {
       stop();
       window.removeEventListener('pointerover', enter, true);
+      window.removeEventListener('pointerout', out, true);
       window.removeEventListener('pointerdown', press, true);
       window.removeEventListener('keydown', press, true);
       window.removeEventListener('wheel', press, true);
