@@ -16,6 +16,9 @@ import './ai/ai.css';
 import './charts/charts.css';
 import './pivot/pivot.css';
 
+// The store's own operations first: every feature's controls end in them.
+import './format';
+import './clipboard';
 import './protection';
 import './print';
 import './ai';

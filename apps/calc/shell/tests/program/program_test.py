@@ -717,6 +717,28 @@ def a_context_menu_command_is_undone_at_once(h):
     h.until_screen(lambda s: not s.dark(a2), "Ctrl+Y to delete row 2 again", "redone")
 
 
+def a_pressed_ribbon_button_leaves_no_tooltip_over_its_dialog(h):
+    """Insert, then Column sparkline, pressed with the pointer left resting on
+    the button: its dialog opens, and past a tooltip's delay no tooltip of the
+    window system's stands under the button, over the ribbon and the dialog
+    (WebKitGTK showed the button's title there until the pointer moved); the
+    ribbon's tooltips are the page's own, which close with the press."""
+    h.until(lambda: h.title().startswith("Untitled"), "the page's title", WINDOW_TIMEOUT)
+    h.grid("start")
+    h.focus()
+    # the Insert tab and its Column sparkline button in the 1200 x 800 window
+    h.click(313, 17)
+    time.sleep(0.8)
+    h.click(760, 74)
+    # the dialog's backdrop dims the grid's white cells
+    h.until_screen(lambda s: sum(s.pixel(100, 400)) < 600, "the Create Sparklines dialog", "dialog")
+    time.sleep(1.5)
+    shot = h.screen("rested")
+    black = sum(1 for y in range(84, 134) for x in range(680, 1000) if shot.pixel(x, y) == bytes(3))
+    if black > 500:
+        raise Failure(f"a tooltip stands under the pressed button, over its dialog ({black} black pixels)")
+
+
 # A sheet of 130 rows of the default height: 48 rows fit the printable height
 # of A4 portrait with normal margins, so it prints on three pages.
 PDF_ROWS = 130
@@ -948,6 +970,7 @@ GROUPS = {
         discarded_work_is_gone_and_no_workbook_takes_a_csv_name,
         a_click_into_the_name_box_replaces_its_address,
         a_context_menu_command_is_undone_at_once,
+        a_pressed_ribbon_button_leaves_no_tooltip_over_its_dialog,
     ],
     "pdf": [
         exported_pdf_of_a_three_page_sheet,

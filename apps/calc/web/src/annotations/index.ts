@@ -6,7 +6,7 @@ import { registerGridPainting } from '../views/grid/contributions';
 import { registerDialog } from '../views/dialogs/Router';
 import { annotationCommands } from './commands';
 import { LinkDialog, UserNameDialog } from './dialogs';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { AnnotationController, annotations } from './controller';
 import { registerView } from '../views/slots';
 import { CommentsPane } from './Pane';

@@ -4,7 +4,7 @@
 import { registerCommands } from '../views/commands';
 import { chartCommands } from './commands';
 import './dialogs';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { ChartController } from './controller';
 import { registerFormulaBarEditor, registerView } from '../views/slots';
 import { useSeriesFormulaEditor } from './SeriesFormula';

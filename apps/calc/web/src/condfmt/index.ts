@@ -4,7 +4,7 @@
 import { registerCommands } from '../views/commands';
 import { ruleCommands } from './ValidationDialog';
 import './menu';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { refreshCircles } from './circles';
 import { registerView } from '../views/slots';
 import { ValidationAlertView } from './ValidationAlert';

@@ -3,7 +3,7 @@
 import { registerCommands } from '../views/commands';
 import { dataToolCommands } from './commands';
 import './dialogs';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { FlashFillController } from './controller';
 
 registerCommands(dataToolCommands);

@@ -1,7 +1,7 @@
 // What the names and formula tools add to the window: their commands, dialogs, the Watch Window, the
 // error tag, the Calculate button and Use in Formula.
 
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { registerGridPainting } from '../views/grid/contributions';
 import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';

@@ -4,7 +4,7 @@
 import { registerCommands } from '../views/commands';
 import { pictureCommands } from './commands';
 import './dialogs';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { PictureController } from './controller';
 import { registerContextualTabs } from '../views/ribbon/controls';
 import { usePictureTabs } from './Layer';

@@ -71,12 +71,20 @@ export class PivotController extends FeatureController {
 
   override invalidate(sheets: SheetId[]): void {
     const set = new Set(sheets);
-    for (const [id, info] of [...this.infos]) if (set.has(info.sheet)) this.infos.delete(id);
+    const dropped: number[] = [];
+    for (const [id, info] of [...this.infos])
+      if (set.has(info.sheet)) {
+        this.infos.delete(id);
+        dropped.push(id);
+      }
     this.fetching.clear();
     this.generation++;
     this.draft = null;
     const a = this.active();
     if (a) void this.ensureInfo(a.id);
+    // The tables whose info was in use read it again, not only the active one: the grid's drop-down
+    // buttons draw their filter marks from it. One the change removed answers no info, quietly.
+    for (const id of dropped) if (id !== a?.id) void this.ensureInfo(id, true);
   }
 
   override setStale(ids: number[]): void {
@@ -126,7 +134,8 @@ export class PivotController extends FeatureController {
     return hit;
   }
 
-  ensureInfo(id: number): Promise<PivotInfo | null> {
+  /** `quiet`: a failed fetch is no toast (a table that may be gone). */
+  ensureInfo(id: number, quiet = false): Promise<PivotInfo | null> {
     const hit = this.infos.get(id);
     if (hit) return Promise.resolve(hit);
     const running = this.fetching.get(id);
@@ -141,7 +150,7 @@ export class PivotController extends FeatureController {
         this.store.bump();
         return info;
       } catch (e) {
-        if (gen === this.generation) this.store.pushError(e);
+        if (gen === this.generation && !quiet) this.store.pushError(e);
         return null;
       } finally {
         if (this.fetching.get(id) === task) this.fetching.delete(id);

@@ -2,7 +2,7 @@
 
 import { registerCommands } from '../views/commands';
 import { pivotCommands } from './commands';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { PivotController } from './controller';
 import { registerView } from '../views/slots';
 import { PivotPane } from './Pane';

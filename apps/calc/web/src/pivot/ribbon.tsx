@@ -126,7 +126,7 @@ function StyleGallery() {
   };
   return (
     <div class="mv-pv-gallery-wrap" ref={ref}>
-      <button type="button" class="mv-rb-btn" data-testid="pivot-styles" aria-haspopup="true" aria-expanded={open} disabled={!info || info.readOnly} title={open ? undefined : label(current)} onClick={() => setOpen(!open)}>
+      <button type="button" class="mv-rb-btn" data-testid="pivot-styles" aria-haspopup="true" aria-expanded={open} disabled={!info || info.readOnly} data-tip={open ? undefined : label(current)} onClick={() => setOpen(!open)}>
         <PivotStyleThumb name={current} banded={banded} bandedCols={bandedCols} theme={theme} /> ▾
       </button>
       {open && (

@@ -4,7 +4,7 @@
 import { registerCommands } from '../views/commands';
 import { slicerCommands } from './commands';
 import './dialogs';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { SlicerController } from './controller';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { SlicerRibbonItem, useSlicerTabs } from './ribbon';

@@ -9,6 +9,7 @@ import { i18n } from '../i18n';
 import type { DialogRecord } from '../store/store';
 import type { Color, Rect } from '../protocol/types';
 import { Modal } from '../views/dialogs/kit';
+import { DropPanel } from '../views/dialogs/DropPanel';
 import { useCalcStore, useT } from '../views/useStore';
 import { colLetters } from '../formula/tokenizer';
 import { resolveColor, type Theme } from '../grid/colors';
@@ -41,7 +42,6 @@ import {
   type SortLevel,
 } from './logic';
 import './sortfilter.css';
-import { useFocusReturn } from '../views/focusReturn';
 
 type Props = { d: DialogRecord; close: () => void };
 
@@ -445,9 +445,6 @@ export function FilterPanel({ d, close }: Props) {
   const [open, setOpen] = useState<'sortColor' | 'filterColor' | 'presets' | null>(null);
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   const [scroll, setScroll] = useState(0);
-  const ref = useRef<HTMLDivElement>(null);
-  useFocusReturn(ref);
-  const [pos, setPos] = useState(at);
 
   useEffect(() => {
     // A reply to a panel that has closed is dropped.
@@ -460,27 +457,10 @@ export function FilterPanel({ d, close }: Props) {
     if (af && af.r1 > af.r0) {
       void ops.lineColors({ r0: af.r0 + 1, c0: af.c0, r1: af.r1, c1: af.c1 }, col).then((lc) => alive && setColors(lc));
     }
-    const outside = (e: PointerEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node)) close();
-    };
-    window.addEventListener('pointerdown', outside, true);
     return () => {
       alive = false;
-      window.removeEventListener('pointerdown', outside, true);
     };
   }, []);
-  useLayoutEffect(() => {
-    ref.current?.querySelector<HTMLElement>('button')?.focus();
-  }, []);
-  // Kept at least 4 px inside the window as its list fills in.
-  useLayoutEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    const r = el.getBoundingClientRect();
-    const x = Math.max(4, Math.min(at.x, window.innerWidth - r.width - 4));
-    const y = Math.max(4, Math.min(at.y, window.innerHeight - r.height - 4));
-    if (x !== pos.x || y !== pos.y) setPos({ x, y });
-  }, [entries]);
 
   const list = entries ?? [];
   const tree = search === '' && list.some((e) => e.date);
@@ -606,22 +586,7 @@ export function FilterPanel({ d, close }: Props) {
   const slice = rows ? rows.slice(first, last) : limited.slice(first, last).map((i) => entryRow(i));
 
   return (
-    <div
-      ref={ref}
-      class="mv-filter-panel"
-      role="dialog"
-      aria-label={t('calc.filter.panelLabel', { col: header })}
-      data-testid="filter-panel"
-      style={{ left: `${pos.x}px`, top: `${pos.y}px` }}
-      onContextMenu={(e) => e.preventDefault()}
-      onKeyDown={(e) => {
-        if (e.key === 'Escape') {
-          e.stopPropagation();
-          e.preventDefault();
-          close();
-        }
-      }}
-    >
+    <DropPanel at={at} label={t('calc.filter.panelLabel', { col: header })} testId="filter-panel" filled={entries} onClose={close}>
       <button type="button" class="mv-fp-item" onClick={() => (close(), void ops.sortFilterColumn(col, true))}>
         {t('cmd.sortAsc')}
       </button>
@@ -695,7 +660,7 @@ export function FilterPanel({ d, close }: Props) {
           {t('common.cancel')}
         </button>
       </div>
-    </div>
+    </DropPanel>
   );
 }
 

@@ -226,15 +226,17 @@ export class SparklineController extends FeatureController {
       if (!scales.has(g)) scales.set(g, groupScale(list.views[g].group, list.views[g].data));
       return scales.get(g)!;
     };
+    // one screen pixel in the sheet's pixels: zoomed out, the least bar of a column sparkline grows to stay one
+    const px = Math.max(1, 100 / this.store.sheetView(sheet).zoom);
     return {
       row: (r) => list.byRow.get(r),
       draw: (cell, w, h) => {
-        const key = `${sheet}|${cell.group}|${cell.index}|${w}|${h}`;
+        const key = `${sheet}|${cell.group}|${cell.index}|${w}|${h}|${px}`;
         let items = drawn.get(key);
         if (items) return items;
         const v = list.views[cell.group];
         const data = v?.data[cell.index];
-        items = data ? renderSparkline(v.group, data, { x: 0, y: 0, w, h }, this.store.theme() ?? {}, usesGroupScale(v.group) ? scaleOf(cell.group) : null) : [];
+        items = data ? renderSparkline(v.group, data, { x: 0, y: 0, w, h }, this.store.theme() ?? {}, usesGroupScale(v.group) ? scaleOf(cell.group) : null, px) : [];
         drawn.set(key, items);
         return items;
       },

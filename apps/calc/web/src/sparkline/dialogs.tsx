@@ -43,7 +43,8 @@ export function SparklinesDialog({ d, close }: P) {
   const store = useCalcStore();
   const ctl = sparklines(store);
   const group = typeof d.group === 'number' ? d.group : undefined;
-  const start = group !== undefined ? ctl.texts(group) : null;
+  // the group's texts are read once, as the dialog opens: they parse every sparkline's range
+  const [start] = useState(() => (group !== undefined ? ctl.texts(group) : null));
   const [data, setData] = useState(start?.data ?? String(d.data ?? ''));
   const [location, setLocation] = useState(start?.location ?? String(d.location ?? ''));
   const [picking, setPicking] = useState<'data' | 'location' | null>(null);

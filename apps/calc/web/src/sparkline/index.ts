@@ -8,7 +8,7 @@ import { sparklineCommands } from './commands';
 import { paintSparklines } from './render';
 import './dialogs';
 import './ribbon';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { SparklineController, sparklines } from './controller';
 import { registerContextualTabs } from '../views/ribbon/controls';
 import { useSparklineTabs } from './ribbon';

@@ -83,14 +83,23 @@ export function newGroup(kind: SparklineKind, sparklines: Sparkline[]): Sparklin
 /** The dialog's starting texts for a group: the bounding range of its data (with the sheet) and the range of its cells. */
 export function groupTexts(group: SparklineGroup, sheets: readonly SheetName[], active: SheetId): { data: string; location: string } {
   const cells = group.sparklines;
-  const location = cells.length
-    ? rectText({ r0: Math.min(...cells.map((s) => s.row)), c0: Math.min(...cells.map((s) => s.col)), r1: Math.max(...cells.map((s) => s.row)), c1: Math.max(...cells.map((s) => s.col)) })
-    : '';
+  const location = cells.length ? rectText(bounds(cells.map((s) => ({ r0: s.row, c0: s.col, r1: s.row, c1: s.col })))) : '';
   const ranges = cells.map((s) => parseRange(s.data, sheets, active));
   if (ranges.length === 0 || ranges.some((r) => !r) || ranges.some((r) => r!.sheet !== ranges[0]!.sheet)) return { data: cells[0]?.data ?? '', location };
   const rs = ranges as SheetRange[];
-  const box = { r0: Math.min(...rs.map((r) => r.r0)), c0: Math.min(...rs.map((r) => r.c0)), r1: Math.max(...rs.map((r) => r.r1)), c1: Math.max(...rs.map((r) => r.c1)) };
-  return { data: refText(rs[0].name, box), location };
+  return { data: refText(rs[0].name, bounds(rs)), location };
+}
+
+/** The smallest rectangle holding them all, by a loop: a group may hold more sparklines than a call takes arguments. */
+function bounds(list: readonly Rect[]): Rect {
+  const out = { r0: Infinity, c0: Infinity, r1: -Infinity, c1: -Infinity };
+  for (const r of list) {
+    if (r.r0 < out.r0) out.r0 = r.r0;
+    if (r.c0 < out.c0) out.c0 = r.c0;
+    if (r.r1 > out.r1) out.r1 = r.r1;
+    if (r.c1 > out.c1) out.c1 = r.c1;
+  }
+  return out;
 }
 
 const inRect = (r: Rect, s: { row: number; col: number }) => s.row >= r.r0 && s.row <= r.r1 && s.col >= r.c0 && s.col <= r.c1;

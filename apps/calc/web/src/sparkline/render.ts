@@ -88,8 +88,10 @@ function axisEnd(axis: SparklineAxis | undefined, own: number, shared: number | 
   return own;
 }
 
-/** Draws one sparkline of the group into the cell rectangle; nothing without values or when all are blank. */
-export function renderSparkline(group: SparklineGroup, data: SparklineData, cell: Box, theme: Theme = {}, scale: Scale | null = null): SparkItem[] {
+/** Draws one sparkline of the group into the cell rectangle; nothing without values or when all are blank.
+ * `px` is the size of one screen pixel in the cell's units (above 1 when the grid is zoomed out): the
+ * least a bar is high or wide, so that the lowest column stays a bar on screen at every zoom. */
+export function renderSparkline(group: SparklineGroup, data: SparklineData, cell: Box, theme: Theme = {}, scale: Scale | null = null, px = 1): SparkItem[] {
   let values = shownValues(group, data);
   let dates = data.dates ? data.dates.slice(0, values.length) : undefined;
   if (group.rightToLeft) {
@@ -132,9 +134,9 @@ export function renderSparkline(group: SparklineGroup, data: SparklineData, cell
   const items: SparkItem[] = [];
   const hline = (y: number) => items.push({ kind: 'line', points: [[r2(L), r2(y)], [r2(L + W), r2(y)]], color: color('axis'), width: 1, axis: true });
 
+  const slot = W / n;
+  const bw = Math.max(px, slot * 0.8);
   if (kind === 'winLoss') {
-    const slot = W / n;
-    const bw = Math.max(1, slot * 0.8);
     const mid = T + H / 2;
     if (group.showAxis) hline(mid);
     for (let i = 0; i < n; i++) {
@@ -167,8 +169,6 @@ export function renderSparkline(group: SparklineGroup, data: SparklineData, cell
   const zeroInside = lo <= 0 && hi >= 0;
 
   if (kind === 'column') {
-    const slot = W / n;
-    const bw = Math.max(1, slot * 0.8);
     const base = zeroInside ? y(0) : hi < 0 ? T : T + H;
     for (let i = 0; i < n; i++) {
       const v = values[i];
@@ -176,9 +176,9 @@ export function renderSparkline(group: SparklineGroup, data: SparklineData, cell
       const yv = y(v);
       let top = Math.min(yv, base);
       let h = Math.abs(yv - base);
-      if (h < 1) {
-        h = 1;
-        top = yv < base || (yv === base && base !== T) ? base - 1 : base;
+      if (h < px) {
+        h = px;
+        top = yv < base || (yv === base && base !== T) ? base - px : base;
       }
       items.push({ kind: 'rect', x: r2(L + i * slot + (slot - bw) / 2), y: r2(top), w: r2(bw), h: r2(h), color: special(i) ?? color('series') });
     }
@@ -230,12 +230,27 @@ export function renderSparkline(group: SparklineGroup, data: SparklineData, cell
   return items;
 }
 
+// A bar's top and bottom on whole device pixels: where the zoom or the screen's scale puts a cell between
+// pixels, a bar one screen pixel high (the least the renderer draws) would otherwise be painted as two
+// half-tone rows, a faint line instead of a bar. Every bar keeps at least one row.
+function barRows(ctx: CanvasRenderingContext2D): (y: number, h: number) => [number, number] {
+  const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+  if (!m || m.b !== 0 || m.c !== 0 || !(m.d > 0)) return (y, h) => [y, h];
+  return (y, h) => {
+    const top = Math.round(m.d * y + m.f);
+    const bottom = Math.max(top + 1, Math.round(m.d * (y + h) + m.f));
+    return [(top - m.f) / m.d, (bottom - top) / m.d];
+  };
+}
+
 /** Paints the items on a canvas; lines with round joins and caps. */
 export function paintSparkline(ctx: CanvasRenderingContext2D, items: readonly SparkItem[]): void {
+  const rows = barRows(ctx);
   for (const it of items) {
     if (it.kind === 'rect') {
       ctx.fillStyle = it.color;
-      ctx.fillRect(it.x, it.y, it.w, it.h);
+      const [y, h] = rows(it.y, it.h);
+      ctx.fillRect(it.x, y, it.w, h);
     } else if (it.kind === 'dot') {
       ctx.fillStyle = it.color;
       ctx.beginPath();
@@ -299,11 +314,14 @@ export function paintSparklines(ctx: CanvasRenderingContext2D, cells: readonly P
     }
   }
   const ordered = [...batches.values()].sort((a, b) => a.layer - b.layer);
+  const rows = barRows(ctx);
   for (const b of ordered) {
     ctx.beginPath();
     for (const { x, y, it } of b.list) {
-      if (it.kind === 'rect') ctx.rect(x + it.x, y + it.y, it.w, it.h);
-      else if (it.kind === 'dot') {
+      if (it.kind === 'rect') {
+        const [top, h] = rows(y + it.y, it.h);
+        ctx.rect(x + it.x, top, it.w, h);
+      } else if (it.kind === 'dot') {
         ctx.moveTo(x + it.x + it.r, y + it.y);
         ctx.arc(x + it.x, y + it.y, it.r, 0, Math.PI * 2);
       } else it.points.forEach(([px, py], i) => (i === 0 ? ctx.moveTo(x + px, y + py) : ctx.lineTo(x + px, y + py)));

@@ -4,7 +4,6 @@
 // keeps a controller that keeps nothing and whose every operation does nothing.
 
 import { FeatureController } from './feature';
-import type { CalcStore } from './store';
 import type { LinkTarget, Rect, SheetId, TableInfo } from '../protocol/types';
 
 export { FeatureController };
@@ -146,13 +145,13 @@ export interface Controllers {
   refreshCircles(): Promise<void>;
 }
 
-type Makers = { [K in keyof Controllers]?: (store: CalcStore) => Controllers[K] };
+// The makers take the whole store (store.ts types them), which this file,
+// below the store, does not import.
+const makers: { [K in keyof Controllers]?: (store: never) => Controllers[K] } = {};
 
-const makers: Makers = {};
-
-/** Makes the controller of a feature, under its key, for every store made after. */
-export function registerController<K extends keyof Controllers>(key: K, make: (store: CalcStore) => Controllers[K]): void {
-  (makers as Record<K, (store: CalcStore) => Controllers[K]>)[key] = make;
+/** Keeps the maker of a feature's controller; store.ts's `registerController` is the typed door. */
+export function keepMaker<K extends keyof Controllers>(key: K, make: (store: never) => Controllers[K]): void {
+  (makers as Record<K, (store: never) => Controllers[K]>)[key] = make;
 }
 
 /** The controllers of the keys no feature registers. */
@@ -188,10 +187,9 @@ function idle(): Controllers {
 
 export function createControllers(store: unknown): Controllers {
   const made = idle();
-  const s = store as CalcStore;
   for (const key of Object.keys(made) as (keyof Controllers)[]) {
-    const make = makers[key] as ((store: CalcStore) => unknown) | undefined;
-    if (make) (made as unknown as Record<string, unknown>)[key] = make(s);
+    const make = makers[key] as ((store: unknown) => unknown) | undefined;
+    if (make) (made as unknown as Record<string, unknown>)[key] = make(store);
   }
   return made;
 }

@@ -627,8 +627,8 @@ export class StoreCore {
   /**
    * Carries out a button's command. A dialog it opens, at once or once an
    * answer came, names the button as its opener: a button drops its tooltip
-   * while its dialog is open, since WebKitGTK keeps a tooltip on screen
-   * until the pointer moves, over the dialog or its pop-up.
+   * while its dialog is open, so that a pointer resting on the button never
+   * brings it back over the dialog or its pop-up.
    */
   pressButton = async (id: string, run: () => unknown): Promise<void> => {
     this.pressedButton = id;

@@ -4,7 +4,7 @@ import { registerCommands } from '../views/commands';
 import { registerDialog } from '../views/dialogs/Router';
 import { tableCommands } from './commands';
 import { CreateTableDialog, ResizeTableDialog, TableStyleDialog, TotalsMenu } from './dialogs';
-import { registerController } from '../store/controllers';
+import { registerController } from '../store/store';
 import { TableController, tables } from './controller';
 import { registerContextualTabs, registerRibbonControl } from '../views/ribbon/controls';
 import { TableRibbonControl, useTableTabs } from './ribbon';

@@ -140,7 +140,7 @@ export function TableStyleGallery() {
   const grid = (children: preact.ComponentChildren) => <div style={{ display: 'grid', gridTemplateColumns: 'repeat(7, auto)', gap: '2px' }}>{children}</div>;
   return (
     <div class="mv-tstyle-gallery" ref={ref} style={{ position: 'relative' }}>
-      <button type="button" class="mv-rb-btn mv-rb-menu" data-cmd="tableQuickStyles" aria-haspopup="true" aria-expanded={open} title={open ? undefined : t('calc.tableStyle.quickStyles')} onClick={() => setOpen(!open)}>
+      <button type="button" class="mv-rb-btn mv-rb-menu" data-cmd="tableQuickStyles" aria-haspopup="true" aria-expanded={open} data-tip={open ? undefined : t('calc.tableStyle.quickStyles')} onClick={() => setOpen(!open)}>
         <StyleThumb name={current} styles={styles} theme={theme} /> {t('calc.tableStyle.quickStyles')} ▾
       </button>
       {open && (

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artifact, ask, clickCell, darkPixels, openBook, openWindow, until, useBrowser } from './harness.mjs';
+import { artifact, ask, clickCell, colouredPixels, darkPixels, openBook, openWindow, until, useBrowser } from './harness.mjs';
 
 const env = useBrowser();
 
@@ -193,6 +193,14 @@ test('pivot: create from a 40-row table, build it by dragging, collapse, details
     return t['Grand Total|Grand Total'] === want['Grand Total|Grand Total'] - want['South|Grand Total'] ? t : null;
   }, 'the grand total without South');
   assert.equal(hidden['South|2023'], undefined);
+  // the Row Labels button shows the filter's green funnel (inside the button, clear of the selection's frame)
+  const funnel = async () => {
+    const s = await snapshot(shell, pivotSheet);
+    const h = s.cells.find((c) => c.display === 'Row Labels');
+    const cl = columns(s);
+    return colouredPixels(page, { x: cl.left(0) + cl.w(0) - 15, y: 22 + h.row * 20 + 6, w: 7, h: 7 }, [0x21, 0x73, 0x46], 60);
+  };
+  await until(async () => (await funnel()) > 4, 'the funnel on Row Labels');
 
   // a source cell typed on Sheet1 makes the pivot stale: the bar and the status say so on its sheet; Refresh clears them
   await page.click('[data-testid=sheet-tabs] [role=tab]:has-text("Sheet1")');
@@ -206,6 +214,7 @@ test('pivot: create from a 40-row table, build it by dragging, collapse, details
   await page.click('[data-testid=pivot-stale-refresh]');
   await until(async () => (await page.$('[data-testid=pivot-stale-bar]')) === null, 'the bar gone after Refresh');
   await until(async () => totals(await snapshot(shell, pivotSheet))['East|2023'] === want['East|2023'] + 5, 'the refreshed total');
+  await until(async () => (await funnel()) > 4, 'the funnel kept after Refresh');
   await clickCell(page, 'A5');
   await page.waitForSelector('[data-testid=pivot-pane]');
 

@@ -194,6 +194,7 @@ test('the contextual tabs of a table and a chart are reachable the same way', as
 
 // A button's tooltip would stand over the top entries of the menu it opened,
 // or, in WebKitGTK, stay over the dialog it opened until the pointer moves:
+// the page draws the ribbon's tooltips itself; the press closes the one shown,
 // while its menu or dialog is open the button has none, and has it back once
 // that closes.
 test('a ribbon button drops its tooltip while its menu or dialog is open', async () => {
@@ -201,18 +202,25 @@ test('a ribbon button drops its tooltip while its menu or dialog is open', async
   await page.waitForSelector('[data-calc-grid]');
   await until(() => shell.titles.length > 0, 'loaded');
   await page.setViewportSize({ width: 2560, height: 900 });
-  /** The button has a tooltip, none while its pop-up is open, and it back once Escape closed that. */
-  const dropsTooltip = async (button, popup) => {
-    const before = await page.getAttribute(button, 'title');
+  /** The button has a tooltip, none while its pop-up is open, and it back once Escape closed that;
+   * `hover`: the tooltip shows as the pointer rests on the button, and the press closes it. */
+  const dropsTooltip = async (button, popup, hover = false) => {
+    const before = await page.getAttribute(button, 'data-tip');
     assert.ok(before, `${button} has a tooltip`);
+    assert.equal(await page.getAttribute(button, 'title'), null, `${button}: no tooltip of the window system's`);
+    if (hover) {
+      await page.hover(button);
+      await until(async () => (await page.textContent('[data-testid=ribbon-tip]').catch(() => null)) === before, `${button}: its tooltip shown`, 3000);
+    }
     await page.click(button);
     await page.waitForSelector(popup);
-    assert.ok(!(await page.getAttribute(button, 'title')), `${button}: no tooltip over its open pop-up`);
+    assert.ok(!(await page.getAttribute(button, 'data-tip')), `${button}: no tooltip over its open pop-up`);
+    assert.equal(await page.$('[data-testid=ribbon-tip]'), null, `${button}: the tooltip shown closed as it was pressed`);
     // Escape goes where the focus is: wait until the pop-up has taken it, as a
     // busy page moves it there a moment after drawing the pop-up
     await page.waitForFunction((sel) => !!document.activeElement?.closest(sel), popup, { timeout: 3000 }).catch(() => {});
     await page.keyboard.press('Escape');
-    await until(async () => (await page.getAttribute(button, 'title')) === before, `${button}: the tooltip back once closed`);
+    await until(async () => (await page.getAttribute(button, 'data-tip')) === before, `${button}: the tooltip back once closed`);
   };
   await page.click('[data-tab=home]');
   for (const [cmd, popup] of [
@@ -242,21 +250,30 @@ test('a ribbon button drops its tooltip while its menu or dialog is open', async
     await dropsTooltip(`[data-cmd=${cmd}]`, popup);
   }
   // and for the buttons that open a modal dialog, whose tooltip would stay over it
-  for (const [tab, cmd] of [
-    ['formulas', 'insertFunction'],
-    ['formulas', 'nameManager'],
-    ['formulas', 'defineName'],
-    ['data', 'consolidate'],
+  for (const [tab, cmd, hover] of [
+    ['insert', 'pivotTable', true],
+    ['insert', 'table', false],
+    ['insert', 'sparkColumn', false],
+    ['formulas', 'insertFunction', true],
+    ['formulas', 'nameManager', false],
+    ['formulas', 'defineName', false],
+    ['data', 'consolidate', false],
   ]) {
     await page.click(`[data-tab=${tab}]`);
-    await dropsTooltip(`[data-cmd=${cmd}]`, '[role=dialog]');
+    await dropsTooltip(`[data-cmd=${cmd}]`, '[role=dialog]', hover);
   }
+  // the tooltip of the button at the window's right edge is drawn whole, inside the window
+  await page.hover('[data-cmd=collapseRibbon]');
+  const tip = await until(async () => (await page.$('[data-testid=ribbon-tip]')) && page.$eval('[data-testid=ribbon-tip]', (e) => e.getBoundingClientRect().toJSON()), "the collapse button's tooltip", 3000);
+  const view = page.viewportSize();
+  assert.ok(tip.left >= 4 && tip.right <= view.width - 4 && tip.bottom <= view.height - 4, `the tooltip inside the window: ${JSON.stringify(tip)}`);
+  await page.mouse.move(5, view.height - 5);
   // a dialog the keys opened leaves the button its tooltip
   await page.click('[data-tab=formulas]');
   await page.focus('[data-calc-grid]');
   await page.keyboard.press('Shift+F3');
   await page.waitForSelector('[role=dialog]');
-  assert.ok(await page.getAttribute('[data-cmd=insertFunction]', 'title'), 'the button keeps its tooltip over a dialog it did not open');
+  assert.ok(await page.getAttribute('[data-cmd=insertFunction]', 'data-tip'), 'the button keeps its tooltip over a dialog it did not open');
   await page.keyboard.press('Escape');
   assert.deepEqual(errors, []);
   await page.close();

@@ -81,6 +81,13 @@ test('sparklines: create from A1:C3 into B2:B4, draw, switch to Column, undo', a
     await until(async () => (await groupsOf(shell))[0]?.group.kind === 'column', 'the group turned to columns');
     await until(async () => (await seriesPixels(page, 'B4')) > lineInk * 2, 'columns drawn');
     assert.equal(await page.getAttribute('[data-cmd=sparkTypeColumn]', 'aria-pressed'), 'true');
+    // zoomed out to 50 %, B2's lowest column (its first value, 1) is still a bar in the series colour, a
+    // whole row of pixels, not a half-tone line: the first slot's bar, at half the sheet's pixels
+    await page.click('[role=tab][data-tab=view]');
+    await page.selectOption('[data-cmd=zoom]', '50');
+    const slot = { x: (110 + 4) / 2, y: (42 + 8) / 2, w: 8, h: 6 };
+    await until(async () => (await colouredPixels(page, slot, SERIES, 60)) >= 6, 'the lowest column drawn as a bar at 50 %');
+    await page.selectOption('[data-cmd=zoom]', '100');
 
     // undo: one step back to the lines
     await page.focus('[data-calc-grid]');

@@ -86,6 +86,9 @@ describe('sparkline renderer', () => {
       const got = rects(draw(values, { kind: 'column' })).map((r) => [r.y, r.h]);
       expect(got, name).toEqual(want);
     }
+    // zoomed out to 50 % one screen pixel is two of the cell's: the lowest bar stays one screen pixel high
+    const half = rects(renderSparkline(grp({ kind: 'column' }), { values: [1, 3] }, CELL, {}, null, 2));
+    expect(half.map((r) => [r.y, r.h])).toEqual([[21, 2], [3, 20]]);
   });
 
   it('column: custom and group axis ends clamp the bars; equal ends are widened by one', () => {

@@ -91,6 +91,9 @@ describe('group lists', () => {
 
   it('the Edit Group dialog starts from the bounding ranges of the data and the cells', () => {
     expect(groupTexts(a, SHEETS, 1)).toEqual({ data: 'Sheet1!A2:C3', location: 'B2:B3' });
+    // a column of 200,000 sparklines: more than one call takes as arguments
+    const tall: SparklineGroup = { sparklines: Array.from({ length: 200000 }, (_, r) => spark(r, 5, `Sheet1!A${r + 1}:C${r + 1}`)) };
+    expect(groupTexts(tall, SHEETS, 1)).toEqual({ data: 'Sheet1!A1:C200000', location: 'F1:F200000' });
   });
 });
 

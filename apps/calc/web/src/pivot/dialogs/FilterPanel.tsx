@@ -5,6 +5,7 @@
 
 import type { JSX } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { DropPanel } from '../../views/dialogs/DropPanel';
 import { useT } from '../../views/useStore';
 import { fieldName } from './common';
 import {
@@ -30,9 +31,7 @@ import {
 } from './filterPanel';
 import { Footer, VirtualList } from './ui';
 import { DATE_OPS, LABEL_OPS, VALUE_OPS, type ApplyCommand, type FilterRuleKind, type LoadItems, type PivotCommand, type PivotInfo } from './types';
-import '../../sortfilter/sortfilter.css';
 import './dialogs.css';
-import { useFocusReturn } from '../../views/focusReturn';
 
 /** Another pivot dialog the panel opens (it closes itself first). */
 export type FilterPanelOpen = { kind: 'pivotFilterRule'; field: number; rule: FilterRuleKind; op: string } | { kind: 'pivotSort'; field: number };
@@ -72,20 +71,10 @@ export function PivotFilterPanel(props: FilterPanelProps) {
   const [search, setSearch] = useState('');
   const [page, setPage] = useState<PageChoice | null>(null);
   const [open, setOpen] = useState<'label' | 'value' | null>(null);
-  const ref = useRef<HTMLDivElement>(null);
-  useFocusReturn(ref);
-  const [pos, setPos] = useState(props.at);
 
   useEffect(() => {
     if (field === null && fields.length) setField(fields[0]);
   }, [info]);
-  useEffect(() => {
-    const outside = (e: PointerEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node)) props.onClose();
-    };
-    window.addEventListener('pointerdown', outside, true);
-    return () => window.removeEventListener('pointerdown', outside, true);
-  }, []);
   useEffect(() => {
     if (field === null || !info) return;
     let alive = true;
@@ -100,18 +89,6 @@ export function PivotFilterPanel(props: FilterPanelProps) {
       alive = false;
     };
   }, [field, !!info]);
-  useLayoutEffect(() => {
-    ref.current?.querySelector<HTMLElement>('button, input, select')?.focus();
-  }, [!!info]);
-  // Kept 4 px inside the window as its list fills in.
-  useLayoutEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    const r = el.getBoundingClientRect();
-    const x = Math.max(4, Math.min(props.at.x, window.innerWidth - r.width - 4));
-    const y = Math.max(4, Math.min(props.at.y, window.innerHeight - r.height - 4));
-    if (x !== pos.x || y !== pos.y) setPos({ x, y });
-  }, [list]);
   const shown = useMemo(() => (list ? searchItems(list, search) : new Int32Array(0)), [list, search]);
 
   if (!info || field === null) return null;
@@ -186,22 +163,7 @@ export function PivotFilterPanel(props: FilterPanelProps) {
   const state = list ? selectAllState(list, shown) : 'off';
   const label = t(search ? 'calc.pivot.filter.selectAllResults' : 'calc.pivot.filter.selectAll');
   return (
-    <div
-      ref={ref}
-      class="mv-filter-panel"
-      role="dialog"
-      aria-label={t('calc.pivot.filter.label', { field: name })}
-      data-testid="pivot-filter-panel"
-      style={{ left: `${pos.x}px`, top: `${pos.y}px` }}
-      onContextMenu={(e) => e.preventDefault()}
-      onKeyDown={(e) => {
-        if (e.key === 'Escape') {
-          e.stopPropagation();
-          e.preventDefault();
-          props.onClose();
-        }
-      }}
-    >
+    <DropPanel at={props.at} label={t('calc.pivot.filter.label', { field: name })} testId="pivot-filter-panel" filled={list} onClose={props.onClose}>
       {fields.length > 1 && (
         <label class="mv-pv-inline">
           <span>{t('calc.pivot.filter.selectField')}</span>
@@ -254,6 +216,6 @@ export function PivotFilterPanel(props: FilterPanelProps) {
       <div class="mv-fp-buttons">
         <Footer onOk={cmd ? () => send(cmd) : null} onClose={props.onClose} />
       </div>
-    </div>
+    </DropPanel>
   );
 }

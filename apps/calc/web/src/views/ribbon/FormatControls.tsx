@@ -235,7 +235,7 @@ function ColorButton({ mode }: { mode: 'text' | 'fill' }) {
   const bar = current && current.kind !== 'auto' ? `#${swatchHex(current, store.theme())}` : mode === 'text' ? '#000000' : 'transparent';
   return (
     <>
-      <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd={id} aria-haspopup="dialog" disabled={!enabled} title={p.at ? undefined : t(`cmd.${id}`)} onClick={p.toggle}>
+      <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd={id} aria-haspopup="dialog" disabled={!enabled} data-tip={p.at ? undefined : t(`cmd.${id}`)} onClick={p.toggle}>
         <CommandIcon id={id} />
         <span class="mv-color-label" style={{ borderBottom: `3px solid ${bar}` }}>
           {t(`cmd.${id}`)}
@@ -277,7 +277,8 @@ function MenuControl(props: { id: string; label: string; entries: () => MenuEntr
         aria-haspopup="menu"
         aria-expanded={!!p.at}
         disabled={props.disabled}
-        title={p.at ? undefined : props.label}
+        aria-label={props.main ? props.label : undefined}
+        data-tip={p.at ? undefined : props.label}
         onClick={p.toggle}
       >
         {!props.main && <CommandIcon id={props.id} />}
@@ -373,7 +374,7 @@ function NumberFormatMenu({ commands }: Props) {
   ];
   return (
     <>
-      <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd="numberFormat" aria-haspopup="menu" disabled={!enabled} title={p.at ? undefined : t('calc.quick.box')} onClick={p.toggle}>
+      <button ref={p.ref} type="button" class="mv-rb-btn mv-rb-menu" data-cmd="numberFormat" aria-haspopup="menu" disabled={!enabled} data-tip={p.at ? undefined : t('calc.quick.box')} onClick={p.toggle}>
         <CommandIcon id="numberFormat" />
         {quick ? t(`calc.quick.${quick}`) : t('calc.cat.custom')} ▾
       </button>
@@ -429,7 +430,7 @@ function FormatPainter() {
       data-cmd="formatPainter"
       disabled={!enabled}
       aria-pressed={painter !== null}
-      title={t('cmd.formatPainter')}
+      data-tip={t('cmd.formatPainter')}
       onClick={() => void Promise.resolve(painter ? store.clip.stopFormatPainter() : store.clip.startFormatPainter(false)).finally(() => store.focusGrid())}
       onDblClick={() => void store.clip.startFormatPainter(true).finally(() => store.focusGrid())}
     >

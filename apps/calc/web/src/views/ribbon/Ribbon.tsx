@@ -10,6 +10,7 @@ import { byCategory, lookupFunction, recentFunctions, type Category } from '../.
 import { FORMAT_CONTROLS } from './FormatControls';
 import { HelpMenu } from '../Report';
 import { CommandIcon } from './Icon';
+import { RibbonTips } from './Tips';
 import { ribbonControl, useContextualTabs } from './controls';
 
 export function tooltip(c: Command): string {
@@ -32,7 +33,7 @@ function CommandButton({ c }: { c: Command }) {
       data-testid={c.testId}
       disabled={!enabled}
       aria-pressed={pressed === undefined ? undefined : pressed}
-      title={open ? undefined : tooltip(c)}
+      data-tip={open ? undefined : tooltip(c)}
       onClick={() => c.run && void store.pressButton(c.id, c.run)}
     >
       <CommandIcon id={c.id} />
@@ -490,12 +491,13 @@ export function Ribbon(props: { commands: Map<string, Command>; collapsed: boole
           ))}
         </div>
         <span class="mv-rb-slot" />
-        <button type="button" class="mv-rb-btn" data-cmd="collapseRibbon" title={tooltip(props.commands.get('collapseRibbon')!)} onClick={props.onToggleCollapsed}>
+        <button type="button" class="mv-rb-btn" data-cmd="collapseRibbon" data-tip={tooltip(props.commands.get('collapseRibbon')!)} onClick={props.onToggleCollapsed}>
           <CommandIcon id="collapseRibbon" />
           {props.collapsed ? t('ribbon.expand') : t('ribbon.collapse')}
         </button>
         <HelpMenu onShortcuts={() => props.onHelp?.()} />
       </div>
+      <RibbonTips />
       {showPanel && (
         <div
           class={`mv-rb-panel${props.collapsed ? ' mv-rb-floating' : ''}`}
