@@ -810,6 +810,39 @@ TEST(SaveDriver, PicturesInCellsGoBackIntoTheirCells) {
   EXPECT_EQ(moved[0].first + moved[1].first, 1u);
 }
 
+// A chart sheet's header picture goes back with the header text that
+// places it, its drawing and its image, and reads back the same.
+TEST(SaveDriver, ChartSheetHeaderPicturesAreKept) {
+  if (corpus::dir().empty()) GTEST_SKIP() << "no shared corpus";
+  auto loaded = read::read_with_context(corpus::bytes_of(corpus::dir() / "excel-reference" / "chartsheet10.xlsx"));
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  std::vector<std::string> codes;
+  for (const auto& w : loaded->warnings) codes.push_back(w.code);
+  EXPECT_EQ(codes, std::vector<std::string>{"xlsx.sheet.headerFooterPictures"});
+  auto bytes = write_with_context(loaded->workbook, loaded->context);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  fmt_ooxml::Package pkg = open(*bytes);
+  const std::string chart_sheet = test::part_of(pkg, "/xl/chartsheets/sheet1.xml")->data;
+  // In the chart sheet's element order, each standing alone with its namespaces.
+  std::size_t at = 0;
+  for (const std::string_view want : {"<pageSetup ", "<headerFooter ", "<oddHeader>&amp;C&amp;G</oddHeader>",
+                                      "<drawing r:id=\"rId1\"/>", "<legacyDrawingHF ", " r:id=\"rId2\"/></chartsheet>"}) {
+    const std::size_t found = chart_sheet.find(want, at);
+    ASSERT_NE(found, std::string::npos) << want << " after " << at << " in " << chart_sheet;
+    at = found + want.size();
+  }
+  const auto rels = rels_of(pkg, "/xl/chartsheets/sheet1.xml");
+  ASSERT_EQ(rels.size(), 2u);
+  const std::string vml = "/xl" + rels[1].second.substr(2);
+  ASSERT_NE(test::part_of(pkg, vml), nullptr) << vml;
+  const auto image = rels_of(pkg, vml);
+  ASSERT_EQ(image.size(), 1u);
+  EXPECT_NE(test::part_of(pkg, "/xl" + image[0].second.substr(2)), nullptr);
+  auto again = read::read_with_context(*bytes);
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(*write_with_context(again->workbook, again->context), *bytes);
+}
+
 // An old macro sheet is kept as read in its place in the sheet list, named
 // in a warning and not shown: the sheets around it keep their ids and the
 // positions after it count it; a sheet of its name added since pushes it
